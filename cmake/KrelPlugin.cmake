@@ -1,0 +1,46 @@
+# krel_add_plugin(<name> SOURCES <files...> [RESOURCES <dir>] [LIBRARIES <libs...>])
+#
+# Builds a Qt plug-in module named after its deliverable (for example
+# libkrel-shapes) into <program folder>/extensions/<name>/<name>.so and
+# copies the plug-in's resource files from <dir> (settings.json, menus.json,
+# lang/en.json, icons/, help/) beside it. The same layout is installed.
+function(krel_add_plugin name)
+  cmake_parse_arguments(ARG "" "RESOURCES" "SOURCES;LIBRARIES" ${ARGN})
+  add_library(${name} MODULE ${ARG_SOURCES})
+  set(_dir ${KREL_EXTENSIONS_DIR}/${name})
+  set_target_properties(${name} PROPERTIES
+    PREFIX ""
+    OUTPUT_NAME ${name}
+    LIBRARY_OUTPUT_DIRECTORY ${_dir}
+    AUTOMOC ON)
+  target_compile_definitions(${name} PRIVATE QT_PLUGIN QT_SHARED)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
+  krel_set_rpath(${name} 3)
+  install(TARGETS ${name} LIBRARY DESTINATION ${KREL_INSTALL_BINDIR}/extensions/${name})
+
+  if(ARG_RESOURCES)
+    krel_copy_resources(${name} ${ARG_RESOURCES} ${_dir}
+                        ${KREL_INSTALL_BINDIR}/extensions/${name})
+  endif()
+endfunction()
+
+# Copies the resource files below `source` into `dest` of the build tree
+# whenever `target` builds, and installs them under `install_dest`.
+function(krel_copy_resources target source dest install_dest)
+  file(GLOB_RECURSE _files CONFIGURE_DEPENDS LIST_DIRECTORIES false
+       RELATIVE ${source} ${source}/*)
+  set(_outputs "")
+  foreach(_f IN LISTS _files)
+    set(_out ${dest}/${_f})
+    add_custom_command(OUTPUT ${_out}
+      COMMAND ${CMAKE_COMMAND} -E copy_if_different ${source}/${_f} ${_out}
+      DEPENDS ${source}/${_f}
+      COMMENT "" VERBATIM)
+    list(APPEND _outputs ${_out})
+  endforeach()
+  add_custom_target(${target}_resources ALL DEPENDS ${_outputs})
+  if(TARGET ${target})
+    add_dependencies(${target} ${target}_resources)
+  endif()
+  install(DIRECTORY ${source}/ DESTINATION ${install_dest})
+endfunction()

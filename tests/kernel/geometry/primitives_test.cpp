@@ -1,0 +1,149 @@
+#include "kernel/geometry/primitives.h"
+#include "kernel/geometry/trans_affine.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+
+using namespace krel;
+
+TEST(Bounds, EmptyBoundsAreInvalidAndContainNothing)
+{
+    bounds_d b;
+    EXPECT_EQ(b.x1, DBL_MAX);
+    EXPECT_EQ(b.y1, DBL_MAX);
+    EXPECT_EQ(b.x2, -DBL_MAX);
+    EXPECT_EQ(b.y2, -DBL_MAX);
+    EXPECT_FALSE(b.isValid());
+    EXPECT_FALSE(b.contains(point_d(0, 0)));
+    EXPECT_FALSE(b.intersects(bounds_d(-1, -1, 1, 1)));
+    EXPECT_FALSE(bounds_d(-1, -1, 1, 1).intersects(b));
+    EXPECT_FALSE(bounds_d(-1, -1, 1, 1).contains(b));
+
+    b.include(point_d(3, 4));
+    EXPECT_TRUE(b.isValid());
+    EXPECT_EQ(b.width(), 0);
+    EXPECT_EQ(b.height(), 0);
+    EXPECT_TRUE(b.contains(point_d(3, 4)));
+
+    b.reset();
+    EXPECT_FALSE(b.isValid());
+}
+
+TEST(Bounds, NaNMakesBoundsInvalid)
+{
+    EXPECT_FALSE(bounds_d(NAN, 0, 1, 1).isValid());
+    EXPECT_FALSE(bounds_d(0, 0, 1, NAN).isValid());
+}
+
+TEST(Bounds, IncludeAndIntersect)
+{
+    bounds_d a(0, 0, 1, 1);
+    EXPECT_TRUE(a.intersects(bounds_d(1, 0, 2, 1))) << "touching boxes intersect";
+    EXPECT_TRUE(a.intersects(bounds_d(1, 1, 2, 2)));
+    EXPECT_FALSE(a.intersects(bounds_d(1.0001, 0, 2, 1)));
+    EXPECT_TRUE(a.contains(bounds_d(0, 0, 1, 1)));
+    EXPECT_FALSE(a.contains(bounds_d(0, 0, 1.5, 1)));
+    EXPECT_TRUE(a.contains(point_d(1, 1))) << "sides are inclusive";
+
+    a.include(bounds_d()); // invalid: ignored
+    EXPECT_EQ(a, bounds_d(0, 0, 1, 1));
+    a.include(bounds_d(-2, 3, -1, 5));
+    EXPECT_EQ(a, bounds_d(-2, 0, 1, 5));
+}
+
+TEST(Bounds, NegativeExpansionReordersInsteadOfInvalidating)
+{
+    const bounds_d b = bounds_d(0, 0, 2, 2).expanded(-3);
+    EXPECT_TRUE(b.isValid());
+    EXPECT_EQ(b, bounds_d(-1, -1, 3, 3));
+    EXPECT_EQ(b.width(), 4);
+    EXPECT_EQ(bounds_d(0, 0, 2, 2).expanded(1), bounds_d(-1, -1, 3, 3));
+}
+
+TEST(Bounds, ToStringUsesFixedNotation)
+{
+    EXPECT_EQ(bounds_d(1, 2.5, 3, 4).toString(),
+              "( Bounds x1: 1.000000 y1: 2.500000 x2: 3.000000 y2: 4.000000 )");
+    const std::string empty = bounds_d().toString();
+    EXPECT_EQ(empty.rfind("( Bounds x1: 1797693134862315", 0), 0u) << empty;
+    EXPECT_NE(empty.find(" x2: -1797693134862315"), std::string::npos) << empty;
+}
+
+TEST(Primitives, StreamForms)
+{
+    EXPECT_EQ(test::toBytes(point_f(1.5f, 2.f)).size(), 16) << "floats stream as 64-bit";
+    EXPECT_EQ(test::toBytes(point_i(1, 2)).size(), 8);
+    EXPECT_EQ(test::toBytes(point_d(1, 2)).size(), 16);
+    EXPECT_EQ(test::toBytes(bounds_d(1, 2, 3, 4)).size(), 32);
+    EXPECT_EQ(test::toBytes(margin_i(1, 2, 3, 4)).size(), 16);
+
+    // Field order is the declaration order; big-endian.
+    const QByteArray b = test::toBytes(size_i(1, 2));
+    EXPECT_EQ(b, QByteArray::fromHex("0000000100000002"));
+
+    bounds_d in(1, 2, 3, 4), out;
+    EXPECT_EQ(test::fromBytes(test::toBytes(in), out), QDataStream::Ok);
+    EXPECT_EQ(in, out);
+    margin_f mi(1, 2, 3, 4), mo;
+    test::fromBytes(test::toBytes(mi), mo);
+    EXPECT_EQ(mi, mo);
+    rect_i ri(1, -2, 3, 4), ro;
+    test::fromBytes(test::toBytes(ri), ro);
+    EXPECT_EQ(ri, ro);
+    point_d truncated;
+    EXPECT_NE(test::fromBytes(QByteArray(10, 0), truncated), QDataStream::Ok);
+}
+
+TEST(Primitives, PointArithmeticAndNormalisation)
+{
+    const point_d a(3, 4);
+    EXPECT_EQ(length(a), 5);
+    EXPECT_EQ(a + point_d(1, 1), point_d(4, 5));
+    EXPECT_EQ(a - point_d(1, 1), point_d(2, 3));
+    EXPECT_EQ(a * 2.0, point_d(6, 8));
+    EXPECT_EQ(normalized(a), point_d(0.6, 0.8));
+    EXPECT_EQ(normalized(point_d(0, 0)), point_d(0, 0));
+    vector_d v(0, 0);
+    v.normalize();
+    EXPECT_EQ(v, vector_d(0, 0));
+    EXPECT_EQ(vector_d(0, -2).normalized(), vector_d(0, -1));
+}
+
+TEST(TransAffine, MapBoundsMapsTheFourCorners)
+{
+    const trans_affine rot = trans_affine::rotation(M_PI / 2);
+    const bounds_d r = rot.mapBounds(bounds_d(0, 0, 2, 1));
+    EXPECT_NEAR(r.x1, -1, 1e-12);
+    EXPECT_NEAR(r.y1, 0, 1e-12);
+    EXPECT_NEAR(r.x2, 0, 1e-12);
+    EXPECT_NEAR(r.y2, 2, 1e-12);
+
+    const bounds_i ri = trans_affine::translation(5, 6).mapBounds(bounds_i(0, 0, 2, 1));
+    EXPECT_EQ(ri, bounds_i(5, 6, 7, 7));
+
+    const bounds_d empty;
+    EXPECT_EQ(rot.mapBounds(empty), empty) << "invalid bounds come back unchanged";
+}
+
+TEST(TransAffine, StreamsSixDoublesInStoredOrder)
+{
+    const trans_affine m(1, 2, 3, 4, 5, 6); // sx, shy, shx, sy, tx, ty
+    QByteArray bytes = test::toBytes(m);
+    ASSERT_EQ(bytes.size(), 48);
+    QDataStream in(bytes);
+    double v[6];
+    for (double& d : v)
+        in >> d;
+    EXPECT_EQ(v[0], 1); // sx
+    EXPECT_EQ(v[1], 4); // sy
+    EXPECT_EQ(v[2], 3); // shx
+    EXPECT_EQ(v[3], 2); // shy
+    EXPECT_EQ(v[4], 5);
+    EXPECT_EQ(v[5], 6);
+    trans_affine back;
+    EXPECT_EQ(test::fromBytes(bytes, back), QDataStream::Ok);
+    EXPECT_EQ(back, m);
+}

@@ -1,0 +1,59 @@
+// Entry point of every test executable.
+//
+// Each test process gets a private, freshly created home folder (HOME and
+// the XDG folders point into it) so that no test reads or writes a user's
+// files and parallel tests never share settings. The folder is removed when
+// the process ends. Widgets run on the offscreen platform.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QByteArray>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<QTemporaryDir> makePrivateHome()
+{
+    QByteArray root = qgetenv("KREL_TEST_HOME_ROOT");
+    QString base = root.isEmpty() ? QDir::tempPath() : QString::fromLocal8Bit(root);
+    QDir().mkpath(base);
+    auto dir = std::make_unique<QTemporaryDir>(base + QStringLiteral("/home-XXXXXX"));
+    if (!dir->isValid())
+        return nullptr;
+    const QString home = dir->path();
+    const char* subdirs[][2] = {
+        {"XDG_CONFIG_HOME", "/.config"}, {"XDG_DATA_HOME", "/.local/share"},
+        {"XDG_CACHE_HOME", "/.cache"},   {"XDG_STATE_HOME", "/.local/state"},
+        {"XDG_RUNTIME_DIR", "/.runtime"},
+    };
+    qputenv("HOME", home.toLocal8Bit());
+    for (auto& s : subdirs) {
+        const QString p = home + QLatin1String(s[1]);
+        QDir().mkpath(p);
+        qputenv(s[0], p.toLocal8Bit());
+    }
+    QFile::setPermissions(home + QStringLiteral("/.runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return dir;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    auto home = makePrivateHome();
+    if (!home) {
+        fprintf(stderr, "cannot create a private home folder for the tests\n");
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    return RUN_ALL_TESTS();
+}
