@@ -104,6 +104,9 @@ void Graphic::copyValueFrom(const Graphic& o)
     m_activeSelection = o.m_activeSelection;
     m_activeGraphicId = o.m_activeGraphicId;
     m_activePointIndex = o.m_activePointIndex;
+    variables.clear();
+    for (const auto& v : o.variables)
+        variables.emplace_back(v->clone());
     masks = o.masks;
     m_temporaryHandles = o.m_temporaryHandles;
     fillTransform = o.fillTransform;
@@ -136,6 +139,8 @@ void Graphic::moveValueFrom(Graphic&& o)
     m_activeSelection = std::move(o.m_activeSelection);
     m_activeGraphicId = std::move(o.m_activeGraphicId);
     m_activePointIndex = o.m_activePointIndex;
+    variables = std::move(o.variables);
+    o.variables.clear();
     masks = std::move(o.masks);
     m_temporaryHandles = std::move(o.m_temporaryHandles);
     fillTransform = o.fillTransform;
@@ -168,6 +173,7 @@ void Graphic::clear()
     paths.clear();
     compoundPaths.clear();
     exterior.segments.clear();
+    variables.clear();
     masks.clear();
     children.clear();
     m_temporaryHandles.clear();
@@ -400,6 +406,45 @@ trans_affine Graphic::globalTransform() const
     if (!parent)
         return m_transform;
     return m_transform * parent->globalTransform();
+}
+
+// ---------------------------------------------------------------------------
+// Variables
+
+std::uint64_t Graphic::variableCount(Component component) const
+{
+    switch (component) {
+    case SpanComponent: return spanCount;
+    case SegmentComponent: return segments.size();
+    case PathComponent: return paths.size();
+    default: return points.size();
+    }
+}
+
+BaseVariable* Graphic::baseVariable(const std::string& variableName, Component component) const
+{
+    for (const auto& v : variables)
+        if (v->name == variableName && v->component == component)
+            return v.get();
+    return nullptr;
+}
+
+void Graphic::removeVariable(const std::string& variableName, Component component)
+{
+    variables.remove_if([&](const std::unique_ptr<BaseVariable>& v) {
+        return v->name == variableName && v->component == component;
+    });
+    if (variableName == "thickness")
+        flags &= ~std::uint32_t(HasThicknessVariable);
+}
+
+std::vector<VariableInfo> Graphic::variableInfo() const
+{
+    std::vector<VariableInfo> out;
+    out.reserve(variables.size());
+    for (const auto& v : variables)
+        out.push_back(VariableInfo {v->variableType(), v->component, QString::fromStdString(v->name)});
+    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -975,6 +1020,8 @@ void Graphic::recalculate()
         m_activePointIndex = NoIndex;
     bounds = selfBounds;
     rebuildPaths();
+    for (const auto& v : variables)
+        v->resize(variableCount(v->component));
 }
 
 void Graphic::rebuildPaths()

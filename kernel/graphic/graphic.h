@@ -28,6 +28,7 @@
 #include "kernel/graphic/segment.h"
 #include "kernel/graphic/span.h"
 #include "kernel/masks/graphic_mask.h"
+#include "kernel/paint/variable.h"
 
 #include <QString>
 
@@ -44,6 +45,12 @@ namespace krel {
 struct TemporaryHandle {
     point_d offset {0.0, 0.0};
     std::uint32_t pointIndex = NoIndex;
+};
+
+struct VariableInfo {
+    VariableType type = VariableDouble;
+    Component component = PointComponent;
+    QString name;
 };
 
 struct MaskInfo {
@@ -80,6 +87,8 @@ public:
     GraphicId m_activeGraphicId;
     std::uint32_t m_activePointIndex = NoIndex;
     Graphic* parent = nullptr;
+    // Owned; created on demand by the const lookups, hence mutable.
+    mutable std::list<std::unique_ptr<BaseVariable>> variables;
     std::list<GraphicMask> masks;
     std::vector<TemporaryHandle> m_temporaryHandles;
     trans_affine fillTransform {0, 0, 0, 0, 0, 0};
@@ -88,7 +97,7 @@ public:
     bool inheritStrokeTransform = true;
     bool scaleStrokes = true;
     trans_affine m_transform;          // placement in the parent
-    std::uint32_t flags = 0;
+    mutable std::uint32_t flags = 0;   // GraphicFlag bits; creating "thickness" sets one
     std::int32_t blendingMode = 0;
     double opacity = 1.0;
     std::uint64_t spanCount = 0;
@@ -128,6 +137,28 @@ public:
     bool graphicForGraphicId(const GraphicId& id, const Graphic** out) const;
     static bool graphicForGraphicId(const GraphicId& id, Graphic& root, Graphic** out);
     trans_affine globalTransform() const;
+
+    // Variables, sized by their component: spans by `spanCount`, segments
+    // by the segment count, paths by the element count of `paths`, any other
+    // component by the point count. Lookups compare the name byte for byte,
+    // then the component, then (typed forms) the variable type.
+    template <class T, VariableType VT = VariableTypeOf<T>::value>
+    Variable<T, VT>* variable(const std::string& name, Component component, T defaultValue) const;
+    // Always creates (two variables of one name and component can exist).
+    template <class T, VariableType VT = VariableTypeOf<T>::value>
+    Variable<T, VT>* createVariable(const std::string& name, Component component, T defaultValue) const;
+    template <class T, VariableType VT = VariableTypeOf<T>::value>
+    Variable<T, VT>* variableIfExists(const std::string& name, Component component) const;
+    template <class T, VariableType VT = VariableTypeOf<T>::value>
+    bool hasVariable(const std::string& name, Component component) const
+    {
+        return variableIfExists<T, VT>(name, component) != nullptr;
+    }
+    BaseVariable* baseVariable(const std::string& name, Component component) const;
+    void removeVariable(const std::string& name, Component component);
+    std::vector<VariableInfo> variableInfo() const;
+    // The element count a variable of the component has.
+    std::uint64_t variableCount(Component component) const;
 
     // Masks.
     void addMask(const GraphicMask& mask);
@@ -203,5 +234,36 @@ private:
     void renumberChildren();
     void growBoundsByChild(const Graphic& child, const trans_affine& t);
 };
+
+template <class T, VariableType VT>
+Variable<T, VT>* Graphic::variableIfExists(const std::string& variableName, Component component) const
+{
+    for (const auto& v : variables) {
+        if (v->name == variableName && v->component == component && v->variableType() == VT) {
+            if (auto* typed = dynamic_cast<Variable<T, VT>*>(v.get()))
+                return typed;
+        }
+    }
+    return nullptr;
+}
+
+template <class T, VariableType VT>
+Variable<T, VT>* Graphic::createVariable(const std::string& variableName, Component component, T defaultValue) const
+{
+    auto owned = std::make_unique<Variable<T, VT>>(variableName, component, variableCount(component), defaultValue);
+    Variable<T, VT>* created = owned.get();
+    variables.push_back(std::move(owned));
+    if (variableName == "thickness")
+        flags |= HasThicknessVariable;
+    return created;
+}
+
+template <class T, VariableType VT>
+Variable<T, VT>* Graphic::variable(const std::string& variableName, Component component, T defaultValue) const
+{
+    if (Variable<T, VT>* found = variableIfExists<T, VT>(variableName, component))
+        return found;
+    return createVariable<T, VT>(variableName, component, defaultValue);
+}
 
 } // namespace krel

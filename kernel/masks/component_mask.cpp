@@ -37,13 +37,20 @@ bool ComponentMask::operator[](unsigned long index) const
 {
     if (index < lowerBound || index > upperBound)
         return false;
-    for (const MaskBlock& b : blocks) {
-        if (b.first > index)
-            return false;
-        if (index <= b.last)
-            return true;
-    }
-    return false;
+    // The block that could hold the index is the one before the first block
+    // starting above it.
+    const auto it = firstAbove(index);
+    return it != blocks.begin() && index <= std::prev(it)->last;
+}
+
+std::vector<ComponentMask::MaskBlock>::const_iterator ComponentMask::firstAbove(std::uint64_t index) const
+{
+    // Selections mostly grow at the end: past the last block's start the
+    // answer is the end without a search.
+    if (blocks.empty() || index >= blocks.back().first)
+        return blocks.end();
+    return std::upper_bound(blocks.begin(), blocks.end(), index,
+                            [](std::uint64_t i, const MaskBlock& b) { return i < b.first; });
 }
 
 bool ComponentMask::isFilled(unsigned int count) const
@@ -91,44 +98,42 @@ bool ComponentMask::operator==(const ComponentMask& other) const
 void ComponentMask::setIndex(unsigned int index, bool select)
 {
     const std::uint64_t i = index;
+    // Blocks are sorted and apart, so the first block starting above the
+    // index is found by bisection and only its predecessor can hold it.
+    const std::size_t k = std::size_t(firstAbove(i) - blocks.cbegin());
+    const bool inPrevious = k > 0 && i <= blocks[k - 1].last;
     if (!select) {
-        for (auto it = blocks.begin(); it != blocks.end(); ++it) {
-            if (it->first > i)
-                return;
-            if (i > it->last)
-                continue;
-            if (it->first == i && it->last == i)
-                blocks.erase(it);
-            else if (it->first == i)
-                it->first = index + 1;
-            else if (it->last == i)
-                it->last = index - 1;
-            else {
-                const MaskBlock tail(index + 1, it->last);
-                it->last = index - 1;
-                blocks.insert(it + 1, tail);
-            }
+        if (!inPrevious)
             return;
+        MaskBlock& b = blocks[k - 1];
+        if (b.first == i && b.last == i)
+            blocks.erase(blocks.begin() + std::ptrdiff_t(k - 1));
+        else if (b.first == i)
+            b.first = index + 1;
+        else if (b.last == i)
+            b.last = index - 1;
+        else {
+            const MaskBlock tail(index + 1, b.last);
+            b.last = index - 1;
+            blocks.insert(blocks.begin() + std::ptrdiff_t(k), tail);
         }
         return;
     }
 
-    for (std::size_t k = 0; k < blocks.size(); ++k) {
+    if (inPrevious)
+        return;
+    if (k < blocks.size()) {
         MaskBlock& b = blocks[k];
-        if (b.first <= i && i <= b.last)
-            return;
-        if (b.first > i) {
-            if (std::uint64_t(b.first) == i + 1)
-                b.first = index;
-            else if (k > 0 && std::uint64_t(blocks[k - 1].last) + 1 == i)
-                blocks[k - 1].last = index;
-            else
-                blocks.insert(blocks.begin() + std::ptrdiff_t(k), MaskBlock(index, index));
-            checkMergeBlocks(index);
-            if (index < lowerBound)
-                lowerBound = index;
-            return;
-        }
+        if (std::uint64_t(b.first) == i + 1)
+            b.first = index;
+        else if (k > 0 && std::uint64_t(blocks[k - 1].last) + 1 == i)
+            blocks[k - 1].last = index;
+        else
+            blocks.insert(blocks.begin() + std::ptrdiff_t(k), MaskBlock(index, index));
+        checkMergeBlocks(index);
+        if (index < lowerBound)
+            lowerBound = index;
+        return;
     }
     if (blocks.empty()) {
         lowerBound = index;
@@ -148,18 +153,19 @@ void ComponentMask::checkMergeBlocks(unsigned int index)
 {
     if (blocks.size() < 2)
         return;
-    std::ptrdiff_t f = -1;
-    std::ptrdiff_t g = -1;
-    for (std::size_t k = 0; k < blocks.size(); ++k) {
-        if (std::uint64_t(blocks[k].last) + 1 == index)
-            f = std::ptrdiff_t(k);
-        if (blocks[k].first == index)
-            g = std::ptrdiff_t(k);
-    }
-    if (f < 0 || g < 0 || f == g)
+    // Apart blocks: only the block starting at the index (G) can follow one
+    // ending just before it (F).
+    const auto above = firstAbove(index);
+    if (above == blocks.cbegin())
         return;
-    blocks[std::size_t(f)].last = blocks[std::size_t(g)].last;
-    blocks.erase(blocks.begin() + g);
+    const std::size_t g = std::size_t(above - blocks.cbegin()) - 1;
+    if (blocks[g].first != index || g == 0)
+        return;
+    const std::size_t f = g - 1;
+    if (std::uint64_t(blocks[f].last) + 1 != index)
+        return;
+    blocks[f].last = blocks[g].last;
+    blocks.erase(blocks.begin() + std::ptrdiff_t(g));
 }
 
 void ComponentMask::setRange(unsigned int first, unsigned int last, bool select)

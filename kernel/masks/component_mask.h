@@ -75,6 +75,7 @@ public:
 
 private:
     void joinTouching();
+    std::vector<MaskBlock>::const_iterator firstAbove(std::uint64_t index) const;
 };
 
 // Record (no version): GraphicId record, int32 lower and upper bound, the
