@@ -104,10 +104,14 @@ SettingData jsonToSetting(const QJsonObject& entry, qint32 source, bool* ok)
             fail("color");
         }
     } else if (type == QLatin1String("integer") || type == QLatin1String("int")) {
-        if (value.isDouble())
+        if (value.isDouble()) {
+            // Integer readers use toInt(), which would round a fraction;
+            // an integer setting keeps only its whole part.
+            data.value = std::trunc(value.toDouble());
             data.type = SettingData::Integer;
-        else
+        } else {
             fail("double");
+        }
     } else if (type == QLatin1String("double") || type == QLatin1String("float")) {
         if (value.isDouble())
             data.type = SettingData::Double;
