@@ -34,6 +34,8 @@ inline float latticeValue(int seed, std::int32_t x, std::int32_t y)
 // that any finite coordinate has one.
 inline std::int32_t lattice(float f)
 {
+    if (f > -2147483648.0f && f < 2147483648.0f)
+        return std::int32_t(f);
     double m = std::fmod(double(f), 4294967296.0);
     if (m < 0.0)
         m += 4294967296.0;
