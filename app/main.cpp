@@ -1,0 +1,60 @@
+// Brevancor: starts the application object, its interface and the event loop.
+
+#include "app/message_log.h"
+
+#include "studio/core/auto_updater.h"
+#include "studio/core/krel_core.h"
+#include "studio/document/selection_manager.h"
+#include "studio/editing/resource_manager.h"
+#include "studio/tools/tool_manager.h"
+
+#include <QFontDatabase>
+#include <QSurfaceFormat>
+
+int qInitResources_resources();
+
+int main(int argc, char** argv)
+{
+    qSetMessagePattern(QStringLiteral("%{function} [%{line}] %{message}"));
+    qInitResources_resources();
+
+    QSurfaceFormat format;
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    QSurfaceFormat::setDefaultFormat(format);
+
+    [[maybe_unused]] CocoaInitializer initializer;
+    SparkleAutoUpdater updater(SparkleAutoUpdater::defaultFeedUrl());
+    if (updater.isAutomaticCheckForUpdates())
+        updater.backgroundCheckForUpdates();
+
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
+
+    int exitCode = 0;
+    {
+        krel::KrelCore core(argc, argv);
+        const QStringList arguments = QCoreApplication::arguments();
+        if (argumentsRequestLog(arguments))
+            qInstallMessageHandler(messageHander);
+
+        krel::ResourceManager resources;
+        resources.addResource(QStringLiteral(":/resources/styles.css"), krel::Resource::StyleSheet);
+        resources.addResource(QStringLiteral(":/resources/mac-styles.css"), krel::Resource::StyleSheet);
+
+        QFontDatabase::addApplicationFont(QStringLiteral(":/resources/fonts/Raleway-Medium.ttf"));
+        QFontDatabase::addApplicationFont(QStringLiteral(":/resources/fonts/Raleway-Bold.ttf"));
+
+        core.init(resources);
+        if (!core.launchGui()) {
+            QCoreApplication::quit();
+        } else {
+            core.selection()->setSelectionMode(32);
+            core.tools()->activateTool("krel.plugin.tool.layer");
+            core.loadFromArguments(arguments);
+            exitCode = core.exec();
+        }
+    }
+    return exitCode;
+}

@@ -1,0 +1,206 @@
+#!/usr/bin/env python3
+"""Draws the project's own icon and pattern images.
+
+Every image is a few flat shapes rendered with 4x4 supersampling and written
+as PNG (zlib only, no imaging library needed). Run from anywhere:
+
+    python3 resources/tools/draw_images.py
+
+It rewrites the images under resources/program/icons, resources/app and
+resources/studio. JPEG start images are converted from PNG with ImageMagick
+when `convert` is available.
+"""
+import math
+import os
+import shutil
+import struct
+import subprocess
+import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def write_png(path, width, height, pixels, alpha=True):
+    rows = []
+    for y in range(height):
+        row = bytearray([0])
+        for x in range(width):
+            r, g, b, a = pixels[y * width + x]
+            row += bytes((r, g, b, a) if alpha else (r, g, b))
+        rows.append(bytes(row))
+    raw = b"".join(rows)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6 if alpha else 2, 0, 0, 0)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+def render(size, shapes, background=(0, 0, 0, 0)):
+    """shapes: list of (inside(x, y) -> bool, (r, g, b, a)) in unit coordinates."""
+    n = 4
+    pixels = []
+    for py in range(size):
+        for px in range(size):
+            acc = [0.0, 0.0, 0.0, 0.0]
+            for sy in range(n):
+                for sx in range(n):
+                    x = (px + (sx + 0.5) / n) / size
+                    y = (py + (sy + 0.5) / n) / size
+                    colour = background
+                    for inside, c in shapes:
+                        if inside(x, y):
+                            colour = c
+                    a = colour[3] / 255.0
+                    acc[0] += colour[0] * a
+                    acc[1] += colour[1] * a
+                    acc[2] += colour[2] * a
+                    acc[3] += a
+            total = n * n
+            a = acc[3] / total
+            if a > 0:
+                pixels.append((int(acc[0] / acc[3] + 0.5), int(acc[1] / acc[3] + 0.5), int(acc[2] / acc[3] + 0.5), int(a * 255 + 0.5)))
+            else:
+                pixels.append((0, 0, 0, 0))
+    return pixels
+
+
+def circle(cx, cy, r):
+    return lambda x, y: (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def ring(cx, cy, r, w):
+    return lambda x, y: (r - w) ** 2 <= (x - cx) ** 2 + (y - cy) ** 2 <= r * r
+
+
+def rect(x0, y0, x1, y1):
+    return lambda x, y: x0 <= x <= x1 and y0 <= y <= y1
+
+
+def segment(ax, ay, bx, by, w):
+    def inside(x, y):
+        dx, dy = bx - ax, by - ay
+        t = max(0.0, min(1.0, ((x - ax) * dx + (y - ay) * dy) / (dx * dx + dy * dy)))
+        qx, qy = ax + t * dx, ay + t * dy
+        return (x - qx) ** 2 + (y - qy) ** 2 <= (w / 2) ** 2
+    return inside
+
+
+def polygon(points):
+    def inside(x, y):
+        hit = False
+        j = len(points) - 1
+        for i in range(len(points)):
+            xi, yi = points[i]
+            xj, yj = points[j]
+            if (yi > y) != (yj > y) and x < (xj - xi) * (y - yi) / (yj - yi) + xi:
+                hit = not hit
+            j = i
+        return hit
+    return inside
+
+
+def union(*parts):
+    return lambda x, y: any(p(x, y) for p in parts)
+
+
+LIGHT = (222, 224, 228, 255)
+ACCENT = (61, 142, 230, 255)
+GREEN = (92, 184, 92, 255)
+RED = (217, 83, 79, 255)
+DARK = (49, 51, 56, 255)
+
+ICONS = {
+    # id: (file, shapes)
+    "accept": [(circle(0.5, 0.5, 0.46), GREEN), (union(segment(0.27, 0.52, 0.44, 0.68, 0.1), segment(0.44, 0.68, 0.74, 0.34, 0.1)), LIGHT)],
+    "reject": [(circle(0.5, 0.5, 0.46), RED), (union(segment(0.32, 0.32, 0.68, 0.68, 0.1), segment(0.68, 0.32, 0.32, 0.68, 0.1)), LIGHT)],
+    "layer": [(polygon([(0.5, 0.2), (0.9, 0.4), (0.5, 0.6), (0.1, 0.4)]), ACCENT), (polygon([(0.1, 0.58), (0.5, 0.78), (0.9, 0.58), (0.9, 0.64), (0.5, 0.84), (0.1, 0.64)]), LIGHT)],
+    "layer-selection": [(polygon([(0.25, 0.12), (0.25, 0.82), (0.42, 0.66), (0.55, 0.9), (0.64, 0.85), (0.52, 0.62), (0.75, 0.62)]), LIGHT)],
+    "component-selection": [(polygon([(0.25, 0.12), (0.25, 0.82), (0.42, 0.66), (0.55, 0.9), (0.64, 0.85), (0.52, 0.62), (0.75, 0.62)]), ACCENT), (rect(0.7, 0.12, 0.88, 0.3), LIGHT)],
+    "quit": [(ring(0.5, 0.55, 0.36, 0.09), LIGHT), (rect(0.44, 0.08, 0.56, 0.5), DARK), (rect(0.46, 0.1, 0.54, 0.5), LIGHT)],
+    "save": [(rect(0.14, 0.14, 0.86, 0.86), ACCENT), (rect(0.28, 0.14, 0.72, 0.4), LIGHT), (rect(0.28, 0.56, 0.72, 0.86), DARK)],
+    "open": [(polygon([(0.1, 0.3), (0.4, 0.3), (0.48, 0.38), (0.9, 0.38), (0.9, 0.82), (0.1, 0.82)]), ACCENT)],
+    "new": [(polygon([(0.22, 0.1), (0.62, 0.1), (0.8, 0.28), (0.8, 0.9), (0.22, 0.9)]), LIGHT), (polygon([(0.62, 0.1), (0.8, 0.28), (0.62, 0.28)]), ACCENT)],
+    "undo": [(ring(0.55, 0.55, 0.32, 0.1), LIGHT), (rect(0.5, 0.5, 0.95, 0.95), (0, 0, 0, 0)), (polygon([(0.08, 0.55), (0.38, 0.55), (0.23, 0.8)]), LIGHT)],
+    "redo": [(ring(0.45, 0.55, 0.32, 0.1), LIGHT), (rect(0.05, 0.5, 0.5, 0.95), (0, 0, 0, 0)), (polygon([(0.62, 0.55), (0.92, 0.55), (0.77, 0.8)]), LIGHT)],
+    "tool-feedback": [(rect(0.1, 0.2, 0.9, 0.8), ACCENT), (rect(0.2, 0.35, 0.5, 0.42), LIGHT), (rect(0.2, 0.55, 0.75, 0.62), LIGHT)],
+}
+
+ICON_IDS = {
+    "krel.core.accept": "accept",
+    "krel.core.reject": "reject",
+    "krel.plugin.tool.layer": "layer",
+    "krel.plugin.tool.layer_selection": "layer-selection",
+    "krel.plugin.tool.component_selection": "component-selection",
+    "krel.plugin.command.quit_application": "quit",
+    "krel.plugin.command.project.save": "save",
+    "krel.plugin.command.project.open": "open",
+    "krel.plugin.command.project.new": "new",
+    "krel.plugin.command.undo": "undo",
+    "krel.plugin.command.redo": "redo",
+    "krel.panel.tool_feedback": "tool-feedback",
+}
+
+# Images compiled into the program.
+APP_IMAGES = {
+    "file-to-canvas": [(polygon([(0.2, 0.1), (0.55, 0.1), (0.7, 0.25), (0.7, 0.7), (0.2, 0.7)]), LIGHT), (polygon([(0.55, 0.6), (0.9, 0.75), (0.55, 0.9)]), ACCENT)],
+    "easel-file": [(segment(0.3, 0.9, 0.5, 0.1, 0.06), LIGHT), (segment(0.7, 0.9, 0.5, 0.1, 0.06), LIGHT), (rect(0.25, 0.25, 0.75, 0.62), ACCENT)],
+    "key": [(ring(0.32, 0.5, 0.2, 0.08), LIGHT), (rect(0.5, 0.46, 0.9, 0.54), LIGHT), (rect(0.75, 0.54, 0.8, 0.68), LIGHT)],
+    "panel-address-96": [(rect(0.1, 0.35, 0.9, 0.65), LIGHT), (polygon([(0.55, 0.3), (0.75, 0.5), (0.55, 0.7)]), ACCENT)],
+    "footsteps": [(circle(0.35, 0.35, 0.12), LIGHT), (circle(0.65, 0.65, 0.12), LIGHT)],
+    "easel": [(segment(0.3, 0.9, 0.5, 0.1, 0.06), LIGHT), (segment(0.7, 0.9, 0.5, 0.1, 0.06), LIGHT), (rect(0.25, 0.25, 0.75, 0.62), LIGHT)],
+    "panel-close-96": [(union(segment(0.3, 0.3, 0.7, 0.7, 0.1), segment(0.7, 0.3, 0.3, 0.7, 0.1)), LIGHT)],
+    "gear": [(circle(0.5, 0.5, 0.34), LIGHT), (circle(0.5, 0.5, 0.13), (0, 0, 0, 0))] ,
+    "dropdown-arrows": [(polygon([(0.3, 0.42), (0.7, 0.42), (0.5, 0.2)]), LIGHT), (polygon([(0.3, 0.58), (0.7, 0.58), (0.5, 0.8)]), LIGHT)],
+    "panel-menu-96": [(rect(0.2, 0.28, 0.8, 0.36), LIGHT), (rect(0.2, 0.46, 0.8, 0.54), LIGHT), (rect(0.2, 0.64, 0.8, 0.72), LIGHT)],
+    "file-folder": [(polygon([(0.1, 0.3), (0.4, 0.3), (0.48, 0.38), (0.9, 0.38), (0.9, 0.82), (0.1, 0.82)]), LIGHT)],
+}
+
+START_IMAGES = {
+    "raster-start": [(rect(0, 0, 1, 1), DARK)] + [(rect(0.1 + 0.2 * i, 0.1 + 0.2 * j, 0.28 + 0.2 * i, 0.28 + 0.2 * j), ACCENT if (i + j) % 2 else LIGHT) for i in range(4) for j in range(4)],
+    "vector-start": [(rect(0, 0, 1, 1), DARK), (ring(0.5, 0.5, 0.35, 0.04), LIGHT), (polygon([(0.5, 0.2), (0.8, 0.75), (0.2, 0.75)]), ACCENT)],
+}
+
+
+def main():
+    program_icons = os.path.join(ROOT, "program", "icons")
+    app_icons = os.path.join(ROOT, "app", "icons")
+    os.makedirs(program_icons, exist_ok=True)
+    os.makedirs(app_icons, exist_ok=True)
+
+    table = {}
+    for icon_id, name in ICON_IDS.items():
+        write_png(os.path.join(program_icons, name + ".png"), 32, 32, render(32, ICONS[name]))
+        table[icon_id] = name + ".png"
+    import json
+    with open(os.path.join(program_icons, "icons.json"), "w") as out:
+        json.dump(dict(sorted(table.items())), out, indent=4)
+        out.write("\n")
+
+    for name, shapes in APP_IMAGES.items():
+        size = 96 if name.endswith("-96") else 32
+        write_png(os.path.join(app_icons, name + ".png"), size, size, render(size, shapes))
+
+    convert = next((c for c in ("/usr/bin/convert", shutil.which("convert")) if c and os.path.exists(c)), None)
+    for name, shapes in START_IMAGES.items():
+        png = os.path.join(app_icons, name + ".png")
+        write_png(png, 128, 128, render(128, shapes), alpha=False)
+        if convert:
+            subprocess.run([convert, png, os.path.join(app_icons, name + ".jpg")], check=True)
+            os.remove(png)
+
+    # The default pattern: a 32 x 32 RGB two-tone check.
+    pattern = []
+    for y in range(32):
+        for x in range(32):
+            on = ((x // 8) + (y // 8)) % 2 == 0
+            pattern.append((200, 200, 205, 255) if on else (120, 122, 130, 255))
+    os.makedirs(os.path.join(ROOT, "studio"), exist_ok=True)
+    write_png(os.path.join(ROOT, "studio", "default-pattern.png"), 32, 32, pattern, alpha=False)
+
+
+if __name__ == "__main__":
+    main()

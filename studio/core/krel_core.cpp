@@ -1,0 +1,738 @@
+#include "studio/core/krel_core.h"
+
+#include "studio/core/core.h"
+#include "studio/core/file_manager.h"
+#include "studio/core/graph_session_manager.h"
+#include "studio/core/help_manager.h"
+#include "studio/core/icon_factory.h"
+#include "studio/core/localization.h"
+#include "studio/core/memory.h"
+#include "studio/core/plugin_factory.h"
+#include "studio/core/settings.h"
+#include "studio/core/update_checker.h"
+#include "studio/document/project.h"
+#include "studio/document/selection_manager.h"
+#include "studio/editing/command.h"
+#include "studio/editing/command_manager.h"
+#include "studio/editing/undo_manager.h"
+#include "studio/evaluation/cache_controller.h"
+#include "studio/evaluation/cache_manager.h"
+#include "studio/evaluation/evaluation_pool.h"
+#include "studio/gui/gui_manager.h"
+#include "studio/gui/menu_factory.h"
+#include "studio/parameters/parameter_factory.h"
+#include "studio/tools/layer_selection_tool.h"
+#include "studio/tools/tool_manager.h"
+#include "studio/viewport/component_selection_tool.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileOpenEvent>
+#include <QFont>
+#include <QKeyEvent>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QStandardPaths>
+#include <QThread>
+#include <QThreadPool>
+
+int qInitResources_core_resources();
+
+namespace krel {
+
+namespace {
+
+const QVersionNumber kApplicationVersion(1, 2, 25);
+const QVersionNumber kOldestPreset(1, 1, 3);
+
+// Reads the version number that heads a preset file. A count that the file
+// cannot hold, or a short file, gives an empty version.
+QVersionNumber readPresetVersion(QFile& file)
+{
+    QDataStream in(&file);
+    quint32 count = 0;
+    in >> count;
+    if (in.status() != QDataStream::Ok)
+        return QVersionNumber();
+    const qint64 remaining = file.size() - file.pos();
+    if (qint64(count) * 4 > remaining)
+        return QVersionNumber();
+    QVector<int> segments;
+    segments.reserve(int(count));
+    for (quint32 i = 0; i < count; ++i) {
+        qint32 segment = 0;
+        in >> segment;
+        if (in.status() != QDataStream::Ok)
+            return QVersionNumber();
+        segments.append(segment);
+    }
+    return QVersionNumber(segments);
+}
+
+void copyFiles(const QDir& from, const QString& to)
+{
+    const QStringList files = from.entryList(QDir::Files);
+    for (const QString& name : files)
+        QFile::copy(from.absoluteFilePath(name), to + QLatin1Char('/') + name);
+}
+
+} // namespace
+
+struct KrelCore::Impl {
+    QThread* evaluationThread = nullptr;
+    Memory* memory = nullptr;
+    FileManager* fileManager = nullptr;
+    ResourceManager* resources = nullptr;
+    Settings* settings = nullptr;
+    IconFactory* icons = nullptr;
+    Localization* localization = nullptr;
+    CommandManager* commands = nullptr;
+    PluginFactory* plugins = nullptr;
+    ToolManager* tools = nullptr;
+    QVersionNumber version;
+    GuiManager* gui = nullptr;
+    SelectionManager* selection = nullptr;
+    Project* project = nullptr;
+    ParameterFactory* parameters = nullptr;
+    std::unique_ptr<EvaluationPool> evaluationPool;
+    CacheController* controller = nullptr;
+    CacheManager* cacheManager = nullptr;
+    GraphSessionManager* sessions = nullptr;
+    qint32 quitState = Constructed;
+    UndoManager* undo = nullptr;
+    HelpManager* help = nullptr;
+    QList<std::function<bool(Message)>> messageHandlers;
+    Node* linkNode = nullptr;
+    unsigned int linkParameter = 0;
+    bool hasLinkTarget = false;
+    UpdateChecker* updateChecker = nullptr;
+    QHash<QString, QString> licenses;
+    QKeySequence activeSequence;
+    QSet<int> keysDown;
+    bool keyboardOverride = false;
+};
+
+KrelCore::KrelCore(int& argc, char** argv) : QApplication(argc, argv), d(std::make_unique<Impl>())
+{
+    // Managers are created after `d` exists, so a manager that looks at the
+    // core while it is being made sees the ones made before it.
+    d->evaluationThread = new QThread(this);
+    d->memory = new Memory(this);
+    d->fileManager = new FileManager(this);
+    d->resources = new ResourceManager();
+    d->settings = new Settings(this);
+    d->icons = new IconFactory();
+    d->localization = new Localization(this);
+    d->commands = new CommandManager(this);
+    d->plugins = new PluginFactory(this);
+    d->tools = new ToolManager(this);
+    d->selection = new SelectionManager(this);
+    d->parameters = new ParameterFactory();
+    d->evaluationPool = std::make_unique<EvaluationPool>();
+    d->controller = new CacheController();
+    d->cacheManager = new CacheManager();
+    d->sessions = new GraphSessionManager(this);
+    d->undo = new UndoManager(this);
+    d->help = new HelpManager(this);
+    d->updateChecker = new UpdateChecker(this);
+    d->evaluationPool->moveToThread(d->evaluationThread);
+    d->evaluationThread->start(QThread::InheritPriority);
+
+    qInitResources_core_resources();
+
+    connect(d->resources, &ResourceManager::resourceAdded, this, &KrelCore::resourceAdded);
+    connect(d->settings, &Settings::settingsChanged, this, &KrelCore::settingsChanged);
+    connect(d->localization, &Localization::languageChanged, this, &KrelCore::languageChanged);
+    connect(d->selection, &SelectionManager::selectionChanged, this, &KrelCore::selectionChanged);
+    connect(this, &QGuiApplication::applicationStateChanged, this, &KrelCore::stateChanged);
+
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    installEventFilter(this);
+}
+
+KrelCore::~KrelCore()
+{
+    // Jobs must stop before anything they read goes away: cancel them and
+    // wait for the workers, then stop the evaluation thread.
+    d->evaluationPool->cancel();
+    QThreadPool::globalInstance()->waitForDone();
+    d->evaluationThread->quit();
+    if (!d->evaluationThread->wait(1000)) {
+        d->evaluationThread->terminate();
+        d->evaluationThread->wait();
+    }
+
+    removeEventFilter(this);
+    delete d->help;
+    d->help = nullptr;
+    delete d->undo;
+    d->undo = nullptr;
+    delete d->sessions;
+    d->sessions = nullptr;
+    delete d->cacheManager;
+    d->cacheManager = nullptr;
+    delete d->controller;
+    d->controller = nullptr;
+    delete d->gui;
+    d->gui = nullptr;
+    delete d->project;
+    d->project = nullptr;
+    delete d->selection;
+    d->selection = nullptr;
+    delete d->tools;
+    d->tools = nullptr;
+    delete d->plugins;
+    d->plugins = nullptr;
+    delete d->parameters;
+    d->parameters = nullptr;
+    delete d->commands;
+    d->commands = nullptr;
+    delete d->localization;
+    d->localization = nullptr;
+    delete d->icons;
+    d->icons = nullptr;
+    delete d->settings;
+    d->settings = nullptr;
+    delete d->resources;
+    d->resources = nullptr;
+    delete d->fileManager;
+    d->fileManager = nullptr;
+    delete d->memory;
+    d->memory = nullptr;
+    delete d->updateChecker;
+    d->updateChecker = nullptr;
+    d->evaluationPool.reset();
+}
+
+KrelCore* KrelCore::instance()
+{
+    return qobject_cast<KrelCore*>(QCoreApplication::instance());
+}
+
+// ---- start-up -----------------------------------------------------------
+
+void KrelCore::init(const ResourceManager& resources)
+{
+    emit applicationInitBegan();
+    QCoreApplication::setOrganizationName(QStringLiteral("BrevancorSystems"));
+    QCoreApplication::setApplicationName(QStringLiteral("Brevancor"));
+    d->version = kApplicationVersion;
+    QCoreApplication::setApplicationVersion(d->version.toString());
+
+    buildApplicationDataFolder();
+
+    setStyleSheet(d->settings->globalStylesheet());
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(9);
+    setFont(font);
+
+    d->resources->mergeResources(resources);
+
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QString data = appDataPath();
+    const struct {
+        QString path;
+        Resource::ResourceType type;
+    } files[] = {
+        {appDir + QStringLiteral("/menus.json"), Resource::MenusJson},
+        {appDir + QStringLiteral("/lang/en.json"), Resource::LanguageJson},
+        {data + QStringLiteral("/settings.json"), Resource::SettingsJson},
+        {appDir + QStringLiteral("/icons/icons.json"), Resource::IconsJson},
+    };
+    for (const auto& file : files) {
+        if (QFileInfo::exists(file.path))
+            d->resources->addResource(file.path, file.type);
+    }
+
+    addLicense(QStringLiteral("Antigrain"), QStringLiteral("antigrain.txt"));
+    addLicense(QStringLiteral("Vector Boolean"), QStringLiteral("vector-boolean.txt"));
+
+    d->settings->init();
+    d->updateChecker->init();
+    d->sessions->init();
+    d->fileManager->init();
+    d->commands->init();
+    d->selection->init();
+    d->evaluationPool->init();
+    d->cacheManager->init();
+
+    d->plugins->loadPluginsFromFolder(pluginDirectory());
+
+    d->plugins->init();
+    d->settings->initPostPlugins();
+    d->tools->init();
+    d->undo->init();
+    d->help->init();
+    d->controller->init();
+    d->updateChecker->init();
+
+    connect(this, &QCoreApplication::aboutToQuit, this, &KrelCore::prepareForQuit, Qt::UniqueConnection);
+    d->quitState = Initialised;
+    d->selection->setSelectionMode(1);
+    d->tools->registerPluginTool(ComponentSelectionTool::ToolId, &ComponentSelectionTool::createTool,
+                                 ToolManager::AlwaysEnabled, {});
+    d->tools->registerPluginTool(LayerSelectionTool::ToolId, &LayerSelectionTool::createTool,
+                                 ToolManager::AlwaysEnabled, {});
+    emit applicationInitComplete();
+}
+
+void KrelCore::buildApplicationDataFolder()
+{
+    const QString appDir = QCoreApplication::applicationDirPath();
+    const QString data = appDataPath();
+    const QDir defaults(appDir + QStringLiteral("/defaults"));
+    const QDir defaultPresets(appDir + QStringLiteral("/defaults/presets"));
+    const QString presets = data + QStringLiteral("/presets");
+
+    if (QFileInfo(data).isDir()) {
+        const QString layout = data + QStringLiteral("/startup.layout");
+        const QString defaultLayout = appDir + QStringLiteral("/defaults/startup.layout");
+        if (!QFileInfo::exists(layout) && QFileInfo::exists(defaultLayout))
+            QFile::copy(defaultLayout, layout);
+
+        const QDir presetDir(presets);
+        const QStringList names = presetDir.entryList({QStringLiteral("*.brvlib")}, QDir::Files);
+        for (const QString& name : names) {
+            QFile file(presetDir.absoluteFilePath(name));
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QVersionNumber version = readPresetVersion(file);
+            file.close();
+            if (version < kOldestPreset)
+                file.remove();
+        }
+        if (defaultPresets.exists())
+            copyFiles(defaultPresets, presets);
+        return;
+    }
+
+    QDir().mkpath(data);
+    copyFiles(defaults, data);
+    QDir().mkpath(presets);
+    copyFiles(defaultPresets, presets);
+}
+
+bool KrelCore::launchGui()
+{
+    if (d->gui) {
+        qWarning() << "Gui already exists. Close existing gui before launching another.";
+        return false;
+    }
+    d->gui = new GuiManager(this);
+    d->gui->init();
+
+    const QList<Resource> sheets = d->resources->resourcesForType(Resource::StyleSheet);
+    for (const Resource& sheet : sheets) {
+        bool error = false;
+        const QString text = ResourceManager::loadToString(sheet, &error);
+        if (!error)
+            d->settings->appendStylesheet(text);
+    }
+    const QList<Resource> menus = d->resources->resourcesForType(Resource::MenusJson);
+    for (const Resource& menu : menus) {
+        bool error = false;
+        d->gui->menus()->parseMenuJson(ResourceManager::loadToJson(menu, &error), true);
+    }
+    setStyleSheet(d->settings->globalStylesheet());
+    d->gui->launchInterface();
+    emit guiCreated();
+    return true;
+}
+
+void KrelCore::closeGui()
+{
+    if (!d->gui)
+        return;
+    d->gui->destroyInterface();
+    delete d->gui;
+    d->gui = nullptr;
+    emit guiDestroyed();
+}
+
+// ---- quitting -----------------------------------------------------------
+
+void KrelCore::prepareForQuit()
+{
+    if (d->quitState != Quitting)
+        beginQuit();
+}
+
+void KrelCore::beginQuit()
+{
+    d->quitState = Quitting;
+    emit applicationQuitBegan();
+}
+
+void KrelCore::quitApplication()
+{
+    auto finish = [this] {
+        if (closeProject(false) && d->quitState != Quitting) {
+            beginQuit();
+            QCoreApplication::quit();
+        }
+    };
+    Project* project = d->project;
+    if (project && project->isModifiedSinceSave()) {
+        core::confirm(QStringLiteral("Save Project?"),
+                      {DialogButtonType::Yes, DialogButtonType::No, DialogButtonType::Cancel},
+                      [this, project, finish](DialogButtonType answer) {
+                          if (answer == DialogButtonType::Cancel || d->project != project)
+                              return;
+                          // Unsaved work is never dropped: a save that
+                          // failed or was cancelled keeps the program open.
+                          if (answer == DialogButtonType::Yes && !project->saveProject())
+                              return;
+                          finish();
+                      },
+                      d->gui ? d->gui->mainWindow() : nullptr);
+        return;
+    }
+    finish();
+}
+
+void KrelCore::stateChanged(Qt::ApplicationState state)
+{
+    if (state != Qt::ApplicationActive) {
+        // Releases that happen while another application has the keyboard
+        // never arrive; held keys must not stay held.
+        d->keysDown.clear();
+        d->activeSequence = QKeySequence();
+    }
+    if (state == Qt::ApplicationActive)
+        emit applicationRestored();
+    else if (state == Qt::ApplicationSuspended)
+        emit applicationSuspended();
+}
+
+// ---- projects -----------------------------------------------------------
+
+bool KrelCore::closeProject(bool promptForSave, std::function<void()> after)
+{
+    Project* project = d->project;
+    if (!project)
+        return true;
+    if (promptForSave && project->isModifiedSinceSave()) {
+        core::confirm(QStringLiteral("Save Project?"),
+                      {DialogButtonType::Yes, DialogButtonType::No, DialogButtonType::Cancel},
+                      [this, project, after](DialogButtonType answer) {
+                          if (answer == DialogButtonType::Cancel || d->project != project)
+                              return;
+                          if (answer == DialogButtonType::Yes && !project->saveProject())
+                              return;
+                          closeNow();
+                          if (after)
+                              after();
+                      },
+                      d->gui ? d->gui->mainWindow() : nullptr);
+        return false;
+    }
+    closeNow();
+    return true;
+}
+
+void KrelCore::closeNow()
+{
+    Project* project = d->project;
+    if (!project)
+        return;
+    d->selection->clearSelection();
+    emit projectWillClose(project);
+    d->cacheManager->clearAll();
+    d->project = nullptr;
+    emit projectDidClose(nullptr);
+    delete project;
+    d->controller->setCache(nullptr);
+}
+
+void KrelCore::loadProject(const QString& path)
+{
+    auto load = [this, path] {
+        if (Project* project = Project::loadProject(path))
+            openProject(project);
+    };
+    if (closeProject(true, load))
+        load();
+}
+
+void KrelCore::openProject(Project* project)
+{
+    if (!project)
+        return;
+    // The project is held until it is opened; if the user cancels the save
+    // question it is deleted with the dropped continuation.
+    auto held = std::make_shared<std::unique_ptr<Project>>(project);
+    auto open = [this, held] {
+        Project* p = held->release();
+        if (!p)
+            return;
+        emit projectWillOpen(p);
+        d->project = p;
+        p->init();
+        emit projectDidOpen(p);
+    };
+    if (closeProject(true, open))
+        open();
+}
+
+void KrelCore::saveProject()
+{
+    if (d->project)
+        d->project->saveProject();
+}
+
+void KrelCore::saveProjectAs(const QString& path)
+{
+    if (d->project)
+        d->project->saveProjectAs(path);
+}
+
+void KrelCore::loadFromArguments(const QStringList& arguments)
+{
+    for (const QString& argument : arguments) {
+        const QFileInfo info(argument);
+        if (info.isFile() && info.suffix().toLower() == QLatin1String("brv")) {
+            loadProject(argument);
+            return;
+        }
+    }
+    const QStringList extensions = d->plugins->rasterInputExtensions() + d->plugins->graphicInputExtensions();
+    QStringList images;
+    for (const QString& argument : arguments) {
+        const QFileInfo info(argument);
+        if (info.isFile() && extensions.contains(info.suffix().toLower()))
+            images.append(argument);
+    }
+    if (!images.isEmpty())
+        d->commands->executeCommand("krel.plugin.command.library.create_raster_from_image",
+                                    {{QStringLiteral("path"), images}});
+}
+
+bool KrelCore::event(QEvent* event)
+{
+    if (event->type() == QEvent::FileOpen) {
+        const QString path = static_cast<QFileOpenEvent*>(event)->file();
+        const QFileInfo info(path);
+        if (info.isFile()) {
+            const QString suffix = info.suffix().toLower();
+            if (suffix == QLatin1String("brv")) {
+                loadProject(path);
+                return true;
+            }
+            const QStringList extensions =
+                d->plugins->rasterInputExtensions() + d->plugins->graphicInputExtensions();
+            if (extensions.contains(suffix)) {
+                if (!d->project)
+                    openProject(new Project(false));
+                // Importing into the library comes with the document model.
+                return true;
+            }
+        }
+    }
+    return QApplication::event(event);
+}
+
+// ---- keys ---------------------------------------------------------------
+
+bool KrelCore::eventFilter(QObject* watched, QEvent* event)
+{
+    if (d->keyboardOverride)
+        return QApplication::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat()) {
+            d->keysDown.insert(key->key());
+            d->activeSequence = CommandManager::sequenceFromKeyEvent(key);
+        }
+        if (d->gui && d->gui->processKeyEvent(key)) {
+            key->accept();
+            return true;
+        }
+        if (Command* command = d->commands->commandForSequence(d->activeSequence)) {
+            command->action()->activate(QAction::Trigger);
+            return true;
+        }
+    } else if (event->type() == QEvent::KeyRelease) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (!key->isAutoRepeat()) {
+            d->keysDown.remove(key->key());
+            d->activeSequence = CommandManager::sequenceFromKeyEvent(key);
+        }
+        if (d->gui && d->gui->processKeyEvent(key)) {
+            key->accept();
+            return true;
+        }
+    }
+    return QApplication::eventFilter(watched, event);
+}
+
+bool KrelCore::keyIsDown(int key) const
+{
+    return d->keysDown.contains(key);
+}
+
+QSet<int> KrelCore::keysDown() const
+{
+    return d->keysDown;
+}
+
+QKeySequence KrelCore::activeSequence() const
+{
+    return d->activeSequence;
+}
+
+void KrelCore::setKeyboardOverride(bool on)
+{
+    d->keyboardOverride = on;
+}
+
+bool KrelCore::keyboardOverride() const
+{
+    return d->keyboardOverride;
+}
+
+// ---- message bus --------------------------------------------------------
+
+int KrelCore::addMessageHandler(std::function<bool(Message)> handler)
+{
+    d->messageHandlers.append(std::move(handler));
+    return d->messageHandlers.size() - 1;
+}
+
+void KrelCore::removeMessageHandler(int index)
+{
+    if (index < 0 || index >= d->messageHandlers.size())
+        return;
+    d->messageHandlers.removeAt(index);
+}
+
+bool KrelCore::sendMessage(const Message& message)
+{
+    // Handlers added or removed during delivery take effect for the next
+    // message.
+    const QList<std::function<bool(Message)>> handlers = d->messageHandlers;
+    for (const auto& handler : handlers) {
+        if (handler && handler(message))
+            return true;
+    }
+    return false;
+}
+
+// ---- slots ----------------------------------------------------------------
+
+void KrelCore::resourceAdded(const Resource& resource)
+{
+    switch (resource.type) {
+    case Resource::StyleSheet:
+        d->settings->appendStylesheet(d->settings->injectSettings(resource.loadToString(), nullptr));
+        break;
+    case Resource::SettingsJson:
+        d->settings->loadFromFile(resource.path);
+        break;
+    case Resource::IconsJson:
+        d->icons->loadFromResource(resource);
+        break;
+    case Resource::LanguageJson:
+        d->localization->loadFromResource(resource);
+        break;
+    case Resource::MenusJson:
+        break;
+    }
+}
+
+void KrelCore::settingsChanged()
+{
+    setPalette(d->settings->palette());
+    setStyleSheet(d->settings->globalStylesheet());
+    if (d->gui)
+        d->gui->reload(d->settings);
+}
+
+void KrelCore::languageChanged()
+{
+    if (d->gui)
+        d->gui->reload(d->settings);
+}
+
+void KrelCore::selectionChanged()
+{
+    // Following the selected node's material needs node attributes and
+    // parameters; with no node kinds yet a selection has nothing to follow.
+}
+
+// ---- accessors ------------------------------------------------------------
+
+QVersionNumber KrelCore::version() const { return d->version; }
+
+QDir KrelCore::pluginDirectory()
+{
+    QDir dir(QCoreApplication::applicationDirPath());
+    dir.cd(QStringLiteral("extensions"));
+    return dir;
+}
+
+void KrelCore::addLicense(const QString& library, const QString& file) { d->licenses.insert(library, file); }
+QHash<QString, QString> KrelCore::licenses() const { return d->licenses; }
+int KrelCore::quitState() const { return d->quitState; }
+Settings* KrelCore::settings() const { return d->settings; }
+CommandManager* KrelCore::commands() const { return d->commands; }
+ToolManager* KrelCore::tools() const { return d->tools; }
+HelpManager* KrelCore::help() const { return d->help; }
+PluginFactory* KrelCore::plugins() const { return d->plugins; }
+GraphSessionManager* KrelCore::sessions() const { return d->sessions; }
+Memory* KrelCore::memory() const { return d->memory; }
+ParameterFactory* KrelCore::parameters() const { return d->parameters; }
+GuiManager* KrelCore::gui() const { return d->gui; }
+FileManager* KrelCore::fileManager() const { return d->fileManager; }
+ResourceManager* KrelCore::resources() const { return d->resources; }
+Localization* KrelCore::localization() const { return d->localization; }
+IconFactory* KrelCore::icons() const { return d->icons; }
+Project* KrelCore::project() const { return d->project; }
+// No graph session exists yet, so there is no active graph or cache.
+Graph* KrelCore::graph() const { return nullptr; }
+Graph* KrelCore::scene() const { return graph(); }
+NodeCache* KrelCore::cache() const { return nullptr; }
+EvaluationPool* KrelCore::evaluationPool() const { return d->evaluationPool.get(); }
+CacheController* KrelCore::controller() const { return d->controller; }
+CacheManager* KrelCore::cacheManager() const { return d->cacheManager; }
+SelectionManager* KrelCore::selection() const { return d->selection; }
+UndoManager* KrelCore::undo() const { return d->undo; }
+UpdateChecker* KrelCore::updateChecker() const { return d->updateChecker; }
+
+QString KrelCore::appDataPath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+void KrelCore::setParameterToLink(Node* node, const unsigned int& parameterId)
+{
+    d->linkNode = node;
+    d->linkParameter = parameterId;
+    d->hasLinkTarget = node != nullptr;
+}
+
+bool KrelCore::hasParameterToLink(Node** node, unsigned int* parameterId) const
+{
+    if (!d->hasLinkTarget)
+        return false;
+    if (node)
+        *node = d->linkNode;
+    if (parameterId)
+        *parameterId = d->linkParameter;
+    return true;
+}
+
+void KrelCore::alert(const QString& message, const QString& title)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, message);
+    box.exec();
+}
+
+bool KrelCore::confirm(const QString& message, const QString& title)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, message, QMessageBox::Ok | QMessageBox::Cancel);
+    box.setDefaultButton(QMessageBox::Ok);
+    return box.exec() == QMessageBox::Ok;
+}
+
+} // namespace krel

@@ -1,0 +1,156 @@
+#pragma once
+// The application object: creates, owns and destroys every manager, runs
+// the evaluation thread, prepares the user's application-data folder,
+// feeds the resource files to the managers and runs the quit sequence.
+
+#include "studio/core/message.h"
+#include "studio/editing/resource_manager.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QHash>
+#include <QKeySequence>
+#include <QSet>
+#include <QString>
+#include <QVersionNumber>
+
+#include <functional>
+#include <memory>
+
+namespace krel {
+
+class CacheController;
+class CacheManager;
+class CommandManager;
+class EvaluationPool;
+class FileManager;
+class Graph;
+class GraphSessionManager;
+class GuiManager;
+class HelpManager;
+class IconFactory;
+class Localization;
+class Memory;
+class Node;
+class NodeCache;
+class ParameterFactory;
+class PluginFactory;
+class Project;
+class SelectionManager;
+class Settings;
+class ToolManager;
+class UndoManager;
+class UpdateChecker;
+
+class KrelCore : public QApplication
+{
+    Q_OBJECT
+public:
+    enum QuitState { Constructed = 0, Initialised = 1, Quitting = 2 };
+
+    KrelCore(int& argc, char** argv);
+    ~KrelCore() override;
+
+    // The application object of this process, or null when the
+    // application is not a KrelCore.
+    static KrelCore* instance();
+
+    void init(const ResourceManager& resources);
+    bool launchGui();
+    void closeGui();
+
+    QVersionNumber version() const;
+    static QDir pluginDirectory();
+    void addLicense(const QString& library, const QString& file);
+    QHash<QString, QString> licenses() const;
+    int quitState() const;
+
+    // Managers.
+    Settings* settings() const;
+    CommandManager* commands() const;
+    ToolManager* tools() const;
+    HelpManager* help() const;
+    PluginFactory* plugins() const;
+    GraphSessionManager* sessions() const;
+    Memory* memory() const;
+    ParameterFactory* parameters() const;
+    GuiManager* gui() const;
+    FileManager* fileManager() const;
+    ResourceManager* resources() const;
+    Localization* localization() const;
+    IconFactory* icons() const;
+    Project* project() const;
+    Graph* graph() const;
+    Graph* scene() const;
+    NodeCache* cache() const;
+    EvaluationPool* evaluationPool() const;
+    CacheController* controller() const;
+    CacheManager* cacheManager() const;
+    SelectionManager* selection() const;
+    UndoManager* undo() const;
+    UpdateChecker* updateChecker() const;
+    static QString appDataPath();
+
+    void setParameterToLink(Node* node, const unsigned int& parameterId);
+    bool hasParameterToLink(Node** node, unsigned int* parameterId) const;
+
+    static void alert(const QString& message, const QString& title);
+    static bool confirm(const QString& message, const QString& title);
+
+    // Keys and shortcuts.
+    bool keyIsDown(int key) const;
+    QSet<int> keysDown() const;
+    QKeySequence activeSequence() const;
+    void setKeyboardOverride(bool on);
+    bool keyboardOverride() const;
+
+    // Message bus.
+    int addMessageHandler(std::function<bool(Message)> handler);
+    void removeMessageHandler(int index);
+    bool sendMessage(const Message& message);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public slots:
+    bool closeProject(bool promptForSave = true, std::function<void()> after = {});
+    void loadProject(const QString& path = QString());
+    void openProject(krel::Project* project);
+    void saveProject();
+    void saveProjectAs(const QString& path = QString());
+    void loadFromArguments(const QStringList& arguments);
+
+    void prepareForQuit();
+    void quitApplication();
+    void stateChanged(Qt::ApplicationState state);
+
+    void resourceAdded(const krel::Resource& resource);
+    void settingsChanged();
+    void languageChanged();
+    void selectionChanged();
+
+signals:
+    void applicationInitBegan();
+    void applicationInitComplete();
+    void applicationQuitBegan();
+    void applicationSuspended();
+    void applicationRestored();
+    void guiCreated();
+    void guiDestroyed();
+    void projectWillOpen(krel::Project* project);
+    void projectDidOpen(krel::Project* project);
+    void projectWillClose(krel::Project* project);
+    void projectDidClose(krel::Project* project);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void buildApplicationDataFolder();
+    void closeNow();
+    void beginQuit();
+
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace krel

@@ -1,0 +1,22 @@
+#pragma once
+// The memory monitor. Scaffolding: only the signals that the cache manager
+// follows exist yet; the periodic refresh and the limits come with the graph
+// sessions.
+
+#include <QObject>
+
+namespace krel {
+
+class Memory : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Memory(QObject* parent = nullptr) : QObject(parent) {}
+
+signals:
+    void periodicMaintenance();
+    void softLimitReached();
+    void hardLimitReached();
+};
+
+} // namespace krel

@@ -1,0 +1,98 @@
+#pragma once
+// The application's typed key-value store, read from "settings.json" files
+// and written back to them when quitting begins, together with its theme
+// side: the style sheet with setting placeholders, the palette, cached
+// colours and shared brushes.
+
+#include <QBrush>
+#include <QByteArray>
+#include <QColor>
+#include <QJsonObject>
+#include <QObject>
+#include <QPalette>
+#include <QSize>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
+
+namespace krel {
+
+class SettingsPage;
+
+struct SettingData {
+    enum Type { Untyped = 0, Color = 1, Double = 2, Integer = 3, Bool = 4, String = 5 };
+
+    QVariant value;
+    qint32 type = Untyped;
+    // Index of the settings file that supplied the entry; -1 when code
+    // created it, so it is never written to a file.
+    qint32 source = -1;
+};
+
+// Converts one JSON entry {"type": ..., "value": ...}; `ok` tells whether
+// the value fits its type (it is never null).
+SettingData jsonToSetting(const QJsonObject& entry, qint32 source, bool* ok);
+// The JSON form written back for an entry.
+QJsonObject settingToJson(const SettingData& data);
+
+class Settings : public QObject
+{
+    Q_OBJECT
+public:
+    using PageFactory = std::function<SettingsPage*()>;
+
+    explicit Settings(QObject* parent = nullptr);
+    ~Settings() override;
+
+    bool loadFromFile(const QString& path);
+    void init();
+    void initPostPlugins();
+
+    QVariant getValue(const QByteArray& key, const QVariant& fallback = QVariant()) const;
+    QColor getColor(const QByteArray& key) const;
+    void setValue(const QByteArray& key, const QVariant& value);
+    bool exists(const QByteArray& key) const;
+    int size() const;
+
+    // The drag scale for parameter views: Alt gives the decrease scale,
+    // otherwise Ctrl the increase scale, otherwise 1.
+    double parameterScale(Qt::KeyboardModifiers modifiers) const;
+
+    void registerSettingsPage(const QByteArray& id, PageFactory factory, int order);
+    QList<QByteArray> pageIds() const;
+    SettingsPage* pageForId(const QByteArray& id) const;
+
+    // Theme.
+    void appendStylesheet(const QString& text);
+    QString injectSettings(const QString& text, bool* error) const;
+    QString globalStylesheet();
+    QPalette palette() const;
+    QColor backgroundColor() const;
+    QColor frameColor() const;
+    QColor accentColor() const;
+    QBrush alphaBackgroundBrush() const;
+    QBrush marchingAntsBrush() const;
+    static QBrush createHashBrush(const QColor& stripe, const QSize& tile, double thickness,
+                                  const QColor& background);
+    static QBrush createCheckerboardBrush(const QColor& first, const QSize& tile,
+                                          const QColor& second);
+
+public slots:
+    void saveToFiles();
+
+signals:
+    void valueChanged(const QByteArray& key, const QVariant& value);
+    void settingsChanged();
+
+private:
+    bool loadFile(const QString& path, bool allowOverride);
+    void settingsDidChange();
+    void rebuildPalette();
+
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace krel

@@ -1,0 +1,56 @@
+#include "studio/document/project.h"
+
+#include <QDebug>
+#include <QFileDialog>
+#include <QSettings>
+
+namespace krel {
+
+Project::Project(bool restoring, QObject* parent) : QObject(parent)
+{
+    Q_UNUSED(restoring)
+}
+
+Project::~Project() = default;
+
+bool Project::saveProject()
+{
+    return saveProjectAs(m_path);
+}
+
+bool Project::saveProjectAs(const QString& requested)
+{
+    QString path = requested;
+    if (path.isEmpty()) {
+        QSettings store;
+        store.beginGroup(QStringLiteral("app"));
+        path = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save Project"),
+                                            store.value(QStringLiteral("savepath")).toString(),
+                                            QStringLiteral("Brevancor Project (*.brv)"));
+        if (path.isEmpty())
+            return false;
+    }
+    // The project file format comes with the document model; until then
+    // nothing can be written and the save reports failure.
+    qWarning().noquote() << QStringLiteral("could not save file to path: ") + path;
+    return false;
+}
+
+Project* Project::loadProject(const QString& requested)
+{
+    QString path = requested;
+    if (path.isEmpty()) {
+        QSettings store;
+        store.beginGroup(QStringLiteral("app"));
+        path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Project"),
+                                            store.value(QStringLiteral("loadpath")).toString(),
+                                            QStringLiteral("*.brv"));
+        if (path.isEmpty())
+            return nullptr;
+    }
+    // The project file format comes with the document model.
+    qWarning().noquote() << QStringLiteral("could not load file from path: ") + path;
+    return nullptr;
+}
+
+} // namespace krel

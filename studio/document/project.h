@@ -1,0 +1,46 @@
+#pragma once
+// The open document. Scaffolding: a project has a name, a path and a
+// modification state; its library, scratch copies and file format come
+// with the document model.
+
+#include <QObject>
+#include <QString>
+
+namespace krel {
+
+class Library;
+
+class Project : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Project(bool restoring = false, QObject* parent = nullptr);
+    ~Project() override;
+
+    void init() {}
+    QString name() const { return m_name; }
+    void setName(const QString& name) { m_name = name; }
+    QString path() const { return m_path; }
+    void setPath(const QString& path) { m_path = path; }
+    Library* library() const { return nullptr; }
+
+    bool isModifiedSinceSave() const { return m_modified; }
+    // Until the library tracks its edits, changes are marked here.
+    void setModifiedSinceSave(bool modified) { m_modified = modified; }
+
+    // True only when the project was written; a cancelled file choice or
+    // a failed write gives false.
+    bool saveProject();
+    bool saveProjectAs(const QString& path);
+
+    // Reads a project file; null when the user cancels the file choice or
+    // the file cannot be read.
+    static Project* loadProject(const QString& path);
+
+private:
+    QString m_name = QStringLiteral("Untitled Project");
+    QString m_path;
+    bool m_modified = false;
+};
+
+} // namespace krel

@@ -1,0 +1,38 @@
+#pragma once
+// A command registered by id. Scaffolding: the id, the action and the base
+// execution exist; contexts and enabling come with the command manager.
+
+#include <QAction>
+#include <QByteArray>
+#include <QObject>
+
+namespace krel {
+
+class CommandContainer;
+
+class Command : public QObject
+{
+    Q_OBJECT
+public:
+    enum EnableMode { Always = 0 };
+
+    Command(CommandContainer* container, const QByteArray& id, EnableMode mode,
+            QObject* parent = nullptr)
+        : QObject(parent), m_container(container), m_id(id), m_mode(mode), m_action(new QAction(this))
+    {
+    }
+
+    QByteArray id() const { return m_id; }
+    QAction* action() const { return m_action; }
+    CommandContainer* container() const { return m_container; }
+    EnableMode enableMode() const { return m_mode; }
+    virtual int execute() { return 2; }
+
+private:
+    CommandContainer* m_container;
+    QByteArray m_id;
+    EnableMode m_mode;
+    QAction* m_action;
+};
+
+} // namespace krel

@@ -1,0 +1,66 @@
+#pragma once
+// The interface: windows, menus and the tool-feedback panel.
+//
+// Scaffolding: this least version shows one main window at 90 % of the
+// screen and asks about restoring after an unclean shutdown; panels, the
+// menu bar, layouts and the start page come with the GUI shell.
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+
+class QKeyEvent;
+class QMainWindow;
+class QWidget;
+
+namespace krel {
+
+class MenuFactory;
+class Project;
+class Settings;
+class ToolFeedbackInfo;
+
+class GuiManager : public QObject
+{
+    Q_OBJECT
+public:
+    explicit GuiManager(QObject* parent = nullptr);
+    ~GuiManager() override;
+
+    void init();
+    void launchInterface();
+    void destroyInterface();
+
+    MenuFactory* menus() const;
+    void reload(Settings* settings);
+    bool processKeyEvent(QKeyEvent* event);
+    ToolFeedbackInfo* toolFeedback() const;
+    void clearToolFeedback();
+
+    // Called when a main window closes: quits the application unless the
+    // interface itself is being torn down.
+    void windowClosed(QWidget* window);
+
+    QMainWindow* mainWindow() const;
+    QList<QWidget*> windows() const;
+
+    // Whether scratch files of an unclean shutdown wait to be restored.
+    static bool hasRecoverableScratchFiles();
+
+public slots:
+    void prepareForQuit();
+    void projectDidOpen(krel::Project* project);
+    void projectDidClose(krel::Project* project);
+
+private:
+    void buildDefaultWindow();
+    void offerRecovery();
+
+    MenuFactory* m_menus;
+    QList<QPointer<QWidget>> m_windows;
+    QPointer<QMainWindow> m_mainWindow;
+    QPointer<ToolFeedbackInfo> m_feedback;
+    bool m_destroying = false;
+};
+
+} // namespace krel

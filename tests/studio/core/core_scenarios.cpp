@@ -1,0 +1,523 @@
+// The child side of the application-object tests. Nothing here may rely on
+// static objects of the test program: these functions run before main().
+
+#include "core_scenarios.h"
+
+#include "studio/core/auto_updater.h"
+#include "studio/core/core.h"
+#include "studio/core/icon_factory.h"
+#include "studio/core/krel_core.h"
+#include "studio/core/localization.h"
+#include "studio/core/mac_updater.h"
+#include "studio/core/settings.h"
+#include "studio/core/update_checker.h"
+#include "studio/document/project.h"
+#include "studio/document/selection_manager.h"
+#include "studio/gui/dialog_pop_over.h"
+#include "studio/gui/gui_manager.h"
+#include "studio/tools/tool_feedback_info.h"
+#include "studio/tools/tool_manager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QMutex>
+#include <QScreen>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTimer>
+#include <QVersionNumber>
+
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+
+namespace krel::test {
+
+namespace {
+
+QStringList& messages()
+{
+    static QStringList list;
+    return list;
+}
+
+void collectMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    messages().append(text);
+    std::fprintf(stderr, "log: %s\n", qPrintable(text));
+}
+
+struct Checker {
+    int failures = 0;
+    void check(bool ok, const char* what, int line)
+    {
+        if (!ok) {
+            std::fprintf(stderr, "FAIL (line %d): %s\n", line, what);
+            ++failures;
+        }
+    }
+};
+
+#define CHECK(condition) checker.check(bool(condition), #condition, __LINE__)
+
+bool logged(const QString& text)
+{
+    return messages().contains(text);
+}
+
+// The first question pop-over on screen, if any.
+DialogPopOver* findQuestion()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* question = qobject_cast<DialogPopOver*>(widget);
+        if (question && question->isVisible() && question->isEnabled())
+            return question;
+    }
+    return nullptr;
+}
+
+int socketCount()
+{
+    int count = 0;
+    char buffer[256];
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString& name : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        const QByteArray path = QFile::encodeName(fds.absoluteFilePath(name));
+        const ssize_t n = ::readlink(path.constData(), buffer, sizeof buffer - 1);
+        if (n > 0) {
+            buffer[n] = 0;
+            if (std::strncmp(buffer, "socket:", 7) == 0)
+                ++count;
+        }
+    }
+    return count;
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+int scenario_first_start(int& argc, char** argv)
+{
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    CHECK(KrelCore::instance() == &core);
+    CHECK(core.version().isNull());
+    CHECK(core.gui() == nullptr);
+    int began = 0, complete = 0;
+    QObject::connect(&core, &KrelCore::applicationInitBegan, [&] { ++began; });
+    QObject::connect(&core, &KrelCore::applicationInitComplete, [&] { ++complete; });
+    ResourceManager sheets;
+    sheets.addResource(QCoreApplication::applicationDirPath() + QStringLiteral("/test-style.css"),
+                       Resource::StyleSheet);
+    core.init(sheets);
+    CHECK(began == 1 && complete == 1);
+    CHECK(core.version() == QVersionNumber(1, 2, 25));
+    CHECK(QCoreApplication::applicationVersion() == QLatin1String("1.2.25"));
+    CHECK(QCoreApplication::organizationName() == QLatin1String("BrevancorSystems"));
+    CHECK(QCoreApplication::applicationName() == QLatin1String("Brevancor"));
+    CHECK(core.quitState() == KrelCore::Initialised);
+    CHECK(core.selection()->selectionMode() == 1);
+    CHECK(core.tools()->toolIds()
+          == (QList<QByteArray>{"krel.plugin.tool.component_selection", "krel.plugin.tool.layer_selection"}));
+    CHECK(core.licenses().value(QStringLiteral("Antigrain")) == QLatin1String("antigrain.txt"));
+    CHECK(KrelCore::pluginDirectory().absolutePath()
+          == QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/extensions")).absolutePath());
+    CHECK(core.project() == nullptr && core::library() == nullptr);
+    CHECK(core.graph() == nullptr && core.scene() == nullptr && core.cache() == nullptr);
+    CHECK(KrelCore::appDataPath().endsWith(QLatin1String("/BrevancorSystems/Brevancor")));
+
+    // The program's resources reached their managers.
+    CHECK(core.settings()->exists("krel.settings.ui.color.accent"));
+    CHECK(core.localization()->languageCode() == QLatin1String("en"));
+    CHECK(core.localization()->translateIndex(47).size() > 0);
+    CHECK(core.icons()->containsIcon("krel.core.accept"));
+    CHECK(applicationSetting("krel.settings.undo.max_size").toInt() == 10);
+
+    Node* node = reinterpret_cast<Node*>(0x10);
+    unsigned int id = 77;
+    CHECK(!core.hasParameterToLink(&node, &id));
+    CHECK(node == reinterpret_cast<Node*>(0x10) && id == 77);
+    core.setParameterToLink(reinterpret_cast<Node*>(0x20), 5);
+    core.setParameterToLink(reinterpret_cast<Node*>(0x30), 6);
+    CHECK(core.hasParameterToLink(&node, &id));
+    CHECK(node == reinterpret_cast<Node*>(0x30) && id == 6);
+
+    int created = 0, destroyed = 0;
+    QObject::connect(&core, &KrelCore::guiCreated, [&] { ++created; });
+    QObject::connect(&core, &KrelCore::guiDestroyed, [&] { ++destroyed; });
+    CHECK(core.launchGui());
+    CHECK(core.gui() != nullptr && created == 1);
+    QMainWindow* window = core.gui() ? core.gui()->mainWindow() : nullptr;
+    CHECK(window && window->isVisible());
+    if (window) {
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        CHECK(window->width() == int(screen.width() * 0.9));
+        CHECK(window->height() == int(screen.height() * 0.9));
+    }
+    // Both style sheets were handed over: once filled in at start, once raw
+    // at launch; the global sheet holds the accent colour's name.
+    CHECK(core.styleSheet().contains(core.settings()->getColor("krel.settings.ui.color.accent").name()));
+    CHECK(!core.styleSheet().contains(QLatin1String("[[")));
+
+    CHECK(!core.launchGui());
+    CHECK(logged(QStringLiteral("Gui already exists. Close existing gui before launching another.")));
+    CHECK(created == 1);
+    core.closeGui();
+    CHECK(core.gui() == nullptr && destroyed == 1);
+    core.closeGui();
+    CHECK(destroyed == 1);
+    CHECK(core.launchGui());
+    CHECK(created == 2);
+
+    CreateToolFeedback(QStringLiteral("t"), QStringLiteral("x"));
+    CHECK(core.gui()->toolFeedback()->texts() == QStringList{QStringLiteral("x")});
+    CreateToolFeedback(QStringList{QStringLiteral("a")}, QStringList{});
+    CHECK(core.gui()->toolFeedback()->texts() == QStringList{QStringLiteral("x")});
+    ClearToolFeedback();
+    CHECK(core.gui()->toolFeedback()->texts().isEmpty());
+    return checker.failures;
+}
+
+int scenario_later_start(int& argc, char** argv)
+{
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    core.init(ResourceManager());
+    // The user's settings file was removed before this start: nothing is
+    // copied back, so only code fall-backs answer.
+    CHECK(!core.settings()->exists("krel.settings.undo.max_size"));
+    CHECK(applicationSetting("krel.settings.undo.max_size", 10).toInt() == 10);
+    return checker.failures;
+}
+
+int scenario_settings_writeback(int& argc, char** argv)
+{
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    core.init(ResourceManager());
+    CHECK(applicationSetting("k").toInt() == 2);
+    CHECK(!core.settings()->exists("bad"));
+    CHECK(logged(QStringLiteral("Cannot convert: 'QJsonValue(string, \"5\")' to double")));
+
+    // A plug-in's settings file after the user's.
+    const QString plugin = QCoreApplication::applicationDirPath() + QStringLiteral("/plugin-settings.json");
+    core.resources()->addResource(plugin, Resource::SettingsJson);
+    CHECK(logged(QStringLiteral("Setting 'k' cannot be overridden.")));
+    CHECK(applicationSetting("k").toInt() == 2);
+    CHECK(applicationSetting("p").toInt() == 7);
+
+    setApplicationSetting("p", 8);
+    setApplicationSetting("transient", 1);
+
+    int quitBegan = 0;
+    QObject::connect(&core, &KrelCore::applicationQuitBegan, [&] { ++quitBegan; });
+    core.quitApplication();
+    CHECK(quitBegan == 1);
+    CHECK(core.quitState() == KrelCore::Quitting);
+    // The loop's own end passes through the quit state again.
+    core.prepareForQuit();
+    CHECK(quitBegan == 1);
+    return checker.failures;
+}
+
+namespace {
+
+int quitWithAnswer(int& argc, char** argv, bool saveWithPath)
+{
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    core.init(ResourceManager());
+    CHECK(core.launchGui());
+    auto* project = new Project(false);
+    if (saveWithPath)
+        project->setPath(QDir::homePath() + QStringLiteral("/work.brv"));
+    core.openProject(project);
+    CHECK(core.project() == project);
+    project->setModifiedSinceSave(true);
+
+    int quitBegan = 0;
+    QObject::connect(&core, &KrelCore::applicationQuitBegan, [&] { ++quitBegan; });
+
+    core.quitApplication();
+    DialogPopOver* question = findQuestion();
+    CHECK(question != nullptr);
+    CHECK(core.keyboardOverride());
+    if (question)
+        question->choose(saveWithPath ? DialogButtonType::Yes : DialogButtonType::Cancel);
+    settle();
+    CHECK(!core.keyboardOverride());
+    CHECK(core.project() == project);
+    CHECK(core.quitState() == KrelCore::Initialised);
+    CHECK(quitBegan == 0);
+
+    // No: the project closes without saving and quitting begins.
+    core.quitApplication();
+    question = findQuestion();
+    CHECK(question != nullptr);
+    if (question)
+        question->choose(DialogButtonType::No);
+    CHECK(core.project() == nullptr);
+    CHECK(core.quitState() == KrelCore::Quitting);
+    CHECK(quitBegan == 1);
+    return checker.failures;
+}
+
+} // namespace
+
+int scenario_quit_cancel(int& argc, char** argv)
+{
+    return quitWithAnswer(argc, argv, false);
+}
+
+int scenario_quit_yes_save_fails(int& argc, char** argv)
+{
+    const int failures = quitWithAnswer(argc, argv, true);
+    // The failed save was reported; the program stayed open until "No".
+    return failures + (logged(QStringLiteral("could not save file to path: ") + QDir::homePath()
+                              + QStringLiteral("/work.brv"))
+                           ? 0
+                           : 1);
+}
+
+int scenario_close_project(int& argc, char** argv)
+{
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    core.init(ResourceManager());
+
+    int afterCalls = 0;
+    auto after = [&] { ++afterCalls; };
+    CHECK(core.closeProject(true, after));
+    CHECK(afterCalls == 0);
+
+    QList<Project*> willClose, didClose, willOpen, didOpen;
+    QObject::connect(&core, &KrelCore::projectWillClose, [&](Project* p) { willClose.append(p); });
+    QObject::connect(&core, &KrelCore::projectDidClose, [&](Project* p) { didClose.append(p); });
+    QObject::connect(&core, &KrelCore::projectWillOpen, [&](Project* p) { willOpen.append(p); });
+    QObject::connect(&core, &KrelCore::projectDidOpen, [&](Project* p) { didOpen.append(p); });
+
+    auto* first = new Project(false);
+    core.openProject(first);
+    CHECK(willOpen == QList<Project*>{first} && didOpen == QList<Project*>{first});
+    CHECK(core.closeProject(true, after));
+    CHECK(afterCalls == 0);
+    CHECK(willClose == QList<Project*>{first});
+    CHECK(didClose == QList<Project*>{nullptr});
+    CHECK(core.project() == nullptr);
+
+    // Modified: the question comes first; Cancel keeps it, No closes it.
+    auto* second = new Project(false);
+    core.openProject(second);
+    second->setModifiedSinceSave(true);
+    CHECK(!core.closeProject(true, after));
+    DialogPopOver* question = findQuestion();
+    CHECK(question != nullptr);
+    if (question)
+        question->choose(DialogButtonType::Cancel);
+    CHECK(core.project() == second && afterCalls == 0);
+    CHECK(!core.closeProject(true, after));
+    question = findQuestion();
+    if (question)
+        question->choose(DialogButtonType::No);
+    CHECK(core.project() == nullptr && afterCalls == 1);
+
+    // Without the prompt a modified project closes at once, unsaved.
+    auto* third = new Project(false);
+    core.openProject(third);
+    third->setModifiedSinceSave(true);
+    CHECK(core.closeProject(false));
+    CHECK(core.project() == nullptr);
+
+    // Opening while a modified project is open asks first; after Cancel the
+    // new project is not opened.
+    auto* fourth = new Project(false);
+    core.openProject(fourth);
+    fourth->setModifiedSinceSave(true);
+    core.openProject(new Project(false));
+    question = findQuestion();
+    CHECK(question != nullptr);
+    if (question)
+        question->choose(DialogButtonType::Cancel);
+    CHECK(core.project() == fourth);
+    return checker.failures;
+}
+
+int scenario_update_first_start(int& argc, char** argv)
+{
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    const int socketsBefore = socketCount();
+    core.init(ResourceManager());
+    auto* mac = qobject_cast<MacUpdater*>(core.updateChecker()->updater());
+    CHECK(mac != nullptr);
+    if (!mac)
+        return checker.failures;
+    SparkleAutoUpdater* framework = mac->autoUpdater();
+    CHECK(framework->isAutomaticCheckForUpdates());
+    CHECK(framework->updateCheckInterval() == 604800.0);
+    {
+        QSettings store;
+        CHECK(store.value(QStringLiteral("app/update-initialized")).toBool());
+    }
+    setApplicationSetting("krel.settings.gui.update_frequency", 3);
+    CHECK(!framework->isAutomaticCheckForUpdates());
+    CHECK(framework->updateCheckInterval() == 604800.0);
+    setApplicationSetting("krel.settings.gui.update_frequency", 0);
+    CHECK(framework->isAutomaticCheckForUpdates());
+    CHECK(framework->updateCheckInterval() == 3600.0);
+
+    CHECK(core.updateChecker()->supportsBackgroundDownload());
+    setApplicationSetting("krel.settings.gui.background_download", true);
+    CHECK(core.updateChecker()->allowBackgroundDownload());
+    CHECK(!core.updateChecker()->updateIsAvailable());
+    CHECK(core.updateChecker()->updateIsIgnored());
+    CHECK(core.updateChecker()->versionString().isEmpty());
+
+    // A check the user asks for leaves the automatic flags as they were.
+    const int userChecks = SparkleAutoUpdater::userCheckCount();
+    core.updateChecker()->update();
+    CHECK(SparkleAutoUpdater::userCheckCount() == userChecks + 1);
+    CHECK(framework->isAutomaticCheckForUpdates());
+    CHECK(framework->isAutomaticDownloadUpdates());
+    framework->backgroundCheckForUpdates();
+
+    int statusChanged = 0;
+    QObject::connect(core.updateChecker(), &UpdateChecker::updateStatusChanged, [&] { ++statusChanged; });
+    core.updateChecker()->setIgnoreUpdate(true);
+    CHECK(statusChanged == 1);
+
+    settle();
+    CHECK(socketCount() == socketsBefore);
+    return checker.failures;
+}
+
+int scenario_update_later_start(int& argc, char** argv)
+{
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    core.init(ResourceManager());
+    auto* mac = qobject_cast<MacUpdater*>(core.updateChecker()->updater());
+    CHECK(mac != nullptr);
+    // "update-initialized" was already set: the frequency is not handed
+    // over again, so the framework keeps its own (here: initial) state.
+    if (mac)
+        CHECK(!mac->autoUpdater()->isAutomaticCheckForUpdates());
+    return checker.failures;
+}
+
+int scenario_keys_and_messages(int& argc, char** argv)
+{
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    core.init(ResourceManager());
+    QWidget target;
+
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+    QCoreApplication::sendEvent(&target, &press);
+    CHECK(core.keyIsDown(Qt::Key_A));
+    CHECK(core.activeSequence() == QKeySequence(QStringLiteral("Ctrl+A"), QKeySequence::PortableText));
+
+    QKeyEvent repeat(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QString(), true);
+    QCoreApplication::sendEvent(&target, &repeat);
+    CHECK(!core.keyIsDown(Qt::Key_B));
+
+    // Leaving the application forgets held keys: their releases would go
+    // to another program.
+    core.stateChanged(Qt::ApplicationInactive);
+    CHECK(core.keysDown().isEmpty());
+    CHECK(core.activeSequence().isEmpty());
+
+    core.setKeyboardOverride(true);
+    QKeyEvent press2(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &press2);
+    CHECK(!core.keyIsDown(Qt::Key_C));
+    core.setKeyboardOverride(false);
+
+    QKeyEvent press3(QEvent::KeyPress, Qt::Key_D, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &press3);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_D, Qt::NoModifier);
+    QCoreApplication::sendEvent(&target, &release);
+    CHECK(!core.keyIsDown(Qt::Key_D));
+
+    int restored = 0, suspended = 0;
+    QObject::connect(&core, &KrelCore::applicationRestored, [&] { ++restored; });
+    QObject::connect(&core, &KrelCore::applicationSuspended, [&] { ++suspended; });
+    core.stateChanged(Qt::ApplicationActive);
+    core.stateChanged(Qt::ApplicationSuspended);
+    core.stateChanged(Qt::ApplicationHidden);
+    CHECK(restored == 1 && suspended == 1);
+
+    CHECK(!core.sendMessage(Message{"krel.node.select", nullptr, {}}));
+    QList<int> calls;
+    core.addMessageHandler([&](Message) { calls.append(0); return false; });
+    core.addMessageHandler([&](Message) { calls.append(1); return true; });
+    core.addMessageHandler([&](Message) { calls.append(2); return true; });
+    CHECK(core.sendMessage(Message{"krel.node.select", nullptr, {}}));
+    CHECK(calls == (QList<int>{0, 1}));
+    core.removeMessageHandler(0);
+    core.removeMessageHandler(-1);
+    core.removeMessageHandler(5);
+    CHECK(core.addMessageHandler([](Message) { return false; }) == 2);
+    calls.clear();
+    CHECK(core.sendMessage(Message{"x", nullptr, {}}));
+    CHECK(calls == QList<int>{1});
+    return checker.failures;
+}
+
+int scenario_recovery_question(int& argc, char** argv)
+{
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    core.init(ResourceManager());
+    CHECK(core.launchGui());
+    DialogPopOver* question = findQuestion();
+    CHECK(question != nullptr);
+    if (question) {
+        const QList<QLabel*> labels = question->findChildren<QLabel*>();
+        bool found = false;
+        for (QLabel* label : labels)
+            found = found
+                    || label->text()
+                           == QLatin1String(
+                               "Brevancor was not properly shut down. Would you like to restore the files?");
+        CHECK(found);
+        question->choose(DialogButtonType::No);
+    }
+    return checker.failures;
+}
+
+int scenario_window_close_quits(int& argc, char** argv)
+{
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    core.init(ResourceManager());
+    CHECK(core.launchGui());
+    int quitBegan = 0;
+    QObject::connect(&core, &KrelCore::applicationQuitBegan, [&] { ++quitBegan; });
+    QTimer::singleShot(0, [&] { core.gui()->mainWindow()->close(); });
+    QTimer::singleShot(10000, [&] { QCoreApplication::exit(7); });
+    const int code = core.exec();
+    CHECK(code == 0);
+    CHECK(quitBegan == 1);
+    return checker.failures;
+}
+
+} // namespace krel::test

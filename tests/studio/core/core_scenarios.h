@@ -1,0 +1,24 @@
+#pragma once
+// The application-object scenarios that run in child processes (see
+// core_process.h); each returns the number of failed checks.
+
+#define KREL_CORE_SCENARIOS(X)                                                             \
+    X(first_start)                                                                         \
+    X(later_start)                                                                         \
+    X(settings_writeback)                                                                  \
+    X(quit_cancel)                                                                         \
+    X(quit_yes_save_fails)                                                                 \
+    X(close_project)                                                                       \
+    X(update_first_start)                                                                  \
+    X(update_later_start)                                                                  \
+    X(keys_and_messages)                                                                   \
+    X(recovery_question)                                                                   \
+    X(window_close_quits)
+
+namespace krel::test {
+
+#define KREL_DECLARE_SCENARIO(name) int scenario_##name(int& argc, char** argv);
+KREL_CORE_SCENARIOS(KREL_DECLARE_SCENARIO)
+#undef KREL_DECLARE_SCENARIO
+
+} // namespace krel::test
