@@ -1,3 +1,5 @@
+#include "kernel/graphic/graphic.h"
+#include "kernel/voronoi/voronoi_builder.h"
 #include "kernel/voronoi/voronoi_diagram.h"
 
 #include <benchmark/benchmark.h>
@@ -55,5 +57,24 @@ void BM_VoronoiDiagramGridSeeds(benchmark::State& state)
     state.counters["edges"] = double(diagram.edges().size());
 }
 BENCHMARK(BM_VoronoiDiagramGridSeeds)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The whole builder: diagram plus drawing the cells into a new graphic.
+void BM_VoronoiBuilder(benchmark::State& state)
+{
+    krel::VoronoiBuilder builder;
+    builder.boundary = kSquare;
+    builder.addPoints(randomSeeds(int(state.range(0))));
+    builder.setRelax(unsigned(state.range(1)));
+    std::size_t spans = 0;
+    for (auto _ : state) {
+        krel::Graphic graphic;
+        builder.generate(&graphic);
+        spans = graphic.spans().size();
+        benchmark::DoNotOptimize(spans);
+    }
+    state.counters["spans"] = double(spans);
+}
+// Arguments: seeds, relaxation passes.
+BENCHMARK(BM_VoronoiBuilder)->Args({10000, 0})->Args({10000, 2})->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -233,6 +233,7 @@ bool VoronoiDiagram::generate(const std::vector<point_d>& seeds, const std::vect
         return centres[std::size_t(r)];
     };
 
+    m_edges.reserve(3 * m_sites.size() + 2 * m);
     std::vector<std::vector<BoundaryNode>> edgeNodes(m);
     std::vector<std::vector<int>> cornerCandidates(m);
     const double tol = polygon.tolerance();
