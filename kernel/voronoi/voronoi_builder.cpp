@@ -1,6 +1,7 @@
 #include "kernel/voronoi/voronoi_builder.h"
 
 #include "kernel/graphic/graphic.h"
+#include "kernel/graphic/path_iterators.h"
 #include "kernel/voronoi/voronoi_diagram.h"
 
 #include <QtGlobal>
@@ -36,28 +37,8 @@ std::uint64_t pairKey(std::uint32_t a, std::uint32_t b)
 
 void VoronoiBuilder::addBoundingPath(const Path& path)
 {
-    // The walk of the path's points: each entry gives its first point and
-    // the far end of every span but its last, so a closed walk lists each
-    // point once.
-    const Graphic* graphic = path.graphic;
-    if (!graphic)
-        return;
-    for (const PathSegment& entry : path.segments) {
-        if (entry.segment >= graphic->segments.size())
-            continue;
-        const Segment& s = graphic->segments[entry.segment];
-        if (s.isEmpty())
-            continue;
-        if (entry.reversed) {
-            boundary.push_back(s.last().endPosition);
-            for (std::size_t i = s.spans.size() - 1; i > 0; --i)
-                boundary.push_back(s.spans[i].startPosition);
-        } else {
-            boundary.push_back(s.first().startPosition);
-            for (std::size_t i = 0; i + 1 < s.spans.size(); ++i)
-                boundary.push_back(s.spans[i].endPosition);
-        }
-    }
+    for (PathPointIterator it(path); it.valid; it.next())
+        boundary.push_back(it.position);
 }
 
 void VoronoiBuilder::addPoints(const std::vector<point_d>& points)
