@@ -407,6 +407,11 @@ QImage::Format exportFormat(PixelFormat format, bool premultiplied)
 }
 } // namespace
 
+QImage::Format Raster::toQImageFormat() const
+{
+    return exportFormat(m_format, m_premultiplied);
+}
+
 QImage Raster::toQImage()
 {
     if (!m_data || m_width == 0 || m_height == 0)

@@ -30,6 +30,8 @@ using row_accessor = agg::row_accessor<T>;
 
 class Raster {
 public:
+    enum TransformQuality { SmoothTransform = 0, FastTransform = 1 };
+
     // Rows and columns beyond this are cut off wherever a size is set.
     static constexpr unsigned MaxDimension = 16384;
     // Clipboard type of a raster record.
@@ -76,6 +78,22 @@ public:
     // on every side; the kept pixels stay where they were.
     void trimEmpty(int padding);
 
+    // Extent changes without resampling; results are new rasters owned by
+    // the caller. Pixels move as whole pixels, byte for byte.
+    Raster* createSimilar(const bounds_d& bounds, PixelFormat format) const;
+    Raster* resizedBounds(const bounds_i& bounds) const;
+    void resizeBounds(const bounds_i& bounds);
+    Raster* resizedDelta(const size_i& delta) const;
+    void resizeDelta(const size_i& delta);
+    Raster* subRaster(const bounds_i& bounds) const;
+    Raster* scaledToFit(size_i size) const;
+
+    // Resampling through an affine matrix. In place, the result's top-left
+    // goes to the image of the old position; the copy lies where the matrix
+    // puts the raster. A matrix that cannot be inverted changes nothing.
+    void transform(const trans_affine& matrix, TransformQuality quality);
+    Raster* transformed(const trans_affine& matrix, TransformQuality quality) const;
+
     PixelFormat format() const { return m_format; }
     unsigned int width() const { return m_width; }
     unsigned int height() const { return m_height; }
@@ -107,6 +125,8 @@ public:
     // keeps its buffer.
     QImage toQImage();
     QImage toQImage() const;
+    // The image format toQImage presents this raster's pixels in.
+    QImage::Format toQImageFormat() const;
 
     // The raster's bounds truncated toward zero; the empty integer bounds
     // for a null raster.
