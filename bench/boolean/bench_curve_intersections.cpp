@@ -1,6 +1,7 @@
-// intersectionsWithBezierCurve over 1000 x 1000 curve pairs: scattered
-// curves (most pairs rejected by their rectangles) and two families that
-// cross everywhere (every pair searched in full).
+// intersectionsWithBezierCurve over 1000 x 1000 scattered curve pairs (most
+// pairs rejected by their rectangles), and over 1000 x 100 pairs of two
+// families that cross everywhere (every pair searched in full; kept smaller
+// so that the smoke run stays short).
 
 #include "kernel/boolean/fb_bezier_curve.h"
 #include "kernel/boolean/fb_bezier_intersection.h"
@@ -14,6 +15,7 @@
 namespace {
 
 constexpr int Count = 1000;
+constexpr int CrossingCount = 100;
 
 using Curves = std::vector<std::unique_ptr<krel::FBBezierCurve>>;
 
@@ -33,13 +35,13 @@ Curves scattered(unsigned seed)
 }
 
 // Gentle waves across the whole square, horizontal or vertical.
-Curves waves(bool vertical, unsigned seed)
+Curves waves(bool vertical, int count, unsigned seed)
 {
     std::mt19937 rng(seed);
     std::uniform_real_distribution<double> bend(-30.0, 30.0);
     Curves curves;
-    for (int i = 0; i < Count; ++i) {
-        const double c = 100.0 + 0.8 * i;
+    for (int i = 0; i < count; ++i) {
+        const double c = 100.0 + 800.0 * i / count;
         auto at = [vertical](double along, double across) {
             return vertical ? krel::point_d(across, along) : krel::point_d(along, across);
         };
@@ -76,13 +78,13 @@ BENCHMARK(BM_IntersectScattered)->Unit(benchmark::kMillisecond);
 
 void BM_IntersectCrossingFamilies(benchmark::State& state)
 {
-    Curves a = waves(false, 3);
-    Curves b = waves(true, 4);
+    Curves a = waves(false, Count, 3);
+    Curves b = waves(true, CrossingCount, 4);
     size_t found = 0;
     for (auto _ : state)
         found = intersectAll(a, b);
     state.counters["intersections"] = double(found);
-    state.SetItemsProcessed(state.iterations() * Count * Count);
+    state.SetItemsProcessed(state.iterations() * Count * CrossingCount);
 }
 BENCHMARK(BM_IntersectCrossingFamilies)->Unit(benchmark::kMillisecond);
 
