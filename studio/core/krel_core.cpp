@@ -246,7 +246,7 @@ void KrelCore::init(const ResourceManager& resources)
 
     connect(this, &QCoreApplication::aboutToQuit, this, &KrelCore::prepareForQuit, Qt::UniqueConnection);
     d->quitState = Initialised;
-    d->selection->setSelectionMode(1);
+    d->selection->setSelectionMode(PointComponent);
     d->tools->registerPluginTool(ComponentSelectionTool::ToolId, &ComponentSelectionTool::createTool,
                                  ToolManager::AlwaysEnabled, {});
     d->tools->registerPluginTool(LayerSelectionTool::ToolId, &LayerSelectionTool::createTool,
