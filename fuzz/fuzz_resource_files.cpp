@@ -25,8 +25,10 @@ QGuiApplication& application()
     static char* argv[] = {name, nullptr};
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication app(argc, argv);
-    return app;
+    // Kept for the whole process: tearing Qt's platform down from a static
+    // destructor would run after the platform plug-in was unloaded.
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    return *app;
 }
 
 } // namespace
