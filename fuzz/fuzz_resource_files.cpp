@@ -10,32 +10,14 @@
 
 #include <QBuffer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <cstddef>
 #include <cstdint>
 
-namespace {
-
-QGuiApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "fuzz_resource_files";
-    static char* argv[] = {name, nullptr};
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    // Kept for the whole process: tearing Qt's platform down from a static
-    // destructor would run after the platform plug-in was unloaded.
-    static QGuiApplication* app = new QGuiApplication(argc, argv);
-    return *app;
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    application();
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
 
