@@ -1,0 +1,1037 @@
+#include "kernel/graphic/graphic.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cmath>
+
+namespace krel {
+
+namespace {
+
+template <class List>
+auto listAt(List& list, std::size_t i) -> decltype(&*list.begin())
+{
+    // Walk from the nearer end: ids are resolved once per graphic by every
+    // selection walk.
+    if (i < list.size() / 2) {
+        auto it = list.begin();
+        std::advance(it, std::ptrdiff_t(i));
+        return &*it;
+    }
+    auto it = list.end();
+    std::advance(it, -std::ptrdiff_t(list.size() - i));
+    return &*it;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Construction, copying, lifetime
+
+Graphic::Graphic()
+    : id(QUuid::createUuid())
+    , defaultPath(this)
+    , exterior(this)
+    , emptySegment(this, NoIndex, NoIndex)
+{
+}
+
+Graphic::Graphic(const GraphicId& id_)
+    : id(id_)
+    , defaultPath(this)
+    , exterior(this)
+    , emptySegment(this, NoIndex, NoIndex)
+{
+}
+
+Graphic::Graphic(const Graphic& other)
+    : defaultPath(this)
+    , exterior(this)
+    , emptySegment(this, NoIndex, NoIndex)
+{
+    copyValueFrom(other);
+    parent = nullptr;
+    updateReferences();
+}
+
+Graphic::Graphic(Graphic&& other) noexcept
+    : defaultPath(this)
+    , exterior(this)
+    , emptySegment(this, NoIndex, NoIndex)
+{
+    moveValueFrom(std::move(other));
+    parent = nullptr;
+    updateReferences();
+}
+
+Graphic& Graphic::operator=(const Graphic& other)
+{
+    if (this == &other)
+        return *this;
+    // Through a copy: `other` may live inside this graphic's hierarchy.
+    Graphic copy(other);
+    moveValueFrom(std::move(copy));
+    parent = nullptr;
+    updateReferences();
+    return *this;
+}
+
+Graphic& Graphic::operator=(Graphic&& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    Graphic taken(std::move(other));
+    moveValueFrom(std::move(taken));
+    parent = nullptr;
+    updateReferences();
+    return *this;
+}
+
+Graphic::~Graphic() = default;
+
+void Graphic::copyValueFrom(const Graphic& o)
+{
+    id = o.id;
+    points = o.points;
+    segments = o.segments;
+    paths = o.paths;
+    compoundPaths = o.compoundPaths;
+    children = o.children;
+    exterior = o.exterior;
+    bounds = o.bounds;
+    selfBounds = o.selfBounds;
+    m_activeSelection = o.m_activeSelection;
+    m_activeGraphicId = o.m_activeGraphicId;
+    m_activePointIndex = o.m_activePointIndex;
+    variables.clear();
+    for (const auto& v : o.variables)
+        variables.emplace_back(v->clone());
+    masks = o.masks;
+    m_temporaryHandles = o.m_temporaryHandles;
+    fillTransform = o.fillTransform;
+    strokeTransform = o.strokeTransform;
+    inheritFillTransform = o.inheritFillTransform;
+    inheritStrokeTransform = o.inheritStrokeTransform;
+    scaleStrokes = o.scaleStrokes;
+    m_transform = o.m_transform;
+    flags = o.flags;
+    blendingMode = o.blendingMode;
+    opacity = o.opacity;
+    spanCount = o.spanCount;
+    name = o.name;
+    childIndex = o.childIndex;
+    clipMode = o.clipMode;
+    renderOrder = o.renderOrder;
+}
+
+void Graphic::moveValueFrom(Graphic&& o)
+{
+    id = std::move(o.id);
+    points = std::move(o.points);
+    segments = std::move(o.segments);
+    paths = std::move(o.paths);
+    compoundPaths = std::move(o.compoundPaths);
+    children = std::move(o.children);
+    exterior = std::move(o.exterior);
+    bounds = o.bounds;
+    selfBounds = o.selfBounds;
+    m_activeSelection = std::move(o.m_activeSelection);
+    m_activeGraphicId = std::move(o.m_activeGraphicId);
+    m_activePointIndex = o.m_activePointIndex;
+    variables = std::move(o.variables);
+    o.variables.clear();
+    masks = std::move(o.masks);
+    m_temporaryHandles = std::move(o.m_temporaryHandles);
+    fillTransform = o.fillTransform;
+    strokeTransform = o.strokeTransform;
+    inheritFillTransform = o.inheritFillTransform;
+    inheritStrokeTransform = o.inheritStrokeTransform;
+    scaleStrokes = o.scaleStrokes;
+    m_transform = o.m_transform;
+    flags = o.flags;
+    blendingMode = o.blendingMode;
+    opacity = o.opacity;
+    spanCount = o.spanCount;
+    name = std::move(o.name);
+    childIndex = o.childIndex;
+    clipMode = o.clipMode;
+    renderOrder = o.renderOrder;
+    // The source keeps a valid, empty structure.
+    o.segments.clear();
+    o.paths.clear();
+    o.compoundPaths.clear();
+    o.children.clear();
+    o.exterior = Path(&o);
+    o.spanCount = 0;
+}
+
+void Graphic::clear()
+{
+    points.clear();
+    segments.clear();
+    paths.clear();
+    compoundPaths.clear();
+    exterior.segments.clear();
+    variables.clear();
+    masks.clear();
+    children.clear();
+    m_temporaryHandles.clear();
+    flags = 0;
+    blendingMode = 0;
+    clipMode = 0;
+    renderOrder = 0;
+    spanCount = 0;
+    bounds.reset();
+    selfBounds.reset();
+    m_transform.reset();
+    fillTransform.reset();
+    strokeTransform.reset();
+    inheritFillTransform = true;
+    inheritStrokeTransform = true;
+    opacity = 1.0;
+    name.clear();
+    parent = nullptr;
+    m_activeSelection.clear();
+    m_activeGraphicId = GraphicId();
+    m_activePointIndex = NoIndex;
+}
+
+std::uint32_t Graphic::memoryUsage() const
+{
+    std::uint32_t n = 220u;
+    n += 16u * std::uint32_t(points.size());
+    n += Segment().memoryUsage() * std::uint32_t(segments.size());
+    if (!paths.empty())
+        n += paths.front().memoryUsage() * std::uint32_t(paths.size());
+    for (const Graphic& c : children)
+        n += c.memoryUsage();
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// Identity and hierarchy
+
+GraphicId Graphic::graphicId() const
+{
+    GraphicId r = id;
+    addIndexToId(r);
+    return r;
+}
+
+void Graphic::addIndexToId(GraphicId& out) const
+{
+    if (!parent)
+        return;
+    parent->addIndexToId(out);
+    out.path.push_back(childIndex);
+}
+
+void Graphic::growBoundsByChild(const Graphic& child, const trans_affine& t)
+{
+    const bounds_d b = t.mapBounds(child.bounds);
+    if (b.isValid())
+        bounds.include(b);
+}
+
+void Graphic::renumberChildren()
+{
+    std::uint32_t i = 0;
+    for (Graphic& c : children) {
+        c.parent = this;
+        c.childIndex = i++;
+    }
+}
+
+Graphic& Graphic::addChild(const Graphic& g, const trans_affine& t)
+{
+    Graphic copy(g);
+    copy.childIndex = std::uint32_t(children.size());
+    copy.m_transform = t;
+    children.push_back(std::move(copy));
+    for (Graphic& c : children)
+        c.parent = this;
+    Graphic& child = children.back();
+    growBoundsByChild(child, t);
+    return child;
+}
+
+Graphic& Graphic::insertChild(unsigned int index, const Graphic& g, const trans_affine& t)
+{
+    Graphic copy(g);
+    copy.m_transform = t;
+    auto pos = children.end();
+    if (index < children.size()) {
+        pos = children.begin();
+        std::advance(pos, std::ptrdiff_t(index));
+    }
+    auto it = children.insert(pos, std::move(copy));
+    renumberChildren();
+    growBoundsByChild(*it, t);
+    return *it;
+}
+
+Graphic& Graphic::replaceChild(const GraphicId& cid, const Graphic& g, const trans_affine& t)
+{
+    if (!cid.path.empty() && cid.path.front() < children.size())
+        return listAt(children, cid.path.front())->replaceChild(GraphicId(cid.uuid), g, t);
+    for (Graphic& c : children) {
+        if (c.id.uuid == cid.uuid) {
+            const std::uint32_t keep = c.childIndex;
+            c = g;
+            c.childIndex = keep;
+            c.m_transform = t;
+            c.parent = this;
+            return c;
+        }
+    }
+    return addChild(g, t);
+}
+
+bool Graphic::removeChild(const GraphicId& cid)
+{
+    bool removed = false;
+    for (auto it = children.begin(); it != children.end(); ++it) {
+        if (it->graphicId() == cid) {
+            children.erase(it);
+            removed = true;
+            break;
+        }
+    }
+    renumberChildren();
+    if (removed)
+        return true;
+    for (Graphic& c : children)
+        if (c.removeChild(cid))
+            return true;
+    return false;
+}
+
+bool Graphic::findChild(const GraphicId& cid, Graphic** out)
+{
+    if (!cid.path.empty()) {
+        const std::uint32_t n = cid.path.front();
+        if (n < children.size()) {
+            GraphicId shorter(cid.uuid, std::vector<std::uint32_t>(cid.path.begin() + 1, cid.path.end()));
+            return listAt(children, n)->findChild(shorter, out);
+        }
+    }
+    if (cid.uuid == id.uuid) {
+        if (out)
+            *out = this;
+        return true;
+    }
+    return false;
+}
+
+bool Graphic::childAtIndex(const unsigned int& index, Graphic** out)
+{
+    if (index >= children.size())
+        return false;
+    if (out)
+        *out = listAt(children, index);
+    return true;
+}
+
+void Graphic::moveChild(unsigned int from, unsigned int to)
+{
+    Q_UNUSED(from);
+    Q_UNUSED(to);
+}
+
+void Graphic::reverseChildren()
+{
+    children.reverse();
+    renumberChildren();
+    updateReferences();
+}
+
+void Graphic::updateReferences()
+{
+    for (Graphic& c : children) {
+        c.parent = this;
+        c.updateReferences();
+    }
+    for (Segment& s : segments)
+        s.graphic = this;
+    for (Path& p : paths)
+        p.graphic = this;
+    for (Path& p : compoundPaths)
+        p.graphic = this;
+    exterior.graphic = this;
+    defaultPath.graphic = this;
+    emptySegment.graphic = this;
+}
+
+bool Graphic::graphicForGraphicId(const GraphicId& gid, Graphic** out)
+{
+    const Graphic* found = nullptr;
+    const bool ok = static_cast<const Graphic*>(this)->graphicForGraphicId(gid, &found);
+    if (out)
+        *out = const_cast<Graphic*>(found);
+    return ok;
+}
+
+bool Graphic::graphicForGraphicId(const GraphicId& gid, const Graphic** out) const
+{
+    const Graphic* cur = this;
+    if (out)
+        *out = cur;
+    if (gid == id)
+        return true;
+    for (std::uint32_t i : gid.path) {
+        if (i >= cur->children.size()) {
+            if (out)
+                *out = nullptr;
+            return false;
+        }
+        cur = listAt(cur->children, i);
+        if (out)
+            *out = cur;
+    }
+    if (gid.uuid == cur->id.uuid)
+        return true;
+    if (out)
+        *out = nullptr;
+    return false;
+}
+
+bool Graphic::graphicForGraphicId(const GraphicId& gid, Graphic& root, Graphic** out)
+{
+    return root.graphicForGraphicId(gid, out);
+}
+
+trans_affine Graphic::globalTransform() const
+{
+    if (!parent)
+        return m_transform;
+    return m_transform * parent->globalTransform();
+}
+
+// ---------------------------------------------------------------------------
+// Variables
+
+std::uint64_t Graphic::variableCount(Component component) const
+{
+    switch (component) {
+    case SpanComponent: return spanCount;
+    case SegmentComponent: return segments.size();
+    case PathComponent: return paths.size();
+    default: return points.size();
+    }
+}
+
+BaseVariable* Graphic::baseVariable(const std::string& variableName, Component component) const
+{
+    for (const auto& v : variables)
+        if (v->name == variableName && v->component == component)
+            return v.get();
+    return nullptr;
+}
+
+void Graphic::removeVariable(const std::string& variableName, Component component)
+{
+    variables.remove_if([&](const std::unique_ptr<BaseVariable>& v) {
+        return v->name == variableName && v->component == component;
+    });
+    if (variableName == "thickness")
+        flags &= ~std::uint32_t(HasThicknessVariable);
+}
+
+std::vector<VariableInfo> Graphic::variableInfo() const
+{
+    std::vector<VariableInfo> out;
+    out.reserve(variables.size());
+    for (const auto& v : variables)
+        out.push_back(VariableInfo {v->variableType(), v->component, QString::fromStdString(v->name)});
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Masks, fill transforms, editing state
+
+void Graphic::addMask(const GraphicMask& m)
+{
+    if (m.name.empty())
+        return;
+    for (const GraphicMask& stored : masks)
+        if (stored.name == m.name)
+            return;
+    masks.push_back(m);
+    masks.back().maskMode = GraphicMask::NamedMask;
+}
+
+bool Graphic::mask(const std::string& maskName, Component component, GraphicMask* out) const
+{
+    for (const GraphicMask& m : masks) {
+        if (m.name == maskName && m.component == component) {
+            if (out)
+                *out = m;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<MaskInfo> Graphic::maskInfo() const
+{
+    std::vector<MaskInfo> out;
+    out.reserve(masks.size());
+    for (const GraphicMask& m : masks)
+        out.push_back(MaskInfo {m.component, QString::fromStdString(m.name)});
+    return out;
+}
+
+void Graphic::setFillTransform(const trans_affine& t)
+{
+    fillTransform = t;
+    flags |= FillTransformSet;
+    inheritFillTransform = false;
+}
+
+void Graphic::setStrokeTransform(const trans_affine& t)
+{
+    strokeTransform = t;
+    flags |= StrokeTransformSet;
+    inheritStrokeTransform = false;
+}
+
+void Graphic::setActiveSelection(const GraphicMask& m)
+{
+    m_activeSelection = m;
+    m_activeSelection.maskMode = GraphicMask::ActiveSelectionMask;
+}
+
+void Graphic::setActivePointIndex(unsigned int i)
+{
+    m_activePointIndex = (i > points.size()) ? NoIndex : i;
+}
+
+point_d Graphic::temporaryHandle(unsigned int pointIndex) const
+{
+    for (const TemporaryHandle& h : m_temporaryHandles)
+        if (h.pointIndex == pointIndex)
+            return h.offset;
+    return point_d(0.0, 0.0);
+}
+
+void Graphic::setTemporaryHandle(unsigned int pointIndex, const point_d& offset)
+{
+    if (pointIndex == NoIndex)
+        return;
+    // A NaN coordinate is not equal to 0, so it counts as non-zero.
+    const bool zero = offset.x == 0.0 && offset.y == 0.0;
+    for (auto it = m_temporaryHandles.begin(); it != m_temporaryHandles.end(); ++it) {
+        if (it->pointIndex == pointIndex) {
+            if (zero)
+                m_temporaryHandles.erase(it);
+            else
+                it->offset = offset;
+            return;
+        }
+    }
+    m_temporaryHandles.push_back(TemporaryHandle {offset, pointIndex});
+}
+
+bool Graphic::hasClosedPaths() const
+{
+    for (const Path& p : paths)
+        if (p.orientation)
+            return true;
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Points
+
+std::uint32_t Graphic::addPoint(const point_d& p)
+{
+    points.push_back(p);
+    return std::uint32_t(points.size() - 1);
+}
+
+void Graphic::addPoints(const std::vector<point_d>& list)
+{
+    points.insert(points.end(), list.begin(), list.end());
+    m_temporaryHandles.clear();
+    m_activePointIndex = NoIndex;
+}
+
+void Graphic::insertPoint(const point_d& p, unsigned int at)
+{
+    at = std::min<unsigned int>(at, std::uint32_t(points.size()));
+    points.insert(points.begin() + at, p);
+    for (Segment& s : segments)
+        s.incrementPoint(at);
+    m_temporaryHandles.clear();
+    m_activePointIndex = NoIndex;
+}
+
+void Graphic::insertPoints(const std::vector<point_d>& list, unsigned int at)
+{
+    at = std::min<unsigned int>(at, std::uint32_t(points.size()));
+    points.insert(points.begin() + at, list.begin(), list.end());
+    for (Segment& s : segments)
+        s.incrementPoint(at, std::uint32_t(list.size()));
+    m_temporaryHandles.clear();
+    m_activePointIndex = NoIndex;
+}
+
+void Graphic::replacePoint(unsigned int oldPoint, unsigned int newPoint)
+{
+    for (Segment& s : segments)
+        s.replacePoint(oldPoint, newPoint);
+}
+
+void Graphic::removeDuplicatePoints()
+{
+    // The pairs are those of the plain all-pairs comparison, in the same
+    // order; a sweep over x only skips pairs that cannot match.
+    std::vector<std::uint32_t> order;
+    order.reserve(points.size());
+    for (std::uint32_t i = 0; i < points.size(); ++i)
+        if (!std::isnan(points[i].x) && !std::isnan(points[i].y))
+            order.push_back(i);
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return points[a].x < points[b].x || (points[a].x == points[b].x && a < b);
+    });
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const point_d& p = points[order[k]];
+        for (std::size_t m = k + 1; m < order.size(); ++m) {
+            const point_d& q = points[order[m]];
+            if (!(q.x - p.x < 0.1))
+                break;
+            if (std::fabs(p.x - q.x) < 0.1 && std::fabs(p.y - q.y) < 0.1)
+                pairs.emplace_back(std::min(order[k], order[m]), std::max(order[k], order[m]));
+        }
+    }
+    std::sort(pairs.begin(), pairs.end());
+    for (const auto& pr : pairs)
+        for (Segment& s : segments)
+            s.replacePoint(pr.second, pr.first);
+}
+
+void Graphic::removeUnusedPoints()
+{
+    std::vector<bool> used(points.size(), false);
+    auto mark = [&](std::uint32_t i) {
+        if (i < used.size())
+            used[i] = true;
+    };
+    for (const Segment& s : segments) {
+        if (s.spans.empty())
+            continue;
+        mark(s.first().startPoint);
+        for (const Span& sp : s.spans)
+            mark(sp.endPoint);
+    }
+    for (std::size_t i = used.size(); i-- > 0;)
+        if (!used[i])
+            removePoint(std::uint32_t(i), false, nullptr);
+}
+
+void Graphic::removePoint(unsigned int index, bool split, std::vector<unsigned int>* changed)
+{
+    if (index >= points.size())
+        return;
+    std::vector<Segment> out;
+    for (auto it = segments.rbegin(); it != segments.rend(); ++it)
+        it->removePoint(index, out, split, changed);
+    for (Segment& s : out)
+        appendSegment(std::move(s));
+    points.erase(points.begin() + index);
+    reindexSpans();
+}
+
+void Graphic::removePoints(std::vector<unsigned int> indices)
+{
+    for (auto it = indices.rbegin(); it != indices.rend(); ++it)
+        removePoint(*it, true, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Spans
+
+Span& Graphic::spanAtIndex(unsigned int number)
+{
+    for (Segment& s : segments)
+        if (s.containsSpanIndex(number))
+            return s.spanAtIndex(number);
+    return emptySpan;
+}
+
+const Span& Graphic::spanAtIndex(unsigned int number) const
+{
+    for (const Segment& s : segments)
+        if (s.containsSpanIndex(number))
+            return s.spanAtIndex(number);
+    qDebug("Empty span");
+    return emptySpan;
+}
+
+Segment& Graphic::segmentForSpanIndex(unsigned int number)
+{
+    for (Segment& s : segments)
+        if (s.containsSpanIndex(number))
+            return s;
+    return emptySegment;
+}
+
+std::vector<Span> Graphic::spans() const
+{
+    std::vector<Span> out;
+    for (const Segment& s : segments)
+        out.insert(out.end(), s.spans.begin(), s.spans.end());
+    return out;
+}
+
+std::vector<Span> Graphic::spansWithPoint(unsigned int point) const
+{
+    std::vector<Span> out;
+    for (const Segment& s : segments) {
+        const std::vector<Span> part = s.spansWithPoint(point);
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+std::vector<Span*> Graphic::spansWithPoint(unsigned int point)
+{
+    std::vector<Span*> out;
+    for (Segment& s : segments) {
+        const std::vector<Span*> part = s.spansWithPoint(point);
+        out.insert(out.end(), part.begin(), part.end());
+    }
+    return out;
+}
+
+std::uint64_t Graphic::reindexSpans()
+{
+    std::uint64_t total = 0;
+    for (Segment& s : segments) {
+        s.setStartIndex(std::uint32_t(total));
+        total += s.spans.size();
+    }
+    spanCount = total;
+    return total;
+}
+
+void Graphic::removeSpans(std::vector<unsigned int> numbers, bool openClosed, bool splitInterior)
+{
+    while (!numbers.empty()) {
+        const std::uint32_t a = numbers.back();
+        numbers.pop_back();
+
+        std::size_t si = segments.size();
+        for (std::size_t k = segments.size(); k-- > 0;) {
+            if (segments[k].containsSpanIndex(a)) {
+                si = k;
+                break;
+            }
+        }
+        if (si == segments.size())
+            continue;
+
+        std::uint64_t total = 0;
+        for (const Segment& s : segments)
+            total += s.spans.size();
+        Segment& S = segments[si];
+        const std::uint32_t st = S.startIndex();
+        const std::uint32_t b = a - st;
+        const std::uint32_t n = std::uint32_t(S.spans.size());
+
+        // How the numbers still waiting follow their spans: `mapped` gives
+        // a kept span's new number, false for the removed one.
+        enum { Opened, Shortened, Split, Unchanged } kind;
+        if (S.closed() && openClosed) {
+            S.rotateSpans(b);
+            S.trimFront();
+            kind = Opened;
+        } else if (n == 1) {
+            removeSegments({std::uint32_t(si)});
+            kind = Shortened;
+        } else if (b == n - 1) {
+            S.trimRear();
+            kind = Shortened;
+        } else if (b == 0) {
+            S.trimFront();
+            kind = Shortened;
+        } else if (splitInterior) {
+            Segment tail = S.split(b);
+            tail.trimFront();
+            appendSegment(std::move(tail));
+            kind = Split;
+        } else {
+            kind = Unchanged;
+        }
+        reindexSpans();
+
+        if (kind == Unchanged)
+            continue;
+        if (spanCount == 0) {
+            numbers.clear();
+            break;
+        }
+        std::vector<unsigned int> kept;
+        kept.reserve(numbers.size());
+        for (std::uint32_t x : numbers) {
+            if (x == a)
+                continue;
+            std::uint64_t y = x;
+            switch (kind) {
+            case Opened:
+                if (x >= st && x - st < n)
+                    y = st + (std::uint64_t(x - st) + n - 1 - b) % n;
+                else if (x >= st + n)
+                    y = x - 1;
+                break;
+            case Shortened:
+                if (x > a)
+                    y = x - 1;
+                break;
+            case Split:
+                if (x >= st && x - st < n) {
+                    if (x - st > b)
+                        y = total - 1 - n + (x - st); // moved into the appended tail
+                } else if (x >= st + n) {
+                    y = x - (n - b);
+                }
+                break;
+            default:
+                break;
+            }
+            kept.push_back(std::uint32_t(y));
+        }
+        numbers.swap(kept);
+    }
+}
+
+void Graphic::removeSpan(unsigned int number, bool openClosed, bool splitInterior)
+{
+    removeSpans({number}, openClosed, splitInterior);
+}
+
+// ---------------------------------------------------------------------------
+// Segments
+
+Segment& Graphic::appendSegment(Segment&& s)
+{
+    s.index = std::uint32_t(segments.size());
+    s.graphic = this;
+    s.findLimits();
+    s.setStartIndex(std::uint32_t(spanCount));
+    spanCount += s.spans.size();
+    segments.push_back(std::move(s));
+    return segments.back();
+}
+
+Segment& Graphic::createSegment(unsigned int pointIndex)
+{
+    return appendSegment(Segment(this, std::uint32_t(segments.size()), pointIndex));
+}
+
+Segment& Graphic::createSegment(const std::vector<Span>& list)
+{
+    return appendSegment(Segment(list, this));
+}
+
+std::uint32_t Graphic::addSegment(const Segment& s)
+{
+    return appendSegment(Segment(s)).index;
+}
+
+std::vector<unsigned int> Graphic::addSegments(const std::vector<Segment>& list)
+{
+    std::vector<unsigned int> out;
+    out.reserve(list.size());
+    for (const Segment& s : list)
+        out.push_back(addSegment(s));
+    return out;
+}
+
+std::uint32_t Graphic::insertSegment(Segment s)
+{
+    const bool hasSpans = !s.spans.empty();
+    const std::uint32_t first = hasSpans ? s.firstPointIndex() : NoIndex;
+    const std::uint32_t last = hasSpans ? s.lastPointIndex() : NoIndex;
+    appendSegment(std::move(s));
+    if (hasSpans) {
+        splitSegmentsAtPoint(first);
+        splitSegmentsAtPoint(last);
+    }
+    reindexSpans();
+    return segments.empty() ? NoIndex : std::uint32_t(segments.size() - 1);
+}
+
+std::vector<unsigned int> Graphic::splitSegmentsAtPoint(unsigned int point)
+{
+    std::vector<unsigned int> result;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        Segment& S = segments[i];
+        Segment::const_iterator it;
+        if (!S.find(point, it, true))
+            continue;
+        const std::uint32_t pos = std::uint32_t(it - S.cbeginSpans());
+        if (S.closed()) {
+            const std::uint32_t f = S.firstPointIndex();
+            const std::uint32_t l = S.lastPointIndex();
+            bool touched = false;
+            for (const Segment& o : segments) {
+                if (o.index == S.index || o.spans.empty())
+                    continue;
+                if (o.firstPointIndex() == f || o.firstPointIndex() == l || o.lastPointIndex() == f
+                    || o.lastPointIndex() == l) {
+                    touched = true;
+                    break;
+                }
+            }
+            if (!touched) {
+                S.rotateSpans(pos);
+                continue;
+            }
+        }
+        result.push_back(S.index);
+        Segment tail = S.split(pos);
+        appendSegment(std::move(tail));
+    }
+    reindexSpans();
+    return result;
+}
+
+Segment& Graphic::cloneSegment(const Segment& s, bool, bool)
+{
+    Segment copy(s);
+    if (copy.spans.size() >= 2) {
+        const std::size_t m = copy.spans.size();
+        std::vector<std::uint32_t> added;
+        added.reserve(m - 1);
+        for (std::size_t k = 0; k + 1 < m; ++k)
+            added.push_back(addPoint(copy.spans[k].endPosition));
+        for (std::size_t k = 0; k < m; ++k) {
+            if (k > 0)
+                copy.spans[k].startPoint = added[k - 1];
+            if (k + 1 < m)
+                copy.spans[k].endPoint = added[k];
+        }
+        m_temporaryHandles.clear();
+        m_activePointIndex = NoIndex;
+    }
+    return appendSegment(std::move(copy));
+}
+
+std::uint32_t Graphic::extendableSegmentForPoint(unsigned int point, bool* atStart) const
+{
+    int count = 0;
+    std::uint32_t found = NoIndex;
+    for (const Segment& s : segments) {
+        if (s.spans.empty())
+            continue;
+        if (s.firstPointIndex() == point) {
+            ++count;
+            found = s.index;
+        }
+        if (s.lastPointIndex() == point) {
+            ++count;
+            found = s.index;
+        }
+        if (count > 1)
+            return NoIndex;
+    }
+    if (count != 1)
+        return NoIndex;
+    for (const Segment& s : segments) {
+        if (s.index == found && !s.spans.empty()) {
+            if (atStart)
+                *atStart = s.firstPointIndex() == point;
+            break;
+        }
+    }
+    return found;
+}
+
+std::vector<unsigned int> Graphic::segmentsWithEndPoint(unsigned int point, bool eachEnd) const
+{
+    std::vector<unsigned int> out;
+    for (const Segment& s : segments) {
+        if (s.spans.empty())
+            continue;
+        const bool atFirst = s.firstPointIndex() == point;
+        const bool atLast = s.lastPointIndex() == point;
+        if (eachEnd) {
+            if (atFirst)
+                out.push_back(s.index);
+            if (atLast)
+                out.push_back(s.index);
+        } else if (atFirst || atLast) {
+            out.push_back(s.index);
+        }
+    }
+    return out;
+}
+
+std::vector<unsigned int> Graphic::pathsWithSegment(unsigned int segment) const
+{
+    std::vector<unsigned int> out;
+    for (std::size_t i = 0; i < compoundPaths.size(); ++i)
+        if (compoundPaths[i].contains(segment))
+            out.push_back(std::uint32_t(i));
+    return out;
+}
+
+void Graphic::removeSegment(unsigned int index)
+{
+    if (index >= segments.size())
+        return;
+    segments.erase(segments.begin() + index);
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        segments[i].index = std::uint32_t(i);
+}
+
+void Graphic::removeSegments(std::vector<unsigned int> indices)
+{
+    for (auto it = indices.rbegin(); it != indices.rend(); ++it)
+        if (*it < segments.size())
+            segments.erase(segments.begin() + *it);
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        segments[i].index = std::uint32_t(i);
+}
+
+// ---------------------------------------------------------------------------
+// Derived state
+
+void Graphic::recalculate()
+{
+    selfBounds.reset();
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        Segment& s = segments[i];
+        s.setStartIndex(std::uint32_t(total));
+        s.index = std::uint32_t(i);
+        s.graphic = this;
+        s.recalculate();
+        selfBounds.include(s.bounds);
+        total += s.spans.size();
+    }
+    spanCount = total;
+    for (const point_d& p : points)
+        selfBounds.include(p);
+    if (m_activePointIndex >= points.size())
+        m_activePointIndex = NoIndex;
+    bounds = selfBounds;
+    rebuildPaths();
+    for (const auto& v : variables)
+        v->resize(variableCount(v->component));
+}
+
+void Graphic::rebuildPaths()
+{
+    // Tracing the segments into paths is not built yet: no paths result.
+    paths.clear();
+    compoundPaths.clear();
+    exterior = defaultPath;
+    exterior.graphic = this;
+    flags &= ~std::uint32_t(HasJunctions | HasHoles);
+}
+
+} // namespace krel

@@ -1,0 +1,269 @@
+#pragma once
+// The vector graphic value: points, the spans that join them grouped into
+// segments and traced into paths, a material, named per-component variables,
+// named masks, an editing state and a hierarchy of child graphics, each
+// placed by its own transform.
+//
+// Numbering: points by their position in `points`; segments by their
+// position in `segments` (kept in each segment's `index`); spans by a
+// graphic-wide number, the owning segment's start index plus the span's
+// position in it; paths by their position in `paths`; children by their
+// position in `children` (kept in `childIndex`). Single edits do not refresh
+// the caches (lengths, bounds, numbering, paths, variable sizes); the caller
+// runs `recalculate` after a batch of edits.
+//
+// A graphic holds pointers to itself (its children's `parent`, its segments'
+// and paths' `graphic`); copying and moving relink them, and the type must
+// never be declared relocatable to Qt containers.
+//
+// Threads: no internal locking. A graphic shared between threads is only
+// read; the lookups that create what they miss (the `variable` family, the
+// mask lookups of `activeSelection`) count as writes.
+
+#include "kernel/geometry/primitives.h"
+#include "kernel/geometry/trans_affine.h"
+#include "kernel/graphic/component.h"
+#include "kernel/graphic/graphic_id.h"
+#include "kernel/graphic/path.h"
+#include "kernel/graphic/segment.h"
+#include "kernel/graphic/span.h"
+#include "kernel/masks/graphic_mask.h"
+#include "kernel/paint/variable.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace krel {
+
+// A control handle being dragged out while drawing: the handle vector
+// relative to the point's position.
+struct TemporaryHandle {
+    point_d offset {0.0, 0.0};
+    std::uint32_t pointIndex = NoIndex;
+};
+
+struct VariableInfo {
+    VariableType type = VariableDouble;
+    Component component = PointComponent;
+    QString name;
+};
+
+struct MaskInfo {
+    Component component = PointComponent;
+    QString name;
+};
+
+// Bits of `Graphic::flags`. 0x2 and 0x4 are set by no operation here but
+// travel through copies, merges and streams.
+enum GraphicFlag : std::uint32_t {
+    HasThicknessVariable = 0x1,
+    HasJunctions = 0x8,
+    MaterialSet = 0x10,
+    FillTransformSet = 0x20,
+    StrokeTransformSet = 0x40,
+    HasHoles = 0x100,
+};
+
+class Graphic {
+public:
+    GraphicId id;
+    std::vector<point_d> points;
+    std::vector<Segment> segments;
+    std::vector<Path> paths;
+    std::vector<Path> compoundPaths;   // the fill paths, holes merged in
+    std::list<Graphic> children;       // drawing order
+    Path defaultPath;                  // what `exterior` is reset to
+    Path exterior;
+    Span emptySpan;                    // returned by span lookups that miss
+    Segment emptySegment;              // returned by segment lookups that miss
+    bounds_d bounds;                   // own geometry and the children's
+    bounds_d selfBounds;               // own geometry only
+    GraphicMask m_activeSelection;
+    GraphicId m_activeGraphicId;
+    std::uint32_t m_activePointIndex = NoIndex;
+    Graphic* parent = nullptr;
+    // Owned; created on demand by the const lookups, hence mutable.
+    mutable std::list<std::unique_ptr<BaseVariable>> variables;
+    std::list<GraphicMask> masks;
+    std::vector<TemporaryHandle> m_temporaryHandles;
+    trans_affine fillTransform {0, 0, 0, 0, 0, 0};
+    trans_affine strokeTransform {0, 0, 0, 0, 0, 0};
+    bool inheritFillTransform = true;
+    bool inheritStrokeTransform = true;
+    bool scaleStrokes = true;
+    trans_affine m_transform;          // placement in the parent
+    mutable std::uint32_t flags = 0;   // GraphicFlag bits; creating "thickness" sets one
+    std::int32_t blendingMode = 0;
+    double opacity = 1.0;
+    std::uint64_t spanCount = 0;
+    std::string name;
+    std::uint32_t childIndex = NoIndex;
+    std::int32_t clipMode = 0;
+    std::int32_t renderOrder = 0;      // 1: before the children, 0: after them
+
+    Graphic();
+    explicit Graphic(const GraphicId& id);
+    Graphic(const Graphic& other);
+    Graphic(Graphic&& other) noexcept;
+    Graphic& operator=(const Graphic& other);
+    Graphic& operator=(Graphic&& other) noexcept;
+    ~Graphic();
+
+    void clear();
+    bool isEmpty() const { return children.empty() && points.empty(); }
+    std::uint32_t memoryUsage() const;
+
+    // Identity and hierarchy.
+    GraphicId graphicId() const;
+    void addIndexToId(GraphicId& id) const;
+    Graphic& addChild(const Graphic& g, const trans_affine& t);
+    // At or past the child count the copy is appended.
+    Graphic& insertChild(unsigned int index, const Graphic& g, const trans_affine& t);
+    Graphic& replaceChild(const GraphicId& id, const Graphic& g, const trans_affine& t);
+    bool removeChild(const GraphicId& id);
+    void removeAllChildren() { children.clear(); }
+    bool findChild(const GraphicId& id, Graphic** out);
+    bool childAtIndex(const unsigned int& index, Graphic** out);
+    // Leaves the children as they are; nothing needs reordering by position.
+    void moveChild(unsigned int from, unsigned int to);
+    void reverseChildren();
+    void updateReferences();
+    bool graphicForGraphicId(const GraphicId& id, Graphic** out);
+    bool graphicForGraphicId(const GraphicId& id, const Graphic** out) const;
+    static bool graphicForGraphicId(const GraphicId& id, Graphic& root, Graphic** out);
+    trans_affine globalTransform() const;
+
+    // Variables, sized by their component: spans by `spanCount`, segments
+    // by the segment count, paths by the element count of `paths`, any other
+    // component by the point count. Lookups compare the name byte for byte,
+    // then the component, then (typed forms) the variable type.
+    template <class T, VariableType VT = VariableTypeOf<T>::value>
+    Variable<T, VT>* variable(const std::string& name, Component component, T defaultValue) const;
+    // Always creates (two variables of one name and component can exist).
+    template <class T, VariableType VT = VariableTypeOf<T>::value>
+    Variable<T, VT>* createVariable(const std::string& name, Component component, T defaultValue) const;
+    template <class T, VariableType VT = VariableTypeOf<T>::value>
+    Variable<T, VT>* variableIfExists(const std::string& name, Component component) const;
+    template <class T, VariableType VT = VariableTypeOf<T>::value>
+    bool hasVariable(const std::string& name, Component component) const
+    {
+        return variableIfExists<T, VT>(name, component) != nullptr;
+    }
+    BaseVariable* baseVariable(const std::string& name, Component component) const;
+    void removeVariable(const std::string& name, Component component);
+    std::vector<VariableInfo> variableInfo() const;
+    // The element count a variable of the component has.
+    std::uint64_t variableCount(Component component) const;
+
+    // Masks.
+    void addMask(const GraphicMask& mask);
+    bool mask(const std::string& name, Component component, GraphicMask* out) const;
+    std::vector<MaskInfo> maskInfo() const;
+
+    // Fill transforms.
+    void setFillTransform(const trans_affine& t);
+    void setStrokeTransform(const trans_affine& t);
+
+    // Editing state.
+    void setActiveSelection(const GraphicMask& m);
+    const GraphicMask& activeSelection() const { return m_activeSelection; }
+    void setActiveGraphicId(const GraphicId& id) { m_activeGraphicId = id; }
+    GraphicId activeGraphicId() const { return m_activeGraphicId; }
+    void setActivePointIndex(unsigned int i);
+    std::uint32_t activePointIndex() const { return m_activePointIndex; }
+    point_d temporaryHandle() const { return temporaryHandle(m_activePointIndex); }
+    point_d temporaryHandle(unsigned int pointIndex) const;
+    void setTemporaryHandle(unsigned int pointIndex, const point_d& offset);
+    void setTemporaryHandle(const point_d& offset) { setTemporaryHandle(m_activePointIndex, offset); }
+    std::vector<TemporaryHandle>& temporaryHandles() { return m_temporaryHandles; }
+    const std::vector<TemporaryHandle>& temporaryHandles() const { return m_temporaryHandles; }
+
+    const Path& exteriorPath() const { return exterior; }
+    bool hasClosedPaths() const;
+
+    // Points.
+    std::uint32_t addPoint(const point_d& p);
+    void addPoints(const std::vector<point_d>& list);
+    void insertPoint(const point_d& p, unsigned int at);
+    void insertPoints(const std::vector<point_d>& list, unsigned int at);
+    void replacePoint(unsigned int oldPoint, unsigned int newPoint);
+    void removeDuplicatePoints();
+    void removeUnusedPoints();
+    void removePoint(unsigned int index, bool split = false, std::vector<unsigned int>* changed = nullptr);
+    void removePoints(std::vector<unsigned int> indices);
+
+    // Spans, by graphic-wide number.
+    Span& spanAtIndex(unsigned int number);
+    const Span& spanAtIndex(unsigned int number) const;
+    Segment& segmentForSpanIndex(unsigned int number);
+    std::vector<Span> spans() const;
+    std::vector<Span> spansWithPoint(unsigned int point) const;
+    std::vector<Span*> spansWithPoint(unsigned int point);
+    std::uint64_t reindexSpans();
+    void removeSpans(std::vector<unsigned int> numbers, bool openClosed, bool splitInterior);
+    void removeSpan(unsigned int number, bool openClosed, bool splitInterior);
+
+    // Segments. Appending a segment sets its index, owner, limits and start
+    // index and adds its spans to `spanCount`.
+    Segment& createSegment(unsigned int pointIndex);
+    Segment& createSegment(const std::vector<Span>& spans);
+    std::uint32_t addSegment(const Segment& s);
+    std::vector<unsigned int> addSegments(const std::vector<Segment>& list);
+    std::uint32_t insertSegment(Segment s);
+    std::vector<unsigned int> splitSegmentsAtPoint(unsigned int point);
+    Segment& cloneSegment(const Segment& s, bool = false, bool = false);
+    std::uint32_t extendableSegmentForPoint(unsigned int point, bool* atStart) const;
+    std::vector<unsigned int> segmentsWithEndPoint(unsigned int point, bool eachEnd) const;
+    std::vector<unsigned int> pathsWithSegment(unsigned int segment) const;
+    void removeSegment(unsigned int index);
+    void removeSegments(std::vector<unsigned int> indices);
+
+    // Derived state.
+    void recalculate();
+    void rebuildPaths();
+
+private:
+    Segment& appendSegment(Segment&& s);
+    void copyValueFrom(const Graphic& other);
+    void moveValueFrom(Graphic&& other);
+    void renumberChildren();
+    void growBoundsByChild(const Graphic& child, const trans_affine& t);
+};
+
+template <class T, VariableType VT>
+Variable<T, VT>* Graphic::variableIfExists(const std::string& variableName, Component component) const
+{
+    for (const auto& v : variables) {
+        if (v->name == variableName && v->component == component && v->variableType() == VT) {
+            if (auto* typed = dynamic_cast<Variable<T, VT>*>(v.get()))
+                return typed;
+        }
+    }
+    return nullptr;
+}
+
+template <class T, VariableType VT>
+Variable<T, VT>* Graphic::createVariable(const std::string& variableName, Component component, T defaultValue) const
+{
+    auto owned = std::make_unique<Variable<T, VT>>(variableName, component, variableCount(component), defaultValue);
+    Variable<T, VT>* created = owned.get();
+    variables.push_back(std::move(owned));
+    if (variableName == "thickness")
+        flags |= HasThicknessVariable;
+    return created;
+}
+
+template <class T, VariableType VT>
+Variable<T, VT>* Graphic::variable(const std::string& variableName, Component component, T defaultValue) const
+{
+    if (Variable<T, VT>* found = variableIfExists<T, VT>(variableName, component))
+        return found;
+    return createVariable<T, VT>(variableName, component, defaultValue);
+}
+
+} // namespace krel

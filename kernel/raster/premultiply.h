@@ -1,0 +1,85 @@
+#pragma once
+// Premultiplying and demultiplying 8-bit BGRA pixels in place: per-view
+// kernels and their strip-parallel wrappers. The raster plug-in uses the
+// same templates on its own buffers.
+
+#include "kernel/raster/blenders.h"
+#include "kernel/raster/strips.h"
+
+#include <boost/gil/pixel.hpp>
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cstring>
+
+namespace krel {
+
+// Every colour channel c becomes round(c * a / 255), integers only.
+template <class View>
+void premultiplyView(const View& view)
+{
+    static_assert(sizeof(typename View::value_type) == 4, "8-bit four-channel pixels");
+    forEachRun(view, [](auto first, std::size_t count) {
+        auto* p = reinterpret_cast<std::uint8_t*>(&*first);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        // Two channels per 16-bit lane of a word: the same rounding as
+        // multiply8, which compilers can vectorise.
+        for (std::size_t i = 0; i < count; ++i, p += 4) {
+            std::uint32_t px;
+            std::memcpy(&px, p, 4);
+            const std::uint32_t a = px >> 24;
+            std::uint32_t br = (px & 0x00FF00FFu) * a + 0x00800080u;
+            br = ((br + ((br >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+            std::uint32_t g = ((px >> 8) & 0xFFu) * a + 0x80u;
+            g = ((g + (g >> 8)) >> 8) & 0xFFu;
+            px = br | (g << 8) | (a << 24);
+            std::memcpy(p, &px, 4);
+        }
+#else
+        for (std::size_t i = 0; i < count; ++i, p += 4) {
+            const unsigned a = p[3];
+            p[0] = blend::multiply8(p[0], a);
+            p[1] = blend::multiply8(p[1], a);
+            p[2] = blend::multiply8(p[2], a);
+        }
+#endif
+    });
+}
+
+// Every colour channel c becomes min(255, c * 255 / a), remainder dropped;
+// alpha 0 gives black.
+template <class View>
+void demultiplyView(const View& view)
+{
+    static_assert(sizeof(typename View::value_type) == 4, "8-bit four-channel pixels");
+    forEachRun(view, [](auto first, std::size_t count) {
+        auto* p = reinterpret_cast<std::uint8_t*>(&*first);
+        for (std::size_t i = 0; i < count; ++i, p += 4) {
+            const unsigned a = p[3];
+            if (a == 0) {
+                p[0] = p[1] = p[2] = 0;
+            } else if (a != 255) {
+                p[0] = std::uint8_t(std::min(255u, p[0] * 255u / a));
+                p[1] = std::uint8_t(std::min(255u, p[1] * 255u / a));
+                p[2] = std::uint8_t(std::min(255u, p[2] * 255u / a));
+            }
+        }
+    });
+}
+
+template <class View>
+void concurrentPremultiply(const View& view)
+{
+    QList<View> strips = subdivideViews(view, 0);
+    QtConcurrent::blockingMap(strips, [](View& strip) { premultiplyView(strip); });
+}
+
+template <class View>
+void concurrentDemultiply(const View& view)
+{
+    QList<View> strips = subdivideViews(view, 0);
+    QtConcurrent::blockingMap(strips, [](View& strip) { demultiplyView(strip); });
+}
+
+} // namespace krel

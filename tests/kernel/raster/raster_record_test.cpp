@@ -1,0 +1,292 @@
+#include "raster_test_util.h"
+
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+
+using namespace krel;
+using namespace krel::test;
+
+namespace {
+
+struct Fields {
+    qint16 version = 3;
+    qint32 width = 0, height = 0, pitch = 0, channelCount = 0, channelSize = 0;
+    double x = 0, y = 0;
+    bool premultiplied = false;
+    qint32 format = 0;
+    bool hasAlpha = false;
+    qint32 attributes = 0;
+};
+
+// A record written field by field, with any image (or raw bytes in its
+// place).
+QByteArray record(const Fields& f, const QImage& image, const QByteArray& rawImage = QByteArray())
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << f.version;
+    if (!rawImage.isEmpty())
+        out.writeRawData(rawImage.constData(), rawImage.size());
+    else
+        out << image;
+    out << f.width << f.height << f.pitch << f.channelCount << f.channelSize << f.x << f.y << f.premultiplied
+        << f.format << f.hasAlpha << QColorSpace(QColorSpace::SRgb) << Color(false);
+    if (f.version >= 3)
+        out << f.attributes;
+    return bytes;
+}
+
+std::uint32_t crc32(const QByteArray& data)
+{
+    std::uint32_t c = 0xFFFFFFFFu;
+    for (char ch : data) {
+        c ^= std::uint8_t(ch);
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? (0xEDB88320u ^ (c >> 1)) : (c >> 1);
+    }
+    return c ^ 0xFFFFFFFFu;
+}
+
+void appendChunk(QByteArray& png, const QByteArray& type, const QByteArray& data)
+{
+    QDataStream out(&png, QIODevice::Append);
+    out << quint32(data.size());
+    png.append(type).append(data);
+    QDataStream out2(&png, QIODevice::Append);
+    out2 << crc32(type + data);
+}
+
+// The marker of a non-null image, then a PNG that declares the given size
+// and carries a few bytes of data at most.
+QByteArray hostilePng(quint32 w, quint32 h)
+{
+    QByteArray png("\x00\x00\x00\x01\x89PNG\r\n\x1a\n", 12);
+    QByteArray ihdr;
+    QDataStream d(&ihdr, QIODevice::WriteOnly);
+    d << w << h << quint8(8) << quint8(6) << quint8(0) << quint8(0) << quint8(0);
+    appendChunk(png, "IHDR", ihdr);
+    appendChunk(png, "IDAT", QByteArray("\x78\x9c\x63\x00\x00\x00\x01\x00\x01", 9));
+    appendChunk(png, "IEND", QByteArray());
+    return png;
+}
+
+Raster sample(PixelFormat format, unsigned w = 5, unsigned h = 4)
+{
+    Raster r(w, h, format, rgba(0, 0, 0, 0));
+    scramble(r, 5);
+    if (r.hasAlpha) {
+        // Opaque enough that straight colour survives premultiplying.
+        for (unsigned y = 0; y < h; ++y)
+            for (unsigned x = 0; x < w; ++x) {
+                if (format == RGBA8)
+                    pixelAt(r, x, y)[3] = 255;
+                else
+                    setWords(r, x, y, {wordsAt(r, x, y)[0], wordsAt(r, x, y)[1], wordsAt(r, x, y)[2], 65535});
+            }
+    }
+    return r;
+}
+
+} // namespace
+
+TEST(RasterRecord, StartsWithVersionThree)
+{
+    const QByteArray bytes = toBytes(sample(RGBA8));
+    QDataStream in(bytes);
+    qint16 version = 0;
+    in >> version;
+    EXPECT_EQ(version, 3);
+    qint32 marker = 0;
+    in >> marker;
+    EXPECT_EQ(marker, 1);
+}
+
+TEST(RasterRecord, PremultipliedRgba8RoundTrip)
+{
+    Raster r(6, 3, RGBA8, rgba(0.8, 0.4, 0.2, 0.5));
+    r.premultiply();
+    r.position = point_d(-3.5, 7);
+    r.setAttributes(0x5, true);
+    r.color = rgba(0.25, 0.5, 0.75, 1);
+    r.colorSpace = QColorSpace(QColorSpace::DisplayP3);
+
+    Raster back;
+    ASSERT_EQ(fromBytes(toBytes(r), back), QDataStream::Ok);
+    EXPECT_TRUE(back == r);
+    EXPECT_EQ(back.position, point_d(-3.5, 7));
+    EXPECT_TRUE(back.isPremultiplied());
+    EXPECT_EQ(back.colorSpace, QColorSpace(QColorSpace::DisplayP3));
+    EXPECT_EQ(back.attributes(), 0x5);
+    EXPECT_TRUE(back.color == r.color);
+    for (unsigned y = 0; y < 3; ++y)
+        for (unsigned x = 0; x < 6; ++x)
+            for (unsigned i = 0; i < 4; ++i)
+                EXPECT_NEAR(pixelAt(back, x, y)[i], pixelAt(r, x, y)[i], 1);
+}
+
+TEST(RasterRecord, StraightPixelsComeBackExactly)
+{
+    for (PixelFormat f : {RGBA8, RGBA16, Gray8, Gray16}) {
+        const Raster r = sample(f);
+        Raster back;
+        ASSERT_EQ(fromBytes(toBytes(r), back), QDataStream::Ok) << f;
+        EXPECT_EQ(back.format(), f);
+        EXPECT_EQ(back.width(), r.width());
+        EXPECT_EQ(back.height(), r.height());
+        EXPECT_FALSE(back.isPremultiplied());
+        for (unsigned y = 0; y < r.height(); ++y)
+            EXPECT_EQ(std::memcmp(pixelAt(back, 0, y), pixelAt(r, 0, y), r.width() * r.pitch()), 0) << f;
+    }
+}
+
+TEST(RasterRecord, GreyFlagReadsBackFalse)
+{
+    Raster g = sample(Gray8);
+    g.setIsPremultiplied(true);
+    Raster back;
+    ASSERT_EQ(fromBytes(toBytes(g), back), QDataStream::Ok);
+    EXPECT_FALSE(back.isPremultiplied());
+}
+
+TEST(RasterRecord, NullRasterRoundTrip)
+{
+    Raster n;
+    n.position = point_d(4, -2);
+    Raster back = sample(RGBA8);
+    ASSERT_EQ(fromBytes(toBytes(n), back), QDataStream::Ok);
+    EXPECT_TRUE(back.isNull());
+    EXPECT_EQ(back.pixelData(), nullptr);
+    EXPECT_EQ(back.position, point_d(4, -2));
+    EXPECT_TRUE(back == n);
+
+    Raster flat(5, 0, RGBA8, rgba(0, 0, 0, 0));
+    ASSERT_EQ(fromBytes(toBytes(flat), back), QDataStream::Ok);
+    EXPECT_TRUE(back == flat);
+    EXPECT_FALSE(back.isNull());
+}
+
+TEST(RasterRecord, ThreeChannelRastersAreRecordedWithoutPixels)
+{
+    Raster rgb(4, 4, RGB8, rgba(1, 0, 0, 1));
+    rgb.position = point_d(1, 2);
+    Raster back = sample(RGBA8);
+    ASSERT_EQ(fromBytes(toBytes(rgb), back), QDataStream::Ok);
+    EXPECT_TRUE(back.isNull());
+    EXPECT_EQ(back.format(), RGB8);
+    EXPECT_EQ(back.position, point_d(1, 2));
+}
+
+TEST(RasterRecord, VersionTwoKeepsAttributesAndLaterVersionsReadAsThree)
+{
+    Fields f;
+    f.version = 2;
+    f.width = 2;
+    f.height = 2;
+    QImage img(2, 2, QImage::Format_ARGB32);
+    img.fill(qRgba(10, 20, 30, 255));
+    Raster target;
+    target.setAttributes(0x40, true);
+    QByteArray bytes = record(f, img);
+    ASSERT_EQ(fromBytes(bytes, target), QDataStream::Ok);
+    EXPECT_EQ(target.attributes(), 0x40);
+    EXPECT_EQ(bytesAt(target, 1, 1), (std::vector<std::uint8_t> {30, 20, 10, 255}));
+
+    f.version = 9;
+    f.attributes = 0x3;
+    ASSERT_EQ(fromBytes(record(f, img), target), QDataStream::Ok);
+    EXPECT_EQ(target.attributes(), 0x3);
+}
+
+TEST(RasterRecord, GeometryComesFromTheImage)
+{
+    Fields f;
+    f.width = 1000;
+    f.height = 1000;
+    f.pitch = 1;
+    f.channelCount = 1;
+    f.channelSize = 8;
+    f.format = Gray8;
+    QImage img(3, 2, QImage::Format_ARGB32);
+    img.fill(0);
+    Raster r;
+    ASSERT_EQ(fromBytes(record(f, img), r), QDataStream::Ok);
+    EXPECT_EQ(r.format(), RGBA8);
+    EXPECT_EQ(r.width(), 3u);
+    EXPECT_EQ(r.height(), 2u);
+    EXPECT_EQ(r.pitch(), 4u);
+    EXPECT_EQ(r.byteSize, quint64(2) * r.scanWidth());
+
+    // Images of other kinds (an opaque PNG decodes as RGB32) still give a
+    // consistent raster.
+    QImage opaque(4, 3, QImage::Format_RGB32);
+    opaque.fill(qRgb(1, 2, 3));
+    ASSERT_EQ(fromBytes(record(f, opaque), r), QDataStream::Ok);
+    EXPECT_EQ(r.format(), RGBA8);
+    EXPECT_EQ(r.width(), 4u);
+    EXPECT_EQ(bytesAt(r, 3, 2), (std::vector<std::uint8_t> {3, 2, 1, 255}));
+}
+
+TEST(RasterRecord, NullImageWithSizeFails)
+{
+    Fields f;
+    f.width = 100;
+    f.height = 100;
+    f.pitch = 4;
+    f.channelCount = 4;
+    f.channelSize = 8;
+    f.format = RGBA8;
+    Raster r = sample(RGBA8);
+    EXPECT_NE(fromBytes(record(f, QImage()), r), QDataStream::Ok);
+    EXPECT_TRUE(r.isNull());
+    EXPECT_EQ(r.pixelData(), nullptr);
+}
+
+TEST(RasterRecord, EveryTruncationGivesNullRasterAndFailedStream)
+{
+    Raster src = sample(RGBA8, 3, 2);
+    src.premultiply();
+    src.position = point_d(1, 1);
+    const QByteArray full = toBytes(src);
+    for (int n = 0; n < full.size(); ++n) {
+        Raster r = sample(Gray8);
+        const QDataStream::Status st = fromBytes(full.left(n), r);
+        ASSERT_NE(st, QDataStream::Ok) << "cut at " << n;
+        ASSERT_TRUE(r.isNull()) << "cut at " << n;
+        ASSERT_EQ(r.pixelData(), nullptr);
+    }
+    Raster r;
+    EXPECT_EQ(fromBytes(full, r), QDataStream::Ok);
+}
+
+TEST(RasterRecord, HostileImageSizesAreRefusedWithoutDecoding)
+{
+    Fields f;
+    f.width = 1;
+    f.height = 1;
+    for (auto size : {std::pair<quint32, quint32>(100000, 10), std::pair<quint32, quint32>(16000, 16000),
+                      std::pair<quint32, quint32>(0x7FFFFFFF, 0x7FFFFFFF)}) {
+        Raster r = sample(RGBA8);
+        EXPECT_NE(fromBytes(record(f, QImage(), hostilePng(size.first, size.second)), r), QDataStream::Ok);
+        EXPECT_TRUE(r.isNull());
+    }
+}
+
+TEST(RasterRecord, ReadingFromAFailedStreamGivesNull)
+{
+    QByteArray empty;
+    QDataStream in(empty);
+    qint32 dummy;
+    in >> dummy;
+    ASSERT_NE(in.status(), QDataStream::Ok);
+    Raster r = sample(RGBA8);
+    in >> r;
+    EXPECT_TRUE(r.isNull());
+}
+
+TEST(RasterRecord, MimeType)
+{
+    EXPECT_EQ(Raster::RasterMime, QByteArray("application/x-krelraster"));
+}
