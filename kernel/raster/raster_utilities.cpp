@@ -1,0 +1,177 @@
+#include "kernel/raster/raster_utilities.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace krel {
+
+namespace {
+
+// Modes past Qt's last raster operation would index past its tables.
+QPainter::CompositionMode compositionMode(unsigned mode)
+{
+    if (mode > unsigned(QPainter::RasterOp_NotDestination))
+        return QPainter::CompositionMode_SourceOver;
+    return QPainter::CompositionMode(mode);
+}
+
+double clampedOpacity(double opacity)
+{
+    if (!(opacity == opacity))
+        return 0.0;
+    return std::clamp(opacity, 0.0, 1.0);
+}
+
+QImage::Format bufferFormat(PixelFormat format, bool premultiplied)
+{
+    switch (format) {
+    case RGBA16: return premultiplied ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGBA64;
+    case Gray8: return QImage::Format_Grayscale8;
+    case Gray16: return QImage::Format_Grayscale16;
+    default: return premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32;
+    }
+}
+
+QImage bufferImage(row_accessor<unsigned char>& buffer, QImage::Format format)
+{
+    if (!buffer.buf() || buffer.stride() <= 0 || buffer.width() == 0 || buffer.height() == 0)
+        return QImage();
+    return QImage(buffer.buf(), int(buffer.width()), int(buffer.height()), buffer.stride(), format);
+}
+
+void compositeBuffers(row_accessor<unsigned char>& destination, row_accessor<unsigned char>& source, unsigned mode,
+                      point_i placement, double opacity, PixelFormat format, bool premultiplied)
+{
+    const QImage::Format f = bufferFormat(format, premultiplied);
+    QImage dst = bufferImage(destination, f);
+    const QImage src = bufferImage(source, f);
+    if (dst.isNull() || src.isNull())
+        return;
+    QPainter painter(&dst);
+    painter.setOpacity(clampedOpacity(opacity));
+    painter.setCompositionMode(compositionMode(mode));
+    painter.drawImage(QPointF(placement.x, placement.y), src);
+}
+
+unsigned pixelSizeOf(PixelFormat f)
+{
+    switch (f) {
+    case RGB8: return 3;
+    case RGBA8: return 4;
+    case RGB16: return 6;
+    case RGBA16: return 8;
+    case Gray8: return 1;
+    case Gray16: return 2;
+    default: return 0;
+    }
+}
+
+void copyRows(row_accessor<unsigned char>& source, PixelFormat sourceFormat, row_accessor<unsigned char>& destination,
+              point_i placement)
+{
+    const std::int64_t ps = pixelSizeOf(sourceFormat);
+    if (ps == 0 || !source.buf() || !destination.buf())
+        return;
+    const std::int64_t sw = source.width(), sh = source.height();
+    const std::int64_t dw = destination.width(), dh = destination.height();
+    // Buffers whose rows are too short for their width in this pixel size
+    // are not what the caller said they are; copying would run off them.
+    if (std::abs(std::int64_t(source.stride())) < sw * ps || std::abs(std::int64_t(destination.stride())) < dw * ps)
+        return;
+    const std::int64_t px = placement.x, py = placement.y;
+    const std::int64_t x1 = std::max<std::int64_t>(0, px), y1 = std::max<std::int64_t>(0, py);
+    const std::int64_t x2 = std::min(dw, px + sw), y2 = std::min(dh, py + sh);
+    if (x1 >= x2 || y1 >= y2)
+        return;
+    const std::size_t rowBytes = std::size_t(x2 - x1) * std::size_t(ps);
+    auto copyRow = [&](std::int64_t y) {
+        std::memmove(destination.row_ptr(int(y)) + (x1)*ps, source.row_ptr(int(y - py)) + (x1 - px) * ps, rowBytes);
+    };
+    // Walk bottom-up when the destination lies below the source, so that two
+    // accessors over the same pixels copy correctly.
+    if (py > 0) {
+        for (std::int64_t y = y2 - 1; y >= y1; --y)
+            copyRow(y);
+    } else {
+        for (std::int64_t y = y1; y < y2; ++y)
+            copyRow(y);
+    }
+}
+
+} // namespace
+
+void RasterUtilities::composite(Raster* destination, Raster* source, unsigned mode, point_i placement,
+                                const bounds_i& clip, double opacity)
+{
+    if (!destination || !source || source->isNull())
+        return;
+    QImage dst = destination->toQImage();
+    if (dst.isNull())
+        return;
+    QPainter painter(&dst);
+
+    const std::int64_t ox = detail::truncToInt(-destination->position.x);
+    const std::int64_t oy = detail::truncToInt(-destination->position.y);
+    if (clip != bounds_i()) {
+        const std::int64_t left = std::min(clip.x1, clip.x2) + ox;
+        const std::int64_t right = std::max(clip.x1, clip.x2) + ox;
+        const std::int64_t top = std::min(clip.y1, clip.y2) + oy;
+        const std::int64_t bottom = std::max(clip.y1, clip.y2) + oy;
+        // Only the part inside the image matters; keeping to it keeps the
+        // rectangle within int.
+        const std::int64_t l = std::clamp<std::int64_t>(left, -1, dst.width() + 1);
+        const std::int64_t r = std::clamp<std::int64_t>(right, -1, dst.width() + 1);
+        const std::int64_t t = std::clamp<std::int64_t>(top, -1, dst.height() + 1);
+        const std::int64_t b = std::clamp<std::int64_t>(bottom, -1, dst.height() + 1);
+        painter.setClipRect(QRect(QPoint(int(l), int(t)), QPoint(int(r - 1), int(b - 1))), Qt::ReplaceClip);
+    }
+    painter.setOpacity(clampedOpacity(opacity));
+    painter.setCompositionMode(compositionMode(mode));
+
+    const Raster& src = *source;
+    QImage image = src.toQImage();
+    if (destination->format() == RGBA16 && source->format() == RGBA8)
+        image = image.rgbSwapped();
+    painter.drawImage(QPointF(placement.x - destination->position.x, placement.y - destination->position.y), image);
+}
+
+void RasterUtilities::compositeBuffer(row_accessor<unsigned char>& destination, row_accessor<unsigned char>& source,
+                                      unsigned mode, point_i placement, double opacity, PixelFormat format)
+{
+    compositeBuffers(destination, source, mode, placement, opacity, format, false);
+}
+
+void RasterUtilities::compositeBuffer_pre(row_accessor<unsigned char>& destination,
+                                          row_accessor<unsigned char>& source, unsigned mode, point_i placement,
+                                          double opacity, PixelFormat format)
+{
+    compositeBuffers(destination, source, mode, placement, opacity, format, true);
+}
+
+void RasterUtilities::copy(row_accessor<unsigned char>& source, PixelFormat sourceFormat,
+                           row_accessor<unsigned char>& destination, PixelFormat, point_i placement)
+{
+    copyRows(source, sourceFormat, destination, placement);
+}
+
+void RasterUtilities::copy_pre(row_accessor<unsigned char>& source, PixelFormat sourceFormat,
+                               row_accessor<unsigned char>& destination, PixelFormat, point_i placement)
+{
+    copyRows(source, sourceFormat, destination, placement);
+}
+
+unsigned RasterUtilities::qpainterToAggBlendingMode(BlendingModes mode)
+{
+    // Qt's modes 1..23 in order; 1..4 (destination over, clear, source,
+    // destination) map to the operators of the same names.
+    static const unsigned table[23] = {4, 0, 1, 2, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+    const unsigned index = unsigned(mode) - 1u;
+    if (index > 22u)
+        return 3;
+    return table[index];
+}
+
+} // namespace krel
