@@ -1,5 +1,7 @@
 #include "kernel/graphic/graphic.h"
 
+#include "kernel/algorithms/compound_path_tracer.h"
+
 #include <QDebug>
 
 #include <algorithm>
@@ -1024,14 +1026,290 @@ void Graphic::recalculate()
         v->resize(variableCount(v->component));
 }
 
+namespace {
+
+// Twice the signed area under the control polygon of a path's walk; a
+// clockwise outline (y up) gives a positive sum.
+double signedArea(const Graphic& g, const Path& p)
+{
+    const Segment* last = nullptr;
+    if (p.segments.empty())
+        return 0.0;
+    const PathSegment& tail = p.segments.back();
+    if (tail.segment < g.segments.size() && !g.segments[tail.segment].spans.empty())
+        last = &g.segments[tail.segment];
+    point_d u(0.0, 0.0);
+    if (last)
+        u = tail.reversed ? last->first().startPosition : last->last().endPosition;
+    double a = 0.0;
+    auto add = [&](const point_d& v) {
+        a += (u.y + v.y) * (v.x - u.x);
+        u = v;
+    };
+    for (const PathSegment& e : p.segments) {
+        if (e.segment >= g.segments.size())
+            continue;
+        const Segment& s = g.segments[e.segment];
+        if (s.spans.empty())
+            continue;
+        if (!e.reversed) {
+            add(s.first().startPosition);
+            for (const Span& sp : s.spans) {
+                if (sp.type == Span::Curve) {
+                    add(sp.p1());
+                    add(sp.p2());
+                }
+                add(sp.endPosition);
+            }
+        } else {
+            add(s.last().endPosition);
+            for (auto it = s.spans.rbegin(); it != s.spans.rend(); ++it) {
+                if (it->type == Span::Curve) {
+                    add(it->p2());
+                    add(it->p1());
+                }
+                add(it->startPosition);
+            }
+        }
+    }
+    return a;
+}
+
+bool within(const bounds_d& inner, const bounds_d& outer)
+{
+    return inner.x1 >= outer.x1 && inner.x2 <= outer.x2 && inner.y1 >= outer.y1 && inner.y2 <= outer.y2;
+}
+
+} // namespace
+
 void Graphic::rebuildPaths()
 {
-    // Tracing the segments into paths is not built yet: no paths result.
     paths.clear();
+    const CompoundPathTracer tracer(this, paths);
     compoundPaths.clear();
     exterior = defaultPath;
     exterior.graphic = this;
-    flags &= ~std::uint32_t(HasJunctions | HasHoles);
+    if (tracer.compound)
+        flags |= HasJunctions;
+    else
+        flags &= ~std::uint32_t(HasJunctions);
+    flags &= ~std::uint32_t(HasHoles);
+
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        Path& p = paths[i];
+        p.merged = false;
+        p.index = std::int32_t(i);
+        p.graphic = this;
+        p.orientation = signedArea(*this, p) > 0.01;
+        p.recalculate();
+    }
+
+    exterior.segments.clear();
+    std::vector<std::size_t> candidates;
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (!paths[i].orientation) {
+            exterior.mergePath(paths[i]);
+            compoundPaths.push_back(paths[i]);
+        } else {
+            candidates.push_back(i);
+        }
+    }
+    // Closed paths lying inside another closed path, and sharing no segment
+    // with it, become its holes.
+    std::vector<bool> taken(candidates.size(), false);
+    for (std::size_t r = 0; r < candidates.size(); ++r) {
+        if (taken[r])
+            continue;
+        Path& outer = paths[candidates[r]];
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            if (k == r || taken[k])
+                continue;
+            Path& inner = paths[candidates[k]];
+            if (!outer.bounds.isValid() || !inner.bounds.isValid())
+                continue;
+            if (!within(inner.bounds, outer.bounds) || outer.sharesSegmentWithPath(inner))
+                continue;
+            outer.mergePath(inner);
+            inner.merged = true;
+            taken[k] = true;
+            flags |= HasHoles;
+        }
+    }
+    for (std::size_t r = 0; r < candidates.size(); ++r)
+        if (!taken[r])
+            compoundPaths.push_back(paths[candidates[r]]);
+    for (Path& p : compoundPaths)
+        p.graphic = this;
+    exterior.graphic = this;
+}
+
+void Graphic::recalculateSegments()
+{
+    paths.clear();
+    CompoundPathTracer tracer(this, paths);
+}
+
+void Graphic::rebuildBounds(bool deep)
+{
+    bounds = selfBounds;
+    for (Graphic& c : children) {
+        if (deep)
+            c.rebuildBounds(true);
+        growBoundsByChild(c, c.m_transform);
+    }
+}
+
+bounds_d Graphic::childrenBounds() const
+{
+    bounds_d out;
+    for (const Graphic& c : children) {
+        bounds_d b = c.bounds;
+        b.include(c.childrenBounds());
+        const bounds_d mapped = c.m_transform.mapBounds(b);
+        if (mapped.isValid())
+            out.include(mapped);
+    }
+    return out;
+}
+
+void Graphic::transform(const trans_affine& m)
+{
+    // Absolute closeness: AGG's own test is relative and would move points
+    // by a translation of 1e-15.
+    constexpr double eps = 1e-14;
+    if (std::fabs(m.sx - 1.0) <= eps && std::fabs(m.sy - 1.0) <= eps && std::fabs(m.shx) <= eps
+        && std::fabs(m.shy) <= eps && std::fabs(m.tx) <= eps && std::fabs(m.ty) <= eps)
+        return;
+    std::vector<point_d> before(m_temporaryHandles.size(), point_d(0.0, 0.0));
+    for (std::size_t i = 0; i < m_temporaryHandles.size(); ++i)
+        if (m_temporaryHandles[i].pointIndex < points.size())
+            before[i] = points[m_temporaryHandles[i].pointIndex];
+    for (point_d& p : points)
+        p = m.map(p);
+    for (Segment& s : segments)
+        for (Span& sp : s.spans)
+            sp.transform(m);
+    for (Graphic& c : children)
+        c.transform(m);
+    for (std::size_t i = 0; i < m_temporaryHandles.size(); ++i) {
+        TemporaryHandle& h = m_temporaryHandles[i];
+        if (h.pointIndex >= points.size())
+            continue;
+        const point_d moved = m.map(point_d(before[i].x + h.offset.x, before[i].y + h.offset.y));
+        h.offset = point_d(moved.x - points[h.pointIndex].x, moved.y - points[h.pointIndex].y);
+    }
+}
+
+bool Graphic::isWithin(const Graphic& other) const
+{
+    for (const Graphic* g = &other; g; g = g->parent)
+        if (g == this)
+            return true;
+    return false;
+}
+
+void Graphic::mergeGraphic(const Graphic& source, const trans_affine& m)
+{
+    // A graphic of this hierarchy, or one holding this graphic, is read
+    // through a copy.
+    if (isWithin(source) || source.isWithin(*this)) {
+        const Graphic copy(source);
+        mergeGraphic(copy, m);
+        return;
+    }
+    const std::uint32_t P = std::uint32_t(points.size());
+    const std::uint32_t S = std::uint32_t(segments.size());
+    const std::uint64_t N = spanCount;
+    const std::size_t pathCount = paths.size();
+
+    for (const point_d& p : source.points)
+        points.push_back(m.map(p));
+    for (const Segment& o : source.segments) {
+        segments.push_back(o);
+        Segment& s = segments.back();
+        for (Span& sp : s.spans)
+            sp.transform(m);
+        s.postMerge(this, S, P, m);
+    }
+    for (const Path& o : source.paths) {
+        paths.push_back(o);
+        paths.back().postMerge(this, S, m);
+        paths.back().graphic = this;
+    }
+    reindexSpans();
+
+    std::vector<Graphic*> appended;
+    for (const Graphic& k : source.children) {
+        const GraphicId kid = k.graphicId();
+        Graphic* match = nullptr;
+        for (Graphic& c : children) {
+            if (c.graphicId() == kid) {
+                match = &c;
+                break;
+            }
+        }
+        if (match) {
+            match->mergeGraphic(k, trans_affine());
+        } else {
+            children.push_back(k);
+            appended.push_back(&children.back());
+        }
+    }
+    for (Graphic* c : appended)
+        c->m_transform = c->m_transform * m_transform * m;
+    renumberChildren();
+
+    const bounds_d sb = m.mapBounds(source.selfBounds);
+    if (sb.isValid())
+        selfBounds.include(sb);
+    const bounds_d bb = m.mapBounds(source.bounds);
+    if (bb.isValid())
+        bounds.include(bb);
+    flags |= source.flags;
+
+    for (const auto& v : source.variables) {
+        BaseVariable* own = baseVariable(v->name, v->component);
+        if (!own || own->variableType() != v->variableType())
+            continue;
+        std::uint64_t offset = P;
+        switch (v->component) {
+        case PathComponent: offset = pathCount; break;
+        case SegmentComponent: offset = S; break;
+        case SpanComponent: offset = N; break;
+        default: break;
+        }
+        own->merge(v.get(), unsigned(offset));
+    }
+    recalculate();
+    rebuildBounds(true);
+}
+
+void Graphic::rebuildNormals()
+{
+    auto* normals = variable<vector_d>("normal", PointComponent, vector_d(0.0, 0.0));
+    normals->resize(points.size());
+    std::fill(normals->items.begin(), normals->items.end(), vector_d(0.0, 0.0));
+    auto addEdge = [&](const point_d& u, const point_d& v, std::uint32_t a, std::uint32_t b) {
+        vector_d n(v.y - u.y, -(v.x - u.x));
+        const double len = n.length();
+        if (len != 0.0)
+            n /= len;
+        if (b < normals->items.size())
+            normals->items[b] += n;
+        if (a < normals->items.size())
+            normals->items[a] += n;
+    };
+    for (const Segment& s : segments) {
+        for (const Span& sp : s.spans) {
+            if (sp.type == Span::Curve) {
+                addEdge(sp.startPosition, sp.p1(), sp.startPoint, sp.startPoint);
+                addEdge(sp.p1(), sp.p2(), sp.startPoint, sp.endPoint);
+                addEdge(sp.p2(), sp.endPosition, sp.endPoint, sp.endPoint);
+            } else {
+                addEdge(sp.startPosition, sp.endPosition, sp.startPoint, sp.endPoint);
+            }
+        }
+    }
 }
 
 } // namespace krel

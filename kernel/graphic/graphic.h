@@ -223,15 +223,36 @@ public:
     void removeSegment(unsigned int index);
     void removeSegments(std::vector<unsigned int> indices);
 
-    // Derived state.
+    // Derived state. `recalculate` renumbers spans and segments, recomputes
+    // the bounds of the own geometry, traces the paths and resizes the
+    // variables; children's bounds are added by `rebuildBounds`.
     void recalculate();
+    void deepRecalculate() {}
+    // Traces the segments into `paths`, decides their orientation, builds
+    // `exterior` and the fill paths with holes merged in.
     void rebuildPaths();
+    // Only traces `paths` again.
+    void recalculateSegments();
+    void rebuildBounds(bool deep);
+    // The union of the children's bounds (each with its own children) mapped
+    // through their transforms.
+    bounds_d childrenBounds() const;
+    // Maps points, spans, children and temporary handles; caches are left
+    // for `recalculate`. A matrix within 1e-14 of the identity does nothing.
+    void transform(const trans_affine& m);
+    // Appends another graphic's geometry mapped by m, merges children by id
+    // and same-named variables, then recalculates.
+    void mergeGraphic(const Graphic& other, const trans_affine& m);
+    // Sums edge normals of the control polygons into the point variable
+    // "normal" (not normalised).
+    void rebuildNormals();
 
 private:
     Segment& appendSegment(Segment&& s);
     void copyValueFrom(const Graphic& other);
     void moveValueFrom(Graphic&& other);
     void renumberChildren();
+    bool isWithin(const Graphic& other) const; // other is this or below it
     void growBoundsByChild(const Graphic& child, const trans_affine& t);
 };
 

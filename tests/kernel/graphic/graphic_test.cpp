@@ -471,9 +471,10 @@ TEST(Graphic, FillTransformsSetFlags)
 
 TEST(Graphic, MemoryUsage)
 {
-    Graphic g = test::polyline(3); // 4 points, 1 segment, no paths
+    Graphic g = test::polyline(3); // 4 points, 1 segment, 1 path of 2 entries
     const std::uint32_t base = Graphic().memoryUsage();
-    EXPECT_EQ(g.memoryUsage(), base + 4 * 16 + 76);
+    ASSERT_EQ(g.paths.size(), 1u);
+    EXPECT_EQ(g.memoryUsage(), base + 4 * 16 + 76 + 51);
     g.addChild(Graphic(), trans_affine());
-    EXPECT_EQ(g.memoryUsage(), base + 4 * 16 + 76 + base);
+    EXPECT_EQ(g.memoryUsage(), base + 4 * 16 + 76 + 51 + base);
 }
