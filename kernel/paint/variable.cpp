@@ -1,5 +1,7 @@
 #include "kernel/paint/variable.h"
 
+#include "kernel/paint/material.h"
+
 namespace krel {
 
 BaseVariable* createVariable(qint32 type)
@@ -17,6 +19,8 @@ BaseVariable* createVariable(qint32 type)
         return new VectorVariable(noName, none, 0, vector_d(0, 0));
     case VariableColor:
         return new ColorVariable(noName, none, 0, Color(false));
+    case VariableMaterialFill:
+        return new MaterialFillVariable(noName, none, 0, MaterialFill());
     case VariableTransform:
         return new TransformVariable(noName, none, 0, trans_affine());
     default:

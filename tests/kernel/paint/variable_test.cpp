@@ -1,4 +1,5 @@
 #include "kernel/paint/variable.h"
+#include "kernel/paint/material.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -121,6 +122,33 @@ TEST(Variable, EveryTypeRoundTrips)
     expectRoundTrip(ColorVariable("color", PathComponent, 2, Color(0.5, 0.5, 0, 0, 1, Color::HSV, true)));
     expectRoundTrip(TransformVariable("transform", GraphicComponent, 2, trans_affine(1, 2, 3, 4, 5, 6)));
     expectRoundTrip(DoubleVariable("\xc3\xa9t\xc3\xa9", LayerComponent, 0, 0.0)); // UTF-8 name
+}
+
+TEST(Variable, MaterialFillVariable)
+{
+    MaterialFill def;
+    def.type = GradientFill;
+    def.inherit = true;
+    const MaterialFillVariable v("fill", PathComponent, 0, def);
+    QDataStream::Status status;
+    auto back = readRecord(record(v), &status);
+    ASSERT_EQ(status, QDataStream::Ok);
+    auto* typed = dynamic_cast<MaterialFillVariable*>(back.get());
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->variableType(), VariableMaterialFill);
+    EXPECT_TRUE(typed->items.empty());
+    EXPECT_EQ(typed->defaultValue.type, GradientFill);
+    EXPECT_TRUE(typed->defaultValue.inherit);
+
+    MaterialFillVariable two("fill", PathComponent, 2, MaterialFill());
+    two.items[1].color = Color(0, 0, 1, 0, 1);
+    auto again = readRecord(record(two), &status);
+    ASSERT_EQ(status, QDataStream::Ok);
+    auto* t2 = dynamic_cast<MaterialFillVariable*>(again.get());
+    ASSERT_NE(t2, nullptr);
+    ASSERT_EQ(t2->items.size(), 2u);
+    EXPECT_EQ(t2->items[1].color, Color(0, 0, 1, 0, 1));
+    EXPECT_EQ(t2->defaultValue.color, Color(1, 0, 0, 0, 1));
 }
 
 TEST(Variable, UnknownTypeCreatesNothing)

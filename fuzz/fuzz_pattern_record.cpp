@@ -1,0 +1,40 @@
+// Feeds arbitrary bytes to the pattern record reader, then tints, rebuilds
+// and writes back whatever it produced.
+
+#include "kernel/paint/pattern.h"
+
+#include <QByteArray>
+#include <QDataStream>
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));
+    QDataStream in(bytes);
+    krel::Pattern p;
+    in >> p;
+
+    (void)p.tintedRaster();
+    krel::Pattern tinted = p;
+    tinted.setUseTint(true);
+    (void)tinted.tintedRaster();
+    tinted.setUseTint(false);
+    tinted.setUseBackgroundColor(true);
+    (void)tinted.tintedRaster();
+    tinted.rebuildTransform();
+    (void)tinted.memoryUsage();
+
+    QByteArray again;
+    {
+        QDataStream out(&again, QIODevice::WriteOnly);
+        out << p;
+    }
+    QDataStream back(again);
+    krel::Pattern copy;
+    back >> copy;
+    if (back.status() != QDataStream::Ok)
+        __builtin_trap();
+    return 0;
+}

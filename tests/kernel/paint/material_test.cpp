@@ -1,0 +1,263 @@
+#include "kernel/paint/material.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QVariant>
+
+using namespace krel;
+
+namespace {
+
+void expectMaps(const trans_affine& m, point_d from, point_d to)
+{
+    const point_d p = m.map(from);
+    EXPECT_NEAR(p.x, to.x, 1e-9) << from.x << "," << from.y;
+    EXPECT_NEAR(p.y, to.y, 1e-9) << from.x << "," << from.y;
+}
+
+void expectSameFill(const MaterialFill& a, const MaterialFill& b)
+{
+    EXPECT_EQ(a.type, b.type);
+    EXPECT_EQ(a.inherit, b.inherit);
+    EXPECT_EQ(a.color, b.color);
+    EXPECT_EQ(a.gradient, b.gradient);
+    EXPECT_EQ(a.pattern, b.pattern);
+}
+
+} // namespace
+
+TEST(Material, Defaults)
+{
+    const Material m;
+    EXPECT_EQ(m.fill(), ColorFill);
+    EXPECT_EQ(m.fillColor(), Color(1, 0, 0, 0, 1));
+    EXPECT_EQ(m.strokeFill(), ColorFill);
+    EXPECT_EQ(m.strokeColor(), Color(0, 0, 0, 0, 1));
+    EXPECT_EQ(m.stroke(), Stroke());
+    EXPECT_TRUE(m.inherit());
+    EXPECT_FALSE(m.autoClose());
+    EXPECT_FALSE(m.fillData().inherit);
+    EXPECT_EQ(m.fillGradient(), Gradient());
+    EXPECT_EQ(m.strokePattern(), Pattern());
+    EXPECT_EQ(m.memoryUsage(), 2 * (Pattern().memoryUsage() + Gradient().memoryUsage()) + 2136u);
+}
+
+TEST(Material, SettersClearInherit)
+{
+    Material m;
+    m.setFillColor(Color(0, 1, 0, 0, 1));
+    EXPECT_FALSE(m.inherit());
+    EXPECT_EQ(m.fill(), ColorFill);
+
+    Material g;
+    g.setStrokeGradient(Gradient());
+    EXPECT_FALSE(g.inherit());
+    EXPECT_EQ(g.strokeFill(), ColorFill) << "the type is not changed";
+
+    Material s;
+    s.setStrokeFill(PatternFill);
+    EXPECT_FALSE(s.inherit());
+    EXPECT_EQ(s.strokeFill(), PatternFill);
+
+    Material d;
+    MaterialFill f;
+    f.type = GradientFill;
+    f.inherit = true;
+    d.setFillData(f);
+    EXPECT_TRUE(d.inherit());
+    EXPECT_EQ(d.fill(), GradientFill);
+    EXPECT_TRUE(d.fillData().inherit);
+    d.setInherit(false);
+    d.setAutoClose(true);
+    EXPECT_FALSE(d.inherit());
+    EXPECT_TRUE(d.autoClose());
+
+    Material k;
+    Stroke stroke;
+    stroke.setThickness(4);
+    k.setStroke(stroke);
+    EXPECT_EQ(k.stroke().thickness(), 4);
+    EXPECT_FALSE(k.inherit());
+}
+
+TEST(MaterialFill, DefaultTransform)
+{
+    const bounds_d box(0, 0, 100, 50);
+    MaterialFill linear;
+    linear.type = GradientFill;
+    expectMaps(linear.defaultTransform(box), point_d(0, 0), point_d(0, 25));
+    expectMaps(linear.defaultTransform(box), point_d(1, 0), point_d(100, 25));
+
+    MaterialFill radial = linear;
+    radial.gradient.type = Gradient::Radial;
+    expectMaps(radial.defaultTransform(box), point_d(0, 0), point_d(50, 25));
+    expectMaps(radial.defaultTransform(box), point_d(1, 0), point_d(100, 25));
+    expectMaps(radial.defaultTransform(box), point_d(0, 1), point_d(50, 75));
+
+    MaterialFill turned = linear;
+    turned.gradient.rotation = 90;
+    expectMaps(turned.defaultTransform(box), point_d(0, 0), point_d(50, 0));
+    expectMaps(turned.defaultTransform(box), point_d(1, 0), point_d(50, 50));
+
+    MaterialFill pattern;
+    pattern.type = PatternFill;
+    const bounds_d other(10, 20, 110, 70);
+    expectMaps(pattern.defaultTransform(other), point_d(0, 0), point_d(10, 20));
+    expectMaps(pattern.defaultTransform(other), point_d(1, 0), point_d(110, 20));
+
+    // The pattern's transform is applied after the placement.
+    pattern.pattern.setTransform(trans_affine::translation(5, 0));
+    expectMaps(pattern.defaultTransform(other), point_d(0, 0), point_d(15, 20));
+
+    // Empty bounds give a transform, never a crash.
+    (void)linear.defaultTransform(bounds_d());
+}
+
+TEST(MaterialFill, Compacted)
+{
+    MaterialFill g;
+    g.type = GradientFill;
+    g.color = Color(0, 0, 1, 0, 1);
+    g.gradient = Gradient(Color(0, 1, 0, 0, 1), Color(1, 1, 0, 0, 1));
+    g.inherit = true;
+    const MaterialFill c = g.compacted();
+    EXPECT_EQ(c.type, GradientFill);
+    EXPECT_EQ(c.gradient, g.gradient);
+    EXPECT_EQ(c.color, Color(1, 0, 0, 0, 1));
+    EXPECT_FALSE(c.inherit);
+
+    MaterialFill col;
+    col.color = Color(0, 0, 1, 0, 1);
+    col.gradient.steps = 4;
+    col.pattern.setAlpha(0.5);
+    const MaterialFill cc = col.compacted();
+    EXPECT_EQ(cc.color, col.color);
+    EXPECT_EQ(cc.gradient, Gradient());
+    EXPECT_EQ(cc.pattern, Pattern());
+
+    MaterialFill none;
+    none.type = NoFill;
+    none.color = Color(0, 0, 1, 0, 1);
+    EXPECT_EQ(none.compacted().color, Color(1, 0, 0, 0, 1));
+    EXPECT_EQ(none.compacted().type, NoFill);
+
+    Material m;
+    m.setFill(GradientFill);
+    m.setFillColor(Color(0, 0, 1, 0, 1));
+    m.setAutoClose(true);
+    const Material mc = m.compacted();
+    EXPECT_EQ(mc.fill(), GradientFill);
+    EXPECT_EQ(mc.fillColor(), Color(1, 0, 0, 0, 1));
+    EXPECT_EQ(mc.strokeColor(), Color(0, 0, 0, 0, 1));
+    EXPECT_TRUE(mc.autoClose());
+    EXPECT_FALSE(mc.inherit());
+}
+
+TEST(Material, RecordRoundTrips)
+{
+    Material m;
+    m.setFill(PatternFill);
+    Pattern p;
+    p.setAlpha(0.5);
+    p.setRaster(Raster(2, 2, RGBA8, Color(1, 0, 0, 0, 1)));
+    m.setFillPattern(p);
+    m.setStrokeFill(GradientFill);
+    m.setStrokeGradient(Gradient(Color(0, 1, 0, 0, 1), Color(0, 0, 1, 0, 1)));
+    Stroke s;
+    s.setThickness(3);
+    m.setStroke(s);
+    m.setAutoClose(true);
+    m.setInherit(true);
+
+    const QByteArray bytes = test::toBytes(m);
+    Material back;
+    back.setInherit(false);
+    ASSERT_EQ(test::fromBytes(bytes, back), QDataStream::Ok);
+    expectSameFill(back.fillData(), m.fillData());
+    expectSameFill(back.strokeFillData(), m.strokeFillData());
+    EXPECT_EQ(back.stroke(), m.stroke());
+    EXPECT_TRUE(back.inherit());
+    EXPECT_TRUE(back.autoClose());
+
+    const Material viaVariant = QVariant::fromValue(m).value<Material>();
+    EXPECT_EQ(viaVariant.fill(), PatternFill);
+}
+
+TEST(Material, OlderVersions)
+{
+    const Material source = [] {
+        Material m;
+        m.setFillColor(Color(0, 0, 1, 0, 1));
+        return m;
+    }();
+
+    // Version 2: the body ends after inherit, autoClose is untouched.
+    QByteArray body;
+    {
+        QDataStream b(&body, QIODevice::WriteOnly);
+        b << source.fillData() << source.strokeFillData() << source.stroke() << false;
+    }
+    QByteArray v2;
+    {
+        QDataStream s(&v2, QIODevice::WriteOnly);
+        s << qint16(2) << body;
+    }
+    Material m;
+    m.setAutoClose(true);
+    ASSERT_EQ(test::fromBytes(v2, m), QDataStream::Ok);
+    EXPECT_TRUE(m.autoClose());
+    EXPECT_EQ(m.fillColor(), Color(0, 0, 1, 0, 1));
+    EXPECT_FALSE(m.inherit());
+
+    // Version 1: nothing after the version is read.
+    QByteArray v1;
+    {
+        QDataStream s(&v1, QIODevice::WriteOnly);
+        s << qint16(1) << body;
+    }
+    Material old;
+    QDataStream in(v1);
+    in >> old;
+    EXPECT_EQ(in.status(), QDataStream::Ok);
+    EXPECT_EQ(in.device()->pos(), 2);
+    EXPECT_EQ(old.fillColor(), Color(1, 0, 0, 0, 1));
+    EXPECT_TRUE(old.inherit());
+}
+
+TEST(Material, BadBodiesLeaveTheMaterialAlone)
+{
+    const QByteArray bytes = test::toBytes(Material());
+    for (int n = 0; n < bytes.size(); n += 11) {
+        Material m;
+        m.setFillColor(Color(0, 1, 0, 0, 1));
+        EXPECT_NE(test::fromBytes(bytes.left(n), m), QDataStream::Ok) << n;
+        EXPECT_EQ(m.fillColor(), Color(0, 1, 0, 0, 1));
+    }
+    QByteArray shortBody;
+    {
+        QDataStream s(&shortBody, QIODevice::WriteOnly);
+        s << qint16(3) << QByteArray("\x00\x01", 2);
+    }
+    Material m;
+    EXPECT_EQ(test::fromBytes(shortBody, m), QDataStream::ReadCorruptData);
+    EXPECT_TRUE(m.inherit());
+}
+
+TEST(MaterialFill, RecordRoundTripsAndTruncationLeavesFill)
+{
+    MaterialFill f;
+    f.type = GradientFill;
+    f.inherit = true;
+    f.color = Color(0.1, 0.2, 0.3, 0, 0.4, Color::HSV);
+    f.gradient.steps = 16;
+    const QByteArray bytes = test::toBytes(f);
+    MaterialFill back;
+    ASSERT_EQ(test::fromBytes(bytes, back), QDataStream::Ok);
+    expectSameFill(back, f);
+    EXPECT_EQ(back.color.format, Color::HSV);
+
+    MaterialFill cut;
+    EXPECT_NE(test::fromBytes(bytes.left(bytes.size() - 1), cut), QDataStream::Ok);
+    EXPECT_EQ(cut.type, ColorFill);
+}

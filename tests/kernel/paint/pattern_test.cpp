@@ -1,0 +1,265 @@
+#include "kernel/paint/pattern.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QVariant>
+
+#include <cmath>
+
+using namespace krel;
+
+namespace {
+
+// A w x h BGRA raster whose pixels all hold the given bytes.
+Raster bgra(unsigned w, unsigned h, unsigned char b, unsigned char g, unsigned char r, unsigned char a)
+{
+    Raster raster(w, h, RGBA8, Color());
+    for (unsigned y = 0; y < h; ++y) {
+        unsigned char* p = raster.pixelData() + std::size_t(y) * raster.scanWidth();
+        for (unsigned x = 0; x < w; ++x, p += 4) {
+            p[0] = b;
+            p[1] = g;
+            p[2] = r;
+            p[3] = a;
+        }
+    }
+    return raster;
+}
+
+const unsigned char* pixel(const Raster& r, unsigned x, unsigned y)
+{
+    return r.pixelData() + std::size_t(y) * r.scanWidth() + x * 4;
+}
+
+} // namespace
+
+TEST(Pattern, Defaults)
+{
+    const Pattern p;
+    EXPECT_TRUE(p.raster().isNull());
+    EXPECT_EQ(p.wrapMode(), Pattern::Repeat);
+    EXPECT_EQ(p.scaleMode(), Pattern::Texture);
+    EXPECT_TRUE(p.transform().is_identity());
+    EXPECT_EQ(p.backgroundColor(), Color(1, 1, 1, 0, 1));
+    EXPECT_EQ(p.alpha(), 1.0);
+    EXPECT_EQ(p.rotation(), 0.0);
+    EXPECT_EQ(p.scale(), point_d(0, 0));
+    EXPECT_EQ(p.translation(), point_d(0, 0));
+    EXPECT_FALSE(p.useTint());
+    EXPECT_FALSE(p.useBackgroundColor());
+    EXPECT_EQ(p.tintGradient(), Gradient());
+    EXPECT_TRUE(p.tintedRaster().isNull());
+    EXPECT_EQ(p.memoryUsage(), p.raster().memoryUsage() + 392u);
+}
+
+TEST(Pattern, FlagSetters)
+{
+    Pattern p;
+    p.setUseTint(false);
+    EXPECT_FALSE(p.useTint());
+    p.setUseTint(true);
+    p.setUseTint(true);
+    EXPECT_TRUE(p.useTint());
+    p.setUseTint(false);
+    EXPECT_FALSE(p.useTint());
+
+    Pattern q;
+    q.setBackgroundColor(Color(0, 0, 1, 0, 1));
+    EXPECT_TRUE(q.useBackgroundColor());
+    EXPECT_FALSE(q.useTint());
+    q.setTintGradient(Gradient(Color(1, 0, 0, 0, 1), Color(0, 1, 0, 0, 1)));
+    EXPECT_TRUE(q.useTint());
+    q.setUseBackgroundColor(false);
+    EXPECT_FALSE(q.useBackgroundColor());
+    EXPECT_TRUE(q.useTint());
+
+    q.setAlpha(2);
+    EXPECT_EQ(q.alpha(), 1.0);
+    q.setAlpha(-1);
+    EXPECT_EQ(q.alpha(), 0.0);
+}
+
+TEST(Pattern, SetRasterMovesCopyToOrigin)
+{
+    Raster r = bgra(4, 3, 1, 2, 3, 4);
+    r.position = point_d(30, 40);
+    Pattern p;
+    p.setRaster(r);
+    EXPECT_EQ(p.raster().position, point_d(0, 0));
+    EXPECT_EQ(p.raster().width(), 4u);
+    EXPECT_EQ(r.position, point_d(30, 40));
+    EXPECT_EQ(pixel(p.raster(), 3, 2)[2], 3);
+}
+
+TEST(Pattern, RebuildTransform)
+{
+    Pattern p;
+    p.setRaster(bgra(100, 50, 0, 0, 0, 0));
+    p.setScale(point_d(1, 1));
+    p.setTranslation(point_d(10, 20));
+    p.rebuildTransform();
+    EXPECT_TRUE(p.transform().is_equal(trans_affine::translation(10, 20), 1e-12));
+
+    p.setRotation(M_PI);
+    p.rebuildTransform();
+    const point_d c = p.transform().map(point_d(50, 25));
+    EXPECT_NEAR(c.x, 60, 1e-9);
+    EXPECT_NEAR(c.y, 45, 1e-9);
+
+    // Scale after rotation, about the centre.
+    p.setRotation(M_PI / 2);
+    p.setScale(point_d(2, 3));
+    p.setTranslation(point_d(0, 0));
+    p.rebuildTransform();
+    const point_d q = p.transform().map(point_d(51, 25));
+    EXPECT_NEAR(q.x, 50, 1e-9);
+    EXPECT_NEAR(q.y, 28, 1e-9);
+
+    Pattern null;
+    null.setScale(point_d(2, 2));
+    null.setRotation(1);
+    null.setTranslation(point_d(5, 6));
+    null.rebuildTransform();
+    const point_d o = null.transform().map(point_d(0, 0));
+    EXPECT_NEAR(o.x, 5, 1e-12);
+    EXPECT_NEAR(o.y, 6, 1e-12);
+}
+
+TEST(Pattern, TintedRasterHalvesEveryByteAtHalfAlpha)
+{
+    Pattern p;
+    p.setRaster(bgra(3, 2, 200, 101, 7, 255));
+    p.setAlpha(0.5);
+    const Raster t = p.tintedRaster();
+    for (unsigned y = 0; y < 2; ++y)
+        for (unsigned x = 0; x < 3; ++x) {
+            const unsigned char* px = pixel(t, x, y);
+            EXPECT_EQ(px[0], 100);
+            EXPECT_EQ(px[1], 50);
+            EXPECT_EQ(px[2], 3);
+            EXPECT_EQ(px[3], 127);
+        }
+    EXPECT_EQ(pixel(p.raster(), 0, 0)[0], 200) << "the pattern is not changed";
+}
+
+TEST(Pattern, TintRemapUsesLuminance)
+{
+    Pattern p;
+    Gradient g(Color(1, 0, 0, 0, 1), Color(0, 0, 1, 0, 1));
+    g.interpolation = Gradient::LinearInterpolation;
+    p.setTintGradient(g);
+
+    p.setRaster(bgra(1, 1, 255, 255, 255, 255));
+    Raster t = p.tintedRaster();
+    EXPECT_EQ(pixel(t, 0, 0)[0], 255) << "white takes the colour at 1.0 (blue)";
+    EXPECT_EQ(pixel(t, 0, 0)[2], 0);
+    EXPECT_EQ(pixel(t, 0, 0)[3], 255);
+
+    p.setRaster(bgra(1, 1, 0, 0, 0, 0));
+    t = p.tintedRaster();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(pixel(t, 0, 0)[i], 0) << "transparent stays transparent without a background";
+
+    // A half-transparent premultiplied grey is demultiplied before the
+    // luminance is taken.
+    p.setRaster(bgra(1, 1, 64, 64, 64, 128));
+    t = p.tintedRaster();
+    const double a = 128 / 255.0;
+    const double grey = 64 / 255.0 / a;
+    const int index = int((0.21 + 0.72 + 0.07) * grey * 255.0);
+    const Color c = g.colorAtPosition(index / 255.0);
+    EXPECT_EQ(pixel(t, 0, 0)[2], (unsigned char)(c.red() * a * 255.0));
+    EXPECT_EQ(pixel(t, 0, 0)[3], (unsigned char)(a * 255.0));
+}
+
+TEST(Pattern, BackgroundOnly)
+{
+    Pattern p;
+    p.setBackgroundColor(Color(0, 0, 1, 0, 0.5));
+    p.setRaster(bgra(2, 1, 10, 20, 30, 255));
+    Raster t = p.tintedRaster();
+    EXPECT_EQ(pixel(t, 0, 0)[0], 10);
+    EXPECT_EQ(pixel(t, 0, 0)[1], 20);
+    EXPECT_EQ(pixel(t, 0, 0)[2], 30);
+    EXPECT_EQ(pixel(t, 0, 0)[3], 255);
+
+    p.setRaster(bgra(2, 1, 0, 0, 0, 0));
+    t = p.tintedRaster();
+    EXPECT_EQ(pixel(t, 1, 0)[0], 127) << "premultiplied background blue";
+    EXPECT_EQ(pixel(t, 1, 0)[2], 0);
+    EXPECT_EQ(pixel(t, 1, 0)[3], 127);
+}
+
+TEST(Pattern, OtherFormatsComeBackUntouched)
+{
+    Pattern p;
+    Raster grey(5, 3, Gray8, Color());
+    std::fill(grey.pixelData(), grey.pixelData() + std::size_t(grey.scanWidth()) * 3, 200);
+    p.setRaster(grey);
+    p.setAlpha(0.5);
+    p.setUseTint(true);
+    const Raster t = p.tintedRaster();
+    ASSERT_EQ(t.format(), Gray8);
+    EXPECT_EQ(t.pixelData()[0], 200);
+    EXPECT_EQ(t.pixelData()[std::size_t(t.scanWidth()) * 2 + 4], 200);
+}
+
+TEST(Pattern, Equality)
+{
+    Pattern a;
+    a.setRaster(bgra(2, 2, 1, 1, 1, 1));
+    Pattern b;
+    b.setRaster(bgra(2, 2, 9, 9, 9, 9));
+    EXPECT_EQ(a, b) << "pixels take no part";
+    trans_affine m;
+    m.tx = 1e-15;
+    b.setTransform(m);
+    EXPECT_EQ(a, b) << "transform entries within 1e-14 are equal";
+    m.tx = 3e-14;
+    b.setTransform(m);
+    EXPECT_NE(a, b);
+    b.setTransform(trans_affine());
+    b.setRotation(0.1);
+    EXPECT_NE(a, b);
+    Pattern c = a;
+    c.setUseTint(true);
+    EXPECT_NE(a, c);
+}
+
+TEST(Pattern, RecordRoundTrips)
+{
+    Pattern p;
+    p.setRaster(bgra(3, 2, 1, 2, 3, 4));
+    p.setWrapMode(Pattern::Reflect);
+    p.setScaleMode(Pattern::AcrossStroke);
+    p.setBackgroundColor(Color(0.2, 0.4, 0.6, 0, 0.8));
+    p.setTintGradient(Gradient(Color(1, 0, 0, 0, 1), Color(0, 0, 1, 0, 1)));
+    p.setAlpha(0.75);
+    p.setRotation(0.5);
+    p.setScale(point_d(2, 3));
+    p.setTranslation(point_d(4, 5));
+    p.rebuildTransform();
+    const QByteArray bytes = test::toBytes(p);
+    Pattern back;
+    ASSERT_EQ(test::fromBytes(bytes, back), QDataStream::Ok);
+    EXPECT_EQ(back, p);
+    EXPECT_EQ(pixel(back.raster(), 2, 1)[2], 3);
+    const trans_affine bt = back.transform();
+    const trans_affine pt = p.transform();
+    EXPECT_TRUE(bt.sx == pt.sx && bt.shy == pt.shy && bt.shx == pt.shx && bt.sy == pt.sy && bt.tx == pt.tx
+                && bt.ty == pt.ty);
+    EXPECT_EQ(QVariant::fromValue(p).value<Pattern>(), p);
+
+    QDataStream in(bytes);
+    qint16 version = 0;
+    in >> version;
+    EXPECT_EQ(version, 5);
+
+    for (int n = 0; n < bytes.size(); n += 5) {
+        Pattern untouched;
+        untouched.setAlpha(0.25);
+        EXPECT_NE(test::fromBytes(bytes.left(n), untouched), QDataStream::Ok) << n;
+        EXPECT_EQ(untouched.alpha(), 0.25);
+    }
+}
