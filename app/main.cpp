@@ -50,7 +50,7 @@ int main(int argc, char** argv)
         if (!core.launchGui()) {
             QCoreApplication::quit();
         } else {
-            core.selection()->setSelectionMode(32);
+            core.selection()->setSelectionMode(krel::LayerComponent);
             core.tools()->activateTool("krel.plugin.tool.layer");
             core.loadFromArguments(arguments);
             exitCode = core.exec();

@@ -1,6 +1,7 @@
 #include "kernel/boolean/fb_bezier_curve.h"
 
 #include "kernel/boolean/fb_bezier_intersection.h"
+#include "kernel/graphic/span.h"
 
 #include <algorithm>
 #include <cmath>
@@ -431,6 +432,36 @@ FBBezierCurve::FBBezierCurve(const point_d& endPoint1, const point_d& controlPoi
     }
     FBBezierCurveDataGetLengthAtParameter(m_data, 1.0);
     m_data.boundingRect = FBBezierCurveDataBounds(m_data);
+}
+
+FBBezierCurve::FBBezierCurve(const Span& span)
+{
+    m_data.endPoint1 = span.startPosition;
+    m_data.endPoint2 = span.endPosition;
+    m_data.startPointIndex = span.startPoint;
+    m_data.endPointIndex = span.endPoint;
+    m_data.length = span.length;
+    m_data.boundingRect = span.bounds;
+    m_data.spanIndex = std::int32_t(span.globalIndex);
+
+    const bool noControls = span.controlOut.x == 0.0 && span.controlOut.y == 0.0 && span.controlIn.x == 0.0
+        && span.controlIn.y == 0.0;
+    if (span.type == Span::Line || noControls) {
+        m_data.isStraightLine = true;
+        FBBezierCurveDataSetChordThirds(m_data);
+        return;
+    }
+    // Control vectors shorter than a unit on both axes are treated as
+    // sitting on the chord.
+    FBBezierCurveData thirds = m_data;
+    FBBezierCurveDataSetChordThirds(thirds);
+    const bool tinyOut = std::fabs(span.controlOut.x) < 1.0 && std::fabs(span.controlOut.y) < 1.0;
+    const bool tinyIn = std::fabs(span.controlIn.x) < 1.0 && std::fabs(span.controlIn.y) < 1.0;
+    m_data.controlPoint1 = tinyOut ? thirds.controlPoint1
+                                   : point_d(span.startPosition.x + span.controlOut.x,
+                                             span.startPosition.y + span.controlOut.y);
+    m_data.controlPoint2 = tinyIn ? thirds.controlPoint2
+                                  : point_d(span.endPosition.x + span.controlIn.x, span.endPosition.y + span.controlIn.y);
 }
 
 FBBezierCurve* FBBezierCurve::bezierCurveWithBezierCurveData(const FBBezierCurveData& data)

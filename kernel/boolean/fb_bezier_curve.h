@@ -14,6 +14,7 @@ namespace krel {
 
 class FBBezierCurve;
 class FBBezierIntersection;
+class Span;
 class FBBezierIntersectRange;
 
 // Plain value record of one cubic; copied freely by the intersection search.
@@ -72,6 +73,9 @@ public:
     FBBezierCurve(const point_d& startPoint, const point_d& endPoint);
     FBBezierCurve(const point_d& endPoint1, const point_d& controlPoint1, const point_d& controlPoint2,
                   const point_d& endPoint2);
+    // The curve of one span: its points, point indices, global index, cached
+    // length and bounds.
+    explicit FBBezierCurve(const Span& span);
 
     static FBBezierCurve* bezierCurveWithBezierCurveData(const FBBezierCurveData& data);
 

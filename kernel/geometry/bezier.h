@@ -8,6 +8,10 @@
 #include <utility>
 #include <vector>
 
+namespace krel {
+class Span;
+}
+
 namespace krel::arcwise {
 
 class Bezier;
@@ -36,6 +40,12 @@ public:
     Bezier() = default;
     explicit Bezier(const std::vector<point_d>& controlPoints);
     Bezier(std::initializer_list<point_d> controlPoints);
+    // Four points for a curve span, two for a straight one.
+    explicit Bezier(const Span& span);
+
+    // Writes the end points and the two controls (swapped when asked) into
+    // the span; needs four points. The span's type is left alone.
+    void toSpan(Span& span, bool swap) const;
 
     void update();
 

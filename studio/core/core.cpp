@@ -24,14 +24,14 @@ KrelCore* app()
 
 namespace core {
 
-void setNodeSelection(const QList<Node*>& nodes, int mode)
+void setNodeSelection(const QList<Node*>& nodes, SelectionMode mode)
 {
-    app()->selection()->setSelection(nodes, SelectionMode(mode));
+    app()->selection()->setSelection(nodes, mode);
 }
 
-void setNodeSelection(Node* node, int mode)
+void setNodeSelection(Node* node, SelectionMode mode)
 {
-    app()->selection()->setSelection(node, SelectionMode(mode));
+    app()->selection()->setSelection(node, mode);
 }
 
 void clearNodeSelection()
@@ -49,7 +49,7 @@ QList<Node*> nodeSelection()
     return app()->selection()->currentNodeSelection();
 }
 
-int selectionMode()
+Component selectionMode()
 {
     return app()->selection()->selectionMode();
 }

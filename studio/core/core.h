@@ -2,7 +2,9 @@
 // The service functions through which every part of the application
 // reaches the application object's managers and the common pop-overs.
 
+#include "kernel/graphic/component.h"
 #include "studio/core/localization.h"
+#include "studio/document/selection_manager.h"
 #include "studio/gui/dialog_pop_over.h"
 
 #include <QByteArray>
@@ -30,12 +32,12 @@ class Settings;
 
 namespace core {
 
-void setNodeSelection(const QList<Node*>& nodes, int mode);
-void setNodeSelection(Node* node, int mode);
+void setNodeSelection(const QList<Node*>& nodes, SelectionMode mode);
+void setNodeSelection(Node* node, SelectionMode mode);
 void clearNodeSelection();
 void clearComponentSelection();
 QList<Node*> nodeSelection();
-int selectionMode();
+Component selectionMode();
 void showHint(const HelpHint& hint);
 void clearHint();
 NodeCache* cacheForNode(Node* node, bool search, bool create);

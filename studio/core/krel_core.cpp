@@ -10,6 +10,7 @@
 #include "studio/core/plugin_factory.h"
 #include "studio/core/settings.h"
 #include "studio/core/update_checker.h"
+#include "studio/core/version_header.h"
 #include "studio/document/project.h"
 #include "studio/document/selection_manager.h"
 #include "studio/editing/command.h"
@@ -45,30 +46,6 @@ namespace {
 
 const QVersionNumber kApplicationVersion(1, 2, 25);
 const QVersionNumber kOldestPreset(1, 1, 3);
-
-// Reads the version number that heads a preset file. A count that the file
-// cannot hold, or a short file, gives an empty version.
-QVersionNumber readPresetVersion(QFile& file)
-{
-    QDataStream in(&file);
-    quint32 count = 0;
-    in >> count;
-    if (in.status() != QDataStream::Ok)
-        return QVersionNumber();
-    const qint64 remaining = file.size() - file.pos();
-    if (qint64(count) * 4 > remaining)
-        return QVersionNumber();
-    QVector<int> segments;
-    segments.reserve(int(count));
-    for (quint32 i = 0; i < count; ++i) {
-        qint32 segment = 0;
-        in >> segment;
-        if (in.status() != QDataStream::Ok)
-            return QVersionNumber();
-        segments.append(segment);
-    }
-    return QVersionNumber(segments);
-}
 
 void copyFiles(const QDir& from, const QString& to)
 {
@@ -269,7 +246,7 @@ void KrelCore::init(const ResourceManager& resources)
 
     connect(this, &QCoreApplication::aboutToQuit, this, &KrelCore::prepareForQuit, Qt::UniqueConnection);
     d->quitState = Initialised;
-    d->selection->setSelectionMode(1);
+    d->selection->setSelectionMode(PointComponent);
     d->tools->registerPluginTool(ComponentSelectionTool::ToolId, &ComponentSelectionTool::createTool,
                                  ToolManager::AlwaysEnabled, {});
     d->tools->registerPluginTool(LayerSelectionTool::ToolId, &LayerSelectionTool::createTool,
@@ -297,7 +274,7 @@ void KrelCore::buildApplicationDataFolder()
             QFile file(presetDir.absoluteFilePath(name));
             if (!file.open(QIODevice::ReadOnly))
                 continue;
-            const QVersionNumber version = readPresetVersion(file);
+            const QVersionNumber version = readVersionHeader(file);
             file.close();
             if (version < kOldestPreset)
                 file.remove();

@@ -194,8 +194,6 @@ struct Settings::Impl {
 
 Settings::Settings(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
 {
-    d->alphaBackground = QBrush(alphaBackgroundTile());
-    d->marchingAnts = QBrush(marchingAntsTile());
     if (auto* core = qobject_cast<KrelCore*>(parent))
         connect(core, &KrelCore::applicationQuitBegan, this, &Settings::saveToFiles);
 }
@@ -449,13 +447,20 @@ QColor Settings::accentColor() const
     return d->accent;
 }
 
+// The shared brushes are drawn on first use: drawing needs the GUI
+// application, and the store itself (reading and writing settings files)
+// does not.
 QBrush Settings::alphaBackgroundBrush() const
 {
+    if (d->alphaBackground.style() == Qt::NoBrush)
+        d->alphaBackground = QBrush(alphaBackgroundTile());
     return d->alphaBackground;
 }
 
 QBrush Settings::marchingAntsBrush() const
 {
+    if (d->marchingAnts.style() == Qt::NoBrush)
+        d->marchingAnts = QBrush(marchingAntsTile());
     return d->marchingAnts;
 }
 

@@ -4,7 +4,7 @@ namespace krel {
 
 SelectionManager::SelectionManager(QObject* parent) : QObject(parent) {}
 
-void SelectionManager::setSelectionMode(int component)
+void SelectionManager::setSelectionMode(Component component)
 {
     if (component == m_selectionMode)
         return;

@@ -3,6 +3,8 @@
 // Scaffolding: the node list and the mode are kept; selection sets per
 // graph and component masks come with the selection manager proper.
 
+#include "kernel/graphic/component.h"
+
 #include <QList>
 #include <QObject>
 
@@ -21,10 +23,9 @@ public:
 
     void init() {}
 
-    // Component flags: 1 point, 2 span, 4 segment, 8 path, 16 graphic,
-    // 32 layer, 64 pixel.
-    void setSelectionMode(int component);
-    int selectionMode() const { return m_selectionMode; }
+    // Component flags; the scene's pixel selection adds 64.
+    void setSelectionMode(Component component);
+    Component selectionMode() const { return m_selectionMode; }
 
     void setSelection(const QList<Node*>& nodes, SelectionMode mode, int options = 0);
     void setSelection(Node* node, SelectionMode mode, int options = 0);
@@ -37,12 +38,12 @@ signals:
     void selectionChanged();
     void nodeSelectionChanged();
     void selectionCleared();
-    void selectionModeChanged(int component);
-    void componentSelectionChanged(int component);
+    void selectionModeChanged(krel::Component component);
+    void componentSelectionChanged(krel::Component component);
 
 private:
     QList<Node*> m_nodes;
-    int m_selectionMode = 1;
+    Component m_selectionMode = PointComponent;
 };
 
 } // namespace krel

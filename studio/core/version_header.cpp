@@ -1,0 +1,30 @@
+#include "studio/core/version_header.h"
+
+#include <QDataStream>
+#include <QVector>
+
+namespace krel {
+
+QVersionNumber readVersionHeader(QIODevice& device)
+{
+    QDataStream in(&device);
+    quint32 count = 0;
+    in >> count;
+    if (in.status() != QDataStream::Ok)
+        return QVersionNumber();
+    const qint64 remaining = device.bytesAvailable();
+    if (qint64(count) * 4 > remaining)
+        return QVersionNumber();
+    QVector<int> segments;
+    segments.reserve(int(count));
+    for (quint32 i = 0; i < count; ++i) {
+        qint32 segment = 0;
+        in >> segment;
+        if (in.status() != QDataStream::Ok)
+            return QVersionNumber();
+        segments.append(segment);
+    }
+    return QVersionNumber(segments);
+}
+
+} // namespace krel
