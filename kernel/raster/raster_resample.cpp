@@ -72,16 +72,22 @@ void renderPipeline(Raster& source, row_accessor<unsigned char>& destination, co
     // the empty bounds) within the rasterizer's fixed-point range.
     agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl> rasterizer;
     rasterizer.clip_box(0, 0, destination.width(), destination.height());
-    const double xs[4] = {double(bounds.x1), double(bounds.x2), double(bounds.x2), double(bounds.x1)};
-    const double ys[4] = {double(bounds.y1), double(bounds.y1), double(bounds.y2), double(bounds.y2)};
-    for (int i = 0; i < 4; ++i) {
-        double x = xs[i];
-        double y = ys[i];
-        transform.transform(&x, &y);
-        if (i == 0)
-            rasterizer.move_to_d(x, y);
+    double xs[4] = {double(bounds.x1), double(bounds.x2), double(bounds.x2), double(bounds.x1)};
+    double ys[4] = {double(bounds.y1), double(bounds.y1), double(bounds.y2), double(bounds.y2)};
+    double area = 0.0;
+    for (int i = 0; i < 4; ++i)
+        transform.transform(&xs[i], &ys[i]);
+    for (int i = 0; i < 4; ++i)
+        area += xs[i] * ys[(i + 1) % 4] - xs[(i + 1) % 4] * ys[i];
+    // One winding keeps the rasterizer's cell covers positive (the other
+    // makes AGG shift negative values); the filled area is the same.
+    const bool reverse = area > 0.0;
+    for (int k = 0; k < 4; ++k) {
+        const int i = reverse ? 3 - k : k;
+        if (k == 0)
+            rasterizer.move_to_d(xs[i], ys[i]);
         else
-            rasterizer.line_to_d(x, y);
+            rasterizer.line_to_d(xs[i], ys[i]);
     }
     rasterizer.close_polygon();
     agg::scanline_u8 scanline;

@@ -81,9 +81,13 @@ void Raster::transform(const trans_affine& m, TransformQuality quality)
     } else {
         // The resampled image may come back in another layout (premultiplied,
         // or with colour for a grey source); bring it to this raster's own.
-        const QImage own = resampled.isNull()
+        QImage own = resampled.isNull()
             ? resampled
             : resampled.convertToFormat(static_cast<const Raster&>(*this).toQImageFormat());
+        // Qt may hand back the view over our own pixels, which are about to
+        // be released.
+        if (!own.isNull() && own.constBits() == m_data)
+            own = own.copy();
         init(unsigned(std::max(0, own.width())), unsigned(std::max(0, own.height())), m_format);
         allocate();
         if (m_data && !own.isNull() && own.bytesPerLine() >= int(m_width * m_pitch))
