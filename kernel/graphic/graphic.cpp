@@ -112,6 +112,7 @@ void Graphic::copyValueFrom(const Graphic& o)
         variables.emplace_back(v->clone());
     masks = o.masks;
     m_temporaryHandles = o.m_temporaryHandles;
+    material = o.material;
     fillTransform = o.fillTransform;
     strokeTransform = o.strokeTransform;
     inheritFillTransform = o.inheritFillTransform;
@@ -146,6 +147,7 @@ void Graphic::moveValueFrom(Graphic&& o)
     o.variables.clear();
     masks = std::move(o.masks);
     m_temporaryHandles = std::move(o.m_temporaryHandles);
+    material = std::move(o.material);
     fillTransform = o.fillTransform;
     strokeTransform = o.strokeTransform;
     inheritFillTransform = o.inheritFillTransform;
@@ -207,6 +209,7 @@ std::uint32_t Graphic::memoryUsage() const
     n += Segment().memoryUsage() * std::uint32_t(segments.size());
     if (!paths.empty())
         n += paths.front().memoryUsage() * std::uint32_t(paths.size());
+    n += material.memoryUsage();
     for (const Graphic& c : children)
         n += c.memoryUsage();
     return n;
@@ -483,6 +486,12 @@ std::vector<MaskInfo> Graphic::maskInfo() const
     for (const GraphicMask& m : masks)
         out.push_back(MaskInfo {m.component, QString::fromStdString(m.name)});
     return out;
+}
+
+void Graphic::setMaterial(const Material& m)
+{
+    material = m.compacted();
+    flags |= MaterialSet;
 }
 
 void Graphic::setFillTransform(const trans_affine& t)

@@ -28,6 +28,7 @@
 #include "kernel/graphic/segment.h"
 #include "kernel/graphic/span.h"
 #include "kernel/masks/graphic_mask.h"
+#include "kernel/paint/material.h"
 #include "kernel/paint/variable.h"
 
 #include <QString>
@@ -91,6 +92,7 @@ public:
     mutable std::list<std::unique_ptr<BaseVariable>> variables;
     std::list<GraphicMask> masks;
     std::vector<TemporaryHandle> m_temporaryHandles;
+    Material material;                 // fill, stroke fill and stroke
     trans_affine fillTransform {0, 0, 0, 0, 0, 0};
     trans_affine strokeTransform {0, 0, 0, 0, 0, 0};
     bool inheritFillTransform = true;
@@ -166,6 +168,8 @@ public:
     std::vector<MaskInfo> maskInfo() const;
 
     // Fill transforms.
+    // Stores the compacted copy (only the active fills) and marks it set.
+    void setMaterial(const Material& m);
     void setFillTransform(const trans_affine& t);
     void setStrokeTransform(const trans_affine& t);
 

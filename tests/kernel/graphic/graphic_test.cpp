@@ -478,3 +478,30 @@ TEST(Graphic, MemoryUsage)
     g.addChild(Graphic(), trans_affine());
     EXPECT_EQ(g.memoryUsage(), base + 4 * 16 + 76 + 51 + base);
 }
+
+TEST(Graphic, MaterialIsStoredCompactedCopiedAndCounted)
+{
+    Graphic g;
+    EXPECT_EQ(g.flags & MaterialSet, 0u);
+    Material m;
+    Color blue;
+    blue.setBlue(1);
+    blue.setAlpha(1);
+    m.setFillColor(blue);
+    g.setMaterial(m);
+    EXPECT_NE(g.flags & MaterialSet, 0u);
+    EXPECT_EQ(g.material.fillColor(), blue);
+    EXPECT_EQ(g.material.memoryUsage(), m.compacted().memoryUsage());
+    EXPECT_EQ(g.memoryUsage(), Graphic().memoryUsage() - Material().memoryUsage() + g.material.memoryUsage());
+
+    Graphic child;
+    child.setMaterial(m);
+    g.addChild(child, trans_affine());
+    Graphic copy(g);
+    EXPECT_EQ(copy.material.fillColor(), blue);
+    EXPECT_EQ(copy.children.front().material.fillColor(), blue);
+    Graphic moved(std::move(copy));
+    EXPECT_EQ(moved.material.fillColor(), blue);
+    g.clear();
+    EXPECT_EQ(g.material.fillColor(), blue) << "clear keeps the material";
+}
