@@ -147,3 +147,71 @@ inline void copy_or_blend_pix(typename Blender::value_type* p, unsigned cr, unsi
 }
 
 } // namespace krel::blend
+
+// Adapters that plug the 2.4 blenders into AGG's pixel-format templates,
+// which hand over the colour's own alpha with the cover: the cover is
+// folded into alpha the 2.4 way before blending.
+#include <agg_pixfmt_rgba.h>
+#include <agg_pixfmt_gray.h>
+
+namespace krel::blend {
+
+template <class ColorT, class Blender24, class Order = order_bgra>
+struct rgba_adapter : agg::conv_rgba_pre<ColorT, Order> {
+    using color_type = ColorT;
+    using order_type = Order;
+    using value_type = typename ColorT::value_type;
+    using calc_type = typename ColorT::calc_type;
+    using long_type = typename ColorT::long_type;
+
+    static void blend_pix(value_type* p, value_type cr, value_type cg, value_type cb, value_type alpha,
+                          agg::cover_type cover)
+    {
+        copy_or_blend_pix<Blender24>(p, cr, cg, cb, alpha, cover);
+    }
+    static void blend_pix(value_type* p, value_type cr, value_type cg, value_type cb, value_type alpha)
+    {
+        Blender24::blend_pix(p, cr, cg, cb, alpha, 255);
+    }
+};
+
+// Premultiplied grey (2.4 arithmetic).
+template <class Traits>
+struct blender_gray_pre {
+    using value_type = typename Traits::value_type;
+    using calc_type = typename Traits::calc_type;
+    static constexpr unsigned base_shift = Traits::base_shift;
+    static constexpr calc_type base_mask = Traits::base_mask;
+
+    static void blend_pix(value_type* p, unsigned cv, unsigned alpha, unsigned cover)
+    {
+        const calc_type ia = base_mask - alpha;
+        const calc_type cov = calc_type(cover + 1) << (base_shift - 8);
+        *p = value_type((*p * ia + calc_type(cv) * cov) >> base_shift);
+    }
+};
+
+template <class ColorT, class Blender24>
+struct gray_adapter {
+    using color_type = ColorT;
+    using value_type = typename ColorT::value_type;
+    using calc_type = typename ColorT::calc_type;
+
+    static void blend_pix(value_type* p, value_type cv, value_type alpha, agg::cover_type cover)
+    {
+        constexpr calc_type mask = ColorT::base_mask;
+        if (alpha == 0)
+            return;
+        const calc_type a = (calc_type(alpha) * (cover + 1)) >> 8;
+        if (a == mask)
+            *p = cv;
+        else
+            Blender24::blend_pix(p, cv, unsigned(a), cover);
+    }
+    static void blend_pix(value_type* p, value_type cv, value_type alpha)
+    {
+        Blender24::blend_pix(p, cv, alpha, 255);
+    }
+};
+
+} // namespace krel::blend

@@ -88,6 +88,13 @@ public:
     Raster* subRaster(const bounds_i& bounds) const;
     Raster* scaledToFit(size_i size) const;
 
+    // A copy of a region in another format (RGBA8 to Gray8 and back; other
+    // pairs give a plain copy), the colour of the pixel under a point, and a
+    // copy scaled so that its larger side is `size` pixels.
+    Raster* convertTo(PixelFormat format, const bounds_i& bounds) const;
+    Color colorAtPoint(point_d point) const;
+    Raster* thumbnail(unsigned int size) const;
+
     // Resampling through an affine matrix. In place, the result's top-left
     // goes to the image of the old position; the copy lies where the matrix
     // puts the raster. A matrix that cannot be inverted changes nothing.

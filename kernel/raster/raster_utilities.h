@@ -11,6 +11,27 @@ namespace krel {
 
 class RasterUtilities {
 public:
+    // Reconstruction filters of the resampler: 0 and 1 are drawn by QPainter
+    // (smooth, fast), the rest by AGG's 2x2 image filter with the kernel of
+    // that name; unknown values are bilinear.
+    enum RasterFilter : unsigned {
+        Smooth = 0, Fast, Bilinear, Hanning, Hamming, Hermite, Quadric, Bicubic, Kaiser,
+        Catrom, Mitchell, Spline16, Spline36, Gaussian, Bessel, Sinc, Lanczos, Blackman,
+    };
+
+    // A new raster (owned by the caller) covering the transformed source
+    // within the clip (scene coordinates; invalid clip bounds do not clip).
+    static Raster* transformRaster(Raster* source, const trans_affine& transform, const bounds_i& clip,
+                                   RasterFilter filter);
+    // Draws the source's rectangle `bounds` (source pixels), mapped by the
+    // transform (source pixels to destination pixels), into a buffer of the
+    // source's format, blending straight or premultiplied.
+    static void transformRasterToBuffer(Raster* source, row_accessor<unsigned char>& destination,
+                                        const trans_affine& transform, const bounds_i& bounds, RasterFilter filter);
+    static void transformRasterToBuffer_pre(Raster* source, row_accessor<unsigned char>& destination,
+                                            const trans_affine& transform, const bounds_i& bounds,
+                                            RasterFilter filter);
+
     // Draws `source` onto `destination` with a QPainter composition mode.
     // Placement and clip are in scene coordinates; the clip is half-open and
     // each axis is put in order; the empty bounds mean no clip. Opacity is
