@@ -1,6 +1,7 @@
 #include "kernel/graphic/graphic.h"
 
 #include "kernel/algorithms/compound_path_tracer.h"
+#include "kernel/graphic/path_iterators.h"
 
 #include <QDebug>
 
@@ -1310,6 +1311,176 @@ void Graphic::rebuildNormals()
             }
         }
     }
+}
+
+// ---------------------------------------------------------------------------
+// Compound edits
+
+void Graphic::deleteSegment(unsigned int index)
+{
+    if (index >= segments.size())
+        return;
+    std::vector<unsigned int> collected;
+    const Segment& s = segments[index];
+    if (!s.spans.empty()) {
+        const std::uint32_t first = s.firstPointIndex();
+        const std::uint32_t last = s.lastPointIndex();
+        if (segmentsWithEndPoint(first, false).size() == 1)
+            collected.push_back(first);
+        for (std::size_t k = 0; k + 1 < s.spans.size(); ++k)
+            collected.push_back(s.spans[k].endPoint);
+        if (segmentsWithEndPoint(last, false).size() == 1 && !(!collected.empty() && collected.front() == last))
+            collected.push_back(last);
+    }
+    removeSegment(index);
+    // A point named twice (a segment passing it again) is removed once;
+    // removing its index again would take an unrelated point.
+    std::sort(collected.begin(), collected.end(), std::greater<unsigned int>());
+    collected.erase(std::unique(collected.begin(), collected.end()), collected.end());
+    std::vector<unsigned int> scratch;
+    for (unsigned int p : collected)
+        removePoint(p, false, &scratch);
+}
+
+void Graphic::deleteSegments(const std::vector<unsigned int>& indices)
+{
+    for (auto it = indices.rbegin(); it != indices.rend(); ++it)
+        deleteSegment(*it);
+}
+
+void Graphic::mergeSegments(unsigned int a, unsigned int b, unsigned int point)
+{
+    if (a == b || a >= segments.size() || b >= segments.size())
+        return;
+    Segment& sa = segments[a];
+    const Segment& sb = segments[b];
+    if (sa.spans.empty() || sb.spans.empty() || sa.closed() || sb.closed())
+        return;
+    if (point != sa.lastPointIndex())
+        sa.reverse();
+    Segment copy = sb;
+    if (point != copy.firstPointIndex())
+        copy.reverse();
+    sa.addSpans(copy.spans);
+    sa.findLimits();
+    removeSegment(b);
+}
+
+void Graphic::optimizeSegments()
+{
+    segments.erase(std::remove_if(segments.begin(), segments.end(), [](const Segment& s) { return s.spans.empty(); }),
+                   segments.end());
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        segments[i].index = std::uint32_t(i);
+    reindexSpans();
+
+    bool joined = true;
+    while (joined) {
+        joined = false;
+        for (std::size_t i = 0; i < segments.size() && !joined; ++i) {
+            for (int end = 0; end < 2 && !joined; ++end) {
+                const Segment& s = segments[i];
+                if (s.spans.empty())
+                    break;
+                const std::uint32_t p = end == 0 ? s.firstPointIndex() : s.lastPointIndex();
+                const std::vector<unsigned int> at = segmentsWithEndPoint(p, true);
+                if (at.size() != 2 || at[0] == at[1])
+                    continue;
+                const std::size_t before = segments.size();
+                mergeSegments(at[0], at[1], p);
+                joined = segments.size() < before;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < segments.size(); ++i)
+        segments[i].index = std::uint32_t(i);
+}
+
+std::vector<unsigned int> Graphic::dissolvePoint(unsigned int point)
+{
+    std::vector<unsigned int> changed;
+    std::vector<PathSegment> ends;
+    std::vector<Segment> out;
+    std::vector<unsigned int> emptied;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        segments[i].dissolvePoint(point, ends, changed, out);
+        if (segments[i].spans.empty())
+            emptied.push_back(std::uint32_t(i));
+    }
+    removeSegments(emptied);
+    reindexSpans();
+    for (Segment& s : out) {
+        const Segment& added = appendSegment(std::move(s));
+        for (std::size_t k = 0; k < added.spans.size(); ++k)
+            changed.push_back(added.startIndex() + std::uint32_t(k));
+    }
+    if (ends.size() >= 3) {
+        // The paths are those of the last recalculation.
+        const std::vector<Path> walked = paths;
+        for (const Path& p : walked) {
+            std::vector<std::uint32_t> list;
+            for (PathPointIterator it(p); it.valid; it.next())
+                list.push_back(it.pointIndex);
+            const std::size_t c = list.size();
+            for (std::size_t i = 0; i < c; ++i) {
+                if (list[i] != point)
+                    continue;
+                const std::uint32_t prev = list[(i + c - 1) % c];
+                const std::uint32_t next = list[(i + 1) % c];
+                if (prev == next)
+                    continue;
+                createSegment(std::vector<Span> {Span(0, prev, next, point_d(0, 0), point_d(0, 0))});
+                changed.push_back(std::uint32_t(spanCount - 1));
+            }
+        }
+    }
+    removePoint(point, false, &changed);
+    return changed;
+}
+
+void Graphic::deletePaths(const std::vector<unsigned int>& pathIndices)
+{
+    std::vector<unsigned int> collected;
+    for (std::uint32_t seg = 0; seg < segments.size(); ++seg) {
+        bool protectedByOther = false;
+        bool named = false;
+        for (std::size_t k = 0; k < paths.size(); ++k) {
+            if (!paths[k].orientation || !paths[k].contains(seg))
+                continue;
+            named = true;
+            if (std::find(pathIndices.begin(), pathIndices.end(), k) == pathIndices.end())
+                protectedByOther = true;
+        }
+        if (named && !protectedByOther)
+            collected.push_back(seg);
+    }
+    for (auto it = collected.rbegin(); it != collected.rend(); ++it)
+        deleteSegment(*it);
+    optimizeSegments();
+}
+
+void Graphic::deletePath(Path& path)
+{
+    std::vector<unsigned int> collected;
+    for (const PathSegment& e : path.segments) {
+        bool shared = false;
+        for (const Path& other : paths) {
+            if (other == path || !other.orientation)
+                continue;
+            if (other.contains(e.segment)) {
+                shared = true;
+                break;
+            }
+        }
+        if (!shared)
+            collected.push_back(e.segment);
+    }
+    // Highest first, each once, whatever order the path lists them in.
+    std::sort(collected.begin(), collected.end(), std::greater<unsigned int>());
+    collected.erase(std::unique(collected.begin(), collected.end()), collected.end());
+    for (unsigned int seg : collected)
+        deleteSegment(seg);
+    optimizeSegments();
 }
 
 } // namespace krel

@@ -223,6 +223,16 @@ public:
     void removeSegment(unsigned int index);
     void removeSegments(std::vector<unsigned int> indices);
 
+    // Compound edits; like the single edits they leave paths and variables
+    // for `recalculate`.
+    void deleteSegment(unsigned int index);
+    void deleteSegments(const std::vector<unsigned int>& indices);
+    void mergeSegments(unsigned int a, unsigned int b, unsigned int point);
+    void optimizeSegments();
+    std::vector<unsigned int> dissolvePoint(unsigned int point);
+    void deletePaths(const std::vector<unsigned int>& pathIndices);
+    void deletePath(Path& path);
+
     // Derived state. `recalculate` renumbers spans and segments, recomputes
     // the bounds of the own geometry, traces the paths and resizes the
     // variables; children's bounds are added by `rebuildBounds`.

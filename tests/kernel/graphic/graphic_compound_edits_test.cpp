@@ -1,0 +1,143 @@
+#include "graphic_fixtures.h"
+
+#include "kernel/graphic/graphic.h"
+
+#include <gtest/gtest.h>
+
+using namespace krel;
+using krel::test::startPoints;
+using V = std::vector<unsigned>;
+
+namespace {
+
+void addLine(Graphic& g, std::initializer_list<unsigned> pts)
+{
+    std::vector<Span> spans;
+    const std::vector<unsigned> p(pts);
+    for (std::size_t i = 0; i + 1 < p.size(); ++i)
+        spans.push_back(Span(std::uint32_t(i), p[i], p[i + 1], g.points[p[i]], g.points[p[i + 1]]));
+    g.createSegment(spans);
+}
+
+Graphic points(int n)
+{
+    Graphic g;
+    for (int i = 0; i < n; ++i)
+        g.addPoint(point_d(10 * (i % 3), 10 * (i / 3)));
+    return g;
+}
+
+} // namespace
+
+TEST(GraphicCompoundEdits, OptimizeJoinsTwoSegmentsAtAFreePoint)
+{
+    Graphic g = points(3);
+    addLine(g, {0, 1});
+    addLine(g, {2, 1});
+    g.createSegment(0); // empty: erased
+    g.optimizeSegments();
+    ASSERT_EQ(g.segments.size(), 1u);
+    EXPECT_EQ(startPoints(g.segments[0]), (V {0, 1}));
+    EXPECT_EQ(g.segments[0].lastPointIndex(), 2u);
+
+    Graphic t = points(4);
+    addLine(t, {0, 1});
+    addLine(t, {2, 1});
+    addLine(t, {3, 1});
+    t.optimizeSegments();
+    EXPECT_EQ(t.segments.size(), 3u);
+}
+
+TEST(GraphicCompoundEdits, MergeSegmentsIgnoresClosedOnes)
+{
+    Graphic g = test::polyline(3, true);
+    g.addPoint(point_d(50, 50));
+    addLine(g, {0, 3});
+    g.mergeSegments(0, 1, 0);
+    EXPECT_EQ(g.segments.size(), 2u);
+}
+
+TEST(GraphicCompoundEdits, DeleteSegmentKeepsSharedEnds)
+{
+    Graphic g = points(5);
+    addLine(g, {0, 1, 2});
+    addLine(g, {2, 3, 4});
+    g.deleteSegment(0);
+    ASSERT_EQ(g.segments.size(), 1u);
+    EXPECT_EQ(g.points.size(), 3u); // 0 and 1 gone, 2 kept
+    EXPECT_EQ(startPoints(g.segments[0]), (V {0, 1}));
+    g.deleteSegment(5); // no such segment
+    EXPECT_EQ(g.segments.size(), 1u);
+}
+
+TEST(GraphicCompoundEdits, DeleteSegmentsFromTheBack)
+{
+    Graphic g = points(8);
+    addLine(g, {0, 1});
+    addLine(g, {2, 3});
+    addLine(g, {4, 5});
+    addLine(g, {6, 7});
+    g.deleteSegments({1, 3});
+    ASSERT_EQ(g.segments.size(), 2u);
+    EXPECT_EQ(g.points.size(), 4u);
+    EXPECT_EQ(startPoints(g.segments[1]), (V {2}));
+}
+
+TEST(GraphicCompoundEdits, DissolveInteriorPoint)
+{
+    Graphic g = test::polyline(3);
+    const auto changed = g.dissolvePoint(1);
+    ASSERT_EQ(g.segments.size(), 1u);
+    ASSERT_EQ(g.segments[0].spans.size(), 2u);
+    EXPECT_EQ(g.segments[0].spans[0].startPoint, 0u);
+    EXPECT_EQ(g.segments[0].spans[0].endPoint, 1u); // the former point 2
+    EXPECT_EQ(g.points.size(), 3u);
+    EXPECT_EQ(changed, (std::vector<unsigned> {0}));
+}
+
+TEST(GraphicCompoundEdits, DeletePathsKeepsSharedSegments)
+{
+    // Two squares sharing the edge 1-4.
+    Graphic g = points(6);
+    addLine(g, {0, 1});
+    addLine(g, {1, 2});
+    addLine(g, {2, 5});
+    addLine(g, {5, 4});
+    addLine(g, {4, 3});
+    addLine(g, {3, 0});
+    addLine(g, {1, 4});
+    g.recalculate();
+    std::size_t closedIndex = g.paths.size();
+    for (std::size_t i = 0; i < g.paths.size(); ++i)
+        if (g.paths[i].orientation && g.paths[i].contains(0)) {
+            closedIndex = i;
+            break;
+        }
+    ASSERT_LT(closedIndex, g.paths.size());
+    g.deletePaths({unsigned(closedIndex)});
+    g.recalculate();
+    // The left square's own edges are gone; the shared edge stays.
+    bool sharedKept = false;
+    for (const Segment& s : g.segments)
+        for (const Span& sp : s.spans)
+            if ((sp.startPoint == 0 && sp.endPoint == 2) || (sp.startPoint == 2 && sp.endPoint == 0))
+                sharedKept = true;
+    EXPECT_EQ(g.points.size(), 4u);
+    EXPECT_TRUE(sharedKept); // former points 1 and 4 are now 0 and 2
+}
+
+TEST(GraphicCompoundEdits, DeletePathInDescendingOrder)
+{
+    Graphic g = points(3);
+    addLine(g, {0, 1});
+    addLine(g, {1, 2});
+    addLine(g, {2, 0});
+    g.recalculate();
+    Path p(&g);
+    p.addIndex(2);
+    p.addIndex(1);
+    p.addIndex(0);
+    g.deletePath(p);
+    EXPECT_TRUE(g.segments.empty());
+    EXPECT_TRUE(g.points.empty());
+}
