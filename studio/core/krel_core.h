@@ -3,6 +3,7 @@
 // the evaluation thread, prepares the user's application-data folder,
 // feeds the resource files to the managers and runs the quit sequence.
 
+#include "kernel/paint/material.h"
 #include "studio/core/message.h"
 #include "studio/editing/resource_manager.h"
 
@@ -136,6 +137,9 @@ signals:
     void applicationRestored();
     void guiCreated();
     void guiDestroyed();
+    // Never emitted by the application object itself; material controls
+    // announce edits of the default material through it.
+    void materialDidUpdate(const krel::Material& material);
     void projectWillOpen(krel::Project* project);
     void projectDidOpen(krel::Project* project);
     void projectWillClose(krel::Project* project);

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QHash>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -190,6 +191,8 @@ struct Settings::Impl {
     QColor accent;
     QBrush alphaBackground;
     QBrush marchingAnts;
+    Material material;
+    bool materialEdit = false;
 };
 
 Settings::Settings(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
@@ -245,6 +248,16 @@ bool Settings::loadFile(const QString& path, bool allowOverride)
 
 void Settings::init()
 {
+    // The default material fills and strokes with the shipped pattern.
+    const QImage image(QStringLiteral(":/resources/default-pattern.png"));
+    if (!image.isNull()) {
+        Pattern pattern;
+        pattern.setRaster(Raster(image, true));
+        Material material;
+        material.setFillPattern(pattern);
+        material.setStrokePattern(pattern);
+        d->material = material;
+    }
     d->scaleIncrease = getValue("krel.settings.parameter.scale.increase", 2.5).toDouble();
     d->scaleDecrease = getValue("krel.settings.parameter.scale.decrease", 0.25).toDouble();
 }
@@ -348,6 +361,28 @@ void Settings::saveToFiles()
         if (!file.commit())
             qDebug().noquote() << QStringLiteral("Could not open file: ") + loaded.path;
     }
+}
+
+Material Settings::material() const
+{
+    return d->material;
+}
+
+void Settings::setMaterial(const Material& material, bool applyToSelection)
+{
+    Q_UNUSED(applyToSelection)
+    d->material = material;
+    emit materialDidUpdate(d->material);
+}
+
+void Settings::beginMaterialEdit()
+{
+    d->materialEdit = true;
+}
+
+void Settings::endMaterialEdit()
+{
+    d->materialEdit = false;
 }
 
 // ---- theme -------------------------------------------------------------

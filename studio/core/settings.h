@@ -4,6 +4,8 @@
 // side: the style sheet with setting placeholders, the palette, cached
 // colours and shared brushes.
 
+#include "kernel/paint/material.h"
+
 #include <QBrush>
 #include <QByteArray>
 #include <QColor>
@@ -79,12 +81,21 @@ public:
     static QBrush createCheckerboardBrush(const QColor& first, const QSize& tile,
                                           const QColor& second);
 
+    // The default material that new layers and material controls start
+    // from. Applying it to the selection needs node kinds that take a
+    // material; until those exist only the stored material changes.
+    Material material() const;
+    void setMaterial(const Material& material, bool applyToSelection);
+    void beginMaterialEdit();
+    void endMaterialEdit();
+
 public slots:
     void saveToFiles();
 
 signals:
     void valueChanged(const QByteArray& key, const QVariant& value);
     void settingsChanged();
+    void materialDidUpdate(const krel::Material& material);
 
 private:
     bool loadFile(const QString& path, bool allowOverride);

@@ -141,3 +141,25 @@ TEST(StyleBrushes, SharedBrushesAreTiledPixmaps)
 
 } // namespace
 } // namespace krel
+
+namespace krel {
+namespace {
+
+TEST(DefaultMaterial, StartsWithTheShippedPatternAndSignalsChanges)
+{
+    Settings settings;
+    settings.init();
+    EXPECT_EQ(settings.material().fillPattern().raster().width(), 32u);
+    EXPECT_EQ(settings.material().strokePattern().raster().width(), 32u);
+    EXPECT_FALSE(settings.material().inherit());
+    QSignalSpy updated(&settings, &Settings::materialDidUpdate);
+    Material material;
+    const Color blue(0, 0, 1, 0, 1);
+    material.setFillColor(blue);
+    settings.setMaterial(material, false);
+    EXPECT_EQ(updated.count(), 1);
+    EXPECT_EQ(settings.material().fillColor(), blue);
+}
+
+} // namespace
+} // namespace krel
