@@ -7,6 +7,9 @@
 
 namespace krel {
 
+// How urgently memory is wanted back, passed to every `reduceMemory`.
+enum MemoryHealth : int { PeriodicMaintenance = 1, SoftLimitReached = 2, HardLimitReached = 3 };
+
 class Memory : public QObject
 {
     Q_OBJECT

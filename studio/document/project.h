@@ -3,6 +3,8 @@
 // modification state; its library, scratch copies and file format come
 // with the document model.
 
+#include "studio/parameters/unit_manager.h"
+
 #include <QObject>
 #include <QString>
 
@@ -23,6 +25,17 @@ public:
     QString path() const { return m_path; }
     void setPath(const QString& path) { m_path = path; }
     Library* library() const { return nullptr; }
+    // The unit that values of a unit group show in when their parameter has
+    // no unit of its own.
+    Unit defaultUnit(Unit group) const
+    {
+        switch (int(group)) {
+        case 255: return Pixel;
+        case 768: return Degree;
+        case 3072: return Percent;
+        default: return NoUnit;
+        }
+    }
 
     bool isModifiedSinceSave() const { return m_modified; }
     // Until the library tracks its edits, changes are marked here.

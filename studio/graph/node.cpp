@@ -2,9 +2,16 @@
 
 #include "studio/core/core.h"
 #include "studio/core/krel_core.h"
+#include "studio/editing/undo_manager.h"
+#include "studio/evaluation/cache_manager.h"
+#include "studio/graph/bool_parameter.h"
 #include "studio/graph/event_code.h"
+#include "studio/graph/graph.h"
+#include "studio/graph/graph_address_parameter.h"
+#include "studio/graph/track.h"
 
 #include <QColor>
+#include <QSet>
 
 namespace krel {
 
@@ -13,6 +20,7 @@ namespace {
 // Names longer than this many UTF-16 units are shortened for display.
 constexpr int MaximumNameLength = 22;
 constexpr int ShortenedNameLength = 20;
+constexpr unsigned int NoPort = 0xFFFFFFFF;
 
 Color colorFromSettings(int attributes)
 {
@@ -27,15 +35,17 @@ Color colorFromSettings(int attributes)
     // Nodes also exist without the application object (tools, tests).
     if (!KrelCore::instance())
         return color;
-    const QVariant setting = applicationSetting(key, QVariant());
-    if (!setting.isValid())
-        return color;
     // A QColor setting is taken as it is; names and other forms go through
     // QVariant's conversion, and what does not convert stays all zero.
-    const QColor qcolor = setting.value<QColor>();
+    const QColor qcolor = applicationSetting(key, QVariant()).value<QColor>();
     if (qcolor.isValid())
         color.fromQColor(qcolor);
     return color;
+}
+
+QString translated(const QByteArray& id)
+{
+    return KrelCore::instance() ? translateString(id) : QString::fromUtf8(id);
 }
 
 } // namespace
@@ -43,12 +53,27 @@ Color colorFromSettings(int attributes)
 struct Node::Impl
 {
     QByteArray type;
+    ParameterTable parameters;
+    QList<UserParameterEntry> userParameters;
+    QVector<Parameter*> exposed;
+    QHash<QByteArray, QVariant> variables;
+    QHash<unsigned int, Track*> tracks;
+    QVector<Port*> dataInputs;
+    QVector<Port*> dataOutputs;
+    QVector<Port*> parameterPorts;
+    QVector<GraphAddress> prerequisites;
+    QUuid storedLayerId;
     QString name;
     QDateTime lastModified;
     Color color;
+    QUuid storedParentId;
+    Graph* graph = nullptr;
     Node* parent = nullptr;
     unsigned int version = 1;
+    qint32 sortIndex = 0;
+    bool selected = false;
     bool enabled = true;
+    bool sortMark = false;
     int attributes = 0;
 };
 
@@ -61,23 +86,243 @@ Node::Node(const QByteArray& type, int attributes) : d(new Impl)
     d->color = colorFromSettings(d->attributes);
 }
 
-Node::~Node() = default;
+Node::~Node()
+{
+    // Tracks and ports belong to the node; links held by other nodes' ports
+    // must have been removed through the graph before.
+    for (Track* t : qAsConst(d->tracks)) {
+        t->removeEventListener(this);
+        delete t;
+    }
+    qDeleteAll(d->dataInputs);
+    qDeleteAll(d->dataOutputs);
+    qDeleteAll(d->parameterPorts);
+    qDeleteAll(d->parameters);
+}
+
+// ---- Parameter model ----
 
 Parameter* Node::parameter(const unsigned int& id) const
 {
-    Q_UNUSED(id)
-    return nullptr;
+    Parameter* p = d->parameters.value(id, nullptr);
+    if (!p)
+        qDebug() << "Unable to find parameter: " << id;
+    return p;
 }
 
 QVariant Node::parameterValue(const unsigned int& id) const
 {
-    Q_UNUSED(id)
-    return {};
+    Parameter* p = d->parameters.value(id, nullptr);
+    return p ? p->value() : QVariant();
 }
+
+bool Node::setParameterValue(const unsigned int& id, const QVariant& value)
+{
+    Parameter* p = d->parameters.value(id, nullptr);
+    if (!p || !p->setValue(value))
+        return false;
+    QVariant stored = p->value();
+    if (id == EnabledParameter)
+        d->enabled = stored.toBool();
+    dispatchEvent(ParameterValueChanged, p, &stored);
+    markModified();
+    return true;
+}
+
+const UserParameterEntry* Node::userEntry(unsigned int id) const
+{
+    for (const UserParameterEntry& e : d->userParameters)
+        if (e.id == id)
+            return &e;
+    return nullptr;
+}
+
+UserParameterEntry* Node::userEntry(unsigned int id)
+{
+    for (UserParameterEntry& e : d->userParameters)
+        if (e.id == id)
+            return &e;
+    return nullptr;
+}
+
+QVariant Node::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (id >= FirstUserParameter && role != Parameter::ValueRole && role != Parameter::ExposedRole) {
+        const UserParameterEntry* e = userEntry(id);
+        if (!e)
+            return QVariant();
+        switch (role) {
+        case Parameter::NameRole: return e->name;
+        case Parameter::UnitMaskRole: return 4095;
+        case Parameter::AnimatableRole: return e->animatable;
+        case Parameter::PortModeRole: return int(e->portMode);
+        case Parameter::TooltipRole: return e->tooltip;
+        case Parameter::LockedRole: return e->locked;
+        case Parameter::EnabledRole: return e->enabledFlag;
+        case Parameter::ReadOnlyRole: return e->readOnly;
+        case Parameter::UserParameterRole:
+        case Parameter::ListedRole: return true;
+        case Parameter::ChannelKindRole: return e->channelKind;
+        case Parameter::ResolutionRole: return 72.0;
+        case Parameter::DisplayScaleRole: return 1.0;
+        case Parameter::UserIntRole: return e->userInt;
+        default: return QVariant();
+        }
+    }
+    switch (role) {
+    case Parameter::ValueRole:
+        return parameterValue(id);
+    case Parameter::NameRole:
+        if (id == EnabledParameter)
+            return QStringLiteral("Enabled");
+        if (id == SelfParameter)
+            return translated("krel.core.node.self");
+        return AbstractParameterModel::parameterData(id, role);
+    case Parameter::ExposedRole: {
+        Parameter* p = d->parameters.value(id, nullptr);
+        return p && d->exposed.contains(p);
+    }
+    case Parameter::AnimatableRole: {
+        Parameter* p = d->parameters.value(id, nullptr);
+        if (!p || p->channelCount() == 0)
+            return false;
+        return !parameterData(id, Parameter::ReadOnlyRole).toBool();
+    }
+    case Parameter::ReadOnlyRole: {
+        if (id == SelfParameter)
+            return true;
+        if (d->parameters.contains(id)) {
+            Port* in = parameterPort(id, InputDirection);
+            if (in && in->isConnected())
+                return true;
+        }
+        return AbstractParameterModel::parameterData(id, role);
+    }
+    case Parameter::TextContextRole:
+        if (id == SelfParameter || id == EnabledParameter)
+            return QStringLiteral("krel.core.node");
+        return d->type;
+    default:
+        return AbstractParameterModel::parameterData(id, role);
+    }
+}
+
+void Node::setParameterData(const unsigned int& id, Parameter::ParameterRole role, const QVariant& value)
+{
+    if (id >= FirstUserParameter && role != Parameter::ValueRole) {
+        if (UserParameterEntry* e = userEntry(id)) {
+            switch (role) {
+            case Parameter::NameRole: e->name = value.toString(); break;
+            case Parameter::TooltipRole: e->tooltip = value.toString(); break;
+            case Parameter::AnimatableRole: e->animatable = value.toBool(); break;
+            case Parameter::LockedRole: e->locked = value.toBool(); break;
+            case Parameter::EnabledRole: e->enabledFlag = value.toBool(); break;
+            case Parameter::ReadOnlyRole: e->readOnly = value.toBool(); break;
+            case Parameter::PortModeRole: e->portMode = qint8(value.toInt()); break;
+            case Parameter::ChannelKindRole: e->channelKind = value.toInt(); break;
+            case Parameter::UserIntRole: e->userInt = value.toInt(); break;
+            default: break;
+            }
+        }
+        markModified();
+    }
+    if (role == Parameter::RefreshRole)
+        dispatchEvent(NodeDirty, nullptr, nullptr);
+    if (role == Parameter::ExposedRole) {
+        Parameter* p = d->parameters.value(id, nullptr);
+        if (p) {
+            const bool exposed = d->exposed.contains(p);
+            if (value.toBool() && !exposed)
+                addExposedParameter(p);
+            else if (!value.toBool() && exposed)
+                concealParameter(p);
+        }
+    }
+    if (role == Parameter::ValueRole) {
+        setParameterValue(id, value);
+        return;
+    }
+    AbstractParameterModel::setParameterData(id, role, value);
+    quint32 changedId = id;
+    quint8 changedRole = quint8(role);
+    dispatchEvent(ParameterDataChanged, &changedId, &changedRole);
+}
+
+QHash<unsigned int, QVariant> Node::parameterValues() const
+{
+    QHash<unsigned int, QVariant> values;
+    for (auto it = d->parameters.cbegin(); it != d->parameters.cend(); ++it)
+        values.insert(it.key(), parameterValue(it.key()));
+    return values;
+}
+
+GraphAddress Node::address() const
+{
+    GraphAddress a;
+    if (d->graph)
+        a = d->graph->address();
+    else if (d->parent)
+        a = d->parent->address();
+    a.append(GraphAddress::AddressNode{uniqueId(), GraphAddress::NodeType});
+    return a;
+}
+
+void Node::beginUndoCapture()
+{
+    if (KrelCore* app = KrelCore::instance())
+        if (UndoManager* undo = app->undo())
+            undo->startParameterCapture(this);
+}
+
+void Node::endUndoCapture()
+{
+    if (KrelCore* app = KrelCore::instance())
+        if (UndoManager* undo = app->undo())
+            undo->endCapture();
+}
+
+void Node::destroy()
+{
+    AbstractParameterModel::destroy();
+}
+
+// ---- Life cycle and evaluation hooks ----
 
 void Node::init()
 {
+    auto* self = new GraphAddressParameter(SelfParameter, address(), {}, GraphAddress(), 0);
+    addExposedParameter(self);
+    addParameter(new BoolParameter(EnabledParameter, true, 0x102, 1, DataBool));
     markModified();
+}
+
+void Node::initAfterUserAdded()
+{
+    Port* input = defaultInputPort();
+    if (!input || !input->isConnected())
+        return;
+    Port* far = input->firstConnection();
+    NodeCache* cache = nullptr;
+    if (KrelCore* app = KrelCore::instance())
+        if (CacheManager* caches = app->cacheManager())
+            cache = caches->cacheForNode(far->node(), true, true);
+    if (!cache) {
+        qDebug() << "No cache";
+        return;
+    }
+    // Handing the upstream data on needs the node caches' data access.
+    initDefaultConnection(nullptr, cache);
+}
+
+void Node::initialConnect(Port* port)
+{
+    Q_UNUSED(port)
+}
+
+bool Node::canAddToGraph(Graph* graph) const
+{
+    Q_UNUSED(graph)
+    return true;
 }
 
 void Node::setParent(Node* parent)
@@ -85,13 +330,260 @@ void Node::setParent(Node* parent)
     d->parent = parent;
 }
 
+bool Node::isTimeDependent() const
+{
+    return d->attributes & TimeDependent;
+}
+
+bool Node::canEvaluate() const
+{
+    for (const Port* p : d->dataInputs)
+        if (!p->isConnected() && !p->isOptional())
+            return false;
+    return true;
+}
+
+void Node::evaluateBeforeChildren(GraphEvaluationJob* job, NodeCache* cache,
+                                  const EvaluationContext& context) const
+{
+    Q_UNUSED(job)
+    Q_UNUSED(cache)
+    Q_UNUSED(context)
+}
+
+void Node::evaluateAfterChildren(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(cache)
+    Q_UNUSED(context)
+}
+
+void Node::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(cache)
+    Q_UNUSED(context)
+}
+
+void Node::cleanUp(NodeCache* cache) const
+{
+    Q_UNUSED(cache)
+}
+
+Track* Node::parameterTrack(const unsigned int& id) const
+{
+    return d->tracks.value(id, nullptr);
+}
+
+Track* Node::createParameterTrack(const unsigned int& id)
+{
+    Parameter* p = parameter(id);
+    if (!p) {
+        qWarning().noquote() << QStringLiteral("Could not add Track for parameter that does not exist: ")
+                                    + QString::number(id);
+        return nullptr;
+    }
+    if (p->channelCount() == 0) {
+        qWarning().noquote() << QStringLiteral("Cannot create track for a parameter with zero channels: ")
+                                    + QString::number(id);
+        return nullptr;
+    }
+    if (!parameterData(id, Parameter::AnimatableRole).toBool())
+        return nullptr;
+    if (Track* existing = d->tracks.value(id, nullptr))
+        return existing;
+    auto* track = new Track(p);
+    d->tracks.insert(id, track);
+    track->addEventListener(this, QByteArray());
+    dispatchEvent(TrackCreated, track, nullptr);
+    markModified();
+    return track;
+}
+
+bool Node::destroyParameterTrack(const unsigned int& id)
+{
+    Track* track = d->tracks.value(id, nullptr);
+    if (!track)
+        return false;
+    track->removeEventListener(this);
+    dispatchEvent(TrackWillBeDestroyed, track, nullptr);
+    d->tracks.remove(id);
+    dispatchEvent(TrackRemoved, track, nullptr);
+    delete track;
+    markModified();
+    return true;
+}
+
+QVector<GraphAddress> Node::prerequisites() const
+{
+    return d->prerequisites;
+}
+
+void Node::restore(Graph* graph)
+{
+    d->graph = graph;
+    if (!d->storedParentId.isNull()) {
+        Node* parent = graph ? graph->findNodeByUniqueId(d->storedParentId) : nullptr;
+        if (parent)
+            setParent(parent);
+        else
+            qDebug() << "could not find parent";
+    }
+    for (Track* t : qAsConst(d->tracks))
+        t->restore(this);
+}
+
+unsigned int Node::memoryUsage() const
+{
+    unsigned int bytes = sizeof(Impl);
+    for (const Port* p : d->dataInputs)
+        bytes += p->memoryUsage();
+    for (const Port* p : d->dataOutputs)
+        bytes += p->memoryUsage();
+    for (const Port* p : d->parameterPorts)
+        bytes += p->memoryUsage();
+    for (const Parameter* p : d->parameters)
+        bytes += p->memoryUsage();
+    for (const Track* t : d->tracks)
+        bytes += t->memoryUsage();
+    return bytes;
+}
+
+void Node::reduceMemory(MemoryHealth health)
+{
+    Q_UNUSED(health)
+}
+
+void Node::copyFrom(const Node& other)
+{
+    const Impl& o = *other.d;
+    setUniqueId(other.uniqueId());
+    d->name = o.name;
+    d->lastModified = o.lastModified;
+    d->color = o.color;
+    d->storedParentId = o.storedParentId;
+    d->sortIndex = o.sortIndex;
+    d->selected = o.selected;
+    d->enabled = o.enabled;
+    d->sortMark = o.sortMark;
+    d->attributes = o.attributes;
+    d->userParameters = o.userParameters;
+    for (auto it = o.parameters.cbegin(); it != o.parameters.cend(); ++it) {
+        // A kind the factory cannot make is left out rather than stored null.
+        if (Parameter* copy = it.value()->clone()) {
+            delete d->parameters.take(it.key());
+            d->parameters.insert(it.key(), copy);
+        }
+    }
+    for (const Port* p : o.dataInputs)
+        d->dataInputs.append(p->clone());
+    for (const Port* p : o.dataOutputs)
+        d->dataOutputs.append(p->clone());
+    for (const Port* p : o.parameterPorts)
+        d->parameterPorts.append(p->clone());
+    d->storedLayerId = o.storedLayerId;
+    d->variables = o.variables;
+    for (auto it = o.tracks.cbegin(); it != o.tracks.cend(); ++it) {
+        Track* copy = it.value()->clone();
+        if (Track* old = d->tracks.take(it.key())) {
+            old->removeEventListener(this);
+            delete old;
+        }
+        d->tracks.insert(it.key(), copy);
+        copy->addEventListener(this, QByteArray());
+    }
+    for (Parameter* p : qAsConst(d->parameters))
+        p->setModel(this);
+    d->exposed.clear();
+    for (const Parameter* p : o.exposed)
+        if (Parameter* mine = d->parameters.value(p->id(), nullptr))
+            d->exposed.append(mine);
+    for (Port* p : qAsConst(d->dataInputs))
+        p->restore(this);
+    for (Port* p : qAsConst(d->dataOutputs))
+        p->restore(this);
+    for (Port* p : qAsConst(d->parameterPorts))
+        p->restore(this);
+    for (Track* t : qAsConst(d->tracks))
+        t->restore(this);
+    markModified();
+}
+
+void Node::activate()
+{
+    for (Parameter* p : qAsConst(d->parameters))
+        p->activate();
+}
+
+void Node::deactivate() {}
+
 void Node::receiveEvent(int code, void* sender, void* a, void* b)
 {
-    Q_UNUSED(code)
-    Q_UNUSED(sender)
     Q_UNUSED(a)
     Q_UNUSED(b)
+    if (code == KeyInserted || code == KeysRemoved || code == ChannelsUpdated)
+        dispatchEvent(TrackKeysChanged, sender, nullptr);
 }
+
+void Node::portsConnected(Port* own, Port* other)
+{
+    dispatchEvent(PortsConnected, own, other);
+    if (own && own->isInput())
+        dispatchEvent(NodeDirty, nullptr, nullptr);
+}
+
+void Node::portsDisconnected(Port* own, Port* other)
+{
+    dispatchEvent(PortsDisconnected, own, other);
+    if (own && own->isInput())
+        dispatchEvent(NodeDirty, nullptr, nullptr);
+}
+
+// The node record comes with the node stream format.
+void Node::readFromStream(QDataStream& stream, const ReadInfo& info)
+{
+    Q_UNUSED(stream)
+    Q_UNUSED(info)
+}
+
+void Node::writeToStream(QDataStream& stream, const WriteInfo& info)
+{
+    Q_UNUSED(stream)
+    Q_UNUSED(info)
+}
+
+void Node::readBoilerplateFromStream(QDataStream& stream, const ReadInfo& info)
+{
+    Q_UNUSED(stream)
+    Q_UNUSED(info)
+}
+
+void Node::writeBoilerplateToStream(QDataStream& stream, const WriteInfo& info)
+{
+    Q_UNUSED(stream)
+    Q_UNUSED(info)
+}
+
+void Node::addedToGraph(Graph* graph)
+{
+    Q_UNUSED(graph)
+}
+
+void Node::initDefaultConnection(void* upstream, NodeCache* cache)
+{
+    Q_UNUSED(upstream)
+    Q_UNUSED(cache)
+}
+
+void Node::parameterAdded(Parameter* parameter)
+{
+    Q_UNUSED(parameter)
+}
+
+void Node::parameterRemoved(Parameter* parameter)
+{
+    Q_UNUSED(parameter)
+}
+
+// ---- Identity and state ----
 
 QByteArray Node::nodeType() const
 {
@@ -157,15 +649,486 @@ QDateTime Node::lastModified() const
 
 void Node::markModified()
 {
+    const QDateTime now = QDateTime::currentDateTime();
     for (Node* node = this; node; node = node->d->parent) {
-        node->d->lastModified = QDateTime::currentDateTime();
+        node->d->lastModified = now;
         node->dispatchEvent(Modified, nullptr, nullptr);
     }
+}
+
+bool Node::isSelected() const
+{
+    return d->selected;
+}
+
+void Node::setIsSelected(bool selected)
+{
+    if (d->selected == selected)
+        return;
+    d->selected = selected;
+    dispatchEvent(selected ? NodeSelected : NodeDeselected, nullptr, nullptr);
+}
+
+bool Node::isEnabled() const
+{
+    return d->enabled;
+}
+
+void Node::setIsEnabled(bool enabled)
+{
+    if (d->enabled == enabled)
+        return;
+    setParameterValue(EnabledParameter, enabled);
+    d->enabled = enabled;
+    bool state = enabled;
+    dispatchEvent(EnabledChanged, &state, nullptr);
+    dispatchEvent(NodeDirty, nullptr, nullptr);
+    markModified();
+}
+
+void Node::markDirty()
+{
+    dispatchEvent(NodeDirty, nullptr, nullptr);
+}
+
+void Node::updateLayout()
+{
+    dispatchEvent(LayoutChanged, nullptr, nullptr);
+}
+
+// ---- Structure ----
+
+Graph* Node::graph() const
+{
+    return d->graph;
+}
+
+Graph* Node::topGraph() const
+{
+    Graph* g = d->graph;
+    if (!g)
+        return (d->attributes & GraphAttribute) ? static_cast<Graph*>(const_cast<Node*>(this)) : nullptr;
+    while (g->graph())
+        g = g->graph();
+    return g;
 }
 
 Node* Node::parent() const
 {
     return d->parent;
+}
+
+void Node::setGraph(Graph* graph)
+{
+    d->graph = graph;
+}
+
+// ---- Ports ----
+
+void Node::addDataPort(Port* port)
+{
+    if (!port)
+        return;
+    port->setNode(this);
+    if (port->direction() == InputDirection) {
+        if (d->dataInputs.isEmpty()) {
+            if (port->dataType() == DataGraphic)
+                d->attributes |= VectorInput;
+            else if (port->dataType() == DataRaster)
+                d->attributes |= RasterInput;
+        }
+        d->dataInputs.append(port);
+    } else {
+        d->dataOutputs.append(port);
+    }
+    dispatchEvent(DataPortAdded, port, nullptr);
+    markModified();
+}
+
+void Node::removeDataPort(Port* port)
+{
+    if (!port)
+        return;
+    if (d->graph)
+        d->graph->disconnectPort(port);
+    QVector<Port*>& list = port->direction() == InputDirection ? d->dataInputs : d->dataOutputs;
+    if (!list.removeOne(port))
+        return;
+    dispatchEvent(DataPortRemoved, port, nullptr);
+    markModified();
+}
+
+void Node::addParameterPort(Port* port)
+{
+    if (!port)
+        return;
+    port->setAttributes(Port::ParameterPort, true);
+    d->parameterPorts.append(port);
+    port->setNode(this);
+    dispatchEvent(ParameterPortAdded, port, nullptr);
+    markModified();
+}
+
+void Node::removeParameterPort(Port* port)
+{
+    if (!port)
+        return;
+    if (d->graph)
+        d->graph->disconnectPort(port);
+    d->parameterPorts.removeOne(port);
+    dispatchEvent(ParameterPortRemoved, port, nullptr);
+    markModified();
+}
+
+QVector<Port*> Node::dataInputPorts() const { return d->dataInputs; }
+QVector<Port*> Node::dataOutputPorts() const { return d->dataOutputs; }
+QVector<Port*> Node::parameterPorts() const { return d->parameterPorts; }
+QVector<Port*> Node::dataPorts() const { return d->dataInputs + d->dataOutputs; }
+int Node::dataInputCount() const { return d->dataInputs.size(); }
+int Node::dataOutputCount() const { return d->dataOutputs.size(); }
+int Node::dataPortCount() const { return d->dataInputs.size() + d->dataOutputs.size(); }
+int Node::parameterPortCount() const { return d->parameterPorts.size(); }
+
+Port* Node::dataPort(unsigned int id) const
+{
+    for (Port* p : d->dataInputs)
+        if (p->id() == id)
+            return p;
+    for (Port* p : d->dataOutputs)
+        if (p->id() == id)
+            return p;
+    return nullptr;
+}
+
+Port* Node::findPortByUniqueId(const QUuid& id)
+{
+    for (const QVector<Port*>* list : {&d->dataInputs, &d->dataOutputs, &d->parameterPorts})
+        for (Port* p : *list)
+            if (p->uniqueId() == id)
+                return p;
+    return nullptr;
+}
+
+Port* Node::defaultInputPort() const { return d->dataInputs.isEmpty() ? nullptr : d->dataInputs.first(); }
+Port* Node::defaultOutputPort() const { return d->dataOutputs.isEmpty() ? nullptr : d->dataOutputs.first(); }
+
+unsigned int Node::defaultInputPortId() const
+{
+    Port* p = defaultInputPort();
+    return p ? p->id() : NoPort;
+}
+
+unsigned int Node::defaultOutputPortId() const
+{
+    Port* p = defaultOutputPort();
+    return p ? p->id() : NoPort;
+}
+
+DataType Node::defaultInputDataType() const
+{
+    Port* p = defaultInputPort();
+    return p ? p->dataType() : DataUnknown;
+}
+
+DataType Node::defaultOutputDataType() const
+{
+    Port* p = defaultOutputPort();
+    return p ? p->dataType() : DataUnknown;
+}
+
+void Node::removeAllConnections()
+{
+    for (Port* p : qAsConst(d->dataInputs))
+        p->removeAllConnections();
+    for (Port* p : qAsConst(d->dataOutputs))
+        p->removeAllConnections();
+    for (Port* p : qAsConst(d->parameterPorts))
+        p->removeAllConnections();
+    markModified();
+}
+
+// ---- Traversal ----
+
+namespace {
+
+Node* nthFarNode(const QVector<Port*>& ports, unsigned int n)
+{
+    for (const Port* p : ports) {
+        const unsigned int count = unsigned(p->connectionCount());
+        if (n < count) {
+            Port* far = p->connections().at(int(n));
+            return far ? far->node() : nullptr;
+        }
+        n -= count;
+    }
+    return nullptr;
+}
+
+unsigned int connectionTotal(const QVector<Port*>& ports)
+{
+    unsigned int total = 0;
+    for (const Port* p : ports)
+        total += unsigned(p->connectionCount());
+    return total;
+}
+
+} // namespace
+
+Node* Node::nextNode(unsigned int n) { return nthFarNode(d->dataOutputs, n); }
+Node* Node::previousNode(unsigned int n) { return nthFarNode(d->dataInputs, n); }
+unsigned int Node::nextCount() const { return connectionTotal(d->dataOutputs); }
+unsigned int Node::previousCount() const { return connectionTotal(d->dataInputs); }
+
+QList<Node*> Node::connectedNodes() const
+{
+    QSet<Node*> nodes;
+    for (const QVector<Port*>* list : {&d->dataInputs, &d->dataOutputs, &d->parameterPorts})
+        for (const Port* p : *list)
+            for (const Port* far : p->connections())
+                if (far && far->node())
+                    nodes.insert(far->node());
+    return nodes.values();
+}
+
+// ---- Variables and prerequisites ----
+
+void Node::setVariable(const QByteArray& key, const QVariant& value)
+{
+    d->variables.insert(key, value);
+    QByteArray k = key;
+    QVariant v = value;
+    dispatchEvent(VariableChanged, &k, &v);
+}
+
+QVariant Node::variable(const QByteArray& key, const QVariant& fallback) const
+{
+    return d->variables.value(key, fallback);
+}
+
+bool Node::hasVariable(const QByteArray& key) const
+{
+    return d->variables.contains(key);
+}
+
+void Node::removeVariable(const QByteArray& key)
+{
+    d->variables.remove(key);
+}
+
+void Node::addPrerequisite(const GraphAddress& address)
+{
+    if (!d->prerequisites.contains(address))
+        d->prerequisites.append(address);
+}
+
+void Node::removePrerequisite(const GraphAddress& address)
+{
+    d->prerequisites.removeOne(address);
+}
+
+// ---- Parameter table ----
+
+QList<Parameter*> Node::parameters() const { return d->parameters.values(); }
+Node::ParameterTable::iterator Node::begin() { return d->parameters.begin(); }
+Node::ParameterTable::iterator Node::end() { return d->parameters.end(); }
+Node::ParameterTable::const_iterator Node::constBegin() const { return d->parameters.constBegin(); }
+Node::ParameterTable::const_iterator Node::constEnd() const { return d->parameters.constEnd(); }
+
+void Node::addParameter(Parameter* parameter)
+{
+    if (!parameter || d->parameters.contains(parameter->id()))
+        return;
+    d->parameters.insert(parameter->id(), parameter);
+    parameter->setModel(this);
+    parameterAdded(parameter);
+    dispatchEvent(ParameterInserted, parameter, nullptr);
+    dispatchEvent(ParameterAdded, parameter, nullptr);
+    markModified();
+}
+
+void Node::removeParameter(Parameter* parameter)
+{
+    // Only the parameter the table holds under its id: taking another one's
+    // id out would orphan the held parameter.
+    if (!parameter || d->parameters.value(parameter->id(), nullptr) != parameter)
+        return;
+    d->parameters.remove(parameter->id());
+    parameterRemoved(parameter);
+    concealParameter(parameter);
+    dispatchEvent(ParameterErased, parameter, nullptr);
+    dispatchEvent(ParameterRemoved, parameter, nullptr);
+    markModified();
+}
+
+// ---- Exposure ----
+
+void Node::addExposedParameter(Parameter* parameter)
+{
+    if (!parameter)
+        return;
+    if (d->parameters.value(parameter->id(), nullptr) != parameter)
+        addParameter(parameter);
+    exposeParameter(parameter);
+}
+
+void Node::exposeParameter(Parameter* parameter)
+{
+    if (!parameter || d->exposed.contains(parameter))
+        return;
+    d->exposed.append(parameter);
+    const unsigned int id = parameter->id();
+    const int mode = parameterData(id, Parameter::PortModeRole).toInt() & 0xFF;
+    const QString name = parameterData(id, Parameter::NameRole).toString();
+    auto makePort = [&](PortDirection direction) {
+        auto* port = new Port(parameter, parameter->parameterType(), id, name, direction, Port::ParameterPort);
+        addParameterPort(port);
+        if (parameter->dirty() == 0)
+            port->setIsIndependent(true);
+    };
+    if (mode == 1 || mode == 3)
+        makePort(InputDirection);
+    if (mode == 2 || mode == 3)
+        makePort(OutputDirection);
+    dispatchEvent(ParameterExposed, parameter, nullptr);
+}
+
+void Node::concealParameter(Parameter* parameter)
+{
+    if (!parameter || !d->exposed.removeOne(parameter))
+        return;
+    // Every port of the parameter goes, whatever its port mode reads now: a
+    // connected input makes the parameter read-only, which changes the mode
+    // after the ports were made.
+    for (PortDirection direction : {InputDirection, OutputDirection}) {
+        for (int i = d->parameterPorts.size() - 1; i >= 0; --i) {
+            Port* port = d->parameterPorts.at(i);
+            if (port->data() == parameter && port->id() == parameter->id() && port->direction() == direction) {
+                removeParameterPort(port);
+                delete port;
+            }
+        }
+    }
+    dispatchEvent(ParameterConcealed, parameter, nullptr);
+}
+
+void Node::exposeParameter(const unsigned int& id)
+{
+    Parameter* p = parameter(id);
+    if (p && !d->exposed.contains(p))
+        exposeParameter(p);
+}
+
+void Node::concealParameter(const unsigned int& id)
+{
+    Parameter* p = parameter(id);
+    if (p && d->exposed.contains(p))
+        concealParameter(p);
+}
+
+void Node::toggleParameterExposure(const unsigned int& id)
+{
+    if (!d->parameters.contains(id))
+        return;
+    setParameterData(id, Parameter::ExposedRole, !parameterData(id, Parameter::ExposedRole).toBool());
+}
+
+QVector<Parameter*> Node::exposedParameters() const
+{
+    return d->exposed;
+}
+
+Port* Node::parameterPort(const unsigned int& id, PortDirection direction) const
+{
+    if (!d->parameters.contains(id))
+        return nullptr;
+    for (Port* p : d->parameterPorts)
+        if (p->id() == id && p->direction() == direction)
+            return p;
+    return nullptr;
+}
+
+// ---- User parameters ----
+
+unsigned int Node::addUserParameter(Parameter* parameter)
+{
+    if (!parameter)
+        return 0;
+    for (const UserParameterEntry& e : qAsConst(d->userParameters))
+        if (e.id == parameter->id() && d->parameters.value(e.id, nullptr) == parameter)
+            return e.id;
+    const unsigned int id = d->userParameters.isEmpty() ? FirstUserParameter : d->userParameters.last().id + 1;
+    parameter->setId(id);
+    addParameter(parameter);
+    UserParameterEntry entry;
+    entry.id = id;
+    d->userParameters.append(entry);
+    parameter->setModel(this);
+    if (parameterData(id, Parameter::ExposedRole).toBool())
+        exposeParameter(parameter);
+    dispatchEvent(UserParameterAdded, parameter, nullptr);
+    markModified();
+    return id;
+}
+
+void Node::removeUserParameter(Parameter* parameter)
+{
+    if (!parameter || d->parameters.value(parameter->id(), nullptr) != parameter)
+        return;
+    int index = -1;
+    for (int i = 0; i < d->userParameters.size(); ++i)
+        if (d->userParameters.at(i).id == parameter->id())
+            index = i;
+    if (index < 0)
+        return;
+    removeParameter(parameter);
+    d->userParameters.removeAt(index);
+    markModified();
+    concealParameter(parameter);
+    dispatchEvent(UserParameterRemoved, parameter, nullptr);
+    markModified();
+}
+
+int Node::userParameterCount() const
+{
+    return d->userParameters.size();
+}
+
+Parameter* Node::userParameterAtIndex(int index) const
+{
+    if (index < 0 || index >= d->userParameters.size())
+        return nullptr;
+    return d->parameters.value(d->userParameters.at(index).id, nullptr);
+}
+
+// ---- Tracks ----
+
+bool Node::parameterHasTrack(const unsigned int& id) const
+{
+    return d->tracks.contains(id);
+}
+
+QHash<unsigned int, Track*> Node::parameterTracks() const
+{
+    return d->tracks;
+}
+
+// ---- Debug output ----
+
+QDebug operator<<(QDebug debug, const Node& node)
+{
+    QDebugStateSaver saver(debug);
+    debug.nospace() << "( Node name: " << node.name() << "   type: " << node.nodeType() << " )";
+    return debug;
+}
+
+QDebug operator<<(QDebug debug, const Node* node)
+{
+    if (!node) {
+        QDebugStateSaver saver(debug);
+        debug.nospace() << "( Node null )";
+        return debug;
+    }
+    return debug << *node;
 }
 
 } // namespace krel

@@ -8,16 +8,49 @@
 // Evaluation jobs only call the const evaluation hooks from worker threads.
 
 #include "kernel/paint/color.h"
+#include "studio/core/memory.h"
 #include "studio/graph/event_dispatcher.h"
+#include "studio/graph/graph_address.h"
+#include "studio/graph/parameter.h"
+#include "studio/graph/port.h"
 #include "studio/parameters/abstract_parameter_model.h"
 
 #include <QByteArray>
+#include <QDataStream>
 #include <QDateTime>
+#include <QDebug>
+#include <QHash>
+#include <QList>
 #include <QString>
+#include <QUuid>
+#include <QVariant>
+#include <QVector>
+#include <QVersionNumber>
 
 #include <memory>
 
 namespace krel {
+
+class EvaluationContext;
+class Graph;
+class GraphEvaluationJob;
+class NodeCache;
+class Track;
+
+// Metadata of one user-defined parameter, answered for its roles.
+struct UserParameterEntry
+{
+    QString name = QStringLiteral("Unnamed");
+    bool animatable = true;
+    qint8 portMode = 3;
+    QString tooltip;
+    quint32 id = 0;
+    qint32 userInt = 0;
+    bool locked = false;
+    bool enabledFlag = true;
+    bool readOnly = false;
+    qint32 channelKind = 0;
+};
 
 class Node : public AbstractParameterModel, public IEventListener
 {
@@ -49,35 +82,173 @@ public:
         HasGraphOutputs = 0x4000000,
     };
 
+    // Ids of the built-in parameters; user parameters start at 1000.
+    enum : unsigned int { SelfParameter = 0, EnabledParameter = 1, FirstUserParameter = 1000 };
+
+    struct ReadInfo
+    {
+        QVersionNumber applicationVersion;
+        qint32 nodeVersion = 0;
+    };
+    struct WriteInfo
+    {
+    };
+
+    using ParameterTable = QHash<unsigned int, Parameter*>;
+
     Node();
     Node(const QByteArray& type, int attributes);
     ~Node() override;
 
+    // Parameter model.
     Parameter* parameter(const unsigned int& id) const override;
     QVariant parameterValue(const unsigned int& id) const override;
+    bool setParameterValue(const unsigned int& id, const QVariant& value) override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void setParameterData(const unsigned int& id, Parameter::ParameterRole role, const QVariant& value) override;
+    QHash<unsigned int, QVariant> parameterValues() const override;
+    GraphAddress address() const override;
+    void beginUndoCapture() override;
+    void endUndoCapture() override;
+    void destroy() override;
 
+    // Life cycle and evaluation hooks.
     virtual void init();
+    virtual void initAfterUserAdded();
+    virtual void initialConnect(Port* port);
+    virtual bool canAddToGraph(Graph* graph) const;
     virtual void setParent(Node* parent);
+    virtual bool isTimeDependent() const;
+    virtual bool canEvaluate() const;
+    virtual void evaluateBeforeChildren(GraphEvaluationJob* job, NodeCache* cache,
+                                        const EvaluationContext& context) const;
+    virtual void evaluateAfterChildren(NodeCache* cache, const EvaluationContext& context) const;
+    virtual void evaluate(NodeCache* cache, const EvaluationContext& context) const;
+    virtual void cleanUp(NodeCache* cache) const;
+    virtual Track* parameterTrack(const unsigned int& id) const;
+    virtual Track* createParameterTrack(const unsigned int& id);
+    virtual bool destroyParameterTrack(const unsigned int& id);
+    virtual QVector<GraphAddress> prerequisites() const;
+    virtual void restore(Graph* graph);
+    virtual unsigned int memoryUsage() const;
+    virtual void reduceMemory(MemoryHealth health);
+    virtual void copyFrom(const Node& other);
+    virtual void activate();
+    virtual void deactivate();
     void receiveEvent(int code, void* sender, void* a, void* b) override;
+    virtual void portsConnected(Port* own, Port* other);
+    virtual void portsDisconnected(Port* own, Port* other);
+    virtual void readFromStream(QDataStream& stream, const ReadInfo& info);
+    virtual void writeToStream(QDataStream& stream, const WriteInfo& info);
+    virtual void readBoilerplateFromStream(QDataStream& stream, const ReadInfo& info);
+    virtual void writeBoilerplateToStream(QDataStream& stream, const WriteInfo& info);
+    virtual void addedToGraph(Graph* graph);
+    virtual void initDefaultConnection(void* upstream, NodeCache* cache);
+    virtual void parameterAdded(Parameter* parameter);
+    virtual void parameterRemoved(Parameter* parameter);
 
+    // Identity and state.
     QByteArray nodeType() const;
     unsigned int version() const;
     void setVersion(unsigned int version);
-
     QString name() const;
     void setName(const QString& name);
     Color color() const;
     void setColor(const Color& color);
     int attributes() const;
     void setAttributes(int attributes, bool on);
-
     QDateTime lastModified() const;
     void markModified();
+    bool isSelected() const;
+    void setIsSelected(bool selected);
+    bool isEnabled() const;
+    void setIsEnabled(bool enabled);
+    void markDirty();
+    void updateLayout();
+
+    // Structure.
+    Graph* graph() const;
+    Graph* topGraph() const;
     Node* parent() const;
 
+    // Ports.
+    void addDataPort(Port* port);
+    void removeDataPort(Port* port);
+    void addParameterPort(Port* port);
+    void removeParameterPort(Port* port);
+    QVector<Port*> dataInputPorts() const;
+    QVector<Port*> dataOutputPorts() const;
+    QVector<Port*> parameterPorts() const;
+    QVector<Port*> dataPorts() const;
+    int dataInputCount() const;
+    int dataOutputCount() const;
+    int dataPortCount() const;
+    int parameterPortCount() const;
+    Port* dataPort(unsigned int id) const;
+    Port* findPortByUniqueId(const QUuid& id);
+    Port* defaultInputPort() const;
+    Port* defaultOutputPort() const;
+    unsigned int defaultInputPortId() const;
+    unsigned int defaultOutputPortId() const;
+    DataType defaultInputDataType() const;
+    DataType defaultOutputDataType() const;
+    void removeAllConnections();
+
+    // Traversal of connections.
+    Node* nextNode(unsigned int n);
+    Node* previousNode(unsigned int n);
+    unsigned int nextCount() const;
+    unsigned int previousCount() const;
+    QList<Node*> connectedNodes() const;
+
+    // Variables and prerequisites.
+    void setVariable(const QByteArray& key, const QVariant& value);
+    QVariant variable(const QByteArray& key, const QVariant& fallback = QVariant()) const;
+    bool hasVariable(const QByteArray& key) const;
+    void removeVariable(const QByteArray& key);
+    void addPrerequisite(const GraphAddress& address);
+    void removePrerequisite(const GraphAddress& address);
+
+    // Parameter table.
+    QList<Parameter*> parameters() const;
+    ParameterTable::iterator begin();
+    ParameterTable::iterator end();
+    ParameterTable::const_iterator constBegin() const;
+    ParameterTable::const_iterator constEnd() const;
+    void addParameter(Parameter* parameter);
+    void removeParameter(Parameter* parameter);
+
+    // Exposure.
+    void addExposedParameter(Parameter* parameter);
+    void exposeParameter(Parameter* parameter);
+    void concealParameter(Parameter* parameter);
+    void exposeParameter(const unsigned int& id);
+    void concealParameter(const unsigned int& id);
+    void toggleParameterExposure(const unsigned int& id);
+    QVector<Parameter*> exposedParameters() const;
+    Port* parameterPort(const unsigned int& id, PortDirection direction) const;
+
+    // User parameters.
+    unsigned int addUserParameter(Parameter* parameter);
+    void removeUserParameter(Parameter* parameter);
+    int userParameterCount() const;
+    Parameter* userParameterAtIndex(int index) const;
+
+    // Tracks.
+    bool parameterHasTrack(const unsigned int& id) const;
+    QHash<unsigned int, Track*> parameterTracks() const;
+
 private:
+    friend class Graph;
+    void setGraph(Graph* graph);
+    const UserParameterEntry* userEntry(unsigned int id) const;
+    UserParameterEntry* userEntry(unsigned int id);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+QDebug operator<<(QDebug debug, const Node& node);
+QDebug operator<<(QDebug debug, const Node* node);
 
 } // namespace krel

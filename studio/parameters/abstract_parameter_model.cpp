@@ -1,6 +1,11 @@
 #include "studio/parameters/abstract_parameter_model.h"
 
+#include "studio/core/krel_core.h"
+#include "studio/document/project.h"
+#include "studio/graph/double_parameter.h"
 #include "studio/graph/event_code.h"
+#include "studio/graph/integer_parameter.h"
+#include "studio/parameters/unit_manager.h"
 
 namespace krel {
 
@@ -23,6 +28,114 @@ bool AbstractParameterModel::setParameterValue(const unsigned int& id, const QVa
     Q_UNUSED(id)
     Q_UNUSED(value)
     return false;
+}
+
+QVariant AbstractParameterModel::parameterData(const unsigned int& id,
+                                               Parameter::ParameterRole role) const
+{
+    switch (role) {
+    case Parameter::ValueRole:
+        return parameterValue(id);
+    case Parameter::NameRole:
+        return QStringLiteral("N\\A");
+    case Parameter::ExposedRole:
+        return false;
+    case Parameter::UnitRole:
+        return unitOf(id);
+    case Parameter::UnitMaskRole:
+        return 0;
+    case Parameter::AnimatableRole:
+        return false;
+    case Parameter::PortModeRole:
+        return parameterData(id, Parameter::ReadOnlyRole).toBool() ? 2 : 3;
+    case Parameter::ViewFlagsRole:
+        return 0;
+    case Parameter::TooltipRole:
+        return parameterData(id, Parameter::NameRole);
+    case Parameter::LockedRole: {
+        Parameter* p = parameter(id);
+        return p ? QVariant(p->isLocked()) : QVariant();
+    }
+    case Parameter::EnabledRole:
+        return true;
+    case Parameter::ReadOnlyRole:
+        return false;
+    case Parameter::ChannelKindRole: {
+        Parameter* p = parameter(id);
+        return p ? QVariant(p->channelKind()) : QVariant();
+    }
+    case Parameter::ListedRole:
+        return true;
+    case Parameter::ResolutionRole:
+        return 72;
+    case Parameter::DisplayScaleRole: {
+        const int unit = parameterData(id, Parameter::UnitRole).toInt();
+        if (unit == Pixel || unit == Percent)
+            return 1.0;
+        const double dpi = parameterData(id, Parameter::ResolutionRole).toInt();
+        return 1.0 / UnitManager::convertValue(1.0, Unit(unit), Pixel, dpi);
+    }
+    default:
+        return QVariant();
+    }
+}
+
+void AbstractParameterModel::setParameterData(const unsigned int& id, Parameter::ParameterRole role,
+                                              const QVariant& value)
+{
+    switch (role) {
+    case Parameter::ValueRole:
+        setParameterValue(id, value);
+        return;
+    case Parameter::LockedRole: {
+        Parameter* p = parameter(id);
+        if (!p)
+            return;
+        p->setIsLocked(value.toBool());
+        dispatchEvent(ParameterMetadataChanged, p, nullptr);
+        return;
+    }
+    case Parameter::UnitRole: {
+        Parameter* p = parameter(id);
+        if (!p)
+            return;
+        if (auto* dp = dynamic_cast<DoubleParameter*>(p))
+            dp->setUnit(Unit(value.toInt()));
+        else if (p->parameterType() == DataInteger)
+            if (auto* ip = dynamic_cast<IntegerParameter*>(p))
+                ip->setUnit(Unit(value.toInt()));
+        dispatchEvent(ParameterMetadataChanged, p, nullptr);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+int AbstractParameterModel::unitOf(const unsigned int& id) const
+{
+    Parameter* p = parameter(id);
+    int unit = 0;
+    if (auto* dp = dynamic_cast<DoubleParameter*>(p))
+        unit = int(dp->unit());
+    else if (p && p->parameterType() == DataInteger)
+        if (auto* ip = dynamic_cast<IntegerParameter*>(p))
+            unit = int(ip->unit());
+    if (unit != 0)
+        return unit;
+    // No unit of its own: the document's unit for the parameter's group.
+    KrelCore* app = KrelCore::instance();
+    if (!app)
+        return 0;
+    const int group = parameterData(id, Parameter::UnitMaskRole).toInt();
+    if (Project* project = app->project())
+        return int(project->defaultUnit(Unit(group)));
+    return 0;
+}
+
+GraphAddress AbstractParameterModel::address() const
+{
+    return GraphAddress();
 }
 
 void AbstractParameterModel::setParameterValues(const QHash<unsigned int, QVariant>& values)

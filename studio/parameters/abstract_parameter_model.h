@@ -6,6 +6,8 @@
 // Threading: GUI thread only, like the dispatcher it carries.
 
 #include "studio/graph/event_dispatcher.h"
+#include "studio/graph/graph_address.h"
+#include "studio/graph/parameter.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -15,8 +17,6 @@
 #include <memory>
 
 namespace krel {
-
-class Parameter;
 
 class AbstractParameterModel
 {
@@ -29,8 +29,12 @@ public:
     virtual Parameter* parameter(const unsigned int& id) const = 0;
     virtual QVariant parameterValue(const unsigned int& id) const = 0;
     virtual bool setParameterValue(const unsigned int& id, const QVariant& value);
+    virtual QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const;
+    virtual void setParameterData(const unsigned int& id, Parameter::ParameterRole role,
+                                  const QVariant& value);
     virtual void setParameterValues(const QHash<unsigned int, QVariant>& values);
     virtual QHash<unsigned int, QVariant> parameterValues() const;
+    virtual GraphAddress address() const;
     virtual void beginUndoCapture();
     virtual void endUndoCapture();
     virtual void destroy();
@@ -43,6 +47,9 @@ public:
     void removeEventListener(IEventListener* listener);
 
 private:
+    // The unit role's answer: the parameter's own unit, else the document's.
+    int unitOf(const unsigned int& id) const;
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

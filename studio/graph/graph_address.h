@@ -1,0 +1,61 @@
+#pragma once
+// The pointer-free name of a thing inside the project: a path of elements
+// (unique id and kind), outermost first.
+
+#include <QMetaType>
+#include <QUuid>
+#include <QVector>
+
+namespace krel {
+
+class Node;
+
+class GraphAddress
+{
+public:
+    enum AddressType : int {
+        NodeType = 1,
+        PortType = 2,
+        ParameterType = 3,
+        BoltType = 4,
+        LibraryItemType = 5,
+    };
+
+    struct AddressNode
+    {
+        QUuid id;
+        AddressType type = NodeType;
+        friend bool operator==(const AddressNode& a, const AddressNode& b)
+        {
+            return a.id == b.id && a.type == b.type;
+        }
+        friend bool operator!=(const AddressNode& a, const AddressNode& b) { return !(a == b); }
+    };
+
+    GraphAddress() = default;
+    // One element naming the node.
+    explicit GraphAddress(const Node* node);
+    GraphAddress(const QUuid& id, AddressType type);
+
+    // The element that names parameter `id`: the id in the first field of
+    // the QUuid, the other twelve bytes zero.
+    static AddressNode parameterNode(unsigned int id);
+
+    void append(const AddressNode& node);
+    void append(const GraphAddress& address);
+    const QVector<AddressNode>& nodes() const { return m_nodes; }
+    bool isEmpty() const { return m_nodes.isEmpty(); }
+    int size() const { return m_nodes.size(); }
+
+    friend bool operator==(const GraphAddress& a, const GraphAddress& b) { return a.m_nodes == b.m_nodes; }
+    friend bool operator!=(const GraphAddress& a, const GraphAddress& b) { return !(a == b); }
+    // Shorter addresses sort first; addresses of one length are unordered.
+    friend bool operator<(const GraphAddress& a, const GraphAddress& b) { return a.size() < b.size(); }
+
+private:
+    QVector<AddressNode> m_nodes;
+};
+
+} // namespace krel
+
+Q_DECLARE_METATYPE(krel::GraphAddress)

@@ -1,0 +1,106 @@
+#include "studio/graph/point_d_parameter.h"
+
+namespace krel {
+
+const QByteArray PointDParameter::TypeName = QByteArrayLiteral("krel.core.parameter.point_d");
+
+PointDParameter::PointDParameter() : DoubleParameter(DataPoint, 2) {}
+
+PointDParameter::PointDParameter(const unsigned int& id, const point_d& value, unsigned int dirty)
+    : DoubleParameter(id, QVariant::fromValue(value), dirty, 2, DataPoint)
+{
+}
+
+int PointDParameter::channelKind() const
+{
+    return 3;
+}
+
+QVariant PointDParameter::shiftValue(const QVariant& value, const point_d& delta, int part)
+{
+    Q_UNUSED(part)
+    const double s = displayScale();
+    const QList<double> v = variantToValues(value);
+    return QVariant::fromValue(point_d(v[0] + s * delta.x, v[1] + s * delta.y));
+}
+
+QVariant PointDParameter::processValue(const QVariant& value) const
+{
+    return value;
+}
+
+double PointDParameter::channelValue(unsigned int channel) const
+{
+    const QList<double> v = variantToValues(value());
+    return channel == 0 ? v[0] : v[1];
+}
+
+QVariant PointDParameter::valuesToVariant(const QList<double>& values) const
+{
+    return QVariant::fromValue(point_d(values.value(0), values.value(1)));
+}
+
+QList<double> PointDParameter::variantToValues(const QVariant& value) const
+{
+    if (value.userType() != qMetaTypeId<point_d>())
+        return {0.0, 0.0};
+    const point_d p = value.value<point_d>();
+    return {p.x, p.y};
+}
+
+unsigned int PointDParameter::memoryUsage() const
+{
+    return DoubleParameter::memoryUsage() + 20;
+}
+
+unsigned int PointDParameter::valueMemoryUsage(const QVariant& value) const
+{
+    Q_UNUSED(value)
+    return 32;
+}
+
+void PointDParameter::copyFrom(Parameter& other)
+{
+    DoubleParameter::copyFrom(other);
+    // The link flags are the user's choice: copies and undone nodes keep them.
+    if (auto* o = dynamic_cast<PointDParameter*>(&other)) {
+        m_canLinkValues = o->m_canLinkValues;
+        m_valuesLinked = o->m_valuesLinked;
+    }
+}
+
+void PointDParameter::readFromStream(QDataStream& stream, const QVersionNumber& version)
+{
+    DoubleParameter::readFromStream(stream, version);
+    bool canLink = false;
+    bool linked = false;
+    stream >> canLink >> linked;
+    if (stream.status() != QDataStream::Ok)
+        return;
+    m_canLinkValues = canLink;
+    m_valuesLinked = linked;
+}
+
+void PointDParameter::writeToStream(QDataStream& stream)
+{
+    DoubleParameter::writeToStream(stream);
+    stream << m_canLinkValues << m_valuesLinked;
+}
+
+void PointDParameter::setCanLinkValues(bool on)
+{
+    if (m_canLinkValues == on)
+        return;
+    m_canLinkValues = on;
+    updateMetadata();
+}
+
+void PointDParameter::setIsValuesLinked(bool on)
+{
+    if (m_valuesLinked == on)
+        return;
+    m_valuesLinked = on;
+    updateMetadata();
+}
+
+} // namespace krel

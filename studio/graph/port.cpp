@@ -1,0 +1,177 @@
+#include "studio/graph/port.h"
+
+#include "kernel/graphic/graphic.h"
+#include "kernel/raster/raster.h"
+#include "studio/core/core.h"
+#include "studio/core/krel_core.h"
+#include "studio/graph/node.h"
+
+#include <QColor>
+
+namespace krel {
+
+namespace {
+
+QByteArray colorKey(DataType type)
+{
+    switch (type) {
+    case DataRaster: return "krel.core.port.color.raster";
+    case DataGraphic: return "krel.core.port.color.vector";
+    case DataBool: return "krel.core.port.color.bool";
+    case DataButton: return "krel.core.port.color.button";
+    case DataDecimal: return "krel.core.port.color.double";
+    case DataGraphAddress: return "krel.core.port.color.graph_address";
+    case DataInteger: return "krel.core.port.color.integer";
+    case DataLibraryItem: return "krel.core.port.color.library_item";
+    case DataOption: return "krel.core.port.color.option";
+    case DataPoint: return "krel.core.port.color.pointd";
+    case DataColor: return "krel.core.port.color.color";
+    case DataTransform: return "krel.core.port.color.transform";
+    case DataMaterial: return "krel.core.port.color.material";
+    case DataMask: return "krel.core.port.color.mask";
+    case DataText: return "krel.core.port.color.string";
+    case DataCurve: return "krel.core.port.color.curve";
+    default: return "krel.core.port.color.unknown";
+    }
+}
+
+Color colorFromSetting(const QByteArray& key, const QVariant& fallback)
+{
+    Color color;
+    // Ports also exist without the application object (tools, tests).
+    const QVariant setting = KrelCore::instance() ? applicationSetting(key, fallback) : fallback;
+    const QColor qcolor = setting.value<QColor>();
+    if (qcolor.isValid())
+        color.fromQColor(qcolor);
+    return color;
+}
+
+bool isScalar(DataType t)
+{
+    return t == DataBool || t == DataDecimal || t == DataInteger || t == DataOption || t == DataText;
+}
+
+} // namespace
+
+struct Port::Impl
+{
+    void* data = nullptr;
+    DataType type = DataUnknown;
+    unsigned int id = 0;
+    QString name;
+    QUuid uniqueId = QUuid::createUuid();
+    QByteArray customType;
+    Node* node = nullptr;
+    Color color;
+    QVector<Port*> connections;
+    int attributes = 0;
+    bool neverConnected = true;
+};
+
+Port::Port() : d(new Impl) {}
+
+Port::Port(void* data, DataType type, unsigned int id, const QString& name, PortDirection direction,
+           int attributes)
+    : d(new Impl)
+{
+    d->data = data;
+    d->type = type;
+    d->id = id;
+    d->name = name;
+    d->attributes = attributes;
+    if (data)
+        d->attributes |= OwnsData;
+    d->attributes |= direction == OutputDirection ? (Output | AllowMultiple) : Input;
+    d->color = colorFromSetting(colorKey(type), QVariant());
+}
+
+Port::Port(void* data, const QByteArray& customType, unsigned int id, const QString& name,
+           PortDirection direction, int attributes)
+    : Port(data, DataCustom, id, name, direction, attributes)
+{
+    d->customType = customType;
+    d->color = colorFromSetting(customType, QColor(Qt::gray));
+}
+
+Port::~Port() = default;
+
+Port* Port::clone() const
+{
+    auto* copy = new Port(nullptr, d->type, d->id, d->name, InputDirection, 0);
+    copy->d->uniqueId = d->uniqueId;
+    copy->d->color = d->color;
+    copy->d->attributes = d->attributes;
+    if (d->type == DataRaster)
+        copy->d->data = new Raster();
+    else if (d->type == DataGraphic)
+        copy->d->data = new Graphic();
+    return copy;
+}
+
+void Port::restore(Node* node)
+{
+    d->node = node;
+    if (node && isParameter())
+        d->data = node->parameter(d->id);
+}
+
+unsigned int Port::memoryUsage() const
+{
+    return 8;
+}
+
+void* Port::data() const { return d->data; }
+void Port::setData(void* data) { d->data = data; }
+DataType Port::dataType() const { return d->type; }
+QByteArray Port::customType() const { return d->customType; }
+unsigned int Port::id() const { return d->id; }
+QString Port::name() const { return d->name; }
+QUuid Port::uniqueId() const { return d->uniqueId; }
+Node* Port::node() const { return d->node; }
+void Port::setNode(Node* node) { d->node = node; }
+Color Port::color() const { return d->color; }
+void Port::setColor(const Color& color) { d->color = color; }
+int Port::attributes() const { return d->attributes; }
+
+void Port::setAttributes(int attributes, bool on)
+{
+    if (on)
+        d->attributes |= attributes;
+    else
+        d->attributes &= ~attributes;
+}
+
+PortDirection Port::direction() const { return (d->attributes & Input) ? InputDirection : OutputDirection; }
+bool Port::isInput() const { return d->attributes & Input; }
+bool Port::isParameter() const { return d->attributes & ParameterPort; }
+bool Port::isOptional() const { return d->attributes & Optional; }
+void Port::setIsOptional(bool on) { setAttributes(Optional, on); }
+bool Port::allowMultiple() const { return d->attributes & AllowMultiple; }
+void Port::setAllowMultiple(bool on) { setAttributes(AllowMultiple, on); }
+bool Port::isIndependent() const { return d->attributes & Independent; }
+void Port::setIsIndependent(bool on) { setAttributes(Independent, on); }
+bool Port::ownsData() const { return d->attributes & OwnsData; }
+void Port::setOwnsData(bool on) { setAttributes(OwnsData, on); }
+bool Port::neverConnected() const { return d->neverConnected; }
+
+void Port::addConnection(Port* port) { d->connections.append(port); }
+void Port::removeConnection(Port* port) { d->connections.removeOne(port); }
+void Port::removeAllConnections() { d->connections.clear(); }
+QVector<Port*>& Port::connections() { return d->connections; }
+const QVector<Port*>& Port::connections() const { return d->connections; }
+int Port::connectionCount() const { return d->connections.size(); }
+bool Port::isConnected() const { return !d->connections.isEmpty(); }
+Port* Port::firstConnection() const { return d->connections.isEmpty() ? nullptr : d->connections.first(); }
+
+bool Port::canConnect(const Port* other) const
+{
+    if (!other)
+        return false;
+    if ((d->attributes & Input) == (other->d->attributes & Input))
+        return false;
+    if (d->node == other->d->node)
+        return false;
+    return d->type == other->d->type || (isScalar(d->type) && isScalar(other->d->type));
+}
+
+} // namespace krel

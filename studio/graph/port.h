@@ -1,0 +1,100 @@
+#pragma once
+// A typed connection point of a node. A port records its own links; the
+// graph alone makes and breaks links between nodes, and the node owns its
+// ports. The port never deletes the data it carries.
+//
+// Scaffolding: what nodes need of ports exists; the stream record comes
+// with graphs.
+//
+// Threading: changed on the GUI thread only; evaluation reads data, id,
+// type and links from worker threads.
+
+#include "kernel/paint/color.h"
+#include "studio/graph/data_type.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QUuid>
+#include <QVector>
+
+#include <memory>
+
+namespace krel {
+
+class Node;
+
+enum PortDirection : int { InputDirection = 0, OutputDirection = 1 };
+
+class Port
+{
+public:
+    enum Attribute : int {
+        Input = 0x1,
+        Output = 0x2,
+        Optional = 0x4,
+        AllowMultiple = 0x8,
+        MaskInput = 0x10,
+        Independent = 0x20,
+        OwnsData = 0x40,
+        ParameterPort = 0x80,
+    };
+
+    Port(void* data, DataType type, unsigned int id, const QString& name, PortDirection direction,
+         int attributes = 0);
+    Port(void* data, const QByteArray& customType, unsigned int id, const QString& name,
+         PortDirection direction, int attributes = 0);
+    ~Port();
+    Port(const Port&) = delete;
+    Port& operator=(const Port&) = delete;
+
+    // Same type, id, name, unique id, colour and attributes; no links, no
+    // node. Raster and graphic ports get a new empty value of their own.
+    Port* clone() const;
+    // Binds the port to its node; a parameter port finds its parameter.
+    void restore(Node* node);
+    unsigned int memoryUsage() const;
+
+    void* data() const;
+    void setData(void* data);
+    DataType dataType() const;
+    QByteArray customType() const;
+    unsigned int id() const;
+    QString name() const;
+    QUuid uniqueId() const;
+    Node* node() const;
+    void setNode(Node* node);
+    Color color() const;
+    void setColor(const Color& color);
+    int attributes() const;
+    void setAttributes(int attributes, bool on);
+    PortDirection direction() const;
+    bool isInput() const;
+    bool isParameter() const;
+    bool isOptional() const;
+    void setIsOptional(bool on);
+    bool allowMultiple() const;
+    void setAllowMultiple(bool on);
+    bool isIndependent() const;
+    void setIsIndependent(bool on);
+    bool ownsData() const;
+    void setOwnsData(bool on);
+    bool neverConnected() const;
+
+    void addConnection(Port* port);
+    void removeConnection(Port* port);
+    void removeAllConnections();
+    QVector<Port*>& connections();
+    const QVector<Port*>& connections() const;
+    int connectionCount() const;
+    bool isConnected() const;
+    Port* firstConnection() const;
+    bool canConnect(const Port* other) const;
+
+private:
+    Port();
+
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace krel

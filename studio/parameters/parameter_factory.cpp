@@ -1,0 +1,117 @@
+#include "studio/parameters/parameter_factory.h"
+
+#include "studio/graph/bool_parameter.h"
+#include "studio/graph/color_parameter.h"
+#include "studio/graph/double_parameter.h"
+#include "studio/graph/graph_address_parameter.h"
+#include "studio/graph/integer_parameter.h"
+#include "studio/graph/option_parameter.h"
+#include "studio/graph/point_d_parameter.h"
+#include "studio/graph/transform_parameter.h"
+
+#include <QMultiHash>
+
+namespace krel {
+
+namespace {
+
+struct FactoryData
+{
+    DataType type;
+    QByteArray customId;
+    ParameterFactory::ParameterMaker parameterFactory;
+};
+
+} // namespace
+
+struct ParameterFactory::Impl
+{
+    QMultiHash<int, FactoryData> table;
+};
+
+ParameterFactory::ParameterFactory() : d(new Impl)
+{
+    // Kinds whose classes exist; the remaining built-in kinds register here
+    // as they are added.
+    registerParameter(DataBool, [] { return new BoolParameter(); });
+    registerParameter(DataColor, [] { return new ColorParameter(); });
+    registerParameter(DataDecimal, [] { return new DoubleParameter(); });
+    registerParameter(DataGraphAddress, [] { return new GraphAddressParameter(); });
+    registerParameter(DataInteger, [] { return new IntegerParameter(); });
+    registerParameter(DataOption, [] { return new OptionParameter(); });
+    registerParameter(DataPoint, [] { return new PointDParameter(); });
+    registerParameter(DataTransform, [] { return new TransformParameter(); });
+}
+
+ParameterFactory::~ParameterFactory() = default;
+
+void ParameterFactory::registerParameter(DataType type, ParameterMaker maker)
+{
+    if (d->table.contains(int(type)))
+        return;
+    d->table.insert(int(type), FactoryData{type, QByteArray(), std::move(maker)});
+}
+
+void ParameterFactory::registerCustomParameter(const QByteArray& id, ParameterMaker maker)
+{
+    d->table.insert(int(DataCustom), FactoryData{DataCustom, id, std::move(maker)});
+}
+
+Parameter* ParameterFactory::createParameter(DataType type, const QByteArray& customId) const
+{
+    auto it = d->table.constFind(int(type));
+    if (it == d->table.cend())
+        return nullptr;
+    if (type == DataCustom) {
+        // Newest registrations come first.
+        for (; it != d->table.cend() && it.key() == int(DataCustom); ++it)
+            if (it->customId == customId)
+                return it->parameterFactory ? it->parameterFactory() : nullptr;
+        return nullptr;
+    }
+    return it->parameterFactory ? it->parameterFactory() : nullptr;
+}
+
+QList<DataType> ParameterFactory::dataTypes() const
+{
+    QList<DataType> types;
+    for (auto it = d->table.cbegin(); it != d->table.cend(); ++it)
+        types.append(it->type);
+    return types;
+}
+
+QString ParameterFactory::nameForType(DataType type)
+{
+    switch (int(type)) {
+    case 1: return QStringLiteral("Raster");
+    case 2: return QStringLiteral("Graphic");
+    case 3: return QStringLiteral("Bool");
+    case 4: return QStringLiteral("Button");
+    case 5: return QStringLiteral("Decimal");
+    case 6: return QStringLiteral("Graph Address");
+    case 7: return QStringLiteral("Integer");
+    case 8: return QStringLiteral("Library Item");
+    case 9: return QStringLiteral("Option");
+    case 10: return QStringLiteral("Point");
+    case 11: return QStringLiteral("Bounds");
+    case 12: return QStringLiteral("Rectangle");
+    case 13: return QStringLiteral("Color");
+    case 14: return QStringLiteral("Transform");
+    case 15: return QStringLiteral("Material");
+    case 16: return QStringLiteral("Mask");
+    case 17: return QStringLiteral("Text");
+    case 18: return QStringLiteral("Curve");
+    case 19: return QStringLiteral("Gradient");
+    case 20: return QStringLiteral("Pattern");
+    case 21: return QStringLiteral("File");
+    case 22: return QStringLiteral("Variable");
+    case 23: return QStringLiteral("Brush");
+    case 24: return QStringLiteral("Layer");
+    case 27: return QStringLiteral("Custom");
+    case 28: return QStringLiteral("Margin");
+    case 29: return QStringLiteral("Size");
+    default: return QStringLiteral("Unknown");
+    }
+}
+
+} // namespace krel
