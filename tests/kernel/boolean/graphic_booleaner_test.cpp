@@ -324,6 +324,20 @@ TEST(GraphicBooleaner, UnionOfOverlappingCircles)
     }
 }
 
+TEST(GraphicBooleaner, RunningUnionOfARowOfCircles)
+{
+    Graphic result;
+    for (int i = 0; i < 4; ++i) {
+        Graphic next = circle(15.0 * i, 0, 10);
+        GraphicBooleaner op(&result, &next, GraphicBooleaner::Union);
+        expectConsistent(result);
+        ASSERT_EQ(result.segments.size(), 1u) << "after " << i + 1 << " circles";
+        EXPECT_TRUE(result.segments[0].closed());
+    }
+    EXPECT_NEAR(result.bounds.x1, -10.0, 1e-6);
+    EXPECT_NEAR(result.bounds.x2, 55.0, 1e-6);
+}
+
 // Degenerate operands: each must finish and leave every index in range.
 struct DegenerateCase {
     const char* name;
