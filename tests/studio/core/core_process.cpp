@@ -52,6 +52,7 @@ ScenarioResult runScenario(const CoreSandbox& sandbox, const QString& name, cons
 // ---- child side ------------------------------------------------------------
 
 #include "core_scenarios.h"
+#include "plugin_scenarios.h"
 
 namespace {
 
@@ -61,7 +62,8 @@ struct ScenarioEntry {
 };
 
 #define KREL_SCENARIO_ENTRY(name) {#name, &krel::test::scenario_##name},
-constexpr ScenarioEntry kScenarios[] = {KREL_CORE_SCENARIOS(KREL_SCENARIO_ENTRY)};
+constexpr ScenarioEntry kScenarios[] = {KREL_CORE_SCENARIOS(KREL_SCENARIO_ENTRY)
+                                            KREL_PLUGIN_SCENARIOS(KREL_SCENARIO_ENTRY)};
 #undef KREL_SCENARIO_ENTRY
 
 // Runs the scenario that the environment names, in place of the tests, and
