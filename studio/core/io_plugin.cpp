@@ -1,7 +1,6 @@
 #include "studio/core/io_plugin.h"
 
 #include "studio/core/scratch_manager.h"
-#include "studio/graph/parameter.h"
 
 #include <QDebug>
 #include <QFile>
@@ -10,7 +9,6 @@
 namespace krel {
 
 struct IOPlugin::Impl {
-    QHash<unsigned int, Parameter*> parameters;
     QByteArray id;
     QStringList extensions;
     int features = 0;
@@ -24,10 +22,7 @@ IOPlugin::IOPlugin(const QByteArray& id, const QStringList& extensions, int feat
     d->features = features;
 }
 
-IOPlugin::~IOPlugin()
-{
-    qDeleteAll(d->parameters);
-}
+IOPlugin::~IOPlugin() = default;
 
 QByteArray IOPlugin::id() const
 {
@@ -49,63 +44,23 @@ void IOPlugin::addFeatures(int features)
     d->features |= features;
 }
 
-void IOPlugin::addParameter(Parameter* parameter)
-{
-    if (!parameter)
-        return;
-    parameter->setModel(this);
-    Parameter* previous = d->parameters.value(parameter->id(), nullptr);
-    d->parameters.insert(parameter->id(), parameter);
-    if (previous && previous != parameter)
-        delete previous;
-}
-
 Parameter* IOPlugin::parameter(const unsigned int& id) const
 {
-    return d->parameters.value(id, nullptr);
+    Q_UNUSED(id)
+    return nullptr;
 }
 
 QVariant IOPlugin::parameterValue(const unsigned int& id) const
 {
-    Parameter* held = parameter(id);
-    return held ? held->value() : QVariant();
+    Q_UNUSED(id)
+    return QVariant();
 }
 
 bool IOPlugin::setParameterValue(const unsigned int& id, const QVariant& value)
 {
-    Parameter* held = parameter(id);
-    if (!held)
-        return false;
-    held->setValue(value);
-    QVariant current = held->value();
-    dispatchEvent(6, held, &current);
-    return true;
-}
-
-QVariant IOPlugin::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    switch (int(role)) {
-    case 0:
-        return parameterValue(id);
-    case 6:
-        return false;
-    case 8:
-        return 2;
-    default:
-        return AbstractParameterModel::parameterData(id, role);
-    }
-}
-
-void IOPlugin::setParameterData(const unsigned int& id, Parameter::ParameterRole role, const QVariant& value)
-{
-    if (int(role) == 0) {
-        setParameterValue(id, value);
-        return;
-    }
-    AbstractParameterModel::setParameterData(id, role, value);
-    unsigned int changedId = id;
-    int changedRole = int(role);
-    dispatchEvent(32, &changedId, &changedRole);
+    Q_UNUSED(id)
+    Q_UNUSED(value)
+    return false;
 }
 
 // ---- rasters -------------------------------------------------------------------

@@ -6,6 +6,10 @@
 //
 // The QFile handed to a reader or writer names the file and is not open:
 // the plug-in opens and closes it.
+//
+// Export options as parameters (adding, reading and setting them, their
+// roles and the options interface) come with the parameter kinds; until
+// then a plug-in holds no parameter.
 
 #include "studio/core/io_result.h"
 #include "studio/parameters/abstract_parameter_model.h"
@@ -46,15 +50,9 @@ public:
     QStringList extensions() const;
     int features() const;
 
-    // The plug-in becomes the parameter's model and owns it; a parameter
-    // of the same id is replaced.
-    void addParameter(Parameter* parameter);
-
     Parameter* parameter(const unsigned int& id) const override;
     QVariant parameterValue(const unsigned int& id) const override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void setParameterData(const unsigned int& id, Parameter::ParameterRole role, const QVariant& value) override;
 
 protected:
     void addFeatures(int features);

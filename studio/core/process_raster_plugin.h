@@ -3,6 +3,10 @@
 // stack. `process` works from a snapshot of the values, not from the live
 // parameters, and runs on a worker thread: it reads only its arguments and
 // the plug-in's unchanging state.
+//
+// Options as parameters (adding, reading and setting them, their roles and
+// the options interface) come with the parameter kinds; until then a
+// process holds no parameter.
 
 #include "kernel/raster/raster.h"
 #include "studio/parameters/abstract_parameter_model.h"
@@ -27,15 +31,9 @@ public:
     bool isEnabled() const;
     void setIsEnabled(bool enabled);
 
-    // The plug-in becomes the parameter's model and owns it; a parameter
-    // of the same id is replaced.
-    void addParameter(Parameter* parameter);
-
     Parameter* parameter(const unsigned int& id) const override;
     QVariant parameterValue(const unsigned int& id) const override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void setParameterData(const unsigned int& id, Parameter::ParameterRole role, const QVariant& value) override;
     QHash<unsigned int, QVariant> parameterValues() const override;
 
     virtual Raster process(const Raster& source, const QHash<unsigned int, QVariant>& values) = 0;

@@ -132,7 +132,7 @@ int scenario_plugins_load(int& argc, char** argv)
 
     // Nodes: named with the translation of their id, initialised on request.
     Node* node = core.plugins()->createNode("krel.test.alpha.node", true);
-    CHECK(node && node->name() == QLatin1String("Alpha Node (initialised)"));
+    CHECK(node && node->name() == QLatin1String("Alpha Node *"));
     delete node;
     node = core.plugins()->createNode("krel.test.alpha.node", false);
     CHECK(node && node->name() == QLatin1String("Alpha Node"));

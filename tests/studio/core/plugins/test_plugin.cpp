@@ -23,7 +23,7 @@ public:
     void init() override
     {
         krel::Node::init();
-        setName(name() + QStringLiteral(" (initialised)"));
+        setName(name() + QStringLiteral(" *"));
     }
 };
 
