@@ -10,6 +10,8 @@
 #include <QDataStream>
 #include <QMetaType>
 
+#include <cmath>
+
 namespace krel {
 
 class trans_affine : public agg::trans_affine {
@@ -76,8 +78,27 @@ public:
         m.multiply(b);
         return m;
     }
+    // Closeness entry by entry within an absolute epsilon, as AGG 2.4
+    // compared. The AGG shipped here compares relative to each entry's
+    // exponent, which makes a translation of 1e-15 differ from none and lets
+    // large translations differ by more than epsilon.
+    static constexpr double epsilon = 1e-14;
+    bool is_equal(const trans_affine& m, double eps = epsilon) const
+    {
+        return close(sx, m.sx, eps) && close(shy, m.shy, eps) && close(shx, m.shx, eps) && close(sy, m.sy, eps)
+            && close(tx, m.tx, eps) && close(ty, m.ty, eps);
+    }
+    bool is_identity(double eps = epsilon) const
+    {
+        return close(sx, 1.0, eps) && close(shy, 0.0, eps) && close(shx, 0.0, eps) && close(sy, 1.0, eps)
+            && close(tx, 0.0, eps) && close(ty, 0.0, eps);
+    }
+
     friend bool operator==(const trans_affine& a, const trans_affine& b) { return a.is_equal(b); }
     friend bool operator!=(const trans_affine& a, const trans_affine& b) { return !a.is_equal(b); }
+
+private:
+    static bool close(double a, double b, double eps) { return std::fabs(a - b) <= eps; }
 };
 
 inline QDataStream& operator<<(QDataStream& s, const trans_affine& m)

@@ -1188,11 +1188,7 @@ bounds_d Graphic::childrenBounds() const
 
 void Graphic::transform(const trans_affine& m)
 {
-    // Absolute closeness: AGG's own test is relative and would move points
-    // by a translation of 1e-15.
-    constexpr double eps = 1e-14;
-    if (std::fabs(m.sx - 1.0) <= eps && std::fabs(m.sy - 1.0) <= eps && std::fabs(m.shx) <= eps
-        && std::fabs(m.shy) <= eps && std::fabs(m.tx) <= eps && std::fabs(m.ty) <= eps)
+    if (m.is_identity())
         return;
     std::vector<point_d> before(m_temporaryHandles.size(), point_d(0.0, 0.0));
     for (std::size_t i = 0; i < m_temporaryHandles.size(); ++i)

@@ -20,14 +20,6 @@ inline unsigned char toByte(double v)
     return static_cast<unsigned char>(v);
 }
 
-// Entry by entry within an absolute epsilon (AGG's own is_equal scales by
-// the exponent, which makes 0 and 1e-15 unequal).
-inline bool nearlyEqual(const trans_affine& a, const trans_affine& b, double eps)
-{
-    return std::abs(a.sx - b.sx) <= eps && std::abs(a.shy - b.shy) <= eps && std::abs(a.shx - b.shx) <= eps
-        && std::abs(a.sy - b.sy) <= eps && std::abs(a.tx - b.tx) <= eps && std::abs(a.ty - b.ty) <= eps;
-}
-
 } // namespace
 
 Pattern::Pattern() = default;
@@ -158,7 +150,7 @@ quint32 Pattern::memoryUsage() const
 bool Pattern::operator==(const Pattern& o) const
 {
     return m_wrapMode == o.m_wrapMode && m_scaleMode == o.m_scaleMode && m_flags == o.m_flags
-        && m_raster == o.m_raster && nearlyEqual(m_transform, o.m_transform, 1e-14)
+        && m_raster == o.m_raster && m_transform == o.m_transform
         && m_backgroundColor == o.m_backgroundColor && m_tintGradient == o.m_tintGradient
         && m_alpha == o.m_alpha && m_rotation == o.m_rotation && m_scale.x == o.m_scale.x
         && m_scale.y == o.m_scale.y && m_translation.x == o.m_translation.x

@@ -5,8 +5,8 @@
 // and plugs them into AGG's pixel-format templates where it needs them.
 //
 // Channels are held in the layouts of the kernel's pixel formats: four
-// channels in memory order B, G, R, A (8-bit bytes or 16-bit words) or a
-// single grey channel.
+// channels in memory order B, G, R, A (8-bit bytes or 16-bit words), three
+// in the order B, G, R, or a single grey channel.
 
 #include <agg_basics.h>
 #include <agg_color_rgba.h>
@@ -110,6 +110,44 @@ struct blender_rgba_plain {
     }
 };
 
+// Three-channel colour blended by alpha (2.4 arithmetic): each channel
+// moves toward the colour by (c - p) * alpha >> shift.
+template <class Traits, class Order = agg::order_bgr>
+struct blender_rgb {
+    using value_type = typename Traits::value_type;
+    static constexpr unsigned base_shift = Traits::base_shift;
+
+    static void blend_pix(value_type* p, unsigned cr, unsigned cg, unsigned cb, unsigned alpha, unsigned = 0)
+    {
+        auto toward = [alpha](value_type d, unsigned c) {
+            const std::int64_t step = ((std::int64_t(c) - std::int64_t(d)) * std::int64_t(alpha)) >> base_shift;
+            return value_type(std::int64_t(d) + step);
+        };
+        p[Order::R] = toward(p[Order::R], cr);
+        p[Order::G] = toward(p[Order::G], cg);
+        p[Order::B] = toward(p[Order::B], cb);
+    }
+};
+
+// Premultiplied three-channel colour (2.4 arithmetic); the colour is scaled
+// by the cover.
+template <class Traits, class Order = agg::order_bgr>
+struct blender_rgb_pre {
+    using value_type = typename Traits::value_type;
+    using calc_type = typename Traits::calc_type;
+    static constexpr unsigned base_shift = Traits::base_shift;
+    static constexpr calc_type base_mask = Traits::base_mask;
+
+    static void blend_pix(value_type* p, unsigned cr, unsigned cg, unsigned cb, unsigned alpha, unsigned cover)
+    {
+        const calc_type ia = base_mask - alpha;
+        const calc_type cv = calc_type(cover + 1) << (base_shift - 8);
+        p[Order::R] = value_type((p[Order::R] * ia + calc_type(cr) * cv) >> base_shift);
+        p[Order::G] = value_type((p[Order::G] * ia + calc_type(cg) * cv) >> base_shift);
+        p[Order::B] = value_type((p[Order::B] * ia + calc_type(cb) * cv) >> base_shift);
+    }
+};
+
 // Grey values blended by alpha (2.4 arithmetic).
 template <class Traits>
 struct blender_gray {
@@ -153,6 +191,7 @@ inline void copy_or_blend_pix(typename Blender::value_type* p, unsigned cr, unsi
 // folded into alpha the 2.4 way before blending.
 #include <agg_pixfmt_rgba.h>
 #include <agg_pixfmt_gray.h>
+#include <agg_pixfmt_rgb.h>
 
 namespace krel::blend {
 
@@ -168,6 +207,38 @@ struct rgba_adapter : agg::conv_rgba_pre<ColorT, Order> {
                           agg::cover_type cover)
     {
         copy_or_blend_pix<Blender24>(p, cr, cg, cb, alpha, cover);
+    }
+    static void blend_pix(value_type* p, value_type cr, value_type cg, value_type cb, value_type alpha)
+    {
+        Blender24::blend_pix(p, cr, cg, cb, alpha, 255);
+    }
+};
+
+// Three-channel pixel formats (pixfmt_alpha_blend_rgb) hand over colour,
+// alpha and cover; as the 2.4 formats did, a transparent colour does
+// nothing, an opaque one at full cover is copied and anything else is
+// blended with alpha scaled by the cover.
+template <class ColorT, class Blender24, class Order = agg::order_bgr>
+struct rgb_adapter {
+    using color_type = ColorT;
+    using order_type = Order;
+    using value_type = typename ColorT::value_type;
+    using calc_type = typename ColorT::calc_type;
+
+    static void blend_pix(value_type* p, value_type cr, value_type cg, value_type cb, value_type alpha,
+                          agg::cover_type cover)
+    {
+        constexpr calc_type mask = ColorT::base_mask;
+        if (alpha == 0)
+            return;
+        const calc_type a = (calc_type(alpha) * (cover + 1)) >> 8;
+        if (a == mask) {
+            p[Order::R] = cr;
+            p[Order::G] = cg;
+            p[Order::B] = cb;
+        } else {
+            Blender24::blend_pix(p, cr, cg, cb, unsigned(a), cover);
+        }
     }
     static void blend_pix(value_type* p, value_type cr, value_type cg, value_type cb, value_type alpha)
     {

@@ -27,15 +27,6 @@ QImage resample(const QImage& image, const trans_affine& m, Raster::TransformQua
                                                                    : Qt::FastTransformation);
 }
 
-// Every entry within epsilon of the identity's, absolutely. (AGG's own test
-// compares relatively in newer releases, which no longer treats a tiny
-// translation as none.)
-bool nearIdentity(const trans_affine& m, double eps)
-{
-    return std::fabs(m.sx - 1.0) <= eps && std::fabs(m.sy - 1.0) <= eps && std::fabs(m.shx) <= eps
-        && std::fabs(m.shy) <= eps && std::fabs(m.tx) <= eps && std::fabs(m.ty) <= eps;
-}
-
 bool threeChannel(PixelFormat f)
 {
     return f == RGB8 || f == RGB16;
@@ -64,7 +55,7 @@ Raster* greyFromResampled(const QImage& resampled)
 
 void Raster::transform(const trans_affine& m, TransformQuality quality)
 {
-    if (nearIdentity(m, 1e-14) || !invertible(m) || threeChannel(m_format))
+    if (m.is_identity() || !invertible(m) || threeChannel(m_format))
         return;
     const QImage resampled = resample(static_cast<const Raster&>(*this).toQImage(), m, quality);
     const point_d moved = trans_affine(m).map(position);
@@ -104,7 +95,7 @@ void Raster::transform(const trans_affine& m, TransformQuality quality)
 
 Raster* Raster::transformed(const trans_affine& m, TransformQuality quality) const
 {
-    if (nearIdentity(m, 1e-14) || !invertible(m) || threeChannel(m_format))
+    if (m.is_identity() || !invertible(m) || threeChannel(m_format))
         return new Raster(*this);
     if (qFuzzyCompare(m.sx, 1.0) && qFuzzyCompare(m.sy, 1.0) && m.shx == 0.0 && m.shy == 0.0) {
         auto* copy = new Raster(*this);

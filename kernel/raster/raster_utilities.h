@@ -75,6 +75,39 @@ public:
     // The compositing operator that matches a blending mode; modes without
     // a match give source-over (3).
     static unsigned qpainterToAggBlendingMode(BlendingModes mode);
+
+    // Row-buffer overlays of RGBA8 buffers (any other format does nothing):
+    // source pixel (x, y) is blended onto destination pixel (x, y) + offset,
+    // clipped to both buffers, straight (overlay) or premultiplied
+    // (overlay_pre). A buffer may be overlaid onto itself.
+    static void overlay(row_accessor<unsigned char>& source, PixelFormat format,
+                        row_accessor<unsigned char>& destination, point_i offset);
+    static void overlay_pre(row_accessor<unsigned char>& source, PixelFormat format,
+                            row_accessor<unsigned char>& destination, point_i offset);
+    // Draws the source over the destination where their bounds overlap, by
+    // the rule of the destination's format: RGBA8 source-over (premultiplied
+    // or straight as the source's flag says), grey destinations add the
+    // source's grey (or luminance) and saturate. overlayRaster also blends
+    // RGBA16 destinations and RGBA16 sources onto Gray16. False when the
+    // bounds do not meet or one is empty; true otherwise, also when no rule
+    // fits the pair (a source in a format the rule cannot read is left out).
+    static bool overlay(Raster* source, Raster* destination);
+    static bool overlayRaster(Raster* source, Raster* destination);
+    // Exchanges red and blue in every pixel of an RGBA8 or RGBA16 raster;
+    // other formats are left alone.
+    static void swapRedBlue(Raster* raster);
+
+    // A new raster (owned by the caller) of the mask's size at the mask's
+    // position holding the source seen through the mask: RGBA alpha or grey
+    // values scaled by the mask's coverage. Pixels outside the source stay
+    // transparent black.
+    static Raster* maskedRaster(Raster* source, Raster* mask);
+    // Cuts the masked share out of the source: the new raster (owned by the
+    // caller, the source's size and position) takes every overlapping pixel
+    // weighted by the mask's coverage and the source keeps the complement.
+    // Coverage by mask format: grey values over their maximum; RGBA pixels
+    // composited over black and taken as grey.
+    static Raster* extractMaskedRaster(Raster* source, Raster* mask);
 };
 
 } // namespace krel

@@ -147,3 +147,31 @@ TEST(TransAffine, StreamsSixDoublesInStoredOrder)
     EXPECT_EQ(test::fromBytes(bytes, back), QDataStream::Ok);
     EXPECT_EQ(back, m);
 }
+
+TEST(TransAffine, EqualityAndIdentityUseAnAbsoluteEpsilon)
+{
+    trans_affine tiny;
+    tiny.tx = 1e-15;
+    EXPECT_TRUE(tiny.is_identity());
+    EXPECT_EQ(tiny, trans_affine());
+    EXPECT_FALSE(tiny != trans_affine());
+
+    trans_affine off;
+    off.ty = 2e-14;
+    EXPECT_FALSE(off.is_identity());
+    EXPECT_NE(off, trans_affine());
+
+    // Large entries are not compared relative to their size.
+    const trans_affine far = trans_affine::translation(1e6, 0);
+    const trans_affine nearFar = trans_affine::translation(1e6 + 1e-9, 0);
+    EXPECT_NE(far, nearFar);
+    EXPECT_TRUE(far.is_equal(nearFar, 1e-8));
+
+    // Values of opposite sign within epsilon are equal.
+    trans_affine a, b;
+    a.shx = 4e-15;
+    b.shx = -4e-15;
+    EXPECT_EQ(a, b);
+    EXPECT_TRUE(trans_affine::scaling(1 + 1e-15).is_identity());
+    EXPECT_FALSE(trans_affine::scaling(1 + 1e-13).is_identity());
+}
