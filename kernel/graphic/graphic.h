@@ -301,4 +301,17 @@ Variable<T, VT>* Graphic::variable(const std::string& variableName, Component co
     return createVariable<T, VT>(variableName, component, defaultValue);
 }
 
+// The graphic record, version 2 (version 1 lacks the trailing
+// `scaleStrokes` and still loads); a vector-graphic file is one such record
+// and nothing else. The reader appends to what the graphic holds, so callers
+// read into a fresh graphic. Whatever the stream holds, the graphic read is
+// consistent: spans naming missing points and path entries naming missing
+// segments are dropped, the numbering is rebuilt, and a hierarchy nested
+// deeper than `GraphicRecordMaxDepth` levels below the record's root marks
+// the stream corrupt. A damaged or truncated record leaves the stream status
+// not Ok and stops at the first field it could not read.
+constexpr int GraphicRecordMaxDepth = 256;
+QDataStream& operator<<(QDataStream& s, const Graphic& g);
+QDataStream& operator>>(QDataStream& s, Graphic& g);
+
 } // namespace krel

@@ -11,8 +11,9 @@
 
 namespace krel {
 
-class FastNoise {
-public:
+// The settings both the kit and the noise generator number alike; each
+// class keeps its own cellular return numbering, which differs.
+struct NoiseKinds {
     enum NoiseType : int {
         Value = 0,
         ValueFractal = 1,
@@ -28,6 +29,10 @@ public:
     enum Interp : int { Linear = 0, Hermite = 1, Quintic = 2 };
     enum FractalType : int { FBM = 0, Billow = 1, RigidMulti = 2 };
     enum CellularDistanceFunction : int { Euclidean = 0, Manhattan = 1, Natural = 2 };
+};
+
+class FastNoise : public NoiseKinds {
+public:
     enum CellularReturnType : int {
         CellValue = 0,
         NoiseLookup = 1,

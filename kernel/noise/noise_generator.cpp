@@ -182,8 +182,8 @@ int NoiseGenerator::seed() const
 
 void NoiseGenerator::setNoiseType(NoiseType type)
 {
-    d->first.SetNoiseType(FastNoise::NoiseType(type));
-    d->second.SetNoiseType(FastNoise::NoiseType(type));
+    d->first.SetNoiseType(type);
+    d->second.SetNoiseType(type);
 }
 
 NoiseGenerator::NoiseType NoiseGenerator::noiseType() const
@@ -193,8 +193,8 @@ NoiseGenerator::NoiseType NoiseGenerator::noiseType() const
 
 void NoiseGenerator::setInterpolation(Interpolation interpolation)
 {
-    d->first.SetInterp(FastNoise::Interp(interpolation));
-    d->second.SetInterp(FastNoise::Interp(interpolation));
+    d->first.SetInterp(interpolation);
+    d->second.SetInterp(interpolation);
 }
 
 NoiseGenerator::Interpolation NoiseGenerator::interpolation() const
@@ -204,8 +204,8 @@ NoiseGenerator::Interpolation NoiseGenerator::interpolation() const
 
 void NoiseGenerator::setFractalType(FractalType type)
 {
-    d->first.SetFractalType(FastNoise::FractalType(type));
-    d->second.SetFractalType(FastNoise::FractalType(type));
+    d->first.SetFractalType(type);
+    d->second.SetFractalType(type);
 }
 
 NoiseGenerator::FractalType NoiseGenerator::fractalType() const
@@ -215,8 +215,8 @@ NoiseGenerator::FractalType NoiseGenerator::fractalType() const
 
 void NoiseGenerator::setCellularFunction(CellularDistanceFunction function)
 {
-    d->first.SetCellularDistanceFunction(FastNoise::CellularDistanceFunction(function));
-    d->second.SetCellularDistanceFunction(FastNoise::CellularDistanceFunction(function));
+    d->first.SetCellularDistanceFunction(function);
+    d->second.SetCellularDistanceFunction(function);
 }
 
 NoiseGenerator::CellularDistanceFunction NoiseGenerator::cellularFunction() const

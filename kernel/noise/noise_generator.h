@@ -8,31 +8,18 @@
 // be sampled from several threads at once as long as no setter runs.
 
 #include "kernel/geometry/primitives.h"
+#include "kernel/noise/fast_noise.h"
 
 #include <memory>
 
 namespace krel {
 
-class NoiseGenerator {
+class NoiseGenerator : public NoiseKinds {
 public:
     // Stored with the generator; sampling does not consult it. The noise
     // nodes use NodeMode.
     enum NoiseMode : int { PlainMode = 0, NodeMode = 1 };
-    enum NoiseType : int {
-        Value = 0,
-        ValueFractal = 1,
-        Perlin = 2,
-        PerlinFractal = 3,
-        Simplex = 4,
-        SimplexFractal = 5,
-        Cellular = 6,
-        WhiteNoise = 7,
-        Cubic = 8,
-        CubicFractal = 9,
-    };
-    enum Interpolation : int { Linear = 0, Hermite = 1, Quintic = 2 };
-    enum FractalType : int { FBM = 0, Billow = 1, RigidMulti = 2 };
-    enum CellularDistanceFunction : int { Euclidean = 0, Manhattan = 1, Natural = 2 };
+    using Interpolation = Interp;
     enum CellularReturnType : int {
         CellValue = 0,
         Distance = 1,

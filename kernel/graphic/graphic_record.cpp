@@ -1,0 +1,306 @@
+// The graphic record: the whole graphic with its children, material,
+// editing state, variables and masks. A vector-graphic file is exactly one
+// such record.
+
+#include "kernel/graphic/graphic.h"
+
+#include "kernel/geometry/stream_utils.h"
+
+#include <QIODevice>
+
+#include <algorithm>
+#include <memory>
+
+namespace krel {
+
+namespace {
+
+constexpr qint16 GraphicRecordVersion = 2;
+
+void readTransform(QDataStream& s, trans_affine& m)
+{
+    trans_affine r;
+    s >> r;
+    if (s.status() == QDataStream::Ok)
+        m = r;
+}
+
+void writeBounds(QDataStream& s, const bounds_d& b)
+{
+    s << b.x1 << b.y1 << b.x2 << b.y2;
+}
+
+void readBounds(QDataStream& s, bounds_d& b)
+{
+    bounds_d r;
+    s >> r.x1 >> r.y1 >> r.x2 >> r.y2;
+    if (s.status() == QDataStream::Ok)
+        b = r;
+}
+
+// A stored count that cannot be satisfied by the bytes left is cut to what
+// could be there, so the list gets a sensible reservation without trusting
+// the count.
+std::size_t reservationFor(const QDataStream& s, std::int64_t count, std::int64_t entryBytes)
+{
+    const QIODevice* d = s.device();
+    if (!d || d->isSequential() || count <= 0)
+        return 0;
+    const std::int64_t left = d->bytesAvailable() / entryBytes;
+    return std::size_t(std::max<std::int64_t>(0, std::min(count, left)));
+}
+
+bool readGraphic(QDataStream& s, Graphic& g, int depth);
+
+// Every index the record carries is checked against what was read, so that
+// recalculating, hit testing and drawing the graphic stay inside its lists
+// whatever the stream held: spans naming missing points are dropped, path
+// entries naming missing segments are dropped, and the numbering of spans
+// and segments is rebuilt from the lists.
+void repairIndices(Graphic& g)
+{
+    const std::size_t pointCount = g.points.size();
+    for (Segment& seg : g.segments) {
+        const auto outside = [&](const Span& sp) { return sp.startPoint >= pointCount || sp.endPoint >= pointCount; };
+        seg.spans.erase(std::remove_if(seg.spans.begin(), seg.spans.end(), outside), seg.spans.end());
+        seg.graphic = &g;
+    }
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < g.segments.size(); ++i) {
+        Segment& seg = g.segments[i];
+        seg.index = std::uint32_t(i);
+        seg.setStartIndex(std::uint32_t(total));
+        seg.reindexSpans();
+        seg.findLimits();
+        total += seg.spans.size();
+    }
+    g.spanCount = total;
+
+    const std::size_t segmentCount = g.segments.size();
+    auto repairPath = [&](Path& p) {
+        p.graphic = &g;
+        p.segments.erase(std::remove_if(p.segments.begin(), p.segments.end(),
+                                        [&](const PathSegment& e) { return e.segment >= segmentCount; }),
+                         p.segments.end());
+    };
+    for (Path& p : g.paths)
+        repairPath(p);
+    for (Path& p : g.compoundPaths)
+        repairPath(p);
+    repairPath(g.exterior);
+
+    if (g.m_activePointIndex != NoIndex && g.m_activePointIndex >= pointCount)
+        g.m_activePointIndex = NoIndex;
+}
+
+bool readPaths(QDataStream& s, Graphic& g, std::vector<Path>& out)
+{
+    qint32 n = 0;
+    s >> n;
+    return readCountedEntries<Path>(s, n, out, [&g](QDataStream& in, Path& p) {
+        p.graphic = &g;
+        in >> p;
+    });
+}
+
+bool readMaskEntries(QDataStream& s, std::list<GraphicMask>& out)
+{
+    qint32 n = 0;
+    s >> n;
+    return readCountedEntries<GraphicMask>(s, n, out, [](QDataStream& in, GraphicMask& m) {
+        m = GraphicMask();
+        in >> m;
+    });
+}
+
+bool readChildren(QDataStream& s, Graphic& g, int depth)
+{
+    qint32 n = 0;
+    s >> n;
+    if (s.status() != QDataStream::Ok)
+        return false;
+    if (n < 0) {
+        s.setStatus(QDataStream::ReadCorruptData);
+        return false;
+    }
+    if (n > 0 && depth >= GraphicRecordMaxDepth) {
+        s.setStatus(QDataStream::ReadCorruptData);
+        return false;
+    }
+    for (qint32 i = 0; i < n; ++i) {
+        // On the heap: a deep hierarchy would otherwise hold one whole
+        // graphic per level on the stack.
+        auto child = std::make_unique<Graphic>();
+        if (!readGraphic(s, *child, depth + 1))
+            return false;
+        g.children.push_back(std::move(*child));
+        g.children.back().parent = &g;
+    }
+    return true;
+}
+
+bool readVariables(QDataStream& s, Graphic& g)
+{
+    qint32 n = 0;
+    s >> n;
+    if (s.status() != QDataStream::Ok)
+        return false;
+    if (n < 0) {
+        s.setStatus(QDataStream::ReadCorruptData);
+        return false;
+    }
+    for (qint32 i = 0; i < n; ++i) {
+        BaseVariable* raw = nullptr;
+        s >> raw;
+        std::unique_ptr<BaseVariable> v(raw);
+        if (s.status() != QDataStream::Ok || !v) {
+            if (s.status() == QDataStream::Ok)
+                s.setStatus(QDataStream::ReadCorruptData);
+            return false;
+        }
+        g.variables.push_back(std::move(v));
+    }
+    return true;
+}
+
+bool readBody(QDataStream& s, Graphic& g, int depth)
+{
+    qint16 version = 0;
+    s >> version >> g.id;
+    if (s.status() != QDataStream::Ok)
+        return false;
+
+    qint32 n = 0;
+    s >> n;
+    g.points.reserve(g.points.size() + reservationFor(s, n, 16));
+    if (!readCountedEntries<point_d>(s, n, g.points, [](QDataStream& in, point_d& p) { in >> p.x >> p.y; }))
+        return false;
+
+    s >> n;
+    if (!readCountedEntries<Segment>(s, n, g.segments, [&g](QDataStream& in, Segment& seg) {
+            seg.graphic = &g;
+            in >> seg;
+        }))
+        return false;
+
+    if (!readPaths(s, g, g.paths) || !readPaths(s, g, g.compoundPaths))
+        return false;
+    if (!readChildren(s, g, depth))
+        return false;
+
+    Path exterior(&g);
+    s >> exterior;
+    if (s.status() != QDataStream::Ok)
+        return false;
+    g.exterior = exterior;
+    g.exterior.graphic = &g;
+    readBounds(s, g.bounds);
+    readBounds(s, g.selfBounds);
+
+    s >> g.material >> g.m_activeSelection >> g.m_activeGraphicId;
+    qint32 active = 0;
+    s >> active;
+    if (s.status() != QDataStream::Ok)
+        return false;
+    g.m_activePointIndex = std::uint32_t(active);
+
+    if (!readVariables(s, g) || !readMaskEntries(s, g.masks))
+        return false;
+
+    s >> n;
+    if (!readCountedEntries<TemporaryHandle>(s, n, g.m_temporaryHandles, [](QDataStream& in, TemporaryHandle& h) {
+            qint32 point = 0;
+            in >> point >> h.offset.x >> h.offset.y;
+            h.pointIndex = std::uint32_t(point);
+        }))
+        return false;
+
+    readTransform(s, g.fillTransform);
+    readTransform(s, g.strokeTransform);
+    s >> g.inheritFillTransform >> g.inheritStrokeTransform;
+    readTransform(s, g.m_transform);
+    qint32 flags = 0;
+    qint32 blending = 0;
+    double opacity = 1.0;
+    qint32 spans = 0;
+    QString name;
+    qint32 childIndex = 0;
+    qint32 clipMode = 0;
+    qint32 renderOrder = 0;
+    s >> flags >> blending >> opacity >> spans >> name >> childIndex >> clipMode >> renderOrder;
+    if (s.status() != QDataStream::Ok)
+        return false;
+    g.flags = std::uint32_t(flags);
+    g.blendingMode = blending;
+    g.opacity = opacity;
+    // Sign-extended as stored; the numbering repair below replaces it with
+    // the count of the spans actually read.
+    g.spanCount = std::uint64_t(std::int64_t(spans));
+    g.name = name.toStdString();
+    g.childIndex = std::uint32_t(childIndex);
+    g.clipMode = clipMode;
+    g.renderOrder = renderOrder;
+    if (version >= 2) {
+        bool scale = g.scaleStrokes;
+        s >> scale;
+        if (s.status() != QDataStream::Ok)
+            return false;
+        g.scaleStrokes = scale;
+    }
+    return true;
+}
+
+bool readGraphic(QDataStream& s, Graphic& g, int depth)
+{
+    const bool whole = readBody(s, g, depth);
+    repairIndices(g);
+    return whole;
+}
+
+} // namespace
+
+QDataStream& operator<<(QDataStream& s, const Graphic& g)
+{
+    s << GraphicRecordVersion << g.id;
+    s << qint32(g.points.size());
+    for (const point_d& p : g.points)
+        s << p.x << p.y;
+    s << qint32(g.segments.size());
+    for (const Segment& seg : g.segments)
+        s << seg;
+    s << qint32(g.paths.size());
+    for (const Path& p : g.paths)
+        s << p;
+    s << qint32(g.compoundPaths.size());
+    for (const Path& p : g.compoundPaths)
+        s << p;
+    s << qint32(g.children.size());
+    for (const Graphic& c : g.children)
+        s << c;
+    s << g.exterior;
+    writeBounds(s, g.bounds);
+    writeBounds(s, g.selfBounds);
+    s << g.material.compacted() << g.m_activeSelection << g.m_activeGraphicId << qint32(g.m_activePointIndex);
+    s << qint32(g.variables.size());
+    for (const auto& v : g.variables)
+        s << static_cast<const BaseVariable*>(v.get());
+    s << qint32(g.masks.size());
+    for (const GraphicMask& m : g.masks)
+        s << m;
+    s << qint32(g.m_temporaryHandles.size());
+    for (const TemporaryHandle& h : g.m_temporaryHandles)
+        s << qint32(h.pointIndex) << h.offset.x << h.offset.y;
+    s << g.fillTransform << g.strokeTransform << g.inheritFillTransform << g.inheritStrokeTransform << g.m_transform;
+    s << qint32(g.flags) << qint32(g.blendingMode) << g.opacity << qint32(std::uint32_t(g.spanCount));
+    s << QString::fromStdString(g.name) << qint32(g.childIndex) << qint32(g.clipMode) << qint32(g.renderOrder);
+    s << g.scaleStrokes;
+    return s;
+}
+
+QDataStream& operator>>(QDataStream& s, Graphic& g)
+{
+    readGraphic(s, g, 0);
+    return s;
+}
+
+} // namespace krel

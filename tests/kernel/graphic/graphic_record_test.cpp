@@ -1,0 +1,325 @@
+#include "graphic_fixtures.h"
+
+#include "kernel/graphic/graphic.h"
+#include "support/test_support.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace krel;
+using krel::test::fromBytes;
+using krel::test::toBytes;
+
+namespace {
+
+// A root with a closed square, a span variable, a named mask, a handle and
+// non-default settings, holding a child that holds a grandchild.
+Graphic richGraphic()
+{
+    Graphic g = test::polyline(4, true);
+    auto* widths = g.variable<double>("width", SpanComponent, 1.5);
+    widths->items[2] = 7.0;
+    GraphicMask named(SpanComponent);
+    named.name = "picked";
+    named.maskMode = GraphicMask::CustomMask;
+    named.maskForGraphic(g).setRange(1, 2, true);
+    g.addMask(named);
+    g.setTemporaryHandle(1, point_d(3, 4));
+    g.setActivePointIndex(2);
+    g.fillTransform = trans_affine(1, 2, 3, 4, 5, 6);
+    g.strokeTransform = trans_affine::scaling(2);
+    g.inheritStrokeTransform = false;
+    g.scaleStrokes = false;
+    g.blendingMode = 3;
+    g.opacity = 0.25;
+    g.name = "root \xc3\xa9";
+    g.clipMode = 1;
+    g.renderOrder = 1;
+
+    Graphic grandchild = test::polyline(2);
+    grandchild.name = "grandchild";
+    Graphic child = test::polyline(3);
+    child.name = "child";
+    child.addChild(grandchild, trans_affine::translation(0, 5));
+    g.addChild(child, trans_affine::rotation(0.5));
+    Graphic second;
+    second.name = "second";
+    g.addChild(second, trans_affine::translation(1, 2));
+    g.rebuildBounds(true);
+    return g;
+}
+
+// The pieces of a hand-built record, written field by field.
+void writeEmptyPath(QDataStream& s)
+{
+    s << qint16(1) << false << 0.0 << qint32(0) << 0.0 << 0.0 << 0.0 << 0.0 << false << qint32(0);
+}
+
+void writeIdentity(QDataStream& s)
+{
+    s << 1.0 << 1.0 << 0.0 << 0.0 << 0.0 << 0.0;
+}
+
+// A version 1 record of an empty graphic with the given children records.
+void writeVersion1(QDataStream& s, const QString& name, qint32 childIndex, const std::vector<QString>& children)
+{
+    s << qint16(1) << QUuid::createUuid() << qint32(0); // id
+    s << qint32(0) << qint32(0) << qint32(0) << qint32(0); // points, segments, paths, compound paths
+    s << qint32(children.size());
+    for (std::size_t i = 0; i < children.size(); ++i)
+        writeVersion1(s, children[i], qint32(i), {});
+    writeEmptyPath(s);
+    for (int i = 0; i < 8; ++i)
+        s << 0.0;
+    s << Material();
+    s << qint32(0) << QString() << qint32(1) << false << qint32(2); // active selection
+    s << QUuid() << qint32(0) << qint32(-1);                       // active graphic id, active point
+    s << qint32(0) << qint32(0) << qint32(0);                       // variables, masks, handles
+    writeIdentity(s);
+    writeIdentity(s);
+    s << true << true;
+    writeIdentity(s);
+    s << qint32(0) << qint32(0) << 1.0 << qint32(0) << name << childIndex << qint32(0) << qint32(1);
+}
+
+// The head of a record up to and including its child count.
+void writeHead(QDataStream& s, qint32 children)
+{
+    s << qint16(2) << QUuid() << qint32(0) << qint32(0) << qint32(0) << qint32(0) << qint32(0) << children;
+}
+
+} // namespace
+
+TEST(GraphicRecord, DefaultGraphicRoundTrips)
+{
+    const Graphic g;
+    Graphic r;
+    ASSERT_EQ(fromBytes(toBytes(g), r), QDataStream::Ok);
+    EXPECT_EQ(r.id, g.id);
+    EXPECT_TRUE(r.scaleStrokes);
+    EXPECT_EQ(r.fillTransform, trans_affine(0, 0, 0, 0, 0, 0));
+    EXPECT_DOUBLE_EQ(r.strokeTransform.sx, 0.0);
+    EXPECT_DOUBLE_EQ(r.strokeTransform.sy, 0.0);
+    EXPECT_EQ(r.activePointIndex(), NoIndex);
+    EXPECT_EQ(r.childIndex, NoIndex);
+    EXPECT_EQ(toBytes(r), toBytes(g));
+}
+
+TEST(GraphicRecord, RichGraphicRoundTripsEveryField)
+{
+    const Graphic g = richGraphic();
+    const QByteArray bytes = toBytes(g);
+    Graphic r;
+    QDataStream in(bytes);
+    in >> r;
+    ASSERT_EQ(in.status(), QDataStream::Ok);
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_EQ(toBytes(r), bytes);
+
+    EXPECT_EQ(r.name, g.name);
+    EXPECT_FALSE(r.scaleStrokes);
+    EXPECT_EQ(r.activePointIndex(), 2u);
+    ASSERT_EQ(r.temporaryHandles().size(), 1u);
+    EXPECT_EQ(r.temporaryHandle(1), point_d(3, 4));
+    const auto* widths = r.variableIfExists<double>("width", SpanComponent);
+    ASSERT_NE(widths, nullptr);
+    EXPECT_EQ(widths->items.size(), 4u);
+    EXPECT_DOUBLE_EQ(widths->items[2], 7.0);
+    EXPECT_DOUBLE_EQ(widths->defaultValue, 1.5);
+    GraphicMask named;
+    ASSERT_TRUE(r.mask("picked", SpanComponent, &named));
+    EXPECT_EQ(r.masks.front().maskMode, g.masks.front().maskMode);
+
+    ASSERT_EQ(r.children.size(), 2u);
+    const Graphic& child = r.children.front();
+    EXPECT_EQ(child.name, "child");
+    EXPECT_EQ(child.childIndex, 0u);
+    EXPECT_EQ(child.parent, &r);
+    EXPECT_EQ(child.m_transform, trans_affine::rotation(0.5));
+    ASSERT_EQ(child.children.size(), 1u);
+    EXPECT_EQ(child.children.front().parent, &child);
+    EXPECT_EQ(child.children.front().name, "grandchild");
+    EXPECT_EQ(child.children.front().m_transform, trans_affine::translation(0, 5));
+    EXPECT_EQ(r.children.back().childIndex, 1u);
+    EXPECT_EQ(r.children.back().name, "second");
+    for (const Segment& s : r.segments)
+        EXPECT_EQ(s.graphic, &r);
+    for (const Path& p : r.paths)
+        EXPECT_EQ(p.graphic, &r);
+    EXPECT_EQ(r.exteriorPath().graphic, &r);
+}
+
+TEST(GraphicRecord, VersionOneRecordOfFiveChildrenLoadsWhole)
+{
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        writeVersion1(out, "preview", -1, {"a", "b", "c", "d", "e"});
+    }
+    Graphic g;
+    QDataStream in(bytes);
+    in >> g;
+    ASSERT_EQ(in.status(), QDataStream::Ok);
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_EQ(g.name, "preview");
+    EXPECT_TRUE(g.scaleStrokes);
+    ASSERT_EQ(g.children.size(), 5u);
+    unsigned i = 0;
+    for (const Graphic& c : g.children) {
+        EXPECT_EQ(c.childIndex, i);
+        EXPECT_EQ(c.parent, &g);
+        EXPECT_EQ(c.name, std::string(1, char('a' + i)));
+        EXPECT_TRUE(c.scaleStrokes);
+        EXPECT_EQ(c.renderOrder, 1);
+        ++i;
+    }
+}
+
+TEST(GraphicRecord, VectorGraphicFileIsOneRecord)
+{
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        writeVersion1(out, "file", -1, {"only"});
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(dir.filePath("art.brvvg"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QDataStream in(&file);
+    Graphic g;
+    in >> g;
+    EXPECT_EQ(in.status(), QDataStream::Ok);
+    EXPECT_TRUE(in.atEnd());
+    ASSERT_EQ(g.children.size(), 1u);
+    EXPECT_EQ(g.children.front().name, "only");
+}
+
+TEST(GraphicRecord, EveryTruncationFailsPromptly)
+{
+    const QByteArray bytes = toBytes(richGraphic());
+    for (int cut = 0; cut < bytes.size(); ++cut) {
+        Graphic g;
+        const QDataStream::Status status = fromBytes(bytes.left(cut), g);
+        ASSERT_NE(status, QDataStream::Ok) << "cut at " << cut;
+        g.recalculate();
+    }
+}
+
+class GraphicRecordBadCount : public ::testing::TestWithParam<qint32> {};
+
+TEST_P(GraphicRecordBadCount, PointCountFailsWithoutAllocating)
+{
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << qint16(2) << QUuid() << qint32(0) << GetParam() << 1.0 << 2.0;
+    }
+    Graphic g;
+    EXPECT_NE(fromBytes(bytes, g), QDataStream::Ok);
+    EXPECT_LE(g.points.size(), 1u);
+}
+
+TEST_P(GraphicRecordBadCount, ChildCountFails)
+{
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        writeHead(out, GetParam());
+    }
+    Graphic g;
+    EXPECT_NE(fromBytes(bytes, g), QDataStream::Ok);
+    EXPECT_TRUE(g.children.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, GraphicRecordBadCount,
+                         ::testing::Values(-1, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()));
+
+TEST(GraphicRecord, DeepNestingIsCutOff)
+{
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        for (int i = 0; i < 100000; ++i)
+            writeHead(out, 1);
+    }
+    Graphic g;
+    EXPECT_NE(fromBytes(bytes, g), QDataStream::Ok);
+    int depth = 0;
+    for (const Graphic* c = &g; !c->children.empty(); c = &c->children.front())
+        ++depth;
+    EXPECT_LE(depth, GraphicRecordMaxDepth);
+}
+
+TEST(GraphicRecord, NestingUpToTheLimitLoads)
+{
+    Graphic root;
+    Graphic* at = &root;
+    for (int i = 0; i < GraphicRecordMaxDepth; ++i)
+        at = &at->addChild(Graphic(), trans_affine());
+    Graphic r;
+    EXPECT_EQ(fromBytes(toBytes(root), r), QDataStream::Ok);
+
+    at->addChild(Graphic(), trans_affine());
+    Graphic tooDeep;
+    EXPECT_EQ(fromBytes(toBytes(root), tooDeep), QDataStream::ReadCorruptData);
+}
+
+TEST(GraphicRecord, IndicesOutsideTheGraphicAreDropped)
+{
+    Graphic g = test::polyline(3);
+    // A span to a point that does not exist, and path entries naming
+    // segments that do not exist.
+    g.segments[0].spans[1].endPoint = 50;
+    g.segments[0].spans[2].startPoint = 51;
+    g.paths[0].addIndex(9);
+    g.exterior.addIndex(12);
+    g.compoundPaths.front().addIndex(7);
+    g.spanCount = 1000;
+    g.m_activePointIndex = 99;
+
+    Graphic r;
+    ASSERT_EQ(fromBytes(toBytes(g), r), QDataStream::Ok);
+    ASSERT_EQ(r.segments.size(), 1u);
+    ASSERT_EQ(r.segments[0].spans.size(), 1u);
+    EXPECT_EQ(r.spanCount, 1u);
+    EXPECT_EQ(r.activePointIndex(), NoIndex);
+    for (const Path& p : r.paths)
+        for (const PathSegment& e : p.segments)
+            EXPECT_LT(e.segment, r.segments.size());
+    for (const PathSegment& e : r.exteriorPath().segments)
+        EXPECT_LT(e.segment, r.segments.size());
+    r.recalculate();
+    EXPECT_EQ(r.spanCount, 1u);
+}
+
+TEST(GraphicRecord, SpanCountTravelsAs32Bits)
+{
+    Graphic g = test::polyline(2);
+    g.spanCount = (std::uint64_t(1) << 32) + 2;
+    const QByteArray bytes = toBytes(g);
+    Graphic r;
+    ASSERT_EQ(fromBytes(bytes, r), QDataStream::Ok);
+    EXPECT_EQ(r.spanCount, 2u);
+    r.recalculate();
+    EXPECT_EQ(r.spanCount, 2u);
+}
+
+TEST(GraphicRecord, ReadingAppendsToWhatTheGraphicHolds)
+{
+    const Graphic line = test::polyline(2);
+    Graphic g = test::polyline(1);
+    ASSERT_EQ(fromBytes(toBytes(line), g), QDataStream::Ok);
+    EXPECT_EQ(g.points.size(), 5u);
+    EXPECT_EQ(g.segments.size(), 2u);
+    EXPECT_EQ(g.id, line.id);
+}
