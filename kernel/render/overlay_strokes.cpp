@@ -172,9 +172,11 @@ void strokeOverlay(row_accessor<unsigned char>& target, VertexPath& path, const 
     agg::renderer_base<OverlayPixfmt> base(pixf);
     RasterizerDbl ras;
     // Clipped in double precision before the fixed-point conversion, so that
-    // any zoom stays within the rasteriser's range.
+    // any zoom stays within the rasteriser's range. The box starts at the
+    // buffer's own corner: coverage right of a clip edge does not depend on
+    // what lies left of it.
     const double grow = width + 1.0;
-    ras.clip_box(-grow, -grow, double(target.width()) + grow, double(target.height()) + grow);
+    ras.clip_box(0.0, 0.0, double(target.width()) + grow, double(target.height()) + grow);
     ras.filling_rule(agg::fill_non_zero);
     ras.auto_close(true);
     ras.gamma(agg::gamma_power(0.5));

@@ -79,10 +79,13 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
                   detail::truncToInt(clip.y2 - 1.0));
     RasterizerDbl ras;
     // Nothing beyond the buffer can show, so the rasteriser never needs to
-    // reach further than one pixel past it.
+    // reach past it (which also keeps its cell coordinates non-negative).
     const double bw = double(rows.width()) + 1.0;
     const double bh = double(rows.height()) + 1.0;
-    ras.clip_box(std::max(clip.x1, -1.0), std::max(clip.y1, -1.0), std::min(clip.x2, bw), std::min(clip.y2, bh));
+    const bounds_d box(std::max(clip.x1, 0.0), std::max(clip.y1, 0.0), std::min(clip.x2, bw), std::min(clip.y2, bh));
+    if (!(box.x1 < box.x2 && box.y1 < box.y2))
+        return;
+    ras.clip_box(box.x1, box.y1, box.x2, box.y2);
     ras.gamma(agg::gamma_power(renderer.gamma));
     ras.filling_rule(agg::fill_even_odd);
     ras.auto_close(true);

@@ -8,6 +8,7 @@
 
 #include "kernel/raster/blenders.h"
 #include "kernel/raster/raster.h"
+#include "kernel/render/scanline_rasterizer.h"
 #include "kernel/stroke/vertex_path.h"
 
 #include <agg_color_rgba.h>
@@ -26,8 +27,8 @@ using rgba16 = agg::rgba16;
 
 // The pipeline's rasteriser: vertices are clipped in double precision
 // before they are converted to AGG's fixed point, so that far-away vertices
-// never overflow.
-using RasterizerDbl = agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip_dbl>;
+// never overflow. Its clip box must keep x, y >= 0.
+using RasterizerDbl = ScanlineRasterizer<agg::rasterizer_sl_clip_dbl>;
 using ScanlineU8 = agg::scanline_u8;
 
 // One pixel kind of the pipeline: colour type, channel scale and the pixel
