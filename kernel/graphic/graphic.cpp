@@ -1,7 +1,11 @@
 #include "kernel/graphic/graphic.h"
 
 #include "kernel/algorithms/compound_path_tracer.h"
+#include "kernel/graphic/graphic_builder.h"
+#include "kernel/graphic/graphics_utilities.h"
 #include "kernel/graphic/path_iterators.h"
+
+#include <map>
 
 #include <QDebug>
 
@@ -1322,6 +1326,70 @@ void Graphic::rebuildNormals()
     }
 }
 
+double Graphic::maxStrokeWidth() const
+{
+    if ((flags & HasThicknessVariable) && !points.empty()) {
+        const auto* thickness = variable<double>("thickness", PointComponent, 0.0);
+        if (thickness->items.empty())
+            return thickness->defaultValue;
+        return *std::max_element(thickness->items.begin(), thickness->items.end());
+    }
+    if (material.strokeFill() == NoFill)
+        return 0.0;
+    return material.stroke().boundsOffset();
+}
+
+namespace {
+
+bounds_d grownBy(const bounds_d& b, double w)
+{
+    if (!b.isValid())
+        return bounds_d();
+    return b.expanded(w);
+}
+
+} // namespace
+
+bounds_d Graphic::boundsWithStroke() const
+{
+    return grownBy(bounds, maxStrokeWidth());
+}
+
+bounds_d Graphic::selfBoundsWithStroke() const
+{
+    return grownBy(selfBounds, maxStrokeWidth());
+}
+
+bounds_d Graphic::childrenBoundsWithStroke() const
+{
+    bounds_d out = boundsWithStroke();
+    for (const Graphic& c : children) {
+        const bounds_d mapped = c.m_transform.mapBounds(c.childrenBoundsWithStroke());
+        if (mapped.isValid())
+            out.include(mapped);
+    }
+    return out;
+}
+
+void Graphic::addRaster(Raster& raster, const point_d& position)
+{
+    if (raster.isNull())
+        return;
+    Pattern pattern;
+    pattern.setWrapMode(Pattern::Repeat);
+    pattern.setScaleMode(Pattern::Object);
+    pattern.setRaster(raster);
+    material.setFillPattern(pattern);
+    material.setStrokeFill(NoFill);
+    material.setFill(PatternFill);
+    inheritFillTransform = false;
+    GraphicBuilder builder(this);
+    builder.startGraphic();
+    builder.drawRect(position.x, position.y, double(std::uint32_t(raster.width())),
+                     double(std::uint32_t(raster.height())), 1, 0.0);
+    builder.endGraphic();
+}
+
 // ---------------------------------------------------------------------------
 // Compound edits
 
@@ -1466,6 +1534,67 @@ void Graphic::deletePaths(const std::vector<unsigned int>& pathIndices)
     for (auto it = collected.rbegin(); it != collected.rend(); ++it)
         deleteSegment(*it);
     optimizeSegments();
+}
+
+std::uint32_t Graphic::detachPath(Path& path)
+{
+    std::map<std::uint32_t, std::uint32_t> moved;
+    struct Pair {
+        std::uint32_t segment;
+        bool shared;
+    };
+    std::vector<Pair> pairs;
+    for (const PathSegment& e : path.segments) {
+        if (e.segment >= segments.size())
+            continue;
+        bool shared = false;
+        for (const Path& other : paths) {
+            if (other == path || !other.contains(e.segment))
+                continue;
+            const Segment& s = segments[e.segment];
+            if (!s.spans.empty()) {
+                for (std::uint32_t p : {s.firstPointIndex(), s.lastPointIndex()}) {
+                    if (p < points.size() && moved.find(p) == moved.end()) {
+                        const point_d copy = points[p];
+                        moved[p] = addPoint(copy);
+                    }
+                }
+            }
+            shared = other.orientation;
+        }
+        pairs.push_back(Pair {e.segment, shared});
+    }
+    auto remapEnds = [&](Segment& s) {
+        if (s.spans.empty())
+            return;
+        const auto first = moved.find(s.first().startPoint);
+        if (first != moved.end())
+            s.first().startPoint = first->second;
+        const auto last = moved.find(s.last().endPoint);
+        if (last != moved.end())
+            s.last().endPoint = last->second;
+        s.findLimits();
+    };
+    for (const Pair& pr : pairs) {
+        if (pr.shared) {
+            const Segment original = segments[pr.segment];
+            remapEnds(cloneSegment(original));
+        } else {
+            remapEnds(segments[pr.segment]);
+        }
+    }
+    // `path` may live in `paths`, which the recalculation rebuilds.
+    const point_d centre = path.bounds.center();
+    const std::vector<point_d> outline = GraphicsUtilities::pathToPoints(path);
+    optimizeSegments();
+    recalculate();
+    for (std::size_t i = paths.size(); i-- > 0;) {
+        const point_d c = paths[i].bounds.center();
+        if (std::fabs(c.x - centre.x) < 0.1 && std::fabs(c.y - centre.y) < 0.1
+            && GraphicsUtilities::pathPointComparison(outline, paths[i]))
+            return std::uint32_t(i);
+    }
+    return NoIndex;
 }
 
 void Graphic::deletePath(Path& path)

@@ -30,6 +30,7 @@
 #include "kernel/masks/graphic_mask.h"
 #include "kernel/paint/material.h"
 #include "kernel/paint/variable.h"
+#include "kernel/raster/raster.h"
 
 #include <QString>
 
@@ -236,6 +237,11 @@ public:
     std::vector<unsigned int> dissolvePoint(unsigned int point);
     void deletePaths(const std::vector<unsigned int>& pathIndices);
     void deletePath(Path& path);
+    // Gives the path its own copies of the end points it shares with other
+    // paths (and its own copies of segments shared with closed paths), joins
+    // segments, recalculates, and returns the detached path's new position
+    // in `paths`, or NoIndex when it cannot be found again.
+    std::uint32_t detachPath(Path& path);
 
     // Derived state. `recalculate` renumbers spans and segments, recomputes
     // the bounds of the own geometry, traces the paths and resizes the
@@ -260,6 +266,24 @@ public:
     // Sums edge normals of the control polygons into the point variable
     // "normal" (not normalised).
     void rebuildNormals();
+
+    // How far strokes reach beyond the outline: the largest value of the
+    // point variable "thickness" when the graphic has one (it is created
+    // when only another component has that name), else the material's
+    // stroke reach, or 0 without a stroke fill.
+    double maxStrokeWidth() const;
+    // `bounds` and `selfBounds` grown by `maxStrokeWidth` on every side.
+    bounds_d boundsWithStroke() const;
+    bounds_d selfBoundsWithStroke() const;
+    // `boundsWithStroke` and every child's own `childrenBoundsWithStroke`
+    // mapped through its transform.
+    bounds_d childrenBoundsWithStroke() const;
+
+    // Turns the graphic into a placeholder for a raster: a rectangle of the
+    // raster's pixel size at `position`, filled with the raster as an
+    // object-scaled, repeating pattern and without stroke. A null raster
+    // changes nothing.
+    void addRaster(Raster& raster, const point_d& position);
 
 private:
     Segment& appendSegment(Segment&& s);

@@ -2,7 +2,8 @@
 // Drawing one picture onto another: rasters or row buffers, with a blending
 // mode, an integer placement, an optional clip and an opacity. The painter
 // route draws with QPainter through image views over the pixels (nothing is
-// copied); the copies move raw rows.
+// copied); the operator route blends with the kernel's 28 compositing
+// operators; the copies move raw rows.
 
 #include "kernel/raster/blending_modes.h"
 #include "kernel/raster/raster.h"
@@ -51,6 +52,25 @@ public:
                      row_accessor<unsigned char>& destination, PixelFormat destinationFormat, point_i placement);
     static void copy_pre(row_accessor<unsigned char>& source, PixelFormat sourceFormat,
                          row_accessor<unsigned char>& destination, PixelFormat destinationFormat, point_i placement);
+
+    // Operator route: blends the source pixel by pixel into the destination
+    // with compositing operator `op` (0..27, see compositing_operators.h;
+    // other numbers do nothing), placing the source's pixel (0, 0) at
+    // `placement` in destination pixels. Opacity is held to 0..1 and becomes
+    // the cover trunc(opacity * 255). RGBA16 destinations composite in 16
+    // bits, RGBA8 ones in 8 bits; the source must have the destination's
+    // format, and every other pairing leaves the destination unchanged.
+    // _pre takes the source's colours as premultiplied.
+    static void composite_pre(Raster* destination, Raster* source, unsigned op, point_i placement, double opacity);
+    // Clipped to `clip` (destination pixels, x2 and y2 exclusive, each axis
+    // put in order) when x1 < x2 or y1 < y2; otherwise the whole destination.
+    static void composite_pre(Raster* destination, Raster* source, unsigned op, point_i placement,
+                              const bounds_i& clip, double opacity);
+    // Straight source colours: on 8-bit destinations each colour channel is
+    // premultiplied, (c * a + 255) >> 8, before the operator sees it; on
+    // 16-bit ones the same as composite_pre.
+    static void composite_plain(Raster* destination, Raster* source, unsigned op, point_i placement,
+                                double opacity);
 
     // The compositing operator that matches a blending mode; modes without
     // a match give source-over (3).

@@ -141,3 +141,49 @@ TEST(GraphicCompoundEdits, DeletePathInDescendingOrder)
     EXPECT_TRUE(g.segments.empty());
     EXPECT_TRUE(g.points.empty());
 }
+
+TEST(GraphicCompoundEdits, DetachPathCopiesTheSharedEdge)
+{
+    // Two squares sharing the edge 1-4: left 0,1,4,3 and right 1,2,5,4.
+    Graphic g = points(6);
+    addLine(g, {1, 0, 3, 4});
+    addLine(g, {1, 2, 5, 4});
+    addLine(g, {1, 4});
+    g.recalculate();
+    std::size_t left = g.paths.size();
+    for (std::size_t i = 0; i < g.paths.size(); ++i)
+        if (g.paths[i].orientation && g.paths[i].contains(0) && !g.paths[i].contains(1))
+            left = i;
+    ASSERT_LT(left, g.paths.size());
+
+    const std::uint32_t found = g.detachPath(g.paths[left]);
+    ASSERT_LT(found, g.paths.size());
+    const Path& detached = g.paths[found];
+    EXPECT_TRUE(detached.orientation);
+    EXPECT_NEAR(detached.bounds.center().x, 5, 1e-9);
+    EXPECT_NEAR(detached.bounds.center().y, 5, 1e-9);
+    // Two new points (copies of 1 and 4); each square is one closed segment.
+    EXPECT_EQ(g.points.size(), 8u);
+    EXPECT_EQ(g.points[6], g.points[1]);
+    EXPECT_EQ(g.points[7], g.points[4]);
+    ASSERT_EQ(g.segments.size(), 2u);
+    for (const Segment& s : g.segments)
+        EXPECT_TRUE(s.closed());
+    EXPECT_EQ(g.flags & HasJunctions, 0u);
+    // The detached square no longer touches the old shared points.
+    for (const PathSegment& e : detached.segments)
+        for (const Span& sp : g.segments[e.segment].spans) {
+            EXPECT_NE(sp.startPoint, 1u);
+            EXPECT_NE(sp.startPoint, 4u);
+        }
+}
+
+TEST(GraphicCompoundEdits, DetachPathOfAnEmptyPathFindsNothing)
+{
+    Graphic g = points(3);
+    addLine(g, {0, 1, 2});
+    g.recalculate();
+    Path stranger(&g);
+    stranger.addIndex(7);
+    EXPECT_EQ(g.detachPath(stranger), NoIndex);
+}

@@ -1,0 +1,452 @@
+#include "kernel/graphic/graphic_builder.h"
+
+#include "kernel/graphic/graphic.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace krel {
+
+namespace {
+
+constexpr double CircleHandle = 0.55191502449;
+constexpr double TwoPi = 6.283185307179586476925286766559;
+
+point_d polar(const point_d& o, double r, double c, double s)
+{
+    return point_d(o.x + r * c, o.y + r * s);
+}
+
+} // namespace
+
+GraphicBuilder::GraphicBuilder(Graphic* g)
+    : graphic(g)
+    , currentSegment(g)
+    , builtPath(g)
+{
+}
+
+bool GraphicBuilder::withinTolerance(const point_d& a, const point_d& b) const
+{
+    return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance;
+}
+
+bool GraphicBuilder::mergesWithLastPoint(const point_d& p) const
+{
+    return !graphic->points.empty() && withinTolerance(p, graphic->points.back());
+}
+
+Span& GraphicBuilder::newSpan(Span::SpanType type)
+{
+    return currentSegment.createSpan(lastIndex, type);
+}
+
+void GraphicBuilder::startGraphic()
+{
+    builtPath = Path(graphic);
+}
+
+void GraphicBuilder::closeSegment()
+{
+    if (graphic && !currentSegment.spans.empty()) {
+        const std::uint32_t index = graphic->addSegment(currentSegment);
+        builtPath.addIndex(index, false, false);
+    }
+    currentSegment = Segment(graphic);
+    lastIndex = NoIndex;
+}
+
+void GraphicBuilder::endGraphic()
+{
+    endSegment();
+    if (graphic)
+        graphic->recalculate();
+}
+
+std::uint32_t GraphicBuilder::moveTo(const point_d& p)
+{
+    closeSegment();
+    if (!graphic)
+        return NoIndex;
+    lastIndex = graphic->addPoint(p);
+    position = p;
+    return lastIndex;
+}
+
+std::uint32_t GraphicBuilder::moveToIndex(std::uint32_t index)
+{
+    closeSegment();
+    if (!graphic || index >= graphic->points.size())
+        return NoIndex;
+    lastIndex = index;
+    graphic->setActivePointIndex(index);
+    graphic->splitSegmentsAtPoint(index);
+    position = graphic->points[index];
+    return index;
+}
+
+std::uint32_t GraphicBuilder::lineTo(const point_d& p, std::uint32_t count)
+{
+    if (!graphic || lastIndex == NoIndex)
+        return NoIndex;
+    if (mergesWithLastPoint(p))
+        return lastIndex;
+    const std::uint32_t steps = std::max<std::uint32_t>(count, 1);
+    const point_d from = position;
+    const double f = 1.0 / double(steps);
+    for (std::uint32_t i = 1; i <= steps; ++i) {
+        const point_d at = steps == 1 ? p : point_d(from.x + (p.x - from.x) * (i * f), from.y + (p.y - from.y) * (i * f));
+        const point_d start = graphic->points[lastIndex];
+        Span& sp = newSpan(Span::Line);
+        const std::uint32_t end = graphic->addPoint(at);
+        sp.endPoint = end;
+        sp.startPosition = start;
+        sp.endPosition = at;
+        lastIndex = end;
+    }
+    position = p;
+    return lastIndex;
+}
+
+std::uint32_t GraphicBuilder::lineToIndex(std::uint32_t k, std::uint32_t count)
+{
+    if (!graphic || lastIndex == NoIndex || k >= graphic->points.size())
+        return NoIndex;
+    const point_d target = graphic->points[k];
+    if (!currentSegment.spans.empty() && withinTolerance(graphic->points[lastIndex], target)) {
+        currentSegment.last().endPoint = k;
+        currentSegment.last().endPosition = target;
+        lastIndex = k;
+        return k;
+    }
+    if (count < 2) {
+        if (graphic->points.size() >= 2 && !currentSegment.spans.empty() && withinTolerance(position, target)) {
+            currentSegment.last().endPoint = k;
+            currentSegment.last().endPosition = target;
+        } else {
+            const point_d start = graphic->points[lastIndex];
+            Span& sp = newSpan(Span::Line);
+            sp.endPoint = k;
+            sp.startPosition = start;
+            sp.endPosition = target;
+        }
+    } else {
+        const point_d from = graphic->points[lastIndex];
+        const double f = 1.0 / double(count);
+        for (std::uint32_t i = 1; i <= count; ++i) {
+            const point_d start = graphic->points[lastIndex];
+            Span& sp = newSpan(Span::Line);
+            if (i < count) {
+                const point_d at(from.x + (target.x - from.x) * (i * f), from.y + (target.y - from.y) * (i * f));
+                sp.endPoint = graphic->addPoint(at);
+                sp.endPosition = at;
+            } else {
+                sp.endPoint = k;
+                sp.endPosition = target;
+            }
+            sp.startPosition = start;
+            lastIndex = sp.endPoint;
+        }
+    }
+    lastIndex = k;
+    graphic->splitSegmentsAtPoint(k);
+    position = graphic->points[k];
+    return k;
+}
+
+std::uint32_t GraphicBuilder::curveTo(const point_d& c1, const point_d& c2, const point_d& p, std::uint32_t count)
+{
+    if (!graphic || lastIndex == NoIndex)
+        return NoIndex;
+    if (mergesWithLastPoint(p))
+        return lastIndex;
+    Span& sp = newSpan(Span::Curve);
+    sp.startPosition = position;
+    sp.endPosition = p;
+    sp.setControlOutAbsolute(c1);
+    sp.setControlInAbsolute(c2);
+    sp.endPoint = graphic->addPoint(p);
+    lastIndex = sp.endPoint;
+    if (count > 1)
+        lastIndex = subdivideLast(count);
+    position = p;
+    return lastIndex;
+}
+
+std::uint32_t GraphicBuilder::curveTo(const point_d& c1, const point_d& c2, std::uint32_t k, std::uint32_t count)
+{
+    if (!graphic || lastIndex == NoIndex || k >= graphic->points.size())
+        return NoIndex;
+    const point_d target = graphic->points[k];
+    if (!graphic->points.empty() && !currentSegment.spans.empty()
+        && withinTolerance(graphic->points[lastIndex], target)) {
+        // The pen is already there: the last span takes the existing point
+        // as its end, its curve controls are dropped.
+        currentSegment.last().endPoint = k;
+        currentSegment.last().endPosition = target;
+        lastIndex = k;
+    } else {
+        Span& sp = newSpan(Span::Curve);
+        sp.startPosition = position;
+        sp.endPosition = target;
+        sp.setControlOutAbsolute(c1);
+        sp.setControlInAbsolute(c2);
+        sp.endPoint = k;
+        lastIndex = k;
+        if (count > 1) {
+            // The cut points go in after the start point, which moves k up
+            // when it lies above the start.
+            k = subdivideLast(count);
+            lastIndex = k;
+        }
+    }
+    endSegment();
+    graphic->splitSegmentsAtPoint(k);
+    graphic->reindexSpans();
+    position = graphic->points[k];
+    return k;
+}
+
+std::uint32_t GraphicBuilder::subdivideLast(std::uint32_t count)
+{
+    const std::size_t last = currentSegment.spans.size() - 1;
+    const std::uint32_t at = currentSegment.spans[last].startPoint + 1;
+    const std::uint32_t n = count - 1;
+    const std::vector<Span> extra = currentSegment.spans[last].subdivide(*graphic, n);
+    // The graphic renumbered its own segments around the inserted points;
+    // the segment still being drawn is not in it yet.
+    for (std::size_t i = 0; i < last; ++i) {
+        Span& o = currentSegment.spans[i];
+        if (o.startPoint >= at)
+            o.startPoint += n;
+        if (o.endPoint >= at)
+            o.endPoint += n;
+    }
+    if (extra.empty())
+        return currentSegment.spans[last].endPoint;
+    const std::uint32_t end = extra.back().endPoint;
+    currentSegment.insertSpans(extra);
+    return end;
+}
+
+void GraphicBuilder::drawRect(double x, double y, double w, double h, std::uint32_t count, double radius)
+{
+    const double X2 = x + w;
+    const double Y2 = y + h;
+    if (radius == 0.0) {
+        const std::uint32_t first = moveTo(x, y);
+        lineTo(X2, y, count);
+        lineTo(X2, Y2, count);
+        lineTo(x, Y2, count);
+        lineToIndex(first, count);
+        return;
+    }
+    const double R = std::min(radius, std::min(w, h) * 0.5);
+    const double k = CircleHandle * R;
+    const std::uint32_t first = moveTo(x + R, y);
+    lineTo(X2 - R, y, count);
+    curveTo(point_d(X2 - R + k, y), point_d(X2, y + R - k), point_d(X2, y + R), 1);
+    lineTo(X2, Y2 - R, count);
+    curveTo(point_d(X2, Y2 - R + k), point_d(X2 - R + k, Y2), point_d(X2 - R, Y2), 1);
+    lineTo(x + R, Y2, count);
+    curveTo(point_d(x + R - k, Y2), point_d(x, Y2 - R + k), point_d(x, Y2 - R), 1);
+    lineTo(x, y + R, count);
+    curveTo(point_d(x, y + R - k), point_d(x + R - k, y), first, 1);
+}
+
+void GraphicBuilder::drawEllipse(const point_d& c, double rx, double ry, std::uint32_t count, double adjustment)
+{
+    const double K = CircleHandle + adjustment * 0.5;
+    closeSegment();
+    if (!graphic)
+        return;
+    position = point_d(c.x, c.y - ry);
+    const std::uint32_t first = graphic->addPoint(position);
+    lastIndex = first;
+    curveTo(point_d(c.x + K * rx, c.y - ry), point_d(c.x + rx, c.y - K * ry), point_d(c.x + rx, c.y), count);
+    curveTo(point_d(c.x + rx, c.y + K * ry), point_d(c.x + K * rx, c.y + ry), point_d(c.x, c.y + ry), count);
+    curveTo(point_d(c.x - K * rx, c.y + ry), point_d(c.x - rx, c.y + K * ry), point_d(c.x - rx, c.y), count);
+    curveTo(point_d(c.x - rx, c.y - K * ry), point_d(c.x - K * rx, c.y - ry), first, count);
+}
+
+void GraphicBuilder::drawEllipse(double x, double y, double w, double h, std::uint32_t count, double adjustment)
+{
+    drawEllipse(point_d(x + w / 2, y + h / 2), w / 2, h / 2, count, adjustment);
+}
+
+void GraphicBuilder::drawArc(const point_d& a, const point_d& b, double bulge, std::uint32_t count, bool lines)
+{
+    count = std::max<std::uint32_t>(count, 3);
+    if (!(std::fabs(bulge) >= 1e-4)) {
+        moveTo(a);
+        lineTo(b, count);
+        return;
+    }
+    const point_d chord(a.x - b.x, a.y - b.y);
+    const double len = std::hypot(chord.x, chord.y);
+    point_d n(-chord.y, chord.x);
+    if (len != 0.0)
+        n = point_d(n.x / len, n.y / len);
+    const point_d mid((a.x + b.x) / 2, (a.y + b.y) / 2);
+    const point_d m(mid.x + bulge * n.x, mid.y + bulge * n.y);
+
+    // Centre: where the perpendicular bisectors of a-b and a-m cross.
+    const point_d d1(-chord.y, chord.x);
+    const point_d am(m.x - a.x, m.y - a.y);
+    const point_d d2(-am.y, am.x);
+    const point_d mid2((a.x + m.x) / 2, (a.y + m.y) / 2);
+    const double det = d2.x * d1.y - d1.x * d2.y;
+    point_d o(0.0, 0.0);
+    if (std::fabs(det) >= 1e-30) {
+        const point_d w(mid2.x - mid.x, mid2.y - mid.y);
+        const double s = (d2.x * w.y - w.x * d2.y) / det;
+        o = point_d(mid.x + s * d1.x, mid.y + s * d1.y);
+    }
+
+    const double rho = std::hypot(a.x - o.x, a.y - o.y);
+    const double alpha = std::atan2(a.y - o.y, a.x - o.x);
+    double beta = std::atan2(b.y - o.y, b.x - o.x);
+    if (bulge > 0 && alpha > beta)
+        beta += TwoPi;
+    else if (bulge < 0 && alpha < beta)
+        beta -= TwoPi;
+
+    closeSegment();
+    if (!graphic)
+        return;
+    position = polar(o, rho, std::cos(alpha), std::sin(alpha));
+    lastIndex = graphic->addPoint(position);
+    const double delta = (beta - alpha) / count;
+    if (lines) {
+        for (std::uint32_t i = 1; i <= count; ++i) {
+            const double t = alpha + i * delta;
+            lineTo(polar(o, rho, std::cos(t), std::sin(t)), 1);
+        }
+        return;
+    }
+    const double h = 4.0 / 3.0 * std::tan(delta / 4);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const double t0 = alpha + i * delta;
+        const double t1 = t0 + delta;
+        const double s = std::sin(t0), c = std::cos(t0);
+        const double s2 = std::sin(t1), c2 = std::cos(t1);
+        curveTo(polar(o, rho, c - h * s, s + h * c), polar(o, rho, c2 + h * s2, s2 - h * c2), polar(o, rho, c2, s2),
+                1);
+    }
+}
+
+void GraphicBuilder::spiralSteps(const point_d& o, double r0, double a0, double r1, double a1, std::uint32_t n,
+                                 bool lines)
+{
+    const double dr = (r1 - r0) / n;
+    const double da = (a1 - a0) / n;
+    if (lines) {
+        for (std::uint32_t i = 1; i <= n; ++i) {
+            const double r = r0 + i * dr;
+            const double t = a0 + i * da;
+            lineTo(polar(o, r, std::cos(t), std::sin(t)), 1);
+        }
+        return;
+    }
+    const double h = 4.0 / 3.0 * std::tan(da / 4);
+    const double v = (r1 - r0) / (3.0 * n);
+    double r = r0;
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        const double t0 = a0 + (i - 1) * da;
+        const double t1 = t0 + da;
+        const double s = std::sin(t0), c = std::cos(t0);
+        const double s2 = std::sin(t1), c2 = std::cos(t1);
+        const point_d first = polar(o, r + v, c - h * s, s + h * c);
+        const point_d second = polar(o, r + 2 * v, c2 + h * s2, s2 - h * c2);
+        point_d end = polar(o, r1, std::cos(a1), std::sin(a1));
+        if (i < n) {
+            // Halfway between this step's second control and the next
+            // step's first one, so the joint stays smooth.
+            const point_d next = polar(o, r + 4 * v, c2 - h * s2, s2 + h * c2);
+            end = point_d((second.x + next.x) / 2, (second.y + next.y) / 2);
+        }
+        curveTo(first, second, end, 1);
+        r += 3 * v;
+    }
+}
+
+void GraphicBuilder::drawSpiral(const point_d& o, double r0, double a0, double r1, double a1, std::uint32_t count,
+                                bool lines)
+{
+    closeSegment();
+    if (!graphic)
+        return;
+    count = std::max<std::uint32_t>(count, 1);
+    position = polar(o, r0, std::cos(a0), std::sin(a0));
+    lastIndex = graphic->addPoint(position);
+    spiralSteps(o, r0, a0, r1, a1, count, lines);
+}
+
+std::uint32_t GraphicBuilder::spiralTo(const point_d& o, double r0, double a0, double r1, double a1, double step,
+                                       bool lines, bool stepIsCount)
+{
+    const double raw = stepIsCount ? step : std::ceil(std::fabs(a1 - a0) / step);
+    // A step of zero, a non-number or an absurd count would otherwise spin
+    // for ever.
+    std::uint32_t n = 1;
+    if (std::isfinite(raw) && raw > 1)
+        n = raw >= double(MaxSpiralSteps) ? MaxSpiralSteps : std::uint32_t(raw);
+    else if (!std::isfinite(raw) && raw > 0)
+        n = MaxSpiralSteps;
+    spiralSteps(o, r0, a0, r1, a1, n, lines);
+    return n;
+}
+
+void GraphicBuilder::drawAggPath(VertexPath& path)
+{
+    std::uint32_t start = NoIndex;
+    point_d control[2];
+    int pending = 0; // cubic control vertices collected
+    auto closeSubPath = [&]() {
+        if (start == NoIndex || lastIndex == NoIndex || currentSegment.spans.empty())
+            return;
+        if (pending >= 1)
+            curveTo(control[0], pending >= 2 ? control[1] : control[0], start, 1);
+        else
+            lineToIndex(start, 1);
+        pending = 0;
+    };
+
+    path.rewind(0);
+    double x = 0.0;
+    double y = 0.0;
+    for (;;) {
+        const unsigned cmd = path.vertex(&x, &y);
+        if (cmd == agg::path_cmd_stop)
+            break;
+        const point_d v(x, y);
+        switch (cmd) {
+        case agg::path_cmd_move_to:
+            closeSubPath();
+            start = moveTo(v);
+            pending = 0;
+            break;
+        case agg::path_cmd_line_to:
+            if (pending >= 1)
+                curveTo(control[0], pending >= 2 ? control[1] : control[0], v, 1);
+            else
+                lineTo(v, 1);
+            pending = 0;
+            break;
+        case agg::path_cmd_curve4:
+            if (pending < 2) {
+                control[pending++] = v;
+            } else {
+                curveTo(control[0], control[1], v, 1);
+                pending = 0;
+            }
+            break;
+        default:
+            break; // quadratic vertices and end-of-polygon markers
+        }
+    }
+    closeSubPath();
+    closeSegment();
+}
+
+} // namespace krel

@@ -1,0 +1,163 @@
+// The operator route of compositing: AGG's renderer_base blends a source
+// pixel format into the destination through the kernel's own operators
+// (compositing_operators.h), one pass over the clipped rows.
+
+#include "kernel/raster/compositing_operators.h"
+#include "kernel/raster/raster_utilities.h"
+
+#include <agg_renderer_base.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+
+namespace krel {
+
+namespace {
+
+using namespace blend;
+
+// The cover of an opacity: 1.0 gives 255, 0.5 gives 127. Opacity outside
+// 0..1 is held to it (and NaN is 0), so the cover never wraps.
+agg::cover_type coverOf(double opacity)
+{
+    if (!(opacity > 0.0))
+        return 0;
+    if (opacity >= 1.0)
+        return 255;
+    return agg::cover_type(unsigned(opacity * 255.0) & 0xFF);
+}
+
+struct OperatorJob {
+    row_accessor<unsigned char>* destination;
+    row_accessor<unsigned char>* source;
+    point_i placement;
+    const bounds_i* clip; // null: the whole destination
+    agg::cover_type cover;
+};
+
+template <class PixFmt>
+void blendWith(const OperatorJob& job)
+{
+    PixFmt dst(*job.destination);
+    PixFmt src(*job.source);
+    agg::renderer_base<PixFmt> ren(dst);
+    if (job.clip) {
+        const bounds_i& c = *job.clip;
+        if (c.x1 < c.x2 || c.y1 < c.y2) {
+            // Coordinates beyond the destination clip the same once held
+            // just outside it, and then x2 - 1 cannot overflow.
+            const std::int64_t w = job.destination->width();
+            const std::int64_t h = job.destination->height();
+            auto holdX = [w](std::int64_t v) { return int(std::clamp<std::int64_t>(v, -1, w)); };
+            auto holdY = [h](std::int64_t v) { return int(std::clamp<std::int64_t>(v, -1, h)); };
+            ren.clip_box(holdX(c.x1), holdY(c.y1), holdX(std::int64_t(c.x2) - 1), holdY(std::int64_t(c.y2) - 1));
+        }
+    }
+    ren.blend_from(src, nullptr, job.placement.x, job.placement.y, job.cover);
+}
+
+template <class ColorT, bool Plain, template <class, class> class Op>
+void blendOp(const OperatorJob& job)
+{
+    using Adaptor = fixed_comp_op_adaptor<Op<ColorT, agg::order_bgra>, Plain>;
+    blendWith<agg::pixfmt_custom_blend_rgba<Adaptor, agg::rendering_buffer>>(job);
+}
+
+// One instantiation per operator, so that the inner loop calls the
+// operator directly rather than through the table.
+template <class ColorT, bool Plain>
+void blendByNumber(unsigned op, const OperatorJob& job)
+{
+    switch (op) {
+    case comp_op_clear: return blendOp<ColorT, Plain, comp_op_rgba_clear>(job);
+    case comp_op_src: return blendOp<ColorT, Plain, comp_op_rgba_src>(job);
+    case comp_op_dst: return;
+    case comp_op_src_over: return blendOp<ColorT, Plain, comp_op_rgba_src_over>(job);
+    case comp_op_dst_over: return blendOp<ColorT, Plain, comp_op_rgba_dst_over>(job);
+    case comp_op_src_in: return blendOp<ColorT, Plain, comp_op_rgba_src_in>(job);
+    case comp_op_dst_in: return blendOp<ColorT, Plain, comp_op_rgba_dst_in>(job);
+    case comp_op_src_out: return blendOp<ColorT, Plain, comp_op_rgba_src_out>(job);
+    case comp_op_dst_out: return blendOp<ColorT, Plain, comp_op_rgba_dst_out>(job);
+    case comp_op_src_atop: return blendOp<ColorT, Plain, comp_op_rgba_src_atop>(job);
+    case comp_op_dst_atop: return blendOp<ColorT, Plain, comp_op_rgba_dst_atop>(job);
+    case comp_op_xor: return blendOp<ColorT, Plain, comp_op_rgba_xor>(job);
+    case comp_op_plus: return blendOp<ColorT, Plain, comp_op_rgba_plus>(job);
+    case comp_op_minus: return blendOp<ColorT, Plain, comp_op_rgba_minus>(job);
+    case comp_op_multiply: return blendOp<ColorT, Plain, comp_op_rgba_multiply>(job);
+    case comp_op_screen: return blendOp<ColorT, Plain, comp_op_rgba_screen>(job);
+    case comp_op_overlay: return blendOp<ColorT, Plain, comp_op_rgba_overlay>(job);
+    case comp_op_darken: return blendOp<ColorT, Plain, comp_op_rgba_darken>(job);
+    case comp_op_lighten: return blendOp<ColorT, Plain, comp_op_rgba_lighten>(job);
+    case comp_op_color_dodge: return blendOp<ColorT, Plain, comp_op_rgba_color_dodge>(job);
+    case comp_op_color_burn: return blendOp<ColorT, Plain, comp_op_rgba_color_burn>(job);
+    case comp_op_hard_light: return blendOp<ColorT, Plain, comp_op_rgba_hard_light>(job);
+    case comp_op_soft_light: return blendOp<ColorT, Plain, comp_op_rgba_soft_light>(job);
+    case comp_op_difference: return blendOp<ColorT, Plain, comp_op_rgba_difference>(job);
+    case comp_op_exclusion: return blendOp<ColorT, Plain, comp_op_rgba_exclusion>(job);
+    case comp_op_contrast: return blendOp<ColorT, Plain, comp_op_rgba_contrast>(job);
+    case comp_op_invert: return blendOp<ColorT, Plain, comp_op_rgba_invert>(job);
+    case comp_op_invert_rgb: return blendOp<ColorT, Plain, comp_op_rgba_invert_rgb>(job);
+    default: return; // numbers past the table do nothing
+    }
+}
+
+// True when the source placed at `p` shares at least one pixel with the
+// destination, worked out in 64 bits; only then is the placement handed
+// to AGG's int arithmetic, and then it lies within the two extents.
+bool overlaps(const row_accessor<unsigned char>& dst, const row_accessor<unsigned char>& src, point_i p)
+{
+    const std::int64_t x1 = std::max<std::int64_t>(0, p.x);
+    const std::int64_t y1 = std::max<std::int64_t>(0, p.y);
+    const std::int64_t x2 = std::min<std::int64_t>(dst.width(), std::int64_t(p.x) + src.width());
+    const std::int64_t y2 = std::min<std::int64_t>(dst.height(), std::int64_t(p.y) + src.height());
+    return x1 < x2 && y1 < y2;
+}
+
+void compositeWithOperator(Raster* destination, Raster* source, unsigned op, point_i placement,
+                           const bounds_i* clip, double opacity, bool plain)
+{
+    if (!destination || !source || op >= end_of_comp_op_e)
+        return;
+    if (!destination->pixelData() || !source->pixelData() || destination->isNull() || source->isNull())
+        return;
+    // Both sides are read as four channels of the destination's depth; any
+    // other pairing would read or write past a row.
+    const PixelFormat df = destination->format();
+    if ((df != RGBA8 && df != RGBA16) || source->format() != df)
+        return;
+    row_accessor<unsigned char>& dst = destination->buffer();
+    row_accessor<unsigned char>& src = source->buffer();
+    if (!overlaps(dst, src, placement))
+        return;
+    const OperatorJob job {&dst, &src, placement, clip, coverOf(opacity)};
+    if (df == RGBA16)
+        blendByNumber<agg::rgba16, false>(op, job);
+    else if (plain)
+        blendByNumber<agg::rgba8, true>(op, job);
+    else
+        blendByNumber<agg::rgba8, false>(op, job);
+}
+
+} // namespace
+
+void RasterUtilities::composite_pre(Raster* destination, Raster* source, unsigned op, point_i placement,
+                                    double opacity)
+{
+    compositeWithOperator(destination, source, op, placement, nullptr, opacity, false);
+}
+
+void RasterUtilities::composite_pre(Raster* destination, Raster* source, unsigned op, point_i placement,
+                                    const bounds_i& clip, double opacity)
+{
+    compositeWithOperator(destination, source, op, placement, &clip, opacity, false);
+}
+
+void RasterUtilities::composite_plain(Raster* destination, Raster* source, unsigned op, point_i placement,
+                                      double opacity)
+{
+    compositeWithOperator(destination, source, op, placement, nullptr, opacity, true);
+}
+
+} // namespace krel
