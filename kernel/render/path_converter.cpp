@@ -1,6 +1,7 @@
 #include "kernel/render/path_converter.h"
 
 #include "kernel/graphic/graphic.h"
+#include "kernel/graphic/graphic_builder.h"
 #include "kernel/graphic/path.h"
 #include "kernel/graphic/segment.h"
 #include "kernel/graphic/span.h"
@@ -276,6 +277,134 @@ QPainterPath PathConverter::aggToQPainterPath(VertexPath& path, const trans_affi
         }
     }
     return out;
+}
+
+void PathConverter::aggToGraphic(VertexPath& path, Graphic& graphic, unsigned pathId, const trans_affine& transform)
+{
+    GraphicBuilder builder(&graphic);
+    path.rewind(pathId);
+    std::uint32_t first = NoIndex;
+    point_d control[2] = {point_d(0, 0), point_d(0, 0)};
+    bool cubicPending = false;
+    bool secondPoint = false;
+    unsigned lastCommand = agg::path_cmd_stop;
+
+    // Closes the open subpath onto its first point.
+    auto closeSubpath = [&]() {
+        if (first == NoIndex)
+            return;
+        if (cubicPending && secondPoint)
+            builder.curveTo(control[0], control[1], first);
+        else
+            builder.lineToIndex(first);
+        cubicPending = false;
+        secondPoint = false;
+        first = NoIndex;
+    };
+
+    double x = 0.0;
+    double y = 0.0;
+    for (unsigned cmd = path.vertex(&x, &y); !agg::is_stop(cmd); cmd = path.vertex(&x, &y)) {
+        lastCommand = cmd;
+        if (cmd < agg::path_cmd_move_to || cmd > agg::path_cmd_curve4)
+            continue;
+        const point_d v = transform.map(point_d(x, y));
+        switch (cmd) {
+        case agg::path_cmd_move_to:
+            closeSubpath();
+            builder.moveTo(v);
+            first = graphic.points.empty() ? NoIndex : std::uint32_t(graphic.points.size() - 1);
+            break;
+        case agg::path_cmd_line_to:
+            // A lone control point does not make a curve.
+            if (cubicPending && secondPoint)
+                builder.curveTo(control[0], control[1], v);
+            else
+                builder.lineTo(v);
+            cubicPending = false;
+            secondPoint = false;
+            break;
+        case agg::path_cmd_curve3:
+            if (!secondPoint) {
+                control[0] = v;
+                secondPoint = true;
+            } else {
+                const point_d q = builder.position;
+                const point_d c = control[0];
+                builder.curveTo(point_d(q.x + 2.0 / 3.0 * (c.x - q.x), q.y + 2.0 / 3.0 * (c.y - q.y)),
+                                point_d(v.x + 2.0 / 3.0 * (c.x - v.x), v.y + 2.0 / 3.0 * (c.y - v.y)), v);
+                cubicPending = false;
+                secondPoint = false;
+            }
+            break;
+        default: // cubic point
+            if (!cubicPending) {
+                control[0] = v;
+                cubicPending = true;
+            } else if (!secondPoint) {
+                control[1] = v;
+                secondPoint = true;
+            } else {
+                builder.curveTo(control[0], control[1], v);
+                cubicPending = false;
+                secondPoint = false;
+            }
+            break;
+        }
+    }
+    if (agg::is_end_poly(lastCommand) && agg::is_closed(lastCommand))
+        closeSubpath();
+    builder.endGraphic();
+}
+
+Graphic PathConverter::painterPathToVirudi(const QPainterPath& path, Graphic& graphic, const trans_affine& transform,
+                                           double tolerance)
+{
+    GraphicBuilder builder(&graphic);
+    builder.startGraphic();
+    builder.setTolerance(tolerance);
+    point_d start(0.0, 0.0);
+    std::uint32_t startIndex = 0;
+    auto nearStart = [&](const QPainterPath::Element& e) {
+        return std::fabs(e.x - start.x) < tolerance && std::fabs(e.y - start.y) < tolerance;
+    };
+    auto mapped = [&](const QPainterPath::Element& e) { return transform.map(point_d(e.x, e.y)); };
+    const int count = path.elementCount();
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            startIndex = std::uint32_t(graphic.points.size());
+            builder.moveTo(mapped(e));
+            start = point_d(e.x, e.y);
+            break;
+        case QPainterPath::LineToElement:
+            if (nearStart(e))
+                builder.lineToIndex(startIndex);
+            else
+                builder.lineTo(mapped(e));
+            break;
+        case QPainterPath::CurveToElement: {
+            // The two following elements are the second control and the end.
+            if (i + 2 >= count) {
+                i = count;
+                break;
+            }
+            const QPainterPath::Element c2 = path.elementAt(i + 1);
+            const QPainterPath::Element end = path.elementAt(i + 2);
+            i += 2;
+            if (nearStart(end))
+                builder.curveTo(mapped(e), mapped(c2), startIndex);
+            else
+                builder.curveTo(mapped(e), mapped(c2), mapped(end));
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    builder.endGraphic();
+    return graphic;
 }
 
 } // namespace krel

@@ -48,6 +48,17 @@ public:
     // path has no usable first reference.
     static QPainterPath pathToQPainterPath(const Path& path, const trans_affine& transform);
     static QPainterPath aggToQPainterPath(VertexPath& path, const trans_affine& transform);
+
+    // Adds the vertex path's subpaths (read from `pathId`), mapped, to the
+    // graphic as segments, then recalculates it. A subpath followed by a
+    // move-to is closed onto its first point; the last one only by a closing
+    // end-of-polygon. Quadratic points become cubic spans.
+    static void aggToGraphic(VertexPath& path, Graphic& graphic, unsigned pathId, const trans_affine& transform);
+    // Adds the painter path's subpaths, mapped, to the graphic; a subpath
+    // whose last element returns within `tolerance` of its start is closed
+    // onto its first point. Returns a copy of the graphic afterwards.
+    static Graphic painterPathToVirudi(const QPainterPath& path, Graphic& graphic, const trans_affine& transform,
+                                       double tolerance);
 };
 
 } // namespace krel

@@ -199,3 +199,81 @@ TEST(PathConverterTest, VertexPathsBecomePainterPaths)
     VertexPath empty;
     EXPECT_TRUE(PathConverter::aggToQPainterPath(empty, trans_affine()).isEmpty());
 }
+
+TEST(PathConverterTest, QuadraticPointsBecomeOneCubicSpan)
+{
+    VertexPath p;
+    p.move_to(0, 0);
+    p.vertices().add_vertex(1, 1, agg::path_cmd_curve3);
+    p.vertices().add_vertex(2, 0, agg::path_cmd_curve3);
+    Graphic g;
+    PathConverter::aggToGraphic(p, g, 0, trans_affine());
+    ASSERT_EQ(g.segments.size(), 1u);
+    ASSERT_EQ(g.segments[0].spans.size(), 1u);
+    const Span& s = g.segments[0].spans[0];
+    EXPECT_NE(s.type, Span::Line);
+    EXPECT_NEAR(s.p1().x, 2.0 / 3.0, 1e-12);
+    EXPECT_NEAR(s.p1().y, 2.0 / 3.0, 1e-12);
+    EXPECT_NEAR(s.p2().x, 4.0 / 3.0, 1e-12);
+    EXPECT_NEAR(s.p2().y, 2.0 / 3.0, 1e-12);
+    EXPECT_NEAR(s.p3().x, 2.0, 1e-12);
+}
+
+TEST(PathConverterTest, SubpathsCloseOnTheNextMoveOrAClosingCommand)
+{
+    VertexPath p;
+    p.move_to(0, 0);
+    p.line_to(4, 0);
+    p.line_to(4, 4);
+    p.line_to(0, 4);
+    p.end_poly(0); // no close flag: the next move closes it anyway
+    p.move_to(10, 0);
+    p.line_to(14, 0);
+    p.line_to(14, 4);
+    p.line_to(10, 4);
+    Graphic g;
+    PathConverter::aggToGraphic(p, g, 0, trans_affine());
+    ASSERT_EQ(g.segments.size(), 2u);
+    EXPECT_TRUE(g.segments[0].closed());
+    EXPECT_FALSE(g.segments[1].closed());
+    EXPECT_EQ(g.points.size(), 8u);
+
+    VertexPath closing;
+    closing.move_to(0, 0);
+    closing.line_to(4, 0);
+    closing.line_to(4, 4);
+    closing.end_poly(agg::path_flags_close);
+    Graphic h;
+    PathConverter::aggToGraphic(closing, h, 0, trans_affine());
+    ASSERT_EQ(h.segments.size(), 1u);
+    EXPECT_TRUE(h.segments[0].closed());
+
+    VertexPath empty;
+    Graphic e;
+    PathConverter::aggToGraphic(empty, e, 0, trans_affine());
+    EXPECT_TRUE(e.segments.empty());
+}
+
+TEST(PathConverterTest, PainterPathsCloseWithinTheTolerance)
+{
+    QPainterPath glyph;
+    glyph.moveTo(0, 0);
+    glyph.lineTo(5, 0);
+    glyph.lineTo(5, 5);
+    glyph.lineTo(0.3, 0);
+    Graphic g;
+    const Graphic copy = PathConverter::painterPathToVirudi(glyph, g, trans_affine(), 0.5);
+    ASSERT_EQ(g.segments.size(), 1u);
+    EXPECT_TRUE(g.segments[0].closed());
+    EXPECT_EQ(g.points.size(), 3u);
+    EXPECT_EQ(copy.points.size(), g.points.size());
+
+    QPainterPath open;
+    open.moveTo(0, 0);
+    open.cubicTo(1, 1, 2, 1, 3, 0);
+    Graphic h;
+    PathConverter::painterPathToVirudi(open, h, trans_affine::translation(1, 0), 0.01);
+    ASSERT_EQ(h.segments.size(), 1u);
+    EXPECT_FALSE(h.segments[0].closed());
+    EXPECT_NEAR(h.segments[0].last().p3().x, 4.0, 1e-12);
+}
