@@ -97,13 +97,18 @@ void Span::recalculate()
 
     bounds.reset();
     length = 0.0;
-    // A NaN coordinate compares unequal, so such a curve is flattened too.
+    // A curve whose ends coincide is measured as a point.
     const bool distinctEnds = !(startPosition.x == endPosition.x) || !(startPosition.y == endPosition.y);
-    if (type == Curve && distinctEnds) {
-        const point_d a = p0();
-        const point_d b = p1();
-        const point_d c = p2();
-        const point_d d = p3();
+    const point_d a = p0();
+    const point_d b = p1();
+    const point_d c = p2();
+    const point_d d = p3();
+    // AGG's subdivision never meets its flatness test on non-finite
+    // coordinates and would recurse to its full depth (2^32 steps); such a
+    // curve is measured as its chord, which is non-finite as well.
+    const bool finite = std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y)
+        && std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(d.x) && std::isfinite(d.y);
+    if (type == Curve && distinctEnds && finite) {
         agg::curve4 curve(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y);
         curve.rewind(0);
         double x = 0.0;
