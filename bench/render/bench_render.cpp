@@ -1,0 +1,260 @@
+// Fill and stroke of the same shapes with our renderer, QPainter and (when
+// built with it) Cairo, into a 1024x1024 premultiplied RGBA8 buffer.
+// Arguments: shape (0 axis-aligned rectangle, 1 rotated rectangle,
+// 2 40-vertex polygon, 3 200 cubics), size in pixels.
+
+#include "kernel/graphic/graphic.h"
+#include "kernel/render/graphic_renderer.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+
+#ifdef KREL_BENCH_CAIRO
+#include <cairo.h>
+#endif
+
+#include <cmath>
+#include <vector>
+
+using namespace krel;
+
+namespace {
+
+constexpr int Side = 1024;
+
+struct Piece {
+    bool curve = false;
+    point_d c1 {0, 0};
+    point_d c2 {0, 0};
+    point_d to {0, 0};
+};
+
+// A closed outline in unit space, centred on the origin.
+struct Shape {
+    point_d start {0, 0};
+    std::vector<Piece> pieces;
+};
+
+Shape polygonShape(const std::vector<point_d>& pts)
+{
+    Shape s;
+    s.start = pts.front();
+    for (std::size_t i = 1; i < pts.size(); ++i)
+        s.pieces.push_back(Piece {false, {0, 0}, {0, 0}, pts[i]});
+    s.pieces.push_back(Piece {false, {0, 0}, {0, 0}, pts.front()});
+    return s;
+}
+
+Shape makeShape(int kind)
+{
+    switch (kind) {
+    case 0:
+    case 1:
+        return polygonShape({point_d(-0.5, -0.5), point_d(0.5, -0.5), point_d(0.5, 0.5), point_d(-0.5, 0.5)});
+    case 2: {
+        std::vector<point_d> pts;
+        for (int i = 0; i < 40; ++i) {
+            const double a = 2 * M_PI * i / 40;
+            const double r = i % 2 ? 0.3 : 0.5;
+            pts.emplace_back(r * std::cos(a), r * std::sin(a));
+        }
+        return polygonShape(pts);
+    }
+    default: {
+        // A wavy ring of 200 cubic pieces.
+        Shape s;
+        auto at = [](double t) {
+            const double r = 0.42 + 0.06 * std::sin(t * 25.0);
+            return point_d(r * std::cos(t), r * std::sin(t));
+        };
+        const int n = 200;
+        s.start = at(0.0);
+        for (int i = 0; i < n; ++i) {
+            const double t0 = 2 * M_PI * i / n;
+            const double t1 = 2 * M_PI * (i + 1) / n;
+            const point_d p0 = at(t0);
+            const point_d p3 = at(t1);
+            const point_d m1 = at(t0 + (t1 - t0) / 3);
+            const point_d m2 = at(t0 + 2 * (t1 - t0) / 3);
+            (void)p0;
+            s.pieces.push_back(Piece {true, m1, m2, i + 1 == n ? s.start : p3});
+        }
+        return s;
+    }
+    }
+}
+
+trans_affine placement(int kind, double size)
+{
+    trans_affine m = trans_affine::scaling(size);
+    if (kind == 1)
+        m = m * trans_affine::rotation(0.5);
+    return m * trans_affine::translation(Side / 2.0, Side / 2.0);
+}
+
+Graphic toGraphic(const Shape& shape)
+{
+    Graphic g;
+    g.addPoint(shape.start);
+    std::vector<Span> spans;
+    point_d from = shape.start;
+    std::uint32_t previous = 0;
+    for (std::size_t i = 0; i < shape.pieces.size(); ++i) {
+        const Piece& p = shape.pieces[i];
+        const bool last = i + 1 == shape.pieces.size();
+        const std::uint32_t end = last ? 0u : g.addPoint(p.to);
+        if (p.curve)
+            spans.emplace_back(std::uint32_t(i), previous, end, from, vector_d(p.c1.x - from.x, p.c1.y - from.y),
+                               vector_d(p.c2.x - p.to.x, p.c2.y - p.to.y), p.to);
+        else
+            spans.emplace_back(std::uint32_t(i), previous, end, from, p.to);
+        previous = end;
+        from = p.to;
+    }
+    for (Span& s : spans)
+        s.recalculate();
+    g.createSegment(spans);
+    g.recalculate();
+    return g;
+}
+
+void paint(Graphic& g, bool stroke)
+{
+    Material m;
+    if (stroke) {
+        m.setFill(NoFill);
+        m.setStrokeColor(Color(0.1, 0.2, 0.8, 0.0, 1.0));
+        m.setStrokeFill(ColorFill);
+        Stroke s;
+        s.setThickness(2.0);
+        s.setCap(Stroke::ButtCap);
+        s.setOuterJoin(Stroke::OuterJoinMiter);
+        m.setStroke(s);
+    } else {
+        m.setFillColor(Color(0.8, 0.1, 0.1, 0.0, 0.8));
+        m.setStrokeFill(NoFill);
+    }
+    g.material = m;
+}
+
+QPainterPath toPainterPath(const Shape& shape, const trans_affine& m)
+{
+    auto q = [&](const point_d& p) {
+        const point_d d = m.map(p);
+        return QPointF(d.x, d.y);
+    };
+    QPainterPath path;
+    path.moveTo(q(shape.start));
+    for (const Piece& p : shape.pieces) {
+        if (p.curve)
+            path.cubicTo(q(p.c1), q(p.c2), q(p.to));
+        else
+            path.lineTo(q(p.to));
+    }
+    path.closeSubpath();
+    return path;
+}
+
+void ours(benchmark::State& state, bool stroke)
+{
+    const int kind = int(state.range(0));
+    const double size = double(state.range(1));
+    Graphic g = toGraphic(makeShape(kind));
+    paint(g, stroke);
+    std::vector<unsigned char> pixels(std::size_t(Side) * Side * 4, 0);
+    row_accessor<unsigned char> rows(pixels.data(), Side, Side, Side * 4);
+    GraphicRenderer r;
+    const trans_affine m = placement(kind, size);
+    for (auto _ : state) {
+        r.render_pre(rows, &g, m, bounds_d());
+        benchmark::ClobberMemory();
+    }
+}
+
+void qpainter(benchmark::State& state, bool stroke)
+{
+    const int kind = int(state.range(0));
+    const double size = double(state.range(1));
+    const QPainterPath path = toPainterPath(makeShape(kind), placement(kind, size));
+    QImage image(Side, Side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(QColor::fromRgbF(0.1, 0.2, 0.8), 2.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    const QBrush brush(QColor::fromRgbF(0.8, 0.1, 0.1, 0.8));
+    for (auto _ : state) {
+        if (stroke)
+            painter.strokePath(path, pen);
+        else
+            painter.fillPath(path, brush);
+        benchmark::ClobberMemory();
+    }
+}
+
+#ifdef KREL_BENCH_CAIRO
+void cairo(benchmark::State& state, bool stroke)
+{
+    const int kind = int(state.range(0));
+    const double size = double(state.range(1));
+    const Shape shape = makeShape(kind);
+    const trans_affine m = placement(kind, size);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Side, Side);
+    cairo_t* cr = cairo_create(surface);
+    for (auto _ : state) {
+        point_d p = m.map(shape.start);
+        cairo_move_to(cr, p.x, p.y);
+        for (const Piece& piece : shape.pieces) {
+            const point_d to = m.map(piece.to);
+            if (piece.curve) {
+                const point_d a = m.map(piece.c1);
+                const point_d b = m.map(piece.c2);
+                cairo_curve_to(cr, a.x, a.y, b.x, b.y, to.x, to.y);
+            } else {
+                cairo_line_to(cr, to.x, to.y);
+            }
+        }
+        cairo_close_path(cr);
+        if (stroke) {
+            cairo_set_source_rgb(cr, 0.1, 0.2, 0.8);
+            cairo_set_line_width(cr, 2.0);
+            cairo_stroke(cr);
+        } else {
+            cairo_set_source_rgba(cr, 0.8, 0.1, 0.1, 0.8);
+            cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+            cairo_fill(cr);
+        }
+        cairo_surface_flush(surface);
+        benchmark::ClobberMemory();
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+#endif
+
+void shapesAndSizes(benchmark::internal::Benchmark* b)
+{
+    b->ArgNames({"shape", "px"});
+    for (int kind = 0; kind < 4; ++kind)
+        for (int size : {8, 32, 128, 256})
+            b->Args({kind, size});
+}
+
+void BM_Fill_Ours(benchmark::State& s) { ours(s, false); }
+void BM_Fill_QPainter(benchmark::State& s) { qpainter(s, false); }
+void BM_Stroke_Ours(benchmark::State& s) { ours(s, true); }
+void BM_Stroke_QPainter(benchmark::State& s) { qpainter(s, true); }
+BENCHMARK(BM_Fill_Ours)->Apply(shapesAndSizes);
+BENCHMARK(BM_Fill_QPainter)->Apply(shapesAndSizes);
+BENCHMARK(BM_Stroke_Ours)->Apply(shapesAndSizes);
+BENCHMARK(BM_Stroke_QPainter)->Apply(shapesAndSizes);
+#ifdef KREL_BENCH_CAIRO
+void BM_Fill_Cairo(benchmark::State& s) { cairo(s, false); }
+void BM_Stroke_Cairo(benchmark::State& s) { cairo(s, true); }
+BENCHMARK(BM_Fill_Cairo)->Apply(shapesAndSizes);
+BENCHMARK(BM_Stroke_Cairo)->Apply(shapesAndSizes);
+#endif
+
+} // namespace

@@ -1,0 +1,271 @@
+#include "kernel/render/graphic_renderer.h"
+
+#include "kernel/graphic/graphic.h"
+#include "kernel/raster/raster_utilities.h"
+#include "kernel/render/render_bounds.h"
+#include "kernel/render/render_pipeline.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace krel {
+
+namespace {
+
+bool isUnset(const bounds_d& clip)
+{
+    return clip.x1 >= clip.x2 && clip.y1 >= clip.y2;
+}
+
+// Layers are always four-channel; a grey target depth takes the colour
+// format of the same depth. Formats without alpha get no layers at all
+// (nothing can be drawn into them).
+PixelFormat layerFormatFor(PixelFormat f)
+{
+    switch (f) {
+    case RGBA8:
+    case Gray8: return RGBA8;
+    case RGBA16:
+    case Gray16: return RGBA16;
+    default: return PixelFormat(0);
+    }
+}
+
+bounds_d intersected(const bounds_d& a, const bounds_d& b)
+{
+    return bounds_d(std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2));
+}
+
+// A layer side in pixels, within the raster's limit.
+unsigned layerSide(double extent)
+{
+    if (!(extent > 0.0))
+        return 0;
+    return unsigned(std::min(std::trunc(extent), double(Raster::MaxDimension)));
+}
+
+// new alpha = trunc(alpha * mask alpha / max), colour channels untouched.
+template <class Word>
+void multiplyAlphaByMask(Raster& layer, const Raster& mask)
+{
+    constexpr double maxValue = double(Word(~Word(0)));
+    const unsigned w = std::min(layer.width(), mask.width());
+    const unsigned h = std::min(layer.height(), mask.height());
+    for (unsigned y = 0; y < h; ++y) {
+        Word* lr = reinterpret_cast<Word*>(layer.pixelData() + std::size_t(y) * layer.scanWidth());
+        const Word* mr = reinterpret_cast<const Word*>(mask.pixelData() + std::size_t(y) * mask.scanWidth());
+        for (unsigned x = 0; x < w; ++x) {
+            Word& a = lr[x * 4 + 3];
+            a = Word(std::trunc(double(a) * (double(mr[x * 4 + 3]) / maxValue)));
+        }
+    }
+}
+
+} // namespace
+
+GraphicRenderer::GraphicRenderer() = default;
+
+void GraphicRenderer::render(row_accessor<unsigned char>& buffer, Graphic* graphic, const trans_affine& transform,
+                             bounds_d clip)
+{
+    if (isUnset(clip))
+        clip = bounds_d(0.0, 0.0, double(buffer.width()), double(buffer.height()));
+    renderLayer(buffer, graphic, transform, clip, false);
+}
+
+void GraphicRenderer::render_pre(row_accessor<unsigned char>& buffer, Graphic* graphic,
+                                 const trans_affine& transform, bounds_d clip)
+{
+    premultiply = true;
+    if (isUnset(clip))
+        clip = bounds_d(0.0, 0.0, double(buffer.width()), double(buffer.height()));
+    renderLayer(buffer, graphic, transform, clip, true);
+}
+
+void GraphicRenderer::renderLayer(row_accessor<unsigned char>& buffer, Graphic* graphic,
+                                  const trans_affine& transform, bounds_d clip, bool premultiplied)
+{
+    premultiply = premultiplied;
+    if (!graphic || isUnset(clip))
+        return;
+    Graphic& g = *graphic;
+    const trans_affine T = g.m_transform * transform;
+    const bounds_d G = T.mapBounds(render_detail::boundsWithStroke(g));
+    if (clip.x2 < clip.x1 || clip.y2 < clip.y1)
+        return;
+    if (!G.isValid() || !(G.x2 >= G.x1 && G.y2 >= G.y1))
+        return;
+    if (G.x1 > clip.x2 || G.x2 < clip.x1 || G.y1 > clip.y2 || G.y2 < clip.y1)
+        return;
+    const PixelFormat layerFormat = layerFormatFor(format);
+    if (layerFormat == PixelFormat(0))
+        return;
+
+    const bool needs = !premultiplied && graphicRequiresPremult(graphic);
+    const bool conversion = !premultiplied && needs;
+    const bool withLayer =
+        g.blendingMode != 0 || !qFuzzyCompare(g.opacity, 1.0) || g.clipMode != 0 || conversion;
+
+    auto drawChildren = [&](row_accessor<unsigned char>& target, const trans_affine& t, const bounds_d& c) {
+        for (Graphic& child : g.children)
+            renderLayer(target, &child, t, c, premultiplied);
+    };
+
+    if (!withLayer) {
+        if (g.renderOrder == 0)
+            drawChildren(buffer, T, clip);
+        renderToBuffer(buffer, graphic, T, clip, premultiplied);
+        if (g.renderOrder == 1)
+            drawChildren(buffer, T, clip);
+        return;
+    }
+
+    // The layer covers the clip, cut to the children when they are clipped,
+    // rounded out to whole pixels.
+    bounds_d R = clip;
+    bool emptyLayer = false;
+    if (g.clipMode != 0) {
+        R = intersected(R, T.mapBounds(render_detail::childrenBoundsWithStroke(g)));
+        emptyLayer = !(R.x1 <= R.x2 && R.y1 <= R.y2);
+    }
+    if (R.x1 > R.x2)
+        std::swap(R.x1, R.x2);
+    if (R.y1 > R.y2)
+        std::swap(R.y1, R.y2);
+    if (!std::isnan(R.x1))
+        R.x1 = std::floor(R.x1);
+    if (!std::isnan(R.y1))
+        R.y1 = std::floor(R.y1);
+    if (!std::isnan(R.x2))
+        R.x2 = std::ceil(R.x2);
+    if (!std::isnan(R.y2))
+        R.y2 = std::ceil(R.y2);
+    const unsigned w = emptyLayer ? 0u : layerSide(R.x2 - R.x1);
+    const unsigned h = emptyLayer ? 0u : layerSide(R.y2 - R.y1);
+    const Color transparent(0.0, 0.0, 0.0, 0.0, 0.0);
+    Raster layer(w, h, layerFormat, transparent);
+    layer.setIsPremultiplied(premultiplied);
+    Raster mask;
+    if (g.clipMode != 0) {
+        mask = Raster(w, h, layerFormat, transparent);
+        mask.setIsPremultiplied(premultiplied);
+    }
+    const bool hasPixels = !layer.isNull() && layer.pixelData();
+    const trans_affine Tl = T * trans_affine::translation(-R.x1, -R.y1);
+    const bounds_d layerClip = layer.bounds();
+
+    if (g.renderOrder == 0 && hasPixels)
+        drawChildren(layer.buffer(), Tl, layerClip);
+
+    if (g.clipMode != 0) {
+        if (hasPixels) {
+            if (g.clipMode == 2) {
+                Material shapeOnly;
+                shapeOnly.setStrokeFill(NoFill);
+                renderGraphic(mask.buffer(), g, Tl, mask.bounds(), premultiplied, &shapeOnly);
+            } else {
+                renderToBuffer(mask.buffer(), graphic, Tl, mask.bounds(), premultiplied);
+            }
+        }
+    } else if (conversion) {
+        layer.setIsPremultiplied(true);
+        premultiply = true;
+        if (hasPixels)
+            renderToBuffer(layer.buffer(), graphic, Tl, layerClip, true);
+        premultiply = premultiplied;
+        layer.demultiply();
+    } else if (hasPixels) {
+        renderToBuffer(layer.buffer(), graphic, Tl, layerClip, premultiplied);
+    }
+
+    if (g.renderOrder == 1 && hasPixels)
+        drawChildren(layer.buffer(), Tl, layerClip);
+
+    if (g.clipMode != 0) {
+        if (hasPixels) {
+            if (premultiplied)
+                layer.demultiply();
+            if (layerFormat == RGBA16)
+                multiplyAlphaByMask<std::uint16_t>(layer, mask);
+            else
+                multiplyAlphaByMask<std::uint8_t>(layer, mask);
+            if (premultiplied)
+                layer.premultiply();
+        }
+        if (g.clipMode == 3) {
+            renderToBuffer(buffer, graphic, T,
+                           intersected(clip, T.mapBounds(render_detail::selfBoundsWithStroke(g))), premultiplied);
+        }
+    }
+    mask = Raster();
+
+    if (hasPixels) {
+        const point_i offset(detail::truncToInt(R.x1), detail::truncToInt(R.y1));
+        if (premultiplied)
+            RasterUtilities::compositeBuffer_pre(buffer, layer.buffer(), unsigned(g.blendingMode), offset, g.opacity,
+                                                 layerFormat);
+        else
+            RasterUtilities::compositeBuffer(buffer, layer.buffer(), unsigned(g.blendingMode), offset, g.opacity,
+                                             layerFormat);
+    }
+}
+
+void GraphicRenderer::renderToBuffer(row_accessor<unsigned char>& buffer, Graphic* graphic,
+                                     const trans_affine& transform, bounds_d clip, bool premultiplied)
+{
+    if (!graphic)
+        return;
+    renderGraphic(buffer, *graphic, transform, clip, premultiplied, nullptr);
+}
+
+void GraphicRenderer::renderGraphic(row_accessor<unsigned char>& buffer, const Graphic& graphic,
+                                    const trans_affine& transform, const bounds_d& clip, bool premultiplied,
+                                    const Material* materialOverride)
+{
+    using namespace render_detail;
+    switch (format) {
+    case RGBA8:
+    case Gray8:
+        if (premultiplied)
+            renderGraphicBody<PixelKind8Pre>(buffer, graphic, clip, transform, *this, materialOverride);
+        else
+            renderGraphicBody<PixelKind8Plain>(buffer, graphic, clip, transform, *this, materialOverride);
+        break;
+    case RGBA16:
+    case Gray16:
+        if (premultiplied)
+            renderGraphicBody<PixelKind16Pre>(buffer, graphic, clip, transform, *this, materialOverride);
+        else
+            renderGraphicBody<PixelKind16Plain>(buffer, graphic, clip, transform, *this, materialOverride);
+        break;
+    default:
+        break;
+    }
+}
+
+bool GraphicRenderer::graphicRequiresPremult(Graphic* graphic) const
+{
+    if (!graphic)
+        return false;
+    if (graphic->flags & HasJunctions)
+        return true;
+    const Material& m = graphic->material.inherit() ? material : graphic->material;
+    if (m.fill() == PatternFill || m.strokeFill() == PatternFill)
+        return true;
+    if (material.strokeFill() == GradientFill) {
+        const qint32 type = material.strokeFillData().gradient.type;
+        if (type == Gradient::AlongStroke || type == Gradient::AcrossStroke)
+            return true;
+    }
+    if (material.strokeFill() == PatternFill) {
+        const Pattern::ScaleMode mode = material.strokePattern().scaleMode();
+        if (mode == Pattern::AlongStroke || mode == Pattern::AcrossStroke)
+            return true;
+    }
+    return false;
+}
+
+} // namespace krel

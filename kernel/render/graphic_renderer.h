@@ -1,0 +1,87 @@
+#pragma once
+// Draws a vector graphic hierarchy into a pixel buffer that the caller owns.
+//
+// The buffer always holds four channels per pixel (memory order blue,
+// green, red, alpha) of 8 or 16 bits; `format` says which depth. `render`
+// draws into straight-alpha buffers, `render_pre` into premultiplied ones.
+// The transform maps the root's parent space to buffer pixels; the clip is
+// in buffer pixels, and a clip with x1 >= x2 and y1 >= y2 (the empty bounds
+// among them) means the whole buffer.
+//
+// Where a graphic blends, fades or clips its children by its own shape, it
+// and its children are drawn into an intermediate layer, which is then
+// composited onto the buffer. Each single graphic is filled and stroked with
+// its material (or `material`, when its own is marked inherited).
+//
+// A renderer is a plain value: configure it with the setters and call an
+// entry point. A render rewrites `premultiply`, so one renderer serves one
+// render at a time; graphics are only read. Nothing is cached between calls
+// and nothing is reported: what cannot be drawn is left out.
+
+#include "kernel/geometry/primitives.h"
+#include "kernel/geometry/trans_affine.h"
+#include "kernel/paint/material.h"
+#include "kernel/raster/pixel_format.h"
+#include "kernel/raster/raster.h"
+#include "kernel/render/render_types.h"
+#include "kernel/stroke/vertex_path.h"
+
+namespace krel {
+
+class Graphic;
+
+class GraphicRenderer {
+public:
+    GraphicRenderer();
+
+    void setGamma(double value) { gamma = value; }
+    void setScaleStrokes(bool on) { scaleStrokes = on; }
+    void setPremultiply(bool on) { premultiply = on; }
+    void setFormat(PixelFormat value) { format = value; }
+    void setMaterial(const Material& value) { material = value; }
+    void setFillTransform(const trans_affine& t) { fillTransform = t; }
+    void setStrokeTransform(const trans_affine& t) { strokeTransform = t; }
+
+    // Straight-alpha and premultiplied entry points.
+    void render(row_accessor<unsigned char>& buffer, Graphic* graphic, const trans_affine& transform, bounds_d clip);
+    void render_pre(row_accessor<unsigned char>& buffer, Graphic* graphic, const trans_affine& transform,
+                    bounds_d clip);
+
+    // Draws the graphic and its descendants; the transform maps the
+    // graphic's parent space to buffer pixels. An unset clip draws nothing.
+    void renderLayer(row_accessor<unsigned char>& buffer, Graphic* graphic, const trans_affine& transform,
+                     bounds_d clip, bool premultiplied);
+    // Draws one graphic alone (no children, no layer) with its complete
+    // device transform.
+    void renderToBuffer(row_accessor<unsigned char>& buffer, Graphic* graphic, const trans_affine& transform,
+                        bounds_d clip, bool premultiplied);
+    // Whether the graphic needs premultiplied blending even inside a
+    // straight-alpha render.
+    bool graphicRequiresPremult(Graphic* graphic) const;
+
+    // Selection outlines: the path, mapped by the transform and snapped to
+    // pixel centres, stroked with `width` pixels in a straight colour into
+    // 8-bit rows, solid or dashed (dashes and gaps of 4 * width). Settings of
+    // the renderer do not apply. The path is non-const only because reading
+    // moves its read position.
+    void renderAggPath(row_accessor<unsigned char>& target, VertexPath& path, const trans_affine& transform,
+                       const rgba8& color, double width);
+    void renderDashedAggPath(row_accessor<unsigned char>& target, VertexPath& path, const trans_affine& transform,
+                             const rgba8& color, double width);
+
+    // Settings (read by the pipeline; there are no getters).
+    double gamma = 0.5;
+    bool scaleStrokes = false;
+    bool premultiply = true;
+    PixelFormat format = RGBA8;
+    Material material;
+    trans_affine fillTransform;
+    trans_affine strokeTransform;
+
+private:
+    // renderToBuffer with an optional material in place of the graphic's.
+    void renderGraphic(row_accessor<unsigned char>& buffer, const Graphic& graphic, const trans_affine& transform,
+                       const bounds_d& clip, bool premultiplied, const Material* materialOverride);
+};
+
+} // namespace krel

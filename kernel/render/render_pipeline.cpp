@@ -1,0 +1,268 @@
+#include "kernel/render/render_pipeline.h"
+
+#include "kernel/render/adv_compound_shape_stroke.h"
+#include "kernel/render/paint_routes.h"
+#include "kernel/render/path_converter.h"
+#include "kernel/render/render_bounds.h"
+#include "kernel/render/stroke_pipelines.h"
+#include "kernel/stroke/complex_stroker.h"
+
+#include <agg_conv_curve.h>
+#include <agg_conv_transform.h>
+#include <agg_gamma_functions.h>
+
+#include <cmath>
+
+namespace krel::render_detail {
+
+namespace {
+
+bool overlapsStrictly(const bounds_d& b, const bounds_d& clip)
+{
+    return b.x1 < clip.x2 && b.x2 > clip.x1 && b.y1 < clip.y2 && b.y2 > clip.y1;
+}
+
+// Every coefficient within the tolerance (a NaN is not).
+bool isZero(const trans_affine& m, double tolerance)
+{
+    return std::fabs(m.sx) <= tolerance && std::fabs(m.shy) <= tolerance && std::fabs(m.shx) <= tolerance &&
+           std::fabs(m.sy) <= tolerance && std::fabs(m.tx) <= tolerance && std::fabs(m.ty) <= tolerance;
+}
+
+bool isFinite(const trans_affine& m)
+{
+    return std::isfinite(m.sx) && std::isfinite(m.shy) && std::isfinite(m.shx) && std::isfinite(m.sy) &&
+           std::isfinite(m.tx) && std::isfinite(m.ty);
+}
+
+// Adds a path in graphic coordinates, mapped by T and flattened after the
+// mapping.
+void addTransformed(RasterizerDbl& ras, VertexPath& path, const trans_affine& t)
+{
+    agg::trans_affine m(t);
+    agg::conv_transform<VertexPath, agg::trans_affine> mapped(path, m);
+    agg::conv_curve<agg::conv_transform<VertexPath, agg::trans_affine>> curves(mapped);
+    ras.add_path(curves, 0);
+}
+
+} // namespace
+
+template <class Kind>
+void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, bounds_d clip, const trans_affine& T,
+                       const GraphicRenderer& renderer, const Material* materialOverride)
+{
+    using color_type = typename Kind::color_type;
+
+    // Guards.
+    if (!(g.bounds.x2 - g.bounds.x1 <= 32000.0) && g.bounds.isValid())
+        return;
+    if (!(g.bounds.y2 - g.bounds.y1 <= 32000.0) && g.bounds.isValid())
+        return;
+    if (clip.x1 >= clip.x2 && clip.y1 >= clip.y2)
+        clip = bounds_d(0.0, 0.0, double(rows.width()), double(rows.height()));
+    if (g.paths.empty())
+        return;
+    if (clip.x2 < clip.x1 || clip.y2 < clip.y1)
+        return;
+    if (!isFinite(T))
+        return;
+    const bounds_d mapped = T.mapBounds(boundsWithStroke(g));
+    if (!mapped.isValid() || !overlapsStrictly(mapped, clip))
+        return;
+    if (rows.width() == 0 || rows.height() == 0 || !rows.buf())
+        return;
+
+    // The objects of the call.
+    typename Kind::pixfmt_type pixf(rows);
+    typename Kind::renderer_base_type base(pixf);
+    base.clip_box(detail::truncToInt(clip.x1), detail::truncToInt(clip.y1), detail::truncToInt(clip.x2 - 1.0),
+                  detail::truncToInt(clip.y2 - 1.0));
+    RasterizerDbl ras;
+    // Nothing beyond the buffer can show, so the rasteriser never needs to
+    // reach past it (which also keeps its cell coordinates non-negative).
+    const double bw = double(rows.width()) + 1.0;
+    const double bh = double(rows.height()) + 1.0;
+    const bounds_d box(std::max(clip.x1, 0.0), std::max(clip.y1, 0.0), std::min(clip.x2, bw), std::min(clip.y2, bh));
+    if (!(box.x1 < box.x2 && box.y1 < box.y2))
+        return;
+    ras.clip_box(box.x1, box.y1, box.x2, box.y2);
+    ras.gamma(agg::gamma_power(renderer.gamma));
+    ras.filling_rule(agg::fill_even_odd);
+    ras.auto_close(true);
+    ScanlineU8 sl;
+    typename Kind::span_allocator_type alloc;
+
+    const Material& working =
+        materialOverride ? *materialOverride : (g.material.inherit() ? renderer.material : g.material);
+    const bool autoClose = working.autoClose() && !(g.flags & (HasJunctions | HasHoles));
+    const ColorVariable* colorVar = g.variableIfExists<Color>("color", PathComponent);
+    const MaterialFillVariable* fillVar = g.variableIfExists<MaterialFill>("fill", PathComponent);
+    const TransformVariable* transformVar = g.variableIfExists<trans_affine>("transform", PathComponent);
+    const MaterialFill& effective = working.fillData();
+    const trans_affine identity;
+
+    // Fill stage. Branching graphics are filled path by path here until the
+    // one-pass compound fill joins.
+    for (const Path& path : g.compoundPaths) {
+        if (!autoClose) {
+            if (!path.orientation || path.segments.empty())
+                continue;
+            const bounds_d pb = T.mapBounds(path.bounds);
+            if (!pb.isValid() || !overlapsStrictly(pb, clip))
+                continue;
+        }
+        const std::size_t element = path.index < 0 ? std::size_t(-1) : std::size_t(path.index);
+        MaterialFill style = effective;
+        trans_affine F = g.inheritFillTransform ? renderer.fillTransform : g.fillTransform;
+        if (transformVar)
+            F = transformVar->value(element);
+        if (isZero(F, 1e-14))
+            F = effective.defaultTransform(g.selfBounds);
+        if (fillVar && !fillVar->value(element).inherit)
+            style = fillVar->value(element);
+        if (style.type == NoFill)
+            continue;
+
+        ras.reset();
+        VertexPath vertices;
+        PathConverter::pathToAgg(path, vertices, identity, !autoClose);
+        if (autoClose)
+            vertices.close_polygon();
+        addTransformed(ras, vertices, T);
+
+        switch (style.type) {
+        case ColorFill: {
+            Color c = style.color;
+            if (colorVar && !colorVar->value(element).inherit)
+                c = colorVar->value(element);
+            agg::render_scanlines_aa_solid(ras, sl, base, preparedColor<color_type>(c, renderer.premultiply));
+            break;
+        }
+        case GradientFill: {
+            Gradient gradient = style.gradient;
+            if (gradient.type >= Gradient::AlongStroke)
+                gradient.type = Gradient::Linear;
+            renderGradientFill(ras, sl, base, alloc, gradient, T.inverted() * F.inverted(), renderer.premultiply);
+            break;
+        }
+        case PatternFill: {
+            Raster tile = style.pattern.tintedRaster();
+            if (tile.isNull())
+                break;
+            if (renderer.premultiply)
+                tile.premultiply();
+            renderPatternFill(ras, sl, base, alloc, tile, F.inverted(), T.inverted(), style.pattern);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+    // Stroke stage.
+    const Stroke stroke = working.stroke();
+    if (working.strokeFill() == NoFill || !(stroke.thickness() > 0.0) || g.paths.empty())
+        return;
+    ras.reset();
+    double s = 1.0;
+    if (renderer.scaleStrokes && g.scaleStrokes) {
+        double sy = 1.0;
+        static_cast<const agg::trans_affine&>(T).scaling(&s, &sy);
+    }
+    const double d = stroke.thickness() * s;
+    const color_type strokeColor = preparedColor<color_type>(working.strokeColor(), renderer.premultiply);
+    const DoubleVariable* thicknessVar = g.variableIfExists<double>("thickness", PointComponent);
+    const IntVariable* dashVar = g.variableIfExists<int>("dash", SegmentComponent);
+
+    Gradient strokeGradient = working.strokeGradient();
+    Pattern strokePattern = working.strokePattern();
+    const FillType strokeFill = working.strokeFill();
+    const bool stripCandidate =
+        (strokeFill == GradientFill &&
+         (strokeGradient.type == Gradient::AlongStroke || strokeGradient.type == Gradient::AcrossStroke)) ||
+        (strokeFill == PatternFill &&
+         (strokePattern.scaleMode() == Pattern::AlongStroke || strokePattern.scaleMode() == Pattern::AcrossStroke));
+    const bool complex = !stripCandidate && (stroke.offset() != 0.0 || stroke.innerJoin() != Stroke::InnerJoinMiter ||
+                                             (g.flags & 0x6u) != 0);
+    const bool dashed = (stroke.dashMode() != Stroke::Solid || dashVar) && !stroke.dashes().empty();
+
+    if (complex) {
+        ComplexStroker stroker;
+        stroker.loadVariablesFromGraphic(const_cast<Graphic*>(&g));
+        stroker.stroke = stroke;
+        VertexPath combined;
+        for (const Path& path : g.paths) {
+            if (path.merged)
+                continue;
+            stroker.setPath(path, identity);
+            const unsigned n = stroker.path.total_vertices();
+            for (unsigned i = 0; i < n; ++i) {
+                double x = 0.0;
+                double y = 0.0;
+                const unsigned cmd = stroker.path.vertex(i, &x, &y);
+                if (i + 1 == n && agg::is_end_poly(cmd))
+                    break;
+                combined.vertices().add_vertex(x, y, cmd);
+            }
+        }
+        addTransformed(ras, combined, T);
+    } else if (dashed) {
+        VertexPath dashedPath;
+        VertexPath solidPath;
+        for (const Segment& segment : g.segments) {
+            int choice = 1;
+            if (dashVar)
+                choice = dashVar->value(segment.index);
+            if (choice > 0)
+                PathConverter::segmentToAgg(segment, dashedPath, T, 0.0);
+            else if (choice == 0 && dashVar)
+                PathConverter::segmentToAgg(segment, solidPath, T, 0.0);
+        }
+        if (strokeGradient.type == Gradient::AlongStroke || strokeGradient.type == Gradient::AcrossStroke)
+            strokeGradient.type = Gradient::Linear;
+        if (strokePattern.scaleMode() == Pattern::AlongStroke || strokePattern.scaleMode() == Pattern::AcrossStroke)
+            strokePattern.setScaleMode(Pattern::Object);
+        addDashedStroke(ras, dashedPath, stroke, s);
+        if (dashVar)
+            addSolidStroke(ras, solidPath, stroke, s);
+    } else if (stripCandidate) {
+        renderStrokeStrips(working, g, T, s, base, renderer.premultiply, renderer.format);
+        return;
+    } else {
+        adv_compound_shape_stroke shape(const_cast<Graphic*>(&g), thicknessVar, d / 2.0, T, 1.0);
+        addOffsetStrokes(ras, shape, stroke);
+    }
+
+    // Stroke paint.
+    ras.filling_rule(agg::fill_non_zero);
+    trans_affine S = g.inheritStrokeTransform ? renderer.strokeTransform : g.strokeTransform;
+    if (isZero(S, 1e-14))
+        S = working.strokeFillData().defaultTransform(boundsWithStroke(g));
+    switch (strokeFill) {
+    case ColorFill:
+        agg::render_scanlines_aa_solid(ras, sl, base, strokeColor);
+        break;
+    case GradientFill:
+        renderGradientFill(ras, sl, base, alloc, strokeGradient, T.inverted() * S.inverted(), renderer.premultiply);
+        break;
+    case PatternFill: {
+        Raster tile = strokePattern.tintedRaster();
+        if (!tile.isNull())
+            renderPatternFill(ras, sl, base, alloc, tile, S.inverted(), T.inverted(), strokePattern);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+template void renderGraphicBody<PixelKind8Pre>(row_accessor<unsigned char>&, const Graphic&, bounds_d,
+                                               const trans_affine&, const GraphicRenderer&, const Material*);
+template void renderGraphicBody<PixelKind16Pre>(row_accessor<unsigned char>&, const Graphic&, bounds_d,
+                                                const trans_affine&, const GraphicRenderer&, const Material*);
+template void renderGraphicBody<PixelKind8Plain>(row_accessor<unsigned char>&, const Graphic&, bounds_d,
+                                                 const trans_affine&, const GraphicRenderer&, const Material*);
+template void renderGraphicBody<PixelKind16Plain>(row_accessor<unsigned char>&, const Graphic&, bounds_d,
+                                                  const trans_affine&, const GraphicRenderer&, const Material*);
+
+} // namespace krel::render_detail

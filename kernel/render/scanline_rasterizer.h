@@ -1,0 +1,198 @@
+#pragma once
+// The renderer's anti-aliased scanline rasteriser: AGG's cell storage and
+// clipper under the kernel's own sweep. It behaves as AGG's
+// rasterizer_scanline_aa (same cells, coverage, gamma table and filling
+// rules) with one difference: winding covers are scaled by multiplication,
+// because AGG shifts them left, which is undefined for the negative covers
+// of every other polygon orientation.
+//
+// Coordinates handed to the cell storage must not be negative (AGG shifts
+// those too): callers keep the clip box at x, y >= 0.
+
+#include <agg_basics.h>
+#include <agg_gamma_functions.h>
+#include <agg_rasterizer_cells_aa.h>
+#include <agg_rasterizer_scanline_aa_nogamma.h>
+#include <agg_rasterizer_sl_clip.h>
+
+namespace krel {
+
+template <class Clip = agg::rasterizer_sl_clip_dbl>
+class ScanlineRasterizer {
+public:
+    using clip_type = Clip;
+    using conv_type = typename Clip::conv_type;
+    using coord_type = typename Clip::coord_type;
+
+    enum : int {
+        aa_shift = 8,
+        aa_scale = 1 << aa_shift,
+        aa_mask = aa_scale - 1,
+        aa_scale2 = aa_scale * 2,
+        aa_mask2 = aa_scale2 - 1,
+    };
+
+    explicit ScanlineRasterizer(unsigned cellBlockLimit = 1024) : m_outline(cellBlockLimit)
+    {
+        for (int i = 0; i < aa_scale; ++i)
+            m_gamma[i] = i;
+    }
+    ScanlineRasterizer(const ScanlineRasterizer&) = delete;
+    ScanlineRasterizer& operator=(const ScanlineRasterizer&) = delete;
+
+    void reset()
+    {
+        m_outline.reset();
+        m_status = Initial;
+    }
+    void clip_box(double x1, double y1, double x2, double y2)
+    {
+        reset();
+        m_clipper.clip_box(conv_type::upscale(x1), conv_type::upscale(y1), conv_type::upscale(x2),
+                           conv_type::upscale(y2));
+    }
+    void filling_rule(agg::filling_rule_e rule) { m_fillingRule = rule; }
+    void auto_close(bool on) { m_autoClose = on; }
+    template <class GammaF>
+    void gamma(const GammaF& f)
+    {
+        for (int i = 0; i < aa_scale; ++i)
+            m_gamma[i] = int(agg::uround(f(double(i) / aa_mask) * aa_mask));
+    }
+
+    void move_to_d(double x, double y)
+    {
+        if (m_outline.sorted())
+            reset();
+        if (m_autoClose)
+            close_polygon();
+        m_clipper.move_to(m_startX = conv_type::upscale(x), m_startY = conv_type::upscale(y));
+        m_status = MoveTo;
+    }
+    void line_to_d(double x, double y)
+    {
+        m_clipper.line_to(m_outline, conv_type::upscale(x), conv_type::upscale(y));
+        m_status = LineTo;
+    }
+    void close_polygon()
+    {
+        if (m_status == LineTo) {
+            m_clipper.line_to(m_outline, m_startX, m_startY);
+            m_status = Closed;
+        }
+    }
+    void add_vertex(double x, double y, unsigned cmd)
+    {
+        if (agg::is_move_to(cmd))
+            move_to_d(x, y);
+        else if (agg::is_vertex(cmd))
+            line_to_d(x, y);
+        else if (agg::is_close(cmd))
+            close_polygon();
+    }
+    template <class VertexSource>
+    void add_path(VertexSource& source, unsigned pathId = 0)
+    {
+        double x = 0.0;
+        double y = 0.0;
+        source.rewind(pathId);
+        if (m_outline.sorted())
+            reset();
+        for (unsigned cmd = source.vertex(&x, &y); !agg::is_stop(cmd); cmd = source.vertex(&x, &y))
+            add_vertex(x, y, cmd);
+    }
+
+    int min_x() const { return m_outline.min_x(); }
+    int min_y() const { return m_outline.min_y(); }
+    int max_x() const { return m_outline.max_x(); }
+    int max_y() const { return m_outline.max_y(); }
+
+    void sort()
+    {
+        if (m_autoClose)
+            close_polygon();
+        m_outline.sort_cells();
+    }
+    bool rewind_scanlines()
+    {
+        sort();
+        if (m_outline.total_cells() == 0)
+            return false;
+        m_scanY = m_outline.min_y();
+        return true;
+    }
+
+    unsigned calculate_alpha(int area) const
+    {
+        int cover = area >> (agg::poly_subpixel_shift * 2 + 1 - aa_shift);
+        if (cover < 0)
+            cover = -cover;
+        if (m_fillingRule == agg::fill_even_odd) {
+            cover &= aa_mask2;
+            if (cover > aa_scale)
+                cover = aa_scale2 - cover;
+        }
+        if (cover > aa_mask)
+            cover = aa_mask;
+        return unsigned(m_gamma[cover]);
+    }
+
+    template <class Scanline>
+    bool sweep_scanline(Scanline& sl)
+    {
+        constexpr int coverScale = 1 << (agg::poly_subpixel_shift + 1);
+        for (;;) {
+            if (m_scanY > m_outline.max_y())
+                return false;
+            sl.reset_spans();
+            unsigned count = m_outline.scanline_num_cells(unsigned(m_scanY));
+            const agg::cell_aa* const* cells = m_outline.scanline_cells(unsigned(m_scanY));
+            int cover = 0;
+            while (count) {
+                const agg::cell_aa* cell = *cells;
+                int x = cell->x;
+                int area = cell->area;
+                cover += cell->cover;
+                while (--count) {
+                    cell = *++cells;
+                    if (cell->x != x)
+                        break;
+                    area += cell->area;
+                    cover += cell->cover;
+                }
+                if (area) {
+                    const unsigned alpha = calculate_alpha(cover * coverScale - area);
+                    if (alpha)
+                        sl.add_cell(x, alpha);
+                    ++x;
+                }
+                if (count && cell->x > x) {
+                    const unsigned alpha = calculate_alpha(cover * coverScale);
+                    if (alpha)
+                        sl.add_span(x, unsigned(cell->x - x), alpha);
+                }
+            }
+            if (sl.num_spans())
+                break;
+            ++m_scanY;
+        }
+        sl.finalize(m_scanY);
+        ++m_scanY;
+        return true;
+    }
+
+private:
+    enum Status { Initial, MoveTo, LineTo, Closed };
+
+    agg::rasterizer_cells_aa<agg::cell_aa> m_outline;
+    Clip m_clipper;
+    int m_gamma[aa_scale];
+    agg::filling_rule_e m_fillingRule = agg::fill_non_zero;
+    bool m_autoClose = true;
+    coord_type m_startX = 0;
+    coord_type m_startY = 0;
+    Status m_status = Initial;
+    int m_scanY = 0;
+};
+
+} // namespace krel

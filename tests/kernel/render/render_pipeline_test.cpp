@@ -1,0 +1,274 @@
+#include "render_fixtures.h"
+
+#include "kernel/render/render_pipeline.h"
+
+using namespace krel;
+using namespace krel::test;
+
+namespace {
+
+const trans_affine identity;
+
+Graphic merged(std::initializer_list<Graphic> parts)
+{
+    Graphic g;
+    for (const Graphic& p : parts)
+        g.mergeGraphic(p, trans_affine());
+    g.recalculate();
+    return g;
+}
+
+// A graphic with a black stroke of the given thickness and no fill.
+void paintStroke(Graphic& g, double thickness, const Color& c = rgb(0, 0, 0))
+{
+    Material m;
+    m.setFill(NoFill);
+    m.setStrokeColor(c);
+    m.setStrokeFill(ColorFill);
+    Stroke s;
+    s.setThickness(thickness);
+    m.setStroke(s);
+    g.material = m;
+}
+
+} // namespace
+
+TEST(RenderPipelineTest, GraphicsWiderThanTheLimitAreNotDrawn)
+{
+    for (double width : {32000.0, 32000.5}) {
+        Graphic g = rectangle(0, 0, width, 10);
+        paintFill(g, rgb(1, 0, 0));
+        Buffer buf(20, 20);
+        GraphicRenderer r;
+        r.render(buf.rows, &g, trans_affine::scaling(1.0 / 4000.0), bounds_d());
+        EXPECT_EQ(buf.allZero(), width > 32000.0) << width;
+    }
+}
+
+TEST(RenderPipelineTest, AutoClosingFillsOpenPaths)
+{
+    for (bool autoClose : {false, true}) {
+        Graphic g = polygon({point_d(0, 0), point_d(10, 0), point_d(10, 10), point_d(0, 10)}, false);
+        paintFill(g, rgb(1, 0, 0));
+        g.material.setAutoClose(autoClose);
+        Buffer buf(12, 12);
+        GraphicRenderer r;
+        r.render(buf.rows, &g, identity, bounds_d());
+        EXPECT_EQ(buf.alpha(5, 5), autoClose ? 255u : 0u);
+    }
+}
+
+TEST(RenderPipelineTest, MergedHolesStayEmptyAndSeparatePathsOverlap)
+{
+    Graphic g = merged({rectangle(0, 0, 20, 20), rectangle(5, 5, 15, 15)});
+    ASSERT_TRUE(g.flags & HasHoles);
+    paintFill(g, rgb(1, 0, 0));
+    Buffer buf(24, 24);
+    GraphicRenderer r;
+    r.render(buf.rows, &g, identity, bounds_d());
+    EXPECT_EQ(buf.alpha(2, 2), 255u);
+    EXPECT_EQ(buf.alpha(10, 10), 0u);
+
+    // Two overlapping closed paths are separate passes: translucent paint
+    // darkens where they overlap.
+    Graphic two = merged({rectangle(0, 0, 12, 12), rectangle(6, 0, 18, 12)});
+    paintFill(two, rgb(1, 0, 0, 0.5));
+    Buffer b2(24, 24);
+    r.render_pre(b2.rows, &two, identity, bounds_d());
+    EXPECT_GT(b2.alpha(9, 5), b2.alpha(2, 5));
+}
+
+TEST(RenderPipelineTest, ColorVariableOverridesTheFillPerPath)
+{
+    Graphic g = merged({rectangle(0, 0, 8, 8), rectangle(12, 0, 20, 8)});
+    paintFill(g, rgb(1, 0, 0));
+    ColorVariable* colors = g.variable<Color>("color", PathComponent, Color(true));
+    for (const Path& p : g.paths) {
+        if (p.orientation && p.bounds.x1 < 5)
+            colors->items[std::size_t(p.index)] = rgb(0, 1, 0);
+    }
+    Buffer buf(24, 10);
+    GraphicRenderer r;
+    r.render(buf.rows, &g, identity, bounds_d());
+    EXPECT_EQ(buf.at(4, 4), (std::array<unsigned, 4> {0, 255, 0, 255}));
+    EXPECT_EQ(buf.at(16, 4), (std::array<unsigned, 4> {0, 0, 255, 255}));
+
+    // Rendering reads the variables only: a second render is identical.
+    Buffer again(24, 10);
+    r.render_pre(again.rows, &g, identity, bounds_d());
+    Buffer third(24, 10);
+    r.render_pre(third.rows, &g, identity, bounds_d());
+    EXPECT_EQ(again.bytes, third.bytes);
+    EXPECT_EQ(g.variableInfo().size(), 1u);
+}
+
+TEST(RenderPipelineTest, FillVariableAndNoneSkipPaths)
+{
+    Graphic g = merged({rectangle(0, 0, 8, 8), rectangle(12, 0, 20, 8)});
+    paintFill(g, rgb(1, 0, 0));
+    MaterialFill unset;
+    unset.inherit = true;
+    MaterialFillVariable* fills = g.variable<MaterialFill>("fill", PathComponent, unset);
+    MaterialFill none;
+    none.type = NoFill;
+    for (const Path& p : g.paths) {
+        if (p.orientation && p.bounds.x1 < 5)
+            fills->items[std::size_t(p.index)] = none;
+    }
+    Buffer buf(24, 10);
+    GraphicRenderer r;
+    r.render(buf.rows, &g, identity, bounds_d());
+    EXPECT_EQ(buf.alpha(4, 4), 0u);
+    EXPECT_EQ(buf.alpha(16, 4), 255u);
+}
+
+TEST(RenderPipelineTest, ColourPreparationRoundsHalvesAway)
+{
+    using render_detail::preparedColor;
+    const Color red = rgb(1, 0, 0, 0.5);
+    const rgba16 pre16 = preparedColor<rgba16>(red, true);
+    EXPECT_EQ(pre16.r, 32768);
+    EXPECT_EQ(pre16.a, 32768);
+    const rgba16 plain16 = preparedColor<rgba16>(red, false);
+    EXPECT_EQ(plain16.r, 65535);
+    EXPECT_EQ(plain16.a, 32768);
+    const rgba8 pre8 = preparedColor<rgba8>(red, true);
+    EXPECT_EQ(pre8.r, 128);
+    EXPECT_EQ(pre8.a, 128);
+    EXPECT_EQ(pre8.g, 0);
+    // Other formats are converted to RGB first.
+    const rgba8 hsv = preparedColor<rgba8>(Color(0.0, 1.0, 1.0, 0.0, 1.0, Color::HSV), false);
+    EXPECT_EQ(hsv.r, 255);
+    EXPECT_EQ(hsv.g, 0);
+}
+
+TEST(RenderPipelineTest, SolidScanlinesOverTransparentPixels)
+{
+    // Full coverage with an opaque colour replaces the pixel in all kinds.
+    for (PixelFormat f : {RGBA8, RGBA16}) {
+        for (bool pre : {false, true}) {
+            Graphic g = rectangle(0, 0, 10, 10);
+            paintFill(g, rgb(0, 0, 1));
+            Buffer buf(4, 4, f == RGBA16 ? 2 : 1);
+            GraphicRenderer r;
+            r.setFormat(f);
+            pre ? r.render_pre(buf.rows, &g, identity, bounds_d()) : r.render(buf.rows, &g, identity, bounds_d());
+            const unsigned full = f == RGBA16 ? 65535u : 255u;
+            EXPECT_EQ(buf.at(1, 1), (std::array<unsigned, 4> {full, 0, 0, full}));
+        }
+    }
+    // Partial coverage, straight kinds: 8-bit keeps the colour, 16-bit
+    // scales it by the coverage alpha.
+    Graphic half = rectangle(0, 0, 10, 10.5);
+    paintFill(half, rgb(0, 0, 1));
+    Buffer b8(4, 12);
+    GraphicRenderer r;
+    r.setGamma(1.0);
+    r.render(b8.rows, &half, identity, bounds_d());
+    EXPECT_EQ(b8.at(1, 10)[0], 255u);
+    EXPECT_NEAR(double(b8.alpha(1, 10)), 128.0, 1.0);
+    Buffer b16(4, 12, 2);
+    r.setFormat(RGBA16);
+    r.render(b16.rows, &half, identity, bounds_d());
+    const unsigned a = b16.alpha(1, 10);
+    EXPECT_EQ(b16.at(1, 10)[0], (65535u * a) >> 16);
+}
+
+TEST(RenderPipelineTest, StrokeRoutesFollowOffsetAndJoin)
+{
+    auto strokeOf = [](double offset, Stroke::StrokeInnerJoinType inner) {
+        Graphic g = rectangle(4, 4, 20, 20);
+        paintStroke(g, 4.0);
+        Stroke s = g.material.stroke();
+        s.setOffset(offset);
+        s.setInnerJoin(inner);
+        g.material.setStroke(s);
+        Buffer buf(24, 24);
+        GraphicRenderer r;
+        r.render(buf.rows, &g, identity, bounds_d());
+        return buf;
+    };
+    // Centred: two pixels either side of the edge x = 4.
+    const Buffer centred = strokeOf(0.0, Stroke::InnerJoinMiter);
+    EXPECT_EQ(centred.alpha(1, 12), 0u);
+    EXPECT_EQ(centred.alpha(2, 12), 255u);
+    EXPECT_EQ(centred.alpha(5, 12), 255u);
+    EXPECT_EQ(centred.alpha(6, 12), 0u);
+    EXPECT_EQ(centred.alpha(12, 12), 0u);
+    // Offset: the complex stroker moves it sideways.
+    const Buffer shifted = strokeOf(0.5, Stroke::InnerJoinMiter);
+    EXPECT_NE(shifted.bytes, centred.bytes);
+    EXPECT_EQ(shifted.alpha(12, 12), 0u);
+    // A round inner join also goes through the complex stroker and still
+    // outlines the square.
+    const Buffer round = strokeOf(0.0, Stroke::InnerJoinRound);
+    EXPECT_EQ(round.alpha(4, 12), 255u);
+    EXPECT_EQ(round.alpha(12, 12), 0u);
+}
+
+TEST(RenderPipelineTest, DashVariableChoosesDashedSolidOrNothingPerSegment)
+{
+    Graphic g = merged({polygon({point_d(1, 4), point_d(39, 4)}, false),
+                        polygon({point_d(1, 12), point_d(39, 12)}, false),
+                        polygon({point_d(1, 20), point_d(39, 20)}, false)});
+    paintStroke(g, 2.0);
+    Stroke s = g.material.stroke();
+    s.setDashes({{4.0, 4.0}});
+    s.setCap(Stroke::ButtCap);
+    g.material.setStroke(s);
+    IntVariable* dash = g.variable<int>("dash", SegmentComponent, 1);
+    ASSERT_EQ(g.segments.size(), 3u);
+    for (const Segment& seg : g.segments) {
+        const double y = seg.first().p0().y;
+        dash->items[seg.index] = y < 8 ? 1 : (y < 16 ? 0 : -1);
+    }
+    Buffer buf(40, 24);
+    GraphicRenderer r;
+    r.render(buf.rows, &g, identity, bounds_d());
+    int on = 0;
+    int off = 0;
+    for (unsigned x = 2; x < 38; ++x) {
+        (buf.alpha(x, 4) == 255 ? on : off) += 1;
+        EXPECT_EQ(buf.alpha(x, 12), 255u) << x;
+        EXPECT_EQ(buf.alpha(x, 20), 0u) << x;
+    }
+    EXPECT_GT(on, 10);
+    EXPECT_GT(off, 10);
+}
+
+TEST(RenderPipelineTest, ZeroThicknessOrNoStrokeFillLeavesTheFill)
+{
+    Graphic filledOnly = rectangle(4, 4, 20, 20);
+    paintFill(filledOnly, rgb(1, 0, 0));
+    Buffer reference(24, 24);
+    GraphicRenderer r;
+    r.render(reference.rows, &filledOnly, identity, bounds_d());
+
+    Graphic thin = rectangle(4, 4, 20, 20);
+    paintFill(thin, rgb(1, 0, 0));
+    thin.material.setStrokeFill(ColorFill);
+    Stroke s;
+    s.setThickness(0.0);
+    thin.material.setStroke(s);
+    Buffer buf(24, 24);
+    r.render(buf.rows, &thin, identity, bounds_d());
+    EXPECT_EQ(buf.bytes, reference.bytes);
+}
+
+TEST(RenderPipelineTest, StrokeScalingFollowsTheHorizontalScale)
+{
+    auto stroked = [](bool scaleStrokes) {
+        Graphic g = polygon({point_d(1, 5), point_d(9, 5)}, false);
+        paintStroke(g, 2.0);
+        Buffer buf(40, 40);
+        GraphicRenderer r;
+        r.setScaleStrokes(scaleStrokes);
+        r.render(buf.rows, &g, trans_affine::scaling(4.0), bounds_d());
+        unsigned rows = 0;
+        for (unsigned y = 0; y < 40; ++y)
+            rows += buf.alpha(20, y) > 0;
+        return rows;
+    };
+    EXPECT_EQ(stroked(false), 2u);
+    EXPECT_EQ(stroked(true), 8u);
+}
