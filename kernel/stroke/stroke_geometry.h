@@ -1,8 +1,11 @@
 #pragma once
-// Small vector helpers shared by the strokers.
+// Small vector helpers and outline-writing rules shared by the strokers.
 
+#include "kernel/geometry/bezier.h"
 #include "kernel/geometry/primitives.h"
+#include "kernel/stroke/vertex_path.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace krel::stroke {
@@ -52,5 +55,73 @@ inline double arcControlFactor(double sweep)
 
 // Control distance of a quarter circle (4/3 tan(pi/8)).
 constexpr double kQuarterCircle = 0.5522847498307935;
+
+// The point at t on the cubic of four points; the halves before and after t
+// go to `left` and `right` (four points each) when given.
+inline point_d splitCubic(const point_d* cubic, double t, point_d* left, point_d* right)
+{
+    const arcwise::SplitResult parts = arcwise::Bezier({cubic[0], cubic[1], cubic[2], cubic[3]}).split(t);
+    if (left)
+        std::copy(parts.left.points.begin(), parts.left.points.end(), left);
+    if (right)
+        std::copy(parts.right.points.begin(), parts.right.points.end(), right);
+    return parts.left.points[3];
+}
+
+// The outline's vertex rule: the first point of a contour moves there and
+// is remembered as the contour's start; later points are line ends, or
+// cubic control vertices when `control` is set.
+inline void addOutlineVertex(VertexPath& path, bool& newContour, point_d& contourStart, const point_d& point,
+                             bool control)
+{
+    if (newContour) {
+        contourStart = point;
+        path.vertices().add_vertex(point.x, point.y, agg::path_cmd_move_to);
+        newContour = false;
+        return;
+    }
+    path.vertices().add_vertex(point.x, point.y, control ? agg::path_cmd_curve4 : agg::path_cmd_line_to);
+}
+
+// A circular arc around `centre` from angle `start` turning by `sweep`
+// radians, as cubic pieces of at most a quarter turn each: two control
+// vertices and the end point per piece. The start point itself is the
+// caller's; a zero or non-finite sweep or radius adds nothing.
+template <class AddPoint>
+void addArc(const point_d& centre, double radius, double start, double sweep, AddPoint&& addPoint)
+{
+    if (!(sweep != 0.0) || !std::isfinite(sweep) || !std::isfinite(radius))
+        return;
+    constexpr double quarter = 1.57079632679489661923;
+    const int pieces = int(std::ceil(std::fabs(sweep) / quarter));
+    const double step = sweep / pieces;
+    const double k = arcControlFactor(step);
+    for (int i = 0; i < pieces; ++i) {
+        const double alpha = start + step * i, beta = alpha + step;
+        const point_d ua(std::cos(alpha), std::sin(alpha)), ub(std::cos(beta), std::sin(beta));
+        const point_d ta(-ua.y, ua.x), tb(-ub.y, ub.x);
+        addPoint(centre + (ua + ta * k) * radius, true);
+        addPoint(centre + (ub - tb * k) * radius, true);
+        addPoint(centre + ub * radius, false);
+    }
+}
+
+// The round cap's half circle around `centre`, from angle `theta` turning
+// counter-clockwise, as two quarter pieces; the start point is the
+// caller's.
+template <class AddPoint>
+void addHalfCircle(const point_d& centre, double radius, double theta, AddPoint&& addPoint)
+{
+    constexpr double quarterTurn = 1.57079632679489661923;
+    const double k = kQuarterCircle * radius;
+    for (int quarter = 0; quarter < 2; ++quarter) {
+        const double from = theta + quarter * quarterTurn, to = from + quarterTurn;
+        const point_d start(centre.x + radius * std::cos(from), centre.y + radius * std::sin(from));
+        const point_d end(centre.x + radius * std::cos(to), centre.y + radius * std::sin(to));
+        addPoint(start + point_d(-std::sin(from), std::cos(from)) * k, true);
+        addPoint(end - point_d(-std::sin(to), std::cos(to)) * k, true);
+        addPoint(end, false);
+    }
+}
 
 } // namespace krel::stroke

@@ -262,36 +262,12 @@ void Stroker::createOffsetPath()
 
 point_d Stroker::bezierWithPoints(const point_d* cubic, double t, point_d* left, point_d* right)
 {
-    const point_d p01 = cubic[0] + (cubic[1] - cubic[0]) * t;
-    const point_d p12 = cubic[1] + (cubic[2] - cubic[1]) * t;
-    const point_d p23 = cubic[2] + (cubic[3] - cubic[2]) * t;
-    const point_d p012 = p01 + (p12 - p01) * t;
-    const point_d p123 = p12 + (p23 - p12) * t;
-    const point_d p = p012 + (p123 - p012) * t;
-    if (left) {
-        left[0] = cubic[0];
-        left[1] = p01;
-        left[2] = p012;
-        left[3] = p;
-    }
-    if (right) {
-        right[0] = p;
-        right[1] = p123;
-        right[2] = p23;
-        right[3] = cubic[3];
-    }
-    return p;
+    return stroke::splitCubic(cubic, t, left, right);
 }
 
 void Stroker::addPoint(const point_d& point, bool control)
 {
-    if (newContour) {
-        contourStart = point;
-        path.vertices().add_vertex(point.x, point.y, agg::path_cmd_move_to);
-        newContour = false;
-        return;
-    }
-    path.vertices().add_vertex(point.x, point.y, control ? agg::path_cmd_curve4 : agg::path_cmd_line_to);
+    stroke::addOutlineVertex(path, newContour, contourStart, point, control);
 }
 
 void Stroker::cap(const StrokePathData&, const StrokePathData& current, const StrokePathData& next, double radius,
@@ -305,16 +281,8 @@ void Stroker::cap(const StrokePathData&, const StrokePathData& current, const St
     case 2: {
         const point_d towards = left * d;
         const double theta = std::atan2(towards.y, towards.x);
-        const double k = stroke::kQuarterCircle * radius;
         addPoint(point_d(c.x + radius * std::cos(theta), c.y + radius * std::sin(theta)), false);
-        for (int quarter = 0; quarter < 2; ++quarter) {
-            const double from = theta + quarter * kPi / 2, to = from + kPi / 2;
-            const point_d start(c.x + radius * std::cos(from), c.y + radius * std::sin(from));
-            const point_d end(c.x + radius * std::cos(to), c.y + radius * std::sin(to));
-            addPoint(start + point_d(-std::sin(from), std::cos(from)) * k, true);
-            addPoint(end - point_d(-std::sin(to), std::cos(to)) * k, true);
-            addPoint(end, false);
-        }
+        stroke::addHalfCircle(c, radius, theta, [this](const point_d& p, bool control) { addPoint(p, control); });
         break;
     }
     case 1:
@@ -418,20 +386,9 @@ void Stroker::roundCorner(const point_d& previous, const point_d& current, const
     if (end < start)
         end += 2 * kPi;
     addPoint(point_d(current.x + radius * std::cos(start), current.y + radius * std::sin(start)), false);
-    const double sweep = end - start;
-    if (!(sweep > 0.0) || !std::isfinite(sweep) || !std::isfinite(radius))
-        return;
-    const int pieces = int(std::ceil(sweep / (kPi / 2)));
-    const double step = sweep / pieces;
-    const double k = stroke::arcControlFactor(step);
-    for (int i = 0; i < pieces; ++i) {
-        const double alpha = start + step * i, beta = alpha + step;
-        const point_d ua(std::cos(alpha), std::sin(alpha)), ub(std::cos(beta), std::sin(beta));
-        const point_d ta(-ua.y, ua.x), tb(-ub.y, ub.x);
-        addPoint(current + (ua + ta * k) * radius, true);
-        addPoint(current + (ub - tb * k) * radius, true);
-        addPoint(current + ub * radius, false);
-    }
+    // The sweep is never negative here: the end angle was moved past the start.
+    stroke::addArc(current, radius, start, end - start,
+                   [this](const point_d& p, bool control) { addPoint(p, control); });
 }
 
 void Stroker::outerRound(const StrokePathData& previous, const StrokePathData& current, const StrokePathData& next,

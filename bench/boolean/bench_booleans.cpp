@@ -1,0 +1,97 @@
+// Boolean operations on whole graphics: two overlapping wavy outlines of
+// 1000 cubic spans each, two curved stars of 200 cubic spans each, and a
+// running union over 100 overlapping circles (the way the boolean node folds
+// its inputs); plus the self-intersection of a looping curve.
+
+#include "boolean_shapes.h"
+
+#include "kernel/boolean/graphic_booleaner.h"
+#include "kernel/boolean/graphic_self_intersector.h"
+#include "kernel/graphic/graphic.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using krel::Graphic;
+using krel::GraphicBooleaner;
+
+void runBoolean(benchmark::State& state, const Graphic& a, const Graphic& b, GraphicBooleaner::BooleanMode mode)
+{
+    std::size_t crossings = 0;
+    std::size_t points = 0;
+    for (auto _ : state) {
+        Graphic result = a;
+        GraphicBooleaner op(&result, const_cast<Graphic*>(&b), mode);
+        crossings = op.intersections.size();
+        points = result.points.size();
+        benchmark::DoNotOptimize(result.points.data());
+    }
+    state.counters["crossings"] = double(crossings);
+    state.counters["result points"] = double(points);
+}
+
+void BM_Wavy1000(benchmark::State& state)
+{
+    static const Graphic a = bench_shapes::toGraphic(bench_shapes::wavy(0, 0, 1000, 0.0));
+    static const Graphic b = bench_shapes::toGraphic(bench_shapes::wavy(3, 2, 1000, M_PI / 2));
+    runBoolean(state, a, b, GraphicBooleaner::BooleanMode(state.range(0)));
+}
+BENCHMARK(BM_Wavy1000)
+    ->ArgName("mode")
+    ->Arg(GraphicBooleaner::Union)
+    ->Arg(GraphicBooleaner::IntersectionRemove)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_Star200(benchmark::State& state)
+{
+    static const Graphic a = bench_shapes::toGraphic(bench_shapes::star(0, 0, 200));
+    static const Graphic b = bench_shapes::toGraphic(bench_shapes::star(150, 60, 200));
+    runBoolean(state, a, b, GraphicBooleaner::BooleanMode(state.range(0)));
+}
+BENCHMARK(BM_Star200)
+    ->ArgName("mode")
+    ->Arg(GraphicBooleaner::Union)
+    ->Arg(GraphicBooleaner::SubtractAMinusB)
+    ->Arg(GraphicBooleaner::IntersectionRemove)
+    ->Unit(benchmark::kMillisecond);
+
+// The 100 circles united one after the other into a running result.
+void BM_Union100Shapes(benchmark::State& state)
+{
+    std::vector<Graphic> shapes;
+    for (const bench_shapes::Outline& o : bench_shapes::circleGrid())
+        shapes.push_back(bench_shapes::toGraphic(o));
+    std::size_t points = 0;
+    for (auto _ : state) {
+        Graphic result;
+        for (Graphic& s : shapes)
+            GraphicBooleaner op(&result, &s, GraphicBooleaner::Union);
+        points = result.points.size();
+        benchmark::DoNotOptimize(result.points.data());
+    }
+    state.counters["result points"] = double(points);
+}
+BENCHMARK(BM_Union100Shapes)->Unit(benchmark::kMillisecond);
+
+// A curve winding around itself: a rose of 400 cubic spans.
+void BM_SelfIntersectRose(benchmark::State& state)
+{
+    std::vector<double> radii(400);
+    for (std::size_t i = 0; i < radii.size(); ++i)
+        radii[i] = 300.0 * std::cos(7.0 * double(i) * 2.0 * M_PI / double(radii.size())) + 20.0;
+    const Graphic rose = bench_shapes::toGraphic(bench_shapes::polarOutline(0, 0, radii));
+    std::size_t crossings = 0;
+    for (auto _ : state) {
+        Graphic g = rose;
+        krel::GraphicSelfIntersector op(&g);
+        crossings = op.crossings.size();
+    }
+    state.counters["crossings"] = double(crossings);
+}
+BENCHMARK(BM_SelfIntersectRose)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,93 @@
+#pragma once
+// Boolean combination of two vector graphics along their spans.
+//
+// The whole operation runs in the constructor: every crossing of a span of
+// A with a span of B becomes a point in both, B (a private copy) is merged
+// into A, the crossing points are welded and the segments split there, and
+// each resulting segment is judged inside or outside the other graphic by
+// sampling its first span. The mode decides which segments are removed.
+// A receives the result; B is only read. The intersections found stay
+// readable until the object is destroyed.
+
+#include "kernel/boolean/fb_bezier_curve.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace krel {
+
+class FBBezierIntersection;
+class Graphic;
+
+class GraphicBooleaner {
+public:
+    // Stored by the boolean node as a plain number: the values are fixed.
+    enum BooleanMode : std::int32_t {
+        Union = 0,
+        SubtractAMinusB = 1,
+        SubtractBMinusA = 2,
+        Intersection = 3,       // both outlines split at their crossings
+        IntersectionRemove = 4, // the common region only
+        CreatePoints = 5,       // A becomes one bare point per crossing
+        FindIntersections = 6,  // A is left unchanged; any unknown value acts so
+        RemoveStubs = 7,
+    };
+
+    // One record per segment of A (the merged result), at the same position.
+    struct BooleanSegment {
+        std::uint32_t index = 0;  // the segment's index when recorded; copies made at a split keep it
+        bool onExteriorA = false; // one of A's exterior-path segments
+        bool inA = false;         // came from A, or lies inside A as it was on entry
+        bool onExteriorB = false; // one of B's exterior-path segments
+        bool inB = false;         // came from B, or lies inside B
+    };
+
+    // a is modified in place; b is not touched. A null a does nothing; a null
+    // b counts as an empty graphic.
+    GraphicBooleaner(Graphic* a, Graphic* b, BooleanMode mode);
+    ~GraphicBooleaner();
+    GraphicBooleaner(const GraphicBooleaner&) = delete;
+    GraphicBooleaner& operator=(const GraphicBooleaner&) = delete;
+
+    // For each intersection in list order, the span index of its first
+    // curve (repeats kept). These are span indices of A as it was given only
+    // when nothing was inserted (CreatePoints, FindIntersections).
+    std::vector<unsigned int> intersectedSpans() const;
+
+    // The steps the constructor runs; each expects the state the previous
+    // ones leave.
+    void findIntersections();
+    void createPoints();
+    void doIntersect();
+    void populateBooleanSegments();
+    void findOverlaps();
+    void doUnion();
+    void doSubtract(bool bMinusA);
+    void doRemoveIntersecting();
+    void doRemoveStubs();
+
+    // Owned; no two lie closer than one unit.
+    std::vector<FBBezierIntersection*> intersections;
+    // One curve per span, segments in order. The intersections point into
+    // these lists, which therefore never grow after they are built.
+    std::vector<FBBezierCurve> curves1;
+    std::vector<FBBezierCurve> curves2;
+    std::vector<BooleanSegment> booleanSegments;
+    std::unique_ptr<Graphic> initialA; // A as it was on entry
+    Graphic* graphicA = nullptr;       // not owned
+    std::unique_ptr<Graphic> graphicB; // the working copy of B
+    BooleanMode mode = FindIntersections;
+
+private:
+    void insertCrossingPoints(Graphic& graphic, std::vector<FBBezierCurve>& curves, bool first);
+    void findEndPointIndices();
+    // Removes the segments at the given ascending positions and tidies A.
+    void removeAndTidy(const std::vector<unsigned int>& positions);
+
+    // Points inserted into each curve's span, parallel to the curve lists.
+    std::vector<unsigned int> m_inserted1;
+    std::vector<unsigned int> m_inserted2;
+};
+
+} // namespace krel

@@ -1,0 +1,50 @@
+#pragma once
+// The interface through which every owner of numbered parameters (nodes,
+// caches, tools, viewport layers, plug-in objects, settings pages) shows them
+// to views and editors, with the event dispatcher that announces changes.
+//
+// Threading: GUI thread only, like the dispatcher it carries.
+
+#include "studio/graph/event_dispatcher.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QUuid>
+#include <QVariant>
+
+#include <memory>
+
+namespace krel {
+
+class Parameter;
+
+class AbstractParameterModel
+{
+public:
+    AbstractParameterModel();
+    virtual ~AbstractParameterModel();
+    AbstractParameterModel(const AbstractParameterModel&) = delete;
+    AbstractParameterModel& operator=(const AbstractParameterModel&) = delete;
+
+    virtual Parameter* parameter(const unsigned int& id) const = 0;
+    virtual QVariant parameterValue(const unsigned int& id) const = 0;
+    virtual bool setParameterValue(const unsigned int& id, const QVariant& value);
+    virtual void setParameterValues(const QHash<unsigned int, QVariant>& values);
+    virtual QHash<unsigned int, QVariant> parameterValues() const;
+    virtual void beginUndoCapture();
+    virtual void endUndoCapture();
+    virtual void destroy();
+
+    void dispatchEvent(int event, void* a, void* b);
+    QUuid uniqueId() const;
+    void setUniqueId(const QUuid& id);
+    void regenUniqueId();
+    void addEventListener(IEventListener* listener, const QByteArray& key);
+    void removeEventListener(IEventListener* listener);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace krel
