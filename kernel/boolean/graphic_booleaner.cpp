@@ -3,6 +3,7 @@
 #include "kernel/boolean/boolean_support.h"
 #include "kernel/boolean/fb_bezier_intersection.h"
 #include "kernel/graphic/graphic.h"
+#include "kernel/graphic/graphics_utilities.h"
 
 #include <algorithm>
 #include <cmath>
@@ -315,11 +316,11 @@ void GraphicBooleaner::findOverlaps()
             continue;
         const Span& span = segment.first();
         if (record.inA) {
-            record.inB = boolean_support::containsPointLegacy(*graphicB, span.pointAtPercent(0.2))
-                || boolean_support::containsPointLegacy(*graphicB, span.pointAtPercent(0.8));
+            record.inB = GraphicsUtilities::graphicContainsPointLegacy(graphicB.get(), span.pointAtPercent(0.2))
+                || GraphicsUtilities::graphicContainsPointLegacy(graphicB.get(), span.pointAtPercent(0.8));
         } else if (record.inB) {
-            record.inA = boolean_support::containsPointLegacy(*initialA, span.pointAtPercent(0.2))
-                || boolean_support::containsPointLegacy(*initialA, span.pointAtPercent(0.8));
+            record.inA = GraphicsUtilities::graphicContainsPointLegacy(initialA.get(), span.pointAtPercent(0.2))
+                || GraphicsUtilities::graphicContainsPointLegacy(initialA.get(), span.pointAtPercent(0.8));
         }
     }
 }

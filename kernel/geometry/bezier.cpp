@@ -400,14 +400,23 @@ void Bezier::scale(double d)
     const point_d n1 = normal(1.0);
     const point_d p0 = points[0];
     const point_d p3 = points[3];
-    const point_d o = lineLineIntersection(p0, point_d(p0.x + 10.0 * n0.x, p0.y + 10.0 * n0.y),
-                                           p3, point_d(p3.x + 10.0 * n1.x, p3.y + 10.0 * n1.y));
     const point_d np0(p0.x + d * n0.x, p0.y + d * n0.y);
     const point_d np3(p3.x + d * n1.x, p3.y + d * n1.y);
-    const point_d d0 = derivative(0.0);
-    const point_d d1 = derivative(1.0);
-    const point_d np1 = lineLineIntersection(np0, point_d(np0.x + d0.x, np0.y + d0.y), o, points[1]);
-    const point_d np2 = lineLineIntersection(np3, point_d(np3.x + d1.x, np3.y + d1.y), o, points[2]);
+    // Parallel end normals (a straight cubic, for one) give no scaling
+    // origin: the inner controls then move with their ends, so a straight
+    // cubic is offset as the moved line instead of collapsing towards (0, 0).
+    const point_d q0(p0.x + 10.0 * n0.x, p0.y + 10.0 * n0.y);
+    const point_d q3(p3.x + 10.0 * n1.x, p3.y + 10.0 * n1.y);
+    const double det = (p0.x - q0.x) * (p3.y - q3.y) - (p0.y - q0.y) * (p3.x - q3.x);
+    point_d np1(points[1].x + d * n0.x, points[1].y + d * n0.y);
+    point_d np2(points[2].x + d * n1.x, points[2].y + d * n1.y);
+    if (det != 0.0) {
+        const point_d o = lineLineIntersection(p0, q0, p3, q3);
+        const point_d d0 = derivative(0.0);
+        const point_d d1 = derivative(1.0);
+        np1 = lineLineIntersection(np0, point_d(np0.x + d0.x, np0.y + d0.y), o, points[1]);
+        np2 = lineLineIntersection(np3, point_d(np3.x + d1.x, np3.y + d1.y), o, points[2]);
+    }
     points[0] = np0;
     points[1] = np1;
     points[2] = np2;

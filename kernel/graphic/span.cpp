@@ -106,26 +106,20 @@ void Span::recalculate()
 
     bounds.reset();
     length = 0.0;
-    // A NaN coordinate compares unequal, so such a curve is flattened too.
+    // A curve whose ends coincide is measured as a point.
     const bool distinctEnds = !(startPosition.x == endPosition.x) || !(startPosition.y == endPosition.y);
-    if (type == Curve && distinctEnds) {
-        const point_d a = p0();
-        const point_d b = p1();
-        const point_d c = p2();
-        const point_d d = p3();
-        const double extent = std::max({std::fabs(b.x - a.x), std::fabs(c.x - a.x), std::fabs(d.x - a.x),
-                                        std::fabs(b.y - a.y), std::fabs(c.y - a.y), std::fabs(d.y - a.y)});
-        if (!std::isfinite(extent) || !std::isfinite(a.x) || !std::isfinite(a.y)) {
-            // Subdividing infinite or undefined coordinates would not end
-            // before the recursion limit; the control polygon stands in.
-            const point_d polygon[4] = {a, b, c, d};
-            for (int i = 0; i < 4; ++i) {
-                bounds.include(polygon[i].x, polygon[i].y);
-                if (i > 0)
-                    length += std::hypot(polygon[i].x - polygon[i - 1].x, polygon[i].y - polygon[i - 1].y);
-            }
-            return;
-        }
+    const point_d a = p0();
+    const point_d b = p1();
+    const point_d c = p2();
+    const point_d d = p3();
+    // AGG's subdivision never meets its flatness test on non-finite
+    // coordinates and would recurse to its full depth (2^32 steps); such a
+    // curve is measured as its chord, which is non-finite as well.
+    const bool finite = std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y)
+        && std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(d.x) && std::isfinite(d.y);
+    const double extent = std::max({std::fabs(b.x - a.x), std::fabs(c.x - a.x), std::fabs(d.x - a.x),
+                                    std::fabs(b.y - a.y), std::fabs(c.y - a.y), std::fabs(d.y - a.y)});
+    if (type == Curve && distinctEnds && finite && std::isfinite(extent)) {
         // The subdivision works to a fixed distance tolerance, so its vertex
         // count grows with the square root of the curve's size: a curve of
         // 1e12 units takes millions of vertices, and near 1e300 the squared

@@ -83,6 +83,19 @@ public:
     bool operator==(const GraphicMask& other) const;
     bool operator!=(const GraphicMask& other) const { return !(*this == other); }
 
+    // This selection expressed in `target` components of the hierarchy of
+    // `graphic`: points and spans are derived from every source kind,
+    // graphics only from a select-all mask, segments and paths from none.
+    GraphicMask converted(Graphic& graphic, Component target) const;
+    // The same change in place; entries of graphics the walk does not reach
+    // keep their indices, and converting to segments or paths only renames
+    // the kind.
+    void convert(Graphic& graphic, Component target);
+    // Point and span selections of every graphic of the hierarchy grow by,
+    // or shrink by, one span of connectivity; other kinds stay as they are.
+    void grow(Graphic* graphic);
+    void shrink(Graphic* graphic);
+
     // The number of components of the mask's kind in `graphic`.
     std::uint32_t componentCount(const Graphic& graphic) const;
 

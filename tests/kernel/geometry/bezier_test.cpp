@@ -178,11 +178,14 @@ TEST(Bezier, ScaleOffsetsTheCurve)
     expectPoint(c.points[3], point_d(11, 0));
     expectPoint(c.dpoints[0][0], point_d(3 * (c.points[1].x - c.points[0].x), 3 * (c.points[1].y - c.points[0].y)));
 
-    // Parallel end normals: the scaling origin falls back to (0, 0).
+    // Parallel end normals leave no scaling origin: a straight cubic moves
+    // as the line it is, the inner controls with their ends.
     Bezier s({point_d(0, 0), point_d(1, 1), point_d(2, 1), point_d(3, 0)});
     Bezier parallel({point_d(0, 0), point_d(1, 0), point_d(2, 0), point_d(3, 0)});
     parallel.scale(1.0);
     expectPoint(parallel.points[0], point_d(0, 1));
+    expectPoint(parallel.points[1], point_d(1, 1));
+    expectPoint(parallel.points[2], point_d(2, 1));
     expectPoint(parallel.points[3], point_d(3, 1));
     s.scale(0.5);
     EXPECT_EQ(s.points.size(), 4u);
