@@ -1,13 +1,20 @@
-# krel_add_plugin(<name> SOURCES <files...> [RESOURCES <dir>] [LIBRARIES <libs...>])
+# krel_add_plugin(<name> SOURCES <files...> [RESOURCES <dir>] [LIBRARIES <libs...>]
+#                 [EXTENSIONS_DIR <dir>])
 #
 # Builds a Qt plug-in module named after its deliverable (for example
 # libkrel-shapes) into <program folder>/extensions/<name>/<name>.so and
 # copies the plug-in's resource files from <dir> (settings.json, menus.json,
 # lang/en.json, icons/, help/) beside it. The same layout is installed.
+# EXTENSIONS_DIR builds into <dir>/<name>/ instead and installs nothing
+# (plug-ins that only tests load).
 function(krel_add_plugin name)
-  cmake_parse_arguments(ARG "" "RESOURCES" "SOURCES;LIBRARIES" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCES;EXTENSIONS_DIR" "SOURCES;LIBRARIES" ${ARGN})
   add_library(${name} MODULE ${ARG_SOURCES})
-  set(_dir ${KREL_EXTENSIONS_DIR}/${name})
+  if(ARG_EXTENSIONS_DIR)
+    set(_dir ${ARG_EXTENSIONS_DIR}/${name})
+  else()
+    set(_dir ${KREL_EXTENSIONS_DIR}/${name})
+  endif()
   set_target_properties(${name} PROPERTIES
     PREFIX ""
     OUTPUT_NAME ${name}
@@ -16,6 +23,12 @@ function(krel_add_plugin name)
   target_compile_definitions(${name} PRIVATE QT_PLUGIN QT_SHARED)
   target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
   krel_set_rpath(${name} 3)
+  if(ARG_EXTENSIONS_DIR)
+    if(ARG_RESOURCES)
+      krel_copy_resources(${name} ${ARG_RESOURCES} ${_dir} "")
+    endif()
+    return()
+  endif()
   install(TARGETS ${name} LIBRARY DESTINATION ${KREL_INSTALL_BINDIR}/extensions/${name})
 
   if(ARG_RESOURCES)
@@ -42,5 +55,7 @@ function(krel_copy_resources target source dest install_dest)
   if(TARGET ${target})
     add_dependencies(${target} ${target}_resources)
   endif()
-  install(DIRECTORY ${source}/ DESTINATION ${install_dest})
+  if(install_dest)
+    install(DIRECTORY ${source}/ DESTINATION ${install_dest})
+  endif()
 endfunction()

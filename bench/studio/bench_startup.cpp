@@ -12,25 +12,18 @@
 #include "studio/core/krel_core.h"
 #include "studio/editing/resource_manager.h"
 #include "studio/gui/gui_manager.h"
+#include "tests/support/child_process.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
 #include <QMainWindow>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <string>
-#include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -40,7 +33,7 @@ QString sourceDir()
 }
 
 // The child: runs before main() when asked to, and never returns.
-int runChild()
+int childMain()
 {
     const char* flag = std::getenv("KREL_BENCH_STARTUP_CHILD");
     if (!flag || !*flag)
@@ -68,89 +61,45 @@ int runChild()
     std::_Exit(code);
 }
 
-const int childRan = runChild();
+const int childRan = childMain();
 
-bool copyTree(const QString& from, const QString& to)
+const QString kChildVariable = QStringLiteral("KREL_BENCH_STARTUP_CHILD");
+
+QString programDir()
 {
-    QDir().mkpath(to);
-    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString target = to + QLatin1Char('/') + QDir(from).relativeFilePath(path);
-        QDir().mkpath(QFileInfo(target).absolutePath());
-        if (!QFile::copy(path, target))
-            return false;
-    }
-    return true;
+    return QFileInfo(krel::test::executablePath()).absolutePath() + QStringLiteral("/../stage/bin");
 }
 
-struct Sandbox {
-    QTemporaryDir dir;
-    QString program;
-    QProcessEnvironment env;
-    bool valid = false;
-
-    Sandbox()
-    {
-        if (!dir.isValid())
-            return;
-        const QString exe = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-        const QString programDir = QFileInfo(exe).absolutePath() + QStringLiteral("/../stage/bin");
-        program = dir.path() + QStringLiteral("/program");
-        if (!copyTree(programDir, program))
-            return;
-        const QString target = program + QStringLiteral("/bench-startup");
-        if (::link(QFile::encodeName(exe).constData(), QFile::encodeName(target).constData()) != 0
-            && !QFile::copy(exe, target))
-            return;
-        program = target;
-        const QString home = dir.path() + QStringLiteral("/home");
-        QDir().mkpath(home + QStringLiteral("/.runtime"));
-        QFile::setPermissions(home + QStringLiteral("/.runtime"),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KREL_BENCH_STARTUP_CHILD"), QStringLiteral("1"));
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/.local/share"));
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/.runtime"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        const QString libs = QFileInfo(programDir + QStringLiteral("/../lib")).absoluteFilePath();
-        env.insert(QStringLiteral("LD_LIBRARY_PATH"), libs);
-        valid = true;
+// Seconds from starting the child to its report; negative on failure.
+double runChild(const krel::test::ProgramSandbox& sandbox)
+{
+    QProcess process;
+    process.setProcessEnvironment(sandbox.environment(kChildVariable, QStringLiteral("1")));
+    QElapsedTimer timer;
+    timer.start();
+    process.start(sandbox.executable, QStringList());
+    if (!process.waitForStarted(10000))
+        return -1;
+    QByteArray output;
+    while (!output.contains("shown\n")) {
+        if (!process.waitForReadyRead(30000))
+            break;
+        output += process.readAllStandardOutput();
     }
-
-    // Seconds from starting the child to its report; negative on failure.
-    double run() const
-    {
-        QProcess process;
-        process.setProcessEnvironment(env);
-        QElapsedTimer timer;
-        timer.start();
-        process.start(program, QStringList());
-        if (!process.waitForStarted(10000))
-            return -1;
-        QByteArray output;
-        while (!output.contains("shown\n")) {
-            if (!process.waitForReadyRead(30000))
-                break;
-            output += process.readAllStandardOutput();
-        }
-        const double seconds = timer.nsecsElapsed() * 1e-9;
-        process.waitForFinished(30000);
-        return output.contains("shown\n") ? seconds : -1;
-    }
-};
+    const double seconds = timer.nsecsElapsed() * 1e-9;
+    process.waitForFinished(30000);
+    return output.contains("shown\n") ? seconds : -1;
+}
 
 void BM_StartupToFirstWindow(benchmark::State& state)
 {
-    Sandbox sandbox;
-    if (!sandbox.valid || sandbox.run() < 0) {
+    krel::test::ProgramSandbox sandbox(programDir(), QStringLiteral("bench-startup"));
+    if (!sandbox.valid || runChild(sandbox) < 0) {
         state.SkipWithError("the start-up child could not run");
         return;
     }
     for (auto _ : state) {
-        const double seconds = sandbox.run();
+        const double seconds = runChild(sandbox);
         if (seconds < 0) {
             state.SkipWithError("the start-up child failed");
             return;

@@ -3,6 +3,7 @@
 // autosave interval rule exists; the scratch files themselves come with the
 // document model.
 
+#include <QString>
 #include <QVariant>
 
 #include <algorithm>
@@ -13,6 +14,10 @@ namespace krel {
 class ScratchManager
 {
 public:
+    // The scratch folder: the setting "krel.settings.scratch", by default
+    // the "scratch" folder of the application-data folder.
+    static QString scratchPath();
+
     // The autosave interval in milliseconds for the value of
     // "krel.settings.scratch_save_frequency" (minutes). A missing or
     // unreadable value means 3 minutes and the interval is never below one

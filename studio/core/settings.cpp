@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QSaveFile>
+#include <QSettings>
 
 #include <cmath>
 
@@ -193,6 +194,9 @@ struct Settings::Impl {
     QBrush marchingAnts;
     Material material;
     bool materialEdit = false;
+    // Set by `init`: this store restored the default material from the
+    // platform settings and writes it back when destroyed.
+    bool keepsMaterial = false;
 };
 
 Settings::Settings(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
@@ -201,7 +205,16 @@ Settings::Settings(QObject* parent) : QObject(parent), d(std::make_unique<Impl>(
         connect(core, &KrelCore::applicationQuitBegan, this, &Settings::saveToFiles);
 }
 
-Settings::~Settings() = default;
+Settings::~Settings()
+{
+    if (d->keepsMaterial) {
+        QSettings store;
+        store.beginGroup(QStringLiteral("app"));
+        store.setValue(QStringLiteral("material"), QVariant::fromValue(d->material));
+        store.endGroup();
+        store.sync();
+    }
+}
 
 bool Settings::loadFromFile(const QString& path)
 {
@@ -248,15 +261,24 @@ bool Settings::loadFile(const QString& path, bool allowOverride)
 
 void Settings::init()
 {
-    // The default material fills and strokes with the shipped pattern.
-    const QImage image(QStringLiteral(":/resources/default-pattern.png"));
-    if (!image.isNull()) {
-        Pattern pattern;
-        pattern.setRaster(Raster(image, true));
-        Material material;
-        material.setFillPattern(pattern);
-        material.setStrokePattern(pattern);
-        d->material = material;
+    d->keepsMaterial = true;
+    QSettings store;
+    store.beginGroup(QStringLiteral("app"));
+    const QVariant stored = store.value(QStringLiteral("material"));
+    store.endGroup();
+    if (stored.userType() == qMetaTypeId<Material>()) {
+        d->material = stored.value<Material>();
+    } else {
+        // The default material fills and strokes with the shipped pattern.
+        const QImage image(QStringLiteral(":/resources/default-pattern.png"));
+        if (!image.isNull()) {
+            Pattern pattern;
+            pattern.setRaster(Raster(image, true));
+            Material material;
+            material.setFillPattern(pattern);
+            material.setStrokePattern(pattern);
+            d->material = material;
+        }
     }
     d->scaleIncrease = getValue("krel.settings.parameter.scale.increase", 2.5).toDouble();
     d->scaleDecrease = getValue("krel.settings.parameter.scale.decrease", 0.25).toDouble();
@@ -320,6 +342,16 @@ void Settings::registerSettingsPage(const QByteArray& id, PageFactory factory, i
     while (at < d->pages.size() && d->pages[at].order >= order)
         ++at;
     d->pages.insert(at, Impl::Page{id, std::move(factory), order});
+}
+
+QVector<VariableInfo> Settings::variablePresets() const
+{
+    return {
+        {VariableDouble, PointComponent, QStringLiteral("thickness")},
+        {VariableDouble, PointComponent, QStringLiteral("offset")},
+        {VariableInt, PointComponent, QStringLiteral("decoration")},
+        {VariableColor, PathComponent, QStringLiteral("color")},
+    };
 }
 
 QList<QByteArray> Settings::pageIds() const

@@ -4,6 +4,7 @@
 // side: the style sheet with setting placeholders, the palette, cached
 // colours and shared brushes.
 
+#include "kernel/graphic/graphic.h"
 #include "kernel/paint/material.h"
 
 #include <QBrush>
@@ -62,6 +63,9 @@ public:
     // otherwise Ctrl the increase scale, otherwise 1.
     double parameterScale(Qt::KeyboardModifiers modifiers) const;
 
+    // The presets offered when creating per-element variables.
+    QVector<VariableInfo> variablePresets() const;
+
     void registerSettingsPage(const QByteArray& id, PageFactory factory, int order);
     QList<QByteArray> pageIds() const;
     SettingsPage* pageForId(const QByteArray& id) const;
@@ -82,7 +86,9 @@ public:
                                           const QColor& second);
 
     // The default material that new layers and material controls start
-    // from. Applying it to the selection needs node kinds that take a
+    // from, kept in the platform settings store (group "app", key
+    // "material") between runs: `init` restores it and the destructor of
+    // a store that was initialised writes it back. Applying it to the selection needs node kinds that take a
     // material; until those exist only the stored material changes.
     Material material() const;
     void setMaterial(const Material& material, bool applyToSelection);

@@ -27,4 +27,23 @@ QVersionNumber readVersionHeader(QIODevice& device)
     return QVersionNumber(segments);
 }
 
+QDataStream& readVersionNumber(QDataStream& stream, QVersionNumber& version)
+{
+    version = QVersionNumber();
+    quint32 count = 0;
+    stream >> count;
+    if (stream.status() != QDataStream::Ok)
+        return stream;
+    QVector<int> segments;
+    for (quint32 i = 0; i < count; ++i) {
+        qint32 segment = 0;
+        stream >> segment;
+        if (stream.status() != QDataStream::Ok)
+            return stream;
+        segments.append(segment);
+    }
+    version = QVersionNumber(segments);
+    return stream;
+}
+
 } // namespace krel

@@ -1,6 +1,7 @@
 #pragma once
 // The version number that heads preset and library files.
 
+#include <QDataStream>
 #include <QIODevice>
 #include <QVersionNumber>
 
@@ -11,5 +12,11 @@ namespace krel {
 // device, gives an empty version; nothing is allocated from the count
 // before it is checked.
 QVersionNumber readVersionHeader(QIODevice& device);
+
+// Reads a QVersionNumber in the same form from a record stream. Qt's own
+// reader reserves room for the count before reading any part; this one
+// reads part by part, so a hostile count fails at the end of the data
+// (stream status not Ok) instead of allocating.
+QDataStream& readVersionNumber(QDataStream& stream, QVersionNumber& version);
 
 } // namespace krel

@@ -14,7 +14,19 @@ class Command : public QObject
 {
     Q_OBJECT
 public:
-    enum EnableMode { Always = 0 };
+    // When the command manager enables the command.
+    enum EnableMode {
+        Always = 0,
+        ProjectOpen = 1,
+        GraphActive = 2,
+        NodeSelection = 3,
+        SceneNodeSelection = 4,
+        VirudiSelection = 5,
+        ComponentSelection = 6,
+        RasterOrVirudiSelection = 7,
+        LayerSelection = 8,
+        SelfManaged = 9,
+    };
 
     Command(CommandContainer* container, const QByteArray& id, EnableMode mode,
             QObject* parent = nullptr)

@@ -2,15 +2,20 @@
 
 #include "studio/core/core.h"
 #include "studio/core/krel_core.h"
+#include "studio/core/plugin_factory.h"
 #include "studio/core/settings.h"
 #include "studio/document/project.h"
 #include "studio/gui/dialog_pop_over.h"
 #include "studio/gui/main_window.h"
 #include "studio/gui/menu_factory.h"
+#include "studio/gui/panel.h"
 #include "studio/tools/tool_feedback_info.h"
 
 #include <QApplication>
+#include <QDataStream>
+#include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QDockWidget>
 #include <QLabel>
 #include <QScreen>
@@ -37,13 +42,12 @@ void GuiManager::init()
 
 void GuiManager::launchInterface()
 {
-    // Restoring "startup.layout" needs the panel registry of the GUI shell;
-    // until then every launch builds the default window.
-    buildDefaultWindow();
+    if (!restoreLayout(KrelCore::appDataPath() + QStringLiteral("/startup.layout")))
+        buildDefaultWindow();
     offerRecovery();
 }
 
-void GuiManager::buildDefaultWindow()
+MainWindow* GuiManager::createAppWindow()
 {
     auto* window = new MainWindow(this);
     window->setWindowTitle(QStringLiteral("Brevancor"));
@@ -67,10 +71,127 @@ void GuiManager::buildDefaultWindow()
     const QSize size(int(available.width() * 0.9), int(available.height() * 0.9));
     window->resize(size);
     window->move(available.center() - QPoint(size.width() / 2, size.height() / 2));
-    window->show();
 
     m_mainWindow = window;
     m_windows.append(window);
+    return window;
+}
+
+void GuiManager::buildDefaultWindow()
+{
+    createAppWindow()->show();
+}
+
+namespace {
+
+// The docks of a window that hold panels, in the order they were added.
+QList<QDockWidget*> panelDocks(const QMainWindow* window)
+{
+    QList<QDockWidget*> docks;
+    for (QDockWidget* dock : window->findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (qobject_cast<Panel*>(dock->widget()))
+            docks.append(dock);
+    }
+    return docks;
+}
+
+Qt::DockWidgetArea dockArea(qint32 area)
+{
+    switch (area) {
+    case Qt::LeftDockWidgetArea:
+    case Qt::RightDockWidgetArea:
+    case Qt::TopDockWidgetArea:
+    case Qt::BottomDockWidgetArea:
+        return Qt::DockWidgetArea(area);
+    default:
+        return Qt::RightDockWidgetArea;
+    }
+}
+
+} // namespace
+
+bool GuiManager::saveLayout(const QString& path) const
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        qWarning() << "Could not open layout file for saving.";
+        return false;
+    }
+    QList<QMainWindow*> windows;
+    for (const QPointer<QWidget>& window : m_windows) {
+        if (auto* main = qobject_cast<QMainWindow*>(window.data()))
+            windows.append(main);
+    }
+    QDataStream out(&file);
+    out << qint32(windows.size());
+    for (QMainWindow* window : windows) {
+        const QList<QDockWidget*> docks = panelDocks(window);
+        out << qint32(docks.size());
+        for (QDockWidget* dock : docks)
+            out << static_cast<Panel*>(dock->widget())->id() << qint32(window->dockWidgetArea(dock));
+        out << window->saveState(0);
+    }
+    qDebug().noquote() << QStringLiteral("Save layout ") + path;
+    return true;
+}
+
+bool GuiManager::restoreLayout(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "Could not open layout file for reading.";
+        return false;
+    }
+    if (!windows().isEmpty())
+        destroyInterface();
+
+    KrelCore* core = KrelCore::instance();
+    QDataStream in(&file);
+    qint32 windowCount = 0;
+    in >> windowCount;
+    // Every window record takes at least eight bytes, so a damaged count
+    // ends with the data instead of making windows from nothing.
+    for (qint32 i = 0; i < windowCount && in.status() == QDataStream::Ok; ++i) {
+        qint32 dockCount = 0;
+        in >> dockCount;
+        if (in.status() != QDataStream::Ok)
+            break;
+        QMainWindow* window = nullptr;
+        if (i == 0) {
+            window = createAppWindow();
+        } else {
+            window = new QMainWindow();
+            window->setAttribute(Qt::WA_DeleteOnClose);
+            m_windows.append(window);
+        }
+        for (qint32 j = 0; j < dockCount && in.status() == QDataStream::Ok; ++j) {
+            QByteArray id;
+            qint32 area = 0;
+            in >> id >> area;
+            if (in.status() != QDataStream::Ok || !core)
+                break;
+            Panel* panel = core->plugins()->createPanel(id);
+            if (!panel)
+                continue;
+            auto* dock = new QDockWidget(translateString(id), window);
+            dock->setObjectName(QString::fromLatin1(id));
+            dock->setWidget(panel);
+            window->addDockWidget(dockArea(area), dock);
+        }
+        QByteArray state;
+        in >> state;
+        if (in.status() != QDataStream::Ok)
+            break;
+        window->restoreState(state, 0);
+        window->show();
+    }
+    if (in.status() != QDataStream::Ok || windows().isEmpty()) {
+        // A damaged file must not leave the program without its window.
+        qWarning().noquote() << QStringLiteral("Could not read layout file: ") + path;
+        destroyInterface();
+        return false;
+    }
+    return true;
 }
 
 bool GuiManager::hasRecoverableScratchFiles()
@@ -106,6 +227,8 @@ void GuiManager::destroyInterface()
         }
     }
     m_windows.clear();
+    if (m_feedback && !m_feedback->parent())
+        delete m_feedback.data();
     m_destroying = false;
 }
 
@@ -127,6 +250,13 @@ bool GuiManager::processKeyEvent(QKeyEvent* event)
 
 ToolFeedbackInfo* GuiManager::toolFeedback() const
 {
+    // A restored layout may hold no feedback dock: a floating one serves.
+    if (!m_feedback) {
+        auto* self = const_cast<GuiManager*>(this);
+        self->m_feedback = new ToolFeedbackInfo();
+        self->m_feedback->setAttribute(Qt::WA_DeleteOnClose);
+        self->m_feedback->show();
+    }
     return m_feedback;
 }
 
@@ -138,8 +268,7 @@ void GuiManager::clearToolFeedback()
 
 void GuiManager::windowClosed(QWidget* window)
 {
-    Q_UNUSED(window)
-    if (m_destroying)
+    if (m_destroying || window != m_mainWindow)
         return;
     if (auto* core = KrelCore::instance())
         core->quitApplication();
@@ -161,7 +290,8 @@ QList<QWidget*> GuiManager::windows() const
 
 void GuiManager::prepareForQuit()
 {
-    // Saving "startup.layout" needs the layout format of the GUI shell.
+    if (applicationSetting("krel.settings.gui.save_on_exit", true).toBool())
+        saveLayout(KrelCore::appDataPath() + QStringLiteral("/startup.layout"));
 }
 
 void GuiManager::projectDidOpen(Project* project)

@@ -2,8 +2,9 @@
 // The interface: windows, menus and the tool-feedback panel.
 //
 // Scaffolding: this least version shows one main window at 90 % of the
-// screen and asks about restoring after an unclean shutdown; panels, the
-// menu bar, layouts and the start page come with the GUI shell.
+// screen (or the windows and docked panels that "startup.layout" records)
+// and asks about restoring after an unclean shutdown; panel activation,
+// the menu bar and the start page come with the GUI shell.
 
 #include <QList>
 #include <QObject>
@@ -15,6 +16,7 @@ class QWidget;
 
 namespace krel {
 
+class MainWindow;
 class MenuFactory;
 class Project;
 class Settings;
@@ -41,6 +43,11 @@ public:
     // interface itself is being torn down.
     void windowClosed(QWidget* window);
 
+    // The arrangement of windows and docked panels: per window its panels
+    // (id and dock area) and its saved state.
+    bool saveLayout(const QString& path) const;
+    bool restoreLayout(const QString& path);
+
     QMainWindow* mainWindow() const;
     QList<QWidget*> windows() const;
 
@@ -54,6 +61,7 @@ public slots:
 
 private:
     void buildDefaultWindow();
+    MainWindow* createAppWindow();
     void offerRecovery();
 
     MenuFactory* m_menus;

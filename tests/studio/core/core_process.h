@@ -8,6 +8,8 @@
 // child recognises the scenario from its environment before main() runs,
 // performs it and exits with the number of failed checks.
 
+#include "support/child_process.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -17,17 +19,11 @@
 namespace krel::test {
 
 // A private program folder, home folder and application-data path.
-struct CoreSandbox {
+struct CoreSandbox : ProgramSandbox {
     CoreSandbox();
-    ~CoreSandbox();
 
-    QString root;     // temporary folder holding everything
-    QString program;  // the copy of the program folder
-    QString home;     // HOME of the child
     QString appData;  // the child's application-data folder
     QString config;   // the child's platform settings file
-
-    bool valid = false;
 };
 
 struct ScenarioResult {

@@ -1,0 +1,382 @@
+// The child side of the plug-in tests: the parent arranges the program
+// folder's "extensions" (see plugin_test.cpp), the child starts the
+// application and checks what loading made of it. Nothing here may rely on
+// static objects of the test program: these functions run before main().
+
+#include "plugin_scenarios.h"
+
+#include "studio/core/core.h"
+#include "studio/core/help_manager.h"
+#include "studio/core/iplugin.h"
+#include "studio/core/krel_core.h"
+#include "studio/core/localization.h"
+#include "studio/core/plugin_factory.h"
+#include "studio/core/project_plugin.h"
+#include "studio/core/settings.h"
+#include "studio/editing/default_command.h"
+#include "studio/editing/resource_manager.h"
+#include "studio/graph/node.h"
+#include "studio/gui/default_panel.h"
+#include "studio/gui/gui_manager.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QDockWidget>
+#include <QFile>
+#include <QMainWindow>
+#include <QSettings>
+
+#include <cstdio>
+
+namespace krel::test {
+
+namespace {
+
+QStringList& messages()
+{
+    static QStringList list;
+    return list;
+}
+
+void collectMessage(QtMsgType, const QMessageLogContext&, const QString& text)
+{
+    messages().append(text);
+    std::fprintf(stderr, "log: %s\n", qPrintable(text));
+}
+
+bool logged(const QString& text)
+{
+    return messages().contains(text);
+}
+
+bool loggedContaining(const QString& part)
+{
+    for (const QString& message : messages()) {
+        if (message.contains(part))
+            return true;
+    }
+    return false;
+}
+
+struct Checker {
+    int failures = 0;
+    void check(bool ok, const char* what, int line)
+    {
+        if (!ok) {
+            std::fprintf(stderr, "FAIL (line %d): %s\n", line, what);
+            ++failures;
+        }
+    }
+};
+
+#define CHECK(condition) checker.check(bool(condition), #condition, __LINE__)
+
+QString extensions()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/extensions");
+}
+
+// A project plug-in that stores one number.
+class NumberPlugin : public ProjectPlugin
+{
+public:
+    NumberPlugin() : ProjectPlugin("krel.test.number") {}
+    void writeToStream(QDataStream& stream) override { stream << number; }
+    void readFromStream(QDataStream& stream, const QVersionNumber& version) override
+    {
+        stream >> number;
+        readVersion = version;
+    }
+    qint32 number = 0;
+    QVersionNumber readVersion;
+};
+
+class PlainNode : public Node
+{
+public:
+    PlainNode() : Node(QByteArrayLiteral("krel.test.plain"), 1) {}
+};
+
+} // namespace
+
+int scenario_plugins_load(int& argc, char** argv)
+{
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    QList<IPlugin*> added;
+    QObject::connect(core.plugins(), &PluginFactory::pluginAdded,
+                     [&](IPlugin* plugin) { added.append(plugin); });
+    core.init(ResourceManager());
+
+    // Folders b, A and c load in the order A, b, c; the foreign plug-in,
+    // the broken file and the folder of resources contribute nothing.
+    const QList<IPlugin*> plugins = core.plugins()->plugins();
+    CHECK(plugins.size() == 3);
+    CHECK(added == plugins);
+    if (plugins.size() == 3) {
+        CHECK(plugins[0]->folderPath() == extensions() + QStringLiteral("/A"));
+        CHECK(plugins[1]->folderPath() == extensions() + QStringLiteral("/b"));
+        CHECK(plugins[2]->folderPath() == extensions() + QStringLiteral("/c"));
+        // The same id thrice: the first loaded is found.
+        CHECK(core.plugins()->pluginWithId("krel.test.alpha") == plugins[0]);
+    }
+    CHECK(core.plugins()->pluginWithId("krel.test.ALPHA") == nullptr);
+    CHECK(!core.settings()->exists("krel.test.resources.setting"));
+    CHECK(loggedContaining(QStringLiteral("/x/x.so")));
+
+    // The plug-in's texts and settings were there inside `initialize`.
+    CHECK(logged(QStringLiteral("initialize krel.test.alpha in %1/A sees text 'Hello' and setting '7'")
+                     .arg(extensions())));
+
+    // Nodes: named with the translation of their id, initialised on request.
+    Node* node = core.plugins()->createNode("krel.test.alpha.node", true);
+    CHECK(node && node->name() == QLatin1String("Alpha Node *"));
+    delete node;
+    node = core.plugins()->createNode("krel.test.alpha.node", false);
+    CHECK(node && node->name() == QLatin1String("Alpha Node"));
+    delete node;
+    CHECK(core.plugins()->getNodeInfo("krel.test.alpha.node").pluginId == "krel.test.alpha");
+    CHECK(core.plugins()->getNodeInfo("krel.test.alpha.node").title == QLatin1String("Alpha Node"));
+    CHECK(core.plugins()->createNode("x", true) == nullptr);
+    CHECK(logged(QStringLiteral("Could not find node: x")));
+    CHECK(core.plugins()->searchNodes(QStringLiteral("ALPHA N")).size() == 1);
+
+    // Help: the program's table, then the plug-ins' in order; later wins.
+    HelpManager* help = core.help();
+    CHECK(help->urlForId("krel.test.alpha.node")
+          == QUrl::fromLocalFile(extensions() + QStringLiteral("/c/help/c.html")));
+    CHECK(help->urlForId("krel.test.only_a") == QUrl::fromLocalFile(extensions() + QStringLiteral("/A/help/a.html")));
+    CHECK(help->urlForId("unknown")
+          == QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + QStringLiteral("/help/en/index.html")));
+    CHECK(help->homeUrl()
+          == QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + QStringLiteral("/help/en/index.html")));
+    emit core.localization()->languageChanged();
+    CHECK(help->urlForId("krel.test.alpha.node")
+          == QUrl::fromLocalFile(extensions() + QStringLiteral("/c/help/c.html")));
+    return checker.failures;
+}
+
+int scenario_plugins_host_version(int& argc, char** argv)
+{
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    core.init(ResourceManager());
+    const QList<IPlugin*> plugins = core.plugins()->plugins();
+    CHECK(plugins.size() == 1 && plugins.first()->id() == QLatin1String("krel.test.alpha"));
+    CHECK(logged(QStringLiteral("Plugin Newer  requires a minimum host version of: 1.2.26")));
+    CHECK(!core.settings()->exists("krel.test.newer.setting"));
+    CHECK(core.settings()->exists("krel.test.alpha.setting"));
+    CHECK(core.plugins()->getNodeInfo("krel.test.newer.node").id.isEmpty());
+    return checker.failures;
+}
+
+int scenario_plugins_init_fails(int& argc, char** argv)
+{
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    int added = 0;
+    QObject::connect(core.plugins(), &PluginFactory::pluginAdded, [&](IPlugin*) { ++added; });
+    core.init(ResourceManager());
+    CHECK(logged(QStringLiteral("Plugin Failed to initialize: Failing  version: 1.0.0")));
+    CHECK(core.plugins()->plugins().isEmpty());
+    CHECK(added == 0);
+    CHECK(core.plugins()->pluginWithId("krel.test.failing") == nullptr);
+    // Its resources stay merged and what it registered stays registered.
+    CHECK(core.settings()->getValue("krel.test.failing.setting").toInt() == 3);
+    CHECK(core::languageCode() == QLatin1String("en"));
+    CHECK(translateString("krel.test.failing.greeting") == QLatin1String("Hi"));
+    bool menus = false;
+    for (const Resource& resource : core.resources()->resourcesForType(Resource::MenusJson))
+        menus = menus || resource.path == extensions() + QStringLiteral("/failing/menus.json");
+    CHECK(menus);
+    CHECK(core.plugins()->getNodeInfo("krel.test.failing.node").id == "krel.test.failing.node");
+    return checker.failures;
+}
+
+int scenario_registry_with_core(int& argc, char** argv)
+{
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    core.init(ResourceManager());
+    PluginFactory* registry = core.plugins();
+
+    // The framework's project plug-ins are there after `init`.
+    for (const QByteArray& id : {QByteArrayLiteral("krel.plugin.viewport.state_saver"),
+                                 QByteArrayLiteral("krel.plugin.node.param_layout_state_saver")}) {
+        ProjectPlugin* plugin = registry->createProjectPlugin(id);
+        CHECK(plugin && plugin->id() == id);
+        delete plugin;
+    }
+
+    // Node titles come from the language files; the id stands in without.
+    registry->registerPluginNode(NodeInformation([] { return new PlainNode(); }));
+    NodeInformation plain;
+    plain.id = "krel.test.plain";
+    plain.factory = [] { return new PlainNode(); };
+    registry->registerPluginNode(plain);
+    CHECK(registry->getNodeInfo("krel.test.plain").title == QLatin1String("krel.test.plain"));
+    Node* node = registry->createNode("krel.test.plain", false);
+    CHECK(node && node->name() == QLatin1String("krel.test.plain"));
+    delete node;
+
+    // Commands: an unknown id only says so when run.
+    Command* command = registry->createCommand(nullptr, "krel.test.nothing");
+    CHECK(dynamic_cast<DefaultCommand*>(command) != nullptr);
+    if (command) {
+        CHECK(command->enableMode() == Command::Always);
+        command->execute();
+    }
+    CHECK(logged(QStringLiteral("Command: krel.test.nothing could not be loaded.")));
+    delete command;
+
+    // Project plug-in records.
+    registry->registerPluginProject("krel.test.number", [] { return new NumberPlugin(); });
+    NumberPlugin written;
+    written.number = 42;
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << static_cast<ProjectPlugin*>(&written);
+    }
+    {
+        QDataStream in(bytes);
+        ProjectPlugin* read = nullptr;
+        in >> read;
+        auto* number = dynamic_cast<NumberPlugin*>(read);
+        CHECK(in.status() == QDataStream::Ok);
+        CHECK(number && number->number == 42 && number->id() == "krel.test.number");
+        CHECK(number && number->readVersion == QVersionNumber(1, 2, 25));
+        delete read;
+    }
+    {
+        // A plug-in that writes nothing: the version and the id only.
+        ProjectPlugin empty("krel.test.empty");
+        QByteArray record;
+        QDataStream out(&record, QIODevice::WriteOnly);
+        out << &empty;
+        QByteArray expected;
+        QDataStream head(&expected, QIODevice::WriteOnly);
+        head << QVersionNumber(1, 2, 25) << QByteArray("krel.test.empty");
+        CHECK(record == expected);
+
+        // Unknown id: null, the stream not Ok, nothing read past the id.
+        QDataStream in(record);
+        ProjectPlugin* read = reinterpret_cast<ProjectPlugin*>(&empty);
+        in >> read;
+        CHECK(read == nullptr);
+        CHECK(in.status() != QDataStream::Ok);
+        CHECK(logged(QStringLiteral("Could not find project plugin: krel.test.empty")));
+    }
+    {
+        // A cut record makes nothing.
+        QDataStream in(bytes.left(6));
+        ProjectPlugin* read = nullptr;
+        in >> read;
+        CHECK(read == nullptr && in.status() != QDataStream::Ok);
+    }
+
+    // An id without a page of its own gets the program's "invalid" page.
+    HelpManager* help = core.help();
+    CHECK(help->urlForId("krel.test.nothing").isValid());
+    return checker.failures;
+}
+
+int scenario_material_is_kept(int& argc, char** argv)
+{
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    {
+        KrelCore core(argc, argv);
+        const bool second = QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/second-run"));
+        core.init(ResourceManager());
+        Material material = core.settings()->material();
+        if (!second) {
+            // The shipped pattern until something is stored.
+            CHECK(material.fillPattern().raster().width() == 32);
+            Material changed;
+            changed.setFillColor(Color(0.25, 0.5, 0.75, 0.0, 1.0));
+            core.settings()->setMaterial(changed, false);
+        } else {
+            CHECK(material.fillColor() == Color(0.25, 0.5, 0.75, 0.0, 1.0));
+        }
+        const QVector<VariableInfo> presets = core.settings()->variablePresets();
+        CHECK(presets.size() == 4);
+        if (presets.size() == 4) {
+            CHECK(presets[0].name == QLatin1String("thickness") && presets[0].type == VariableDouble
+                  && presets[0].component == PointComponent);
+            CHECK(presets[1].name == QLatin1String("offset") && presets[1].type == VariableDouble);
+            CHECK(presets[2].name == QLatin1String("decoration") && presets[2].type == VariableInt);
+            CHECK(presets[3].name == QLatin1String("color") && presets[3].type == VariableColor
+                  && presets[3].component == PathComponent);
+        }
+    }
+    QSettings store;
+    store.beginGroup(QStringLiteral("app"));
+    CHECK(QByteArray(store.value(QStringLiteral("material")).typeName()) == "krel::Material");
+    return checker.failures;
+}
+
+int scenario_layout_restore_and_save(int& argc, char** argv)
+{
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    core.init(ResourceManager());
+    // The parent wrote a layout naming a panel that no plug-in provides.
+    CHECK(core.launchGui());
+    GuiManager* gui = core.gui();
+    CHECK(gui->windows().size() == 1);
+    QMainWindow* window = gui->mainWindow();
+    CHECK(window && window->isVisible());
+    DefaultPanel* placeholder = nullptr;
+    if (window) {
+        for (QDockWidget* dock : window->findChildren<QDockWidget*>()) {
+            if (auto* panel = qobject_cast<DefaultPanel*>(dock->widget()))
+                placeholder = panel;
+        }
+    }
+    CHECK(placeholder && placeholder->id() == "krel.panel.gone");
+
+    // Saving writes the same id back, in its dock area.
+    const QString copy = KrelCore::appDataPath() + QStringLiteral("/copy.layout");
+    CHECK(gui->saveLayout(copy));
+    QFile file(copy);
+    CHECK(file.open(QIODevice::ReadOnly));
+    QDataStream in(&file);
+    qint32 windows = 0, docks = 0, area = 0;
+    QByteArray id, state;
+    in >> windows >> docks >> id >> area >> state;
+    CHECK(in.status() == QDataStream::Ok && windows == 1 && docks == 1);
+    CHECK(id == "krel.panel.gone" && area == Qt::LeftDockWidgetArea && !state.isEmpty());
+    file.close();
+
+    // Missing and damaged files are refused; the caller builds the default.
+    CHECK(!gui->restoreLayout(KrelCore::appDataPath() + QStringLiteral("/none.layout")));
+    CHECK(logged(QStringLiteral("Could not open layout file for reading.")));
+    QFile damaged(KrelCore::appDataPath() + QStringLiteral("/damaged.layout"));
+    CHECK(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray::fromHex("7fffffff00000003ffff"));
+    damaged.close();
+    CHECK(!gui->restoreLayout(damaged.fileName()));
+    CHECK(gui->windows().isEmpty());
+    CHECK(!gui->saveLayout(QStringLiteral("/proc/no/such/folder/startup.layout")));
+    CHECK(logged(QStringLiteral("Could not open layout file for saving.")));
+
+    // Quitting saves the layout when the setting allows (its default).
+    QFile::remove(KrelCore::appDataPath() + QStringLiteral("/startup.layout"));
+    gui->prepareForQuit();
+    CHECK(QFile::exists(KrelCore::appDataPath() + QStringLiteral("/startup.layout")));
+    core.settings()->setValue("krel.settings.gui.save_on_exit", false);
+    QFile::remove(KrelCore::appDataPath() + QStringLiteral("/startup.layout"));
+    gui->prepareForQuit();
+    CHECK(!QFile::exists(KrelCore::appDataPath() + QStringLiteral("/startup.layout")));
+    core.closeGui();
+    return checker.failures;
+}
+
+} // namespace krel::test
