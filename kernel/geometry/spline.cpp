@@ -2,6 +2,7 @@
 
 #include "kernel/boolean/fb_bezier_curve.h"
 #include "kernel/boolean/fb_bezier_intersection.h"
+#include "kernel/geometry/stream_utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -558,15 +559,7 @@ QDataStream& operator>>(QDataStream& s, Spline& spline)
     quint32 count = 0;
     s >> version >> count;
     std::vector<SplinePoint> keys;
-    // No reservation from the stored count: a hostile count only costs the
-    // reads the stream can actually satisfy.
-    for (quint32 i = 0; i < count && s.status() == QDataStream::Ok; ++i) {
-        SplinePoint k;
-        s >> k;
-        if (s.status() != QDataStream::Ok)
-            break;
-        keys.push_back(k);
-    }
+    readCountedEntries<SplinePoint>(s, std::int64_t(count), keys);
     if (s.status() != QDataStream::Ok)
         keys.clear();
     spline.m_points = std::move(keys);

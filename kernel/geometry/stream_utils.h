@@ -18,10 +18,11 @@ namespace krel {
 // first entry that leaves the stream in an error state; that entry is not
 // appended. True when every entry was read.
 //
-// `out` needs `push_back` of `Entry`; a fresh `Entry` is value-initialised
-// before each read.
+// `out` needs `push_back` of `Entry`; each entry starts as a copy of
+// `initial` before it is read, for readers that leave fields alone.
 template <class Entry, class Container, class ReadOne>
-bool readCountedEntries(QDataStream& s, std::int64_t count, Container& out, ReadOne&& readOne)
+bool readCountedEntries(QDataStream& s, std::int64_t count, Container& out, ReadOne&& readOne,
+                        const Entry& initial = Entry {})
 {
     if (s.status() != QDataStream::Ok)
         return false;
@@ -30,7 +31,7 @@ bool readCountedEntries(QDataStream& s, std::int64_t count, Container& out, Read
         return false;
     }
     for (std::int64_t i = 0; i < count; ++i) {
-        Entry e {};
+        Entry e(initial);
         readOne(s, e);
         if (s.status() != QDataStream::Ok)
             return false;

@@ -1,5 +1,7 @@
 #include "kernel/graphic/graphic_id.h"
 
+#include "kernel/geometry/stream_utils.h"
+
 namespace krel {
 
 QDataStream& operator<<(QDataStream& s, const GraphicId& id)
@@ -18,19 +20,11 @@ QDataStream& operator>>(QDataStream& s, GraphicId& id)
     if (s.status() != QDataStream::Ok)
         return s;
     id.uuid = uuid;
-    if (n < 0) {
-        s.setStatus(QDataStream::ReadCorruptData);
-        return s;
-    }
-    // Elements are appended one by one as they arrive, so a huge count in a
-    // short stream stops at the end of the data instead of allocating.
-    for (qint32 k = 0; k < n; ++k) {
+    readCountedEntries<std::uint32_t>(s, n, id.path, [](QDataStream& in, std::uint32_t& element) {
         qint32 v = 0;
-        s >> v;
-        if (s.status() != QDataStream::Ok)
-            return s;
-        id.path.push_back(std::uint32_t(v));
-    }
+        in >> v;
+        element = std::uint32_t(v);
+    });
     return s;
 }
 

@@ -1,5 +1,6 @@
 #include "kernel/graphic/path.h"
 
+#include "kernel/geometry/stream_utils.h"
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/segment.h"
 
@@ -255,20 +256,9 @@ QDataStream& operator>>(QDataStream& s, Path& path)
     double length = 0.0;
     qint32 n = 0;
     s >> version >> orientation >> length >> n;
-    if (s.status() != QDataStream::Ok)
-        return s;
-    if (n < 0) {
-        s.setStatus(QDataStream::ReadCorruptData);
-        return s;
-    }
     std::vector<PathSegment> read;
-    for (qint32 i = 0; i < n; ++i) {
-        PathSegment e;
-        s >> e;
-        if (s.status() != QDataStream::Ok)
-            return s;
-        read.push_back(e);
-    }
+    if (!readCountedEntries<PathSegment>(s, n, read))
+        return s;
     bounds_d b;
     bool reserved = false;
     qint32 index = 0;

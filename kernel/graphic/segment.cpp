@@ -1,5 +1,6 @@
 #include "kernel/graphic/segment.h"
 
+#include "kernel/geometry/stream_utils.h"
 #include "kernel/graphic/graphic.h"
 
 #include <algorithm>
@@ -561,22 +562,9 @@ QDataStream& operator>>(QDataStream& s, Segment& seg)
     qint16 version = 0;
     qint32 n = 0;
     s >> version >> n;
-    if (s.status() != QDataStream::Ok)
-        return s;
-    if (n < 0) {
-        s.setStatus(QDataStream::ReadCorruptData);
-        return s;
-    }
-    // Spans are collected as they arrive; a count larger than the data ends
-    // with the stream, not with an allocation of that size.
     std::vector<Span> read;
-    for (qint32 i = 0; i < n; ++i) {
-        Span sp;
-        s >> sp;
-        if (s.status() != QDataStream::Ok)
-            return s;
-        read.push_back(sp);
-    }
+    if (!readCountedEntries<Span>(s, n, read))
+        return s;
     qint32 start = 0;
     qint32 low = 0;
     qint32 high = 0;

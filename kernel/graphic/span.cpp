@@ -4,6 +4,7 @@
 
 #include <agg_curves.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace krel {
@@ -88,6 +89,14 @@ double Span::quadBezier(double t, double a, double b, double c, double d)
     return mt * mt * mt * a + 3.0 * mt * mt * t * b + 3.0 * mt * t * t * c + t * t * t * d;
 }
 
+namespace {
+
+// Curves up to this size (in the drawing's units) are measured at the full
+// default precision.
+constexpr double MaxPreciseCurveExtent = 1e7;
+
+} // namespace
+
 void Span::recalculate()
 {
     if (std::isnan(controlOut.x) || std::isnan(controlOut.y))
@@ -108,8 +117,26 @@ void Span::recalculate()
     // curve is measured as its chord, which is non-finite as well.
     const bool finite = std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y)
         && std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(d.x) && std::isfinite(d.y);
-    if (type == Curve && distinctEnds && finite) {
-        agg::curve4 curve(a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y);
+    const double extent = std::max({std::fabs(b.x - a.x), std::fabs(c.x - a.x), std::fabs(d.x - a.x),
+                                    std::fabs(b.y - a.y), std::fabs(c.y - a.y), std::fabs(d.y - a.y)});
+    if (type == Curve && distinctEnds && finite && std::isfinite(extent)) {
+        // The subdivision works to a fixed distance tolerance, so its vertex
+        // count grows with the square root of the curve's size: a curve of
+        // 1e12 units takes millions of vertices, and near 1e300 the squared
+        // distances overflow and it would practically never finish. A curve
+        // beyond the sizes drawings use is subdivided shrunk to that size
+        // (relative to its start) and its vertices grown back, which keeps
+        // the work and the numbers bounded.
+        const bool huge = extent > MaxPreciseCurveExtent;
+        const double shrink = huge ? MaxPreciseCurveExtent / extent : 1.0;
+        auto local = [&](const point_d& p) {
+            return huge ? point_d((p.x - a.x) * shrink, (p.y - a.y) * shrink) : p;
+        };
+        const point_d la = local(a);
+        const point_d lb = local(b);
+        const point_d lc = local(c);
+        const point_d ld = local(d);
+        agg::curve4 curve(la.x, la.y, lb.x, lb.y, lc.x, lc.y, ld.x, ld.y);
         curve.rewind(0);
         double x = 0.0;
         double y = 0.0;
@@ -118,6 +145,10 @@ void Span::recalculate()
         bool first = true;
         unsigned cmd;
         while (!agg::is_stop(cmd = curve.vertex(&x, &y))) {
+            if (huge) {
+                x = x / shrink + a.x;
+                y = y / shrink + a.y;
+            }
             if (!first)
                 length += std::hypot(x - px, y - py);
             bounds.include(x, y);

@@ -1,5 +1,7 @@
 #include "kernel/masks/component_mask.h"
 
+#include "kernel/geometry/stream_utils.h"
+
 #include <algorithm>
 
 namespace krel {
@@ -370,18 +372,16 @@ QDataStream& operator>>(QDataStream& s, ComponentMask& mask)
     qint32 upper = 0;
     quint32 n = 0;
     s >> id >> lower >> upper >> n;
-    if (s.status() != QDataStream::Ok)
-        return s;
-    // Blocks are taken as they arrive, never reserved from the count.
     std::vector<ComponentMask::MaskBlock> read;
-    for (quint32 k = 0; k < n; ++k) {
-        qint32 first = 0;
-        qint32 last = 0;
-        s >> first >> last;
-        if (s.status() != QDataStream::Ok)
-            return s;
-        read.emplace_back(std::uint32_t(first), std::uint32_t(last));
-    }
+    const bool whole = readCountedEntries<ComponentMask::MaskBlock>(
+        s, std::int64_t(n), read, [](QDataStream& in, ComponentMask::MaskBlock& b) {
+            qint32 first = 0;
+            qint32 last = 0;
+            in >> first >> last;
+            b = ComponentMask::MaskBlock(std::uint32_t(first), std::uint32_t(last));
+        }, ComponentMask::MaskBlock(0, 0));
+    if (!whole)
+        return s;
     qint32 fillState = 0;
     s >> fillState;
     if (s.status() != QDataStream::Ok)

@@ -1,5 +1,6 @@
 #include "kernel/masks/graphic_mask.h"
 
+#include "kernel/geometry/stream_utils.h"
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphic_hierarchy_iterator.h"
 
@@ -254,16 +255,9 @@ QDataStream& operator>>(QDataStream& s, GraphicMask& mask)
 {
     quint32 n = 0;
     s >> n;
-    if (s.status() != QDataStream::Ok)
-        return s;
     std::vector<ComponentMask> read;
-    for (quint32 k = 0; k < n; ++k) {
-        ComponentMask m;
-        s >> m;
-        if (s.status() != QDataStream::Ok)
-            return s;
-        read.push_back(std::move(m));
-    }
+    if (!readCountedEntries<ComponentMask>(s, std::int64_t(n), read))
+        return s;
     QString name;
     qint32 component = 0;
     bool filled = false;

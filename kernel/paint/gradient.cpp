@@ -1,5 +1,6 @@
 #include "kernel/paint/gradient.h"
 
+#include "kernel/geometry/stream_utils.h"
 #include "kernel/graphic/component.h"
 
 #include <algorithm>
@@ -159,22 +160,14 @@ QDataStream& operator>>(QDataStream& s, Gradient& g)
     double rotation = 0.0;
     qint32 count = 0;
     s >> version >> overshoot >> type >> steps >> interpolation >> factor >> dither >> rotation >> count;
-    if (s.status() != QDataStream::Ok)
-        return s;
-    if (count < 0) {
-        s.setStatus(QDataStream::ReadCorruptData);
-        return s;
-    }
-    // Stops are read one at a time so that a count beyond the data ends at
-    // the data, not at an allocation.
     std::vector<Gradient::StopData> stops;
-    for (qint32 i = 0; i < count; ++i) {
-        Gradient::StopData stop;
-        s >> stop.color >> stop.position >> stop.midpoint;
-        if (s.status() != QDataStream::Ok)
-            return s;
-        stops.push_back(stop);
-    }
+    const bool whole = readCountedEntries<Gradient::StopData>(s, count, stops,
+                                                              [](QDataStream& in, Gradient::StopData& stop) {
+                                                                  in >> stop.color >> stop.position >> stop.midpoint;
+                                                              },
+                                                              Gradient::StopData());
+    if (!whole)
+        return s;
     g.overshoot = overshoot;
     g.type = type;
     g.steps = qint32(quint16(quint32(steps) & 0xFFFFu));

@@ -1,5 +1,7 @@
 #include "kernel/paint/stroke.h"
 
+#include "kernel/geometry/stream_utils.h"
+
 namespace krel {
 
 namespace {
@@ -108,19 +110,13 @@ QDataStream& operator>>(QDataStream& s, Stroke& stroke)
         s >> relative;
     qint32 count = 0;
     s >> count;
-    if (s.status() != QDataStream::Ok)
-        return s;
-
-    // The count is not trusted: dashes are read one by one until the count
-    // or the data runs out, never reserved from the count.
+    // A negative count reads no dashes and is not an error here.
     std::vector<Stroke::Dash> dashes;
-    for (qint32 i = 0; i < count; ++i) {
-        Stroke::Dash d;
-        s >> d.dash >> d.gap;
-        if (s.status() != QDataStream::Ok)
-            return s;
-        dashes.push_back(d);
-    }
+    const bool whole = readCountedEntries<Stroke::Dash>(
+        s, std::max<qint32>(count, 0), dashes, [](QDataStream& in, Stroke::Dash& d) { in >> d.dash >> d.gap; },
+        Stroke::Dash());
+    if (!whole)
+        return s;
 
     stroke.setThickness(thickness);
     stroke.setOffset(offset);

@@ -8,6 +8,7 @@
 // one type. The graphic sizes a variable by its component's element count.
 
 #include "kernel/geometry/primitives.h"
+#include "kernel/geometry/stream_utils.h"
 #include "kernel/geometry/trans_affine.h"
 #include "kernel/graphic/component.h"
 #include "kernel/paint/color.h"
@@ -151,14 +152,10 @@ public:
             return;
         }
         items.clear();
-        // One element at a time: a count beyond the data stops at its end.
-        for (qint32 i = 0; i < count; ++i) {
-            T v = defaultValue;
-            detail::readElement(s, v);
-            if (s.status() != QDataStream::Ok)
-                return;
-            items.push_back(v);
-        }
+        // What was read before the data ended stays in `items`.
+        if (!readCountedEntries<T>(s, count, items, [](QDataStream& in, T& v) { detail::readElement(in, v); },
+                                   defaultValue))
+            return;
         T d = defaultValue;
         detail::readElement(s, d);
         if (s.status() == QDataStream::Ok)

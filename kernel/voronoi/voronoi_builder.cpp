@@ -1,6 +1,8 @@
 #include "kernel/voronoi/voronoi_builder.h"
 
 #include "kernel/graphic/graphic.h"
+#include "kernel/graphic/graphic_builder.h"
+#include "kernel/graphic/graphics_utilities.h"
 #include "kernel/graphic/path_iterators.h"
 #include "kernel/voronoi/voronoi_diagram.h"
 
@@ -8,7 +10,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_map>
 #include <unordered_set>
 
 namespace krel {
@@ -16,15 +17,6 @@ namespace krel {
 namespace {
 
 constexpr unsigned kMaxRelax = 10;
-
-struct PositionHash {
-    std::size_t operator()(const std::pair<double, double>& p) const
-    {
-        const std::size_t a = std::hash<double>()(p.first);
-        const std::size_t b = std::hash<double>()(p.second);
-        return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
-    }
-};
 
 std::uint64_t pairKey(std::uint32_t a, std::uint32_t b)
 {
@@ -74,36 +66,26 @@ Graphic* VoronoiBuilder::generate(Graphic* graphic)
     }
     diagram.generate(working, boundary);
 
-    // Points are found by exact position (the diagram gives shared corners
-    // identical coordinates); an edge is skipped when a span already joins
-    // its two points either way.
-    std::unordered_map<std::pair<double, double>, std::uint32_t, PositionHash> pointAt;
-    for (std::size_t i = 0; i < graphic->points.size(); ++i)
-        pointAt.emplace(std::make_pair(graphic->points[i].x, graphic->points[i].y), std::uint32_t(i));
-    auto findOrInsert = [&](const point_d& p) {
-        const auto [it, added] = pointAt.emplace(std::make_pair(p.x, p.y), std::uint32_t(graphic->points.size()));
-        if (added)
-            graphic->addPoint(p);
-        return it->second;
-    };
+    // Edge ends are matched to the graphic's points within 0.1, so corners
+    // of neighbouring cells (and points the graphic already had) are shared;
+    // an edge is skipped when a span already joins its two points either way.
     std::unordered_set<std::uint64_t> joined;
-    for (const Span& span : graphic->spans())
-        joined.insert(pairKey(span.startPoint, span.endPoint));
+    for (const Segment& s : graphic->segments)
+        for (const Span& span : s.spans)
+            joined.insert(pairKey(span.startPoint, span.endPoint));
 
-    graphic->points.reserve(graphic->points.size() + diagram.edges().size());
-    graphic->segments.reserve(graphic->segments.size() + diagram.edges().size());
+    GraphicBuilder builder(graphic);
     for (const VoronoiEdge& edge : diagram.edges()) {
         if (edge.pos[0] == edge.pos[1])
             continue;
-        const std::uint32_t a = findOrInsert(edge.pos[0]);
-        const std::uint32_t b = findOrInsert(edge.pos[1]);
+        const std::uint32_t a = GraphicsUtilities::findOrInsert(*graphic, edge.pos[0]);
+        const std::uint32_t b = GraphicsUtilities::findOrInsert(*graphic, edge.pos[1]);
         if (a == b || !joined.insert(pairKey(a, b)).second)
             continue;
-        std::vector<Span> spans;
-        spans.emplace_back(0u, a, b, graphic->points[a], graphic->points[b]);
-        graphic->createSegment(spans);
+        builder.moveToIndex(a);
+        builder.lineToIndex(b, 1);
     }
-    graphic->recalculate();
+    builder.endGraphic();
     return graphic;
 }
 

@@ -376,3 +376,60 @@ TEST(Span, ReaderAcceptsAnyVersionAndRejectsTruncation)
     EXPECT_NE(test::fromBytes(bytes.left(100), untouched), QDataStream::Ok);
     EXPECT_EQ(untouched.index, NoIndex);
 }
+
+// Curves far beyond any drawing's size, or with coordinates that are not
+// numbers, are measured in bounded time and give bounds around their ends.
+class SpanHugeCurve : public ::testing::TestWithParam<double> {};
+
+TEST_P(SpanHugeCurve, RecalculateStaysBounded)
+{
+    const double e = GetParam();
+    Span s(0, 0, 1, point_d(-e, 0), point_d(e, e));
+    s.type = Span::Curve;
+    s.controlOut = vector_d(e, -e);
+    s.controlIn = vector_d(-e, e);
+    s.recalculate();
+    if (std::isfinite(e)) {
+        ASSERT_TRUE(s.bounds.isValid());
+        EXPECT_LE(s.bounds.x1, -e * (1 - 1e-9));
+        EXPECT_GE(s.bounds.x2, e * (1 - 1e-9));
+        EXPECT_GE(s.length, std::hypot(2 * e, e) * (1 - 1e-9));
+        EXPECT_TRUE(std::isfinite(s.length) || e > 1e153);
+    }
+    s.pointAtPercent(0.5);
+    s.closestPoint(point_d(0, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(Extents, SpanHugeCurve,
+                         ::testing::Values(1e8, 1e12, 1e300, std::numeric_limits<double>::max() / 4,
+                                           std::numeric_limits<double>::infinity()));
+
+TEST(SpanHugeCurve, NanControlPointsAreReset)
+{
+    Span s(0, 0, 1, point_d(0, 0), point_d(10, 0));
+    s.type = Span::Curve;
+    s.controlOut = vector_d(std::nan(""), 1e300);
+    s.recalculate();
+    EXPECT_TRUE(s.bounds.isValid());
+}
+
+TEST(SpanHugeCurve, ModerateCurvesKeepFullPrecision)
+{
+    // Below the size limit nothing changes: an arc of radius 1e6 is
+    // measured to well under a unit.
+    const double r = 1e6;
+    const double k = 0.55191502449 * r;
+    Span s(0, 0, 1, point_d(r, 0), point_d(0, r));
+    s.type = Span::Curve;
+    s.controlOut = vector_d(0, k);
+    s.controlIn = vector_d(k, 0);
+    s.recalculate();
+    double sampled = 0.0;
+    point_d prev = s.pointAtPercent(0.0);
+    for (int i = 1; i <= 100000; ++i) {
+        const point_d p = s.pointAtPercent(i / 100000.0);
+        sampled += std::hypot(p.x - prev.x, p.y - prev.y);
+        prev = p;
+    }
+    EXPECT_NEAR(s.length, sampled, 1.0);
+}
