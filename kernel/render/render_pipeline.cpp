@@ -1,6 +1,7 @@
 #include "kernel/render/render_pipeline.h"
 
 #include "kernel/render/adv_compound_shape_stroke.h"
+#include "kernel/render/compound_fill.h"
 #include "kernel/render/paint_routes.h"
 #include "kernel/render/path_converter.h"
 #include "kernel/render/render_bounds.h"
@@ -101,9 +102,15 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
     const MaterialFill& effective = working.fillData();
     const trans_affine identity;
 
-    // Fill stage. Branching graphics are filled path by path here until the
-    // one-pass compound fill joins.
-    for (const Path& path : g.compoundPaths) {
+    // Fill stage. A branching graphic is filled in one compound pass, so
+    // that regions sharing an edge meet without a seam.
+    if (g.flags & HasJunctions) {
+        const trans_affine F = g.inheritFillTransform ? renderer.fillTransform : g.fillTransform;
+        compoundFill<Kind>(base, alloc, clip, box, g, T, effective, F, renderer.premultiply);
+    }
+    static const std::vector<Path> noPaths;
+    const std::vector<Path>& fillPaths = (g.flags & HasJunctions) ? noPaths : g.compoundPaths;
+    for (const Path& path : fillPaths) {
         if (!autoClose) {
             if (!path.orientation || path.segments.empty())
                 continue;

@@ -1,0 +1,361 @@
+#pragma once
+// Gradient paint for the renderer: the colour table built once per fill
+// from a gradient's stops, the shared shape functions that map a point of
+// gradient space to a distance along the gradient, and the span generator
+// that joins them (with optional dithering of the table index).
+//
+// Gradient space is scaled so that one gradient unit is 1600 integer steps
+// of the shape functions: the span interpolator works in 1/256 pixel and
+// the shape functions receive 1/16 of that, over a matrix scaled by 100.
+
+#include "kernel/paint/gradient.h"
+#include "kernel/render/render_pipeline.h"
+#include "kernel/render/span_interpolator.h"
+
+#include <agg_math.h>
+#include <agg_span_gradient.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace krel {
+
+// ---------------------------------------------------------------------------
+// Colour table
+
+template <class ColorT>
+class GradientColorTable {
+public:
+    using color_type = ColorT;
+    using value_type = typename ColorT::value_type;
+
+    // Larger requests are cut to this; step counts come from streams as 16
+    // bits, but the gradient's field is a plain int that code may set to
+    // anything.
+    static constexpr unsigned MaxSize = 65536;
+
+    // The dither switch is the gradient's.
+    GradientColorTable(const Gradient& gradient, unsigned requested, bool premultiply)
+        : GradientColorTable(gradient, requested, premultiply, gradient.dither)
+    {
+    }
+    GradientColorTable(const Gradient& gradient, unsigned requested, bool premultiply, bool dither)
+        : m_linear(gradient.interpolation != Gradient::BezierInterpolation), m_dither(dither)
+    {
+        const unsigned size = requested >= 5 ? std::min(requested, MaxSize) : 4u;
+        m_entries.assign(size, ColorT());
+        m_stops.reserve(gradient.stops.size());
+        for (const Gradient::StopData& stop : gradient.stops) {
+            double position = stop.position;
+            if (!(position >= 0.0))
+                position = 0.0;
+            else if (position > 1.0)
+                position = 1.0;
+            m_stops.push_back(
+                Stop {position, stop.midpoint, render_detail::preparedColor<ColorT>(stop.color, premultiply)});
+        }
+        fill();
+    }
+
+    unsigned size() const { return unsigned(m_entries.size()); }
+    const ColorT& operator[](unsigned i) const { return m_entries[i]; }
+    bool dither() const { return m_dither; }
+    bool linear() const { return m_linear; }
+
+    // Interpolation of one channel pair by the weight (0 .. 1 << shift),
+    // rounding the step towards minus infinity.
+    static value_type mixChannel(unsigned c1, unsigned c2, std::int64_t weight)
+    {
+        const std::int64_t delta = (std::int64_t(c2) - std::int64_t(c1)) * weight;
+        const std::int64_t step = delta >= 0 ? (delta >> ColorT::base_shift)
+                                             : -((-delta + (std::int64_t(1) << ColorT::base_shift) - 1) >>
+                                                 ColorT::base_shift);
+        std::int64_t v = std::int64_t(c1) + step;
+        v = std::clamp<std::int64_t>(v, 0, std::int64_t(ColorT::base_mask));
+        return value_type(v);
+    }
+
+    ColorT interpolate(const ColorT& c1, const ColorT& c2, double t, double midpoint) const
+    {
+        double s = t;
+        if (!m_linear) {
+            const double p1 = (1.0 - midpoint) / 2.0;
+            const double p2 = 1.0 - midpoint / 2.0;
+            const double u = 1.0 - t;
+            s = 3.0 * p1 * u * u * t + 3.0 * p2 * u * t * t + t * t * t;
+        }
+        const double scale = double(std::int64_t(1) << ColorT::base_shift);
+        double w = std::floor(s * scale + 0.5);
+        // A midpoint outside 0..1 can push the curve past its ends; the
+        // weight stays within the two colours.
+        if (!(w >= 0.0))
+            w = 0.0;
+        else if (w > scale)
+            w = scale;
+        const std::int64_t weight = std::int64_t(w);
+        ColorT out;
+        out.r = mixChannel(c1.r, c2.r, weight);
+        out.g = mixChannel(c1.g, c2.g, weight);
+        out.b = mixChannel(c1.b, c2.b, weight);
+        out.a = mixChannel(c1.a, c2.a, weight);
+        return out;
+    }
+
+private:
+    struct Stop {
+        double position;
+        double midpoint;
+        ColorT color;
+    };
+
+    void fill()
+    {
+        const std::size_t k = m_stops.size();
+        const long size = long(m_entries.size());
+        // One stop paints its colour everywhere; none leaves transparent
+        // black (the entries' initial value).
+        if (k == 0)
+            return;
+        if (k == 1) {
+            std::fill(m_entries.begin(), m_entries.end(), m_stops.front().color);
+            return;
+        }
+        long start = long(std::floor(double(size) * m_stops[0].position + 0.5));
+        start = std::clamp(start, 0L, size);
+        for (long j = 0; j < start; ++j)
+            m_entries[std::size_t(j)] = m_stops[0].color;
+        for (std::size_t i = 1; i < k; ++i) {
+            long end = long(std::floor(double(size) * m_stops[i].position + 0.5)) - 1;
+            if (end < 1)
+                end = 1;
+            if (end > size - 1)
+                end = size - 1;
+            if (end <= start)
+                continue;
+            const double len = double(end - start + 1);
+            for (long j = start; j < end; ++j)
+                m_entries[std::size_t(j)] = interpolate(m_stops[i - 1].color, m_stops[i].color,
+                                                        double(j - start) / len, m_stops[i].midpoint);
+            start = end;
+        }
+        for (long j = start; j < size; ++j)
+            m_entries[std::size_t(j)] = m_stops[k - 1].color;
+    }
+
+    std::vector<ColorT> m_entries;
+    std::vector<Stop> m_stops;
+    bool m_linear;
+    bool m_dither;
+};
+
+// ---------------------------------------------------------------------------
+// Shape functions: x and y in 1/16 subpixels of gradient space, d the
+// length of one gradient unit in the same steps.
+
+namespace gradient_detail {
+// Integer square root through AGG's table for values that fit 32 bits (the
+// common case, bit-exact with the library); beyond that the squares would
+// wrap, so the root is taken in floating point.
+inline int sqrt64(std::uint64_t v)
+{
+    if (v <= 0xFFFFFFFFull)
+        return int(agg::fast_sqrt(unsigned(v)));
+    return int(std::sqrt(double(v)));
+}
+inline std::uint64_t magnitude(int v)
+{
+    return v < 0 ? std::uint64_t(-std::int64_t(v)) : std::uint64_t(v);
+}
+} // namespace gradient_detail
+
+struct gradient_x {
+    static int calculate(int x, int, int) { return x; }
+};
+
+struct gradient_radial {
+    static int calculate(int x, int y, int)
+    {
+        const std::uint64_t ax = gradient_detail::magnitude(x);
+        const std::uint64_t ay = gradient_detail::magnitude(y);
+        return gradient_detail::sqrt64(ax * ax + ay * ay);
+    }
+};
+
+struct gradient_diamond {
+    static int calculate(int x, int y, int)
+    {
+        const std::uint64_t m = std::max(gradient_detail::magnitude(x), gradient_detail::magnitude(y));
+        return int(std::min<std::uint64_t>(m, 0x7FFFFFFF));
+    }
+};
+
+struct gradient_xy {
+    static int calculate(int x, int y, int d)
+    {
+        if (d <= 0)
+            return 0;
+        const std::uint64_t v =
+            gradient_detail::magnitude(x) * gradient_detail::magnitude(y) / std::uint64_t(d);
+        return int(std::min<std::uint64_t>(v, 0x7FFFFFFF));
+    }
+};
+
+struct gradient_sqrt_xy {
+    static int calculate(int x, int y, int)
+    {
+        return gradient_detail::sqrt64(gradient_detail::magnitude(x) * gradient_detail::magnitude(y));
+    }
+};
+
+// One full turn: 0 on the negative x axis coming from negative y, d/4 on
+// the negative y axis, d/2 on the positive x axis, 3d/4 on the positive y
+// axis and d back on the negative x axis.
+struct gradient_conic {
+    static int calculate(int x, int y, int d)
+    {
+        return int(std::floor(double(d) * (std::atan2(double(y), double(x)) + M_PI) / (2.0 * M_PI) + 0.5));
+    }
+};
+
+class gradient_polymorphic_wrapper_base {
+public:
+    virtual ~gradient_polymorphic_wrapper_base() = default;
+    virtual int calculate(int x, int y, int d) const = 0;
+};
+
+template <class F>
+class gradient_wrapper : public gradient_polymorphic_wrapper_base {
+public:
+    int calculate(int x, int y, int d) const override { return m_gradient.calculate(x, y, d); }
+
+private:
+    F m_gradient;
+};
+
+template <class F>
+class gradient_reflect_wrapper : public gradient_polymorphic_wrapper_base {
+public:
+    gradient_reflect_wrapper() : m_adaptor(m_gradient) {}
+    gradient_reflect_wrapper(const gradient_reflect_wrapper&) = delete;
+    gradient_reflect_wrapper& operator=(const gradient_reflect_wrapper&) = delete;
+    int calculate(int x, int y, int d) const override { return m_adaptor.calculate(x, y, d); }
+
+private:
+    F m_gradient;
+    agg::gradient_reflect_adaptor<F> m_adaptor;
+};
+
+template <class F>
+class gradient_repeat_wrapper : public gradient_polymorphic_wrapper_base {
+public:
+    gradient_repeat_wrapper() : m_adaptor(m_gradient) {}
+    gradient_repeat_wrapper(const gradient_repeat_wrapper&) = delete;
+    gradient_repeat_wrapper& operator=(const gradient_repeat_wrapper&) = delete;
+    int calculate(int x, int y, int d) const override { return m_adaptor.calculate(x, y, d); }
+
+private:
+    F m_gradient;
+    agg::gradient_repeat_adaptor<F> m_adaptor;
+};
+
+// The shared, stateless shape-function objects, one per shape and spread.
+class GradientSpanFactory {
+public:
+    GradientSpanFactory() = default;
+
+    // Never null. Types outside 1..4 are linear; overshoots other than
+    // Reflect and Repeat do not spread.
+    static const gradient_polymorphic_wrapper_base* spanAdapter(const Gradient& gradient);
+
+    static const gradient_wrapper<gradient_radial> radial;
+    static const gradient_wrapper<gradient_diamond> diamond;
+    static const gradient_wrapper<gradient_x> x;
+    static const gradient_wrapper<gradient_xy> xy;
+    static const gradient_wrapper<gradient_sqrt_xy> sqrt_xy;
+    static const gradient_wrapper<gradient_conic> conic;
+    static const gradient_reflect_wrapper<gradient_radial> radial_reflect;
+    static const gradient_reflect_wrapper<gradient_diamond> diamond_reflect;
+    static const gradient_reflect_wrapper<gradient_x> x_reflect;
+    static const gradient_reflect_wrapper<gradient_xy> xy_reflect;
+    static const gradient_reflect_wrapper<gradient_sqrt_xy> sqrt_xy_reflect;
+    static const gradient_reflect_wrapper<gradient_conic> conic_reflect;
+    static const gradient_repeat_wrapper<gradient_radial> radial_repeat;
+    static const gradient_repeat_wrapper<gradient_diamond> diamond_repeat;
+    static const gradient_repeat_wrapper<gradient_x> x_repeat;
+    static const gradient_repeat_wrapper<gradient_xy> xy_repeat;
+    static const gradient_repeat_wrapper<gradient_sqrt_xy> sqrt_xy_repeat;
+    static const gradient_repeat_wrapper<gradient_conic> conic_repeat;
+};
+
+// ---------------------------------------------------------------------------
+// Span generator
+
+template <class ColorT, class Interpolator = SpanInterpolatorLinear<8>>
+class GradientSpanGenerator {
+public:
+    using color_type = ColorT;
+    enum : int { downscale_shift = Interpolator::subpixel_shift - agg::gradient_subpixel_shift };
+
+    GradientSpanGenerator(Interpolator& interpolator, const gradient_polymorphic_wrapper_base& shape,
+                          const GradientColorTable<ColorT>& table, int d1 = 0, int d2 = 1600)
+        : m_interpolator(&interpolator), m_shape(&shape), m_table(&table), m_d1(d1), m_d2(d2)
+    {
+    }
+
+    void prepare() {}
+
+    void generate(ColorT* span, int x, int y, unsigned len)
+    {
+        const std::int64_t dd = std::max(std::int64_t(m_d2) - std::int64_t(m_d1), std::int64_t(1));
+        const std::int64_t size = std::int64_t(m_table->size());
+        const bool dither = m_table->dither();
+        m_interpolator->begin(double(x) + 0.5, double(y) + 0.5, len);
+        for (; len; --len) {
+            int xs = 0;
+            int ys = 0;
+            m_interpolator->coordinates(&xs, &ys);
+            const int value = m_shape->calculate(xs >> downscale_shift, ys >> downscale_shift, m_d2);
+            std::int64_t i = (std::int64_t(value) - m_d1) * size / dd;
+            i = std::clamp<std::int64_t>(i, 0, size - 1);
+            if (dither) {
+                i += (std::rand() >> 30) - 1;
+                i = std::clamp<std::int64_t>(i, 0, size - 1);
+            }
+            *span++ = (*m_table)[unsigned(i)];
+            ++(*m_interpolator);
+        }
+    }
+
+private:
+    Interpolator* m_interpolator;
+    const gradient_polymorphic_wrapper_base* m_shape;
+    const GradientColorTable<ColorT>* m_table;
+    int m_d1;
+    int m_d2;
+};
+
+// The interpolator matrix of a device-to-gradient matrix: one gradient unit
+// becomes 100 subpixel units before the generator's 1/16 downscale.
+inline agg::trans_affine gradientInterpolatorMatrix(const agg::trans_affine& deviceToGradient)
+{
+    agg::trans_affine m = deviceToGradient;
+    m.sx *= 100.0;
+    m.shy *= 100.0;
+    m.shx *= 100.0;
+    m.sy *= 100.0;
+    m.tx *= 100.0;
+    m.ty *= 100.0;
+    return m;
+}
+
+// The table size asked for by a gradient's step count (a negative count is
+// read as the unsigned value it was stored as, and so cut to the maximum).
+inline unsigned gradientTableRequest(const Gradient& gradient)
+{
+    return unsigned(gradient.steps);
+}
+
+} // namespace krel
