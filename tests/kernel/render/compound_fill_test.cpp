@@ -201,3 +201,33 @@ TEST(CompoundFillTest, PathsBeyondTheStyleLimitAreFilledOneByOne)
     ras.add_vertex(0, 0, agg::path_cmd_end_poly | agg::path_flags_close);
     EXPECT_FALSE(ras.rewind_scanlines());
 }
+
+TEST(CompoundFillTest, PatternPathsWithoutATileTakeNoStyle)
+{
+    Graphic g = sharedEdge();
+    Material m;
+    m.setFillPattern(Pattern());
+    m.setFill(PatternFill);
+    m.setStrokeFill(NoFill);
+    g.material = m;
+    Buffer buf(24, 12);
+    GraphicRenderer r;
+    r.render_pre(buf.rows, &g, trans_affine(), bounds_d());
+    EXPECT_TRUE(buf.allZero());
+
+    // With a tile, a Reflect pattern repeats in the compound pass.
+    Raster tile(2, 1, RGBA8, rgb(0, 0, 0));
+    tile.pixelData()[4 + 2] = 255;
+    Pattern p;
+    p.setRaster(tile);
+    p.setScaleMode(Pattern::Texture);
+    p.setWrapMode(Pattern::Reflect);
+    m.setFillPattern(p);
+    g.material = m;
+    Buffer repeated(24, 12);
+    r.render(repeated.rows, &g, trans_affine(), bounds_d());
+    // Texels 0, 1, 0, 1 ... (reflecting would give 0, 1, 1, 0).
+    EXPECT_GE(repeated.at(1, 5)[2], 250u);
+    EXPECT_EQ(repeated.at(2, 5)[2], 0u);
+    EXPECT_GE(repeated.at(3, 5)[2], 250u);
+}

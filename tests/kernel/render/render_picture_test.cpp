@@ -78,7 +78,113 @@ QImage renderScene()
     return image;
 }
 
+// Largest channel difference between two pictures of the same size.
+int worstDifference(const QImage& image, const QImage& reference)
+{
+    int worst = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* a = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        const QRgb* b = reinterpret_cast<const QRgb*>(reference.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            worst = std::max({worst, std::abs(qRed(a[x]) - qRed(b[x])), std::abs(qGreen(a[x]) - qGreen(b[x])),
+                              std::abs(qBlue(a[x]) - qBlue(b[x])), std::abs(qAlpha(a[x]) - qAlpha(b[x]))});
+        }
+    }
+    return worst;
+}
+
+// A radial gradient star, a pattern-filled square and a circle stroked with
+// a strip along and a rectangle stroked with a strip across.
+QImage renderPaints()
+{
+    Graphic root;
+
+    Graphic s = star(point_d(30, 32), 26, 11);
+    Gradient radial(rgb(1, 0.9, 0.2), rgb(0.7, 0.05, 0.1));
+    radial.type = Gradient::Radial;
+    radial.overshoot = Gradient::Reflect;
+    Material gm;
+    gm.setFillGradient(radial);
+    gm.setFill(GradientFill);
+    gm.setStrokeFill(NoFill);
+    s.material = gm;
+    s.inheritFillTransform = false;
+
+    Graphic q = rectangle(56, 8, 90, 42);
+    Raster tile(4, 4, RGBA8, rgb(0.1, 0.5, 0.2));
+    for (unsigned y = 0; y < 4; ++y)
+        for (unsigned x = 0; x < 2; ++x) {
+            unsigned char* p = tile.pixelData() + y * tile.scanWidth() + ((x + y) % 4) * 4;
+            p[0] = 230;
+            p[1] = 230;
+            p[2] = 240;
+        }
+    Pattern pattern;
+    pattern.setRaster(tile);
+    pattern.setScaleMode(Pattern::Texture);
+    pattern.setTransform(trans_affine::rotation(0.4) * trans_affine::scaling(2.0));
+    Material pm;
+    pm.setFillPattern(pattern);
+    pm.setFill(PatternFill);
+    pm.setStrokeFill(NoFill);
+    q.material = pm;
+    q.inheritFillTransform = false;
+
+    Graphic c = circle(point_d(30, 66), 15);
+    Gradient along(rgb(0.1, 0.3, 0.9), rgb(0.9, 0.4, 0.1));
+    along.type = Gradient::AlongStroke;
+    Material sm;
+    sm.setFill(NoFill);
+    sm.setStrokeGradient(along);
+    sm.setStrokeFill(GradientFill);
+    Stroke st;
+    st.setThickness(6.0);
+    sm.setStroke(st);
+    c.material = sm;
+
+    Graphic r = rectangle(56, 52, 88, 80);
+    Gradient across(rgb(0.2, 0.2, 0.2), rgb(0.95, 0.8, 0.3));
+    across.type = Gradient::AcrossStroke;
+    Material am;
+    am.setFill(NoFill);
+    am.setStrokeGradient(across);
+    am.setStrokeFill(GradientFill);
+    Stroke wide;
+    wide.setThickness(8.0);
+    am.setStroke(wide);
+    r.material = am;
+
+    root.addChild(s, trans_affine());
+    root.addChild(q, trans_affine());
+    root.addChild(c, trans_affine());
+    root.addChild(r, trans_affine());
+    root.recalculate();
+    root.rebuildBounds(true);
+
+    QImage image(96, 88, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    row_accessor<unsigned char> rows(image.bits(), unsigned(image.width()), unsigned(image.height()),
+                                     int(image.bytesPerLine()));
+    GraphicRenderer renderer;
+    renderer.render(rows, &root, trans_affine(), bounds_d());
+    return image;
+}
+
 } // namespace
+
+TEST(RenderPictureTest, PaintsMatchTheStoredPicture)
+{
+    const QImage image = renderPaints();
+    const QString outDir = QCoreApplication::applicationDirPath() + QStringLiteral("/test-output/render");
+    QDir().mkpath(outDir);
+    ASSERT_TRUE(image.save(outDir + QStringLiteral("/paints.png")));
+
+    const QImage reference =
+        QImage(QStringLiteral(KREL_TEST_DATA_DIR "/paints.png")).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(reference.isNull()) << "missing reference picture";
+    ASSERT_EQ(reference.size(), image.size());
+    EXPECT_LE(worstDifference(image, reference), 2);
+}
 
 TEST(RenderPictureTest, SceneMatchesTheStoredPicture)
 {
