@@ -1,5 +1,7 @@
 #include "studio/graph/material_node.h"
 
+#include "studio/core/plugin_factory.h"
+
 #include "studio/graph/bool_parameter.h"
 #include "studio/graph/double_parameter.h"
 #include "studio/graph/event_code.h"
@@ -192,6 +194,16 @@ TEST(MaterialNodeRecord, VersionOneRecordsGainCloseFillFromTheStoredMaterial)
     }
     EXPECT_EQ(damaged.parameter(17), nullptr);
     EXPECT_FALSE(damaged.material().autoClose());
+}
+
+TEST(MaterialNodeRegistry, TheFrameworkRegistersTheMaterialNode)
+{
+    PluginFactory registry;
+    registry.init();
+    std::unique_ptr<Node> made(registry.createNode(MaterialNode::IdType, true));
+    auto* node = dynamic_cast<MaterialNode*>(made.get());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->parameters().size(), 18);
 }
 
 } // namespace
