@@ -11,6 +11,10 @@
 #include "studio/graph/material_parameter.h"
 #include "studio/graph/option_parameter.h"
 #include "studio/graph/pattern_parameter.h"
+#include "studio/graph/variant_value.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/parameter_layout.h"
+#include "studio/parameters/parameter_view_group.h"
 
 namespace krel {
 
@@ -114,6 +118,66 @@ QVariant MaterialNode::parameterData(const unsigned int& id, Parameter::Paramete
         }
     }
     return ParameterNode::parameterData(id, role);
+}
+
+void MaterialNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    if (!layout)
+        return;
+    // Only the controls of the chosen fill kinds are shown.
+    const auto pick = [](int type, unsigned int color, unsigned int gradient, unsigned int pattern) {
+        return type == ColorFill ? color : type == GradientFill ? gradient : type == PatternFill ? pattern : 0u;
+    };
+    const auto current = [&](unsigned int id) { return (cache ? cache->value(id) : parameterValue(id)).toInt(); };
+    auto* fill = new ParameterViewGroup(cache, QStringLiteral("Fill"));
+    fill->addParameter(FillTypeParameter);
+    if (const unsigned int id = pick(current(FillTypeParameter), FillColorParameter,
+                                     FillGradientParameter, FillPatternParameter))
+        fill->addParameter(id);
+    fill->addParameter(CloseFillParameter);
+    layout->addGroup(fill);
+
+    auto* stroke = new ParameterViewGroup(cache, QStringLiteral("Stroke"));
+    stroke->addParameter(StrokeTypeParameter);
+    if (const unsigned int id = pick(current(StrokeTypeParameter), StrokeColorParameter,
+                                     StrokeGradientParameter, StrokePatternParameter))
+        stroke->addParameter(id);
+    for (unsigned int id : {ThicknessParameter, OffsetParameter, MiterLimitParameter, EndCapParameter,
+                            InnerJoinParameter, OuterJoinParameter})
+        stroke->addParameter(id);
+    layout->addGroup(stroke);
+}
+
+void MaterialNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    Material m;
+    m.setFill(FillType(cache->value(FillTypeParameter).toInt()));
+    m.setAutoClose(cache->value(CloseFillParameter).toBool());
+    switch (m.fill()) {
+    case ColorFill: m.setFillColor(variantAs(cache->value(FillColorParameter), Color())); break;
+    case GradientFill: m.setFillGradient(variantAs(cache->value(FillGradientParameter), Gradient())); break;
+    case PatternFill: m.setFillPattern(variantAs(cache->value(FillPatternParameter), Pattern())); break;
+    default: break;
+    }
+    m.setStrokeFill(FillType(cache->value(StrokeTypeParameter).toInt()));
+    switch (m.strokeFill()) {
+    case ColorFill: m.setStrokeColor(variantAs(cache->value(StrokeColorParameter), Color())); break;
+    case GradientFill: m.setStrokeGradient(variantAs(cache->value(StrokeGradientParameter), Gradient())); break;
+    case PatternFill: m.setStrokePattern(variantAs(cache->value(StrokePatternParameter), Pattern())); break;
+    default: break;
+    }
+    Stroke stroke = m.stroke();
+    stroke.setThickness(cache->value(ThicknessParameter).toDouble());
+    stroke.setOffset(cache->value(OffsetParameter).toDouble() / 100.0);
+    stroke.setCap(Stroke::StrokeCapType(cache->value(EndCapParameter).toInt()));
+    stroke.setInnerJoin(Stroke::StrokeInnerJoinType(cache->value(InnerJoinParameter).toInt()));
+    stroke.setOuterJoin(Stroke::StrokeOuterJoinType(cache->value(OuterJoinParameter).toInt()));
+    stroke.setMiterLimit(cache->value(MiterLimitParameter).toDouble());
+    m.setStroke(stroke);
+    cache->setValue(OutputParameter, QVariant::fromValue(m));
 }
 
 void MaterialNode::readFromStream(QDataStream& stream, const ReadInfo& info)

@@ -39,6 +39,10 @@ public:
 
     void init() override;
     QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    // Builds the material from the cached parameter values into the cache's
+    // value of the output parameter.
+    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;
     void writeToStream(QDataStream& stream, const WriteInfo& info) override;
 

@@ -1,6 +1,10 @@
 #include "studio/graph/material_node.h"
 
 #include "studio/core/plugin_factory.h"
+#include "studio/evaluation/evaluation_context.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/parameter_layout.h"
+#include "studio/parameters/parameter_view_group.h"
 
 #include "studio/graph/bool_parameter.h"
 #include "studio/graph/double_parameter.h"
@@ -143,6 +147,60 @@ TEST_F(MaterialNodeTest, StoredMaterialIsAnnounced)
     EXPECT_TRUE(node.material().autoClose());
     EXPECT_EQ(listener.codes, std::vector<int>{MaterialChanged});
     node.removeEventListener(&listener);
+}
+
+TEST_F(MaterialNodeTest, EvaluationBuildsTheMaterialFromTheCachedValues)
+{
+    Pattern strokePattern;
+    strokePattern.setRotation(1.25);
+    node.setParameterValue(8, QVariant::fromValue(strokePattern));
+    node.setParameterValue(5, 3);
+    node.setParameterValue(9, 2);
+    node.setParameterValue(13, 50.0);
+    node.setParameterValue(10, 4.0);
+    node.setParameterValue(14, 2);
+    node.setParameterValue(11, 1);
+    node.setParameterValue(12, 2);
+    node.setParameterValue(15, 7.0);
+    node.setParameterValue(17, true);
+    NodeCache cache(&node, nullptr);
+    node.evaluate(&cache, EvaluationContext());
+    const QVariant out = cache.value(16);
+    ASSERT_EQ(out.userType(), qMetaTypeId<Material>());
+    const Material m = out.value<Material>();
+    EXPECT_EQ(m.fill(), NoFill);
+    EXPECT_EQ(m.strokeFill(), PatternFill);
+    EXPECT_EQ(m.strokePattern().rotation(), 1.25);
+    EXPECT_TRUE(m.autoClose());
+    const Stroke s = m.stroke();
+    EXPECT_DOUBLE_EQ(s.offset(), 0.5);
+    EXPECT_EQ(s.thickness(), 4.0);
+    EXPECT_EQ(s.cap(), Stroke::RoundCap);
+    EXPECT_EQ(s.innerJoin(), Stroke::InnerJoinBevel);
+    EXPECT_EQ(s.outerJoin(), Stroke::OuterJoinRound);
+    EXPECT_EQ(s.miterLimit(), 7.0);
+
+    // A colour fill takes the colour of parameter 2.
+    const Color teal(0.0, 0.5, 0.5, 0.0, 1.0);
+    cache.setValue(5, 0);
+    cache.setValue(2, QVariant::fromValue(teal));
+    node.evaluate(&cache, EvaluationContext());
+    EXPECT_EQ(cache.value(16).value<Material>().fill(), ColorFill);
+    EXPECT_EQ(cache.value(16).value<Material>().fillColor(), teal);
+}
+
+TEST_F(MaterialNodeTest, LayoutShowsTheControlsOfTheChosenFills)
+{
+    NodeCache cache(&node, nullptr);
+    cache.setValue(5, 1);
+    cache.setValue(9, 3);
+    ParameterLayout layout(QByteArrayLiteral("test"));
+    node.layoutParameters(&cache, &layout);
+    ASSERT_EQ(layout.groups().size(), 2);
+    EXPECT_EQ(layout.groups().at(0)->title(), QStringLiteral("Fill"));
+    EXPECT_EQ(layout.groups().at(0)->parameterIds(), (QVector<unsigned int>{5, 3, 17}));
+    EXPECT_EQ(layout.groups().at(1)->title(), QStringLiteral("Stroke"));
+    EXPECT_EQ(layout.groups().at(1)->parameterIds(), (QVector<unsigned int>{9, 10, 13, 15, 14, 11, 12}));
 }
 
 TEST(MaterialNodeRecord, VersionOneRecordsGainCloseFillFromTheStoredMaterial)
