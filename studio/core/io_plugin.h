@@ -7,9 +7,8 @@
 // The QFile handed to a reader or writer names the file and is not open:
 // the plug-in opens and closes it.
 //
-// Export options as parameters (adding, reading and setting them, their
-// roles and the options interface) come with the parameter kinds; until
-// then a plug-in holds no parameter.
+// The options interface (buildInterface/layoutParameters) comes with the
+// parameter views.
 
 #include "studio/core/io_result.h"
 #include "studio/parameters/abstract_parameter_model.h"
@@ -50,9 +49,13 @@ public:
     QStringList extensions() const;
     int features() const;
 
+    // Takes the parameter as an export option, replacing one of the same id.
+    void addParameter(Parameter* parameter);
     Parameter* parameter(const unsigned int& id) const override;
     QVariant parameterValue(const unsigned int& id) const override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void setParameterData(const unsigned int& id, Parameter::ParameterRole role, const QVariant& value) override;
 
 protected:
     void addFeatures(int features);

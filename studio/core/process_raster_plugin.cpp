@@ -1,14 +1,17 @@
 #include "studio/core/process_raster_plugin.h"
 
+#include "studio/core/plugin_parameters.h"
 
 namespace krel {
 
 struct ProcessRasterPlugin::Impl {
+    explicit Impl(AbstractParameterModel* owner) : parameters(owner) {}
+    PluginParameters parameters;
     QByteArray id;
     bool enabled = true;
 };
 
-ProcessRasterPlugin::ProcessRasterPlugin(const QByteArray& id) : d(std::make_unique<Impl>())
+ProcessRasterPlugin::ProcessRasterPlugin(const QByteArray& id) : d(std::make_unique<Impl>(this))
 {
     d->id = id;
 }
@@ -30,28 +33,40 @@ void ProcessRasterPlugin::setIsEnabled(bool enabled)
     d->enabled = enabled;
 }
 
+void ProcessRasterPlugin::addParameter(Parameter* parameter)
+{
+    d->parameters.add(parameter);
+}
+
 Parameter* ProcessRasterPlugin::parameter(const unsigned int& id) const
 {
-    Q_UNUSED(id)
-    return nullptr;
+    return d->parameters.find(id);
 }
 
 QVariant ProcessRasterPlugin::parameterValue(const unsigned int& id) const
 {
-    Q_UNUSED(id)
-    return QVariant();
+    return d->parameters.value(id);
 }
 
 bool ProcessRasterPlugin::setParameterValue(const unsigned int& id, const QVariant& value)
 {
-    Q_UNUSED(id)
-    Q_UNUSED(value)
-    return false;
+    return d->parameters.setValue(id, value);
+}
+
+QVariant ProcessRasterPlugin::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    return d->parameters.data(id, role);
+}
+
+void ProcessRasterPlugin::setParameterData(const unsigned int& id, Parameter::ParameterRole role,
+                                           const QVariant& value)
+{
+    d->parameters.setData(id, role, value);
 }
 
 QHash<unsigned int, QVariant> ProcessRasterPlugin::parameterValues() const
 {
-    return {};
+    return d->parameters.values();
 }
 
 } // namespace krel

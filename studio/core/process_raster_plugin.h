@@ -4,9 +4,8 @@
 // parameters, and runs on a worker thread: it reads only its arguments and
 // the plug-in's unchanging state.
 //
-// Options as parameters (adding, reading and setting them, their roles and
-// the options interface) come with the parameter kinds; until then a
-// process holds no parameter.
+// The options interface (buildInterface/layoutParameters) comes with the
+// parameter views.
 
 #include "kernel/raster/raster.h"
 #include "studio/parameters/abstract_parameter_model.h"
@@ -31,9 +30,14 @@ public:
     bool isEnabled() const;
     void setIsEnabled(bool enabled);
 
+    // Takes the parameter as an option, replacing one of the same id.
+    void addParameter(Parameter* parameter);
     Parameter* parameter(const unsigned int& id) const override;
     QVariant parameterValue(const unsigned int& id) const override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void setParameterData(const unsigned int& id, Parameter::ParameterRole role, const QVariant& value) override;
+    // Every option's id with its value: the snapshot `process` works from.
     QHash<unsigned int, QVariant> parameterValues() const override;
 
     virtual Raster process(const Raster& source, const QHash<unsigned int, QVariant>& values) = 0;

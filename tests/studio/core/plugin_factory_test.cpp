@@ -6,10 +6,13 @@
 
 #include "studio/core/io_plugin.h"
 #include "studio/core/plugin_factory.h"
+#include "studio/core/process_raster_plugin.h"
 #include "studio/core/system_plugin.h"
 #include "studio/editing/append_node_command.h"
 #include "studio/editing/attach_bolt_command.h"
 #include "studio/editing/default_command.h"
+#include "studio/graph/double_parameter.h"
+#include "studio/graph/event_code.h"
 #include "studio/graph/node.h"
 #include "studio/gui/create_node_menu.h"
 #include "studio/gui/default_panel.h"
@@ -488,6 +491,69 @@ TEST(PluginFactoryIO, DefaultReadersAndWritersSayWhatTheyLack)
     RasterIOPlugin raster("krel.test.r", {}, 0);
     EXPECT_TRUE(raster.valuesAreValid(nullptr, nullptr));
     EXPECT_EQ(raster.loadRasterFromFile(nullptr, nullptr).second, QStringLiteral("Plugin does not support loading."));
+}
+
+// ---- plug-in options ------------------------------------------------------------
+
+struct EventLog : IEventListener {
+    QList<int> codes;
+    void receiveEvent(int code, void*, void*, void*) override { codes.append(code); }
+};
+
+class TestProcess : public ProcessRasterPlugin
+{
+public:
+    TestProcess() : ProcessRasterPlugin("krel.test.process") {}
+    Raster process(const Raster& source, const QHash<unsigned int, QVariant>&) override { return source; }
+};
+
+// I/O and process plug-ins answer their options alike: both are checked
+// through the same table of expectations.
+template <class Plugin>
+void checkOptions(Plugin& plugin)
+{
+    EventLog events;
+    plugin.addEventListener(&events, "test");
+    plugin.addParameter(new DoubleParameter(3, 1.5, 0));
+    plugin.addParameter(new DoubleParameter(4, 2.0, 0));
+    plugin.addParameter(new DoubleParameter(3, 7.0, 0)); // replaces the first
+    EXPECT_EQ(plugin.parameterValue(3).toDouble(), 7.0);
+    EXPECT_FALSE(plugin.parameterValue(9).isValid());
+    EXPECT_EQ(plugin.parameter(9), nullptr);
+    EXPECT_FALSE(plugin.setParameterValue(9, 1.0));
+    EXPECT_TRUE(events.codes.isEmpty());
+
+    EXPECT_TRUE(plugin.setParameterValue(4, 5.0));
+    EXPECT_EQ(plugin.parameterValue(4).toDouble(), 5.0);
+    EXPECT_EQ(events.codes, QList<int>{ParameterValueChanged});
+
+    EXPECT_EQ(plugin.parameterData(4, Parameter::ValueRole).toDouble(), 5.0);
+    EXPECT_FALSE(plugin.parameterData(9, Parameter::ValueRole).isValid());
+    EXPECT_EQ(plugin.parameterData(4, Parameter::AnimatableRole), QVariant(false));
+    EXPECT_EQ(plugin.parameterData(4, Parameter::ViewFlagsRole), QVariant(2));
+
+    events.codes.clear();
+    plugin.setParameterData(4, Parameter::ValueRole, 6.0);
+    EXPECT_EQ(plugin.parameterValue(4).toDouble(), 6.0);
+    EXPECT_EQ(events.codes, QList<int>{ParameterValueChanged});
+    // Any other role is announced, also when it changes nothing.
+    events.codes.clear();
+    plugin.setParameterData(4, Parameter::TooltipRole, QStringLiteral("x"));
+    EXPECT_EQ(events.codes, QList<int>{ParameterDataChanged});
+    plugin.removeEventListener(&events);
+}
+
+TEST(PluginOptions, IOAndProcessPluginsHoldAndAnnounceTheirOptions)
+{
+    RasterIOPlugin io("krel.test.r", {QStringLiteral("png")}, IOPlugin::Output);
+    checkOptions(io);
+    TestProcess process;
+    EXPECT_TRUE(process.isEnabled());
+    checkOptions(process);
+    const QHash<unsigned int, QVariant> values = process.parameterValues();
+    EXPECT_EQ(values.size(), 2);
+    EXPECT_EQ(values.value(3).toDouble(), 7.0);
+    EXPECT_EQ(values.value(4).toDouble(), 6.0);
 }
 
 } // namespace
