@@ -77,6 +77,17 @@ void IOPlugin::setParameterData(const unsigned int& id, Parameter::ParameterRole
     d->parameters.setData(id, role, value);
 }
 
+void IOPlugin::buildInterface(QWidget* widget, AbstractParameterModel* model)
+{
+    buildOptionsInterface(widget, [&](ParameterLayout* sheet) { layoutParameters(model, sheet); });
+}
+
+void IOPlugin::layoutParameters(AbstractParameterModel* model, ParameterLayout* layout)
+{
+    Q_UNUSED(model)
+    Q_UNUSED(layout)
+}
+
 // ---- rasters -------------------------------------------------------------------
 
 RasterIOPlugin::RasterIOPlugin(const QByteArray& id, const QStringList& extensions, int features)

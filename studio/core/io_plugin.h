@@ -6,9 +6,6 @@
 //
 // The QFile handed to a reader or writer names the file and is not open:
 // the plug-in opens and closes it.
-//
-// The options interface (buildInterface/layoutParameters) comes with the
-// parameter views.
 
 #include "studio/core/io_result.h"
 #include "studio/parameters/abstract_parameter_model.h"
@@ -20,6 +17,7 @@
 #include <memory>
 
 class QFile;
+class QWidget;
 
 namespace krel {
 
@@ -27,6 +25,7 @@ class GraphicScene;
 class Graphic;
 class LibraryItem;
 class Parameter;
+class ParameterLayout;
 class Raster;
 
 class IOPlugin : public AbstractParameterModel
@@ -56,6 +55,11 @@ public:
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
     QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void setParameterData(const unsigned int& id, Parameter::ParameterRole role, const QVariant& value) override;
+
+    // Fills the widget with the options' sheet, laid out by layoutParameters.
+    virtual void buildInterface(QWidget* widget, AbstractParameterModel* model);
+    // A plug-in adds its option rows to the sheet here; nothing by default.
+    virtual void layoutParameters(AbstractParameterModel* model, ParameterLayout* layout);
 
 protected:
     void addFeatures(int features);

@@ -7,11 +7,19 @@
 #include "studio/graph/parameter.h"
 
 #include <QHash>
+#include <QWidget>
 #include <QVariant>
+
+#include <functional>
 
 namespace krel {
 
 class AbstractParameterModel;
+class ParameterLayout;
+
+// Fills `widget` with a parameter sheet for the options, laid out by
+// `fill`: a vertical box with no spacing and a margin of 6.
+void buildOptionsInterface(QWidget* widget, const std::function<void(ParameterLayout*)>& fill);
 
 class PluginParameters
 {

@@ -1,6 +1,9 @@
 #include "studio/core/process_raster_plugin.h"
 
+#include "studio/core/core.h"
 #include "studio/core/plugin_parameters.h"
+#include "studio/parameters/parameter_layout.h"
+#include "studio/parameters/parameter_view_group.h"
 
 namespace krel {
 
@@ -67,6 +70,20 @@ void ProcessRasterPlugin::setParameterData(const unsigned int& id, Parameter::Pa
 QHash<unsigned int, QVariant> ProcessRasterPlugin::parameterValues() const
 {
     return d->parameters.values();
+}
+
+void ProcessRasterPlugin::buildInterface(QWidget* widget, AbstractParameterModel* model)
+{
+    buildOptionsInterface(widget, [&](ParameterLayout* sheet) {
+        auto* group = new ParameterViewGroup(model, translateString(d->id));
+        layoutParameters(group);
+        sheet->addGroup(group);
+    });
+}
+
+void ProcessRasterPlugin::layoutParameters(ParameterViewGroup* group)
+{
+    Q_UNUSED(group)
 }
 
 } // namespace krel

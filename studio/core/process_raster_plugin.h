@@ -3,9 +3,6 @@
 // stack. `process` works from a snapshot of the values, not from the live
 // parameters, and runs on a worker thread: it reads only its arguments and
 // the plug-in's unchanging state.
-//
-// The options interface (buildInterface/layoutParameters) comes with the
-// parameter views.
 
 #include "kernel/raster/raster.h"
 #include "studio/parameters/abstract_parameter_model.h"
@@ -14,11 +11,14 @@
 #include <QHash>
 #include <QVariant>
 
+class QWidget;
+
 #include <memory>
 
 namespace krel {
 
 class Parameter;
+class ParameterViewGroup;
 
 class ProcessRasterPlugin : public AbstractParameterModel
 {
@@ -39,6 +39,12 @@ public:
     void setParameterData(const unsigned int& id, Parameter::ParameterRole role, const QVariant& value) override;
     // Every option's id with its value: the snapshot `process` works from.
     QHash<unsigned int, QVariant> parameterValues() const override;
+
+    // Fills the widget with a sheet holding one group, titled with the
+    // process's name, that layoutParameters fills.
+    virtual void buildInterface(QWidget* widget, AbstractParameterModel* model);
+    // A plug-in adds its option rows to the group here; nothing by default.
+    virtual void layoutParameters(ParameterViewGroup* group);
 
     virtual Raster process(const Raster& source, const QHash<unsigned int, QVariant>& values) = 0;
 

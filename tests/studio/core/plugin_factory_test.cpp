@@ -14,6 +14,8 @@
 #include "studio/graph/double_parameter.h"
 #include "studio/graph/event_code.h"
 #include "studio/graph/node.h"
+#include "studio/parameters/parameter_layout.h"
+#include "studio/parameters/parameter_view_group.h"
 #include "studio/gui/create_node_menu.h"
 #include "studio/gui/default_panel.h"
 #include "studio/viewport/viewport_layer.h"
@@ -23,6 +25,7 @@
 #include <QAction>
 #include <QFile>
 #include <QImage>
+#include <QLayout>
 #include <QPainter>
 
 #include <memory>
@@ -505,6 +508,7 @@ class TestProcess : public ProcessRasterPlugin
 public:
     TestProcess() : ProcessRasterPlugin("krel.test.process") {}
     Raster process(const Raster& source, const QHash<unsigned int, QVariant>&) override { return source; }
+    void layoutParameters(ParameterViewGroup* group) override { group->addParameter(3u); }
 };
 
 // I/O and process plug-ins answer their options alike: both are checked
@@ -554,6 +558,31 @@ TEST(PluginOptions, IOAndProcessPluginsHoldAndAnnounceTheirOptions)
     EXPECT_EQ(values.size(), 2);
     EXPECT_EQ(values.value(3).toDouble(), 7.0);
     EXPECT_EQ(values.value(4).toDouble(), 6.0);
+}
+
+TEST(PluginOptions, InterfacesHoldOneSheet)
+{
+    TestProcess process;
+    process.addParameter(new DoubleParameter(3, 1.0, 0));
+    QWidget widget;
+    process.buildInterface(&widget, &process);
+    auto* sheet = widget.findChild<ParameterLayout*>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->groups().size(), 1);
+    const ParameterViewGroup* group = sheet->groups().first();
+    EXPECT_EQ(group->title(), QStringLiteral("krel.test.process")); // no translations loaded
+    EXPECT_EQ(group->model(), &process);
+    EXPECT_EQ(group->parameterIds(), QVector<unsigned int>{3});
+    ASSERT_NE(widget.layout(), nullptr);
+    EXPECT_EQ(widget.layout()->spacing(), 0);
+    EXPECT_EQ(widget.layout()->contentsMargins(), QMargins(6, 6, 6, 6));
+
+    RasterIOPlugin io("krel.test.r", {QStringLiteral("png")}, IOPlugin::Output);
+    QWidget options;
+    io.buildInterface(&options, &io);
+    auto* empty = options.findChild<ParameterLayout*>();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->groups().isEmpty());
 }
 
 } // namespace
