@@ -1,5 +1,6 @@
 #include "studio/graph/graph.h"
 
+#include "studio/evaluation/graph_cache.h"
 #include "studio/graph/event_code.h"
 
 namespace krel {
@@ -63,6 +64,13 @@ void Graph::disconnectPort(Port* port)
         if (far)
             far->removeConnection(port);
     port->removeAllConnections();
+}
+
+NodeCache* Graph::createCache(NodeCache* parent)
+{
+    auto* cache = new GraphCache(this, parent);
+    cache->init();
+    return cache;
 }
 
 } // namespace krel

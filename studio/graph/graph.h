@@ -20,6 +20,8 @@ public:
     ~Graph() override;
 
     void receiveEvent(int code, void* sender, void* a, void* b) override;
+    // A graph's cache holds the caches of its members.
+    NodeCache* createCache(NodeCache* parent) override;
 
     virtual void insertNode(Node* node);
     // The graph itself for its own id, else the direct member with that id.
