@@ -46,7 +46,8 @@ public:
         : m_linear(gradient.interpolation != Gradient::BezierInterpolation), m_dither(dither)
     {
         const unsigned size = requested >= 5 ? std::min(requested, MaxSize) : 4u;
-        m_entries.assign(size, ColorT());
+        // AGG's colour types leave their channels uninitialised.
+        m_entries.assign(size, ColorT(0, 0, 0, 0));
         m_stops.reserve(gradient.stops.size());
         for (const Gradient::StopData& stop : gradient.stops) {
             double position = stop.position;
