@@ -550,11 +550,11 @@ public:
         // Only the direction of a join's bisectrix point counts. Next to a
         // much longer line it can lie far off, and the distance products
         // would overflow; bring it within this line's length.
-        while (std::abs(sx - lp.x1) + std::abs(sy - lp.y1) > lp.len) {
+        while (lp.len > 0 && std::abs(sx - lp.x1) + std::abs(sy - lp.y1) > lp.len) {
             sx = (lp.x1 + sx) >> 1;
             sy = (lp.y1 + sy) >> 1;
         }
-        while (std::abs(ex - lp.x2) + std::abs(ey - lp.y2) > lp.len) {
+        while (lp.len > 0 && std::abs(ex - lp.x2) + std::abs(ey - lp.y2) > lp.len) {
             ex = (lp.x2 + ex) >> 1;
             ey = (lp.y2 + ey) >> 1;
         }
