@@ -577,7 +577,7 @@ public:
                     sx = x1 + (y2 - y1);
                     sy = y1 - (x2 - x1);
                 } else {
-                    while (std::abs(sx - lp.x1) + std::abs(sy - lp.y1) > lp2.len) {
+                    while (lp2.len > 0 && std::abs(sx - lp.x1) + std::abs(sy - lp.y1) > lp2.len) {
                         sx = (lp.x1 + sx) >> 1;
                         sy = (lp.y1 + sy) >> 1;
                     }
@@ -586,7 +586,7 @@ public:
                     ex = x2 + (y2 - y1);
                     ey = y2 - (x2 - x1);
                 } else {
-                    while (std::abs(ex - lp.x2) + std::abs(ey - lp.y2) > lp2.len) {
+                    while (lp2.len > 0 && std::abs(ex - lp.x2) + std::abs(ey - lp.y2) > lp2.len) {
                         ex = (lp.x2 + ex) >> 1;
                         ey = (lp.y2 + ey) >> 1;
                     }
