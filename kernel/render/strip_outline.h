@@ -21,6 +21,7 @@
 #include <agg_pattern_filters_rgba.h>
 #include <agg_rendering_buffer.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -549,12 +550,14 @@ public:
     {
         // Only the direction of a join's bisectrix point counts. Next to a
         // much longer line it can lie far off, and the distance products
-        // would overflow; bring it within this line's length.
-        while (lp.len > 0 && std::abs(sx - lp.x1) + std::abs(sy - lp.y1) > lp.len) {
+        // would overflow; a point beyond 1024 pixels is brought back
+        // within that reach (or the line's length).
+        const int reach = std::max(lp.len, 1 << 18);
+        while (std::abs(sx - lp.x1) + std::abs(sy - lp.y1) > reach) {
             sx = (lp.x1 + sx) >> 1;
             sy = (lp.y1 + sy) >> 1;
         }
-        while (lp.len > 0 && std::abs(ex - lp.x2) + std::abs(ey - lp.y2) > lp.len) {
+        while (std::abs(ex - lp.x2) + std::abs(ey - lp.y2) > reach) {
             ex = (lp.x2 + ex) >> 1;
             ey = (lp.y2 + ey) >> 1;
         }
