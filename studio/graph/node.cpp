@@ -761,12 +761,16 @@ void Node::setAttributes(int attributes, bool on)
 
 QDateTime Node::lastModified() const
 {
-    return d->lastModified;
+    // Stamps are taken in UTC (see markModified) and shown in local time.
+    return d->lastModified.toLocalTime();
 }
 
 void Node::markModified()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    // Every edit lands here, often many times a second during a drag: the
+    // UTC clock avoids the time-zone lookup that a local stamp costs on
+    // each call. The instant is the same; lastModified() converts it.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     for (Node* node = this; node; node = node->d->parent) {
         node->d->lastModified = now;
         node->dispatchEvent(Modified, nullptr, nullptr);

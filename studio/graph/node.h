@@ -173,6 +173,8 @@ public:
     void setColor(const Color& color);
     int attributes() const;
     void setAttributes(int attributes, bool on);
+    // The time of the last change to the node or a node inside it, in local
+    // time; records should write this form.
     QDateTime lastModified() const;
     void markModified();
     bool isSelected() const;
