@@ -11,9 +11,7 @@
 
 #include "kernel/geometry/trans_affine.h"
 #include "kernel/paint/variable.h"
-
-#include <agg_array.h>
-#include <agg_vertex_sequence.h>
+#include "kernel/render/adv_vertex_dist.h"
 
 #include <cstdint>
 #include <memory>
@@ -22,31 +20,6 @@
 namespace krel {
 
 class Graphic;
-
-// A vertex with its half-width and the distance to the next vertex (AGG's
-// coincidence rule: within 1e-14 the distance is 1e14 and the vertex is
-// dropped by the sequence).
-struct adv_vertex_dist {
-    double x = 0.0;
-    double y = 0.0;
-    float width = 0.0f;
-    double dist = 0.0;
-    unsigned cmd = 0;
-
-    adv_vertex_dist() = default;
-    adv_vertex_dist(double x_, double y_, float width_, unsigned cmd_) : x(x_), y(y_), width(width_), cmd(cmd_) {}
-
-    bool operator()(const adv_vertex_dist& next)
-    {
-        dist = agg::calc_distance(x, y, next.x, next.y);
-        const bool distinct = dist > agg::vertex_dist_epsilon;
-        if (!distinct)
-            dist = 1.0 / agg::vertex_dist_epsilon;
-        return distinct;
-    }
-};
-
-using AdvVertexList = agg::vertex_sequence<adv_vertex_dist, 6>;
 
 class adv_compound_shape_stroke {
 public:

@@ -6,6 +6,7 @@
 #include "studio/editing/graph_sorter.h"
 #include "studio/editing/graph_utils.h"
 #include "studio/editing/undo_stack.h"
+#include "studio/evaluation/graph_cache.h"
 #include "studio/graph/event_code.h"
 #include "studio/graph/port.h"
 
@@ -433,19 +434,6 @@ void Graph::deactivate()
         n->deactivate();
 }
 
-namespace {
-
-// A copy of a member with the same unique id, made through the registry.
-Node* cloneMember(const Node* source)
-{
-    Node* copy = PluginFactory::current()->createNode(source->nodeType(), false);
-    if (copy)
-        copy->copyFrom(*source);
-    return copy;
-}
-
-} // namespace
-
 void Graph::copyFrom(const Node& other)
 {
     Node::copyFrom(other);
@@ -454,7 +442,7 @@ void Graph::copyFrom(const Node& other)
         return;
     QList<Node*> added;
     for (const Node* n : qAsConst(source->g->nodes)) {
-        Node* copy = cloneMember(n);
+        Node* copy = n->clone();
         if (!copy)
             continue;
         g->nodes.append(copy);
@@ -590,6 +578,13 @@ void Graph::linkRead(const SerializedConnection& c)
     }
     out->addConnection(in);
     in->addConnection(out);
+}
+
+NodeCache* Graph::createCache(NodeCache* parent)
+{
+    auto* cache = new GraphCache(this, parent);
+    cache->init();
+    return cache;
 }
 
 } // namespace krel

@@ -23,7 +23,6 @@ class UndoStack;
 class Graph : public Node
 {
 public:
-    Graph();
     Graph(const QByteArray& type, int attributes);
     ~Graph() override;
 
@@ -84,6 +83,8 @@ public:
     void activate() override;
     void deactivate() override;
     void receiveEvent(int code, void* sender, void* a, void* b) override;
+    // A graph's cache holds the caches of its members.
+    NodeCache* createCache(NodeCache* parent) override;
     // The node body, then the members and the connection records.
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;
     void writeToStream(QDataStream& stream, const WriteInfo& info) override;

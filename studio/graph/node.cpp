@@ -4,13 +4,18 @@
 #include "studio/core/krel_core.h"
 #include "studio/core/plugin_factory.h"
 #include "studio/core/version_header.h"
+#include "studio/document/layer.h"
 #include "studio/editing/undo_manager.h"
 #include "studio/evaluation/cache_manager.h"
+#include "studio/evaluation/graph_cache.h"
+#include "studio/evaluation/node_cache.h"
 #include "studio/graph/bool_parameter.h"
 #include "studio/graph/event_code.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/graph_address_parameter.h"
 #include "studio/graph/track.h"
+#include "studio/parameters/parameter_layout.h"
+#include "studio/parameters/parameter_view_group.h"
 
 #include "kernel/geometry/stream_utils.h"
 
@@ -67,6 +72,7 @@ struct Node::Impl
     QVector<Port*> parameterPorts;
     QVector<GraphAddress> prerequisites;
     QUuid storedLayerId;
+    Layer* layer = nullptr;
     QString name;
     QDateTime lastModified;
     Color color;
@@ -92,6 +98,12 @@ Node::Node(const QByteArray& type, int attributes) : d(new Impl)
 
 Node::~Node()
 {
+    // A node deleted without destroy() must not stay listed in its layer.
+    if (d->layer) {
+        Layer* layer = d->layer;
+        d->layer = nullptr;
+        layer->removeNode(this);
+    }
     // Tracks and ports belong to the node; links held by other nodes' ports
     // must have been removed through the graph before.
     for (Track* t : qAsConst(d->tracks)) {
@@ -288,6 +300,10 @@ void Node::endUndoCapture()
 void Node::destroy()
 {
     AbstractParameterModel::destroy();
+    if (Layer* layer = d->layer) {
+        layer->removeNode(this);
+        d->layer = nullptr;
+    }
 }
 
 // ---- Life cycle and evaluation hooks ----
@@ -314,8 +330,7 @@ void Node::initAfterUserAdded()
         qDebug() << "No cache";
         return;
     }
-    // Handing the upstream data on needs the node caches' data access.
-    initDefaultConnection(nullptr, cache);
+    initDefaultConnection(cache->data(far->id(), 0, 0), cache);
 }
 
 void Node::initialConnect(Port* port)
@@ -329,6 +344,28 @@ bool Node::canAddToGraph(Graph* graph) const
     return true;
 }
 
+void Node::buildInterface(NodeCache* cache, ParameterLayout* layout)
+{
+    layoutParameters(cache, layout);
+    if (!layout || (d->attributes & NoNodeGroup))
+        return;
+    auto* group = new ParameterViewGroup(cache, QStringLiteral("Node"));
+    group->addParameter(EnabledParameter);
+    group->contractGroup(true);
+    layout->addGroup(group);
+}
+
+void Node::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    if (!layout || d->userParameters.isEmpty())
+        return;
+    auto* group = new ParameterViewGroup(cache, QStringLiteral("User Parameters"));
+    for (const UserParameterEntry& entry : qAsConst(d->userParameters))
+        group->addParameter(entry.id);
+    group->contractGroup(true);
+    layout->addGroup(group);
+}
+
 void Node::setParent(Node* parent)
 {
     d->parent = parent;
@@ -337,6 +374,43 @@ void Node::setParent(Node* parent)
 bool Node::isTimeDependent() const
 {
     return d->attributes & TimeDependent;
+}
+
+void Node::prepareCache(NodeCache* cache, int flags) const
+{
+    if (!cache)
+        return;
+    const unsigned int dirty = cache->washingDirtyType();
+    GraphCache* graphCache = cache->graphCache();
+    if (!graphCache)
+        return;
+    if ((dirty & NodeCache::DirtyEvaluate) || (flags & 4)) {
+        for (const Port* port : d->dataInputs) {
+            unsigned int index = 0;
+            for (const Port* far : port->connections()) {
+                void* data = far ? graphCache->dataFromNode(far->node(), far->id()) : nullptr;
+                cache->setData(port->id(), data, false, index++);
+            }
+        }
+    }
+    const bool parametersStep = (dirty & NodeCache::DirtyParameters) || (flags & 2)
+                                || (dirty & NodeCache::DirtyUpstreamParameters);
+    if ((flags & 4) || !parametersStep)
+        return;
+    for (const Port* port : d->parameterPorts) {
+        if (!port->isInput() || !port->isConnected())
+            continue;
+        const Port* far = port->firstConnection();
+        auto* parameter = static_cast<const Parameter*>(port->data());
+        if (!far || !parameter)
+            continue;
+        const NodeCache* farCache = graphCache->cacheForNode(far->node(), false);
+        if (!farCache)
+            continue;
+        const QVariant value = parameter->processValue(farCache->value(far->id()));
+        if (value != cache->value(port->id()))
+            cache->setDirtyValue(port->id(), value);
+    }
 }
 
 bool Node::canEvaluate() const
@@ -365,6 +439,31 @@ void Node::evaluate(NodeCache* cache, const EvaluationContext& context) const
 {
     Q_UNUSED(cache)
     Q_UNUSED(context)
+}
+
+void Node::disabledEvaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    if (d->dataInputs.isEmpty()) {
+        for (const Port* port : d->dataOutputs)
+            cache->setData(port->id(), port->data(), false, 0);
+        return;
+    }
+    if (d->dataOutputs.isEmpty())
+        return;
+    const Port* input = d->dataInputs.first();
+    const Port* output = d->dataOutputs.first();
+    if (input->dataType() == output->dataType())
+        cache->setData(output->id(), cache->data(input->id(), 0, 0), false, 0);
+}
+
+NodeCache* Node::createCache(NodeCache* parent)
+{
+    auto* cache = new NodeCache(this, parent);
+    cache->init();
+    return cache;
 }
 
 void Node::cleanUp(NodeCache* cache) const
@@ -430,6 +529,17 @@ void Node::restore(Graph* graph)
             setParent(parent);
         else
             qDebug() << "could not find parent";
+    }
+    if (!d->storedLayerId.isNull()) {
+        Node* found = graph ? graph->findNodeByUniqueId(d->storedLayerId) : nullptr;
+        auto* layer = dynamic_cast<Layer*>(found);
+        if (layer) {
+            d->layer = layer;
+            layer->addNode(this);
+            dispatchEvent(LayerChanged, this->layer(), nullptr);
+        } else {
+            qDebug() << "Layer not found";
+        }
     }
     for (Track* t : qAsConst(d->tracks))
         t->restore(this);
@@ -556,7 +666,7 @@ void Node::writeBoilerplateToStream(QDataStream& stream, const WriteInfo& info)
     stream << quint32(d->prerequisites.size());
     for (const GraphAddress& a : qAsConst(d->prerequisites))
         stream << a;
-    stream << d->variables << d->storedLayerId;
+    stream << d->variables << (d->layer ? d->layer->uniqueId() : d->storedLayerId);
     stream << quint32(d->tracks.size());
     for (auto it = d->tracks.cbegin(); it != d->tracks.cend(); ++it)
         stream << quint32(it.key()) << it.value();
@@ -726,6 +836,12 @@ void Node::addedToGraph(Graph* graph)
     Q_UNUSED(graph)
 }
 
+void Node::layerChanged(Layer* layer, Layer* previous)
+{
+    Q_UNUSED(layer)
+    Q_UNUSED(previous)
+}
+
 void Node::initDefaultConnection(void* upstream, NodeCache* cache)
 {
     Q_UNUSED(upstream)
@@ -845,6 +961,14 @@ void Node::setIsEnabled(bool enabled)
     markModified();
 }
 
+Node* Node::clone() const
+{
+    Node* copy = PluginFactory::current()->createNode(d->type, false);
+    if (copy)
+        copy->copyFrom(*this);
+    return copy;
+}
+
 void Node::markDirty()
 {
     dispatchEvent(NodeDirty, nullptr, nullptr);
@@ -855,15 +979,6 @@ void Node::updateLayout()
     dispatchEvent(LayoutChanged, nullptr, nullptr);
 }
 
-qint32 Node::sortIndex() const
-{
-    return d->sortIndex;
-}
-
-void Node::setSortIndex(qint32 index)
-{
-    d->sortIndex = index;
-}
 
 // ---- Structure ----
 
@@ -885,6 +1000,50 @@ Graph* Node::topGraph() const
 Node* Node::parent() const
 {
     return d->parent;
+}
+
+Layer* Node::layer() const
+{
+    // A plain node may carry the layer bit without being a layer object.
+    if (d->attributes & LayerAttribute)
+        return dynamic_cast<Layer*>(const_cast<Node*>(this));
+    return d->layer;
+}
+
+void Node::setLayer(Layer* layer)
+{
+    if (layer == d->layer)
+        return;
+    // Leaving the old layer clears the stored link through a nested call,
+    // so the previous layer is read again afterwards.
+    if (d->layer)
+        d->layer->removeNode(this);
+    Layer* previous = d->layer;
+    d->layer = layer;
+    if (layer)
+        layer->addNode(this);
+    layerChanged(layer, previous);
+    dispatchEvent(LayerChanged, layer, nullptr);
+}
+
+int Node::sortIndex() const
+{
+    return d->sortIndex;
+}
+
+void Node::setSortIndex(int index)
+{
+    d->sortIndex = index;
+}
+
+bool Node::sortMark() const
+{
+    return d->sortMark;
+}
+
+void Node::setSortMark(bool mark)
+{
+    d->sortMark = mark;
 }
 
 void Node::setGraph(Graph* graph)

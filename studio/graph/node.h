@@ -34,7 +34,9 @@ namespace krel {
 class EvaluationContext;
 class Graph;
 class GraphEvaluationJob;
+class Layer;
 class NodeCache;
+class ParameterLayout;
 class Track;
 
 // Metadata of one user-defined parameter, answered for its roles.
@@ -120,13 +122,26 @@ public:
     virtual void initAfterUserAdded();
     virtual void initialConnect(Port* port);
     virtual bool canAddToGraph(Graph* graph) const;
+    // Fills a parameter sheet: the kind's own groups, then the "Node" group.
+    virtual void buildInterface(NodeCache* cache, ParameterLayout* layout);
+    // Node kinds lay out their own parameters and call the base, which adds
+    // the user parameters.
+    virtual void layoutParameters(NodeCache* cache, ParameterLayout* layout);
     virtual void setParent(Node* parent);
     virtual bool isTimeDependent() const;
+    // Pulls the input data and connected parameter values into the cache
+    // before the node's step of a pass. Flags: 2 refresh connected
+    // parameters always, 4 take the input data only.
+    virtual void prepareCache(NodeCache* cache, int flags) const;
     virtual bool canEvaluate() const;
     virtual void evaluateBeforeChildren(GraphEvaluationJob* job, NodeCache* cache,
                                         const EvaluationContext& context) const;
     virtual void evaluateAfterChildren(NodeCache* cache, const EvaluationContext& context) const;
     virtual void evaluate(NodeCache* cache, const EvaluationContext& context) const;
+    // Used while the node is disabled: passes the input through.
+    virtual void disabledEvaluate(NodeCache* cache, const EvaluationContext& context) const;
+    // A new cache for this node under the parent cache, initialised.
+    virtual NodeCache* createCache(NodeCache* parent);
     virtual void cleanUp(NodeCache* cache) const;
     virtual Track* parameterTrack(const unsigned int& id) const;
     virtual Track* createParameterTrack(const unsigned int& id);
@@ -146,6 +161,7 @@ public:
     virtual void readBoilerplateFromStream(QDataStream& stream, const ReadInfo& info);
     virtual void writeBoilerplateToStream(QDataStream& stream, const WriteInfo& info);
     virtual void addedToGraph(Graph* graph);
+    virtual void layerChanged(Layer* layer, Layer* previous);
     virtual void initDefaultConnection(void* upstream, NodeCache* cache);
     virtual void parameterAdded(Parameter* parameter);
     virtual void parameterRemoved(Parameter* parameter);
@@ -168,14 +184,23 @@ public:
     void setIsEnabled(bool enabled);
     void markDirty();
     void updateLayout();
-    // Position in the graph's dependency order; set by the graph.
-    qint32 sortIndex() const;
-    void setSortIndex(qint32 index);
+    // A new node of the same kind made by the registry without init, then
+    // copied from this one; null when the registry cannot make the kind.
+    Node* clone() const;
 
     // Structure.
     Graph* graph() const;
     Graph* topGraph() const;
     Node* parent() const;
+    // The node itself when it is a layer, else the layer it belongs to.
+    Layer* layer() const;
+    void setLayer(Layer* layer);
+    // Position in the graph's dependency order; written by the graph.
+    int sortIndex() const;
+    void setSortIndex(int index);
+    // Visit mark of the graph's dependency sorter.
+    bool sortMark() const;
+    void setSortMark(bool mark);
 
     // Ports.
     void addDataPort(Port* port);

@@ -15,6 +15,7 @@
 #include "studio/core/settings.h"
 #include "studio/editing/default_command.h"
 #include "studio/editing/resource_manager.h"
+#include "studio/graph/double_parameter.h"
 #include "studio/graph/node.h"
 #include "studio/gui/default_panel.h"
 #include "studio/gui/gui_manager.h"
@@ -376,6 +377,58 @@ int scenario_layout_restore_and_save(int& argc, char** argv)
     gui->prepareForQuit();
     CHECK(!QFile::exists(KrelCore::appDataPath() + QStringLiteral("/startup.layout")));
     core.closeGui();
+    return checker.failures;
+}
+
+int scenario_node_clone_and_colors(int& argc, char** argv)
+{
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    core.init(ResourceManager());
+    PluginFactory* registry = core.plugins();
+
+    // The default colour follows the attributes the constructor received.
+    const auto settingColor = [](const char* key) {
+        Color c;
+        c.fromQColor(applicationSetting(key, QVariant()).value<QColor>());
+        return c;
+    };
+    CHECK(PlainNode().color() == settingColor("krel.core.node.color.container"));
+    CHECK(Node("krel.test.layer", Node::LayerAttribute | Node::Container).color()
+          == settingColor("krel.core.node.color.layer"));
+    CHECK(Node("krel.test.parameter", Node::ParameterNodeAttribute).color()
+          == settingColor("krel.core.node.color.parameter"));
+    CHECK(Node("krel.test.plain", 0).color() == settingColor("krel.core.node.color.default"));
+    CHECK(!(settingColor("krel.core.node.color.default") == Color()));
+
+    NodeInformation plain;
+    plain.id = "krel.test.plain";
+    plain.factory = [] { return new PlainNode(); };
+    registry->registerPluginNode(plain);
+    Node* original = registry->createNode("krel.test.plain", true);
+    CHECK(original != nullptr);
+    if (original) {
+        original->setName(QStringLiteral("Original"));
+        original->addUserParameter(new DoubleParameter(0, QVariant(4.0), 2));
+        original->setVersion(3);
+        Node* copy = original->clone();
+        CHECK(copy != nullptr);
+        if (copy) {
+            CHECK(copy->uniqueId() == original->uniqueId());
+            CHECK(copy->name() == QLatin1String("Original"));
+            CHECK(copy->version() == 1);
+            CHECK(copy->parameters().size() == original->parameters().size());
+            CHECK(copy->userParameterCount() == 1);
+            Parameter* p = copy->parameter(1000);
+            CHECK(p && p != original->parameter(1000) && p->value().toDouble() == 4.0);
+            CHECK(copy->exposedParameters().size() == original->exposedParameters().size());
+            delete copy;
+        }
+        delete original;
+    }
+    // A kind the registry cannot make has no clone.
+    CHECK(Node("krel.test.unregistered", 0).clone() == nullptr);
     return checker.failures;
 }
 

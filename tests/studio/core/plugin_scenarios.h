@@ -9,7 +9,8 @@
     X(plugins_init_fails)                                                                  \
     X(registry_with_core)                                                                  \
     X(material_is_kept)                                                                    \
-    X(layout_restore_and_save)
+    X(layout_restore_and_save)                                                             \
+    X(node_clone_and_colors)
 
 namespace krel::test {
 

@@ -98,6 +98,13 @@ TEST(PluginRegistry, UsesTheApplicationForTextsVersionsAndProjectPlugins)
     EXPECT_SCENARIO(sandbox, "registry_with_core");
 }
 
+TEST(CoreNodes, CloneGoesThroughTheRegistryAndColorsComeFromSettings)
+{
+    CoreSandbox sandbox;
+    ASSERT_TRUE(sandbox.valid);
+    EXPECT_SCENARIO(sandbox, "node_clone_and_colors");
+}
+
 TEST(CoreSettings, DefaultMaterialIsKeptBetweenRuns)
 {
     CoreSandbox sandbox;

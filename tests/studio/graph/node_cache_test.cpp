@@ -1,0 +1,221 @@
+#include "studio/evaluation/evaluation_context.h"
+#include "studio/evaluation/graph_cache.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/graph/double_parameter.h"
+#include "studio/graph/graph.h"
+#include "studio/graph/node.h"
+#include "studio/parameters/parameter_layout.h"
+#include "studio/parameters/parameter_view_group.h"
+
+#include <gtest/gtest.h>
+
+#include <QtGlobal>
+
+#include <memory>
+
+namespace krel {
+namespace {
+
+struct MessageCapture
+{
+    MessageCapture() { previous = qInstallMessageHandler(&MessageCapture::handler); }
+    ~MessageCapture() { qInstallMessageHandler(previous); }
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& message) { messages() << message; }
+    static QStringList& messages()
+    {
+        static QStringList list;
+        return list;
+    }
+    QtMessageHandler previous;
+};
+
+void link(Port* from, Port* to)
+{
+    from->addConnection(to);
+    to->addConnection(from);
+}
+
+// A producer feeding a consumer through a data link and a parameter link,
+// inside a graph with a graph cache.
+class PreparedCache : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        graph.insertNode(producer);
+        graph.insertNode(consumer);
+        producer->addDataPort(new Port(nullptr, DataGraphic, 0, "out", OutputDirection));
+        consumer->addDataPort(new Port(nullptr, DataGraphic, 0, "in", InputDirection));
+        consumer->addDataPort(new Port(nullptr, DataGraphic, 1, "out", OutputDirection));
+        link(producer->defaultOutputPort(), consumer->defaultInputPort());
+
+        producer->addExposedParameter(new DoubleParameter(5, QVariant(1.0), 2));
+        consumer->addExposedParameter(DoubleParameter::createBounded(5, QVariant(1.0), 0.0, 2.0, 2));
+        link(producer->parameterPort(5, OutputDirection), consumer->parameterPort(5, InputDirection));
+
+        graphCache = std::make_unique<GraphCache>(&graph, nullptr);
+        producerCache = graphCache->cacheForNode(producer, true);
+        consumerCache = graphCache->cacheForNode(consumer, true);
+        ASSERT_TRUE(producerCache && consumerCache);
+        producerCache->setData(0, &upstream, false, 0);
+        producerCache->setValue(5, 3.0);
+    }
+    void TearDown() override
+    {
+        for (Port* p : consumer->parameterPorts())
+            p->removeAllConnections();
+        for (Port* p : consumer->dataInputPorts())
+            p->removeAllConnections();
+    }
+
+    Graph graph{"krel.test.graph", 0};
+    Node* producer = new Node("krel.test.producer", 0);
+    Node* consumer = new Node("krel.test.consumer", 0);
+    std::unique_ptr<GraphCache> graphCache;
+    NodeCache* producerCache = nullptr;
+    NodeCache* consumerCache = nullptr;
+    int upstream = 42;
+};
+
+TEST_F(PreparedCache, CachesOfMembersAreMadeOnceAndKnowTheirGraphCache)
+{
+    EXPECT_EQ(graphCache->cacheForNode(producer, true), producerCache);
+    EXPECT_EQ(producerCache->graphCache(), graphCache.get());
+    EXPECT_EQ(producerCache->node(), producer);
+    Node outsider("krel.test.outsider", 0);
+    EXPECT_EQ(graphCache->cacheForNode(&outsider, true), nullptr);
+}
+
+TEST_F(PreparedCache, APassPullsInputDataAndProcessedParameterValues)
+{
+    consumerCache->markWashing(); // a new cache holds 0x8083
+    consumer->prepareCache(consumerCache, 0);
+    EXPECT_EQ(consumerCache->data(0, 0), &upstream);
+    // The upstream value 3 goes through the consumer's bounds 0..2.
+    EXPECT_DOUBLE_EQ(consumerCache->value(5).toDouble(), 2.0);
+    EXPECT_EQ(consumerCache->washingDirtyType() & 0x82u, 0x82u);
+}
+
+TEST_F(PreparedCache, WithoutDirtyBitsNothingIsPulled)
+{
+    consumerCache->markWashing();
+    consumerCache->markWashing(); // nothing pending: the washing set is empty
+    consumer->prepareCache(consumerCache, 0);
+    EXPECT_EQ(consumerCache->data(0, 0), nullptr);
+    EXPECT_DOUBLE_EQ(consumerCache->value(5).toDouble(), 1.0);
+    // Flag 4 takes the input data only; flag 2 refreshes parameters always.
+    consumer->prepareCache(consumerCache, 4);
+    EXPECT_EQ(consumerCache->data(0, 0), &upstream);
+    EXPECT_DOUBLE_EQ(consumerCache->value(5).toDouble(), 1.0);
+    consumer->prepareCache(consumerCache, 2);
+    EXPECT_DOUBLE_EQ(consumerCache->value(5).toDouble(), 2.0);
+}
+
+TEST_F(PreparedCache, DisabledEvaluationPassesMatchingInputThrough)
+{
+    consumerCache->setData(0, &upstream, false, 0);
+    consumer->disabledEvaluate(consumerCache, EvaluationContext());
+    EXPECT_EQ(consumerCache->data(1, 0), &upstream);
+}
+
+TEST(NodeDisabledEvaluation, DifferentTypesPassNothingAndSourcesPassTheirPorts)
+{
+    Node converter("krel.test.converter", 0);
+    converter.addDataPort(new Port(nullptr, DataRaster, 0, "in", InputDirection));
+    converter.addDataPort(new Port(nullptr, DataGraphic, 1, "out", OutputDirection));
+    NodeCache cache(&converter, nullptr);
+    int data = 1;
+    cache.setData(0, &data, false, 0);
+    converter.disabledEvaluate(&cache, EvaluationContext());
+    EXPECT_EQ(cache.data(1, 0), nullptr);
+
+    int carried = 2;
+    Node source("krel.test.source", 0);
+    source.addDataPort(new Port(&carried, DataGraphic, 3, "out", OutputDirection));
+    std::unique_ptr<NodeCache> sourceCache(source.createCache(nullptr));
+    source.disabledEvaluate(sourceCache.get(), EvaluationContext());
+    EXPECT_EQ(sourceCache->data(3, 0), &carried);
+}
+
+TEST(NodeCacheData, IndicesBeyondTheEndAreRefused)
+{
+    Node node("krel.test.node", 0);
+    NodeCache cache(&node, nullptr);
+    int a = 1;
+    cache.setData(4, &a, false, 1000000);
+    EXPECT_EQ(cache.data(4, 1000000), nullptr);
+    EXPECT_TRUE(cache.isEmpty());
+    cache.setData(4, &a, false, 0);
+    cache.setData(4, &a, false, 1);
+    EXPECT_EQ(cache.data(4, 1), &a);
+    EXPECT_FALSE(cache.isEmpty());
+}
+
+TEST(NodeCacheData, ACacheOutlivingItsNodeForgetsIt)
+{
+    auto* node = new Node("krel.test.node", 0);
+    NodeCache cache(node, nullptr);
+    delete node;
+    EXPECT_EQ(cache.node(), nullptr);
+    EXPECT_EQ(cache.parameter(1), nullptr);
+}
+
+TEST(NodeUserAdded, WithoutAnApplicationThereIsNoUpstreamCache)
+{
+    Node producer("krel.test.producer", 0);
+    Node consumer("krel.test.consumer", 0);
+    producer.addDataPort(new Port(nullptr, DataGraphic, 0, "out", OutputDirection));
+    consumer.addDataPort(new Port(nullptr, DataGraphic, 0, "in", InputDirection));
+    link(producer.defaultOutputPort(), consumer.defaultInputPort());
+    MessageCapture capture;
+    MessageCapture::messages().clear();
+    consumer.initAfterUserAdded();
+    EXPECT_TRUE(MessageCapture::messages().contains(QStringLiteral("No cache")));
+    consumer.defaultInputPort()->removeAllConnections();
+}
+
+TEST(NodeInterface, NodeAndUserParameterGroups)
+{
+    Node node("krel.test.node", 0);
+    node.init();
+    node.addUserParameter(new DoubleParameter(0, QVariant(1.0), 2));
+    node.addUserParameter(new DoubleParameter(0, QVariant(2.0), 2));
+    NodeCache cache(&node, nullptr);
+    ParameterLayout layout("krel.test.sheet");
+    node.buildInterface(&cache, &layout);
+    const QList<ParameterViewGroup*> groups = layout.groups();
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0]->title(), QStringLiteral("User Parameters"));
+    EXPECT_EQ(groups[0]->parameterIds(), (QVector<unsigned int>{1000, 1001}));
+    EXPECT_EQ(groups[1]->title(), QStringLiteral("Node"));
+    EXPECT_EQ(groups[1]->parameterIds(), (QVector<unsigned int>{1}));
+    for (ParameterViewGroup* g : groups) {
+        EXPECT_EQ(g->model(), &cache);
+        EXPECT_FALSE(g->isExpanded());
+    }
+}
+
+TEST(NodeInterface, KindsWithoutTheNodeGroupAndWithoutUserParameters)
+{
+    Node node("krel.test.node", Node::NoNodeGroup);
+    node.init();
+    NodeCache cache(&node, nullptr);
+    ParameterLayout layout("krel.test.sheet");
+    node.buildInterface(&cache, &layout);
+    EXPECT_TRUE(layout.groups().isEmpty());
+}
+
+TEST(NodeInterface, AGroupRefusesUnknownParameters)
+{
+    Node node("krel.test.node", 0);
+    node.init();
+    ParameterViewGroup group(&node, QStringLiteral("G"));
+    MessageCapture capture;
+    MessageCapture::messages().clear();
+    group.addParameter(77u);
+    EXPECT_TRUE(group.parameterIds().isEmpty());
+    EXPECT_TRUE(MessageCapture::messages().contains(QStringLiteral("Parameter does not exist.")));
+}
+
+} // namespace
+} // namespace krel

@@ -1,0 +1,205 @@
+#include "studio/document/layer.h"
+#include "studio/graph/event_code.h"
+#include "studio/graph/node.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace krel {
+namespace {
+
+struct LayerLog : IEventListener
+{
+    void receiveEvent(int code, void* sender, void* a, void* b) override
+    {
+        Q_UNUSED(b)
+        if (code == Modified)
+            return;
+        events.push_back({code, sender, a});
+    }
+    struct Event
+    {
+        int code;
+        void* sender;
+        void* a;
+        bool operator==(const Event& o) const { return code == o.code && sender == o.sender && a == o.a; }
+    };
+    std::vector<Event> events;
+};
+
+// Records the layers handed to the hook.
+class LayerWatchingNode : public Node
+{
+public:
+    LayerWatchingNode() : Node("krel.test.node", 0) {}
+    void layerChanged(Layer* layer, Layer* previous) override { calls.push_back({layer, previous}); }
+    std::vector<std::pair<Layer*, Layer*>> calls;
+};
+
+TEST(NodeLayer, LayerCarriesTheLayerBitsAndIsItsOwnLayer)
+{
+    std::unique_ptr<Layer> layer(Layer::create());
+    EXPECT_EQ(layer->nodeType(), QByteArray("krel.core.layer"));
+    EXPECT_EQ(layer->attributes(), 0x202702);
+    EXPECT_EQ(layer->layer(), layer.get());
+    // A plain node with the layer bit is no layer object.
+    Node plain("krel.test.node", Node::LayerAttribute);
+    EXPECT_EQ(plain.layer(), nullptr);
+}
+
+TEST(NodeLayer, SetLayerListsTheNodeAndMakesTheLayerItsParent)
+{
+    Layer layer(Layer::TypeName, 0);
+    LayerWatchingNode node;
+    LayerLog log;
+    node.addEventListener(&log, "log");
+    layer.addEventListener(&log, "log");
+
+    node.setLayer(&layer);
+    EXPECT_EQ(node.layer(), &layer);
+    EXPECT_EQ(node.parent(), &layer);
+    EXPECT_EQ(layer.nodes(), QList<Node*>{&node});
+    EXPECT_EQ(log.events, (std::vector<LayerLog::Event>{{LayerNodeAdded, &layer, &node},
+                                                         {LayerChanged, &node, &layer}}));
+    EXPECT_EQ(node.calls, (std::vector<std::pair<Layer*, Layer*>>{{&layer, nullptr}}));
+
+    // The current layer again sends nothing.
+    log.events.clear();
+    node.setLayer(&layer);
+    EXPECT_TRUE(log.events.empty());
+    node.removeEventListener(&log);
+    layer.removeEventListener(&log);
+}
+
+TEST(NodeLayer, MovingBetweenLayersEndsInTheNewLayerOnly)
+{
+    Layer first(Layer::TypeName, 0);
+    Layer second(Layer::TypeName, 0);
+    LayerWatchingNode node;
+    node.setLayer(&first);
+    LayerLog log;
+    node.addEventListener(&log, "log");
+
+    node.setLayer(&second);
+    EXPECT_TRUE(first.nodes().isEmpty());
+    EXPECT_EQ(second.nodes(), QList<Node*>{&node});
+    EXPECT_EQ(node.parent(), &second);
+    ASSERT_FALSE(log.events.empty());
+    EXPECT_EQ(log.events.back(), (LayerLog::Event{LayerChanged, &node, &second}));
+    // Leaving the first layer cleared the link before the new one was set.
+    EXPECT_EQ(node.calls.back(), (std::pair<Layer*, Layer*>{&second, nullptr}));
+    node.removeEventListener(&log);
+}
+
+TEST(NodeLayer, AddNodeIgnoresLayersAndAnnouncesANodeOnce)
+{
+    Layer layer(Layer::TypeName, 0);
+    Layer child(Layer::TypeName, 0);
+    Node node("krel.test.node", 0);
+    LayerLog log;
+    layer.addEventListener(&log, "log");
+    layer.addNode(&child);
+    EXPECT_TRUE(layer.nodes().isEmpty());
+    layer.addNode(&node);
+    layer.addNode(&node);
+    EXPECT_EQ(layer.nodes(), QList<Node*>{&node});
+    EXPECT_EQ(log.events, (std::vector<LayerLog::Event>{{LayerNodeAdded, &layer, &node}}));
+    EXPECT_FALSE(layer.removeNode(&child));
+    EXPECT_TRUE(layer.removeNode(&node));
+    EXPECT_EQ(node.layer(), nullptr);
+    EXPECT_EQ(node.parent(), nullptr);
+    layer.removeEventListener(&log);
+}
+
+TEST(NodeLayer, DestroyLeavesTheLayer)
+{
+    Layer layer(Layer::TypeName, 0);
+    Node node("krel.test.node", 0);
+    node.setLayer(&layer);
+    LayerLog log;
+    node.addEventListener(&log, "log");
+    node.destroy();
+    EXPECT_EQ(node.layer(), nullptr);
+    EXPECT_TRUE(layer.nodes().isEmpty());
+    ASSERT_FALSE(log.events.empty());
+    EXPECT_EQ(log.events.front().code, ModelWillBeDestroyed);
+    node.removeEventListener(&log);
+}
+
+TEST(NodeLayer, DeletingEitherSideLeavesNoDanglingLink)
+{
+    auto* layer = new Layer(Layer::TypeName, 0);
+    auto* node = new Node("krel.test.node", 0);
+    node->setLayer(layer);
+    delete node;
+    EXPECT_TRUE(layer->nodes().isEmpty());
+
+    Node survivor("krel.test.node", 0);
+    survivor.setLayer(layer);
+    delete layer;
+    EXPECT_EQ(survivor.layer(), nullptr);
+    EXPECT_EQ(survivor.parent(), nullptr);
+}
+
+TEST(NodeLayer, DestroyingALayerReleasesItsNodes)
+{
+    Layer layer(Layer::TypeName, 0);
+    Node a("krel.test.node", 0);
+    Node b("krel.test.node", 0);
+    a.setLayer(&layer);
+    b.setLayer(&layer);
+    layer.destroy();
+    EXPECT_TRUE(layer.nodes().isEmpty());
+    EXPECT_EQ(a.layer(), nullptr);
+    EXPECT_EQ(b.parent(), nullptr);
+}
+
+TEST(NodeLayer, MarkModifiedReachesTheLayersAbove)
+{
+    Layer outer(Layer::TypeName, 0);
+    Layer inner(Layer::TypeName, 0);
+    inner.setParent(&outer);
+    Node node("krel.test.node", 0);
+    node.setLayer(&inner);
+    std::vector<void*> senders;
+    struct Sink : IEventListener
+    {
+        std::vector<void*>* out;
+        void receiveEvent(int code, void* sender, void*, void*) override
+        {
+            if (code == Modified)
+                out->push_back(sender);
+        }
+    } sink;
+    sink.out = &senders;
+    for (Node* n : std::initializer_list<Node*>{&outer, &inner, &node})
+        n->addEventListener(&sink, "sink");
+    node.markModified();
+    EXPECT_EQ(senders, (std::vector<void*>{&node, &inner, &outer}));
+    for (Node* n : std::initializer_list<Node*>{&outer, &inner, &node})
+        n->removeEventListener(&sink);
+}
+
+TEST(NodeOrder, SortIndexAndMarkAreStored)
+{
+    Node node("krel.test.node", 0);
+    EXPECT_EQ(node.sortIndex(), 0);
+    EXPECT_FALSE(node.sortMark());
+    node.setSortIndex(7);
+    node.setSortMark(true);
+    Node copy("krel.test.node", 0);
+    copy.copyFrom(node);
+    EXPECT_EQ(copy.sortIndex(), 7);
+    EXPECT_TRUE(copy.sortMark());
+}
+
+TEST(NodeClone, WithoutARegistryThereIsNoClone)
+{
+    Node node("krel.test.node", 0);
+    EXPECT_EQ(node.clone(), nullptr);
+}
+
+} // namespace
+} // namespace krel
