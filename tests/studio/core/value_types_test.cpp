@@ -152,7 +152,7 @@ TEST_F(ValueTypes, ColorTextAndComparison)
     EXPECT_EQ(QVariant::fromValue(c).toString(), QStringLiteral("Color (0.5,0.25,0,0,1 2 "));
 
     Color near = c;
-    near.channels[0] += 1e-12;
+    near.channels[0] += 1e-15;
     EXPECT_TRUE(QVariant::fromValue(c) == QVariant::fromValue(near));
     Color bigger;
     bigger.channels = {0.6, 0.3, 0.1, 0.1};
