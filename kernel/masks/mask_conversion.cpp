@@ -180,61 +180,56 @@ void GraphicMask::convert(Graphic& graphic, Component target)
     }
 }
 
-void GraphicMask::grow(Graphic* graphic)
+namespace {
+
+// Moves the selection's border by one span: growing selects every neighbour
+// of a selected component, shrinking deselects every neighbour of an
+// unselected one. The list is taken before any change, so the border moves
+// by exactly one span.
+void moveBorder(GraphicMask& mask, Graphic* graphic, bool grow)
 {
-    if (!graphic || (component != PointComponent && component != SpanComponent))
+    if (!graphic || (mask.component != PointComponent && mask.component != SpanComponent))
         return;
+    const bool spans = mask.component == SpanComponent;
     for (const GraphicHierarchyIterator::Entry& e : GraphicHierarchyIterator(graphic)) {
-        Graphic& g = *e.graphic;
-        ComponentMask& entry = maskForGraphic(g);
-        if (component == SpanComponent) {
-            // The list is taken before any change, so the border moves by
-            // exactly one span.
-            for (unsigned int s : entry.toVector(std::uint32_t(g.spanCount))) {
-                const Span sp = g.spanAtIndex(s);
-                for (const Span& n : static_cast<const Graphic&>(g).spansWithPoint(sp.startPoint))
-                    entry.setIndex(n.globalIndex, true);
-                for (const Span& n : static_cast<const Graphic&>(g).spansWithPoint(sp.endPoint))
-                    entry.setIndex(n.globalIndex, true);
-            }
+        const Graphic& g = *e.graphic;
+        ComponentMask& entry = mask.maskForGraphic(*e.graphic);
+        const std::uint32_t count = spans ? std::uint32_t(g.spanCount) : std::uint32_t(g.points.size());
+        std::vector<unsigned int> list;
+        if (grow) {
+            list = entry.toVector(count);
         } else {
-            for (unsigned int p : entry.toVector(std::uint32_t(g.points.size()))) {
-                for (const Span& n : static_cast<const Graphic&>(g).spansWithPoint(p)) {
-                    entry.setIndex(n.startPoint, true);
-                    entry.setIndex(n.endPoint, true);
+            ComponentMask unselected = entry;
+            unselected.invert(count);
+            list = unselected.toVector(count);
+        }
+        for (unsigned int i : list) {
+            if (spans) {
+                const Span sp = g.spanAtIndex(i);
+                for (const Span& n : g.spansWithPoint(sp.startPoint))
+                    entry.setIndex(n.globalIndex, grow);
+                for (const Span& n : g.spansWithPoint(sp.endPoint))
+                    entry.setIndex(n.globalIndex, grow);
+            } else {
+                for (const Span& n : g.spansWithPoint(i)) {
+                    entry.setIndex(n.startPoint, grow);
+                    entry.setIndex(n.endPoint, grow);
                 }
             }
         }
     }
 }
 
+} // namespace
+
+void GraphicMask::grow(Graphic* graphic)
+{
+    moveBorder(*this, graphic, true);
+}
+
 void GraphicMask::shrink(Graphic* graphic)
 {
-    if (!graphic || (component != PointComponent && component != SpanComponent))
-        return;
-    for (const GraphicHierarchyIterator::Entry& e : GraphicHierarchyIterator(graphic)) {
-        Graphic& g = *e.graphic;
-        ComponentMask& entry = maskForGraphic(g);
-        const std::uint32_t count =
-            component == SpanComponent ? std::uint32_t(g.spanCount) : std::uint32_t(g.points.size());
-        ComponentMask unselected = entry;
-        unselected.invert(count);
-        const std::vector<unsigned int> list = unselected.toVector(count);
-        for (unsigned int i : list) {
-            if (component == SpanComponent) {
-                const Span sp = g.spanAtIndex(i);
-                for (const Span& n : static_cast<const Graphic&>(g).spansWithPoint(sp.startPoint))
-                    entry.setIndex(n.globalIndex, false);
-                for (const Span& n : static_cast<const Graphic&>(g).spansWithPoint(sp.endPoint))
-                    entry.setIndex(n.globalIndex, false);
-            } else {
-                for (const Span& n : static_cast<const Graphic&>(g).spansWithPoint(i)) {
-                    entry.setIndex(n.startPoint, false);
-                    entry.setIndex(n.endPoint, false);
-                }
-            }
-        }
-    }
+    moveBorder(*this, graphic, false);
 }
 
 } // namespace krel

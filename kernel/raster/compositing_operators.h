@@ -92,6 +92,22 @@ struct comp_op_base {
     {
         return value_type(((d * (255 - cover) + 255) >> 8) + ((v * cover + 255) >> 8));
     }
+    // Stores the operator's result, mixed with the old pixel under a
+    // partial cover.
+    static void store(value_type* p, calc_type r, calc_type g, calc_type b, calc_type a, unsigned cover)
+    {
+        if (cover < 255) {
+            p[Order::R] = mix(p[Order::R], r, cover);
+            p[Order::G] = mix(p[Order::G], g, cover);
+            p[Order::B] = mix(p[Order::B], b, cover);
+            p[Order::A] = mix(p[Order::A], a, cover);
+        } else {
+            p[Order::R] = value_type(r);
+            p[Order::G] = value_type(g);
+            p[Order::B] = value_type(b);
+            p[Order::A] = value_type(a);
+        }
+    }
 };
 
 #define KREL_COMP_OP_TYPES                                                                                             \
@@ -124,17 +140,7 @@ struct comp_op_rgba_src : comp_op_base<ColorT, Order> {
     KREL_COMP_OP_TYPES;
     static void blend_pix(value_type* p, unsigned sr, unsigned sg, unsigned sb, unsigned sa, unsigned cover)
     {
-        if (cover < 255) {
-            p[Order::R] = base::mix(p[Order::R], sr, cover);
-            p[Order::G] = base::mix(p[Order::G], sg, cover);
-            p[Order::B] = base::mix(p[Order::B], sb, cover);
-            p[Order::A] = base::mix(p[Order::A], sa, cover);
-        } else {
-            p[Order::R] = value_type(sr);
-            p[Order::G] = value_type(sg);
-            p[Order::B] = value_type(sb);
-            p[Order::A] = value_type(sa);
-        }
+        base::store(p, sr, sg, sb, sa, cover);
     }
 };
 
@@ -187,17 +193,7 @@ struct source_by_destination : comp_op_base<ColorT, Order> {
         const calc_type g = (sg * da + base_mask) >> base_shift;
         const calc_type b = (sb * da + base_mask) >> base_shift;
         const calc_type a = (sa * da + base_mask) >> base_shift;
-        if (cover < 255) {
-            p[Order::R] = base::mix(p[Order::R], r, cover);
-            p[Order::G] = base::mix(p[Order::G], g, cover);
-            p[Order::B] = base::mix(p[Order::B], b, cover);
-            p[Order::A] = base::mix(p[Order::A], a, cover);
-        } else {
-            p[Order::R] = value_type(r);
-            p[Order::G] = value_type(g);
-            p[Order::B] = value_type(b);
-            p[Order::A] = value_type(a);
-        }
+        base::store(p, r, g, b, a, cover);
     }
 };
 
@@ -262,17 +258,7 @@ struct comp_op_rgba_dst_atop : comp_op_base<ColorT, Order> {
         const calc_type r = (p[Order::R] * calc_type(sa) + sr * d1a + base_mask) >> base_shift;
         const calc_type g = (p[Order::G] * calc_type(sa) + sg * d1a + base_mask) >> base_shift;
         const calc_type b = (p[Order::B] * calc_type(sa) + sb * d1a + base_mask) >> base_shift;
-        if (cover < 255) {
-            p[Order::R] = base::mix(p[Order::R], r, cover);
-            p[Order::G] = base::mix(p[Order::G], g, cover);
-            p[Order::B] = base::mix(p[Order::B], b, cover);
-            p[Order::A] = base::mix(p[Order::A], sa, cover);
-        } else {
-            p[Order::R] = value_type(r);
-            p[Order::G] = value_type(g);
-            p[Order::B] = value_type(b);
-            p[Order::A] = value_type(sa);
-        }
+        base::store(p, r, g, b, sa, cover);
     }
 };
 

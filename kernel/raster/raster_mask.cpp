@@ -174,6 +174,28 @@ bool hasPixels(const Raster& r)
     return r.pixelData() && r.width() > 0 && r.height() > 0;
 }
 
+// Masks the overlap of source and mask into `result`, which takes the
+// position of `anchor` once the two meet.
+template <bool Cut>
+void maskInto(Raster& source, Raster& mask, Raster& result, const Raster& anchor)
+{
+    if (mask.isNull())
+        return;
+    const bounds_d sb = source.bounds();
+    const bounds_d mb = mask.bounds();
+    if (!meet(sb, mb))
+        return;
+    result.position = anchor.position;
+    Grid g = overlapGrid(sb, mb);
+    if (!hasPixels(source) || !hasPixels(mask) || !hasPixels(result))
+        return;
+    g.keepInside(source);
+    g.keepInside(mask);
+    g.keepInside(result);
+    if (!g.empty())
+        applyMaskOfFormat<Cut>(source, mask, result, g);
+}
+
 } // namespace
 
 Raster* RasterUtilities::maskedRaster(Raster* source, Raster* mask)
@@ -182,21 +204,8 @@ Raster* RasterUtilities::maskedRaster(Raster* source, Raster* mask)
     const unsigned w = mask ? mask->width() : 0;
     const unsigned h = mask ? mask->height() : 0;
     auto* result = new Raster(w, h, format, Color(false));
-    if (!source || !mask || mask->isNull())
-        return result;
-    const bounds_d sb = source->bounds();
-    const bounds_d mb = mask->bounds();
-    if (!meet(sb, mb))
-        return result;
-    result->position = mask->position;
-    Grid g = overlapGrid(sb, mb);
-    if (!hasPixels(*source) || !hasPixels(*mask) || !hasPixels(*result))
-        return result;
-    g.keepInside(*source);
-    g.keepInside(*mask);
-    g.keepInside(*result);
-    if (!g.empty())
-        applyMaskOfFormat<false>(*source, *mask, *result, g);
+    if (source && mask)
+        maskInto<false>(*source, *mask, *result, *mask);
     return result;
 }
 
@@ -205,21 +214,8 @@ Raster* RasterUtilities::extractMaskedRaster(Raster* source, Raster* mask)
     if (!source)
         return new Raster(0, 0, RGBA8, Color(false));
     auto* result = new Raster(source->width(), source->height(), source->format(), Color(false));
-    if (!mask || mask->isNull())
-        return result;
-    const bounds_d sb = source->bounds();
-    const bounds_d mb = mask->bounds();
-    if (!meet(sb, mb))
-        return result;
-    result->position = source->position;
-    Grid g = overlapGrid(sb, mb);
-    if (!hasPixels(*source) || !hasPixels(*mask) || !hasPixels(*result))
-        return result;
-    g.keepInside(*source);
-    g.keepInside(*mask);
-    g.keepInside(*result);
-    if (!g.empty())
-        applyMaskOfFormat<true>(*source, *mask, *result, g);
+    if (mask)
+        maskInto<true>(*source, *mask, *result, *source);
     return result;
 }
 

@@ -127,9 +127,11 @@ void setApplicationSetting(const QByteArray& key, const QVariant& value)
     app()->settings()->setValue(key, value);
 }
 
+// Before the application object exists (tools, tests) an id stands for
+// itself, as an id without a translation does.
 QString translateString(const QByteArray& id)
 {
-    return app()->localization()->translateString(id);
+    return app() ? app()->localization()->translateString(id) : QString::fromUtf8(id);
 }
 
 QString translate(Translation index)

@@ -2,6 +2,8 @@
 // An open graph being edited. Scaffolding: sessions come with the graph
 // sessions proper; this least version has no graph and no cache.
 
+#include "studio/graph/graph_address.h"
+
 #include <QObject>
 
 namespace krel {
@@ -16,6 +18,7 @@ public:
     explicit GraphSession(QObject* parent = nullptr) : QObject(parent) {}
     Graph* graph() const { return nullptr; }
     GraphCache* cache() const { return nullptr; }
+    GraphAddress address() const { return GraphAddress(); }
 };
 
 } // namespace krel

@@ -1,5 +1,6 @@
 #include "studio/core/io_plugin.h"
 
+#include "studio/core/plugin_parameters.h"
 #include "studio/core/scratch_manager.h"
 
 #include <QDebug>
@@ -9,13 +10,15 @@
 namespace krel {
 
 struct IOPlugin::Impl {
+    explicit Impl(AbstractParameterModel* owner) : parameters(owner) {}
+    PluginParameters parameters;
     QByteArray id;
     QStringList extensions;
     int features = 0;
 };
 
 IOPlugin::IOPlugin(const QByteArray& id, const QStringList& extensions, int features)
-    : d(std::make_unique<Impl>())
+    : d(std::make_unique<Impl>(this))
 {
     d->id = id;
     d->extensions = extensions;
@@ -44,23 +47,45 @@ void IOPlugin::addFeatures(int features)
     d->features |= features;
 }
 
+void IOPlugin::addParameter(Parameter* parameter)
+{
+    d->parameters.add(parameter);
+}
+
 Parameter* IOPlugin::parameter(const unsigned int& id) const
 {
-    Q_UNUSED(id)
-    return nullptr;
+    return d->parameters.find(id);
 }
 
 QVariant IOPlugin::parameterValue(const unsigned int& id) const
 {
-    Q_UNUSED(id)
-    return QVariant();
+    return d->parameters.value(id);
 }
 
 bool IOPlugin::setParameterValue(const unsigned int& id, const QVariant& value)
 {
-    Q_UNUSED(id)
-    Q_UNUSED(value)
-    return false;
+    return d->parameters.setValue(id, value);
+}
+
+QVariant IOPlugin::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    return d->parameters.data(id, role);
+}
+
+void IOPlugin::setParameterData(const unsigned int& id, Parameter::ParameterRole role, const QVariant& value)
+{
+    d->parameters.setData(id, role, value);
+}
+
+void IOPlugin::buildInterface(QWidget* widget, AbstractParameterModel* model)
+{
+    buildOptionsInterface(widget, [&](ParameterLayout* sheet) { layoutParameters(model, sheet); });
+}
+
+void IOPlugin::layoutParameters(AbstractParameterModel* model, ParameterLayout* layout)
+{
+    Q_UNUSED(model)
+    Q_UNUSED(layout)
 }
 
 // ---- rasters -------------------------------------------------------------------

@@ -6,10 +6,6 @@
 //
 // The QFile handed to a reader or writer names the file and is not open:
 // the plug-in opens and closes it.
-//
-// Export options as parameters (adding, reading and setting them, their
-// roles and the options interface) come with the parameter kinds; until
-// then a plug-in holds no parameter.
 
 #include "studio/core/io_result.h"
 #include "studio/parameters/abstract_parameter_model.h"
@@ -21,6 +17,7 @@
 #include <memory>
 
 class QFile;
+class QWidget;
 
 namespace krel {
 
@@ -28,6 +25,7 @@ class GraphicScene;
 class Graphic;
 class LibraryItem;
 class Parameter;
+class ParameterLayout;
 class Raster;
 
 class IOPlugin : public AbstractParameterModel
@@ -50,9 +48,18 @@ public:
     QStringList extensions() const;
     int features() const;
 
+    // Takes the parameter as an export option, replacing one of the same id.
+    void addParameter(Parameter* parameter);
     Parameter* parameter(const unsigned int& id) const override;
     QVariant parameterValue(const unsigned int& id) const override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void setParameterData(const unsigned int& id, Parameter::ParameterRole role, const QVariant& value) override;
+
+    // Fills the widget with the options' sheet, laid out by layoutParameters.
+    virtual void buildInterface(QWidget* widget, AbstractParameterModel* model);
+    // A plug-in adds its option rows to the sheet here; nothing by default.
+    virtual void layoutParameters(AbstractParameterModel* model, ParameterLayout* layout);
 
 protected:
     void addFeatures(int features);

@@ -667,9 +667,20 @@ Localization* KrelCore::localization() const { return d->localization; }
 IconFactory* KrelCore::icons() const { return d->icons; }
 Project* KrelCore::project() const { return d->project; }
 // No graph session exists yet, so there is no active graph or cache.
-Graph* KrelCore::graph() const { return nullptr; }
+Graph* KrelCore::graph() const
+{
+    const GraphSession* s = d->sessions ? d->sessions->activeSession() : nullptr;
+    return s ? s->graph() : nullptr;
+}
 Graph* KrelCore::scene() const { return graph(); }
+// The sessions' caches come with the graph sessions; until then no session
+// is ever active, so there is no cache to answer.
 NodeCache* KrelCore::cache() const { return nullptr; }
+GraphAddress KrelCore::graphAddress() const
+{
+    const GraphSession* s = d->sessions ? d->sessions->activeSession() : nullptr;
+    return s ? s->address() : GraphAddress();
+}
 EvaluationPool* KrelCore::evaluationPool() const { return d->evaluationPool.get(); }
 CacheController* KrelCore::controller() const { return d->controller; }
 CacheManager* KrelCore::cacheManager() const { return d->cacheManager; }

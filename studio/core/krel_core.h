@@ -6,6 +6,7 @@
 #include "kernel/paint/material.h"
 #include "studio/core/message.h"
 #include "studio/editing/resource_manager.h"
+#include "studio/graph/graph_address.h"
 
 #include <QApplication>
 #include <QDir>
@@ -87,6 +88,8 @@ public:
     Graph* graph() const;
     Graph* scene() const;
     NodeCache* cache() const;
+    // The active session's address; empty when no session is active.
+    GraphAddress graphAddress() const;
     EvaluationPool* evaluationPool() const;
     CacheController* controller() const;
     CacheManager* cacheManager() const;

@@ -9,8 +9,6 @@
 using namespace krel;
 using namespace krel::test;
 
-using Bytes = std::vector<std::uint8_t>;
-using Words = std::vector<std::uint16_t>;
 
 TEST(RgbBlenders, StraightAndPremultipliedArithmetic)
 {

@@ -7,7 +7,6 @@
 using namespace krel;
 using namespace krel::test;
 
-using Bytes = std::vector<std::uint8_t>;
 
 TEST(Composite, NullRastersChangeNothing)
 {

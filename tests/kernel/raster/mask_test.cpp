@@ -9,28 +9,7 @@
 using namespace krel;
 using namespace krel::test;
 
-using Bytes = std::vector<std::uint8_t>;
-using Words = std::vector<std::uint16_t>;
-
 namespace {
-
-Raster filled8(unsigned w, unsigned h, PixelFormat f, Bytes px)
-{
-    Raster r(w, h, f, rgba(0, 0, 0, 0));
-    for (unsigned y = 0; y < h; ++y)
-        for (unsigned x = 0; x < w; ++x)
-            setBytes(r, x, y, px);
-    return r;
-}
-
-Raster filled16(unsigned w, unsigned h, PixelFormat f, Words px)
-{
-    Raster r(w, h, f, rgba(0, 0, 0, 0));
-    for (unsigned y = 0; y < h; ++y)
-        for (unsigned x = 0; x < w; ++x)
-            setWords(r, x, y, px);
-    return r;
-}
 
 bool allZero(const Raster& r)
 {

@@ -56,6 +56,28 @@ inline Color rgba(double r, double g, double b, double a)
     return Color(r, g, b, 0.0, a, Color::RGB);
 }
 
+using Bytes = std::vector<std::uint8_t>;
+using Words = std::vector<std::uint16_t>;
+
+// A raster whose every pixel holds the given channel values.
+inline Raster filled8(unsigned w, unsigned h, PixelFormat f, const Bytes& px)
+{
+    Raster r(w, h, f, rgba(0, 0, 0, 0));
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x)
+            setBytes(r, x, y, px);
+    return r;
+}
+
+inline Raster filled16(unsigned w, unsigned h, PixelFormat f, const Words& px)
+{
+    Raster r(w, h, f, rgba(0, 0, 0, 0));
+    for (unsigned y = 0; y < h; ++y)
+        for (unsigned x = 0; x < w; ++x)
+            setWords(r, x, y, px);
+    return r;
+}
+
 // Fills every byte with a pattern that differs from pixel to pixel.
 inline void scramble(Raster& r, unsigned seed = 1)
 {

@@ -9,7 +9,6 @@
 using namespace krel;
 using namespace krel::test;
 
-using Bytes = std::vector<std::uint8_t>;
 
 TEST(TransformRaster, ScaleAndClip)
 {

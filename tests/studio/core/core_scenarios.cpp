@@ -133,6 +133,7 @@ int scenario_first_start(int& argc, char** argv)
           == QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/extensions")).absolutePath());
     CHECK(core.project() == nullptr && core::library() == nullptr);
     CHECK(core.graph() == nullptr && core.scene() == nullptr && core.cache() == nullptr);
+    CHECK(core.graphAddress().isEmpty());
     CHECK(KrelCore::appDataPath().endsWith(QLatin1String("/BrevancorSystems/Brevancor")));
 
     // The program's resources reached their managers.

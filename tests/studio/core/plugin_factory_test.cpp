@@ -6,11 +6,16 @@
 
 #include "studio/core/io_plugin.h"
 #include "studio/core/plugin_factory.h"
+#include "studio/core/process_raster_plugin.h"
 #include "studio/core/system_plugin.h"
 #include "studio/editing/append_node_command.h"
 #include "studio/editing/attach_bolt_command.h"
 #include "studio/editing/default_command.h"
+#include "studio/graph/double_parameter.h"
+#include "studio/graph/event_code.h"
 #include "studio/graph/node.h"
+#include "studio/parameters/parameter_layout.h"
+#include "studio/parameters/parameter_view_group.h"
 #include "studio/gui/create_node_menu.h"
 #include "studio/gui/default_panel.h"
 #include "studio/viewport/viewport_layer.h"
@@ -20,6 +25,7 @@
 #include <QAction>
 #include <QFile>
 #include <QImage>
+#include <QLayout>
 #include <QPainter>
 
 #include <memory>
@@ -488,6 +494,95 @@ TEST(PluginFactoryIO, DefaultReadersAndWritersSayWhatTheyLack)
     RasterIOPlugin raster("krel.test.r", {}, 0);
     EXPECT_TRUE(raster.valuesAreValid(nullptr, nullptr));
     EXPECT_EQ(raster.loadRasterFromFile(nullptr, nullptr).second, QStringLiteral("Plugin does not support loading."));
+}
+
+// ---- plug-in options ------------------------------------------------------------
+
+struct EventLog : IEventListener {
+    QList<int> codes;
+    void receiveEvent(int code, void*, void*, void*) override { codes.append(code); }
+};
+
+class TestProcess : public ProcessRasterPlugin
+{
+public:
+    TestProcess() : ProcessRasterPlugin("krel.test.process") {}
+    Raster process(const Raster& source, const QHash<unsigned int, QVariant>&) override { return source; }
+    void layoutParameters(ParameterViewGroup* group) override { group->addParameter(3u); }
+};
+
+// I/O and process plug-ins answer their options alike: both are checked
+// through the same table of expectations.
+template <class Plugin>
+void checkOptions(Plugin& plugin)
+{
+    EventLog events;
+    plugin.addEventListener(&events, "test");
+    plugin.addParameter(new DoubleParameter(3, 1.5, 0));
+    plugin.addParameter(new DoubleParameter(4, 2.0, 0));
+    plugin.addParameter(new DoubleParameter(3, 7.0, 0)); // replaces the first
+    EXPECT_EQ(plugin.parameterValue(3).toDouble(), 7.0);
+    EXPECT_FALSE(plugin.parameterValue(9).isValid());
+    EXPECT_EQ(plugin.parameter(9), nullptr);
+    EXPECT_FALSE(plugin.setParameterValue(9, 1.0));
+    EXPECT_TRUE(events.codes.isEmpty());
+
+    EXPECT_TRUE(plugin.setParameterValue(4, 5.0));
+    EXPECT_EQ(plugin.parameterValue(4).toDouble(), 5.0);
+    EXPECT_EQ(events.codes, QList<int>{ParameterValueChanged});
+
+    EXPECT_EQ(plugin.parameterData(4, Parameter::ValueRole).toDouble(), 5.0);
+    EXPECT_FALSE(plugin.parameterData(9, Parameter::ValueRole).isValid());
+    EXPECT_EQ(plugin.parameterData(4, Parameter::AnimatableRole), QVariant(false));
+    EXPECT_EQ(plugin.parameterData(4, Parameter::ViewFlagsRole), QVariant(2));
+
+    events.codes.clear();
+    plugin.setParameterData(4, Parameter::ValueRole, 6.0);
+    EXPECT_EQ(plugin.parameterValue(4).toDouble(), 6.0);
+    EXPECT_EQ(events.codes, QList<int>{ParameterValueChanged});
+    // Any other role is announced, also when it changes nothing.
+    events.codes.clear();
+    plugin.setParameterData(4, Parameter::TooltipRole, QStringLiteral("x"));
+    EXPECT_EQ(events.codes, QList<int>{ParameterDataChanged});
+    plugin.removeEventListener(&events);
+}
+
+TEST(PluginOptions, IOAndProcessPluginsHoldAndAnnounceTheirOptions)
+{
+    RasterIOPlugin io("krel.test.r", {QStringLiteral("png")}, IOPlugin::Output);
+    checkOptions(io);
+    TestProcess process;
+    EXPECT_TRUE(process.isEnabled());
+    checkOptions(process);
+    const QHash<unsigned int, QVariant> values = process.parameterValues();
+    EXPECT_EQ(values.size(), 2);
+    EXPECT_EQ(values.value(3).toDouble(), 7.0);
+    EXPECT_EQ(values.value(4).toDouble(), 6.0);
+}
+
+TEST(PluginOptions, InterfacesHoldOneSheet)
+{
+    TestProcess process;
+    process.addParameter(new DoubleParameter(3, 1.0, 0));
+    QWidget widget;
+    process.buildInterface(&widget, &process);
+    auto* sheet = widget.findChild<ParameterLayout*>();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_EQ(sheet->groups().size(), 1);
+    const ParameterViewGroup* group = sheet->groups().first();
+    EXPECT_EQ(group->title(), QStringLiteral("krel.test.process")); // no translations loaded
+    EXPECT_EQ(group->model(), &process);
+    EXPECT_EQ(group->parameterIds(), QVector<unsigned int>{3});
+    ASSERT_NE(widget.layout(), nullptr);
+    EXPECT_EQ(widget.layout()->spacing(), 0);
+    EXPECT_EQ(widget.layout()->contentsMargins(), QMargins(6, 6, 6, 6));
+
+    RasterIOPlugin io("krel.test.r", {QStringLiteral("png")}, IOPlugin::Output);
+    QWidget options;
+    io.buildInterface(&options, &io);
+    auto* empty = options.findChild<ParameterLayout*>();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_TRUE(empty->groups().isEmpty());
 }
 
 } // namespace
