@@ -755,11 +755,12 @@ void Node::readBoilerplateFromStream(QDataStream& stream, const ReadInfo& info)
         }
         d->tracks.insert(entry.first, entry.second);
     }
-    // The tracks find their parameters only once the body is read; restore
-    // binds them again.
-    for (Track* t : qAsConst(d->tracks)) {
-        t->addEventListener(this, QByteArray());
-        t->restore(this);
+    // A track finds its parameter only once the body is read: the body
+    // reader and restore bind them.
+    for (auto it = d->tracks.cbegin(); it != d->tracks.cend(); ++it) {
+        it.value()->addEventListener(this, QByteArray());
+        if (d->parameters.contains(it.key()))
+            it.value()->restore(this);
     }
 }
 
@@ -829,6 +830,9 @@ void Node::readFromStream(QDataStream& stream, const ReadInfo& info)
     for (const QVector<Port*>* list : {&d->dataInputs, &d->dataOutputs, &d->parameterPorts})
         for (Port* p : *list)
             p->restore(this);
+    for (auto it = d->tracks.cbegin(); it != d->tracks.cend(); ++it)
+        if (d->parameters.contains(it.key()))
+            it.value()->restore(this);
 }
 
 void Node::addedToGraph(Graph* graph)
