@@ -11,6 +11,7 @@
 #include "studio/editing/attach_bolt_command.h"
 #include "studio/editing/default_command.h"
 #include "studio/editing/resource_manager.h"
+#include "studio/graph/material_node.h"
 #include "studio/graph/node.h"
 #include "studio/gui/create_node_menu.h"
 #include "studio/gui/default_panel.h"
@@ -227,6 +228,13 @@ void PluginFactory::init()
         if (plugin)
             plugin->init();
     }
+    // The framework's own node kinds come after the plug-ins, so a plug-in
+    // kind of the same id is replaced.
+    NodeInformation material;
+    material.id = MaterialNode::IdType;
+    material.categories = {NodeInformation::NodeCategoryIds::Parameter};
+    material.factory = [] { return new MaterialNode(); };
+    registerPluginNode(material);
     registerPluginProject(ViewportStateSaver::PluginId, [] { return new ViewportStateSaver(); });
     registerPluginProject(ParameterLayoutStateSaver::PluginId,
                           [] { return new ParameterLayoutStateSaver(); });
