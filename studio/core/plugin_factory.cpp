@@ -115,6 +115,17 @@ PluginFactory::PluginFactory(QObject* parent) : QObject(parent), d(std::make_uni
     registerValueTypes();
 }
 
+PluginFactory* PluginFactory::current()
+{
+    if (KrelCore* app = KrelCore::instance())
+        if (PluginFactory* registry = app->plugins())
+            return registry;
+    // Never destroyed: it holds a menu, which must not outlive the
+    // application object that a static destructor would run after.
+    static PluginFactory* standalone = new PluginFactory;
+    return standalone;
+}
+
 PluginFactory::~PluginFactory()
 {
     for (SystemPlugin* plugin : qAsConst(d->systems))
