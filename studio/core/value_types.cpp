@@ -9,6 +9,8 @@
 #include "kernel/paint/pattern.h"
 #include "kernel/raster/raster.h"
 #include "studio/graph/layer_transform.h"
+#include "studio/graph/multi_option_selection.h"
+#include "studio/parameters/falloff_curve.h"
 
 namespace krel {
 
@@ -98,6 +100,8 @@ void registerValueTypes()
     registerType<Gradient>({}, "Gradient");
     registerType<Pattern>({}, "Pattern");
     registerType<Raster>({}, "Raster");
+    registerType<FalloffCurve>({}, "FalloffCurve");
+    registerType<MultiOptionSelection>({}, "MultiOptionSelection");
 
     static bool convertersDone = false;
     if (convertersDone)

@@ -660,7 +660,9 @@ void Node::writeBoilerplateToStream(QDataStream& stream, const WriteInfo& info)
         for (Port* p : *list)
             stream << p;
     }
-    stream << qint32(d->sortIndex) << qint32(d->attributes) << d->enabled << d->lastModified;
+    // Stored in local time as it always was; the UTC stamp kept in memory is
+    // only a cheaper clock.
+    stream << qint32(d->sortIndex) << qint32(d->attributes) << d->enabled << lastModified();
     // A node read but not yet restored still knows the ids it was read with.
     stream << (d->parent ? d->parent->uniqueId() : d->storedParentId);
     stream << quint32(d->prerequisites.size());

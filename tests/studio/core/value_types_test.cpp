@@ -7,6 +7,8 @@
 #include "kernel/paint/color.h"
 #include "studio/graph/graph_address.h"
 #include "studio/graph/layer_transform.h"
+#include "studio/graph/multi_option_selection.h"
+#include "studio/parameters/falloff_curve.h"
 #include "tests/support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -130,6 +132,8 @@ TEST_F(ValueTypes, VariantsRoundTrip)
         QVariant::fromValue(bounds_i(1, 2, 3, 4)),
         QVariant::fromValue(margin_d(1.5, 2, 3, 4)),
         QVariant::fromValue(size_f(2.5f, 3.5f)),
+        QVariant::fromValue(MultiOptionSelection({3, 1})),
+        QVariant::fromValue(FalloffCurve()),
     };
     for (const QVariant& v : values) {
         QVariant back;
