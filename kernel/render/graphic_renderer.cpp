@@ -2,7 +2,6 @@
 
 #include "kernel/graphic/graphic.h"
 #include "kernel/raster/raster_utilities.h"
-#include "kernel/render/render_bounds.h"
 #include "kernel/render/render_pipeline.h"
 
 #include <QtGlobal>
@@ -93,7 +92,7 @@ void GraphicRenderer::renderLayer(row_accessor<unsigned char>& buffer, Graphic* 
         return;
     Graphic& g = *graphic;
     const trans_affine T = g.m_transform * transform;
-    const bounds_d G = T.mapBounds(render_detail::boundsWithStroke(g));
+    const bounds_d G = T.mapBounds(g.boundsWithStroke());
     if (clip.x2 < clip.x1 || clip.y2 < clip.y1)
         return;
     if (!G.isValid() || !(G.x2 >= G.x1 && G.y2 >= G.y1))
@@ -128,7 +127,7 @@ void GraphicRenderer::renderLayer(row_accessor<unsigned char>& buffer, Graphic* 
     bounds_d R = clip;
     bool emptyLayer = false;
     if (g.clipMode != 0) {
-        R = intersected(R, T.mapBounds(render_detail::childrenBoundsWithStroke(g)));
+        R = intersected(R, T.mapBounds(g.childrenBoundsWithStroke()));
         emptyLayer = !(R.x1 <= R.x2 && R.y1 <= R.y2);
     }
     if (R.x1 > R.x2)
@@ -197,7 +196,7 @@ void GraphicRenderer::renderLayer(row_accessor<unsigned char>& buffer, Graphic* 
         }
         if (g.clipMode == 3) {
             renderToBuffer(buffer, graphic, T,
-                           intersected(clip, T.mapBounds(render_detail::selfBoundsWithStroke(g))), premultiplied);
+                           intersected(clip, T.mapBounds(g.selfBoundsWithStroke())), premultiplied);
         }
     }
     mask = Raster();

@@ -3,7 +3,6 @@
 #include "kernel/render/adv_compound_shape_stroke.h"
 #include "kernel/render/paint_routes.h"
 #include "kernel/render/path_converter.h"
-#include "kernel/render/render_bounds.h"
 #include "kernel/render/stroke_pipelines.h"
 #include "kernel/stroke/complex_stroker.h"
 
@@ -66,7 +65,7 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
         return;
     if (!isFinite(T))
         return;
-    const bounds_d mapped = T.mapBounds(boundsWithStroke(g));
+    const bounds_d mapped = T.mapBounds(g.boundsWithStroke());
     if (!mapped.isValid() || !overlapsStrictly(mapped, clip))
         return;
     if (rows.width() == 0 || rows.height() == 0 || !rows.buf())
@@ -237,7 +236,7 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
     ras.filling_rule(agg::fill_non_zero);
     trans_affine S = g.inheritStrokeTransform ? renderer.strokeTransform : g.strokeTransform;
     if (isZero(S, 1e-14))
-        S = working.strokeFillData().defaultTransform(boundsWithStroke(g));
+        S = working.strokeFillData().defaultTransform(g.boundsWithStroke());
     switch (strokeFill) {
     case ColorFill:
         agg::render_scanlines_aa_solid(ras, sl, base, strokeColor);

@@ -1,24 +1,12 @@
 #include "kernel/render/stroke_pipelines.h"
 
-#include <agg_conv_contour.h>
-#include <agg_conv_curve.h>
-#include <agg_conv_dash.h>
-#include <agg_conv_stroke.h>
-
 #include <cmath>
 
 namespace krel {
 
-namespace {
+namespace stroke_detail {
 
-agg::line_cap_e capOf(unsigned cap)
-{
-    switch (cap) {
-    case 1: return agg::square_cap;
-    case 2: return agg::round_cap;
-    default: return agg::butt_cap;
-    }
-}
+namespace {
 
 // Upper bound on the dashes one chain may produce: beyond it a pattern is
 // far below a pixel and dashing it would only spin.
@@ -43,85 +31,84 @@ double pathLength(VertexPath& path)
     return length;
 }
 
+double period(const Stroke& stroke, double unit)
+{
+    double total = 0.0;
+    for (const Stroke::Dash& d : stroke.dashes())
+        total += d.dash * unit + d.gap * unit;
+    return total;
+}
+
 } // namespace
+
+agg::line_cap_e capOf(unsigned cap)
+{
+    switch (cap) {
+    case 1: return agg::square_cap;
+    case 2: return agg::round_cap;
+    default: return agg::butt_cap;
+    }
+}
+
+bool dashesUsable(VertexPath& path, const Stroke& stroke, double unit)
+{
+    for (const Stroke::Dash& d : stroke.dashes()) {
+        const double a = d.dash * unit;
+        const double b = d.gap * unit;
+        if (!(a >= 0.0) || !(b >= 0.0) || !std::isfinite(a) || !std::isfinite(b))
+            return false;
+    }
+    const double total = period(stroke, unit);
+    if (!(total > 0.0) || !std::isfinite(total))
+        return false;
+    const double length = pathLength(path);
+    return std::isfinite(length) && length / total <= MaxDashCount;
+}
+
+double boundedDashStart(double start, const Stroke& stroke, double unit)
+{
+    const double total = period(stroke, unit);
+    if (!(total > 0.0) || !std::isfinite(start) || std::fabs(start) <= total * MaxDashCount)
+        return std::isfinite(start) ? start : 0.0;
+    return std::copysign(std::fmod(std::fabs(start), total), start);
+}
+
+void configureOffset(adv_vcgen_offset& generator, const Stroke& stroke)
+{
+    adv_math_stroke& s = generator.stroker;
+    switch (stroke.outerJoin()) {
+    case Stroke::OuterJoinBevel: s.line_join(adv_bevel_join); break;
+    case Stroke::OuterJoinRound: s.line_join(adv_round_join); break;
+    default: s.line_join(adv_miter_join); break;
+    }
+    switch (stroke.innerJoin()) {
+    case Stroke::InnerJoinBevel: s.inner_join(adv_inner_bevel); break;
+    case Stroke::InnerJoinRound: s.inner_join(adv_inner_round); break;
+    default: s.inner_join(adv_inner_miter); break;
+    }
+    switch (stroke.cap()) {
+    case Stroke::ButtCap: s.line_cap(adv_butt_cap); break;
+    case Stroke::RoundCap: s.line_cap(adv_round_cap); break;
+    default: s.line_cap(adv_square_cap); break;
+    }
+}
+
+} // namespace stroke_detail
 
 void addDashedStroke(RasterizerDbl& ras, VertexPath& path, const Stroke& stroke, double scale)
 {
-    const double width = scale * stroke.thickness();
     const double unit = stroke.dashMode() == Stroke::Relative ? scale * stroke.thickness() : scale;
-    double period = 0.0;
-    for (const Stroke::Dash& d : stroke.dashes())
-        period += (d.dash + d.gap) * unit;
-    // A pattern without length (or one that would be cut into millions of
-    // pieces) cannot be walked; it is left out.
-    if (!(period > 0.0) || !std::isfinite(period))
-        return;
-    const double length = pathLength(path);
-    if (!std::isfinite(length) || length / period > MaxDashCount)
-        return;
-
-    agg::conv_curve<VertexPath> curve(path);
-    curve.approximation_method(agg::curve_inc);
-    curve.approximation_scale(1.0);
-    agg::conv_dash<agg::conv_curve<VertexPath>> dash(curve);
-    for (const Stroke::Dash& d : stroke.dashes())
-        dash.add_dash(d.dash * unit, d.gap * unit);
-    dash.dash_start(stroke.dashOffset());
-    agg::conv_stroke<agg::conv_dash<agg::conv_curve<VertexPath>>> outline(dash);
-    outline.width(width);
-    outline.line_cap(capOf(unsigned(stroke.cap())));
-    ras.add_path(outline, 0);
+    addDashedStrokeTo(ras, path, stroke, scale * stroke.thickness(), unit, agg::curve_inc);
 }
 
 void addSolidStroke(RasterizerDbl& ras, VertexPath& path, const Stroke& stroke, double scale)
 {
-    agg::conv_curve<VertexPath> curve(path);
-    curve.approximation_method(agg::curve_div);
-    curve.approximation_scale(1.0);
-    agg::conv_stroke<agg::conv_curve<VertexPath>> outline(curve);
-    outline.width(scale * stroke.thickness());
-    outline.line_cap(capOf(unsigned(stroke.cap())));
-    ras.add_path(outline, 0);
+    addSolidStrokeTo(ras, path, stroke, scale * stroke.thickness());
 }
 
 void addOffsetStrokes(RasterizerDbl& ras, adv_compound_shape_stroke& shape, const Stroke& stroke)
 {
-    // Until the width-carrying generators exist, each contour is offset at
-    // the base half-width by AGG's one-sided contour generator, which
-    // follows the same rules of sides and joins.
-    const double halfWidth = shape.thickness();
-    agg::line_join_e join = agg::miter_join;
-    if (stroke.outerJoin() == Stroke::OuterJoinBevel)
-        join = agg::bevel_join;
-    else if (stroke.outerJoin() == Stroke::OuterJoinRound)
-        join = agg::round_join;
-    agg::inner_join_e inner = agg::inner_miter;
-    if (stroke.innerJoin() == Stroke::InnerJoinBevel)
-        inner = agg::inner_bevel;
-    else if (stroke.innerJoin() == Stroke::InnerJoinRound)
-        inner = agg::inner_round;
-
-    for (unsigned i = 0; i < shape.strokePaths.size(); ++i) {
-        shape.pathIndex = i;
-        shape.rewind(0);
-        VertexPath mapped;
-        double x = 0.0;
-        double y = 0.0;
-        float w = 0.0f;
-        float second = 0.0f;
-        for (unsigned cmd = shape.vertex(&x, &y, &w, &second); !agg::is_stop(cmd);
-             cmd = shape.vertex(&x, &y, &w, &second))
-            mapped.vertices().add_vertex(x, y, cmd);
-        agg::conv_curve<VertexPath> curve(mapped);
-        curve.approximation_method(agg::curve_div);
-        curve.approximation_scale(1.0);
-        agg::conv_contour<agg::conv_curve<VertexPath>> contour(curve);
-        contour.width(2.0 * halfWidth);
-        contour.line_join(join);
-        contour.inner_join(inner);
-        contour.auto_detect_orientation(false);
-        ras.add_path(contour, 0);
-    }
+    addOffsetStrokesTo(ras, shape, stroke);
 }
 
 } // namespace krel

@@ -15,6 +15,7 @@
 #include "studio/document/raster_scene.h"
 #include "studio/document/value_items.h"
 #include "studio/editing/resource_manager.h"
+#include "studio/graph/material_node.h"
 #include "studio/graph/node.h"
 #include "studio/gui/create_node_menu.h"
 #include "studio/gui/default_panel.h"
@@ -179,6 +180,7 @@ void PluginFactory::registerBuiltInNodes()
     registerPluginNode(builtInKind<InstanceNode>({C::General}, 26, 26, 1));
     registerPluginNode(builtInKind<GraphInputsNode>({C::General}, 26, 0, 1));
     registerPluginNode(builtInKind<GraphOutputsNode>({C::General}, 0, 26, 1));
+    registerPluginNode(builtInKind<MaterialNode>({C::Parameter}, 0, 0, 1));
 }
 
 PluginFactory::~PluginFactory()

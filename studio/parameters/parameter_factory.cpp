@@ -1,13 +1,27 @@
 #include "studio/parameters/parameter_factory.h"
 
 #include "studio/graph/bool_parameter.h"
+#include "studio/graph/bounds_d_parameter.h"
+#include "studio/graph/button_parameter.h"
 #include "studio/graph/color_parameter.h"
+#include "studio/graph/curve_parameter.h"
 #include "studio/graph/double_parameter.h"
+#include "studio/graph/gradient_parameter.h"
 #include "studio/graph/graph_address_parameter.h"
 #include "studio/graph/integer_parameter.h"
+#include "studio/graph/margin_d_parameter.h"
+#include "studio/graph/mask_parameter.h"
+#include "studio/graph/material_parameter.h"
+#include "studio/graph/multi_option_parameter.h"
 #include "studio/graph/option_parameter.h"
+#include "studio/graph/pattern_parameter.h"
 #include "studio/graph/point_d_parameter.h"
+#include "studio/graph/raster_parameter.h"
+#include "studio/graph/rect_d_parameter.h"
+#include "studio/graph/size_d_parameter.h"
+#include "studio/graph/string_parameter.h"
 #include "studio/graph/transform_parameter.h"
+#include "studio/graph/variable_parameter.h"
 
 #include <QMultiHash>
 
@@ -41,6 +55,20 @@ ParameterFactory::ParameterFactory() : d(new Impl)
     registerParameter(DataOption, [] { return new OptionParameter(); });
     registerParameter(DataPoint, [] { return new PointDParameter(); });
     registerParameter(DataTransform, [] { return new TransformParameter(); });
+    registerParameter(DataBounds, [] { return new BoundsDParameter(); });
+    registerParameter(DataRectangle, [] { return new RectDParameter(); });
+    registerParameter(DataMargin, [] { return new MarginDParameter(); });
+    registerParameter(DataSize, [] { return new SizeDParameter(); });
+    registerParameter(DataGradient, [] { return new GradientParameter(); });
+    registerParameter(DataPattern, [] { return new PatternParameter(); });
+    registerParameter(DataRaster, [] { return new RasterParameter(); });
+    registerParameter(DataMultiOption, [] { return new MultiOptionParameter(); });
+    registerParameter(DataVariable, [] { return new VariableParameter(); });
+    registerParameter(DataButton, [] { return new ButtonParameter(); });
+    registerParameter(DataMaterial, [] { return new MaterialParameter(); });
+    registerParameter(DataMask, [] { return new MaskParameter(); });
+    registerParameter(DataText, [] { return new StringParameter(); });
+    registerParameter(DataCurve, [] { return new CurveParameter(); });
 }
 
 ParameterFactory::~ParameterFactory() = default;

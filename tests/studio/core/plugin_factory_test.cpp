@@ -626,7 +626,8 @@ TEST(PluginFactoryBuiltIns, ScenesLayersAndItemsExistBeforePluginsAndNodeKindsAf
                                 "krel.core.node.static_raster",    "krel.core.node.static_virudi",
                                 "krel.core.node.empty_raster_node", "krel.core.node.empty_graphic",
                                 "krel.core.node.set_material",     "krel.core.node.instance",
-                                "krel.core.node.graph_inputs",     "krel.core.node.graph_outputs"};
+                                "krel.core.node.graph_inputs",     "krel.core.node.graph_outputs",
+                                "krel.core.node.material"};
     {
         test::LogCapture log;
         for (const QByteArray& id : later)

@@ -1,0 +1,169 @@
+#pragma once
+// Curve flatteners that give every vertex its position t along the curve
+// (0 at the start, 1 at the end), so that a width can be interpolated along
+// a flattened curve. The incremental ones step by forward differences, the
+// subdividing ones split adaptively and report the vertex's normalised
+// position in their point list.
+//
+// Bad input stays bounded: the incremental step count is limited, and a
+// curve with coordinates that are not finite (or so large that their
+// squares overflow) is not subdivided, only its ends are given.
+
+#include <agg_array.h>
+#include <agg_basics.h>
+
+namespace krel {
+
+class adv_curve3_inc {
+public:
+    // Upper bound on the steps of one curve.
+    static constexpr int MaxSteps = 1 << 20;
+
+    adv_curve3_inc() = default;
+
+    void reset()
+    {
+        m_numSteps = 0;
+        m_step = -1;
+    }
+    void init(double x1, double y1, double x2, double y2, double x3, double y3);
+    void approximation_scale(double s) { m_scale = s; }
+    double approximation_scale() const { return m_scale; }
+
+    void rewind(unsigned pathId);
+    unsigned vertex(double* x, double* y, float* t);
+
+private:
+    int m_numSteps = 0;
+    int m_step = 0;
+    float m_stepFraction = 0.0f;
+    float m_t = 0.0f;
+    double m_scale = 1.0;
+    double m_startX = 0.0;
+    double m_startY = 0.0;
+    double m_endX = 0.0;
+    double m_endY = 0.0;
+    double m_fx = 0.0;
+    double m_fy = 0.0;
+    double m_dfx = 0.0;
+    double m_dfy = 0.0;
+    double m_ddfx = 0.0;
+    double m_ddfy = 0.0;
+    double m_savedFx = 0.0;
+    double m_savedFy = 0.0;
+    double m_savedDfx = 0.0;
+    double m_savedDfy = 0.0;
+};
+
+class adv_curve4_inc {
+public:
+    static constexpr int MaxSteps = 1 << 20;
+
+    adv_curve4_inc() = default;
+
+    void reset()
+    {
+        m_numSteps = 0;
+        m_step = -1;
+    }
+    void init(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);
+    void approximation_scale(double s) { m_scale = s; }
+    double approximation_scale() const { return m_scale; }
+
+    void rewind(unsigned pathId);
+    unsigned vertex(double* x, double* y, float* t);
+
+private:
+    int m_numSteps = 0;
+    int m_step = 0;
+    float m_stepFraction = 0.0f;
+    float m_t = 0.0f;
+    double m_scale = 1.0;
+    double m_startX = 0.0;
+    double m_startY = 0.0;
+    double m_endX = 0.0;
+    double m_endY = 0.0;
+    double m_fx = 0.0;
+    double m_fy = 0.0;
+    double m_dfx = 0.0;
+    double m_dfy = 0.0;
+    double m_ddfx = 0.0;
+    double m_ddfy = 0.0;
+    double m_dddfx = 0.0;
+    double m_dddfy = 0.0;
+    double m_savedFx = 0.0;
+    double m_savedFy = 0.0;
+    double m_savedDfx = 0.0;
+    double m_savedDfy = 0.0;
+    double m_savedDdfx = 0.0;
+    double m_savedDdfy = 0.0;
+};
+
+class adv_curve3_div {
+public:
+    adv_curve3_div() = default;
+
+    void reset()
+    {
+        m_points.remove_all();
+        m_count = 0;
+    }
+    void init(double x1, double y1, double x2, double y2, double x3, double y3);
+    void approximation_scale(double s) { m_scale = s; }
+    double approximation_scale() const { return m_scale; }
+    void angle_tolerance(double a) { m_angleTolerance = a; }
+    double angle_tolerance() const { return m_angleTolerance; }
+
+    void rewind(unsigned) { m_count = 0; }
+    unsigned vertex(double* x, double* y, float* t);
+    // The parameter step between two stored points.
+    float position_step() const { return m_positionStep; }
+    unsigned point_count() const { return m_points.size(); }
+
+private:
+    void recursive(double x1, double y1, double x2, double y2, double x3, double y3, unsigned level);
+
+    double m_scale = 1.0;
+    double m_distanceToleranceSquare = 0.0;
+    double m_angleTolerance = 0.0;
+    unsigned m_count = 0;
+    float m_positionStep = 0.0f;
+    agg::pod_bvector<agg::point_base<double>, 6> m_points;
+};
+
+class adv_curve4_div {
+public:
+    adv_curve4_div() = default;
+
+    void reset()
+    {
+        m_points.remove_all();
+        m_count = 0;
+    }
+    void init(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);
+    void approximation_scale(double s) { m_scale = s; }
+    double approximation_scale() const { return m_scale; }
+    void angle_tolerance(double a) { m_angleTolerance = a; }
+    double angle_tolerance() const { return m_angleTolerance; }
+    void cusp_limit(double v);
+    double cusp_limit() const;
+
+    void rewind(unsigned) { m_count = 0; }
+    unsigned vertex(double* x, double* y, float* t);
+    float position_step() const { return m_positionStep; }
+    unsigned point_count() const { return m_points.size(); }
+
+private:
+    void recursive(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4,
+                   unsigned level);
+
+    double m_scale = 1.0;
+    double m_distanceToleranceSquare = 0.0;
+    double m_angleTolerance = 0.0;
+    double m_cuspLimit = 0.0;
+    unsigned m_count = 0;
+    float m_positionStep = 0.0f;
+    agg::pod_bvector<agg::point_base<double>, 6> m_points;
+};
+
+} // namespace krel

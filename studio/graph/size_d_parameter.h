@@ -1,0 +1,40 @@
+#pragma once
+// A width and a height in two channels that share the bounds of the decimal
+// kind, with flags for the editor's linking of the two.
+
+#include "studio/graph/double_parameter.h"
+
+namespace krel {
+
+class SizeDParameter : public DoubleParameter
+{
+public:
+    static const QByteArray TypeName;
+
+    SizeDParameter();
+    SizeDParameter(const unsigned int& id, const size_d& value, unsigned int dirty);
+
+    int channelKind() const override;
+    // Moves by the model's display scale times the delta.
+    QVariant shiftValue(const QVariant& value, const point_d& delta, int part) override;
+    QVariant processValue(const QVariant& value) const override;
+    double channelValue(unsigned int channel) const override;
+    QVariant valuesToVariant(const QList<double>& values) const override;
+    QList<double> variantToValues(const QVariant& value) const override;
+    unsigned int memoryUsage() const override;
+    unsigned int valueMemoryUsage(const QVariant& value) const override;
+    void copyFrom(Parameter& other) override;
+    void readFromStream(QDataStream& stream, const QVersionNumber& version) override;
+    void writeToStream(QDataStream& stream) override;
+
+    bool canLinkValues() const { return m_canLinkValues; }
+    void setCanLinkValues(bool on);
+    bool isValuesLinked() const { return m_valuesLinked; }
+    void setIsValuesLinked(bool on);
+
+private:
+    bool m_canLinkValues = false;
+    bool m_valuesLinked = false;
+};
+
+} // namespace krel
