@@ -640,6 +640,7 @@ void KrelCore::selectionChanged()
 // ---- accessors ------------------------------------------------------------
 
 QVersionNumber KrelCore::version() const { return d->version; }
+QVersionNumber KrelCore::currentVersion() { return kApplicationVersion; }
 
 QDir KrelCore::pluginDirectory()
 {

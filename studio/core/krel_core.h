@@ -62,6 +62,9 @@ public:
     void closeGui();
 
     QVersionNumber version() const;
+    // The version this program writes into its records, also when no
+    // application object exists.
+    static QVersionNumber currentVersion();
     static QDir pluginDirectory();
     void addLicense(const QString& library, const QString& file);
     QHash<QString, QString> licenses() const;

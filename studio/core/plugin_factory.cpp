@@ -183,6 +183,17 @@ void PluginFactory::registerBuiltInNodes()
     registerPluginNode(builtInKind<MaterialNode>({C::Parameter}, 0, 0, 1));
 }
 
+PluginFactory* PluginFactory::current()
+{
+    if (KrelCore* app = KrelCore::instance())
+        if (PluginFactory* registry = app->plugins())
+            return registry;
+    // Never destroyed: it holds a menu, which must not outlive the
+    // application object that a static destructor would run after.
+    static PluginFactory* standalone = new PluginFactory;
+    return standalone;
+}
+
 PluginFactory::~PluginFactory()
 {
     for (SystemPlugin* plugin : qAsConst(d->systems))

@@ -67,6 +67,11 @@ public:
     explicit PluginFactory(QObject* parent = nullptr);
     ~PluginFactory() override;
 
+    // The application's registry; without the application object (tools,
+    // tests) a process-wide registry that holds what was registered in it.
+    // Record readers make their nodes through it.
+    static PluginFactory* current();
+
     // ---- plug-ins ----------------------------------------------------------
     void loadPluginsFromFolder(const QDir& folder);
     QList<IPlugin*> plugins() const;

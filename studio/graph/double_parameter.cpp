@@ -7,29 +7,22 @@
 
 namespace krel {
 
-namespace {
-
-constexpr double Lowest = std::numeric_limits<double>::lowest();
-constexpr double Highest = std::numeric_limits<double>::max();
-
-} // namespace
-
 const QByteArray DoubleParameter::TypeName = QByteArrayLiteral("krel.core.parameter.double");
 
 DoubleParameter::DoubleParameter()
-    : Parameter(0, QVariant(0.0), 0x82, 1, DataDecimal), m_minimum(Lowest), m_maximum(Highest)
+    : NumericParameter(0u, QVariant(0.0), 0x82u, 1u, DataDecimal)
 {
 }
 
 DoubleParameter::DoubleParameter(DataType type, unsigned int channelCount, const QByteArray& customType)
-    : Parameter(0, QVariant(), 2, channelCount, type, customType), m_minimum(Lowest), m_maximum(Highest)
+    : NumericParameter(0u, QVariant(), 2u, channelCount, type, customType)
 {
     setValue(QVariant(0.0));
 }
 
 DoubleParameter::DoubleParameter(const unsigned int& id, const QVariant& value, unsigned int dirty,
                                  unsigned int channelCount, DataType type, const QByteArray& customType)
-    : Parameter(id, value, dirty, channelCount, type, customType), m_minimum(Lowest), m_maximum(Highest)
+    : NumericParameter(id, value, dirty, channelCount, type, customType)
 {
 }
 
@@ -123,90 +116,10 @@ unsigned int DoubleParameter::valueMemoryUsage(const QVariant& value) const
     return 24;
 }
 
-void DoubleParameter::copyFrom(Parameter& other)
-{
-    Parameter::copyFrom(other);
-    if (auto* o = dynamic_cast<DoubleParameter*>(&other)) {
-        m_minimum = o->m_minimum;
-        m_maximum = o->m_maximum;
-        m_unit = o->m_unit;
-    }
-}
-
-void DoubleParameter::readFromStream(QDataStream& stream, const QVersionNumber& version)
-{
-    Parameter::readFromStream(stream, version);
-    double minimum = Lowest;
-    double maximum = Highest;
-    qint32 unit = 0;
-    stream >> minimum >> maximum >> unit;
-    if (stream.status() != QDataStream::Ok)
-        return;
-    m_minimum = minimum;
-    m_maximum = maximum;
-    m_unit = Unit(unit);
-}
-
-void DoubleParameter::writeToStream(QDataStream& stream)
-{
-    Parameter::writeToStream(stream);
-    stream << m_minimum << m_maximum << qint32(m_unit);
-}
-
-double DoubleParameter::minimum() const
-{
-    return m_minimum;
-}
-
-double DoubleParameter::maximum() const
-{
-    return m_maximum;
-}
-
-void DoubleParameter::setMinimum(double minimum)
-{
-    m_minimum = minimum;
-    if (m_maximum < minimum)
-        m_maximum = minimum;
-    reapplyValue();
-}
-
-void DoubleParameter::setMaximum(double maximum)
-{
-    m_maximum = maximum;
-    if (m_minimum > maximum)
-        m_minimum = maximum;
-    reapplyValue();
-}
-
-void DoubleParameter::resetMinimum()
-{
-    m_minimum = Lowest;
-}
-
-void DoubleParameter::resetMaximum()
-{
-    m_maximum = Highest;
-}
-
-Unit DoubleParameter::unit() const
-{
-    return m_unit;
-}
-
 void DoubleParameter::setUnit(Unit unit)
 {
-    m_unit = unit;
+    storeUnit(unit);
     updateMetadata();
-}
-
-void DoubleParameter::reapplyValue()
-{
-    const QVariant current = value();
-    if (AbstractParameterModel* m = model())
-        m->setParameterValue(id(), current);
-    else
-        setValue(current);
 }
 
 } // namespace krel

@@ -2,12 +2,11 @@
 // A decimal value with shared bounds and a display unit; the base of every
 // kind whose channels share one minimum and maximum.
 
-#include "studio/graph/parameter.h"
-#include "studio/parameters/unit_manager.h"
+#include "studio/graph/numeric_parameter.h"
 
 namespace krel {
 
-class DoubleParameter : public Parameter
+class DoubleParameter : public NumericParameter<double>
 {
 public:
     static const QByteArray TypeName;
@@ -35,30 +34,12 @@ public:
     QList<double> variantToValues(const QVariant& value) const override;
     unsigned int memoryUsage() const override;
     unsigned int valueMemoryUsage(const QVariant& value) const override;
-    void copyFrom(Parameter& other) override;
-    void readFromStream(QDataStream& stream, const QVersionNumber& version) override;
-    void writeToStream(QDataStream& stream) override;
 
-    double minimum() const;
-    double maximum() const;
-    // A bound set beyond the other drags the other along; the current value
-    // is then applied again (through the model when there is one).
-    void setMinimum(double minimum);
-    void setMaximum(double maximum);
-    void resetMinimum();
-    void resetMaximum();
-    Unit unit() const;
+    // Announced as changed metadata.
     void setUnit(Unit unit);
 
 protected:
     double clamp(double v) const;
-    // Applies the current value again after a change of bounds.
-    void reapplyValue();
-
-private:
-    double m_minimum;
-    double m_maximum;
-    Unit m_unit = NoUnit;
 };
 
 } // namespace krel

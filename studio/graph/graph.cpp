@@ -1,58 +1,305 @@
 #include "studio/graph/graph.h"
 
+#include "kernel/geometry/stream_utils.h"
+#include "studio/core/core.h"
+#include "studio/core/plugin_factory.h"
+#include "studio/editing/graph_sorter.h"
+#include "studio/editing/graph_utils.h"
+#include "studio/editing/undo_stack.h"
 #include "studio/evaluation/graph_cache.h"
 #include "studio/graph/event_code.h"
+#include "studio/graph/port.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QHash>
 
 namespace krel {
 
-Graph::Graph(const QByteArray& type, int attributes) : Node(type, attributes | GraphAttribute) {}
+namespace {
+
+const QByteArray ListenerKey = QByteArrayLiteral("Graph");
+
+const void* senderKey(const Node* node)
+{
+    return static_cast<const AbstractParameterModel*>(node);
+}
+
+// Every data and parameter port of the node, in record order.
+QVector<Port*> allPorts(const Node* node)
+{
+    return node->dataPorts() + node->parameterPorts();
+}
+
+} // namespace
+
+struct Graph::Impl
+{
+    QList<Node*> nodes;
+    UndoStack* undoStack = new UndoStack;
+    bool saveDirty = false;
+    // Members by the sender pointer their events carry.
+    QHash<const void*, Node*> bySender;
+};
+
+Graph::Graph(const QByteArray& type, int attributes) : Node(type, attributes | GraphAttribute), g(new Impl) {}
 
 Graph::~Graph()
 {
-    for (Node* n : qAsConst(m_nodes))
+    for (Node* n : qAsConst(g->nodes))
         n->removeEventListener(this);
-    qDeleteAll(m_nodes);
+    const QList<Node*> members = g->nodes;
+    g->nodes.clear();
+    g->bySender.clear();
+    for (Node* n : members)
+        delete n;
+    delete g->undoStack;
 }
 
-void Graph::receiveEvent(int code, void* sender, void* a, void* b)
-{
-    Node::receiveEvent(code, sender, a, b);
-    if (code != ParameterValueChanged)
-        return;
-    for (Node* n : qAsConst(m_nodes)) {
-        if (static_cast<AbstractParameterModel*>(n) == sender) {
-            dispatchEvent(NodeParameterValueChanged, a, n);
-            return;
-        }
-    }
-}
+// ---- Membership ----
 
 void Graph::insertNode(Node* node)
 {
     if (!node)
         return;
-    m_nodes.append(node);
+    g->nodes.append(node);
+    g->bySender.insert(senderKey(node), node);
     nodeAdded(node);
     node->setGraph(this);
     node->addedToGraph(this);
-    node->addEventListener(this, QByteArrayLiteral("Graph"));
+    node->addEventListener(this, ListenerKey);
     markModified();
+    g->saveDirty = true;
     dispatchEvent(NodeInserted, node, nullptr);
+}
+
+void Graph::appendNode(Node* node, Node* after)
+{
+    if (!node)
+        return;
+    insertNode(node);
+    if (!after) {
+        for (Node* n : qAsConst(g->nodes)) {
+            if (n->isSelected()) {
+                after = n;
+                break;
+            }
+        }
+        if (!after)
+            return;
+    }
+    if (!g->nodes.contains(after) || node->dataInputCount() == 0 || after->dataOutputCount() == 0)
+        return;
+    Port* out = after->defaultOutputPort();
+    Port* in = node->defaultInputPort();
+    if (out->isConnected()) {
+        const QVector<Port*> downstream = out->connections();
+        for (Port* p : downstream) {
+            disconnectPorts(out, p);
+            if (Port* newOut = node->defaultOutputPort())
+                connectPorts(newOut, p);
+        }
+    }
+    connectPorts(out, in);
+}
+
+void Graph::removeNode(Node* node)
+{
+    if (!node)
+        return;
+    dispatchEvent(NodeWillBeRemoved, node, nullptr);
+    Port* upstream = nullptr;
+    QVector<Port*> downstream;
+    Port* in = node->defaultInputPort();
+    Port* out = node->defaultOutputPort();
+    // The chain is healed only around a node whose links this graph breaks:
+    // relinking around a stranger would move another graph's links.
+    if (node->graph() == this && in && out && in->isConnected() && out->isConnected()) {
+        upstream = in->firstConnection();
+        downstream = out->connections();
+    }
+    disconnectAllPorts(node);
+    if (upstream)
+        for (Port* p : qAsConst(downstream))
+            connectPorts(upstream, p);
+    node->removeEventListener(this);
+    if (g->nodes.removeOne(node)) {
+        g->bySender.remove(senderKey(node));
+        nodeRemoved(node);
+    }
+    g->saveDirty = true;
+    markModified();
+    dispatchEvent(NodeRemoved, node, nullptr);
+}
+
+void Graph::insertNodes(QVector<SerializedNode>& records)
+{
+    for (SerializedNode& r : records)
+        if (r.node)
+            r.node->setAttributes(BeingInserted, true);
+    for (SerializedNode& r : records)
+        if (r.node)
+            insertNode(r);
+    for (SerializedNode& r : records)
+        if (r.node)
+            r.node->restore(this);
+    for (bool fromInput : {true, false})
+        for (const SerializedNode& r : qAsConst(records))
+            for (const SerializedConnection& c : r.connections)
+                if (c.recordedFromInput == fromInput)
+                    connectPorts(c, false);
+    for (SerializedNode& r : records) {
+        if (!r.node)
+            continue;
+        r.node->setAttributes(BeingInserted, false);
+        r.node->activate();
+    }
+}
+
+void Graph::insertNode(SerializedNode& record)
+{
+    insertNode(record.node);
 }
 
 Node* Graph::findNodeByUniqueId(const QUuid& id)
 {
     if (id == uniqueId())
         return this;
-    for (Node* n : qAsConst(m_nodes))
+    for (Node* n : qAsConst(g->nodes))
         if (n->uniqueId() == id)
             return n;
     return nullptr;
 }
 
-void Graph::nodeAdded(Node* node)
+void Graph::nodeAdded(Node* node) { Q_UNUSED(node) }
+void Graph::nodeRemoved(Node* node) { Q_UNUSED(node) }
+
+void Graph::graphPortsConnected(Port* output, Port* input)
 {
-    Q_UNUSED(node)
+    Q_UNUSED(output)
+    Q_UNUSED(input)
+}
+
+void Graph::graphPortsDisconnected(Port* output, Port* input)
+{
+    Q_UNUSED(output)
+    Q_UNUSED(input)
+}
+
+QList<Node*> Graph::nodes() const { return g->nodes; }
+int Graph::nodeCount() const { return g->nodes.size(); }
+Node* Graph::nodeAtIndex(int index) const { return g->nodes.at(index); }
+QList<Node*>::iterator Graph::begin() { return g->nodes.begin(); }
+QList<Node*>::iterator Graph::end() { return g->nodes.end(); }
+QList<Node*>::const_iterator Graph::constBegin() const { return g->nodes.constBegin(); }
+QList<Node*>::const_iterator Graph::constEnd() const { return g->nodes.constEnd(); }
+
+QList<Node*> Graph::selectedNodes() const
+{
+    QList<Node*> selected;
+    for (Node* n : qAsConst(g->nodes))
+        if (n->isSelected())
+            selected.append(n);
+    return selected;
+}
+
+Node* Graph::findNodeByName(const QString& name) const
+{
+    static const QString layerSuffix = QStringLiteral(" (Layer)");
+    for (Node* n : qAsConst(g->nodes)) {
+        const QString own = (n->attributes() & LayerAttribute) ? n->name() + layerSuffix : n->name();
+        if (own == name)
+            return n;
+    }
+    return nullptr;
+}
+
+// ---- Links ----
+
+void Graph::connectPorts(Port* a, Port* b)
+{
+    if (!a || !b) {
+        if (!a)
+            qDebug() << "Could not find output port";
+        if (!b)
+            qDebug() << "Could not find input port";
+        return;
+    }
+    if (!a->canConnect(b) || !a->node() || !b->node()) {
+        qDebug().noquote() << QStringLiteral("could not connect %1  %2").arg(a->dataType()).arg(b->dataType());
+        return;
+    }
+    if (a->isInput())
+        std::swap(a, b);
+
+    // The cycle test comes before anything changes, so a refused link
+    // leaves the input's existing link in place.
+    if (!GraphUtils::checkForFinite(a->node(), b->node())) {
+        // Only an application with widgets can show the question.
+        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+            core::alert(QStringLiteral("Cannot connect. Infinite Loop."), nullptr);
+        qWarning() << "Infinite Loop";
+        return;
+    }
+    if (b->isConnected() && !b->allowMultiple())
+        disconnectPorts(b->firstConnection(), b);
+    if (b->connections().contains(a) || a->connections().contains(b))
+        return;
+
+    const bool first = b->neverConnected();
+    a->addConnection(b);
+    b->addConnection(a);
+    a->node()->portsConnected(a, b);
+    b->node()->portsConnected(b, a);
+    if (first)
+        b->node()->initialConnect(b);
+    graphPortsConnected(a, b);
+    sortForDependencies();
+    g->saveDirty = true;
+    dispatchEvent(GraphPortsConnected, a, b);
+    markModified();
+}
+
+void Graph::connectPorts(const SerializedConnection& connection, bool raw)
+{
+    Node* outNode = findNodeByUniqueId(connection.outputNode);
+    Node* inNode = findNodeByUniqueId(connection.inputNode);
+    if (!outNode || !inNode) {
+        qDebug() << "Could not find nodes";
+        return;
+    }
+    Port* out = outNode->findPortByUniqueId(connection.outputPort);
+    Port* in = inNode->findPortByUniqueId(connection.inputPort);
+    if (!out || !in) {
+        qDebug() << "Could not find ports";
+        return;
+    }
+    if (out->connections().contains(in))
+        return;
+    if (!raw) {
+        connectPorts(out, in);
+        return;
+    }
+    out->addConnection(in);
+    in->addConnection(out);
+}
+
+void Graph::disconnectPorts(Port* a, Port* b)
+{
+    if (!a || !b || (a->isInput() && b->isInput()))
+        return;
+    if (a->isInput())
+        std::swap(a, b);
+    a->removeConnection(b);
+    b->removeConnection(a);
+    if (Node* n = a->node())
+        n->portsDisconnected(a, b);
+    if (Node* n = b->node())
+        n->portsDisconnected(b, a);
+    graphPortsDisconnected(a, b);
+    g->saveDirty = true;
+    dispatchEvent(GraphPortsDisconnected, a, b);
+    markModified();
 }
 
 void Graph::disconnectPort(Port* port)
@@ -60,10 +307,277 @@ void Graph::disconnectPort(Port* port)
     if (!port)
         return;
     const QVector<Port*> links = port->connections();
-    for (Port* far : links)
-        if (far)
-            far->removeConnection(port);
-    port->removeAllConnections();
+    for (Port* p : links)
+        disconnectPorts(port, p);
+}
+
+void Graph::disconnectAllPorts(Node* node)
+{
+    if (!node || node->graph() != this)
+        return;
+    for (Port* p : allPorts(node))
+        disconnectPort(p);
+}
+
+namespace {
+
+// Finds the output parameter port of the first parameter and the input
+// parameter port of the second; warns about what is missing.
+bool findParameterPorts(Graph* graph, Node* outputNode, Parameter* outputParameter, Node* inputNode,
+                    Parameter* inputParameter, Port** out, Port** in)
+{
+    if (!outputNode || !outputParameter || !inputNode || !inputParameter)
+        return false;
+    const QList<Node*> members = graph->nodes();
+    for (const auto& side : {std::make_pair(outputNode, outputParameter), std::make_pair(inputNode, inputParameter)}) {
+        if (side.first != graph && !members.contains(side.first)) {
+            qWarning() << "Parameter to connect is not part of graph: " << side.second;
+            return false;
+        }
+    }
+    *out = outputNode->parameterPort(outputParameter->id(), OutputDirection);
+    if (!*out) {
+        qWarning() << "Parameter is not exposed: " << outputParameter;
+        return false;
+    }
+    *in = inputNode->parameterPort(inputParameter->id(), InputDirection);
+    if (!*in) {
+        qWarning() << "Parameter is not exposed: " << inputParameter;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void Graph::connectParameters(Node* outputNode, Parameter* outputParameter, Node* inputNode,
+                              Parameter* inputParameter)
+{
+    Port* out = nullptr;
+    Port* in = nullptr;
+    if (findParameterPorts(this, outputNode, outputParameter, inputNode, inputParameter, &out, &in))
+        connectPorts(out, in);
+}
+
+void Graph::disconnectParameters(Node* outputNode, Parameter* outputParameter, Node* inputNode,
+                                 Parameter* inputParameter)
+{
+    Port* out = nullptr;
+    Port* in = nullptr;
+    if (findParameterPorts(this, outputNode, outputParameter, inputNode, inputParameter, &out, &in))
+        disconnectPorts(out, in);
+}
+
+void Graph::sortForDependencies()
+{
+    GraphSorter sorter(g->nodes);
+    g->nodes = sorter.sorted;
+    for (int i = 0; i < g->nodes.size(); ++i)
+        g->nodes.at(i)->setSortIndex(i);
+}
+
+void Graph::markSaveDirty() { g->saveDirty = true; }
+void Graph::markSaveClean() { g->saveDirty = false; }
+bool Graph::isSaveDirty() const { return g->saveDirty; }
+UndoStack* Graph::undoStack() const { return g->undoStack; }
+
+// ---- Node operations ----
+
+QVariant Graph::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if ((id == SelfParameter || id == EnabledParameter)
+        && (role == Parameter::UserParameterRole || role == Parameter::ListedRole))
+        return false;
+    return Node::parameterData(id, role);
+}
+
+void Graph::destroy()
+{
+    const QList<Node*> members = g->nodes;
+    for (Node* n : members) {
+        nodeRemoved(n);
+        n->removeEventListener(this);
+        n->destroy();
+    }
+    Node::destroy();
+}
+
+unsigned int Graph::memoryUsage() const
+{
+    unsigned int bytes = Node::memoryUsage() + 32;
+    for (const Node* n : qAsConst(g->nodes))
+        bytes += n->memoryUsage();
+    return bytes + unsigned(qMax(0, g->undoStack->memoryUsage()));
+}
+
+void Graph::reduceMemory(MemoryHealth health)
+{
+    Node::reduceMemory(health);
+    const QList<Node*> members = g->nodes;
+    for (Node* n : members)
+        n->reduceMemory(health);
+}
+
+void Graph::activate()
+{
+    Node::activate();
+    const QList<Node*> members = g->nodes;
+    for (Node* n : members)
+        n->activate();
+}
+
+void Graph::deactivate()
+{
+    Node::deactivate();
+    const QList<Node*> members = g->nodes;
+    for (Node* n : members)
+        n->deactivate();
+}
+
+void Graph::copyFrom(const Node& other)
+{
+    Node::copyFrom(other);
+    const auto* source = dynamic_cast<const Graph*>(&other);
+    if (!source)
+        return;
+    QList<Node*> added;
+    for (const Node* n : qAsConst(source->g->nodes)) {
+        Node* copy = n->clone();
+        if (!copy)
+            continue;
+        g->nodes.append(copy);
+        g->bySender.insert(senderKey(copy), copy);
+        nodeAdded(copy);
+        added.append(copy);
+    }
+    for (Node* n : qAsConst(added)) {
+        n->restore(this);
+        n->addEventListener(this, ListenerKey);
+    }
+    for (Node* n : qAsConst(source->g->nodes))
+        for (const SerializedConnection& c : connectionsOfNode(n, true))
+            connectPorts(c, true);
+}
+
+Node* Graph::memberFromSender(void* sender) const
+{
+    return g->bySender.value(sender, nullptr);
+}
+
+void Graph::receiveEvent(int code, void* sender, void* a, void* b)
+{
+    Node::receiveEvent(code, sender, a, b);
+    Node* member = memberFromSender(sender);
+    if (!member)
+        return;
+    switch (code) {
+    case Modified:
+        markModified();
+        g->saveDirty = true;
+        break;
+    case ParameterValueChanged:
+        g->saveDirty = true;
+        dispatchEvent(NodeParameterValueChanged, a, member);
+        break;
+    case ParameterPortRemoved:
+        disconnectPort(static_cast<Port*>(a));
+        break;
+    case TrackCreated: dispatchEvent(NodeTrackCreated, member, a); break;
+    case TrackWillBeDestroyed: dispatchEvent(NodeTrackWillBeDestroyed, member, a); break;
+    case TrackRemoved: dispatchEvent(NodeTrackRemoved, member, a); break;
+    case TrackKeysChanged: dispatchEvent(NodeTrackKeysChanged, member, a); break;
+    case NodeSelected:
+    case NodeDeselected: dispatchEvent(NodeSelectionChanged, member, nullptr); break;
+    default: break;
+    }
+}
+
+// ---- Graph body ----
+
+void Graph::writeToStream(QDataStream& stream, const WriteInfo& info)
+{
+    Node::writeToStream(stream, info);
+    stream << qint32(g->nodes.size());
+    for (Node* n : qAsConst(g->nodes))
+        stream << n;
+    QVector<SerializedConnection> connections;
+    for (Node* n : qAsConst(g->nodes))
+        connections += connectionsOfNode(n, true);
+    stream << qint32(connections.size());
+    for (const SerializedConnection& c : qAsConst(connections))
+        stream << c;
+}
+
+void Graph::readFromStream(QDataStream& stream, const ReadInfo& info)
+{
+    Node::readFromStream(stream, info);
+
+    // The member list; a damaged list ends empty.
+    for (Node* n : qAsConst(g->nodes)) {
+        n->removeEventListener(this);
+        delete n;
+    }
+    g->nodes.clear();
+    g->bySender.clear();
+    quint32 count = 0;
+    stream >> count;
+    std::vector<Node*> members;
+    const bool whole = readCountedEntries<Node*>(stream, std::int64_t(count), members,
+                                                 [](QDataStream& in, Node*& n) { in >> n; });
+    if (!whole) {
+        qDeleteAll(members);
+        members.clear();
+    }
+
+    count = 0;
+    stream >> count;
+    QVector<SerializedConnection> connections;
+    if (!readCountedEntries<SerializedConnection>(stream, std::int64_t(count), connections))
+        connections.clear();
+
+    for (Node* n : members) {
+        if (!n)
+            continue;
+        g->nodes.append(n);
+        g->bySender.insert(senderKey(n), n);
+    }
+    for (Node* n : qAsConst(g->nodes)) {
+        n->restore(this);
+        n->addEventListener(this, ListenerKey);
+        nodeAdded(n);
+    }
+    for (bool fromInput : {true, false})
+        for (const SerializedConnection& c : qAsConst(connections))
+            if (c.recordedFromInput == fromInput)
+                linkRead(c);
+    sortForDependencies();
+}
+
+void Graph::linkRead(const SerializedConnection& c)
+{
+    Node* outNode = findNodeByUniqueId(c.outputNode);
+    Node* inNode = findNodeByUniqueId(c.inputNode);
+    if (!outNode || !inNode) {
+        qDebug() << "Could not find nodes";
+        return;
+    }
+    Port* out = outNode->findPortByUniqueId(c.outputPort);
+    Port* in = inNode->findPortByUniqueId(c.inputPort);
+    if (!out || !in) {
+        qDebug() << "Could not find ports";
+        return;
+    }
+    if (out->connections().contains(in))
+        return;
+    // Everything downstream relies on links going from an output to an
+    // input of another node without closing a cycle; a damaged file must
+    // not break that.
+    if (out->isInput() || !in->isInput() || !GraphUtils::checkForFinite(outNode, inNode)) {
+        qDebug() << "Dropped a link that cannot exist";
+        return;
+    }
+    out->addConnection(in);
+    in->addConnection(out);
 }
 
 NodeCache* Graph::createCache(NodeCache* parent)

@@ -1,17 +1,24 @@
 #pragma once
-// A node that holds other nodes and links their ports.
+// A node that holds other nodes and the links between their ports. The graph
+// owns its members, keeps them in dependency order (every node before the
+// nodes it feeds), is the only place where links between nodes are made and
+// broken, re-announces its members' interesting events and owns the undo
+// stack of the edits made in it.
 //
-// Scaffolding: membership (insert, find by unique id), port disconnection
-// and the re-announcing of member value changes exist; links, removal,
-// dependency order and records come with graphs proper.
-//
-// Threading: GUI thread only.
+// Threading: changed on the GUI thread only; evaluation jobs read members,
+// ports and links from worker threads.
 
 #include "studio/graph/node.h"
+#include "studio/graph/serialized_node.h"
 
+#include <QList>
 #include <QVector>
 
+#include <memory>
+
 namespace krel {
+
+class UndoStack;
 
 class Graph : public Node
 {
@@ -19,23 +26,77 @@ public:
     Graph(const QByteArray& type, int attributes);
     ~Graph() override;
 
-    void receiveEvent(int code, void* sender, void* a, void* b) override;
-    // A graph's cache holds the caches of its members.
-    NodeCache* createCache(NodeCache* parent) override;
-
+    // Membership.
     virtual void insertNode(Node* node);
+    virtual void appendNode(Node* node, Node* after);
+    // Takes the node out and heals the chain around it; the caller owns
+    // the node afterwards.
+    virtual void removeNode(Node* node);
+    virtual void insertNodes(QVector<SerializedNode>& records);
+    virtual void insertNode(SerializedNode& record);
     // The graph itself for its own id, else the direct member with that id.
     virtual Node* findNodeByUniqueId(const QUuid& id);
     virtual void nodeAdded(Node* node);
+    virtual void nodeRemoved(Node* node);
+    virtual void graphPortsConnected(Port* output, Port* input);
+    virtual void graphPortsDisconnected(Port* output, Port* input);
 
+    QList<Node*> nodes() const;
+    int nodeCount() const;
+    Node* nodeAtIndex(int index) const;
+    QList<Node*>::iterator begin();
+    QList<Node*>::iterator end();
+    QList<Node*>::const_iterator constBegin() const;
+    QList<Node*>::const_iterator constEnd() const;
+    QList<Node*> selectedNodes() const;
+    // A layer matches only its name followed by " (Layer)".
+    Node* findNodeByName(const QString& name) const;
+
+    // Links.
+    void connectPorts(Port* a, Port* b);
+    // Resolves the record through the members; with `raw` the two ports are
+    // only linked to each other, without test, hook, sort or event.
+    void connectPorts(const SerializedConnection& connection, bool raw);
+    void disconnectPorts(Port* a, Port* b);
     // Breaks every link of the port, on both sides.
     void disconnectPort(Port* port);
+    void disconnectAllPorts(Node* node);
+    void connectParameters(Node* outputNode, Parameter* outputParameter, Node* inputNode,
+                           Parameter* inputParameter);
+    void disconnectParameters(Node* outputNode, Parameter* outputParameter, Node* inputNode,
+                              Parameter* inputParameter);
+    // Replaces the member list with the dependency order and renumbers the
+    // members' sort indices.
+    void sortForDependencies();
 
-    QVector<Node*> nodes() const { return m_nodes; }
-    int nodeCount() const { return m_nodes.size(); }
+    void markSaveDirty();
+    void markSaveClean();
+    bool isSaveDirty() const;
+    UndoStack* undoStack() const;
+
+    // Node operations the graph extends.
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void destroy() override;
+    unsigned int memoryUsage() const override;
+    void reduceMemory(MemoryHealth health) override;
+    void copyFrom(const Node& other) override;
+    void activate() override;
+    void deactivate() override;
+    void receiveEvent(int code, void* sender, void* a, void* b) override;
+    // A graph's cache holds the caches of its members.
+    NodeCache* createCache(NodeCache* parent) override;
+    // The node body, then the members and the connection records.
+    void readFromStream(QDataStream& stream, const ReadInfo& info) override;
+    void writeToStream(QDataStream& stream, const WriteInfo& info) override;
 
 private:
-    QVector<Node*> m_nodes;
+    Node* memberFromSender(void* sender) const;
+    // Makes a link read from a graph body: raw, and only when it joins an
+    // output to an input without closing a cycle.
+    void linkRead(const SerializedConnection& connection);
+
+    struct Impl;
+    std::unique_ptr<Impl> g;
 };
 
 } // namespace krel

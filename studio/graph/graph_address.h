@@ -2,6 +2,8 @@
 // The pointer-free name of a thing inside the project: a path of elements
 // (unique id and kind), outermost first.
 
+#include <QByteArray>
+#include <QDataStream>
 #include <QMetaType>
 #include <QUuid>
 #include <QVector>
@@ -45,6 +47,9 @@ public:
     void append(const GraphAddress& address);
     const QVector<AddressNode>& nodes() const { return m_nodes; }
     bool isEmpty() const { return m_nodes.isEmpty(); }
+    // The elements' ids in their 38-character text form joined by "."; the
+    // types are not part of it. Empty for an empty address.
+    QByteArray toByteArray() const;
     int size() const { return m_nodes.size(); }
 
     friend bool operator==(const GraphAddress& a, const GraphAddress& b) { return a.m_nodes == b.m_nodes; }
@@ -55,6 +60,12 @@ public:
 private:
     QVector<AddressNode> m_nodes;
 };
+
+// quint32 element count, then per element its QUuid and its type as qint32.
+QDataStream& operator<<(QDataStream& stream, const GraphAddress& address);
+// Appends the elements read; stops at the first element the stream cannot
+// deliver whole.
+QDataStream& operator>>(QDataStream& stream, GraphAddress& address);
 
 } // namespace krel
 

@@ -8,28 +8,21 @@
 
 namespace krel {
 
-namespace {
-
-constexpr qint32 Lowest = std::numeric_limits<qint32>::min();
-constexpr qint32 Highest = std::numeric_limits<qint32>::max();
-
-} // namespace
-
 const QByteArray IntegerParameter::TypeName = QByteArrayLiteral("krel.core.parameter.integer");
 
 IntegerParameter::IntegerParameter()
-    : Parameter(0, QVariant(0), 0x82, 1, DataInteger), m_minimum(Lowest), m_maximum(Highest)
+    : NumericParameter(0u, QVariant(0), 0x82u, 1u, DataInteger)
 {
 }
 
 IntegerParameter::IntegerParameter(DataType type, unsigned int channelCount)
-    : Parameter(0, QVariant(0), 0x82, channelCount, type), m_minimum(Lowest), m_maximum(Highest)
+    : NumericParameter(0u, QVariant(0), 0x82u, channelCount, type)
 {
 }
 
 IntegerParameter::IntegerParameter(const unsigned int& id, const QVariant& value, unsigned int dirty,
                                    unsigned int channelCount, DataType type)
-    : Parameter(id, value, dirty, channelCount, type), m_minimum(Lowest), m_maximum(Highest)
+    : NumericParameter(id, value, dirty, channelCount, type)
 {
 }
 
@@ -123,71 +116,6 @@ unsigned int IntegerParameter::valueMemoryUsage(const QVariant& value) const
 {
     Q_UNUSED(value)
     return 20;
-}
-
-void IntegerParameter::copyFrom(Parameter& other)
-{
-    Parameter::copyFrom(other);
-    if (auto* o = dynamic_cast<IntegerParameter*>(&other)) {
-        m_minimum = o->m_minimum;
-        m_maximum = o->m_maximum;
-        m_unit = o->m_unit;
-    }
-}
-
-void IntegerParameter::readFromStream(QDataStream& stream, const QVersionNumber& version)
-{
-    Parameter::readFromStream(stream, version);
-    qint32 minimum = Lowest;
-    qint32 maximum = Highest;
-    qint32 unit = 0;
-    stream >> minimum >> maximum >> unit;
-    if (stream.status() != QDataStream::Ok)
-        return;
-    m_minimum = minimum;
-    m_maximum = maximum;
-    m_unit = Unit(unit);
-}
-
-void IntegerParameter::writeToStream(QDataStream& stream)
-{
-    Parameter::writeToStream(stream);
-    stream << m_minimum << m_maximum << qint32(m_unit);
-}
-
-void IntegerParameter::setMinimum(qint32 minimum)
-{
-    m_minimum = minimum;
-    if (m_maximum < minimum)
-        m_maximum = minimum;
-    reapplyValue();
-}
-
-void IntegerParameter::setMaximum(qint32 maximum)
-{
-    m_maximum = maximum;
-    if (m_minimum > maximum)
-        m_minimum = maximum;
-    reapplyValue();
-}
-
-void IntegerParameter::resetMinimum()
-{
-    m_minimum = Lowest;
-}
-
-void IntegerParameter::resetMaximum()
-{
-    m_maximum = Highest;
-}
-
-void IntegerParameter::reapplyValue()
-{
-    const QVariant current = value();
-    if (AbstractParameterModel* m = model())
-        m->setParameterValue(id(), current);
-    else
-        setValue(current);
 }
 
 } // namespace krel

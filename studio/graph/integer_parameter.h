@@ -2,12 +2,11 @@
 // A whole number with int32 bounds and a display unit. After `setValue`
 // the stored value is a double holding a whole number.
 
-#include "studio/graph/parameter.h"
-#include "studio/parameters/unit_manager.h"
+#include "studio/graph/numeric_parameter.h"
 
 namespace krel {
 
-class IntegerParameter : public Parameter
+class IntegerParameter : public NumericParameter<qint32>
 {
 public:
     static const QByteArray TypeName;
@@ -33,27 +32,12 @@ public:
     QList<double> variantToValues(const QVariant& value) const override;
     unsigned int memoryUsage() const override;
     unsigned int valueMemoryUsage(const QVariant& value) const override;
-    void copyFrom(Parameter& other) override;
-    void readFromStream(QDataStream& stream, const QVersionNumber& version) override;
-    void writeToStream(QDataStream& stream) override;
 
-    qint32 minimum() const { return m_minimum; }
-    qint32 maximum() const { return m_maximum; }
-    void setMinimum(qint32 minimum);
-    void setMaximum(qint32 maximum);
-    void resetMinimum();
-    void resetMaximum();
-    Unit unit() const { return m_unit; }
     // No event: a model that sets the unit announces it itself.
-    void setUnit(Unit unit) { m_unit = unit; }
+    void setUnit(Unit unit) { storeUnit(unit); }
 
 private:
     double clamp(double v) const;
-    void reapplyValue();
-
-    qint32 m_minimum;
-    qint32 m_maximum;
-    Unit m_unit = NoUnit;
 };
 
 } // namespace krel

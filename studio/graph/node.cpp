@@ -3,6 +3,7 @@
 #include "studio/core/core.h"
 #include "studio/core/krel_core.h"
 #include "studio/core/plugin_factory.h"
+#include "studio/core/version_header.h"
 #include "studio/document/layer.h"
 #include "studio/editing/undo_manager.h"
 #include "studio/evaluation/cache_manager.h"
@@ -15,6 +16,8 @@
 #include "studio/graph/track.h"
 #include "studio/parameters/parameter_layout.h"
 #include "studio/parameters/parameter_view_group.h"
+
+#include "kernel/geometry/stream_utils.h"
 
 #include <QColor>
 #include <QSet>
@@ -648,29 +651,188 @@ void Node::portsDisconnected(Port* own, Port* other)
         dispatchEvent(NodeDirty, nullptr, nullptr);
 }
 
-// The node record comes with the node stream format.
-void Node::readFromStream(QDataStream& stream, const ReadInfo& info)
+void Node::writeBoilerplateToStream(QDataStream& stream, const WriteInfo& info)
 {
-    Q_UNUSED(stream)
     Q_UNUSED(info)
+    stream << uniqueId() << d->name;
+    for (const QVector<Port*>* list : {&d->dataInputs, &d->dataOutputs, &d->parameterPorts}) {
+        stream << quint32(list->size());
+        for (Port* p : *list)
+            stream << p;
+    }
+    stream << qint32(d->sortIndex) << qint32(d->attributes) << d->enabled << d->lastModified;
+    // A node read but not yet restored still knows the ids it was read with.
+    stream << (d->parent ? d->parent->uniqueId() : d->storedParentId);
+    stream << quint32(d->prerequisites.size());
+    for (const GraphAddress& a : qAsConst(d->prerequisites))
+        stream << a;
+    stream << d->variables << (d->layer ? d->layer->uniqueId() : d->storedLayerId);
+    stream << quint32(d->tracks.size());
+    for (auto it = d->tracks.cbegin(); it != d->tracks.cend(); ++it)
+        stream << quint32(it.key()) << it.value();
+}
+
+namespace {
+
+// Reads a counted list of ports; on a stream error the list ends empty.
+void readPortList(QDataStream& stream, QVector<Port*>& list)
+{
+    qDeleteAll(list);
+    list.clear();
+    quint32 count = 0;
+    stream >> count;
+    std::vector<Port*> read;
+    const bool whole = readCountedEntries<Port*>(stream, std::int64_t(count), read, [](QDataStream& in, Port*& p) {
+        in >> p;
+        if (in.status() != QDataStream::Ok) {
+            delete p;
+            p = nullptr;
+        }
+    });
+    if (!whole) {
+        qDeleteAll(read);
+        return;
+    }
+    for (Port* p : read)
+        list.append(p);
+}
+
+} // namespace
+
+void Node::readBoilerplateFromStream(QDataStream& stream, const ReadInfo& info)
+{
+    QUuid id;
+    stream >> id;
+    setUniqueId(id);
+    stream >> d->name;
+    readPortList(stream, d->dataInputs);
+    readPortList(stream, d->dataOutputs);
+    readPortList(stream, d->parameterPorts);
+    qint32 sortIndex = 0;
+    qint32 attributes = 0;
+    stream >> sortIndex >> attributes >> d->enabled;
+    d->sortIndex = sortIndex;
+    d->attributes = attributes;
+    // Older records have no time; naming the new node stamped one.
+    d->lastModified = QDateTime();
+    if (info.applicationVersion >= QVersionNumber(1, 1, 7))
+        stream >> d->lastModified;
+    stream >> d->storedParentId;
+
+    d->prerequisites.clear();
+    quint32 count = 0;
+    stream >> count;
+    QVector<GraphAddress> prerequisites;
+    if (readCountedEntries<GraphAddress>(stream, std::int64_t(count), prerequisites))
+        d->prerequisites = prerequisites;
+
+    stream >> d->variables;
+    stream >> d->storedLayerId;
+
+    for (Track* t : qAsConst(d->tracks)) {
+        t->removeEventListener(this);
+        delete t;
+    }
+    d->tracks.clear();
+    count = 0;
+    stream >> count;
+    std::vector<std::pair<unsigned int, Track*>> tracks;
+    const bool whole = readCountedEntries<std::pair<unsigned int, Track*>>(
+        stream, std::int64_t(count), tracks, [](QDataStream& in, std::pair<unsigned int, Track*>& entry) {
+            quint32 parameterId = 0;
+            Track* track = nullptr;
+            in >> parameterId >> track;
+            if (in.status() != QDataStream::Ok) {
+                delete track;
+                track = nullptr;
+            }
+            entry = {unsigned(parameterId), track};
+        });
+    for (auto& entry : tracks) {
+        if (!whole || !entry.second || d->tracks.contains(entry.first)) {
+            delete entry.second;
+            continue;
+        }
+        d->tracks.insert(entry.first, entry.second);
+    }
+    // A track finds its parameter only once the body is read: the body
+    // reader and restore bind them.
+    for (auto it = d->tracks.cbegin(); it != d->tracks.cend(); ++it) {
+        it.value()->addEventListener(this, QByteArray());
+        if (d->parameters.contains(it.key()))
+            it.value()->restore(this);
+    }
 }
 
 void Node::writeToStream(QDataStream& stream, const WriteInfo& info)
 {
-    Q_UNUSED(stream)
     Q_UNUSED(info)
+    stream << quint32(d->parameters.size());
+    for (auto it = d->parameters.cbegin(); it != d->parameters.cend(); ++it)
+        stream << quint32(it.key()) << it.value();
+    stream << quint32(d->userParameters.size());
+    for (const UserParameterEntry& e : qAsConst(d->userParameters))
+        stream << e;
+    stream << quint32(d->exposed.size());
+    for (const Parameter* p : qAsConst(d->exposed))
+        stream << qint32(p->id());
 }
 
-void Node::readBoilerplateFromStream(QDataStream& stream, const ReadInfo& info)
+void Node::readFromStream(QDataStream& stream, const ReadInfo& info)
 {
-    Q_UNUSED(stream)
     Q_UNUSED(info)
-}
+    d->exposed.clear();
+    qDeleteAll(d->parameters);
+    d->parameters.clear();
+    quint32 count = 0;
+    stream >> count;
+    std::vector<std::pair<unsigned int, Parameter*>> parameters;
+    const bool whole = readCountedEntries<std::pair<unsigned int, Parameter*>>(
+        stream, std::int64_t(count), parameters, [](QDataStream& in, std::pair<unsigned int, Parameter*>& entry) {
+            quint32 id = 0;
+            Parameter* parameter = nullptr;
+            in >> id >> parameter;
+            if (in.status() != QDataStream::Ok) {
+                delete parameter;
+                parameter = nullptr;
+            }
+            entry = {unsigned(id), parameter};
+        });
+    for (auto& entry : parameters) {
+        if (!whole || !entry.second || d->parameters.contains(entry.first)) {
+            delete entry.second;
+            continue;
+        }
+        // The table's key is the id every lookup uses.
+        entry.second->setId(entry.first);
+        d->parameters.insert(entry.first, entry.second);
+    }
 
-void Node::writeBoilerplateToStream(QDataStream& stream, const WriteInfo& info)
-{
-    Q_UNUSED(stream)
-    Q_UNUSED(info)
+    d->userParameters.clear();
+    count = 0;
+    stream >> count;
+    QList<UserParameterEntry> entries;
+    if (readCountedEntries<UserParameterEntry>(stream, std::int64_t(count), entries))
+        d->userParameters = entries;
+
+    count = 0;
+    stream >> count;
+    QVector<qint32> exposedIds;
+    readCountedEntries<qint32>(stream, std::int64_t(count), exposedIds);
+
+    for (Parameter* p : qAsConst(d->parameters))
+        p->setModel(this);
+    for (qint32 id : qAsConst(exposedIds)) {
+        Parameter* p = d->parameters.value(unsigned(id), nullptr);
+        if (p && !d->exposed.contains(p))
+            d->exposed.append(p);
+    }
+    for (const QVector<Port*>* list : {&d->dataInputs, &d->dataOutputs, &d->parameterPorts})
+        for (Port* p : *list)
+            p->restore(this);
+    for (auto it = d->tracks.cbegin(); it != d->tracks.cend(); ++it)
+        if (d->parameters.contains(it.key()))
+            it.value()->restore(this);
 }
 
 void Node::addedToGraph(Graph* graph)
@@ -761,12 +923,16 @@ void Node::setAttributes(int attributes, bool on)
 
 QDateTime Node::lastModified() const
 {
-    return d->lastModified;
+    // Stamps are taken in UTC (see markModified) and shown in local time.
+    return d->lastModified.toLocalTime();
 }
 
 void Node::markModified()
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    // Every edit lands here, often many times a second during a drag: the
+    // UTC clock avoids the time-zone lookup that a local stamp costs on
+    // each call. The instant is the same; lastModified() converts it.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     for (Node* node = this; node; node = node->d->parent) {
         node->d->lastModified = now;
         node->dispatchEvent(Modified, nullptr, nullptr);
@@ -805,9 +971,7 @@ void Node::setIsEnabled(bool enabled)
 
 Node* Node::clone() const
 {
-    KrelCore* app = KrelCore::instance();
-    PluginFactory* factory = app ? app->plugins() : nullptr;
-    Node* copy = factory ? factory->createNode(d->type, false) : nullptr;
+    Node* copy = PluginFactory::current()->createNode(d->type, false);
     if (copy)
         copy->copyFrom(*this);
     return copy;
@@ -822,6 +986,7 @@ void Node::updateLayout()
 {
     dispatchEvent(LayoutChanged, nullptr, nullptr);
 }
+
 
 // ---- Structure ----
 
@@ -1281,6 +1446,100 @@ bool Node::parameterHasTrack(const unsigned int& id) const
 QHash<unsigned int, Track*> Node::parameterTracks() const
 {
     return d->tracks;
+}
+
+// ---- Records ----
+
+const QByteArray Node::NodeMime = QByteArrayLiteral("application/x-krelnode");
+
+QDataStream& operator<<(QDataStream& stream, const UserParameterEntry& e)
+{
+    return stream << qint32(e.id) << e.name << e.animatable << qint32(e.portMode) << e.tooltip << e.locked
+                  << e.enabledFlag << e.readOnly << e.channelKind << e.userInt;
+}
+
+QDataStream& operator>>(QDataStream& stream, UserParameterEntry& e)
+{
+    qint32 id = 0;
+    qint32 portMode = 0;
+    stream >> id >> e.name >> e.animatable >> portMode >> e.tooltip >> e.locked >> e.enabledFlag >> e.readOnly
+        >> e.channelKind >> e.userInt;
+    e.id = quint32(id);
+    e.portMode = qint8(portMode);
+    return stream;
+}
+
+namespace {
+
+// Graph bodies hold node records, so records nest; a file cannot make the
+// reader recurse without end.
+constexpr int MaximumRecordDepth = 64;
+thread_local int recordDepth = 0;
+
+QVersionNumber writerVersion()
+{
+    // Before the application object is initialised its version is still
+    // unset; a record without one would be read as a very old record.
+    KrelCore* app = KrelCore::instance();
+    const QVersionNumber version = app ? app->version() : QVersionNumber();
+    return version.isNull() ? KrelCore::currentVersion() : version;
+}
+
+} // namespace
+
+QDataStream& operator<<(QDataStream& stream, Node* node)
+{
+    if (!node)
+        return stream;
+    stream << writerVersion() << node->nodeType() << qint32(node->version());
+    const Node::WriteInfo info;
+    node->writeBoilerplateToStream(stream, info);
+    QByteArray body;
+    {
+        QDataStream out(&body, QIODevice::WriteOnly);
+        node->writeToStream(out, info);
+    }
+    return stream << body;
+}
+
+QDataStream& operator>>(QDataStream& stream, Node*& node)
+{
+    node = nullptr;
+    Node::ReadInfo info;
+    QByteArray type;
+    qint32 nodeVersion = 0;
+    readVersionNumber(stream, info.applicationVersion);
+    stream >> type >> nodeVersion;
+    if (stream.status() != QDataStream::Ok)
+        return stream;
+    info.nodeVersion = nodeVersion;
+    if (recordDepth >= MaximumRecordDepth) {
+        qWarning() << "Node records nested too deeply";
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return stream;
+    }
+    // The header's length depends on the kind: without the node nothing
+    // after the type id can be read.
+    std::unique_ptr<Node> made(PluginFactory::current()->createNode(type, false));
+    if (!made) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return stream;
+    }
+    ++recordDepth;
+    made->readBoilerplateFromStream(stream, info);
+    QByteArray body;
+    stream >> body;
+    if (stream.status() == QDataStream::Ok) {
+        QDataStream in(body);
+        made->readFromStream(in, info);
+        if (in.status() != QDataStream::Ok)
+            qWarning() << "Damaged node body:" << type;
+    }
+    --recordDepth;
+    if (stream.status() != QDataStream::Ok)
+        return stream;
+    node = made.release();
+    return stream;
 }
 
 // ---- Debug output ----

@@ -84,6 +84,9 @@ public:
         HasGraphOutputs = 0x4000000,
     };
 
+    // The MIME type of in-process drags of nodes.
+    static const QByteArray NodeMime;
+
     // Ids of the built-in parameters; user parameters start at 1000.
     enum : unsigned int { SelfParameter = 0, EnabledParameter = 1, FirstUserParameter = 1000 };
 
@@ -173,6 +176,8 @@ public:
     void setColor(const Color& color);
     int attributes() const;
     void setAttributes(int attributes, bool on);
+    // The time of the last change to the node or a node inside it, in local
+    // time; records should write this form.
     QDateTime lastModified() const;
     void markModified();
     bool isSelected() const;
@@ -275,6 +280,20 @@ private:
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// The user parameter entry record.
+QDataStream& operator<<(QDataStream& stream, const UserParameterEntry& entry);
+QDataStream& operator>>(QDataStream& stream, UserParameterEntry& entry);
+
+// The node record: application version, type id, node version, the header
+// the node writes and its body as one byte array.
+QDataStream& operator<<(QDataStream& stream, Node* node);
+// Hands back a new node made through the registry, owned by the caller, who
+// calls `restore` once the node is in its graph. A type id the registry
+// cannot make, a damaged head or header, or nesting beyond a sane depth give
+// null with the stream status not Ok. A damaged body leaves the outer stream
+// at the next record.
+QDataStream& operator>>(QDataStream& stream, Node*& node);
 
 QDebug operator<<(QDebug debug, const Node& node);
 QDebug operator<<(QDebug debug, const Node* node);

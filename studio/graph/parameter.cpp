@@ -1,6 +1,7 @@
 #include "studio/graph/parameter.h"
 
 #include "studio/core/krel_core.h"
+#include "studio/core/version_header.h"
 #include "studio/graph/event_code.h"
 #include "studio/graph/graph_address.h"
 #include "studio/parameters/abstract_parameter_model.h"
@@ -284,7 +285,8 @@ QDataStream& operator>>(QDataStream& stream, Parameter*& parameter)
     QVersionNumber version;
     qint32 type = 0;
     QByteArray customType;
-    stream >> version >> type >> customType;
+    readVersionNumber(stream, version);
+    stream >> type >> customType;
     if (stream.status() != QDataStream::Ok)
         return stream;
     Parameter* made = factory()->createParameter(DataType(type), customType);

@@ -42,10 +42,13 @@ QVariant PointDParameter::valuesToVariant(const QList<double>& values) const
 
 QList<double> PointDParameter::variantToValues(const QVariant& value) const
 {
-    if (value.userType() != qMetaTypeId<point_d>())
+    // Only a stored point counts. The point is read in place: a by-value
+    // cast would go through the point's default constructor, which leaves
+    // x and y unset.
+    if (value.userType() != qMetaTypeId<point_d>() || !value.constData())
         return {0.0, 0.0};
-    const point_d p = value.value<point_d>();
-    return {p.x, p.y};
+    const auto* p = static_cast<const point_d*>(value.constData());
+    return {p->x, p->y};
 }
 
 unsigned int PointDParameter::memoryUsage() const

@@ -66,6 +66,20 @@ struct Port::Impl
     QVector<Port*> connections;
     int attributes = 0;
     bool neverConnected = true;
+    // Values the port made for itself; `data` may point at one of them.
+    std::unique_ptr<Raster> ownRaster;
+    std::unique_ptr<Graphic> ownGraphic;
+
+    void makeOwnData(DataType type)
+    {
+        if (type == DataRaster) {
+            ownRaster = std::make_unique<Raster>();
+            data = ownRaster.get();
+        } else if (type == DataGraphic) {
+            ownGraphic = std::make_unique<Graphic>();
+            data = ownGraphic.get();
+        }
+    }
 };
 
 Port::Port() : d(new Impl) {}
@@ -101,10 +115,7 @@ Port* Port::clone() const
     copy->d->uniqueId = d->uniqueId;
     copy->d->color = d->color;
     copy->d->attributes = d->attributes;
-    if (d->type == DataRaster)
-        copy->d->data = new Raster();
-    else if (d->type == DataGraphic)
-        copy->d->data = new Graphic();
+    copy->d->makeOwnData(d->type);
     return copy;
 }
 
@@ -172,6 +183,35 @@ bool Port::canConnect(const Port* other) const
     if (d->node == other->d->node)
         return false;
     return d->type == other->d->type || (isScalar(d->type) && isScalar(other->d->type));
+}
+
+QDataStream& operator<<(QDataStream& stream, Port* port)
+{
+    if (!port) {
+        // A hole in a port list would shift every later field.
+        Port blank;
+        return stream << &blank;
+    }
+    const Port::Impl& d = *port->d;
+    stream << qint32(d.id) << qint32(d.type) << d.name << d.uniqueId << d.color << qint32(d.attributes)
+           << d.neverConnected;
+    return stream;
+}
+
+QDataStream& operator>>(QDataStream& stream, Port*& port)
+{
+    port = new Port();
+    Port::Impl& d = *port->d;
+    qint32 id = 0;
+    qint32 type = 0;
+    qint32 attributes = 0;
+    stream >> id >> type >> d.name >> d.uniqueId >> d.color >> attributes >> d.neverConnected;
+    d.id = unsigned(id);
+    d.type = DataType(type);
+    d.attributes = attributes;
+    if (d.type == DataGraphic || (d.type == DataRaster && !port->isParameter()))
+        d.makeOwnData(d.type);
+    return stream;
 }
 
 } // namespace krel

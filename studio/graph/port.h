@@ -3,8 +3,9 @@
 // graph alone makes and breaks links between nodes, and the node owns its
 // ports. The port never deletes the data it carries.
 //
-// Scaffolding: what nodes need of ports exists; the stream record comes
-// with graphs.
+// A port never deletes data handed to it. The empty raster or graphic that a
+// port makes for itself (as a clone or when read from a record) belongs to
+// the port and lives as long as it does.
 //
 // Threading: changed on the GUI thread only; evaluation reads data, id,
 // type and links from worker threads.
@@ -13,6 +14,7 @@
 #include "studio/graph/data_type.h"
 
 #include <QByteArray>
+#include <QDataStream>
 #include <QString>
 #include <QUuid>
 #include <QVector>
@@ -92,9 +94,19 @@ public:
 
 private:
     Port();
+    friend QDataStream& operator<<(QDataStream& stream, Port* port);
+    friend QDataStream& operator>>(QDataStream& stream, Port*& port);
 
     struct Impl;
     std::unique_ptr<Impl> d;
 };
+
+// The port record: id, data type, name, unique id, colour, attributes and
+// the never-connected flag. No data, custom type, node or links.
+QDataStream& operator<<(QDataStream& stream, Port* port);
+// Always hands back a new port; a record cut short leaves the remaining
+// fields at their initial values (the node record reader checks the
+// stream).
+QDataStream& operator>>(QDataStream& stream, Port*& port);
 
 } // namespace krel

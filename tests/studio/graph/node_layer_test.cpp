@@ -203,3 +203,21 @@ TEST(NodeClone, WithoutARegistryThereIsNoClone)
 
 } // namespace
 } // namespace krel
+
+namespace krel {
+namespace {
+
+TEST(NodeModified, StampsReadBackInLocalTime)
+{
+    Node node("krel.test.node", 0);
+    EXPECT_FALSE(node.lastModified().isValid());
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+    node.markModified();
+    const QDateTime stamp = node.lastModified();
+    EXPECT_EQ(stamp.timeSpec(), Qt::LocalTime);
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, QDateTime::currentDateTime().addSecs(1));
+}
+
+} // namespace
+} // namespace krel

@@ -97,7 +97,8 @@ TEST_F(UserParameterModelTest, RemovingHandsTheParameterBack)
 {
     UserParameterModel model;
     model.setNode(node);
-    model.addParameter(new DoubleParameter());
+    auto* first = new DoubleParameter();
+    model.addParameter(first);
     auto* kept = new ColorParameter();
     model.addParameter(kept);
     QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
@@ -111,6 +112,7 @@ TEST_F(UserParameterModelTest, RemovingHandsTheParameterBack)
     EXPECT_EQ(model.rowCount(), 1);
     model.removeParameter(model.parameterAtIndex(model.index(0, 0)));
     EXPECT_EQ(model.rowCount(), 0);
+    std::unique_ptr<Parameter> alsoOwned(first);
 }
 
 TEST_F(UserParameterModelTest, ForgetsANodeThatGoesAway)

@@ -1,0 +1,71 @@
+// Linking ports in graphs: one connectPorts (cycle test, link, dependency
+// sort, events) followed by the disconnect that undoes it, on a chain of N
+// members where the new link feeds the head of the chain, so the cycle test
+// walks every member; and on a lattice of 20 diamonds, which has 2^20 paths
+// from top to bottom.
+
+#include "studio/graph/graph.h"
+#include "studio/graph/node.h"
+#include "studio/graph/port.h"
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+krel::Node* addNode(krel::Graph& graph)
+{
+    auto* node = new krel::Node(QByteArrayLiteral("krel.bench.node"), 0);
+    auto* in = new krel::Port(nullptr, krel::DataGraphic, 0, QStringLiteral("Input"), krel::InputDirection);
+    in->setAllowMultiple(true);
+    node->addDataPort(in);
+    node->addDataPort(new krel::Port(nullptr, krel::DataGraphic, 1, QStringLiteral("Output"), krel::OutputDirection));
+    graph.insertNode(node);
+    return node;
+}
+
+void measure(benchmark::State& state, krel::Graph& graph, krel::Node* head)
+{
+    krel::Node* source = addNode(graph);
+    krel::Port* out = source->defaultOutputPort();
+    krel::Port* in = head->defaultInputPort();
+    for (auto _ : state) {
+        graph.connectPorts(out, in);
+        graph.disconnectPorts(out, in);
+    }
+    state.counters["members"] = graph.nodeCount();
+}
+
+void BM_ConnectPortsChain(benchmark::State& state)
+{
+    krel::Graph graph("krel.bench.graph", 0);
+    krel::Node* head = addNode(graph);
+    krel::Node* previous = head;
+    for (int i = 1; i < state.range(0); ++i) {
+        krel::Node* next = addNode(graph);
+        graph.connectPorts(previous->defaultOutputPort(), next->defaultInputPort());
+        previous = next;
+    }
+    measure(state, graph, head);
+}
+BENCHMARK(BM_ConnectPortsChain)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+
+void BM_ConnectPortsDiamondLattice(benchmark::State& state)
+{
+    krel::Graph graph("krel.bench.graph", 0);
+    krel::Node* head = addNode(graph);
+    krel::Node* joint = head;
+    for (int i = 0; i < 20; ++i) {
+        krel::Node* left = addNode(graph);
+        krel::Node* right = addNode(graph);
+        krel::Node* next = addNode(graph);
+        graph.connectPorts(joint->defaultOutputPort(), left->defaultInputPort());
+        graph.connectPorts(joint->defaultOutputPort(), right->defaultInputPort());
+        graph.connectPorts(left->defaultOutputPort(), next->defaultInputPort());
+        graph.connectPorts(right->defaultOutputPort(), next->defaultInputPort());
+        joint = next;
+    }
+    measure(state, graph, head);
+}
+BENCHMARK(BM_ConnectPortsDiamondLattice)->Unit(benchmark::kMicrosecond);
+
+} // namespace

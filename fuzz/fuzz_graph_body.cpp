@@ -1,0 +1,98 @@
+// Feeds arbitrary bytes to a graph's body reader (its node body, the member
+// records and the connection records). The graph that comes out must have
+// only links from outputs to inputs between its members and no cycle, must
+// write and read back, and must take a new link and lose a member.
+
+#include "studio/core/krel_core.h"
+#include "studio/core/plugin_factory.h"
+#include "studio/editing/graph_utils.h"
+#include "studio/graph/graph.h"
+#include "studio/graph/node.h"
+#include "studio/graph/port.h"
+
+#include <QDataStream>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+krel::KrelCore* application()
+{
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    static int argc = 1;
+    static krel::KrelCore* core = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto* made = new krel::KrelCore(argc, argv);
+        krel::NodeInformation plain([] { return new krel::Node("krel.fuzz.node", 0); });
+        plain.id = "krel.fuzz.node";
+        made->plugins()->registerPluginNode(plain);
+        krel::NodeInformation graph([] { return new krel::Graph("krel.fuzz.graph", 0); });
+        graph.id = "krel.fuzz.graph";
+        made->plugins()->registerPluginNode(graph);
+        return made;
+    }();
+    return core;
+}
+
+void check(krel::Graph& graph)
+{
+    const QList<krel::Node*> members = graph.nodes();
+    for (krel::Node* n : members) {
+        for (krel::Port* p : n->dataPorts() + n->parameterPorts()) {
+            for (krel::Port* far : p->connections()) {
+                if (!far || !far->node() || far->isInput() == p->isInput())
+                    __builtin_trap();
+                if (!far->connections().contains(p))
+                    __builtin_trap();
+            }
+            if (!p->isInput())
+                for (krel::Port* far : p->connections())
+                    if (!krel::GraphUtils::checkForFinite(n, far->node()))
+                        __builtin_trap();
+        }
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    application();
+    const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
+    krel::Graph graph("krel.fuzz.graph", 0);
+    {
+        QDataStream in(bytes);
+        graph.readFromStream(in, krel::Node::ReadInfo());
+    }
+    check(graph);
+
+    QByteArray again;
+    {
+        QDataStream out(&again, QIODevice::WriteOnly);
+        graph.writeToStream(out, krel::Node::WriteInfo());
+    }
+    krel::Graph copy("krel.fuzz.graph", 0);
+    {
+        QDataStream in(again);
+        copy.readFromStream(in, krel::Node::ReadInfo());
+        if (in.status() != QDataStream::Ok || copy.nodeCount() != graph.nodeCount())
+            __builtin_trap();
+    }
+    check(copy);
+
+    if (graph.nodeCount() >= 2) {
+        krel::Node* first = graph.nodeAtIndex(0);
+        krel::Node* last = graph.nodeAtIndex(graph.nodeCount() - 1);
+        if (first->defaultOutputPort() && last->defaultInputPort())
+            graph.connectPorts(last->defaultInputPort(), first->defaultOutputPort());
+        check(graph);
+        graph.removeNode(first);
+        delete first;
+        check(graph);
+    }
+    return 0;
+}

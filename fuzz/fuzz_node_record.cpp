@@ -1,0 +1,75 @@
+// Feeds arbitrary bytes to the node record reader, as scratch files, undo
+// records and graph bodies hand it records: one record after the other
+// until the stream fails. Registered kinds: a plain node and a graph, so
+// records nest. Whatever is read must write and read back, go into a graph,
+// be restored and be deleted without trouble.
+
+#include "studio/core/krel_core.h"
+#include "studio/core/plugin_factory.h"
+#include "studio/graph/graph.h"
+#include "studio/graph/node.h"
+
+#include <QDataStream>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace {
+
+krel::KrelCore* application()
+{
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    static int argc = 1;
+    static krel::KrelCore* core = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto* made = new krel::KrelCore(argc, argv);
+        krel::NodeInformation plain([] { return new krel::Node("krel.fuzz.node", 0); });
+        plain.id = "krel.fuzz.node";
+        made->plugins()->registerPluginNode(plain);
+        krel::NodeInformation graph([] { return new krel::Graph("krel.fuzz.graph", 0); });
+        graph.id = "krel.fuzz.graph";
+        made->plugins()->registerPluginNode(graph);
+        return made;
+    }();
+    return core;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    application();
+    const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
+    QDataStream in(bytes);
+    krel::Graph holder("krel.fuzz.graph", 0);
+    while (in.status() == QDataStream::Ok && !in.atEnd()) {
+        krel::Node* node = nullptr;
+        in >> node;
+        if (!node) {
+            if (in.status() == QDataStream::Ok)
+                __builtin_trap();
+            break;
+        }
+        if (in.status() != QDataStream::Ok)
+            __builtin_trap();
+        QByteArray again;
+        {
+            QDataStream out(&again, QIODevice::WriteOnly);
+            out << node;
+        }
+        QDataStream back(again);
+        krel::Node* copy = nullptr;
+        back >> copy;
+        std::unique_ptr<krel::Node> owned(copy);
+        if (!copy || back.status() != QDataStream::Ok)
+            __builtin_trap();
+        holder.insertNode(node);
+        node->restore(&holder);
+        (void)node->memoryUsage();
+    }
+    holder.sortForDependencies();
+    return 0;
+}

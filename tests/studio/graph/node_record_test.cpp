@@ -1,0 +1,350 @@
+#include "studio/graph/node.h"
+
+#include "studio/core/krel_core.h"
+#include "studio/graph/bool_parameter.h"
+#include "studio/graph/double_parameter.h"
+#include "studio/graph/event_code.h"
+#include "studio/graph/graph.h"
+#include "studio/graph/port.h"
+#include "studio/graph/track.h"
+#include "tests/studio/graph/record_test_kinds.h"
+
+#include <gtest/gtest.h>
+
+#include <QVersionNumber>
+
+#include <memory>
+
+namespace krel {
+namespace {
+
+class NodeRecord : public ::testing::Test
+{
+protected:
+    void SetUp() override { test::registerRecordKinds(); }
+
+    static std::unique_ptr<Node> make(const QByteArray& kind)
+    {
+        return std::unique_ptr<Node>(PluginFactory::current()->createNode(kind, false));
+    }
+    static QByteArray write(Node* node)
+    {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << node;
+        return bytes;
+    }
+    static std::unique_ptr<Node> read(const QByteArray& bytes, QDataStream::Status* status = nullptr)
+    {
+        QDataStream in(bytes);
+        Node* node = nullptr;
+        in >> node;
+        if (status)
+            *status = in.status();
+        return std::unique_ptr<Node>(node);
+    }
+};
+
+TEST_F(NodeRecord, BareNodeLayout)
+{
+    auto node = make(test::PlainKind);
+    node->setName("Bare");
+    const QByteArray bytes = write(node.get());
+
+    QDataStream in(bytes);
+    QVersionNumber version;
+    QByteArray type;
+    qint32 nodeVersion = 0;
+    in >> version >> type >> nodeVersion;
+    EXPECT_EQ(version, KrelCore::currentVersion());
+    EXPECT_EQ(type, test::PlainKind);
+    EXPECT_EQ(nodeVersion, 1);
+    QUuid id;
+    QString name;
+    in >> id >> name;
+    EXPECT_EQ(id, node->uniqueId());
+    EXPECT_EQ(name, QStringLiteral("Bare"));
+    quint32 inputs = 9, outputs = 9, parameterPorts = 9;
+    in >> inputs >> outputs >> parameterPorts;
+    EXPECT_EQ(inputs, 0u);
+    EXPECT_EQ(outputs, 0u);
+    EXPECT_EQ(parameterPorts, 0u);
+    qint32 sortIndex = -1, attributes = 0;
+    bool enabled = false;
+    QDateTime modified;
+    in >> sortIndex >> attributes >> enabled >> modified;
+    EXPECT_EQ(sortIndex, 0);
+    EXPECT_EQ(attributes, node->attributes());
+    EXPECT_TRUE(enabled);
+    // No parent: 16 zero bytes, then the counts, then no layer: 16 zero bytes.
+    QByteArray parent(16, '\1');
+    in.readRawData(parent.data(), 16);
+    EXPECT_EQ(parent, QByteArray(16, '\0'));
+    quint32 prerequisites = 9, variables = 9;
+    in >> prerequisites >> variables;
+    EXPECT_EQ(prerequisites, 0u);
+    EXPECT_EQ(variables, 0u);
+    QByteArray layer(16, '\1');
+    in.readRawData(layer.data(), 16);
+    EXPECT_EQ(layer, QByteArray(16, '\0'));
+    quint32 tracks = 9;
+    QByteArray body;
+    in >> tracks >> body;
+    EXPECT_EQ(tracks, 0u);
+    EXPECT_EQ(body, QByteArray(12, '\0'));
+    EXPECT_EQ(in.status(), QDataStream::Ok);
+    EXPECT_TRUE(in.atEnd());
+}
+
+TEST_F(NodeRecord, RoundTripKeepsEverythingButTheLinks)
+{
+    auto node = make(test::PlainKind);
+    node->setName("Round trip");
+    node->setIsEnabled(false);
+    node->setSortIndex(4);
+    node->setAttributes(Node::TimeDependent, true);
+    node->addDataPort(new Port(nullptr, DataRaster, 0, "Input", InputDirection));
+    node->addDataPort(new Port(nullptr, DataGraphic, 1, "Output", OutputDirection));
+    node->addParameter(new DoubleParameter(2, 1.5, 0));
+    node->addParameter(new BoolParameter(3, true, 0));
+    node->setParameterValue(2, 2.75);
+    node->exposeParameter(2u);
+    auto* user = new DoubleParameter(0, 8.0, 0);
+    const unsigned int userId = node->addUserParameter(user);
+    node->setVariable("krel.test.variable", QVariant(QStringLiteral("value")));
+    node->addPrerequisite(GraphAddress(QUuid::createUuid(), GraphAddress::LibraryItemType));
+    Track* track = node->createParameterTrack(2);
+    ASSERT_NE(track, nullptr);
+    track->insertKeyAtFrame(1.0, 0.0, SplinePoint::Linear);
+    track->insertKeyAtFrame(5.0, 10.0, SplinePoint::Linear);
+
+    QDataStream::Status status;
+    auto back = read(write(node.get()), &status);
+    ASSERT_EQ(status, QDataStream::Ok);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->uniqueId(), node->uniqueId());
+    EXPECT_EQ(back->name(), node->name());
+    EXPECT_EQ(back->attributes(), node->attributes());
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_EQ(back->sortIndex(), 4);
+    EXPECT_EQ(back->lastModified(), node->lastModified());
+    EXPECT_EQ(back->variable("krel.test.variable").toString(), QStringLiteral("value"));
+    EXPECT_EQ(back->prerequisites(), node->prerequisites());
+    EXPECT_EQ(back->parameterValue(2).toDouble(), 2.75);
+    EXPECT_EQ(back->parameterValue(3).toBool(), true);
+    EXPECT_EQ(back->userParameterCount(), 1);
+    EXPECT_EQ(back->parameterValue(userId).toDouble(), 8.0);
+    ASSERT_EQ(back->exposedParameters().size(), 1);
+    EXPECT_EQ(back->exposedParameters().first(), back->parameter(2));
+    ASSERT_EQ(back->dataInputCount(), 1);
+    ASSERT_EQ(back->dataOutputCount(), 1);
+    EXPECT_EQ(back->defaultInputPort()->uniqueId(), node->defaultInputPort()->uniqueId());
+    EXPECT_EQ(back->defaultInputPort()->node(), back.get());
+    EXPECT_EQ(back->parameterPortCount(), node->parameterPortCount());
+    for (Port* p : back->parameterPorts())
+        EXPECT_EQ(p->data(), back->parameter(2));
+    ASSERT_TRUE(back->parameterHasTrack(2));
+    back->restore(nullptr);
+    EXPECT_DOUBLE_EQ(back->parameterTrack(2)->valueAtFrame(10.0).toDouble(), 5.0);
+    EXPECT_EQ(back->graph(), nullptr);
+    EXPECT_EQ(back->parent(), nullptr);
+}
+
+TEST_F(NodeRecord, LongNamesAreReadWhole)
+{
+    auto node = make(test::PlainKind);
+    QByteArray bytes = write(node.get());
+    // Rewrite the record with a long stored name.
+    const QString longName(40, QLatin1Char('n'));
+    QByteArray patched;
+    {
+        QDataStream in(bytes);
+        QDataStream out(&patched, QIODevice::WriteOnly);
+        QVersionNumber v;
+        QByteArray type;
+        qint32 version;
+        QUuid id;
+        QString name;
+        in >> v >> type >> version >> id >> name;
+        out << v << type << version << id << longName;
+        const int rest = int(bytes.size() - in.device()->pos());
+        out.writeRawData(bytes.constData() + in.device()->pos(), rest);
+    }
+    auto back = read(patched);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->name(), longName);
+}
+
+// A record of the given application version, written field by field.
+QByteArray handMadeRecord(const QVersionNumber& version, bool withDate, const QUuid& parent)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << version << test::PlainKind << qint32(1);
+    out << QUuid::createUuid() << QStringLiteral("Old") << quint32(0) << quint32(0) << quint32(0);
+    out << qint32(2) << qint32(0x402) << true;
+    if (withDate)
+        out << QDateTime(QDate(2020, 5, 1), QTime(12, 0));
+    out << parent << quint32(0) << QHash<QByteArray, QVariant>() << QUuid() << quint32(0);
+    QByteArray body;
+    {
+        QDataStream b(&body, QIODevice::WriteOnly);
+        b << quint32(0) << quint32(0) << quint32(0);
+    }
+    out << body;
+    return bytes;
+}
+
+TEST_F(NodeRecord, OlderRecordsHaveNoDate)
+{
+    const QUuid parent = QUuid::createUuid();
+    QDataStream::Status status;
+    auto old = read(handMadeRecord(QVersionNumber(1, 1, 6), false, parent), &status);
+    ASSERT_EQ(status, QDataStream::Ok);
+    ASSERT_TRUE(old);
+    EXPECT_TRUE(old->lastModified().isNull());
+    EXPECT_EQ(old->sortIndex(), 2);
+    EXPECT_EQ(old->name(), QStringLiteral("Old"));
+
+    auto dated = read(handMadeRecord(QVersionNumber(1, 1, 7), true, parent), &status);
+    ASSERT_EQ(status, QDataStream::Ok);
+    ASSERT_TRUE(dated);
+    EXPECT_EQ(dated->lastModified(), QDateTime(QDate(2020, 5, 1), QTime(12, 0)));
+
+    // The stored parent id is resolved by restore.
+    Graph graph("krel.test.graph", 0);
+    auto* parentNode = new Node("krel.test.node", 0);
+    parentNode->setUniqueId(parent);
+    graph.insertNode(parentNode);
+    Node* child = old.release();
+    graph.insertNode(child);
+    child->restore(&graph);
+    EXPECT_EQ(child->parent(), parentNode);
+}
+
+TEST_F(NodeRecord, UnknownTypeGivesNullAndAFailedStream)
+{
+    QByteArray bytes = handMadeRecord(QVersionNumber(1, 2, 25), true, QUuid());
+    bytes.replace(test::PlainKind, QByteArray("krel.test.record.nope!!"));
+    QDataStream::Status status;
+    auto node = read(bytes, &status);
+    EXPECT_FALSE(node);
+    EXPECT_NE(status, QDataStream::Ok);
+}
+
+TEST_F(NodeRecord, TruncatedRecordsNeverCrash)
+{
+    auto node = make(test::PlainKind);
+    node->addDataPort(new Port(nullptr, DataRaster, 0, "Input", InputDirection));
+    node->addParameter(new DoubleParameter(2, 1.5, 0));
+    node->createParameterTrack(2)->insertKeyAtFrame(1.0, 0.0, SplinePoint::Linear);
+    const QByteArray bytes = write(node.get());
+    for (int cut = 0; cut < bytes.size(); ++cut) {
+        QDataStream::Status status;
+        auto back = read(bytes.left(cut), &status);
+        EXPECT_NE(status, QDataStream::Ok) << cut;
+        EXPECT_FALSE(back) << cut;
+    }
+}
+
+TEST_F(NodeRecord, HugeCountsEndWithTheData)
+{
+    QByteArray bytes = handMadeRecord(QVersionNumber(1, 2, 25), true, QUuid());
+    // The data input count, right after the name.
+    QByteArray huge;
+    {
+        QDataStream out(&huge, QIODevice::WriteOnly);
+        out << quint32(0xFFFFFFF0);
+    }
+    const int at = bytes.indexOf(QByteArray("\0\0\0\6\0O\0l\0d", 10)) + 10;
+    bytes.replace(at, 4, huge);
+    QDataStream::Status status;
+    auto back = read(bytes, &status);
+    EXPECT_NE(status, QDataStream::Ok);
+    EXPECT_FALSE(back);
+}
+
+TEST_F(NodeRecord, ShortBodyReaderLeavesTheStreamAtTheNextRecord)
+{
+    auto first = make(test::ExtraKind);
+    auto second = make(test::PlainKind);
+    second->setName("Second");
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << first.get() << second.get();
+    }
+    QDataStream in(bytes);
+    Node* a = nullptr;
+    Node* b = nullptr;
+    in >> a >> b;
+    std::unique_ptr<Node> ownA(a), ownB(b);
+    ASSERT_EQ(in.status(), QDataStream::Ok);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(b->name(), QStringLiteral("Second"));
+    EXPECT_TRUE(in.atEnd());
+}
+
+TEST_F(NodeRecord, ReadingSendsOnlyTheUniqueIdEvent)
+{
+    // The registry's naming happens before the header is read; what the
+    // header reader does is what a listener on a prepared node sees.
+    auto source = make(test::PlainKind);
+    source->addParameter(new DoubleParameter(2, 1.5, 0));
+    QByteArray header;
+    {
+        QDataStream out(&header, QIODevice::WriteOnly);
+        source->writeBoilerplateToStream(out, Node::WriteInfo());
+    }
+    auto target = make(test::PlainKind);
+    struct Log : IEventListener
+    {
+        void receiveEvent(int code, void*, void*, void*) override { codes.push_back(code); }
+        std::vector<int> codes;
+    } log;
+    target->addEventListener(&log, "log");
+    QDataStream in(header);
+    Node::ReadInfo info;
+    info.applicationVersion = KrelCore::currentVersion();
+    target->readBoilerplateFromStream(in, info);
+    target->removeEventListener(&log);
+    EXPECT_EQ(log.codes, std::vector<int>{UniqueIdChanged});
+}
+
+TEST_F(NodeRecord, UserParameterEntryLayout)
+{
+    UserParameterEntry e;
+    e.id = 1001;
+    e.name = "Size";
+    e.portMode = -1;
+    e.channelKind = 3;
+    e.userInt = 9;
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << e;
+    }
+    QDataStream in(bytes);
+    qint32 id, portMode, channelKind, userInt;
+    QString name, tooltip;
+    bool animatable, locked, flag, readOnly;
+    in >> id >> name >> animatable >> portMode >> tooltip >> locked >> flag >> readOnly >> channelKind >> userInt;
+    EXPECT_EQ(id, 1001);
+    EXPECT_EQ(portMode, -1);
+    EXPECT_EQ(channelKind, 3);
+    EXPECT_EQ(userInt, 9);
+    EXPECT_TRUE(in.atEnd());
+    UserParameterEntry back;
+    QDataStream again(bytes);
+    again >> back;
+    EXPECT_EQ(back.portMode, -1);
+    EXPECT_EQ(back.name, QStringLiteral("Size"));
+}
+
+TEST_F(NodeRecord, NodeMimeType)
+{
+    EXPECT_EQ(Node::NodeMime, QByteArray("application/x-krelnode"));
+}
+
+} // namespace
+} // namespace krel
