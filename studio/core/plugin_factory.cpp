@@ -10,15 +10,23 @@
 #include "studio/editing/append_node_command.h"
 #include "studio/editing/attach_bolt_command.h"
 #include "studio/editing/default_command.h"
+#include "studio/document/folder_item.h"
+#include "studio/document/layer.h"
+#include "studio/document/raster_scene.h"
+#include "studio/document/value_items.h"
 #include "studio/editing/resource_manager.h"
 #include "studio/graph/material_node.h"
 #include "studio/graph/node.h"
 #include "studio/gui/create_node_menu.h"
 #include "studio/gui/default_panel.h"
+#include "studio/nodes/builtin_nodes.h"
+#include "studio/nodes/graphic_scene.h"
+#include "studio/nodes/node_library_item.h"
 #include "studio/parameters/parameter_layout_state_saver.h"
 #include "studio/tools/tool_manager.h"
 #include "studio/viewport/viewport_layer.h"
 #include "studio/viewport/viewport_state_saver.h"
+#include "studio/widgets/palette_item.h"
 
 #include <QDebug>
 #include <QFile>
@@ -39,7 +47,7 @@ QString idText(const QByteArray& id)
 // The localised text of an id; the id itself without an application.
 QString titleFor(const QByteArray& id)
 {
-    return KrelCore::instance() ? translateString(id) : idText(id);
+    return translateString(id);
 }
 
 // The file of the plug-in in folder `name`: the folder's name followed by
@@ -112,7 +120,67 @@ struct PluginFactory::Impl {
 PluginFactory::PluginFactory(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
 {
     d->nodeMenu = new CreateNodeMenu(QString(), QByteArray());
+    registerBuiltInKinds();
+}
+
+// The kinds that exist before any plug-in loads: scenes, layers and the
+// mask generator (records with only a factory: no title, menu entry or
+// command), the value meta-types and the library item kinds.
+void PluginFactory::registerBuiltInKinds()
+{
+    d->nodes.insert(RasterScene::TypeName, NodeInformation([] { return new RasterScene(); }));
+    d->nodes.insert(GraphicScene::TypeName, NodeInformation([] { return new GraphicScene(); }));
+    d->nodes.insert(Layer::TypeName, NodeInformation([] {
+        return new Layer(Layer::TypeName, Node::LayerAttribute | Node::ReducedQuality);
+    }));
+    d->nodes.insert(RasterMaskGeneratorNode::IdType, NodeInformation([] {
+        return new RasterMaskGeneratorNode(RasterMaskGeneratorNode::IdType, 0);
+    }));
     registerValueTypes();
+    registerPluginLibraryItem(FolderItem::TypeId, [] { return new FolderItem(); });
+    registerPluginLibraryItem(ExternalRasterItem::TypeId, [] { return new ExternalRasterItem(); });
+    registerPluginLibraryItem(InternalRasterItem::TypeId, [] { return new InternalRasterItem(); });
+    registerPluginLibraryItem(InternalGraphicItem::TypeId, [] { return new InternalGraphicItem(); });
+    registerPluginLibraryItem(PaletteItem::TypeId, [] { return new PaletteItem(); });
+    registerPluginLibraryItem(NodeLibraryItem::TypeId, [] { return new NodeLibraryItem(NodeLibraryItem::TypeId); });
+    registerPluginLibraryItem(MaterialItem::TypeId, [] { return new MaterialItem(); });
+    registerPluginLibraryItem(ColorItem::TypeId, [] { return new ColorItem(); });
+    registerPluginLibraryItem(GradientItem::TypeId, [] { return new GradientItem(); });
+    registerPluginLibraryItem(PatternItem::TypeId, [] { return new PatternItem(); });
+}
+
+namespace {
+
+template <class Kind>
+NodeInformation builtInKind(const QVector<QByteArray>& categories, qint32 input, qint32 output, qint32 attributes)
+{
+    NodeInformation info([] { return new Kind(); });
+    info.id = Kind::IdType;
+    info.categories = categories;
+    info.inputType = input;
+    info.outputType = output;
+    info.attributes = attributes;
+    return info;
+}
+
+} // namespace
+
+// Registered after the plug-ins loaded, so a built-in kind replaces a
+// plug-in kind that used one of these ids.
+void PluginFactory::registerBuiltInNodes()
+{
+    using C = NodeInformation::NodeCategoryIds;
+    registerPluginNode(builtInKind<VirudiToRasterNode>({C::Virudi, C::Modifier}, 2, 1, 1));
+    registerPluginNode(builtInKind<TransformPointsNode>({C::Virudi, C::Deformer}, 2, 2, 1));
+    registerPluginNode(builtInKind<StaticRasterNode>({}, 0, 1, 0));
+    registerPluginNode(builtInKind<StaticVirudiNode>({}, 0, 2, 0));
+    registerPluginNode(builtInKind<EmptyRasterNode>({C::Raster, C::Generator}, 0, 1, 1));
+    registerPluginNode(builtInKind<EmptyVirudiNode>({C::Virudi, C::Generator}, 0, 2, 1));
+    registerPluginNode(builtInKind<SetMaterialNode>({C::Virudi, C::Variable}, 2, 2, 1));
+    registerPluginNode(builtInKind<InstanceNode>({C::General}, 26, 26, 1));
+    registerPluginNode(builtInKind<GraphInputsNode>({C::General}, 26, 0, 1));
+    registerPluginNode(builtInKind<GraphOutputsNode>({C::General}, 0, 26, 1));
+    registerPluginNode(builtInKind<MaterialNode>({C::Parameter}, 0, 0, 1));
 }
 
 PluginFactory* PluginFactory::current()
@@ -228,13 +296,7 @@ void PluginFactory::init()
         if (plugin)
             plugin->init();
     }
-    // The framework's own node kinds come after the plug-ins, so a plug-in
-    // kind of the same id is replaced.
-    NodeInformation material;
-    material.id = MaterialNode::IdType;
-    material.categories = {NodeInformation::NodeCategoryIds::Parameter};
-    material.factory = [] { return new MaterialNode(); };
-    registerPluginNode(material);
+    registerBuiltInNodes();
     registerPluginProject(ViewportStateSaver::PluginId, [] { return new ViewportStateSaver(); });
     registerPluginProject(ParameterLayoutStateSaver::PluginId,
                           [] { return new ParameterLayoutStateSaver(); });

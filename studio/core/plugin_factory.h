@@ -144,6 +144,9 @@ signals:
     void pluginAdded(krel::IPlugin* plugin);
 
 private:
+    void registerBuiltInKinds();
+    void registerBuiltInNodes();
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

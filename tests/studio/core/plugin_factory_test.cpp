@@ -7,6 +7,7 @@
 #include "studio/core/io_plugin.h"
 #include "studio/core/plugin_factory.h"
 #include "studio/core/process_raster_plugin.h"
+#include "studio/document/library_item.h"
 #include "studio/core/system_plugin.h"
 #include "studio/editing/append_node_command.h"
 #include "studio/editing/attach_bolt_command.h"
@@ -583,6 +584,79 @@ TEST(PluginOptions, InterfacesHoldOneSheet)
     auto* empty = options.findChild<ParameterLayout*>();
     ASSERT_NE(empty, nullptr);
     EXPECT_TRUE(empty->groups().isEmpty());
+}
+
+// ---- built-in kinds -------------------------------------------------------------
+
+TEST(PluginFactoryBuiltIns, ScenesLayersAndItemsExistBeforePluginsAndNodeKindsAfterInit)
+{
+    PluginFactory registry;
+    struct Made {
+        QByteArray id;
+        int attributes;
+    };
+    // Made without init; attributes include the typed and renderable bits
+    // every node carries unless its kind clears them.
+    const Made early[] = {
+        {"krel.core.raster_scene", 0x40 | 0x80 | 0x2 | 0x400},
+        {"krel.core.graphic_scene", 0x40 | 0x80 | 0x2 | 0x400},
+        {"krel.core.layer", 0x200 | 0x200000},
+        {"krel.core.node.mask_generator", 0x800 | 0x100 | 0x400 | 0x2},
+    };
+    for (const Made& m : early) {
+        std::unique_ptr<Node> node(registry.createNode(m.id, false));
+        ASSERT_NE(node, nullptr) << m.id.constData();
+        EXPECT_EQ(node->nodeType(), m.id);
+        EXPECT_EQ(node->attributes() & m.attributes, m.attributes) << m.id.constData();
+        // No title, menu entry or command for these.
+        EXPECT_TRUE(registry.infoForNode(m.id).title.isEmpty());
+    }
+    const QByteArray items[] = {"krel.core.library.folder",          "krel.core.library.external_raster",
+                                "krel.core.library.internal_raster", "krel.core.library.internal_graphic",
+                                "krel.core.library.palette",         "krel.core.library.node",
+                                "krel.core.library.material",        "krel.core.library.color",
+                                "krel.core.library.gradient",        "krel.core.library.pattern"};
+    for (const QByteArray& id : items) {
+        std::unique_ptr<LibraryItem> item(registry.createLibraryItem(id));
+        ASSERT_NE(item, nullptr) << id.constData();
+        EXPECT_EQ(item->type(), id);
+    }
+
+    const QByteArray later[] = {"krel.core.node.virudi_to_raster", "krel.plugin.node.transform_points",
+                                "krel.core.node.static_raster",    "krel.core.node.static_virudi",
+                                "krel.core.node.empty_raster_node", "krel.core.node.empty_graphic",
+                                "krel.core.node.set_material",     "krel.core.node.instance",
+                                "krel.core.node.graph_inputs",     "krel.core.node.graph_outputs",
+                                "krel.core.node.material"};
+    {
+        test::LogCapture log;
+        for (const QByteArray& id : later)
+            EXPECT_EQ(registry.createNode(id, false), nullptr) << id.constData();
+    }
+    // A plug-in kind under a built-in id is replaced when the registry
+    // initialises.
+    registry.registerPluginNode(nodeKind("krel.core.node.instance"));
+    registry.init();
+    for (const QByteArray& id : later) {
+        std::unique_ptr<Node> node(registry.createNode(id, false));
+        ASSERT_NE(node, nullptr) << id.constData();
+        EXPECT_EQ(node->nodeType(), id);
+        // Named by the (untranslated) id, cut to the node name's length.
+        EXPECT_TRUE(node->name().startsWith(QString::fromLatin1(id).left(20)));
+    }
+    std::unique_ptr<Node> instance(registry.createNode("krel.core.node.instance", false));
+    EXPECT_EQ(dynamic_cast<TestNode*>(instance.get()), nullptr);
+    EXPECT_TRUE(instance->attributes() & Node::Container);
+    std::unique_ptr<Node> inputs(registry.createNode("krel.core.node.graph_inputs", false));
+    EXPECT_FALSE(inputs->attributes() & Node::Renderable);
+    std::unique_ptr<Node> material(registry.createNode("krel.core.node.set_material", false));
+    EXPECT_EQ(material->attributes() & 0x7000, 0x7000);
+
+    const NodeInformation toRaster = registry.infoForNode("krel.core.node.virudi_to_raster");
+    EXPECT_EQ(toRaster.categories, (QVector<QByteArray>{Ids::Virudi, Ids::Modifier}));
+    EXPECT_EQ(toRaster.inputType, 2);
+    EXPECT_EQ(toRaster.outputType, 1);
+    EXPECT_EQ(registry.infoForNode("krel.core.node.static_raster").attributes, 0);
 }
 
 } // namespace
