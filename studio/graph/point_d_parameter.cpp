@@ -4,10 +4,10 @@ namespace krel {
 
 const QByteArray PointDParameter::TypeName = QByteArrayLiteral("krel.core.parameter.point_d");
 
-PointDParameter::PointDParameter() : DoubleParameter(DataPoint, 2) {}
+PointDParameter::PointDParameter() : LinkableDoubleParameter(DataPoint, 2) {}
 
 PointDParameter::PointDParameter(const unsigned int& id, const point_d& value, unsigned int dirty)
-    : DoubleParameter(id, QVariant::fromValue(value), dirty, 2, DataPoint)
+    : LinkableDoubleParameter(id, QVariant::fromValue(value), dirty, 2, DataPoint)
 {
 }
 
@@ -49,61 +49,6 @@ QList<double> PointDParameter::variantToValues(const QVariant& value) const
         return {0.0, 0.0};
     const auto* p = static_cast<const point_d*>(value.constData());
     return {p->x, p->y};
-}
-
-unsigned int PointDParameter::memoryUsage() const
-{
-    return DoubleParameter::memoryUsage() + 20;
-}
-
-unsigned int PointDParameter::valueMemoryUsage(const QVariant& value) const
-{
-    Q_UNUSED(value)
-    return 32;
-}
-
-void PointDParameter::copyFrom(Parameter& other)
-{
-    DoubleParameter::copyFrom(other);
-    // The link flags are the user's choice: copies and undone nodes keep them.
-    if (auto* o = dynamic_cast<PointDParameter*>(&other)) {
-        m_canLinkValues = o->m_canLinkValues;
-        m_valuesLinked = o->m_valuesLinked;
-    }
-}
-
-void PointDParameter::readFromStream(QDataStream& stream, const QVersionNumber& version)
-{
-    DoubleParameter::readFromStream(stream, version);
-    bool canLink = false;
-    bool linked = false;
-    stream >> canLink >> linked;
-    if (stream.status() != QDataStream::Ok)
-        return;
-    m_canLinkValues = canLink;
-    m_valuesLinked = linked;
-}
-
-void PointDParameter::writeToStream(QDataStream& stream)
-{
-    DoubleParameter::writeToStream(stream);
-    stream << m_canLinkValues << m_valuesLinked;
-}
-
-void PointDParameter::setCanLinkValues(bool on)
-{
-    if (m_canLinkValues == on)
-        return;
-    m_canLinkValues = on;
-    updateMetadata();
-}
-
-void PointDParameter::setIsValuesLinked(bool on)
-{
-    if (m_valuesLinked == on)
-        return;
-    m_valuesLinked = on;
-    updateMetadata();
 }
 
 } // namespace krel
