@@ -4,7 +4,7 @@
 
 #include "kernel/graphic/graphic.h"
 #include "kernel/masks/component_mask.h"
-#include "kernel/masks/graphic_mask.h"
+#include "kernel/graphic/graphic_mask.h"
 
 #include <QByteArray>
 #include <QDataStream>

@@ -3,8 +3,8 @@
 // families that cross everywhere (every pair searched in full; kept smaller
 // so that the smoke run stays short).
 
-#include "kernel/boolean/fb_bezier_curve.h"
-#include "kernel/boolean/fb_bezier_intersection.h"
+#include "kernel/geometry/fb_bezier_curve.h"
+#include "kernel/geometry/fb_bezier_intersection.h"
 
 #include <benchmark/benchmark.h>
 

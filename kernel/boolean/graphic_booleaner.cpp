@@ -1,9 +1,10 @@
 #include "kernel/boolean/graphic_booleaner.h"
 
 #include "kernel/boolean/boolean_support.h"
-#include "kernel/boolean/fb_bezier_intersection.h"
+#include "kernel/geometry/fb_bezier_intersection.h"
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphics_utilities.h"
+#include "kernel/graphic/span_curves.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +60,7 @@ void buildCurves(const Graphic& g, std::vector<FBBezierCurve>& curves)
     curves.reserve(count);
     for (const Segment& s : g.segments)
         for (const Span& span : s.spans)
-            curves.emplace_back(span);
+            curves.push_back(fbCurveFromSpan(span));
 }
 
 } // namespace

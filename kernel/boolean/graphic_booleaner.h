@@ -9,7 +9,7 @@
 // A receives the result; B is only read. The intersections found stay
 // readable until the object is destroyed.
 
-#include "kernel/boolean/fb_bezier_curve.h"
+#include "kernel/geometry/fb_bezier_curve.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,9 @@
 #include "kernel/boolean/graphic_self_intersector.h"
 
 #include "kernel/boolean/boolean_support.h"
-#include "kernel/boolean/fb_bezier_intersection.h"
+#include "kernel/geometry/fb_bezier_intersection.h"
 #include "kernel/graphic/graphic.h"
+#include "kernel/graphic/span_curves.h"
 
 #include <algorithm>
 
@@ -29,7 +30,7 @@ GraphicSelfIntersector::GraphicSelfIntersector(Graphic* g) : graphic(g)
     std::int32_t number = 0;
     for (const Segment& s : graphic->segments) {
         for (const Span& span : s.spans) {
-            curves.emplace_back(span);
+            curves.push_back(fbCurveFromSpan(span));
             curves.back().setSpanIndex(number++);
         }
     }

@@ -4,7 +4,7 @@
 // are split there and the coinciding points merged. The whole work runs in
 // the constructor and changes the graphic in place.
 
-#include "kernel/boolean/fb_bezier_curve.h"
+#include "kernel/geometry/fb_bezier_curve.h"
 
 #include <cstdint>
 #include <vector>

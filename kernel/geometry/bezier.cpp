@@ -1,6 +1,5 @@
 #include "kernel/geometry/bezier.h"
 
-#include "kernel/graphic/span.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,29 +98,6 @@ Bezier::Bezier(const std::vector<point_d>& controlPoints) : points(controlPoints
 }
 
 Bezier::Bezier(std::initializer_list<point_d> controlPoints) : Bezier(std::vector<point_d>(controlPoints)) {}
-
-Bezier::Bezier(const Span& span)
-{
-    if (span.type != Span::Line)
-        points = {span.startPosition,
-                  point_d(span.startPosition.x + span.controlOut.x, span.startPosition.y + span.controlOut.y),
-                  point_d(span.endPosition.x + span.controlIn.x, span.endPosition.y + span.controlIn.y),
-                  span.endPosition};
-    else
-        points = {span.startPosition, span.endPosition};
-    order = unsigned(points.size() - 1);
-    update();
-}
-
-void Bezier::toSpan(Span& span, bool swap) const
-{
-    if (points.size() != 4)
-        return;
-    span.startPosition = points[0];
-    span.endPosition = points[3];
-    span.setControlOutAbsolute(swap ? points[2] : points[1]);
-    span.setControlInAbsolute(swap ? points[1] : points[2]);
-}
 
 void Bezier::update()
 {

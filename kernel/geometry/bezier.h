@@ -1,16 +1,12 @@
 #pragma once
 // Evaluation, measuring, cutting, intersecting and offsetting of one Bezier
-// curve of degree 1, 2 or 3. Callers turn a span into a Bezier, work on it
-// and write the result back.
+// curve of degree 1, 2 or 3. Callers turn a span into a Bezier
+// (graphic/span_curves.h), work on it and write the result back.
 
 #include "kernel/geometry/primitives.h"
 
 #include <utility>
 #include <vector>
-
-namespace krel {
-class Span;
-}
 
 namespace krel::arcwise {
 
@@ -40,13 +36,6 @@ public:
     Bezier() = default;
     explicit Bezier(const std::vector<point_d>& controlPoints);
     Bezier(std::initializer_list<point_d> controlPoints);
-    // Four points for a curve span, two for a straight one.
-    explicit Bezier(const Span& span);
-
-    // Writes the end points and the two controls (swapped when asked) into
-    // the span; needs four points. The span's type is left alone.
-    void toSpan(Span& span, bool swap) const;
-
     void update();
 
     point_d compute(double t) const;

@@ -1,7 +1,7 @@
 #include "kernel/geometry/spline.h"
 
-#include "kernel/boolean/fb_bezier_curve.h"
-#include "kernel/boolean/fb_bezier_intersection.h"
+#include "kernel/geometry/fb_bezier_curve.h"
+#include "kernel/geometry/fb_bezier_intersection.h"
 #include "kernel/geometry/stream_utils.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "kernel/graphic/graphic.h"
 
-#include "kernel/algorithms/compound_path_tracer.h"
+#include "kernel/graphic/compound_path_tracer.h"
 #include "kernel/graphic/graphic_builder.h"
 #include "kernel/graphic/graphics_utilities.h"
 #include "kernel/graphic/path_iterators.h"

@@ -13,10 +13,10 @@
 // Count arguments subdivide: below 2 one span is drawn, otherwise that many.
 
 #include "kernel/geometry/primitives.h"
-#include "kernel/graphic/component.h"
+#include "kernel/geometry/component.h"
 #include "kernel/graphic/path.h"
 #include "kernel/graphic/segment.h"
-#include "kernel/stroke/vertex_path.h"
+#include "kernel/geometry/vertex_path.h"
 
 #include <cstdint>
 

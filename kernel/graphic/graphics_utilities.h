@@ -11,7 +11,7 @@
 
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/trans_affine.h"
-#include "kernel/graphic/graphic_id.h"
+#include "kernel/geometry/graphic_id.h"
 
 #include <cstdint>
 #include <vector>

@@ -10,7 +10,7 @@
 
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/trans_affine.h"
-#include "kernel/graphic/component.h"
+#include "kernel/geometry/component.h"
 #include "kernel/graphic/path.h"
 #include "kernel/graphic/span.h"
 

@@ -11,7 +11,7 @@
 
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/trans_affine.h"
-#include "kernel/graphic/component.h"
+#include "kernel/geometry/component.h"
 
 #include <QDataStream>
 

@@ -11,8 +11,8 @@
 //
 // A mask is used by one thread at a time.
 
-#include "kernel/graphic/component.h"
-#include "kernel/graphic/graphic_id.h"
+#include "kernel/geometry/component.h"
+#include "kernel/geometry/graphic_id.h"
 
 #include <QDataStream>
 #include <QMetaType>

@@ -7,7 +7,7 @@
 // write them directly. The editing operations keep `stops` ascending by
 // position; a stream reader appends them as stored.
 
-#include "kernel/paint/color.h"
+#include "kernel/raster/color.h"
 
 #include <QDataStream>
 #include <QMetaType>

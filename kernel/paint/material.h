@@ -5,7 +5,7 @@
 
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/trans_affine.h"
-#include "kernel/paint/color.h"
+#include "kernel/raster/color.h"
 #include "kernel/paint/gradient.h"
 #include "kernel/paint/pattern.h"
 #include "kernel/paint/stroke.h"

@@ -10,8 +10,8 @@
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/stream_utils.h"
 #include "kernel/geometry/trans_affine.h"
-#include "kernel/graphic/component.h"
-#include "kernel/paint/color.h"
+#include "kernel/geometry/component.h"
+#include "kernel/raster/color.h"
 
 #include <QDataStream>
 #include <QString>

@@ -10,7 +10,7 @@
 
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/trans_affine.h"
-#include "kernel/paint/color.h"
+#include "kernel/raster/color.h"
 #include "kernel/raster/pixel_format.h"
 
 #include <agg_rendering_buffer.h>

@@ -24,7 +24,7 @@
 #include "kernel/raster/pixel_format.h"
 #include "kernel/raster/raster.h"
 #include "kernel/render/render_types.h"
-#include "kernel/stroke/vertex_path.h"
+#include "kernel/geometry/vertex_path.h"
 
 namespace krel {
 

@@ -11,7 +11,7 @@
 
 #include "kernel/geometry/trans_affine.h"
 #include "kernel/render/adv_path.h"
-#include "kernel/stroke/vertex_path.h"
+#include "kernel/geometry/vertex_path.h"
 
 #include <QPainterPath>
 

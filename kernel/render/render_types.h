@@ -9,7 +9,7 @@
 #include "kernel/raster/blenders.h"
 #include "kernel/raster/raster.h"
 #include "kernel/render/scanline_rasterizer.h"
-#include "kernel/stroke/vertex_path.h"
+#include "kernel/geometry/vertex_path.h"
 
 #include <agg_color_rgba.h>
 #include <agg_pixfmt_rgba.h>

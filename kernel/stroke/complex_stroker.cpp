@@ -1,6 +1,6 @@
 #include "kernel/stroke/complex_stroker.h"
 
-#include "kernel/boolean/fb_bezier_intersection.h"
+#include "kernel/geometry/fb_bezier_intersection.h"
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/path.h"
 #include "kernel/graphic/segment.h"

@@ -3,7 +3,7 @@
 
 #include "kernel/geometry/bezier.h"
 #include "kernel/geometry/primitives.h"
-#include "kernel/stroke/vertex_path.h"
+#include "kernel/geometry/vertex_path.h"
 
 #include <algorithm>
 #include <cmath>

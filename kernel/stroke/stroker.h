@@ -12,7 +12,7 @@
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/trans_affine.h"
 #include "kernel/paint/stroke.h"
-#include "kernel/stroke/vertex_path.h"
+#include "kernel/geometry/vertex_path.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,7 +2,7 @@
 // The service functions through which every part of the application
 // reaches the application object's managers and the common pop-overs.
 
-#include "kernel/graphic/component.h"
+#include "kernel/geometry/component.h"
 #include "studio/core/localization.h"
 #include "studio/document/selection_manager.h"
 #include "studio/gui/dialog_pop_over.h"

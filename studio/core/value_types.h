@@ -7,7 +7,7 @@
 // project file format.
 
 #include "kernel/graphic/graphic.h"
-#include "kernel/paint/color.h"
+#include "kernel/raster/color.h"
 #include "studio/graph/graph_address.h"
 
 #include <QDataStream>

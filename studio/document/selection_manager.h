@@ -3,7 +3,7 @@
 // Scaffolding: the node list and the mode are kept; selection sets per
 // graph and component masks come with the selection manager proper.
 
-#include "kernel/graphic/component.h"
+#include "kernel/geometry/component.h"
 
 #include <QList>
 #include <QObject>

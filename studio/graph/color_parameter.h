@@ -2,7 +2,7 @@
 // A colour: four components and alpha as five channels in 0..1, built in
 // the parameter's colour format.
 
-#include "kernel/paint/color.h"
+#include "kernel/raster/color.h"
 #include "studio/graph/double_parameter.h"
 
 namespace krel {

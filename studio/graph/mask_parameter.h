@@ -5,8 +5,8 @@
 
 #include "studio/graph/parameter.h"
 
-#include "kernel/graphic/component.h"
-#include "kernel/masks/graphic_mask.h"
+#include "kernel/geometry/component.h"
+#include "kernel/graphic/graphic_mask.h"
 
 namespace krel {
 

@@ -7,7 +7,7 @@
 // Threading: every operation that changes a node runs on the GUI thread.
 // Evaluation jobs only call the const evaluation hooks from worker threads.
 
-#include "kernel/paint/color.h"
+#include "kernel/raster/color.h"
 #include "studio/core/memory.h"
 #include "studio/graph/event_dispatcher.h"
 #include "studio/graph/graph_address.h"

@@ -10,7 +10,7 @@
 // Threading: changed on the GUI thread only; evaluation reads data, id,
 // type and links from worker threads.
 
-#include "kernel/paint/color.h"
+#include "kernel/raster/color.h"
 #include "studio/graph/data_type.h"
 
 #include <QByteArray>

@@ -5,7 +5,7 @@
 
 #include "studio/graph/parameter.h"
 
-#include "kernel/graphic/component.h"
+#include "kernel/geometry/component.h"
 #include "kernel/paint/variable.h"
 
 namespace krel {

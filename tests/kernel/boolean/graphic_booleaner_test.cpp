@@ -1,6 +1,6 @@
 #include "boolean_fixtures.h"
 
-#include "kernel/boolean/fb_bezier_intersection.h"
+#include "kernel/geometry/fb_bezier_intersection.h"
 #include "kernel/boolean/graphic_booleaner.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // vertex path.
 
 #include "kernel/graphic/graphic.h"
-#include "kernel/stroke/vertex_path.h"
+#include "kernel/geometry/vertex_path.h"
 
 #include <gtest/gtest.h>
 

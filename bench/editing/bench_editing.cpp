@@ -1,0 +1,84 @@
+// Offsetting and chamfering a closed polygon of many corners, every span or
+// corner selected: the cost a node pays on a large outline.
+
+#include "kernel/editing/graphic_chamfer.h"
+#include "kernel/editing/graphic_offsetter.h"
+#include "kernel/graphic/graphic.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace krel;
+
+namespace {
+
+// A star-like closed polygon: corners alternate between two radii, so no
+// two neighbouring spans are collinear.
+Graphic polygon(int corners)
+{
+    Graphic g;
+    for (int i = 0; i < corners; ++i) {
+        const double a = 2.0 * M_PI * i / corners;
+        const double r = (i % 2) ? 900.0 : 1000.0;
+        g.addPoint(point_d(r * std::cos(a), r * std::sin(a)));
+    }
+    std::vector<Span> spans;
+    for (int i = 0; i < corners; ++i) {
+        const unsigned a = unsigned(i);
+        const unsigned b = unsigned((i + 1) % corners);
+        spans.emplace_back(a, a, b, g.points[a], g.points[b]);
+    }
+    g.createSegment(spans);
+    g.recalculate();
+    return g;
+}
+
+GraphicMask all(Component c, const Graphic& g, unsigned count)
+{
+    GraphicMask m(c);
+    m.maskMode = GraphicMask::CustomMask;
+    m.maskForGraphic(g).setRange(0, count - 1, true);
+    return m;
+}
+
+void offsetPolygon(benchmark::State& state)
+{
+    const int corners = int(state.range(0));
+    const Graphic source = polygon(corners);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Graphic g = source;
+        state.ResumeTiming();
+        GraphicOffsetter o(g);
+        o.setMask(all(SpanComponent, g, unsigned(corners)));
+        o.offset(2.0);
+        g.recalculate();
+        benchmark::DoNotOptimize(g.points.data());
+    }
+    state.SetItemsProcessed(state.iterations() * corners);
+}
+BENCHMARK(offsetPolygon)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void chamferPolygon(benchmark::State& state)
+{
+    const int corners = int(state.range(0));
+    const bool keep = state.range(1) != 0;
+    const Graphic source = polygon(corners);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Graphic g = source;
+        state.ResumeTiming();
+        GraphicChamfer c(g);
+        c.amountMode = 1;
+        c.keepPoints = keep;
+        GraphicMask result;
+        c.chamfer(all(PointComponent, g, unsigned(corners)), 5.0, &result);
+        benchmark::DoNotOptimize(result.masks.data());
+    }
+    state.SetItemsProcessed(state.iterations() * corners);
+}
+BENCHMARK(chamferPolygon)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond);
+
+} // namespace
