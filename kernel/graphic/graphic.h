@@ -20,16 +20,17 @@
 // read; the lookups that create what they miss (the `variable` family, the
 // mask lookups of `activeSelection`) count as writes.
 
-#include "kernel/geometry/primitives.h"
-#include "kernel/geometry/trans_affine.h"
 #include "kernel/geometry/component.h"
 #include "kernel/geometry/graphic_id.h"
+#include "kernel/geometry/primitives.h"
+#include "kernel/geometry/trans_affine.h"
+#include "kernel/graphic/graphic_mask.h"
 #include "kernel/graphic/path.h"
 #include "kernel/graphic/segment.h"
 #include "kernel/graphic/span.h"
-#include "kernel/graphic/graphic_mask.h"
 #include "kernel/paint/material.h"
 #include "kernel/paint/variable.h"
+#include "kernel/raster/blending_modes.h"
 #include "kernel/raster/raster.h"
 
 #include <QString>
@@ -53,6 +54,20 @@ struct VariableInfo {
     VariableType type = VariableDouble;
     Component component = PointComponent;
     QString name;
+};
+
+// How a graphic clips its children when it is rendered (stored as int32).
+enum class ClipMode : std::int32_t {
+    NoClip = 0,
+    ClipHidden = 1,    // the graphic clips its children and is not drawn itself
+    ClipByShape = 2,   // as ClipHidden, the mask drawn without stroke
+    ClipAndDraw = 3,   // the graphic clips its children and is drawn as well
+};
+
+// Where a graphic is drawn relative to its children (stored as int32).
+enum class RenderOrder : std::int32_t {
+    AboveChildren = 0, // the children first, then the graphic
+    BelowChildren = 1, // the graphic first, then the children
 };
 
 struct MaskInfo {
@@ -101,13 +116,13 @@ public:
     bool scaleStrokes = true;
     trans_affine m_transform;          // placement in the parent
     mutable std::uint32_t flags = 0;   // GraphicFlag bits; creating "thickness" sets one
-    std::int32_t blendingMode = 0;
+    BlendingModes blendingMode = BlendingModes::SourceOver;
     double opacity = 1.0;
     std::uint64_t spanCount = 0;
     std::string name;
     std::uint32_t childIndex = NoIndex;
-    std::int32_t clipMode = 0;
-    std::int32_t renderOrder = 0;      // 1: before the children, 0: after them
+    ClipMode clipMode = ClipMode::NoClip;
+    RenderOrder renderOrder = RenderOrder::AboveChildren;
 
     Graphic();
     explicit Graphic(const GraphicId& id);

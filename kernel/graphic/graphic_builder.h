@@ -12,11 +12,11 @@
 //
 // Count arguments subdivide: below 2 one span is drawn, otherwise that many.
 
-#include "kernel/geometry/primitives.h"
 #include "kernel/geometry/component.h"
+#include "kernel/geometry/primitives.h"
+#include "kernel/geometry/vertex_path.h"
 #include "kernel/graphic/path.h"
 #include "kernel/graphic/segment.h"
-#include "kernel/geometry/vertex_path.h"
 
 #include <cstdint>
 

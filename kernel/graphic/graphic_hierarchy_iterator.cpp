@@ -13,11 +13,11 @@ GraphicHierarchyIterator::GraphicHierarchyIterator(Graphic* root)
 
 void GraphicHierarchyIterator::recursiveAdd(Graphic* g, const trans_affine& t, int depth)
 {
-    if (g->renderOrder == 1)
+    if (g->renderOrder == RenderOrder::BelowChildren)
         entries.push_back(Entry {t, g, depth});
     for (auto it = g->children.rbegin(); it != g->children.rend(); ++it)
         recursiveAdd(&*it, it->m_transform * t, depth + 1);
-    if (g->renderOrder == 0)
+    if (g->renderOrder == RenderOrder::AboveChildren)
         entries.push_back(Entry {t, g, depth});
 }
 

@@ -231,15 +231,15 @@ bool readBody(QDataStream& s, Graphic& g, int depth)
     if (s.status() != QDataStream::Ok)
         return false;
     g.flags = std::uint32_t(flags);
-    g.blendingMode = blending;
+    g.blendingMode = BlendingModes(blending);
     g.opacity = opacity;
     // Sign-extended as stored; the numbering repair below replaces it with
     // the count of the spans actually read.
     g.spanCount = std::uint64_t(std::int64_t(spans));
     g.name = name.toStdString();
     g.childIndex = std::uint32_t(childIndex);
-    g.clipMode = clipMode;
-    g.renderOrder = renderOrder;
+    g.clipMode = ClipMode(clipMode);
+    g.renderOrder = RenderOrder(renderOrder);
     if (version >= 2) {
         bool scale = g.scaleStrokes;
         s >> scale;

@@ -9,9 +9,9 @@
 // Outputs go through pointers, which may be null when the caller does not
 // want that value.
 
+#include "kernel/geometry/graphic_id.h"
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/trans_affine.h"
-#include "kernel/geometry/graphic_id.h"
 
 #include <cstdint>
 #include <vector>

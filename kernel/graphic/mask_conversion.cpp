@@ -3,9 +3,9 @@
 
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphic_hierarchy_iterator.h"
-#include "kernel/graphic/path_iterators.h"
 #include "kernel/graphic/graphic_mask.h"
 #include "kernel/graphic/mask_component_graphic_iterator.h"
+#include "kernel/graphic/path_iterators.h"
 
 namespace krel {
 

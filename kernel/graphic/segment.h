@@ -8,9 +8,9 @@
 // `highestPoint` are a quick-reject range for searches by point: they cover
 // every point index the spans use and may be wider than needed.
 
+#include "kernel/geometry/component.h"
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/trans_affine.h"
-#include "kernel/geometry/component.h"
 #include "kernel/graphic/path.h"
 #include "kernel/graphic/span.h"
 

@@ -9,9 +9,9 @@
 // `reverse`, `convertToType` and the renumbering leave them alone, and the
 // owning segment or graphic recalculates after editing.
 
+#include "kernel/geometry/component.h"
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/trans_affine.h"
-#include "kernel/geometry/component.h"
 
 #include <QDataStream>
 

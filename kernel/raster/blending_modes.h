@@ -6,7 +6,7 @@
 
 namespace krel {
 
-enum BlendingModes : qint32 {
+enum class BlendingModes : qint32 {
     SourceOver = 0,
     DestinationOver = 1,
     Clear = 2,

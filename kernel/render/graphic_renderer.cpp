@@ -106,7 +106,7 @@ void GraphicRenderer::renderLayer(row_accessor<unsigned char>& buffer, Graphic* 
     const bool needs = !premultiplied && graphicRequiresPremult(graphic);
     const bool conversion = !premultiplied && needs;
     const bool withLayer =
-        g.blendingMode != 0 || !qFuzzyCompare(g.opacity, 1.0) || g.clipMode != 0 || conversion;
+        g.blendingMode != BlendingModes::SourceOver || !qFuzzyCompare(g.opacity, 1.0) || g.clipMode != ClipMode::NoClip || conversion;
 
     auto drawChildren = [&](row_accessor<unsigned char>& target, const trans_affine& t, const bounds_d& c) {
         for (Graphic& child : g.children)
@@ -114,10 +114,10 @@ void GraphicRenderer::renderLayer(row_accessor<unsigned char>& buffer, Graphic* 
     };
 
     if (!withLayer) {
-        if (g.renderOrder == 0)
+        if (g.renderOrder == RenderOrder::AboveChildren)
             drawChildren(buffer, T, clip);
         renderToBuffer(buffer, graphic, T, clip, premultiplied);
-        if (g.renderOrder == 1)
+        if (g.renderOrder == RenderOrder::BelowChildren)
             drawChildren(buffer, T, clip);
         return;
     }
@@ -126,7 +126,7 @@ void GraphicRenderer::renderLayer(row_accessor<unsigned char>& buffer, Graphic* 
     // rounded out to whole pixels.
     bounds_d R = clip;
     bool emptyLayer = false;
-    if (g.clipMode != 0) {
+    if (g.clipMode != ClipMode::NoClip) {
         R = intersected(R, T.mapBounds(g.childrenBoundsWithStroke()));
         emptyLayer = !(R.x1 <= R.x2 && R.y1 <= R.y2);
     }
@@ -148,7 +148,7 @@ void GraphicRenderer::renderLayer(row_accessor<unsigned char>& buffer, Graphic* 
     Raster layer(w, h, layerFormat, transparent);
     layer.setIsPremultiplied(premultiplied);
     Raster mask;
-    if (g.clipMode != 0) {
+    if (g.clipMode != ClipMode::NoClip) {
         mask = Raster(w, h, layerFormat, transparent);
         mask.setIsPremultiplied(premultiplied);
     }
@@ -156,12 +156,12 @@ void GraphicRenderer::renderLayer(row_accessor<unsigned char>& buffer, Graphic* 
     const trans_affine Tl = T * trans_affine::translation(-R.x1, -R.y1);
     const bounds_d layerClip = layer.bounds();
 
-    if (g.renderOrder == 0 && hasPixels)
+    if (g.renderOrder == RenderOrder::AboveChildren && hasPixels)
         drawChildren(layer.buffer(), Tl, layerClip);
 
-    if (g.clipMode != 0) {
+    if (g.clipMode != ClipMode::NoClip) {
         if (hasPixels) {
-            if (g.clipMode == 2) {
+            if (g.clipMode == ClipMode::ClipByShape) {
                 Material shapeOnly;
                 shapeOnly.setStrokeFill(NoFill);
                 renderGraphic(mask.buffer(), g, Tl, mask.bounds(), premultiplied, &shapeOnly);
@@ -180,10 +180,10 @@ void GraphicRenderer::renderLayer(row_accessor<unsigned char>& buffer, Graphic* 
         renderToBuffer(layer.buffer(), graphic, Tl, layerClip, premultiplied);
     }
 
-    if (g.renderOrder == 1 && hasPixels)
+    if (g.renderOrder == RenderOrder::BelowChildren && hasPixels)
         drawChildren(layer.buffer(), Tl, layerClip);
 
-    if (g.clipMode != 0) {
+    if (g.clipMode != ClipMode::NoClip) {
         if (hasPixels) {
             if (premultiplied)
                 layer.demultiply();
@@ -194,7 +194,7 @@ void GraphicRenderer::renderLayer(row_accessor<unsigned char>& buffer, Graphic* 
             if (premultiplied)
                 layer.premultiply();
         }
-        if (g.clipMode == 3) {
+        if (g.clipMode == ClipMode::ClipAndDraw) {
             renderToBuffer(buffer, graphic, T,
                            intersected(clip, T.mapBounds(g.selfBoundsWithStroke())), premultiplied);
         }

@@ -1,7 +1,7 @@
 #include "boolean_fixtures.h"
 
-#include "kernel/geometry/fb_bezier_intersection.h"
 #include "kernel/boolean/graphic_booleaner.h"
+#include "kernel/geometry/fb_bezier_intersection.h"
 
 #include <gtest/gtest.h>
 

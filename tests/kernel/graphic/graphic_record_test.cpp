@@ -35,11 +35,11 @@ Graphic richGraphic()
     g.strokeTransform = trans_affine::scaling(2);
     g.inheritStrokeTransform = false;
     g.scaleStrokes = false;
-    g.blendingMode = 3;
+    g.blendingMode = BlendingModes::Source;
     g.opacity = 0.25;
     g.name = "root \xc3\xa9";
-    g.clipMode = 1;
-    g.renderOrder = 1;
+    g.clipMode = ClipMode::ClipHidden;
+    g.renderOrder = RenderOrder::BelowChildren;
 
     Graphic grandchild = test::polyline(2);
     grandchild.name = "grandchild";
@@ -175,7 +175,7 @@ TEST(GraphicRecord, VersionOneRecordOfFiveChildrenLoadsWhole)
         EXPECT_EQ(c.parent, &g);
         EXPECT_EQ(c.name, std::string(1, char('a' + i)));
         EXPECT_TRUE(c.scaleStrokes);
-        EXPECT_EQ(c.renderOrder, 1);
+        EXPECT_EQ(c.renderOrder, RenderOrder::BelowChildren);
         ++i;
     }
 }

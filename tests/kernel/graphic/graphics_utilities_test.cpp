@@ -131,9 +131,9 @@ TEST(GraphicsUtilities, HorizontalEdgeAtTheScanlineIsNotCounted)
 TEST(GraphicsUtilities, HierarchyContainmentMapsIntoEachChild)
 {
     Graphic root;
-    root.renderOrder = 1;
+    root.renderOrder = RenderOrder::BelowChildren;
     Graphic child = square(0, 0, 10);
-    child.renderOrder = 1;
+    child.renderOrder = RenderOrder::BelowChildren;
     root.addChild(child, trans_affine::translation(100, 0));
     root.rebuildBounds(true);
     GraphicId id;

@@ -63,7 +63,7 @@ TEST(GraphicHierarchyIterator, OrderAndTransforms)
     a.name = "a";
     Graphic& b = root.addChild(Graphic(), trans_affine());
     b.name = "b";
-    b.renderOrder = 1;
+    b.renderOrder = RenderOrder::BelowChildren;
     b.addChild(Graphic(), trans_affine()).name = "b0";
     std::vector<std::string> names;
     std::vector<int> depths;
@@ -79,7 +79,7 @@ TEST(GraphicHierarchyIterator, OrderAndTransforms)
     EXPECT_EQ(it.entries[2].transform.map(point_d(0, 0)), point_d(2, 0));
     Graphic empty;
     EXPECT_TRUE(GraphicHierarchyIterator(empty).entries.empty());
-    root.renderOrder = 5; // no entry of its own
+    root.renderOrder = RenderOrder(5); // no entry of its own
     EXPECT_EQ(GraphicHierarchyIterator(root).entries.size(), 3u);
 }
 

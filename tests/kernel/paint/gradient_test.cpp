@@ -1,5 +1,5 @@
-#include "kernel/paint/gradient.h"
 #include "kernel/geometry/component.h"
+#include "kernel/paint/gradient.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>

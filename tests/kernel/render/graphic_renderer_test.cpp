@@ -131,7 +131,7 @@ Graphic parentWithChild(int renderOrder)
 {
     Graphic parent = rectangle(0, 0, 10, 10);
     paintFill(parent, rgb(1, 0, 0));
-    parent.renderOrder = renderOrder;
+    parent.renderOrder = RenderOrder(renderOrder);
     Graphic child = rectangle(0, 0, 20, 10);
     paintFill(child, rgb(0, 0, 1));
     parent.addChild(child, trans_affine());
@@ -167,7 +167,7 @@ TEST(GraphicRendererTest, RenderOrderPlacesChildrenUnderOverOrNowhere)
 namespace {
 
 // A red 10x10 parent clipping a blue child that covers [0, 20) x [0, 20).
-Graphic clippingParent(int clipMode, bool withChild = true)
+Graphic clippingParent(ClipMode clipMode, bool withChild = true)
 {
     Graphic parent = rectangle(0, 0, 10, 10);
     paintFill(parent, rgb(1, 0, 0));
@@ -188,7 +188,7 @@ TEST(GraphicRendererTest, ClipModesShowChildrenOnlyUnderTheShape)
 {
     for (bool pre : {false, true}) {
         {
-            Graphic g = clippingParent(1);
+            Graphic g = clippingParent(ClipMode::ClipHidden);
             Buffer buf(24, 24);
             GraphicRenderer r;
             pre ? r.render_pre(buf.rows, &g, identity, bounds_d()) : r.render(buf.rows, &g, identity, bounds_d());
@@ -199,7 +199,7 @@ TEST(GraphicRendererTest, ClipModesShowChildrenOnlyUnderTheShape)
             EXPECT_EQ(buf.alpha(15, 5), 0u);
         }
         {
-            Graphic g = clippingParent(3);
+            Graphic g = clippingParent(ClipMode::ClipAndDraw);
             Buffer buf(24, 24);
             GraphicRenderer r;
             pre ? r.render_pre(buf.rows, &g, identity, bounds_d()) : r.render(buf.rows, &g, identity, bounds_d());
@@ -215,7 +215,7 @@ TEST(GraphicRendererTest, ClipModesShowChildrenOnlyUnderTheShape)
 TEST(GraphicRendererTest, ClipModeTwoUsesTheFillAloneAndModesWithoutChildren)
 {
     // Clip mode 2 ignores the graphic's paint: a transparent fill still clips.
-    Graphic g = clippingParent(2);
+    Graphic g = clippingParent(ClipMode::ClipByShape);
     Material invisible;
     invisible.setFillColor(rgb(1, 0, 0, 0.0));
     invisible.setStrokeFill(NoFill);
@@ -226,12 +226,12 @@ TEST(GraphicRendererTest, ClipModeTwoUsesTheFillAloneAndModesWithoutChildren)
     EXPECT_NEAR(double(buf.alpha(5, 5)), 128.0, 1.0);
     EXPECT_EQ(buf.alpha(15, 15), 0u);
 
-    Graphic alone1 = clippingParent(1, false);
+    Graphic alone1 = clippingParent(ClipMode::ClipHidden, false);
     Buffer b1(24, 24);
     r.render(b1.rows, &alone1, identity, bounds_d());
     EXPECT_TRUE(b1.allZero());
 
-    Graphic alone3 = clippingParent(3, false);
+    Graphic alone3 = clippingParent(ClipMode::ClipAndDraw, false);
     Buffer b3(24, 24);
     r.render(b3.rows, &alone3, identity, bounds_d());
     EXPECT_EQ(b3.at(5, 5), bgra(0, 0, 255, 255));
@@ -253,7 +253,7 @@ TEST(GraphicRendererTest, ChildInALayeredParentLandsWhereItWouldWithoutTheLayer)
         Buffer plain(24, 24);
         GraphicRenderer r;
         r.render_pre(plain.rows, &parent, trans_affine::translation(1, 1), clip);
-        parent.blendingMode = 3; // Source: composited through a layer
+        parent.blendingMode = BlendingModes::Source; // composited through a layer
         Buffer layered(24, 24);
         r.render_pre(layered.rows, &parent, trans_affine::translation(1, 1), clip);
         EXPECT_EQ(plain.bytes, layered.bytes);

@@ -184,7 +184,7 @@ TEST(VirudiQPainter, PatternStrokeSendsTheGraphicWithItsChildrenThroughOneRaster
         pattern.setRaster(Raster(2, 2, RGBA8, rgb(0, 1, 0)));
         parent.material.setStrokePattern(pattern);
         parent.material.setStrokeFill(PatternFill);
-        parent.renderOrder = order;
+        parent.renderOrder = RenderOrder(order);
         Graphic child = rectangle(0, 0, 6, 6);
         paintFill(child, rgb(0, 0, 1, 0.5));
         parent.addChild(child, trans_affine::translation(22, 4));

@@ -2,8 +2,8 @@
 // Small graphics and paths for the stroker tests, and a readable copy of a
 // vertex path.
 
-#include "kernel/graphic/graphic.h"
 #include "kernel/geometry/vertex_path.h"
+#include "kernel/graphic/graphic.h"
 
 #include <gtest/gtest.h>
 
