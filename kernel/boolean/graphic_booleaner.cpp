@@ -112,17 +112,13 @@ GraphicBooleaner::GraphicBooleaner(Graphic* a, Graphic* b, BooleanMode m) : grap
     }
 }
 
-GraphicBooleaner::~GraphicBooleaner()
-{
-    for (FBBezierIntersection* i : intersections)
-        delete i;
-}
+GraphicBooleaner::~GraphicBooleaner() = default;
 
 std::vector<unsigned int> GraphicBooleaner::intersectedSpans() const
 {
     std::vector<unsigned int> out;
     out.reserve(intersections.size());
-    for (const FBBezierIntersection* i : intersections)
+    for (const auto& i : intersections)
         out.push_back(unsigned(spanIndexOf(i->curve1)));
     return out;
 }
@@ -130,19 +126,19 @@ std::vector<unsigned int> GraphicBooleaner::intersectedSpans() const
 void GraphicBooleaner::findIntersections()
 {
     const FBCurveIntersectionBlock keep = [this](FBBezierIntersection* found, bool* stop) {
+        // The search hands over each crossing it reports.
+        std::unique_ptr<FBBezierIntersection> owned(found);
         found->computeCurve1();
         bool duplicate = false;
-        for (FBBezierIntersection* kept : intersections) {
+        for (const auto& kept : intersections) {
             kept->computeCurve1();
             if (squaredDistance(kept->point, found->point) < kDuplicateDistanceSquared) {
                 duplicate = true;
                 break;
             }
         }
-        if (duplicate)
-            delete found;
-        else
-            intersections.push_back(found);
+        if (!duplicate)
+            intersections.push_back(std::move(owned));
         // Every crossing is wanted, so the search never stops early.
         *stop = false;
     };
@@ -156,7 +152,7 @@ void GraphicBooleaner::createPoints()
     if (!graphicA)
         return;
     graphicA->clear();
-    for (FBBezierIntersection* i : intersections) {
+    for (const auto& i : intersections) {
         i->computeCurve1();
         graphicA->addPoint(i->point);
     }
@@ -170,9 +166,11 @@ void GraphicBooleaner::insertCrossingPoints(Graphic& graphic, std::vector<FBBezi
 {
     std::vector<unsigned int>& inserted = first ? m_inserted1 : m_inserted2;
     std::sort(intersections.begin(), intersections.end(),
-              [first](const FBBezierIntersection* a, const FBBezierIntersection* b) { return comesFirst(a, b, first); });
+              [first](const std::unique_ptr<FBBezierIntersection>& a, const std::unique_ptr<FBBezierIntersection>& b) {
+                  return comesFirst(a.get(), b.get(), first);
+              });
 
-    for (FBBezierIntersection* r : intersections) {
+    for (const auto& r : intersections) {
         const double t = first ? r->parameter1 : r->parameter2;
         if (!(kLowestInsert < t && t < kHighestInsert))
             continue;
@@ -189,7 +187,7 @@ void GraphicBooleaner::insertCrossingPoints(Graphic& graphic, std::vector<FBBezi
             continue;
         graphic.reindexSpans();
 
-        for (FBBezierIntersection* o : intersections) {
+        for (const auto& o : intersections) {
             if (o == r)
                 continue;
             if ((first ? o->curve1 : o->curve2) == curve) {
@@ -233,7 +231,7 @@ void GraphicBooleaner::findEndPointIndices()
         return std::int32_t(chosen);
     };
 
-    for (FBBezierIntersection* r : intersections) {
+    for (const auto& r : intersections) {
         const bool atEnd1 = r->parameter1 < kLowestInsert || r->parameter1 > kHighestInsert;
         if (r->pointIndex1 == -1 && atEnd1) {
             r->computeCurve1();
@@ -260,7 +258,7 @@ void GraphicBooleaner::doIntersect()
     const std::size_t pointsOfB = graphicB->points.size();
     graphicA->mergeGraphic(*graphicB, trans_affine());
 
-    for (const FBBezierIntersection* r : intersections) {
+    for (const auto& r : intersections) {
         if (r->pointIndex1 == -1 || r->pointIndex2 == -1)
             continue;
         if (std::uint32_t(r->pointIndex1) >= n || std::size_t(r->pointIndex2) >= pointsOfB)
@@ -268,10 +266,10 @@ void GraphicBooleaner::doIntersect()
         graphicA->replacePoint(n + std::uint32_t(r->pointIndex2), std::uint32_t(r->pointIndex1));
     }
 
-    std::sort(intersections.begin(), intersections.end(), [](const FBBezierIntersection* a, const FBBezierIntersection* b) {
+    std::sort(intersections.begin(), intersections.end(), [](const std::unique_ptr<FBBezierIntersection>& a, const std::unique_ptr<FBBezierIntersection>& b) {
         return std::uint32_t(a->pointIndex2) > std::uint32_t(b->pointIndex2);
     });
-    for (const FBBezierIntersection* r : intersections) {
+    for (const auto& r : intersections) {
         if (r->pointIndex1 == -1)
             continue;
         for (unsigned int v : graphicA->splitSegmentsAtPoint(std::uint32_t(r->pointIndex1))) {

@@ -68,7 +68,7 @@ public:
     void doRemoveStubs();
 
     // Owned; no two lie closer than one unit.
-    std::vector<FBBezierIntersection*> intersections;
+    std::vector<std::unique_ptr<FBBezierIntersection>> intersections;
     // One curve per span, segments in order. The intersections point into
     // these lists, which therefore never grow after they are built.
     std::vector<FBBezierCurve> curves1;

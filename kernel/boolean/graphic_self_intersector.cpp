@@ -6,6 +6,7 @@
 #include "kernel/graphic/span_curves.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace krel {
 
@@ -43,9 +44,10 @@ GraphicSelfIntersector::~GraphicSelfIntersector() = default;
 void GraphicSelfIntersector::findIntersections()
 {
     const FBCurveIntersectionBlock record = [this](FBBezierIntersection* found, bool* stop) {
+        // The search hands over each crossing it reports; only its place is kept.
+        const std::unique_ptr<FBBezierIntersection> owned(found);
         crossings.push_back(SpanCrossing {std::uint32_t(found->curve1 ? found->curve1->spanIndex() : 0),
                                           found->parameter1});
-        delete found;
         *stop = false;
     };
     for (FBBezierCurve& q : curves) {
