@@ -3,6 +3,7 @@
 // only links from outputs to inputs between its members and no cycle, must
 // write and read back, and must take a new link and lose a member.
 
+#include "fuzz/fuzz_application.h"
 #include "studio/core/krel_core.h"
 #include "studio/core/plugin_factory.h"
 #include "studio/editing/graph_utils.h"
@@ -17,25 +18,6 @@
 #include <memory>
 
 namespace {
-
-krel::KrelCore* application()
-{
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    static int argc = 1;
-    static krel::KrelCore* core = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* made = new krel::KrelCore(argc, argv);
-        krel::NodeInformation plain([] { return new krel::Node("krel.fuzz.node", 0); });
-        plain.id = "krel.fuzz.node";
-        made->plugins()->registerPluginNode(plain);
-        krel::NodeInformation graph([] { return new krel::Graph("krel.fuzz.graph", 0); });
-        graph.id = "krel.fuzz.graph";
-        made->plugins()->registerPluginNode(graph);
-        return made;
-    }();
-    return core;
-}
 
 void check(krel::Graph& graph)
 {
@@ -61,7 +43,7 @@ void check(krel::Graph& graph)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    application();
+    krel::fuzz::application(krel::fuzz::registerNodeAndGraph);
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
     krel::Graph graph("krel.fuzz.graph", 0);
     {

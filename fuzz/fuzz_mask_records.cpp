@@ -2,9 +2,10 @@
 // readers (the first byte picks which), then runs the mask operations over
 // what was read and writes it back.
 
+#include "fuzz/fuzz_support.h"
 #include "kernel/graphic/graphic.h"
-#include "kernel/masks/component_mask.h"
 #include "kernel/graphic/graphic_mask.h"
+#include "kernel/masks/component_mask.h"
 
 #include <QByteArray>
 #include <QDataStream>
@@ -42,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data + 1), int(size - 1));
+    const QByteArray bytes = krel::fuzz::payloadAfterSelector(data, size);
     QDataStream in(bytes);
     QByteArray again;
     QDataStream out(&again, QIODevice::WriteOnly);

@@ -2,6 +2,7 @@
 // bytes, to the material fill reader; then compacts, places and writes back
 // what they produced.
 
+#include "fuzz/fuzz_support.h"
 #include "kernel/paint/material.h"
 
 #include <QByteArray>
@@ -20,16 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const krel::Material c = m.compacted();
         (void)c.fillData().defaultTransform(krel::bounds_d(0, 0, 10, 5));
         (void)m.memoryUsage();
-        QByteArray again;
-        {
-            QDataStream out(&again, QIODevice::WriteOnly);
-            out << m;
-        }
-        QDataStream back(again);
-        krel::Material copy;
-        back >> copy;
-        if (back.status() != QDataStream::Ok)
-            __builtin_trap();
+        krel::fuzz::requireReadsBack(m);
     }
     {
         QDataStream in(bytes);

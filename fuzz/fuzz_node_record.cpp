@@ -4,6 +4,7 @@
 // records nest. Whatever is read must write and read back, go into a graph,
 // be restored and be deleted without trouble.
 
+#include "fuzz/fuzz_application.h"
 #include "studio/core/krel_core.h"
 #include "studio/core/plugin_factory.h"
 #include "studio/graph/graph.h"
@@ -17,31 +18,12 @@
 
 namespace {
 
-krel::KrelCore* application()
-{
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    static int argc = 1;
-    static krel::KrelCore* core = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* made = new krel::KrelCore(argc, argv);
-        krel::NodeInformation plain([] { return new krel::Node("krel.fuzz.node", 0); });
-        plain.id = "krel.fuzz.node";
-        made->plugins()->registerPluginNode(plain);
-        krel::NodeInformation graph([] { return new krel::Graph("krel.fuzz.graph", 0); });
-        graph.id = "krel.fuzz.graph";
-        made->plugins()->registerPluginNode(graph);
-        return made;
-    }();
-    return core;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    application();
+    krel::fuzz::application(krel::fuzz::registerNodeAndGraph);
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
     QDataStream in(bytes);
     krel::Graph holder("krel.fuzz.graph", 0);

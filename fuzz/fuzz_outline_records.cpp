@@ -2,6 +2,7 @@
 // first byte picks which), then puts what was read into a small graphic and
 // runs the edits and measures over it, and writes it back.
 
+#include "fuzz/fuzz_support.h"
 #include "kernel/graphic/graphic.h"
 
 #include <QByteArray>
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data + 1), int(size - 1));
+    const QByteArray bytes = krel::fuzz::payloadAfterSelector(data, size);
     QDataStream in(bytes);
     Graphic g;
     for (int i = 0; i < 4; ++i)

@@ -3,6 +3,7 @@
 // or the falloff curve, the rest is the record. Whatever reads cleanly is
 // written, read back and compared, and the curve is evaluated.
 
+#include "fuzz/fuzz_support.h"
 #include "studio/graph/multi_option_selection.h"
 #include "studio/parameters/falloff_curve.h"
 
@@ -36,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 1)
         return 0;
-    const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data + 1), int(size - 1));
+    const QByteArray bytes = krel::fuzz::payloadAfterSelector(data, size);
     QDataStream in(bytes);
     if (data[0] & 1) {
         krel::FalloffCurve curve;

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the pattern record reader, then tints, rebuilds
 // and writes back whatever it produced.
 
+#include "fuzz/fuzz_support.h"
 #include "kernel/paint/pattern.h"
 
 #include <QByteArray>
@@ -26,15 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     tinted.rebuildTransform();
     (void)tinted.memoryUsage();
 
-    QByteArray again;
-    {
-        QDataStream out(&again, QIODevice::WriteOnly);
-        out << p;
-    }
-    QDataStream back(again);
-    krel::Pattern copy;
-    back >> copy;
-    if (back.status() != QDataStream::Ok)
-        __builtin_trap();
+    krel::fuzz::requireReadsBack(p);
     return 0;
 }

@@ -3,6 +3,7 @@
 // One kind is registered ("krel.fuzz.number", reading a number and a text);
 // every other id must come back as null with the stream marked bad.
 
+#include "fuzz/fuzz_application.h"
 #include "studio/core/krel_core.h"
 #include "studio/core/plugin_factory.h"
 #include "studio/core/project_plugin.h"
@@ -23,26 +24,14 @@ public:
     QString text;
 };
 
-krel::KrelCore* application()
-{
-    static char name[] = "fuzz";
-    static char* argv[] = {name, nullptr};
-    static int argc = 1;
-    static krel::KrelCore* core = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto* made = new krel::KrelCore(argc, argv);
-        made->plugins()->registerPluginProject("krel.fuzz.number", [] { return new NumberPlugin(); });
-        return made;
-    }();
-    return core;
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    application();
+    krel::fuzz::application([](krel::KrelCore& core) {
+        core.plugins()->registerPluginProject("krel.fuzz.number", [] { return new NumberPlugin(); });
+    });
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
     QDataStream in(bytes);
     quint32 count = 0;

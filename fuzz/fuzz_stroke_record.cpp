@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the stroke record reader, then writes and reads
 // back whatever it produced.
 
+#include "fuzz/fuzz_support.h"
 #include "kernel/paint/stroke.h"
 
 #include <QByteArray>
@@ -16,16 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     krel::Stroke stroke;
     in >> stroke;
 
-    QByteArray again;
-    {
-        QDataStream out(&again, QIODevice::WriteOnly);
-        out << stroke;
-    }
-    QDataStream back(again);
-    krel::Stroke copy;
-    back >> copy;
-    if (back.status() != QDataStream::Ok)
-        __builtin_trap();
+    krel::fuzz::requireReadsBack(stroke);
     (void)stroke.boundsOffset();
     return 0;
 }

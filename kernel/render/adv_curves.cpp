@@ -19,8 +19,8 @@ int stepCount(double len, double scale)
     const double v = len * 0.25 * scale + 0.5;
     if (!(v >= 4.0))
         return 4;
-    if (v > double(adv_curve4_inc::MaxSteps))
-        return adv_curve4_inc::MaxSteps;
+    if (v > double(adv_curve_inc_steps::MaxSteps))
+        return adv_curve_inc_steps::MaxSteps;
     return int(v);
 }
 
@@ -48,110 +48,30 @@ double folded(double a)
 
 // ---- incremental -------------------------------------------------------------
 
-void adv_curve3_inc::init(double x1, double y1, double x2, double y2, double x3, double y3)
+int adv_curve_inc_steps::start(double x1, double y1, double xEnd, double yEnd, double len)
 {
     m_startX = x1;
     m_startY = y1;
-    m_endX = x3;
-    m_endY = y3;
-    const double len = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1)) +
-                       std::sqrt((x3 - x2) * (x3 - x2) + (y3 - y2) * (y3 - y2));
+    m_endX = xEnd;
+    m_endY = yEnd;
     m_numSteps = stepCount(len, m_scale);
-    const double s = 1.0 / m_numSteps;
-    const double s2 = s * s;
-    const double tmpx = (x1 - x2 * 2.0 + x3) * s2;
-    const double tmpy = (y1 - y2 * 2.0 + y3) * s2;
-    m_savedFx = m_fx = x1;
-    m_savedFy = m_fy = y1;
-    m_savedDfx = m_dfx = tmpx + (x2 - x1) * (2.0 * s);
-    m_savedDfy = m_dfy = tmpy + (y2 - y1) * (2.0 * s);
-    m_ddfx = tmpx * 2.0;
-    m_ddfy = tmpy * 2.0;
+    return m_numSteps;
+}
+
+void adv_curve_inc_steps::start_differences()
+{
+    m_savedFx = m_fx;
+    m_savedFy = m_fy;
+    m_savedDfx = m_dfx;
+    m_savedDfy = m_dfy;
+    m_savedDdfx = m_ddfx;
+    m_savedDdfy = m_ddfy;
     m_step = m_numSteps;
     m_stepFraction = 1.0f / float(m_numSteps);
     m_t = 0.0f;
 }
 
-void adv_curve3_inc::rewind(unsigned)
-{
-    if (m_numSteps == 0) {
-        m_step = -1;
-        return;
-    }
-    m_step = m_numSteps;
-    m_fx = m_savedFx;
-    m_fy = m_savedFy;
-    m_dfx = m_savedDfx;
-    m_dfy = m_savedDfy;
-    m_t = 0.0f;
-}
-
-unsigned adv_curve3_inc::vertex(double* x, double* y, float* t)
-{
-    if (m_step < 0)
-        return agg::path_cmd_stop;
-    if (m_step == m_numSteps) {
-        *x = m_startX;
-        *y = m_startY;
-        *t = 0.0f;
-        m_t = 0.0f;
-        --m_step;
-        return agg::path_cmd_move_to;
-    }
-    if (m_step == 0) {
-        *x = m_endX;
-        *y = m_endY;
-        *t = 1.0f;
-        --m_step;
-        return agg::path_cmd_line_to;
-    }
-    m_fx += m_dfx;
-    m_fy += m_dfy;
-    m_dfx += m_ddfx;
-    m_dfy += m_ddfy;
-    m_t += m_stepFraction;
-    *x = m_fx;
-    *y = m_fy;
-    *t = m_t;
-    --m_step;
-    return agg::path_cmd_line_to;
-}
-
-void adv_curve4_inc::init(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4)
-{
-    m_startX = x1;
-    m_startY = y1;
-    m_endX = x4;
-    m_endY = y4;
-    const double len = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1)) +
-                       std::sqrt((x3 - x2) * (x3 - x2) + (y3 - y2) * (y3 - y2)) +
-                       std::sqrt((x4 - x3) * (x4 - x3) + (y4 - y3) * (y4 - y3));
-    m_numSteps = stepCount(len, m_scale);
-    const double s = 1.0 / m_numSteps;
-    const double s2 = s * s;
-    const double s3 = s2 * s;
-    const double pre1 = 3.0 * s;
-    const double pre2 = 3.0 * s2;
-    const double pre4 = 6.0 * s2;
-    const double pre5 = 6.0 * s3;
-    const double tmp1x = x1 - x2 * 2.0 + x3;
-    const double tmp1y = y1 - y2 * 2.0 + y3;
-    const double tmp2x = (x2 - x3) * 3.0 - x1 + x4;
-    const double tmp2y = (y2 - y3) * 3.0 - y1 + y4;
-    m_savedFx = m_fx = x1;
-    m_savedFy = m_fy = y1;
-    m_savedDfx = m_dfx = (x2 - x1) * pre1 + tmp1x * pre2 + tmp2x * s3;
-    m_savedDfy = m_dfy = (y2 - y1) * pre1 + tmp1y * pre2 + tmp2y * s3;
-    m_savedDdfx = m_ddfx = tmp1x * pre4 + tmp2x * pre5;
-    m_savedDdfy = m_ddfy = tmp1y * pre4 + tmp2y * pre5;
-    m_dddfx = tmp2x * pre5;
-    m_dddfy = tmp2y * pre5;
-    m_step = m_numSteps;
-    m_stepFraction = 1.0f / float(m_numSteps);
-    m_t = 0.0f;
-}
-
-void adv_curve4_inc::rewind(unsigned)
+void adv_curve_inc_steps::rewind(unsigned)
 {
     if (m_numSteps == 0) {
         m_step = -1;
@@ -167,7 +87,7 @@ void adv_curve4_inc::rewind(unsigned)
     m_t = 0.0f;
 }
 
-unsigned adv_curve4_inc::vertex(double* x, double* y, float* t)
+unsigned adv_curve_inc_steps::vertex(double* x, double* y, float* t)
 {
     if (m_step < 0)
         return agg::path_cmd_stop;
@@ -190,14 +110,63 @@ unsigned adv_curve4_inc::vertex(double* x, double* y, float* t)
     m_fy += m_dfy;
     m_dfx += m_ddfx;
     m_dfy += m_ddfy;
-    m_ddfx += m_dddfx;
-    m_ddfy += m_dddfy;
+    // A quadratic's second difference is constant; only a cubic steps it.
+    if (m_cubic) {
+        m_ddfx += m_dddfx;
+        m_ddfy += m_dddfy;
+    }
     m_t += m_stepFraction;
     *x = m_fx;
     *y = m_fy;
     *t = m_t;
     --m_step;
     return agg::path_cmd_line_to;
+}
+
+void adv_curve3_inc::init(double x1, double y1, double x2, double y2, double x3, double y3)
+{
+    const double len = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1)) +
+                       std::sqrt((x3 - x2) * (x3 - x2) + (y3 - y2) * (y3 - y2));
+    const double s = 1.0 / start(x1, y1, x3, y3, len);
+    const double s2 = s * s;
+    const double tmpx = (x1 - x2 * 2.0 + x3) * s2;
+    const double tmpy = (y1 - y2 * 2.0 + y3) * s2;
+    m_cubic = false;
+    m_fx = x1;
+    m_fy = y1;
+    m_dfx = tmpx + (x2 - x1) * (2.0 * s);
+    m_dfy = tmpy + (y2 - y1) * (2.0 * s);
+    m_ddfx = tmpx * 2.0;
+    m_ddfy = tmpy * 2.0;
+    start_differences();
+}
+
+void adv_curve4_inc::init(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4)
+{
+    const double len = std::sqrt((x2 - x1) * (x2 - x1) + (y2 - y1) * (y2 - y1)) +
+                       std::sqrt((x3 - x2) * (x3 - x2) + (y3 - y2) * (y3 - y2)) +
+                       std::sqrt((x4 - x3) * (x4 - x3) + (y4 - y3) * (y4 - y3));
+    const double s = 1.0 / start(x1, y1, x4, y4, len);
+    const double s2 = s * s;
+    const double s3 = s2 * s;
+    const double pre1 = 3.0 * s;
+    const double pre2 = 3.0 * s2;
+    const double pre4 = 6.0 * s2;
+    const double pre5 = 6.0 * s3;
+    const double tmp1x = x1 - x2 * 2.0 + x3;
+    const double tmp1y = y1 - y2 * 2.0 + y3;
+    const double tmp2x = (x2 - x3) * 3.0 - x1 + x4;
+    const double tmp2y = (y2 - y3) * 3.0 - y1 + y4;
+    m_cubic = true;
+    m_fx = x1;
+    m_fy = y1;
+    m_dfx = (x2 - x1) * pre1 + tmp1x * pre2 + tmp2x * s3;
+    m_dfy = (y2 - y1) * pre1 + tmp1y * pre2 + tmp2y * s3;
+    m_ddfx = tmp1x * pre4 + tmp2x * pre5;
+    m_ddfy = tmp1y * pre4 + tmp2y * pre5;
+    m_dddfx = tmp2x * pre5;
+    m_dddfy = tmp2y * pre5;
+    start_differences();
 }
 
 // ---- subdivision -------------------------------------------------------------

@@ -14,75 +14,36 @@
 
 namespace krel {
 
-class adv_curve3_inc {
+// The forward-difference stepping the two incremental flatteners share:
+// the curve's ends, its step count, and the first, second and (for a cubic)
+// third differences of its coordinates, with the values `rewind` restores.
+class adv_curve_inc_steps {
 public:
     // Upper bound on the steps of one curve.
     static constexpr int MaxSteps = 1 << 20;
 
-    adv_curve3_inc() = default;
-
     void reset()
     {
         m_numSteps = 0;
         m_step = -1;
     }
-    void init(double x1, double y1, double x2, double y2, double x3, double y3);
     void approximation_scale(double s) { m_scale = s; }
     double approximation_scale() const { return m_scale; }
 
     void rewind(unsigned pathId);
     unsigned vertex(double* x, double* y, float* t);
 
-private:
-    int m_numSteps = 0;
-    int m_step = 0;
-    float m_stepFraction = 0.0f;
-    float m_t = 0.0f;
-    double m_scale = 1.0;
-    double m_startX = 0.0;
-    double m_startY = 0.0;
-    double m_endX = 0.0;
-    double m_endY = 0.0;
-    double m_fx = 0.0;
-    double m_fy = 0.0;
-    double m_dfx = 0.0;
-    double m_dfy = 0.0;
-    double m_ddfx = 0.0;
-    double m_ddfy = 0.0;
-    double m_savedFx = 0.0;
-    double m_savedFy = 0.0;
-    double m_savedDfx = 0.0;
-    double m_savedDfy = 0.0;
-};
+protected:
+    adv_curve_inc_steps() = default;
 
-class adv_curve4_inc {
-public:
-    static constexpr int MaxSteps = 1 << 20;
+    // Sets the ends and the step count for a control polygon of length
+    // `len`; returns the step count. The caller then sets the differences
+    // and calls `start_differences`.
+    int start(double x1, double y1, double xEnd, double yEnd, double len);
+    // Saves the differences for `rewind` and starts at the first vertex.
+    void start_differences();
 
-    adv_curve4_inc() = default;
-
-    void reset()
-    {
-        m_numSteps = 0;
-        m_step = -1;
-    }
-    void init(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);
-    void approximation_scale(double s) { m_scale = s; }
-    double approximation_scale() const { return m_scale; }
-
-    void rewind(unsigned pathId);
-    unsigned vertex(double* x, double* y, float* t);
-
-private:
-    int m_numSteps = 0;
-    int m_step = 0;
-    float m_stepFraction = 0.0f;
-    float m_t = 0.0f;
-    double m_scale = 1.0;
-    double m_startX = 0.0;
-    double m_startY = 0.0;
-    double m_endX = 0.0;
-    double m_endY = 0.0;
+    bool m_cubic = false;
     double m_fx = 0.0;
     double m_fy = 0.0;
     double m_dfx = 0.0;
@@ -91,12 +52,35 @@ private:
     double m_ddfy = 0.0;
     double m_dddfx = 0.0;
     double m_dddfy = 0.0;
+
+private:
+    int m_numSteps = 0;
+    int m_step = 0;
+    float m_stepFraction = 0.0f;
+    float m_t = 0.0f;
+    double m_scale = 1.0;
+    double m_startX = 0.0;
+    double m_startY = 0.0;
+    double m_endX = 0.0;
+    double m_endY = 0.0;
     double m_savedFx = 0.0;
     double m_savedFy = 0.0;
     double m_savedDfx = 0.0;
     double m_savedDfy = 0.0;
     double m_savedDdfx = 0.0;
     double m_savedDdfy = 0.0;
+};
+
+class adv_curve3_inc : public adv_curve_inc_steps {
+public:
+    adv_curve3_inc() = default;
+    void init(double x1, double y1, double x2, double y2, double x3, double y3);
+};
+
+class adv_curve4_inc : public adv_curve_inc_steps {
+public:
+    adv_curve4_inc() = default;
+    void init(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4);
 };
 
 class adv_curve3_div {
