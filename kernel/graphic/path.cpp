@@ -1,5 +1,6 @@
 #include "kernel/graphic/path.h"
 
+#include "kernel/geometry/kernel_logging.h"
 #include "kernel/geometry/stream_utils.h"
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/segment.h"
@@ -217,22 +218,22 @@ bool Path::addSegment(const Segment& s)
 void Path::splitSegment(std::uint32_t a, std::uint32_t b, std::vector<Path>& paths)
 {
     Q_UNUSED(paths);
-    qDebug("Split seg");
+    qCDebug(lcGraphic, "Split seg");
     const Segment* s = segmentAt(b);
     for (std::size_t i = 0; i < segments.size(); ++i) {
         if (segments[i].segment != a)
             continue;
-        qDebug("Found index");
+        qCDebug(lcGraphic, "Found index");
         if (!s)
             continue;
         char which = 0;
         const int n = insertVisit(i, *s, &which);
         if (n > 0) {
             switch (which) {
-            case 'a': qDebug("Split a"); break;
-            case 'b': qDebug("Split b"); break;
-            case 'c': qDebug("Split c"); break;
-            default: qDebug("Split d"); break;
+            case 'a': qCDebug(lcGraphic, "Split a"); break;
+            case 'b': qCDebug(lcGraphic, "Split b"); break;
+            case 'c': qCDebug(lcGraphic, "Split c"); break;
+            default: qCDebug(lcGraphic, "Split d"); break;
             }
             i += std::size_t(n);
         }

@@ -1,5 +1,6 @@
 #include "kernel/raster/raster.h"
 
+#include "kernel/geometry/kernel_logging.h"
 #include "kernel/raster/premultiply.h"
 #include "kernel/raster/strips.h"
 
@@ -537,7 +538,7 @@ void Raster::copyPixelsFrom(Raster* source, const bounds_i& region)
     if (m_format != RGBA8 && m_format != RGBA16 && m_format != Gray8 && m_format != Gray16)
         return;
     if (m_format == RGBA16)
-        qDebug() << "copy 16";
+        qCDebug(lcRaster) << "copy 16";
     if (!m_data || !source->m_data || m_pitch == 0 || m_pitch != source->m_pitch)
         return;
 

@@ -1,5 +1,6 @@
 #include "kernel/render/path_converter.h"
 
+#include "kernel/geometry/kernel_logging.h"
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphic_builder.h"
 #include "kernel/graphic/path.h"
@@ -197,7 +198,7 @@ void PathConverter::pathToAdv(const Path& path, AdvPath& out)
         if (const Segment* segment = referencedSegment(path, entry))
             segmentToAdvOpen(*segment, out);
     }
-    qDebug("Path to adv");
+    qCDebug(lcRender, "Path to adv");
     closeAdv(out);
 }
 

@@ -1,5 +1,6 @@
 #include "kernel/voronoi/voronoi_builder.h"
 
+#include "kernel/geometry/kernel_logging.h"
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphic_builder.h"
 #include "kernel/graphic/graphics_utilities.h"
@@ -48,7 +49,7 @@ Graphic* VoronoiBuilder::generate(Graphic* graphic)
     if (!graphic)
         graphic = new Graphic();
     if (boundary.size() < 3) {
-        qWarning("Boundary Virudi is not valid.");
+        qCWarning(lcVoronoi, "Boundary Virudi is not valid.");
         return graphic;
     }
 
