@@ -18,6 +18,7 @@
 #include <agg_clip_liang_barsky.h>
 #include <agg_dda_line.h>
 #include <agg_line_aa_basics.h>
+#include <agg_math.h>
 #include <agg_pattern_filters_rgba.h>
 #include <agg_rendering_buffer.h>
 
