@@ -1,8 +1,8 @@
 #include "kernel/editing/graphic_extruder.h"
 
 #include "kernel/graphic/graphic.h"
-#include "kernel/graphic/path_iterators.h"
 #include "kernel/graphic/mask_component_graphic_iterator.h"
+#include "kernel/graphic/path_iterators.h"
 
 #include <QUuid>
 

@@ -1,7 +1,7 @@
 #include "kernel/paint/gradient.h"
 
-#include "kernel/geometry/stream_utils.h"
 #include "kernel/geometry/component.h"
+#include "kernel/geometry/stream_utils.h"
 
 #include <algorithm>
 #include <cmath>

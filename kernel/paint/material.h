@@ -5,10 +5,10 @@
 
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/trans_affine.h"
-#include "kernel/raster/color.h"
 #include "kernel/paint/gradient.h"
 #include "kernel/paint/pattern.h"
 #include "kernel/paint/stroke.h"
+#include "kernel/raster/color.h"
 
 #include <QDataStream>
 #include <QMetaType>

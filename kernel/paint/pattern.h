@@ -6,8 +6,8 @@
 
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/trans_affine.h"
-#include "kernel/raster/color.h"
 #include "kernel/paint/gradient.h"
+#include "kernel/raster/color.h"
 #include "kernel/raster/raster.h"
 
 #include <QDataStream>

@@ -7,10 +7,10 @@
 // streams without knowing the value type; `Variable<T, VT>` holds values of
 // one type. The graphic sizes a variable by its component's element count.
 
+#include "kernel/geometry/component.h"
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/stream_utils.h"
 #include "kernel/geometry/trans_affine.h"
-#include "kernel/geometry/component.h"
 #include "kernel/raster/color.h"
 
 #include <QDataStream>

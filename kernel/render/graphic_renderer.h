@@ -20,11 +20,11 @@
 
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/trans_affine.h"
+#include "kernel/geometry/vertex_path.h"
 #include "kernel/paint/material.h"
 #include "kernel/raster/pixel_format.h"
 #include "kernel/raster/raster.h"
 #include "kernel/render/render_types.h"
-#include "kernel/geometry/vertex_path.h"
 
 namespace krel {
 

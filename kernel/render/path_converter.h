@@ -10,8 +10,8 @@
 // do not exist, and empty segments, contribute nothing.
 
 #include "kernel/geometry/trans_affine.h"
-#include "kernel/render/adv_path.h"
 #include "kernel/geometry/vertex_path.h"
+#include "kernel/render/adv_path.h"
 
 #include <QPainterPath>
 

@@ -6,10 +6,10 @@
 // arithmetic. Every target holds four channels per pixel in memory order
 // blue, green, red, alpha.
 
+#include "kernel/geometry/vertex_path.h"
 #include "kernel/raster/blenders.h"
 #include "kernel/raster/raster.h"
 #include "kernel/render/scanline_rasterizer.h"
-#include "kernel/geometry/vertex_path.h"
 
 #include <agg_color_rgba.h>
 #include <agg_pixfmt_rgba.h>

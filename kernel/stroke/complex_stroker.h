@@ -10,13 +10,13 @@
 // variables were loaded must outlive the strokes made with them. Stroking
 // only reads the graphic: it never creates a variable on it.
 
+#include "kernel/geometry/component.h"
 #include "kernel/geometry/fb_bezier_curve.h"
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/trans_affine.h"
-#include "kernel/geometry/component.h"
+#include "kernel/geometry/vertex_path.h"
 #include "kernel/paint/stroke.h"
 #include "kernel/paint/variable.h"
-#include "kernel/geometry/vertex_path.h"
 
 #include <cstdint>
 #include <vector>

@@ -11,8 +11,8 @@
 
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/trans_affine.h"
-#include "kernel/paint/stroke.h"
 #include "kernel/geometry/vertex_path.h"
+#include "kernel/paint/stroke.h"
 
 #include <cstdint>
 #include <vector>

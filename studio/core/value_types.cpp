@@ -2,8 +2,8 @@
 
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/trans_affine.h"
-#include "kernel/masks/component_mask.h"
 #include "kernel/graphic/graphic_mask.h"
+#include "kernel/masks/component_mask.h"
 #include "kernel/paint/gradient.h"
 #include "kernel/paint/material.h"
 #include "kernel/paint/pattern.h"
