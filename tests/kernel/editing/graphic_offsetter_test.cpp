@@ -1,6 +1,7 @@
 #include "kernel/editing/graphic_offsetter.h"
 #include "kernel/geometry/bezier.h"
 #include "kernel/graphic/graphic.h"
+#include "kernel/graphic/span_curves.h"
 
 #include "graphic_fixtures.h"
 
@@ -146,7 +147,7 @@ TEST(GraphicOffsetter, UnselectedSpansKeepTheirData)
 TEST(GraphicOffsetter, FixedSubdivisionCutsByRepeatedAddition)
 {
     Graphic g = curveThenLines();
-    const arcwise::Bezier original(g.segments[0].spans[0]);
+    const arcwise::Bezier original = bezierFromSpan(g.segments[0].spans[0]);
     GraphicOffsetter o(g);
     o.setMask(selection(SpanComponent, g, {{0, 0}, {2, 2}}));
     o.setSubdivideMode(GraphicOffsetter::FixedSubdivision);
