@@ -1,12 +1,14 @@
 #pragma once
 // A blending mode is a QPainter composition mode number; layers store it and
 // it reaches the painter unchanged. 24 and above are Qt's raster operations.
+// Unscoped on purpose: the compositing functions take the mode as the number
+// the painter gets; code that compares a mode names it (BlendingModes::Source).
 
 #include <QtGlobal>
 
 namespace krel {
 
-enum class BlendingModes : qint32 {
+enum BlendingModes : qint32 {
     SourceOver = 0,
     DestinationOver = 1,
     Clear = 2,
