@@ -5,7 +5,7 @@
 #include "studio/core/auto_updater.h"
 #include "studio/core/krel_core.h"
 #include "studio/document/selection_manager.h"
-#include "studio/editing/resource_manager.h"
+#include "studio/core/resource_manager.h"
 #include "studio/tools/tool_manager.h"
 
 #include <QFontDatabase>

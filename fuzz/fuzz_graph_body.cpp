@@ -5,8 +5,8 @@
 
 #include "fuzz/fuzz_application.h"
 #include "studio/core/krel_core.h"
-#include "studio/core/plugin_factory.h"
-#include "studio/editing/graph_utils.h"
+#include "studio/plugins/plugin_factory.h"
+#include "studio/graph/graph_utils.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"

@@ -6,7 +6,7 @@
 
 #include "fuzz/fuzz_application.h"
 #include "studio/core/krel_core.h"
-#include "studio/core/plugin_factory.h"
+#include "studio/plugins/plugin_factory.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
 

@@ -3,8 +3,8 @@
 // exercised through a node.
 
 #include "studio/graph/node.h"
-#include "studio/graph/parameter.h"
-#include "studio/graph/track.h"
+#include "studio/parameters/parameter.h"
+#include "studio/parameters/track.h"
 
 #include <QByteArray>
 #include <QDataStream>

@@ -4,7 +4,7 @@
 // written, read back and compared, and the curve is evaluated.
 
 #include "fuzz/fuzz_support.h"
-#include "studio/graph/multi_option_selection.h"
+#include "studio/parameters/multi_option_selection.h"
 #include "studio/parameters/falloff_curve.h"
 
 #include <QByteArray>

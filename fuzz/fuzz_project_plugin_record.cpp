@@ -5,8 +5,8 @@
 
 #include "fuzz/fuzz_application.h"
 #include "studio/core/krel_core.h"
-#include "studio/core/plugin_factory.h"
-#include "studio/core/project_plugin.h"
+#include "studio/plugins/plugin_factory.h"
+#include "studio/plugins/project_plugin.h"
 
 #include <QDataStream>
 

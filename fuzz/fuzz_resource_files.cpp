@@ -6,7 +6,7 @@
 #include "studio/core/localization.h"
 #include "studio/core/settings.h"
 #include "studio/core/version_header.h"
-#include "studio/editing/resource_manager.h"
+#include "studio/core/resource_manager.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -2,10 +2,10 @@
 // each parameter with a keyframe track of three keys, as a graph body holds
 // them. Throughput in bytes of record per second.
 
-#include "studio/core/plugin_factory.h"
-#include "studio/graph/double_parameter.h"
+#include "studio/plugins/plugin_factory.h"
+#include "studio/parameters/double_parameter.h"
 #include "studio/graph/node.h"
-#include "studio/graph/track.h"
+#include "studio/parameters/track.h"
 
 #include <benchmark/benchmark.h>
 

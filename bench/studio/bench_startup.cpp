@@ -10,7 +10,7 @@
 // starts.
 
 #include "studio/core/krel_core.h"
-#include "studio/editing/resource_manager.h"
+#include "studio/core/resource_manager.h"
 #include "studio/gui/gui_manager.h"
 #include "tests/support/child_process.h"
 

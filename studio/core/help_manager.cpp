@@ -1,10 +1,10 @@
 #include "studio/core/help_manager.h"
 
 #include "studio/core/core.h"
-#include "studio/core/iplugin.h"
+#include "studio/plugins/iplugin.h"
 #include "studio/core/krel_core.h"
 #include "studio/core/localization.h"
-#include "studio/core/plugin_factory.h"
+#include "studio/plugins/plugin_factory.h"
 
 #include <QCoreApplication>
 #include <QDebug>

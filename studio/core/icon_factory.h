@@ -2,7 +2,7 @@
 // Icon images by dotted id, from the icon tables of the program and its
 // plug-ins; images are read from disk on every request.
 
-#include "studio/editing/resource_manager.h"
+#include "studio/core/resource_manager.h"
 
 #include <QByteArray>
 #include <QColor>

@@ -5,8 +5,8 @@
 
 #include "kernel/paint/material.h"
 #include "studio/core/message.h"
-#include "studio/editing/resource_manager.h"
-#include "studio/graph/graph_address.h"
+#include "studio/core/resource_manager.h"
+#include "studio/parameters/graph_address.h"
 
 #include <QApplication>
 #include <QDir>

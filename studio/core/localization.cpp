@@ -2,7 +2,7 @@
 
 #include "studio/core/icon_factory.h"
 #include "studio/core/krel_core.h"
-#include "studio/editing/command.h"
+#include "studio/commands/command.h"
 
 #include <QAction>
 #include <QDebug>

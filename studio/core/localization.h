@@ -3,7 +3,7 @@
 // dotted id, merged from the language files of the program and its
 // plug-ins.
 
-#include "studio/editing/resource_manager.h"
+#include "studio/core/resource_manager.h"
 
 #include <QByteArray>
 #include <QKeySequence>

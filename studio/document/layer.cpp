@@ -1,6 +1,6 @@
 #include "studio/document/layer.h"
 
-#include "studio/graph/event_code.h"
+#include "studio/parameters/event_code.h"
 
 namespace krel {
 

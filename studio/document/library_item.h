@@ -8,8 +8,8 @@
 //
 // Threading: GUI thread only.
 
-#include "studio/graph/event_dispatcher.h"
-#include "studio/graph/graph_address.h"
+#include "studio/parameters/event_dispatcher.h"
+#include "studio/parameters/graph_address.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "studio/evaluation/cache_controller.h"
 
-#include "studio/core/graph_session_manager.h"
+#include "studio/document/graph_session_manager.h"
 #include "studio/core/krel_core.h"
 #include "studio/document/project.h"
 

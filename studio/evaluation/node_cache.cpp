@@ -2,7 +2,7 @@
 
 #include "studio/core/krel_core.h"
 #include "studio/evaluation/graph_cache.h"
-#include "studio/graph/event_code.h"
+#include "studio/parameters/event_code.h"
 #include "studio/graph/node.h"
 
 namespace krel {

@@ -12,7 +12,7 @@
 // Threading: a cache belongs to the GUI thread; during a pass the one
 // evaluation job that holds it reads and writes its values and data.
 
-#include "studio/graph/event_dispatcher.h"
+#include "studio/parameters/event_dispatcher.h"
 #include "studio/parameters/abstract_parameter_model.h"
 
 #include <QHash>

@@ -2,12 +2,12 @@
 
 #include "kernel/geometry/stream_utils.h"
 #include "studio/core/core.h"
-#include "studio/core/plugin_factory.h"
-#include "studio/editing/graph_sorter.h"
-#include "studio/editing/graph_utils.h"
-#include "studio/editing/undo_stack.h"
+#include "studio/plugins/plugin_factory.h"
+#include "studio/graph/graph_sorter.h"
+#include "studio/graph/graph_utils.h"
+#include "studio/commands/undo_stack.h"
 #include "studio/evaluation/graph_cache.h"
-#include "studio/graph/event_code.h"
+#include "studio/parameters/event_code.h"
 #include "studio/graph/port.h"
 
 #include <QApplication>

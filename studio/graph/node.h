@@ -9,9 +9,9 @@
 
 #include "kernel/raster/color.h"
 #include "studio/core/memory.h"
-#include "studio/graph/event_dispatcher.h"
-#include "studio/graph/graph_address.h"
-#include "studio/graph/parameter.h"
+#include "studio/parameters/event_dispatcher.h"
+#include "studio/parameters/graph_address.h"
+#include "studio/parameters/parameter.h"
 #include "studio/graph/port.h"
 #include "studio/parameters/abstract_parameter_model.h"
 

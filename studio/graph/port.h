@@ -11,7 +11,7 @@
 // type and links from worker threads.
 
 #include "kernel/raster/color.h"
-#include "studio/graph/data_type.h"
+#include "studio/parameters/data_type.h"
 
 #include <QByteArray>
 #include <QDataStream>

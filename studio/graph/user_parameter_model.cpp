@@ -1,8 +1,8 @@
 #include "studio/graph/user_parameter_model.h"
 
-#include "studio/graph/event_code.h"
+#include "studio/parameters/event_code.h"
 #include "studio/graph/node.h"
-#include "studio/graph/parameter.h"
+#include "studio/parameters/parameter.h"
 #include "studio/parameters/parameter_factory.h"
 
 namespace krel {

@@ -5,7 +5,7 @@
 //
 // Threading: GUI thread only.
 
-#include "studio/graph/event_dispatcher.h"
+#include "studio/parameters/event_dispatcher.h"
 
 #include <QAbstractItemModel>
 

@@ -3,7 +3,7 @@
 #include "studio/core/core.h"
 #include "studio/core/icon_factory.h"
 #include "studio/core/krel_core.h"
-#include "studio/core/node_information.h"
+#include "studio/plugins/node_information.h"
 
 #include <QAction>
 

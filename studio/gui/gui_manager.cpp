@@ -2,7 +2,7 @@
 
 #include "studio/core/core.h"
 #include "studio/core/krel_core.h"
-#include "studio/core/plugin_factory.h"
+#include "studio/plugins/plugin_factory.h"
 #include "studio/core/settings.h"
 #include "studio/document/project.h"
 #include "studio/gui/dialog_pop_over.h"

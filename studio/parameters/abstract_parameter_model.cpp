@@ -2,9 +2,9 @@
 
 #include "studio/core/krel_core.h"
 #include "studio/document/project.h"
-#include "studio/graph/double_parameter.h"
-#include "studio/graph/event_code.h"
-#include "studio/graph/integer_parameter.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/event_code.h"
+#include "studio/parameters/integer_parameter.h"
 #include "studio/parameters/unit_manager.h"
 
 namespace krel {

@@ -5,9 +5,9 @@
 //
 // Threading: GUI thread only, like the dispatcher it carries.
 
-#include "studio/graph/event_dispatcher.h"
-#include "studio/graph/graph_address.h"
-#include "studio/graph/parameter.h"
+#include "studio/parameters/event_dispatcher.h"
+#include "studio/parameters/graph_address.h"
+#include "studio/parameters/parameter.h"
 
 #include <QByteArray>
 #include <QHash>

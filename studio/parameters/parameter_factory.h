@@ -5,7 +5,7 @@
 //
 // Threading: filled on the GUI thread during start-up, only read afterwards.
 
-#include "studio/graph/data_type.h"
+#include "studio/parameters/data_type.h"
 
 #include <QByteArray>
 #include <QList>

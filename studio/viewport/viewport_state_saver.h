@@ -3,7 +3,7 @@
 // Scaffolding: the object exists under its id and stores nothing yet; the
 // state comes with the viewport.
 
-#include "studio/core/project_plugin.h"
+#include "studio/plugins/project_plugin.h"
 
 namespace krel {
 

@@ -5,7 +5,7 @@
 #include "log_capture.h"
 
 #include "studio/core/help_manager.h"
-#include "studio/core/iplugin.h"
+#include "studio/plugins/iplugin.h"
 
 #include <gtest/gtest.h>
 

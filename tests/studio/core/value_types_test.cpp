@@ -1,13 +1,13 @@
-#include "studio/core/value_types.h"
+#include "studio/plugins/value_types.h"
 
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/trans_affine.h"
 #include "kernel/graphic/graphic_mask.h"
 #include "kernel/masks/component_mask.h"
 #include "kernel/raster/color.h"
-#include "studio/graph/graph_address.h"
-#include "studio/graph/layer_transform.h"
-#include "studio/graph/multi_option_selection.h"
+#include "studio/parameters/graph_address.h"
+#include "studio/parameters/layer_transform.h"
+#include "studio/parameters/multi_option_selection.h"
 #include "studio/parameters/falloff_curve.h"
 #include "tests/support/test_support.h"
 

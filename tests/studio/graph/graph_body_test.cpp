@@ -1,6 +1,6 @@
 #include "studio/graph/graph.h"
 
-#include "studio/graph/event_code.h"
+#include "studio/parameters/event_code.h"
 #include "tests/studio/core/log_capture.h"
 #include "tests/studio/graph/graph_test_nodes.h"
 #include "tests/studio/graph/record_test_kinds.h"

@@ -1,7 +1,7 @@
 #include "studio/graph/graph.h"
 
-#include "studio/editing/graph_utils.h"
-#include "studio/graph/event_code.h"
+#include "studio/graph/graph_utils.h"
+#include "studio/parameters/event_code.h"
 #include "studio/graph/serialized_node.h"
 #include "studio/gui/dialog_pop_over.h"
 #include "tests/studio/core/log_capture.h"

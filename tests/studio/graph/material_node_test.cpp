@@ -1,15 +1,15 @@
-#include "studio/graph/material_node.h"
+#include "studio/nodes/material_node.h"
 
-#include "studio/core/plugin_factory.h"
+#include "studio/plugins/plugin_factory.h"
 #include "studio/evaluation/evaluation_context.h"
 #include "studio/evaluation/node_cache.h"
-#include "studio/parameters/parameter_layout.h"
-#include "studio/parameters/parameter_view_group.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
 
-#include "studio/graph/bool_parameter.h"
-#include "studio/graph/double_parameter.h"
-#include "studio/graph/event_code.h"
-#include "studio/graph/option_parameter.h"
+#include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/event_code.h"
+#include "studio/parameters/option_parameter.h"
 #include "studio/graph/port.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "studio/evaluation/evaluation_context.h"
 #include "studio/evaluation/graph_cache.h"
 #include "studio/evaluation/node_cache.h"
-#include "studio/graph/double_parameter.h"
+#include "studio/parameters/double_parameter.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
-#include "studio/parameters/parameter_layout.h"
-#include "studio/parameters/parameter_view_group.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "studio/graph/node_data.h"
 
-#include "studio/graph/double_parameter.h"
+#include "studio/parameters/double_parameter.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
 

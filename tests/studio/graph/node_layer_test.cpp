@@ -1,5 +1,5 @@
 #include "studio/document/layer.h"
-#include "studio/graph/event_code.h"
+#include "studio/parameters/event_code.h"
 #include "studio/graph/node.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
-#include "studio/graph/bool_parameter.h"
-#include "studio/graph/double_parameter.h"
-#include "studio/graph/event_code.h"
+#include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/event_code.h"
 #include "studio/graph/graph.h"
-#include "studio/graph/graph_address_parameter.h"
+#include "studio/parameters/graph_address_parameter.h"
 #include "studio/graph/node.h"
-#include "studio/graph/option_parameter.h"
-#include "studio/graph/point_d_parameter.h"
-#include "studio/graph/track.h"
+#include "studio/parameters/option_parameter.h"
+#include "studio/parameters/point_d_parameter.h"
+#include "studio/parameters/track.h"
 
 #include <gtest/gtest.h>
 

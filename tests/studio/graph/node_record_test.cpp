@@ -1,12 +1,12 @@
 #include "studio/graph/node.h"
 
 #include "studio/core/krel_core.h"
-#include "studio/graph/bool_parameter.h"
-#include "studio/graph/double_parameter.h"
-#include "studio/graph/event_code.h"
+#include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/event_code.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/port.h"
-#include "studio/graph/track.h"
+#include "studio/parameters/track.h"
 #include "tests/studio/graph/record_test_kinds.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "studio/graph/node.h"
 
-#include "studio/graph/event_code.h"
+#include "studio/parameters/event_code.h"
 
 #include <gtest/gtest.h>
 

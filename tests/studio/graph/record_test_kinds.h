@@ -1,7 +1,7 @@
 #pragma once
 // Node kinds registered in the process-wide registry for record tests.
 
-#include "studio/core/plugin_factory.h"
+#include "studio/plugins/plugin_factory.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
 

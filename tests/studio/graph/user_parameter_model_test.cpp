@@ -1,7 +1,7 @@
 #include "studio/graph/user_parameter_model.h"
 
-#include "studio/graph/color_parameter.h"
-#include "studio/graph/double_parameter.h"
+#include "studio/parameters/color_parameter.h"
+#include "studio/parameters/double_parameter.h"
 #include "studio/graph/node.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "studio/parameters/abstract_parameter_model.h"
 
-#include "studio/graph/bool_parameter.h"
-#include "studio/graph/double_parameter.h"
-#include "studio/graph/event_code.h"
-#include "studio/graph/integer_parameter.h"
+#include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/event_code.h"
+#include "studio/parameters/integer_parameter.h"
 
 #include <gtest/gtest.h>
 

@@ -5,9 +5,9 @@
 // and answers as configured.
 
 #include "studio/core/core.h"
-#include "studio/core/iplugin.h"
+#include "studio/plugins/iplugin.h"
 #include "studio/core/krel_core.h"
-#include "studio/core/node_information.h"
+#include "studio/plugins/node_information.h"
 #include "studio/graph/node.h"
 
 #include <QDebug>

@@ -1,0 +1,45 @@
+#include "studio/graph/graph_utils.h"
+
+#include "studio/graph/node.h"
+#include "studio/graph/port.h"
+
+#include <QSet>
+#include <QVector>
+
+namespace krel {
+
+bool GraphUtils::checkForFinite(Node* source, Node* start)
+{
+    if (start == source)
+        return false;
+    if (!start)
+        return true;
+    // Every node is expanded once: a lattice of diamonds reaches the same
+    // nodes along exponentially many paths, and the answer only depends on
+    // which nodes are reachable.
+    QSet<Node*> seen{start};
+    QVector<Node*> todo{start};
+    while (!todo.isEmpty()) {
+        Node* node = todo.takeLast();
+        QVector<Port*> ports = node->dataPorts();
+        ports += node->parameterPorts();
+        for (const Port* port : qAsConst(ports)) {
+            if (port->isInput())
+                continue;
+            for (const Port* far : port->connections()) {
+                Node* next = far ? far->node() : nullptr;
+                if (!next)
+                    continue;
+                if (next == source)
+                    return false;
+                if (!seen.contains(next)) {
+                    seen.insert(next);
+                    todo.append(next);
+                }
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace krel

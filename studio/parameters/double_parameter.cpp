@@ -1,0 +1,125 @@
+#include "studio/parameters/double_parameter.h"
+
+#include "studio/parameters/abstract_parameter_model.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace krel {
+
+const QByteArray DoubleParameter::TypeName = QByteArrayLiteral("krel.core.parameter.double");
+
+DoubleParameter::DoubleParameter()
+    : NumericParameter(0u, QVariant(0.0), 0x82u, 1u, DataDecimal)
+{
+}
+
+DoubleParameter::DoubleParameter(DataType type, unsigned int channelCount, const QByteArray& customType)
+    : NumericParameter(0u, QVariant(), 2u, channelCount, type, customType)
+{
+    setValue(QVariant(0.0));
+}
+
+DoubleParameter::DoubleParameter(const unsigned int& id, const QVariant& value, unsigned int dirty,
+                                 unsigned int channelCount, DataType type, const QByteArray& customType)
+    : NumericParameter(id, value, dirty, channelCount, type, customType)
+{
+}
+
+DoubleParameter::~DoubleParameter() = default;
+
+DoubleParameter* DoubleParameter::createBounded(const unsigned int& id, const QVariant& value,
+                                                double minimum, double maximum, unsigned int dirty)
+{
+    auto* p = new DoubleParameter(id, value, dirty, 1, DataDecimal);
+    p->setMinimum(minimum);
+    p->setMaximum(maximum);
+    return p;
+}
+
+DoubleParameter* DoubleParameter::createBoundedMin(const unsigned int& id, const QVariant& value,
+                                                   double minimum, unsigned int dirty)
+{
+    auto* p = new DoubleParameter(id, value, dirty, 1, DataDecimal);
+    p->setMinimum(minimum);
+    return p;
+}
+
+DoubleParameter* DoubleParameter::createBoundedMax(const unsigned int& id, const QVariant& value,
+                                                   double maximum, unsigned int dirty)
+{
+    auto* p = new DoubleParameter(id, value, dirty, 1, DataDecimal);
+    p->setMaximum(maximum);
+    return p;
+}
+
+double DoubleParameter::clamp(double v) const
+{
+    return std::min(std::max(v, m_minimum), m_maximum);
+}
+
+bool DoubleParameter::setValue(const QVariant& value)
+{
+    QList<double> values = variantToValues(value);
+    for (double& v : values)
+        v = clamp(v);
+    return Parameter::setValue(valuesToVariant(values));
+}
+
+int DoubleParameter::channelKind() const
+{
+    return 2;
+}
+
+QVariant DoubleParameter::shiftValue(const QVariant& value, const point_d& delta, int part)
+{
+    Q_UNUSED(part)
+    double step;
+    if (m_minimum > Lowest && m_maximum < Highest && m_maximum - m_minimum < 10.0)
+        step = (m_maximum - m_minimum) / 400.0;
+    else
+        step = displayScale();
+    return QVariant(clamp(value.toDouble()) + step * delta.x);
+}
+
+QVariant DoubleParameter::processValue(const QVariant& value) const
+{
+    return QVariant(clamp(value.toDouble()));
+}
+
+double DoubleParameter::channelValue(unsigned int channel) const
+{
+    Q_UNUSED(channel)
+    return value().toDouble();
+}
+
+QVariant DoubleParameter::valuesToVariant(const QList<double>& values) const
+{
+    if (values.isEmpty())
+        return QVariant();
+    return QVariant(values.first());
+}
+
+QList<double> DoubleParameter::variantToValues(const QVariant& value) const
+{
+    return {value.toDouble()};
+}
+
+unsigned int DoubleParameter::memoryUsage() const
+{
+    return Parameter::memoryUsage() + 8 * channelCount() + 24;
+}
+
+unsigned int DoubleParameter::valueMemoryUsage(const QVariant& value) const
+{
+    Q_UNUSED(value)
+    return 24;
+}
+
+void DoubleParameter::setUnit(Unit unit)
+{
+    storeUnit(unit);
+    updateMetadata();
+}
+
+} // namespace krel

@@ -1,0 +1,87 @@
+#include "studio/parameters/event_dispatcher.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace krel {
+
+namespace {
+
+struct Entry
+{
+    IEventListener* listener;
+    bool removed;
+    QByteArray key;
+};
+
+} // namespace
+
+struct EventDispatcher::Impl
+{
+    std::vector<Entry> entries;
+    int depth = 0;
+    bool purgePending = false;
+
+    Entry* find(IEventListener* listener)
+    {
+        for (Entry& e : entries)
+            if (e.listener == listener)
+                return &e;
+        return nullptr;
+    }
+};
+
+EventDispatcher::EventDispatcher() : d(new Impl) {}
+
+EventDispatcher::~EventDispatcher() = default;
+
+void EventDispatcher::addListener(IEventListener* listener, const QByteArray& key)
+{
+    if (!listener)
+        return;
+    if (Entry* e = d->find(listener)) {
+        // Removed and added again inside one dispatch: it keeps its place.
+        e->removed = false;
+        return;
+    }
+    d->entries.push_back(Entry{listener, false, key});
+}
+
+void EventDispatcher::removeListener(IEventListener* listener)
+{
+    if (!listener)
+        return;
+    if (d->depth == 0) {
+        d->entries.erase(std::remove_if(d->entries.begin(), d->entries.end(),
+                                        [listener](const Entry& e) { return e.listener == listener; }),
+                         d->entries.end());
+        return;
+    }
+    if (Entry* e = d->find(listener)) {
+        e->removed = true;
+        d->purgePending = true;
+    }
+}
+
+void EventDispatcher::dispatch(int code, void* sender, void* a, void* b)
+{
+    if (d->depth >= MaximumDepth)
+        return;
+    ++d->depth;
+    // By index, re-reading the size each step: listeners may append entries
+    // (which then hear this event) and the vector may reallocate meanwhile.
+    for (std::size_t i = 0; i < d->entries.size(); ++i) {
+        const Entry& e = d->entries[i];
+        if (!e.removed)
+            e.listener->receiveEvent(code, sender, a, b);
+    }
+    if (d->purgePending && d->depth == 1) {
+        d->entries.erase(std::remove_if(d->entries.begin(), d->entries.end(),
+                                        [](const Entry& e) { return e.removed; }),
+                         d->entries.end());
+        d->purgePending = false;
+    }
+    --d->depth;
+}
+
+} // namespace krel

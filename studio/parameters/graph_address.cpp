@@ -1,0 +1,69 @@
+#include "studio/parameters/graph_address.h"
+
+#include "kernel/geometry/stream_utils.h"
+#include "studio/graph/node.h"
+
+namespace krel {
+
+GraphAddress::GraphAddress(const Node* node)
+{
+    if (node)
+        m_nodes.append(AddressNode{node->uniqueId(), NodeType});
+}
+
+GraphAddress::GraphAddress(const QUuid& id, AddressType type)
+{
+    m_nodes.append(AddressNode{id, type});
+}
+
+GraphAddress::AddressNode GraphAddress::parameterNode(unsigned int id)
+{
+    return AddressNode{QUuid(id, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), ParameterType};
+}
+
+void GraphAddress::append(const AddressNode& node)
+{
+    m_nodes.append(node);
+}
+
+void GraphAddress::append(const GraphAddress& address)
+{
+    m_nodes += address.m_nodes;
+}
+
+QByteArray GraphAddress::toByteArray() const
+{
+    QByteArray bytes;
+    for (const AddressNode& n : m_nodes) {
+        if (!bytes.isEmpty())
+            bytes += '.';
+        bytes += n.id.toByteArray();
+    }
+    return bytes;
+}
+
+QDataStream& operator<<(QDataStream& stream, const GraphAddress& address)
+{
+    stream << quint32(address.nodes().size());
+    for (const GraphAddress::AddressNode& n : address.nodes())
+        stream << n.id << qint32(n.type);
+    return stream;
+}
+
+QDataStream& operator>>(QDataStream& stream, GraphAddress& address)
+{
+    quint32 count = 0;
+    stream >> count;
+    QVector<GraphAddress::AddressNode> read;
+    readCountedEntries<GraphAddress::AddressNode>(stream, std::int64_t(count), read,
+                                                  [](QDataStream& in, GraphAddress::AddressNode& n) {
+                                                      qint32 type = 0;
+                                                      in >> n.id >> type;
+                                                      n.type = GraphAddress::AddressType(type);
+                                                  });
+    for (const GraphAddress::AddressNode& n : qAsConst(read))
+        address.append(n);
+    return stream;
+}
+
+} // namespace krel

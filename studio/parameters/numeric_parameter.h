@@ -1,0 +1,102 @@
+#pragma once
+// The shared part of the numeric kinds: one minimum and maximum for every
+// channel, a display unit, and their place in copies and records (minimum,
+// maximum, then the unit as qint32, after the base record). T is the
+// bounds' type as stored: double for decimals, qint32 for whole numbers.
+
+#include "studio/parameters/parameter.h"
+#include "studio/parameters/abstract_parameter_model.h"
+#include "studio/parameters/unit_manager.h"
+
+#include <QDataStream>
+
+#include <limits>
+
+namespace krel {
+
+template <typename T>
+class NumericParameter : public Parameter
+{
+public:
+    static constexpr T Lowest = std::numeric_limits<T>::lowest();
+    static constexpr T Highest = std::numeric_limits<T>::max();
+
+    T minimum() const { return m_minimum; }
+    T maximum() const { return m_maximum; }
+    // A bound set beyond the other drags the other along; the current value
+    // is then applied again (through the model when there is one).
+    void setMinimum(T minimum)
+    {
+        m_minimum = minimum;
+        if (m_maximum < minimum)
+            m_maximum = minimum;
+        reapplyValue();
+    }
+    void setMaximum(T maximum)
+    {
+        m_maximum = maximum;
+        if (m_minimum > maximum)
+            m_minimum = maximum;
+        reapplyValue();
+    }
+    void resetMinimum() { m_minimum = Lowest; }
+    void resetMaximum() { m_maximum = Highest; }
+    Unit unit() const { return m_unit; }
+
+    void copyFrom(Parameter& other) override
+    {
+        Parameter::copyFrom(other);
+        if (auto* o = dynamic_cast<NumericParameter<T>*>(&other)) {
+            m_minimum = o->m_minimum;
+            m_maximum = o->m_maximum;
+            m_unit = o->m_unit;
+        }
+    }
+
+    // Bounds and unit change only when the whole record was read.
+    void readFromStream(QDataStream& stream, const QVersionNumber& version) override
+    {
+        Parameter::readFromStream(stream, version);
+        T minimum = Lowest;
+        T maximum = Highest;
+        qint32 unit = 0;
+        stream >> minimum >> maximum >> unit;
+        if (stream.status() != QDataStream::Ok)
+            return;
+        m_minimum = minimum;
+        m_maximum = maximum;
+        m_unit = Unit(unit);
+    }
+
+    void writeToStream(QDataStream& stream) override
+    {
+        Parameter::writeToStream(stream);
+        stream << m_minimum << m_maximum << qint32(m_unit);
+    }
+
+protected:
+    template <typename... Args>
+    explicit NumericParameter(Args&&... args) : Parameter(std::forward<Args>(args)...)
+    {
+    }
+
+    void storeUnit(Unit unit) { m_unit = unit; }
+
+    // Applies the current value again after a change of bounds.
+    void reapplyValue()
+    {
+        const QVariant current = value();
+        if (AbstractParameterModel* m = model())
+            m->setParameterValue(id(), current);
+        else
+            setValue(current);
+    }
+
+    T m_minimum = Lowest;
+    T m_maximum = Highest;
+
+private:
+    Unit m_unit = NoUnit;
+};
+
+} // namespace krel

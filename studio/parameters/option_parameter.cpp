@@ -1,0 +1,100 @@
+#include "studio/parameters/option_parameter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace krel {
+
+const QByteArray OptionParameter::TypeName = QByteArrayLiteral("krel.core.parameter.option");
+
+OptionParameter::OptionParameter() : Parameter(0, QVariant(0), 0x82, 1, DataOption) {}
+
+OptionParameter::OptionParameter(DataType type, unsigned int channelCount)
+    : Parameter(0, QVariant(0), 0x82, channelCount, type)
+{
+}
+
+OptionParameter::OptionParameter(const unsigned int& id, const QStringList& options, int index,
+                                 unsigned int dirty, unsigned int channelCount, DataType type)
+    : Parameter(id, QVariant(index), dirty, channelCount, type), m_options(options)
+{
+}
+
+bool OptionParameter::setValue(const QVariant& value)
+{
+    bool ok = false;
+    int index = value.toInt(&ok);
+    if (!ok || index < 0)
+        index = 0;
+    else
+        index = std::min(index, m_options.size() - 1);
+    return Parameter::setValue(QVariant(index));
+}
+
+double OptionParameter::channelValue(unsigned int channel) const
+{
+    Q_UNUSED(channel)
+    return value().toDouble();
+}
+
+QVariant OptionParameter::valuesToVariant(const QList<double>& values) const
+{
+    if (values.isEmpty())
+        return QVariant();
+    return QVariant(values.first());
+}
+
+QList<double> OptionParameter::variantToValues(const QVariant& value) const
+{
+    return {std::round(value.toDouble())};
+}
+
+unsigned int OptionParameter::memoryUsage() const
+{
+    unsigned int labels = 0;
+    for (const QString& s : m_options)
+        labels += unsigned(s.size());
+    return Parameter::memoryUsage() + 8 + 2 * labels;
+}
+
+unsigned int OptionParameter::valueMemoryUsage(const QVariant& value) const
+{
+    Q_UNUSED(value)
+    return 20;
+}
+
+void OptionParameter::copyFrom(Parameter& other)
+{
+    Parameter::copyFrom(other);
+    if (auto* o = dynamic_cast<OptionParameter*>(&other))
+        m_options = o->m_options;
+}
+
+void OptionParameter::readFromStream(QDataStream& stream, const QVersionNumber& version)
+{
+    Parameter::readFromStream(stream, version);
+    // Read label by label: Qt's list reader reserves room for the stored
+    // count before it knows whether the data holds that many.
+    quint32 count = 0;
+    stream >> count;
+    QStringList options;
+    for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+        QString label;
+        stream >> label;
+        if (stream.status() == QDataStream::Ok)
+            options.append(label);
+    }
+    if (stream.status() != QDataStream::Ok)
+        return;
+    m_options = options;
+}
+
+void OptionParameter::writeToStream(QDataStream& stream)
+{
+    Parameter::writeToStream(stream);
+    stream << qint32(m_options.size());
+    for (const QString& s : m_options)
+        stream << s;
+}
+
+} // namespace krel

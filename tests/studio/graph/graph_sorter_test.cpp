@@ -1,0 +1,160 @@
+#include "studio/graph/graph_sorter.h"
+
+#include "studio/graph/graph_utils.h"
+#include "tests/studio/graph/graph_test_nodes.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace krel {
+namespace {
+
+using test::in;
+using test::out;
+
+// Nodes owned by the fixture, linked raw (no graph), as the walkers only
+// follow ports and links.
+class Walkers : public ::testing::Test
+{
+protected:
+    std::vector<std::unique_ptr<Node>> owned;
+
+    Node* node(const char* name)
+    {
+        owned.emplace_back(test::makeNode(name));
+        in(owned.back().get())->setAllowMultiple(true);
+        return owned.back().get();
+    }
+    static void link(Port* output, Port* input)
+    {
+        output->addConnection(input);
+        input->addConnection(output);
+    }
+    static void link(Node* a, Node* b) { link(out(a), in(b)); }
+};
+
+TEST_F(Walkers, SorterOrders)
+{
+    Node* a = node("A");
+    Node* b = node("B");
+    Node* c = node("C");
+    EXPECT_EQ(GraphSorter({a, b, c}).sorted, (QList<Node*>{a, b, c}));
+    EXPECT_TRUE(GraphSorter({}).sorted.isEmpty());
+    link(a, b);
+    EXPECT_EQ(GraphSorter({b, a}).sorted, (QList<Node*>{a, b}));
+    EXPECT_EQ(GraphSorter({b, a, b}).sorted, (QList<Node*>{a, b}));
+    EXPECT_EQ(GraphSorter({b, a}).pending, (QList<Node*>{a, b}));
+}
+
+TEST_F(Walkers, SorterKeepsInputOrderOfIndependentFeeds)
+{
+    Node* a = node("A");
+    Node* b = node("B");
+    Node* c = node("C");
+    link(a, c);
+    link(b, c);
+    EXPECT_EQ(GraphSorter({a, b, c}).sorted, (QList<Node*>{a, b, c}));
+}
+
+TEST_F(Walkers, SorterFollowsLinkOrder)
+{
+    Node* a = node("A");
+    Node* b = node("B");
+    Node* c = node("C");
+    link(c, a);
+    link(c, b);
+    EXPECT_EQ(GraphSorter({a, b, c}).sorted, (QList<Node*>{c, b, a}));
+}
+
+TEST_F(Walkers, SorterFollowsParameterPorts)
+{
+    Node* a = node("A");
+    Node* b = node("B");
+    auto* po = new Port(nullptr, DataDecimal, 3, "p", OutputDirection, Port::ParameterPort);
+    auto* pi = new Port(nullptr, DataDecimal, 3, "p", InputDirection, Port::ParameterPort);
+    a->addParameterPort(po);
+    b->addParameterPort(pi);
+    link(po, pi);
+    EXPECT_EQ(GraphSorter({b, a}).sorted, (QList<Node*>{a, b}));
+}
+
+TEST_F(Walkers, SorterEndsOnCyclesAndSkipsStrangers)
+{
+    Node* a = node("A");
+    Node* b = node("B");
+    Node* c = node("C");
+    Node* stranger = node("S");
+    link(a, b);
+    link(b, c);
+    link(c, a);
+    link(b, stranger);
+    const QList<Node*> sorted = GraphSorter({a, b, c}).sorted;
+    EXPECT_EQ(sorted.size(), 3);
+    EXPECT_FALSE(sorted.contains(stranger));
+}
+
+TEST_F(Walkers, SorterHandlesLongChains)
+{
+    QList<Node*> chain;
+    for (int i = 0; i < 20000; ++i) {
+        chain.append(node("n"));
+        if (i > 0)
+            link(chain.at(i - 1), chain.at(i));
+    }
+    QList<Node*> reversed;
+    for (Node* n : chain)
+        reversed.prepend(n);
+    EXPECT_EQ(GraphSorter(reversed).sorted, chain);
+}
+
+TEST_F(Walkers, CheckForFinite)
+{
+    Node* a = node("A");
+    Node* b = node("B");
+    Node* c = node("C");
+    link(a, b);
+    link(b, c);
+    EXPECT_FALSE(GraphUtils::checkForFinite(a, a));
+    EXPECT_TRUE(GraphUtils::checkForFinite(a, c));
+    EXPECT_FALSE(GraphUtils::checkForFinite(c, a));
+    EXPECT_FALSE(GraphUtils::checkForFinite(c, b));
+    Node* d = node("D");
+    EXPECT_TRUE(GraphUtils::checkForFinite(d, a));
+}
+
+TEST_F(Walkers, CheckForFiniteOnADiamondLattice)
+{
+    // Twenty diamonds in a row: 2^20 paths from the top to the bottom, each
+    // node reached once.
+    Node* top = node("top");
+    Node* joint = top;
+    for (int i = 0; i < 20; ++i) {
+        Node* left = node("l");
+        Node* right = node("r");
+        Node* next = node("j");
+        link(joint, left);
+        link(joint, right);
+        link(left, next);
+        link(right, next);
+        joint = next;
+    }
+    Node* outside = node("outside");
+    EXPECT_TRUE(GraphUtils::checkForFinite(outside, top));
+    EXPECT_FALSE(GraphUtils::checkForFinite(joint, top));
+    EXPECT_TRUE(GraphUtils::checkForFinite(top, joint));
+}
+
+TEST_F(Walkers, CheckForFiniteEndsOnCycles)
+{
+    Node* a = node("A");
+    Node* b = node("B");
+    Node* c = node("C");
+    link(a, b);
+    link(b, a);
+    EXPECT_TRUE(GraphUtils::checkForFinite(c, a));
+}
+
+} // namespace
+} // namespace krel
