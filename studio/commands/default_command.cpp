@@ -1,12 +1,14 @@
 #include "studio/commands/default_command.h"
 
+#include "studio/core/logging.h"
+
 #include <QDebug>
 
 namespace krel {
 
 int DefaultCommand::execute()
 {
-    qWarning().noquote() << QStringLiteral("Command: ") + QString::fromLatin1(id())
+    qCWarning(lcCommands).noquote() << QStringLiteral("Command: ") + QString::fromLatin1(id())
                                 + QStringLiteral(" could not be loaded.");
     return Command::execute();
 }

@@ -1,177 +1,116 @@
 #include "studio/core/core.h"
 
-#include "studio/core/help_manager.h"
 #include "studio/core/icon_factory.h"
-#include "studio/core/krel_core.h"
 #include "studio/core/localization.h"
 #include "studio/core/settings.h"
-#include "studio/document/project.h"
-#include "studio/document/selection_manager.h"
-#include "studio/evaluation/cache_manager.h"
-#include "studio/gui/gui_manager.h"
-#include "studio/tools/tool_feedback_info.h"
+
+#include <QStandardPaths>
 
 namespace krel {
 
 namespace {
 
-KrelCore* app()
+Settings* const* s_settings = nullptr;
+Localization* const* s_localization = nullptr;
+IconFactory* const* s_icons = nullptr;
+
+Settings* settingsService()
 {
-    return KrelCore::instance();
+    return s_settings ? *s_settings : nullptr;
+}
+
+Localization* localizationService()
+{
+    return s_localization ? *s_localization : nullptr;
+}
+
+IconFactory* iconService()
+{
+    return s_icons ? *s_icons : nullptr;
 }
 
 } // namespace
 
 namespace core {
 
-void setNodeSelection(const QList<Node*>& nodes, SelectionMode mode)
+void installServices(Settings* const* settings, Localization* const* localization,
+                     IconFactory* const* icons)
 {
-    app()->selection()->setSelection(nodes, mode);
-}
-
-void setNodeSelection(Node* node, SelectionMode mode)
-{
-    app()->selection()->setSelection(node, mode);
-}
-
-void clearNodeSelection()
-{
-    app()->selection()->clearSelection();
-}
-
-void clearComponentSelection()
-{
-    app()->selection()->clearComponentSelection();
-}
-
-QList<Node*> nodeSelection()
-{
-    return app()->selection()->currentNodeSelection();
-}
-
-Component selectionMode()
-{
-    return app()->selection()->selectionMode();
-}
-
-void showHint(const HelpHint& hint)
-{
-    app()->help()->setHint(hint);
-}
-
-void clearHint()
-{
-    app()->help()->clearHint();
-}
-
-NodeCache* cacheForNode(Node* node, bool search, bool create)
-{
-    return app()->cacheManager()->cacheForNode(node, search, create);
+    s_settings = settings;
+    s_localization = localization;
+    s_icons = icons;
 }
 
 QString languageCode()
 {
-    return app()->localization()->languageCode();
-}
-
-Project* project()
-{
-    return app()->project();
-}
-
-Library* library()
-{
-    Project* open = app()->project();
-    return open ? open->library() : nullptr;
+    Localization* localization = localizationService();
+    return localization ? localization->languageCode() : QString();
 }
 
 Settings* settings()
 {
-    return app()->settings();
+    return settingsService();
 }
 
-void confirm(const QString& message, const QVector<DialogButtonType>& buttons,
-             std::function<void(DialogButtonType)> callback, QWidget* parent)
+Localization* localization()
 {
-    auto* popOver = new DialogPopOver(message, buttons, std::move(callback), parent);
-    popOver->show();
+    return localizationService();
 }
 
-void alert(const QString& message, std::function<void()> callback, QWidget* parent)
+IconFactory* icons()
 {
-    auto* popOver = new AlertPopOver(message, std::move(callback), parent);
-    popOver->show();
+    return iconService();
 }
 
-void alert(const QString& message, QWidget* parent)
+QString appDataPath()
 {
-    alert(message, [] {}, parent);
-}
-
-void promptText(const QString& title, const QString& text, std::function<void(QString)> callback,
-                QWidget* parent)
-{
-    auto* popOver = new TextInputPopOver(title, text, std::move(callback), parent);
-    popOver->show();
+    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
 
 } // namespace core
 
 QVariant applicationSetting(const QByteArray& key, const QVariant& fallback)
 {
-    return app()->settings()->getValue(key, fallback);
+    Settings* settings = settingsService();
+    return settings ? settings->getValue(key, fallback) : fallback;
 }
 
 void setApplicationSetting(const QByteArray& key, const QVariant& value)
 {
-    app()->settings()->setValue(key, value);
+    if (Settings* settings = settingsService())
+        settings->setValue(key, value);
 }
 
-// Before the application object exists (tools, tests) an id stands for
-// itself, as an id without a translation does.
+// Without the service (tools, tests) an id stands for itself, as an id
+// without a translation does.
 QString translateString(const QByteArray& id)
 {
-    return app() ? app()->localization()->translateString(id) : QString::fromUtf8(id);
+    Localization* localization = localizationService();
+    return localization ? localization->translateString(id) : QString::fromUtf8(id);
 }
 
 QString translate(Translation index)
 {
-    return app()->localization()->translateIndex(index);
+    Localization* localization = localizationService();
+    return localization ? localization->translateIndex(index) : QString();
 }
 
 QStringList translateStringList(const QByteArray& id)
 {
-    return app()->localization()->translateStringList(id);
+    Localization* localization = localizationService();
+    return localization ? localization->translateStringList(id) : QStringList();
 }
 
 QIcon createIcon(const QByteArray& id, const QSize& size)
 {
-    return app()->icons()->createIcon(id, size);
+    IconFactory* icons = iconService();
+    return icons ? icons->createIcon(id, size) : QIcon();
 }
 
 QPixmap createPixmapIcon(const QByteArray& id, const QSize& size)
 {
-    return app()->icons()->createPixmap(id, size);
-}
-
-void CreateToolFeedback(const QString& text)
-{
-    app()->gui()->toolFeedback()->setText(text);
-}
-
-void CreateToolFeedback(const QString& title, const QString& text)
-{
-    app()->gui()->toolFeedback()->setText(title, text);
-}
-
-void CreateToolFeedback(const QStringList& titles, const QStringList& texts)
-{
-    app()->gui()->toolFeedback()->setText(titles, texts);
-}
-
-void ClearToolFeedback()
-{
-    app()->gui()->clearToolFeedback();
+    IconFactory* icons = iconService();
+    return icons ? icons->createPixmap(id, size) : QPixmap();
 }
 
 } // namespace krel

@@ -1,10 +1,8 @@
 #include "studio/core/help_manager.h"
 
+#include "studio/core/logging.h"
 #include "studio/core/core.h"
-#include "studio/plugins/iplugin.h"
-#include "studio/core/krel_core.h"
 #include "studio/core/localization.h"
-#include "studio/plugins/plugin_factory.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -41,22 +39,24 @@ HelpManager::~HelpManager() = default;
 
 void HelpManager::init()
 {
-    if (KrelCore* core = KrelCore::instance()) {
-        connect(core->plugins(), &PluginFactory::pluginAdded, this, &HelpManager::pluginAdded,
+    if (Localization* localization = core::localization())
+        connect(localization, &Localization::languageChanged, this, &HelpManager::languageChanged,
                 Qt::UniqueConnection);
-        connect(core->localization(), &Localization::languageChanged, this, &HelpManager::languageChanged,
-                Qt::UniqueConnection);
-    }
     readAllTables();
+}
+
+void HelpManager::setPluginFolders(std::function<QStringList()> folders)
+{
+    m_pluginFolders = std::move(folders);
 }
 
 void HelpManager::readAllTables()
 {
     readHelpTable(QCoreApplication::applicationDirPath());
-    if (KrelCore* core = KrelCore::instance()) {
-        const QList<IPlugin*> plugins = core->plugins()->plugins();
-        for (IPlugin* plugin : plugins)
-            readHelpTable(plugin->folderPath());
+    if (m_pluginFolders) {
+        const QStringList folders = m_pluginFolders();
+        for (const QString& folder : folders)
+            readHelpTable(folder);
     }
 }
 
@@ -82,7 +82,7 @@ QUrl HelpManager::urlForId(const QByteArray& id) const
     if (it == m_pages.constEnd())
         it = m_pages.constFind(QByteArrayLiteral("invalid"));
     if (it == m_pages.constEnd()) {
-        qDebug().noquote() << QStringLiteral("Could not find help: ") + QString::fromLatin1(id);
+        qCDebug(lcCore).noquote() << QStringLiteral("Could not find help: ") + QString::fromLatin1(id);
         return QUrl();
     }
     const QByteArray& page = *it;
@@ -158,12 +158,6 @@ void HelpManager::clearHint()
 {
     m_hint = HelpHint();
     emit hintsCleared();
-}
-
-void HelpManager::pluginAdded(IPlugin* plugin)
-{
-    if (plugin)
-        readHelpTable(plugin->folderPath());
 }
 
 void HelpManager::languageChanged()

@@ -18,6 +18,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <QStringList>
+
 #include <functional>
 
 namespace krel {
@@ -83,9 +85,12 @@ public:
     explicit HelpManager(QObject* parent = nullptr);
     ~HelpManager() override;
 
-    // Follows plug-ins added later and language changes, and reads the
-    // program's table, then every loaded plug-in's.
+    // Follows language changes, and reads the program's table, then every
+    // loaded plug-in's. The application object connects the plug-ins added
+    // later to pluginAdded.
     void init();
+    // The folders of the loaded plug-ins; set by the application object.
+    void setPluginFolders(std::function<QStringList()> folders);
 
     // The id's page, else the "invalid" page, else an empty URL.
     QUrl urlForId(const QByteArray& id) const;
@@ -105,6 +110,7 @@ public:
     void clearHint();
 
 public slots:
+    // Defined with the plug-in interfaces (studio/plugins/help_tables.cpp).
     void pluginAdded(krel::IPlugin* plugin);
     void languageChanged();
 
@@ -121,6 +127,7 @@ private:
     QList<UrlHandler> m_handlers;
     QHash<QByteArray, QByteArray> m_pages;
     HelpHint m_hint;
+    std::function<QStringList()> m_pluginFolders;
 };
 
 } // namespace krel

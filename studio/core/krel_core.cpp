@@ -1,5 +1,7 @@
 #include "studio/core/krel_core.h"
 
+#include "studio/core/logging.h"
+#include "studio/core/application.h"
 #include "studio/core/core.h"
 #include "studio/core/file_manager.h"
 #include "studio/document/graph_session_manager.h"
@@ -7,6 +9,9 @@
 #include "studio/core/icon_factory.h"
 #include "studio/core/localization.h"
 #include "studio/core/memory.h"
+#include "studio/core/notifier.h"
+#include "studio/core/program_version.h"
+#include "studio/plugins/iplugin.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/core/settings.h"
 #include "studio/core/update_checker.h"
@@ -14,6 +19,7 @@
 #include "studio/document/project.h"
 #include "studio/document/selection_manager.h"
 #include "studio/commands/command.h"
+#include "studio/graph/node.h"
 #include "studio/commands/command_manager.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/evaluation/cache_controller.h"
@@ -21,6 +27,7 @@
 #include "studio/evaluation/evaluation_pool.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/gui/menu_factory.h"
+#include "studio/gui/pop_over_notifier.h"
 #include "studio/parameters/parameter_factory.h"
 #include "studio/tools/layer_selection_tool.h"
 #include "studio/tools/tool_manager.h"
@@ -44,7 +51,6 @@ namespace krel {
 
 namespace {
 
-const QVersionNumber kApplicationVersion(1, 2, 25);
 const QVersionNumber kOldestPreset(1, 1, 3);
 
 void copyFiles(const QDir& from, const QString& to)
@@ -88,31 +94,83 @@ struct KrelCore::Impl {
     QKeySequence activeSequence;
     QSet<int> keysDown;
     bool keyboardOverride = false;
+    std::unique_ptr<PopOverNotifier> notifier;
+    Notifier* previousNotifier = nullptr;
+    // How each manager goes, in order of creation; run backwards.
+    QVector<std::function<void()>> teardown;
+
+    // Sets the manager (null for one made later) and enters it in the
+    // teardown list.
+    template <class Manager>
+    void own(Manager*& slot, Manager* manager = nullptr)
+    {
+        slot = manager;
+        teardown.append([&slot] {
+            delete slot;
+            slot = nullptr;
+        });
+    }
 };
 
 KrelCore::KrelCore(int& argc, char** argv) : QApplication(argc, argv), d(std::make_unique<Impl>())
 {
     // Managers are created after `d` exists, so a manager that looks at the
-    // core while it is being made sees the ones made before it.
+    // core while it is being made sees the ones made before it. Each one is
+    // entered in the teardown list as it is made; the project and the GUI,
+    // made later, hold their place in the list from here.
+    core::installServices(&d->settings, &d->localization, &d->icons);
     d->evaluationThread = new QThread(this);
-    d->memory = new Memory(this);
-    d->fileManager = new FileManager(this);
-    d->resources = new ResourceManager();
-    d->settings = new Settings(this);
-    d->icons = new IconFactory();
-    d->localization = new Localization(this);
-    d->commands = new CommandManager(this);
-    d->plugins = new PluginFactory(this);
-    d->tools = new ToolManager(this);
-    d->selection = new SelectionManager(this);
-    d->parameters = new ParameterFactory();
     d->evaluationPool = std::make_unique<EvaluationPool>();
-    d->controller = new CacheController();
-    d->cacheManager = new CacheManager();
-    d->sessions = new GraphSessionManager(this);
-    d->undo = new UndoManager(this);
-    d->help = new HelpManager(this);
-    d->updateChecker = new UpdateChecker(this);
+    d->teardown.append([this] { d->evaluationPool.reset(); });
+    d->own(d->updateChecker, new UpdateChecker(this));
+    d->own(d->memory, new Memory(this));
+    d->own(d->fileManager, new FileManager(this));
+    d->own(d->resources, new ResourceManager());
+    d->own(d->settings, new Settings(this));
+    connect(this, &KrelCore::applicationQuitBegan, d->settings, &Settings::saveToFiles);
+    d->own(d->icons, new IconFactory());
+    d->own(d->localization, new Localization(this));
+    d->own(d->commands, new CommandManager(this));
+    d->own(d->parameters, new ParameterFactory());
+    d->own(d->plugins, new PluginFactory(this));
+    d->own(d->tools, new ToolManager(this));
+    d->own(d->selection, new SelectionManager(this));
+    d->own(d->project);
+    d->own(d->gui);
+    d->own(d->controller, new CacheController());
+    connect(this, &KrelCore::projectWillClose, d->controller, &CacheController::projectWillClose);
+    d->own(d->cacheManager, new CacheManager());
+    d->own(d->sessions, new GraphSessionManager(this));
+    d->own(d->undo, new UndoManager(this));
+    d->own(d->help, new HelpManager(this));
+    ParameterFactory::install(d->parameters);
+    PluginFactory::install(d->plugins);
+    d->plugins->setHost(this, [this](const ResourceManager& resources) {
+        if (d->resources)
+            d->resources->mergeResources(resources);
+    });
+    d->plugins->setToolSink([this](const QByteArray& id, PluginFactory::ToolFactory factory) {
+        if (d->tools)
+            d->tools->registerPluginTool(id, std::move(factory), ToolManager::AlwaysEnabled, {});
+    });
+    AbstractParameterModel::installDocumentUnits([this](int group) {
+        return d->project ? int(d->project->defaultUnit(Unit(group))) : 0;
+    });
+    NodeServices nodeServices;
+    nodeServices.beginUndoCapture = [this](Node* node) {
+        if (d->undo)
+            d->undo->startParameterCapture(node);
+    };
+    nodeServices.endUndoCapture = [this] {
+        if (d->undo)
+            d->undo->endCapture();
+    };
+    nodeServices.cacheForNode = [this](Node* node) -> NodeCache* {
+        return d->cacheManager ? d->cacheManager->cacheForNode(node, true, true) : nullptr;
+    };
+    Node::installServices(std::move(nodeServices));
+    d->notifier = std::make_unique<PopOverNotifier>();
+    d->previousNotifier = Notifier::install(d->notifier.get());
     d->evaluationPool->moveToThread(d->evaluationThread);
     d->evaluationThread->start(QThread::InheritPriority);
 
@@ -141,45 +199,14 @@ KrelCore::~KrelCore()
     }
 
     removeEventFilter(this);
-    delete d->help;
-    d->help = nullptr;
-    delete d->undo;
-    d->undo = nullptr;
-    delete d->sessions;
-    d->sessions = nullptr;
-    delete d->cacheManager;
-    d->cacheManager = nullptr;
-    delete d->controller;
-    d->controller = nullptr;
-    delete d->gui;
-    d->gui = nullptr;
-    delete d->project;
-    d->project = nullptr;
-    delete d->selection;
-    d->selection = nullptr;
-    delete d->tools;
-    d->tools = nullptr;
-    delete d->plugins;
-    d->plugins = nullptr;
-    delete d->parameters;
-    d->parameters = nullptr;
-    delete d->commands;
-    d->commands = nullptr;
-    delete d->localization;
-    d->localization = nullptr;
-    delete d->icons;
-    d->icons = nullptr;
-    delete d->settings;
-    d->settings = nullptr;
-    delete d->resources;
-    d->resources = nullptr;
-    delete d->fileManager;
-    d->fileManager = nullptr;
-    delete d->memory;
-    d->memory = nullptr;
-    delete d->updateChecker;
-    d->updateChecker = nullptr;
-    d->evaluationPool.reset();
+    Notifier::install(d->previousNotifier);
+    Node::installServices(NodeServices());
+    AbstractParameterModel::installDocumentUnits(nullptr);
+    // Reverse order of creation.
+    while (!d->teardown.isEmpty())
+        d->teardown.takeLast()();
+    core::installServices(nullptr, nullptr, nullptr);
+    setRunningVersion(QVersionNumber());
 }
 
 KrelCore* KrelCore::instance()
@@ -194,7 +221,8 @@ void KrelCore::init(const ResourceManager& resources)
     emit applicationInitBegan();
     QCoreApplication::setOrganizationName(QStringLiteral("BrevancorSystems"));
     QCoreApplication::setApplicationName(QStringLiteral("Brevancor"));
-    d->version = kApplicationVersion;
+    d->version = programVersion();
+    setRunningVersion(d->version);
     QCoreApplication::setApplicationVersion(d->version.toString());
 
     buildApplicationDataFolder();
@@ -231,8 +259,8 @@ void KrelCore::init(const ResourceManager& resources)
     d->fileManager->init();
     d->commands->init();
     d->selection->init();
-    d->evaluationPool->init();
-    d->cacheManager->init();
+    connect(this, &KrelCore::projectWillClose, d->evaluationPool.get(), &EvaluationPool::projectWillClose);
+    d->cacheManager->init(d->memory);
 
     d->plugins->loadPluginsFromFolder(pluginDirectory());
 
@@ -240,8 +268,16 @@ void KrelCore::init(const ResourceManager& resources)
     d->settings->initPostPlugins();
     d->tools->init();
     d->undo->init();
+    connect(d->plugins, &PluginFactory::pluginAdded, d->help, &HelpManager::pluginAdded, Qt::UniqueConnection);
+    d->help->setPluginFolders([this] {
+        QStringList folders;
+        const QList<IPlugin*> plugins = d->plugins ? d->plugins->plugins() : QList<IPlugin*>();
+        for (IPlugin* plugin : plugins)
+            folders << plugin->folderPath();
+        return folders;
+    });
     d->help->init();
-    d->controller->init();
+    d->controller->init(d->sessions);
     d->updateChecker->init();
 
     connect(this, &QCoreApplication::aboutToQuit, this, &KrelCore::prepareForQuit, Qt::UniqueConnection);
@@ -293,7 +329,7 @@ void KrelCore::buildApplicationDataFolder()
 bool KrelCore::launchGui()
 {
     if (d->gui) {
-        qWarning() << "Gui already exists. Close existing gui before launching another.";
+        qCWarning(lcCore) << "Gui already exists. Close existing gui before launching another.";
         return false;
     }
     d->gui = new GuiManager(this);
@@ -640,7 +676,7 @@ void KrelCore::selectionChanged()
 // ---- accessors ------------------------------------------------------------
 
 QVersionNumber KrelCore::version() const { return d->version; }
-QVersionNumber KrelCore::currentVersion() { return kApplicationVersion; }
+QVersionNumber KrelCore::currentVersion() { return programVersion(); }
 
 QDir KrelCore::pluginDirectory()
 {
@@ -690,7 +726,7 @@ UpdateChecker* KrelCore::updateChecker() const { return d->updateChecker; }
 
 QString KrelCore::appDataPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    return core::appDataPath();
 }
 
 void KrelCore::setParameterToLink(Node* node, const unsigned int& parameterId)

@@ -1,8 +1,8 @@
 #include "studio/core/localization.h"
 
+#include "studio/core/logging.h"
 #include "studio/core/icon_factory.h"
-#include "studio/core/krel_core.h"
-#include "studio/commands/command.h"
+#include "studio/core/core.h"
 
 #include <QAction>
 #include <QDebug>
@@ -40,7 +40,7 @@ bool Localization::loadFromResource(const Resource& resource)
 {
     const QJsonDocument document = resource.loadToJson();
     if (!document.isObject()) {
-        qDebug().noquote() << resource.path + QStringLiteral(" is malformed JSON");
+        qCDebug(lcCore).noquote() << resource.path + QStringLiteral(" is malformed JSON");
         return false;
     }
     const QJsonObject root = document.object();
@@ -159,19 +159,14 @@ void Localization::localizeAction(QAction* action, const QByteArray& id) const
     if (tip != d->strings.constEnd())
         action->setToolTip(*tip);
 
-    if (auto* core = KrelCore::instance()) {
-        IconFactory* icons = core->icons();
-        if (icons && icons->containsIcon(id))
-            action->setIcon(icons->createIcon(id, QSize(-1, -1)));
-    }
+    IconFactory* icons = core::icons();
+    if (icons && icons->containsIcon(id))
+        action->setIcon(icons->createIcon(id, QSize(-1, -1)));
     action->setShortcuts(shortcutsForId(id));
     action->setShortcutContext(Qt::WidgetShortcut);
 }
 
-void Localization::localizeCommand(Command* command, const QByteArray& id) const
-{
-    if (command)
-        localizeAction(command->action(), id);
-}
+// localizeCommand is defined with the commands (studio/commands/), as it
+// needs a command's action.
 
 } // namespace krel

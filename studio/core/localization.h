@@ -51,6 +51,7 @@ public:
     LanguageInfo activeLanguage() const;
     QString languageCode() const;
 
+    // A localised action without a parent; the caller owns it.
     QAction* createAction(const QByteArray& id) const;
     void localizeAction(QAction* action, const QByteArray& id) const;
     void localizeCommand(Command* command, const QByteArray& id) const;

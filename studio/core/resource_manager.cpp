@@ -1,5 +1,7 @@
 #include "studio/core/resource_manager.h"
 
+#include "studio/core/logging.h"
+
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
@@ -13,7 +15,7 @@ QString readText(const QString& path, bool* error)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        qWarning().noquote() << QStringLiteral("Error opening file: ") + path;
+        qCWarning(lcCore).noquote() << QStringLiteral("Error opening file: ") + path;
         if (error)
             *error = true;
         return QString();

@@ -1,6 +1,6 @@
 #include "studio/core/settings.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/core/logging.h"
 
 #include <QDebug>
 #include <QFile>
@@ -90,7 +90,7 @@ SettingData jsonToSetting(const QJsonObject& entry, qint32 source, bool* ok)
     data.type = SettingData::Untyped;
 
     auto fail = [&](const char* what) {
-        qWarning().noquote() << QStringLiteral("Cannot convert: '") + debugText(value)
+        qCWarning(lcCore).noquote() << QStringLiteral("Cannot convert: '") + debugText(value)
                                     + QStringLiteral("' to ") + QLatin1String(what);
         *ok = false;
         data.type = SettingData::Untyped;
@@ -199,11 +199,8 @@ struct Settings::Impl {
     bool keepsMaterial = false;
 };
 
-Settings::Settings(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
-{
-    if (auto* core = qobject_cast<KrelCore*>(parent))
-        connect(core, &KrelCore::applicationQuitBegan, this, &Settings::saveToFiles);
-}
+// The application object saves the settings when its quit sequence begins.
+Settings::Settings(QObject* parent) : QObject(parent), d(std::make_unique<Impl>()) {}
 
 Settings::~Settings()
 {
@@ -234,7 +231,7 @@ bool Settings::loadFile(const QString& path, bool allowOverride)
 
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
     if (!document.isObject()) {
-        qWarning() << "Json could not be parsed.";
+        qCWarning(lcCore) << "Json could not be parsed.";
         return false;
     }
     d->files.last().parsed = true;
@@ -243,7 +240,7 @@ bool Settings::loadFile(const QString& path, bool allowOverride)
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         const QByteArray key = it.key().toLatin1();
         if (!allowOverride && d->entries.contains(key)) {
-            qWarning().noquote() << QStringLiteral("Setting '") + keyText(key)
+            qCWarning(lcCore).noquote() << QStringLiteral("Setting '") + keyText(key)
                                         + QStringLiteral("' cannot be overridden.");
             continue;
         }
@@ -252,7 +249,7 @@ bool Settings::loadFile(const QString& path, bool allowOverride)
         if (ok)
             d->entries.insert(key, data);
         else
-            qWarning().noquote() << QStringLiteral("Could not insert '") + keyText(key)
+            qCWarning(lcCore).noquote() << QStringLiteral("Could not insert '") + keyText(key)
                                         + QStringLiteral("'  value: ") + debugText(data.value);
     }
     settingsDidChange();
@@ -386,12 +383,12 @@ void Settings::saveToFiles()
         // must not leave the user's settings truncated.
         QSaveFile file(loaded.path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
-            qDebug().noquote() << QStringLiteral("Could not open file: ") + loaded.path;
+            qCDebug(lcCore).noquote() << QStringLiteral("Could not open file: ") + loaded.path;
             continue;
         }
         file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
         if (!file.commit())
-            qDebug().noquote() << QStringLiteral("Could not open file: ") + loaded.path;
+            qCDebug(lcCore).noquote() << QStringLiteral("Could not open file: ") + loaded.path;
     }
 }
 
@@ -462,7 +459,7 @@ QString Settings::injectSettings(const QString& text, bool* error) const
         result += text.midRef(p, open - p);
         const int close = text.indexOf(QLatin1String("]]"), open + 1);
         if (close < 0) {
-            qWarning().noquote()
+            qCWarning(lcCore).noquote()
                 << QStringLiteral("error parsing stylesheet, no closing bracket after position: ")
                        + QString::number(open + 2);
             if (error)
@@ -476,7 +473,7 @@ QString Settings::injectSettings(const QString& text, bool* error) const
         p = close + 2;
     }
     if (result.contains(QLatin1String("]]")) || result.contains(QLatin1String("[["))) {
-        qWarning() << "error parsing stylesheet, mismatched brackets.";
+        qCWarning(lcCore) << "error parsing stylesheet, mismatched brackets.";
         failed = true;
         result.clear();
     }

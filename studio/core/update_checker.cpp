@@ -1,6 +1,6 @@
 #include "studio/core/update_checker.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
 #include "studio/core/mac_updater.h"
 #include "studio/core/settings.h"
 
@@ -24,9 +24,11 @@ UpdateChecker::~UpdateChecker() = default;
 void UpdateChecker::init()
 {
     d->updater->init();
-    if (d->core && d->core->settings()) {
+    // The application's settings, when made by the application object.
+    Settings* settings = d->core ? core::settings() : nullptr;
+    if (settings) {
         // Unique: init runs twice during start-up, one connection is enough.
-        connect(d->core->settings(), &Settings::valueChanged, this,
+        connect(settings, &Settings::valueChanged, this,
                 &UpdateChecker::settingsValueChanged, Qt::UniqueConnection);
     }
 }

@@ -1,7 +1,6 @@
 #include "studio/core/windows_updater.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -96,27 +95,6 @@ void WindowsUpdater::writeCheckState()
     store.setValue(QStringLiteral("update-version"), m_version);
     store.endGroup();
     store.sync();
-}
-
-void WindowsUpdater::update()
-{
-    auto run = [this] {
-        QProcess::startDetached(m_toolPath, {QStringLiteral("--su"), QStringLiteral("--al")});
-        if (auto* core = KrelCore::instance())
-            core->quitApplication();
-    };
-    KrelCore* core = KrelCore::instance();
-    if (core && core->project()) {
-        core::confirm(QStringLiteral("Updating requires Brevancor to restart. Do you want to continue?"),
-                      {DialogButtonType::Yes, DialogButtonType::No},
-                      [run](DialogButtonType answer) {
-                          if (answer == DialogButtonType::Yes)
-                              run();
-                      },
-                      nullptr);
-        return;
-    }
-    run();
 }
 
 void WindowsUpdater::setIgnoreUpdate(bool ignore)

@@ -17,6 +17,8 @@ public:
     ~WindowsUpdater() override;
 
     void init() override;
+    // Defined with the application object (studio/core/application.cpp):
+    // updating restarts the application.
     void update() override;
     bool updateIsAvailable() const override { return m_available; }
     bool updateIsIgnored() const override { return m_ignored; }

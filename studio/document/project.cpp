@@ -1,5 +1,7 @@
 #include "studio/document/project.h"
 
+#include "studio/core/logging.h"
+
 #include <QDebug>
 #include <QFileDialog>
 #include <QSettings>
@@ -32,7 +34,7 @@ bool Project::saveProjectAs(const QString& requested)
     }
     // The project file format comes with the document model; until then
     // nothing can be written and the save reports failure.
-    qWarning().noquote() << QStringLiteral("could not save file to path: ") + path;
+    qCWarning(lcDocument).noquote() << QStringLiteral("could not save file to path: ") + path;
     return false;
 }
 
@@ -49,7 +51,7 @@ Project* Project::loadProject(const QString& requested)
             return nullptr;
     }
     // The project file format comes with the document model.
-    qWarning().noquote() << QStringLiteral("could not load file from path: ") + path;
+    qCWarning(lcDocument).noquote() << QStringLiteral("could not load file from path: ") + path;
     return nullptr;
 }
 

@@ -14,6 +14,7 @@ public:
     static const QByteArray TypeName;
 
     RasterScene();
+    // The caller owns the scene.
     static RasterScene* create();
 
     void processLayers() override;

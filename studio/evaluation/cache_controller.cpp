@@ -1,21 +1,16 @@
 #include "studio/evaluation/cache_controller.h"
 
 #include "studio/document/graph_session_manager.h"
-#include "studio/core/krel_core.h"
 #include "studio/document/project.h"
 
 namespace krel {
 
-CacheController::CacheController()
-{
-    if (auto* core = KrelCore::instance())
-        connect(core, &KrelCore::projectWillClose, this, &CacheController::projectWillClose);
-}
+CacheController::CacheController() = default;
 
-void CacheController::init()
+void CacheController::init(GraphSessionManager* sessions)
 {
-    if (auto* core = KrelCore::instance())
-        connect(core->sessions(), &GraphSessionManager::activeSessionChanged, this,
+    if (sessions)
+        connect(sessions, &GraphSessionManager::activeSessionChanged, this,
                 &CacheController::activeSessionChanged);
 }
 

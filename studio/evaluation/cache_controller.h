@@ -8,6 +8,7 @@ namespace krel {
 
 class GraphCache;
 class GraphSession;
+class GraphSessionManager;
 class Project;
 
 class CacheController : public QObject
@@ -16,7 +17,9 @@ class CacheController : public QObject
 public:
     CacheController();
 
-    void init();
+    // Follows the active session of `sessions` (may be null). The
+    // application object connects the project's closing.
+    void init(GraphSessionManager* sessions);
     void setCache(GraphCache* cache) { m_cache = cache; }
     GraphCache* cache() const { return m_cache; }
 

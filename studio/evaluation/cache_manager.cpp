@@ -1,6 +1,5 @@
 #include "studio/evaluation/cache_manager.h"
 
-#include "studio/core/krel_core.h"
 #include "studio/core/memory.h"
 #include "studio/evaluation/graph_cache.h"
 #include "studio/graph/node.h"
@@ -12,14 +11,13 @@ CacheManager::~CacheManager()
     clearAll();
 }
 
-void CacheManager::init()
+void CacheManager::init(Memory* memory)
 {
-    auto* core = KrelCore::instance();
-    if (!core)
+    if (!memory)
         return;
-    connect(core->memory(), &Memory::periodicMaintenance, this, &CacheManager::periodicMaintenance);
-    connect(core->memory(), &Memory::softLimitReached, this, &CacheManager::softLimitReached);
-    connect(core->memory(), &Memory::hardLimitReached, this, &CacheManager::hardLimitReached);
+    connect(memory, &Memory::periodicMaintenance, this, &CacheManager::periodicMaintenance);
+    connect(memory, &Memory::softLimitReached, this, &CacheManager::softLimitReached);
+    connect(memory, &Memory::hardLimitReached, this, &CacheManager::hardLimitReached);
 }
 
 void CacheManager::clearAll()

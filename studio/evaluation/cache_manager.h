@@ -13,6 +13,7 @@
 
 namespace krel {
 
+class Memory;
 class Node;
 class NodeCache;
 
@@ -23,7 +24,8 @@ public:
     CacheManager() = default;
     ~CacheManager() override;
 
-    void init();
+    // Follows the memory limits of `memory` (may be null).
+    void init(Memory* memory);
     // Destroys every cache and empties the table.
     void clearAll();
     // The node's top-level cache; else, with search, the first cache of the

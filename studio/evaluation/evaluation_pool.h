@@ -15,11 +15,11 @@ class EvaluationPool : public QObject
 public:
     EvaluationPool() = default;
 
-    void init();
     // Asks every running job to stop at its next node.
     void cancel() {}
 
 public slots:
+    // The application object connects its project's closing here.
     void projectWillClose(krel::Project* project);
 };
 

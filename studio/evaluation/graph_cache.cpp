@@ -1,5 +1,6 @@
 #include "studio/evaluation/graph_cache.h"
 
+#include "studio/core/logging.h"
 #include "studio/graph/graph.h"
 
 #include <QDebug>
@@ -40,7 +41,7 @@ void* GraphCache::dataFromNode(Node* node, unsigned int port) const
 {
     NodeCache* cache = cacheForNode(node, false);
     if (!cache) {
-        qDebug() << "No cache";
+        qCDebug(lcEvaluation) << "No cache";
         return nullptr;
     }
     return cache->data(port, 0, 0);

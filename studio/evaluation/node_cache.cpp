@@ -1,6 +1,6 @@
 #include "studio/evaluation/node_cache.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/core/logging.h"
 #include "studio/evaluation/graph_cache.h"
 #include "studio/parameters/event_code.h"
 #include "studio/graph/node.h"
@@ -78,7 +78,7 @@ void NodeCache::setData(unsigned int port, void* data, bool owned, unsigned int 
     Q_UNUSED(owned)
     QVector<void*>& list = m_data[port];
     if (index > unsigned(list.size())) {
-        qWarning() << "Cache data index out of range:" << index;
+        qCWarning(lcEvaluation) << "Cache data index out of range:" << index;
         return;
     }
     if (index == unsigned(list.size()))

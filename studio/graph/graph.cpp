@@ -1,16 +1,15 @@
 #include "studio/graph/graph.h"
 
+#include "studio/core/logging.h"
+
 #include "kernel/geometry/stream_utils.h"
-#include "studio/core/core.h"
-#include "studio/plugins/plugin_factory.h"
+#include "studio/core/notifier.h"
 #include "studio/graph/graph_sorter.h"
 #include "studio/graph/graph_utils.h"
-#include "studio/commands/undo_stack.h"
-#include "studio/evaluation/graph_cache.h"
+#include "studio/graph/undo_stack.h"
 #include "studio/parameters/event_code.h"
 #include "studio/graph/port.h"
 
-#include <QApplication>
 #include <QDebug>
 #include <QHash>
 
@@ -216,18 +215,18 @@ Node* Graph::findNodeByName(const QString& name) const
 
 // ---- Links ----
 
-void Graph::connectPorts(Port* a, Port* b)
+bool Graph::connectPorts(Port* a, Port* b)
 {
     if (!a || !b) {
         if (!a)
-            qDebug() << "Could not find output port";
+            qCDebug(lcGraph) << "Could not find output port";
         if (!b)
-            qDebug() << "Could not find input port";
-        return;
+            qCDebug(lcGraph) << "Could not find input port";
+        return false;
     }
     if (!a->canConnect(b) || !a->node() || !b->node()) {
-        qDebug().noquote() << QStringLiteral("could not connect %1  %2").arg(a->dataType()).arg(b->dataType());
-        return;
+        qCDebug(lcGraph).noquote() << QStringLiteral("could not connect %1  %2").arg(a->dataType()).arg(b->dataType());
+        return false;
     }
     if (a->isInput())
         std::swap(a, b);
@@ -235,16 +234,14 @@ void Graph::connectPorts(Port* a, Port* b)
     // The cycle test comes before anything changes, so a refused link
     // leaves the input's existing link in place.
     if (!GraphUtils::checkForFinite(a->node(), b->node())) {
-        // Only an application with widgets can show the question.
-        if (qobject_cast<QApplication*>(QCoreApplication::instance()))
-            core::alert(QStringLiteral("Cannot connect. Infinite Loop."), nullptr);
-        qWarning() << "Infinite Loop";
-        return;
+        Notifier::notifyAlert(QStringLiteral("Cannot connect. Infinite Loop."));
+        qCWarning(lcGraph) << "Infinite Loop";
+        return false;
     }
     if (b->isConnected() && !b->allowMultiple())
         disconnectPorts(b->firstConnection(), b);
     if (b->connections().contains(a) || a->connections().contains(b))
-        return;
+        return true;
 
     const bool first = b->neverConnected();
     a->addConnection(b);
@@ -258,6 +255,7 @@ void Graph::connectPorts(Port* a, Port* b)
     g->saveDirty = true;
     dispatchEvent(GraphPortsConnected, a, b);
     markModified();
+    return true;
 }
 
 void Graph::connectPorts(const SerializedConnection& connection, bool raw)
@@ -265,13 +263,13 @@ void Graph::connectPorts(const SerializedConnection& connection, bool raw)
     Node* outNode = findNodeByUniqueId(connection.outputNode);
     Node* inNode = findNodeByUniqueId(connection.inputNode);
     if (!outNode || !inNode) {
-        qDebug() << "Could not find nodes";
+        qCDebug(lcGraph) << "Could not find nodes";
         return;
     }
     Port* out = outNode->findPortByUniqueId(connection.outputPort);
     Port* in = inNode->findPortByUniqueId(connection.inputPort);
     if (!out || !in) {
-        qDebug() << "Could not find ports";
+        qCDebug(lcGraph) << "Could not find ports";
         return;
     }
     if (out->connections().contains(in))
@@ -331,18 +329,18 @@ bool findParameterPorts(Graph* graph, Node* outputNode, Parameter* outputParamet
     const QList<Node*> members = graph->nodes();
     for (const auto& side : {std::make_pair(outputNode, outputParameter), std::make_pair(inputNode, inputParameter)}) {
         if (side.first != graph && !members.contains(side.first)) {
-            qWarning() << "Parameter to connect is not part of graph: " << side.second;
+            qCWarning(lcGraph) << "Parameter to connect is not part of graph: " << side.second;
             return false;
         }
     }
     *out = outputNode->parameterPort(outputParameter->id(), OutputDirection);
     if (!*out) {
-        qWarning() << "Parameter is not exposed: " << outputParameter;
+        qCWarning(lcGraph) << "Parameter is not exposed: " << outputParameter;
         return false;
     }
     *in = inputNode->parameterPort(inputParameter->id(), InputDirection);
     if (!*in) {
-        qWarning() << "Parameter is not exposed: " << inputParameter;
+        qCWarning(lcGraph) << "Parameter is not exposed: " << inputParameter;
         return false;
     }
     return true;
@@ -558,13 +556,13 @@ void Graph::linkRead(const SerializedConnection& c)
     Node* outNode = findNodeByUniqueId(c.outputNode);
     Node* inNode = findNodeByUniqueId(c.inputNode);
     if (!outNode || !inNode) {
-        qDebug() << "Could not find nodes";
+        qCDebug(lcGraph) << "Could not find nodes";
         return;
     }
     Port* out = outNode->findPortByUniqueId(c.outputPort);
     Port* in = inNode->findPortByUniqueId(c.inputPort);
     if (!out || !in) {
-        qDebug() << "Could not find ports";
+        qCDebug(lcGraph) << "Could not find ports";
         return;
     }
     if (out->connections().contains(in))
@@ -573,18 +571,11 @@ void Graph::linkRead(const SerializedConnection& c)
     // input of another node without closing a cycle; a damaged file must
     // not break that.
     if (out->isInput() || !in->isInput() || !GraphUtils::checkForFinite(outNode, inNode)) {
-        qDebug() << "Dropped a link that cannot exist";
+        qCDebug(lcGraph) << "Dropped a link that cannot exist";
         return;
     }
     out->addConnection(in);
     in->addConnection(out);
-}
-
-NodeCache* Graph::createCache(NodeCache* parent)
-{
-    auto* cache = new GraphCache(this, parent);
-    cache->init();
-    return cache;
 }
 
 } // namespace krel

@@ -53,7 +53,9 @@ public:
     Node* findNodeByName(const QString& name) const;
 
     // Links.
-    void connectPorts(Port* a, Port* b);
+    // False when the ports cannot link (missing, incompatible, or the link
+    // would close a loop, which is also reported to the notifier).
+    bool connectPorts(Port* a, Port* b);
     // Resolves the record through the members; with `raw` the two ports are
     // only linked to each other, without test, hook, sort or event.
     void connectPorts(const SerializedConnection& connection, bool raw);
@@ -83,7 +85,7 @@ public:
     void activate() override;
     void deactivate() override;
     void receiveEvent(int code, void* sender, void* a, void* b) override;
-    // A graph's cache holds the caches of its members.
+    // A graph's cache holds the caches of its members; the caller owns it.
     NodeCache* createCache(NodeCache* parent) override;
     // The node body, then the members and the connection records.
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;

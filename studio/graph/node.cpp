@@ -1,21 +1,16 @@
 #include "studio/graph/node.h"
+#include "studio/graph/node_private.h"
 
+#include "studio/core/logging.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
-#include "studio/plugins/plugin_factory.h"
+#include "studio/core/program_version.h"
 #include "studio/core/version_header.h"
-#include "studio/document/layer.h"
-#include "studio/commands/undo_manager.h"
-#include "studio/evaluation/cache_manager.h"
-#include "studio/evaluation/graph_cache.h"
-#include "studio/evaluation/node_cache.h"
+#include "studio/graph/layer.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/event_code.h"
 #include "studio/graph/graph.h"
 #include "studio/parameters/graph_address_parameter.h"
 #include "studio/parameters/track.h"
-#include "studio/parameter_views/parameter_layout.h"
-#include "studio/parameter_views/parameter_view_group.h"
 
 #include "kernel/geometry/stream_utils.h"
 
@@ -41,9 +36,8 @@ Color colorFromSettings(int attributes)
     else if (attributes & Node::ParameterNodeAttribute)
         key = "krel.core.node.color.parameter";
     Color color;
-    // Nodes also exist without the application object (tools, tests).
-    if (!KrelCore::instance())
-        return color;
+    // Nodes also exist without the application object (tools, tests),
+    // where every setting reads as its fallback.
     // A QColor setting is taken as it is; names and other forms go through
     // QVariant's conversion, and what does not convert stays all zero.
     const QColor qcolor = applicationSetting(key, QVariant()).value<QColor>();
@@ -54,38 +48,11 @@ Color colorFromSettings(int attributes)
 
 QString translated(const QByteArray& id)
 {
-    return KrelCore::instance() ? translateString(id) : QString::fromUtf8(id);
+    return translateString(id);
 }
 
 } // namespace
 
-struct Node::Impl
-{
-    QByteArray type;
-    ParameterTable parameters;
-    QList<UserParameterEntry> userParameters;
-    QVector<Parameter*> exposed;
-    QHash<QByteArray, QVariant> variables;
-    QHash<unsigned int, Track*> tracks;
-    QVector<Port*> dataInputs;
-    QVector<Port*> dataOutputs;
-    QVector<Port*> parameterPorts;
-    QVector<GraphAddress> prerequisites;
-    QUuid storedLayerId;
-    Layer* layer = nullptr;
-    QString name;
-    QDateTime lastModified;
-    Color color;
-    QUuid storedParentId;
-    Graph* graph = nullptr;
-    Node* parent = nullptr;
-    unsigned int version = 1;
-    qint32 sortIndex = 0;
-    bool selected = false;
-    bool enabled = true;
-    bool sortMark = false;
-    int attributes = 0;
-};
 
 Node::Node() : d(new Impl) {}
 
@@ -122,7 +89,7 @@ Parameter* Node::parameter(const unsigned int& id) const
 {
     Parameter* p = d->parameters.value(id, nullptr);
     if (!p)
-        qDebug() << "Unable to find parameter: " << id;
+        qCDebug(lcGraph) << "Unable to find parameter: " << id;
     return p;
 }
 
@@ -283,18 +250,58 @@ GraphAddress Node::address() const
     return a;
 }
 
+GraphAddress::GraphAddress(const Node* node)
+{
+    if (node)
+        m_nodes.append(AddressNode{node->uniqueId(), NodeType});
+}
+
+namespace {
+
+Node::KindMaker& kindMaker()
+{
+    static Node::KindMaker maker;
+    return maker;
+}
+
+NodeServices& nodeServices()
+{
+    static NodeServices services;
+    return services;
+}
+
+} // namespace
+
+const NodeServices& Node::services()
+{
+    return nodeServices();
+}
+
+void Node::setKindMaker(KindMaker maker)
+{
+    kindMaker() = std::move(maker);
+}
+
+Node* Node::makeKind(const QByteArray& kind, bool init)
+{
+    return kindMaker() ? kindMaker()(kind, init) : nullptr;
+}
+
+void Node::installServices(NodeServices services)
+{
+    nodeServices() = std::move(services);
+}
+
 void Node::beginUndoCapture()
 {
-    if (KrelCore* app = KrelCore::instance())
-        if (UndoManager* undo = app->undo())
-            undo->startParameterCapture(this);
+    if (nodeServices().beginUndoCapture)
+        nodeServices().beginUndoCapture(this);
 }
 
 void Node::endUndoCapture()
 {
-    if (KrelCore* app = KrelCore::instance())
-        if (UndoManager* undo = app->undo())
-            undo->endCapture();
+    if (nodeServices().endUndoCapture)
+        nodeServices().endUndoCapture();
 }
 
 void Node::destroy()
@@ -316,23 +323,6 @@ void Node::init()
     markModified();
 }
 
-void Node::initAfterUserAdded()
-{
-    Port* input = defaultInputPort();
-    if (!input || !input->isConnected())
-        return;
-    Port* far = input->firstConnection();
-    NodeCache* cache = nullptr;
-    if (KrelCore* app = KrelCore::instance())
-        if (CacheManager* caches = app->cacheManager())
-            cache = caches->cacheForNode(far->node(), true, true);
-    if (!cache) {
-        qDebug() << "No cache";
-        return;
-    }
-    initDefaultConnection(cache->data(far->id(), 0, 0), cache);
-}
-
 void Node::initialConnect(Port* port)
 {
     Q_UNUSED(port)
@@ -344,28 +334,6 @@ bool Node::canAddToGraph(Graph* graph) const
     return true;
 }
 
-void Node::buildInterface(NodeCache* cache, ParameterLayout* layout)
-{
-    layoutParameters(cache, layout);
-    if (!layout || (d->attributes & NoNodeGroup))
-        return;
-    auto* group = new ParameterViewGroup(cache, QStringLiteral("Node"));
-    group->addParameter(EnabledParameter);
-    group->contractGroup(true);
-    layout->addGroup(group);
-}
-
-void Node::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    if (!layout || d->userParameters.isEmpty())
-        return;
-    auto* group = new ParameterViewGroup(cache, QStringLiteral("User Parameters"));
-    for (const UserParameterEntry& entry : qAsConst(d->userParameters))
-        group->addParameter(entry.id);
-    group->contractGroup(true);
-    layout->addGroup(group);
-}
-
 void Node::setParent(Node* parent)
 {
     d->parent = parent;
@@ -374,43 +342,6 @@ void Node::setParent(Node* parent)
 bool Node::isTimeDependent() const
 {
     return d->attributes & TimeDependent;
-}
-
-void Node::prepareCache(NodeCache* cache, int flags) const
-{
-    if (!cache)
-        return;
-    const unsigned int dirty = cache->washingDirtyType();
-    GraphCache* graphCache = cache->graphCache();
-    if (!graphCache)
-        return;
-    if ((dirty & NodeCache::DirtyEvaluate) || (flags & 4)) {
-        for (const Port* port : d->dataInputs) {
-            unsigned int index = 0;
-            for (const Port* far : port->connections()) {
-                void* data = far ? graphCache->dataFromNode(far->node(), far->id()) : nullptr;
-                cache->setData(port->id(), data, false, index++);
-            }
-        }
-    }
-    const bool parametersStep = (dirty & NodeCache::DirtyParameters) || (flags & 2)
-                                || (dirty & NodeCache::DirtyUpstreamParameters);
-    if ((flags & 4) || !parametersStep)
-        return;
-    for (const Port* port : d->parameterPorts) {
-        if (!port->isInput() || !port->isConnected())
-            continue;
-        const Port* far = port->firstConnection();
-        auto* parameter = static_cast<const Parameter*>(port->data());
-        if (!far || !parameter)
-            continue;
-        const NodeCache* farCache = graphCache->cacheForNode(far->node(), false);
-        if (!farCache)
-            continue;
-        const QVariant value = parameter->processValue(farCache->value(far->id()));
-        if (value != cache->value(port->id()))
-            cache->setDirtyValue(port->id(), value);
-    }
 }
 
 bool Node::canEvaluate() const
@@ -441,31 +372,6 @@ void Node::evaluate(NodeCache* cache, const EvaluationContext& context) const
     Q_UNUSED(context)
 }
 
-void Node::disabledEvaluate(NodeCache* cache, const EvaluationContext& context) const
-{
-    Q_UNUSED(context)
-    if (!cache)
-        return;
-    if (d->dataInputs.isEmpty()) {
-        for (const Port* port : d->dataOutputs)
-            cache->setData(port->id(), port->data(), false, 0);
-        return;
-    }
-    if (d->dataOutputs.isEmpty())
-        return;
-    const Port* input = d->dataInputs.first();
-    const Port* output = d->dataOutputs.first();
-    if (input->dataType() == output->dataType())
-        cache->setData(output->id(), cache->data(input->id(), 0, 0), false, 0);
-}
-
-NodeCache* Node::createCache(NodeCache* parent)
-{
-    auto* cache = new NodeCache(this, parent);
-    cache->init();
-    return cache;
-}
-
 void Node::cleanUp(NodeCache* cache) const
 {
     Q_UNUSED(cache)
@@ -480,12 +386,12 @@ Track* Node::createParameterTrack(const unsigned int& id)
 {
     Parameter* p = parameter(id);
     if (!p) {
-        qWarning().noquote() << QStringLiteral("Could not add Track for parameter that does not exist: ")
+        qCWarning(lcGraph).noquote() << QStringLiteral("Could not add Track for parameter that does not exist: ")
                                     + QString::number(id);
         return nullptr;
     }
     if (p->channelCount() == 0) {
-        qWarning().noquote() << QStringLiteral("Cannot create track for a parameter with zero channels: ")
+        qCWarning(lcGraph).noquote() << QStringLiteral("Cannot create track for a parameter with zero channels: ")
                                     + QString::number(id);
         return nullptr;
     }
@@ -528,7 +434,7 @@ void Node::restore(Graph* graph)
         if (parent)
             setParent(parent);
         else
-            qDebug() << "could not find parent";
+            qCDebug(lcGraph) << "could not find parent";
     }
     if (!d->storedLayerId.isNull()) {
         Node* found = graph ? graph->findNodeByUniqueId(d->storedLayerId) : nullptr;
@@ -538,7 +444,7 @@ void Node::restore(Graph* graph)
             layer->addNode(this);
             dispatchEvent(LayerChanged, this->layer(), nullptr);
         } else {
-            qDebug() << "Layer not found";
+            qCDebug(lcGraph) << "Layer not found";
         }
     }
     for (Track* t : qAsConst(d->tracks))
@@ -973,7 +879,7 @@ void Node::setIsEnabled(bool enabled)
 
 Node* Node::clone() const
 {
-    Node* copy = PluginFactory::current()->createNode(d->type, false);
+    Node* copy = makeKind(d->type, false);
     if (copy)
         copy->copyFrom(*this);
     return copy;
@@ -1482,9 +1388,8 @@ QVersionNumber writerVersion()
 {
     // Before the application object is initialised its version is still
     // unset; a record without one would be read as a very old record.
-    KrelCore* app = KrelCore::instance();
-    const QVersionNumber version = app ? app->version() : QVersionNumber();
-    return version.isNull() ? KrelCore::currentVersion() : version;
+    const QVersionNumber version = runningVersion();
+    return version.isNull() ? programVersion() : version;
 }
 
 } // namespace
@@ -1516,13 +1421,13 @@ QDataStream& operator>>(QDataStream& stream, Node*& node)
         return stream;
     info.nodeVersion = nodeVersion;
     if (recordDepth >= MaximumRecordDepth) {
-        qWarning() << "Node records nested too deeply";
+        qCWarning(lcGraph) << "Node records nested too deeply";
         stream.setStatus(QDataStream::ReadCorruptData);
         return stream;
     }
     // The header's length depends on the kind: without the node nothing
     // after the type id can be read.
-    std::unique_ptr<Node> made(PluginFactory::current()->createNode(type, false));
+    std::unique_ptr<Node> made(Node::makeKind(type, false));
     if (!made) {
         stream.setStatus(QDataStream::ReadCorruptData);
         return stream;
@@ -1535,7 +1440,7 @@ QDataStream& operator>>(QDataStream& stream, Node*& node)
         QDataStream in(body);
         made->readFromStream(in, info);
         if (in.status() != QDataStream::Ok)
-            qWarning() << "Damaged node body:" << type;
+            qCWarning(lcGraph) << "Damaged node body:" << type;
     }
     --recordDepth;
     if (stream.status() != QDataStream::Ok)

@@ -27,6 +27,7 @@
 #include <QVector>
 #include <QVersionNumber>
 
+#include <functional>
 #include <memory>
 
 namespace krel {
@@ -54,9 +55,31 @@ struct UserParameterEntry
     qint32 channelKind = 0;
 };
 
+// What a node needs from the services above the model: the undo service's
+// capture of parameter edits and the evaluation's cache of a node. The
+// application object installs them; without them nothing is captured and
+// no cache is found.
+struct NodeServices
+{
+    std::function<void(Node*)> beginUndoCapture;
+    std::function<void()> endUndoCapture;
+    // Finds or makes the cache of the node.
+    std::function<NodeCache*(Node*)> cacheForNode;
+};
+
 class Node : public AbstractParameterModel, public IEventListener
 {
 public:
+    // Replaces the installed services; an empty set uninstalls.
+    static void installServices(NodeServices services);
+    static const NodeServices& services();
+    // Makes a node of a kind by id, for copies and records: the registry
+    // installs itself here. The caller owns the node; null when the kind
+    // is unknown or nothing is installed.
+    using KindMaker = std::function<Node*(const QByteArray& kind, bool init)>;
+    static void setKindMaker(KindMaker maker);
+    static Node* makeKind(const QByteArray& kind, bool init);
+
     // Attribute bits. They are written into node records, so the numbers
     // never change.
     enum Attribute : int {
@@ -140,10 +163,13 @@ public:
     virtual void evaluate(NodeCache* cache, const EvaluationContext& context) const;
     // Used while the node is disabled: passes the input through.
     virtual void disabledEvaluate(NodeCache* cache, const EvaluationContext& context) const;
-    // A new cache for this node under the parent cache, initialised.
+    // A new cache for this node under the parent cache, initialised. The
+    // caller (the cache manager or the parent graph cache) owns it.
     virtual NodeCache* createCache(NodeCache* parent);
     virtual void cleanUp(NodeCache* cache) const;
     virtual Track* parameterTrack(const unsigned int& id) const;
+    // The parameter's track, made when missing; the node owns it. Null when
+    // the parameter is missing, has no channels or is not animatable.
     virtual Track* createParameterTrack(const unsigned int& id);
     virtual bool destroyParameterTrack(const unsigned int& id);
     virtual QVector<GraphAddress> prerequisites() const;
@@ -188,6 +214,7 @@ public:
     void updateLayout();
     // A new node of the same kind made by the registry without init, then
     // copied from this one; null when the registry cannot make the kind.
+    // The caller owns the copy.
     Node* clone() const;
 
     // Structure.

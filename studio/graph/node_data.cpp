@@ -1,5 +1,6 @@
 #include "studio/graph/node_data.h"
 
+#include "studio/core/logging.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
 
@@ -56,7 +57,7 @@ double NodeData::doubleValue(unsigned int id) const
 void NodeData::setData(int index, void* data)
 {
     if (index < 0 || index >= d->data.size()) {
-        qWarning() << "Node data slot out of range:" << index;
+        qCWarning(lcGraph) << "Node data slot out of range:" << index;
         return;
     }
     void*& slot = d->data[index];

@@ -3,7 +3,6 @@
 #include "kernel/graphic/graphic.h"
 #include "kernel/raster/raster.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
 #include "studio/graph/node.h"
 
 #include <QColor>
@@ -39,7 +38,7 @@ Color colorFromSetting(const QByteArray& key, const QVariant& fallback)
 {
     Color color;
     // Ports also exist without the application object (tools, tests).
-    const QVariant setting = KrelCore::instance() ? applicationSetting(key, fallback) : fallback;
+    const QVariant setting = applicationSetting(key, fallback);
     const QColor qcolor = setting.value<QColor>();
     if (qcolor.isValid())
         color.fromQColor(qcolor);

@@ -51,6 +51,7 @@ public:
 
     // Same type, id, name, unique id, colour and attributes; no links, no
     // node. Raster and graphic ports get a new empty value of their own.
+    // The caller owns the copy.
     Port* clone() const;
     // Binds the port to its node; a parameter port finds its parameter.
     void restore(Node* node);

@@ -2,7 +2,6 @@
 
 #include "studio/core/core.h"
 #include "studio/core/icon_factory.h"
-#include "studio/core/krel_core.h"
 #include "studio/plugins/node_information.h"
 
 #include <QAction>
@@ -14,7 +13,7 @@ namespace {
 // The localised text of an id; the id itself without an application.
 QString textFor(const QByteArray& id)
 {
-    return KrelCore::instance() ? translateString(id) : QString::fromLatin1(id);
+    return translateString(id);
 }
 
 // The sub-menu of `menu` for a category, made when missing.
@@ -50,8 +49,8 @@ void CreateNodeMenu::addNode(const QByteArray& id, const QVector<QByteArray>& ca
     const QString text = textFor(id);
     auto* action = new QAction(text, menu);
     action->setData(id);
-    if (auto* core = KrelCore::instance()) {
-        if (core->icons()->containsIcon(id))
+    if (IconFactory* icons = core::icons()) {
+        if (icons->containsIcon(id))
             action->setIcon(createIcon(id, QSize(16, 16)));
     }
     QAction* before = nullptr;

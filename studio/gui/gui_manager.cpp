@@ -1,5 +1,7 @@
 #include "studio/gui/gui_manager.h"
 
+#include "studio/core/logging.h"
+#include "studio/core/application.h"
 #include "studio/core/core.h"
 #include "studio/core/krel_core.h"
 #include "studio/plugins/plugin_factory.h"
@@ -114,7 +116,7 @@ bool GuiManager::saveLayout(const QString& path) const
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        qWarning() << "Could not open layout file for saving.";
+        qCWarning(lcGui) << "Could not open layout file for saving.";
         return false;
     }
     QList<QMainWindow*> windows;
@@ -131,7 +133,7 @@ bool GuiManager::saveLayout(const QString& path) const
             out << static_cast<Panel*>(dock->widget())->id() << qint32(window->dockWidgetArea(dock));
         out << window->saveState(0);
     }
-    qDebug().noquote() << QStringLiteral("Save layout ") + path;
+    qCDebug(lcGui).noquote() << QStringLiteral("Save layout ") + path;
     return true;
 }
 
@@ -139,7 +141,7 @@ bool GuiManager::restoreLayout(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning() << "Could not open layout file for reading.";
+        qCWarning(lcGui) << "Could not open layout file for reading.";
         return false;
     }
     if (!windows().isEmpty())
@@ -187,7 +189,7 @@ bool GuiManager::restoreLayout(const QString& path)
     }
     if (in.status() != QDataStream::Ok || windows().isEmpty()) {
         // A damaged file must not leave the program without its window.
-        qWarning().noquote() << QStringLiteral("Could not read layout file: ") + path;
+        qCWarning(lcGui).noquote() << QStringLiteral("Could not read layout file: ") + path;
         destroyInterface();
         return false;
     }

@@ -1,20 +1,15 @@
 #include "studio/nodes/material_node.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
 #include "studio/core/settings.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/color_parameter.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/event_code.h"
-#include "studio/parameters/gradient_parameter.h"
-#include "studio/parameters/material_parameter.h"
+#include "studio/parameters/value_parameter.h"
 #include "studio/parameters/option_parameter.h"
-#include "studio/parameters/pattern_parameter.h"
 #include "studio/parameters/variant_value.h"
 #include "studio/evaluation/node_cache.h"
-#include "studio/parameter_views/parameter_layout.h"
-#include "studio/parameter_views/parameter_view_group.h"
 
 namespace krel {
 
@@ -24,15 +19,14 @@ namespace {
 // there is no application (tools, tests).
 Material defaultMaterial()
 {
-    if (KrelCore* app = KrelCore::instance())
-        if (Settings* settings = app->settings())
-            return settings->material();
+    if (Settings* settings = core::settings())
+        return settings->material();
     return Material();
 }
 
 QString translated(const char* id)
 {
-    return KrelCore::instance() ? translateString(QByteArray(id)) : QString::fromUtf8(id);
+    return translateString(QByteArray(id));
 }
 
 QStringList fillTypes()
@@ -118,34 +112,6 @@ QVariant MaterialNode::parameterData(const unsigned int& id, Parameter::Paramete
         }
     }
     return ParameterNode::parameterData(id, role);
-}
-
-void MaterialNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    if (!layout)
-        return;
-    // Only the controls of the chosen fill kinds are shown.
-    const auto pick = [](int type, unsigned int color, unsigned int gradient, unsigned int pattern) {
-        return type == ColorFill ? color : type == GradientFill ? gradient : type == PatternFill ? pattern : 0u;
-    };
-    const auto current = [&](unsigned int id) { return (cache ? cache->value(id) : parameterValue(id)).toInt(); };
-    auto* fill = new ParameterViewGroup(cache, QStringLiteral("Fill"));
-    fill->addParameter(FillTypeParameter);
-    if (const unsigned int id = pick(current(FillTypeParameter), FillColorParameter,
-                                     FillGradientParameter, FillPatternParameter))
-        fill->addParameter(id);
-    fill->addParameter(CloseFillParameter);
-    layout->addGroup(fill);
-
-    auto* stroke = new ParameterViewGroup(cache, QStringLiteral("Stroke"));
-    stroke->addParameter(StrokeTypeParameter);
-    if (const unsigned int id = pick(current(StrokeTypeParameter), StrokeColorParameter,
-                                     StrokeGradientParameter, StrokePatternParameter))
-        stroke->addParameter(id);
-    for (unsigned int id : {ThicknessParameter, OffsetParameter, MiterLimitParameter, EndCapParameter,
-                            InnerJoinParameter, OuterJoinParameter})
-        stroke->addParameter(id);
-    layout->addGroup(stroke);
 }
 
 void MaterialNode::evaluate(NodeCache* cache, const EvaluationContext& context) const

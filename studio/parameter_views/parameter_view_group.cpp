@@ -1,5 +1,6 @@
 #include "studio/parameter_views/parameter_view_group.h"
 
+#include "studio/core/logging.h"
 #include "studio/parameters/abstract_parameter_model.h"
 
 #include <QDebug>
@@ -16,7 +17,7 @@ ParameterViewGroup::~ParameterViewGroup() = default;
 void ParameterViewGroup::addParameter(Parameter* parameter)
 {
     if (!parameter) {
-        qWarning() << "Parameter does not exist.";
+        qCWarning(lcParameterViews) << "Parameter does not exist.";
         return;
     }
     m_ids.append(parameter->id());

@@ -1,13 +1,31 @@
 #include "studio/parameters/abstract_parameter_model.h"
 
-#include "studio/core/krel_core.h"
-#include "studio/document/project.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/integer_parameter.h"
 #include "studio/parameters/unit_manager.h"
 
 namespace krel {
+
+namespace {
+
+AbstractParameterModel::DocumentUnits& installedUnits()
+{
+    static AbstractParameterModel::DocumentUnits units;
+    return units;
+}
+
+} // namespace
+
+void AbstractParameterModel::installDocumentUnits(DocumentUnits units)
+{
+    installedUnits() = std::move(units);
+}
+
+const AbstractParameterModel::DocumentUnits& AbstractParameterModel::documentUnits()
+{
+    return installedUnits();
+}
 
 struct AbstractParameterModel::Impl
 {
@@ -124,13 +142,11 @@ int AbstractParameterModel::unitOf(const unsigned int& id) const
     if (unit != 0)
         return unit;
     // No unit of its own: the document's unit for the parameter's group.
-    KrelCore* app = KrelCore::instance();
-    if (!app)
+    const DocumentUnits& units = documentUnits();
+    if (!units)
         return 0;
     const int group = parameterData(id, Parameter::UnitMaskRole).toInt();
-    if (Project* project = app->project())
-        return int(project->defaultUnit(Unit(group)));
-    return 0;
+    return units(group);
 }
 
 GraphAddress AbstractParameterModel::address() const

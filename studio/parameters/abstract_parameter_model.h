@@ -14,6 +14,7 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace krel {
@@ -21,6 +22,13 @@ namespace krel {
 class AbstractParameterModel
 {
 public:
+    // The open document's unit for a unit group (0 for none); the
+    // application object installs it, and without it parameters that have
+    // no unit of their own have none.
+    using DocumentUnits = std::function<int(int group)>;
+    static void installDocumentUnits(DocumentUnits units);
+    static const DocumentUnits& documentUnits();
+
     AbstractParameterModel();
     virtual ~AbstractParameterModel();
     AbstractParameterModel(const AbstractParameterModel&) = delete;

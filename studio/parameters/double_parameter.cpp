@@ -28,31 +28,6 @@ DoubleParameter::DoubleParameter(const unsigned int& id, const QVariant& value, 
 
 DoubleParameter::~DoubleParameter() = default;
 
-DoubleParameter* DoubleParameter::createBounded(const unsigned int& id, const QVariant& value,
-                                                double minimum, double maximum, unsigned int dirty)
-{
-    auto* p = new DoubleParameter(id, value, dirty, 1, DataDecimal);
-    p->setMinimum(minimum);
-    p->setMaximum(maximum);
-    return p;
-}
-
-DoubleParameter* DoubleParameter::createBoundedMin(const unsigned int& id, const QVariant& value,
-                                                   double minimum, unsigned int dirty)
-{
-    auto* p = new DoubleParameter(id, value, dirty, 1, DataDecimal);
-    p->setMinimum(minimum);
-    return p;
-}
-
-DoubleParameter* DoubleParameter::createBoundedMax(const unsigned int& id, const QVariant& value,
-                                                   double maximum, unsigned int dirty)
-{
-    auto* p = new DoubleParameter(id, value, dirty, 1, DataDecimal);
-    p->setMaximum(maximum);
-    return p;
-}
-
 double DoubleParameter::clamp(double v) const
 {
     return std::min(std::max(v, m_minimum), m_maximum);
@@ -64,11 +39,6 @@ bool DoubleParameter::setValue(const QVariant& value)
     for (double& v : values)
         v = clamp(v);
     return Parameter::setValue(valuesToVariant(values));
-}
-
-int DoubleParameter::channelKind() const
-{
-    return 2;
 }
 
 QVariant DoubleParameter::shiftValue(const QVariant& value, const point_d& delta, int part)
@@ -85,19 +55,6 @@ QVariant DoubleParameter::shiftValue(const QVariant& value, const point_d& delta
 QVariant DoubleParameter::processValue(const QVariant& value) const
 {
     return QVariant(clamp(value.toDouble()));
-}
-
-double DoubleParameter::channelValue(unsigned int channel) const
-{
-    Q_UNUSED(channel)
-    return value().toDouble();
-}
-
-QVariant DoubleParameter::valuesToVariant(const QList<double>& values) const
-{
-    if (values.isEmpty())
-        return QVariant();
-    return QVariant(values.first());
 }
 
 QList<double> DoubleParameter::variantToValues(const QVariant& value) const

@@ -6,7 +6,8 @@
 
 namespace krel {
 
-class DoubleParameter : public NumericParameter<double>
+class DoubleParameter : public NumericParameter<double>,
+                        public BoundedConstructors<DoubleParameter, double, DataDecimal>
 {
 public:
     static const QByteArray TypeName;
@@ -18,19 +19,9 @@ public:
                     const QByteArray& customType = QByteArray());
     ~DoubleParameter() override;
 
-    static DoubleParameter* createBounded(const unsigned int& id, const QVariant& value, double minimum,
-                                          double maximum, unsigned int dirty);
-    static DoubleParameter* createBoundedMin(const unsigned int& id, const QVariant& value, double minimum,
-                                             unsigned int dirty);
-    static DoubleParameter* createBoundedMax(const unsigned int& id, const QVariant& value, double maximum,
-                                             unsigned int dirty);
-
     bool setValue(const QVariant& value) override;
-    int channelKind() const override;
     QVariant shiftValue(const QVariant& value, const point_d& delta, int part) override;
     QVariant processValue(const QVariant& value) const override;
-    double channelValue(unsigned int channel) const override;
-    QVariant valuesToVariant(const QList<double>& values) const override;
     QList<double> variantToValues(const QVariant& value) const override;
     unsigned int memoryUsage() const override;
     unsigned int valueMemoryUsage(const QVariant& value) const override;

@@ -1,15 +1,8 @@
 #include "studio/parameters/graph_address.h"
 
 #include "kernel/geometry/stream_utils.h"
-#include "studio/graph/node.h"
 
 namespace krel {
-
-GraphAddress::GraphAddress(const Node* node)
-{
-    if (node)
-        m_nodes.append(AddressNode{node->uniqueId(), NodeType});
-}
 
 GraphAddress::GraphAddress(const QUuid& id, AddressType type)
 {

@@ -36,6 +36,7 @@ public:
 
     GraphAddress() = default;
     // One element naming the node.
+    // Defined with the node (studio/graph/node.cpp), which sits above.
     explicit GraphAddress(const Node* node);
     GraphAddress(const QUuid& id, AddressType type);
 

@@ -26,31 +26,6 @@ IntegerParameter::IntegerParameter(const unsigned int& id, const QVariant& value
 {
 }
 
-IntegerParameter* IntegerParameter::createBounded(const unsigned int& id, const QVariant& value,
-                                                  qint32 minimum, qint32 maximum, unsigned int dirty)
-{
-    auto* p = new IntegerParameter(id, value, dirty, 1, DataInteger);
-    p->setMinimum(minimum);
-    p->setMaximum(maximum);
-    return p;
-}
-
-IntegerParameter* IntegerParameter::createBoundedMin(const unsigned int& id, const QVariant& value,
-                                                     qint32 minimum, unsigned int dirty)
-{
-    auto* p = new IntegerParameter(id, value, dirty, 1, DataInteger);
-    p->setMinimum(minimum);
-    return p;
-}
-
-IntegerParameter* IntegerParameter::createBoundedMax(const unsigned int& id, const QVariant& value,
-                                                     qint32 maximum, unsigned int dirty)
-{
-    auto* p = new IntegerParameter(id, value, dirty, 1, DataInteger);
-    p->setMaximum(maximum);
-    return p;
-}
-
 double IntegerParameter::clamp(double v) const
 {
     // NaN counts as 0 so that the int conversion below stays defined.
@@ -67,11 +42,6 @@ bool IntegerParameter::setValue(const QVariant& value)
     return Parameter::setValue(valuesToVariant(values));
 }
 
-int IntegerParameter::channelKind() const
-{
-    return 2;
-}
-
 QVariant IntegerParameter::shiftValue(const QVariant& value, const point_d& delta, int part)
 {
     Q_UNUSED(part)
@@ -86,19 +56,6 @@ QVariant IntegerParameter::shiftValue(const QVariant& value, const point_d& delt
 QVariant IntegerParameter::processValue(const QVariant& value) const
 {
     return QVariant(std::min(std::max(value.toInt(), m_minimum), m_maximum));
-}
-
-double IntegerParameter::channelValue(unsigned int channel) const
-{
-    Q_UNUSED(channel)
-    return value().toDouble();
-}
-
-QVariant IntegerParameter::valuesToVariant(const QList<double>& values) const
-{
-    if (values.isEmpty())
-        return QVariant();
-    return QVariant(values.first());
 }
 
 QList<double> IntegerParameter::variantToValues(const QVariant& value) const

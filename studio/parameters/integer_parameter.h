@@ -6,7 +6,8 @@
 
 namespace krel {
 
-class IntegerParameter : public NumericParameter<qint32>
+class IntegerParameter : public NumericParameter<qint32>,
+                         public BoundedConstructors<IntegerParameter, qint32, DataInteger>
 {
 public:
     static const QByteArray TypeName;
@@ -16,19 +17,9 @@ public:
     IntegerParameter(const unsigned int& id, const QVariant& value, unsigned int dirty,
                      unsigned int channelCount = 1, DataType type = DataInteger);
 
-    static IntegerParameter* createBounded(const unsigned int& id, const QVariant& value, qint32 minimum,
-                                           qint32 maximum, unsigned int dirty);
-    static IntegerParameter* createBoundedMin(const unsigned int& id, const QVariant& value, qint32 minimum,
-                                              unsigned int dirty);
-    static IntegerParameter* createBoundedMax(const unsigned int& id, const QVariant& value, qint32 maximum,
-                                              unsigned int dirty);
-
     bool setValue(const QVariant& value) override;
-    int channelKind() const override;
     QVariant shiftValue(const QVariant& value, const point_d& delta, int part) override;
     QVariant processValue(const QVariant& value) const override;
-    double channelValue(unsigned int channel) const override;
-    QVariant valuesToVariant(const QList<double>& values) const override;
     QList<double> variantToValues(const QVariant& value) const override;
     unsigned int memoryUsage() const override;
     unsigned int valueMemoryUsage(const QVariant& value) const override;

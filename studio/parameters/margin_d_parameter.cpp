@@ -125,106 +125,37 @@ double MarginDParameter::toPixels(double v) const
     return UnitManager::convertValue(v, unit(), NoUnit, 72.0);
 }
 
-void MarginDParameter::setMinimumLeft(double v)
+void MarginDParameter::setSide(margin_d& bound, double margin_d::*side, double v)
 {
-    m_limits->minimum.left = toPixels(v);
+    bound.*side = toPixels(v);
     reapplyValue();
 }
 
-void MarginDParameter::setMinimumTop(double v)
+void MarginDParameter::setMinimumLeft(double v) { setSide(m_limits->minimum, &margin_d::left, v); }
+void MarginDParameter::setMinimumTop(double v) { setSide(m_limits->minimum, &margin_d::top, v); }
+void MarginDParameter::setMinimumRight(double v) { setSide(m_limits->minimum, &margin_d::right, v); }
+void MarginDParameter::setMinimumBottom(double v) { setSide(m_limits->minimum, &margin_d::bottom, v); }
+void MarginDParameter::setMaximumLeft(double v) { setSide(m_limits->maximum, &margin_d::left, v); }
+void MarginDParameter::setMaximumTop(double v) { setSide(m_limits->maximum, &margin_d::top, v); }
+void MarginDParameter::setMaximumRight(double v) { setSide(m_limits->maximum, &margin_d::right, v); }
+void MarginDParameter::setMaximumBottom(double v) { setSide(m_limits->maximum, &margin_d::bottom, v); }
+
+void MarginDParameter::setBound(margin_d& bound, const margin_d& value)
 {
-    m_limits->minimum.top = toPixels(v);
+    bound = margin_d(toPixels(value.left), toPixels(value.top), toPixels(value.right), toPixels(value.bottom));
     reapplyValue();
 }
 
-void MarginDParameter::setMinimumRight(double v)
-{
-    m_limits->minimum.right = toPixels(v);
-    reapplyValue();
-}
+void MarginDParameter::setMinimum(const margin_d& minimum) { setBound(m_limits->minimum, minimum); }
+void MarginDParameter::setMaximum(const margin_d& maximum) { setBound(m_limits->maximum, maximum); }
 
-void MarginDParameter::setMinimumBottom(double v)
-{
-    m_limits->minimum.bottom = toPixels(v);
-    reapplyValue();
-}
-
-void MarginDParameter::setMaximumLeft(double v)
-{
-    m_limits->maximum.left = toPixels(v);
-    reapplyValue();
-}
-
-void MarginDParameter::setMaximumTop(double v)
-{
-    m_limits->maximum.top = toPixels(v);
-    reapplyValue();
-}
-
-void MarginDParameter::setMaximumRight(double v)
-{
-    m_limits->maximum.right = toPixels(v);
-    reapplyValue();
-}
-
-void MarginDParameter::setMaximumBottom(double v)
-{
-    m_limits->maximum.bottom = toPixels(v);
-    reapplyValue();
-}
-
-void MarginDParameter::setMinimum(const margin_d& minimum)
-{
-    m_limits->minimum = margin_d(toPixels(minimum.left), toPixels(minimum.top), toPixels(minimum.right),
-                                 toPixels(minimum.bottom));
-    reapplyValue();
-}
-
-void MarginDParameter::setMaximum(const margin_d& maximum)
-{
-    m_limits->maximum = margin_d(toPixels(maximum.left), toPixels(maximum.top), toPixels(maximum.right),
-                                 toPixels(maximum.bottom));
-    reapplyValue();
-}
-
-double MarginDParameter::minimumLeft() const
-{
-    return m_limits->minimum.left;
-}
-
-double MarginDParameter::minimumTop() const
-{
-    return m_limits->minimum.top;
-}
-
-double MarginDParameter::minimumRight() const
-{
-    return m_limits->minimum.right;
-}
-
-double MarginDParameter::minimumBottom() const
-{
-    return m_limits->minimum.bottom;
-}
-
-double MarginDParameter::maximumLeft() const
-{
-    return m_limits->maximum.left;
-}
-
-double MarginDParameter::maximumTop() const
-{
-    return m_limits->maximum.top;
-}
-
-double MarginDParameter::maximumRight() const
-{
-    return m_limits->maximum.right;
-}
-
-double MarginDParameter::maximumBottom() const
-{
-    return m_limits->maximum.bottom;
-}
+double MarginDParameter::minimumLeft() const { return m_limits->minimum.left; }
+double MarginDParameter::minimumTop() const { return m_limits->minimum.top; }
+double MarginDParameter::minimumRight() const { return m_limits->minimum.right; }
+double MarginDParameter::minimumBottom() const { return m_limits->minimum.bottom; }
+double MarginDParameter::maximumLeft() const { return m_limits->maximum.left; }
+double MarginDParameter::maximumTop() const { return m_limits->maximum.top; }
+double MarginDParameter::maximumRight() const { return m_limits->maximum.right; }
+double MarginDParameter::maximumBottom() const { return m_limits->maximum.bottom; }
 
 } // namespace krel

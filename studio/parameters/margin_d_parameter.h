@@ -58,6 +58,10 @@ public:
 
 private:
     double toPixels(double v) const;
+    // Stores one side of a bound in pixels and applies the value again.
+    void setSide(margin_d& bound, double margin_d::*side, double v);
+    // Stores a whole bound in pixels and applies the value again.
+    void setBound(margin_d& bound, const margin_d& value);
 
     struct Limits;
     std::unique_ptr<Limits> m_limits;

@@ -43,6 +43,20 @@ public:
     void resetMaximum() { m_maximum = Highest; }
     Unit unit() const { return m_unit; }
 
+    int channelKind() const override { return 2; }
+    // One channel: the value itself, as a double either way.
+    double channelValue(unsigned int channel) const override
+    {
+        Q_UNUSED(channel)
+        return value().toDouble();
+    }
+    QVariant valuesToVariant(const QList<double>& values) const override
+    {
+        if (values.isEmpty())
+            return QVariant();
+        return QVariant(values.first());
+    }
+
     void copyFrom(Parameter& other) override
     {
         Parameter::copyFrom(other);
@@ -97,6 +111,40 @@ protected:
 
 private:
     Unit m_unit = NoUnit;
+};
+
+// The bounded constructors of a numeric kind: the kind's record
+// constructor with one channel of `Type`, then the bounds that are given,
+// minimum first. The caller owns the parameter returned.
+template <class Kind, typename T, DataType Type>
+class BoundedConstructors
+{
+public:
+    static Kind* createBounded(const unsigned int& id, const QVariant& value, T minimum, T maximum,
+                               unsigned int dirty)
+    {
+        return make(id, value, dirty, &minimum, &maximum);
+    }
+    static Kind* createBoundedMin(const unsigned int& id, const QVariant& value, T minimum, unsigned int dirty)
+    {
+        return make(id, value, dirty, &minimum, nullptr);
+    }
+    static Kind* createBoundedMax(const unsigned int& id, const QVariant& value, T maximum, unsigned int dirty)
+    {
+        return make(id, value, dirty, nullptr, &maximum);
+    }
+
+private:
+    static Kind* make(const unsigned int& id, const QVariant& value, unsigned int dirty, const T* minimum,
+                      const T* maximum)
+    {
+        auto* made = new Kind(id, value, dirty, 1, Type);
+        if (minimum)
+            made->setMinimum(*minimum);
+        if (maximum)
+            made->setMaximum(*maximum);
+        return made;
+    }
 };
 
 } // namespace krel

@@ -1,6 +1,7 @@
 #include "studio/parameters/parameter.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/core/logging.h"
+#include "studio/core/program_version.h"
 #include "studio/core/version_header.h"
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/graph_address.h"
@@ -17,19 +18,12 @@ constexpr qint32 MaximumChannelCount = 64;
 
 QVersionNumber applicationVersion()
 {
-    KrelCore* app = KrelCore::instance();
-    return app ? app->version() : QVersionNumber();
+    return runningVersion();
 }
 
-// Parameters also exist without the application object (tools, tests):
-// they then use a factory of the built-in kinds.
 ParameterFactory* factory()
 {
-    if (KrelCore* app = KrelCore::instance())
-        if (ParameterFactory* f = app->parameters())
-            return f;
-    static ParameterFactory builtIn;
-    return &builtIn;
+    return ParameterFactory::current();
 }
 
 } // namespace
@@ -293,7 +287,7 @@ QDataStream& operator>>(QDataStream& stream, Parameter*& parameter)
     if (!made) {
         // The kind's own fields have no length, so nothing after this
         // record can be read either.
-        qWarning() << "Unknown parameter kind in stream:" << type << customType;
+        qCWarning(lcParameters) << "Unknown parameter kind in stream:" << type << customType;
         stream.setStatus(QDataStream::ReadCorruptData);
         return stream;
     }

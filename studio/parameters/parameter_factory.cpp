@@ -6,17 +6,14 @@
 #include "studio/parameters/color_parameter.h"
 #include "studio/parameters/curve_parameter.h"
 #include "studio/parameters/double_parameter.h"
-#include "studio/parameters/gradient_parameter.h"
+#include "studio/parameters/value_parameter.h"
 #include "studio/parameters/graph_address_parameter.h"
 #include "studio/parameters/integer_parameter.h"
 #include "studio/parameters/margin_d_parameter.h"
 #include "studio/parameters/mask_parameter.h"
-#include "studio/parameters/material_parameter.h"
 #include "studio/parameters/multi_option_parameter.h"
 #include "studio/parameters/option_parameter.h"
-#include "studio/parameters/pattern_parameter.h"
 #include "studio/parameters/point_d_parameter.h"
-#include "studio/parameters/raster_parameter.h"
 #include "studio/parameters/rect_d_parameter.h"
 #include "studio/parameters/size_d_parameter.h"
 #include "studio/parameters/string_parameter.h"
@@ -71,7 +68,30 @@ ParameterFactory::ParameterFactory() : d(new Impl)
     registerParameter(DataCurve, [] { return new CurveParameter(); });
 }
 
-ParameterFactory::~ParameterFactory() = default;
+namespace {
+
+ParameterFactory* s_installed = nullptr;
+
+} // namespace
+
+ParameterFactory::~ParameterFactory()
+{
+    if (s_installed == this)
+        s_installed = nullptr;
+}
+
+ParameterFactory* ParameterFactory::current()
+{
+    if (s_installed)
+        return s_installed;
+    static ParameterFactory builtIn;
+    return &builtIn;
+}
+
+void ParameterFactory::install(ParameterFactory* factory)
+{
+    s_installed = factory;
+}
 
 void ParameterFactory::registerParameter(DataType type, ParameterMaker maker)
 {

@@ -24,6 +24,7 @@ public:
     using ParameterMaker = std::function<Parameter*()>;
 
     ParameterFactory();
+    // Uninstalls itself if it is the installed factory.
     ~ParameterFactory();
     ParameterFactory(const ParameterFactory&) = delete;
     ParameterFactory& operator=(const ParameterFactory&) = delete;
@@ -33,10 +34,18 @@ public:
     // Always added, in front of earlier registrations of the same id.
     void registerCustomParameter(const QByteArray& id, ParameterMaker maker);
 
-    // Null when nothing is registered for the type (or custom id).
+    // Null when nothing is registered for the type (or custom id). The
+    // caller owns the parameter.
     Parameter* createParameter(DataType type, const QByteArray& customId = QByteArray()) const;
     QList<DataType> dataTypes() const;
     static QString nameForType(DataType type);
+
+    // The installed factory (the application's); without one (tools,
+    // tests) a process-wide factory of the built-in kinds. Not owned by
+    // the caller.
+    static ParameterFactory* current();
+    // The caller keeps ownership; null uninstalls.
+    static void install(ParameterFactory* factory);
 
 private:
     struct Impl;

@@ -50,7 +50,8 @@ public:
     unsigned int parameterId() const;
     const QList<Channel*>& channels() const;
     unsigned int memoryUsage() const;
-    // A new track for the same parameter with copies of these curves.
+    // A new track for the same parameter with copies of these curves; the
+    // caller owns it.
     Track* clone() const;
 
     void addEventListener(IEventListener* listener, const QByteArray& key);

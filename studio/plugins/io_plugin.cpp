@@ -1,5 +1,6 @@
 #include "studio/plugins/io_plugin.h"
 
+#include "studio/core/logging.h"
 #include "studio/plugins/plugin_parameters.h"
 #include "studio/core/scratch_manager.h"
 
@@ -103,7 +104,7 @@ void RasterIOPlugin::preview(krel::Raster* source, krel::Raster** result, unsign
     file.close();
     if (!written.first) {
         file.remove();
-        qWarning().noquote() << written.second;
+        qCWarning(lcPlugins).noquote() << written.second;
         return;
     }
     if (size)
@@ -112,7 +113,7 @@ void RasterIOPlugin::preview(krel::Raster* source, krel::Raster** result, unsign
     file.close();
     file.remove();
     if (!read.first)
-        qWarning().noquote() << read.second;
+        qCWarning(lcPlugins).noquote() << read.second;
 }
 
 void RasterIOPlugin::startAnimation(QFile* file)

@@ -1,6 +1,5 @@
 #include "studio/plugins/iplugin.h"
 
-#include "studio/core/krel_core.h"
 #include "studio/plugins/plugin_factory.h"
 
 namespace krel {
@@ -26,16 +25,16 @@ void IPlugin::registerNode(const NodeInformation& info)
 {
     NodeInformation record = info;
     record.pluginId = id().toLatin1();
-    if (KrelCore* core = KrelCore::instance())
-        core->plugins()->registerPluginNode(record);
+    if (PluginFactory* registry = PluginFactory::installed())
+        registry->registerPluginNode(record);
 }
 
 void IPlugin::registerTool(const ToolInformation& info)
 {
     ToolInformation record = info;
     record.pluginId = id().toLatin1();
-    if (KrelCore* core = KrelCore::instance())
-        core->plugins()->registerPluginTool(record);
+    if (PluginFactory* registry = PluginFactory::installed())
+        registry->registerPluginTool(record);
 }
 
 } // namespace krel

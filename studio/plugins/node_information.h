@@ -75,10 +75,12 @@ struct NodeInformation {
     qint32 inputType = 0;
     // Data type of the content the kind produces.
     qint32 outputType = 0;
+    // Makes a new node; whoever asked the registry owns it.
     std::function<Node*()> factory;
     // An optional command of the kind's own that replaces the standard
     // append command.
     QByteArray commandId;
+    // Makes a new command; whoever asked the registry owns it.
     std::function<Command*(CommandContainer*)> commandFactory;
     // Outermost first; the first decides the entry in the node menu.
     QVector<QByteArray> categories;

@@ -1,32 +1,14 @@
 #include "studio/plugins/plugin_factory.h"
 
 #include "studio/core/core.h"
+#include "studio/core/program_version.h"
+#include "studio/core/resource_manager.h"
+#include "studio/graph/node.h"
 #include "studio/plugins/io_plugin.h"
 #include "studio/plugins/iplugin.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/logging.h"
 #include "studio/plugins/project_plugin.h"
 #include "studio/plugins/system_plugin.h"
-#include "studio/plugins/value_types.h"
-#include "studio/commands/append_node_command.h"
-#include "studio/commands/attach_bolt_command.h"
-#include "studio/commands/default_command.h"
-#include "studio/document/folder_item.h"
-#include "studio/document/layer.h"
-#include "studio/document/raster_scene.h"
-#include "studio/document/value_items.h"
-#include "studio/core/resource_manager.h"
-#include "studio/nodes/material_node.h"
-#include "studio/graph/node.h"
-#include "studio/gui/create_node_menu.h"
-#include "studio/gui/default_panel.h"
-#include "studio/nodes/builtin_nodes.h"
-#include "studio/nodes/graphic_scene.h"
-#include "studio/nodes/node_library_item.h"
-#include "studio/parameter_views/parameter_layout_state_saver.h"
-#include "studio/tools/tool_manager.h"
-#include "studio/viewport/viewport_layer.h"
-#include "studio/viewport/viewport_state_saver.h"
-#include "studio/widgets/palette_item.h"
 
 #include <QDebug>
 #include <QFile>
@@ -82,6 +64,15 @@ struct PluginFactory::Impl {
     CreateNodeMenu* nodeMenu = nullptr;
     QList<IPlugin*> plugins;
 
+    KrelCore* application = nullptr;
+    std::function<void(const ResourceManager&)> mergeResources;
+    std::function<void(const QByteArray&, ToolFactory)> toolSink;
+    std::function<Command*(CommandContainer*, const NodeInformation&)> nodeCommand;
+    std::function<Command*(CommandContainer*, const QByteArray&)> fallbackCommand;
+    std::function<Panel*(const QByteArray&)> fallbackPanel;
+    std::function<ViewportLayer*(const QByteArray&)> fallbackOverlay;
+    NodeMenus menus;
+
     void registerPlugin(PluginFactory* factory, QObject* object, const QString& folder);
 
     // The plug-ins of one kind and direction, in table order.
@@ -117,77 +108,56 @@ struct PluginFactory::Impl {
     }
 };
 
-PluginFactory::PluginFactory(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
-{
-    d->nodeMenu = new CreateNodeMenu(QString(), QByteArray());
-    registerBuiltInKinds();
-}
-
-// The kinds that exist before any plug-in loads: scenes, layers and the
-// mask generator (records with only a factory: no title, menu entry or
-// command), the value meta-types and the library item kinds.
-void PluginFactory::registerBuiltInKinds()
-{
-    d->nodes.insert(RasterScene::TypeName, NodeInformation([] { return new RasterScene(); }));
-    d->nodes.insert(GraphicScene::TypeName, NodeInformation([] { return new GraphicScene(); }));
-    d->nodes.insert(Layer::TypeName, NodeInformation([] {
-        return new Layer(Layer::TypeName, Node::LayerAttribute | Node::ReducedQuality);
-    }));
-    d->nodes.insert(RasterMaskGeneratorNode::IdType, NodeInformation([] {
-        return new RasterMaskGeneratorNode(RasterMaskGeneratorNode::IdType, 0);
-    }));
-    registerValueTypes();
-    registerPluginLibraryItem(FolderItem::TypeId, [] { return new FolderItem(); });
-    registerPluginLibraryItem(ExternalRasterItem::TypeId, [] { return new ExternalRasterItem(); });
-    registerPluginLibraryItem(InternalRasterItem::TypeId, [] { return new InternalRasterItem(); });
-    registerPluginLibraryItem(InternalGraphicItem::TypeId, [] { return new InternalGraphicItem(); });
-    registerPluginLibraryItem(PaletteItem::TypeId, [] { return new PaletteItem(); });
-    registerPluginLibraryItem(NodeLibraryItem::TypeId, [] { return new NodeLibraryItem(NodeLibraryItem::TypeId); });
-    registerPluginLibraryItem(MaterialItem::TypeId, [] { return new MaterialItem(); });
-    registerPluginLibraryItem(ColorItem::TypeId, [] { return new ColorItem(); });
-    registerPluginLibraryItem(GradientItem::TypeId, [] { return new GradientItem(); });
-    registerPluginLibraryItem(PatternItem::TypeId, [] { return new PatternItem(); });
-}
-
 namespace {
 
-template <class Kind>
-NodeInformation builtInKind(const QVector<QByteArray>& categories, qint32 input, qint32 output, qint32 attributes)
+QVector<PluginFactory::KindRegistration>& kindTable()
 {
-    NodeInformation info([] { return new Kind(); });
-    info.id = Kind::IdType;
-    info.categories = categories;
-    info.inputType = input;
-    info.outputType = output;
-    info.attributes = attributes;
-    return info;
+    static QVector<PluginFactory::KindRegistration> table;
+    return table;
 }
+
+PluginFactory* s_installed = nullptr;
+
+// Nodes make their copies and read their records through the registry.
+const bool nodeKindMakerInstalled = [] {
+    Node::setKindMaker([](const QByteArray& kind, bool init) { return PluginFactory::current()->createNode(kind, init); });
+    return true;
+}();
 
 } // namespace
 
-// Registered after the plug-ins loaded, so a built-in kind replaces a
-// plug-in kind that used one of these ids.
-void PluginFactory::registerBuiltInNodes()
+void PluginFactory::setKindTable(const QVector<KindRegistration>& table)
 {
-    using C = NodeInformation::NodeCategoryIds;
-    registerPluginNode(builtInKind<VirudiToRasterNode>({C::Virudi, C::Modifier}, 2, 1, 1));
-    registerPluginNode(builtInKind<TransformPointsNode>({C::Virudi, C::Deformer}, 2, 2, 1));
-    registerPluginNode(builtInKind<StaticRasterNode>({}, 0, 1, 0));
-    registerPluginNode(builtInKind<StaticVirudiNode>({}, 0, 2, 0));
-    registerPluginNode(builtInKind<EmptyRasterNode>({C::Raster, C::Generator}, 0, 1, 1));
-    registerPluginNode(builtInKind<EmptyVirudiNode>({C::Virudi, C::Generator}, 0, 2, 1));
-    registerPluginNode(builtInKind<SetMaterialNode>({C::Virudi, C::Variable}, 2, 2, 1));
-    registerPluginNode(builtInKind<InstanceNode>({C::General}, 26, 26, 1));
-    registerPluginNode(builtInKind<GraphInputsNode>({C::General}, 26, 0, 1));
-    registerPluginNode(builtInKind<GraphOutputsNode>({C::General}, 0, 26, 1));
-    registerPluginNode(builtInKind<MaterialNode>({C::Parameter}, 0, 0, 1));
+    kindTable() = table;
+}
+
+PluginFactory::PluginFactory(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
+{
+    runKindTable(KindStage::BeforePlugins);
+}
+
+void PluginFactory::runKindTable(KindStage stage)
+{
+    for (KindRegistration registration : qAsConst(kindTable())) {
+        if (registration)
+            registration(*this, stage);
+    }
+}
+
+PluginFactory* PluginFactory::installed()
+{
+    return s_installed;
+}
+
+void PluginFactory::install(PluginFactory* registry)
+{
+    s_installed = registry;
 }
 
 PluginFactory* PluginFactory::current()
 {
-    if (KrelCore* app = KrelCore::instance())
-        if (PluginFactory* registry = app->plugins())
-            return registry;
+    if (s_installed)
+        return s_installed;
     // Never destroyed: it holds a menu, which must not outlive the
     // application object that a static destructor would run after.
     static PluginFactory* standalone = new PluginFactory;
@@ -196,11 +166,53 @@ PluginFactory* PluginFactory::current()
 
 PluginFactory::~PluginFactory()
 {
+    if (s_installed == this)
+        s_installed = nullptr;
     for (SystemPlugin* plugin : qAsConst(d->systems))
         delete plugin;
     d->systems.clear();
-    delete d->nodeMenu;
+    if (d->nodeMenu && d->menus.destroy)
+        d->menus.destroy(d->nodeMenu);
     d->nodeMenu = nullptr;
+}
+
+void PluginFactory::setHost(KrelCore* application, std::function<void(const ResourceManager&)> mergeResources)
+{
+    d->application = application;
+    d->mergeResources = std::move(mergeResources);
+}
+
+void PluginFactory::setToolSink(std::function<void(const QByteArray&, ToolFactory)> sink)
+{
+    d->toolSink = std::move(sink);
+}
+
+void PluginFactory::setNodeCommandMaker(std::function<Command*(CommandContainer*, const NodeInformation&)> maker)
+{
+    d->nodeCommand = std::move(maker);
+}
+
+void PluginFactory::setFallbackCommand(std::function<Command*(CommandContainer*, const QByteArray&)> maker)
+{
+    d->fallbackCommand = std::move(maker);
+}
+
+void PluginFactory::setFallbackPanel(std::function<Panel*(const QByteArray&)> maker)
+{
+    d->fallbackPanel = std::move(maker);
+}
+
+void PluginFactory::setFallbackOverlay(std::function<ViewportLayer*(const QByteArray&)> maker)
+{
+    d->fallbackOverlay = std::move(maker);
+}
+
+void PluginFactory::setNodeMenus(NodeMenus menus)
+{
+    if (d->nodeMenu && d->menus.destroy)
+        d->menus.destroy(d->nodeMenu);
+    d->menus = std::move(menus);
+    d->nodeMenu = d->menus.make ? d->menus.make(QByteArray()) : nullptr;
 }
 
 // ---- plug-ins ---------------------------------------------------------------
@@ -215,8 +227,8 @@ void PluginFactory::loadPluginsFromFolder(const QDir& folder)
         QPluginLoader loader(file);
         QObject* instance = loader.instance();
         if (!instance) {
-            qDebug().noquote() << loader.errorString();
-            qDebug().noquote()
+            qCDebug(lcPlugins).noquote() << loader.errorString();
+            qCDebug(lcPlugins).noquote()
                 << QString::fromUtf8(QJsonDocument(loader.metaData()).toJson(QJsonDocument::Compact));
             continue;
         }
@@ -232,15 +244,14 @@ void PluginFactory::Impl::registerPlugin(PluginFactory* factory, QObject* object
     if (!plugin)
         return;
 
-    KrelCore* core = KrelCore::instance();
     PluginContext context;
-    context.application = core;
+    context.application = application;
     context.folderPath = folder;
 
-    const QVersionNumber host = core ? core->version() : QVersionNumber();
+    const QVersionNumber host = runningVersion();
     const QVersionNumber minimum = plugin->minimumHostVersion();
     if (minimum > host) {
-        qWarning().noquote() << QStringLiteral("Plugin ") + plugin->name()
+        qCWarning(lcPlugins).noquote() << QStringLiteral("Plugin ") + plugin->name()
                                     + QStringLiteral("  requires a minimum host version of: ")
                                     + minimum.toString();
         return;
@@ -262,15 +273,15 @@ void PluginFactory::Impl::registerPlugin(PluginFactory* factory, QObject* object
         if (QFileInfo::exists(path))
             resources.addResource(path, file.type);
     }
-    if (core)
-        core->resources()->mergeResources(resources);
+    if (mergeResources)
+        mergeResources(resources);
 
     if (plugin->initialize(context)) {
         plugin->setFolderPath(folder);
         plugins.append(plugin);
         emit factory->pluginAdded(plugin);
     } else {
-        qWarning().noquote() << QStringLiteral("Plugin Failed to initialize: ") + plugin->name()
+        qCWarning(lcPlugins).noquote() << QStringLiteral("Plugin Failed to initialize: ") + plugin->name()
                                     + QStringLiteral("  version: ") + plugin->version().toString();
     }
 }
@@ -296,13 +307,15 @@ void PluginFactory::init()
         if (plugin)
             plugin->init();
     }
-    registerBuiltInNodes();
-    registerPluginProject(ViewportStateSaver::PluginId, [] { return new ViewportStateSaver(); });
-    registerPluginProject(ParameterLayoutStateSaver::PluginId,
-                          [] { return new ParameterLayoutStateSaver(); });
+    runKindTable(KindStage::AfterPlugins);
 }
 
 // ---- registration -------------------------------------------------------------
+
+void PluginFactory::registerNodeFactory(const QByteArray& id, std::function<Node*()> factory)
+{
+    d->nodes.insert(id, NodeInformation(std::move(factory)));
+}
 
 void PluginFactory::registerPluginNode(const NodeInformation& info)
 {
@@ -311,8 +324,9 @@ void PluginFactory::registerPluginNode(const NodeInformation& info)
         record.title = titleFor(record.id);
     d->nodes.insert(record.id, record);
 
-    if (!record.categories.isEmpty() && record.categories.first() != NodeInformation::NodeCategoryIds::Bolt)
-        d->nodeMenu->addNode(record.id, record.categories);
+    if (!record.categories.isEmpty() && record.categories.first() != NodeInformation::NodeCategoryIds::Bolt
+        && d->nodeMenu && d->menus.addEntry)
+        d->menus.addEntry(d->nodeMenu, record.id, record.categories);
 
     if (record.commandFactory) {
         const QByteArray commandId = record.commandId.isEmpty() ? record.id : record.commandId;
@@ -321,45 +335,24 @@ void PluginFactory::registerPluginNode(const NodeInformation& info)
         });
         return;
     }
-    switch (record.inputType) {
-    case 1:
-        d->commands.insert(record.id, [record](CommandContainer* container) -> Command* {
-            return new AppendNodeCommand(container, record.id, record.id,
-                                         Command::RasterOrVirudiSelection, 0);
-        });
-        break;
-    case 2:
-        d->commands.insert(record.id, [record](CommandContainer* container) -> Command* {
-            return new AppendNodeCommand(
-                container, record.id, record.id,
-                record.components != 0 ? Command::ComponentSelection : Command::VirudiSelection,
-                record.components);
-        });
-        break;
-    case 24:
-        d->commands.insert(record.id, [record](CommandContainer* container) -> Command* {
-            return new AttachBoltCommand(container, record.id, record.id);
-        });
-        break;
-    default:
-        d->commands.insert(record.id, [record](CommandContainer* container) -> Command* {
-            return new AppendNodeCommand(container, record.id, record.id, Command::GraphActive, 0);
-        });
-        break;
-    }
+    // The commands table lives in `d`, so the maker outlives every entry.
+    Impl* impl = d.get();
+    d->commands.insert(record.id, [impl, record](CommandContainer* container) -> Command* {
+        return impl->nodeCommand ? impl->nodeCommand(container, record) : nullptr;
+    });
 }
 
 void PluginFactory::registerPluginTool(const ToolInformation& info)
 {
     d->tools.insert(info.id, info);
-    if (KrelCore* core = KrelCore::instance())
-        core->tools()->registerPluginTool(info.id, info.factory, ToolManager::AlwaysEnabled, {});
+    if (d->toolSink)
+        d->toolSink(info.id, info.factory);
 }
 
 void PluginFactory::registerPluginTool(const QByteArray& id, ToolFactory factory)
 {
-    if (KrelCore* core = KrelCore::instance())
-        core->tools()->registerPluginTool(id, std::move(factory), ToolManager::AlwaysEnabled, {});
+    if (d->toolSink)
+        d->toolSink(id, std::move(factory));
 }
 
 void PluginFactory::registerPluginCommand(const QByteArray& id, CommandFactory factory)
@@ -399,6 +392,8 @@ void PluginFactory::registerPluginProcessRaster(const QByteArray& id, ProcessRas
 
 void PluginFactory::registerPluginSystem(const QByteArray& id, SystemPlugin* plugin)
 {
+    if (!plugin)
+        return;
     SystemPlugin* previous = d->systems.value(id, nullptr);
     d->systems.insert(id, plugin);
     // The registry owns what it holds; a replaced object has no other owner.
@@ -408,13 +403,14 @@ void PluginFactory::registerPluginSystem(const QByteArray& id, SystemPlugin* plu
 
 void PluginFactory::registerPluginIO(const QByteArray& id, IOPlugin* plugin)
 {
-    d->io.insert(id, plugin);
+    if (plugin)
+        d->io.insert(id, plugin);
 }
 
 void PluginFactory::registerPluginIO(IOPlugin* plugin)
 {
     if (plugin)
-        d->io.insert(plugin->id(), plugin);
+        registerPluginIO(plugin->id(), plugin);
 }
 
 void PluginFactory::registerPluginParameterMenu(MenuPluginFactory factory)
@@ -451,7 +447,7 @@ Node* PluginFactory::createNode(const QByteArray& id, bool init)
         if (d->nodes.contains(successor))
             return createNode(successor, true);
     }
-    qWarning().noquote() << QStringLiteral("Could not find node: ") + idText(id);
+    qCWarning(lcPlugins).noquote() << QStringLiteral("Could not find node: ") + idText(id);
     return nullptr;
 }
 
@@ -460,7 +456,7 @@ Command* PluginFactory::createCommand(CommandContainer* container, const QByteAr
     auto it = d->commands.constFind(id);
     if (it != d->commands.constEnd() && *it)
         return (*it)(container);
-    return new DefaultCommand(container, id);
+    return d->fallbackCommand ? d->fallbackCommand(container, id) : nullptr;
 }
 
 Panel* PluginFactory::createPanel(const QByteArray& id)
@@ -468,7 +464,7 @@ Panel* PluginFactory::createPanel(const QByteArray& id)
     auto it = d->panels.constFind(id);
     if (it != d->panels.constEnd() && *it)
         return (*it)();
-    return new DefaultPanel(id);
+    return d->fallbackPanel ? d->fallbackPanel(id) : nullptr;
 }
 
 ViewportLayer* PluginFactory::createViewportLayer(const QByteArray& id)
@@ -476,7 +472,7 @@ ViewportLayer* PluginFactory::createViewportLayer(const QByteArray& id)
     auto it = d->overlays.constFind(id);
     if (it != d->overlays.constEnd() && *it)
         return (*it)();
-    return new ViewportLayer(id, nullptr);
+    return d->fallbackOverlay ? d->fallbackOverlay(id) : nullptr;
 }
 
 LibraryItem* PluginFactory::createLibraryItem(const QByteArray& id)
@@ -490,7 +486,7 @@ ProjectPlugin* PluginFactory::createProjectPlugin(const QByteArray& id)
     auto it = d->projects.constFind(id);
     if (it != d->projects.constEnd() && *it)
         return (*it)();
-    qWarning().noquote() << QStringLiteral("Could not find project plugin: ") + idText(id);
+    qCWarning(lcPlugins).noquote() << QStringLiteral("Could not find project plugin: ") + idText(id);
     return nullptr;
 }
 
@@ -499,7 +495,7 @@ ProcessRasterPlugin* PluginFactory::createProcessRasterPlugin(const QByteArray& 
     auto it = d->processes.constFind(id);
     if (it != d->processes.constEnd() && *it)
         return (*it)();
-    qWarning().noquote() << QStringLiteral("Could not find process plugin: ") + idText(id);
+    qCWarning(lcPlugins).noquote() << QStringLiteral("Could not find process plugin: ") + idText(id);
     return nullptr;
 }
 
@@ -518,10 +514,12 @@ AbstractDiagram* PluginFactory::createDiagram(const QByteArray& id) const
 
 CreateNodeMenu* PluginFactory::createNodeMenu(int mask, const QByteArray& category)
 {
-    auto* menu = new CreateNodeMenu(QString(), category);
+    if (!d->menus.make)
+        return nullptr;
+    CreateNodeMenu* menu = d->menus.make(category);
     for (const NodeInformation& info : qAsConst(d->nodes)) {
-        if ((info.attributes & mask) && !info.id.isEmpty())
-            menu->addNode(info);
+        if ((info.attributes & mask) && !info.id.isEmpty() && d->menus.addNode)
+            d->menus.addNode(menu, info);
     }
     return menu;
 }

@@ -4,12 +4,22 @@
 // overlays, library items, project plug-ins, diagrams, raster processes),
 // keeps system and file I/O plug-ins, and loads the plug-ins themselves.
 //
+// The registry knows kinds only through their factory signatures. Each
+// folder of the framework registers its own built-in kinds through one
+// registration function; the kind table (installed by the framework's top,
+// see studio/core/built_in_kinds.cpp) gives their order, which the
+// registry keeps at construction and again after the plug-ins loaded.
+// What only a higher floor can make (commands for node kinds, the node
+// menus, the fallback panel, command and overlay) comes through the makers
+// those folders set from their registration functions.
+//
 // Keyed tables are hashes: registering an id again replaces the earlier
 // entry, and listings come in the hash's own order. Every factory call
 // hands a new object to the caller. Filled on the GUI thread during
 // start-up and only read afterwards; there is no locking.
 
 #include "studio/plugins/io_result.h"
+#include "studio/plugins/kind_stage.h"
 #include "studio/plugins/node_information.h"
 #include "studio/plugins/tool_information.h"
 
@@ -29,6 +39,8 @@ class QFile;
 namespace krel {
 
 class AbstractDiagram;
+class KrelCore;
+class ResourceManager;
 class Command;
 class CommandContainer;
 class CreateNodeMenu;
@@ -63,14 +75,54 @@ public:
     // parameter.
     using MenuPluginFactory = std::function<MenuPlugin*(void*, void*)>;
     using LibraryEditHandler = std::function<bool(LibraryItem*)>;
+    using KindRegistration = void (*)(PluginFactory&, KindStage);
 
+    // The folders' registration functions in the order they run; set once
+    // by the framework's top before any registry is made.
+    static void setKindTable(const QVector<KindRegistration>& table);
+
+    // Runs the kind table's registrations of the stage before plug-ins.
     explicit PluginFactory(QObject* parent = nullptr);
+    // Uninstalls itself if installed; deletes the system plug-ins and the
+    // node menu it owns.
     ~PluginFactory() override;
 
-    // The application's registry; without the application object (tools,
-    // tests) a process-wide registry that holds what was registered in it.
-    // Record readers make their nodes through it.
+    // The installed (application's) registry, or null. The registry stays
+    // the installer's.
+    static PluginFactory* installed();
+    // Null uninstalls.
+    static void install(PluginFactory* registry);
+    // The installed registry; without one (tools, tests) a process-wide
+    // registry that holds what was registered in it. Record readers make
+    // their nodes through it. Never owned by the caller.
     static PluginFactory* current();
+
+    // ---- what the application and the higher floors set --------------------
+    // The application the plug-ins are handed, and where their resource
+    // files go while they register.
+    void setHost(KrelCore* application, std::function<void(const ResourceManager&)> mergeResources);
+    // Where tools registered through the registry go (the application's
+    // tool manager); without it tools are only recorded.
+    void setToolSink(std::function<void(const QByteArray&, ToolFactory)> sink);
+    // The command of a node kind without a command factory of its own; the
+    // caller of createCommand owns what it returns.
+    void setNodeCommandMaker(std::function<Command*(CommandContainer*, const NodeInformation&)> maker);
+    // What createCommand, createPanel and createViewportLayer make for an id
+    // nothing registered; the caller owns what they return.
+    void setFallbackCommand(std::function<Command*(CommandContainer*, const QByteArray&)> maker);
+    void setFallbackPanel(std::function<Panel*(const QByteArray&)> maker);
+    void setFallbackOverlay(std::function<ViewportLayer*(const QByteArray&)> maker);
+    // How menus of node kinds are made, filled and destroyed. Setting them
+    // makes the registry's own menu (kept, and destroyed, by the registry).
+    struct NodeMenus
+    {
+        std::function<CreateNodeMenu*(const QByteArray& category)> make;
+        std::function<void(CreateNodeMenu*, const QByteArray& id, const QVector<QByteArray>& categories)>
+            addEntry;
+        std::function<void(CreateNodeMenu*, const NodeInformation&)> addNode;
+        std::function<void(CreateNodeMenu*)> destroy;
+    };
+    void setNodeMenus(NodeMenus menus);
 
     // ---- plug-ins ----------------------------------------------------------
     void loadPluginsFromFolder(const QDir& folder);
@@ -81,6 +133,8 @@ public:
     void init();
 
     // ---- registration ------------------------------------------------------
+    // A node kind with only a factory: no title, menu entry or command.
+    void registerNodeFactory(const QByteArray& id, std::function<Node*()> factory);
     void registerPluginNode(const NodeInformation& info);
     void registerPluginTool(const ToolInformation& info);
     void registerPluginTool(const QByteArray& id, ToolFactory factory);
@@ -91,15 +145,24 @@ public:
     void registerPluginProject(const QByteArray& id, ProjectPluginFactory factory);
     void registerPluginDiagram(const QByteArray& id, DiagramFactory factory);
     void registerPluginProcessRaster(const QByteArray& id, ProcessRasterFactory factory);
-    // The registry takes ownership.
+    // System and I/O plug-ins follow one rule for ids and nulls: a null
+    // plug-in is ignored, and registering an id again replaces the earlier
+    // entry. They differ in who owns them:
+    // - system plug-ins are services the plug-in hands over: the registry
+    //   owns them, deletes a replaced one and the rest when it goes;
+    // - I/O plug-ins are also parameter models the plug-in keeps showing
+    //   and owns: the registry only refers to them, and the plug-in keeps
+    //   them alive as long as the registry.
     void registerPluginSystem(const QByteArray& id, SystemPlugin* plugin);
-    // The registry does not take ownership.
     void registerPluginIO(const QByteArray& id, IOPlugin* plugin);
+    // Under the plug-in's own id.
     void registerPluginIO(IOPlugin* plugin);
     void registerPluginParameterMenu(MenuPluginFactory factory);
     void registerLibraryEditHandler(LibraryEditHandler handler);
 
     // ---- creation and lookup -----------------------------------------------
+    // Every create function hands a new object to the caller, who owns it
+    // (null when nothing can be made). nodeMenu() is the registry's own.
     Node* createNode(const QByteArray& id, bool init);
     Command* createCommand(CommandContainer* container, const QByteArray& id);
     Panel* createPanel(const QByteArray& id);
@@ -144,8 +207,7 @@ signals:
     void pluginAdded(krel::IPlugin* plugin);
 
 private:
-    void registerBuiltInKinds();
-    void registerBuiltInNodes();
+    void runKindTable(KindStage stage);
 
     struct Impl;
     std::unique_ptr<Impl> d;

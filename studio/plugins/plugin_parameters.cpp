@@ -2,9 +2,7 @@
 
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/abstract_parameter_model.h"
-#include "studio/parameter_views/parameter_layout.h"
 
-#include <QVBoxLayout>
 
 namespace krel {
 
@@ -69,20 +67,6 @@ QHash<unsigned int, QVariant> PluginParameters::values() const
     for (auto it = m_parameters.cbegin(); it != m_parameters.cend(); ++it)
         out.insert(it.key(), m_owner->parameterValue(it.key()));
     return out;
-}
-
-void buildOptionsInterface(QWidget* widget, const std::function<void(ParameterLayout*)>& fill)
-{
-    if (!widget)
-        return;
-    auto* sheet = new ParameterLayout(QByteArray());
-    auto* box = new QVBoxLayout;
-    box->setSpacing(0);
-    box->setContentsMargins(6, 6, 6, 6);
-    fill(sheet);
-    sheet->endLayout();
-    box->addWidget(sheet);
-    widget->setLayout(box);
 }
 
 } // namespace krel

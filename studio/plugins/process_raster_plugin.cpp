@@ -2,8 +2,6 @@
 
 #include "studio/core/core.h"
 #include "studio/plugins/plugin_parameters.h"
-#include "studio/parameter_views/parameter_layout.h"
-#include "studio/parameter_views/parameter_view_group.h"
 
 namespace krel {
 
@@ -70,15 +68,6 @@ void ProcessRasterPlugin::setParameterData(const unsigned int& id, Parameter::Pa
 QHash<unsigned int, QVariant> ProcessRasterPlugin::parameterValues() const
 {
     return d->parameters.values();
-}
-
-void ProcessRasterPlugin::buildInterface(QWidget* widget, AbstractParameterModel* model)
-{
-    buildOptionsInterface(widget, [&](ParameterLayout* sheet) {
-        auto* group = new ParameterViewGroup(model, translateString(d->id));
-        layoutParameters(group);
-        sheet->addGroup(group);
-    });
 }
 
 void ProcessRasterPlugin::layoutParameters(ParameterViewGroup* group)

@@ -1,6 +1,6 @@
 #include "studio/plugins/project_plugin.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/core/program_version.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/core/version_header.h"
 
@@ -19,8 +19,7 @@ void ProjectPlugin::writeToStream(QDataStream& stream)
 
 QDataStream& operator<<(QDataStream& stream, ProjectPlugin* plugin)
 {
-    KrelCore* core = KrelCore::instance();
-    stream << (core ? core->version() : QVersionNumber());
+    stream << runningVersion();
     stream << (plugin ? plugin->id() : QByteArray());
     if (plugin)
         plugin->writeToStream(stream);
@@ -36,8 +35,8 @@ QDataStream& operator>>(QDataStream& stream, ProjectPlugin*& plugin)
     stream >> id;
     if (stream.status() != QDataStream::Ok)
         return stream;
-    KrelCore* core = KrelCore::instance();
-    ProjectPlugin* made = core ? core->plugins()->createProjectPlugin(id) : nullptr;
+    PluginFactory* registry = PluginFactory::installed();
+    ProjectPlugin* made = registry ? registry->createProjectPlugin(id) : nullptr;
     if (!made) {
         stream.setStatus(QDataStream::ReadCorruptData);
         return stream;

@@ -18,6 +18,7 @@ struct ToolInformation {
     QByteArray unused3;
     // Set by IPlugin::registerTool.
     QByteArray pluginId;
+    // Makes a new tool; the tool manager that asked owns it.
     std::function<Tool*()> factory;
 };
 

@@ -12,6 +12,7 @@ class LayerSelectionTool : public Tool
 public:
     static const QByteArray ToolId;
     LayerSelectionTool() : Tool(ToolId) {}
+    // The caller (the tool manager) owns the tool.
     static Tool* createTool() { return new LayerSelectionTool(); }
 };
 

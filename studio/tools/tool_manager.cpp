@@ -1,5 +1,7 @@
 #include "studio/tools/tool_manager.h"
 
+#include "studio/core/logging.h"
+
 #include <QDebug>
 
 namespace krel {
@@ -8,7 +10,7 @@ void ToolManager::registerPluginTool(const QByteArray& id, ToolFactory factory, 
                                      const QHash<QString, QVariant>& options)
 {
     if (m_tools.contains(id)) {
-        qWarning().noquote() << QStringLiteral("Tool already exists with id: ") + QString::fromLatin1(id);
+        qCWarning(lcTools).noquote() << QStringLiteral("Tool already exists with id: ") + QString::fromLatin1(id);
         return;
     }
     m_tools.insert(id, Registration{std::move(factory), mode, options});

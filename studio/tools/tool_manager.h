@@ -19,6 +19,7 @@ class ToolManager : public QObject
     Q_OBJECT
 public:
     enum ToolEnableMode { AlwaysEnabled = 0 };
+    // Makes a new tool, which the manager then owns.
     using ToolFactory = std::function<Tool*()>;
 
     explicit ToolManager(QObject* parent = nullptr) : QObject(parent) {}

@@ -12,6 +12,7 @@ class ComponentSelectionTool : public Tool
 public:
     static const QByteArray ToolId;
     ComponentSelectionTool() : Tool(ToolId) {}
+    // The caller (the tool manager) owns the tool.
     static Tool* createTool() { return new ComponentSelectionTool(); }
 };
 

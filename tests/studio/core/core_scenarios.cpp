@@ -4,6 +4,7 @@
 #include "core_scenarios.h"
 
 #include "studio/core/auto_updater.h"
+#include "studio/core/application.h"
 #include "studio/core/core.h"
 #include "studio/core/icon_factory.h"
 #include "studio/core/krel_core.h"

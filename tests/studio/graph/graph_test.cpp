@@ -3,7 +3,9 @@
 #include "studio/graph/graph_utils.h"
 #include "studio/parameters/event_code.h"
 #include "studio/graph/serialized_node.h"
+#include "studio/core/notifier.h"
 #include "studio/gui/dialog_pop_over.h"
+#include "studio/gui/pop_over_notifier.h"
 #include "tests/studio/core/log_capture.h"
 #include "tests/studio/graph/graph_test_nodes.h"
 
@@ -144,8 +146,38 @@ TEST_F(GraphTest, RefusedConnectionsLogAndLinkNothing)
     EXPECT_FALSE(out(b)->isConnected());
 }
 
+// What the model reported, without any window.
+struct RecordingNotifier : Notifier
+{
+    void alert(const QString& message) override { alerts << message; }
+    QStringList alerts;
+};
+
+// Two nodes and no application object: the link that would close the loop
+// is refused and reported through the notifier.
+TEST(GraphModel, LoopOfTwoNodesIsRefusedThroughTheNotifier)
+{
+    RecordingNotifier notifier;
+    ScopedNotifier installed(&notifier);
+    Graph graph {"krel.test.graph", 0};
+    Node* a = makeNode("A", DataGraphic, DataGraphic);
+    Node* b = makeNode("B", DataGraphic, DataGraphic);
+    graph.insertNode(a);
+    graph.insertNode(b);
+    graph.connectPorts(out(a), in(b));
+    ASSERT_TRUE(in(b)->isConnected());
+    graph.connectPorts(out(b), in(a));
+    EXPECT_FALSE(in(a)->isConnected());
+    EXPECT_FALSE(out(b)->isConnected());
+    EXPECT_EQ(notifier.alerts, QStringList{"Cannot connect. Infinite Loop."});
+    EXPECT_EQ(Notifier::installed(), &notifier);
+}
+
 TEST_F(GraphTest, CycleIsRefusedShownLoggedAndKeepsTheOldLink)
 {
+    // The GUI's notifier, as the application object installs it.
+    PopOverNotifier popOvers;
+    ScopedNotifier shown(&popOvers);
     Node* c = add("C");
     Node* a = add("A");
     Node* b = add("B");

@@ -1,4 +1,4 @@
-#include "studio/document/layer.h"
+#include "studio/graph/layer.h"
 #include "studio/parameters/event_code.h"
 #include "studio/graph/node.h"
 

@@ -1,8 +1,6 @@
-#include "studio/parameters/gradient_parameter.h"
+#include "studio/parameters/value_parameter.h"
 #include "studio/parameters/multi_option_parameter.h"
 #include "studio/parameters/multi_option_selection.h"
-#include "studio/parameters/pattern_parameter.h"
-#include "studio/parameters/raster_parameter.h"
 #include "studio/parameters/variable_parameter.h"
 #include "studio/parameters/parameter_factory.h"
 

@@ -1,7 +1,7 @@
 #include "studio/parameters/button_parameter.h"
 #include "studio/parameters/curve_parameter.h"
 #include "studio/parameters/mask_parameter.h"
-#include "studio/parameters/material_parameter.h"
+#include "studio/parameters/value_parameter.h"
 #include "studio/parameters/string_parameter.h"
 #include "studio/parameters/parameter_factory.h"
 

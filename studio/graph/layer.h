@@ -23,6 +23,7 @@ public:
     Layer(const QByteArray& type, int attributes);
     ~Layer() override;
 
+    // A layer of the built-in kind; the caller owns it.
     static Layer* create();
 
     void destroy() override;

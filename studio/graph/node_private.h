@@ -1,0 +1,48 @@
+#pragma once
+// The private state of a node, shared by the files that define Node's
+// members: node.cpp, and the parts that live with the floors they need
+// (studio/evaluation/node_evaluation.cpp, studio/parameter_views/
+// node_interface.cpp). Nothing else includes it.
+
+#include "studio/graph/node.h"
+
+#include "kernel/paint/color.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <QVector>
+
+namespace krel {
+
+struct Node::Impl
+{
+    QByteArray type;
+    ParameterTable parameters;
+    QList<UserParameterEntry> userParameters;
+    QVector<Parameter*> exposed;
+    QHash<QByteArray, QVariant> variables;
+    QHash<unsigned int, Track*> tracks;
+    QVector<Port*> dataInputs;
+    QVector<Port*> dataOutputs;
+    QVector<Port*> parameterPorts;
+    QVector<GraphAddress> prerequisites;
+    QUuid storedLayerId;
+    Layer* layer = nullptr;
+    QString name;
+    QDateTime lastModified;
+    Color color;
+    QUuid storedParentId;
+    Graph* graph = nullptr;
+    Node* parent = nullptr;
+    unsigned int version = 1;
+    qint32 sortIndex = 0;
+    bool selected = false;
+    bool enabled = true;
+    bool sortMark = false;
+    int attributes = 0;
+};
+
+} // namespace krel
