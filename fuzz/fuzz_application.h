@@ -3,7 +3,7 @@
 // fuzz process, with the kinds a driver registers.
 
 #include "studio/core/krel_core.h"
-#include "studio/core/plugin_factory.h"
+#include "studio/plugins/plugin_factory.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
 

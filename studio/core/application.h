@@ -4,7 +4,7 @@
 // tool feedback. They need a running application object; only the GUI
 // shell and the application object itself use them.
 
-#include "kernel/graphic/component.h"
+#include "kernel/geometry/component.h"
 #include "studio/document/selection_manager.h"
 #include "studio/gui/dialog_pop_over.h"
 

@@ -6,7 +6,7 @@
 
 #include "studio/graph/node.h"
 
-#include "kernel/paint/color.h"
+#include "kernel/raster/color.h"
 
 #include <QDateTime>
 #include <QHash>
