@@ -1,16 +1,61 @@
-# Compiler settings shared by every target: warnings, sanitizers, ccache.
+# Compiler settings shared by every target: warnings, sanitizers, unity
+# batches, the linker and ccache.
+
+option(KREL_WERROR "Treat compiler warnings as errors" OFF)
+option(KREL_UNITY_BUILD "Compile sources in unity batches" ON)
+set(KREL_UNITY_BATCH_SIZE 16 CACHE STRING "Sources per unity batch")
+set(KREL_LINKER "auto" CACHE STRING "Linker: auto (mold, then lld, then the default), mold, lld, bfd or default")
 
 find_program(KREL_CCACHE ccache)
 if(KREL_CCACHE)
   # Precompiled headers and ccache only work together with relaxed checks.
+  # The base folder makes paths inside the tree relative, so two clones (and
+  # two build folders) share hits; no_hash_dir keeps the working folder out
+  # of the hash, which only costs exact paths in debug information.
   set(_launcher ${CMAKE_COMMAND} -E env
       "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime"
+      "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}" "CCACHE_NOHASHDIR=1"
       ${KREL_CCACHE})
   set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
   set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
 endif()
 
 add_compile_options(-Wall -Wextra)
+if(KREL_WERROR)
+  add_compile_options(-Werror)
+endif()
+
+# Unity batches cut the cost of parsing the Qt, AGG and standard headers
+# again for every source; a file-local name must therefore be unique within
+# its folder (each target's sources batch together in folder order).
+if(KREL_UNITY_BUILD)
+  set(CMAKE_UNITY_BUILD ON)
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE ${KREL_UNITY_BATCH_SIZE})
+endif()
+
+# The linker: mold and lld link the large debug-information libraries in a
+# fraction of the time GNU ld needs.
+set(_linker "")
+if(KREL_LINKER STREQUAL "auto")
+  find_program(KREL_MOLD mold)
+  find_program(KREL_LLD ld.lld)
+  if(KREL_MOLD)
+    set(_linker mold)
+  elseif(KREL_LLD)
+    set(_linker lld)
+  endif()
+elseif(NOT KREL_LINKER STREQUAL "default")
+  set(_linker ${KREL_LINKER})
+endif()
+if(_linker)
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -fuse-ld=${_linker})
+  check_cxx_source_compiles("int main() { return 0; }" KREL_LINKER_${_linker}_WORKS)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+  if(KREL_LINKER_${_linker}_WORKS)
+    add_link_options(-fuse-ld=${_linker})
+  endif()
+endif()
 
 if(KREL_SANITIZE)
   string(REPLACE "," ";" _sanitizers "${KREL_SANITIZE}")

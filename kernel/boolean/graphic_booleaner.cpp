@@ -15,8 +15,6 @@ namespace {
 
 // Crossings this close to a span's end are not cut into the span: the end
 // point itself serves.
-constexpr double kLowestInsert = 1e-12;
-constexpr double kHighestInsert = 0.9999999999;
 // Crossings closer than one unit (squared distance) count as one.
 constexpr double kDuplicateDistanceSquared = 1.0;
 
@@ -172,7 +170,7 @@ void GraphicBooleaner::insertCrossingPoints(Graphic& graphic, std::vector<FBBezi
 
     for (const auto& r : intersections) {
         const double t = first ? r->parameter1 : r->parameter2;
-        if (!(kLowestInsert < t && t < kHighestInsert))
+        if (!(boolean_support::kLowestInsert < t && t < boolean_support::kHighestInsert))
             continue;
         FBBezierCurve* curve = first ? r->curve1 : r->curve2;
         const std::size_t position = curvePosition(curves, curve);
@@ -217,7 +215,7 @@ void GraphicBooleaner::findEndPointIndices()
         if (position == std::size_t(-1) || curve->spanIndex() < 0)
             return -1;
         std::uint32_t number = std::uint32_t(curve->spanIndex());
-        if (t > kHighestInsert)
+        if (t > boolean_support::kHighestInsert)
             number += inserted[position];
         const Segment& segment = graphic.segmentForSpanIndex(number);
         if (&segment == &graphic.emptySegment)
@@ -232,12 +230,12 @@ void GraphicBooleaner::findEndPointIndices()
     };
 
     for (const auto& r : intersections) {
-        const bool atEnd1 = r->parameter1 < kLowestInsert || r->parameter1 > kHighestInsert;
+        const bool atEnd1 = r->parameter1 < boolean_support::kLowestInsert || r->parameter1 > boolean_support::kHighestInsert;
         if (r->pointIndex1 == -1 && atEnd1) {
             r->computeCurve1();
             r->pointIndex1 = endPoint(*graphicA, curves1, m_inserted1, r->curve1, r->parameter1, r->point);
         }
-        const bool atEnd2 = r->parameter2 < kLowestInsert || r->parameter2 > kHighestInsert;
+        const bool atEnd2 = r->parameter2 < boolean_support::kLowestInsert || r->parameter2 > boolean_support::kHighestInsert;
         if (r->pointIndex2 == -1 && atEnd2) {
             r->computeCurve1();
             r->pointIndex2 = endPoint(*graphicB, curves2, m_inserted2, r->curve2, r->parameter2, r->point);

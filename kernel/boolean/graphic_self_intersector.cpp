@@ -12,8 +12,6 @@ namespace krel {
 
 namespace {
 
-constexpr double kLowestInsert = 1e-12;
-constexpr double kHighestInsert = 0.9999999999;
 
 } // namespace
 
@@ -77,7 +75,7 @@ void GraphicSelfIntersector::doIntersect()
     std::vector<std::uint32_t> inserted;
     for (std::size_t i = 0; i < crossings.size(); ++i) {
         const SpanCrossing c = crossings[i];
-        if (!(kLowestInsert < c.parameter && c.parameter < kHighestInsert))
+        if (!(boolean_support::kLowestInsert < c.parameter && c.parameter < boolean_support::kHighestInsert))
             continue;
         Segment& segment = graphic->segmentForSpanIndex(c.spanIndex);
         if (&segment == &graphic->emptySegment)

@@ -13,7 +13,6 @@ namespace krel {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 // Control arm of the rounded corner, as a fraction of the way back from the
 // cut point to the corner.
 constexpr double kRoundArm = 0.44808497551;

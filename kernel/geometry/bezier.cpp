@@ -8,7 +8,6 @@ namespace krel::arcwise {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 point_d computeOver(const std::vector<point_d>& p, double t)
 {

@@ -215,7 +215,21 @@ using bounds_d = bounds_base<double>;
 using bounds_i = bounds_base<int>;
 using bounds_f = bounds_base<float>;
 
+constexpr double kPi = 3.14159265358979323846;
+
 // Point arithmetic helpers that read well in the algorithms.
+template <class T>
+inline double dot(const point_base<T>& a, const point_base<T>& b)
+{
+    return double(a.x) * double(b.x) + double(a.y) * double(b.y);
+}
+// The z component of the 3-D cross product: twice the signed area of the
+// triangle (0, a, b), positive when b lies counter-clockwise of a.
+template <class T>
+inline double cross(const point_base<T>& a, const point_base<T>& b)
+{
+    return double(a.x) * double(b.y) - double(a.y) * double(b.x);
+}
 template <class T>
 inline double length(const point_base<T>& p)
 {

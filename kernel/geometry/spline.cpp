@@ -11,7 +11,6 @@ namespace krel {
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 double cubic(double a, double b, double c, double d, double t)
 {

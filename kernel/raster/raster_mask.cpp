@@ -57,13 +57,6 @@ struct CoverageRgba16 {
 
 // ---- The overlap grid -----------------------------------------------------
 
-// A double truncated toward zero, held where 64-bit sums stay exact.
-std::int64_t trunc64(double v)
-{
-    constexpr double limit = 4.0e15;
-    return std::int64_t(std::trunc(std::clamp(v, -limit, limit)));
-}
-
 bool nonEmpty(const bounds_d& b)
 {
     return b.x1 <= b.x2 && b.y1 <= b.y2; // false for NaN too
@@ -83,8 +76,8 @@ struct Grid {
 
     void keepInside(const Raster& r)
     {
-        const std::int64_t ox = trunc64(-r.position.x);
-        const std::int64_t oy = trunc64(-r.position.y);
+        const std::int64_t ox = raster_detail::trunc64(-r.position.x);
+        const std::int64_t oy = raster_detail::trunc64(-r.position.y);
         x1 = std::max(x1, -ox);
         y1 = std::max(y1, -oy);
         x2 = std::min(x2, std::int64_t(r.width()) - ox);
@@ -96,10 +89,10 @@ struct Grid {
 Grid overlapGrid(const bounds_d& a, const bounds_d& b)
 {
     Grid g;
-    g.x1 = trunc64(std::max(a.x1, b.x1));
-    g.y1 = trunc64(std::max(a.y1, b.y1));
-    g.x2 = trunc64(std::min(a.x2, b.x2));
-    g.y2 = trunc64(std::min(a.y2, b.y2));
+    g.x1 = raster_detail::trunc64(std::max(a.x1, b.x1));
+    g.y1 = raster_detail::trunc64(std::max(a.y1, b.y1));
+    g.x2 = raster_detail::trunc64(std::min(a.x2, b.x2));
+    g.y2 = raster_detail::trunc64(std::min(a.y2, b.y2));
     return g;
 }
 
@@ -108,8 +101,8 @@ Grid overlapGrid(const bounds_d& a, const bounds_d& b)
 template <class T>
 T* pixelOf(Raster& r, std::int64_t x, std::int64_t y, unsigned channels)
 {
-    const std::int64_t col = x + trunc64(-r.position.x);
-    const std::int64_t row = y + trunc64(-r.position.y);
+    const std::int64_t col = x + raster_detail::trunc64(-r.position.x);
+    const std::int64_t row = y + raster_detail::trunc64(-r.position.y);
     return reinterpret_cast<T*>(r.pixelData() + std::size_t(row) * r.scanWidth()) + std::size_t(col) * channels;
 }
 

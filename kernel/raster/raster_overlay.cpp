@@ -152,13 +152,6 @@ View windowOf(const Raster& raster, const Window& w)
     return boost::gil::subimage_view(rasterView<View>(raster), w.x, w.y, w.width, w.height);
 }
 
-// A double truncated toward zero, held where 64-bit sums stay exact.
-std::int64_t trunc64(double v)
-{
-    constexpr double limit = 4.0e15;
-    return std::int64_t(std::trunc(std::clamp(v, -limit, limit)));
-}
-
 // The window of each raster over the overlap of their bounds, or false when
 // the bounds are empty, not numbers or do not meet.
 bool overlapWindows(const Raster& source, const Raster& destination, Window& sw, Window& dw)
@@ -170,12 +163,12 @@ bool overlapWindows(const Raster& source, const Raster& destination, Window& sw,
         return false;
     if (s.x2 < d.x1 || d.x2 < s.x1 || s.y2 < d.y1 || d.y2 < s.y1)
         return false;
-    const std::int64_t X1 = trunc64(std::max(s.x1, d.x1));
-    const std::int64_t Y1 = trunc64(std::max(s.y1, d.y1));
-    const std::int64_t X2 = trunc64(std::min(s.x2, d.x2));
-    const std::int64_t Y2 = trunc64(std::min(s.y2, d.y2));
-    const std::int64_t sx = X1 - trunc64(s.x1), sy = Y1 - trunc64(s.y1);
-    const std::int64_t dx = X1 - trunc64(d.x1), dy = Y1 - trunc64(d.y1);
+    const std::int64_t X1 = raster_detail::trunc64(std::max(s.x1, d.x1));
+    const std::int64_t Y1 = raster_detail::trunc64(std::max(s.y1, d.y1));
+    const std::int64_t X2 = raster_detail::trunc64(std::min(s.x2, d.x2));
+    const std::int64_t Y2 = raster_detail::trunc64(std::min(s.y2, d.y2));
+    const std::int64_t sx = X1 - raster_detail::trunc64(s.x1), sy = Y1 - raster_detail::trunc64(s.y1);
+    const std::int64_t dx = X1 - raster_detail::trunc64(d.x1), dy = Y1 - raster_detail::trunc64(d.y1);
     // Both windows stay inside their rasters; the extent is cut to what
     // both can hold.
     std::int64_t w = X2 - X1, h = Y2 - Y1;

@@ -8,7 +8,21 @@
 #include "kernel/raster/blending_modes.h"
 #include "kernel/raster/raster.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
 namespace krel {
+
+namespace raster_detail {
+// A double truncated toward zero, held where 64-bit sums of pixel offsets
+// stay exact.
+inline std::int64_t trunc64(double v)
+{
+    constexpr double limit = 4.0e15;
+    return std::int64_t(std::trunc(std::clamp(v, -limit, limit)));
+}
+} // namespace raster_detail
 
 class RasterUtilities {
 public:

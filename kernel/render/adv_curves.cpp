@@ -1,12 +1,13 @@
 #include "kernel/render/adv_curves.h"
 
+#include <agg_basics.h>
+
 #include <cmath>
 
 namespace krel {
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
 constexpr unsigned RecursionLimit = 32;
 constexpr double CollinearityEpsilon = 1e-30;
 constexpr double AngleToleranceEpsilon = 0.01;
@@ -41,7 +42,7 @@ double sqDistance(double x1, double y1, double x2, double y2)
 
 double folded(double a)
 {
-    return a >= Pi ? 2.0 * Pi - a : a;
+    return a >= agg::pi ? 2.0 * agg::pi - a : a;
 }
 
 } // namespace
@@ -247,12 +248,12 @@ unsigned adv_curve3_div::vertex(double* x, double* y, float* t)
 
 void adv_curve4_div::cusp_limit(double v)
 {
-    m_cuspLimit = v == 0.0 ? 0.0 : Pi - v;
+    m_cuspLimit = v == 0.0 ? 0.0 : agg::pi - v;
 }
 
 double adv_curve4_div::cusp_limit() const
 {
-    return m_cuspLimit == 0.0 ? 0.0 : Pi - m_cuspLimit;
+    return m_cuspLimit == 0.0 ? 0.0 : agg::pi - m_cuspLimit;
 }
 
 void adv_curve4_div::init(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4)

@@ -1,13 +1,14 @@
 #include "kernel/render/adv_math_stroke.h"
 
 #include <algorithm>
+#include <agg_basics.h>
+
 #include <cmath>
 
 namespace krel {
 
 namespace {
 
-constexpr double Pi = 3.14159265358979323846;
 
 double widthOf(const adv_vertex_dist& v)
 {
@@ -76,8 +77,8 @@ void adv_math_stroke::calc_cap(AdvPointList& out, const adv_vertex_dist& p0, con
         put(out, p0.x - dx, p0.y + dy);
         double da = 0.0;
         if (arcStep(w, &da)) {
-            const int n = pointsBetween(Pi, da);
-            da = Pi / (n + 1);
+            const int n = pointsBetween(agg::pi, da);
+            da = agg::pi / (n + 1);
             if (m_widthSign > 0) {
                 double a = std::atan2(dy, -dx);
                 for (int i = 0; i < n; ++i) {
@@ -116,7 +117,7 @@ void adv_math_stroke::calc_arc(AdvPointList& out, double x, double y, double ax,
     if (std::isfinite(radius) && arcStep(radius, &da)) {
         if (m_widthSign > 0) {
             if (a1 > a2)
-                a2 += 2.0 * Pi;
+                a2 += 2.0 * agg::pi;
             const int n = pointsBetween(a2 - a1, da);
             if (n > 0) {
                 da = (a2 - a1) / (n + 1);
@@ -127,7 +128,7 @@ void adv_math_stroke::calc_arc(AdvPointList& out, double x, double y, double ax,
             }
         } else {
             if (a1 < a2)
-                a2 -= 2.0 * Pi;
+                a2 -= 2.0 * agg::pi;
             const int n = pointsBetween(a1 - a2, da);
             if (n > 0) {
                 da = (a1 - a2) / (n + 1);

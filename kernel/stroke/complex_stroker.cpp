@@ -12,15 +12,12 @@
 
 namespace krel {
 
-using stroke::cross;
-using stroke::dot;
 using stroke::meet;
 using stroke::midpoint;
 using stroke::normalOf;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 unsigned capField(std::uint32_t style)
 {

@@ -10,16 +10,6 @@
 
 namespace krel::stroke {
 
-inline double cross(const point_d& a, const point_d& b)
-{
-    return a.x * b.y - a.y * b.x;
-}
-
-inline double dot(const point_d& a, const point_d& b)
-{
-    return a.x * b.x + a.y * b.y;
-}
-
 // (v.y, -v.x) over the length of v; a zero vector has a zero normal.
 inline point_d normalOf(const point_d& v)
 {

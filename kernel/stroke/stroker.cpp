@@ -10,13 +10,11 @@
 
 namespace krel {
 
-using stroke::cross;
 using stroke::meet;
 using stroke::midpoint;
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
 
 point_d perpendicular(const point_d& v)
 {
@@ -349,7 +347,7 @@ void Stroker::outerEasyBevel(const point_d& previous, const point_d& current, co
     const Corner k(previous, current, next, legIn, legOut, d);
     const point_d gap = k.n2 - k.n1;
     addPoint(k.c + k.n1, false);
-    if (!(stroke::dot(gap, gap) < 2.0))
+    if (!(dot(gap, gap) < 2.0))
         addPoint(k.c + k.n2, false);
 }
 
@@ -360,7 +358,7 @@ void Stroker::outerBevel(const point_d& previous, const point_d& current, const 
     const point_d gap = k.n2 - k.n1;
     point_d x;
     const bool crossing = k.meeting(&x);
-    if (stroke::dot(gap, gap) < 2.0) {
+    if (dot(gap, gap) < 2.0) {
         addPoint(crossing ? x : k.c + k.n1, false);
         return;
     }

@@ -11,14 +11,6 @@ namespace krel {
 
 namespace {
 
-double cross(const point_d& a, const point_d& b)
-{
-    return a.x * b.y - a.y * b.x;
-}
-double dot(const point_d& a, const point_d& b)
-{
-    return a.x * b.x + a.y * b.y;
-}
 bool isUsable(const point_d& p)
 {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::fabs(p.x) <= DelaunayTriangulation::maxCoordinate()

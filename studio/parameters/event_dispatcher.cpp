@@ -5,19 +5,15 @@
 
 namespace krel {
 
-namespace {
-
-struct Entry
-{
-    IEventListener* listener;
-    bool removed;
-    QByteArray key;
-};
-
-} // namespace
-
 struct EventDispatcher::Impl
 {
+    struct Entry
+    {
+        IEventListener* listener;
+        bool removed;
+        QByteArray key;
+    };
+
     std::vector<Entry> entries;
     int depth = 0;
     bool purgePending = false;
@@ -39,12 +35,12 @@ void EventDispatcher::addListener(IEventListener* listener, const QByteArray& ke
 {
     if (!listener)
         return;
-    if (Entry* e = d->find(listener)) {
+    if (Impl::Entry* e = d->find(listener)) {
         // Removed and added again inside one dispatch: it keeps its place.
         e->removed = false;
         return;
     }
-    d->entries.push_back(Entry{listener, false, key});
+    d->entries.push_back(Impl::Entry{listener, false, key});
 }
 
 void EventDispatcher::removeListener(IEventListener* listener)
@@ -53,11 +49,11 @@ void EventDispatcher::removeListener(IEventListener* listener)
         return;
     if (d->depth == 0) {
         d->entries.erase(std::remove_if(d->entries.begin(), d->entries.end(),
-                                        [listener](const Entry& e) { return e.listener == listener; }),
+                                        [listener](const Impl::Entry& e) { return e.listener == listener; }),
                          d->entries.end());
         return;
     }
-    if (Entry* e = d->find(listener)) {
+    if (Impl::Entry* e = d->find(listener)) {
         e->removed = true;
         d->purgePending = true;
     }
@@ -71,13 +67,13 @@ void EventDispatcher::dispatch(int code, void* sender, void* a, void* b)
     // By index, re-reading the size each step: listeners may append entries
     // (which then hear this event) and the vector may reallocate meanwhile.
     for (std::size_t i = 0; i < d->entries.size(); ++i) {
-        const Entry& e = d->entries[i];
+        const Impl::Entry& e = d->entries[i];
         if (!e.removed)
             e.listener->receiveEvent(code, sender, a, b);
     }
     if (d->purgePending && d->depth == 1) {
         d->entries.erase(std::remove_if(d->entries.begin(), d->entries.end(),
-                                        [](const Entry& e) { return e.removed; }),
+                                        [](const Impl::Entry& e) { return e.removed; }),
                          d->entries.end());
         d->purgePending = false;
     }

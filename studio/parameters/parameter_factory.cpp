@@ -24,19 +24,14 @@
 
 namespace krel {
 
-namespace {
-
-struct FactoryData
-{
-    DataType type;
-    QByteArray customId;
-    ParameterFactory::ParameterMaker parameterFactory;
-};
-
-} // namespace
-
 struct ParameterFactory::Impl
 {
+    struct FactoryData
+    {
+        DataType type;
+        QByteArray customId;
+        ParameterFactory::ParameterMaker parameterFactory;
+    };
     QMultiHash<int, FactoryData> table;
 };
 
@@ -97,12 +92,12 @@ void ParameterFactory::registerParameter(DataType type, ParameterMaker maker)
 {
     if (d->table.contains(int(type)))
         return;
-    d->table.insert(int(type), FactoryData{type, QByteArray(), std::move(maker)});
+    d->table.insert(int(type), Impl::FactoryData{type, QByteArray(), std::move(maker)});
 }
 
 void ParameterFactory::registerCustomParameter(const QByteArray& id, ParameterMaker maker)
 {
-    d->table.insert(int(DataCustom), FactoryData{DataCustom, id, std::move(maker)});
+    d->table.insert(int(DataCustom), Impl::FactoryData{DataCustom, id, std::move(maker)});
 }
 
 Parameter* ParameterFactory::createParameter(DataType type, const QByteArray& customId) const

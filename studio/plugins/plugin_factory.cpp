@@ -21,11 +21,6 @@ namespace krel {
 
 namespace {
 
-QString idText(const QByteArray& id)
-{
-    return QString::fromLatin1(id);
-}
-
 // The localised text of an id; the id itself without an application.
 QString titleFor(const QByteArray& id)
 {
@@ -447,7 +442,7 @@ Node* PluginFactory::createNode(const QByteArray& id, bool init)
         if (d->nodes.contains(successor))
             return createNode(successor, true);
     }
-    qCWarning(lcPlugins).noquote() << QStringLiteral("Could not find node: ") + idText(id);
+    qCWarning(lcPlugins).noquote() << QStringLiteral("Could not find node: ") + QString::fromLatin1(id);
     return nullptr;
 }
 
@@ -486,7 +481,7 @@ ProjectPlugin* PluginFactory::createProjectPlugin(const QByteArray& id)
     auto it = d->projects.constFind(id);
     if (it != d->projects.constEnd() && *it)
         return (*it)();
-    qCWarning(lcPlugins).noquote() << QStringLiteral("Could not find project plugin: ") + idText(id);
+    qCWarning(lcPlugins).noquote() << QStringLiteral("Could not find project plugin: ") + QString::fromLatin1(id);
     return nullptr;
 }
 
@@ -495,7 +490,7 @@ ProcessRasterPlugin* PluginFactory::createProcessRasterPlugin(const QByteArray& 
     auto it = d->processes.constFind(id);
     if (it != d->processes.constEnd() && *it)
         return (*it)();
-    qCWarning(lcPlugins).noquote() << QStringLiteral("Could not find process plugin: ") + idText(id);
+    qCWarning(lcPlugins).noquote() << QStringLiteral("Could not find process plugin: ") + QString::fromLatin1(id);
     return nullptr;
 }
 
