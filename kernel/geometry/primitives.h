@@ -20,6 +20,14 @@
 #include <string>
 #include <type_traits>
 
+// AGG's point leaves its coordinates undefined when default-constructed, so
+// a default point (a failed QVariant conversion, a resized vector) would hold
+// whatever the memory held. The kernel's point starts at the origin. Every
+// use of the point goes through this header, so the specialisation is seen
+// before any instantiation.
+template <>
+inline agg::point_base<double>::point_base() : x(0.0), y(0.0) {}
+
 namespace krel {
 
 template <class T>

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-namespace {
+namespace message_log_test {
 
 QByteArray readLog()
 {
@@ -78,4 +78,4 @@ TEST(MessageLog, ConcurrentMessagesKeepWholeLines)
         EXPECT_TRUE(lines[i].startsWith("[Warning] thread ")) << lines[i].constData();
 }
 
-} // namespace
+} // namespace message_log_test

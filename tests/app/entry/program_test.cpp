@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-namespace {
+namespace program_test {
 
 struct ProgramRun {
     QByteArray console;
@@ -70,4 +70,4 @@ TEST(Program, OtherArgumentsKeepMessagesOnTheConsole)
     EXPECT_TRUE(run.console.contains("] could not load file from path: ")) << run.console.constData();
 }
 
-} // namespace
+} // namespace program_test

@@ -8,10 +8,10 @@
 #include <cmath>
 #include <limits>
 
+namespace graphic_booleaner_test {
+
 using namespace krel;
 using namespace krel::test;
-
-namespace {
 
 using Mode = GraphicBooleaner::BooleanMode;
 using Outline = std::vector<point_d>;
@@ -419,4 +419,4 @@ TEST(GraphicBooleaner, UnionOfIdenticalSquaresKeepsNoInteriorOutline)
                 EXPECT_TRUE(p.x == 0 || p.x == 10 || p.y == 0 || p.y == 10);
 }
 
-} // namespace
+} // namespace graphic_booleaner_test

@@ -6,10 +6,10 @@
 
 #include <limits>
 
+namespace graphic_self_intersector_test {
+
 using namespace krel;
 using namespace krel::test;
-
-namespace {
 
 // The points at a position that some segment starts or ends at.
 std::vector<std::uint32_t> usedPointsAt(const Graphic& g, const point_d& at)
@@ -167,4 +167,4 @@ TEST(GraphicSelfIntersector, DegenerateGraphicsFinish)
     EXPECT_TRUE(none.crossings.empty());
 }
 
-} // namespace
+} // namespace graphic_self_intersector_test

@@ -7,10 +7,10 @@
 
 #include <cmath>
 
+namespace graphic_chamfer_test {
+
 using namespace krel;
 using namespace krel::test;
-
-namespace {
 
 // Two straight spans of length 10 meeting at a right angle at point 1.
 Graphic corner()
@@ -26,8 +26,6 @@ std::vector<point_d> selectedPositions(const GraphicMask& m, const Graphic& g)
             out.push_back(g.points[i]);
     return out;
 }
-
-} // namespace
 
 TEST(GraphicChamfer, AbsoluteAmountKeepingTheCorner)
 {
@@ -231,3 +229,5 @@ TEST(GraphicChamfer, ClosedPolygonEveryCorner)
         expectNear(sp.endPosition, g.points[sp.endPoint]);
     }
 }
+
+} // namespace graphic_chamfer_test

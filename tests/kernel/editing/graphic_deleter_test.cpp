@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+namespace graphic_deleter_test {
+
 using namespace krel;
 using namespace krel::test;
-
-namespace {
 
 Graphic fivePoints()
 {
@@ -23,8 +23,6 @@ void expectSpansUseValidPoints(const Graphic& g)
             EXPECT_LT(sp.endPoint, g.points.size());
         }
 }
-
-} // namespace
 
 TEST(GraphicDeleter, PointsAreRemovedHighestFirst)
 {
@@ -139,3 +137,5 @@ TEST(GraphicDeleter, OtherKindsTouchNothing)
     GraphicDeleter::deleteComponent(g, m);
     EXPECT_EQ(g.points.size(), 5u);
 }
+
+} // namespace graphic_deleter_test

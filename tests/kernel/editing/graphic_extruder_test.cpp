@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+namespace graphic_extruder_test {
+
 using namespace krel;
 using namespace krel::test;
-
-namespace {
 
 Graphic threePoints()
 {
@@ -22,8 +22,6 @@ std::vector<std::pair<unsigned, unsigned>> spanPoints(const Segment& s)
         out.emplace_back(sp.startPoint, sp.endPoint);
     return out;
 }
-
-} // namespace
 
 TEST(GraphicExtruder, KeepSourceJoinsTheOffsetCopy)
 {
@@ -182,3 +180,5 @@ TEST(GraphicExtruder, NullGraphicAndHugeSelections)
     e.extrudePointsByOffset(hugePts, &g, point_d(1, 0));
     SUCCEED();
 }
+
+} // namespace graphic_extruder_test

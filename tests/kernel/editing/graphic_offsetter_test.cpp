@@ -9,10 +9,10 @@
 
 #include <cmath>
 
+namespace graphic_offsetter_test {
+
 using namespace krel;
 using namespace krel::test;
-
-namespace {
 
 Graphic square()
 {
@@ -35,8 +35,6 @@ Graphic curveThenLines()
     g.recalculate();
     return g;
 }
-
-} // namespace
 
 TEST(GraphicOffsetter, Defaults)
 {
@@ -278,3 +276,5 @@ TEST(PointAngle, SignedAngleBetweenDirections)
     EXPECT_NEAR(pointAngle(o, point_d(2, 1), point_d(0, 1)), M_PI, 1e-12);
     EXPECT_EQ(pointAngle(o, point_d(2, 1), point_d(3, 1)), 0.0);
 }
+
+} // namespace graphic_offsetter_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace graphic_welder_test {
+
 using namespace krel;
 using namespace krel::test;
 
@@ -95,3 +97,5 @@ TEST(GraphicWelder, SelfAndRepeatedPairsLoseNoPoints)
     w.weld();
     EXPECT_EQ(g.points.size(), 3u);
 }
+
+} // namespace graphic_welder_test

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
+namespace segment_trimmer_test {
+
 using namespace krel;
 using namespace krel::test;
-
-namespace {
 
 Graphic twoSpans()
 {
@@ -27,8 +27,6 @@ std::vector<double> xs(const Graphic& g)
     }
     return out;
 }
-
-} // namespace
 
 struct WindowCase {
     double start;
@@ -154,3 +152,5 @@ TEST(SegmentTrimmer, UnknownSegmentIndicesAreSkipped)
     SegmentTrimmer none(nullptr);
     none.trimSegments({0}, 0.2, 0.6);
 }
+
+} // namespace segment_trimmer_test

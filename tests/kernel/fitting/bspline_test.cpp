@@ -5,8 +5,7 @@
 #include <cmath>
 
 namespace krel {
-namespace {
-
+namespace bspline_test {
 // Cox-de Boor basis functions, written independently of the kit so the
 // tests compare two different evaluations of the same curve.
 double basis(const BSpline::Knots& t, int i, int p, double u, double domainEnd)
@@ -187,5 +186,6 @@ TEST(BSplineTest, InvalidSplinesAreRefused)
     }
 }
 
-} // namespace
+} // namespace bspline_test
+
 } // namespace krel

@@ -5,8 +5,7 @@
 #include <cmath>
 
 namespace krel {
-namespace {
-
+namespace curve_fitter_test {
 using Points = std::vector<point_d>;
 
 point_d cubicPoint(const point_d& a, const point_d& b, const point_d& c, const point_d& d, double t)
@@ -95,5 +94,6 @@ TEST(CurveFitterTest, NonFinitePointsDoNotCrash)
     EXPECT_EQ(CurveFitter().fit(pts).size(), 10u);
 }
 
-} // namespace
+} // namespace curve_fitter_test
+
 } // namespace krel

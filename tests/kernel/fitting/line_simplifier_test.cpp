@@ -6,8 +6,7 @@
 #include <string>
 
 namespace krel {
-namespace {
-
+namespace line_simplifier_test {
 using Points = std::vector<point_d>;
 
 Points indices(const Points& all, std::initializer_list<std::size_t> keep)
@@ -242,5 +241,6 @@ TEST(LineSimplifierTest, DouglasPeukerTiesGoToTheLaterPoint)
     EXPECT_EQ(s.douglasPeuker(flat, 2.5), indices(flat, {0, 2, 3}));
 }
 
-} // namespace
+} // namespace line_simplifier_test
+
 } // namespace krel

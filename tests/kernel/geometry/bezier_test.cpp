@@ -4,13 +4,13 @@
 
 #include <cmath>
 
+namespace bezier_test {
+
 using krel::bounds_d;
 using krel::line_d;
 using krel::point_d;
 using krel::arcwise::Bezier;
 using krel::arcwise::SplitResult;
-
-namespace {
 
 void expectPoint(point_d actual, point_d expected, double tolerance = 1e-12)
 {
@@ -191,4 +191,4 @@ TEST(Bezier, ScaleOffsetsTheCurve)
     EXPECT_EQ(s.points.size(), 4u);
 }
 
-} // namespace
+} // namespace bezier_test

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <memory>
 
-using namespace krel;
+namespace fb_bezier_curve_test {
 
-namespace {
+using namespace krel;
 
 void expectPoint(point_d actual, point_d expected, double tolerance = 1e-12)
 {
@@ -212,4 +212,4 @@ TEST(FBBezierCurve, ZeroLengthCurveOffsetsStayAtEnds)
     expectPoint(straightDot.pointFromRightOffset(0.5), p);
 }
 
-} // namespace
+} // namespace fb_bezier_curve_test

@@ -7,9 +7,9 @@
 #include <ostream>
 #include <string>
 
-using namespace krel;
+namespace fb_geometry_test {
 
-namespace {
+using namespace krel;
 
 struct PrimitiveCase {
     std::string name;
@@ -165,4 +165,4 @@ TEST(FBBounds, ExpandByPointTestsEachCoordinate)
     EXPECT_EQ(mx.y, 3);
 }
 
-} // namespace
+} // namespace fb_geometry_test

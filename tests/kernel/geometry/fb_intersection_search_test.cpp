@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-using namespace krel;
+namespace fb_intersection_search_test {
 
-namespace {
+using namespace krel;
 
 struct Found {
     double t1;
@@ -353,4 +353,4 @@ TEST(FBIntersectRangeRecord, SplitsMergesAndMiddle)
     r.computeCurve2(); // released by the destructor
 }
 
-} // namespace
+} // namespace fb_intersection_search_test

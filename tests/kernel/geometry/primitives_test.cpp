@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QVariant>
+
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <new>
+#include <vector>
+
+namespace primitives_test {
 
 using namespace krel;
 
@@ -97,6 +104,20 @@ TEST(Primitives, StreamForms)
     EXPECT_NE(test::fromBytes(QByteArray(10, 0), truncated), QDataStream::Ok);
 }
 
+TEST(Primitives, DefaultPointsStartAtTheOrigin)
+{
+    // A pattern in the memory first, so an uninitialised point would show.
+    alignas(point_d) unsigned char storage[sizeof(point_d)];
+    std::fill(std::begin(storage), std::end(storage), 0xAB);
+    const point_d* p = new (storage) point_d;
+    EXPECT_EQ(p->x, 0.0);
+    EXPECT_EQ(p->y, 0.0);
+    // What QVariant hands back for a value it cannot convert.
+    EXPECT_EQ(QVariant(QStringLiteral("no point")).value<point_d>(), point_d(0, 0));
+    std::vector<point_d> grown(3);
+    EXPECT_EQ(grown[2], point_d(0, 0));
+}
+
 TEST(Primitives, PointArithmeticAndNormalisation)
 {
     const point_d a(3, 4);
@@ -175,3 +196,5 @@ TEST(TransAffine, EqualityAndIdentityUseAnAbsoluteEpsilon)
     EXPECT_TRUE(trans_affine::scaling(1 + 1e-15).is_identity());
     EXPECT_FALSE(trans_affine::scaling(1 + 1e-13).is_identity());
 }
+
+} // namespace primitives_test

@@ -9,11 +9,11 @@
 #include <cmath>
 #include <vector>
 
+namespace spline_test {
+
 using krel::point_d;
 using krel::Spline;
 using krel::SplinePoint;
-
-namespace {
 
 SplinePoint autoKey(double x, double y)
 {
@@ -281,4 +281,4 @@ TEST(Spline, BisectionHelper)
     EXPECT_TRUE(std::isfinite(y));
 }
 
-} // namespace
+} // namespace spline_test

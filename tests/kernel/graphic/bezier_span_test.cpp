@@ -4,12 +4,12 @@
 
 #include <gtest/gtest.h>
 
+namespace bezier_span_test {
+
 using krel::point_d;
 using krel::Span;
 using krel::vector_d;
 using krel::arcwise::Bezier;
-
-namespace {
 
 TEST(BezierSpan, FromCurveAndLineSpans)
 {
@@ -44,4 +44,4 @@ TEST(BezierSpan, ToSpanWritesPointsAndOptionallySwapsControls)
     EXPECT_EQ(s.startPosition, untouched.startPosition);
 }
 
-} // namespace
+} // namespace bezier_span_test

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace krel;
+namespace compound_path_tracer_test {
 
-namespace {
+using namespace krel;
 
 Span line(Graphic& g, unsigned a, unsigned b)
 {
@@ -16,8 +16,6 @@ std::vector<PathSegment> entries(const Path& p)
 {
     return p.segments;
 }
-
-} // namespace
 
 TEST(CompoundPathTracer, NoSegmentsNoPaths)
 {
@@ -104,3 +102,5 @@ TEST(CompoundPathTracer, EndsOutsideThePointListAreSkipped)
     CompoundPathTracer t(&g, paths);
     EXPECT_TRUE(paths.empty());
 }
+
+} // namespace compound_path_tracer_test

@@ -7,9 +7,9 @@
 
 #include <memory>
 
-using namespace krel;
+namespace fb_span_curve_test {
 
-namespace {
+using namespace krel;
 
 Span curveSpan(const point_d& start, const vector_d& out, const vector_d& in, const point_d& end)
 {
@@ -68,4 +68,4 @@ TEST(FBBezierCurveFromSpan, IntersectSpans)
     EXPECT_EQ(count, 1);
 }
 
-} // namespace
+} // namespace fb_span_curve_test

@@ -5,9 +5,9 @@
 
 #include <cmath>
 
-using namespace krel;
+namespace graphic_builder_test {
 
-namespace {
+using namespace krel;
 
 constexpr double Handle = 0.55191502449;
 
@@ -15,8 +15,6 @@ double pointDistance(const point_d& a, const point_d& b)
 {
     return std::hypot(a.x - b.x, a.y - b.y);
 }
-
-} // namespace
 
 TEST(GraphicBuilder, StartsClosedWithDefaults)
 {
@@ -309,3 +307,5 @@ TEST(GraphicBuilder, AggPathBecomesClosedSegments)
     EXPECT_EQ(g.segments[1].spans[0].p1(), point_d(30, 0));
     EXPECT_EQ(g.segments[1].spans[1].type, Span::Line);
 }
+
+} // namespace graphic_builder_test

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+namespace graphic_compound_edits_test {
+
 using namespace krel;
 using krel::test::startPoints;
 using V = std::vector<unsigned>;
-
-namespace {
 
 void addLine(Graphic& g, std::initializer_list<unsigned> pts)
 {
@@ -26,8 +26,6 @@ Graphic points(int n)
         g.addPoint(point_d(10 * (i % 3), 10 * (i / 3)));
     return g;
 }
-
-} // namespace
 
 TEST(GraphicCompoundEdits, OptimizeJoinsTwoSegmentsAtAFreePoint)
 {
@@ -187,3 +185,5 @@ TEST(GraphicCompoundEdits, DetachPathOfAnEmptyPathFindsNothing)
     stranger.addIndex(7);
     EXPECT_EQ(g.detachPath(stranger), NoIndex);
 }
+
+} // namespace graphic_compound_edits_test

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace krel;
+namespace graphic_derived_test {
 
-namespace {
+using namespace krel;
 
 // A square from (x, y) with side d, as one closed segment; clockwise (y up)
 // unless `ccw`.
@@ -26,8 +26,6 @@ void addSquare(Graphic& g, double x, double y, double d, bool ccw = false)
     }
     g.createSegment(spans);
 }
-
-} // namespace
 
 TEST(GraphicDerived, SquareOrientations)
 {
@@ -221,3 +219,5 @@ TEST(GraphicDerived, MergeGraphicChildrenAndSelf)
     EXPECT_EQ(self.points.size(), 6u);
     EXPECT_EQ(self.segments.size(), 2u);
 }
+
+} // namespace graphic_derived_test

@@ -6,12 +6,12 @@
 
 #include <QtGlobal>
 
+namespace graphic_editing_test {
+
 using namespace krel;
 using krel::test::polyline;
 using krel::test::startPoints;
 using V = std::vector<unsigned>;
-
-namespace {
 
 QStringList* g_messages = nullptr;
 
@@ -41,8 +41,6 @@ void expectNumbered(const Graphic& g)
     }
     EXPECT_EQ(g.spanCount, total);
 }
-
-} // namespace
 
 TEST(GraphicPoints, InsertShiftsSpanIndices)
 {
@@ -362,3 +360,5 @@ TEST(GraphicRecalculate, NumbersBoundsAndActivePoint)
     g.recalculate();
     EXPECT_EQ(g.spanCount, 0u);
 }
+
+} // namespace graphic_editing_test

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace krel;
+namespace graphic_extent_test {
 
-namespace {
+using namespace krel;
 
 Material strokeless()
 {
@@ -26,8 +26,6 @@ Material stroked(double thickness, double miter)
     m.setStroke(s);
     return m;
 }
-
-} // namespace
 
 TEST(GraphicExtent, NoStrokeFillAndNoThicknessGiveZero)
 {
@@ -95,3 +93,5 @@ TEST(GraphicExtent, AddRasterDrawsAPatternFilledRectangle)
     EXPECT_EQ(g.material.fillPattern().raster().width(), 8u);
     EXPECT_FALSE(g.inheritFillTransform);
 }
+
+} // namespace graphic_extent_test

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+namespace graphic_mask_test {
+
 using namespace krel;
 using Block = ComponentMask::MaskBlock;
 using Blocks = std::vector<Block>;
-
-namespace {
 
 Graphic withPoints(int n)
 {
@@ -17,8 +17,6 @@ Graphic withPoints(int n)
         g.addPoint(point_d(i, 0));
     return g;
 }
-
-} // namespace
 
 TEST(GraphicMask, Defaults)
 {
@@ -358,3 +356,5 @@ TEST(GraphicMask, RecordRoundTrip)
     EXPECT_EQ(t.name, "before");
     EXPECT_TRUE(t.masks.empty());
 }
+
+} // namespace graphic_mask_test

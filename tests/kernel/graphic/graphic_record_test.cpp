@@ -11,11 +11,11 @@
 
 #include <limits>
 
+namespace graphic_record_test {
+
 using namespace krel;
 using krel::test::fromBytes;
 using krel::test::toBytes;
-
-namespace {
 
 // A root with a closed square, a span variable, a named mask, a handle and
 // non-default settings, holding a child that holds a grandchild.
@@ -92,8 +92,6 @@ void writeHead(QDataStream& s, qint32 children)
 {
     s << qint16(2) << QUuid() << qint32(0) << qint32(0) << qint32(0) << qint32(0) << qint32(0) << children;
 }
-
-} // namespace
 
 TEST(GraphicRecord, DefaultGraphicRoundTrips)
 {
@@ -323,3 +321,5 @@ TEST(GraphicRecord, ReadingAppendsToWhatTheGraphicHolds)
     EXPECT_EQ(g.segments.size(), 2u);
     EXPECT_EQ(g.id, line.id);
 }
+
+} // namespace graphic_record_test

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-using namespace krel;
+namespace graphic_test {
 
-namespace {
+using namespace krel;
 
 bool isZeroTransform(const trans_affine& m)
 {
@@ -55,8 +55,6 @@ void expectLinked(const Graphic& g)
         EXPECT_EQ(p.graphic, &g);
     EXPECT_EQ(g.exterior.graphic, &g);
 }
-
-} // namespace
 
 TEST(Graphic, DefaultState)
 {
@@ -505,3 +503,5 @@ TEST(Graphic, MaterialIsStoredCompactedCopiedAndCounted)
     g.clear();
     EXPECT_EQ(g.material.fillColor(), blue) << "clear keeps the material";
 }
+
+} // namespace graphic_test

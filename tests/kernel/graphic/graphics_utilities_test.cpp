@@ -8,10 +8,10 @@
 
 #include <cmath>
 
+namespace graphics_utilities_test {
+
 using namespace krel;
 using GU = GraphicsUtilities;
-
-namespace {
 
 Graphic square(double x, double y, double d)
 {
@@ -34,8 +34,6 @@ Graphic loopWithTail()
     b.endGraphic();
     return g;
 }
-
-} // namespace
 
 TEST(GraphicsUtilities, HitTestPointsUsesAClosedSquare)
 {
@@ -301,3 +299,5 @@ TEST(GraphicsUtilities, PathPoints)
     EXPECT_FALSE(GU::pathPointComparison({point_d(0, 0)}, sq.paths[0]));
     EXPECT_TRUE(GU::pathPointComparison({}, Path(nullptr)));
 }
+
+} // namespace graphics_utilities_test

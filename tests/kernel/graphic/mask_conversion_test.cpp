@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+namespace mask_conversion_test {
+
 using namespace krel;
 using Block = ComponentMask::MaskBlock;
 using Blocks = std::vector<Block>;
-
-namespace {
 
 // Points 0..n-1 on the x axis joined by one open segment 0-1, 1-2, ...
 void addChain(Graphic& g, unsigned n)
@@ -59,8 +59,6 @@ Blocks blocksOf(GraphicMask& m, const Graphic& g)
         return {};
     return e.blocks;
 }
-
-} // namespace
 
 TEST(MaskComponentGraphicIterator, VisitsSelectedIndicesBelowTheCount)
 {
@@ -274,3 +272,5 @@ TEST(MaskConversion, GrowAndShrinkLeaveOtherKinds)
         EXPECT_EQ(m, before) << c;
     }
 }
+
+} // namespace mask_conversion_test

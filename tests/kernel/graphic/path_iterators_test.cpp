@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace path_iterators_test {
+
 using namespace krel;
 
 TEST(PathSpanIterator, RepeatsOnlyWhenAllowed)
@@ -113,3 +115,5 @@ TEST(SpanSegmenter, PastTheEndOfACurve)
     EXPECT_EQ(end, point_d(10, 0));
     EXPECT_EQ(seg.interval, 16u);
 }
+
+} // namespace path_iterators_test

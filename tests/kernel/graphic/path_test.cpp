@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace path_test {
+
 using namespace krel;
 
 TEST(Path, NewPathIsEmpty)
@@ -202,3 +204,5 @@ TEST(Path, RecordRoundTripAppends)
     EXPECT_NE(test::fromBytes(bytes.left(20), t), QDataStream::Ok);
     EXPECT_TRUE(t.segments.empty());
 }
+
+} // namespace path_test

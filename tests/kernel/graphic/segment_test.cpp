@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace segment_test {
+
 using namespace krel;
 using krel::test::polyline;
 using krel::test::startPoints;
@@ -411,3 +413,5 @@ TEST(SegmentRemoval, DissolvePoint)
     EXPECT_EQ(c.segments[0].spans[1].endPoint, 1u);
     EXPECT_EQ(changed, (std::vector<std::uint32_t> {1}));
 }
+
+} // namespace segment_test

@@ -4,20 +4,17 @@
 
 #include <gtest/gtest.h>
 
-
 #include <cmath>
 #include <limits>
 
-using namespace krel;
+namespace span_test {
 
-namespace {
+using namespace krel;
 
 Span curve(point_d a, vector_d out, vector_d in, point_d b)
 {
     return Span(0, 0, 1, a, out, in, b);
 }
-
-} // namespace
 
 TEST(Span, DefaultIsTheEmptySpan)
 {
@@ -433,3 +430,5 @@ TEST(SpanHugeCurve, ModerateCurvesKeepFullPrecision)
     }
     EXPECT_NEAR(s.length, sampled, 1.0);
 }
+
+} // namespace span_test

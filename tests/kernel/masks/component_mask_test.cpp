@@ -3,11 +3,11 @@
 
 #include <gtest/gtest.h>
 
+namespace component_mask_test {
+
 using namespace krel;
 using Block = ComponentMask::MaskBlock;
 using Blocks = std::vector<Block>;
-
-namespace {
 
 ComponentMask withBlocks(const Blocks& blocks)
 {
@@ -16,8 +16,6 @@ ComponentMask withBlocks(const Blocks& blocks)
         m.setRange(b.first, b.last, true);
     return m;
 }
-
-} // namespace
 
 TEST(ComponentMask, Construction)
 {
@@ -281,3 +279,5 @@ TEST(ComponentMask, RecordRoundTrip)
     EXPECT_NE(test::fromBytes(bytes.left(bytes.size() - 6), t), QDataStream::Ok);
     EXPECT_EQ(t.blocks, (Blocks {{0, NoIndex}}));
 }
+
+} // namespace component_mask_test

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-using namespace krel;
+namespace noise_generator_test {
 
-namespace {
+using namespace krel;
 
 std::vector<point_d> samplePositions()
 {
@@ -22,8 +22,6 @@ std::vector<point_d> samplePositions()
             out.emplace_back(i * 37.3 - 200.0, j * 29.1 - 150.0);
     return out;
 }
-
-} // namespace
 
 TEST(NoiseGenerator, DefaultState)
 {
@@ -330,3 +328,5 @@ TEST(NoiseGenerator, ThreadsSeeTheSameValuesAsOneThread)
         th.join();
     EXPECT_EQ(parallel, single);
 }
+
+} // namespace noise_generator_test

@@ -8,9 +8,9 @@
 
 #include <cmath>
 
-using namespace krel;
+namespace gradient_test {
 
-namespace {
+using namespace krel;
 
 double grey(const Color& c)
 {
@@ -26,8 +26,6 @@ Gradient threeStops()
     g.addColor(Color(0, 0, 1, 0, 1), 1.0, 0.7);
     return g;
 }
-
-} // namespace
 
 TEST(Gradient, Defaults)
 {
@@ -310,3 +308,5 @@ TEST(Gradient, ReaderRefusesBadCountsAndTruncation)
         EXPECT_EQ(g, original);
     }
 }
+
+} // namespace gradient_test

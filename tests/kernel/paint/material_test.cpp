@@ -5,9 +5,9 @@
 
 #include <QVariant>
 
-using namespace krel;
+namespace material_test {
 
-namespace {
+using namespace krel;
 
 void expectMaps(const trans_affine& m, point_d from, point_d to)
 {
@@ -24,8 +24,6 @@ void expectSameFill(const MaterialFill& a, const MaterialFill& b)
     EXPECT_EQ(a.gradient, b.gradient);
     EXPECT_EQ(a.pattern, b.pattern);
 }
-
-} // namespace
 
 TEST(Material, Defaults)
 {
@@ -261,3 +259,5 @@ TEST(MaterialFill, RecordRoundTripsAndTruncationLeavesFill)
     EXPECT_NE(test::fromBytes(bytes.left(bytes.size() - 1), cut), QDataStream::Ok);
     EXPECT_EQ(cut.type, ColorFill);
 }
+
+} // namespace material_test

@@ -7,9 +7,9 @@
 
 #include <cmath>
 
-using namespace krel;
+namespace pattern_test {
 
-namespace {
+using namespace krel;
 
 // A w x h BGRA raster whose pixels all hold the given bytes.
 Raster bgra(unsigned w, unsigned h, unsigned char b, unsigned char g, unsigned char r, unsigned char a)
@@ -31,8 +31,6 @@ const unsigned char* pixel(const Raster& r, unsigned x, unsigned y)
 {
     return r.pixelData() + std::size_t(y) * r.scanWidth() + x * 4;
 }
-
-} // namespace
 
 TEST(Pattern, Defaults)
 {
@@ -263,3 +261,5 @@ TEST(Pattern, RecordRoundTrips)
         EXPECT_EQ(untouched.alpha(), 0.25);
     }
 }
+
+} // namespace pattern_test

@@ -8,9 +8,9 @@
 #include <cmath>
 #include <limits>
 
-using namespace krel;
+namespace stroke_test {
 
-namespace {
+using namespace krel;
 
 using Dashes = std::vector<Stroke::Dash>;
 
@@ -45,8 +45,6 @@ struct RecordWriter {
         return out;
     }
 };
-
-} // namespace
 
 TEST(Stroke, Defaults)
 {
@@ -227,3 +225,5 @@ TEST(Stroke, HostileCountsAndTruncationStopAtEndOfData)
         EXPECT_EQ(s, original) << n;
     }
 }
+
+} // namespace stroke_test

@@ -6,9 +6,9 @@
 
 #include <memory>
 
-using namespace krel;
+namespace variable_test {
 
-namespace {
+using namespace krel;
 
 std::unique_ptr<BaseVariable> readRecord(const QByteArray& bytes, QDataStream::Status* status = nullptr)
 {
@@ -27,8 +27,6 @@ QByteArray record(const BaseVariable& v)
     s << &v;
     return out;
 }
-
-} // namespace
 
 TEST(Variable, IntRecordLayout)
 {
@@ -188,3 +186,5 @@ TEST(Variable, CountsAreBoundedByTheData)
         EXPECT_NE(status, QDataStream::Ok) << n;
     }
 }
+
+} // namespace variable_test

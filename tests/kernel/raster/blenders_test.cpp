@@ -6,9 +6,10 @@
 
 #include <gtest/gtest.h>
 
+namespace blenders_test {
+
 using namespace krel;
 using namespace krel::test;
-
 
 TEST(RgbBlenders, StraightAndPremultipliedArithmetic)
 {
@@ -49,3 +50,5 @@ TEST(RgbBlenders, AdapterPlugsIntoTheThreeChannelPixelFormat)
     // (65535 * 32767 + c * 65536) >> 16.
     EXPECT_EQ(wordsAt(s, 0, 0), (Words {65534, 32766, 32766}));
 }
+
+} // namespace blenders_test

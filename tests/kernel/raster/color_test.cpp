@@ -11,9 +11,9 @@
 #include <limits>
 #include <string>
 
-using namespace krel;
+namespace color_test {
 
-namespace {
+using namespace krel;
 
 void expectChannels(const Color& c, double c0, double c1, double c2, double c3, double alpha)
 {
@@ -75,8 +75,6 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase {"CmykToHsv", Color(0, 1, 1, 0, 1, Color::CMYK), Color::HSV, 0, 1, 1, 0, 1},
         ConversionCase {"HslToCmyk", Color(0, 1, 0.5, 0, 1, Color::HSL), Color::CMYK, 0, 1, 1, 0, 1}),
     [](const ::testing::TestParamInfo<ConversionCase>& info) { return std::string(info.param.name); });
-
-} // namespace
 
 TEST(Color, DefaultIsTransparentBlackRgb)
 {
@@ -316,3 +314,5 @@ TEST(Color, TravelsInVariants)
     const QVariant v = QVariant::fromValue(c);
     EXPECT_EQ(v.value<Color>(), c);
 }
+
+} // namespace color_test

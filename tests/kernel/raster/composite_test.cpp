@@ -4,9 +4,10 @@
 
 #include <gtest/gtest.h>
 
+namespace composite_test {
+
 using namespace krel;
 using namespace krel::test;
-
 
 TEST(Composite, NullRastersChangeNothing)
 {
@@ -153,3 +154,5 @@ TEST(BlendingModeTable, ModesToOperators)
     for (int m = 5; m <= 12; ++m)
         EXPECT_EQ(RasterUtilities::qpainterToAggBlendingMode(BlendingModes(m)), unsigned(m));
 }
+
+} // namespace composite_test

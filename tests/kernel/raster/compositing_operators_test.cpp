@@ -11,11 +11,10 @@
 #include <climits>
 #include <cmath>
 
+namespace compositing_operators_test {
+
 using namespace krel;
 using namespace krel::test;
-
-
-namespace {
 
 // Premultiplied channels in 0..1: colour then alpha.
 struct Px {
@@ -122,8 +121,6 @@ void premultiplyBytes(Raster& r)
 }
 
 class OperatorAgainstFormula : public ::testing::TestWithParam<unsigned> {};
-
-} // namespace
 
 TEST_P(OperatorAgainstFormula, EightAndSixteenBits)
 {
@@ -284,14 +281,11 @@ TEST(CompositeOperatorRoute, OpacityOutsideZeroToOneIsHeld)
     EXPECT_EQ(bytesAt(nan, 0, 0), (Bytes {0, 255, 0, 0}));
 }
 
-namespace {
 struct ClipCase {
     bounds_i clip;
     int x1, y1, x2, y2; // expected inclusive pixel rectangle; x1 > x2 for none
 };
 class OperatorClip : public ::testing::TestWithParam<ClipCase> {};
-} // namespace
-
 TEST_P(OperatorClip, ClipsToTheOrderedBox)
 {
     const ClipCase c = GetParam();
@@ -404,3 +398,5 @@ TEST(CompositeOperatorRoute, MismatchedOrNullRastersChangeNothing)
     EXPECT_EQ(pixelBytes(rgb), brgb);
     EXPECT_TRUE(null.isNull());
 }
+
+} // namespace compositing_operators_test

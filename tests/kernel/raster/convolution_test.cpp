@@ -6,10 +6,11 @@
 
 #include <memory>
 
+namespace convolution_test {
+
 using namespace krel;
 using namespace krel::test;
 
-namespace {
 Raster greyFilled(unsigned w, unsigned h, std::uint8_t v)
 {
     Raster r(w, h, Gray8, rgba(0, 0, 0, 0));
@@ -26,8 +27,6 @@ std::vector<int> values(const Raster& r)
             v.push_back(pixelAt(r, x, y)[0]);
     return v;
 }
-} // namespace
-
 TEST(Convolution, OnesOverTens)
 {
     Raster src = greyFilled(3, 3, 10);
@@ -91,3 +90,5 @@ TEST(Convolution, OtherFormatsAndMissingArguments)
     std::unique_ptr<Raster> noSource(RasterConvolution::convolve(nullptr, k));
     EXPECT_TRUE(noSource->isNull());
 }
+
+} // namespace convolution_test

@@ -6,10 +6,10 @@
 
 #include <memory>
 
+namespace mask_test {
+
 using namespace krel;
 using namespace krel::test;
-
-namespace {
 
 bool allZero(const Raster& r)
 {
@@ -20,8 +20,6 @@ bool allZero(const Raster& r)
 }
 
 using Result = std::unique_ptr<Raster>;
-
-} // namespace
 
 TEST(MaskedRaster, AlphaScaledByTheMask)
 {
@@ -118,13 +116,10 @@ TEST(MaskedRaster, PairsPixelsByScenePosition)
     EXPECT_TRUE(allZero(*none));
 }
 
-namespace {
 struct Split {
     std::uint8_t mask, taken, left;
 };
 class ExtractShares : public ::testing::TestWithParam<Split> {};
-} // namespace
-
 TEST_P(ExtractShares, ResultAndRemainderOfAnOpaquePixel)
 {
     const Split s = GetParam();
@@ -182,15 +177,12 @@ TEST(ExtractMaskedRaster, GreyValuesSplitAndNullCases)
     EXPECT_EQ(pixelBytes(rgbSource), rgbBefore);
 }
 
-namespace {
 struct CoverCase {
     PixelFormat maskFormat;
     std::vector<std::uint16_t> pixel; // B, G, R, A (bytes or words)
     float coverage;
 };
 class MaskCoverage : public ::testing::TestWithParam<CoverCase> {};
-} // namespace
-
 TEST_P(MaskCoverage, ColourMasksAreTakenAsGreyOverBlack)
 {
     const CoverCase c = GetParam();
@@ -214,3 +206,5 @@ INSTANTIATE_TEST_SUITE_P(
                       CoverCase {RGBA16, {65535, 65535, 65535, 65535}, 1.0f},
                       CoverCase {RGBA16, {0, 0, 65535, 65535}, 0.3f},
                       CoverCase {RGBA16, {65535, 65535, 65535, 32768}, 0.5000076f}));
+
+} // namespace mask_test

@@ -6,6 +6,8 @@
 
 #include <climits>
 
+namespace overlay_test {
+
 using namespace krel;
 using namespace krel::test;
 
@@ -300,3 +302,5 @@ TEST(SwapRedBlue, SwapsColourRastersOnly)
     RasterUtilities::swapRedBlue(&null);
     RasterUtilities::swapRedBlue(nullptr);
 }
+
+} // namespace overlay_test

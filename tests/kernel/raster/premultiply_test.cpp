@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+namespace premultiply_test {
+
 using namespace krel;
 using namespace krel::test;
 
-
-namespace {
 Raster onePixel8(Bytes bgra, bool premultiplied)
 {
     Raster r(1, 1, RGBA8, rgba(0, 0, 0, 0));
@@ -23,8 +23,6 @@ Raster onePixel16(Words bgra, bool premultiplied)
     r.setIsPremultiplied(premultiplied);
     return r;
 }
-} // namespace
-
 TEST(Premultiply, EightBitRoundTripLosesPrecision)
 {
     Raster r = onePixel8({255, 128, 0, 128}, false);
@@ -200,3 +198,5 @@ TEST(Premultiply, ViewKernelMatchesExactRoundingForEveryPair)
                                                 blend::multiply8(c, a), std::uint8_t(a)}))
                 << c << " " << a;
 }
+
+} // namespace premultiply_test

@@ -8,6 +8,8 @@
 
 #include <cfloat>
 
+namespace raster_buffer_test {
+
 using namespace krel;
 using namespace krel::test;
 
@@ -303,3 +305,5 @@ TEST(RasterBuffer, OversizedImageKeepsFirstPixelsOfFirstLines)
     EXPECT_EQ(r.scanWidth(), unsigned(big.bytesPerLine()));
     EXPECT_EQ(pixelAt(r, 16383, 1)[0], uchar(16384));
 }
+
+} // namespace raster_buffer_test

@@ -7,10 +7,10 @@
 #include <set>
 #include <utility>
 
+namespace raster_fill_test {
+
 using namespace krel;
 using namespace krel::test;
-
-namespace {
 
 struct FillCase {
     const char* name;
@@ -28,8 +28,6 @@ std::vector<std::uint8_t> words(std::initializer_list<std::uint16_t> w)
 }
 
 class WholeFill : public ::testing::TestWithParam<FillCase> {};
-
-} // namespace
 
 TEST_P(WholeFill, EveryPixelGetsThePixelValue)
 {
@@ -86,7 +84,6 @@ TEST(RasterFill, ConstructorWritesColourUnpremultiplied)
     EXPECT_EQ(bytesAt(r, 2, 2), (std::vector<std::uint8_t> {0, 0, 255, 127}));
 }
 
-namespace {
 struct RegionCase {
     bounds_i region;
     point_d position;
@@ -103,8 +100,6 @@ std::set<std::pair<unsigned, unsigned>> block(unsigned x1, unsigned y1, unsigned
 }
 
 class RegionFill : public ::testing::TestWithParam<std::tuple<RegionCase, PixelFormat>> {};
-} // namespace
-
 TEST_P(RegionFill, SetsExactlyTheRegion)
 {
     const RegionCase& c = std::get<0>(GetParam());
@@ -280,14 +275,11 @@ TEST(RasterCopy, CopyPixelsFromNeedsMatchingCopyableFormats)
     EXPECT_EQ(bytesAt(rgbDst, 0, 0), (std::vector<std::uint8_t> {0, 0, 0}));
 }
 
-namespace {
 QStringList g_messages;
 void collect(QtMsgType, const QMessageLogContext&, const QString& msg)
 {
     g_messages << msg;
 }
-} // namespace
-
 TEST(RasterCopy, SixteenBitCopyLogs)
 {
     Raster src(4, 4, RGBA16, rgba(1, 1, 1, 1));
@@ -299,3 +291,5 @@ TEST(RasterCopy, SixteenBitCopyLogs)
     EXPECT_TRUE(g_messages.contains("copy 16"));
     EXPECT_EQ(wordsAt(dst, 3, 3), (std::vector<std::uint16_t> {65535, 65535, 65535, 65535}));
 }
+
+} // namespace raster_fill_test

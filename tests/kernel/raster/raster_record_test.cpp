@@ -6,10 +6,10 @@
 
 #include <QBuffer>
 
+namespace raster_record_test {
+
 using namespace krel;
 using namespace krel::test;
-
-namespace {
 
 struct Fields {
     qint16 version = 3;
@@ -89,8 +89,6 @@ Raster sample(PixelFormat format, unsigned w = 5, unsigned h = 4)
     }
     return r;
 }
-
-} // namespace
 
 TEST(RasterRecord, StartsWithVersionThree)
 {
@@ -290,3 +288,5 @@ TEST(RasterRecord, MimeType)
 {
     EXPECT_EQ(Raster::RasterMime, QByteArray("application/x-krelraster"));
 }
+
+} // namespace raster_record_test

@@ -6,9 +6,10 @@
 
 #include <memory>
 
+namespace resample_test {
+
 using namespace krel;
 using namespace krel::test;
-
 
 TEST(TransformRaster, ScaleAndClip)
 {
@@ -195,3 +196,5 @@ TEST(Thumbnail, LargerSideBecomesTheSize)
     std::unique_ptr<Raster> n(Raster().thumbnail(50));
     EXPECT_TRUE(n->isNull());
 }
+
+} // namespace resample_test

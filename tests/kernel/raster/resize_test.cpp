@@ -4,10 +4,11 @@
 
 #include <memory>
 
+namespace resize_test {
+
 using namespace krel;
 using namespace krel::test;
 
-namespace {
 // w x h Gray8 raster whose pixel (x, y) holds 16 * y + x + 1.
 Raster numbered(unsigned w, unsigned h, PixelFormat f = Gray8)
 {
@@ -22,8 +23,6 @@ int at(const Raster& r, unsigned x, unsigned y)
 {
     return pixelAt(r, x, y)[0];
 }
-} // namespace
-
 TEST(CreateSimilar, TakesBoundsFormatAndSettings)
 {
     Raster src(3, 3, RGBA8, rgba(1, 1, 1, 1));
@@ -196,3 +195,5 @@ TEST(ScaledToFit, KeepsAspectAndFormat)
     std::unique_ptr<Raster> n(Raster().scaledToFit(size_i(10, 10)));
     EXPECT_TRUE(n->isNull());
 }
+
+} // namespace resize_test

@@ -11,10 +11,10 @@
 #include <algorithm>
 #include <vector>
 
+namespace strips_test {
+
 using namespace krel;
 using namespace krel::test;
-
-namespace {
 
 struct Strip {
     std::ptrdiff_t top;
@@ -49,8 +49,6 @@ std::vector<std::ptrdiff_t> heights(const std::vector<Strip>& s)
         t.push_back(x.height);
     return t;
 }
-
-} // namespace
 
 TEST(Strips, EightThreadsThousandRows)
 {
@@ -162,3 +160,5 @@ TEST(Strips, ThreadOverrideFallsBackToPlatform)
     setStripThreadCount(-1);
     EXPECT_GE(stripThreadCount(), 0);
 }
+
+} // namespace strips_test

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+namespace transform_test {
+
 using namespace krel;
 using namespace krel::test;
 
@@ -127,3 +129,5 @@ TEST(RasterTransform, NullRasterMapsPosition)
     EXPECT_TRUE(n.isNull());
     EXPECT_EQ(n.position, point_d(3, 4));
 }
+
+} // namespace transform_test

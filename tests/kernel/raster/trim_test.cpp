@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
+namespace trim_test {
+
 using namespace krel;
 using namespace krel::test;
-
-namespace {
 
 // 10 x 10 RGBA8 at (100, 200) with content in columns 2..5, rows 1..3;
 // every content pixel holds its own coordinates.
@@ -27,8 +27,6 @@ struct TrimCase {
 };
 
 class TrimPadding : public ::testing::TestWithParam<TrimCase> {};
-
-} // namespace
 
 TEST_P(TrimPadding, KeepsPixelsInPlace)
 {
@@ -163,3 +161,5 @@ TEST(Trim, HugePaddingIsClampedToTheSizeLimit)
     EXPECT_LE(neg.height(), 16384u);
     EXPECT_EQ(neg.byteSize, quint64(neg.width()) * neg.height());
 }
+
+} // namespace trim_test

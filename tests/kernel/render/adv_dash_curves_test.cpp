@@ -7,9 +7,9 @@
 #include <limits>
 #include <vector>
 
-using namespace krel;
+namespace adv_dash_curves_test {
 
-namespace {
+using namespace krel;
 
 constexpr unsigned M = agg::path_cmd_move_to;
 constexpr unsigned L = agg::path_cmd_line_to;
@@ -328,4 +328,4 @@ TEST(AdvCurveDiv, NonFiniteCurvesGiveTheirEnds)
     EXPECT_GT(drainCurve(c3).size(), 4u);
 }
 
-} // namespace
+} // namespace adv_dash_curves_test

@@ -9,9 +9,9 @@
 #include <ostream>
 #include <vector>
 
-using namespace krel;
+namespace adv_stroke_generators_test {
 
-namespace {
+using namespace krel;
 
 constexpr unsigned M = agg::path_cmd_move_to;
 constexpr unsigned L = agg::path_cmd_line_to;
@@ -405,4 +405,4 @@ TEST(AdvVcgenStroke, OneVertexStopsAndRemoveAllReuses)
     expectOut(drain(gen), {{0, 2, M}, {0, -2, L}, {10, -2, L}, {10, 2, L}, {0, 0, EndCw}});
 }
 
-} // namespace
+} // namespace adv_stroke_generators_test

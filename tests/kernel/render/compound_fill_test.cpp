@@ -2,10 +2,10 @@
 
 #include "kernel/render/compound_fill.h"
 
+namespace compound_fill_test {
+
 using namespace krel;
 using namespace krel::test;
-
-namespace {
 
 // Two squares sharing the edge x = 10 (a branching network), plus an
 // optional small square inside the left one that becomes its hole.
@@ -53,8 +53,6 @@ void colourHalves(Graphic& g, const Color& left, const Color& right)
         colors->items[std::size_t(p.index)] = p.bounds.x1 < 5 ? left : right;
     }
 }
-
-} // namespace
 
 TEST(CompoundFillTest, SharedEdgeShowsNeitherBackgroundNorDarkSeam)
 {
@@ -231,3 +229,5 @@ TEST(CompoundFillTest, PatternPathsWithoutATileTakeNoStyle)
     EXPECT_EQ(repeated.at(2, 5)[2], 0u);
     EXPECT_GE(repeated.at(3, 5)[2], 250u);
 }
+
+} // namespace compound_fill_test

@@ -4,10 +4,10 @@
 
 #include <cstdlib>
 
+namespace gradient_fill_test {
+
 using namespace krel;
 using namespace krel::test;
-
-namespace {
 
 Gradient twoStops(const Color& a, const Color& b, Gradient::Interpolation mode = Gradient::LinearInterpolation)
 {
@@ -36,8 +36,6 @@ Graphic gradientRectangle(const Gradient& gradient, double w = 100, double h = 1
     g.inheritFillTransform = false;
     return g;
 }
-
-} // namespace
 
 TEST(GradientColorTableTest, FourEntriesRunAQuarterAtATime)
 {
@@ -381,3 +379,5 @@ TEST(GradientFillTest, SingularFillTransformsDrawWithoutFaults)
         }
     }
 }
+
+} // namespace gradient_fill_test

@@ -2,10 +2,10 @@
 
 #include "kernel/render/graphic_renderer.h"
 
+namespace graphic_renderer_test {
+
 using namespace krel;
 using namespace krel::test;
-
-namespace {
 
 const trans_affine identity;
 
@@ -13,8 +13,6 @@ std::array<unsigned, 4> bgra(unsigned b, unsigned g, unsigned r, unsigned a)
 {
     return {b, g, r, a};
 }
-
-} // namespace
 
 TEST(GraphicRendererTest, UnsetClipCoversTheWholeBufferAndAZeroWidthClipDrawsNothing)
 {
@@ -123,8 +121,6 @@ TEST(GraphicRendererTest, OpacityBarelyBelowOneNeedsNoLayer)
     EXPECT_GT(layered.alpha(3, 3), 250u);
 }
 
-namespace {
-
 // A red parent square over [0, 10) x [0, 10) with a blue child covering
 // [0, 20) x [0, 10): where they overlap the order shows.
 Graphic parentWithChild(int renderOrder)
@@ -139,8 +135,6 @@ Graphic parentWithChild(int renderOrder)
     parent.rebuildBounds(true);
     return parent;
 }
-
-} // namespace
 
 TEST(GraphicRendererTest, RenderOrderPlacesChildrenUnderOverOrNowhere)
 {
@@ -164,8 +158,6 @@ TEST(GraphicRendererTest, RenderOrderPlacesChildrenUnderOverOrNowhere)
     }
 }
 
-namespace {
-
 // A red 10x10 parent clipping a blue child that covers [0, 20) x [0, 20).
 Graphic clippingParent(ClipMode clipMode, bool withChild = true)
 {
@@ -181,8 +173,6 @@ Graphic clippingParent(ClipMode clipMode, bool withChild = true)
     parent.rebuildBounds(true);
     return parent;
 }
-
-} // namespace
 
 TEST(GraphicRendererTest, ClipModesShowChildrenOnlyUnderTheShape)
 {
@@ -295,3 +285,5 @@ TEST(GraphicRendererTest, PremultNeedComesFromJunctionsAndPatterns)
     r.setMaterial(m);
     EXPECT_TRUE(r.graphicRequiresPremult(&g)) << "the renderer's own material decides strips";
 }
+
+} // namespace graphic_renderer_test

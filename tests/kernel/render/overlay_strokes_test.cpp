@@ -2,10 +2,10 @@
 
 #include "kernel/render/graphic_renderer.h"
 
+namespace overlay_strokes_test {
+
 using namespace krel;
 using namespace krel::test;
-
-namespace {
 
 const rgba8 opaqueRed(255, 0, 0, 255);
 
@@ -24,8 +24,6 @@ std::vector<unsigned> rowAlpha(const Buffer& b, unsigned y)
         out.push_back(b.alpha(x, y));
     return out;
 }
-
-} // namespace
 
 TEST(OverlayStrokeTest, VerticesSnapToPixelCentres)
 {
@@ -143,3 +141,5 @@ TEST_P(FarAwayOverlayTest, HugeCoordinatesStayInsideTheBuffer)
 }
 
 INSTANTIATE_TEST_SUITE_P(SolidAndDashed, FarAwayOverlayTest, ::testing::Bool());
+
+} // namespace overlay_strokes_test

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
+namespace path_converter_test {
+
 using namespace krel;
 using namespace krel::test;
-
-namespace {
 
 struct V {
     double x;
@@ -57,8 +57,6 @@ Graphic lineAndCurve()
     g.recalculate();
     return g;
 }
-
-} // namespace
 
 TEST(PathConverterTest, ClosedSegmentIgnoresTheExtensionAndCloses)
 {
@@ -277,3 +275,5 @@ TEST(PathConverterTest, PainterPathsCloseWithinTheTolerance)
     EXPECT_FALSE(h.segments[0].closed());
     EXPECT_NEAR(h.segments[0].last().p3().x, 4.0, 1e-12);
 }
+
+} // namespace path_converter_test

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
+namespace pattern_fill_test {
+
 using namespace krel;
 using namespace krel::test;
-
-namespace {
 
 // A one-row tile of opaque columns whose red channel is 10, 20, 30, ...
 Raster rampTile(unsigned width)
@@ -56,8 +56,6 @@ std::vector<unsigned> reds(const Buffer& buf, unsigned y)
         out.push_back(buf.at(x, y)[2]);
     return out;
 }
-
-} // namespace
 
 TEST(PatternFillTest, RepeatWrapsToTheFirstColumnAndReflectMirrors)
 {
@@ -237,3 +235,5 @@ TEST(PatternFillTest, DegenerateTransformsStayInsideTheTile)
         }
     }
 }
+
+} // namespace pattern_fill_test

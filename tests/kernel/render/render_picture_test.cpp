@@ -10,10 +10,10 @@
 
 #include <cmath>
 
+namespace render_picture_test {
+
 using namespace krel;
 using namespace krel::test;
-
-namespace {
 
 Graphic star(const point_d& centre, double outer, double inner)
 {
@@ -170,8 +170,6 @@ QImage renderPaints()
     return image;
 }
 
-} // namespace
-
 TEST(RenderPictureTest, PaintsMatchTheStoredPicture)
 {
     const QImage image = renderPaints();
@@ -208,3 +206,5 @@ TEST(RenderPictureTest, SceneMatchesTheStoredPicture)
     }
     EXPECT_LE(worst, 2);
 }
+
+} // namespace render_picture_test

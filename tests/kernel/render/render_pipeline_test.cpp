@@ -2,10 +2,10 @@
 
 #include "kernel/render/render_pipeline.h"
 
+namespace render_pipeline_test {
+
 using namespace krel;
 using namespace krel::test;
-
-namespace {
 
 const trans_affine identity;
 
@@ -30,8 +30,6 @@ void paintStroke(Graphic& g, double thickness, const Color& c = rgb(0, 0, 0))
     m.setStroke(s);
     g.material = m;
 }
-
-} // namespace
 
 TEST(RenderPipelineTest, GraphicsWiderThanTheLimitAreNotDrawn)
 {
@@ -272,3 +270,5 @@ TEST(RenderPipelineTest, StrokeScalingFollowsTheHorizontalScale)
     EXPECT_EQ(stroked(false), 2u);
     EXPECT_EQ(stroked(true), 8u);
 }
+
+} // namespace render_pipeline_test

@@ -5,10 +5,10 @@
 
 #include <limits>
 
+namespace stroke_pipelines_test {
+
 using namespace krel;
 using namespace krel::test;
-
-namespace {
 
 const trans_affine identity;
 
@@ -291,4 +291,4 @@ TEST(StrokePipelines, HugeDashOffsetStillDashes)
     EXPECT_FALSE(buf.allZero());
 }
 
-} // namespace
+} // namespace stroke_pipelines_test

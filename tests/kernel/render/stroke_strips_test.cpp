@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace stroke_strips_test {
+
 using namespace krel;
 using namespace krel::test;
-
-namespace {
 
 Gradient stripGradient(int type, bool dither = false)
 {
@@ -44,8 +44,6 @@ bool same(const rgba8& a, const rgba8& b)
 {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
 }
-
-} // namespace
 
 TEST(StrokeStripTest, AcrossStrokeStripHasOneRowPerDevicePixel)
 {
@@ -235,3 +233,5 @@ TEST(StrokeStripTest, HugeAndDegenerateStrokesDrawWithoutFaults)
     r.render(buf.rows, &g, trans_affine(), bounds_d());
     EXPECT_GT(buf.alpha(30, 11), 0u);
 }
+
+} // namespace stroke_strips_test

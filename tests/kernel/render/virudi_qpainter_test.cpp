@@ -5,10 +5,10 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
+namespace virudi_qpainter_test {
+
 using namespace krel;
 using namespace krel::test;
-
-namespace {
 
 const trans_affine identity;
 
@@ -216,4 +216,4 @@ TEST(VirudiQPainter, MaterialWithoutFillFillsNothing)
     EXPECT_EQ(alphaAt(img, 12, 12), 0);
 }
 
-} // namespace
+} // namespace virudi_qpainter_test

@@ -8,8 +8,7 @@
 #include <limits>
 
 namespace krel {
-namespace {
-
+namespace complex_stroker_test {
 using test::kClose;
 using test::kControl;
 using test::kLineTo;
@@ -416,5 +415,6 @@ TEST(ComplexStrokerTest, DegenerateGeometryDoesNotCrash)
     }
 }
 
-} // namespace
+} // namespace complex_stroker_test
+
 } // namespace krel

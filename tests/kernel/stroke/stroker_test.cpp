@@ -8,8 +8,7 @@
 #include <limits>
 
 namespace krel {
-namespace {
-
+namespace stroker_test {
 using test::kClose;
 using test::kControl;
 using test::kLineTo;
@@ -279,5 +278,6 @@ TEST(StrokerTest, DegenerateGeometryDoesNotCrash)
     }
 }
 
-} // namespace
+} // namespace stroker_test
+
 } // namespace krel

@@ -14,8 +14,7 @@
 #include <set>
 
 namespace krel {
-namespace {
-
+namespace voronoi_builder_test {
 using Points = std::vector<point_d>;
 
 const Points kSquare {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
@@ -272,5 +271,6 @@ TEST(VoronoiBuilderTest, HostileSeedsAndBoundariesDoNotCrash)
     }
 }
 
-} // namespace
+} // namespace voronoi_builder_test
+
 } // namespace krel

@@ -7,8 +7,7 @@
 #include <random>
 
 namespace krel {
-namespace {
-
+namespace voronoi_diagram_test {
 using Points = std::vector<point_d>;
 
 const Points kSquare {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
@@ -236,5 +235,6 @@ INSTANTIATE_TEST_SUITE_P(Polygons, VoronoiRandomTest,
                                            PolygonCase {"farAway", {{1e7, 1e7}, {1e7 + 3, 1e7}, {1e7 + 3, 1e7 + 2}, {1e7, 1e7 + 2}}}),
                          [](const ::testing::TestParamInfo<PolygonCase>& info) { return info.param.name; });
 
-} // namespace
+} // namespace voronoi_diagram_test
+
 } // namespace krel

@@ -13,9 +13,9 @@
 #include <QJsonObject>
 #include <QVersionNumber>
 
-namespace krel::test {
-namespace {
+namespace core_test {
 
+namespace krel::test {
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -182,5 +182,6 @@ TEST(CoreGui, UncleanShutdownOffersRecovery)
     EXPECT_SCENARIO(sandbox, "recovery_question");
 }
 
-} // namespace
 } // namespace krel::test
+
+} // namespace core_test

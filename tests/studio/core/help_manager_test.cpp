@@ -15,8 +15,7 @@
 #include <QTemporaryDir>
 
 namespace krel {
-namespace {
-
+namespace help_manager_test {
 class FolderPlugin : public IPlugin
 {
 public:
@@ -164,5 +163,6 @@ TEST(HelpHints, OptionsFromKeySequences)
                                       Codes{HintOption::Shift, HintOption::Ctrl, HintOption::KeyA}));
 }
 
-} // namespace
+} // namespace help_manager_test
+
 } // namespace krel

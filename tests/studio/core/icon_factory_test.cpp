@@ -10,8 +10,7 @@
 #include <QTemporaryDir>
 
 namespace krel {
-namespace {
-
+namespace icon_factory_test {
 class Icons : public ::testing::Test {
 protected:
     void SetUp() override
@@ -110,5 +109,6 @@ TEST(IconImages, ColorizeScalesAlphaAndReplacesColour)
     EXPECT_EQ(qAlpha(tinted.pixel(1, 0)), 0);
 }
 
-} // namespace
+} // namespace icon_factory_test
+
 } // namespace krel

@@ -12,8 +12,7 @@
 #include <QTemporaryDir>
 
 namespace krel {
-namespace {
-
+namespace localization_test {
 class Texts : public ::testing::Test {
 protected:
     Resource file(const QString& name, const QByteArray& json)
@@ -113,5 +112,6 @@ TEST_F(Texts, MalformedFileChangesNothing)
     EXPECT_TRUE(texts.languages().isEmpty());
 }
 
-} // namespace
+} // namespace localization_test
+
 } // namespace krel

@@ -12,9 +12,9 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace krel::test {
-namespace {
+namespace plugin_test {
 
+namespace krel::test {
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -128,5 +128,6 @@ TEST(CoreLayout, RestoresPanelsOfMissingPluginsAndSavesThemBack)
     EXPECT_SCENARIO(sandbox, "layout_restore_and_save");
 }
 
-} // namespace
 } // namespace krel::test
+
+} // namespace plugin_test

@@ -13,8 +13,7 @@
 #include <QTemporaryDir>
 
 namespace krel {
-namespace {
-
+namespace resource_manager_test {
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
     const QString path = dir.filePath(name);
@@ -83,5 +82,6 @@ TEST(ResourceManager, DirectoryIsTheAbsoluteFolder)
     EXPECT_EQ(Resource("rel/x.json", Resource::IconsJson).directory, QDir::current().absoluteFilePath("rel"));
 }
 
-} // namespace
+} // namespace resource_manager_test
+
 } // namespace krel

@@ -15,8 +15,7 @@
 #include <QTemporaryDir>
 
 namespace krel {
-namespace {
-
+namespace settings_test {
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
 {
     const QString path = dir.filePath(name);
@@ -248,5 +247,6 @@ TEST(Settings, PagesAreOrderedByDescendingOrderThenRegistration)
     EXPECT_EQ(made, 1);
 }
 
-} // namespace
+} // namespace settings_test
+
 } // namespace krel

@@ -13,8 +13,7 @@
 #include <QTemporaryDir>
 
 namespace krel {
-namespace {
-
+namespace style_test {
 class Style : public ::testing::Test {
 protected:
     void SetUp() override
@@ -139,12 +138,12 @@ TEST(StyleBrushes, SharedBrushesAreTiledPixmaps)
     EXPECT_EQ(Settings::createHashBrush(Qt::red, QSize(0, 8), 2.0, Qt::blue).style(), Qt::NoBrush);
 }
 
-} // namespace
+} // namespace style_test
+
 } // namespace krel
 
 namespace krel {
-namespace {
-
+namespace style_test {
 TEST(DefaultMaterial, StartsWithTheShippedPatternAndSignalsChanges)
 {
     Settings settings;
@@ -161,5 +160,6 @@ TEST(DefaultMaterial, StartsWithTheShippedPatternAndSignalsChanges)
     EXPECT_EQ(settings.material().fillColor(), blue);
 }
 
-} // namespace
+} // namespace style_test
+
 } // namespace krel

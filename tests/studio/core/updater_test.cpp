@@ -16,8 +16,7 @@
 #include <QTemporaryDir>
 
 namespace krel {
-namespace {
-
+namespace updater_test {
 struct FrequencyCase {
     int frequency;
     bool checks;
@@ -123,5 +122,6 @@ TEST(FileManager, RevealsTheFolderAsAUrlWithoutInterpretingThePath)
     EXPECT_TRUE(FileManager::folderUrlFor(dir.filePath("missing.brv")).isEmpty());
 }
 
-} // namespace
+} // namespace updater_test
+
 } // namespace krel

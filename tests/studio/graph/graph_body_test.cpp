@@ -11,8 +11,7 @@
 #include <vector>
 
 namespace krel {
-namespace {
-
+namespace graph_body_test {
 using test::in;
 using test::out;
 
@@ -233,5 +232,6 @@ TEST_F(GraphBody, CopyFromClonesMembersAndLinks)
     EXPECT_EQ(ca->graph(), &copy);
 }
 
-} // namespace
+} // namespace graph_body_test
+
 } // namespace krel

@@ -9,8 +9,7 @@
 #include <vector>
 
 namespace krel {
-namespace {
-
+namespace graph_sorter_test {
 using test::in;
 using test::out;
 
@@ -156,5 +155,6 @@ TEST_F(Walkers, CheckForFiniteEndsOnCycles)
     EXPECT_TRUE(GraphUtils::checkForFinite(c, a));
 }
 
-} // namespace
+} // namespace graph_sorter_test
+
 } // namespace krel

@@ -18,8 +18,7 @@
 #include <vector>
 
 namespace krel {
-namespace {
-
+namespace graph_test {
 using test::in;
 using test::makeNode;
 using test::out;
@@ -474,5 +473,6 @@ TEST(SerializedNode, LayersFirstAndSwapIds)
     EXPECT_EQ(r.connections[2].inputNode, y);
 }
 
-} // namespace
+} // namespace graph_test
+
 } // namespace krel

@@ -18,8 +18,7 @@
 #include <vector>
 
 namespace krel {
-namespace {
-
+namespace material_node_test {
 struct Listener : IEventListener
 {
     void receiveEvent(int code, void* sender, void* a, void* b) override
@@ -264,5 +263,6 @@ TEST(MaterialNodeRegistry, TheFrameworkRegistersTheMaterialNode)
     EXPECT_EQ(node->parameters().size(), 18);
 }
 
-} // namespace
+} // namespace material_node_test
+
 } // namespace krel

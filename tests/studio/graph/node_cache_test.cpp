@@ -14,8 +14,7 @@
 #include <memory>
 
 namespace krel {
-namespace {
-
+namespace node_cache_test {
 struct MessageCapture
 {
     MessageCapture() { previous = qInstallMessageHandler(&MessageCapture::handler); }
@@ -217,5 +216,6 @@ TEST(NodeInterface, AGroupRefusesUnknownParameters)
     EXPECT_TRUE(MessageCapture::messages().contains(QStringLiteral("Parameter does not exist.")));
 }
 
-} // namespace
+} // namespace node_cache_test
+
 } // namespace krel

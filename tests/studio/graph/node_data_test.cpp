@@ -12,8 +12,7 @@
 #include <memory>
 
 namespace krel {
-namespace {
-
+namespace node_data_test {
 Node* nodeWithPorts(int count)
 {
     auto* node = new Node(QByteArrayLiteral("krel.test.node"), 0);
@@ -92,5 +91,6 @@ TEST(NodeData, ReplacingARasterDeletesItOtherDataStays)
     // Going away, the snapshot deletes none of the data it points to.
 }
 
-} // namespace
+} // namespace node_data_test
+
 } // namespace krel

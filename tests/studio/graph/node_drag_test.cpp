@@ -10,8 +10,7 @@
 #include <memory>
 
 namespace krel {
-namespace {
-
+namespace node_drag_test {
 TEST(NodeDrag, PayloadLayoutAndLiveResolution)
 {
     Node a("krel.test.a", 0);
@@ -52,5 +51,6 @@ TEST(NodeDrag, ForeignOrDamagedPayloadsGiveNothing)
     EXPECT_TRUE(NodeDrag::decode(QByteArray("xy"), true, {&a}).isEmpty());
 }
 
-} // namespace
+} // namespace node_drag_test
+
 } // namespace krel

@@ -8,8 +8,7 @@
 #include <vector>
 
 namespace krel {
-namespace {
-
+namespace node_layer_test {
 struct LayerLog : IEventListener
 {
     void receiveEvent(int code, void* sender, void* a, void* b) override
@@ -201,12 +200,12 @@ TEST(NodeClone, WithoutARegistryThereIsNoClone)
     EXPECT_EQ(node.clone(), nullptr);
 }
 
-} // namespace
+} // namespace node_layer_test
+
 } // namespace krel
 
 namespace krel {
-namespace {
-
+namespace node_layer_test {
 TEST(NodeModified, StampsReadBackInLocalTime)
 {
     Node node("krel.test.node", 0);
@@ -219,5 +218,6 @@ TEST(NodeModified, StampsReadBackInLocalTime)
     EXPECT_LE(stamp, QDateTime::currentDateTime().addSecs(1));
 }
 
-} // namespace
+} // namespace node_layer_test
+
 } // namespace krel

@@ -15,8 +15,7 @@
 #include <vector>
 
 namespace krel {
-namespace {
-
+namespace node_parameters_test {
 struct EventLog : IEventListener
 {
     void receiveEvent(int code, void* sender, void* a, void* b) override
@@ -386,5 +385,6 @@ TEST(NodeStructure, VariablesSelectionAndDebugForm)
     EXPECT_EQ(text.trimmed(), QStringLiteral("( Node name: \"Star\"   type: \"krel.test.node\" )"));
 }
 
-} // namespace
+} // namespace node_parameters_test
+
 } // namespace krel

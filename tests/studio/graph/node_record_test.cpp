@@ -16,8 +16,7 @@
 #include <memory>
 
 namespace krel {
-namespace {
-
+namespace node_record_test {
 class NodeRecord : public ::testing::Test
 {
 protected:
@@ -346,5 +345,6 @@ TEST_F(NodeRecord, NodeMimeType)
     EXPECT_EQ(Node::NodeMime, QByteArray("application/x-krelnode"));
 }
 
-} // namespace
+} // namespace node_record_test
+
 } // namespace krel

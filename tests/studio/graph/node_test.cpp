@@ -7,8 +7,7 @@
 #include <vector>
 
 namespace krel {
-namespace {
-
+namespace node_test {
 struct EventLog : IEventListener
 {
     void receiveEvent(int code, void* sender, void* a, void* b) override
@@ -97,5 +96,6 @@ TEST(Node, MarkModifiedRunsUpTheParentChainInnermostFirst)
     node.removeEventListener(&log);
 }
 
-} // namespace
+} // namespace node_test
+
 } // namespace krel

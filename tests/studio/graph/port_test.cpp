@@ -10,8 +10,7 @@
 #include <memory>
 
 namespace krel {
-namespace {
-
+namespace port_test {
 struct CanConnectCase
 {
     DataType input;
@@ -183,5 +182,6 @@ TEST(Port, TruncatedRecordStillGivesAPort)
     }
 }
 
-} // namespace
+} // namespace port_test
+
 } // namespace krel

@@ -11,8 +11,7 @@
 #include <memory>
 
 namespace krel {
-namespace {
-
+namespace user_parameter_model_test {
 class UserParameterModelTest : public ::testing::Test
 {
 protected:
@@ -152,5 +151,6 @@ TEST_F(UserParameterModelTest, RebindingMovesTheListener)
     EXPECT_EQ(model.rowCount(), 0);
 }
 
-} // namespace
+} // namespace user_parameter_model_test
+
 } // namespace krel

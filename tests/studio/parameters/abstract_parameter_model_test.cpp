@@ -11,8 +11,7 @@
 #include <vector>
 
 namespace krel {
-namespace {
-
+namespace abstract_parameter_model_test {
 // A model that holds parameters and answers no roles itself.
 class PlainModel : public AbstractParameterModel
 {
@@ -151,5 +150,6 @@ TEST(AbstractParameterModel, IdentityEvents)
     EXPECT_EQ(log.codes.back(), int(ModelDeleted));
 }
 
-} // namespace
+} // namespace abstract_parameter_model_test
+
 } // namespace krel

@@ -6,8 +6,7 @@
 #include <vector>
 
 namespace krel {
-namespace {
-
+namespace event_dispatcher_test {
 // Records every call and runs an optional action inside it.
 struct Recorder : IEventListener
 {
@@ -188,5 +187,6 @@ TEST(EventDispatcher, SixNestedDispatchesArriveTheSeventhIsDropped)
     EXPECT_EQ(r.codes, std::vector<int>{5});
 }
 
-} // namespace
+} // namespace event_dispatcher_test
+
 } // namespace krel

@@ -7,8 +7,7 @@
 #include <limits>
 
 namespace krel {
-namespace {
-
+namespace falloff_curve_test {
 TEST(FalloffCurve, DefaultCurveIsAnSFromZeroToOne)
 {
     const FalloffCurve c;
@@ -83,5 +82,6 @@ TEST(FalloffCurve, RecordRoundTripsAndDamageKeepsTheCurve)
     }
 }
 
-} // namespace
+} // namespace falloff_curve_test
+
 } // namespace krel

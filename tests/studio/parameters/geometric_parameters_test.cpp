@@ -12,8 +12,7 @@
 #include <memory>
 
 namespace krel {
-namespace {
-
+namespace geometric_parameters_test {
 constexpr double Highest = std::numeric_limits<double>::max();
 constexpr double Lowest = std::numeric_limits<double>::lowest();
 
@@ -384,5 +383,6 @@ TEST(GeometricParameters, TruncatedRecordsGiveNothing)
     }
 }
 
-} // namespace
+} // namespace geometric_parameters_test
+
 } // namespace krel

@@ -8,8 +8,7 @@
 #include <QVersionNumber>
 
 namespace krel {
-namespace {
-
+namespace numeric_parameter_test {
 // The bytes a kind appends after the common parameter record.
 template <typename P>
 QByteArray numericTail(P& p)
@@ -98,5 +97,6 @@ TEST(PointDParameterValues, OnlyAStoredPointGivesItsCoordinates)
         EXPECT_EQ(p.variantToValues(other), (QList<double>{0.0, 0.0})) << other.typeName();
 }
 
-} // namespace
+} // namespace numeric_parameter_test
+
 } // namespace krel

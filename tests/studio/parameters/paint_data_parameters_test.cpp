@@ -11,8 +11,7 @@
 #include <memory>
 
 namespace krel {
-namespace {
-
+namespace paint_data_parameters_test {
 using Indices = QVector<quint32>;
 
 QByteArray writeBody(Parameter& p)
@@ -222,5 +221,6 @@ TEST(PaintParameters, FactoryMakesEveryKind)
     EXPECT_NE(dynamic_cast<MultiOptionParameter*>(multi.get()), nullptr);
 }
 
-} // namespace
+} // namespace paint_data_parameters_test
+
 } // namespace krel

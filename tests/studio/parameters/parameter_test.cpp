@@ -21,8 +21,7 @@
 #include <memory>
 
 namespace krel {
-namespace {
-
+namespace parameter_test {
 QByteArray write(Parameter* p)
 {
     QByteArray bytes;
@@ -481,5 +480,6 @@ TEST(KeyFrame, InterpolatesAndStreams)
     EXPECT_EQ(text.trimmed(), QStringLiteral("( KeyFrame frame: 0   value: 10 )"));
 }
 
-} // namespace
+} // namespace parameter_test
+
 } // namespace krel

@@ -5,8 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace krel {
-namespace {
-
+namespace unit_manager_test {
 struct Conversion
 {
     double value;
@@ -53,5 +52,6 @@ TEST(UnitManager, VariantsNamesSuffixesAndMenuOrder)
     EXPECT_EQ(UnitManager::defaultUnit(NoUnit), NoUnit);
 }
 
-} // namespace
+} // namespace unit_manager_test
+
 } // namespace krel

@@ -14,8 +14,7 @@
 #include <memory>
 
 namespace krel {
-namespace {
-
+namespace value_parameters_test {
 QByteArray writeBody(Parameter& p)
 {
     QByteArray bytes;
@@ -355,5 +354,6 @@ TEST(ValueParameters, FactoryMakesEveryKind)
     }
 }
 
-} // namespace
+} // namespace value_parameters_test
+
 } // namespace krel

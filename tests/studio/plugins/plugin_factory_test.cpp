@@ -32,8 +32,7 @@
 #include <memory>
 
 namespace krel {
-namespace {
-
+namespace plugin_factory_test {
 using Ids = NodeInformation::NodeCategoryIds;
 
 class TestNode : public Node
@@ -659,5 +658,6 @@ TEST(PluginFactoryBuiltIns, ScenesLayersAndItemsExistBeforePluginsAndNodeKindsAf
     EXPECT_EQ(registry.infoForNode("krel.core.node.static_raster").attributes, 0);
 }
 
-} // namespace
+} // namespace plugin_factory_test
+
 } // namespace krel

@@ -16,8 +16,7 @@
 #include <QVariant>
 
 namespace krel {
-namespace {
-
+namespace value_types_test {
 // Less-than through the registered comparator.
 bool less(const QVariant& a, const QVariant& b)
 {
@@ -212,5 +211,6 @@ TEST_F(ValueTypes, GraphAddressRecordStopsAtTheData)
     EXPECT_EQ(partial.size(), 2);
 }
 
-} // namespace
+} // namespace value_types_test
+
 } // namespace krel
