@@ -10,9 +10,9 @@
 #include <cmath>
 #include <vector>
 
-using namespace krel;
+namespace bench_editing {
 
-namespace {
+using namespace krel;
 
 // A star-like closed polygon: corners alternate between two radii, so no
 // two neighbouring spans are collinear.
@@ -81,4 +81,4 @@ void chamferPolygon(benchmark::State& state)
 }
 BENCHMARK(chamferPolygon)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace bench_editing

@@ -5,9 +5,9 @@
 
 #include <benchmark/benchmark.h>
 
-using namespace krel;
+namespace bench_component_mask {
 
-namespace {
+using namespace krel;
 
 constexpr unsigned kCalls = 1000000;
 
@@ -67,4 +67,4 @@ void BM_Lookup(benchmark::State& state)
 }
 BENCHMARK(BM_Lookup);
 
-} // namespace
+} // namespace bench_component_mask

@@ -7,9 +7,9 @@
 
 #include <vector>
 
-using namespace krel;
+namespace bench_graphic {
 
-namespace {
+using namespace krel;
 
 // A root with 10 children, 10 grandchildren each and 10 leaves under every
 // grandchild: three levels below the root, 1000 leaves.
@@ -81,4 +81,4 @@ void BM_CopyHierarchy(benchmark::State& state)
 }
 BENCHMARK(BM_CopyHierarchy);
 
-} // namespace
+} // namespace bench_graphic

@@ -19,9 +19,9 @@
 #include <cmath>
 #include <vector>
 
-using namespace krel;
+namespace bench_render {
 
-namespace {
+using namespace krel;
 
 constexpr int Side = 1024;
 
@@ -257,4 +257,4 @@ BENCHMARK(BM_Fill_Cairo)->Apply(shapesAndSizes);
 BENCHMARK(BM_Stroke_Cairo)->Apply(shapesAndSizes);
 #endif
 
-} // namespace
+} // namespace bench_render

@@ -14,9 +14,9 @@
 #include <cmath>
 #include <vector>
 
-using namespace krel;
+namespace bench_strokes {
 
-namespace {
+using namespace krel;
 
 constexpr int Side = 1024;
 constexpr int Cubics = 200;
@@ -142,4 +142,4 @@ void BM_QPainterDashedStroke(benchmark::State& state)
 }
 BENCHMARK(BM_QPainterDashedStroke)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace bench_strokes

@@ -46,11 +46,6 @@ Color colorFromSettings(int attributes)
     return color;
 }
 
-QString translated(const QByteArray& id)
-{
-    return translateString(id);
-}
-
 } // namespace
 
 
@@ -159,7 +154,7 @@ QVariant Node::parameterData(const unsigned int& id, Parameter::ParameterRole ro
         if (id == EnabledParameter)
             return QStringLiteral("Enabled");
         if (id == SelfParameter)
-            return translated("krel.core.node.self");
+            return translateString("krel.core.node.self");
         return AbstractParameterModel::parameterData(id, role);
     case Parameter::ExposedRole: {
         Parameter* p = d->parameters.value(id, nullptr);

@@ -24,11 +24,6 @@ Material defaultMaterial()
     return Material();
 }
 
-QString translated(const char* id)
-{
-    return translateString(QByteArray(id));
-}
-
 QStringList fillTypes()
 {
     return {QStringLiteral("Color"), QStringLiteral("Gradient"), QStringLiteral("Pattern"), QStringLiteral("None")};
@@ -92,21 +87,21 @@ QVariant MaterialNode::parameterData(const unsigned int& id, Parameter::Paramete
         return int(Percent);
     if (role == Parameter::NameRole) {
         switch (id) {
-        case FillColorParameter: return translated("krel.core.node.material.fill_color");
+        case FillColorParameter: return translateString("krel.core.node.material.fill_color");
         case FillGradientParameter: return QStringLiteral("Fill Gradient");
         case FillPatternParameter: return QStringLiteral("Fill Pattern");
         case FillTypeParameter: return QStringLiteral("Fill Type");
-        case StrokeColorParameter: return translated("krel.core.node.material.stroke_color");
+        case StrokeColorParameter: return translateString("krel.core.node.material.stroke_color");
         case StrokeGradientParameter: return QStringLiteral("Stroke Gradient");
         case StrokePatternParameter: return QStringLiteral("Stroke Pattern");
         case StrokeTypeParameter: return QStringLiteral("Stroke Type");
-        case ThicknessParameter: return translated("krel.core.node.material.thickness");
-        case InnerJoinParameter: return translated("krel.core.node.material.inner_join");
-        case OuterJoinParameter: return translated("krel.core.node.material.outer_join");
+        case ThicknessParameter: return translateString("krel.core.node.material.thickness");
+        case InnerJoinParameter: return translateString("krel.core.node.material.inner_join");
+        case OuterJoinParameter: return translateString("krel.core.node.material.outer_join");
         case OffsetParameter: return QStringLiteral("Offset");
         case EndCapParameter: return QStringLiteral("End Cap");
         case MiterLimitParameter: return QStringLiteral("Miter Limit");
-        case OutputParameter: return translated("krel.core.node.material.output");
+        case OutputParameter: return translateString("krel.core.node.material.output");
         case CloseFillParameter: return QStringLiteral("Close Fill");
         default: break;
         }
