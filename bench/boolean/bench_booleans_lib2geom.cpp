@@ -104,6 +104,6 @@ void BM_Lib2geomUnion100Shapes(benchmark::State& state)
 }
 BENCHMARK(BM_Lib2geomUnion100Shapes)->Unit(benchmark::kMillisecond);
 
-#endif
-
 } // namespace bench_booleans_lib2geom
+
+#endif

@@ -2,6 +2,7 @@
 // static objects of the test program: these functions run before main().
 
 #include "core_scenarios.h"
+#include "scenario_log.h"
 
 #include "studio/core/auto_updater.h"
 #include "studio/core/application.h"
@@ -38,36 +39,6 @@
 namespace krel::test {
 
 namespace {
-
-QStringList& messages()
-{
-    static QStringList list;
-    return list;
-}
-
-void collectMessage(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    messages().append(text);
-    std::fprintf(stderr, "log: %s\n", qPrintable(text));
-}
-
-struct Checker {
-    int failures = 0;
-    void check(bool ok, const char* what, int line)
-    {
-        if (!ok) {
-            std::fprintf(stderr, "FAIL (line %d): %s\n", line, what);
-            ++failures;
-        }
-    }
-};
-
-#define CHECK(condition) checker.check(bool(condition), #condition, __LINE__)
-
-bool logged(const QString& text)
-{
-    return messages().contains(text);
-}
 
 // The first question pop-over on screen, if any.
 DialogPopOver* findQuestion()

@@ -4,6 +4,7 @@
 // static objects of the test program: these functions run before main().
 
 #include "plugin_scenarios.h"
+#include "scenario_log.h"
 
 #include "studio/core/core.h"
 #include "studio/core/help_manager.h"
@@ -33,45 +34,6 @@
 namespace krel::test {
 
 namespace {
-
-QStringList& messages()
-{
-    static QStringList list;
-    return list;
-}
-
-void collectMessage(QtMsgType, const QMessageLogContext&, const QString& text)
-{
-    messages().append(text);
-    std::fprintf(stderr, "log: %s\n", qPrintable(text));
-}
-
-bool logged(const QString& text)
-{
-    return messages().contains(text);
-}
-
-bool loggedContaining(const QString& part)
-{
-    for (const QString& message : messages()) {
-        if (message.contains(part))
-            return true;
-    }
-    return false;
-}
-
-struct Checker {
-    int failures = 0;
-    void check(bool ok, const char* what, int line)
-    {
-        if (!ok) {
-            std::fprintf(stderr, "FAIL (line %d): %s\n", line, what);
-            ++failures;
-        }
-    }
-};
-
-#define CHECK(condition) checker.check(bool(condition), #condition, __LINE__)
 
 QString extensions()
 {
