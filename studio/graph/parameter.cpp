@@ -17,8 +17,12 @@ constexpr qint32 MaximumChannelCount = 64;
 
 QVersionNumber applicationVersion()
 {
+    // Before the application object is initialised its version is still
+    // unset; a record without one would be read as a very old record and
+    // lose the fields newer kinds append.
     KrelCore* app = KrelCore::instance();
-    return app ? app->version() : QVersionNumber();
+    const QVersionNumber version = app ? app->version() : QVersionNumber();
+    return version.isNull() ? KrelCore::currentVersion() : version;
 }
 
 // Parameters also exist without the application object (tools, tests):
@@ -300,6 +304,15 @@ QDataStream& operator>>(QDataStream& stream, Parameter*& parameter)
     made->readFromStream(stream, version);
     if (stream.status() != QDataStream::Ok) {
         delete made;
+        return stream;
+    }
+    // The body stores the type again. A body of another type would make
+    // the parameter write itself back as a different kind, a record that
+    // no longer reads.
+    if (made->parameterType() != DataType(type)) {
+        qWarning() << "Parameter record of kind" << type << "holds a body of kind" << int(made->parameterType());
+        delete made;
+        stream.setStatus(QDataStream::ReadCorruptData);
         return stream;
     }
     parameter = made;
