@@ -10,7 +10,10 @@ QString ScratchManager::scratchPath()
     const QString fallback = KrelCore::appDataPath() + QStringLiteral("/scratch/");
     if (!KrelCore::instance())
         return fallback;
-    return applicationSetting("krel.settings.scratch", fallback).toString();
+    // The shipped settings leave the folder empty: the user's data folder
+    // is only known at run time.
+    const QString chosen = applicationSetting("krel.settings.scratch", fallback).toString();
+    return chosen.isEmpty() ? fallback : chosen;
 }
 
 } // namespace krel
