@@ -10,7 +10,6 @@ class QSocketNotifier;
 
 class TerminationSignals : public QObject
 {
-    Q_OBJECT
 public:
     // Installs the handlers; without a socket pair the signals keep their
     // default action.

@@ -4,6 +4,7 @@
 #include "support/test_support.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -394,7 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
 // wrote it: a version-1 record of a root holding five drawn shapes.
 TEST(GraphicRecord, ShippedPreviewArtIsARootWithFiveShapes)
 {
-    QFile file(QStringLiteral(KREL_TEST_DATA_DIR "/../../../../resources/app/preview-art.brvvg"));
+    QFile file(QDir::cleanPath(QStringLiteral(KREL_TEST_DATA_DIR "/../../../../resources/app/preview-art.brvvg")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     QDataStream in(&file);
     qint16 version = 0;
