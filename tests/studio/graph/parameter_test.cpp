@@ -1,4 +1,5 @@
 #include "studio/core/krel_core.h"
+#include "studio/core/value_types.h"
 #include "studio/graph/bool_parameter.h"
 #include "studio/graph/channel.h"
 #include "studio/graph/color_parameter.h"
@@ -252,6 +253,9 @@ INSTANTIATE_TEST_SUITE_P(
 // from 1.2.15 on add.
 TEST(ParameterRecord, CarriesTheProgramVersion)
 {
+    // The mask travels in a variant; its stream form is registered with the
+    // other value types.
+    registerValueTypes();
     MaskParameter mask(5, 1, SpanComponent, 2);
     mask.setName(QStringLiteral("rim"));
     mask.setIsInvert(true);
