@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace krel {
@@ -94,7 +95,10 @@ TEST_P(ParameterNodeOneWay, GetsThePortOfItsDirectionOnly)
 
 INSTANTIATE_TEST_SUITE_P(Directions, ParameterNodeOneWay,
                          ::testing::Values(OneWayCase{2, true}, OneWayCase{3, false}, OneWayCase{999, true},
-                                           OneWayCase{1200, true}, OneWayCase{1201, false}));
+                                           OneWayCase{1200, true}, OneWayCase{1201, false}),
+                         [](const ::testing::TestParamInfo<OneWayCase>& info) {
+                             return (info.param.output ? "output_" : "input_") + std::to_string(info.param.id);
+                         });
 
 class MaterialNodeTest : public ::testing::Test
 {

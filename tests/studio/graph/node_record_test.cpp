@@ -14,6 +14,7 @@
 #include <QVersionNumber>
 
 #include <memory>
+#include <string>
 
 namespace krel {
 namespace {
@@ -351,7 +352,10 @@ TEST_P(NodeRecordDepth, ReaderAndWriterShareOneLimit)
 
 INSTANTIATE_TEST_SUITE_P(Depths, NodeRecordDepth,
                          ::testing::Values(DepthCase{1, true}, DepthCase{64, true}, DepthCase{65, false},
-                                           DepthCase{200, false}));
+                                           DepthCase{200, false}),
+                         [](const ::testing::TestParamInfo<DepthCase>& info) {
+                             return "depth_" + std::to_string(info.param.depth);
+                         });
 
 TEST_F(NodeRecord, ReadingSendsOnlyTheUniqueIdEvent)
 {
