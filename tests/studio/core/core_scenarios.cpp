@@ -10,6 +10,7 @@
 #include "studio/core/krel_core.h"
 #include "studio/core/localization.h"
 #include "studio/core/mac_updater.h"
+#include "studio/core/scratch_manager.h"
 #include "studio/core/settings.h"
 #include "studio/core/update_checker.h"
 #include "studio/document/project.h"
@@ -221,6 +222,12 @@ int scenario_settings_writeback(int& argc, char** argv)
 
     setApplicationSetting("p", 8);
     setApplicationSetting("transient", 1);
+
+    // The shipped defaults leave the scratch folder empty: the data folder's.
+    setApplicationSetting("krel.settings.scratch", QString());
+    CHECK(ScratchManager::scratchPath() == KrelCore::appDataPath() + QStringLiteral("/scratch/"));
+    setApplicationSetting("krel.settings.scratch", QStringLiteral("/elsewhere/"));
+    CHECK(ScratchManager::scratchPath() == QLatin1String("/elsewhere/"));
 
     int quitBegan = 0;
     QObject::connect(&core, &KrelCore::applicationQuitBegan, [&] { ++quitBegan; });
