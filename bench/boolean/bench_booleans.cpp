@@ -14,7 +14,7 @@
 #include <cmath>
 #include <vector>
 
-namespace {
+namespace bench_booleans {
 
 using krel::Graphic;
 using krel::GraphicBooleaner;
@@ -94,4 +94,4 @@ void BM_SelfIntersectRose(benchmark::State& state)
 }
 BENCHMARK(BM_SelfIntersectRose)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace bench_booleans

@@ -14,7 +14,7 @@
 
 #include <exception>
 
-namespace {
+namespace bench_booleans_lib2geom {
 
 Geom::PathVector toPathVector(const bench_shapes::Outline& outline)
 {
@@ -104,6 +104,6 @@ void BM_Lib2geomUnion100Shapes(benchmark::State& state)
 }
 BENCHMARK(BM_Lib2geomUnion100Shapes)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace bench_booleans_lib2geom
 
 #endif

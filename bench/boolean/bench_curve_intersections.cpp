@@ -12,7 +12,7 @@
 #include <random>
 #include <vector>
 
-namespace {
+namespace bench_curve_intersections {
 
 constexpr int Count = 1000;
 constexpr int CrossingCount = 100;
@@ -88,4 +88,4 @@ void BM_IntersectCrossingFamilies(benchmark::State& state)
 }
 BENCHMARK(BM_IntersectCrossingFamilies)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace bench_curve_intersections

@@ -12,7 +12,7 @@
 
 using namespace krel;
 
-namespace {
+namespace bench_editing {
 
 // A star-like closed polygon: corners alternate between two radii, so no
 // two neighbouring spans are collinear.
@@ -81,4 +81,4 @@ void chamferPolygon(benchmark::State& state)
 }
 BENCHMARK(chamferPolygon)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace bench_editing

@@ -7,7 +7,7 @@
 
 using namespace krel;
 
-namespace {
+namespace bench_component_mask {
 
 constexpr unsigned kCalls = 1000000;
 
@@ -67,4 +67,4 @@ void BM_Lookup(benchmark::State& state)
 }
 BENCHMARK(BM_Lookup);
 
-} // namespace
+} // namespace bench_component_mask

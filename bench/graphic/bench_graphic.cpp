@@ -9,7 +9,7 @@
 
 using namespace krel;
 
-namespace {
+namespace bench_graphic {
 
 // A root with 10 children, 10 grandchildren each and 10 leaves under every
 // grandchild: three levels below the root, 1000 leaves.
@@ -81,4 +81,4 @@ void BM_CopyHierarchy(benchmark::State& state)
 }
 BENCHMARK(BM_CopyHierarchy);
 
-} // namespace
+} // namespace bench_graphic

@@ -13,7 +13,7 @@
 #include <cmath>
 #include <random>
 
-namespace {
+namespace bench_graphic_record {
 
 using namespace krel;
 
@@ -181,4 +181,4 @@ void BM_GraphicContainsPoint(benchmark::State& state)
 }
 BENCHMARK(BM_GraphicContainsPoint)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace bench_graphic_record

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace {
+namespace bench_noise {
 
 constexpr int Size = 4096;
 
@@ -60,8 +60,6 @@ void BM_Noise4096AllThreads(benchmark::State& state)
     state.counters["threads"] = n;
 }
 
-} // namespace
-
 BENCHMARK(BM_Noise4096OneThread)
     ->Arg(krel::NoiseGenerator::SimplexFractal)
     ->Arg(krel::NoiseGenerator::PerlinFractal)
@@ -71,3 +69,5 @@ BENCHMARK(BM_Noise4096AllThreads)
     ->Arg(krel::NoiseGenerator::PerlinFractal)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+} // namespace bench_noise

@@ -17,7 +17,7 @@
 
 using namespace krel;
 
-namespace {
+namespace bench_compositing {
 
 constexpr unsigned Side = 4096;
 
@@ -139,4 +139,4 @@ void BM_Overlay(benchmark::State& state)
 }
 BENCHMARK(BM_Overlay)->ArgNames({"all_threads"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+} // namespace bench_compositing

@@ -12,7 +12,7 @@
 
 using namespace krel;
 
-namespace {
+namespace bench_raster {
 
 constexpr unsigned Side = 4096;
 constexpr std::size_t Bytes = std::size_t(Side) * Side * 4;
@@ -70,4 +70,4 @@ void BM_Fill(benchmark::State& state)
 }
 BENCHMARK(BM_Fill)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-} // namespace
+} // namespace bench_raster

@@ -22,7 +22,7 @@
 
 using namespace krel;
 
-namespace {
+namespace bench_fills {
 
 constexpr int FillSide = 1024;
 constexpr double TileAngle = M_PI / 6.0;
@@ -198,4 +198,4 @@ BENCHMARK(BM_GradientFill_Cairo)->ArgName("radial")->Arg(0)->Arg(1)->Unit(benchm
 BENCHMARK(BM_PatternFill_Cairo)->Unit(benchmark::kMillisecond);
 #endif
 
-} // namespace
+} // namespace bench_fills

@@ -21,7 +21,7 @@
 
 using namespace krel;
 
-namespace {
+namespace bench_render {
 
 constexpr int Side = 1024;
 
@@ -257,4 +257,4 @@ BENCHMARK(BM_Fill_Cairo)->Apply(shapesAndSizes);
 BENCHMARK(BM_Stroke_Cairo)->Apply(shapesAndSizes);
 #endif
 
-} // namespace
+} // namespace bench_render

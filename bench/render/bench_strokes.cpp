@@ -16,7 +16,7 @@
 
 using namespace krel;
 
-namespace {
+namespace bench_strokes {
 
 constexpr int Side = 1024;
 constexpr int Cubics = 200;
@@ -142,4 +142,4 @@ void BM_QPainterDashedStroke(benchmark::State& state)
 }
 BENCHMARK(BM_QPainterDashedStroke)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace bench_strokes

@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace {
+namespace bench_stroke {
 
 using namespace krel;
 
@@ -88,4 +88,4 @@ void BM_Stroker(benchmark::State& state)
 }
 BENCHMARK(BM_Stroker)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace bench_stroke

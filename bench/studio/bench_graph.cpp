@@ -10,7 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
-namespace {
+namespace bench_graph {
 
 krel::Node* addNode(krel::Graph& graph)
 {
@@ -68,4 +68,4 @@ void BM_ConnectPortsDiamondLattice(benchmark::State& state)
 }
 BENCHMARK(BM_ConnectPortsDiamondLattice)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+} // namespace bench_graph

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-namespace {
+namespace bench_node_parameters {
 
 struct CountingListener : krel::IEventListener
 {
@@ -47,4 +47,4 @@ void BM_SetDoubleParameterInGraph(benchmark::State& state)
 }
 BENCHMARK(BM_SetDoubleParameterInGraph)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace bench_node_parameters

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-namespace {
+namespace bench_node_records {
 
 const QByteArray Kind = QByteArrayLiteral("krel.bench.record");
 
@@ -98,4 +98,4 @@ void BM_ReadNodeRecords(benchmark::State& state)
 }
 BENCHMARK(BM_ReadNodeRecords)->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace bench_node_records

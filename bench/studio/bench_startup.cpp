@@ -25,7 +25,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace {
+namespace bench_startup {
 
 QString sourceDir()
 {
@@ -111,4 +111,4 @@ void BM_StartupToFirstWindow(benchmark::State& state)
 BENCHMARK(BM_StartupToFirstWindow)->UseManualTime()->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
-} // namespace
+} // namespace bench_startup

@@ -6,7 +6,7 @@
 
 #include <random>
 
-namespace {
+namespace bench_voronoi {
 
 using krel::point_d;
 
@@ -77,4 +77,4 @@ void BM_VoronoiBuilder(benchmark::State& state)
 // Arguments: seeds, relaxation passes.
 BENCHMARK(BM_VoronoiBuilder)->Args({10000, 0})->Args({10000, 2})->Unit(benchmark::kMillisecond);
 
-} // namespace
+} // namespace bench_voronoi

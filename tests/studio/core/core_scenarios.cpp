@@ -38,7 +38,7 @@
 
 namespace krel::test {
 
-namespace {
+namespace core_scenarios {
 
 QStringList& messages()
 {
@@ -104,10 +104,11 @@ void settle()
         QCoreApplication::processEvents();
 }
 
-} // namespace
+} // namespace core_scenarios
 
 int scenario_first_start(int& argc, char** argv)
 {
+    using namespace core_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -192,6 +193,7 @@ int scenario_first_start(int& argc, char** argv)
 
 int scenario_later_start(int& argc, char** argv)
 {
+    using namespace core_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -205,6 +207,7 @@ int scenario_later_start(int& argc, char** argv)
 
 int scenario_settings_writeback(int& argc, char** argv)
 {
+    using namespace core_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -240,7 +243,7 @@ int scenario_settings_writeback(int& argc, char** argv)
     return checker.failures;
 }
 
-namespace {
+namespace core_scenarios {
 
 int quitWithAnswer(int& argc, char** argv, bool saveWithPath)
 {
@@ -283,15 +286,17 @@ int quitWithAnswer(int& argc, char** argv, bool saveWithPath)
     return checker.failures;
 }
 
-} // namespace
+} // namespace core_scenarios
 
 int scenario_quit_cancel(int& argc, char** argv)
 {
+    using namespace core_scenarios;
     return quitWithAnswer(argc, argv, false);
 }
 
 int scenario_quit_yes_save_fails(int& argc, char** argv)
 {
+    using namespace core_scenarios;
     const int failures = quitWithAnswer(argc, argv, true);
     // The failed save was reported; the program stayed open until "No".
     return failures + (logged(QStringLiteral("could not save file to path: ") + QDir::homePath()
@@ -302,6 +307,7 @@ int scenario_quit_yes_save_fails(int& argc, char** argv)
 
 int scenario_close_project(int& argc, char** argv)
 {
+    using namespace core_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -366,6 +372,7 @@ int scenario_close_project(int& argc, char** argv)
 
 int scenario_update_first_start(int& argc, char** argv)
 {
+    using namespace core_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -416,6 +423,7 @@ int scenario_update_first_start(int& argc, char** argv)
 
 int scenario_update_later_start(int& argc, char** argv)
 {
+    using namespace core_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -431,6 +439,7 @@ int scenario_update_later_start(int& argc, char** argv)
 
 int scenario_keys_and_messages(int& argc, char** argv)
 {
+    using namespace core_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -491,6 +500,7 @@ int scenario_keys_and_messages(int& argc, char** argv)
 
 int scenario_recovery_question(int& argc, char** argv)
 {
+    using namespace core_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -514,6 +524,7 @@ int scenario_recovery_question(int& argc, char** argv)
 
 int scenario_window_close_quits(int& argc, char** argv)
 {
+    using namespace core_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);

@@ -13,9 +13,8 @@
 #include <QJsonObject>
 #include <QVersionNumber>
 
-namespace core_test {
-
 namespace krel::test {
+namespace core_test {
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -182,6 +181,6 @@ TEST(CoreGui, UncleanShutdownOffersRecovery)
     EXPECT_SCENARIO(sandbox, "recovery_question");
 }
 
-} // namespace krel::test
-
 } // namespace core_test
+
+} // namespace krel::test

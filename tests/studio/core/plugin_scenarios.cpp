@@ -32,7 +32,7 @@
 
 namespace krel::test {
 
-namespace {
+namespace plugin_scenarios {
 
 QStringList& messages()
 {
@@ -99,10 +99,11 @@ public:
     PlainNode() : Node(QByteArrayLiteral("krel.test.plain"), 1) {}
 };
 
-} // namespace
+} // namespace plugin_scenarios
 
 int scenario_plugins_load(int& argc, char** argv)
 {
+    using namespace plugin_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -161,6 +162,7 @@ int scenario_plugins_load(int& argc, char** argv)
 
 int scenario_plugins_host_version(int& argc, char** argv)
 {
+    using namespace plugin_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -176,6 +178,7 @@ int scenario_plugins_host_version(int& argc, char** argv)
 
 int scenario_plugins_init_fails(int& argc, char** argv)
 {
+    using namespace plugin_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -200,6 +203,7 @@ int scenario_plugins_init_fails(int& argc, char** argv)
 
 int scenario_registry_with_core(int& argc, char** argv)
 {
+    using namespace plugin_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -289,6 +293,7 @@ int scenario_registry_with_core(int& argc, char** argv)
 
 int scenario_material_is_kept(int& argc, char** argv)
 {
+    using namespace plugin_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     {
@@ -324,6 +329,7 @@ int scenario_material_is_kept(int& argc, char** argv)
 
 int scenario_layout_restore_and_save(int& argc, char** argv)
 {
+    using namespace plugin_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -382,6 +388,7 @@ int scenario_layout_restore_and_save(int& argc, char** argv)
 
 int scenario_node_clone_and_colors(int& argc, char** argv)
 {
+    using namespace plugin_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);

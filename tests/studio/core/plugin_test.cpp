@@ -12,9 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-namespace plugin_test {
-
 namespace krel::test {
+namespace plugin_test {
 bool writeFile(const QString& path, const QByteArray& bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -128,6 +127,6 @@ TEST(CoreLayout, RestoresPanelsOfMissingPluginsAndSavesThemBack)
     EXPECT_SCENARIO(sandbox, "layout_restore_and_save");
 }
 
-} // namespace krel::test
-
 } // namespace plugin_test
+
+} // namespace krel::test
