@@ -1,6 +1,7 @@
 // Brevancor: starts the application object, its interface and the event loop.
 
 #include "app/message_log.h"
+#include "app/termination_signals.h"
 
 #include "studio/core/auto_updater.h"
 #include "studio/core/krel_core.h"
@@ -35,6 +36,9 @@ int main(int argc, char** argv)
     int exitCode = 0;
     {
         krel::KrelCore core(argc, argv);
+        // From here on a termination signal waits for the event loop and
+        // then quits the normal way.
+        TerminationSignals terminationSignals;
         const QStringList arguments = QCoreApplication::arguments();
         if (argumentsRequestLog(arguments))
             qInstallMessageHandler(messageHander);

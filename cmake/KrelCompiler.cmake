@@ -57,6 +57,18 @@ if(_linker)
   endif()
 endif()
 
+# Log lines name their function and line in every build type, not only in
+# debug builds.
+add_compile_definitions(QT_MESSAGELOGCONTEXT)
+
+if(KREL_FUZZ)
+  # Coverage counters and the sanitizers in everything, the two libraries
+  # included; only the fuzz targets link libFuzzer's own main.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined)
+endif()
+
 if(KREL_SANITIZE)
   string(REPLACE "," ";" _sanitizers "${KREL_SANITIZE}")
   foreach(_s IN LISTS _sanitizers)

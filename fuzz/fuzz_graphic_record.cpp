@@ -1,15 +1,20 @@
 // Feeds arbitrary bytes to the graphic record reader, both from memory and
 // from a random-access device as a vector-graphic file is read, then
-// recalculates what was read, asks it the usual questions of picking and
-// writes it back; the written record must read again cleanly.
+// draws what was read as it came (a file's graphic is drawn without being
+// recalculated first), recalculates it, asks it the usual questions of
+// picking and writes it back; the written record must read again cleanly.
 
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphics_utilities.h"
+#include "kernel/raster/raster.h"
+#include "kernel/render/graphic_renderer.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QDataStream>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,8 +23,29 @@ using namespace krel;
 
 namespace {
 
+// A small raster, both straight and premultiplied, fitted to the stored
+// bounds the way a preview fits a file's graphic.
+void draw(Graphic& g)
+{
+    const Color transparent(0.0, 0.0, 0.0, 0.0, 0.0);
+    Raster target(32, 32, RGBA8, transparent);
+    if (target.isNull() || !target.pixelData())
+        return;
+    trans_affine fit;
+    const bounds_d b = g.bounds;
+    if (b.isValid() && b.x2 > b.x1 && b.y2 > b.y1) {
+        const double scale = 32.0 / std::max(b.x2 - b.x1, b.y2 - b.y1);
+        if (std::isfinite(scale) && scale > 0.0)
+            fit = trans_affine::translation(-b.x1, -b.y1) * trans_affine::scaling(scale);
+    }
+    GraphicRenderer renderer;
+    renderer.render(target.buffer(), &g, fit, bounds_d());
+    renderer.render_pre(target.buffer(), &g, trans_affine::scaling(0.5), bounds_d());
+}
+
 void exercise(Graphic& g)
 {
+    draw(g);
     g.recalculate();
     g.rebuildBounds(true);
     g.boundsWithStroke();

@@ -22,14 +22,6 @@ static bool runFile(const fs::path& p)
     return true;
 }
 
-// Qt's offscreen platform and fontconfig keep a few process-lifetime
-// allocations that the leak checker would otherwise report.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libqoffscreen.so\n"
-           "leak:libfontconfig\n";
-}
-
 int main(int argc, char** argv)
 {
     int count = 0;

@@ -257,6 +257,18 @@ inline point_base<T> normalized(const point_base<T>& p)
     return point_base<T>(T(p.x / len), T(p.y / len));
 }
 
+// The largest coordinate magnitude the kernel reads into a graphic and hands
+// to the rasteriser. Drawings stay many orders below it; beyond it curve
+// flattening grows without useful bound and, past about 1e154, squared
+// distances overflow.
+constexpr double MaximumCoordinate = 1.0e9;
+
+// Finite and within MaximumCoordinate (false for NaN).
+inline bool withinCoordinateRange(double v)
+{
+    return std::fabs(v) <= MaximumCoordinate;
+}
+
 } // namespace krel
 
 // Component-wise arithmetic and equality on AGG's point template. They live

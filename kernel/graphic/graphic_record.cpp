@@ -9,6 +9,7 @@
 #include <QIODevice>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace krel {
@@ -52,6 +53,45 @@ std::size_t reservationFor(const QDataStream& s, std::int64_t count, std::int64_
 
 bool readGraphic(QDataStream& s, Graphic& g, int depth);
 
+bool inRange(const point_d& p)
+{
+    return withinCoordinateRange(p.x) && withinCoordinateRange(p.y);
+}
+
+bool inRange(const vector_d& v)
+{
+    return withinCoordinateRange(v.x) && withinCoordinateRange(v.y);
+}
+
+// A span keeps its ends' positions as a cache of its points. Stored values
+// that are not finite or lie beyond what the renderer draws are taken from
+// the points again; controls that far out cannot be recovered and are
+// dropped, leaving the span straight between its ends. The span is then
+// measured again, since its cached bounds and length came from the same
+// values. Called after the point indices were checked.
+void repairSpanGeometry(Graphic& g)
+{
+    for (Segment& seg : g.segments) {
+        for (Span& sp : seg.spans) {
+            const bool ends = inRange(sp.startPosition) && inRange(sp.endPosition);
+            const bool controls = inRange(sp.controlOut) && inRange(sp.controlIn);
+            const bool cache = std::isfinite(sp.length) && std::isfinite(sp.bounds.x1) && std::isfinite(sp.bounds.y1)
+                && std::isfinite(sp.bounds.x2) && std::isfinite(sp.bounds.y2);
+            if (ends && controls && cache)
+                continue;
+            if (!ends) {
+                sp.startPosition = g.points[sp.startPoint];
+                sp.endPosition = g.points[sp.endPoint];
+            }
+            if (!inRange(sp.controlOut))
+                sp.controlOut = vector_d(0.0, 0.0);
+            if (!inRange(sp.controlIn))
+                sp.controlIn = vector_d(0.0, 0.0);
+            sp.recalculate();
+        }
+    }
+}
+
 // Every index the record carries is checked against what was read, so that
 // recalculating, hit testing and drawing the graphic stay inside its lists
 // whatever the stream held: spans naming missing points are dropped, path
@@ -65,6 +105,7 @@ void repairIndices(Graphic& g)
         seg.spans.erase(std::remove_if(seg.spans.begin(), seg.spans.end(), outside), seg.spans.end());
         seg.graphic = &g;
     }
+    repairSpanGeometry(g);
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < g.segments.size(); ++i) {
         Segment& seg = g.segments[i];
@@ -175,6 +216,12 @@ bool readBody(QDataStream& s, Graphic& g, int depth)
     g.points.reserve(g.points.size() + reservationFor(s, n, 16));
     if (!readCountedEntries<point_d>(s, n, g.points, [](QDataStream& in, point_d& p) { in >> p.x >> p.y; }))
         return false;
+    // Points are the graphic's own geometry: nothing can stand in for one
+    // that is not finite or lies beyond what the renderer draws.
+    if (!std::all_of(g.points.begin(), g.points.end(), [](const point_d& p) { return inRange(p); })) {
+        s.setStatus(QDataStream::ReadCorruptData);
+        return false;
+    }
 
     s >> n;
     if (!readCountedEntries<Segment>(s, n, g.segments, [&g](QDataStream& in, Segment& seg) {

@@ -419,9 +419,21 @@ struct color_dodge_channel {
         const std::int64_t rest = std::int64_t(s * (mask - da) + d * (mask - sa));
         if (srda + drsa >= sada)
             return calc_type((sada + rest + std::int64_t(mask)) >> shift);
-        // Here Sca < Sa, so the divisor is at least 1.
-        const std::int64_t divisor = std::int64_t(mask) - std::int64_t((s << shift) / sa);
-        return calc_type(drsa / divisor + ((rest + std::int64_t(mask)) >> shift));
+        if (s == 0 || d == 0) {
+            // The black ends keep AGG's form. Here Sca < Sa, so the divisor
+            // is at least 1.
+            const std::int64_t divisor = std::int64_t(mask) - std::int64_t((s << shift) / sa);
+            return calc_type(drsa / divisor + ((rest + std::int64_t(mask)) >> shift));
+        }
+        // In channel units: (Dca.Sa^2 / (Sa - Sca) + rest) / mask, as one
+        // fraction rounded to nearest. Dividing by a divisor scaled by
+        // 2^shift instead of the mask, and truncating, is off by up to a
+        // quarter of the range where Sca comes close to Sa.
+        const std::int64_t gap = std::int64_t(sa) - std::int64_t(s);
+        const std::int64_t numerator = drsa * std::int64_t(sa) + rest * gap;
+        const std::int64_t denominator = std::int64_t(mask) * gap;
+        const std::int64_t v = (numerator + denominator / 2) / denominator;
+        return calc_type(v < std::int64_t(mask) ? v : std::int64_t(mask));
     }
 };
 // Sca.(1 - Da) + Dca.(1 - Sa) where Sca.Da + Dca.Sa <= Sa.Da, otherwise

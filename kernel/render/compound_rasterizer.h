@@ -10,6 +10,8 @@
 // the clip box at x, y >= 0. Style numbers are 16-bit in the cells, so
 // callers keep them within 0..32767.
 
+#include "kernel/render/scanline_rasterizer.h"
+
 #include <agg_basics.h>
 #include <agg_array.h>
 #include <agg_rasterizer_cells_aa.h>
@@ -93,11 +95,18 @@ public:
 
     void move_to_d(double x, double y)
     {
+        if (!rasterizableVertex(x, y))
+            return;
         if (m_outline.sorted())
             reset();
         m_clipper.move_to(m_startX = conv_type::upscale(x), m_startY = conv_type::upscale(y));
     }
-    void line_to_d(double x, double y) { m_clipper.line_to(m_outline, conv_type::upscale(x), conv_type::upscale(y)); }
+    void line_to_d(double x, double y)
+    {
+        if (!rasterizableVertex(x, y))
+            return;
+        m_clipper.line_to(m_outline, conv_type::upscale(x), conv_type::upscale(y));
+    }
     void add_vertex(double x, double y, unsigned cmd)
     {
         if (agg::is_move_to(cmd))

@@ -35,6 +35,24 @@ bool isFinite(const trans_affine& m)
            std::isfinite(m.tx) && std::isfinite(m.ty);
 }
 
+// Whether every span, mapped, lies within the rasteriser's range. Geometry
+// beyond it (or NaN) would keep curve flattening and the strokers busy
+// without bound before any vertex reached the rasteriser.
+bool geometryInRange(const Graphic& g, const trans_affine& t)
+{
+    const auto inRange = [&t](const point_d& p) {
+        double x = p.x;
+        double y = p.y;
+        t.transform(&x, &y);
+        return withinCoordinateRange(x) && withinCoordinateRange(y);
+    };
+    for (const Segment& segment : g.segments)
+        for (const Span& span : segment.spans)
+            if (!inRange(span.p0()) || !inRange(span.p1()) || !inRange(span.p2()) || !inRange(span.p3()))
+                return false;
+    return true;
+}
+
 // Adds a path in graphic coordinates, mapped by T and flattened after the
 // mapping.
 void addTransformed(RasterizerDbl& ras, VertexPath& path, const trans_affine& t)
@@ -64,7 +82,7 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
         return;
     if (clip.x2 < clip.x1 || clip.y2 < clip.y1)
         return;
-    if (!isFinite(T))
+    if (!isFinite(T) || !geometryInRange(g, T))
         return;
     const bounds_d mapped = T.mapBounds(g.boundsWithStroke());
     if (!mapped.isValid() || !overlapsStrictly(mapped, clip))
@@ -176,6 +194,8 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
         static_cast<const agg::trans_affine&>(T).scaling(&s, &sy);
     }
     const double d = stroke.thickness() * s;
+    if (!withinCoordinateRange(d))
+        return;
     const color_type strokeColor = preparedColor<color_type>(working.strokeColor(), renderer.premultiply);
     const DoubleVariable* thicknessVar = g.variableIfExists<double>("thickness", PointComponent);
     const IntVariable* dashVar = g.variableIfExists<int>("dash", SegmentComponent);

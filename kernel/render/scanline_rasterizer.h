@@ -9,13 +9,31 @@
 // Coordinates handed to the cell storage must not be negative (AGG shifts
 // those too): callers keep the clip box at x, y >= 0.
 
+#include "kernel/geometry/primitives.h"
+
 #include <agg_basics.h>
 #include <agg_gamma_functions.h>
 #include <agg_rasterizer_cells_aa.h>
 #include <agg_rasterizer_scanline_aa_nogamma.h>
 #include <agg_rasterizer_sl_clip.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace krel {
+
+// AGG turns coordinates into integers after clipping them: NaN has no
+// integer, and the clipper's arithmetic on infinities makes NaN. A vertex
+// that is not finite is left out; a far one is pulled in to the range the
+// clipper still handles exactly enough (callers always set a clip box).
+inline bool rasterizableVertex(double& x, double& y)
+{
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return false;
+    x = std::clamp(x, -MaximumCoordinate, MaximumCoordinate);
+    y = std::clamp(y, -MaximumCoordinate, MaximumCoordinate);
+    return true;
+}
 
 template <class Clip = agg::rasterizer_sl_clip_dbl>
 class ScanlineRasterizer {
@@ -62,6 +80,8 @@ public:
 
     void move_to_d(double x, double y)
     {
+        if (!rasterizableVertex(x, y))
+            return;
         if (m_outline.sorted())
             reset();
         if (m_autoClose)
@@ -71,6 +91,8 @@ public:
     }
     void line_to_d(double x, double y)
     {
+        if (!rasterizableVertex(x, y))
+            return;
         m_clipper.line_to(m_outline, conv_type::upscale(x), conv_type::upscale(y));
         m_status = LineTo;
     }

@@ -14,8 +14,8 @@ namespace krel {
 class ScratchManager
 {
 public:
-    // The scratch folder: the setting "krel.settings.scratch", by default
-    // the "scratch" folder of the application-data folder.
+    // The scratch folder: the setting "krel.settings.scratch"; when it is
+    // missing or empty, the "scratch" folder of the application-data folder.
     static QString scratchPath();
 
     // The autosave interval in milliseconds for the value of

@@ -1378,6 +1378,10 @@ namespace {
 // reader recurse without end.
 constexpr int MaximumRecordDepth = 64;
 thread_local int recordDepth = 0;
+thread_local int writeDepth = 0;
+// Set when a record below the limit is refused; every enclosing record then
+// fails too, so a deep tree is refused whole rather than read cut short.
+thread_local bool depthRefused = false;
 
 QVersionNumber writerVersion()
 {
@@ -1393,13 +1397,29 @@ QDataStream& operator<<(QDataStream& stream, Node* node)
 {
     if (!node)
         return stream;
+    // The reader refuses trees deeper than this; writing one would make a
+    // file that cannot be opened again.
+    if (writeDepth >= MaximumRecordDepth) {
+        qCWarning(lcGraph) << "Cannot write node" << node->nodeType()
+                           << ": graphs are nested more than" << MaximumRecordDepth << "levels deep";
+        stream.setStatus(QDataStream::WriteFailed);
+        return stream;
+    }
     stream << writerVersion() << node->nodeType() << qint32(node->version());
     const Node::WriteInfo info;
     node->writeBoilerplateToStream(stream, info);
     QByteArray body;
+    bool written = true;
     {
         QDataStream out(&body, QIODevice::WriteOnly);
+        ++writeDepth;
         node->writeToStream(out, info);
+        --writeDepth;
+        written = out.status() == QDataStream::Ok;
+    }
+    if (!written) {
+        stream.setStatus(QDataStream::WriteFailed);
+        return stream;
     }
     return stream << body;
 }
@@ -1416,7 +1436,9 @@ QDataStream& operator>>(QDataStream& stream, Node*& node)
         return stream;
     info.nodeVersion = nodeVersion;
     if (recordDepth >= MaximumRecordDepth) {
-        qCWarning(lcGraph) << "Node records nested too deeply";
+        qCWarning(lcGraph) << "Node records nested more than" << MaximumRecordDepth
+                           << "levels deep";
+        depthRefused = true;
         stream.setStatus(QDataStream::ReadCorruptData);
         return stream;
     }
@@ -1438,6 +1460,12 @@ QDataStream& operator>>(QDataStream& stream, Node*& node)
             qCWarning(lcGraph) << "Damaged node body:" << type;
     }
     --recordDepth;
+    if (depthRefused) {
+        if (recordDepth == 0)
+            depthRefused = false;
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return stream;
+    }
     if (stream.status() != QDataStream::Ok)
         return stream;
     node = made.release();

@@ -313,13 +313,16 @@ QDataStream& operator<<(QDataStream& stream, const UserParameterEntry& entry);
 QDataStream& operator>>(QDataStream& stream, UserParameterEntry& entry);
 
 // The node record: application version, type id, node version, the header
-// the node writes and its body as one byte array.
+// the node writes and its body as one byte array. Records nest (graph
+// bodies hold their members' records) at most 64 deep, like the reader
+// accepts; a deeper tree logs a warning and sets the status WriteFailed.
 QDataStream& operator<<(QDataStream& stream, Node* node);
 // Hands back a new node made through the registry, owned by the caller, who
 // calls `restore` once the node is in its graph. A type id the registry
 // cannot make, a damaged head or header, or nesting beyond a sane depth give
 // null with the stream status not Ok. A damaged body leaves the outer stream
-// at the next record.
+// at the next record, except nesting too deep: that fails every enclosing
+// record, so a deep tree is never read cut short.
 QDataStream& operator>>(QDataStream& stream, Node*& node);
 
 QDebug operator<<(QDebug debug, const Node& node);

@@ -6,6 +6,8 @@
 
 #include "studio/graph/node.h"
 
+#include <QHash>
+
 namespace krel {
 
 class ParameterNode : public Node
@@ -22,6 +24,11 @@ public:
     // Exposes the parameter with an output port only, or an input port only.
     void addOutputParameter(Parameter* parameter);
     void addInputParameter(Parameter* parameter);
+
+private:
+    // The node's own parameters (ids below 1000) have no entry that keeps a
+    // port mode, so the one-way modes given above are kept here.
+    QHash<unsigned int, int> m_portModes;
 };
 
 } // namespace krel

@@ -4,6 +4,7 @@
 #include "studio/core/application.h"
 #include "studio/core/core.h"
 #include "studio/core/krel_core.h"
+#include "studio/core/scratch_manager.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/core/settings.h"
 #include "studio/document/project.h"
@@ -201,8 +202,7 @@ bool GuiManager::hasRecoverableScratchFiles()
     auto* core = KrelCore::instance();
     if (!core)
         return false;
-    const QString folder =
-        applicationSetting("krel.settings.scratch", core->appDataPath() + QStringLiteral("/scratch/")).toString();
+    const QString folder = ScratchManager::scratchPath();
     return !QDir(folder).entryList({QStringLiteral("*.project")}, QDir::Files).isEmpty();
 }
 

@@ -216,6 +216,11 @@ GraphicMask MaskParameter::initializeMask(const GraphicMask& mask, Graphic* grap
     default:
         break;
     }
+    // A mask picked before the graphic had its id keeps its entries under
+    // the null id; they must name the graphic before inverting, or the
+    // inversion would treat them as another graphic's entries.
+    if (graphic)
+        result.replaceGraphicId(GraphicId(), graphic->graphicId());
     if (m_fields->invert) {
         if (m_fields->mode == All)
             result.clear();
@@ -224,8 +229,6 @@ GraphicMask MaskParameter::initializeMask(const GraphicMask& mask, Graphic* grap
         else
             result.invert(graphic);
     }
-    if (graphic)
-        result.replaceGraphicId(GraphicId(), graphic->graphicId());
     return result;
 }
 

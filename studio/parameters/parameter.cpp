@@ -18,7 +18,11 @@ constexpr qint32 MaximumChannelCount = 64;
 
 QVersionNumber applicationVersion()
 {
-    return runningVersion();
+    // Before the application object is initialised its version is still
+    // unset; a record without one would be read as a very old record and
+    // lose the fields newer kinds append.
+    const QVersionNumber version = runningVersion();
+    return version.isNull() ? programVersion() : version;
 }
 
 ParameterFactory* factory()
@@ -294,6 +298,16 @@ QDataStream& operator>>(QDataStream& stream, Parameter*& parameter)
     made->readFromStream(stream, version);
     if (stream.status() != QDataStream::Ok) {
         delete made;
+        return stream;
+    }
+    // The body stores the type again. A body of another type would make
+    // the parameter write itself back as a different kind, a record that
+    // no longer reads.
+    if (made->parameterType() != DataType(type)) {
+        qCWarning(lcParameters) << "Parameter record of kind" << type << "holds a body of kind"
+                                << int(made->parameterType());
+        delete made;
+        stream.setStatus(QDataStream::ReadCorruptData);
         return stream;
     }
     parameter = made;

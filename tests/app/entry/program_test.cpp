@@ -1,13 +1,21 @@
-// The program itself: the file log follows the "debug" argument.
+// The program itself: the file log follows the "debug" argument; a
+// termination signal quits the normal way.
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QVersionNumber>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <csignal>
 
 namespace program_test {
 
@@ -68,6 +76,77 @@ TEST(Program, OtherArgumentsKeepMessagesOnTheConsole)
     EXPECT_TRUE(run.log.isEmpty()) << run.log.constData();
     // The console shows the message pattern: function, line, text.
     EXPECT_TRUE(run.console.contains("] could not load file from path: ")) << run.console.constData();
+}
+
+// A session logging out sends SIGTERM; Ctrl+C in a terminal SIGINT.
+class TerminationSignal : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(TerminationSignal, QuitsWritingSettingsAndLayout)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath(".config"));
+    env.insert("XDG_DATA_HOME", home.filePath(".local/share"));
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const QString appData = home.filePath(".local/share/BrevancorSystems/Brevancor");
+    const QString settings = appData + "/settings.json";
+    const QString layout = appData + "/startup.layout";
+
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(QStringLiteral(KREL_PROGRAM_DIR "/Brevancor"), QStringList());
+    ASSERT_TRUE(process.waitForStarted());
+    // The first start copies the default settings before anything else.
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 60000 && !QFileInfo::exists(settings) && process.state() == QProcess::Running)
+        QThread::msleep(50);
+    ASSERT_TRUE(QFileInfo::exists(settings));
+    QThread::msleep(500);
+    ASSERT_FALSE(QFileInfo::exists(layout));
+    const QDateTime copied = QFileInfo(settings).lastModified();
+
+    ::kill(pid_t(process.processId()), GetParam());
+    const bool finished = process.waitForFinished(60000);
+    if (!finished)
+        process.kill();
+    ASSERT_TRUE(finished) << process.readAll().constData();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_TRUE(QFileInfo::exists(layout));
+    EXPECT_GT(QFileInfo(settings).lastModified(), copied);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, TerminationSignal, ::testing::Values(SIGTERM, SIGINT));
+
+// What the program folder carries beside the program: the defaults copied
+// into the user's folder at first start and the font's licence.
+TEST(ProgramFolder, HoldsTheDefaultsAndPresets)
+{
+    const QString program = QStringLiteral(KREL_PROGRAM_DIR);
+    QFile settings(program + "/defaults/settings.json");
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    const QJsonObject keys = QJsonDocument::fromJson(settings.readAll()).object();
+    EXPECT_EQ(keys.size(), 54);
+    EXPECT_TRUE(keys.contains("krel.settings.scratch"));
+
+    const QDir presets(program + "/defaults/presets");
+    const QStringList libraries = presets.entryList({"*.brvlib"}, QDir::Files);
+    ASSERT_FALSE(libraries.isEmpty());
+    for (const QString& name : libraries) {
+        QFile file(presets.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QDataStream in(&file);
+        QVersionNumber version;
+        in >> version;
+        EXPECT_GE(version, QVersionNumber(1, 1, 3)) << name.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(program + "/license/raleway.txt"));
 }
 
 } // namespace program_test

@@ -4,6 +4,7 @@
 #include "support/test_support.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -320,6 +321,91 @@ TEST(GraphicRecord, ReadingAppendsToWhatTheGraphicHolds)
     EXPECT_EQ(g.points.size(), 5u);
     EXPECT_EQ(g.segments.size(), 2u);
     EXPECT_EQ(g.id, line.id);
+}
+
+// A child's first span (a curve) or point damaged in the written record;
+// the reader either repairs the span from its points or refuses the record.
+struct DamagedGeometry {
+    const char* name;
+    void (*damage)(Graphic& child);
+    bool refused;
+};
+
+class GraphicRecordDamagedGeometry : public ::testing::TestWithParam<DamagedGeometry> {
+};
+
+bool finite(const point_d& p)
+{
+    return std::isfinite(p.x) && std::isfinite(p.y);
+}
+
+TEST_P(GraphicRecordDamagedGeometry, IsRepairedFromThePointsOrRefused)
+{
+    const DamagedGeometry& c = GetParam();
+    Graphic root = test::polyline(2);
+    Graphic child = test::polyline(3);
+    child.segments[0].spans[0].convertToType(Span::Curve);
+    child.segments[0].spans[0].setControlOut(vector_d(2.0, 3.0));
+    child.recalculate();
+    Graphic& held = root.addChild(child, trans_affine());
+    c.damage(held);
+
+    Graphic r;
+    const QDataStream::Status status = fromBytes(toBytes(root), r);
+    if (c.refused) {
+        EXPECT_EQ(status, QDataStream::ReadCorruptData) << c.name;
+        return;
+    }
+    ASSERT_EQ(status, QDataStream::Ok) << c.name;
+    ASSERT_EQ(r.children.size(), 1u);
+    const Graphic& back = r.children.front();
+    for (const Span& sp : back.segments[0].spans) {
+        EXPECT_EQ(sp.startPosition, back.points[sp.startPoint]) << c.name;
+        EXPECT_EQ(sp.endPosition, back.points[sp.endPoint]) << c.name;
+        EXPECT_TRUE(finite(sp.p1()) && finite(sp.p2())) << c.name;
+        EXPECT_LE(std::fabs(sp.p1().x), MaximumCoordinate) << c.name;
+        EXPECT_TRUE(std::isfinite(sp.length)) << c.name;
+    }
+    // Undamaged values stay as written.
+    EXPECT_EQ(back.segments[0].spans[1].length, child.segments[0].spans[1].length);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, GraphicRecordDamagedGeometry,
+    ::testing::Values(
+        DamagedGeometry{"nan_start", [](Graphic& g) { g.segments[0].spans[0].startPosition.x = std::nan(""); }, false},
+        DamagedGeometry{"inf_end", [](Graphic& g) { g.segments[0].spans[0].endPosition.y = -HUGE_VAL; }, false},
+        DamagedGeometry{"far_start", [](Graphic& g) { g.segments[0].spans[0].startPosition.y = 2e9; }, false},
+        DamagedGeometry{"huge_control", [](Graphic& g) { g.segments[0].spans[0].controlOut = vector_d(1e308, 0); },
+                        false},
+        DamagedGeometry{"nan_control", [](Graphic& g) { g.segments[0].spans[0].controlIn.y = std::nan(""); }, false},
+        DamagedGeometry{"nan_length", [](Graphic& g) { g.segments[0].spans[0].length = std::nan(""); }, false},
+        DamagedGeometry{"inf_bounds", [](Graphic& g) { g.segments[0].spans[0].bounds.x2 = HUGE_VAL; }, false},
+        DamagedGeometry{"nan_point", [](Graphic& g) { g.points[1].x = std::nan(""); }, true},
+        DamagedGeometry{"far_point", [](Graphic& g) { g.points[2].y = -1e308; }, true}),
+    [](const ::testing::TestParamInfo<DamagedGeometry>& info) { return std::string(info.param.name); });
+
+// The program's scene-preview sample, as the generator in resources/tools
+// wrote it: a version-1 record of a root holding five drawn shapes.
+TEST(GraphicRecord, ShippedPreviewArtIsARootWithFiveShapes)
+{
+    QFile file(QDir::cleanPath(QStringLiteral(KREL_TEST_DATA_DIR "/../../../../resources/app/preview-art.brvvg")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QDataStream in(&file);
+    qint16 version = 0;
+    in >> version;
+    EXPECT_EQ(version, 1);
+    ASSERT_TRUE(file.seek(0));
+    Graphic g;
+    in >> g;
+    ASSERT_EQ(in.status(), QDataStream::Ok);
+    EXPECT_TRUE(in.atEnd());
+    ASSERT_EQ(g.children.size(), 5u);
+    for (const Graphic& c : g.children) {
+        EXPECT_FALSE(c.points.empty()) << c.name;
+        EXPECT_FALSE(c.segments.empty()) << c.name;
+        EXPECT_TRUE(c.bounds.isValid()) << c.name;
+    }
 }
 
 } // namespace graphic_record_test

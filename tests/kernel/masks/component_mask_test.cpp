@@ -205,7 +205,7 @@ TEST(ComponentMask, MergeReplaceTakesBoundsAndUnknownModesDoNothing)
     a.merge(withBlocks({{9, 9}}), ComponentMask::MergeMode(7));
     EXPECT_EQ(a.blocks, (Blocks {{5, 6}}));
     const GraphicId keep = a.graphicId;
-    ComponentMask c(GraphicId(QUuid::createUuid()));
+    ComponentMask c{GraphicId(QUuid::createUuid())};
     a.merge(c, ComponentMask::Add);
     EXPECT_EQ(a.graphicId, keep);
 }

@@ -399,4 +399,29 @@ TEST(CompositeOperatorRoute, MismatchedOrNullRastersChangeNothing)
     EXPECT_TRUE(null.isNull());
 }
 
+// Colour dodge computed in the channels' own scale, away from the black and
+// white ends where it keeps AGG's form.
+TEST(CompositingOperators, ColorDodgeFollowsItsFormulaAcrossPremultipliedInputs)
+{
+    using Base = blend::comp_op_base<agg::rgba8, agg::order_bgra>;
+    double worst = 0.0;
+    for (unsigned sa = 2; sa <= 255; sa += 5)
+        for (unsigned da = 2; da <= 255; da += 5)
+            for (unsigned s = 1; s < sa; ++s)
+                for (unsigned d = 1; d < da; d += 3) {
+                    const Px want = reference(19, {s / 255.0, sa / 255.0}, {d / 255.0, da / 255.0});
+                    const double got = double(blend::color_dodge_channel::apply<Base>(s, d, sa, da));
+                    worst = std::max(worst, std::fabs(got - want.c * 255.0));
+                    ASSERT_LE(std::fabs(got - want.c * 255.0), 2.0)
+                        << s << "/" << sa << " over " << d << "/" << da;
+                }
+    EXPECT_LE(worst, 2.0);
+
+    // Through the raster compositor: 129/130 over 1/238 is 75 by the formula.
+    Raster src = bgra8(1, 1, {129, 129, 129, 130});
+    Raster dst = bgra8(1, 1, {1, 1, 1, 238});
+    RasterUtilities::composite_pre(&dst, &src, 19, point_i(0, 0), 1.0);
+    EXPECT_NEAR(double(bytesAt(dst, 0, 0)[0]), 75.0, 1.0);
+}
+
 } // namespace compositing_operators_test

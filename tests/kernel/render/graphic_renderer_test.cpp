@@ -286,4 +286,69 @@ TEST(GraphicRendererTest, PremultNeedComesFromJunctionsAndPatterns)
     EXPECT_TRUE(r.graphicRequiresPremult(&g)) << "the renderer's own material decides strips";
 }
 
+// Stored span geometry the renderer may meet in a graphic that was never
+// recalculated: each case damages one value of the first span of a filled
+// and stroked square's child.
+struct DamagedSpan {
+    const char* name;
+    void (*damage)(Span&);
+};
+
+class RendererOnDamagedSpans : public ::testing::TestWithParam<DamagedSpan> {
+};
+
+TEST_P(RendererOnDamagedSpans, OtherGraphicsStillDraw)
+{
+    Graphic parent = rectangle(0, 0, 10, 10);
+    paintFill(parent, rgb(1, 0, 0));
+    Graphic child = rectangle(12, 0, 20, 8);
+    Material m;
+    m.setFillColor(rgb(0, 0, 1));
+    m.setFill(ColorFill);
+    m.setStrokeColor(rgb(0, 1, 0));
+    m.setStrokeFill(ColorFill);
+    child.material = m;
+    Span& span = child.segments.front().spans.front();
+    span.convertToType(Span::Curve);
+    GetParam().damage(span);
+    parent.addChild(child, trans_affine());
+    parent.rebuildBounds(false);
+
+    for (bool pre : {false, true}) {
+        Buffer buf(24, 12);
+        GraphicRenderer r;
+        if (pre)
+            r.render_pre(buf.rows, &parent, identity, bounds_d());
+        else
+            r.render(buf.rows, &parent, identity, bounds_d());
+        EXPECT_EQ(buf.at(5, 5), bgra(0, 0, 255, 255)) << GetParam().name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, RendererOnDamagedSpans,
+    ::testing::Values(DamagedSpan{"nan_start", [](Span& s) { s.startPosition.x = std::nan(""); }},
+                      DamagedSpan{"inf_end", [](Span& s) { s.endPosition.y = HUGE_VAL; }},
+                      DamagedSpan{"huge_control", [](Span& s) { s.controlOut = vector_d(1e308, 1e308); }},
+                      DamagedSpan{"far_control", [](Span& s) { s.controlIn = vector_d(-4e9, 0.0); }},
+                      DamagedSpan{"nan_control", [](Span& s) { s.controlIn = vector_d(0.0, std::nan("")); }}),
+    [](const ::testing::TestParamInfo<DamagedSpan>& info) { return std::string(info.param.name); });
+
+// The rasteriser itself leaves out vertices that are not finite and pulls
+// far ones in, so no stroker's overflow reaches AGG's integer conversion.
+TEST(GraphicRendererTest, RasteriserLeavesOutNonFiniteVertices)
+{
+    RasterizerDbl ras;
+    ras.clip_box(0.0, 0.0, 10.0, 10.0);
+    ras.move_to_d(1.0, 1.0);
+    ras.line_to_d(std::nan(""), 5.0);
+    ras.line_to_d(HUGE_VAL, 1.0);
+    ras.line_to_d(1e300, 9.0);
+    ras.line_to_d(1.0, 9.0);
+    ras.close_polygon();
+    ASSERT_TRUE(ras.rewind_scanlines());
+    EXPECT_GE(ras.min_x(), 0);
+    EXPECT_LE(ras.max_x(), 10);
+}
+
 } // namespace graphic_renderer_test

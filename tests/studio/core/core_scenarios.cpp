@@ -11,6 +11,7 @@
 #include "studio/core/krel_core.h"
 #include "studio/core/localization.h"
 #include "studio/core/mac_updater.h"
+#include "studio/core/scratch_manager.h"
 #include "studio/core/settings.h"
 #include "studio/core/update_checker.h"
 #include "studio/document/project.h"
@@ -38,7 +39,7 @@
 
 namespace krel::test {
 
-namespace {
+namespace core_scenarios {
 
 // The first question pop-over on screen, if any.
 DialogPopOver* findQuestion()
@@ -74,10 +75,11 @@ void settle()
         QCoreApplication::processEvents();
 }
 
-} // namespace
+} // namespace core_scenarios
 
 int scenario_first_start(int& argc, char** argv)
 {
+    using namespace core_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -162,6 +164,7 @@ int scenario_first_start(int& argc, char** argv)
 
 int scenario_later_start(int& argc, char** argv)
 {
+    using namespace core_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -175,6 +178,7 @@ int scenario_later_start(int& argc, char** argv)
 
 int scenario_settings_writeback(int& argc, char** argv)
 {
+    using namespace core_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -193,6 +197,12 @@ int scenario_settings_writeback(int& argc, char** argv)
     setApplicationSetting("p", 8);
     setApplicationSetting("transient", 1);
 
+    // The shipped defaults leave the scratch folder empty: the data folder's.
+    setApplicationSetting("krel.settings.scratch", QString());
+    CHECK(ScratchManager::scratchPath() == KrelCore::appDataPath() + QStringLiteral("/scratch/"));
+    setApplicationSetting("krel.settings.scratch", QStringLiteral("/elsewhere/"));
+    CHECK(ScratchManager::scratchPath() == QLatin1String("/elsewhere/"));
+
     int quitBegan = 0;
     QObject::connect(&core, &KrelCore::applicationQuitBegan, [&] { ++quitBegan; });
     core.quitApplication();
@@ -204,7 +214,7 @@ int scenario_settings_writeback(int& argc, char** argv)
     return checker.failures;
 }
 
-namespace {
+namespace core_scenarios {
 
 int quitWithAnswer(int& argc, char** argv, bool saveWithPath)
 {
@@ -247,15 +257,17 @@ int quitWithAnswer(int& argc, char** argv, bool saveWithPath)
     return checker.failures;
 }
 
-} // namespace
+} // namespace core_scenarios
 
 int scenario_quit_cancel(int& argc, char** argv)
 {
+    using namespace core_scenarios;
     return quitWithAnswer(argc, argv, false);
 }
 
 int scenario_quit_yes_save_fails(int& argc, char** argv)
 {
+    using namespace core_scenarios;
     const int failures = quitWithAnswer(argc, argv, true);
     // The failed save was reported; the program stayed open until "No".
     return failures + (logged(QStringLiteral("could not save file to path: ") + QDir::homePath()
@@ -266,6 +278,7 @@ int scenario_quit_yes_save_fails(int& argc, char** argv)
 
 int scenario_close_project(int& argc, char** argv)
 {
+    using namespace core_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -330,6 +343,7 @@ int scenario_close_project(int& argc, char** argv)
 
 int scenario_update_first_start(int& argc, char** argv)
 {
+    using namespace core_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -380,6 +394,7 @@ int scenario_update_first_start(int& argc, char** argv)
 
 int scenario_update_later_start(int& argc, char** argv)
 {
+    using namespace core_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -395,6 +410,7 @@ int scenario_update_later_start(int& argc, char** argv)
 
 int scenario_keys_and_messages(int& argc, char** argv)
 {
+    using namespace core_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -455,6 +471,7 @@ int scenario_keys_and_messages(int& argc, char** argv)
 
 int scenario_recovery_question(int& argc, char** argv)
 {
+    using namespace core_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -478,6 +495,7 @@ int scenario_recovery_question(int& argc, char** argv)
 
 int scenario_window_close_quits(int& argc, char** argv)
 {
+    using namespace core_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);

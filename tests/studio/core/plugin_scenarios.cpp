@@ -33,7 +33,7 @@
 
 namespace krel::test {
 
-namespace {
+namespace plugin_scenarios {
 
 QString extensions()
 {
@@ -61,10 +61,11 @@ public:
     PlainNode() : Node(QByteArrayLiteral("krel.test.plain"), 1) {}
 };
 
-} // namespace
+} // namespace plugin_scenarios
 
 int scenario_plugins_load(int& argc, char** argv)
 {
+    using namespace plugin_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -123,6 +124,7 @@ int scenario_plugins_load(int& argc, char** argv)
 
 int scenario_plugins_host_version(int& argc, char** argv)
 {
+    using namespace plugin_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -138,6 +140,7 @@ int scenario_plugins_host_version(int& argc, char** argv)
 
 int scenario_plugins_init_fails(int& argc, char** argv)
 {
+    using namespace plugin_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -162,6 +165,7 @@ int scenario_plugins_init_fails(int& argc, char** argv)
 
 int scenario_registry_with_core(int& argc, char** argv)
 {
+    using namespace plugin_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -251,6 +255,7 @@ int scenario_registry_with_core(int& argc, char** argv)
 
 int scenario_material_is_kept(int& argc, char** argv)
 {
+    using namespace plugin_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     {
@@ -286,6 +291,7 @@ int scenario_material_is_kept(int& argc, char** argv)
 
 int scenario_layout_restore_and_save(int& argc, char** argv)
 {
+    using namespace plugin_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);
@@ -344,6 +350,7 @@ int scenario_layout_restore_and_save(int& argc, char** argv)
 
 int scenario_node_clone_and_colors(int& argc, char** argv)
 {
+    using namespace plugin_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
     KrelCore core(argc, argv);

@@ -1,5 +1,6 @@
 #include "studio/graph/graph.h"
 
+#include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/event_code.h"
 #include "tests/studio/core/log_capture.h"
 #include "tests/studio/graph/graph_test_nodes.h"
@@ -185,9 +186,11 @@ TEST_F(GraphBody, DamagedListsEndEmptyAndCyclesAreNotRead)
     }
 }
 
-TEST_F(GraphBody, DeepNestingIsCutOff)
+TEST_F(GraphBody, DeepNestingIsRefusedWhole)
 {
-    // 200 graphs, each the only member of the one above.
+    // 200 graphs, each the only member of the one above: deeper than
+    // records may nest, so the writer refuses the tree instead of writing a
+    // file the reader would cut short.
     auto* top = new Graph(test::GraphKind, 0);
     std::unique_ptr<Node> owner(top);
     Graph* g = top;
@@ -197,21 +200,45 @@ TEST_F(GraphBody, DeepNestingIsCutOff)
         g = inner;
     }
     QByteArray bytes;
+    test::LogCapture log;
     {
         QDataStream s(&bytes, QIODevice::WriteOnly);
         s << static_cast<Node*>(top);
+        EXPECT_EQ(s.status(), QDataStream::WriteFailed);
     }
-    QDataStream in(bytes);
-    Node* read = nullptr;
-    in >> read;
-    std::unique_ptr<Node> owned(read);
-    ASSERT_EQ(in.status(), QDataStream::Ok);
-    int depth = 0;
-    for (auto* level = dynamic_cast<Graph*>(read); level && level->nodeCount() > 0;
-         level = dynamic_cast<Graph*>(level->nodeAtIndex(0)))
-        ++depth;
-    EXPECT_GT(depth, 10);
-    EXPECT_LT(depth, 200);
+    bool named = false;
+    for (const QString& m : log.messages())
+        named = named || m.contains(QStringLiteral("nested more than"));
+    EXPECT_TRUE(named) << log.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+// A graph's own parameter whose body disagrees with its kind: before, the
+// graph read with all three members and lost them all once written and read
+// again. Now the first reading already fails.
+TEST_F(GraphBody, ParameterOfTheWrongKindFailsTheFirstReading)
+{
+    Graph graph(test::GraphKind, 0);
+    graph.addParameter(new BoolParameter(2, true, 0x102, 1, DataBool));
+    for (int i = 0; i < 3; ++i)
+        graph.insertNode(member());
+    QByteArray bytes = body(graph);
+    // Parameter count, id, then the record: version (count and three
+    // parts), kind, null custom type, and the body's own type.
+    const int at = 4 + 4 + 4 + 3 * 4 + 4 + 4;
+    QDataStream patch(&bytes, QIODevice::ReadWrite);
+    patch.device()->seek(at);
+    qint32 stored = 0;
+    patch >> stored;
+    ASSERT_EQ(stored, qint32(DataBool));
+    patch.device()->seek(at);
+    patch << qint32(99);
+
+    Graph back(test::GraphKind, 0);
+    QDataStream stream(bytes);
+    back.readFromStream(stream, Node::ReadInfo());
+    EXPECT_NE(stream.status(), QDataStream::Ok);
+    EXPECT_EQ(back.nodeCount(), 0);
+    EXPECT_EQ(back.parameter(2), nullptr);
 }
 
 TEST_F(GraphBody, CopyFromClonesMembersAndLinks)

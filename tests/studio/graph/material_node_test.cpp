@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace krel {
@@ -55,6 +56,48 @@ TEST(ParameterNode, MarksItselfAndConcealsItsAddress)
     node.addOutputParameter(nullptr);
     node.addInputParameter(nullptr);
 }
+
+struct OneWayCase
+{
+    unsigned int id;
+    bool output;
+};
+
+class ParameterNodeOneWay : public ::testing::TestWithParam<OneWayCase>
+{
+};
+
+// Results of a parameter node feed other nodes and inputs take values: each
+// gets the port of its own direction only, whatever its id.
+TEST_P(ParameterNodeOneWay, GetsThePortOfItsDirectionOnly)
+{
+    const OneWayCase c = GetParam();
+    const PortDirection wanted = c.output ? OutputDirection : InputDirection;
+    const PortDirection other = c.output ? InputDirection : OutputDirection;
+    ParameterNode node(QByteArrayLiteral("krel.test.math"), 0);
+    node.init();
+    auto* p = new DoubleParameter(c.id, QVariant(1.0), 2);
+    if (c.output)
+        node.addOutputParameter(p);
+    else
+        node.addInputParameter(p);
+    EXPECT_TRUE(hasPort(node, c.id, wanted));
+    EXPECT_FALSE(hasPort(node, c.id, other));
+    EXPECT_EQ(node.parameterData(c.id, Parameter::PortModeRole).toInt(), c.output ? 2 : 1);
+
+    // Exposed again after being concealed, it keeps its one direction.
+    node.concealParameter(p);
+    node.exposeParameter(p);
+    EXPECT_TRUE(hasPort(node, c.id, wanted));
+    EXPECT_FALSE(hasPort(node, c.id, other));
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, ParameterNodeOneWay,
+                         ::testing::Values(OneWayCase{2, true}, OneWayCase{3, false}, OneWayCase{999, true},
+                                           OneWayCase{1200, true}, OneWayCase{1201, false}),
+                         [](const ::testing::TestParamInfo<OneWayCase>& info) {
+                             return (info.param.output ? "output_" : "input_") + std::to_string(info.param.id);
+                         });
 
 class MaterialNodeTest : public ::testing::Test
 {

@@ -14,6 +14,7 @@
 #include <QVersionNumber>
 
 #include <memory>
+#include <string>
 
 namespace krel {
 namespace node_record_test {
@@ -283,6 +284,77 @@ TEST_F(NodeRecord, ShortBodyReaderLeavesTheStreamAtTheNextRecord)
     EXPECT_EQ(b->name(), QStringLiteral("Second"));
     EXPECT_TRUE(in.atEnd());
 }
+
+// A graph whose single member record is given as bytes, so that trees
+// deeper than the writer allows can be made.
+class RawMemberGraph : public Graph
+{
+public:
+    RawMemberGraph() : Graph(test::GraphKind, 0) {}
+    void writeToStream(QDataStream& stream, const WriteInfo& info) override
+    {
+        Node::writeToStream(stream, info);
+        stream << qint32(1);
+        stream.writeRawData(member.constData(), member.size());
+        stream << qint32(0);
+    }
+    QByteArray member;
+};
+
+struct DepthCase
+{
+    int depth; // records nested, the outermost included
+    bool accepted;
+};
+
+class NodeRecordDepth : public NodeRecord, public ::testing::WithParamInterface<DepthCase>
+{
+};
+
+TEST_P(NodeRecordDepth, ReaderAndWriterShareOneLimit)
+{
+    const DepthCase c = GetParam();
+    auto leaf = make(test::PlainKind);
+    QByteArray bytes = write(leaf.get());
+    for (int level = 1; level < c.depth; ++level) {
+        RawMemberGraph outer;
+        outer.member = bytes;
+        bytes = write(&outer);
+    }
+    QDataStream::Status status;
+    auto back = read(bytes, &status);
+    EXPECT_EQ(status == QDataStream::Ok, c.accepted);
+    EXPECT_EQ(back != nullptr, c.accepted);
+
+    // The same tree made of real graphs.
+    std::unique_ptr<Node> top = make(c.depth > 1 ? test::GraphKind : test::PlainKind);
+    Node* innermost = top.get();
+    for (int level = 1; level < c.depth; ++level) {
+        Node* member = make(level + 1 < c.depth ? test::GraphKind : test::PlainKind).release();
+        static_cast<Graph*>(innermost)->insertNode(member);
+        innermost = member;
+    }
+    QByteArray written;
+    QDataStream out(&written, QIODevice::WriteOnly);
+    out << top.get();
+    EXPECT_EQ(out.status() == QDataStream::Ok, c.accepted);
+    if (c.accepted) {
+        auto again = read(written, &status);
+        EXPECT_EQ(status, QDataStream::Ok);
+        ASSERT_TRUE(again);
+    }
+
+    // Whatever the outcome, the next tree reads from a clean start.
+    auto plain = read(write(leaf.get()), &status);
+    EXPECT_EQ(status, QDataStream::Ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, NodeRecordDepth,
+                         ::testing::Values(DepthCase{1, true}, DepthCase{64, true}, DepthCase{65, false},
+                                           DepthCase{200, false}),
+                         [](const ::testing::TestParamInfo<DepthCase>& info) {
+                             return "depth_" + std::to_string(info.param.depth);
+                         });
 
 TEST_F(NodeRecord, ReadingSendsOnlyTheUniqueIdEvent)
 {

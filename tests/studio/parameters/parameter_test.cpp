@@ -1,3 +1,4 @@
+#include "studio/core/program_version.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/channel.h"
 #include "studio/parameters/color_parameter.h"
@@ -5,11 +6,14 @@
 #include "studio/parameters/integer_parameter.h"
 #include "studio/parameters/key_frame.h"
 #include "studio/parameters/layer_transform.h"
+#include "studio/parameters/mask_parameter.h"
 #include "studio/parameters/option_parameter.h"
 #include "studio/parameters/parameter.h"
 #include "studio/parameters/point_d_parameter.h"
+#include "studio/parameters/string_parameter.h"
 #include "studio/parameters/track.h"
 #include "studio/parameters/transform_parameter.h"
+#include "studio/plugins/value_types.h"
 #include "studio/parameters/parameter_factory.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +21,7 @@
 #include <QBuffer>
 #include <QDebug>
 
+#include <functional>
 #include <limits>
 #include <memory>
 
@@ -185,7 +190,7 @@ TEST(ParameterRecord, HugeChannelCountIsRefused)
     QByteArray header;
     {
         QDataStream out(&header, QIODevice::WriteOnly);
-        out << QVersionNumber() << qint32(DataDecimal) << QByteArray() << qint32(DataDecimal) << qint32(7)
+        out << programVersion() << qint32(DataDecimal) << QByteArray() << qint32(DataDecimal) << qint32(7)
             << QVariant(2.5);
     }
     ASSERT_TRUE(bytes.startsWith(header));
@@ -195,6 +200,80 @@ TEST(ParameterRecord, HugeChannelCountIsRefused)
     QDataStream::Status status;
     EXPECT_EQ(read(bytes, &status), nullptr);
     EXPECT_NE(status, QDataStream::Ok);
+}
+
+struct KindMismatch
+{
+    const char* name;
+    std::function<Parameter*()> make;
+    qint32 bodyType;
+};
+
+class ParameterRecordKindMismatch : public ::testing::TestWithParam<KindMismatch>
+{
+};
+
+// The body repeats the kind; a body of another kind, known or not, would
+// make the parameter write itself back as that kind.
+TEST_P(ParameterRecordKindMismatch, IsCorruptAndCreatesNothing)
+{
+    std::unique_ptr<Parameter> p(GetParam().make());
+    QByteArray bytes = write(p.get());
+    // The body's type follows the version (count and three parts), the
+    // kind and the null custom type.
+    const int at = 4 + 3 * 4 + 4 + 4;
+    QDataStream patch(&bytes, QIODevice::ReadWrite);
+    patch.device()->seek(at);
+    qint32 stored = 0;
+    patch >> stored;
+    ASSERT_EQ(stored, qint32(p->parameterType()));
+    patch.device()->seek(at);
+    patch << GetParam().bodyType;
+
+    QDataStream::Status status;
+    EXPECT_EQ(read(bytes, &status), nullptr);
+    EXPECT_EQ(status, QDataStream::ReadCorruptData);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ParameterRecordKindMismatch,
+    ::testing::Values(KindMismatch{"bool_unknown", [] { return new BoolParameter(2, true, 0x102, 1, DataBool); }, 99},
+                      KindMismatch{"bool_string", [] { return new BoolParameter(2, true, 0x102, 1, DataBool); },
+                                   qint32(DataText)},
+                      KindMismatch{"string_bool", [] { return new StringParameter(3, QStringLiteral("abc"), 2); },
+                                   qint32(DataBool)},
+                      KindMismatch{"double_integer", [] { return new DoubleParameter(4, QVariant(1.5), 2); },
+                                   qint32(DataInteger)},
+                      KindMismatch{"mask_none", [] { return new MaskParameter(5, 1, SpanComponent, 2); }, 0}),
+    [](const ::testing::TestParamInfo<KindMismatch>& info) { return std::string(info.param.name); });
+
+// Written before any application object has its version, a record still
+// carries the program's version, so a mask keeps the fields that versions
+// from 1.2.15 on add.
+TEST(ParameterRecord, CarriesTheProgramVersion)
+{
+    // The mask travels in a variant; its stream form is registered with the
+    // other value types.
+    registerValueTypes();
+    MaskParameter mask(5, 1, SpanComponent, 2);
+    mask.setName(QStringLiteral("rim"));
+    mask.setIsInvert(true);
+    const QByteArray bytes = write(&mask);
+    QDataStream head(bytes);
+    QVersionNumber version;
+    head >> version;
+    EXPECT_EQ(version, programVersion());
+
+    QDataStream in(bytes);
+    Parameter* raw = nullptr;
+    in >> raw;
+    std::unique_ptr<Parameter> back(raw);
+    ASSERT_EQ(in.status(), QDataStream::Ok);
+    EXPECT_TRUE(in.atEnd());
+    auto* m = dynamic_cast<MaskParameter*>(back.get());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->name(), QStringLiteral("rim"));
+    EXPECT_TRUE(m->isInvert());
 }
 
 TEST(ParameterFactory, MakesBuiltInKindsAndCustomKindsNewestFirst)

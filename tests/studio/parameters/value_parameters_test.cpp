@@ -216,6 +216,18 @@ TEST_F(MaskParameterTest, CustomInputAndEmbeddedModes)
     EXPECT_FALSE(p->initializeMask(GraphicMask(), &graphic).hasSelection());
 }
 
+TEST_F(MaskParameterTest, InvertedCustomMaskUnderTheNullIdInvertsWithinTheGraphic)
+{
+    auto* p = model.adopt(new MaskParameter(5, 0, PointComponent, 2));
+    p->setMaskMode(MaskParameter::Custom);
+    p->setCustomMask(pointMask({0}));
+    p->setIsInvert(true);
+    const GraphicMask inverted = p->initializeMask(GraphicMask(), &graphic);
+    ASSERT_EQ(inverted.masks.size(), 1u);
+    EXPECT_EQ(inverted.masks.front().graphicId, graphic.graphicId());
+    EXPECT_EQ(selected(inverted), (std::vector<unsigned int>{1, 2, 3}));
+}
+
 TEST_F(MaskParameterTest, ChangesGoThroughTheModel)
 {
     auto* p = model.adopt(new MaskParameter(5, 0, PointComponent, 2));
