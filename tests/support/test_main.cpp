@@ -44,16 +44,6 @@ std::unique_ptr<QTemporaryDir> makePrivateHome()
 
 } // namespace
 
-// Qt's offscreen platform plug-in never frees its screen objects; these
-// leaks are Qt's, not ours, and would fail every test under LeakSanitizer.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libqoffscreen.so\n"
-           "leak:QScreen::QScreen\n"
-           "leak:QPlatformScreen::QPlatformScreen\n"
-           "leak:QWindowSystemInterface::handleScreenAdded\n";
-}
-
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
