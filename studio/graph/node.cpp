@@ -10,6 +10,7 @@
 #include "studio/parameters/event_code.h"
 #include "studio/graph/graph.h"
 #include "studio/parameters/graph_address_parameter.h"
+#include "studio/parameters/stored_variant.h"
 #include "studio/parameters/track.h"
 
 #include "kernel/geometry/stream_utils.h"
@@ -629,7 +630,18 @@ void Node::readBoilerplateFromStream(QDataStream& stream, const ReadInfo& info)
     if (readCountedEntries<GraphAddress>(stream, std::int64_t(count), prerequisites))
         d->prerequisites = prerequisites;
 
-    stream >> d->variables;
+    count = 0;
+    stream >> count;
+    std::vector<std::pair<QByteArray, QVariant>> variables;
+    d->variables.clear();
+    if (readCountedEntries<std::pair<QByteArray, QVariant>>(
+            stream, std::int64_t(count), variables, [](QDataStream& in, std::pair<QByteArray, QVariant>& entry) {
+                in >> entry.first;
+                readStoredVariant(in, entry.second);
+            })) {
+        for (auto& entry : variables)
+            d->variables.insert(entry.first, entry.second);
+    }
     stream >> d->storedLayerId;
 
     for (Track* t : qAsConst(d->tracks)) {

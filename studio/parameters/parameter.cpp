@@ -1,4 +1,5 @@
 #include "studio/parameters/parameter.h"
+#include "studio/parameters/stored_variant.h"
 
 #include "studio/core/logging.h"
 #include "studio/core/program_version.h"
@@ -150,7 +151,9 @@ void Parameter::readFromStream(QDataStream& stream, const QVersionNumber& versio
     qint32 channels = 0;
     bool locked = false;
     qint32 dirty = 0;
-    stream >> type >> id >> value >> channels >> locked >> dirty;
+    stream >> type >> id;
+    readStoredVariant(stream, value);
+    stream >> channels >> locked >> dirty;
     if (stream.status() != QDataStream::Ok)
         return;
     if (channels < 0 || channels > MaximumChannelCount) {

@@ -1,0 +1,116 @@
+#include "studio/parameters/stored_variant.h"
+
+#include <QByteArray>
+#include <QMetaType>
+
+namespace krel {
+
+namespace {
+
+bool isStoredBuiltinType(int type)
+{
+    switch (type) {
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::QChar:
+        case QMetaType::QString:
+        case QMetaType::QByteArray:
+        case QMetaType::QColor:
+        case QMetaType::QPointF:
+        case QMetaType::QSizeF:
+        case QMetaType::QRectF:
+            return true;
+        default:
+            return false;
+    }
+}
+
+// The value meta-types (studio/plugins/value_types.cpp registers them and
+// their stream operators); a stream may name a type by any of its aliases.
+const char* const storedValueTypeNames[] = {
+    "krel::GraphAddress",  "krel::point_d",    "krel::point_i",       "krel::point_f",
+    "krel::bounds_d",      "krel::bounds_i",   "krel::bounds_f",      "krel::rect_d",
+    "krel::rect_i",        "krel::rect_f",     "krel::size_d",        "krel::size_i",
+    "krel::size_f",        "krel::margin_d",   "krel::margin_i",      "krel::margin_f",
+    "krel::Color",         "krel::trans_affine", "krel::LayerTransform", "krel::Material",
+    "krel::ComponentMask", "krel::GraphicMask", "krel::VariableInfo", "krel::Gradient",
+    "krel::Pattern",       "krel::Raster",     "krel::FalloffCurve",  "krel::MultiOptionSelection",
+};
+
+bool isStoredValueType(int type)
+{
+    if (type == QMetaType::UnknownType)
+        return false;
+    for (const char* name : storedValueTypeNames) {
+        if (QMetaType::type(name) == type)
+            return true;
+    }
+    return false;
+}
+
+bool refuseStoredVariant(QDataStream& stream, QVariant& value)
+{
+    value = QVariant();
+    stream.setStatus(QDataStream::ReadCorruptData);
+    return false;
+}
+
+} // namespace
+
+bool readStoredVariant(QDataStream& stream, QVariant& value)
+{
+    value = QVariant();
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    // Records are written at the default version, which Qt 5 streams
+    // variants at: a type id, a null flag and, for meta-types, the name.
+    if (stream.version() < QDataStream::Qt_5_0)
+        return refuseStoredVariant(stream, value);
+    quint32 typeId = 0;
+    qint8 isNull = 0;
+    stream >> typeId >> isNull;
+    if (stream.status() != QDataStream::Ok)
+        return refuseStoredVariant(stream, value);
+
+    int type = QMetaType::UnknownType;
+    if (typeId == quint32(QMetaType::User)) {
+        QByteArray name;
+        stream >> name;
+        if (stream.status() != QDataStream::Ok || name.isEmpty())
+            return refuseStoredVariant(stream, value);
+        // Qt writes the name with its terminating zero.
+        if (name.endsWith('\0'))
+            name.chop(1);
+        type = QMetaType::type(name.constData());
+        if (!isStoredValueType(type))
+            return refuseStoredVariant(stream, value);
+    } else if (typeId == quint32(QMetaType::UnknownType)) {
+        return true;
+    } else {
+        if (typeId >= quint32(QMetaType::User) || !isStoredBuiltinType(int(typeId)))
+            return refuseStoredVariant(stream, value);
+        type = int(typeId);
+    }
+
+    QVariant read;
+    if (isNull) {
+        read = QVariant(type, nullptr);
+    } else {
+        void* made = QMetaType::create(type);
+        if (!made)
+            return refuseStoredVariant(stream, value);
+        read = QVariant(type, made);
+        QMetaType::destroy(type, made);
+    }
+    if (!read.isValid() || !QMetaType::load(stream, type, read.data()) || stream.status() != QDataStream::Ok)
+        return refuseStoredVariant(stream, value);
+    value = read;
+    return true;
+}
+
+} // namespace krel
