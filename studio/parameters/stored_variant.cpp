@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QMetaType>
+#include <QMutex>
+#include <QSet>
 
 namespace krel {
 
@@ -42,15 +44,36 @@ const char* const storedValueTypeNames[] = {
     "krel::Pattern",       "krel::Raster",     "krel::FalloffCurve",  "krel::MultiOptionSelection",
 };
 
+// The ids are fixed once every value type is registered; until then (a
+// record read before start-up registered them) they are looked up afresh.
 bool isStoredValueType(int type)
 {
     if (type == QMetaType::UnknownType)
         return false;
-    for (const char* name : storedValueTypeNames) {
-        if (QMetaType::type(name) == type)
-            return true;
+    // Records may be read on more than one thread.
+    static QMutex mutex;
+    static QSet<int> known;
+    QMutexLocker lock(&mutex);
+    if (known.isEmpty()) {
+        QSet<int> ids;
+        for (const char* name : storedValueTypeNames) {
+            const int id = QMetaType::type(name);
+            if (id == QMetaType::UnknownType) {
+                ids.clear();
+                break;
+            }
+            ids.insert(id);
+        }
+        if (ids.isEmpty()) {
+            for (const char* name : storedValueTypeNames) {
+                if (QMetaType::type(name) == type)
+                    return true;
+            }
+            return false;
+        }
+        known = ids;
     }
-    return false;
+    return known.contains(type);
 }
 
 bool refuseStoredVariant(QDataStream& stream, QVariant& value)
