@@ -202,8 +202,9 @@ TEST_F(LibraryModelTest, FollowsFolderChangesConsistently)
     // Folders pass on their own updates without an item (a null argument),
     // which the model announces for the invalid index: the whole view.
     for (const QString& message : messages.messages()) {
-        if (!message.contains(QStringLiteral("topLeft.isValid()")))
+        if (!message.contains(QStringLiteral("topLeft.isValid()"))) {
             EXPECT_FALSE(message.contains(QStringLiteral("FAIL"))) << message.toStdString();
+        }
     }
 }
 
