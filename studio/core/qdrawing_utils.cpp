@@ -21,7 +21,7 @@ namespace {
 
 // The settings' checkerboard; a plain grey-and-white tile without settings
 // (tools, tests).
-QBrush checkerBrush()
+QBrush swatchCheckerBrush()
 {
     if (Settings* settings = core::settings())
         return settings->alphaBackgroundBrush();
@@ -36,9 +36,9 @@ QBrush checkerBrush()
     return fallback;
 }
 
-void paintFilledRect(QPainter* painter, const QRectF& rect, const Material& material)
+void paintSwatchRect(QPainter* painter, const QRectF& rect, const Material& material)
 {
-    painter->fillRect(rect, checkerBrush());
+    painter->fillRect(rect, swatchCheckerBrush());
     const double w = std::min(std::floor(rect.width()), double(Raster::MaxDimension));
     const double h = std::min(std::floor(rect.height()), double(Raster::MaxDimension));
     if (!(w >= 1.0) || !(h >= 1.0))
@@ -69,7 +69,7 @@ void QDrawingUtils::paintColorSwatch(QPainter* painter, const QRectF& rect, cons
     if (!painter)
         return;
     if (color.alpha() < 1.0)
-        painter->fillRect(rect, checkerBrush());
+        painter->fillRect(rect, swatchCheckerBrush());
     painter->fillRect(rect, QColor(color));
 }
 
@@ -81,7 +81,7 @@ void QDrawingUtils::paintGradientSwatch(QPainter* painter, const QRectF& rect, c
     material.setFillGradient(gradient);
     material.setFill(GradientFill);
     material.setStrokeFill(NoFill);
-    paintFilledRect(painter, rect, material);
+    paintSwatchRect(painter, rect, material);
 }
 
 void QDrawingUtils::paintPatternSwatch(QPainter* painter, const QRectF& rect, const Pattern& pattern)
@@ -92,7 +92,7 @@ void QDrawingUtils::paintPatternSwatch(QPainter* painter, const QRectF& rect, co
     material.setFillPattern(pattern);
     material.setFill(PatternFill);
     material.setStrokeFill(NoFill);
-    paintFilledRect(painter, rect, material);
+    paintSwatchRect(painter, rect, material);
 }
 
 } // namespace krel

@@ -156,7 +156,7 @@ QList<LibraryItem*>::const_iterator FolderItem::cend() const { return f->childre
 namespace {
 
 // Negative, zero or positive as a's key sorts before, with or after b's.
-int compareKeys(qint32 sortType, const LibraryItem* a, const LibraryItem* b)
+int compareChildKeys(qint32 sortType, const LibraryItem* a, const LibraryItem* b)
 {
     if (sortType == FolderItem::SortByName)
         return QString::compare(a->name(), b->name(), Qt::CaseInsensitive);
@@ -176,7 +176,7 @@ int FolderItem::insertionRow(const LibraryItem* item) const
     int low = 0, high = f->children.size();
     while (low < high) {
         const int mid = low + (high - low) / 2;
-        const int c = compareKeys(type, f->children.at(mid), item);
+        const int c = compareChildKeys(type, f->children.at(mid), item);
         const bool before = ascending ? c < 0 : c > 0;
         if (before)
             low = mid + 1;
@@ -374,7 +374,7 @@ void FolderItem::setSorting(SortType type, Qt::SortOrder order)
     if (type == SortByName || type == SortByType) {
         const bool ascending = order == 1;
         std::sort(f->children.begin(), f->children.end(), [type, ascending](LibraryItem* a, LibraryItem* b) {
-            const int c = compareKeys(type, a, b);
+            const int c = compareChildKeys(type, a, b);
             return ascending ? c < 0 : c > 0;
         });
     }

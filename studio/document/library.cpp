@@ -28,7 +28,7 @@ namespace {
 const QVersionNumber kOldestLibraryFile(1, 1, 3);
 const QString kPresetsFile = QStringLiteral("defaults.brvlib");
 
-Color colorOf(const QColor& qcolor)
+Color presetColor(const QColor& qcolor)
 {
     Color color;
     color.fromQColor(qcolor);
@@ -195,7 +195,7 @@ void Library::buildDefaultPresets()
         {QStringLiteral("Transparent"), QColor(Qt::transparent)},
     };
     for (const auto& entry : basics)
-        basic->addChild(new ColorItem(colorOf(entry.second), entry.first));
+        basic->addChild(new ColorItem(presetColor(entry.second), entry.first));
 
     auto* pastels = new FolderItem(QStringLiteral("Pastels"), FolderItem::TypeId);
     pastels->setSorting(FolderItem::SortNone, Qt::SortOrder(1));
@@ -206,13 +206,13 @@ void Library::buildDefaultPresets()
     for (double h = 0.0; h < 1.0; h += 1.0 / 11.0) {
         for (double s : {0.8, 0.6, 0.4}) {
             const QColor c = QColor::fromHsvF(h, s, 1.0, 1.0);
-            pastels->addChild(new ColorItem(colorOf(c), c.name()));
+            pastels->addChild(new ColorItem(presetColor(c), c.name()));
         }
     }
     for (double h = 0.0; h < 1.0; h += 1.0 / 11.0) {
         for (double v : {1.0, 0.8, 0.6, 0.4}) {
             const QColor c = QColor::fromHsvF(h, 1.0, v, 1.0);
-            bold->addChild(new ColorItem(colorOf(c), c.name()));
+            bold->addChild(new ColorItem(presetColor(c), c.name()));
         }
     }
 
@@ -220,11 +220,11 @@ void Library::buildDefaultPresets()
     d->presets->addChild(gradients);
     gradients->addChild(new GradientItem(Gradient(), QStringLiteral("Black & White")));
     gradients->addChild(new GradientItem(
-        Gradient(colorOf(QColor(Qt::red)), colorOf(QColor::fromRgba64(65535, 61680, 0, 65535))),
+        Gradient(presetColor(QColor(Qt::red)), presetColor(QColor::fromRgba64(65535, 61680, 0, 65535))),
         QStringLiteral("Sunset")));
-    Gradient spectrum(colorOf(QColor(Qt::red)), colorOf(QColor(Qt::red)));
+    Gradient spectrum(presetColor(QColor(Qt::red)), presetColor(QColor(Qt::red)));
     for (double h = 1.0 / 11.0; h < 1.0; h += 1.0 / 11.0)
-        spectrum.addColor(colorOf(QColor::fromHsvF(h, 1.0, 1.0, 1.0)), 1.0 - h, 0.5);
+        spectrum.addColor(presetColor(QColor::fromHsvF(h, 1.0, 1.0, 1.0)), 1.0 - h, 0.5);
     gradients->addChild(new GradientItem(spectrum, QStringLiteral("Spectrum")));
 }
 

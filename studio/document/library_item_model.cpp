@@ -21,7 +21,7 @@ namespace {
 const QByteArray kPaletteTypeId = QByteArrayLiteral("krel.core.library.palette");
 const QByteArray kModelListenerKey = QByteArrayLiteral("Library Item Model");
 
-bool isFolderItem(LibraryItem* item)
+bool isModelFolder(LibraryItem* item)
 {
     return item && item->isFolder();
 }
@@ -41,7 +41,7 @@ struct LibraryItemModel::Impl {
         model->beginResetModel();
         if (root) {
             QList<LibraryItem*> folders;
-            root->gatherAncestors(&folders, isFolderItem);
+            root->gatherAncestors(&folders, isModelFolder);
             for (LibraryItem* folder : folders)
                 folder->removeEventListener(model);
         }
@@ -49,7 +49,7 @@ struct LibraryItemModel::Impl {
         root = library ? library->rootFolder() : nullptr;
         if (root) {
             QList<LibraryItem*> folders;
-            root->gatherAncestors(&folders, isFolderItem);
+            root->gatherAncestors(&folders, isModelFolder);
             for (LibraryItem* folder : folders)
                 folder->addEventListener(model, kModelListenerKey);
         }
@@ -241,7 +241,7 @@ void LibraryItemModel::sort(int column, Qt::SortOrder order)
     if (!d->root)
         return;
     QList<LibraryItem*> folders;
-    d->root->gatherAncestors(&folders, isFolderItem);
+    d->root->gatherAncestors(&folders, isModelFolder);
     beginResetModel();
     for (LibraryItem* folder : folders) {
         auto* f = static_cast<FolderItem*>(folder);
