@@ -3,6 +3,7 @@
 #include "studio/core/core.h"
 #include "studio/core/logging.h"
 #include "studio/core/program_version.h"
+#include "studio/core/version_header.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library_item.h"
 #include "studio/document/value_items.h"
@@ -253,7 +254,7 @@ void Library::importItems(const QString& path, FolderItem* folder)
         return;
     QDataStream in(&file);
     QVersionNumber version;
-    in >> version;
+    readVersionNumber(in, version);
     if (in.status() != QDataStream::Ok || version < kOldestLibraryFile)
         return;
     const QList<LibraryItem*> items = readItemList(in);

@@ -2,6 +2,7 @@
 
 #include "studio/core/core.h"
 #include "studio/core/program_version.h"
+#include "studio/core/version_header.h"
 #include "studio/document/folder_item.h"
 #include "studio/parameters/event_code.h"
 #include "studio/plugins/plugin_factory.h"
@@ -368,7 +369,8 @@ QDataStream& operator>>(QDataStream& stream, LibraryItem*& item)
     item = nullptr;
     QVersionNumber version;
     QByteArray type;
-    stream >> version >> type;
+    readVersionNumber(stream, version);
+    stream >> type;
     if (stream.status() != QDataStream::Ok)
         return stream;
     if (itemReadDepth >= kMaxItemNesting) {

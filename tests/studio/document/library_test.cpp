@@ -262,6 +262,17 @@ TEST_F(LibraryTest, OldUnknownAndDamagedFilesImportNothing)
     library.importItems(damaged, nullptr);
     EXPECT_EQ(library.rootFolder()->size(), 0);
 
+    // A version that claims four thousand million parts allocates nothing.
+    QByteArray hugeVersion;
+    {
+        QDataStream out(&hugeVersion, QIODevice::WriteOnly);
+        out << quint32(0xffffffff) << qint32(1) << qint32(2);
+    }
+    const QString huge = dir.filePath(QStringLiteral("huge.brvlib"));
+    ASSERT_TRUE(writeAll(huge, hugeVersion));
+    library.importItems(huge, nullptr);
+    EXPECT_EQ(library.rootFolder()->size(), 0);
+
     const QString other = dir.filePath(QStringLiteral("items.txt"));
     ASSERT_TRUE(writeAll(other, libraryFile(QVersionNumber(1, 2, 25), {&item})));
     library.importItems(other, nullptr);
