@@ -329,7 +329,7 @@ void LibraryItem::addToList(QList<LibraryItem*>* list, LibraryItem* item)
     if (!list || !item || list->contains(item))
         return;
     for (LibraryItem* entry : *list) {
-        if (entry->type() == FolderItem::TypeId && static_cast<FolderItem*>(entry)->familyContains(item))
+        if (entry->isFolder() && static_cast<FolderItem*>(entry)->familyContains(item))
             return;
     }
     if (item->isFolder()) {

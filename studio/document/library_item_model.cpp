@@ -253,6 +253,11 @@ void LibraryItemModel::sort(int column, Qt::SortOrder order)
     endResetModel();
 }
 
+bool LibraryItemModel::showsRows(void* folder) const
+{
+    return static_cast<LibraryItem*>(folder)->type() != kPaletteTypeId || d->expandPalettes;
+}
+
 void LibraryItemModel::receiveEvent(int code, void*, void* a, void* b)
 {
     switch (code) {
@@ -264,20 +269,22 @@ void LibraryItemModel::receiveEvent(int code, void*, void* a, void* b)
         emit dataChanged(changed, changed);
         break;
     }
+    // A palette that shows no rows announces none either, so that views
+    // never hear of rows the model does not have.
     case ChildWillBeAdded:
-        if (a && b)
+        if (a && b && showsRows(a))
             d->itemAdded(static_cast<FolderItem*>(static_cast<LibraryItem*>(a)), static_cast<LibraryItem*>(b));
         break;
     case ChildAdded:
-        if (a && b)
+        if (a && b && showsRows(a))
             endInsertRows();
         break;
     case ChildWillBeRemoved:
-        if (a && b)
+        if (a && b && showsRows(a))
             d->itemRemoved(static_cast<FolderItem*>(static_cast<LibraryItem*>(a)), static_cast<LibraryItem*>(b));
         break;
     case ChildRemoved:
-        if (a && b)
+        if (a && b && showsRows(a))
             endRemoveRows();
         break;
     case SortingChanged:

@@ -68,6 +68,9 @@ signals:
     void itemsAdded(QModelIndexList indices);
 
 private:
+    // Whether the folder's children are rows (palettes only when expanded).
+    bool showsRows(void* folder) const;
+
     struct Impl;
     Impl* d;
 };

@@ -182,6 +182,12 @@ TEST_F(LibraryModelTest, FollowsFolderChangesConsistently)
     swatch->setColor(Color(0, 1, 0, 0, 1));
     EXPECT_FALSE(changed.isEmpty());
 
+    // A closed palette's colours are no rows: adding one announces nothing.
+    const int before = inserted.size();
+    palette->addChild(new ColorItem(Color(), QStringLiteral("p3")));
+    EXPECT_EQ(inserted.size(), before);
+    EXPECT_EQ(model.rowCount(model.indexForItem(palette)), 0);
+
     box->removeChild(added);
     EXPECT_EQ(removed.size(), 1);
     delete added;
