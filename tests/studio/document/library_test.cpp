@@ -486,6 +486,21 @@ TEST_F(LibraryTest, PayloadCarriesIdsAndRefusesOtherProcesses)
     EXPECT_FALSE(library.readItemPayload(payload.left(20), &items));
 }
 
+TEST_F(LibraryTest, ImportFilesSkipsWhatNoPluginReads)
+{
+    QTemporaryDir dir;
+    const QString picture = dir.filePath(QStringLiteral("picture.png"));
+    ASSERT_TRUE(writeAll(picture, "not an image"));
+    Library library(nullptr);
+    EventLog log;
+    library.addEventListener(&log, "test");
+    const QList<LibraryItem*> made =
+        library.importFiles({picture, dir.filePath(QStringLiteral("missing.svg"))}, nullptr);
+    EXPECT_TRUE(made.isEmpty());
+    EXPECT_EQ(library.rootFolder()->size(), 0);
+    EXPECT_TRUE(log.events.isEmpty());
+}
+
 TEST_F(LibraryTest, ClearLibraryDestroysTreeAndHiddenItems)
 {
     Library library(nullptr);
