@@ -453,6 +453,7 @@ void KrelCore::closeNow()
     emit projectWillClose(project);
     d->cacheManager->clearAll();
     d->project = nullptr;
+    Project::setCurrent(nullptr);
     emit projectDidClose(nullptr);
     delete project;
     d->controller->setCache(nullptr);
@@ -481,6 +482,7 @@ void KrelCore::openProject(Project* project)
             return;
         emit projectWillOpen(p);
         d->project = p;
+        Project::setCurrent(p);
         p->init();
         emit projectDidOpen(p);
     };

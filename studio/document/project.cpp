@@ -1,6 +1,7 @@
 #include "studio/document/project.h"
 
 #include "studio/core/logging.h"
+#include "studio/document/library.h"
 
 #include <QDebug>
 #include <QFileDialog>
@@ -11,9 +12,34 @@ namespace krel {
 Project::Project(bool restoring, QObject* parent) : QObject(parent)
 {
     Q_UNUSED(restoring)
+    m_library = new Library(this);
 }
 
-Project::~Project() = default;
+namespace {
+Project* s_currentProject = nullptr;
+}
+
+Project::~Project()
+{
+    if (s_currentProject == this)
+        s_currentProject = nullptr;
+    delete m_library;
+}
+
+Project* Project::current()
+{
+    return s_currentProject;
+}
+
+void Project::setCurrent(Project* project)
+{
+    s_currentProject = project;
+}
+
+void Project::init()
+{
+    m_library->init();
+}
 
 bool Project::saveProject()
 {

@@ -19,12 +19,19 @@ public:
     explicit Project(bool restoring = false, QObject* parent = nullptr);
     ~Project() override;
 
-    void init() {}
+    // The project the application has open, or null. The application
+    // object sets it, so that the model's lower floors can find the open
+    // library without reaching up.
+    static Project* current();
+    static void setCurrent(Project* project);
+
+    // Builds the library's presets.
+    void init();
     QString name() const { return m_name; }
     void setName(const QString& name) { m_name = name; }
     QString path() const { return m_path; }
     void setPath(const QString& path) { m_path = path; }
-    Library* library() const { return nullptr; }
+    Library* library() const { return m_library; }
     // The unit that values of a unit group show in when their parameter has
     // no unit of its own.
     Unit defaultUnit(Unit group) const
@@ -54,6 +61,7 @@ private:
     QString m_name = QStringLiteral("Untitled Project");
     QString m_path;
     bool m_modified = false;
+    Library* m_library = nullptr;
 };
 
 } // namespace krel

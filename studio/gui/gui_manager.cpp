@@ -13,6 +13,7 @@
 #include "studio/gui/menu_factory.h"
 #include "studio/gui/panel.h"
 #include "studio/tools/tool_feedback_info.h"
+#include "studio/widgets/library_item_picker.h"
 
 #include <QApplication>
 #include <QDataStream>
@@ -26,10 +27,17 @@
 
 namespace krel {
 
-GuiManager::GuiManager(QObject* parent) : QObject(parent), m_menus(new MenuFactory) {}
+GuiManager::GuiManager(QObject* parent) : QObject(parent), m_menus(new MenuFactory)
+{
+    LibraryItemPicker::installWindowLock([this](bool on) {
+        setIsObscured(on);
+        setIsLocked(on);
+    });
+}
 
 GuiManager::~GuiManager()
 {
+    LibraryItemPicker::installWindowLock({});
     destroyInterface();
     delete m_menus;
 }
@@ -279,6 +287,30 @@ void GuiManager::windowClosed(QWidget* window)
 QMainWindow* GuiManager::mainWindow() const
 {
     return m_mainWindow;
+}
+
+void GuiManager::setIsLocked(bool locked)
+{
+    m_locked = locked;
+    for (QWidget* window : windows())
+        window->setProperty("locked", locked);
+}
+
+void GuiManager::setIsObscured(bool obscured)
+{
+    m_obscured = obscured;
+    for (QWidget* window : windows())
+        window->setProperty("obscured", obscured);
+}
+
+bool GuiManager::isLocked() const
+{
+    return m_locked;
+}
+
+bool GuiManager::isObscured() const
+{
+    return m_obscured;
 }
 
 QList<QWidget*> GuiManager::windows() const

@@ -48,6 +48,14 @@ public:
     bool saveLayout(const QString& path) const;
     bool restoreLayout(const QString& path);
 
+    // Every window's locked and obscured flags, set while a modal picker is
+    // open. Scaffolding: the flags are kept on the windows as properties;
+    // what a locked or obscured window shows comes with the GUI shell.
+    void setIsLocked(bool locked);
+    void setIsObscured(bool obscured);
+    bool isLocked() const;
+    bool isObscured() const;
+
     QMainWindow* mainWindow() const;
     QList<QWidget*> windows() const;
 
@@ -69,6 +77,8 @@ private:
     QPointer<QMainWindow> m_mainWindow;
     QPointer<ToolFeedbackInfo> m_feedback;
     bool m_destroying = false;
+    bool m_locked = false;
+    bool m_obscured = false;
 };
 
 } // namespace krel

@@ -14,6 +14,8 @@
 #include "studio/core/scratch_manager.h"
 #include "studio/core/settings.h"
 #include "studio/core/update_checker.h"
+#include "studio/document/library.h"
+#include "studio/document/library_item_model.h"
 #include "studio/document/project.h"
 #include "studio/document/selection_manager.h"
 #include "studio/gui/dialog_pop_over.h"
@@ -295,10 +297,22 @@ int scenario_close_project(int& argc, char** argv)
     QObject::connect(&core, &KrelCore::projectWillOpen, [&](Project* p) { willOpen.append(p); });
     QObject::connect(&core, &KrelCore::projectDidOpen, [&](Project* p) { didOpen.append(p); });
 
+    // Library views follow the open project through the project signals.
+    LibraryItemModel follower;
+    CHECK(follower.library() == nullptr);
+
     auto* first = new Project(false);
     core.openProject(first);
     CHECK(willOpen == QList<Project*>{first} && didOpen == QList<Project*>{first});
+    CHECK(Project::current() == first);
+    CHECK(first->library() && follower.library() == first->library());
+    {
+        LibraryItemModel late;
+        CHECK(late.library() == first->library());
+    }
     CHECK(core.closeProject(true, after));
+    CHECK(follower.library() == nullptr);
+    CHECK(Project::current() == nullptr);
     CHECK(afterCalls == 0);
     CHECK(willClose == QList<Project*>{first});
     CHECK(didClose == QList<Project*>{nullptr});

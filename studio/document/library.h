@@ -1,0 +1,125 @@
+#pragma once
+// The collection of items one project owns: a root folder named "Root"
+// holding the visible tree, a table finding any item by its unique id, the
+// read-only "Presets" folder made from the preset files, library files
+// (".brvlib") in and out, edit requests routed to whoever can open an item,
+// and the library record inside project and scratch files.
+//
+// Threading: GUI thread only; reactions to item events run inside the
+// dispatch of the item that changed.
+
+#include "studio/parameters/event_dispatcher.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUuid>
+#include <QVector>
+
+class QDataStream;
+
+namespace krel {
+
+class FolderItem;
+class LibraryItem;
+class Project;
+class Raster;
+
+// Something that may open a library item for editing.
+class LibraryEditListener
+{
+public:
+    virtual ~LibraryEditListener();
+    // True when the listener took the item.
+    virtual bool editLibraryItem(LibraryItem* item) = 0;
+};
+
+class Library : public IEventListener
+{
+public:
+    explicit Library(Project* project);
+    // Saves the presets when they changed, then destroys the item tree.
+    ~Library() override;
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+
+    // Builds the Presets folder from the preset files, or from the default
+    // palettes and gradients when the files hold nothing.
+    void init();
+    void savePresets();
+    // Adopts the items of a library file into the folder (null: the root),
+    // each with a fresh unique id, as are the items below them.
+    void importItems(const QString& path, FolderItem* folder);
+    // Writes a library file; a failed write leaves any previous file as it
+    // was. False when nothing was written.
+    bool exportItems(const QList<LibraryItem*>& items, const QString& path);
+    // Library items that the registry's input plug-ins read, adopted by the
+    // folder (null: the root of the open project's library, else this
+    // library's root). Files no plug-in reads are skipped.
+    QList<LibraryItem*> importFiles(QStringList paths, FolderItem* folder);
+
+    // The folder, or the root when null, adopts the item.
+    LibraryItem* addItem(LibraryItem* item, FolderItem* folder);
+    // In the table only: no folder, no listener, no event.
+    LibraryItem* addHiddenItem(LibraryItem* item);
+    int removeHiddenItem(LibraryItem* item);
+
+    FolderItem* rootFolder() const;
+    Project* project() const;
+    int size() const;
+    QList<LibraryItem*> items() const;
+    // Null for the null id.
+    LibraryItem* findItemById(const QUuid& id) const;
+    LibraryItem* findItemByName(const QString& name) const;
+    QVector<LibraryItem*> findItemsByType(const QByteArray& type) const;
+    LibraryItem* findFirstItemByType(const QByteArray& type) const;
+
+    void addEventListener(IEventListener* listener, const QByteArray& key);
+    void removeEventListener(IEventListener* listener);
+    void dispatchEvent(int code, void* a, void* b);
+    void addEditListener(LibraryEditListener* listener);
+    void removeEditListener(LibraryEditListener* listener);
+
+    QDateTime lastModified() const;
+    void markModified();
+
+    // Lets every item re-link itself after a library was read.
+    void restore(Project* project);
+    // Destroys the item tree and the hidden items; the library is left
+    // without a root folder.
+    void clearLibrary();
+    void saveAll();
+    static Raster* rasterById(const QUuid& id);
+
+    void receiveEvent(int code, void* sender, void* a, void* b) override;
+
+    // The library-item drag payload ("application/x-krellibraryitem"): the
+    // writer's process id, a count and the items' unique ids. Ids, not
+    // addresses, so that a payload kept after its items went can never
+    // reach freed memory.
+    static QByteArray writeItemPayload(const QList<LibraryItem*>& items);
+    // The payload's items that this library holds, in payload order; ids
+    // that resolve to nothing are skipped. False for a payload of another
+    // process or one that cannot be read.
+    bool readItemPayload(const QByteArray& payload, QList<LibraryItem*>* items) const;
+
+private:
+    friend QDataStream& operator>>(QDataStream& stream, Library*& library);
+    void registerItem(LibraryItem* item);
+    void unregisterItem(LibraryItem* item);
+    void routeEdit(LibraryItem* item);
+    void buildDefaultPresets();
+
+    struct Impl;
+    Impl* d;
+};
+
+// int16 version 1, then the root folder's item record.
+QDataStream& operator<<(QDataStream& stream, Library* library);
+// Reads into an existing library, replacing its tree; a record that cannot
+// be read whole leaves the library as it was.
+QDataStream& operator>>(QDataStream& stream, Library*& library);
+
+} // namespace krel
