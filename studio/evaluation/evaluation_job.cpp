@@ -236,7 +236,7 @@ void GraphEvaluationJob::runStep(EvaluationData& step, const StepNote& note, boo
     }
     step.elapsed = timer.nsecsElapsed();
     cache->setLastEvaluationDuration(int(step.elapsed / 1000000));
-    cache->setLastEvaluationTime(QDateTime::currentDateTime());
+    cache->setLastEvaluationTime(QDateTime::currentMSecsSinceEpoch());
 }
 
 void GraphEvaluationJob::run()

@@ -172,6 +172,8 @@ public:
     bool isInPass() const { return m_inPass.load(std::memory_order_acquire); }
     QDateTime lastEvaluationTime() const;
     void setLastEvaluationTime(const QDateTime& time);
+    // The same from milliseconds since the epoch: cheap on a worker.
+    void setLastEvaluationTime(qint64 msecsSinceEpoch) { m_lastTime.store(msecsSinceEpoch, std::memory_order_relaxed); }
     int lastEvaluationDuration() const { return m_duration.load(std::memory_order_relaxed); }
     void setLastEvaluationDuration(int milliseconds) { m_duration.store(milliseconds, std::memory_order_relaxed); }
     EvaluationJob* evaluationJob() const { return m_job; }
