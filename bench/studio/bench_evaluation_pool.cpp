@@ -67,10 +67,15 @@ struct Chain
             auto* node = new CheapNode();
             node->sleepMs = sleepMs;
             graph.insertNode(node);
-            if (previous)
-                graph.connectPorts(previous->defaultOutputPort(), node->defaultInputPort());
+            // Linked directly and sorted once: a connect per member would
+            // re-sort the whole chain every time.
+            if (previous) {
+                previous->defaultOutputPort()->addConnection(node->defaultInputPort());
+                node->defaultInputPort()->addConnection(previous->defaultOutputPort());
+            }
             previous = node;
         }
+        graph.sortForDependencies();
         cache.reset(static_cast<krel::GraphCache*>(graph.createCache(nullptr)));
         head = cache->nodes().first();
     }

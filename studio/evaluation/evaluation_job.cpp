@@ -7,6 +7,9 @@
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QEvent>
+
+#include <thread>
 
 namespace krel {
 
@@ -27,11 +30,29 @@ void EvaluationJob::run()
     finishRun();
 }
 
+bool EvaluationJob::event(QEvent* event)
+{
+    if (event->type() == QEvent::DeferredDelete) {
+        waitUntilRunLeft();
+        (void)m_disposal.load(std::memory_order_acquire);
+    }
+    return QObject::event(event);
+}
+
+void EvaluationJob::waitUntilRunLeft() const
+{
+    if (!m_started.load(std::memory_order_acquire))
+        return;
+    while (!m_left.load(std::memory_order_acquire))
+        std::this_thread::yield();
+}
+
 void EvaluationJob::finishRun()
 {
     m_finished.store(true, std::memory_order_release);
     EvaluationPool* pool = m_pool;
     emit evaluationCompleted(this);
+    m_left.store(true, std::memory_order_release);
     // Nothing of the job may be touched from here on.
     if (pool)
         pool->jobRunEnded();
@@ -59,14 +80,14 @@ void EvaluationJob::addPrerequisite(EvaluationJob* other)
     if (!other)
         return;
     connect(other, &EvaluationJob::evaluationCompleted, this, &EvaluationJob::prereqCompleted);
-    ++m_prerequisites;
+    m_prerequisites.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void EvaluationJob::prereqCompleted()
 {
-    if (m_prerequisites <= 0)
+    if (m_prerequisites.load(std::memory_order_acquire) <= 0)
         return;
-    if (--m_prerequisites == 0)
+    if (m_prerequisites.fetch_sub(1, std::memory_order_acq_rel) == 1)
         emit readyForEvaluation(m_id);
 }
 

@@ -53,6 +53,13 @@ public:
     ~EvaluationJob() override;
 
     void run() override;
+    // A deferred deletion waits until a started run has left the job; the
+    // completion it answers can arrive while the worker's emit returns.
+    bool event(QEvent* event) override;
+    void waitUntilRunLeft() const;
+    // Called by whoever disposes of the job, after its last use of it and
+    // before deleteLater: the deletion then acquires those uses.
+    void releaseForDisposal() { m_disposal.fetch_add(1, std::memory_order_release); }
     virtual void updatePool(EvaluationPool* pool);
     virtual void writeToLog(EvaluationLog& log);
     virtual EvaluationJob* findJobForCache(NodeCache* cache, EvaluationData::EvaluationMode mode);
@@ -60,8 +67,8 @@ public:
     virtual int stepCount() const { return 0; }
 
     void addPrerequisite(EvaluationJob* other);
-    int prerequisites() const { return m_prerequisites; }
-    bool isReadyForEvaluation() const { return m_prerequisites == 0; }
+    int prerequisites() const { return m_prerequisites.load(std::memory_order_acquire); }
+    bool isReadyForEvaluation() const { return prerequisites() == 0; }
     void modifyEvaluation();
     void setThread(int number) { m_thread = number; }
     int thread() const { return m_thread; }
@@ -99,7 +106,8 @@ protected:
 
 private:
     std::atomic<bool> m_cancelled{false};
-    int m_prerequisites = 0;
+    // Changed on the job's thread, read by the pool's.
+    std::atomic<int> m_prerequisites{0};
     QUuid m_id;
     QString m_description;
     EvaluationPool* m_pool = nullptr;
@@ -107,6 +115,10 @@ private:
     const void* m_owner = nullptr;
     std::atomic<bool> m_started{false};
     std::atomic<bool> m_finished{false};
+    // Set once the worker no longer touches the job: the completion can be
+    // handled (and the job disposed of) while the emit is still returning.
+    std::atomic<bool> m_left{false};
+    std::atomic<int> m_disposal{0};
 };
 
 class GraphEvaluationJob : public EvaluationJob

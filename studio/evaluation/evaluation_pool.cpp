@@ -29,7 +29,7 @@ EvaluationPool::~EvaluationPool()
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     // Runs that ended but whose completion never reached the pool.
     for (EvaluationJob* job : qAsConst(m_running)) {
-        (void)job->hasFinished();
+        job->waitUntilRunLeft();
         delete job;
     }
     m_running.clear();
@@ -86,8 +86,10 @@ void EvaluationPool::addJob(EvaluationJob* job)
     connectJob(job);
     std::lock_guard<std::recursive_mutex> lock(m_lock);
     EvaluationJob* previous = m_waiting.value(job->id());
-    if (previous && previous != job)
+    if (previous && previous != job) {
+        previous->releaseForDisposal();
         previous->deleteLater();
+    }
     m_waiting.insert(job->id(), job);
 }
 
@@ -170,6 +172,7 @@ void EvaluationPool::jobCompleted(EvaluationJob* job)
             publish = true;
         }
     }
+    job->releaseForDisposal();
     job->deleteLater();
     emit jobFinished(id, wasCancelled);
     if (publish)
@@ -229,8 +232,10 @@ void EvaluationPool::cancelAllJobs()
     // Directly as well: a queued cancel would arrive after the close.
     for (EvaluationJob* job : qAsConst(m_running))
         job->cancelEvaluation();
-    for (EvaluationJob* job : qAsConst(m_waiting))
+    for (EvaluationJob* job : qAsConst(m_waiting)) {
+        job->releaseForDisposal();
         job->deleteLater();
+    }
     m_waiting.clear();
 }
 
@@ -242,6 +247,7 @@ void EvaluationPool::cancelJobs(const void* owner)
             job->cancelEvaluation();
     for (auto it = m_waiting.begin(); it != m_waiting.end();) {
         if (it.value()->owner() == owner) {
+            it.value()->releaseForDisposal();
             it.value()->deleteLater();
             it = m_waiting.erase(it);
         } else {
@@ -255,8 +261,10 @@ void EvaluationPool::evaluationComplete()
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         // Jobs nobody will start any more are disposed of.
-        for (EvaluationJob* job : qAsConst(m_waiting))
+        for (EvaluationJob* job : qAsConst(m_waiting)) {
+            job->releaseForDisposal();
             job->deleteLater();
+        }
         m_waiting.clear();
     }
     emit evaluationCompleted();

@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QSignalSpy>
 #include <QThread>
 
 #include <atomic>
@@ -62,6 +61,13 @@ struct PoolFixture : ::testing::Test
         std::lock_guard<std::mutex> lock(finishedLock);
         return finished.size();
     }
+    // Counts the pool's published logs (emitted on the pool's thread).
+    std::atomic<int>& countLogs()
+    {
+        QObject::connect(&pool, &EvaluationPool::logUpdated, &pool, [this] { ++logs; }, Qt::DirectConnection);
+        return logs;
+    }
+    std::atomic<int> logs{0};
 
     QThread thread;
     EvaluationPool pool;
@@ -96,10 +102,10 @@ TEST_F(PoolFixture, BeginningWithNothingWaitingKeepsTheLog)
     test::ChainNode node;
     NodeCache cache(&node, nullptr);
     cache.markWashing();
-    QSignalSpy logged(&pool, &EvaluationPool::logUpdated);
+    std::atomic<int>& logged = countLogs();
     const QUuid id = pool.createJob(&cache)->id();
     pool.beginJobs();
-    ASSERT_TRUE(waitUntil([&] { return hasFinished(id) && logged.count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return hasFinished(id) && logged.load() == 1; }));
     cache.finishPass();
     const int lines = pool.log().entries.size();
     EXPECT_EQ(lines, 1);
@@ -118,7 +124,7 @@ TEST_F(PoolFixture, AJobWaitsForItsPrerequisite)
     };
     ca.markWashing();
     cb.markWashing();
-    QSignalSpy logged(&pool, &EvaluationPool::logUpdated);
+    std::atomic<int>& logged = countLogs();
     GraphEvaluationJob* first = pool.createJob(&ca);
     GraphEvaluationJob* second = pool.createJob(&cb);
     second->addPrerequisite(first);
@@ -128,7 +134,7 @@ TEST_F(PoolFixture, AJobWaitsForItsPrerequisite)
     EXPECT_EQ(b.evaluations.load(), 0);
     release = true;
     ASSERT_TRUE(waitUntil([&] { return hasFinished(firstId) && hasFinished(secondId); }));
-    ASSERT_TRUE(waitUntil([&] { return logged.count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return logged.load() == 1; }));
     EXPECT_EQ(b.evaluations.load(), 1);
     EXPECT_EQ(pool.log().entries.size(), 2);
     ca.finishPass();
@@ -147,7 +153,7 @@ TEST_F(PoolFixture, CancellingAllDisposesOfWaitingJobsAndLetsRunningOnesComplete
     };
     ca.markWashing();
     cb.markWashing();
-    QSignalSpy logged(&pool, &EvaluationPool::logUpdated);
+    std::atomic<int>& logged = countLogs();
     GraphEvaluationJob* running = pool.createJob(&ca);
     GraphEvaluationJob* waiting = pool.createJob(&cb);
     waiting->addPrerequisite(running);
@@ -159,10 +165,10 @@ TEST_F(PoolFixture, CancellingAllDisposesOfWaitingJobsAndLetsRunningOnesComplete
     pool.cancelAllJobs();
     EXPECT_EQ(pool.waitingCount(), 0);
     release = true;
-    ASSERT_TRUE(waitUntil([&] { return hasFinished(runningId) && waitingGone && logged.count() >= 1; }));
+    ASSERT_TRUE(waitUntil([&] { return hasFinished(runningId) && waitingGone && logged.load() >= 1; }));
     QThread::msleep(20);
     QCoreApplication::processEvents();
-    EXPECT_EQ(logged.count(), 1);
+    EXPECT_EQ(logged.load(), 1);
     EXPECT_EQ(pool.runningCount(), 0);
     EXPECT_EQ(pool.log().entries.size(), 1);
     EXPECT_EQ(b.evaluations.load(), 0);
@@ -183,15 +189,15 @@ TEST_F(PoolFixture, OverlappingClientsPublishOneLogWithBothJobs)
     };
     ca.markWashing();
     cb.markWashing();
-    QSignalSpy logged(&pool, &EvaluationPool::logUpdated);
+    std::atomic<int>& logged = countLogs();
     const QUuid first = pool.createJob(&ca)->id();
     pool.beginJobs();
     const QUuid second = pool.createJob(&cb)->id();
     pool.beginJobs();
     ASSERT_TRUE(waitUntil([&] { return hasFinished(second); }));
-    EXPECT_EQ(logged.count(), 0);
+    EXPECT_EQ(logged.load(), 0);
     release = true;
-    ASSERT_TRUE(waitUntil([&] { return hasFinished(first) && logged.count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return hasFinished(first) && logged.load() == 1; }));
     const EvaluationLog log = pool.log();
     ASSERT_EQ(log.entries.size(), 2);
     EXPECT_TRUE(log.timeStamp.isValid());
