@@ -97,6 +97,27 @@ TEST_F(PoolFixture, ARootJobForAPlainCacheHoldsOneStep)
     EXPECT_EQ(static_cast<Raster*>(cache.outputRecord(1)->selectionData(0)->data())->width(), 1u);
 }
 
+TEST_F(PoolFixture, WaitingJobsAreFoundByCacheAndStartedWhenUpdated)
+{
+    test::ChainNode a, b;
+    NodeCache ca(&a, nullptr), cb(&b, nullptr);
+    ca.markWashing();
+    GraphEvaluationJob* job = pool.createJob(&ca);
+    EXPECT_EQ(pool.findJobForCache(&ca, EvaluationData::Evaluate), job);
+    EXPECT_EQ(pool.findJobForCache(&ca, EvaluationData::AfterChildren), nullptr);
+    EXPECT_EQ(pool.findJobForCache(&cb, EvaluationData::Evaluate), nullptr);
+    // An update of an id the table does not hold changes nothing.
+    pool.updateEvaluation(QUuid::createUuid());
+    EXPECT_EQ(pool.waitingCount(), 1);
+    const QUuid id = job->id();
+    pool.updateEvaluation(id);
+    EXPECT_EQ(pool.waitingCount(), 0);
+    ASSERT_TRUE(waitUntil([&] { return hasFinished(id); }));
+    EXPECT_EQ(pool.findJobForCache(&ca, EvaluationData::Evaluate), nullptr);
+    ca.finishPass();
+    EXPECT_EQ(a.evaluations.load(), 1);
+}
+
 TEST_F(PoolFixture, BeginningWithNothingWaitingKeepsTheLog)
 {
     test::ChainNode node;
