@@ -228,32 +228,45 @@ void EvaluationPool::cancelAllJobs()
 {
     emit cancelled();
     qCDebug(lcEvaluation) << "Cancel";
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
-    // Directly as well: a queued cancel would arrive after the close.
-    for (EvaluationJob* job : qAsConst(m_running))
-        job->cancelEvaluation();
-    for (EvaluationJob* job : qAsConst(m_waiting)) {
-        job->releaseForDisposal();
-        job->deleteLater();
+    QVector<QUuid> disposed;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        // Directly as well: a queued cancel would arrive after the close.
+        for (EvaluationJob* job : qAsConst(m_running))
+            job->cancelEvaluation();
+        for (EvaluationJob* job : qAsConst(m_waiting)) {
+            disposed.append(job->id());
+            job->releaseForDisposal();
+            job->deleteLater();
+        }
+        m_waiting.clear();
     }
-    m_waiting.clear();
+    // Whoever waits for a job that will never run is told it is over.
+    for (const QUuid& id : qAsConst(disposed))
+        emit jobFinished(id, true);
 }
 
 void EvaluationPool::cancelJobs(const void* owner)
 {
-    std::lock_guard<std::recursive_mutex> lock(m_lock);
-    for (EvaluationJob* job : qAsConst(m_running))
-        if (job->owner() == owner)
-            job->cancelEvaluation();
-    for (auto it = m_waiting.begin(); it != m_waiting.end();) {
-        if (it.value()->owner() == owner) {
-            it.value()->releaseForDisposal();
-            it.value()->deleteLater();
-            it = m_waiting.erase(it);
-        } else {
-            ++it;
+    QVector<QUuid> disposed;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        for (EvaluationJob* job : qAsConst(m_running))
+            if (job->owner() == owner)
+                job->cancelEvaluation();
+        for (auto it = m_waiting.begin(); it != m_waiting.end();) {
+            if (it.value()->owner() == owner) {
+                disposed.append(it.key());
+                it.value()->releaseForDisposal();
+                it.value()->deleteLater();
+                it = m_waiting.erase(it);
+            } else {
+                ++it;
+            }
         }
     }
+    for (const QUuid& id : qAsConst(disposed))
+        emit jobFinished(id, true);
 }
 
 void EvaluationPool::evaluationComplete()

@@ -65,6 +65,7 @@ signals:
     // every few tens of milliseconds, and always for the last step.
     void progress(int done, int total);
     // A job's completion, told by id: a later job may reuse the address.
+    // Waiting jobs disposed of by a cancel are told too (cancelled, unrun).
     void jobFinished(QUuid id, bool cancelled);
 
 public slots:

@@ -181,10 +181,12 @@ TEST_F(PoolFixture, CancellingAllDisposesOfWaitingJobsAndLetsRunningOnesComplete
     bool waitingGone = false;
     QObject::connect(waiting, &QObject::destroyed, [&waitingGone] { waitingGone = true; });
     const QUuid runningId = running->id();
+    const QUuid waitingId = waiting->id();
     pool.beginJobs();
     ASSERT_TRUE(waitUntil([&] { return entered.load(); }));
     pool.cancelAllJobs();
     EXPECT_EQ(pool.waitingCount(), 0);
+    EXPECT_TRUE(hasFinished(waitingId)); // told at once, never run
     release = true;
     ASSERT_TRUE(waitUntil([&] { return hasFinished(runningId) && waitingGone && logged.load() >= 1; }));
     QThread::msleep(20);
