@@ -190,7 +190,7 @@ KrelCore::~KrelCore()
 {
     // Jobs must stop before anything they read goes away: cancel them and
     // wait for the workers, then stop the evaluation thread.
-    d->evaluationPool->cancel();
+    d->evaluationPool->cancelAllJobs();
     QThreadPool::globalInstance()->waitForDone();
     d->evaluationThread->quit();
     if (!d->evaluationThread->wait(1000)) {
@@ -259,7 +259,9 @@ void KrelCore::init(const ResourceManager& resources)
     d->fileManager->init();
     d->commands->init();
     d->selection->init();
-    connect(this, &KrelCore::projectWillClose, d->evaluationPool.get(), &EvaluationPool::projectWillClose);
+    // Directly: the close waits until no job runs before caches go.
+    connect(this, &KrelCore::projectWillClose, d->evaluationPool.get(), &EvaluationPool::projectWillClose,
+            Qt::DirectConnection);
     d->cacheManager->init(d->memory);
 
     d->plugins->loadPluginsFromFolder(pluginDirectory());

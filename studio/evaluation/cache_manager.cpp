@@ -48,7 +48,7 @@ NodeCache* CacheManager::cacheForNode(Node* node, bool search, bool create)
             auto* graphCache = dynamic_cast<GraphCache*>(top);
             if (!graphCache)
                 continue;
-            if (NodeCache* found = graphCache->cacheForNode(node, false))
+            if (NodeCache* found = graphCache->cacheForNode(node, true))
                 return found;
         }
     }

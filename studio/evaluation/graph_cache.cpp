@@ -1,50 +1,561 @@
 #include "studio/evaluation/graph_cache.h"
 
 #include "studio/core/logging.h"
+#include "studio/evaluation/evaluation_job.h"
 #include "studio/graph/graph.h"
+#include "studio/graph/node.h"
+#include "studio/graph/port.h"
+#include "studio/parameters/event_code.h"
 
+#include <QDateTime>
 #include <QDebug>
+
+#include <algorithm>
 
 namespace krel {
 
-GraphCache::GraphCache(Graph* graph, NodeCache* parent) : NodeCache(graph, parent) {}
+namespace {
+
+const QByteArray kGraphCacheKey = QByteArrayLiteral("Graph Cache");
+
+// The render channels a node draws for in its layer: scene nodes carry
+// them. Until scene nodes exist no node is a render node.
+int graphCacheRenderChannels(const Node* node)
+{
+    Q_UNUSED(node)
+    return 0;
+}
+
+} // namespace
+
+GraphCache::GraphCache(Graph* graph, NodeCache* parent) : NodeCache(graph, parent), m_graph(graph)
+{
+    if (!graph)
+        return;
+    for (auto it = graph->constBegin(); it != graph->constEnd(); ++it) {
+        NodeCache* child = (*it)->createCache(this);
+        if (!child)
+            continue;
+        m_children.append(child);
+        child->addEventListener(this, kGraphCacheKey);
+    }
+}
 
 GraphCache::~GraphCache()
 {
-    qDeleteAll(m_members);
+    for (NodeCache* child : qAsConst(m_children))
+        child->removeEventListener(this);
+    const QVector<NodeCache*> children = std::move(m_children);
+    m_children.clear();
+    qDeleteAll(children);
 }
 
-NodeCache* GraphCache::cacheForNode(Node* node, bool create) const
+void GraphCache::destroy()
+{
+    for (NodeCache* child : qAsConst(m_children))
+        child->removeEventListener(this);
+    for (NodeCache* child : qAsConst(m_children))
+        child->destroy();
+    NodeCache::destroy();
+}
+
+void GraphCache::linkPorts(NodeCache* source, Port* sourcePort, NodeCache* target, Port* targetPort)
+{
+    if (PortCache* out = source->port(sourcePort->id()))
+        out->addConnection(target, targetPort->id());
+    if (PortCache* in = target->port(targetPort->id()))
+        in->addConnection(source, sourcePort->id());
+}
+
+void GraphCache::init()
+{
+    NodeCache::init();
+    for (NodeCache* child : qAsConst(m_children)) {
+        Node* node = child->node();
+        if (!node)
+            continue;
+        for (Port* in : node->parameterPorts()) {
+            if (!in->isInput() || !in->isConnected())
+                continue;
+            for (Port* out : in->connections()) {
+                NodeCache* source = out && out->node() ? cacheForNode(out->node(), false) : nullptr;
+                if (!source)
+                    continue;
+                child->markDirty(0x82);
+                source->addDependent(child, DependentData::Parameter);
+                linkPorts(source, out, child, in);
+            }
+        }
+        for (Port* in : node->dataInputPorts()) {
+            if (!in->isConnected())
+                continue;
+            for (Port* out : in->connections()) {
+                NodeCache* source = out && out->node() ? cacheForNode(out->node(), false) : nullptr;
+                if (!source)
+                    continue;
+                source->addDependent(child, DependentData::Data);
+                NodeCache* layer = source->layerCache();
+                if (layer && layer != child->layerCache())
+                    layer->addDependent(child, DependentData::Data);
+                linkPorts(source, out, child, in);
+            }
+        }
+    }
+    for (NodeCache* child : qAsConst(m_children)) {
+        child->init();
+        child->addEventListener(this, kGraphCacheKey);
+    }
+}
+
+NodeCache* GraphCache::cacheForNode(Node* node, bool recursive) const
 {
     if (!node)
         return nullptr;
     if (node == this->node())
         return const_cast<GraphCache*>(this);
-    auto it = m_members.find(node);
-    if (it != m_members.end()) {
-        // A cache whose node went away does not answer for a new node
-        // that happens to live at the same address.
-        if ((*it)->node() == node)
-            return *it;
-        delete *it;
-        m_members.erase(it);
-    }
-    if (!create || !this->node() || node->graph() != this->node())
+    if (!recursive) {
+        for (NodeCache* child : m_children)
+            if (child->node() == node)
+                return child;
         return nullptr;
-    NodeCache* cache = node->createCache(const_cast<GraphCache*>(this));
-    if (cache)
-        m_members.insert(node, cache);
-    return cache;
+    }
+    for (NodeCache* child : m_children)
+        if (NodeCache* found = child->cacheForNode(node, true))
+            return found;
+    return nullptr;
+}
+
+NodeCache* GraphCache::cacheForUniqueId(const QUuid& id, bool recursive) const
+{
+    if (id == nodeUniqueId())
+        return const_cast<GraphCache*>(this);
+    if (!recursive) {
+        for (NodeCache* child : m_children)
+            if (child->nodeUniqueId() == id)
+                return child;
+        return nullptr;
+    }
+    for (NodeCache* child : m_children)
+        if (NodeCache* found = child->cacheForUniqueId(id, true))
+            return found;
+    return nullptr;
 }
 
 void* GraphCache::dataFromNode(Node* node, unsigned int port) const
 {
     NodeCache* cache = cacheForNode(node, false);
-    if (!cache) {
+    if (!cache || cache == this) {
         qCDebug(lcEvaluation) << "No cache";
         return nullptr;
     }
     return cache->data(port, 0, 0);
+}
+
+void GraphCache::sortNodes()
+{
+    std::sort(m_children.begin(), m_children.end(), [](NodeCache* a, NodeCache* b) {
+        const int ia = a->node() ? a->node()->sortIndex() : 0;
+        const int ib = b->node() ? b->node()->sortIndex() : 0;
+        return ia < ib;
+    });
+}
+
+void GraphCache::connectNodes(NodeCache* source, Port* sourcePort, NodeCache* target, Port* targetPort)
+{
+    if (!targetPort->isIndependent()) {
+        source->addDependent(target, targetPort->isParameter() ? DependentData::Parameter : DependentData::Data);
+        if (sourcePort->node() && targetPort->node()) {
+            NodeCache* sourceLayer = source->layerCache();
+            NodeCache* targetLayer = target->layerCache();
+            if (sourceLayer && targetLayer && sourceLayer != targetLayer)
+                sourceLayer->addDependent(target, DependentData::Data);
+        }
+    }
+    if (sourcePort->isParameter())
+        target->markDirty(0x82);
+    target->connectInput(source, sourcePort, targetPort);
+    PortCache* in = target->port(targetPort->id());
+    PortCache* out = source->port(sourcePort->id());
+    if (in && out) {
+        in->addConnection(source, sourcePort->id());
+        out->addConnection(target, targetPort->id());
+    } else {
+        qCWarning(lcEvaluation) << "A port is missing, cannot connect";
+    }
+    sortNodes();
+}
+
+void GraphCache::disconnectNodes(NodeCache* source, Port* sourcePort, NodeCache* target, Port* targetPort)
+{
+    if (!targetPort->isIndependent()) {
+        source->removeDependent(target);
+        if (sourcePort->node() && targetPort->node())
+            if (NodeCache* layer = source->layerCache())
+                layer->removeDependent(target);
+    }
+    if (sourcePort->isParameter())
+        target->markDirty(0x82);
+    if (PortCache* in = target->port(targetPort->id()))
+        in->removeConnection(source);
+    if (PortCache* out = source->port(sourcePort->id()))
+        out->removeConnection(target);
+}
+
+void GraphCache::addNode(Node* node)
+{
+    if (!node)
+        return;
+    NodeCache* child = node->createCache(this);
+    if (!child)
+        return;
+    m_children.append(child);
+    child->init();
+    child->setFrame(frame());
+    child->addEventListener(this, kGraphCacheKey);
+    nodeWasAdded(child);
+    markDirty(DirtyAny);
+    dispatchEvent(CacheNodeAdded, child, nullptr);
+}
+
+void GraphCache::removeNode(NodeCache* cache)
+{
+    const int i = cache ? m_children.indexOf(cache) : -1;
+    if (i < 0) {
+        qCDebug(lcEvaluation) << "Could not find";
+        return;
+    }
+    cache->removeEventListener(this);
+    nodeWasRemoved(cache);
+    m_children.remove(i);
+    // No member may keep a link or dependency to the cache that goes.
+    for (NodeCache* child : qAsConst(m_children)) {
+        child->removeDependent(cache);
+        for (PortCache* p : child->ports())
+            while (p->connections.contains(cache))
+                p->removeConnection(cache);
+    }
+    markDirty(DirtyAny);
+    dispatchEvent(CacheNodeRemoved, cache, nullptr);
+    cache->destroy();
+    delete cache;
+}
+
+void GraphCache::markChildrenDirty(unsigned int bits)
+{
+    for (NodeCache* child : qAsConst(m_children))
+        child->markDirty(int(bits));
+}
+
+void GraphCache::nodeWasAdded(NodeCache* cache)
+{
+    Q_UNUSED(cache)
+}
+
+void GraphCache::nodeWasRemoved(NodeCache* cache)
+{
+    Q_UNUSED(cache)
+}
+
+GraphEvaluationJob* GraphCache::addEvaluationJob(EvaluationPool* pool, GraphEvaluationJob* job,
+                                                 GraphEvaluationJob* second)
+{
+    if (!job)
+        return job;
+    job->addEvaluationData(EvaluationData(this, EvaluationData::BeforeChildren));
+    for (NodeCache* child : qAsConst(m_children))
+        if (child->isWashing())
+            child->addEvaluationJob(pool, job, second);
+    job->addEvaluationData(EvaluationData(this, EvaluationData::AfterChildren));
+    return job;
+}
+
+void GraphCache::addEvaluationJob(GraphEvaluationJob* job)
+{
+    if (!job)
+        return;
+    job->addEvaluationData(EvaluationData(this, EvaluationData::BeforeChildren));
+    for (NodeCache* child : qAsConst(m_children))
+        if (child->isWashing())
+            child->addEvaluationJob(job);
+    job->addEvaluationData(EvaluationData(this, EvaluationData::AfterChildren));
+}
+
+void GraphCache::setFrame(double f)
+{
+    NodeCache::setFrame(f);
+    for (NodeCache* child : qAsConst(m_children))
+        child->setFrame(f);
+}
+
+void GraphCache::markWashing()
+{
+    for (NodeCache* child : qAsConst(m_children))
+        child->markWashing();
+    NodeCache::markWashing();
+}
+
+void GraphCache::markClean()
+{
+    for (NodeCache* child : qAsConst(m_children))
+        if (!(child->nodeAttributes() & 0x200))
+            child->markClean();
+    for (NodeCache* child : qAsConst(m_children))
+        if (child->nodeAttributes() & 0x200)
+            child->markClean();
+    NodeCache::markClean();
+}
+
+void GraphCache::finishPass()
+{
+    for (NodeCache* child : qAsConst(m_children))
+        if (!(child->nodeAttributes() & 0x200))
+            child->finishPass();
+    for (NodeCache* child : qAsConst(m_children))
+        if (child->nodeAttributes() & 0x200)
+            child->finishPass();
+    NodeCache::finishPass();
+}
+
+void GraphCache::markDirty(int bits)
+{
+    NodeCache::markDirty(bits);
+}
+
+void GraphCache::markAllDirty(int bits)
+{
+    markChildrenDirty(unsigned(bits));
+    markDirty(bits);
+}
+
+void GraphCache::setIsEvaluating(bool evaluating)
+{
+    NodeCache::setIsEvaluating(evaluating);
+    for (NodeCache* child : qAsConst(m_children))
+        child->setIsEvaluating(evaluating);
+    if (evaluating)
+        return;
+    const QVector<QueuedEvent> queue = std::move(m_queue);
+    m_queue.clear();
+    for (const QueuedEvent& e : queue)
+        processQueuedEvents(e);
+}
+
+void GraphCache::setUniqueIndex(unsigned int index)
+{
+    NodeCache::setUniqueIndex(index);
+    for (NodeCache* child : qAsConst(m_children))
+        child->setUniqueIndex(index);
+}
+
+unsigned int GraphCache::memoryUsage() const
+{
+    unsigned int usage = NodeCache::memoryUsage() + sizeof(m_queue) + sizeof(m_children) + sizeof(m_graph);
+    for (NodeCache* child : m_children)
+        usage += child->memoryUsage();
+    return usage;
+}
+
+void GraphCache::reduceMemory(MemoryHealth health)
+{
+    NodeCache::reduceMemory(health);
+    for (NodeCache* child : qAsConst(m_children))
+        child->reduceMemory(health);
+}
+
+void GraphCache::addQueuedEvent(const QueuedEvent& event)
+{
+    m_queue.append(event);
+}
+
+void GraphCache::receiveEvent(int code, void* sender, void* a, void* b)
+{
+    NodeCache::receiveEvent(code, sender, a, b);
+    if (code == CacheDirty) {
+        if (a)
+            markDirty(int((unsigned(*static_cast<const qint32*>(a)) & 0x1008000u) | 1u));
+        return;
+    }
+    if (!node() || sender != node())
+        return;
+    if (code != NodeInserted && code != NodeRemoved && code != GraphPortsConnected && code != GraphPortsDisconnected)
+        return;
+    if (isEvaluating()) {
+        QueuedEvent e;
+        e.event = code;
+        if (code == NodeInserted || code == NodeRemoved) {
+            if (auto* n = static_cast<Node*>(a))
+                e.first = QVariant::fromValue(n->uniqueId());
+        } else {
+            if (auto* p = static_cast<Port*>(a))
+                e.first = QVariant::fromValue(p->uniqueId());
+            if (auto* p = static_cast<Port*>(b))
+                e.second = QVariant::fromValue(p->uniqueId());
+        }
+        addQueuedEvent(e);
+        return;
+    }
+    switch (code) {
+    case NodeInserted:
+        addNode(static_cast<Node*>(a));
+        break;
+    case NodeRemoved:
+        if (NodeCache* c = cacheForNode(static_cast<Node*>(a), false))
+            removeNode(c);
+        break;
+    case GraphPortsConnected:
+    case GraphPortsDisconnected: {
+        auto* out = static_cast<Port*>(a);
+        auto* in = static_cast<Port*>(b);
+        NodeCache* source = out && out->node() ? cacheForNode(out->node(), false) : nullptr;
+        NodeCache* target = in && in->node() ? cacheForNode(in->node(), false) : nullptr;
+        if (!source || !target)
+            break;
+        if (code == GraphPortsConnected)
+            connectNodes(source, out, target, in);
+        else
+            disconnectNodes(source, out, target, in);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void GraphCache::processQueuedEvents(const QueuedEvent& event)
+{
+    if (!m_graph)
+        return;
+    switch (event.event) {
+    case NodeInserted:
+        if (Node* n = m_graph->findNodeByUniqueId(event.first.toUuid()))
+            if (n != m_graph && !cacheForNode(n, false))
+                addNode(n);
+        break;
+    case NodeRemoved:
+        if (NodeCache* c = cacheForUniqueId(event.first.toUuid(), true))
+            if (c != this)
+                removeNode(c);
+        break;
+    case GraphPortsConnected:
+    case GraphPortsDisconnected: {
+        Port* out = nullptr;
+        Port* in = nullptr;
+        const QUuid outId = event.first.toUuid();
+        const QUuid inId = event.second.toUuid();
+        for (auto it = m_graph->constBegin(); it != m_graph->constEnd() && (!out || !in); ++it) {
+            if (!out)
+                out = (*it)->findPortByUniqueId(outId);
+            if (!in)
+                in = (*it)->findPortByUniqueId(inId);
+        }
+        if (!out || !in || !out->node() || !in->node())
+            break;
+        NodeCache* source = cacheForNode(out->node(), false);
+        NodeCache* target = cacheForNode(in->node(), false);
+        if (!source || !target)
+            break;
+        if (event.event == GraphPortsConnected)
+            connectNodes(source, out, target, in);
+        else
+            disconnectNodes(source, out, target, in);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void GraphCache::buildDependencies()
+{
+    for (NodeCache* child : qAsConst(m_children))
+        child->clearDependents();
+    for (NodeCache* child : qAsConst(m_children)) {
+        Node* node = child->node();
+        if (!node)
+            continue;
+        for (Port* in : node->dataInputPorts()) {
+            for (Port* out : in->connections()) {
+                NodeCache* source = out && out->node() ? cacheForNode(out->node(), false) : nullptr;
+                if (!source)
+                    continue;
+                source->addDependent(child, DependentData::Data);
+                NodeCache* layer = source->layerCache();
+                if (layer && layer != child->layerCache())
+                    layer->addDependent(child, DependentData::Data);
+            }
+        }
+    }
+}
+
+void GraphCache::removeUnused(int seconds)
+{
+    // Render nodes of every channel (1, 2, 4 and 8) stay.
+    constexpr int kAllChannels = 0xF;
+    const QDateTime now = QDateTime::currentDateTime();
+    for (NodeCache* child : qAsConst(m_children)) {
+        Node* node = child->node();
+        if (!node || child->isEmpty())
+            continue;
+        const QDateTime last = child->lastEvaluationTime();
+        if (last.isValid() && last.secsTo(now) < seconds)
+            continue;
+        const int attributes = child->nodeAttributes();
+        if (!(attributes & 0x100) || (attributes & 0x200))
+            continue;
+        if (graphCacheRenderChannels(node) & kAllChannels)
+            continue;
+        child->clearData();
+    }
+}
+
+void GraphCache::writeToStream(QDataStream& stream, const WriteInfo& info)
+{
+    WriteInfo own = info;
+    own.withData = true;
+    NodeCache::writeToStream(stream, own);
+    stream << qint32(m_children.size());
+    for (NodeCache* child : qAsConst(m_children)) {
+        stream << child->nodeUniqueId();
+        child->writeToStream(stream, info);
+    }
+}
+
+void GraphCache::readFromStream(QDataStream& stream, const ReadInfo& info)
+{
+    ReadInfo own = info;
+    own.withData = true;
+    NodeCache::readFromStream(stream, own);
+    qint32 n = 0;
+    stream >> n;
+    if (n < 0)
+        stream.setStatus(QDataStream::ReadCorruptData);
+    QVector<NodeCache*> unread = m_children;
+    for (qint32 i = 0; i < n && stream.status() == QDataStream::Ok; ++i) {
+        QUuid id;
+        stream >> id;
+        if (stream.status() != QDataStream::Ok)
+            break;
+        NodeCache* child = nullptr;
+        for (NodeCache* c : qAsConst(m_children)) {
+            if (c->nodeUniqueId() == id) {
+                child = c;
+                break;
+            }
+        }
+        if (!child) {
+            // Child records carry no length: nothing after this entry can
+            // be located, and the members not read must be evaluated anew.
+            stream.setStatus(QDataStream::ReadCorruptData);
+            break;
+        }
+        child->readFromStream(stream, info);
+        unread.removeOne(child);
+    }
+    if (stream.status() != QDataStream::Ok)
+        for (NodeCache* c : qAsConst(unread))
+            c->markDirty(DirtyEvaluate);
+    for (NodeCache* child : qAsConst(m_children))
+        child->restore();
 }
 
 } // namespace krel

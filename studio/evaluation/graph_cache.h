@@ -1,18 +1,29 @@
 #pragma once
-// The evaluation cache of a graph node, holding the caches of its members.
+// The evaluation cache of a graph node: it owns one cache per member node,
+// keeps them in the graph's dependency order, mirrors the graph's links
+// into their port records and dependant lists, and brackets its washing
+// members between its own before- and after-children steps in a job.
 //
-// Scaffolding: member caches are made on request and found by node; the
-// evaluation order, jobs and structural events come with caches proper.
-//
-// Threading: as NodeCache.
+// Threading: GUI thread. While the graph cache is evaluating (its flag set
+// before a job starts and cleared after its completion arrived) structural
+// graph events are queued and replayed when the flag is cleared, so a job
+// may read the members and their port records without a lock.
 
 #include "studio/evaluation/node_cache.h"
 
-#include <QHash>
+#include <QVariant>
+#include <QVector>
 
 namespace krel {
 
 class Graph;
+
+struct QueuedEvent
+{
+    qint32 event = 0;
+    QVariant first;
+    QVariant second;
+};
 
 class GraphCache : public NodeCache
 {
@@ -20,13 +31,60 @@ public:
     GraphCache(Graph* graph, NodeCache* parent);
     ~GraphCache() override;
 
-    // A member's cache; with create, one is made for a node of this graph.
-    NodeCache* cacheForNode(Node* node, bool create) const override;
-    // What the cache of a member holds for a port (index 0).
+    void destroy() override;
+    void init() override;
+    void setFrame(double frame) override;
+    GraphEvaluationJob* addEvaluationJob(EvaluationPool* pool, GraphEvaluationJob* job,
+                                         GraphEvaluationJob* second) override;
+    void addEvaluationJob(GraphEvaluationJob* job) override;
+    NodeCache* cacheForNode(Node* node, bool recursive) const override;
+    NodeCache* cacheForUniqueId(const QUuid& id, bool recursive) const override;
+    void markDirty(int bits) override;
+    void markWashing() override;
+    void markClean() override;
+    void finishPass() override;
+    void setIsEvaluating(bool evaluating) override;
+    void setUniqueIndex(unsigned int index) override;
+    unsigned int memoryUsage() const override;
+    void reduceMemory(MemoryHealth health) override;
+    void receiveEvent(int code, void* sender, void* a, void* b) override;
+    void readFromStream(QDataStream& stream, const ReadInfo& info) override;
+    void writeToStream(QDataStream& stream, const WriteInfo& info) override;
+
+    virtual void processQueuedEvents(const QueuedEvent& event);
+    virtual void nodeWasAdded(NodeCache* cache);
+    virtual void nodeWasRemoved(NodeCache* cache);
+
+    Graph* graph() const { return m_graph; }
+    const QVector<NodeCache*>& nodes() const { return m_children; }
+    QVector<NodeCache*>::const_iterator constBegin() const { return m_children.constBegin(); }
+    QVector<NodeCache*>::const_iterator constEnd() const { return m_children.constEnd(); }
+    QVector<NodeCache*>::iterator begin() { return m_children.begin(); }
+    QVector<NodeCache*>::iterator end() { return m_children.end(); }
+    // Entry 0 of the member's data for the port; null (and a debug line)
+    // when the node has no cache here.
     void* dataFromNode(Node* node, unsigned int port) const;
 
+    void markAllDirty(int bits);
+    void addQueuedEvent(const QueuedEvent& event);
+    int queuedEventCount() const { return m_queue.size(); }
+    // Rebuilds the members' data dependants from the graph's links.
+    void buildDependencies();
+    // Drops the data of plain scene members not evaluated for `seconds`.
+    void removeUnused(int seconds);
+
 private:
-    mutable QHash<Node*, NodeCache*> m_members;
+    void sortNodes();
+    void connectNodes(NodeCache* source, Port* sourcePort, NodeCache* target, Port* targetPort);
+    void disconnectNodes(NodeCache* source, Port* sourcePort, NodeCache* target, Port* targetPort);
+    void addNode(Node* node);
+    void removeNode(NodeCache* cache);
+    void markChildrenDirty(unsigned int bits);
+    void linkPorts(NodeCache* source, Port* sourcePort, NodeCache* target, Port* targetPort);
+
+    QVector<QueuedEvent> m_queue;
+    QVector<NodeCache*> m_children;
+    Graph* m_graph = nullptr;
 };
 
 } // namespace krel

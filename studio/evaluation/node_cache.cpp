@@ -1,28 +1,77 @@
 #include "studio/evaluation/node_cache.h"
 
+#include "kernel/graphic/graphic.h"
+#include "kernel/raster/raster.h"
 #include "studio/core/logging.h"
+#include "studio/evaluation/evaluation_job.h"
 #include "studio/evaluation/graph_cache.h"
-#include "studio/parameters/event_code.h"
+#include "studio/graph/layer.h"
 #include "studio/graph/node.h"
+#include "studio/graph/port.h"
+#include "studio/parameters/event_code.h"
+#include "studio/parameters/track.h"
+
+#include <QDebug>
+
+#include <algorithm>
+#include <cmath>
 
 namespace krel {
 
-NodeCache::NodeCache(Node* node, NodeCache* parent) : m_node(node), m_parent(parent)
+// A multiple input never has this many links; an index beyond it is a
+// caller's error and must not grow a list without bound.
+static constexpr unsigned int kMaximumCacheEntries = 1u << 16;
+
+NodeCache::NodeCache(Node* node, NodeCache* parent)
+    : m_node(node), m_parent(parent), m_ownerThread(std::this_thread::get_id())
 {
-    if (parent && parent->node() && (parent->node()->attributes() & Node::GraphAttribute))
+    if (parent && (parent->nodeAttributes() & 0x40))
         m_graphCache = static_cast<GraphCache*>(parent);
     if (!node)
         return;
+    m_nodeName = node->name();
+    m_nodeType = node->nodeType();
+    m_nodeUniqueId = node->uniqueId();
+    m_nodeAttributes = node->attributes();
+    m_nodeVersion = int(node->version());
     for (auto it = node->constBegin(); it != node->constEnd(); ++it)
-        m_values.insert(it.key(), it.value()->value());
-    m_enabled = node->isEnabled();
-    node->addEventListener(this, QByteArrayLiteral("Node Cache ") + node->nodeType());
+        m_parameters.insert(it.key(), CachedParameter{it.value()->value(), 2});
+    m_enabled.store(node->isEnabled(), std::memory_order_relaxed);
+
+    const QVector<Port*> dataPorts = node->dataPorts();
+    for (const Port* p : dataPorts)
+        m_ports.append(new PortCache(p));
+    for (const Port* p : node->parameterPorts())
+        m_ports.append(new PortCache(p));
+    // Records sit at their port's id; ids beyond the port count (a kind
+    // that numbers its ports with gaps) widen the list, within reason.
+    int records = dataPorts.size();
+    for (const Port* p : dataPorts)
+        if (p->id() < kMaximumCacheEntries)
+            records = std::max(records, int(p->id()) + 1);
+    m_outputs.fill(nullptr, records);
+    for (const Port* p : dataPorts) {
+        if (p->id() >= unsigned(m_outputs.size()) || m_outputs[int(p->id())]) {
+            qCWarning(lcEvaluation) << "Port id out of order:" << p->id() << m_nodeType;
+            continue;
+        }
+        m_outputs[int(p->id())] = new StoredCacheData(p->data(), p->dataType(), false);
+    }
+    for (StoredCacheData*& record : m_outputs)
+        if (!record)
+            record = new StoredCacheData();
+    refreshDefaults();
+    m_selectionDataPort = m_defaultOutputPort;
+    node->addEventListener(this, QByteArrayLiteral("Node Cache ") + m_nodeType);
 }
 
 NodeCache::~NodeCache()
 {
+    dispatchEvent(CacheDeleted, nullptr, nullptr);
     if (m_node)
         m_node->removeEventListener(this);
+    qDeleteAll(m_outputs);
+    qDeleteAll(m_ports);
 }
 
 Parameter* NodeCache::parameter(const unsigned int& id) const
@@ -58,8 +107,20 @@ GraphAddress NodeCache::address() const
     GraphAddress a;
     if (m_parent)
         a = m_parent->address();
-    a.append(GraphAddress::AddressNode{m_node ? m_node->uniqueId() : QUuid(), GraphAddress::NodeType});
+    a.append(GraphAddress::AddressNode{m_nodeUniqueId, GraphAddress::NodeType});
     return a;
+}
+
+void NodeCache::beginUndoCapture()
+{
+    if (m_node)
+        m_node->beginUndoCapture();
+}
+
+void NodeCache::endUndoCapture()
+{
+    if (m_node)
+        m_node->endUndoCapture();
 }
 
 void NodeCache::destroy()
@@ -71,48 +132,584 @@ void NodeCache::destroy()
     m_node = nullptr;
 }
 
-void NodeCache::init() {}
+void NodeCache::init()
+{
+    if (m_parent && m_node && !(m_nodeAttributes & 0x200) && m_node->layer())
+        m_layerCache = m_parent->cacheForNode(m_node->layer(), true);
+    if (m_layerCache == this)
+        m_layerCache = nullptr;
+}
+
+NodeCache* NodeCache::layerCache() const
+{
+    return (m_nodeAttributes & 0x200) ? const_cast<NodeCache*>(this) : m_layerCache;
+}
+
+NodeCache* NodeCache::rootCache() const
+{
+    const NodeCache* c = this;
+    while (c->m_parent)
+        c = c->m_parent;
+    return const_cast<NodeCache*>(c);
+}
+
+QDateTime NodeCache::lastEvaluationTime() const
+{
+    const qint64 t = m_lastTime.load(std::memory_order_relaxed);
+    if (t == std::numeric_limits<qint64>::min())
+        return QDateTime();
+    return QDateTime::fromMSecsSinceEpoch(t);
+}
+
+void NodeCache::setLastEvaluationTime(const QDateTime& time)
+{
+    m_lastTime.store(time.isValid() ? time.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min(),
+                     std::memory_order_relaxed);
+}
+
+QHash<unsigned int, CachedParameter> NodeCache::parameters() const
+{
+    std::lock_guard<std::mutex> lock(m_tableMutex);
+    return m_parameters;
+}
+
+PortCache* NodeCache::port(unsigned int id) const
+{
+    for (PortCache* p : m_ports)
+        if (p->id == id)
+            return p;
+    return nullptr;
+}
+
+StoredCacheData* NodeCache::outputRecord(unsigned int port) const
+{
+    return port < unsigned(m_outputs.size()) ? m_outputs.at(int(port)) : nullptr;
+}
+
+void NodeCache::setParent(NodeCache* parent)
+{
+    qCDebug(lcEvaluation) << "Set";
+    m_parent = parent;
+}
+
+void NodeCache::setLayer(NodeCache* layerCache)
+{
+    if (layerCache != this)
+        m_layerCache = layerCache;
+}
+
+void NodeCache::addDependent(NodeCache* cache, DependentData::DependentType type)
+{
+    for (const DependentData& d : qAsConst(m_dependents))
+        if (d.cache == cache)
+            return;
+    m_dependents.append(DependentData{cache, type});
+}
+
+void NodeCache::removeDependent(NodeCache* cache)
+{
+    for (int i = 0; i < m_dependents.size(); ++i) {
+        if (m_dependents[i].cache == cache) {
+            m_dependents.remove(i);
+            return;
+        }
+    }
+}
+
+// ---- Data ----
 
 void NodeCache::setData(unsigned int port, void* data, bool owned, unsigned int index)
 {
-    Q_UNUSED(owned)
-    QVector<void*>& list = m_data[port];
-    if (index > unsigned(list.size())) {
-        qCWarning(lcEvaluation) << "Cache data index out of range:" << index;
+    StoredCacheData* record = outputRecord(port);
+    if (!record || index >= kMaximumCacheEntries) {
+        qCWarning(lcEvaluation) << "No cache data for port" << port << "index" << index << m_nodeType;
         return;
     }
-    if (index == unsigned(list.size()))
-        list.append(data);
-    else
-        list[int(index)] = data;
-    m_empty = false;
-    m_washing |= DirtyAny | DirtyEvaluate;
+    record->replaceData(data, owned, index);
+    m_empty.store(false, std::memory_order_relaxed);
+    m_washing.fetch_or(DirtyAny | DirtyEvaluate, std::memory_order_relaxed);
 }
 
 void* NodeCache::data(unsigned int port, unsigned int index, unsigned int unused) const
 {
     Q_UNUSED(unused)
-    auto it = m_data.constFind(port);
-    if (it == m_data.constEnd() || index >= unsigned(it->size()))
-        return nullptr;
-    return it->at(int(index));
+    StoredCacheData* record = outputRecord(port);
+    CacheData* slot = record ? record->data(index) : nullptr;
+    return slot ? slot->data() : nullptr;
 }
 
-NodeCache* NodeCache::cacheForNode(Node* node, bool create) const
+int NodeCache::defaultOutputDataType(unsigned int unused) const
 {
-    Q_UNUSED(create)
+    Q_UNUSED(unused)
+    return m_defaultOutputType;
+}
+
+void* NodeCache::defaultOutputData(unsigned int unused) const
+{
+    Q_UNUSED(unused)
+    if (m_outputs.isEmpty() || m_defaultOutputPort == NoPort)
+        return nullptr;
+    return data(m_defaultOutputPort, 0, 0);
+}
+
+void* NodeCache::selectionData(unsigned int unused) const
+{
+    Q_UNUSED(unused)
+    if (StoredCacheData* record = outputRecord(m_selectionDataPort)) {
+        if (record->dataType() == DataGraphic && record->selectionCount() > 0)
+            return record->selectionData(0)->data();
+    }
+    if (defaultOutputDataType(0) == DataGraphic)
+        return defaultOutputData(0);
+    return nullptr;
+}
+
+void NodeCache::eraseAll()
+{
+    for (StoredCacheData* record : qAsConst(m_outputs))
+        record->eraseData();
+    m_empty.store(true, std::memory_order_relaxed);
+}
+
+void NodeCache::clearData()
+{
+    if (!onOwnerThread()) {
+        // The job's thread: published objects may be on screen; they are
+        // released on the GUI thread when the pass is cleaned.
+        for (StoredCacheData* record : qAsConst(m_outputs))
+            record->eraseWorkingData();
+        m_empty.store(true, std::memory_order_relaxed);
+        return;
+    }
+    afterPass([this] { eraseAll(); });
+}
+
+void NodeCache::reduceMemory(MemoryHealth health)
+{
+    if (isInPass() || isEmpty() || int(health) > 3)
+        return;
+    const QDateTime last = lastEvaluationTime();
+    const qint64 age = last.isValid() ? last.secsTo(QDateTime::currentDateTime()) : -1;
+    bool erase = false;
+    switch (int(health)) {
+    case 1:
+        erase = age > 3000;
+        break;
+    case 3:
+        erase = true;
+        break;
+    default:
+        erase = age > 300;
+        break;
+    }
+    if (erase)
+        eraseAll();
+}
+
+void NodeCache::restore() {}
+
+unsigned int NodeCache::memoryUsage() const
+{
+    unsigned int usage = sizeof(NodeCache);
+    const QHash<unsigned int, CachedParameter> table = parameters();
+    for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
+        usage += sizeof(unsigned int) + sizeof(CachedParameter);
+        if (Parameter* p = parameter(it.key()))
+            usage += p->valueMemoryUsage(it->value);
+    }
+    usage += unsigned(m_dependents.size()) * sizeof(void*);
+    for (StoredCacheData* record : m_outputs)
+        usage += record->memoryUsage();
+    return usage;
+}
+
+void NodeCache::testCache() const
+{
+    for (const PortCache* p : m_ports) {
+        if (p->isInput() || p->parameterPort)
+            continue;
+        StoredCacheData* record = outputRecord(p->id);
+        CacheData* d = record ? record->data(0) : nullptr;
+        CacheData* s = record ? record->selectionData(0) : nullptr;
+        if (d && s && d->data() && s->data() && !d->isOwned() && !s->isOwned())
+            qCDebug(lcEvaluation).noquote() << "Data isn't owned: " + QString::fromLatin1(m_nodeType);
+    }
+}
+
+// ---- Values ----
+
+QVariant NodeCache::value(const unsigned int& id) const
+{
+    std::lock_guard<std::mutex> lock(m_tableMutex);
+    auto it = m_parameters.constFind(id);
+    return it == m_parameters.constEnd() ? QVariant() : it->value;
+}
+
+bool NodeCache::hasValue(const unsigned int& id) const
+{
+    std::lock_guard<std::mutex> lock(m_tableMutex);
+    return m_parameters.contains(id);
+}
+
+double NodeCache::doubleValue(unsigned int id) const
+{
+    return value(id).toDouble();
+}
+
+int NodeCache::integerValue(unsigned int id) const
+{
+    return value(id).toInt();
+}
+
+bool NodeCache::boolValue(unsigned int id) const
+{
+    return value(id).toBool();
+}
+
+QString NodeCache::stringValue(unsigned int id) const
+{
+    return value(id).toString();
+}
+
+Color NodeCache::colorValue(unsigned int id) const
+{
+    const QVariant v = value(id);
+    if (v.userType() == qMetaTypeId<Color>())
+        return v.value<Color>();
+    if (v.canConvert<Color>())
+        return v.value<Color>();
+    return Color(false);
+}
+
+point_d NodeCache::pointValue(unsigned int id) const
+{
+    const QVariant v = value(id);
+    if (v.userType() == qMetaTypeId<point_d>() || v.canConvert<point_d>())
+        return v.value<point_d>();
+    return point_d(0, 0);
+}
+
+void NodeCache::setValue(const unsigned int& id, const QVariant& value)
+{
+    std::lock_guard<std::mutex> lock(m_tableMutex);
+    auto it = m_parameters.find(id);
+    if (it == m_parameters.end())
+        m_parameters.insert(id, CachedParameter{value, 0});
+    else
+        it->value = value;
+}
+
+void NodeCache::setDirtyValue(const unsigned int& id, const QVariant& value)
+{
+    setValue(id, value);
+    if (id == 1)
+        m_enabled.store(value.toBool(), std::memory_order_relaxed);
+    const unsigned int before = m_washing.fetch_or(DirtyParameters | DirtyEvaluate, std::memory_order_relaxed);
+    if ((before & 0x82u) != 0x82u)
+        propagateWashing();
+}
+
+void NodeCache::propagateWashing()
+{
+    for (const DependentData& d : qAsConst(m_dependents)) {
+        NodeCache* c = d.cache;
+        // Only caches of the same pass: anything else is the GUI thread's.
+        if (!c || !c->isInPass() || c->m_job != m_job)
+            continue;
+        const unsigned int before = c->m_washing.fetch_or(DirtyEvaluate, std::memory_order_relaxed);
+        if (!(before & DirtyEvaluate))
+            c->propagateWashing();
+    }
+}
+
+void NodeCache::setNodeValue(const unsigned int& id, const QVariant& value)
+{
+    if (m_node)
+        m_node->setParameterValue(id, value);
+}
+
+// ---- Dirtiness and passes ----
+
+NodeCache* NodeCache::cacheForNode(Node* node, bool recursive) const
+{
+    Q_UNUSED(recursive)
     return node && node == m_node ? const_cast<NodeCache*>(this) : nullptr;
 }
 
-void NodeCache::markDirty(int bits)
+NodeCache* NodeCache::cacheForUniqueId(const QUuid& id, bool recursive) const
 {
-    m_dirty |= unsigned(bits);
+    Q_UNUSED(recursive)
+    return id == m_nodeUniqueId ? const_cast<NodeCache*>(this) : nullptr;
+}
+
+void NodeCache::markDirty(int bitsIn)
+{
+    const unsigned int bits = unsigned(bitsIn);
+    if ((m_dirty & bits) == bits)
+        return;
+    m_dirty |= bits;
+    if (bits & (DirtyEvaluate | DirtyUpstreamParameters)) {
+        if (isEmpty() || (bits & DirtyEvaluate))
+            inputWalk();
+        const QVector<DependentData> dependents = m_dependents;
+        for (const DependentData& d : dependents) {
+            if (d.type == DependentData::Data)
+                d.cache->markDirty(int(bits | 0x80080u));
+            else
+                d.cache->markDirty(int(DirtyUpstreamParameters));
+        }
+    } else {
+        const QVector<DependentData> dependents = m_dependents;
+        for (const DependentData& d : dependents)
+            d.cache->markDirty(int(DirtyUpstreamParameters));
+    }
+    qint32 sent = qint32(bits);
+    dispatchEvent(CacheDirty, &sent, nullptr);
+}
+
+void NodeCache::inputWalk()
+{
+    if (!m_graphCache)
+        return;
+    for (const PortCache* p : qAsConst(m_ports)) {
+        if (!p->isInput())
+            continue;
+        for (NodeCache* up : p->connections) {
+            if (up && up->isEmpty() && !(up->m_dirty & DirtyEvaluate)) {
+                up->m_dirty |= DirtyEvaluate;
+                up->inputWalk();
+            }
+        }
+    }
+}
+
+void NodeCache::markWashing()
+{
+    const unsigned int bits = m_dirty;
+    m_washing.store(bits, std::memory_order_relaxed);
+    m_dirty = 0;
+    m_stepsAdded = 0;
+    m_stepsRun.store(0, std::memory_order_relaxed);
+    m_inPass.store(bits != 0, std::memory_order_release);
+}
+
+void NodeCache::afterPass(std::function<void()> action)
+{
+    if (isInPass())
+        m_heldBack.append(std::move(action));
+    else
+        action();
+}
+
+void NodeCache::runHeldBack()
+{
+    m_inPass.store(false, std::memory_order_release);
+    const QVector<std::function<void()>> actions = std::move(m_heldBack);
+    m_heldBack.clear();
+    for (const auto& action : actions)
+        action();
+}
+
+void NodeCache::markClean()
+{
+    acquireFromJob();
+    const unsigned int washing = washingDirtyType();
+    if (washing == 0) {
+        if (isInPass())
+            runHeldBack();
+        return;
+    }
+    // What waited for the pass is applied as if it arrived right after it.
+    runHeldBack();
+    if (m_node)
+        m_node->cleanUp(this);
+    for (StoredCacheData* record : qAsConst(m_outputs))
+        record->copyToSelection();
+    qint32 bits = qint32(washingDirtyType());
+    m_washing.store(0, std::memory_order_relaxed);
+    m_job = nullptr;
+    m_stepsAdded = 0;
+    dispatchEvent(CacheClean, &bits, nullptr);
+}
+
+void NodeCache::markNotEvaluated()
+{
+    acquireFromJob();
+    const unsigned int washing = washingDirtyType();
+    runHeldBack();
+    m_washing.store(0, std::memory_order_relaxed);
+    m_job = nullptr;
+    m_stepsAdded = 0;
+    if (washing)
+        markDirty(int(washing));
+}
+
+void NodeCache::finishPass()
+{
+    acquireFromJob();
+    if (m_stepsAdded > 0 && m_stepsRun.load(std::memory_order_relaxed) < m_stepsAdded)
+        markNotEvaluated();
+    else
+        markClean();
+}
+
+void NodeCache::forceDirty(int bits)
+{
+    if (m_nodeAttributes & FrameDependentAttribute)
+        bits |= DirtyEvaluate;
+    m_dirty = unsigned(bits);
+    m_washing.store(unsigned(bits), std::memory_order_relaxed);
+}
+
+void NodeCache::clearDirty()
+{
+    qint32 bits = qint32(m_dirty);
+    if (isInPass())
+        runHeldBack();
+    for (StoredCacheData* record : qAsConst(m_outputs))
+        record->copyToSelection();
+    m_dirty = 0;
+    m_washing.store(0, std::memory_order_relaxed);
+    m_job = nullptr;
+    dispatchEvent(CacheClean, &bits, nullptr);
+}
+
+void NodeCache::setIsEvaluating(bool evaluating)
+{
+    m_evaluating = evaluating;
+}
+
+void NodeCache::setUniqueIndex(unsigned int index)
+{
+    m_uniqueIndex = index;
+}
+
+void NodeCache::setFrame(double frame)
+{
+    if (std::abs(m_frame - frame) * 1000000000000. <= std::min(std::abs(m_frame), std::abs(frame)))
+        return;
+    m_frame = frame;
+    if (m_nodeAttributes & FrameDependentAttribute)
+        markDirty(DirtyEvaluate);
+    if (m_node && (!m_node->parameterTracks().isEmpty() || m_node->isTimeDependent()))
+        markDirty(int(DirtyTracks | DirtyEvaluate | DirtyParameters));
+}
+
+void NodeCache::prepareForEvaluation()
+{
+    const unsigned int washing = washingDirtyType();
+    if (washing & DirtyPortAdded) {
+        int dataPorts = 0;
+        for (const PortCache* p : qAsConst(m_ports))
+            if (!p->parameterPort)
+                ++dataPorts;
+        while (m_outputs.size() > dataPorts)
+            delete m_outputs.takeLast();
+        while (m_outputs.size() < dataPorts)
+            m_outputs.append(new StoredCacheData());
+    }
+    if (!m_node)
+        return;
+    if (washing & (DirtyTracks | DirtyTrackKeys)) {
+        const QHash<unsigned int, Track*> tracks = m_node->parameterTracks();
+        for (auto it = tracks.constBegin(); it != tracks.constEnd(); ++it) {
+            const QVariant v = it.value()->valueAtFrame(m_frame);
+            std::lock_guard<std::mutex> lock(m_tableMutex);
+            m_parameters.insert(it.value()->parameterId(), CachedParameter{v, 0});
+        }
+    }
+    if (washing & DirtyParameters) {
+        for (auto it = m_node->constBegin(); it != m_node->constEnd(); ++it) {
+            std::lock_guard<std::mutex> lock(m_tableMutex);
+            auto entry = m_parameters.find(it.key());
+            if (entry == m_parameters.end()) {
+                m_parameters.insert(it.key(), CachedParameter{QVariant(), 0});
+                continue;
+            }
+            if (entry->state == 0)
+                continue;
+            entry->value = it.value()->value();
+            entry->state = 0;
+            if (it.key() == 1)
+                m_enabled.store(entry->value.toBool(), std::memory_order_relaxed);
+        }
+    }
+}
+
+void NodeCache::connectInput(NodeCache* upstream, Port* upstreamPort, Port* inputPort)
+{
+    if (!upstream || !upstreamPort || !inputPort)
+        return;
+    if (upstream->isEmpty())
+        upstream->markDirty(DirtyAny);
+    if (m_defaultOutputPort == NoPort || inputPort->id() != m_defaultInputPort)
+        return;
+    setData(m_defaultOutputPort, upstream->data(upstreamPort->id(), 0, 0), false, 0);
+}
+
+GraphEvaluationJob* NodeCache::addEvaluationJob(EvaluationPool* pool, GraphEvaluationJob* job,
+                                                GraphEvaluationJob* second)
+{
+    Q_UNUSED(pool)
+    Q_UNUSED(second)
+    if (job)
+        job->addEvaluationData(EvaluationData(this, EvaluationData::Evaluate));
+    return job;
+}
+
+void NodeCache::addEvaluationJob(GraphEvaluationJob* job)
+{
+    if (m_job || !job)
+        return;
+    job->addEvaluationData(EvaluationData(this, EvaluationData::Evaluate));
+    m_job = job;
+}
+
+void NodeCache::updateEvaluation(EvaluationPool* pool, GraphEvaluationJob* job)
+{
+    Q_UNUSED(pool)
+    Q_UNUSED(job)
+}
+
+// ---- Node events ----
+
+void NodeCache::refreshDefaults()
+{
+    if (!m_node)
+        return;
+    m_defaultInputType = m_node->defaultInputDataType();
+    m_defaultOutputType = m_node->defaultOutputDataType();
+    m_defaultInputPort = m_node->defaultInputPortId();
+    m_defaultOutputPort = m_node->defaultOutputPortId();
+}
+
+void NodeCache::removePortRecord(const QUuid& uniqueId, bool parameterPort, unsigned int id)
+{
+    for (int i = 0; i < m_ports.size(); ++i) {
+        if (m_ports[i]->uniqueId == uniqueId) {
+            delete m_ports.takeAt(i);
+            break;
+        }
+    }
+    if (!parameterPort && id < unsigned(m_outputs.size())) {
+        StoredCacheData* record = m_outputs.takeAt(int(id));
+        record->eraseData();
+        delete record;
+    }
+}
+
+void NodeCache::reseedParameters()
+{
+    if (!m_node)
+        return;
+    std::lock_guard<std::mutex> lock(m_tableMutex);
+    for (auto it = m_node->constBegin(); it != m_node->constEnd(); ++it)
+        m_parameters.insert(it.key(), CachedParameter{it.value()->value(), 2});
 }
 
 void NodeCache::receiveEvent(int code, void* sender, void* a, void* b)
 {
-    Q_UNUSED(b)
-    if (sender != m_node || !m_node)
+    if (!m_node || sender != m_node)
         return;
     switch (code) {
     case ModelWillBeDestroyed:
@@ -123,51 +720,223 @@ void NodeCache::receiveEvent(int code, void* sender, void* a, void* b)
         // cache must not reach it again.
         m_node = nullptr;
         break;
+    case UniqueIdChanged:
+        if (a)
+            m_nodeUniqueId = *static_cast<const QUuid*>(a);
+        break;
     case ParameterValueChanged: {
         auto* p = static_cast<Parameter*>(a);
-        if (p && p->dirty() != 0) {
-            // Until passes refresh the table before evaluating, the value
-            // is taken at once so views on the cache stay current.
-            m_values.insert(p->id(), p->value());
-            markDirty(int(p->dirty()) | DirtyEvaluate);
+        const unsigned int d = p ? p->dirty() : 0;
+        if (d == 0)
+            break;
+        {
+            std::lock_guard<std::mutex> lock(m_tableMutex);
+            auto it = m_parameters.find(p->id());
+            if (it == m_parameters.end())
+                it = m_parameters.insert(p->id(), CachedParameter{});
+            it->state |= qint32(d);
         }
+        markDirty(int(d | DirtyEvaluate));
+        break;
+    }
+    case ParameterMetadataChanged:
+    case TrackCreated:
+    case TrackWillBeDestroyed:
+        dispatchEvent(code, a, b);
+        break;
+    case DataPortAdded:
+    case ParameterPortAdded: {
+        auto* p = static_cast<Port*>(a);
+        if (!p)
+            break;
+        // The port is copied now: it may be gone by the time a pass ends.
+        auto record = std::make_shared<PortCache>(p);
+        void* portData = p->data();
+        const int type = p->dataType();
+        afterPass([this, record, portData, type] {
+            m_ports.append(new PortCache(*record));
+            if (!record->parameterPort) {
+                const int at = int(std::min<unsigned int>(record->id, unsigned(m_outputs.size())));
+                m_outputs.insert(at, new StoredCacheData(portData, type, false));
+            }
+            refreshDefaults();
+        });
+        markDirty(DirtyPortAdded);
+        break;
+    }
+    case DataPortRemoved:
+    case ParameterPortRemoved: {
+        auto* p = static_cast<Port*>(a);
+        if (!p)
+            break;
+        const QUuid id = p->uniqueId();
+        const bool parameterPort = p->isParameter();
+        const unsigned int portId = p->id();
+        afterPass([this, id, parameterPort, portId] {
+            removePortRecord(id, parameterPort, portId);
+            refreshDefaults();
+        });
+        markDirty(DirtyPortRemoved);
+        break;
+    }
+    case ParameterAdded: {
+        auto* p = static_cast<Parameter*>(a);
+        markDirty(DirtyParameterAdded);
+        if (p) {
+            std::lock_guard<std::mutex> lock(m_tableMutex);
+            m_parameters.insert(p->id(), CachedParameter{p->value(), 2});
+        }
+        break;
+    }
+    case ParameterRemoved:
+        markDirty(DirtyParameterRemoved);
+        break;
+    case TrackKeysChanged: {
+        auto* t = static_cast<Track*>(a);
+        if (t) {
+            std::lock_guard<std::mutex> lock(m_tableMutex);
+            auto it = m_parameters.find(t->parameterId());
+            if (it == m_parameters.end())
+                it = m_parameters.insert(t->parameterId(), CachedParameter{});
+            it->state |= 0x202;
+        }
+        markDirty(0x282);
+        break;
+    }
+    case LayerChanged: {
+        Layer* layer = m_node->layer();
+        if (layer && m_parent) {
+            NodeCache* c = m_parent->cacheForNode(layer, true);
+            if (c != this)
+                m_layerCache = c;
+        } else if (!layer) {
+            m_layerCache = nullptr;
+        }
+        markDirty(DirtyLayer);
         break;
     }
     case NodeDirty:
         markDirty(DirtyEvaluate);
         break;
+    case PortsDisconnected: {
+        auto* p = static_cast<Port*>(a);
+        if (!p || !p->isInput() || p->allowMultiple())
+            break;
+        const unsigned int id = p->id();
+        const int attributes = p->attributes();
+        const int type = p->dataType();
+        const bool parameterPort = p->isParameter();
+        afterPass([this, id, attributes, type, parameterPort] {
+            if (attributes & 0x100)
+                setData(id, nullptr, true, 0);
+            else if (type == DataRaster && !parameterPort)
+                setData(id, new Raster(), true, 0);
+            else if (type == DataGraphic)
+                setData(id, new Graphic(), true, 0);
+        });
+        break;
+    }
     default:
         break;
     }
 }
 
-void NodeCache::markWashing()
+// ---- Record ----
+
+void NodeCache::writeToStream(QDataStream& stream, const WriteInfo& info)
 {
-    m_washing = m_dirty;
+    if (info.withData) {
+        stream << qint32(m_outputs.size());
+        for (const StoredCacheData* record : qAsConst(m_outputs))
+            stream << *record;
+    }
+    const QHash<unsigned int, CachedParameter> table = parameters();
+    stream << qint32(table.size());
+    for (auto it = table.constBegin(); it != table.constEnd(); ++it)
+        stream << quint32(it.key()) << it.value();
+    stream << m_nodeName << m_nodeType << m_nodeUniqueId << qint32(m_nodeVersion)
+           << qint32(m_defaultInputType) << qint32(m_defaultOutputType) << qint32(m_defaultInputPort)
+           << qint32(m_defaultOutputPort) << m_frame << lastEvaluationTime();
+}
+
+void NodeCache::readFromStream(QDataStream& stream, const ReadInfo& info)
+{
+    if (info.withData) {
+        qint32 n = 0;
+        stream >> n;
+        if (n < 0)
+            stream.setStatus(QDataStream::ReadCorruptData);
+        QVector<int> replaced;
+        for (qint32 i = 0; i < n && stream.status() == QDataStream::Ok; ++i) {
+            auto* record = new StoredCacheData();
+            stream >> *record;
+            if (stream.status() != QDataStream::Ok || i >= m_outputs.size()) {
+                delete record;
+                continue;
+            }
+            delete m_outputs[i];
+            m_outputs[i] = record;
+            replaced.append(i);
+        }
+        for (int i : qAsConst(replaced)) {
+            const PortCache* p = port(unsigned(i));
+            const int type = p ? p->dataType : 0;
+            if (type != DataRaster && type != DataGraphic)
+                continue;
+            StoredCacheData* record = m_outputs[i];
+            for (int e = 0; e < record->dataCount(); ++e) {
+                CacheData* slot = record->data(unsigned(e));
+                if (!slot->data())
+                    slot->assign(type, type == DataRaster ? static_cast<void*>(new Raster())
+                                                          : static_cast<void*>(new Graphic()),
+                                 true);
+            }
+        }
+        m_empty.store(false, std::memory_order_relaxed);
+    }
+    qint32 count = 0;
+    stream >> count;
+    if (count < 0)
+        stream.setStatus(QDataStream::ReadCorruptData);
+    QHash<unsigned int, CachedParameter> table;
+    for (qint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+        quint32 key = 0;
+        CachedParameter value;
+        stream >> key >> value;
+        if (stream.status() == QDataStream::Ok)
+            table.insert(key, value);
+    }
+    if (stream.status() == QDataStream::Ok) {
+        std::lock_guard<std::mutex> lock(m_tableMutex);
+        for (auto it = table.constBegin(); it != table.constEnd(); ++it)
+            m_parameters.insert(it.key(), it.value());
+    }
+    stream >> m_nodeName >> m_nodeType >> m_nodeUniqueId;
+    qint32 version = m_node ? qint32(m_node->version()) : m_nodeVersion;
+    if (info.version >= QVersionNumber(1, 1, 2))
+        stream >> version;
+    qint32 inType = 0, outType = 0, inPort = 0, outPort = 0;
+    stream >> inType >> outType >> inPort >> outPort;
+    m_defaultInputType = inType;
+    m_defaultOutputType = outType;
+    m_defaultInputPort = unsigned(inPort);
+    m_defaultOutputPort = unsigned(outPort);
     m_dirty = 0;
-}
-
-QVariant NodeCache::value(const unsigned int& id) const
-{
-    return m_values.value(id);
-}
-
-bool NodeCache::hasValue(const unsigned int& id) const
-{
-    return m_values.contains(id);
-}
-
-void NodeCache::setValue(const unsigned int& id, const QVariant& value)
-{
-    m_values.insert(id, value);
-}
-
-void NodeCache::setDirtyValue(const unsigned int& id, const QVariant& value)
-{
-    m_values.insert(id, value);
-    if (id == Node::EnabledParameter)
-        m_enabled = value.toBool();
-    m_washing |= DirtyParameters | DirtyEvaluate;
+    m_washing.store(0, std::memory_order_relaxed);
+    double frame = 0;
+    if (info.version >= QVersionNumber(1, 0, 7))
+        stream >> frame;
+    m_frame = frame;
+    if (info.version >= QVersionNumber(1, 1, 7)) {
+        QDateTime time;
+        stream >> time;
+        setLastEvaluationTime(time);
+    }
+    m_nodeVersion = version;
+    if (m_node && version < qint32(m_node->version())) {
+        reseedParameters();
+        m_nodeVersion = int(m_node->version());
+    }
 }
 
 } // namespace krel

@@ -32,16 +32,18 @@ void Node::prepareCache(NodeCache* cache, int flags) const
 {
     if (!cache)
         return;
+    // Links are read from the cache's port records, which change only on
+    // the GUI thread between passes, never from the ports themselves.
     const unsigned int dirty = cache->washingDirtyType();
-    GraphCache* graphCache = cache->graphCache();
-    if (!graphCache)
-        return;
+    const QVector<PortCache*>& ports = cache->ports();
     if ((dirty & NodeCache::DirtyEvaluate) || (flags & 4)) {
-        for (const Port* port : d->dataInputs) {
-            unsigned int index = 0;
-            for (const Port* far : port->connections()) {
-                void* data = far ? graphCache->dataFromNode(far->node(), far->id()) : nullptr;
-                cache->setData(port->id(), data, false, index++);
+        for (const PortCache* port : ports) {
+            if (!port->isInput() || port->parameterPort)
+                continue;
+            for (int i = 0; i < port->connections.size(); ++i) {
+                const NodeCache* far = port->connections.at(i);
+                void* data = far ? far->data(port->connectedPortIds.at(i), 0, 0) : nullptr;
+                cache->setData(port->id, data, false, unsigned(i));
             }
         }
     }
@@ -49,19 +51,15 @@ void Node::prepareCache(NodeCache* cache, int flags) const
                                 || (dirty & NodeCache::DirtyUpstreamParameters);
     if ((flags & 4) || !parametersStep)
         return;
-    for (const Port* port : d->parameterPorts) {
-        if (!port->isInput() || !port->isConnected())
+    for (const PortCache* port : ports) {
+        if (!port->parameterPort || !port->isInput() || port->connections.isEmpty())
             continue;
-        const Port* far = port->firstConnection();
-        auto* parameter = static_cast<const Parameter*>(port->data());
-        if (!far || !parameter)
+        const NodeCache* farCache = port->connections.first();
+        if (!farCache || !port->parameter)
             continue;
-        const NodeCache* farCache = graphCache->cacheForNode(far->node(), false);
-        if (!farCache)
-            continue;
-        const QVariant value = parameter->processValue(farCache->value(far->id()));
-        if (value != cache->value(port->id()))
-            cache->setDirtyValue(port->id(), value);
+        const QVariant value = port->parameter->processValue(farCache->value(port->connectedPortIds.first()));
+        if (value != cache->value(port->id))
+            cache->setDirtyValue(port->id, value);
     }
 }
 

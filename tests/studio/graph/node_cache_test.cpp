@@ -52,7 +52,7 @@ protected:
         consumer->addExposedParameter(DoubleParameter::createBounded(5, QVariant(1.0), 0.0, 2.0, 2));
         link(producer->parameterPort(5, OutputDirection), consumer->parameterPort(5, InputDirection));
 
-        graphCache = std::make_unique<GraphCache>(&graph, nullptr);
+        graphCache.reset(static_cast<GraphCache*>(graph.createCache(nullptr)));
         producerCache = graphCache->cacheForNode(producer, true);
         consumerCache = graphCache->cacheForNode(consumer, true);
         ASSERT_TRUE(producerCache && consumerCache);
@@ -139,14 +139,16 @@ TEST(NodeDisabledEvaluation, DifferentTypesPassNothingAndSourcesPassTheirPorts)
 TEST(NodeCacheData, IndicesBeyondTheEndAreRefused)
 {
     Node node("krel.test.node", 0);
+    node.addDataPort(new Port(nullptr, DataDecimal, 0, "out", OutputDirection));
     NodeCache cache(&node, nullptr);
     int a = 1;
-    cache.setData(4, &a, false, 1000000);
-    EXPECT_EQ(cache.data(4, 1000000), nullptr);
-    EXPECT_TRUE(cache.isEmpty());
     cache.setData(4, &a, false, 0);
-    cache.setData(4, &a, false, 1);
-    EXPECT_EQ(cache.data(4, 1), &a);
+    cache.setData(0, &a, false, 1000000);
+    EXPECT_EQ(cache.data(0, 1000000), nullptr);
+    EXPECT_TRUE(cache.isEmpty());
+    cache.setData(0, &a, false, 0);
+    cache.setData(0, &a, false, 1);
+    EXPECT_EQ(cache.data(0, 1), &a);
     EXPECT_FALSE(cache.isEmpty());
 }
 

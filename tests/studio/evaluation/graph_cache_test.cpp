@@ -1,0 +1,276 @@
+#include "evaluation_test_nodes.h"
+
+#include "studio/evaluation/evaluation_job.h"
+#include "studio/evaluation/graph_cache.h"
+#include "studio/parameters/event_code.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QDataStream>
+
+namespace krel {
+namespace graph_cache_test {
+
+struct Listener : IEventListener
+{
+    void receiveEvent(int code, void* sender, void* a, void* b) override
+    {
+        Q_UNUSED(sender)
+        Q_UNUSED(b)
+        codes.append(code);
+        args.append(a);
+    }
+    QVector<int> codes;
+    QVector<void*> args;
+};
+
+void settle(NodeCache* cache)
+{
+    cache->markWashing();
+    cache->markClean();
+}
+
+using Steps = QVector<QPair<NodeCache*, int>>;
+
+Steps stepsOf(const GraphEvaluationJob& job)
+{
+    Steps steps;
+    for (const EvaluationData& s : job.steps())
+        steps.append({s.cache, int(s.mode)});
+    return steps;
+}
+
+TEST(GraphCacheJobs, AnEmptyGraphContributesItsBracketOnly)
+{
+    Graph graph("krel.test.graph", 0);
+    std::unique_ptr<GraphCache> cache(static_cast<GraphCache*>(graph.createCache(nullptr)));
+    GraphEvaluationJob job(QStringLiteral("test"));
+    EXPECT_EQ(cache->addEvaluationJob(nullptr, &job, nullptr), &job);
+    EXPECT_EQ(stepsOf(job), (Steps{{cache.get(), 1}, {cache.get(), 2}}));
+
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    cache->writeToStream(out, NodeCache::WriteInfo{});
+    QDataStream in(bytes);
+    qint32 outputs = -1;
+    in >> outputs; // the base record is always written with its data
+    EXPECT_EQ(outputs, cache->outputRecordCount());
+    EXPECT_TRUE(bytes.endsWith(QByteArray(4, '\0')));
+}
+
+TEST(GraphCacheJobs, WashingMembersRunBetweenTheBracketInDependencyOrder)
+{
+    Graph graph("krel.test.graph", 0);
+    auto* c = new test::ChainNode("C");
+    auto* a = new test::ChainNode("A");
+    auto* b = new test::ChainNode("B");
+    graph.insertNode(c);
+    graph.insertNode(a);
+    graph.insertNode(b);
+    graph.connectPorts(a->defaultOutputPort(), b->defaultInputPort());
+    graph.connectPorts(b->defaultOutputPort(), c->defaultInputPort());
+    std::unique_ptr<GraphCache> cache(static_cast<GraphCache*>(graph.createCache(nullptr)));
+    NodeCache* ca = cache->cacheForNode(a, false);
+    NodeCache* cb = cache->cacheForNode(b, false);
+    NodeCache* cc = cache->cacheForNode(c, false);
+    // A member that holds data is not pulled into the pass by the one it
+    // feeds; an empty one would be.
+    ca->setData(1, new Raster(1, 1, Gray8, Color()), true, 0);
+    settle(cache.get());
+    cb->markDirty(0x80);
+    cache->markWashing();
+    EXPECT_FALSE(ca->isWashing());
+    GraphEvaluationJob job(QStringLiteral("test"));
+    cache->addEvaluationJob(nullptr, &job, nullptr);
+    EXPECT_EQ(stepsOf(job), (Steps{{cache.get(), 1}, {cb, 0}, {cc, 0}, {cache.get(), 2}}));
+    EXPECT_EQ(cb->evaluationJob(), &job);
+    cache->markClean();
+    cache->destroy();
+}
+
+TEST(GraphCacheEvents, MemberDirtBitsReachTheGraphCacheMasked)
+{
+    Graph graph("krel.test.graph", 0);
+    auto* a = new test::ChainNode();
+    graph.insertNode(a);
+    std::unique_ptr<GraphCache> cache(static_cast<GraphCache*>(graph.createCache(nullptr)));
+    NodeCache* child = cache->cacheForNode(a, false);
+    const QVector<QPair<int, unsigned int>> cases{{0x1000000 | 0x80, 0x1000001u}, {0x8000, 0x8001u}, {0x80, 0x1u}};
+    for (const auto& c : cases) {
+        settle(cache.get());
+        child->markDirty(c.first);
+        EXPECT_EQ(cache->dirtyType(), c.second) << std::hex << c.first;
+    }
+    cache->destroy();
+}
+
+TEST(GraphCacheEvents, NodesAddedWhileEvaluatingWaitForTheEnd)
+{
+    Listener listener;
+    Graph graph("krel.test.graph", 0);
+    std::unique_ptr<GraphCache> cache(static_cast<GraphCache*>(graph.createCache(nullptr)));
+    cache->addEventListener(&listener, "test");
+    settle(cache.get());
+    cache->setIsEvaluating(true);
+    auto* a = new test::ChainNode();
+    graph.insertNode(a);
+    EXPECT_TRUE(cache->nodes().isEmpty());
+    EXPECT_EQ(cache->queuedEventCount(), 1);
+    cache->setIsEvaluating(false);
+    ASSERT_EQ(cache->nodes().size(), 1);
+    NodeCache* child = cache->cacheForNode(a, false);
+    ASSERT_NE(child, nullptr);
+    EXPECT_TRUE(cache->dirtyType() & 1u);
+    const int at = listener.codes.indexOf(CacheNodeAdded);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(listener.args.at(at), child);
+    cache->destroy();
+}
+
+TEST(GraphCacheEvents, AQueuedLinkToARemovedNodeIsDropped)
+{
+    Listener listener;
+    Graph graph("krel.test.graph", 0);
+    auto* a = new test::ChainNode("A");
+    auto* b = new test::ChainNode("B");
+    graph.insertNode(a);
+    graph.insertNode(b);
+    std::unique_ptr<GraphCache> cache(static_cast<GraphCache*>(graph.createCache(nullptr)));
+    cache->addEventListener(&listener, "test");
+    cache->setIsEvaluating(true);
+    graph.connectPorts(a->defaultOutputPort(), b->defaultInputPort());
+    graph.removeNode(b);
+    delete b;
+    EXPECT_EQ(cache->nodes().size(), 2);
+    cache->setIsEvaluating(false);
+    ASSERT_EQ(cache->nodes().size(), 1);
+    EXPECT_TRUE(cache->cacheForNode(a, false)->dependents().isEmpty());
+    EXPECT_TRUE(listener.codes.contains(CacheNodeRemoved));
+    cache->destroy();
+}
+
+TEST(GraphCacheLinks, LinksFillPortRecordsAndDependants)
+{
+    Graph graph("krel.test.graph", 0);
+    auto* a = new test::ChainNode("A");
+    auto* b = new test::ChainNode("B");
+    auto* free = new test::ChainNode("Free");
+    free->defaultInputPort()->setIsIndependent(true);
+    graph.insertNode(a);
+    graph.insertNode(b);
+    graph.insertNode(free);
+    std::unique_ptr<GraphCache> cache(static_cast<GraphCache*>(graph.createCache(nullptr)));
+    graph.connectPorts(a->defaultOutputPort(), b->defaultInputPort());
+    graph.connectPorts(a->defaultOutputPort(), free->defaultInputPort());
+    NodeCache* ca = cache->cacheForNode(a, false);
+    NodeCache* cb = cache->cacheForNode(b, false);
+    NodeCache* cf = cache->cacheForNode(free, false);
+    ASSERT_EQ(ca->dependents().size(), 1);
+    EXPECT_EQ(ca->dependents().first().cache, cb);
+    EXPECT_EQ(ca->port(1)->connections, (QVector<NodeCache*>{cb, cf}));
+    EXPECT_EQ(cf->port(0)->connections, (QVector<NodeCache*>{ca}));
+    EXPECT_EQ(cb->port(0)->connectedPortIds, (QVector<unsigned int>{1}));
+
+    graph.disconnectPorts(a->defaultOutputPort(), b->defaultInputPort());
+    EXPECT_TRUE(ca->dependents().isEmpty());
+    EXPECT_TRUE(cb->port(0)->connections.isEmpty());
+
+    graph.connectPorts(a->defaultOutputPort(), b->defaultInputPort());
+    // Rebuilding counts every linked data input, independent or not.
+    cache->buildDependencies();
+    EXPECT_EQ(ca->dependents().size(), 2);
+    cache->destroy();
+}
+
+TEST(GraphCacheLookups, SearchesNestedGraphsOnlyWhenAsked)
+{
+    Graph outer("krel.test.graph", 0);
+    auto* inner = new Graph("krel.test.inner", 0);
+    auto* deep = new test::ChainNode("Deep");
+    inner->insertNode(deep);
+    outer.insertNode(inner);
+    std::unique_ptr<GraphCache> cache(static_cast<GraphCache*>(outer.createCache(nullptr)));
+    EXPECT_EQ(cache->cacheForNode(deep, false), nullptr);
+    NodeCache* found = cache->cacheForNode(deep, true);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(found->node(), deep);
+    EXPECT_EQ(cache->cacheForUniqueId(deep->uniqueId(), true), found);
+    EXPECT_EQ(cache->cacheForUniqueId(deep->uniqueId(), false), nullptr);
+    EXPECT_EQ(found->rootCache(), cache.get());
+    EXPECT_EQ(cache->dataFromNode(deep, 1), nullptr); // not a direct member
+    cache->destroy();
+}
+
+QByteArray recordOf(GraphCache* cache)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    cache->writeToStream(out, NodeCache::WriteInfo{});
+    return bytes;
+}
+
+TEST(GraphCacheRecord, RoundTripRestoresEveryMember)
+{
+    test::ChainGraph chain(3);
+    for (int i = 0; i < 3; ++i)
+        chain.cacheOf(i)->setValue(2, 10.0 + i);
+    chain.cache->setFrame(3);
+    const QByteArray bytes = recordOf(chain.cache.get());
+    for (int i = 0; i < 3; ++i)
+        chain.cacheOf(i)->setValue(2, 0.0);
+    QDataStream in(bytes);
+    chain.cache->readFromStream(in, NodeCache::ReadInfo{QVersionNumber(1, 2, 0), false});
+    ASSERT_EQ(in.status(), QDataStream::Ok);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(chain.cacheOf(i)->doubleValue(2), 10.0 + i);
+        EXPECT_EQ(chain.cacheOf(i)->frame(), 3.0);
+    }
+}
+
+TEST(GraphCacheRecord, AnEntryNamingNoMemberEndsTheMembers)
+{
+    test::ChainGraph chain(3);
+    QByteArray bytes = recordOf(chain.cache.get());
+    // Replace the id of the second member with one no member has.
+    const QByteArray second = test::toBytes(chain.cacheOf(1)->nodeUniqueId());
+    const int at = bytes.indexOf(second);
+    ASSERT_GT(at, 0);
+    bytes.replace(at, second.size(), test::toBytes(QUuid::createUuid()));
+    // Member 0 holds data, so the members marked after it leave it alone.
+    chain.cacheOf(0)->setData(1, new Raster(1, 1, Gray8, Color()), true, 0);
+    for (int i = 0; i < 3; ++i)
+        settle(chain.cacheOf(i));
+    QDataStream in(bytes);
+    chain.cache->readFromStream(in, NodeCache::ReadInfo{QVersionNumber(1, 2, 0), false});
+    EXPECT_EQ(in.status(), QDataStream::ReadCorruptData);
+    EXPECT_EQ(chain.cacheOf(0)->dirtyType(), 0u);
+    EXPECT_TRUE(chain.cacheOf(1)->dirtyType() & 0x80u);
+    EXPECT_TRUE(chain.cacheOf(2)->dirtyType() & 0x80u);
+}
+
+TEST(GraphCacheMemory, UnusedSceneMembersLoseTheirData)
+{
+    Graph graph("krel.test.graph", 0);
+    auto* plain = new Node("krel.test.scene.member", Node::SceneNodeAttribute);
+    auto* layer = new Node("krel.test.layer", Node::SceneNodeAttribute | Node::LayerAttribute);
+    for (Node* n : {plain, layer})
+        n->addDataPort(new Port(nullptr, DataRaster, 0, "Out", OutputDirection));
+    graph.insertNode(plain);
+    graph.insertNode(layer);
+    std::unique_ptr<GraphCache> cache(static_cast<GraphCache*>(graph.createCache(nullptr)));
+    for (Node* n : {plain, layer}) {
+        NodeCache* c = cache->cacheForNode(n, false);
+        c->setData(0, new Raster(2, 2, Gray8, Color()), true, 0);
+        c->setLastEvaluationTime(QDateTime::currentDateTime().addSecs(-100));
+    }
+    cache->removeUnused(200);
+    EXPECT_FALSE(cache->cacheForNode(plain, false)->isEmpty());
+    cache->removeUnused(100);
+    EXPECT_TRUE(cache->cacheForNode(plain, false)->isEmpty());
+    EXPECT_FALSE(cache->cacheForNode(layer, false)->isEmpty());
+    cache->destroy();
+}
+
+} // namespace graph_cache_test
+} // namespace krel
