@@ -133,6 +133,177 @@ void shapeSpan(ShapeState& st, std::int32_t mode, std::uint32_t number, const po
     st.output.push_back(second.endPoint);
 }
 
+// Where on its span a record cuts: the counters pair the two cuts of a span
+// whose both ends are chamfered, so the second is measured on what is left.
+double chamferCutFraction(const CutRecord& rec, const Span& s, std::uint16_t& n, std::int32_t amountMode)
+{
+    const double limit = n == 2 ? 0.5 : 1.0;
+    if (amountMode == 1) {
+        const double at = rec.atEnd ? s.length - rec.amount : rec.amount;
+        const double t = at <= 0.0 ? 0.0 : (at >= s.length ? 1.0 : s.tAtLength(at));
+        --n;
+        return std::min(t, limit);
+    }
+    double amount = rec.amount;
+    if (n == 2) {
+        n = 3;
+    } else if (n == 3) {
+        n = 0;
+        amount = amount / (1.0 - amount);
+    } else {
+        --n;
+    }
+    const double t = std::min(amount, limit);
+    return rec.atEnd ? 1.0 - t : t;
+}
+
+// The cuts made one at a time, each renumbering spans and points at once.
+// Kept for graphics whose numbering the batch below cannot rely on.
+void chamferCutOneByOne(Graphic& g, std::vector<CutRecord>& records, std::vector<std::uint16_t>& counters,
+                        std::int32_t amountMode, std::vector<std::uint32_t>& output,
+                        std::vector<std::uint32_t>& corners)
+{
+    // Each cut inserts one span at or before every later record's span, so
+    // a record has moved up by the number of cuts before it.
+    std::uint32_t inserted = 0;
+    for (CutRecord& rec : records) {
+        rec.current += inserted;
+        Segment& seg = g.segmentForSpanIndex(rec.current);
+        if (&seg == &g.emptySegment)
+            continue;
+        const Span& s = seg.spanAtIndex(rec.current);
+        const double fraction = chamferCutFraction(rec, s, counters[rec.collected], amountMode);
+        std::uint32_t newPoint = NoIndex;
+        seg.splitSpanAtPercent(rec.current, fraction, &newPoint);
+        ++inserted;
+        g.reindexSpans();
+        if (newPoint == NoIndex)
+            continue;
+        shiftUp(output, newPoint);
+        shiftUp(corners, newPoint);
+        output.push_back(newPoint);
+    }
+}
+
+// Whether the batch gives what cutting one span at a time gives: every
+// segment belongs to the graphic and is numbered in order, and every span
+// and limit names an existing point.
+bool chamferCanCutInBatch(const Graphic& g)
+{
+    const std::uint64_t size = g.points.size();
+    std::uint64_t number = 0;
+    for (const Segment& seg : g.segments) {
+        if (seg.graphic != &g || seg.startIndex() != number)
+            return false;
+        if ((seg.lowestPoint != NoIndex && seg.lowestPoint >= size) || (size > 0 && seg.highestPoint >= size))
+            return false;
+        for (const Span& sp : seg.spans)
+            if (sp.startPoint >= size || sp.endPoint >= size)
+                return false;
+        number += seg.spans.size();
+    }
+    return true;
+}
+
+// All cuts in one pass. Points are named by ids while cutting: the
+// graphic's points keep theirs and new points take the next free ones.
+// The ids are kept in a list in the order the points would have after
+// inserting each one where the one-at-a-time cut inserts it (after the
+// span's start when the span joins neighbouring points, else at the end),
+// so each new point's final index is known once, at the end.
+void chamferCutInBatch(Graphic& g, const std::vector<CutRecord>& records, std::vector<std::uint16_t>& counters,
+                       std::int32_t amountMode, std::vector<std::uint32_t>& output,
+                       std::vector<std::uint32_t>& corners)
+{
+    if (records.empty())
+        return;
+    const std::uint32_t originalCount = std::uint32_t(g.points.size());
+    std::vector<std::uint32_t> next(originalCount);
+    for (std::uint32_t i = 0; i + 1 < originalCount; ++i)
+        next[i] = i + 1;
+    std::uint32_t tail = originalCount - 1;
+    next[tail] = NoIndex;
+    std::vector<point_d> made;
+    bool insertedBetween = false;
+
+    std::vector<bool> cutSegment(g.segments.size(), false);
+    std::size_t r = 0;
+    std::uint32_t segmentStart = 0;
+    for (std::size_t si = 0; si < g.segments.size() && r < records.size(); ++si) {
+        Segment& seg = g.segments[si];
+        const std::uint32_t count = std::uint32_t(seg.spans.size());
+        if (records[r].current >= segmentStart + count) {
+            segmentStart += count;
+            continue;
+        }
+        cutSegment[si] = true;
+        std::vector<Span> spans;
+        spans.reserve(seg.spans.size() + 2 * std::size_t(count));
+        std::uint32_t shift = 0;
+        for (std::uint32_t k = 0; k < count; ++k) {
+            Span piece = seg.spans[k];
+            piece.index += shift;
+            for (; r < records.size() && records[r].current == segmentStart + k; ++r) {
+                const CutRecord& rec = records[r];
+                const double fraction = chamferCutFraction(rec, piece, counters[rec.collected], amountMode);
+                const std::uint32_t id = originalCount + std::uint32_t(made.size());
+                next.push_back(NoIndex);
+                if (next[piece.startPoint] == piece.endPoint) {
+                    next[id] = piece.endPoint;
+                    next[piece.startPoint] = id;
+                    insertedBetween = true;
+                } else {
+                    next[tail] = id;
+                    tail = id;
+                }
+                Span second = piece.splitAtPercent(fraction, id, piece.endPoint);
+                made.push_back(second.startPosition);
+                spans.push_back(piece);
+                piece = second;
+                ++shift;
+                output.push_back(id);
+            }
+            spans.push_back(piece);
+        }
+        seg.spans = std::move(spans);
+        segmentStart += count;
+    }
+
+    // Final indices: positions in the list.
+    std::vector<std::uint32_t> finalIndex(next.size(), NoIndex);
+    std::vector<point_d> points;
+    points.reserve(next.size());
+    for (std::uint32_t id = 0; id != NoIndex; id = next[id]) {
+        finalIndex[id] = std::uint32_t(points.size());
+        points.push_back(id < originalCount ? g.points[id] : made[id - originalCount]);
+    }
+    g.points = std::move(points);
+    for (std::size_t si = 0; si < g.segments.size(); ++si) {
+        Segment& seg = g.segments[si];
+        for (Span& sp : seg.spans) {
+            sp.startPoint = finalIndex[sp.startPoint];
+            sp.endPoint = finalIndex[sp.endPoint];
+        }
+        if (cutSegment[si]) {
+            seg.findLimits();
+            continue;
+        }
+        if (seg.lowestPoint != NoIndex)
+            seg.lowestPoint = finalIndex[seg.lowestPoint];
+        if (!g.points.empty())
+            seg.highestPoint = finalIndex[seg.highestPoint];
+    }
+    for (std::uint32_t& i : output)
+        i = finalIndex[i];
+    for (std::uint32_t& i : corners)
+        i = finalIndex[i];
+    if (insertedBetween) {
+        g.temporaryHandles().clear();
+        g.setActivePointIndex(NoIndex);
+    }
+    g.reindexSpans();
+}
+
 } // namespace
 
 void GraphicChamfer::chamfer(GraphicMask mask, std::string variableName, GraphicMask* result)
@@ -188,46 +359,10 @@ void GraphicChamfer::chamfer(GraphicMask mask, std::string variableName, Graphic
             });
 
             std::vector<std::uint32_t> output;
-            // Each cut inserts one span at or before every later record's
-            // span, so a record has moved up by the number of cuts before it.
-            std::uint32_t inserted = 0;
-            for (CutRecord& rec : records) {
-                rec.current += inserted;
-                Segment& seg = g.segmentForSpanIndex(rec.current);
-                if (&seg == &g.emptySegment)
-                    continue;
-                const Span& s = seg.spanAtIndex(rec.current);
-                std::uint16_t& n = counters[rec.collected];
-                const double limit = n == 2 ? 0.5 : 1.0;
-                double fraction;
-                if (amountMode == 1) {
-                    const double at = rec.atEnd ? s.length - rec.amount : rec.amount;
-                    const double t = at <= 0.0 ? 0.0 : (at >= s.length ? 1.0 : s.tAtLength(at));
-                    fraction = std::min(t, limit);
-                    --n;
-                } else {
-                    double amount = rec.amount;
-                    if (n == 2) {
-                        n = 3;
-                    } else if (n == 3) {
-                        n = 0;
-                        amount = amount / (1.0 - amount);
-                    } else {
-                        --n;
-                    }
-                    const double t = std::min(amount, limit);
-                    fraction = rec.atEnd ? 1.0 - t : t;
-                }
-                std::uint32_t newPoint = NoIndex;
-                seg.splitSpanAtPercent(rec.current, fraction, &newPoint);
-                ++inserted;
-                g.reindexSpans();
-                if (newPoint == NoIndex)
-                    continue;
-                shiftUp(output, newPoint);
-                shiftUp(corners, newPoint);
-                output.push_back(newPoint);
-            }
+            if (chamferCanCutInBatch(g))
+                chamferCutInBatch(g, records, counters, amountMode, output, corners);
+            else
+                chamferCutOneByOne(g, records, counters, amountMode, output, corners);
             g.recalculateSegments();
 
             if (!keepPoints) {
