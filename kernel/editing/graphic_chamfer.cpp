@@ -243,8 +243,11 @@ void chamferCutInBatch(Graphic& g, const std::vector<CutRecord>& records, std::v
             continue;
         }
         cutSegment[si] = true;
+        std::size_t cuts = 0;
+        for (std::size_t q = r; q < records.size() && records[q].current < segmentStart + count; ++q)
+            ++cuts;
         std::vector<Span> spans;
-        spans.reserve(seg.spans.size() + 2 * std::size_t(count));
+        spans.reserve(seg.spans.size() + cuts);
         std::uint32_t shift = 0;
         for (std::uint32_t k = 0; k < count; ++k) {
             Span piece = seg.spans[k];
@@ -372,6 +375,13 @@ bool chamferDissolveInBatch(Graphic& g, std::int32_t mode, const std::vector<std
     std::vector<std::uint8_t> ends(pointCount, 0);
     std::vector<std::uint32_t> startAt(pointCount, NoIndex);
     std::vector<std::uint32_t> endAt(pointCount, NoIndex);
+    std::size_t total = 0;
+    for (const Segment& seg : g.segments)
+        total += seg.spans.size();
+    spans.reserve(total);
+    owner.reserve(total);
+    prev.reserve(total);
+    next.reserve(total);
     std::uint64_t number = 0;
     for (std::size_t si = 0; si < segmentCount; ++si) {
         const Segment& seg = g.segments[si];
