@@ -79,6 +79,15 @@ void chamferPolygon(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * corners);
 }
-BENCHMARK(chamferPolygon)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond);
+// Arguments: corners, keep the corner points. The rows grow tenfold so the
+// cost growth can be read off directly.
+BENCHMARK(chamferPolygon)
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace bench_editing

@@ -10,6 +10,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <vector>
+
 namespace bench_graph {
 
 krel::Node* addNode(krel::Graph& graph)
@@ -47,7 +50,29 @@ void BM_ConnectPortsChain(benchmark::State& state)
     }
     measure(state, graph, head);
 }
-BENCHMARK(BM_ConnectPortsChain)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ConnectPortsChain)->Arg(100)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMicrosecond);
+
+// Cost growth of drawing a graph: N members, then each linked to the one
+// before it, one connectPorts per link. The time is the whole chain's.
+void BM_LinkChain(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto graph = std::make_unique<krel::Graph>("krel.bench.graph", 0);
+        std::vector<krel::Node*> members;
+        for (int i = 0; i < count; ++i)
+            members.push_back(addNode(*graph));
+        state.ResumeTiming();
+        for (int i = 1; i < count; ++i)
+            graph->connectPorts(members[std::size_t(i) - 1]->defaultOutputPort(), members[std::size_t(i)]->defaultInputPort());
+        state.PauseTiming();
+        graph.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * (count - 1));
+}
+BENCHMARK(BM_LinkChain)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 void BM_ConnectPortsDiamondLattice(benchmark::State& state)
 {

@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QtAlgorithms>
 
 #include <memory>
 #include <vector>
@@ -97,5 +98,32 @@ void BM_ReadNodeRecords(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 BENCHMARK(BM_ReadNodeRecords)->Unit(benchmark::kMillisecond);
+
+// Reading alone, to set beside writing: the nodes read are deleted outside
+// the timed part.
+void BM_ReadNodeRecordsWithoutDeleting(benchmark::State& state)
+{
+    prepare();
+    const QByteArray bytes = writeAll(makeNodes());
+    std::vector<krel::Node*> read;
+    read.reserve(1000);
+    for (auto _ : state) {
+        QDataStream in(bytes);
+        while (!in.atEnd() && in.status() == QDataStream::Ok) {
+            krel::Node* node = nullptr;
+            in >> node;
+            if (node)
+                read.push_back(node);
+        }
+        state.PauseTiming();
+        if (read.size() != 1000)
+            state.SkipWithError("records did not read back");
+        qDeleteAll(read);
+        read.clear();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(state.iterations() * bytes.size());
+}
+BENCHMARK(BM_ReadNodeRecordsWithoutDeleting)->Unit(benchmark::kMillisecond);
 
 } // namespace bench_node_records

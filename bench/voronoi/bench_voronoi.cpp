@@ -42,7 +42,7 @@ void BM_VoronoiDiagramRandomSeeds(benchmark::State& state)
     }
     state.counters["edges"] = double(diagram.edges().size());
 }
-BENCHMARK(BM_VoronoiDiagramRandomSeeds)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VoronoiDiagramRandomSeeds)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // A regular grid: every Voronoi vertex is shared by four cocircular seeds,
 // which sends the in-circle tests down their exact path.
@@ -75,6 +75,11 @@ void BM_VoronoiBuilder(benchmark::State& state)
     state.counters["spans"] = double(spans);
 }
 // Arguments: seeds, relaxation passes.
-BENCHMARK(BM_VoronoiBuilder)->Args({10000, 0})->Args({10000, 2})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_VoronoiBuilder)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({10000, 2})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace bench_voronoi

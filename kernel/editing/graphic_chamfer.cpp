@@ -43,6 +43,22 @@ point_d onCircle(const point_d& o, double r, double a, double k, double sign)
     return point_d(o.x + r * (std::cos(a) - sign * k * std::sin(a)), o.y + r * (std::sin(a) + sign * k * std::cos(a)));
 }
 
+// Shapes a span that replaced a corner at `p` straight or rounded, given
+// the positions of its ends; its end points join the output.
+void shapeJoinedSpan(Span& j, std::int32_t mode, const point_d& a, const point_d& b, const point_d& p,
+                     std::vector<std::uint32_t>& output)
+{
+    if (mode == GraphicChamfer::Rounded) {
+        j.type = Span::Curve;
+        j.setControlOut(vector_d((a.x - p.x) * kRoundArm + p.x - a.x, (a.y - p.y) * kRoundArm + p.y - a.y));
+        j.setControlIn(vector_d((b.x - p.x) * kRoundArm + p.x - b.x, (b.y - p.y) * kRoundArm + p.y - b.y));
+    } else {
+        j.type = Span::Line;
+    }
+    output.push_back(j.startPoint);
+    output.push_back(j.endPoint);
+}
+
 // Shapes the span that replaced the corner at `corner`.
 void shapeSpan(ShapeState& st, std::int32_t mode, std::uint32_t number, const point_d& corner)
 {
@@ -57,18 +73,8 @@ void shapeSpan(ShapeState& st, std::int32_t mode, std::uint32_t number, const po
     const point_d b = g.points[j.endPoint];
     const point_d p = corner;
 
-    if (mode == GraphicChamfer::Rounded) {
-        j.type = Span::Curve;
-        j.setControlOut(vector_d((a.x - p.x) * kRoundArm + p.x - a.x, (a.y - p.y) * kRoundArm + p.y - a.y));
-        j.setControlIn(vector_d((b.x - p.x) * kRoundArm + p.x - b.x, (b.y - p.y) * kRoundArm + p.y - b.y));
-        st.output.push_back(j.startPoint);
-        st.output.push_back(j.endPoint);
-        return;
-    }
     if (mode != GraphicChamfer::Arc) {
-        j.type = Span::Line;
-        st.output.push_back(j.startPoint);
-        st.output.push_back(j.endPoint);
+        shapeJoinedSpan(j, mode, a, b, p, st.output);
         return;
     }
 
@@ -133,6 +139,364 @@ void shapeSpan(ShapeState& st, std::int32_t mode, std::uint32_t number, const po
     st.output.push_back(second.endPoint);
 }
 
+// Where on its span a record cuts: the counters pair the two cuts of a span
+// whose both ends are chamfered, so the second is measured on what is left.
+double chamferCutFraction(const CutRecord& rec, const Span& s, std::uint16_t& n, std::int32_t amountMode)
+{
+    const double limit = n == 2 ? 0.5 : 1.0;
+    if (amountMode == 1) {
+        const double at = rec.atEnd ? s.length - rec.amount : rec.amount;
+        const double t = at <= 0.0 ? 0.0 : (at >= s.length ? 1.0 : s.tAtLength(at));
+        --n;
+        return std::min(t, limit);
+    }
+    double amount = rec.amount;
+    if (n == 2) {
+        n = 3;
+    } else if (n == 3) {
+        n = 0;
+        amount = amount / (1.0 - amount);
+    } else {
+        --n;
+    }
+    const double t = std::min(amount, limit);
+    return rec.atEnd ? 1.0 - t : t;
+}
+
+// The cuts made one at a time, each renumbering spans and points at once.
+// Kept for graphics whose numbering the batch below cannot rely on.
+void chamferCutOneByOne(Graphic& g, std::vector<CutRecord>& records, std::vector<std::uint16_t>& counters,
+                        std::int32_t amountMode, std::vector<std::uint32_t>& output,
+                        std::vector<std::uint32_t>& corners)
+{
+    // Each cut inserts one span at or before every later record's span, so
+    // a record has moved up by the number of cuts before it.
+    std::uint32_t inserted = 0;
+    for (CutRecord& rec : records) {
+        rec.current += inserted;
+        Segment& seg = g.segmentForSpanIndex(rec.current);
+        if (&seg == &g.emptySegment)
+            continue;
+        const Span& s = seg.spanAtIndex(rec.current);
+        const double fraction = chamferCutFraction(rec, s, counters[rec.collected], amountMode);
+        std::uint32_t newPoint = NoIndex;
+        seg.splitSpanAtPercent(rec.current, fraction, &newPoint);
+        ++inserted;
+        g.reindexSpans();
+        if (newPoint == NoIndex)
+            continue;
+        shiftUp(output, newPoint);
+        shiftUp(corners, newPoint);
+        output.push_back(newPoint);
+    }
+}
+
+// Whether the batch gives what cutting one span at a time gives: every
+// segment belongs to the graphic and is numbered in order, and every span
+// and limit names an existing point.
+bool chamferCanCutInBatch(const Graphic& g)
+{
+    const std::uint64_t size = g.points.size();
+    std::uint64_t number = 0;
+    for (const Segment& seg : g.segments) {
+        if (seg.graphic != &g || seg.startIndex() != number)
+            return false;
+        if ((seg.lowestPoint != NoIndex && seg.lowestPoint >= size) || (size > 0 && seg.highestPoint >= size))
+            return false;
+        for (const Span& sp : seg.spans)
+            if (sp.startPoint >= size || sp.endPoint >= size)
+                return false;
+        number += seg.spans.size();
+    }
+    return true;
+}
+
+// All cuts in one pass. Points are named by ids while cutting: the
+// graphic's points keep theirs and new points take the next free ones.
+// The ids are kept in a list in the order the points would have after
+// inserting each one where the one-at-a-time cut inserts it (after the
+// span's start when the span joins neighbouring points, else at the end),
+// so each new point's final index is known once, at the end.
+void chamferCutInBatch(Graphic& g, const std::vector<CutRecord>& records, std::vector<std::uint16_t>& counters,
+                       std::int32_t amountMode, std::vector<std::uint32_t>& output,
+                       std::vector<std::uint32_t>& corners)
+{
+    if (records.empty())
+        return;
+    const std::uint32_t originalCount = std::uint32_t(g.points.size());
+    std::vector<std::uint32_t> next(originalCount);
+    for (std::uint32_t i = 0; i + 1 < originalCount; ++i)
+        next[i] = i + 1;
+    std::uint32_t tail = originalCount - 1;
+    next[tail] = NoIndex;
+    std::vector<point_d> made;
+    bool insertedBetween = false;
+
+    std::vector<bool> cutSegment(g.segments.size(), false);
+    std::size_t r = 0;
+    std::uint32_t segmentStart = 0;
+    for (std::size_t si = 0; si < g.segments.size() && r < records.size(); ++si) {
+        Segment& seg = g.segments[si];
+        const std::uint32_t count = std::uint32_t(seg.spans.size());
+        if (records[r].current >= segmentStart + count) {
+            segmentStart += count;
+            continue;
+        }
+        cutSegment[si] = true;
+        std::size_t cuts = 0;
+        for (std::size_t q = r; q < records.size() && records[q].current < segmentStart + count; ++q)
+            ++cuts;
+        std::vector<Span> spans;
+        spans.reserve(seg.spans.size() + cuts);
+        std::uint32_t shift = 0;
+        for (std::uint32_t k = 0; k < count; ++k) {
+            Span piece = seg.spans[k];
+            piece.index += shift;
+            for (; r < records.size() && records[r].current == segmentStart + k; ++r) {
+                const CutRecord& rec = records[r];
+                const double fraction = chamferCutFraction(rec, piece, counters[rec.collected], amountMode);
+                const std::uint32_t id = originalCount + std::uint32_t(made.size());
+                next.push_back(NoIndex);
+                if (next[piece.startPoint] == piece.endPoint) {
+                    next[id] = piece.endPoint;
+                    next[piece.startPoint] = id;
+                    insertedBetween = true;
+                } else {
+                    next[tail] = id;
+                    tail = id;
+                }
+                Span second = piece.splitAtPercent(fraction, id, piece.endPoint);
+                made.push_back(second.startPosition);
+                spans.push_back(piece);
+                piece = second;
+                ++shift;
+                output.push_back(id);
+            }
+            spans.push_back(piece);
+        }
+        seg.spans = std::move(spans);
+        segmentStart += count;
+    }
+
+    // Final indices: positions in the list.
+    std::vector<std::uint32_t> finalIndex(next.size(), NoIndex);
+    std::vector<point_d> points;
+    points.reserve(next.size());
+    for (std::uint32_t id = 0; id != NoIndex; id = next[id]) {
+        finalIndex[id] = std::uint32_t(points.size());
+        points.push_back(id < originalCount ? g.points[id] : made[id - originalCount]);
+    }
+    g.points = std::move(points);
+    for (std::size_t si = 0; si < g.segments.size(); ++si) {
+        Segment& seg = g.segments[si];
+        for (Span& sp : seg.spans) {
+            sp.startPoint = finalIndex[sp.startPoint];
+            sp.endPoint = finalIndex[sp.endPoint];
+        }
+        if (cutSegment[si]) {
+            seg.findLimits();
+            continue;
+        }
+        if (seg.lowestPoint != NoIndex)
+            seg.lowestPoint = finalIndex[seg.lowestPoint];
+        if (!g.points.empty())
+            seg.highestPoint = finalIndex[seg.highestPoint];
+    }
+    for (std::uint32_t& i : output)
+        i = finalIndex[i];
+    for (std::uint32_t& i : corners)
+        i = finalIndex[i];
+    if (insertedBetween) {
+        g.temporaryHandles().clear();
+        g.setActivePointIndex(NoIndex);
+    }
+    g.reindexSpans();
+}
+
+// Span counts per segment that give the sum of those before a segment in
+// logarithmic time (a Fenwick tree).
+class ChamferSpanCounts
+{
+public:
+    explicit ChamferSpanCounts(const std::vector<std::uint32_t>& counts) : m_tree(counts.size() + 1, 0)
+    {
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            add(i, std::int64_t(counts[i]));
+    }
+    void add(std::size_t segment, std::int64_t delta)
+    {
+        for (std::size_t i = segment + 1; i < m_tree.size(); i += i & (~i + 1))
+            m_tree[i] += delta;
+    }
+    std::int64_t before(std::size_t segment) const
+    {
+        std::int64_t sum = 0;
+        for (std::size_t i = segment; i > 0; i -= i & (~i + 1))
+            sum += m_tree[i];
+        return sum;
+    }
+
+private:
+    std::vector<std::int64_t> m_tree;
+};
+
+// Dissolves the corners in one pass, from the highest point number down as
+// one at a time does, when every corner is, at its turn, the plain join of
+// two neighbouring spans of one segment and no other span touches it. Then
+// a dissolve only joins two spans and drops a point, so spans are kept in
+// lists and the renumbering of spans and points is done once at the end,
+// to the numbers the one-at-a-time dissolve leaves. Returns false, with the
+// graphic untouched, when some corner is not such a join (or an arc has to
+// cut spans), and the caller dissolves one at a time.
+bool chamferDissolveInBatch(Graphic& g, std::int32_t mode, const std::vector<std::uint32_t>& corners,
+                            std::vector<std::uint32_t>& output)
+{
+    if (mode == GraphicChamfer::Arc)
+        return false;
+    const std::uint32_t pointCount = std::uint32_t(g.points.size());
+    for (std::size_t k = 0; k < corners.size(); ++k)
+        if (corners[k] >= pointCount || (k > 0 && corners[k] <= corners[k - 1]))
+            return false;
+    if (corners.empty()) {
+        output.clear();
+        return true;
+    }
+
+    // The spans of all segments in one array, linked within their segment.
+    const std::size_t segmentCount = g.segments.size();
+    std::vector<Span> spans;
+    std::vector<std::uint32_t> owner;
+    std::vector<std::uint32_t> prev;
+    std::vector<std::uint32_t> next;
+    std::vector<std::uint32_t> first(segmentCount);
+    std::vector<std::uint32_t> last(segmentCount);
+    std::vector<std::uint32_t> counts(segmentCount);
+    std::vector<std::uint8_t> starts(pointCount, 0);
+    std::vector<std::uint8_t> ends(pointCount, 0);
+    std::vector<std::uint32_t> startAt(pointCount, NoIndex);
+    std::vector<std::uint32_t> endAt(pointCount, NoIndex);
+    std::size_t total = 0;
+    for (const Segment& seg : g.segments)
+        total += seg.spans.size();
+    spans.reserve(total);
+    owner.reserve(total);
+    prev.reserve(total);
+    next.reserve(total);
+    std::uint64_t number = 0;
+    for (std::size_t si = 0; si < segmentCount; ++si) {
+        const Segment& seg = g.segments[si];
+        if (seg.graphic != &g || seg.startIndex() != number || seg.spans.empty())
+            return false;
+        counts[si] = std::uint32_t(seg.spans.size());
+        first[si] = std::uint32_t(spans.size());
+        for (std::uint32_t k = 0; k < seg.spans.size(); ++k) {
+            const Span& sp = seg.spans[k];
+            if (sp.index != k || sp.startPoint >= pointCount || sp.endPoint >= pointCount)
+                return false;
+            const std::uint32_t id = std::uint32_t(spans.size());
+            spans.push_back(sp);
+            owner.push_back(std::uint32_t(si));
+            prev.push_back(k == 0 ? NoIndex : id - 1);
+            next.push_back(k + 1 == seg.spans.size() ? NoIndex : id + 1);
+            starts[sp.startPoint] = std::uint8_t(std::min(starts[sp.startPoint] + 1, 2));
+            ends[sp.endPoint] = std::uint8_t(std::min(ends[sp.endPoint] + 1, 2));
+            startAt[sp.startPoint] = id;
+            endAt[sp.endPoint] = id;
+        }
+        last[si] = std::uint32_t(spans.size() - 1);
+        number += seg.spans.size();
+    }
+
+    ChamferSpanCounts spanCounts(counts);
+    std::vector<std::uint32_t> lastStart(segmentCount, NoIndex);
+    std::vector<bool> removed(pointCount, false);
+    std::vector<std::uint32_t> shaped;
+    for (std::size_t k = corners.size(); k-- > 0;) {
+        const std::uint32_t c = corners[k];
+        if (starts[c] != 1 || ends[c] != 1)
+            return false;
+        const std::uint32_t x = endAt[c];
+        const std::uint32_t y = startAt[c];
+        if (x == y || owner[x] != owner[y])
+            return false;
+        const std::uint32_t si = owner[x];
+        // An end of an open segment is not dissolved but cut away; and the
+        // span joined to the one ending at the corner is the next one (round
+        // the join of a closed segment), which has to be the one leaving it.
+        const bool atEnd = spans[first[si]].startPoint == c || spans[last[si]].endPoint == c;
+        if (atEnd && spans[first[si]].startPoint != spans[last[si]].endPoint)
+            return false;
+        if ((next[x] == NoIndex ? first[si] : next[x]) != y)
+            return false;
+
+        Span& joined = spans[x];
+        const Span& gone = spans[y];
+        joined.endPoint = gone.endPoint;
+        joined.endPosition = gone.endPosition;
+        joined.controlIn = gone.controlIn;
+        if (endAt[gone.endPoint] == y)
+            endAt[gone.endPoint] = x;
+        if (prev[y] == NoIndex)
+            first[si] = next[y];
+        else
+            next[prev[y]] = next[y];
+        if (next[y] == NoIndex)
+            last[si] = prev[y];
+        else
+            prev[next[y]] = prev[y];
+        starts[c] = 0;
+        ends[c] = 0;
+        removed[c] = true;
+        lastStart[si] = std::uint32_t(spanCounts.before(si));
+        spanCounts.add(si, -1);
+        --counts[si];
+
+        shapeJoinedSpan(joined, mode, g.points[joined.startPoint], g.points[joined.endPoint], g.points[c], shaped);
+    }
+
+    // A number counts down once for every dropped point below it, the way
+    // the one-at-a-time removal moves numbers (a number naming a dropped
+    // point then names the next point kept).
+    std::vector<std::uint32_t> droppedBefore(std::size_t(pointCount) + 1, 0);
+    for (std::uint32_t i = 0; i < pointCount; ++i)
+        droppedBefore[i + 1] = droppedBefore[i] + (removed[i] ? 1 : 0);
+    auto renumbered = [&](std::uint32_t v) {
+        return v >= pointCount ? v - droppedBefore[pointCount] : v - droppedBefore[v];
+    };
+
+    for (std::size_t si = 0; si < segmentCount; ++si) {
+        Segment& seg = g.segments[si];
+        seg.index = std::uint32_t(si);
+        if (seg.lowestPoint != NoIndex)
+            seg.lowestPoint = renumbered(seg.lowestPoint);
+        seg.highestPoint = renumbered(seg.highestPoint);
+        std::vector<Span> kept;
+        kept.reserve(counts[si]);
+        for (std::uint32_t id = first[si]; id != NoIndex; id = next[id]) {
+            Span sp = spans[id];
+            sp.startPoint = renumbered(sp.startPoint);
+            sp.endPoint = renumbered(sp.endPoint);
+            if (lastStart[si] != NoIndex) {
+                sp.index = std::uint32_t(kept.size());
+                sp.globalIndex = lastStart[si] + sp.index;
+            }
+            kept.push_back(sp);
+        }
+        seg.spans = std::move(kept);
+    }
+    std::vector<point_d> points;
+    points.reserve(pointCount - droppedBefore[pointCount]);
+    for (std::uint32_t i = 0; i < pointCount; ++i)
+        if (!removed[i])
+            points.push_back(g.points[i]);
+    g.points = std::move(points);
+    output.clear();
+    for (std::uint32_t v : shaped)
+        output.push_back(renumbered(v));
+    g.reindexSpans();
+    return true;
+}
+
 } // namespace
 
 void GraphicChamfer::chamfer(GraphicMask mask, std::string variableName, GraphicMask* result)
@@ -188,49 +552,13 @@ void GraphicChamfer::chamfer(GraphicMask mask, std::string variableName, Graphic
             });
 
             std::vector<std::uint32_t> output;
-            // Each cut inserts one span at or before every later record's
-            // span, so a record has moved up by the number of cuts before it.
-            std::uint32_t inserted = 0;
-            for (CutRecord& rec : records) {
-                rec.current += inserted;
-                Segment& seg = g.segmentForSpanIndex(rec.current);
-                if (&seg == &g.emptySegment)
-                    continue;
-                const Span& s = seg.spanAtIndex(rec.current);
-                std::uint16_t& n = counters[rec.collected];
-                const double limit = n == 2 ? 0.5 : 1.0;
-                double fraction;
-                if (amountMode == 1) {
-                    const double at = rec.atEnd ? s.length - rec.amount : rec.amount;
-                    const double t = at <= 0.0 ? 0.0 : (at >= s.length ? 1.0 : s.tAtLength(at));
-                    fraction = std::min(t, limit);
-                    --n;
-                } else {
-                    double amount = rec.amount;
-                    if (n == 2) {
-                        n = 3;
-                    } else if (n == 3) {
-                        n = 0;
-                        amount = amount / (1.0 - amount);
-                    } else {
-                        --n;
-                    }
-                    const double t = std::min(amount, limit);
-                    fraction = rec.atEnd ? 1.0 - t : t;
-                }
-                std::uint32_t newPoint = NoIndex;
-                seg.splitSpanAtPercent(rec.current, fraction, &newPoint);
-                ++inserted;
-                g.reindexSpans();
-                if (newPoint == NoIndex)
-                    continue;
-                shiftUp(output, newPoint);
-                shiftUp(corners, newPoint);
-                output.push_back(newPoint);
-            }
+            if (chamferCanCutInBatch(g))
+                chamferCutInBatch(g, records, counters, amountMode, output, corners);
+            else
+                chamferCutOneByOne(g, records, counters, amountMode, output, corners);
             g.recalculateSegments();
 
-            if (!keepPoints) {
+            if (!keepPoints && !chamferDissolveInBatch(g, mode, corners, output)) {
                 output.clear();
                 ShapeState st {g, output, corners};
                 while (!corners.empty()) {

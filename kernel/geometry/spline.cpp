@@ -4,8 +4,11 @@
 #include "kernel/geometry/fb_bezier_intersection.h"
 #include "kernel/geometry/stream_utils.h"
 
+#include <QtEndian>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace krel {
 
@@ -525,7 +528,29 @@ QDataStream& operator<<(QDataStream& s, const SplinePoint& p)
     return s;
 }
 
-QDataStream& operator>>(QDataStream& s, SplinePoint& p)
+namespace {
+
+// A key record: qint16 version, six doubles, three bools, two qint32 and a
+// bool, 62 bytes at double precision.
+constexpr int kSplinePointRecordSize = 62;
+
+template <typename T>
+T splinePointField(const char* at, QDataStream::ByteOrder order)
+{
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return order == QDataStream::BigEndian ? qFromBigEndian(value) : qFromLittleEndian(value);
+}
+
+double splinePointDouble(const char* at, QDataStream::ByteOrder order)
+{
+    const quint64 bits = splinePointField<quint64>(at, order);
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+QDataStream& readSplinePointByField(QDataStream& s, SplinePoint& p)
 {
     qint16 version = 0;
     qint32 inType = 0;
@@ -540,6 +565,40 @@ QDataStream& operator>>(QDataStream& s, SplinePoint& p)
     k.outType = SplinePoint::SplineType(outType);
     if (s.status() == QDataStream::Ok)
         p = k;
+    return s;
+}
+
+} // namespace
+
+QDataStream& operator>>(QDataStream& s, SplinePoint& p)
+{
+    // Tracks hold many keys: one device read per key instead of one per
+    // field. At single precision the doubles are shorter; those streams
+    // read field by field.
+    if (s.floatingPointPrecision() != QDataStream::DoublePrecision)
+        return readSplinePointByField(s, p);
+    char raw[kSplinePointRecordSize];
+    if (s.readRawData(raw, kSplinePointRecordSize) != kSplinePointRecordSize) {
+        s.setStatus(QDataStream::ReadPastEnd);
+        return s;
+    }
+    if (s.status() != QDataStream::Ok)
+        return s;
+    const QDataStream::ByteOrder order = s.byteOrder();
+    SplinePoint k;
+    k.x = splinePointDouble(raw + 2, order);
+    k.y = splinePointDouble(raw + 10, order);
+    k.in.x = splinePointDouble(raw + 18, order);
+    k.in.y = splinePointDouble(raw + 26, order);
+    k.out.x = splinePointDouble(raw + 34, order);
+    k.out.y = splinePointDouble(raw + 42, order);
+    k.xLocked = raw[50] != 0;
+    k.yLocked = raw[51] != 0;
+    k.tangentsLinked = raw[52] != 0;
+    k.inType = SplinePoint::SplineType(splinePointField<qint32>(raw + 53, order));
+    k.outType = SplinePoint::SplineType(splinePointField<qint32>(raw + 57, order));
+    k.autoTangents = raw[61] != 0;
+    p = k;
     return s;
 }
 

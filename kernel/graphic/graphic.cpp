@@ -1016,18 +1016,43 @@ void Graphic::rebuildPaths()
     }
     // Closed paths lying inside another closed path, and sharing no segment
     // with it, become its holes.
+    // A path inside another starts within its horizontal extent: the
+    // candidates sorted by their left edge give, for each outer path, the
+    // few that can lie inside it, tested in the order of the plain
+    // all-pairs loop (merging a path inside leaves the outer bounds as they
+    // are, so the set is the same at every step).
+    std::vector<std::size_t> byLeft;
+    byLeft.reserve(candidates.size());
+    for (std::size_t k = 0; k < candidates.size(); ++k)
+        if (paths[candidates[k]].bounds.isValid())
+            byLeft.push_back(k);
+    std::sort(byLeft.begin(), byLeft.end(), [&](std::size_t a, std::size_t b) {
+        const double xa = paths[candidates[a]].bounds.x1;
+        const double xb = paths[candidates[b]].bounds.x1;
+        return xa < xb || (xa == xb && a < b);
+    });
     std::vector<bool> taken(candidates.size(), false);
+    std::vector<std::size_t> inside;
     for (std::size_t r = 0; r < candidates.size(); ++r) {
         if (taken[r])
             continue;
         Path& outer = paths[candidates[r]];
-        for (std::size_t k = 0; k < candidates.size(); ++k) {
+        if (!outer.bounds.isValid())
+            continue;
+        const auto from = std::lower_bound(byLeft.begin(), byLeft.end(), outer.bounds.x1,
+                                           [&](std::size_t k, double x) { return paths[candidates[k]].bounds.x1 < x; });
+        const auto to = std::upper_bound(from, byLeft.end(), outer.bounds.x2,
+                                         [&](double x, std::size_t k) { return x < paths[candidates[k]].bounds.x1; });
+        inside.clear();
+        for (auto it = from; it != to; ++it)
+            if (within(paths[candidates[*it]].bounds, outer.bounds))
+                inside.push_back(*it);
+        std::sort(inside.begin(), inside.end());
+        for (std::size_t k : inside) {
             if (k == r || taken[k])
                 continue;
             Path& inner = paths[candidates[k]];
-            if (!outer.bounds.isValid() || !inner.bounds.isValid())
-                continue;
-            if (!within(inner.bounds, outer.bounds) || outer.sharesSegmentWithPath(inner))
+            if (outer.sharesSegmentWithPath(inner))
                 continue;
             outer.mergePath(inner);
             inner.merged = true;

@@ -401,15 +401,8 @@ std::vector<double> Span::xIntersections(double y) const
 
 Span Span::splitAtPercent(Graphic& graphic, double t, std::uint32_t* newPoint)
 {
-    t = std::clamp(t, 0.0, 1.0);
-    const point_d a = p0();
-    const point_d d = p3();
-    DeCasteljau dc;
-    if (type == Curve)
-        dc = cut(a, p1(), p2(), d, t);
-    else
-        dc.s = bezier(t);
-    const point_d s = dc.s;
+    const double at = std::clamp(t, 0.0, 1.0);
+    const point_d s = type == Curve ? cut(p0(), p1(), p2(), p3(), at).s : bezier(at);
 
     // A span between neighbouring points gets its new point between them;
     // inserting shifts every later point index of the graphic (this span's
@@ -426,10 +419,24 @@ Span Span::splitAtPercent(Graphic& graphic, double t, std::uint32_t* newPoint)
     }
     if (newPoint)
         *newPoint = n;
+    return splitAtPercent(t, n, end);
+}
+
+Span Span::splitAtPercent(double t, std::uint32_t newPoint, std::uint32_t end)
+{
+    t = std::clamp(t, 0.0, 1.0);
+    const point_d a = p0();
+    const point_d d = p3();
+    DeCasteljau dc;
+    if (type == Curve)
+        dc = cut(a, p1(), p2(), d, t);
+    else
+        dc.s = bezier(t);
+    const point_d s = dc.s;
 
     Span second;
     second.index = index + 1;
-    second.startPoint = n;
+    second.startPoint = newPoint;
     second.endPoint = end;
     second.startPosition = s;
     second.endPosition = d;
@@ -440,7 +447,7 @@ Span Span::splitAtPercent(Graphic& graphic, double t, std::uint32_t* newPoint)
     }
     second.recalculate();
 
-    endPoint = n;
+    endPoint = newPoint;
     endPosition = s;
     if (type == Curve) {
         controlOut = diff(dc.q0, a);

@@ -95,6 +95,11 @@ public:
     // Splits at t: this span becomes the first half, the second half is
     // returned. The new point goes into the graphic (see the source).
     Span splitAtPercent(Graphic& graphic, double t, std::uint32_t* newPoint = nullptr);
+    // The same cut with the point numbers chosen by the caller and no
+    // graphic touched: this span ends at `newPoint`, the returned half runs
+    // from `newPoint` to `end`. Editors that cut many spans at once number
+    // the new points themselves.
+    Span splitAtPercent(double t, std::uint32_t newPoint, std::uint32_t end);
     // Cuts into n + 1 spans of equal parameter width; this span becomes the
     // first, the other n are returned in order. Callers pass n >= 1.
     std::vector<Span> subdivide(Graphic& graphic, std::uint32_t n);

@@ -3,8 +3,8 @@
 #include "kernel/geometry/kernel_logging.h"
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphic_builder.h"
-#include "kernel/graphic/graphics_utilities.h"
 #include "kernel/graphic/path_iterators.h"
+#include "kernel/voronoi/point_finder.h"
 #include "kernel/voronoi/voronoi_diagram.h"
 
 #include <QtGlobal>
@@ -75,18 +75,47 @@ Graphic* VoronoiBuilder::generate(Graphic* graphic)
         for (const Span& span : s.spans)
             joined.insert(pairKey(span.startPoint, span.endPoint));
 
-    GraphicBuilder builder(graphic);
+    PointFinder finder(*graphic);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> drawn;
     for (const VoronoiEdge& edge : diagram.edges()) {
         if (edge.pos[0] == edge.pos[1])
             continue;
-        const std::uint32_t a = GraphicsUtilities::findOrInsert(*graphic, edge.pos[0]);
-        const std::uint32_t b = GraphicsUtilities::findOrInsert(*graphic, edge.pos[1]);
+        const std::uint32_t a = finder.findOrInsert(edge.pos[0]);
+        const std::uint32_t b = finder.findOrInsert(edge.pos[1]);
         if (a == b || !joined.insert(pairKey(a, b)).second)
             continue;
-        builder.moveToIndex(a);
-        builder.lineToIndex(b, 1);
+        drawn.emplace_back(a, b);
     }
-    builder.endGraphic();
+
+    // Each edge is a segment of one span. A graphic whose segments are all
+    // that short has no point in the middle of a segment, so nothing is
+    // split at the edge ends: the segments are appended directly, as the
+    // builder would leave them, without its search through every segment at
+    // every move. Longer segments go through the builder, which splits them.
+    const bool onlyShortSegments = std::all_of(graphic->segments.begin(), graphic->segments.end(),
+                                               [](const Segment& s) { return s.spans.size() < 2; });
+    if (!onlyShortSegments) {
+        GraphicBuilder builder(graphic);
+        for (const auto& [a, b] : drawn) {
+            builder.moveToIndex(a);
+            builder.lineToIndex(b, 1);
+        }
+        builder.endGraphic();
+        return graphic;
+    }
+    if (!drawn.empty()) {
+        graphic->reindexSpans();
+        for (const auto& [a, b] : drawn) {
+            Segment segment(graphic);
+            Span& span = segment.createSpan(a, Span::Line);
+            span.endPoint = b;
+            span.startPosition = graphic->points[a];
+            span.endPosition = graphic->points[b];
+            graphic->addSegment(segment);
+        }
+        graphic->setActivePointIndex(drawn.back().first);
+    }
+    graphic->recalculate();
     return graphic;
 }
 

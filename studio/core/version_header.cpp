@@ -34,8 +34,25 @@ QDataStream& readVersionNumber(QDataStream& stream, QVersionNumber& version)
     stream >> count;
     if (stream.status() != QDataStream::Ok)
         return stream;
-    QVector<int> segments;
-    for (quint32 i = 0; i < count; ++i) {
+    // Every record opens with a version of three numbers or fewer: those
+    // are read without a list on the heap, which the version keeps inline.
+    int head[3] = {0, 0, 0};
+    for (quint32 i = 0; i < count && i < 3; ++i) {
+        qint32 segment = 0;
+        stream >> segment;
+        if (stream.status() != QDataStream::Ok)
+            return stream;
+        head[i] = segment;
+    }
+    switch (count) {
+    case 0: return stream;
+    case 1: version = QVersionNumber(head[0]); return stream;
+    case 2: version = QVersionNumber(head[0], head[1]); return stream;
+    case 3: version = QVersionNumber(head[0], head[1], head[2]); return stream;
+    default: break;
+    }
+    QVector<int> segments {head[0], head[1], head[2]};
+    for (quint32 i = 3; i < count; ++i) {
         qint32 segment = 0;
         stream >> segment;
         if (stream.status() != QDataStream::Ok)

@@ -6,12 +6,15 @@
 #include "studio/core/notifier.h"
 #include "studio/graph/graph_sorter.h"
 #include "studio/graph/graph_utils.h"
+#include "studio/graph/link_counters.h"
 #include "studio/graph/undo_stack.h"
 #include "studio/parameters/event_code.h"
 #include "studio/graph/port.h"
 
 #include <QDebug>
 #include <QHash>
+
+#include <algorithm>
 
 namespace krel {
 
@@ -30,6 +33,14 @@ QVector<Port*> allPorts(const Node* node)
     return node->dataPorts() + node->parameterPorts();
 }
 
+bool nodeHasAnyLink(const Node* node)
+{
+    for (const Port* p : allPorts(node))
+        if (p->isConnected())
+            return true;
+    return false;
+}
+
 } // namespace
 
 struct Graph::Impl
@@ -39,6 +50,32 @@ struct Graph::Impl
     bool saveDirty = false;
     // Members by the sender pointer their events carry.
     QHash<const void*, Node*> bySender;
+
+    // The member list is what the dependency sort makes of it: every link
+    // between two members runs forward and no member is listed twice. Then
+    // a new link only moves the members between its ends, and the sort need
+    // not run again. The graph's own edits keep this; links made and sort
+    // indices written elsewhere are noticed through the process-wide counts,
+    // and the next link sorts in full.
+    bool ordered = true;
+    quint64 linksSeen = portLinksMade();
+    quint64 sortIndicesSeen = nodeSortIndexWrites();
+    // Members before this position carry their position as sort index.
+    int numbered = 0;
+
+    // A member's position, -1 for a node that is not a member; valid while
+    // every member is numbered.
+    int position(const Node* node) const
+    {
+        const int at = node ? node->sortIndex() : -1;
+        return at >= 0 && at < nodes.size() && nodes.at(at) == node ? at : -1;
+    }
+    void renumber(int from, int to)
+    {
+        for (int i = from; i < to; ++i)
+            nodes.at(i)->setSortIndex(i);
+    }
+    bool inOrder() const { return ordered && linksSeen == portLinksMade(); }
 };
 
 Graph::Graph(const QByteArray& type, int attributes) : Node(type, attributes | GraphAttribute), g(new Impl) {}
@@ -61,6 +98,10 @@ void Graph::insertNode(Node* node)
 {
     if (!node)
         return;
+    // A node already linked may be fed by members listed before it, and one
+    // that was a member may still be listed.
+    if (node->graph() == this || nodeHasAnyLink(node))
+        g->ordered = false;
     g->nodes.append(node);
     g->bySender.insert(senderKey(node), node);
     nodeAdded(node);
@@ -122,7 +163,10 @@ void Graph::removeNode(Node* node)
         for (Port* p : qAsConst(downstream))
             connectPorts(upstream, p);
     node->removeEventListener(this);
-    if (g->nodes.removeOne(node)) {
+    const int at = g->nodes.indexOf(node);
+    if (at >= 0) {
+        g->nodes.removeAt(at);
+        g->numbered = std::min(g->numbered, at);
         g->bySender.remove(senderKey(node));
         nodeRemoved(node);
     }
@@ -243,15 +287,20 @@ bool Graph::connectPorts(Port* a, Port* b)
     if (b->connections().contains(a) || a->connections().contains(b))
         return true;
 
+    const bool inOrder = g->inOrder();
     const bool first = b->neverConnected();
     a->addConnection(b);
     b->addConnection(a);
+    const quint64 ownLinks = portLinksMade();
     a->node()->portsConnected(a, b);
     b->node()->portsConnected(b, a);
     if (first)
         b->node()->initialConnect(b);
     graphPortsConnected(a, b);
-    sortForDependencies();
+    if (inOrder && g->ordered && portLinksMade() == ownLinks)
+        placeAfterLink(a->node(), b->node());
+    else
+        sortForDependencies();
     g->saveDirty = true;
     dispatchEvent(GraphPortsConnected, a, b);
     markModified();
@@ -370,8 +419,30 @@ void Graph::sortForDependencies()
 {
     GraphSorter sorter(g->nodes);
     g->nodes = sorter.sorted;
-    for (int i = 0; i < g->nodes.size(); ++i)
-        g->nodes.at(i)->setSortIndex(i);
+    g->renumber(0, g->nodes.size());
+    g->numbered = g->nodes.size();
+    g->sortIndicesSeen = nodeSortIndexWrites();
+    g->linksSeen = portLinksMade();
+    // A damaged file can hold a loop, which no order satisfies.
+    g->ordered = GraphSorter::linksRunForward(g->nodes, [this](const Node* n) { return g->position(n); });
+}
+
+void Graph::placeAfterLink(Node* from, Node* to)
+{
+    // Every member ends numbered by its position, as after a whole sort.
+    if (g->sortIndicesSeen != nodeSortIndexWrites())
+        g->numbered = 0;
+    g->renumber(g->numbered, g->nodes.size());
+    g->numbered = g->nodes.size();
+    const int fromAt = g->position(from);
+    const int toAt = g->position(to);
+    if (fromAt >= 0 && toAt >= 0 && toAt < fromAt) {
+        const int changed = GraphSorter::placeAfterNewLink(g->nodes, fromAt,
+                                                           [this](const Node* n) { return g->position(n); });
+        g->renumber(changed, fromAt + 1);
+    }
+    g->sortIndicesSeen = nodeSortIndexWrites();
+    g->linksSeen = portLinksMade();
 }
 
 void Graph::markSaveDirty() { g->saveDirty = true; }
@@ -516,6 +587,7 @@ void Graph::readFromStream(QDataStream& stream, const ReadInfo& info)
         delete n;
     }
     g->nodes.clear();
+    g->numbered = 0;
     g->bySender.clear();
     quint32 count = 0;
     stream >> count;

@@ -93,6 +93,9 @@ public:
 
 private:
     Node* memberFromSender(void* sender) const;
+    // Keeps the dependency order after the graph's own new link, moving
+    // only the members between its ends.
+    void placeAfterLink(Node* from, Node* to);
     // Makes a link read from a graph body: raw, and only when it joins an
     // output to an input without closing a cycle.
     void linkRead(const SerializedConnection& connection);

@@ -5,6 +5,7 @@
 
 #include <QVector>
 
+#include <algorithm>
 #include <utility>
 
 namespace krel {
@@ -83,6 +84,99 @@ void GraphSorter::visit(Node* start)
         m_placed.insert(done);
         sorted.prepend(done);
     }
+}
+
+bool GraphSorter::linksRunForward(const QList<Node*>& order, const Position& position)
+{
+    for (int i = 0; i < order.size(); ++i) {
+        Node* node = order.at(i);
+        if (!node)
+            return false;
+        for (Port* port : walkPorts(node)) {
+            for (Port* far : port->connections()) {
+                Node* next = far ? far->node() : nullptr;
+                if (next && next != node) {
+                    const int at = position(next);
+                    if (at >= 0 && at < i)
+                        return false;
+                }
+            }
+        }
+    }
+    return true;
+}
+
+int GraphSorter::placeAfterNewLink(QList<Node*>& order, int fromPosition, const Position& position)
+{
+    if (fromPosition < 0 || fromPosition >= order.size())
+        return fromPosition;
+    // The whole sort walks the list from the back. Every member after the
+    // link's source only feeds members after itself, so each is placed on
+    // its own, in order. The source's walk is the one that sees the new
+    // link: it places, depth first, the members it reaches that lie before
+    // it, exactly as `visit` does with everything after the source already
+    // placed. Every other member before the source feeds only members
+    // already placed by then, so it keeps its place relative to the others.
+    Node* start = order.at(fromPosition);
+    struct Frame
+    {
+        Node* node;
+        QVector<Port*> ports;
+        int port = 0;
+        int link = 0;
+    };
+    QSet<Node*> onPath;
+    QSet<Node*> finished;
+    QVector<Node*> finishOrder;
+    QVector<Frame> stack;
+    stack.append(Frame{start, walkPorts(start)});
+    onPath.insert(start);
+    int first = fromPosition;
+    while (!stack.isEmpty()) {
+        Frame& top = stack.last();
+        Node* next = nullptr;
+        while (!next && top.port < top.ports.size()) {
+            const QVector<Port*>& links = top.ports.at(top.port)->connections();
+            if (top.link >= links.size()) {
+                ++top.port;
+                top.link = 0;
+                continue;
+            }
+            Port* far = links.at(top.link++);
+            Node* candidate = far ? far->node() : nullptr;
+            if (!candidate)
+                continue;
+            const int at = position(candidate);
+            if (at >= 0 && at <= fromPosition && !finished.contains(candidate) && !onPath.contains(candidate))
+                next = candidate;
+        }
+        if (next) {
+            first = std::min(first, position(next));
+            onPath.insert(next);
+            stack.append(Frame{next, walkPorts(next)});
+            continue;
+        }
+        Node* done = top.node;
+        stack.removeLast();
+        onPath.remove(done);
+        finished.insert(done);
+        finishOrder.append(done);
+    }
+    if (first == fromPosition)
+        return fromPosition;
+
+    // The members left behind keep their order, then the walk's members in
+    // the reverse of the order they were finished.
+    QVector<Node*> placed;
+    placed.reserve(fromPosition - first + 1);
+    for (int i = first; i < fromPosition; ++i)
+        if (!finished.contains(order.at(i)))
+            placed.append(order.at(i));
+    for (int i = finishOrder.size(); i-- > 0;)
+        placed.append(finishOrder.at(i));
+    for (int i = 0; i < placed.size(); ++i)
+        order[first + i] = placed.at(i);
+    return first;
 }
 
 } // namespace krel

@@ -13,6 +13,8 @@
 #include <QList>
 #include <QSet>
 
+#include <functional>
+
 namespace krel {
 
 class Node;
@@ -24,6 +26,22 @@ public:
 
     // Places one node after everything downstream of it.
     void visit(Node* node);
+
+    // A node's place in a member list, -1 for a node that is not a member.
+    using Position = std::function<int(const Node*)>;
+
+    // Whether the sort gives the list back as it is: every link between two
+    // different members runs forward in it (and no member is listed twice,
+    // which `position` cannot tell and the caller keeps).
+    static bool linksRunForward(const QList<Node*>& order, const Position& position);
+
+    // For a list the sort gives back as it is, to which one link was then
+    // added from the member at `fromPosition` to a member before it: puts
+    // the list in the order the whole sort would give, moving only members
+    // between the two, and returns the first position that changed
+    // (`fromPosition` when none did). Only the moved members' positions are
+    // stale afterwards.
+    static int placeAfterNewLink(QList<Node*>& order, int fromPosition, const Position& position);
 
     QList<Node*> pending;
     QList<Node*> sorted;

@@ -6,6 +6,7 @@
 #include "studio/core/program_version.h"
 #include "studio/core/version_header.h"
 #include "studio/graph/layer.h"
+#include "studio/graph/link_counters.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/event_code.h"
 #include "studio/graph/graph.h"
@@ -18,7 +19,25 @@
 #include <QColor>
 #include <QSet>
 
+#include <atomic>
+
 namespace krel {
+
+namespace {
+
+std::atomic<quint64> nodeSortIndexWriteCount {0};
+
+void noteSortIndexWrite()
+{
+    nodeSortIndexWriteCount.fetch_add(1, std::memory_order_relaxed);
+}
+
+} // namespace
+
+quint64 nodeSortIndexWrites()
+{
+    return nodeSortIndexWriteCount.load(std::memory_order_relaxed);
+}
 
 namespace {
 
@@ -477,6 +496,7 @@ void Node::copyFrom(const Node& other)
     d->color = o.color;
     d->storedParentId = o.storedParentId;
     d->sortIndex = o.sortIndex;
+    noteSortIndexWrite();
     d->selected = o.selected;
     d->enabled = o.enabled;
     d->sortMark = o.sortMark;
@@ -616,6 +636,7 @@ void Node::readBoilerplateFromStream(QDataStream& stream, const ReadInfo& info)
     qint32 attributes = 0;
     stream >> sortIndex >> attributes >> d->enabled;
     d->sortIndex = sortIndex;
+    noteSortIndexWrite();
     d->attributes = attributes;
     // Older records have no time; naming the new node stamped one.
     d->lastModified = QDateTime();
@@ -957,6 +978,7 @@ int Node::sortIndex() const
 void Node::setSortIndex(int index)
 {
     d->sortIndex = index;
+    noteSortIndexWrite();
 }
 
 bool Node::sortMark() const

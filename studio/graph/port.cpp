@@ -3,9 +3,12 @@
 #include "kernel/graphic/graphic.h"
 #include "kernel/raster/raster.h"
 #include "studio/core/core.h"
+#include "studio/graph/link_counters.h"
 #include "studio/graph/node.h"
 
 #include <QColor>
+
+#include <atomic>
 
 namespace krel {
 
@@ -164,7 +167,22 @@ bool Port::ownsData() const { return d->attributes & OwnsData; }
 void Port::setOwnsData(bool on) { setAttributes(OwnsData, on); }
 bool Port::neverConnected() const { return d->neverConnected; }
 
-void Port::addConnection(Port* port) { d->connections.append(port); }
+namespace {
+
+std::atomic<quint64> portLinksMadeCount {0};
+
+} // namespace
+
+quint64 portLinksMade()
+{
+    return portLinksMadeCount.load(std::memory_order_relaxed);
+}
+
+void Port::addConnection(Port* port)
+{
+    d->connections.append(port);
+    portLinksMadeCount.fetch_add(1, std::memory_order_relaxed);
+}
 void Port::removeConnection(Port* port) { d->connections.removeOne(port); }
 void Port::removeAllConnections() { d->connections.clear(); }
 QVector<Port*>& Port::connections() { return d->connections; }

@@ -1,0 +1,415 @@
+// The chamfer cuts every selected corner in one pass; this keeps the
+// one-cut-at-a-time algorithm it replaced and checks, on a seeded corpus of
+// graphics, selections and settings, that both leave byte-identical
+// graphics and selections behind.
+
+#include "kernel/editing/graphic_chamfer.h"
+#include "kernel/graphic/graphic.h"
+#include "kernel/graphic/mask_component_graphic_iterator.h"
+
+#include "graphic_fixtures.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace graphic_chamfer_reference_test {
+
+using namespace krel;
+using namespace krel::test;
+
+// Control arm of the rounded corner, as a fraction of the way back from the
+// cut point to the corner.
+constexpr double kRoundArm = 0.44808497551;
+
+struct CutRecord {
+    std::uint32_t current;   // graphic-wide span number, moved up as spans are inserted
+    std::uint32_t collected; // the number when recorded: the key of the cut counters
+    double amount;
+    bool atEnd;              // the corner is the span's end point
+};
+
+// Every index at or above `at` moves up by one.
+void shiftUp(std::vector<std::uint32_t>& list, std::uint32_t at)
+{
+    for (std::uint32_t& i : list)
+        if (i >= at)
+            ++i;
+}
+
+struct ShapeState {
+    Graphic& g;
+    std::vector<std::uint32_t>& output;
+    std::vector<std::uint32_t>& corners;
+};
+
+point_d onCircle(const point_d& o, double r, double a, double k, double sign)
+{
+    return point_d(o.x + r * (std::cos(a) - sign * k * std::sin(a)), o.y + r * (std::sin(a) + sign * k * std::cos(a)));
+}
+
+// Shapes the span that replaced the corner at `corner`.
+void shapeSpan(ShapeState& st, std::int32_t mode, std::uint32_t number, const point_d& corner)
+{
+    Graphic& g = st.g;
+    Segment& seg = g.segmentForSpanIndex(number);
+    if (&seg == &g.emptySegment)
+        return;
+    Span& j = seg.spanAtIndex(number);
+    if (j.startPoint >= g.points.size() || j.endPoint >= g.points.size())
+        return;
+    const point_d a = g.points[j.startPoint];
+    const point_d b = g.points[j.endPoint];
+    const point_d p = corner;
+
+    if (mode == GraphicChamfer::Rounded) {
+        j.type = Span::Curve;
+        j.setControlOut(vector_d((a.x - p.x) * kRoundArm + p.x - a.x, (a.y - p.y) * kRoundArm + p.y - a.y));
+        j.setControlIn(vector_d((b.x - p.x) * kRoundArm + p.x - b.x, (b.y - p.y) * kRoundArm + p.y - b.y));
+        st.output.push_back(j.startPoint);
+        st.output.push_back(j.endPoint);
+        return;
+    }
+    if (mode != GraphicChamfer::Arc) {
+        j.type = Span::Line;
+        st.output.push_back(j.startPoint);
+        st.output.push_back(j.endPoint);
+        return;
+    }
+
+    const point_d nA(p.y - a.y, a.x - p.x);
+    const point_d nB(p.y - b.y, b.x - p.x);
+    const double c = nA.x * nB.y - nA.y * nB.x;
+    if (std::fabs(c) < 1e-30) {
+        // Corner and cut points on one line: a straight cubic.
+        j.type = Span::Curve;
+        j.startPosition = a;
+        j.endPosition = b;
+        j.setControlOutAbsolute(point_d(a.x + 0.33 * (b.x - a.x), a.y + 0.33 * (b.y - a.y)));
+        j.setControlInAbsolute(point_d(a.x + 0.66 * (b.x - a.x), a.y + 0.66 * (b.y - a.y)));
+        return;
+    }
+    j.type = Span::Line;
+    j.recalculate();
+    std::uint32_t m = NoIndex;
+    seg.splitSpanAtPercent(number, 0.5, &m);
+    g.reindexSpans();
+    if (m == NoIndex || m >= g.points.size())
+        return;
+    shiftUp(st.output, m);
+    // A corner still to be dissolved keeps naming its own point.
+    shiftUp(st.corners, m);
+
+    const double u = ((b.x - a.x) * nB.y - (b.y - a.y) * nB.x) / c;
+    const point_d o(a.x + u * nA.x, a.y + u * nA.y);
+    double r = std::hypot(o.x - a.x, o.y - a.y);
+    if (r < 1.0)
+        r = 1.0;
+    const double a0 = std::atan2(a.y - o.y, a.x - o.x);
+    double a1 = std::atan2(b.y - o.y, b.x - o.x);
+    if (a1 < a0)
+        a1 += 2.0 * kPi;
+    if (a1 - a0 > kPi)
+        a1 -= 2.0 * kPi;
+    const double h = (a1 - a0) / 2.0;
+    const double k = 4.0 / 3.0 * std::tan(h / 4.0);
+    const double am = a0 + h;
+    const double e = am + h;
+    const point_d mid(o.x + r * std::cos(am), o.y + r * std::sin(am));
+
+    Span& first = seg.spanAtIndex(number);
+    first.type = Span::Curve;
+    first.startPosition = a;
+    first.endPosition = mid;
+    first.setControlOutAbsolute(onCircle(o, r, a0, k, 1.0));
+    first.setControlInAbsolute(onCircle(o, r, am, k, -1.0));
+    g.points[m] = mid;
+    const std::uint32_t firstStart = first.startPoint;
+
+    Span& second = seg.spanAtIndex(number + 1);
+    second.type = Span::Curve;
+    second.startPosition = mid;
+    second.endPosition = b;
+    second.setControlOutAbsolute(onCircle(o, r, am, k, 1.0));
+    second.setControlInAbsolute(onCircle(o, r, e, k, -1.0));
+
+    st.output.push_back(firstStart);
+    st.output.push_back(m);
+    st.output.push_back(second.endPoint);
+}
+
+// The chamfer as it was first written: one cut at a time, every cut
+// renumbering the spans and points that follow it.
+void referenceChamfer(Graphic* graphic, std::int32_t amountMode, std::int32_t mode, bool keepPoints, GraphicMask mask,
+                      std::string variableName, GraphicMask* result)
+{
+    if (!graphic)
+        return;
+    mask = mask.converted(*graphic, PointComponent);
+    GraphicMask out(PointComponent);
+    out.maskMode = GraphicMask::CustomMask;
+    out.filled = false;
+
+    if (!variableName.empty()) {
+        for (MaskComponentGraphicIterator<PointComponent> it(mask, *graphic); it.graphicValid; it.nextGraphic()) {
+            Graphic& g = *it.graphic;
+            const Variable<double>* var = g.variable<double>(variableName, PointComponent, 0.0);
+            const std::vector<double> values = var->items;
+            const double fallback = var->defaultValue;
+            auto amountAt = [&](std::uint32_t i) { return i < values.size() ? values[i] : fallback; };
+            out.maskForGraphic(g);
+
+            // Spans by point, in graphic-wide order; a span starting at a
+            // point is listed before the same span ending there.
+            std::vector<std::vector<std::pair<std::uint32_t, bool>>> byPoint(g.points.size());
+            std::vector<std::uint16_t> counters(std::size_t(g.spanCount), 0);
+            std::uint32_t number = 0;
+            for (const Segment& s : g.segments) {
+                for (const Span& sp : s.spans) {
+                    if (sp.startPoint < byPoint.size())
+                        byPoint[sp.startPoint].emplace_back(number, false);
+                    if (sp.endPoint < byPoint.size())
+                        byPoint[sp.endPoint].emplace_back(number, true);
+                    ++number;
+                }
+            }
+            if (counters.size() < number)
+                counters.resize(number, 0);
+
+            std::vector<std::uint32_t> corners;
+            std::vector<CutRecord> records;
+            for (; it.componentValid; it.nextComponent()) {
+                const std::uint32_t p = it.index;
+                const double a = amountAt(p);
+                if (!(a > 0.0))
+                    continue;
+                corners.push_back(p);
+                for (const auto& [span, atEnd] : byPoint[p]) {
+                    ++counters[span];
+                    records.push_back(CutRecord {span, span, a, atEnd});
+                }
+            }
+            std::stable_sort(records.begin(), records.end(), [](const CutRecord& x, const CutRecord& y) {
+                return x.current < y.current || (x.current == y.current && !x.atEnd && y.atEnd);
+            });
+
+            std::vector<std::uint32_t> output;
+            // Each cut inserts one span at or before every later record's
+            // span, so a record has moved up by the number of cuts before it.
+            std::uint32_t inserted = 0;
+            for (CutRecord& rec : records) {
+                rec.current += inserted;
+                Segment& seg = g.segmentForSpanIndex(rec.current);
+                if (&seg == &g.emptySegment)
+                    continue;
+                const Span& s = seg.spanAtIndex(rec.current);
+                std::uint16_t& n = counters[rec.collected];
+                const double limit = n == 2 ? 0.5 : 1.0;
+                double fraction;
+                if (amountMode == 1) {
+                    const double at = rec.atEnd ? s.length - rec.amount : rec.amount;
+                    const double t = at <= 0.0 ? 0.0 : (at >= s.length ? 1.0 : s.tAtLength(at));
+                    fraction = std::min(t, limit);
+                    --n;
+                } else {
+                    double amount = rec.amount;
+                    if (n == 2) {
+                        n = 3;
+                    } else if (n == 3) {
+                        n = 0;
+                        amount = amount / (1.0 - amount);
+                    } else {
+                        --n;
+                    }
+                    const double t = std::min(amount, limit);
+                    fraction = rec.atEnd ? 1.0 - t : t;
+                }
+                std::uint32_t newPoint = NoIndex;
+                seg.splitSpanAtPercent(rec.current, fraction, &newPoint);
+                ++inserted;
+                g.reindexSpans();
+                if (newPoint == NoIndex)
+                    continue;
+                shiftUp(output, newPoint);
+                shiftUp(corners, newPoint);
+                output.push_back(newPoint);
+            }
+            g.recalculateSegments();
+
+            if (!keepPoints) {
+                output.clear();
+                ShapeState st {g, output, corners};
+                while (!corners.empty()) {
+                    const std::uint32_t c = corners.back();
+                    corners.pop_back();
+                    if (c >= g.points.size())
+                        continue;
+                    const point_d corner = g.points[c];
+                    const std::vector<unsigned int> joined = g.dissolvePoint(c);
+                    for (std::uint32_t& i : output)
+                        if (i > c)
+                            --i;
+                    for (auto s = joined.rbegin(); s != joined.rend(); ++s)
+                        shapeSpan(st, mode, *s, corner);
+                }
+            }
+
+            ComponentMask& selected = out.maskForGraphic(g);
+            for (std::uint32_t i : output)
+                selected.setIndex(i, true);
+            g.recalculate();
+        }
+    }
+    if (result)
+        *result = out;
+}
+
+
+// A graphic of a few segments over shuffled point numbers: open and closed
+// runs, some sharing points, some spans curved, so cuts land both between
+// neighbouring points and at the end of the point list.
+Graphic randomGraphic(std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> coordinate(-100.0, 100.0);
+    std::uniform_int_distribution<int> runs(1, 3);
+    std::uniform_int_distribution<int> lengths(2, 9);
+    std::uniform_int_distribution<int> percent(0, 99);
+
+    Graphic g;
+    std::vector<std::vector<std::uint32_t>> chains;
+    std::uint32_t total = 0;
+    const int count = runs(rng);
+    for (int i = 0; i < count; ++i) {
+        std::vector<std::uint32_t> chain;
+        const int n = lengths(rng);
+        for (int k = 0; k < n; ++k)
+            chain.push_back(total++);
+        chains.push_back(chain);
+    }
+    // Shuffle the numbering for some graphics only: the ordered case is the
+    // common one and has its own rule for where a cut point goes.
+    std::vector<std::uint32_t> order(total);
+    for (std::uint32_t i = 0; i < total; ++i)
+        order[i] = i;
+    if (percent(rng) < 50)
+        std::shuffle(order.begin(), order.end(), rng);
+    for (std::uint32_t i = 0; i < total; ++i)
+        g.addPoint(point_d(coordinate(rng), coordinate(rng)));
+
+    for (std::size_t c = 0; c < chains.size(); ++c) {
+        std::vector<std::uint32_t> chain = chains[c];
+        for (std::uint32_t& p : chain)
+            p = order[p];
+        // Some runs start at a point of the run before, so a point can meet
+        // three or four spans.
+        if (c > 0 && percent(rng) < 40)
+            chain.front() = order[chains[c - 1].back()];
+        const bool closed = chain.size() > 2 && percent(rng) < 60;
+        std::vector<Span> spans;
+        for (std::size_t k = 0; k + 1 < chain.size(); ++k)
+            spans.push_back(lineSpan(g, chain[k], chain[k + 1]));
+        if (closed)
+            spans.push_back(lineSpan(g, chain.back(), chain.front()));
+        for (std::size_t k = 0; k < spans.size(); ++k) {
+            spans[k].index = std::uint32_t(k);
+            if (percent(rng) < 30) {
+                spans[k].type = Span::Curve;
+                spans[k].setControlOut(vector_d(coordinate(rng) * 0.2, coordinate(rng) * 0.2));
+                spans[k].setControlIn(vector_d(coordinate(rng) * 0.2, coordinate(rng) * 0.2));
+            }
+        }
+        g.createSegment(spans);
+    }
+    g.recalculate();
+    return g;
+}
+
+struct ChamferCase {
+    Graphic graphic;
+    GraphicMask mask;
+    std::int32_t amountMode = 0;
+    std::int32_t mode = 0;
+    bool keepPoints = false;
+};
+
+ChamferCase randomCase(std::mt19937& rng)
+{
+    std::uniform_int_distribution<int> percent(0, 99);
+    ChamferCase c;
+    c.graphic = randomGraphic(rng);
+    c.amountMode = percent(rng) < 50 ? 1 : 0;
+    c.mode = percent(rng) % 4; // 3 is unknown and acts as straight
+    c.keepPoints = percent(rng) < 50;
+    std::uniform_real_distribution<double> fraction(-0.1, 0.7);
+    std::uniform_real_distribution<double> length(-2.0, 40.0);
+    Variable<double>* amounts = c.graphic.variable<double>("amount", PointComponent, 0.0);
+    amounts->items.resize(c.graphic.points.size());
+    for (double& a : amounts->items)
+        a = c.amountMode == 1 ? length(rng) : fraction(rng);
+    c.mask = GraphicMask(PointComponent);
+    c.mask.maskMode = GraphicMask::CustomMask;
+    ComponentMask& m = c.mask.maskForGraphic(c.graphic);
+    for (std::uint32_t i = 0; i < c.graphic.points.size(); ++i)
+        if (percent(rng) < 60)
+            m.setIndex(i, true);
+    return c;
+}
+
+TEST(GraphicChamferReference, SameGraphicsAndSelectionsAsCuttingOneAtATime)
+{
+    std::mt19937 rng(20261214);
+    for (int round = 0; round < 400; ++round) {
+        const ChamferCase c = randomCase(rng);
+
+        Graphic expected = c.graphic;
+        GraphicMask expectedResult;
+        referenceChamfer(&expected, c.amountMode, c.mode, c.keepPoints, c.mask, "amount", &expectedResult);
+
+        Graphic actual = c.graphic;
+        GraphicChamfer chamfer(actual);
+        chamfer.amountMode = c.amountMode;
+        chamfer.mode = c.mode;
+        chamfer.keepPoints = c.keepPoints;
+        GraphicMask actualResult;
+        chamfer.chamfer(c.mask, "amount", &actualResult);
+
+        ASSERT_EQ(toBytes(actual), toBytes(expected)) << "round " << round;
+        ASSERT_EQ(toBytes(actualResult), toBytes(expectedResult)) << "round " << round;
+        ASSERT_EQ(actual.activePointIndex(), expected.activePointIndex()) << "round " << round;
+    }
+}
+
+// Large closed polygons with every corner selected, as the benchmarks cut
+// them: the cut points all go between neighbouring points.
+TEST(GraphicChamferReference, EveryCornerOfALargePolygon)
+{
+    for (const bool keep : {true, false}) {
+        std::vector<point_d> pts;
+        for (int i = 0; i < 300; ++i) {
+            const double a = 2.0 * M_PI * i / 300;
+            const double r = (i % 2) ? 90.0 : 100.0;
+            pts.emplace_back(r * std::cos(a), r * std::sin(a));
+        }
+        const Graphic source = polyline(pts, true);
+        const GraphicMask all = selection(PointComponent, source, {{0, 299}});
+        Graphic expected = source;
+        expected.createVariable<double>("amount", PointComponent, 2.0);
+        Graphic actual = expected;
+        GraphicMask expectedResult;
+        referenceChamfer(&expected, 1, GraphicChamfer::Straight, keep, all, "amount", &expectedResult);
+        GraphicChamfer chamfer(actual);
+        chamfer.amountMode = 1;
+        chamfer.keepPoints = keep;
+        GraphicMask actualResult;
+        chamfer.chamfer(all, "amount", &actualResult);
+        EXPECT_EQ(toBytes(actual), toBytes(expected));
+        EXPECT_EQ(toBytes(actualResult), toBytes(expectedResult));
+    }
+}
+
+} // namespace graphic_chamfer_reference_test

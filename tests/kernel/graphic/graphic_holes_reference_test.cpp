@@ -1,0 +1,143 @@
+// Rebuilding paths finds the closed paths lying inside others through their
+// bounds sorted by left edge; this keeps the all-pairs test it replaced and
+// checks on seeded graphics of nested, touching and crossing outlines that
+// both merge the same holes into the same fill paths.
+
+#include "kernel/graphic/compound_path_tracer.h"
+#include "kernel/graphic/graphic.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace krel {
+namespace graphic_holes_reference_test {
+
+bool referenceWithin(const bounds_d& inner, const bounds_d& outer)
+{
+    return inner.x1 >= outer.x1 && inner.x2 <= outer.x2 && inner.y1 >= outer.y1 && inner.y2 <= outer.y2;
+}
+
+struct Holes {
+    std::vector<Path> paths;
+    std::vector<Path> compoundPaths;
+    bool hasHoles = false;
+};
+
+// The paths traced again, with the orientation the graphic gave them, and
+// merged the way the all-pairs loop merged them.
+Holes referenceHoles(Graphic& g)
+{
+    Holes h;
+    const CompoundPathTracer tracer(&g, h.paths);
+    EXPECT_EQ(h.paths.size(), g.paths.size());
+    for (std::size_t i = 0; i < h.paths.size() && i < g.paths.size(); ++i) {
+        Path& p = h.paths[i];
+        p.merged = false;
+        p.index = std::int32_t(i);
+        p.graphic = &g;
+        p.orientation = g.paths[i].orientation;
+        p.recalculate();
+    }
+    std::vector<std::size_t> candidates;
+    for (std::size_t i = 0; i < h.paths.size(); ++i) {
+        if (!h.paths[i].orientation)
+            h.compoundPaths.push_back(h.paths[i]);
+        else
+            candidates.push_back(i);
+    }
+    std::vector<bool> taken(candidates.size(), false);
+    for (std::size_t r = 0; r < candidates.size(); ++r) {
+        if (taken[r])
+            continue;
+        Path& outer = h.paths[candidates[r]];
+        for (std::size_t k = 0; k < candidates.size(); ++k) {
+            if (k == r || taken[k])
+                continue;
+            Path& inner = h.paths[candidates[k]];
+            if (!outer.bounds.isValid() || !inner.bounds.isValid())
+                continue;
+            if (!referenceWithin(inner.bounds, outer.bounds) || outer.sharesSegmentWithPath(inner))
+                continue;
+            outer.mergePath(inner);
+            inner.merged = true;
+            taken[k] = true;
+            h.hasHoles = true;
+        }
+    }
+    for (std::size_t r = 0; r < candidates.size(); ++r)
+        if (!taken[r])
+            h.compoundPaths.push_back(h.paths[candidates[r]]);
+    return h;
+}
+
+// Rectangles on a coarse grid, so many nest, touch or share edges, in both
+// windings; some open runs and some that reuse a rectangle's corner points.
+Graphic randomOutlines(std::mt19937& rng)
+{
+    std::uniform_int_distribution<int> cell(0, 12);
+    std::uniform_int_distribution<int> percent(0, 99);
+    Graphic g;
+    const int count = 1 + int(rng() % 40);
+    for (int i = 0; i < count; ++i) {
+        int x1 = cell(rng), x2 = cell(rng), y1 = cell(rng), y2 = cell(rng);
+        if (x1 > x2)
+            std::swap(x1, x2);
+        if (y1 > y2)
+            std::swap(y1, y2);
+        if (x1 == x2)
+            ++x2;
+        if (y1 == y2)
+            ++y2;
+        std::vector<point_d> corners {{double(x1), double(y1)}, {double(x2), double(y1)}, {double(x2), double(y2)},
+                                      {double(x1), double(y2)}};
+        if (percent(rng) < 50)
+            std::swap(corners[1], corners[3]);
+        std::vector<std::uint32_t> at;
+        for (const point_d& c : corners) {
+            // Reuse an existing point at the same place now and then, so
+            // outlines share points and segments.
+            std::uint32_t found = NoIndex;
+            if (percent(rng) < 30)
+                for (std::uint32_t k = 0; k < g.points.size(); ++k)
+                    if (g.points[k] == c)
+                        found = k;
+            at.push_back(found != NoIndex ? found : g.addPoint(c));
+        }
+        const bool open = percent(rng) < 15;
+        std::vector<Span> spans;
+        for (std::size_t k = 0; k < at.size() - (open ? 1 : 0); ++k) {
+            const std::uint32_t a = at[k];
+            const std::uint32_t b = at[(k + 1) % at.size()];
+            spans.push_back(Span(std::uint32_t(spans.size()), a, b, g.points[a], g.points[b]));
+        }
+        g.createSegment(spans);
+    }
+    g.recalculate();
+    return g;
+}
+
+TEST(GraphicHolesReference, SameFillPathsAsTestingEveryPair)
+{
+    std::mt19937 rng(1961);
+    int withHoles = 0;
+    for (int round = 0; round < 300; ++round) {
+        Graphic g = randomOutlines(rng);
+        const Holes expected = referenceHoles(g);
+        ASSERT_EQ(bool(g.flags & HasHoles), expected.hasHoles) << "round " << round;
+        withHoles += expected.hasHoles ? 1 : 0;
+        ASSERT_EQ(g.paths.size(), expected.paths.size()) << "round " << round;
+        for (std::size_t i = 0; i < g.paths.size(); ++i) {
+            EXPECT_EQ(g.paths[i].segments, expected.paths[i].segments) << "round " << round << " path " << i;
+            EXPECT_EQ(g.paths[i].merged, expected.paths[i].merged) << "round " << round << " path " << i;
+        }
+        ASSERT_EQ(g.compoundPaths.size(), expected.compoundPaths.size()) << "round " << round;
+        for (std::size_t i = 0; i < g.compoundPaths.size(); ++i)
+            EXPECT_EQ(g.compoundPaths[i].segments, expected.compoundPaths[i].segments) << "round " << round;
+    }
+    EXPECT_GT(withHoles, 50);
+}
+
+} // namespace graphic_holes_reference_test
+} // namespace krel
