@@ -24,11 +24,12 @@ inline double descendingKey(double v) { return std::isnan(v) ? -std::numeric_lim
 // shared conversion puts short control vectors on the chord, which changes
 // the curve of small shapes: crossings found on that curve would be cut
 // into the real span at the wrong places.
-inline FBBezierCurve exactCurveFromSpan(const Span& span)
+// The curve may be moved by -origin.
+inline FBBezierCurve exactCurveFromSpan(const Span& span, const point_d& origin = point_d(0.0, 0.0))
 {
     FBBezierCurveData data;
-    data.endPoint1 = span.startPosition;
-    data.endPoint2 = span.endPosition;
+    data.endPoint1 = FBSubtractPoint(span.startPosition, origin);
+    data.endPoint2 = FBSubtractPoint(span.endPosition, origin);
     data.startPointIndex = span.startPoint;
     data.endPointIndex = span.endPoint;
     data.spanIndex = std::int32_t(span.globalIndex);
@@ -39,8 +40,8 @@ inline FBBezierCurve exactCurveFromSpan(const Span& span)
         FBBezierCurveDataSetChordThirds(data);
         data.length = FBDistanceBetweenPoints(data.endPoint1, data.endPoint2);
     } else {
-        data.controlPoint1 = span.p1();
-        data.controlPoint2 = span.p2();
+        data.controlPoint1 = FBSubtractPoint(span.p1(), origin);
+        data.controlPoint2 = FBSubtractPoint(span.p2(), origin);
     }
     FBBezierCurveDataBounds(data);
     data.boundingRect = FBBezierCurveDataBoundingRect(data);

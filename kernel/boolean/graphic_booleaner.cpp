@@ -50,7 +50,10 @@ std::size_t curvePosition(const std::vector<FBBezierCurve>& curves, const FBBezi
     return std::size_t(curve - begin);
 }
 
-void buildCurves(const Graphic& g, std::vector<FBBezierCurve>& curves)
+// The curves are moved by -origin: far from the origin the engine's
+// implicit lines cancel most of their digits, and parameters do not change
+// under a shift.
+void buildCurves(const Graphic& g, std::vector<FBBezierCurve>& curves, const point_d& origin)
 {
     std::size_t count = 0;
     for (const Segment& s : g.segments)
@@ -58,7 +61,7 @@ void buildCurves(const Graphic& g, std::vector<FBBezierCurve>& curves)
     curves.reserve(count);
     for (const Segment& s : g.segments)
         for (const Span& span : s.spans)
-            curves.push_back(boolean_support::exactCurveFromSpan(span));
+            curves.push_back(boolean_support::exactCurveFromSpan(span, origin));
 }
 
 point_d booleanCurvePoint(const FBBezierCurveData& c, double t)
@@ -197,8 +200,10 @@ GraphicBooleaner::GraphicBooleaner(Graphic* a, Graphic* b, BooleanMode m) : grap
     if (!(m_scale > 0.0) || !std::isfinite(m_scale))
         m_scale = 1.0;
 
-    buildCurves(*graphicA, curves1);
-    buildCurves(*graphicB, curves2);
+    if (both.isValid())
+        m_origin = point_d(0.5 * (both.x1 + both.x2), 0.5 * (both.y1 + both.y2));
+    buildCurves(*graphicA, curves1, m_origin);
+    buildCurves(*graphicB, curves2, m_origin);
     m_inserted1.assign(curves1.size(), 0);
     m_inserted2.assign(curves2.size(), 0);
 
@@ -361,6 +366,7 @@ void GraphicBooleaner::refineAndDeduplicate(std::vector<std::unique_ptr<FBBezier
         // The position is fixed now, while the parameters still belong to
         // the whole curves: cutting the spans remaps them later.
         found[i]->computeCurve1();
+        found[i]->point = FBAddPoint(found[i]->point, m_origin);
         intersections.push_back(std::move(found[i]));
     }
 }
@@ -481,7 +487,13 @@ void GraphicBooleaner::doIntersect()
             continue;
         if (std::uint32_t(r->pointIndex1) >= n || std::size_t(r->pointIndex2) >= pointsOfB)
             continue;
-        graphicA->replacePoint(n + std::uint32_t(r->pointIndex2), std::uint32_t(r->pointIndex1));
+        // Welding moves B's point onto A's; the side test must look
+        // further off the outlines than that.
+        const std::uint32_t from = n + std::uint32_t(r->pointIndex2);
+        if (from < graphicA->points.size())
+            m_weldShift = std::max(m_weldShift, std::sqrt(squaredDistance(graphicA->points[from],
+                                                                          graphicA->points[std::uint32_t(r->pointIndex1)])));
+        graphicA->replacePoint(from, std::uint32_t(r->pointIndex1));
     }
 
     std::sort(intersections.begin(), intersections.end(), [](const std::unique_ptr<FBBezierIntersection>& a, const std::unique_ptr<FBBezierIntersection>& b) {
@@ -674,7 +686,7 @@ void GraphicBooleaner::sampleSides()
         // Far enough off the segment to clear rounding in the outlines (and
         // a coinciding outline of the other graphic), near enough to stay
         // clear of every other outline, which the segment does not cross.
-        const double offset = std::min(1e-7 * m_scale, 0.05 * length);
+        const double offset = std::min(std::max(1e-7 * m_scale, 4.0 * m_weldShift), 0.05 * length);
         if (!(offset > 0.0))
             continue;
         const point_d normal = FBUnitScalePoint(point_d(-direction.y, direction.x), offset);
@@ -685,6 +697,9 @@ void GraphicBooleaner::sampleSides()
         sides.bPlus = m_regionB.contains(plus);
         sides.bMinus = m_regionB.contains(minus);
         sides.sampled = true;
+        if (std::getenv("KREL_BOOLEAN_TRACE"))
+            std::fprintf(stderr, "sample %zu at %.9g %.9g dir %.6g %.6g spans %zu first %u\n", i, at.x, at.y, direction.x,
+                         direction.y, segment.spans.size(), segment.firstPointIndex());
     }
 }
 

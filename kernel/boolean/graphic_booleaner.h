@@ -117,6 +117,8 @@ private:
     BooleanRegion m_regionA;
     BooleanRegion m_regionB;
     double m_scale = 1.0; // size of the two graphics together
+    point_d m_origin;     // the curves' coordinates are relative to it
+    double m_weldShift = 0.0; // farthest a point moved when crossings were welded
 };
 
 } // namespace krel
