@@ -163,6 +163,120 @@ void polishCrossing(const FBBezierCurveData& c1, const FBBezierCurveData& c2, do
     }
 }
 
+// Drops the points no span uses, as Graphic::removeUnusedPoints does, but
+// in one pass: removing them one by one renumbers every span per point,
+// which dominated the operation on long outlines.
+void compactUnusedPoints(Graphic& g)
+{
+    std::vector<std::uint32_t> renumbered(g.points.size(), NoIndex);
+    for (const Segment& s : g.segments) {
+        if (s.spans.empty())
+            continue;
+        if (s.first().startPoint < renumbered.size())
+            renumbered[s.first().startPoint] = 0;
+        for (const Span& sp : s.spans)
+            if (sp.endPoint < renumbered.size())
+                renumbered[sp.endPoint] = 0;
+    }
+    std::uint32_t next = 0;
+    std::vector<point_d> kept;
+    kept.reserve(g.points.size());
+    for (std::size_t i = 0; i < renumbered.size(); ++i) {
+        if (renumbered[i] == NoIndex)
+            continue;
+        renumbered[i] = next++;
+        kept.push_back(g.points[i]);
+    }
+    if (kept.size() == g.points.size())
+        return;
+    for (Segment& s : g.segments) {
+        for (Span& sp : s.spans) {
+            if (sp.startPoint < renumbered.size() && renumbered[sp.startPoint] != NoIndex)
+                sp.startPoint = renumbered[sp.startPoint];
+            if (sp.endPoint < renumbered.size() && renumbered[sp.endPoint] != NoIndex)
+                sp.endPoint = renumbered[sp.endPoint];
+        }
+        s.findLimits();
+    }
+    g.points = std::move(kept);
+    g.reindexSpans();
+}
+
+// Joins chains of open segments that meet two by two and close on
+// themselves into one closed segment each. The general join looks up the
+// segments at each end by scanning them all, which on an outline cut at
+// hundreds of crossings cost more than the whole search; chains that do not
+// close, or meet others at a point, are left to it.
+void joinClosedChains(Graphic& g)
+{
+    const std::size_t count = g.segments.size();
+    std::vector<std::vector<std::pair<std::uint32_t, bool>>> ends(g.points.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const Segment& s = g.segments[i];
+        if (s.spans.empty() || s.closed())
+            continue;
+        if (s.firstPointIndex() >= ends.size() || s.lastPointIndex() >= ends.size())
+            return;
+        ends[s.firstPointIndex()].emplace_back(std::uint32_t(i), true);
+        ends[s.lastPointIndex()].emplace_back(std::uint32_t(i), false);
+    }
+    std::vector<bool> used(count, false);
+    std::vector<Segment> joined;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Segment& start = g.segments[i];
+        if (used[i] || start.spans.empty() || start.closed())
+            continue;
+        std::vector<std::pair<std::uint32_t, bool>> chain {{std::uint32_t(i), false}}; // (segment, reversed)
+        std::vector<bool> inChain(count, false);
+        inChain[i] = true;
+        const std::uint32_t first = start.firstPointIndex();
+        std::uint32_t at = start.lastPointIndex();
+        bool closes = false;
+        for (;;) {
+            if (at == first) {
+                closes = true;
+                break;
+            }
+            const auto& here = ends[at];
+            if (here.size() != 2)
+                break;
+            const std::pair<std::uint32_t, bool>& current = chain.back();
+            const auto& next = (here[0].first == current.first) ? here[1] : here[0];
+            if (inChain[next.first] || used[next.first])
+                break;
+            inChain[next.first] = true;
+            // Entering at its start it runs forward; at its end, backward.
+            chain.emplace_back(next.first, !next.second);
+            const Segment& n = g.segments[next.first];
+            at = next.second ? n.lastPointIndex() : n.firstPointIndex();
+        }
+        if (!closes || chain.size() < 2)
+            continue;
+        std::vector<Span> spans;
+        for (const auto& link : chain) {
+            used[link.first] = true;
+            Segment piece = g.segments[link.first];
+            if (link.second)
+                piece.reverse();
+            spans.insert(spans.end(), piece.spans.begin(), piece.spans.end());
+        }
+        joined.emplace_back(spans, &g);
+    }
+    if (joined.empty())
+        return;
+    std::vector<Segment> rest;
+    for (std::size_t i = 0; i < count; ++i)
+        if (!used[i])
+            rest.push_back(std::move(g.segments[i]));
+    g.segments.clear();
+    g.spanCount = 0;
+    for (Segment& s : rest)
+        g.createSegment(s.spans);
+    for (Segment& s : joined)
+        g.createSegment(s.spans);
+    g.reindexSpans();
+}
+
 // Parameters this close to a span's end name its end point: the engine
 // converges to six places, so a crossing at a vertex comes back a hair off
 // it, once from each span that meets there.
@@ -393,6 +507,12 @@ void GraphicBooleaner::insertCrossingPoints(Graphic& graphic, std::vector<FBBezi
               [first](const std::unique_ptr<FBBezierIntersection>& a, const std::unique_ptr<FBBezierIntersection>& b) {
                   return comesFirst(a.get(), b.get(), first);
               });
+
+    // Room for every cut at once: growing a long span list one insertion
+    // at a time copies it each time.
+    for (Segment& segment : graphic.segments)
+        segment.spans.reserve(segment.spans.size() + std::min<std::size_t>(intersections.size(), 4096));
+    graphic.points.reserve(graphic.points.size() + intersections.size());
 
     for (const auto& r : intersections) {
         const double t = first ? r->parameter1 : r->parameter2;
@@ -756,7 +876,7 @@ void GraphicBooleaner::removeAndTidy(const std::vector<unsigned int>& positions)
 {
     graphicA->removeSegments(positions);
     graphicA->optimizeSegments();
-    graphicA->removeUnusedPoints();
+    compactUnusedPoints(*graphicA);
     graphicA->recalculate();
 }
 
@@ -791,8 +911,9 @@ void GraphicBooleaner::selectByRegion(const std::vector<bool>& lineRejected)
     }
     graphicA->removeSegments(rejected);
     separateTouchingOutlines(kept, forward);
+    joinClosedChains(*graphicA);
     graphicA->optimizeSegments();
-    graphicA->removeUnusedPoints();
+    compactUnusedPoints(*graphicA);
     graphicA->recalculate();
 }
 
@@ -1001,6 +1122,10 @@ BooleanRegion::BooleanRegion(const Graphic& graphic)
         if (s.lastPointIndex() < ends.size())
             ++ends[s.lastPointIndex()];
     }
+    std::size_t spanTotal = 0;
+    for (const Segment& s : graphic.segments)
+        spanTotal += s.spans.size();
+    m_pieces.reserve(3 * spanTotal);
     for (const Segment& s : graphic.segments) {
         if (s.spans.empty())
             continue;

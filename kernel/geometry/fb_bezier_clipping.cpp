@@ -166,15 +166,19 @@ bool trimLineToOther(FBBezierCurveData& line, const FBBezierCurveData& original,
     return true;
 }
 
+double curvesExtent(FBBezierCurveData& a, FBBezierCurveData& b)
+{
+    const bounds_d ra = FBBezierCurveDataBoundingRect(a);
+    const bounds_d rb = FBBezierCurveDataBoundingRect(b);
+    return std::max({ra.x2 - ra.x1, ra.y2 - ra.y1, rb.x2 - rb.x1, rb.y2 - rb.y1});
+}
+
 // The closeness tolerances are meant for outlines some hundred units
 // across; they shrink with smaller curves, so that tiny shapes near each
 // other are not taken for coinciding ones.
 double closenessScale(FBBezierCurveData& a, FBBezierCurveData& b)
 {
-    const bounds_d ra = FBBezierCurveDataBoundingRect(a);
-    const bounds_d rb = FBBezierCurveDataBoundingRect(b);
-    const double extent = std::max({ra.x2 - ra.x1, ra.y2 - ra.y1, rb.x2 - rb.x1, rb.y2 - rb.y1});
-    return std::min(1.0, extent / 100.0);
+    return std::min(1.0, curvesExtent(a, b) / 100.0);
 }
 
 bool areCurvesClose(FBBezierCurveData& a, FBBezierCurveData& b, double controlTolerance)
@@ -554,7 +558,13 @@ void FBBezierCurveDataFindIntersections(FBBezierCurveData us, FBBezierCurveData 
         const point_d usPoint = FBBezierCurveDataPointAtParameter(usOriginal, FBRangeAverage(usRange), nullptr, nullptr);
         const point_d themPoint =
             FBBezierCurveDataPointAtParameter(themOriginal, FBRangeAverage(themRange), nullptr, nullptr);
-        if (!FBArePointsCloseWithOptions(usPoint, themPoint, kUntrustedTolerance))
+        // Parameters are good to six places, so the two points may stand
+        // apart by some millionths of the curves' size: the tolerance
+        // (meant for curves a hundred units across) scales with them.
+        FBBezierCurveData usSized = usOriginal;
+        FBBezierCurveData themSized = themOriginal;
+        const double tolerance = kUntrustedTolerance * curvesExtent(usSized, themSized) / 100.0;
+        if (!FBArePointsCloseWithOptions(usPoint, themPoint, tolerance))
             return;
     }
 
