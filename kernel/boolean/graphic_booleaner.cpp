@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <tuple>
 #include <cstdio>
 #include <cstdlib>
@@ -376,7 +377,8 @@ void GraphicBooleaner::findIntersections()
         // Every crossing is wanted, so the search never stops early.
         *stop = false;
     };
-    for (const auto& pair : candidatePairs(curves1, curves2)) {
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs = candidatePairs(curves1, curves2);
+    for (const auto& pair : pairs) {
         FBBezierCurve& us = curves1[pair.first];
         FBBezierCurve& them = curves2[pair.second];
         FBBezierIntersectRange* overlap = nullptr;
@@ -390,6 +392,65 @@ void GraphicBooleaner::findIntersections()
             const double s2 = range->reversed ? range->range2.minimum : range->range2.maximum;
             found.emplace_back(new FBBezierIntersection(&us, range->range1.minimum, &them, s1));
             found.emplace_back(new FBBezierIntersection(&us, range->range1.maximum, &them, s2));
+        }
+    }
+    refineAndDeduplicate(found);
+    searchAgainWhereOdd(pairs);
+}
+
+// Two closed outlines cross an even number of times. Where the count came
+// out odd, the clipping search lost a crossing (it can, where curves run
+// nearly alongside each other): the pairs of those outlines are searched
+// again from the other curve and in halves, and what is new is added.
+void GraphicBooleaner::searchAgainWhereOdd(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs)
+{
+    auto owners = [](const Graphic& g) {
+        std::vector<std::uint32_t> out;
+        for (std::size_t i = 0; i < g.segments.size(); ++i)
+            out.insert(out.end(), g.segments[i].spans.size(), std::uint32_t(i));
+        return out;
+    };
+    const std::vector<std::uint32_t> ownerA = owners(*graphicA);
+    const std::vector<std::uint32_t> ownerB = owners(*graphicB);
+    if (ownerA.size() != curves1.size() || ownerB.size() != curves2.size())
+        return;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, int> counts;
+    for (const auto& r : intersections) {
+        const std::size_t i = curvePosition(curves1, r->curve1);
+        const std::size_t j = curvePosition(curves2, r->curve2);
+        if (i < ownerA.size() && j < ownerB.size())
+            ++counts[{ownerA[i], ownerB[j]}];
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> odd;
+    for (const auto& c : counts)
+        if (c.second % 2 != 0 && graphicA->segments[c.first.first].closed()
+            && graphicB->segments[c.first.second].closed())
+            odd.push_back(c.first);
+    if (odd.empty())
+        return;
+    std::vector<std::unique_ptr<FBBezierIntersection>> found;
+    for (auto& r : intersections)
+        found.push_back(std::move(r));
+    intersections.clear();
+    for (const auto& pair : pairs) {
+        if (!std::binary_search(odd.begin(), odd.end(), std::make_pair(ownerA[pair.first], ownerB[pair.second])))
+            continue;
+        FBBezierCurve& us = curves1[pair.first];
+        FBBezierCurve& them = curves2[pair.second];
+        them.intersectionsWithBezierCurve(&us, nullptr, [&](FBBezierIntersection* record, bool* stop) {
+            found.emplace_back(new FBBezierIntersection(&us, record->parameter2, &them, record->parameter1));
+            delete record;
+            *stop = false;
+        });
+        for (int half = 0; half < 2; ++half) {
+            FBBezierCurve part(
+                FBBezierCurveDataSubcurveWithRange(us.data(), FBRangeMake(0.5 * half, 0.5 * half + 0.5)));
+            part.intersectionsWithBezierCurve(&them, nullptr, [&](FBBezierIntersection* record, bool* stop) {
+                found.emplace_back(
+                    new FBBezierIntersection(&us, 0.5 * half + 0.5 * record->parameter1, &them, record->parameter2));
+                delete record;
+                *stop = false;
+            });
         }
     }
     refineAndDeduplicate(found);
@@ -480,7 +541,7 @@ void GraphicBooleaner::refineAndDeduplicate(std::vector<std::unique_ptr<FBBezier
         // The position is fixed now, while the parameters still belong to
         // the whole curves: cutting the spans remaps them later.
         found[i]->computeCurve1();
-        found[i]->point = FBAddPoint(found[i]->point, m_origin);
+        found[i]->point = FBAddPoint(booleanCurvePoint(found[i]->curve1->data(), found[i]->parameter1), m_origin);
         intersections.push_back(std::move(found[i]));
     }
 }

@@ -102,6 +102,7 @@ private:
     // Gives outlines of the result that only touch at a point their own
     // copies of that point, so that no face between them is filled.
     void separateTouchingOutlines(const std::vector<std::uint32_t>& kept, const std::vector<bool>& forward);
+    void searchAgainWhereOdd(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs);
     void refineAndDeduplicate(std::vector<std::unique_ptr<FBBezierIntersection>>& found);
 
     void splitAtCrossings(const std::vector<bool>& cut);

@@ -2,6 +2,7 @@
 #include "boolean_corpus.h"
 
 #include "kernel/boolean/graphic_booleaner.h"
+#include "kernel/boolean/boolean_support.h"
 #include "kernel/geometry/fb_bezier_intersection.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,19 @@ TEST(BooleanPropertyDebug, One)
     };
     dump(a, "A");
     dump(b, "B");
+    if (std::getenv("KREL_BOOLEAN_PAIRS_ENGINE")) {
+        const point_d origin(0.5 * (a.bounds.x1 + a.bounds.x2), 0.5 * (a.bounds.y1 + a.bounds.y2));
+        for (const Span& sa : a.segments[0].spans)
+            for (const Span& sb : b.segments[0].spans) {
+                FBBezierCurve ca = boolean_support::exactCurveFromSpan(sa, origin);
+                FBBezierCurve cb = boolean_support::exactCurveFromSpan(sb, origin);
+                ca.intersectionsWithBezierCurve(&cb, nullptr, [&](FBBezierIntersection* x, bool* stop) {
+                    std::printf("engine %u x %u: %.9g %.9g\n", sa.index, sb.index, x->parameter1, x->parameter2);
+                    delete x;
+                    *stop = false;
+                });
+            }
+    }
     GraphicBooleaner op(&a, &b, Mode(m));
     std::printf("%zu intersections\n", op.intersections.size());
     for (auto& r : op.intersections)
