@@ -24,12 +24,13 @@ inline double descendingKey(double v) { return std::isnan(v) ? -std::numeric_lim
 // shared conversion puts short control vectors on the chord, which changes
 // the curve of small shapes: crossings found on that curve would be cut
 // into the real span at the wrong places.
-// The curve may be moved by -origin.
-inline FBBezierCurve exactCurveFromSpan(const Span& span, const point_d& origin = point_d(0.0, 0.0))
+// The curve may be moved by -origin and then scaled by `scale`.
+inline FBBezierCurve exactCurveFromSpan(const Span& span, const point_d& origin = point_d(0.0, 0.0), double scale = 1.0)
 {
+    auto place = [&origin, scale](const point_d& p) { return FBScalePoint(FBSubtractPoint(p, origin), scale); };
     FBBezierCurveData data;
-    data.endPoint1 = FBSubtractPoint(span.startPosition, origin);
-    data.endPoint2 = FBSubtractPoint(span.endPosition, origin);
+    data.endPoint1 = place(span.startPosition);
+    data.endPoint2 = place(span.endPosition);
     data.startPointIndex = span.startPoint;
     data.endPointIndex = span.endPoint;
     data.spanIndex = std::int32_t(span.globalIndex);
@@ -40,8 +41,8 @@ inline FBBezierCurve exactCurveFromSpan(const Span& span, const point_d& origin 
         FBBezierCurveDataSetChordThirds(data);
         data.length = FBDistanceBetweenPoints(data.endPoint1, data.endPoint2);
     } else {
-        data.controlPoint1 = FBSubtractPoint(span.p1(), origin);
-        data.controlPoint2 = FBSubtractPoint(span.p2(), origin);
+        data.controlPoint1 = place(span.p1());
+        data.controlPoint2 = place(span.p2());
     }
     FBBezierCurveDataBounds(data);
     data.boundingRect = FBBezierCurveDataBoundingRect(data);

@@ -12,8 +12,6 @@
 #include <cmath>
 #include <map>
 #include <tuple>
-#include <cstdio>
-#include <cstdlib>
 
 namespace krel {
 
@@ -51,10 +49,12 @@ std::size_t curvePosition(const std::vector<FBBezierCurve>& curves, const FBBezi
     return std::size_t(curve - begin);
 }
 
-// The curves are moved by -origin: far from the origin the engine's
-// implicit lines cancel most of their digits, and parameters do not change
-// under a shift.
-void buildCurves(const Graphic& g, std::vector<FBBezierCurve>& curves, const point_d& origin)
+// The curves are moved by -origin and scaled to a size of about a hundred
+// units: far from the origin the engine's implicit lines cancel most of
+// their digits, and its fixed tolerances (when a curve counts as a point,
+// when two coincide) are meant for shapes of that size. Parameters do not
+// change under either.
+void buildCurves(const Graphic& g, std::vector<FBBezierCurve>& curves, const point_d& origin, double scale)
 {
     std::size_t count = 0;
     for (const Segment& s : g.segments)
@@ -62,7 +62,7 @@ void buildCurves(const Graphic& g, std::vector<FBBezierCurve>& curves, const poi
     curves.reserve(count);
     for (const Segment& s : g.segments)
         for (const Span& span : s.spans)
-            curves.push_back(boolean_support::exactCurveFromSpan(span, origin));
+            curves.push_back(boolean_support::exactCurveFromSpan(span, origin, scale));
 }
 
 point_d booleanCurvePoint(const FBBezierCurveData& c, double t)
@@ -309,16 +309,18 @@ GraphicBooleaner::GraphicBooleaner(Graphic* a, Graphic* b, BooleanMode m) : grap
     m_regionB = BooleanRegion(*graphicB);
     bounds_d both = m_regionA.bounds();
     both.include(m_regionB.bounds());
-    m_scale = both.isValid() ? std::max({both.x2 - both.x1, both.y2 - both.y1, std::fabs(both.x1), std::fabs(both.x2),
-                                         std::fabs(both.y1), std::fabs(both.y2)})
-                             : 1.0;
+    // The size of the pair, not its distance from the origin: offsets and
+    // tolerances follow the shapes, and doubles keep the digits for them
+    // anywhere a graphic can lie.
+    m_scale = both.isValid() ? std::max(both.x2 - both.x1, both.y2 - both.y1) : 1.0;
     if (!(m_scale > 0.0) || !std::isfinite(m_scale))
         m_scale = 1.0;
 
     if (both.isValid())
         m_origin = point_d(0.5 * (both.x1 + both.x2), 0.5 * (both.y1 + both.y2));
-    buildCurves(*graphicA, curves1, m_origin);
-    buildCurves(*graphicB, curves2, m_origin);
+    m_engineScale = 100.0 / m_scale;
+    buildCurves(*graphicA, curves1, m_origin, m_engineScale);
+    buildCurves(*graphicB, curves2, m_origin, m_engineScale);
     m_inserted1.assign(curves1.size(), 0);
     m_inserted2.assign(curves2.size(), 0);
 
@@ -541,7 +543,9 @@ void GraphicBooleaner::refineAndDeduplicate(std::vector<std::unique_ptr<FBBezier
         // The position is fixed now, while the parameters still belong to
         // the whole curves: cutting the spans remaps them later.
         found[i]->computeCurve1();
-        found[i]->point = FBAddPoint(booleanCurvePoint(found[i]->curve1->data(), found[i]->parameter1), m_origin);
+        found[i]->point = FBAddPoint(
+            FBScalePoint(booleanCurvePoint(found[i]->curve1->data(), found[i]->parameter1), 1.0 / m_engineScale),
+            m_origin);
         intersections.push_back(std::move(found[i]));
     }
 }
@@ -684,16 +688,6 @@ void GraphicBooleaner::doIntersect()
     for (const auto& r : intersections)
         if (r->pointIndex1 != -1 && std::size_t(r->pointIndex1) < cut.size())
             cut[std::size_t(r->pointIndex1)] = true;
-    if (std::getenv("KREL_BOOLEAN_TRACE")) {
-        for (const auto& r : intersections)
-            std::fprintf(stderr, "record p1 %d p2 %d\n", r->pointIndex1, r->pointIndex2);
-        for (const Segment& sg : graphicA->segments) {
-            std::fprintf(stderr, "merged seg:");
-            for (const Span& sp : sg.spans)
-                std::fprintf(stderr, " %u", sp.startPoint);
-            std::fprintf(stderr, " -> %u\n", sg.last().endPoint);
-        }
-    }
     splitAtCrossings(cut);
     graphicA->recalculate();
 }
@@ -750,6 +744,9 @@ void GraphicBooleaner::splitAtCrossings(const std::vector<bool>& cut)
             tailSource.push_back(i);
         }
     }
+    g.segments.reserve(g.segments.size() + tails.size());
+    booleanSegments.reserve(booleanSegments.size() + tails.size());
+    m_sides.reserve(m_sides.size() + tails.size());
     for (std::size_t t = 0; t < tails.size(); ++t) {
         g.createSegment(tails[t]);
         const std::size_t v = tailSource[t];
@@ -878,9 +875,6 @@ void GraphicBooleaner::sampleSides()
         sides.bPlus = m_regionB.contains(plus);
         sides.bMinus = m_regionB.contains(minus);
         sides.sampled = true;
-        if (std::getenv("KREL_BOOLEAN_TRACE"))
-            std::fprintf(stderr, "sample %zu at %.9g %.9g dir %.6g %.6g spans %zu first %u\n", i, at.x, at.y, direction.x,
-                         direction.y, segment.spans.size(), segment.firstPointIndex());
     }
 }
 
@@ -958,9 +952,6 @@ void GraphicBooleaner::selectByRegion(const std::vector<bool>& lineRejected)
                 // copy is enough, and A's serves.
                 const bool twinInA = !sides->fromA && sides->aPlus != sides->aMinus;
                 remove = plus == minus || twinInA;
-                if (std::getenv("KREL_BOOLEAN_TRACE"))
-                    std::fprintf(stderr, "seg %zu fromA %d a+ %d a- %d b+ %d b- %d remove %d\n", i, int(sides->fromA),
-                                 int(sides->aPlus), int(sides->aMinus), int(sides->bPlus), int(sides->bMinus), int(remove));
                 if (!remove) {
                     kept.push_back(std::uint32_t(i - rejected.size()));
                     forward.push_back(plus);

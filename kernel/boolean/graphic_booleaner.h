@@ -119,6 +119,7 @@ private:
     BooleanRegion m_regionB;
     double m_scale = 1.0; // size of the two graphics together
     point_d m_origin;     // the curves' coordinates are relative to it
+    double m_engineScale = 1.0; // and scaled by this
     double m_weldShift = 0.0; // farthest a point moved when crossings were welded
 };
 

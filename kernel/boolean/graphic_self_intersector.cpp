@@ -6,6 +6,7 @@
 #include "kernel/graphic/span_curves.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace krel {
@@ -26,14 +27,17 @@ GraphicSelfIntersector::GraphicSelfIntersector(Graphic* g) : graphic(g)
     for (const Segment& s : graphic->segments)
         count += s.spans.size();
     curves.reserve(count);
-    // Relative to the middle of the graphic, where the engine keeps its
-    // digits; parameters do not change under the shift.
+    // Relative to the middle of the graphic and scaled to about a hundred
+    // units, where the engine keeps its digits and its fixed tolerances
+    // fit; parameters do not change under either.
     const bounds_d& b = graphic->selfBounds;
     const point_d origin = b.isValid() ? point_d(0.5 * (b.x1 + b.x2), 0.5 * (b.y1 + b.y2)) : point_d(0.0, 0.0);
+    const double extent = b.isValid() ? std::max(b.x2 - b.x1, b.y2 - b.y1) : 0.0;
+    const double scale = extent > 0.0 && std::isfinite(extent) ? 100.0 / extent : 1.0;
     std::int32_t number = 0;
     for (const Segment& s : graphic->segments) {
         for (const Span& span : s.spans) {
-            curves.push_back(boolean_support::exactCurveFromSpan(span, origin));
+            curves.push_back(boolean_support::exactCurveFromSpan(span, origin, scale));
             curves.back().setSpanIndex(number++);
         }
     }

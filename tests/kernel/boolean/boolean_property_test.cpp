@@ -50,6 +50,24 @@ TEST(BooleanProperty, SeededCorpusMatchesTheAreaReference)
     EXPECT_EQ(failures, 0) << report;
 }
 
+// Corpus pairs that once failed, checked in every run whatever the slice.
+class BooleanPropertyRegression : public ::testing::TestWithParam<int> {};
+
+TEST_P(BooleanPropertyRegression, OnceFailingPairHolds)
+{
+    CorpusMaker maker {std::uint64_t(GetParam())};
+    const CorpusPair pair = maker.make();
+    const PairOutcome outcome = checkPair(corpusGraphic(pair.a), corpusGraphic(pair.b),
+                                          "pair " + std::to_string(GetParam()) + " (" + pair.kind + ")");
+    EXPECT_TRUE(outcome.ok) << outcome.message;
+}
+
+// Lost crossings near huge coordinates and between near-copies, nested
+// shapes sharing an edge, tangent touches, slivers at tiny scales.
+INSTANTIATE_TEST_SUITE_P(Pairs, BooleanPropertyRegression,
+                         ::testing::Values(5, 7, 32, 51, 95, 114, 128, 176, 260, 289, 302, 689, 797, 1508, 2979, 4238,
+                                           4643));
+
 // Modes that make no region still take every pair without harm.
 TEST(BooleanProperty, OtherModesTakeTheCorpus)
 {
