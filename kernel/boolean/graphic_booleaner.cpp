@@ -718,6 +718,7 @@ void GraphicBooleaner::splitAtCrossings(const std::vector<bool>& cut)
         if (at.empty())
             continue;
         std::vector<Span> ordered;
+        ordered.reserve(n);
         std::vector<std::size_t> starts;
         if (closed) {
             // Walk from the first cut point round to it again.

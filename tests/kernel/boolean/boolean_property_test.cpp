@@ -2,12 +2,9 @@
 #include "boolean_corpus.h"
 
 #include "kernel/boolean/graphic_booleaner.h"
-#include "kernel/boolean/boolean_support.h"
-#include "kernel/geometry/fb_bezier_intersection.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <sstream>
 
@@ -89,46 +86,3 @@ TEST(BooleanProperty, OtherModesTakeTheCorpus)
 
 } // namespace boolean_property_test
 
-namespace boolean_property_test {
-TEST(BooleanPropertyDebug, One)
-{
-    const char* v = std::getenv("KREL_BOOLEAN_PAIR");
-    if (!v)
-        GTEST_SKIP();
-    const int i = std::atoi(v);
-    const int m = std::getenv("KREL_BOOLEAN_MODE") ? std::atoi(std::getenv("KREL_BOOLEAN_MODE")) : 1;
-    CorpusMaker maker {std::uint64_t(i)};
-    const CorpusPair pair = maker.make();
-    Graphic a = corpusGraphic(pair.a);
-    Graphic b = corpusGraphic(pair.b);
-    auto dump = [](const Graphic& g, const char* name) {
-        std::printf("%s: %zu points %zu segments\n", name, g.points.size(), g.segments.size());
-        for (const Segment& s : g.segments) {
-            std::printf("  seg closed=%d:", int(s.closed()));
-            for (const Span& sp : s.spans)
-                std::printf(" %u(%.6g,%.6g)%s", sp.startPoint, sp.startPosition.x, sp.startPosition.y, sp.type == Span::Curve ? "c" : "");
-            std::printf(" ->%u(%.6g,%.6g)\n", s.last().endPoint, s.last().endPosition.x, s.last().endPosition.y);
-        }
-    };
-    dump(a, "A");
-    dump(b, "B");
-    if (std::getenv("KREL_BOOLEAN_PAIRS_ENGINE")) {
-        const point_d origin(0.5 * (a.bounds.x1 + a.bounds.x2), 0.5 * (a.bounds.y1 + a.bounds.y2));
-        for (const Span& sa : a.segments[0].spans)
-            for (const Span& sb : b.segments[0].spans) {
-                FBBezierCurve ca = boolean_support::exactCurveFromSpan(sa, origin);
-                FBBezierCurve cb = boolean_support::exactCurveFromSpan(sb, origin);
-                ca.intersectionsWithBezierCurve(&cb, nullptr, [&](FBBezierIntersection* x, bool* stop) {
-                    std::printf("engine %u x %u: %.9g %.9g\n", sa.index, sb.index, x->parameter1, x->parameter2);
-                    delete x;
-                    *stop = false;
-                });
-            }
-    }
-    GraphicBooleaner op(&a, &b, Mode(m));
-    std::printf("%zu intersections\n", op.intersections.size());
-    for (auto& r : op.intersections)
-        std::printf("  span %d t %.12g / span %d s %.12g\n", r->curve1->spanIndex(), r->parameter1, r->curve2->spanIndex(), r->parameter2);
-    dump(a, "result");
-}
-} // namespace boolean_property_test
