@@ -74,7 +74,7 @@ double magnitude(const FBBezierCurveData& c)
 // a fixed tolerance loses such roots on large coordinates.
 double clipTolerance(const FBBezierCurveData& a, const FBBezierCurveData& b)
 {
-    return std::max(1e-10, 1e-11 * std::max(magnitude(a), magnitude(b)));
+    return std::max(1e-10, 1e-9 * std::max(magnitude(a), magnitude(b)));
 }
 
 // Clips the distance curve of `section` against [lo, hi] of `line` through
@@ -119,15 +119,16 @@ FBRange hullClip(const FBBezierCurveData& section, const NormalizedLine& line, d
     auto clipEdgeAt = [&result, tolerance](const point_d& from, const point_d& to, double bound) {
         const double yMin = std::min(from.y, to.y);
         const double yMax = std::max(from.y, to.y);
-        if (bound > yMax + tolerance || bound < yMin - tolerance)
+        if (bound > yMax && !FBAreValuesCloseWithOptions(bound, yMax, tolerance))
+            return;
+        if (bound < yMin && !FBAreValuesCloseWithOptions(bound, yMin, tolerance))
             return;
         double x = from.x;
-        if (from.x != to.x && from.y != to.y) {
+        if (from.x != to.x) {
             x = from.x + (bound - from.y) / ((to.y - from.y) / (to.x - from.x));
-            x = std::min(std::max(x, std::min(from.x, to.x)), std::max(from.x, to.x));
-        } else if (from.y == to.y) {
-            // A flat edge on the band's edge: all of it touches the band.
-            includeInRange(result, to.x);
+            // Within the tolerance the edge is met at its nearer end.
+            if (!(bound >= yMin && bound <= yMax))
+                x = std::fabs(bound - from.y) < std::fabs(bound - to.y) ? from.x : to.x;
         }
         includeInRange(result, x);
     };
@@ -136,7 +137,7 @@ FBRange hullClip(const FBBezierCurveData& section, const NormalizedLine& line, d
         const point_d& to = hull[(i + 1) % n];
         clipEdgeAt(from, to, lo);
         clipEdgeAt(from, to, hi);
-        if (lo - tolerance <= from.y && from.y <= hi + tolerance)
+        if (lo < from.y && from.y < hi)
             includeInRange(result, from.x);
     }
     if (std::isinf(result.minimum) || std::isinf(result.maximum))
@@ -166,30 +167,13 @@ bool trimLineToOther(FBBezierCurveData& line, const FBBezierCurveData& original,
     return true;
 }
 
-double curvesExtent(FBBezierCurveData& a, FBBezierCurveData& b)
-{
-    const bounds_d ra = FBBezierCurveDataBoundingRect(a);
-    const bounds_d rb = FBBezierCurveDataBoundingRect(b);
-    return std::max({ra.x2 - ra.x1, ra.y2 - ra.y1, rb.x2 - rb.x1, rb.y2 - rb.y1});
-}
-
-// The closeness tolerances are meant for outlines some hundred units
-// across; they shrink with smaller curves, so that tiny shapes near each
-// other are not taken for coinciding ones.
-double closenessScale(FBBezierCurveData& a, FBBezierCurveData& b)
-{
-    return std::min(1.0, curvesExtent(a, b) / 100.0);
-}
-
 bool areCurvesClose(FBBezierCurveData& a, FBBezierCurveData& b, double controlTolerance)
 {
     if (FBBezierCurveDataIsPoint(a) || FBBezierCurveDataIsPoint(b))
         return false;
     if (a.isStraightLine != b.isStraightLine)
         return false;
-    const double scale = closenessScale(a, b);
-    const double endTolerance = kEndPointTolerance * scale;
-    controlTolerance *= scale;
+    const double endTolerance = kEndPointTolerance;
     if (a.isStraightLine)
         return FBArePointsCloseWithOptions(a.endPoint1, b.endPoint1, endTolerance)
             && FBArePointsCloseWithOptions(a.endPoint2, b.endPoint2, endTolerance);
@@ -558,13 +542,7 @@ void FBBezierCurveDataFindIntersections(FBBezierCurveData us, FBBezierCurveData 
         const point_d usPoint = FBBezierCurveDataPointAtParameter(usOriginal, FBRangeAverage(usRange), nullptr, nullptr);
         const point_d themPoint =
             FBBezierCurveDataPointAtParameter(themOriginal, FBRangeAverage(themRange), nullptr, nullptr);
-        // Parameters are good to six places, so the two points may stand
-        // apart by some millionths of the curves' size: the tolerance
-        // (meant for curves a hundred units across) scales with them.
-        FBBezierCurveData usSized = usOriginal;
-        FBBezierCurveData themSized = themOriginal;
-        const double tolerance = kUntrustedTolerance * curvesExtent(usSized, themSized) / 100.0;
-        if (!FBArePointsCloseWithOptions(usPoint, themPoint, tolerance))
+        if (!FBArePointsCloseWithOptions(usPoint, themPoint, kUntrustedTolerance))
             return;
     }
 
