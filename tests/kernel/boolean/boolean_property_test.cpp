@@ -15,8 +15,9 @@ using namespace krel::test;
 
 using Mode = GraphicBooleaner::BooleanMode;
 
-// The pairs this run checks: a slice in the ordinary run, every pair when
-// KREL_BOOLEAN_CORPUS gives a count (the full corpus is 5,000 pairs).
+// The pairs this run checks: the whole corpus of 5,000 pairs (about 40 s
+// under the sanitizers); KREL_BOOLEAN_CORPUS gives another count, for a
+// quick slice or a longer run.
 int corpusSize()
 {
     if (const char* v = std::getenv("KREL_BOOLEAN_CORPUS")) {
@@ -24,7 +25,7 @@ int corpusSize()
         if (n > 0)
             return n;
     }
-    return 1000;
+    return 5000;
 }
 
 TEST(BooleanProperty, SeededCorpusMatchesTheAreaReference)
