@@ -803,8 +803,7 @@ void GraphicBooleaner::populateBooleanSegments()
         }
         return out;
     };
-    // Cut at the crossings already, so a closed outline's pieces still
-    // count: they end at points inserted in pairs.
+    // Nothing is cut yet: the pieces a split makes later inherit these.
     const std::vector<bool> boundA = bounding(*graphicA);
     const std::vector<bool> boundB = bounding(*graphicB);
     for (std::size_t i = 0; i < countA; ++i) {
@@ -830,8 +829,6 @@ static bool booleanSegmentSample(const Segment& segment, point_d* at, point_d* d
     for (const Span& span : segment.spans) {
         const double chord = std::sqrt(squaredDistance(span.startPosition, span.endPosition));
         total += chord;
-        if (span.type == Span::Curve)
-            total += 0.0;
         if (chord > bestChord) {
             bestChord = chord;
             best = &span;
