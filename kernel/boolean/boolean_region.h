@@ -7,6 +7,7 @@
 
 #include "kernel/geometry/primitives.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace krel {
@@ -36,9 +37,18 @@ private:
     };
     void addCubic(const point_d& p0, const point_d& p1, const point_d& p2, const point_d& p3);
     void addMonotone(const point_d (&p)[4]);
+    void buildBands();
+    bool crosses(const Piece& piece, const point_d& q) const;
 
     std::vector<Piece> m_pieces;
     bounds_d m_bounds;
+    // Horizontal bands of equal height over the bounds, each listing the
+    // pieces reaching into it, so that a test looks only at the pieces
+    // near its height.
+    double m_bandTop = 0.0;
+    double m_bandHeight = 0.0;
+    std::vector<std::uint32_t> m_bandStart; // into m_bandPieces, one more than the bands
+    std::vector<std::uint32_t> m_bandPieces;
 };
 
 } // namespace krel

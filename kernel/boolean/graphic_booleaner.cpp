@@ -1192,6 +1192,7 @@ BooleanRegion::BooleanRegion(const Graphic& graphic)
                 addCubic(span.p0(), span.p0(), span.p3(), span.p3());
         }
     }
+    buildBands();
 }
 
 void BooleanRegion::addCubic(const point_d& p0, const point_d& p1, const point_d& p2, const point_d& p3)
@@ -1252,46 +1253,89 @@ void BooleanRegion::addMonotone(const point_d (&p)[4])
     m_pieces.push_back(piece);
 }
 
+void BooleanRegion::buildBands()
+{
+    const std::size_t count = std::max<std::size_t>(1, m_pieces.size());
+    m_bandTop = m_bounds.y1;
+    m_bandHeight = (m_bounds.y2 - m_bounds.y1) / double(count);
+    if (!(m_bandHeight > 0.0) || !std::isfinite(m_bandHeight)) {
+        // One band holds everything.
+        m_bandHeight = 0.0;
+        m_bandStart = {0, std::uint32_t(m_pieces.size())};
+        m_bandPieces.resize(m_pieces.size());
+        for (std::size_t i = 0; i < m_pieces.size(); ++i)
+            m_bandPieces[i] = std::uint32_t(i);
+        return;
+    }
+    auto band = [this, count](double y) {
+        const double b = std::floor((y - m_bandTop) / m_bandHeight);
+        return std::size_t(std::min(std::max(b, 0.0), double(count - 1)));
+    };
+    std::vector<std::uint32_t> sizes(count + 1, 0);
+    for (const Piece& piece : m_pieces)
+        for (std::size_t b = band(piece.yLow), e = band(piece.yHigh); b <= e; ++b)
+            ++sizes[b + 1];
+    for (std::size_t b = 0; b < count; ++b)
+        sizes[b + 1] += sizes[b];
+    m_bandStart = sizes;
+    m_bandPieces.resize(sizes[count]);
+    for (std::size_t i = 0; i < m_pieces.size(); ++i)
+        for (std::size_t b = band(m_pieces[i].yLow), e = band(m_pieces[i].yHigh); b <= e; ++b)
+            m_bandPieces[sizes[b]++] = std::uint32_t(i);
+}
+
+bool BooleanRegion::crosses(const Piece& piece, const point_d& q) const
+{
+    if (!(q.y >= piece.yLow && q.y < piece.yHigh))
+        return false;
+    if (q.x >= piece.xHigh)
+        return false;
+    if (q.x < piece.xLow)
+        return true;
+    // Solve y(t) = q.y on the monotone piece by bisection guarded Newton.
+    const point_d* p = piece.p;
+    const bool rising = p[3].y > p[0].y;
+    double lo = 0.0;
+    double hi = 1.0;
+    double t = (q.y - p[0].y) / (p[3].y - p[0].y);
+    for (int i = 0; i < 60; ++i) {
+        if (!(t > lo && t < hi))
+            t = 0.5 * (lo + hi);
+        const double f = cubicAt(p[0].y, p[1].y, p[2].y, p[3].y, t) - q.y;
+        if ((f < 0.0) == rising)
+            lo = t;
+        else
+            hi = t;
+        if (f == 0.0 || hi - lo < 1e-15)
+            break;
+        const double u = 1.0 - t;
+        const double df =
+            3.0 * (u * u * (p[1].y - p[0].y) + 2.0 * u * t * (p[2].y - p[1].y) + t * t * (p[3].y - p[2].y));
+        const double next = df != 0.0 ? t - f / df : 0.5 * (lo + hi);
+        if (std::fabs(next - t) < 1e-16)
+            break;
+        t = next;
+    }
+    return cubicAt(p[0].x, p[1].x, p[2].x, p[3].x, t) > q.x;
+}
+
 bool BooleanRegion::contains(const point_d& q) const
 {
     if (!(q.x >= m_bounds.x1 && q.x <= m_bounds.x2 && q.y >= m_bounds.y1 && q.y <= m_bounds.y2))
         return false;
+    if (m_bandStart.size() < 2)
+        return false;
+    std::size_t b = 0;
+    if (m_bandHeight > 0.0) {
+        const double f = std::floor((q.y - m_bandTop) / m_bandHeight);
+        b = std::size_t(std::min(std::max(f, 0.0), double(m_bandStart.size() - 2)));
+    }
     // A ray to +x; each piece is half-open in y, so a ray through a vertex
     // counts the vertex once.
     bool inside = false;
-    for (const Piece& piece : m_pieces) {
-        if (!(q.y >= piece.yLow && q.y < piece.yHigh))
-            continue;
-        if (q.x >= piece.xHigh)
-            continue;
-        if (q.x < piece.xLow) {
+    for (std::uint32_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k)
+        if (crosses(m_pieces[m_bandPieces[k]], q))
             inside = !inside;
-            continue;
-        }
-        // Solve y(t) = q.y on the monotone piece by bisection guarded Newton.
-        const point_d* p = piece.p;
-        const bool rising = p[3].y > p[0].y;
-        double lo = 0.0;
-        double hi = 1.0;
-        double t = (q.y - p[0].y) / (p[3].y - p[0].y);
-        for (int i = 0; i < 60; ++i) {
-            if (!(t > lo && t < hi))
-                t = 0.5 * (lo + hi);
-            const double f = cubicAt(p[0].y, p[1].y, p[2].y, p[3].y, t) - q.y;
-            if ((f < 0.0) == rising)
-                lo = t;
-            else
-                hi = t;
-            if (f == 0.0 || hi - lo < 1e-15)
-                break;
-            const double u = 1.0 - t;
-            const double df = 3.0 * (u * u * (p[1].y - p[0].y) + 2.0 * u * t * (p[2].y - p[1].y)
-                                     + t * t * (p[3].y - p[2].y));
-            t = df != 0.0 ? t - f / df : 0.5 * (lo + hi);
-        }
-        if (cubicAt(p[0].x, p[1].x, p[2].x, p[3].x, t) > q.x)
-            inside = !inside;
-    }
     return inside;
 }
 
