@@ -739,7 +739,11 @@ void GraphicBooleaner::splitAtCrossings(const std::vector<bool>& cut)
             const std::size_t to = p + 1 < starts.size() ? starts[p + 1] : n;
             pieces.emplace_back(ordered.begin() + std::ptrdiff_t(from), ordered.begin() + std::ptrdiff_t(to));
         }
-        g.segments[i] = Segment(pieces[0], &g);
+        // The pieces move into place: copying long span lists again and
+        // again was a good part of the operation's time.
+        segment.spans = std::move(pieces[0]);
+        segment.reindexSpans();
+        segment.findLimits();
         for (std::size_t p = 1; p < pieces.size(); ++p) {
             tails.push_back(std::move(pieces[p]));
             tailSource.push_back(i);
@@ -749,14 +753,22 @@ void GraphicBooleaner::splitAtCrossings(const std::vector<bool>& cut)
     booleanSegments.reserve(booleanSegments.size() + tails.size());
     m_sides.reserve(m_sides.size() + tails.size());
     for (std::size_t t = 0; t < tails.size(); ++t) {
-        g.createSegment(tails[t]);
+        Segment piece(&g, std::uint32_t(g.segments.size()));
+        piece.spans = std::move(tails[t]);
+        piece.reindexSpans();
+        piece.findLimits();
+        g.segments.push_back(std::move(piece));
         const std::size_t v = tailSource[t];
         booleanSegments.push_back(v < booleanSegments.size() ? booleanSegments[v] : BooleanSegment {std::uint32_t(v)});
         m_sides.push_back(v < m_sides.size() ? m_sides[v] : SegmentSides {});
     }
-    for (std::size_t i = 0; i < g.segments.size(); ++i)
+    for (std::size_t i = 0; i < g.segments.size(); ++i) {
         g.segments[i].index = std::uint32_t(i);
+        g.segments[i].graphic = &g;
+    }
     g.reindexSpans();
+    for (Segment& segment : g.segments)
+        segment.reindexSpans();
 }
 
 void GraphicBooleaner::populateBooleanSegments()
