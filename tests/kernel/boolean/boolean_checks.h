@@ -53,7 +53,7 @@ inline PairOutcome checkPair(const Graphic& a, const Graphic& b, const std::stri
     bounds_d box = a.bounds;
     box.include(b.bounds);
     const double extent = std::max(box.x2 - box.x1, box.y2 - box.y1);
-    const double flatness = 2e-6 * extent;
+    const double flatness = 1e-5 * extent;
     const ScanLines lines = scanLinesOver(box, 400);
     const PairAreas reference = pairAreas(a, b, lines, flatness);
     const double tolerance = 1e-3 * (reference.a + reference.b) + 1e-9 * extent * extent;
