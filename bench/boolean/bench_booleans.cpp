@@ -46,6 +46,19 @@ BENCHMARK(BM_Wavy1000)
     ->Arg(GraphicBooleaner::IntersectionRemove)
     ->Unit(benchmark::kMillisecond);
 
+// The same outlines with 200 spans each (25 ripples, so still 50 crossings).
+void BM_Wavy200(benchmark::State& state)
+{
+    static const Graphic a = bench_shapes::toGraphic(bench_shapes::wavy(0, 0, 200, 0.0));
+    static const Graphic b = bench_shapes::toGraphic(bench_shapes::wavy(3, 2, 200, M_PI / 2));
+    runBoolean(state, a, b, GraphicBooleaner::BooleanMode(state.range(0)));
+}
+BENCHMARK(BM_Wavy200)
+    ->ArgName("mode")
+    ->Arg(GraphicBooleaner::Union)
+    ->Arg(GraphicBooleaner::IntersectionRemove)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_Star200(benchmark::State& state)
 {
     static const Graphic a = bench_shapes::toGraphic(bench_shapes::star(0, 0, 200));

@@ -64,6 +64,14 @@ void BM_Lib2geomWavy1000(benchmark::State& state)
 }
 BENCHMARK(BM_Lib2geomWavy1000)->ArgName("op")->Arg(Union)->Arg(Intersection)->Unit(benchmark::kMillisecond);
 
+void BM_Lib2geomWavy200(benchmark::State& state)
+{
+    static const Geom::PathVector a = toPathVector(bench_shapes::wavy(0, 0, 200, 0.0));
+    static const Geom::PathVector b = toPathVector(bench_shapes::wavy(3, 2, 200, M_PI / 2));
+    run(state, a, b);
+}
+BENCHMARK(BM_Lib2geomWavy200)->ArgName("op")->Arg(Union)->Arg(Intersection)->Unit(benchmark::kMillisecond);
+
 void BM_Lib2geomStar200(benchmark::State& state)
 {
     static const Geom::PathVector a = toPathVector(bench_shapes::star(0, 0, 200));

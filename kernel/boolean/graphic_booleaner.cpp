@@ -1,22 +1,21 @@
 #include "kernel/boolean/graphic_booleaner.h"
 
+#include "kernel/boolean/boolean_region.h"
 #include "kernel/boolean/boolean_support.h"
 #include "kernel/geometry/fb_bezier_intersection.h"
+#include "kernel/geometry/fb_bezier_clipping.h"
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphics_utilities.h"
 #include "kernel/graphic/span_curves.h"
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace krel {
 
 namespace {
-
-// Crossings this close to a span's end are not cut into the span: the end
-// point itself serves.
-// Crossings closer than one unit (squared distance) count as one.
-constexpr double kDuplicateDistanceSquared = 1.0;
 
 double squaredDistance(const point_d& a, const point_d& b)
 {
@@ -50,7 +49,12 @@ std::size_t curvePosition(const std::vector<FBBezierCurve>& curves, const FBBezi
     return std::size_t(curve - begin);
 }
 
-void buildCurves(const Graphic& g, std::vector<FBBezierCurve>& curves)
+// The curves are moved by -origin and scaled to a size of about a hundred
+// units: far from the origin the engine's implicit lines cancel most of
+// their digits, and its fixed tolerances (when a curve counts as a point,
+// when two coincide) are meant for shapes of that size. Parameters do not
+// change under either.
+void buildCurves(const Graphic& g, std::vector<FBBezierCurve>& curves, const point_d& origin, double scale)
 {
     std::size_t count = 0;
     for (const Segment& s : g.segments)
@@ -58,7 +62,238 @@ void buildCurves(const Graphic& g, std::vector<FBBezierCurve>& curves)
     curves.reserve(count);
     for (const Segment& s : g.segments)
         for (const Span& span : s.spans)
-            curves.push_back(fbCurveFromSpan(span));
+            curves.push_back(boolean_support::exactCurveFromSpan(span, origin, scale));
+}
+
+point_d booleanCurvePoint(const FBBezierCurveData& c, double t)
+{
+    const double u = 1.0 - t;
+    const double a = u * u * u;
+    const double b = 3.0 * u * u * t;
+    const double d = 3.0 * u * t * t;
+    const double e = t * t * t;
+    return point_d(a * c.endPoint1.x + b * c.controlPoint1.x + d * c.controlPoint2.x + e * c.endPoint2.x,
+                   a * c.endPoint1.y + b * c.controlPoint1.y + d * c.controlPoint2.y + e * c.endPoint2.y);
+}
+
+point_d booleanCurveDerivative(const FBBezierCurveData& c, double t)
+{
+    const double u = 1.0 - t;
+    const point_d a = FBSubtractPoint(c.controlPoint1, c.endPoint1);
+    const point_d b = FBSubtractPoint(c.controlPoint2, c.controlPoint1);
+    const point_d d = FBSubtractPoint(c.endPoint2, c.controlPoint2);
+    return point_d(3.0 * (u * u * a.x + 2.0 * u * t * b.x + t * t * d.x),
+                   3.0 * (u * u * a.y + 2.0 * u * t * b.y + t * t * d.y));
+}
+
+// The pairs of spans whose bounds meet, found by a sweep along x over the
+// bounds of both lists rather than by testing every pair. Sorted by A's
+// curve and then B's, the order in which a plain double loop meets them.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> candidatePairs(std::vector<FBBezierCurve>& curves1,
+                                                                    std::vector<FBBezierCurve>& curves2)
+{
+    struct Box {
+        bounds_d b;
+        std::uint32_t index;
+        bool first;
+    };
+    std::vector<Box> boxes;
+    boxes.reserve(curves1.size() + curves2.size());
+    for (std::size_t i = 0; i < curves1.size(); ++i)
+        boxes.push_back(Box {curves1[i].bounds(), std::uint32_t(i), true});
+    for (std::size_t j = 0; j < curves2.size(); ++j)
+        boxes.push_back(Box {curves2[j].bounds(), std::uint32_t(j), false});
+    boxes.erase(std::remove_if(boxes.begin(), boxes.end(), [](const Box& x) { return !x.b.isValid(); }), boxes.end());
+    std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.b.x1 < b.b.x1; });
+
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    std::vector<const Box*> active[2];
+    for (const Box& box : boxes) {
+        std::vector<const Box*>& others = active[box.first ? 1 : 0];
+        for (std::size_t k = 0; k < others.size();) {
+            const Box* o = others[k];
+            if (o->b.x2 < box.b.x1) {
+                others[k] = others.back();
+                others.pop_back();
+                continue;
+            }
+            if (o->b.y1 <= box.b.y2 && box.b.y1 <= o->b.y2)
+                pairs.emplace_back(box.first ? box.index : o->index, box.first ? o->index : box.index);
+            ++k;
+        }
+        active[box.first ? 0 : 1].push_back(&box);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    return pairs;
+}
+
+// Newton's method on curve1(t) = curve2(s) from the engine's estimate. The
+// engine stops at six decimal places; polishing a crossing to full
+// precision lets crossings that are merely close stay apart, and puts
+// crossings at a span's end exactly there. Near-tangent meetings are left
+// as found: their position along the tangent is ill-conditioned.
+void polishCrossing(const FBBezierCurveData& c1, const FBBezierCurveData& c2, double& t, double& s)
+{
+    double bt = t;
+    double bs = s;
+    double best = squaredDistance(booleanCurvePoint(c1, t), booleanCurvePoint(c2, s));
+    double ct = t;
+    double cs = s;
+    for (int i = 0; i < 8 && best > 0.0; ++i) {
+        const point_d r = FBSubtractPoint(booleanCurvePoint(c1, ct), booleanCurvePoint(c2, cs));
+        const point_d d1 = booleanCurveDerivative(c1, ct);
+        const point_d d2 = booleanCurveDerivative(c2, cs);
+        const double det = d2.x * d1.y - d1.x * d2.y;
+        if (!(std::fabs(det) > 1e-6 * FBPointLength(d1) * FBPointLength(d2)))
+            break;
+        // [d1 -d2] (dt, ds) = -r
+        const double dt = (-r.x * -d2.y + d2.x * -r.y) / det;
+        const double ds = (d1.x * -r.y - d1.y * -r.x) / det;
+        ct = std::min(1.0, std::max(0.0, ct + dt));
+        cs = std::min(1.0, std::max(0.0, cs + ds));
+        const double e = squaredDistance(booleanCurvePoint(c1, ct), booleanCurvePoint(c2, cs));
+        if (e < best) {
+            best = e;
+            bt = ct;
+            bs = cs;
+        }
+    }
+    if (std::fabs(bt - t) < 1e-3 && std::fabs(bs - s) < 1e-3) {
+        t = bt;
+        s = bs;
+    }
+}
+
+// Drops the points no span uses, as Graphic::removeUnusedPoints does, but
+// in one pass: removing them one by one renumbers every span per point,
+// which dominated the operation on long outlines.
+void compactUnusedPoints(Graphic& g)
+{
+    std::vector<std::uint32_t> renumbered(g.points.size(), NoIndex);
+    for (const Segment& s : g.segments) {
+        if (s.spans.empty())
+            continue;
+        if (s.first().startPoint < renumbered.size())
+            renumbered[s.first().startPoint] = 0;
+        for (const Span& sp : s.spans)
+            if (sp.endPoint < renumbered.size())
+                renumbered[sp.endPoint] = 0;
+    }
+    std::uint32_t next = 0;
+    std::vector<point_d> kept;
+    kept.reserve(g.points.size());
+    for (std::size_t i = 0; i < renumbered.size(); ++i) {
+        if (renumbered[i] == NoIndex)
+            continue;
+        renumbered[i] = next++;
+        kept.push_back(g.points[i]);
+    }
+    if (kept.size() == g.points.size())
+        return;
+    for (Segment& s : g.segments) {
+        for (Span& sp : s.spans) {
+            if (sp.startPoint < renumbered.size() && renumbered[sp.startPoint] != NoIndex)
+                sp.startPoint = renumbered[sp.startPoint];
+            if (sp.endPoint < renumbered.size() && renumbered[sp.endPoint] != NoIndex)
+                sp.endPoint = renumbered[sp.endPoint];
+        }
+        s.findLimits();
+    }
+    g.points = std::move(kept);
+    g.reindexSpans();
+}
+
+// Joins chains of open segments that meet two by two and close on
+// themselves into one closed segment each. The general join looks up the
+// segments at each end by scanning them all, which on an outline cut at
+// hundreds of crossings cost more than the whole search; chains that do not
+// close, or meet others at a point, are left to it.
+void joinClosedChains(Graphic& g)
+{
+    const std::size_t count = g.segments.size();
+    std::vector<std::vector<std::pair<std::uint32_t, bool>>> ends(g.points.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const Segment& s = g.segments[i];
+        if (s.spans.empty() || s.closed())
+            continue;
+        if (s.firstPointIndex() >= ends.size() || s.lastPointIndex() >= ends.size())
+            return;
+        ends[s.firstPointIndex()].emplace_back(std::uint32_t(i), true);
+        ends[s.lastPointIndex()].emplace_back(std::uint32_t(i), false);
+    }
+    std::vector<bool> used(count, false);
+    std::vector<Segment> joined;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Segment& start = g.segments[i];
+        if (used[i] || start.spans.empty() || start.closed())
+            continue;
+        std::vector<std::pair<std::uint32_t, bool>> chain {{std::uint32_t(i), false}}; // (segment, reversed)
+        std::vector<bool> inChain(count, false);
+        inChain[i] = true;
+        const std::uint32_t first = start.firstPointIndex();
+        std::uint32_t at = start.lastPointIndex();
+        bool closes = false;
+        for (;;) {
+            if (at == first) {
+                closes = true;
+                break;
+            }
+            const auto& here = ends[at];
+            if (here.size() != 2)
+                break;
+            const std::pair<std::uint32_t, bool>& current = chain.back();
+            const auto& next = (here[0].first == current.first) ? here[1] : here[0];
+            if (inChain[next.first] || used[next.first])
+                break;
+            inChain[next.first] = true;
+            // Entering at its start it runs forward; at its end, backward.
+            chain.emplace_back(next.first, !next.second);
+            const Segment& n = g.segments[next.first];
+            at = next.second ? n.lastPointIndex() : n.firstPointIndex();
+        }
+        if (!closes || chain.size() < 2)
+            continue;
+        std::vector<Span> spans;
+        for (const auto& link : chain) {
+            used[link.first] = true;
+            Segment piece = g.segments[link.first];
+            if (link.second)
+                piece.reverse();
+            spans.insert(spans.end(), piece.spans.begin(), piece.spans.end());
+        }
+        joined.emplace_back(spans, &g);
+    }
+    if (joined.empty())
+        return;
+    std::vector<Segment> rest;
+    for (std::size_t i = 0; i < count; ++i)
+        if (!used[i])
+            rest.push_back(std::move(g.segments[i]));
+    g.segments.clear();
+    g.spanCount = 0;
+    for (Segment& s : rest)
+        g.createSegment(s.spans);
+    for (Segment& s : joined)
+        g.createSegment(s.spans);
+    g.reindexSpans();
+}
+
+// Parameters this close to a span's end name its end point: the engine
+// converges to six places, so a crossing at a vertex comes back a hair off
+// it, once from each span that meets there.
+constexpr double kEndSnap = 1e-6;
+// Two records on the same pair of spans whose parameters agree this well
+// (a millionth of each curve, so a tolerance that scales with the curves)
+// are one crossing found twice.
+constexpr double kSameCrossing = 1e-6;
+
+double snapToEnds(double t)
+{
+    if (t < kEndSnap)
+        return 0.0;
+    if (t > 1.0 - kEndSnap)
+        return 1.0;
+    return t;
 }
 
 } // namespace
@@ -70,8 +305,22 @@ GraphicBooleaner::GraphicBooleaner(Graphic* a, Graphic* b, BooleanMode m) : grap
     initialA = std::make_unique<Graphic>(*a);
     graphicB = b ? std::make_unique<Graphic>(*b) : std::make_unique<Graphic>();
 
-    buildCurves(*graphicA, curves1);
-    buildCurves(*graphicB, curves2);
+    m_regionA = BooleanRegion(*initialA);
+    m_regionB = BooleanRegion(*graphicB);
+    bounds_d both = m_regionA.bounds();
+    both.include(m_regionB.bounds());
+    // The size of the pair, not its distance from the origin: offsets and
+    // tolerances follow the shapes, and doubles keep the digits for them
+    // anywhere a graphic can lie.
+    m_scale = both.isValid() ? std::max(both.x2 - both.x1, both.y2 - both.y1) : 1.0;
+    if (!(m_scale > 0.0) || !std::isfinite(m_scale))
+        m_scale = 1.0;
+
+    if (both.isValid())
+        m_origin = point_d(0.5 * (both.x1 + both.x2), 0.5 * (both.y1 + both.y2));
+    m_engineScale = 100.0 / m_scale;
+    buildCurves(*graphicA, curves1, m_origin, m_engineScale);
+    buildCurves(*graphicB, curves2, m_origin, m_engineScale);
     m_inserted1.assign(curves1.size(), 0);
     m_inserted2.assign(curves2.size(), 0);
 
@@ -123,26 +372,182 @@ std::vector<unsigned int> GraphicBooleaner::intersectedSpans() const
 
 void GraphicBooleaner::findIntersections()
 {
-    const FBCurveIntersectionBlock keep = [this](FBBezierIntersection* found, bool* stop) {
+    std::vector<std::unique_ptr<FBBezierIntersection>> found;
+    const FBCurveIntersectionBlock keep = [&found](FBBezierIntersection* record, bool* stop) {
         // The search hands over each crossing it reports.
-        std::unique_ptr<FBBezierIntersection> owned(found);
-        found->computeCurve1();
-        bool duplicate = false;
-        for (const auto& kept : intersections) {
-            kept->computeCurve1();
-            if (squaredDistance(kept->point, found->point) < kDuplicateDistanceSquared) {
-                duplicate = true;
-                break;
-            }
-        }
-        if (!duplicate)
-            intersections.push_back(std::move(owned));
+        found.emplace_back(record);
         // Every crossing is wanted, so the search never stops early.
         *stop = false;
     };
-    for (FBBezierCurve& us : curves1)
-        for (FBBezierCurve& them : curves2)
-            us.intersectionsWithBezierCurve(&them, nullptr, keep);
+    const std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs = candidatePairs(curves1, curves2);
+    for (const auto& pair : pairs) {
+        FBBezierCurve& us = curves1[pair.first];
+        FBBezierCurve& them = curves2[pair.second];
+        FBBezierIntersectRange* overlap = nullptr;
+        us.intersectionsWithBezierCurve(&them, &overlap, keep);
+        if (overlap) {
+            // Where the outlines coincide, the two ends of the common
+            // stretch are where they meet: cutting both there makes the
+            // shared stretch a segment of its own in each.
+            const std::unique_ptr<FBBezierIntersectRange> range(overlap);
+            const double s1 = range->reversed ? range->range2.maximum : range->range2.minimum;
+            const double s2 = range->reversed ? range->range2.minimum : range->range2.maximum;
+            found.emplace_back(new FBBezierIntersection(&us, range->range1.minimum, &them, s1));
+            found.emplace_back(new FBBezierIntersection(&us, range->range1.maximum, &them, s2));
+        }
+    }
+    refineAndDeduplicate(found);
+    searchAgainWhereOdd(pairs);
+}
+
+// Two closed outlines cross an even number of times. Where the count came
+// out odd, the clipping search lost a crossing (it can, where curves run
+// nearly alongside each other): the pairs of those outlines are searched
+// again from the other curve and in halves, and what is new is added.
+void GraphicBooleaner::searchAgainWhereOdd(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs)
+{
+    auto owners = [](const Graphic& g) {
+        std::vector<std::uint32_t> out;
+        for (std::size_t i = 0; i < g.segments.size(); ++i)
+            out.insert(out.end(), g.segments[i].spans.size(), std::uint32_t(i));
+        return out;
+    };
+    const std::vector<std::uint32_t> ownerA = owners(*graphicA);
+    const std::vector<std::uint32_t> ownerB = owners(*graphicB);
+    if (ownerA.size() != curves1.size() || ownerB.size() != curves2.size())
+        return;
+    std::map<std::pair<std::uint32_t, std::uint32_t>, int> counts;
+    for (const auto& r : intersections) {
+        const std::size_t i = curvePosition(curves1, r->curve1);
+        const std::size_t j = curvePosition(curves2, r->curve2);
+        if (i < ownerA.size() && j < ownerB.size())
+            ++counts[{ownerA[i], ownerB[j]}];
+    }
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> odd;
+    for (const auto& c : counts)
+        if (c.second % 2 != 0 && graphicA->segments[c.first.first].closed()
+            && graphicB->segments[c.first.second].closed())
+            odd.push_back(c.first);
+    if (odd.empty())
+        return;
+    std::vector<std::unique_ptr<FBBezierIntersection>> found;
+    for (auto& r : intersections)
+        found.push_back(std::move(r));
+    intersections.clear();
+    for (const auto& pair : pairs) {
+        if (!std::binary_search(odd.begin(), odd.end(), std::make_pair(ownerA[pair.first], ownerB[pair.second])))
+            continue;
+        FBBezierCurve& us = curves1[pair.first];
+        FBBezierCurve& them = curves2[pair.second];
+        them.intersectionsWithBezierCurve(&us, nullptr, [&](FBBezierIntersection* record, bool* stop) {
+            found.emplace_back(new FBBezierIntersection(&us, record->parameter2, &them, record->parameter1));
+            delete record;
+            *stop = false;
+        });
+        for (int half = 0; half < 2; ++half) {
+            FBBezierCurve part(
+                FBBezierCurveDataSubcurveWithRange(us.data(), FBRangeMake(0.5 * half, 0.5 * half + 0.5)));
+            part.intersectionsWithBezierCurve(&them, nullptr, [&](FBBezierIntersection* record, bool* stop) {
+                found.emplace_back(
+                    new FBBezierIntersection(&us, 0.5 * half + 0.5 * record->parameter1, &them, record->parameter2));
+                delete record;
+                *stop = false;
+            });
+        }
+    }
+    refineAndDeduplicate(found);
+}
+
+void GraphicBooleaner::refineAndDeduplicate(std::vector<std::unique_ptr<FBBezierIntersection>>& found)
+{
+    for (auto& r : found) {
+        if (!r->curve1 || !r->curve2 || std::isnan(r->parameter1) || std::isnan(r->parameter2)) {
+            r.reset();
+            continue;
+        }
+        r->parameter1 = std::min(1.0, std::max(0.0, r->parameter1));
+        r->parameter2 = std::min(1.0, std::max(0.0, r->parameter2));
+        polishCrossing(r->curve1->data(), r->curve2->data(), r->parameter1, r->parameter2);
+        r->parameter1 = snapToEnds(r->parameter1);
+        r->parameter2 = snapToEnds(r->parameter2);
+    }
+
+    // A crossing's place on each graphic: a vertex (a span's end) or a
+    // parameter on one span. Records naming the same places are one
+    // crossing: a vertex is met by both spans ending there, and an overlap
+    // end often repeats a crossing found on its own.
+    struct Place {
+        std::uint32_t kind1, index1, kind2, index2;
+        double t1, t2;
+        std::size_t position;
+    };
+    auto place = [](const FBBezierCurve* c, double t, std::uint32_t* kind, std::uint32_t* index) {
+        if (t == 0.0 && c->startPointIndex() != NoIndex) {
+            *kind = 0;
+            *index = c->startPointIndex();
+        } else if (t == 1.0 && c->endPointIndex() != NoIndex) {
+            *kind = 0;
+            *index = c->endPointIndex();
+        } else {
+            *kind = 1;
+            *index = std::uint32_t(c->spanIndex());
+        }
+    };
+    std::vector<Place> places;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (!found[i])
+            continue;
+        Place p {};
+        place(found[i]->curve1, found[i]->parameter1, &p.kind1, &p.index1);
+        place(found[i]->curve2, found[i]->parameter2, &p.kind2, &p.index2);
+        p.t1 = p.kind1 ? found[i]->parameter1 : 0.0;
+        p.t2 = p.kind2 ? found[i]->parameter2 : 0.0;
+        p.position = i;
+        places.push_back(p);
+    }
+    std::sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+        return std::tie(a.kind1, a.index1, a.kind2, a.index2, a.t1, a.t2, a.position)
+            < std::tie(b.kind1, b.index1, b.kind2, b.index2, b.t1, b.t2, b.position);
+    });
+    std::vector<bool> duplicate(found.size(), false);
+    for (std::size_t g = 0; g < places.size();) {
+        std::size_t end = g + 1;
+        while (end < places.size() && places[end].kind1 == places[g].kind1 && places[end].index1 == places[g].index1
+               && places[end].kind2 == places[g].kind2 && places[end].index2 == places[g].index2)
+            ++end;
+        // Within one group the records are few; the first of each cluster
+        // in discovery order stays.
+        std::vector<std::size_t> keptHere;
+        std::vector<std::size_t> order;
+        for (std::size_t k = g; k < end; ++k)
+            order.push_back(k);
+        std::sort(order.begin(), order.end(),
+                  [&places](std::size_t a, std::size_t b) { return places[a].position < places[b].position; });
+        for (std::size_t k : order) {
+            bool same = false;
+            for (std::size_t q : keptHere)
+                if (std::fabs(places[q].t1 - places[k].t1) <= kSameCrossing
+                    && std::fabs(places[q].t2 - places[k].t2) <= kSameCrossing)
+                    same = true;
+            if (same)
+                duplicate[places[k].position] = true;
+            else
+                keptHere.push_back(k);
+        }
+        g = end;
+    }
+    intersections.clear();
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (!found[i] || duplicate[i])
+            continue;
+        // The position is fixed now, while the parameters still belong to
+        // the whole curves: cutting the spans remaps them later.
+        found[i]->computeCurve1();
+        found[i]->point = FBAddPoint(
+            FBScalePoint(booleanCurvePoint(found[i]->curve1->data(), found[i]->parameter1), 1.0 / m_engineScale),
+            m_origin);
+        intersections.push_back(std::move(found[i]));
+    }
 }
 
 void GraphicBooleaner::createPoints()
@@ -167,6 +572,12 @@ void GraphicBooleaner::insertCrossingPoints(Graphic& graphic, std::vector<FBBezi
               [first](const std::unique_ptr<FBBezierIntersection>& a, const std::unique_ptr<FBBezierIntersection>& b) {
                   return comesFirst(a.get(), b.get(), first);
               });
+
+    // Room for every cut at once: growing a long span list one insertion
+    // at a time copies it each time.
+    for (Segment& segment : graphic.segments)
+        segment.spans.reserve(segment.spans.size() + std::min<std::size_t>(intersections.size(), 4096));
+    graphic.points.reserve(graphic.points.size() + intersections.size());
 
     for (const auto& r : intersections) {
         const double t = first ? r->parameter1 : r->parameter2;
@@ -261,28 +672,109 @@ void GraphicBooleaner::doIntersect()
             continue;
         if (std::uint32_t(r->pointIndex1) >= n || std::size_t(r->pointIndex2) >= pointsOfB)
             continue;
-        graphicA->replacePoint(n + std::uint32_t(r->pointIndex2), std::uint32_t(r->pointIndex1));
+        // Welding moves B's point onto A's; the side test must look
+        // further off the outlines than that.
+        const std::uint32_t from = n + std::uint32_t(r->pointIndex2);
+        if (from < graphicA->points.size())
+            m_weldShift = std::max(m_weldShift, std::sqrt(squaredDistance(graphicA->points[from],
+                                                                          graphicA->points[std::uint32_t(r->pointIndex1)])));
+        graphicA->replacePoint(from, std::uint32_t(r->pointIndex1));
     }
 
     std::sort(intersections.begin(), intersections.end(), [](const std::unique_ptr<FBBezierIntersection>& a, const std::unique_ptr<FBBezierIntersection>& b) {
         return std::uint32_t(a->pointIndex2) > std::uint32_t(b->pointIndex2);
     });
-    for (const auto& r : intersections) {
-        if (r->pointIndex1 == -1)
+    std::vector<bool> cut(graphicA->points.size(), false);
+    for (const auto& r : intersections)
+        if (r->pointIndex1 != -1 && std::size_t(r->pointIndex1) < cut.size())
+            cut[std::size_t(r->pointIndex1)] = true;
+    splitAtCrossings(cut);
+    graphicA->recalculate();
+}
+
+// Cuts every segment at each crossing point it passes through. A closed
+// outline is opened at its first crossing and cut at the others, also when
+// no other segment ends there yet (the general split only turns such an
+// outline to start at the point). Pieces are appended after the segments
+// already there, each inheriting its source's records.
+void GraphicBooleaner::splitAtCrossings(const std::vector<bool>& cut)
+{
+    Graphic& g = *graphicA;
+    const std::size_t count = g.segments.size();
+    auto isCut = [&cut](std::uint32_t p) { return p < cut.size() && cut[p]; };
+    std::vector<std::vector<Span>> tails; // pieces to append
+    std::vector<std::size_t> tailSource;
+    for (std::size_t i = 0; i < count; ++i) {
+        Segment& segment = g.segments[i];
+        const std::vector<Span>& spans = segment.spans;
+        const std::size_t n = spans.size();
+        if (n == 0)
             continue;
-        for (unsigned int v : graphicA->splitSegmentsAtPoint(std::uint32_t(r->pointIndex1))) {
-            // The list stays parallel to A's segments: the new piece inherits
-            // its source's flags.
-            const BooleanSegment copy = v < booleanSegments.size() ? booleanSegments[v] : BooleanSegment {v};
-            booleanSegments.push_back(copy);
+        const bool closed = segment.closed();
+        std::vector<std::size_t> at; // span positions that start at a cut point
+        for (std::size_t k = closed ? 0 : 1; k < n; ++k)
+            if (isCut(spans[k].startPoint))
+                at.push_back(k);
+        if (at.empty())
+            continue;
+        std::vector<Span> ordered;
+        ordered.reserve(n);
+        std::vector<std::size_t> starts;
+        if (closed) {
+            // Walk from the first cut point round to it again.
+            for (std::size_t k = 0; k < n; ++k)
+                ordered.push_back(spans[(at[0] + k) % n]);
+            for (std::size_t c : at)
+                starts.push_back((c + n - at[0]) % n);
+        } else {
+            ordered = spans;
+            starts.push_back(0);
+            starts.insert(starts.end(), at.begin(), at.end());
+        }
+        if (closed && starts.size() == 1)
+            continue; // one point only: the outline stays whole
+        std::vector<std::vector<Span>> pieces;
+        for (std::size_t p = 0; p < starts.size(); ++p) {
+            const std::size_t from = starts[p];
+            const std::size_t to = p + 1 < starts.size() ? starts[p + 1] : n;
+            pieces.emplace_back(ordered.begin() + std::ptrdiff_t(from), ordered.begin() + std::ptrdiff_t(to));
+        }
+        // The pieces move into place: copying long span lists again and
+        // again was a good part of the operation's time.
+        segment.spans = std::move(pieces[0]);
+        segment.reindexSpans();
+        segment.findLimits();
+        for (std::size_t p = 1; p < pieces.size(); ++p) {
+            tails.push_back(std::move(pieces[p]));
+            tailSource.push_back(i);
         }
     }
-    graphicA->recalculate();
+    g.segments.reserve(g.segments.size() + tails.size());
+    booleanSegments.reserve(booleanSegments.size() + tails.size());
+    m_sides.reserve(m_sides.size() + tails.size());
+    for (std::size_t t = 0; t < tails.size(); ++t) {
+        Segment piece(&g, std::uint32_t(g.segments.size()));
+        piece.spans = std::move(tails[t]);
+        piece.reindexSpans();
+        piece.findLimits();
+        g.segments.push_back(std::move(piece));
+        const std::size_t v = tailSource[t];
+        booleanSegments.push_back(v < booleanSegments.size() ? booleanSegments[v] : BooleanSegment {std::uint32_t(v)});
+        m_sides.push_back(v < m_sides.size() ? m_sides[v] : SegmentSides {});
+    }
+    for (std::size_t i = 0; i < g.segments.size(); ++i) {
+        g.segments[i].index = std::uint32_t(i);
+        g.segments[i].graphic = &g;
+    }
+    g.reindexSpans();
+    for (Segment& segment : g.segments)
+        segment.reindexSpans();
 }
 
 void GraphicBooleaner::populateBooleanSegments()
 {
     booleanSegments.clear();
+    m_sides.clear();
     if (!graphicA || !graphicB)
         return;
     const std::size_t countA = graphicA->segments.size();
@@ -299,26 +791,149 @@ void GraphicBooleaner::populateBooleanSegments()
         if (e.segment < fromB.size())
             fromB[e.segment].onExteriorB = true;
     booleanSegments.insert(booleanSegments.end(), fromB.begin(), fromB.end());
+
+    // Which segments bound a region: closed ones, and open ones joined at
+    // both ends (outlines already in pieces), as the regions count them.
+    auto bounding = [](const Graphic& g) {
+        std::vector<unsigned> ends(g.points.size(), 0);
+        for (const Segment& s : g.segments)
+            if (!s.spans.empty() && !s.closed()) {
+                if (s.firstPointIndex() < ends.size())
+                    ++ends[s.firstPointIndex()];
+                if (s.lastPointIndex() < ends.size())
+                    ++ends[s.lastPointIndex()];
+            }
+        std::vector<bool> out;
+        for (const Segment& s : g.segments) {
+            bool b = !s.spans.empty();
+            if (b && !s.closed()) {
+                const std::uint32_t f = s.firstPointIndex();
+                const std::uint32_t l = s.lastPointIndex();
+                b = f < ends.size() && l < ends.size() && ends[f] >= 2 && ends[l] >= 2;
+            }
+            out.push_back(b);
+        }
+        return out;
+    };
+    // Nothing is cut yet: the pieces a split makes later inherit these.
+    const std::vector<bool> boundA = bounding(*graphicA);
+    const std::vector<bool> boundB = bounding(*graphicB);
+    for (std::size_t i = 0; i < countA; ++i) {
+        SegmentSides sides;
+        sides.fromA = true;
+        sides.bounds = boundA[i] && !m_regionA.isEmpty();
+        m_sides.push_back(sides);
+    }
+    for (std::size_t j = 0; j < graphicB->segments.size(); ++j) {
+        SegmentSides sides;
+        sides.bounds = boundB[j] && !m_regionB.isEmpty();
+        m_sides.push_back(sides);
+    }
+}
+
+// A point of a segment well inside it (the middle of its longest span) and
+// the segment's direction there.
+static bool booleanSegmentSample(const Segment& segment, point_d* at, point_d* direction, double* length)
+{
+    const Span* best = nullptr;
+    double bestChord = -1.0;
+    double total = 0.0;
+    for (const Span& span : segment.spans) {
+        const double chord = std::sqrt(squaredDistance(span.startPosition, span.endPosition));
+        total += chord;
+        if (chord > bestChord) {
+            bestChord = chord;
+            best = &span;
+        }
+    }
+    if (!best)
+        return false;
+    const FBBezierCurve curve = boolean_support::exactCurveFromSpan(*best);
+    *at = booleanCurvePoint(curve.data(), 0.5);
+    *direction = booleanCurveDerivative(curve.data(), 0.5);
+    if (FBPointLength(*direction) == 0.0)
+        *direction = FBSubtractPoint(best->endPosition, best->startPosition);
+    *length = total;
+    return FBPointLength(*direction) > 0.0;
+}
+
+void GraphicBooleaner::sampleSides()
+{
+    if (!graphicA)
+        return;
+    const std::size_t count = std::min(m_sides.size(), graphicA->segments.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        SegmentSides& sides = m_sides[i];
+        sides.sampled = false;
+        const Segment& segment = graphicA->segments[i];
+        point_d at;
+        point_d direction;
+        double length = 0.0;
+        if (segment.spans.empty() || !booleanSegmentSample(segment, &at, &direction, &length))
+            continue;
+        // Far enough off the segment to clear rounding in the outlines (and
+        // a coinciding outline of the other graphic), near enough to stay
+        // clear of every other outline, which the segment does not cross.
+        const double offset = std::min(std::max(1e-7 * m_scale, 4.0 * m_weldShift), 0.05 * length);
+        if (!(offset > 0.0))
+            continue;
+        const point_d normal = FBUnitScalePoint(point_d(-direction.y, direction.x), offset);
+        const point_d plus = FBAddPoint(at, normal);
+        const point_d minus = FBSubtractPoint(at, normal);
+        sides.aPlus = m_regionA.contains(plus);
+        sides.aMinus = m_regionA.contains(minus);
+        sides.bPlus = m_regionB.contains(plus);
+        sides.bMinus = m_regionB.contains(minus);
+        sides.sampled = true;
+    }
+}
+
+bool GraphicBooleaner::resultHolds(bool inA, bool inB) const
+{
+    switch (mode) {
+    case Union:
+        return inA || inB;
+    case SubtractAMinusB:
+        return inA && !inB;
+    case SubtractBMinusA:
+        return inB && !inA;
+    case IntersectionRemove:
+        return inA && inB;
+    default:
+        return false;
+    }
 }
 
 void GraphicBooleaner::findOverlaps()
 {
     if (!graphicA || !graphicB || !initialA)
         return;
+    sampleSides();
     const std::size_t count = std::min(booleanSegments.size(), graphicA->segments.size());
     for (std::size_t i = 0; i < count; ++i) {
         BooleanSegment& record = booleanSegments[i];
         const Segment& segment = graphicA->segments[i];
         if (segment.spans.empty())
             continue;
-        const Span& span = segment.first();
-        if (record.inA) {
-            record.inB = GraphicsUtilities::graphicContainsPointLegacy(graphicB.get(), span.pointAtPercent(0.2))
-                || GraphicsUtilities::graphicContainsPointLegacy(graphicB.get(), span.pointAtPercent(0.8));
-        } else if (record.inB) {
-            record.inA = GraphicsUtilities::graphicContainsPointLegacy(initialA.get(), span.pointAtPercent(0.2))
-                || GraphicsUtilities::graphicContainsPointLegacy(initialA.get(), span.pointAtPercent(0.8));
+        const SegmentSides* sides = i < m_sides.size() ? &m_sides[i] : nullptr;
+        if (sides && sides->sampled) {
+            // Inside the other graphic on both sides of the segment; on its
+            // outline (one side in, one out) counts as not inside.
+            if (record.inA && sides->fromA)
+                record.inB = sides->bPlus && sides->bMinus;
+            else if (record.inB && !sides->fromA)
+                record.inA = sides->aPlus && sides->aMinus;
+            continue;
         }
+        point_d at;
+        point_d direction;
+        double length = 0.0;
+        if (!booleanSegmentSample(segment, &at, &direction, &length))
+            at = segment.first().pointAtPercent(0.5);
+        if (record.inA && (!sides || sides->fromA))
+            record.inB = m_regionB.contains(at);
+        else if (record.inB)
+            record.inA = m_regionA.contains(at);
     }
 }
 
@@ -326,8 +941,134 @@ void GraphicBooleaner::removeAndTidy(const std::vector<unsigned int>& positions)
 {
     graphicA->removeSegments(positions);
     graphicA->optimizeSegments();
-    graphicA->removeUnusedPoints();
+    compactUnusedPoints(*graphicA);
     graphicA->recalculate();
+}
+
+void GraphicBooleaner::selectByRegion(const std::vector<bool>& lineRejected)
+{
+    std::vector<unsigned int> rejected;
+    std::vector<std::uint32_t> kept;
+    std::vector<bool> forward;
+    for (std::size_t i = 0; i < booleanSegments.size(); ++i) {
+        const SegmentSides* sides = i < m_sides.size() ? &m_sides[i] : nullptr;
+        bool remove = i < lineRejected.size() && lineRejected[i];
+        if (sides && sides->bounds) {
+            remove = true;
+            if (sides->sampled) {
+                const bool plus = resultHolds(sides->aPlus, sides->bPlus);
+                const bool minus = resultHolds(sides->aMinus, sides->bMinus);
+                // A stretch of B lying on A's outline has a twin in A: one
+                // copy is enough, and A's serves.
+                const bool twinInA = !sides->fromA && sides->aPlus != sides->aMinus;
+                remove = plus == minus || twinInA;
+                if (!remove) {
+                    kept.push_back(std::uint32_t(i - rejected.size()));
+                    forward.push_back(plus);
+                }
+            }
+        }
+        if (remove)
+            rejected.push_back(unsigned(i));
+    }
+    graphicA->removeSegments(rejected);
+    separateTouchingOutlines(kept, forward);
+    joinClosedChains(*graphicA);
+    graphicA->optimizeSegments();
+    compactUnusedPoints(*graphicA);
+    graphicA->recalculate();
+}
+
+void GraphicBooleaner::separateTouchingOutlines(const std::vector<std::uint32_t>& kept, const std::vector<bool>& forward)
+{
+    Graphic& g = *graphicA;
+    // Every kept end at each point; points where more than two meet are
+    // where outlines touch.
+    struct End {
+        std::uint32_t segment;
+        bool atStart;
+        bool outgoing; // the result's outline, region on its left, leaves here
+        double angle;
+    };
+    std::vector<std::vector<End>> ends(g.points.size());
+    std::vector<bool> mixed(g.points.size(), false);
+    std::vector<bool> isKept(g.segments.size(), false);
+    for (std::size_t k = 0; k < kept.size(); ++k)
+        if (kept[k] < isKept.size())
+            isKept[kept[k]] = true;
+    for (std::size_t i = 0; i < g.segments.size(); ++i) {
+        const Segment& s = g.segments[i];
+        if (s.spans.empty() || s.closed())
+            continue;
+        const std::uint32_t f = s.firstPointIndex();
+        const std::uint32_t l = s.lastPointIndex();
+        if (f >= ends.size() || l >= ends.size())
+            continue;
+        if (!isKept[i]) {
+            // A free line of the result: leave its points alone.
+            mixed[f] = true;
+            mixed[l] = true;
+        }
+    }
+    for (std::size_t k = 0; k < kept.size(); ++k) {
+        const std::uint32_t i = kept[k];
+        if (i >= g.segments.size())
+            continue;
+        const Segment& s = g.segments[i];
+        if (s.spans.empty() || s.closed())
+            continue;
+        const std::uint32_t f = s.firstPointIndex();
+        const std::uint32_t l = s.lastPointIndex();
+        if (f >= ends.size() || l >= ends.size())
+            continue;
+        // Directions a little way along the span rather than the tangent:
+        // outlines that touch tangentially part there.
+        const FBBezierCurve first = boolean_support::exactCurveFromSpan(s.first());
+        const FBBezierCurve last = boolean_support::exactCurveFromSpan(s.last());
+        const point_d away1 = FBSubtractPoint(booleanCurvePoint(first.data(), 0.02), first.endPoint1());
+        const point_d away2 = FBSubtractPoint(booleanCurvePoint(last.data(), 0.98), last.endPoint2());
+        ends[f].push_back(End {i, true, bool(forward[k]), std::atan2(away1.y, away1.x)});
+        ends[l].push_back(End {i, false, !forward[k], std::atan2(away2.y, away2.x)});
+    }
+    for (std::size_t p = 0; p < ends.size(); ++p) {
+        std::vector<End>& here = ends[p];
+        if (here.size() <= 2 || mixed[p] || here.size() % 2 != 0)
+            continue;
+        std::size_t outgoing = 0;
+        for (const End& e : here)
+            outgoing += e.outgoing ? 1 : 0;
+        if (outgoing * 2 != here.size())
+            continue;
+        // Clockwise order; an outline arriving here leaves by the first
+        // outgoing end clockwise from where it came in, which keeps the
+        // region between the two on its left.
+        std::sort(here.begin(), here.end(), [](const End& a, const End& b) { return a.angle > b.angle; });
+        std::vector<bool> taken(here.size(), false);
+        const point_d position = g.points[p];
+        bool firstPair = true;
+        for (std::size_t a = 0; a < here.size(); ++a) {
+            if (here[a].outgoing)
+                continue;
+            for (std::size_t step = 1; step < here.size(); ++step) {
+                const std::size_t b = (a + step) % here.size();
+                if (!here[b].outgoing || taken[b])
+                    continue;
+                taken[b] = true;
+                if (!firstPair) {
+                    const std::uint32_t copy = g.addPoint(position);
+                    for (const End* e : {&here[a], &here[b]}) {
+                        Segment& s = g.segments[e->segment];
+                        if (e->atStart)
+                            s.spans.front().startPoint = copy;
+                        else
+                            s.spans.back().endPoint = copy;
+                    }
+                }
+                firstPair = false;
+                break;
+            }
+        }
+    }
 }
 
 void GraphicBooleaner::doUnion()
@@ -335,11 +1076,10 @@ void GraphicBooleaner::doUnion()
     if (!graphicA)
         return;
     findOverlaps();
-    std::vector<unsigned int> rejected;
+    std::vector<bool> rejected(booleanSegments.size(), false);
     for (std::size_t i = 0; i < booleanSegments.size(); ++i)
-        if (booleanSegments[i].inA && booleanSegments[i].inB)
-            rejected.push_back(unsigned(i));
-    removeAndTidy(rejected);
+        rejected[i] = booleanSegments[i].inA && booleanSegments[i].inB;
+    selectByRegion(rejected);
 }
 
 void GraphicBooleaner::doSubtract(bool bMinusA)
@@ -347,14 +1087,12 @@ void GraphicBooleaner::doSubtract(bool bMinusA)
     if (!graphicA)
         return;
     findOverlaps();
-    std::vector<unsigned int> rejected;
+    std::vector<bool> rejected(booleanSegments.size(), false);
     for (std::size_t i = 0; i < booleanSegments.size(); ++i) {
         const BooleanSegment& r = booleanSegments[i];
-        const bool remove = bMinusA ? (r.inA && (!r.onExteriorA || !r.inB)) : (r.inB && (!r.onExteriorB || !r.inA));
-        if (remove)
-            rejected.push_back(unsigned(i));
+        rejected[i] = bMinusA ? (r.inA && (!r.onExteriorA || !r.inB)) : (r.inB && (!r.onExteriorB || !r.inA));
     }
-    removeAndTidy(rejected);
+    selectByRegion(rejected);
 }
 
 void GraphicBooleaner::doRemoveIntersecting()
@@ -362,13 +1100,12 @@ void GraphicBooleaner::doRemoveIntersecting()
     if (!graphicA)
         return;
     findOverlaps();
-    std::vector<unsigned int> rejected;
+    std::vector<bool> rejected(booleanSegments.size(), false);
     for (std::size_t i = 0; i < booleanSegments.size(); ++i) {
         const BooleanSegment& r = booleanSegments[i];
-        if (r.onExteriorA == r.inA && r.onExteriorB == r.inB)
-            rejected.push_back(unsigned(i));
+        rejected[i] = r.onExteriorA == r.inA && r.onExteriorB == r.inB;
     }
-    removeAndTidy(rejected);
+    selectByRegion(rejected);
 }
 
 void GraphicBooleaner::doRemoveStubs()
@@ -397,6 +1134,221 @@ void GraphicBooleaner::doRemoveStubs()
             stubs.pop_back();
     }
     removeAndTidy(stubs);
+}
+
+// ---- The region test ----
+
+
+namespace boolean_region_detail {
+
+double cubicAt(double a, double b, double c, double d, double t)
+{
+    const double u = 1.0 - t;
+    return u * u * u * a + 3.0 * u * u * t * b + 3.0 * u * t * t * c + t * t * t * d;
+}
+
+// Splits the cubic at t into two, each as four control points.
+void splitCubic(const point_d (&p)[4], double t, point_d (&left)[4], point_d (&right)[4])
+{
+    auto lerp = [t](const point_d& a, const point_d& b) {
+        return point_d(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+    };
+    const point_d ab = lerp(p[0], p[1]);
+    const point_d bc = lerp(p[1], p[2]);
+    const point_d cd = lerp(p[2], p[3]);
+    const point_d abc = lerp(ab, bc);
+    const point_d bcd = lerp(bc, cd);
+    const point_d m = lerp(abc, bcd);
+    left[0] = p[0];
+    left[1] = ab;
+    left[2] = abc;
+    left[3] = m;
+    right[0] = m;
+    right[1] = bcd;
+    right[2] = cd;
+    right[3] = p[3];
+}
+
+} // namespace boolean_region_detail
+using namespace boolean_region_detail;
+
+BooleanRegion::BooleanRegion(const Graphic& graphic)
+{
+    // Ends per point, to tell outline pieces from free-ended lines.
+    std::vector<unsigned> ends(graphic.points.size(), 0);
+    for (const Segment& s : graphic.segments) {
+        if (s.spans.empty() || s.closed())
+            continue;
+        if (s.firstPointIndex() < ends.size())
+            ++ends[s.firstPointIndex()];
+        if (s.lastPointIndex() < ends.size())
+            ++ends[s.lastPointIndex()];
+    }
+    std::size_t spanTotal = 0;
+    for (const Segment& s : graphic.segments)
+        spanTotal += s.spans.size();
+    m_pieces.reserve(3 * spanTotal);
+    for (const Segment& s : graphic.segments) {
+        if (s.spans.empty())
+            continue;
+        if (!s.closed()) {
+            const std::uint32_t f = s.firstPointIndex();
+            const std::uint32_t l = s.lastPointIndex();
+            if (f >= ends.size() || l >= ends.size() || ends[f] < 2 || ends[l] < 2)
+                continue;
+        }
+        for (const Span& span : s.spans) {
+            if (span.type == Span::Curve)
+                addCubic(span.p0(), span.p1(), span.p2(), span.p3());
+            else
+                addCubic(span.p0(), span.p0(), span.p3(), span.p3());
+        }
+    }
+    buildBands();
+}
+
+void BooleanRegion::addCubic(const point_d& p0, const point_d& p1, const point_d& p2, const point_d& p3)
+{
+    m_bounds.include(p0);
+    m_bounds.include(p1);
+    m_bounds.include(p2);
+    m_bounds.include(p3);
+    // Where dy/dt vanishes inside (0, 1): the pieces between are monotone.
+    const double a = -p0.y + 3.0 * p1.y - 3.0 * p2.y + p3.y;
+    const double b = 2.0 * (p0.y - 2.0 * p1.y + p2.y);
+    const double c = p1.y - p0.y;
+    double roots[2];
+    int count = 0;
+    const double scale = std::max({std::fabs(a), std::fabs(b), std::fabs(c)});
+    if (scale > 0.0) {
+        if (std::fabs(a) <= 1e-12 * scale) {
+            if (b != 0.0)
+                roots[count++] = -c / b;
+        } else {
+            const double disc = b * b - 4.0 * a * c;
+            if (disc >= 0.0) {
+                const double q = -0.5 * (b + std::copysign(std::sqrt(disc), b));
+                roots[count++] = q / a;
+                if (q != 0.0)
+                    roots[count++] = c / q;
+            }
+        }
+    }
+    std::sort(roots, roots + count);
+    point_d rest[4] = {p0, p1, p2, p3};
+    double consumed = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const double t = roots[i];
+        if (!(t > 1e-9 && t < 1.0 - 1e-9) || t <= consumed)
+            continue;
+        const double local = (t - consumed) / (1.0 - consumed);
+        point_d left[4];
+        point_d right[4];
+        splitCubic(rest, local, left, right);
+        addMonotone(left);
+        std::copy(std::begin(right), std::end(right), std::begin(rest));
+        consumed = t;
+    }
+    addMonotone(rest);
+}
+
+void BooleanRegion::addMonotone(const point_d (&p)[4])
+{
+    Piece piece;
+    std::copy(std::begin(p), std::end(p), std::begin(piece.p));
+    piece.yLow = std::min(p[0].y, p[3].y);
+    piece.yHigh = std::max(p[0].y, p[3].y);
+    if (!(piece.yLow < piece.yHigh))
+        return; // flat: a horizontal ray never crosses it
+    piece.xLow = std::min({p[0].x, p[1].x, p[2].x, p[3].x});
+    piece.xHigh = std::max({p[0].x, p[1].x, p[2].x, p[3].x});
+    m_pieces.push_back(piece);
+}
+
+void BooleanRegion::buildBands()
+{
+    const std::size_t count = std::max<std::size_t>(1, m_pieces.size());
+    m_bandTop = m_bounds.y1;
+    m_bandHeight = (m_bounds.y2 - m_bounds.y1) / double(count);
+    if (!(m_bandHeight > 0.0) || !std::isfinite(m_bandHeight)) {
+        // One band holds everything.
+        m_bandHeight = 0.0;
+        m_bandStart = {0, std::uint32_t(m_pieces.size())};
+        m_bandPieces.resize(m_pieces.size());
+        for (std::size_t i = 0; i < m_pieces.size(); ++i)
+            m_bandPieces[i] = std::uint32_t(i);
+        return;
+    }
+    auto band = [this, count](double y) {
+        const double b = std::floor((y - m_bandTop) / m_bandHeight);
+        return std::size_t(std::min(std::max(b, 0.0), double(count - 1)));
+    };
+    std::vector<std::uint32_t> sizes(count + 1, 0);
+    for (const Piece& piece : m_pieces)
+        for (std::size_t b = band(piece.yLow), e = band(piece.yHigh); b <= e; ++b)
+            ++sizes[b + 1];
+    for (std::size_t b = 0; b < count; ++b)
+        sizes[b + 1] += sizes[b];
+    m_bandStart = sizes;
+    m_bandPieces.resize(sizes[count]);
+    for (std::size_t i = 0; i < m_pieces.size(); ++i)
+        for (std::size_t b = band(m_pieces[i].yLow), e = band(m_pieces[i].yHigh); b <= e; ++b)
+            m_bandPieces[sizes[b]++] = std::uint32_t(i);
+}
+
+bool BooleanRegion::crosses(const Piece& piece, const point_d& q) const
+{
+    if (!(q.y >= piece.yLow && q.y < piece.yHigh))
+        return false;
+    if (q.x >= piece.xHigh)
+        return false;
+    if (q.x < piece.xLow)
+        return true;
+    // Solve y(t) = q.y on the monotone piece by bisection guarded Newton.
+    const point_d* p = piece.p;
+    const bool rising = p[3].y > p[0].y;
+    double lo = 0.0;
+    double hi = 1.0;
+    double t = (q.y - p[0].y) / (p[3].y - p[0].y);
+    for (int i = 0; i < 60; ++i) {
+        if (!(t > lo && t < hi))
+            t = 0.5 * (lo + hi);
+        const double f = cubicAt(p[0].y, p[1].y, p[2].y, p[3].y, t) - q.y;
+        if ((f < 0.0) == rising)
+            lo = t;
+        else
+            hi = t;
+        if (f == 0.0 || hi - lo < 1e-15)
+            break;
+        const double u = 1.0 - t;
+        const double df =
+            3.0 * (u * u * (p[1].y - p[0].y) + 2.0 * u * t * (p[2].y - p[1].y) + t * t * (p[3].y - p[2].y));
+        const double next = df != 0.0 ? t - f / df : 0.5 * (lo + hi);
+        if (std::fabs(next - t) < 1e-16)
+            break;
+        t = next;
+    }
+    return cubicAt(p[0].x, p[1].x, p[2].x, p[3].x, t) > q.x;
+}
+
+bool BooleanRegion::contains(const point_d& q) const
+{
+    if (!(q.x >= m_bounds.x1 && q.x <= m_bounds.x2 && q.y >= m_bounds.y1 && q.y <= m_bounds.y2))
+        return false;
+    if (m_bandStart.size() < 2)
+        return false;
+    std::size_t b = 0;
+    if (m_bandHeight > 0.0) {
+        const double f = std::floor((q.y - m_bandTop) / m_bandHeight);
+        b = std::size_t(std::min(std::max(f, 0.0), double(m_bandStart.size() - 2)));
+    }
+    // A ray to +x; each piece is half-open in y, so a ray through a vertex
+    // counts the vertex once.
+    bool inside = false;
+    for (std::uint32_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k)
+        if (crosses(m_pieces[m_bandPieces[k]], q))
+            inside = !inside;
+    return inside;
 }
 
 } // namespace krel

@@ -9,6 +9,7 @@
 // A receives the result; B is only read. The intersections found stay
 // readable until the object is destroyed.
 
+#include "kernel/boolean/boolean_region.h"
 #include "kernel/geometry/fb_bezier_curve.h"
 
 #include <cstdint>
@@ -67,7 +68,8 @@ public:
     void doRemoveIntersecting();
     void doRemoveStubs();
 
-    // Owned; no two lie closer than one unit.
+    // Owned; one record per place where the outlines meet (the two ends of
+    // a stretch along which they coincide count as such places).
     std::vector<std::unique_ptr<FBBezierIntersection>> intersections;
     // One curve per span, segments in order. The intersections point into
     // these lists, which therefore never grow after they are built.
@@ -80,6 +82,30 @@ public:
     BooleanMode mode = FindIntersections;
 
 private:
+    // What the side test learnt about one segment of the merged graphic.
+    struct SegmentSides {
+        bool fromA = false;   // made from a segment of A (else of B)
+        bool bounds = false;  // part of a closed outline, so it has an inside
+        bool sampled = false; // the side test could be made
+        bool aPlus = false;   // A holds the point just left of the segment
+        bool aMinus = false;  // ... and the point just right of it
+        bool bPlus = false;
+        bool bMinus = false;
+    };
+    // Whether the region the mode describes holds a point inside A (or not)
+    // and inside B (or not).
+    bool resultHolds(bool inA, bool inB) const;
+    void sampleSides();
+    // Keeps a closed-outline segment exactly when the result differs on its
+    // two sides; free-ended lines follow the inside tests.
+    void selectByRegion(const std::vector<bool>& lineRejected);
+    // Gives outlines of the result that only touch at a point their own
+    // copies of that point, so that no face between them is filled.
+    void separateTouchingOutlines(const std::vector<std::uint32_t>& kept, const std::vector<bool>& forward);
+    void searchAgainWhereOdd(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs);
+    void refineAndDeduplicate(std::vector<std::unique_ptr<FBBezierIntersection>>& found);
+
+    void splitAtCrossings(const std::vector<bool>& cut);
     void insertCrossingPoints(Graphic& graphic, std::vector<FBBezierCurve>& curves, bool first);
     void findEndPointIndices();
     // Removes the segments at the given ascending positions and tidies A.
@@ -88,6 +114,13 @@ private:
     // Points inserted into each curve's span, parallel to the curve lists.
     std::vector<unsigned int> m_inserted1;
     std::vector<unsigned int> m_inserted2;
+    std::vector<SegmentSides> m_sides; // parallel to booleanSegments
+    BooleanRegion m_regionA;
+    BooleanRegion m_regionB;
+    double m_scale = 1.0; // size of the two graphics together
+    point_d m_origin;     // the curves' coordinates are relative to it
+    double m_engineScale = 1.0; // and scaled by this
+    double m_weldShift = 0.0; // farthest a point moved when crossings were welded
 };
 
 } // namespace krel

@@ -6,6 +6,7 @@
 #include "kernel/graphic/span_curves.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace krel {
@@ -26,10 +27,17 @@ GraphicSelfIntersector::GraphicSelfIntersector(Graphic* g) : graphic(g)
     for (const Segment& s : graphic->segments)
         count += s.spans.size();
     curves.reserve(count);
+    // Relative to the middle of the graphic and scaled to about a hundred
+    // units, where the engine keeps its digits and its fixed tolerances
+    // fit; parameters do not change under either.
+    const bounds_d& b = graphic->selfBounds;
+    const point_d origin = b.isValid() ? point_d(0.5 * (b.x1 + b.x2), 0.5 * (b.y1 + b.y2)) : point_d(0.0, 0.0);
+    const double extent = b.isValid() ? std::max(b.x2 - b.x1, b.y2 - b.y1) : 0.0;
+    const double scale = extent > 0.0 && std::isfinite(extent) ? 100.0 / extent : 1.0;
     std::int32_t number = 0;
     for (const Segment& s : graphic->segments) {
         for (const Span& span : s.spans) {
-            curves.push_back(fbCurveFromSpan(span));
+            curves.push_back(boolean_support::exactCurveFromSpan(span, origin, scale));
             curves.back().setSpanIndex(number++);
         }
     }
@@ -95,6 +103,37 @@ void GraphicSelfIntersector::doIntersect()
         for (std::size_t k = i + 1; k < crossings.size(); ++k)
             if (crossings[k].spanIndex == c.spanIndex && crossings[k].parameter <= c.parameter)
                 crossings[k].parameter /= c.parameter;
+    }
+    graphic->recalculate();
+
+    // A closed outline is opened at the first crossing point it passes:
+    // the general split only turns a closed segment that nothing else
+    // touches to start there, so a single outline crossing itself (a star
+    // drawn as one path) would never be cut. Its two ends get separate
+    // points at the same place, which the merge below joins again.
+    std::vector<bool> isInserted(graphic->points.size(), false);
+    for (std::uint32_t point : inserted)
+        if (point < isInserted.size())
+            isInserted[point] = true;
+    for (Segment& segment : graphic->segments) {
+        if (segment.spans.empty() || !segment.closed())
+            continue;
+        std::size_t first = segment.spans.size();
+        for (std::size_t k = 0; k < segment.spans.size(); ++k) {
+            if (segment.spans[k].startPoint < isInserted.size() && isInserted[segment.spans[k].startPoint]) {
+                first = k;
+                break;
+            }
+        }
+        if (first == segment.spans.size())
+            continue;
+        if (first != 0)
+            segment.rotateSpans(std::uint32_t(first));
+        const std::uint32_t start = segment.firstPointIndex();
+        if (start >= graphic->points.size())
+            continue;
+        const std::uint32_t copy = graphic->addPoint(graphic->points[start]);
+        segment.spans.back().endPoint = copy;
     }
     graphic->recalculate();
 

@@ -58,9 +58,30 @@ void includeInRange(FBRange& r, double x)
         r.maximum = x;
 }
 
+// Largest coordinate magnitude of a curve's control points: rounding in
+// the distances the clip compares grows with it.
+double magnitude(const FBBezierCurveData& c)
+{
+    double m = 0.0;
+    for (const point_d& q : {c.endPoint1, c.controlPoint1, c.controlPoint2, c.endPoint2})
+        m = std::max({m, std::fabs(q.x), std::fabs(q.y)});
+    return m;
+}
+
+// How far outside the fat-line band a root may seem to lie through rounding
+// alone. A root on the end of a halved range sits exactly on the band's
+// edge, and the distances carry errors of a few ulps of the coordinates:
+// a fixed tolerance loses such roots on large coordinates.
+double clipTolerance(const FBBezierCurveData& a, const FBBezierCurveData& b)
+{
+    return std::max(1e-10, 1e-9 * std::max(magnitude(a), magnitude(b)));
+}
+
 // Clips the distance curve of `section` against [lo, hi] of `line` through
 // the convex hull of its control points; (1, 0) when nothing is left.
-FBRange hullClip(const FBBezierCurveData& section, const NormalizedLine& line, double lo, double hi)
+// Values within `tolerance` of the band count as inside it.
+FBRange hullClip(const FBBezierCurveData& section, const NormalizedLine& line, double lo, double hi,
+                 double tolerance)
 {
     point_d d[4] = {point_d(0.0, line.distance(section.endPoint1)),
                     point_d(1.0 / 3.0, line.distance(section.controlPoint1)),
@@ -95,16 +116,20 @@ FBRange hullClip(const FBBezierCurveData& section, const NormalizedLine& line, d
     --n; // the last point repeats the first
 
     FBRange result = FBRangeMake(1.0, 0.0);
-    auto clipEdgeAt = [&result](const point_d& from, const point_d& to, double bound) {
+    auto clipEdgeAt = [&result, tolerance](const point_d& from, const point_d& to, double bound) {
         const double yMin = std::min(from.y, to.y);
         const double yMax = std::max(from.y, to.y);
-        if (bound > yMax && !FBAreValuesClose(bound, yMax))
+        if (bound > yMax && !FBAreValuesCloseWithOptions(bound, yMax, tolerance))
             return;
-        if (bound < yMin && !FBAreValuesClose(bound, yMin))
+        if (bound < yMin && !FBAreValuesCloseWithOptions(bound, yMin, tolerance))
             return;
         double x = from.x;
-        if (from.x != to.x)
+        if (from.x != to.x) {
             x = from.x + (bound - from.y) / ((to.y - from.y) / (to.x - from.x));
+            // Within the tolerance the edge is met at its nearer end.
+            if (!(bound >= yMin && bound <= yMax))
+                x = std::fabs(bound - from.y) < std::fabs(bound - to.y) ? from.x : to.x;
+        }
         includeInRange(result, x);
     };
     for (int i = 0; i < n; ++i) {
@@ -125,14 +150,11 @@ FBRange hullClip(const FBBezierCurveData& section, const NormalizedLine& line, d
 bool trimLineToOther(FBBezierCurveData& line, const FBBezierCurveData& original, FBRange& range,
                      const FBBezierCurveData& other)
 {
-    const double length = FBDistanceBetweenPoints(line.endPoint1, line.endPoint2);
-    auto position = [&](point_d q) {
-        const double fromStart = FBDistanceBetweenPoints(q, line.endPoint1);
-        double s = fromStart / length;
-        if (FBAreValuesClose(length + fromStart, FBDistanceBetweenPoints(q, line.endPoint2)))
-            s = -s;
-        return s;
-    };
+    // Positions along the line by projection: a sign found by comparing
+    // distances fails once the coordinates are large.
+    const point_d d = FBSubtractPoint(line.endPoint2, line.endPoint1);
+    const double squared = FBDotMultiplyPoint(d, d);
+    auto position = [&](point_d q) { return FBDotMultiplyPoint(FBSubtractPoint(q, line.endPoint1), d) / squared; };
     const double s1 = position(other.endPoint1);
     const double s2 = position(other.endPoint2);
     const double lower = std::max(0.0, std::min(s1, s2));
@@ -151,13 +173,14 @@ bool areCurvesClose(FBBezierCurveData& a, FBBezierCurveData& b, double controlTo
         return false;
     if (a.isStraightLine != b.isStraightLine)
         return false;
+    const double endTolerance = kEndPointTolerance;
     if (a.isStraightLine)
-        return FBArePointsCloseWithOptions(a.endPoint1, b.endPoint1, kEndPointTolerance)
-            && FBArePointsCloseWithOptions(a.endPoint2, b.endPoint2, kEndPointTolerance);
-    return FBArePointsCloseWithOptions(a.endPoint1, b.endPoint1, kEndPointTolerance)
+        return FBArePointsCloseWithOptions(a.endPoint1, b.endPoint1, endTolerance)
+            && FBArePointsCloseWithOptions(a.endPoint2, b.endPoint2, endTolerance);
+    return FBArePointsCloseWithOptions(a.endPoint1, b.endPoint1, endTolerance)
         && FBArePointsCloseWithOptions(a.controlPoint1, b.controlPoint1, controlTolerance)
         && FBArePointsCloseWithOptions(a.controlPoint2, b.controlPoint2, controlTolerance)
-        && FBArePointsCloseWithOptions(a.endPoint2, b.endPoint2, kEndPointTolerance);
+        && FBArePointsCloseWithOptions(a.endPoint2, b.endPoint2, endTolerance);
 }
 
 bool looselyEqual(FBBezierCurveData& a, FBBezierCurveData& b) { return areCurvesClose(a, b, kLooseControlTolerance); }
@@ -219,13 +242,8 @@ void intersectStraightLines(const FBBezierCurveData& us, const FBBezierCurveData
         return;
 
     auto parameter = [&p](const FBBezierCurveData& s) {
-        const double length = FBDistanceBetweenPoints(s.endPoint1, s.endPoint2);
-        const double d1 = FBDistanceBetweenPoints(p, s.endPoint1);
-        const double d2 = FBDistanceBetweenPoints(p, s.endPoint2);
-        double t = d1 / length;
-        if (FBAreValuesClose(length + d1, d2))
-            t = -t;
-        return t;
+        const point_d d = FBSubtractPoint(s.endPoint2, s.endPoint1);
+        return FBDotMultiplyPoint(FBSubtractPoint(p, s.endPoint1), d) / FBDotMultiplyPoint(d, d);
     };
     const double usT = parameter(us);
     const double themT = parameter(them);
@@ -245,7 +263,8 @@ FBBezierCurveData FBBezierCurveDataClipToFatLines(const FBBezierCurveData& secti
     const NormalizedLine chord = normalizedLine(source.endPoint1, source.endPoint2);
     const double d1 = chord.distance(source.controlPoint1);
     const double d2 = chord.distance(source.controlPoint2);
-    const FBRange a = hullClip(section, chord, std::min({0.0, d1, d2}), std::max({0.0, d1, d2}));
+    const double tolerance = clipTolerance(section, source);
+    const FBRange a = hullClip(section, chord, std::min({0.0, d1, d2}), std::max({0.0, d1, d2}), tolerance);
     bool missed = isEmptyClip(a);
     FBRange b;
     if (!missed) {
@@ -254,7 +273,8 @@ FBBezierCurveData FBBezierCurveDataClipToFatLines(const FBBezierCurveData& secti
         const NormalizedLine perpendicular = normalizedLine(mid, FBAddPoint(mid, normal));
         const double e[4] = {perpendicular.distance(source.endPoint1), perpendicular.distance(source.controlPoint1),
                              perpendicular.distance(source.controlPoint2), perpendicular.distance(source.endPoint2)};
-        b = hullClip(section, perpendicular, std::min({e[0], e[1], e[2], e[3]}), std::max({e[0], e[1], e[2], e[3]}));
+        b = hullClip(section, perpendicular, std::min({e[0], e[1], e[2], e[3]}), std::max({e[0], e[1], e[2], e[3]}),
+                     tolerance);
         missed = isEmptyClip(b);
     }
     if (missed) {
@@ -280,9 +300,16 @@ bool FBBezierCurveDataTrimCollinearLines(FBRange& usRange, FBRange& themRange, c
     const point_d v = FBSubtractPoint(us.endPoint2, us.endPoint1);
     const point_d w1 = FBSubtractPoint(them.endPoint1, us.endPoint1);
     const point_d w2 = FBSubtractPoint(them.endPoint2, us.endPoint1);
-    if (!FBAreValuesCloseWithOptions(v.x * w1.y - v.y * w1.x, 0.0, kCollinearTolerance))
+    // The cross products are areas: compared against the lengths involved,
+    // so that collinearity means the same at every scale.
+    const double lengthV = FBPointLength(v);
+    const double reach = lengthV * std::max({lengthV, FBPointLength(w1), FBPointLength(w2)});
+    const double tolerance = std::max(kCollinearTolerance * 1e-20, kCollinearTolerance * 1e-3 * reach);
+    if (!(lengthV > 0.0))
         return false;
-    if (!FBAreValuesCloseWithOptions(v.x * w2.y - v.y * w2.x, 0.0, kCollinearTolerance))
+    if (!FBAreValuesCloseWithOptions(v.x * w1.y - v.y * w1.x, 0.0, tolerance))
+        return false;
+    if (!FBAreValuesCloseWithOptions(v.x * w2.y - v.y * w2.x, 0.0, tolerance))
         return false;
 
     FBBezierCurveData usTrimmed = us;

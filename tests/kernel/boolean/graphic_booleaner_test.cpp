@@ -215,10 +215,11 @@ TEST(GraphicBooleaner, NullOperands)
     expectSingleOutline(a, squareA);
 }
 
-// Crossings closer than one unit are one crossing.
+// Distinct crossings stay distinct however close they lie; only the same
+// crossing found twice is dropped.
 class CrossingSpacing : public ::testing::TestWithParam<std::pair<double, std::size_t>> {};
 
-TEST_P(CrossingSpacing, MergesNearDuplicates)
+TEST_P(CrossingSpacing, KeepsCloseCrossingsApart)
 {
     const double rise = GetParam().first;
     // The second span crosses x = 0 at half its rise above the first one.
@@ -231,8 +232,9 @@ TEST_P(CrossingSpacing, MergesNearDuplicates)
 }
 
 INSTANTIATE_TEST_SUITE_P(Spacing, CrossingSpacing,
-                         ::testing::Values(std::make_pair(0.5, std::size_t(1)), std::make_pair(0.99, std::size_t(1)),
-                                           std::make_pair(1.0, std::size_t(2)), std::make_pair(3.0, std::size_t(2))));
+                         ::testing::Values(std::make_pair(1e-4, std::size_t(2)), std::make_pair(0.5, std::size_t(2)),
+                                           std::make_pair(0.99, std::size_t(2)), std::make_pair(1.0, std::size_t(2)),
+                                           std::make_pair(3.0, std::size_t(2))));
 
 TEST(GraphicBooleaner, CrossingAtAVertexWeldsToIt)
 {

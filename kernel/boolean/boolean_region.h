@@ -1,0 +1,54 @@
+#pragma once
+// The filled region of a graphic as the boolean operation judges it: the
+// even-odd rule over the graphic's closed outlines, tested against the
+// curves themselves rather than a flattening, so that a point a hair's
+// breadth from an outline still lands on the right side of it. Defined
+// beside the boolean operation, its one user.
+
+#include "kernel/geometry/primitives.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace krel {
+
+class Graphic;
+
+class BooleanRegion {
+public:
+    BooleanRegion() = default;
+    // Closed segments count, and open ones whose two ends both join other
+    // segments (outlines that an earlier split left in pieces). Free-ended
+    // lines bound nothing.
+    explicit BooleanRegion(const Graphic& graphic);
+
+    bool contains(const point_d& p) const;
+    bool isEmpty() const { return m_pieces.empty(); }
+    const bounds_d& bounds() const { return m_bounds; }
+
+private:
+    // A piece of a span along which y only rises or only falls.
+    struct Piece {
+        point_d p[4];
+        double yLow = 0.0;
+        double yHigh = 0.0;
+        double xLow = 0.0;
+        double xHigh = 0.0;
+    };
+    void addCubic(const point_d& p0, const point_d& p1, const point_d& p2, const point_d& p3);
+    void addMonotone(const point_d (&p)[4]);
+    void buildBands();
+    bool crosses(const Piece& piece, const point_d& q) const;
+
+    std::vector<Piece> m_pieces;
+    bounds_d m_bounds;
+    // Horizontal bands of equal height over the bounds, each listing the
+    // pieces reaching into it, so that a test looks only at the pieces
+    // near its height.
+    double m_bandTop = 0.0;
+    double m_bandHeight = 0.0;
+    std::vector<std::uint32_t> m_bandStart; // into m_bandPieces, one more than the bands
+    std::vector<std::uint32_t> m_bandPieces;
+};
+
+} // namespace krel

@@ -1,0 +1,203 @@
+#include "boolean_checks.h"
+#include "boolean_corpus.h"
+
+#include "kernel/boolean/graphic_booleaner.h"
+#include "kernel/boolean/graphic_self_intersector.h"
+#include "kernel/geometry/fb_bezier_intersection.h"
+#include "kernel/render/graphic_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace boolean_regression_test {
+
+using namespace krel;
+using namespace krel::test;
+
+CorpusShape shapeOf(CorpusLoop loop)
+{
+    CorpusShape s;
+    s.loops.push_back(std::move(loop));
+    return s;
+}
+
+// Pairs that once came out wrong, with the union's area where it is known
+// in closed form (0 when only the reference is asked).
+struct RegressionCase {
+    const char* name;
+    CorpusShape a;
+    CorpusShape b;
+    double unionArea;
+};
+
+std::vector<RegressionCase> regressionCases()
+{
+    using M = CorpusMaker;
+    const double circleOf100 = 31415.9265; // the cubic circle is a hair larger; 0.1 % covers it
+    return {
+        // Two crossings 0.4 apart were once taken for one.
+        {"CloseCrossings", shapeOf(M::rectangle(100, 100, 300, 300)),
+         shapeOf(M::polygon({point_d(299.6, 200), point_d(400, 150), point_d(400, 250)})), 45019.92},
+        {"IdenticalSquares", shapeOf(M::rectangle(100, 100, 300, 300)), shapeOf(M::rectangle(100, 100, 300, 300)),
+         40000.0},
+        {"SharedEdge", shapeOf(M::rectangle(0, 0, 100, 100)), shapeOf(M::rectangle(100, 0, 200, 100)), 20000.0},
+        {"CollinearEdges", shapeOf(M::rectangle(0, 0, 100, 100)), shapeOf(M::rectangle(50, 0, 150, 60)), 13000.0},
+        {"NestedSharingAnEdge", shapeOf(M::rectangle(0, 0, 100, 100)), shapeOf(M::rectangle(20, 0, 60, 40)), 10000.0},
+        {"EdgeThroughVertices", shapeOf(M::rectangle(0, 0, 100, 100)),
+         shapeOf(M::polygon({point_d(0, 0), point_d(100, 100), point_d(100, -50)})), 12500.0},
+        // Touching without crossing must not toggle inside and outside.
+        {"InscribedCircle", shapeOf(M::rectangle(100, 100, 300, 300)), shapeOf(M::circle(200, 200, 100)), 40000.0},
+        {"CirclesTouchingOutside", shapeOf(M::circle(0, 0, 100)), shapeOf(M::circle(200, 0, 100, M_PI)),
+         2 * circleOf100},
+        // The difference has four corners meeting at the diamond's points.
+        {"SquareMinusDiamond", shapeOf(M::rectangle(0, 0, 200, 200)),
+         shapeOf(M::polygon({point_d(100, 0), point_d(200, 100), point_d(100, 200), point_d(0, 100)})), 40000.0},
+    };
+}
+
+class BooleanRegression : public ::testing::TestWithParam<RegressionCase> {};
+
+TEST_P(BooleanRegression, EveryModeMatchesTheReference)
+{
+    const RegressionCase& c = GetParam();
+    const Graphic a = corpusGraphic(c.a);
+    const Graphic b = corpusGraphic(c.b);
+    double areas[4] = {};
+    const PairOutcome outcome = checkPair(a, b, c.name, areas);
+    EXPECT_TRUE(outcome.ok) << outcome.message;
+    if (c.unionArea > 0.0) {
+        EXPECT_NEAR(areas[0], c.unionArea, 1e-3 * c.unionArea);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BooleanRegression, ::testing::ValuesIn(regressionCases()),
+                         [](const ::testing::TestParamInfo<RegressionCase>& info) { return std::string(info.param.name); });
+
+// A line and a cubic whose crossings fall on the ends of halved ranges in
+// the clipping search: both must be reported, each once.
+TEST(BooleanRegressionEngine, RootsOnHalvedRangeEndsAreFound)
+{
+    FBBezierCurve line(point_d(134.85189382049657, 222.41390841665412), point_d(175.6557555414683, 160.55129743705447));
+    FBBezierCurve cubic(point_d(145.58030469145061, 208.64968848906321), point_d(163.3591566688485, 165.92767318060606),
+                        point_d(212.40480013562791, 145.70724410991744), point_d(255.12681544408503, 163.48609608731533));
+    std::vector<double> found;
+    line.intersectionsWithBezierCurve(&cubic, nullptr, [&found](FBBezierIntersection* i, bool* stop) {
+        found.push_back(i->parameter1);
+        delete i;
+        *stop = false;
+    });
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end(), [](double x, double y) { return std::fabs(x - y) < 1e-5; }),
+                found.end());
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_NEAR(found[0], 0.386228, 1e-5);
+    EXPECT_NEAR(found[1], 0.509952, 1e-5);
+
+    // The boolean operation keeps them as two crossings.
+    Graphic a;
+    a.addPoint(line.endPoint1());
+    a.addPoint(line.endPoint2());
+    a.createSegment({Span(0, 0, 1, line.endPoint1(), line.endPoint2())});
+    a.recalculate();
+    Graphic b;
+    b.addPoint(cubic.endPoint1());
+    b.addPoint(cubic.endPoint2());
+    b.createSegment({Span(0, 0, 1, cubic.endPoint1(),
+                          vector_d(cubic.controlPoint1().x - cubic.endPoint1().x, cubic.controlPoint1().y - cubic.endPoint1().y),
+                          vector_d(cubic.controlPoint2().x - cubic.endPoint2().x, cubic.controlPoint2().y - cubic.endPoint2().y),
+                          cubic.endPoint2())});
+    b.recalculate();
+    GraphicBooleaner op(&a, &b, GraphicBooleaner::FindIntersections);
+    EXPECT_EQ(op.intersections.size(), 2u);
+}
+
+// Coverage of a filled graphic rendered into a buffer `size` pixels wide,
+// scaled by `scale`: the area the renderer paints, in graphic units.
+double renderedArea(Graphic& g, double scale, unsigned size)
+{
+    Material m;
+    m.setFillColor(Color(1.0, 0.0, 0.0, 0.0, 1.0));
+    m.setFill(ColorFill);
+    m.setStrokeFill(NoFill);
+    g.material = m;
+    std::vector<unsigned char> bytes(std::size_t(size) * size * 4 + 1, 0);
+    row_accessor<unsigned char> rows;
+    rows.attach(bytes.data(), size, size, int(size * 4));
+    GraphicRenderer r;
+    r.setGamma(1.0);
+    r.render(rows, &g, trans_affine::scaling(scale, scale), bounds_d());
+    double total = 0.0;
+    for (std::size_t i = 3; i < bytes.size(); i += 4)
+        total += bytes[i] / 255.0;
+    return total / (scale * scale);
+}
+
+// The difference is four corners touching at the diamond's points; the
+// diamond between them is no part of it and must not be painted.
+TEST(BooleanRegressionRender, HoleTouchingTheOutlineIsNotPainted)
+{
+    Graphic a = corpusGraphic(shapeOf(CorpusMaker::rectangle(0, 0, 200, 200)));
+    Graphic b = corpusGraphic(shapeOf(
+        CorpusMaker::polygon({point_d(100, 0), point_d(200, 100), point_d(100, 200), point_d(0, 100)})));
+    { GraphicBooleaner op(&a, &b, GraphicBooleaner::SubtractAMinusB); }
+    EXPECT_NEAR(renderedArea(a, 1.0, 220), 20000.0, 200.0);
+}
+
+// The rendered area of corpus results equals their computed area.
+TEST(BooleanRegressionRender, RenderedAreaMatchesComputedArea)
+{
+    for (int i = 0; i < 60; ++i) {
+        CorpusMaker maker {std::uint64_t(7000 + i)};
+        CorpusPair pair = maker.make();
+        Graphic a = corpusGraphic(pair.a);
+        const Graphic b = corpusGraphic(pair.b);
+        if (!(a.bounds.x2 < 400 && b.bounds.x2 < 400 && a.bounds.x1 > 0 && b.bounds.x1 > 0 && a.bounds.y1 > 0
+              && b.bounds.y1 > 0 && a.bounds.y2 < 400 && b.bounds.y2 < 400))
+            continue; // only the ordinary scale fits the buffer
+        const auto mode = kRegionModes[i % 4].mode;
+        { GraphicBooleaner op(&a, const_cast<Graphic*>(&b), mode); }
+        bounds_d box(0, 0, 400, 400);
+        const double flatness = 1e-3;
+        const double computed = scanArea(a, scanLinesOver(box, 800), flatness);
+        const double rendered = renderedArea(a, 1.0, 400);
+        const double edge = a.bounds.isValid() ? a.bounds.x2 - a.bounds.x1 + a.bounds.y2 - a.bounds.y1 : 0.0;
+        EXPECT_NEAR(rendered, computed, 0.01 * computed + 0.2 * edge + 0.5)
+            << "pair " << 7000 + i << " (" << pair.kind << ") mode " << kRegionModes[i % 4].name;
+    }
+}
+
+// A five-pointed star drawn as one crossing path: after self-intersection
+// every crossing is a vertex, and the centre pentagon is filled.
+TEST(BooleanRegressionSelfIntersection, SingleStarPathIsSplitAndFillsItsCentre)
+{
+    std::vector<point_d> corners;
+    for (int i = 0; i < 5; ++i) {
+        const double angle = -M_PI / 2 + i * 4 * M_PI / 5;
+        corners.push_back(point_d(100 + 90 * std::cos(angle), 100 + 90 * std::sin(angle)));
+    }
+    Graphic star = corpusGraphic(shapeOf(CorpusMaker::polygon(corners)));
+    ASSERT_EQ(star.segments.size(), 1u);
+    { GraphicSelfIntersector cut(&star); }
+    // Each crossing joins four segment ends (the merge leaves the points it
+    // replaced unused in the list).
+    std::vector<int> ends(star.points.size(), 0);
+    for (const Segment& s : star.segments) {
+        ASSERT_FALSE(s.closed());
+        ++ends[s.firstPointIndex()];
+        ++ends[s.lastPointIndex()];
+    }
+    int crossings = 0;
+    for (int e : ends)
+        crossings += e == 4 ? 1 : 0;
+    EXPECT_EQ(crossings, 5);
+    Graphic filled = star;
+    const double area = renderedArea(filled, 1.0, 200);
+    // Five points and the pentagon: far more than the points alone.
+    const double outline = scanArea(corpusGraphic(shapeOf(CorpusMaker::polygon(corners))),
+                                    scanLinesOver(bounds_d(0, 0, 200, 200), 400), 1e-3);
+    EXPECT_GT(area, outline * 1.2);
+}
+
+} // namespace boolean_regression_test
