@@ -6,6 +6,7 @@
 // running down the chain from its head, and how long a cancel takes to
 // bring a pass to its end when every node takes 5 ms.
 
+#include "bench/studio/bench_application.h"
 #include "studio/evaluation/evaluation_job.h"
 #include "studio/evaluation/evaluation_pool.h"
 #include "studio/evaluation/graph_cache.h"
@@ -30,13 +31,7 @@ namespace bench_evaluation_pool {
 
 void prepareApplication()
 {
-    if (!QCoreApplication::instance()) {
-        static char name[] = "bench";
-        static char* argv[] = {name, nullptr};
-        static int argc = 1;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
+    krel::bench::ensureApplication();
 }
 
 class CheapNode : public krel::Node

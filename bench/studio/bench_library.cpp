@@ -3,6 +3,7 @@
 // and adding that tree to a library's root, which registers every item and
 // announces each with event 115.
 
+#include "bench/studio/bench_application.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/value_items.h"
@@ -18,13 +19,7 @@ namespace bench_library {
 
 void prepare()
 {
-    if (!QCoreApplication::instance()) {
-        static char name[] = "bench";
-        static char* argv[] = {name, nullptr};
-        static int argc = 1;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
+    krel::bench::ensureApplication();
 }
 
 // 100 folders of 100 swatches each.

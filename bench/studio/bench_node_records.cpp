@@ -2,6 +2,7 @@
 // each parameter with a keyframe track of three keys, as a graph body holds
 // them. Throughput in bytes of record per second.
 
+#include "bench/studio/bench_application.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/graph/node.h"
@@ -22,14 +23,7 @@ const QByteArray Kind = QByteArrayLiteral("krel.bench.record");
 // The registry holds a menu, so a widget application must exist.
 void prepare()
 {
-    if (!QCoreApplication::instance()) {
-        static char name[] = "bench";
-        static char* argv[] = {name, nullptr};
-        static int argc = 1;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        // Kept for the life of the process, like the registry.
-        new QApplication(argc, argv);
-    }
+    krel::bench::ensureApplication();
     static bool registered = false;
     if (!registered) {
         registered = true;

@@ -2,7 +2,7 @@
 // whose folder is a temporary folder; the tables of the program folder and
 // of loaded plug-ins at start-up are checked in plugin_scenarios.cpp.
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 
 #include "studio/core/help_manager.h"
 #include "studio/plugins/iplugin.h"

@@ -1,6 +1,6 @@
 // Texts, common texts and shortcuts from language files.
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 
 #include "studio/core/localization.h"
 

@@ -2,7 +2,7 @@
 
 #include "studio/core/resource_manager.h"
 
-#include "tests/studio/core/log_capture.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The settings store: reading, typing, overriding, changing and writing
 // back settings files.
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 
 #include "studio/core/settings.h"
 

@@ -1,7 +1,7 @@
 // The theme side of the settings: placeholders in style sheets, the
 // palette and the shared brushes.
 
-#include "log_capture.h"
+#include "support/log_capture.h"
 
 #include "studio/core/settings.h"
 

@@ -1,8 +1,8 @@
 #pragma once
-// Records the events a library item, folder or library dispatches, and the
-// log messages written while a capture exists.
+// Records the events a library item, folder or library dispatches.
 
 #include "studio/parameters/event_dispatcher.h"
+#include "support/log_capture.h"
 
 #include <QStringList>
 #include <QVector>
@@ -41,39 +41,7 @@ public:
     QVector<RecordedEvent> events;
 };
 
-class MessageLog
-{
-public:
-    MessageLog() : m_previous(qInstallMessageHandler(&MessageLog::handle)) { current() = this; }
-    ~MessageLog()
-    {
-        qInstallMessageHandler(m_previous);
-        current() = nullptr;
-    }
-    MessageLog(const MessageLog&) = delete;
-    MessageLog& operator=(const MessageLog&) = delete;
-
-    const QStringList& messages() const { return m_messages; }
-    bool contains(const QString& text) const { return m_messages.contains(text); }
-    bool containsPart(const QString& text) const
-    {
-        return std::any_of(m_messages.begin(), m_messages.end(), [&](const QString& m) { return m.contains(text); });
-    }
-
-private:
-    static MessageLog*& current()
-    {
-        static MessageLog* log = nullptr;
-        return log;
-    }
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& text)
-    {
-        if (current())
-            current()->m_messages.append(text);
-    }
-
-    QtMessageHandler m_previous;
-    QStringList m_messages;
-};
+// The document tests name the shared capture after what it holds.
+using MessageLog = LogCapture;
 
 } // namespace krel::test

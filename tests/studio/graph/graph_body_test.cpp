@@ -2,7 +2,7 @@
 
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/event_code.h"
-#include "tests/studio/core/log_capture.h"
+#include "support/log_capture.h"
 #include "tests/studio/graph/graph_test_nodes.h"
 #include "tests/studio/graph/record_test_kinds.h"
 

@@ -6,7 +6,7 @@
 #include "studio/core/notifier.h"
 #include "studio/gui/dialog_pop_over.h"
 #include "studio/gui/pop_over_notifier.h"
-#include "tests/studio/core/log_capture.h"
+#include "support/log_capture.h"
 #include "tests/studio/graph/graph_test_nodes.h"
 
 #include <gtest/gtest.h>

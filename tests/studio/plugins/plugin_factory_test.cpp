@@ -2,7 +2,7 @@
 // dispatch by extension. (With no application object, texts are the ids
 // themselves; translated titles are checked in plugin_scenarios.cpp.)
 
-#include "tests/studio/core/log_capture.h"
+#include "support/log_capture.h"
 
 #include "studio/plugins/io_plugin.h"
 #include "studio/plugins/plugin_factory.h"

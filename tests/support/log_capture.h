@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QtGlobal>
 
+#include <algorithm>
+
 namespace krel::test {
 
 class LogCapture
@@ -20,6 +22,10 @@ public:
 
     const QStringList& messages() const { return m_messages; }
     bool contains(const QString& text) const { return m_messages.contains(text); }
+    bool containsPart(const QString& text) const
+    {
+        return std::any_of(m_messages.begin(), m_messages.end(), [&](const QString& m) { return m.contains(text); });
+    }
 
 private:
     static LogCapture*& current()
