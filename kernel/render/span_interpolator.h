@@ -47,9 +47,13 @@ public:
         const int x2 = toSubpixel(tx);
         const int y2 = toSubpixel(ty);
         const int count = len > 0 ? int(len) : 1;
+        m_xConstant = x1 == x2;
         m_x = agg::dda2_line_interpolator(x1, x2, count);
         m_y = agg::dda2_line_interpolator(y1, y2, count);
     }
+
+    // Whether x keeps one value along the span begun last.
+    bool xConstant() const { return m_xConstant; }
 
     void operator++()
     {
@@ -79,6 +83,7 @@ private:
     agg::trans_affine m_matrix;
     agg::dda2_line_interpolator m_x;
     agg::dda2_line_interpolator m_y;
+    bool m_xConstant = false;
 };
 
 } // namespace krel
