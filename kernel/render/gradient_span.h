@@ -390,12 +390,7 @@ public:
         int values[Block];
         while (len) {
             const unsigned n = std::min(len, Block);
-            for (unsigned i = 0; i < n; ++i) {
-                m_interpolator->coordinates(&xs[i], &ys[i]);
-                xs[i] >>= downscale_shift;
-                ys[i] >>= downscale_shift;
-                ++(*m_interpolator);
-            }
+            m_interpolator->coordinatesBlock(xs, ys, n, downscale_shift);
             m_shape->calculateSpan(xs, ys, values, n, m_d2);
             if (dither) {
                 for (unsigned i = 0; i < n; ++i) {

@@ -67,6 +67,23 @@ public:
         *y = m_y.y();
     }
 
+    // The coordinates of the next `n` pixels, each shifted right by
+    // `shift`, stepping past them: what n calls of coordinates() and
+    // operator++ give, with the steppers held in registers.
+    void coordinatesBlock(int* xs, int* ys, unsigned n, int shift)
+    {
+        agg::dda2_line_interpolator x = m_x;
+        agg::dda2_line_interpolator y = m_y;
+        for (unsigned i = 0; i < n; ++i) {
+            xs[i] = x.y() >> shift;
+            ys[i] = y.y() >> shift;
+            ++x;
+            ++y;
+        }
+        m_x = x;
+        m_y = y;
+    }
+
     static int toSubpixel(double v)
     {
         v *= double(subpixel_scale);
