@@ -6,7 +6,8 @@
 // operator leaves the destination alone under them; runs of opaque source
 // pixels under full cover are copied where source over gives the source
 // itself; source over on premultiplied 8-bit rows is blended several
-// pixels at a time (SSE2, or AVX2 where the processor has it).
+// pixels at a time (SSE2, or AVX2 where the processor has it), and so is
+// multiply.
 
 #include "kernel/raster/compositing_operators.h"
 
@@ -20,6 +21,9 @@ namespace krel::blend {
 void srcOverRowPre8(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover);
 // The same with the one-pixel operator only; the vector path's reference.
 void srcOverRowPre8Scalar(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover);
+
+// Multiply, premultiplied 8-bit, in the operator's arithmetic.
+void multiplyRowPre8(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover);
 
 // Whether a source pixel whose premultiplied channels are all zero leaves
 // the destination as it is: these operators scale the source by the cover
@@ -59,6 +63,10 @@ void compositeRow(V* d, const V* s, unsigned len, unsigned cover)
     constexpr V mask = V(~V(0));
     if constexpr (Op == comp_op_src_over && !Plain && sizeof(V) == 1) {
         srcOverRowPre8(d, s, len, cover);
+        return;
+    }
+    if constexpr (Op == comp_op_multiply && !Plain && sizeof(V) == 1) {
+        multiplyRowPre8(d, s, len, cover);
         return;
     }
     unsigned i = 0;
