@@ -6,9 +6,14 @@
 #include "kernel/paint/pattern.h"
 #include "kernel/raster/raster.h"
 #include "kernel/render/render_types.h"
+#include "kernel/render/span_interpolator.h"
 
+#include <agg_image_filters.h>
 #include <agg_pixfmt_rgba.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <type_traits>
 
 namespace krel {
@@ -40,5 +45,135 @@ trans_affine patternSamplingMatrix(const trans_affine& paintInverse, const trans
 // when it already is, else a converted copy in `storage`. Null for a tile
 // without texels (a zero side) or of an unknown format.
 const Raster* patternTileInFormat(const Raster& tile, PixelFormat format, Raster& storage);
+
+// Bilinear tile sampling with the tile repeated (or reflected) in both
+// directions: the pixels of AGG's span_image_filter_rgba_bilinear over an
+// image_accessor_wrap, computed with less work. The source coordinates are
+// stepped along the span in registers, and the wrapped texel position
+// follows them by adding the step instead of taking a remainder per pixel;
+// the remainder is taken where a span starts and after any step of a whole
+// period or more. The weights are AGG's 8-bit fixed-point ones.
+template <class ColorT, bool Reflect>
+class PatternBilinearSpan {
+public:
+    using color_type = ColorT;
+    using value_type = typename ColorT::value_type;
+    using long_type = typename ColorT::long_type;
+
+    PatternBilinearSpan(const row_accessor<unsigned char>& tile, SpanInterpolatorLinear<8>& interpolator)
+        : m_tile(&tile), m_interpolator(&interpolator), m_width(tile.width()), m_height(tile.height())
+    {
+        m_periodX = Reflect ? 2 * m_width : m_width;
+        m_periodY = Reflect ? 2 * m_height : m_height;
+        m_addX = m_periodX * (0x3FFFFFFFu / m_periodX);
+        m_addY = m_periodY * (0x3FFFFFFFu / m_periodY);
+    }
+
+    void prepare() {}
+
+    void generate(ColorT* span, int x, int y, unsigned len)
+    {
+        constexpr int shift = agg::image_subpixel_shift;
+        constexpr int scale = agg::image_subpixel_scale;
+        constexpr int mask = agg::image_subpixel_mask;
+        constexpr int half = scale / 2;
+        m_interpolator->begin(double(x) + 0.5, double(y) + 0.5, len);
+        constexpr unsigned Block = 64;
+        int xs[Block];
+        int ys[Block];
+        bool started = false;
+        int lastX = 0;
+        int lastY = 0;
+        unsigned mx = 0;
+        unsigned my = 0;
+        while (len) {
+            const unsigned n = std::min(len, Block);
+            m_interpolator->coordinatesBlock(xs, ys, n, 0);
+            for (unsigned i = 0; i < n; ++i) {
+                const int xh = xs[i] - half;
+                const int yh = ys[i] - half;
+                const int xl = xh >> shift;
+                const int yl = yh >> shift;
+                const int fx = xh & mask;
+                const int fy = yh & mask;
+                if (!started) {
+                    mx = wrapped(xl, m_addX, m_periodX);
+                    my = wrapped(yl, m_addY, m_periodY);
+                    started = true;
+                } else {
+                    mx = follow(mx, xl, lastX, m_addX, m_periodX);
+                    my = follow(my, yl, lastY, m_addY, m_periodY);
+                }
+                lastX = xl;
+                lastY = yl;
+                const unsigned mx1 = mx + 1 >= m_periodX ? 0 : mx + 1;
+                const unsigned my1 = my + 1 >= m_periodY ? 0 : my + 1;
+                const unsigned x0 = reflect(mx, m_width, m_periodX);
+                const unsigned x1 = reflect(mx1, m_width, m_periodX);
+                const value_type* r0 = reinterpret_cast<const value_type*>(m_tile->row_ptr(int(reflect(my, m_height, m_periodY))));
+                const value_type* r1 = reinterpret_cast<const value_type*>(m_tile->row_ptr(int(reflect(my1, m_height, m_periodY))));
+                const value_type* p00 = r0 + 4 * std::size_t(x0);
+                const value_type* p10 = r0 + 4 * std::size_t(x1);
+                const value_type* p01 = r1 + 4 * std::size_t(x0);
+                const value_type* p11 = r1 + 4 * std::size_t(x1);
+                const unsigned w00 = unsigned(scale - fx) * unsigned(scale - fy);
+                const unsigned w10 = unsigned(fx) * unsigned(scale - fy);
+                const unsigned w01 = unsigned(scale - fx) * unsigned(fy);
+                const unsigned w11 = unsigned(fx) * unsigned(fy);
+                long_type fg[4];
+                for (int c = 0; c < 4; ++c)
+                    fg[c] = long_type(scale * scale / 2) + long_type(w00 * p00[c]) + long_type(w10 * p10[c]) +
+                            long_type(w01 * p01[c]) + long_type(w11 * p11[c]);
+                span->r = value_type(fg[agg::order_bgra::R] >> (shift * 2));
+                span->g = value_type(fg[agg::order_bgra::G] >> (shift * 2));
+                span->b = value_type(fg[agg::order_bgra::B] >> (shift * 2));
+                span->a = value_type(fg[agg::order_bgra::A] >> (shift * 2));
+                ++span;
+            }
+            len -= n;
+        }
+    }
+
+private:
+    // AGG's wrap of an integer position into one period.
+    static unsigned wrapped(int v, unsigned add, unsigned period) { return (unsigned(v) + add) % period; }
+
+    // The wrapped position after a step from `last` to `v`: one addition
+    // for steps shorter than a period (where the remainder above is the
+    // mathematical one), the remainder itself otherwise.
+    static unsigned follow(unsigned m, int v, int last, unsigned add, unsigned period)
+    {
+        const long long step = (long long)v - (long long)last;
+        constexpr int Near = 1 << 29;
+        const bool near = v < Near && v > -Near && last < Near && last > -Near;
+        if (step >= 0 && step < (long long)period && near) {
+            unsigned r = m + unsigned(step);
+            return r >= period ? r - period : r;
+        }
+        if (step < 0 && -step < (long long)period && near) {
+            const long long r = (long long)m + step;
+            return unsigned(r < 0 ? r + period : r);
+        }
+        return wrapped(v, add, period);
+    }
+
+    static unsigned reflect(unsigned m, unsigned size, unsigned period)
+    {
+        if constexpr (Reflect)
+            return m >= size ? period - m - 1 : m;
+        (void)size;
+        (void)period;
+        return m;
+    }
+
+    const row_accessor<unsigned char>* m_tile;
+    SpanInterpolatorLinear<8>* m_interpolator;
+    unsigned m_width;
+    unsigned m_height;
+    unsigned m_periodX = 1;
+    unsigned m_periodY = 1;
+    unsigned m_addX = 0;
+    unsigned m_addY = 0;
+};
 
 } // namespace krel
