@@ -78,9 +78,23 @@ inline __m128i blendHalfSse2(__m128i d, __m128i col, __m128i ia, __m128i cv, __m
     return _mm_and_si128(res, low);
 }
 
+// Two pixels under full cover with a colour that is not opaque: the cover
+// weight is 256, so (d.ia + c.256) >> 8 is c + (d.ia >> 8), and alpha
+// 255 - ((ia.(255 - da)) >> 8). `flip` is 0xFF in the alpha lanes (255 - da
+// is da ^ 255 there, and 255 - y is y ^ 255); `colour` holds the colour
+// with 0 in the alpha lanes.
+inline __m128i fullCoverHalfSse2(__m128i d, __m128i ia, __m128i flip, __m128i colour)
+{
+    const __m128i y = _mm_srli_epi16(_mm_mullo_epi16(_mm_xor_si128(d, flip), ia), 8);
+    return _mm_and_si128(_mm_add_epi16(_mm_xor_si128(y, flip), colour), _mm_set1_epi16(0xFF));
+}
+
 void blendRangeSse2(std::uint8_t* p, unsigned len, unsigned r, unsigned g, unsigned b, unsigned a,
                     const std::uint8_t* covers, unsigned cover)
 {
+    const __m128i fullIa = _mm_set1_epi16(short(255 - a));
+    const __m128i flip = _mm_setr_epi16(0, 0, 0, 0xFF, 0, 0, 0, 0xFF);
+    const __m128i colour = _mm_setr_epi16(short(b), short(g), short(r), 0, short(b), short(g), short(r), 0);
     const __m128i zero = _mm_setzero_si128();
     const __m128i col = _mm_setr_epi16(short(b), short(g), short(r), short(a), short(b), short(g), short(r), short(a));
     const __m128i alphaLanes = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
@@ -92,10 +106,19 @@ void blendRangeSse2(std::uint8_t* p, unsigned len, unsigned r, unsigned g, unsig
     for (; i + 4 <= len; i += 4) {
         std::uint8_t* q = p + 4 * std::size_t(i);
         __m128i k = constantK;
+        bool fullRun = !covers && cover == 255;
         if (covers) {
             std::int32_t four = 0;
             std::memcpy(&four, covers + i, 4);
+            fullRun = four == -1;
             k = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero);
+        }
+        if (fullRun && a != 255) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
+            const __m128i lo = fullCoverHalfSse2(_mm_unpacklo_epi8(d, zero), fullIa, flip, colour);
+            const __m128i hi = fullCoverHalfSse2(_mm_unpackhi_epi8(d, zero), fullIa, flip, colour);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm_packus_epi16(lo, hi));
+            continue;
         }
         const __m128i cv = _mm_add_epi16(k, one);
         const __m128i alpha = _mm_srli_epi16(_mm_mullo_epi16(av, cv), 8);
@@ -142,10 +165,21 @@ __attribute__((target("avx2"))) inline __m256i spreadWeights(__m128i w)
     return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
 
+__attribute__((target("avx2"))) inline __m256i fullCoverHalfAvx2(__m256i d, __m256i ia, __m256i flip,
+                                                                 __m256i colour)
+{
+    const __m256i y = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_xor_si256(d, flip), ia), 8);
+    return _mm256_and_si256(_mm256_add_epi16(_mm256_xor_si256(y, flip), colour), _mm256_set1_epi16(0xFF));
+}
+
 __attribute__((target("avx2"))) void blendRangeAvx2(std::uint8_t* p, unsigned len, unsigned r, unsigned g,
                                                     unsigned b, unsigned a, const std::uint8_t* covers,
                                                     unsigned cover)
 {
+    const __m256i fullIa = _mm256_set1_epi16(short(255 - a));
+    const __m256i flip = _mm256_setr_epi16(0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF);
+    const __m256i colour = _mm256_setr_epi16(short(b), short(g), short(r), 0, short(b), short(g), short(r), 0,
+                                             short(b), short(g), short(r), 0, short(b), short(g), short(r), 0);
     const __m256i zero = _mm256_setzero_si256();
     const __m256i col = _mm256_setr_epi16(short(b), short(g), short(r), short(a), short(b), short(g), short(r),
                                           short(a), short(b), short(g), short(r), short(a), short(b), short(g),
@@ -159,9 +193,20 @@ __attribute__((target("avx2"))) void blendRangeAvx2(std::uint8_t* p, unsigned le
     for (; i + 8 <= len; i += 8) {
         std::uint8_t* q = p + 4 * std::size_t(i);
         __m128i k = constantK;
-        if (covers)
-            k = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(covers + i)),
-                                  _mm_setzero_si128());
+        bool fullRun = !covers && cover == 255;
+        if (covers) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, covers + i, 8);
+            fullRun = eight == ~std::uint64_t(0);
+            k = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(covers + i)), _mm_setzero_si128());
+        }
+        if (fullRun && a != 255) {
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
+            const __m256i lo = fullCoverHalfAvx2(_mm256_unpacklo_epi8(d, zero), fullIa, flip, colour);
+            const __m256i hi = fullCoverHalfAvx2(_mm256_unpackhi_epi8(d, zero), fullIa, flip, colour);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), _mm256_packus_epi16(lo, hi));
+            continue;
+        }
         const __m128i cv = _mm_add_epi16(k, one);
         const __m128i alpha = _mm_srli_epi16(_mm_mullo_epi16(av, cv), 8);
         const __m128i ia = _mm_sub_epi16(low, alpha);
