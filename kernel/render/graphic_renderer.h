@@ -35,9 +35,11 @@ namespace krel {
 class Graphic;
 
 // The working storage of one render: the rasteriser with its cells, the
-// scan line, the span buffers and the last gamma table.
+// scan line, the span buffers, the vertices of a fill path and the last
+// gamma table.
 struct RenderScratch {
     RasterizerDbl rasterizer;
+    VertexPath path;
     ScanlineU8 scanline;
     agg::span_allocator<rgba8> spans8;
     agg::span_allocator<rgba16> spans16;

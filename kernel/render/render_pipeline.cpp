@@ -197,7 +197,8 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
             continue;
 
         ras.reset();
-        VertexPath vertices;
+        VertexPath& vertices = scratch.path;
+        vertices.remove_all();
         PathConverter::pathToAgg(path, vertices, identity, !autoClose);
         if (autoClose)
             vertices.close_polygon();
