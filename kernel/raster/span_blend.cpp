@@ -333,37 +333,27 @@ void blendColorSpanPre8Scalar(std::uint8_t* pixels, unsigned len, const std::uin
 void blendColorSpanPre8(std::uint8_t* pixels, unsigned len, const std::uint8_t* colors, const std::uint8_t* covers,
                         unsigned cover)
 {
-    unsigned i = 0;
-    while (i < len) {
-        // Opaque colours under full cover are copied with red and blue
-        // swapped, a word at a time.
-        unsigned j = i;
-        while (j < len && colors[4 * std::size_t(j) + 3] == 255 && (covers ? covers[j] : cover) == 255)
-            ++j;
-        for (unsigned n = i; n < j; ++n) {
+    for (unsigned n = 0; n < len; ++n) {
+        const std::uint8_t* c = colors + 4 * std::size_t(n);
+        std::uint8_t* p = pixels + 4 * std::size_t(n);
+        const unsigned k = covers ? covers[n] : cover;
+        if (c[3] == 255 && k == 255) {
+            // An opaque colour under full cover is copied, red and blue
+            // swapped, as one word.
             std::uint32_t w = 0;
-            std::memcpy(&w, colors + 4 * std::size_t(n), 4);
+            std::memcpy(&w, c, 4);
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
             w = (w & 0xFF00FF00u) | ((w >> 16) & 0xFFu) | ((w & 0xFFu) << 16);
-            std::memcpy(pixels + 4 * std::size_t(n), &w, 4);
+            std::memcpy(p, &w, 4);
 #else
-            const std::uint8_t* c = colors + 4 * std::size_t(n);
-            std::uint8_t* p = pixels + 4 * std::size_t(n);
             p[0] = c[2];
             p[1] = c[1];
             p[2] = c[0];
             p[3] = c[3];
 #endif
+        } else if (c[3]) {
+            blendOnePre8(p, c[0], c[1], c[2], c[3], k);
         }
-        if (j >= len)
-            break;
-        // Then everything up to the next opaque, fully covered colour.
-        unsigned k = j;
-        while (k < len && !(colors[4 * std::size_t(k) + 3] == 255 && (covers ? covers[k] : cover) == 255))
-            ++k;
-        blendColorSpanPre8Scalar(pixels + 4 * std::size_t(j), k - j, colors + 4 * std::size_t(j),
-                                 covers ? covers + j : nullptr, cover);
-        i = k;
     }
 }
 

@@ -384,6 +384,15 @@ public:
             std::fill(span, span + len, c);
             return;
         }
+        if (!dither && m_shape == static_cast<const gradient_polymorphic_wrapper_base*>(&GradientSpanFactory::x)) {
+            // A linear gradient padded at its ends: the value is x itself.
+            agg::dda2_line_interpolator xs = m_interpolator->xStepper();
+            for (unsigned i = 0; i < len; ++i) {
+                span[i] = table[unsigned(indexOf(xs.y() >> downscale_shift))];
+                ++xs;
+            }
+            return;
+        }
         constexpr unsigned Block = 64;
         int xs[Block];
         int ys[Block];

@@ -54,6 +54,9 @@ public:
 
     // Whether x keeps one value along the span begun last.
     bool xConstant() const { return m_xConstant; }
+    // The stepper of x along the span begun last, for callers that need x
+    // alone and step a copy of it.
+    const agg::dda2_line_interpolator& xStepper() const { return m_x; }
 
     void operator++()
     {
