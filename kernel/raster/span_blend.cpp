@@ -333,7 +333,33 @@ void blendColorSpanPre8Scalar(std::uint8_t* pixels, unsigned len, const std::uin
 void blendColorSpanPre8(std::uint8_t* pixels, unsigned len, const std::uint8_t* colors, const std::uint8_t* covers,
                         unsigned cover)
 {
-    for (unsigned n = 0; n < len; ++n) {
+    unsigned n = 0;
+#ifdef KREL_SPAN_BLEND_X86
+    if (spanBlendRoute() >= 2) {
+        // Four opaque colours under full cover at a time: red and blue
+        // swapped in each word.
+        const __m128i ones = _mm_set1_epi8(-1);
+        const __m128i keep = _mm_set1_epi32(int(0xFF00FF00u));
+        const __m128i low = _mm_set1_epi32(0xFF);
+        for (; n + 4 <= len; n += 4) {
+            const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colors + 4 * std::size_t(n)));
+            std::int32_t four = cover == 255 ? -1 : 0;
+            if (covers)
+                std::memcpy(&four, covers + n, 4);
+            if (four == -1 && (_mm_movemask_epi8(_mm_cmpeq_epi8(c, ones)) & 0x8888) == 0x8888) {
+                const __m128i swapped =
+                    _mm_or_si128(_mm_and_si128(c, keep),
+                                 _mm_or_si128(_mm_and_si128(_mm_srli_epi32(c, 16), low),
+                                              _mm_slli_epi32(_mm_and_si128(c, low), 16)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + 4 * std::size_t(n)), swapped);
+                continue;
+            }
+            blendColorSpanPre8Scalar(pixels + 4 * std::size_t(n), 4, colors + 4 * std::size_t(n),
+                                     covers ? covers + n : nullptr, cover);
+        }
+    }
+#endif
+    for (; n < len; ++n) {
         const std::uint8_t* c = colors + 4 * std::size_t(n);
         std::uint8_t* p = pixels + 4 * std::size_t(n);
         const unsigned k = covers ? covers[n] : cover;

@@ -120,6 +120,25 @@ public:
                 const unsigned w10 = unsigned(fx) * unsigned(scale - fy);
                 const unsigned w01 = unsigned(scale - fx) * unsigned(fy);
                 const unsigned w11 = unsigned(fx) * unsigned(fy);
+                if constexpr (sizeof(value_type) == 1) {
+                    // Two channels per 64-bit word, 32 bits apart: a weight
+                    // (at most 65536) times a channel, summed over four
+                    // texels, stays below 2^25, so the lanes never meet.
+                    const std::uint64_t br = std::uint64_t(w00) * spreadBlueRed(p00) +
+                                             std::uint64_t(w10) * spreadBlueRed(p10) +
+                                             std::uint64_t(w01) * spreadBlueRed(p01) +
+                                             std::uint64_t(w11) * spreadBlueRed(p11) + HalfPair;
+                    const std::uint64_t ga = std::uint64_t(w00) * spreadGreenAlpha(p00) +
+                                             std::uint64_t(w10) * spreadGreenAlpha(p10) +
+                                             std::uint64_t(w01) * spreadGreenAlpha(p01) +
+                                             std::uint64_t(w11) * spreadGreenAlpha(p11) + HalfPair;
+                    span->b = value_type((br & 0xFFFFFFFFu) >> (shift * 2));
+                    span->r = value_type(br >> (32 + shift * 2));
+                    span->g = value_type((ga & 0xFFFFFFFFu) >> (shift * 2));
+                    span->a = value_type(ga >> (32 + shift * 2));
+                    ++span;
+                    continue;
+                }
                 long_type fg[4];
                 for (int c = 0; c < 4; ++c)
                     fg[c] = long_type(scale * scale / 2) + long_type(w00 * p00[c]) + long_type(w10 * p10[c]) +
@@ -135,6 +154,19 @@ public:
     }
 
 private:
+    // The rounding half of AGG's filter in both 32-bit lanes.
+    static constexpr std::uint64_t HalfPair = (std::uint64_t(1) << 47) | (std::uint64_t(1) << 15);
+
+    // An 8-bit B, G, R, A texel as blue | red << 32 and green | alpha << 32.
+    static std::uint64_t spreadBlueRed(const value_type* p)
+    {
+        return std::uint64_t(p[0]) | (std::uint64_t(p[2]) << 32);
+    }
+    static std::uint64_t spreadGreenAlpha(const value_type* p)
+    {
+        return std::uint64_t(p[1]) | (std::uint64_t(p[3]) << 32);
+    }
+
     // AGG's wrap of an integer position into one period.
     static unsigned wrapped(int v, unsigned add, unsigned period) { return (unsigned(v) + add) % period; }
 
