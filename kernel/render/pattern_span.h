@@ -14,7 +14,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace krel {
 
@@ -120,6 +125,33 @@ public:
                 const unsigned w10 = unsigned(fx) * unsigned(scale - fy);
                 const unsigned w01 = unsigned(scale - fx) * unsigned(fy);
                 const unsigned w11 = unsigned(fx) * unsigned(fy);
+#if defined(__SSE2__)
+                if constexpr (sizeof(value_type) == 1) {
+                    // Rows first: (256 - fy).p0 + fy.p1 fits 16 bits; then
+                    // columns in 32 bits from the low and high halves of
+                    // the 16-bit products. The sum is AGG's four-weight sum.
+                    const __m128i zero = _mm_setzero_si128();
+                    const __m128i top = _mm_unpacklo_epi8(
+                        _mm_unpacklo_epi32(_mm_cvtsi32_si128(load32(p00)), _mm_cvtsi32_si128(load32(p10))), zero);
+                    const __m128i bottom = _mm_unpacklo_epi8(
+                        _mm_unpacklo_epi32(_mm_cvtsi32_si128(load32(p01)), _mm_cvtsi32_si128(load32(p11))), zero);
+                    const __m128i v = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16(short(scale - fy))),
+                                                    _mm_mullo_epi16(bottom, _mm_set1_epi16(short(fy))));
+                    const __m128i wx = _mm_unpacklo_epi64(_mm_set1_epi16(short(scale - fx)), _mm_set1_epi16(short(fx)));
+                    const __m128i lo = _mm_mullo_epi16(v, wx);
+                    const __m128i hi = _mm_mulhi_epu16(v, wx);
+                    __m128i sum = _mm_add_epi32(_mm_unpacklo_epi16(lo, hi), _mm_unpackhi_epi16(lo, hi));
+                    sum = _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(scale * scale / 2)), shift * 2);
+                    const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, zero), zero);
+                    const std::uint32_t bgra = std::uint32_t(_mm_cvtsi128_si32(bytes));
+                    span->b = value_type(bgra & 0xFFu);
+                    span->g = value_type((bgra >> 8) & 0xFFu);
+                    span->r = value_type((bgra >> 16) & 0xFFu);
+                    span->a = value_type(bgra >> 24);
+                    ++span;
+                    continue;
+                }
+#endif
                 if constexpr (sizeof(value_type) == 1) {
                     // Two channels per 64-bit word, 32 bits apart: a weight
                     // (at most 65536) times a channel, summed over four
@@ -154,6 +186,13 @@ public:
     }
 
 private:
+    static std::int32_t load32(const value_type* p)
+    {
+        std::int32_t v = 0;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+
     // The rounding half of AGG's filter in both 32-bit lanes.
     static constexpr std::uint64_t HalfPair = (std::uint64_t(1) << 47) | (std::uint64_t(1) << 15);
 
