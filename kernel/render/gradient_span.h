@@ -386,10 +386,10 @@ public:
         }
         if (!dither && m_shape == static_cast<const gradient_polymorphic_wrapper_base*>(&GradientSpanFactory::x)) {
             // A linear gradient padded at its ends: the value is x itself.
-            agg::dda2_line_interpolator xs = m_interpolator->xStepper();
+            LineSteps xs = m_interpolator->xSteps();
             for (unsigned i = 0; i < len; ++i) {
-                span[i] = table[unsigned(indexOf(xs.y() >> downscale_shift))];
-                ++xs;
+                span[i] = table[unsigned(indexOf(xs.y >> downscale_shift))];
+                xs.step();
             }
             return;
         }

@@ -15,6 +15,31 @@
 
 namespace krel {
 
+// AGG's forward-adjusted dda2 line interpolator, taken over from one and
+// stepped without a branch: the carry is folded in arithmetically, as the
+// carry's direction changes from pixel to pixel and a branch on it is
+// mispredicted about as often as it is taken.
+struct LineSteps {
+    int y;
+    int mod;
+    int rem;
+    int lft;
+    int cnt;
+
+    LineSteps(const agg::dda2_line_interpolator& line, int count)
+        : y(line.y()), mod(line.mod()), rem(line.rem()), lft(line.lft()), cnt(count)
+    {
+    }
+    void step()
+    {
+        mod += rem;
+        y += lft;
+        const int over = mod > 0;
+        mod -= cnt & -over;
+        y += over;
+    }
+};
+
 template <unsigned SubpixelShift = 8>
 class SpanInterpolatorLinear {
 public:
@@ -47,6 +72,7 @@ public:
         const int x2 = toSubpixel(tx);
         const int y2 = toSubpixel(ty);
         const int count = len > 0 ? int(len) : 1;
+        m_count = count;
         m_xConstant = x1 == x2;
         m_x = agg::dda2_line_interpolator(x1, x2, count);
         m_y = agg::dda2_line_interpolator(y1, y2, count);
@@ -56,7 +82,7 @@ public:
     bool xConstant() const { return m_xConstant; }
     // The stepper of x along the span begun last, for callers that need x
     // alone and step a copy of it.
-    const agg::dda2_line_interpolator& xStepper() const { return m_x; }
+    LineSteps xSteps() const { return LineSteps(m_x, m_count); }
 
     void operator++()
     {
@@ -75,16 +101,18 @@ public:
     // operator++ give, with the steppers held in registers.
     void coordinatesBlock(int* xs, int* ys, unsigned n, int shift)
     {
-        agg::dda2_line_interpolator x = m_x;
-        agg::dda2_line_interpolator y = m_y;
+        LineSteps x(m_x, m_count);
+        LineSteps y(m_y, m_count);
         for (unsigned i = 0; i < n; ++i) {
-            xs[i] = x.y() >> shift;
-            ys[i] = y.y() >> shift;
-            ++x;
-            ++y;
+            xs[i] = x.y >> shift;
+            ys[i] = y.y >> shift;
+            x.step();
+            y.step();
         }
-        m_x = x;
-        m_y = y;
+        const int xSaved[2] = {x.mod, x.y};
+        const int ySaved[2] = {y.mod, y.y};
+        m_x.load(xSaved);
+        m_y.load(ySaved);
     }
 
     static int toSubpixel(double v)
@@ -104,6 +132,7 @@ private:
     agg::dda2_line_interpolator m_x;
     agg::dda2_line_interpolator m_y;
     bool m_xConstant = false;
+    int m_count = 1;
 };
 
 } // namespace krel

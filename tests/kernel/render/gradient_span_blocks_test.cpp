@@ -103,4 +103,23 @@ TEST(GradientSpanBlocks, TableSquareRootMatchesAggs)
     EXPECT_EQ(gradient_detail::tableSqrt(0xFFFFFFFFu), agg::fast_sqrt(0xFFFFFFFFu));
 }
 
+TEST(GradientSpanBlocks, BranchFreeStepsFollowAggsLineInterpolator)
+{
+    std::mt19937 rng(8u);
+    for (int trial = 0; trial < 20000; ++trial) {
+        const int range = trial % 3 == 0 ? (1 << 28) : 5000;
+        const int y1 = int(rng() % unsigned(2 * range)) - range;
+        const int y2 = trial % 11 == 0 ? y1 : int(rng() % unsigned(2 * range)) - range;
+        const int count = 1 + int(rng() % 1500);
+        agg::dda2_line_interpolator line(y1, y2, count);
+        LineSteps steps(line, count);
+        for (int i = 0; i <= count; ++i) {
+            ASSERT_EQ(steps.y, line.y()) << "trial " << trial << " step " << i;
+            ASSERT_EQ(steps.mod, line.mod()) << "trial " << trial << " step " << i;
+            steps.step();
+            ++line;
+        }
+    }
+}
+
 } // namespace gradient_span_blocks_test
