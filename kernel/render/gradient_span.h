@@ -359,7 +359,10 @@ public:
         const bool dither = m_table->dither();
         const std::int64_t last = size - 1;
         const std::int64_t top = last * dd; // numerators from here on give the last entry
-        const double reciprocal = 1.0 / double(dd);
+        // ceil(2^64 / dd): the high word of n times it is n / dd or one
+        // more or less for the numerators here (below 2^48), and the
+        // correction makes it exact.
+        const std::uint64_t magic = dd > 1 ? ~std::uint64_t(0) / std::uint64_t(dd) + 1 : 0;
         const std::int64_t d1 = m_d1;
         auto indexOf = [&](int value) {
             const std::int64_t n = (std::int64_t(value) - d1) * size;
@@ -367,7 +370,7 @@ public:
                 return std::int64_t(0);
             if (n >= top)
                 return last;
-            std::int64_t q = std::int64_t(double(n) * reciprocal);
+            std::int64_t q = dd > 1 ? std::int64_t(highProduct(std::uint64_t(n), magic)) : n;
             if (q * dd > n)
                 --q;
             else if ((q + 1) * dd <= n)
@@ -442,6 +445,17 @@ public:
     }
 
 private:
+    static std::uint64_t highProduct(std::uint64_t a, std::uint64_t b)
+    {
+#if defined(__SIZEOF_INT128__)
+        return std::uint64_t((static_cast<unsigned __int128>(a) * b) >> 64);
+#else
+        const std::uint64_t al = a & 0xFFFFFFFFu, ah = a >> 32, bl = b & 0xFFFFFFFFu, bh = b >> 32;
+        const std::uint64_t mid = (al * bl >> 32) + (ah * bl & 0xFFFFFFFFu) + (al * bh & 0xFFFFFFFFu);
+        return ah * bh + (ah * bl >> 32) + (al * bh >> 32) + (mid >> 32);
+#endif
+    }
+
     Interpolator* m_interpolator;
     const gradient_polymorphic_wrapper_base* m_shape;
     const GradientColorTable<ColorT>* m_table;
