@@ -185,14 +185,17 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
                 continue;
         }
         const std::size_t element = path.index < 0 ? std::size_t(-1) : std::size_t(path.index);
-        MaterialFill style = effective;
+        // The fill is read where it lives: copying it would copy the
+        // gradient's stops and the pattern for every path.
+        const MaterialFill* fill = &effective;
         trans_affine F = g.inheritFillTransform ? renderer.fillTransform : g.fillTransform;
         if (transformVar)
             F = transformVar->value(element);
         if (isZero(F, 1e-14))
             F = effective.defaultTransform(g.selfBounds);
         if (fillVar && !fillVar->value(element).inherit)
-            style = fillVar->value(element);
+            fill = &fillVar->value(element);
+        const MaterialFill& style = *fill;
         if (style.type == NoFill)
             continue;
 
