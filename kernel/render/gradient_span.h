@@ -396,6 +396,20 @@ public:
             }
             return;
         }
+        if (!dither &&
+            m_shape == static_cast<const gradient_polymorphic_wrapper_base*>(&GradientSpanFactory::radial)) {
+            // A radial gradient padded at its ends, without the calls and
+            // buffers of the general path.
+            LineSteps xs = m_interpolator->xSteps();
+            LineSteps ys = m_interpolator->ySteps();
+            for (unsigned i = 0; i < len; ++i) {
+                const int value = gradient_radial::calculate(xs.y >> downscale_shift, ys.y >> downscale_shift, m_d2);
+                span[i] = table[unsigned(indexOf(value))];
+                xs.step();
+                ys.step();
+            }
+            return;
+        }
         constexpr unsigned Block = 64;
         int xs[Block];
         int ys[Block];

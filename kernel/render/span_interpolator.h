@@ -80,9 +80,10 @@ public:
 
     // Whether x keeps one value along the span begun last.
     bool xConstant() const { return m_xConstant; }
-    // The stepper of x along the span begun last, for callers that need x
-    // alone and step a copy of it.
+    // The steppers of x and y along the span begun last, for callers that
+    // step copies of them in registers.
     LineSteps xSteps() const { return LineSteps(m_x, m_count); }
+    LineSteps ySteps() const { return LineSteps(m_y, m_count); }
 
     void operator++()
     {
