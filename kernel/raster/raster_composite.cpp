@@ -2,6 +2,7 @@
 // pixel format into the destination through the kernel's own operators
 // (compositing_operators.h), one pass over the clipped rows.
 
+#include "kernel/raster/composite_rows.h"
 #include "kernel/raster/compositing_operators.h"
 #include "kernel/raster/raster_utilities.h"
 
@@ -37,6 +38,72 @@ struct OperatorJob {
     agg::cover_type cover;
 };
 
+// The operator number of an operator template.
+template <template <class, class> class Op>
+struct OperatorNumber;
+#define KREL_OPERATOR_NUMBER(op)                                                                                       \
+    template <>                                                                                                        \
+    struct OperatorNumber<comp_op_rgba_##op> {                                                                         \
+        static constexpr unsigned value = comp_op_##op;                                                                \
+    }
+KREL_OPERATOR_NUMBER(clear);
+KREL_OPERATOR_NUMBER(src);
+KREL_OPERATOR_NUMBER(src_over);
+KREL_OPERATOR_NUMBER(dst_over);
+KREL_OPERATOR_NUMBER(src_in);
+KREL_OPERATOR_NUMBER(dst_in);
+KREL_OPERATOR_NUMBER(src_out);
+KREL_OPERATOR_NUMBER(dst_out);
+KREL_OPERATOR_NUMBER(src_atop);
+KREL_OPERATOR_NUMBER(dst_atop);
+KREL_OPERATOR_NUMBER(xor);
+KREL_OPERATOR_NUMBER(plus);
+KREL_OPERATOR_NUMBER(minus);
+KREL_OPERATOR_NUMBER(multiply);
+KREL_OPERATOR_NUMBER(screen);
+KREL_OPERATOR_NUMBER(overlay);
+KREL_OPERATOR_NUMBER(darken);
+KREL_OPERATOR_NUMBER(lighten);
+KREL_OPERATOR_NUMBER(color_dodge);
+KREL_OPERATOR_NUMBER(color_burn);
+KREL_OPERATOR_NUMBER(hard_light);
+KREL_OPERATOR_NUMBER(soft_light);
+KREL_OPERATOR_NUMBER(difference);
+KREL_OPERATOR_NUMBER(exclusion);
+KREL_OPERATOR_NUMBER(contrast);
+KREL_OPERATOR_NUMBER(invert);
+KREL_OPERATOR_NUMBER(invert_rgb);
+#undef KREL_OPERATOR_NUMBER
+
+// The operator's pixel format with rows composited by compositeRow
+// (composite_rows.h) instead of AGG's pixel-at-a-time loop: the same
+// results, with transparent runs skipped, opaque runs copied and source
+// over blended several pixels at a time. A row that overlaps its own source
+// from the right keeps AGG's backward loop.
+template <class Base, bool Plain, unsigned Op>
+class RowPixfmt : public Base {
+public:
+    using Base::Base;
+    using pixel_type = typename Base::pixel_type;
+    using value_type = typename Base::value_type;
+
+    template <class Src>
+    void blend_from(const Src& from, int xdst, int ydst, int xsrc, int ysrc, unsigned len, agg::int8u cover)
+    {
+        const typename Src::pixel_type* psrc = from.pix_value_ptr(xsrc, ysrc);
+        if (!psrc)
+            return;
+        pixel_type* pdst = this->pix_value_ptr(xdst, ydst, len);
+        const value_type* s = psrc->c;
+        value_type* d = pdst->c;
+        if (xdst > xsrc && s + 4 * std::size_t(len) > d && s < d + 4 * std::size_t(len)) {
+            Base::blend_from(from, xdst, ydst, xsrc, ysrc, len, cover);
+            return;
+        }
+        compositeRow<Op, Plain, typename Base::blender_type>(d, s, len, cover);
+    }
+};
+
 template <class PixFmt>
 void blendWith(const OperatorJob& job)
 {
@@ -62,7 +129,9 @@ template <class ColorT, bool Plain, template <class, class> class Op>
 void blendOp(const OperatorJob& job)
 {
     using Adaptor = fixed_comp_op_adaptor<Op<ColorT, agg::order_bgra>, Plain>;
-    blendWith<agg::pixfmt_custom_blend_rgba<Adaptor, agg::rendering_buffer>>(job);
+    using Format = agg::pixfmt_custom_blend_rgba<Adaptor, agg::rendering_buffer>;
+    constexpr unsigned number = OperatorNumber<Op>::value;
+    blendWith<RowPixfmt<Format, Plain, number>>(job);
 }
 
 // One instantiation per operator, so that the inner loop calls the

@@ -10,6 +10,7 @@
 #include <boost/gil/image_view_factory.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -56,6 +57,25 @@ void overlayRows(row_accessor<unsigned char>& source, PixelFormat format, row_ac
 
 // ---- Raster overlay rules -------------------------------------------------
 
+// v / M as a double. For 8-bit channels the 256 quotients come from a
+// table built with the same division, so they are the same doubles; a
+// division per channel costs more than the rest of a pixel.
+template <unsigned M>
+inline double quotient(unsigned v)
+{
+    if constexpr (M == 255) {
+        static const auto table = [] {
+            std::array<double, 256> t {};
+            for (unsigned i = 0; i < 256; ++i)
+                t[i] = double(i) / 255.0;
+            return t;
+        }();
+        return table[v & 0xFFu];
+    } else {
+        return double(v) / double(M);
+    }
+}
+
 // Premultiplied source-over in doubles; results truncated, low bits kept.
 template <class Channel, unsigned M>
 struct PremultipliedOver {
@@ -63,11 +83,11 @@ struct PremultipliedOver {
     void operator()(DPixel& d, const SPixel& s) const
     {
         constexpr double m = M;
-        const double a = double(s[3]) / m;
+        const double a = quotient<M>(s[3]);
         const double k = 1.0 - a;
-        const double b = (double(d[0]) / m * k + double(s[0]) / m) * m;
-        const double g = (double(d[1]) / m * k + double(s[1]) / m) * m;
-        const double r = (double(d[2]) / m * k + double(s[2]) / m) * m;
+        const double b = (quotient<M>(d[0]) * k + quotient<M>(s[0])) * m;
+        const double g = (quotient<M>(d[1]) * k + quotient<M>(s[1])) * m;
+        const double r = (quotient<M>(d[2]) * k + quotient<M>(s[2])) * m;
         const double al = (k * double(d[3]) / m + a) * m;
         d[0] = Channel(int(b));
         d[1] = Channel(int(g));
@@ -83,13 +103,13 @@ struct StraightOver {
     void operator()(DPixel& d, const SPixel& s) const
     {
         constexpr double m = M;
-        const double sa = double(s[3]) / m;
-        const double da = double(d[3]) / m;
+        const double sa = quotient<M>(s[3]);
+        const double da = quotient<M>(d[3]);
         const double k = 1.0 - sa;
         const double oa = da * k + sa;
         if (oa > 0.0) {
             for (int c = 0; c < 3; ++c)
-                d[c] = Channel(int(((double(d[c]) / m * da) * k + double(s[c]) / m * sa) / oa * m));
+                d[c] = Channel(int(((quotient<M>(d[c]) * da) * k + quotient<M>(s[c]) * sa) / oa * m));
         }
         d[3] = Channel(int(oa * m));
     }

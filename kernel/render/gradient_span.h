@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 #include <vector>
 
 namespace krel {
@@ -160,10 +161,24 @@ namespace gradient_detail {
 // Integer square root through AGG's table for values that fit 32 bits (the
 // common case, bit-exact with the library); beyond that the squares would
 // wrap, so the root is taken in floating point.
+// AGG's fast_sqrt with the highest bit found by one instruction instead
+// of a chain of table reads; the same table gives the same roots.
+inline unsigned tableSqrt(unsigned val)
+{
+    int bit = val ? 31 - __builtin_clz(val) : 0;
+    unsigned shift = 11;
+    bit -= 9;
+    if (bit > 0) {
+        bit = (bit >> 1) + (bit & 1);
+        shift -= unsigned(bit);
+        val >>= (bit << 1);
+    }
+    return unsigned(agg::g_sqrt_table[val]) >> shift;
+}
 inline int sqrt64(std::uint64_t v)
 {
     if (v <= 0xFFFFFFFFull)
-        return int(agg::fast_sqrt(unsigned(v)));
+        return int(tableSqrt(unsigned(v)));
     return int(std::sqrt(double(v)));
 }
 inline std::uint64_t magnitude(int v)
@@ -225,12 +240,24 @@ class gradient_polymorphic_wrapper_base {
 public:
     virtual ~gradient_polymorphic_wrapper_base() = default;
     virtual int calculate(int x, int y, int d) const = 0;
+    // The values of `n` points at once: one call per span rather than one
+    // per pixel.
+    virtual void calculateSpan(const int* x, const int* y, int* values, unsigned n, int d) const = 0;
+    // Whether the value depends on x alone (so that a span along which x
+    // does not change has one value).
+    virtual bool xOnly() const { return false; }
 };
 
 template <class F>
 class gradient_wrapper : public gradient_polymorphic_wrapper_base {
 public:
     int calculate(int x, int y, int d) const override { return m_gradient.calculate(x, y, d); }
+    void calculateSpan(const int* x, const int* y, int* values, unsigned n, int d) const override
+    {
+        for (unsigned i = 0; i < n; ++i)
+            values[i] = m_gradient.calculate(x[i], y[i], d);
+    }
+    bool xOnly() const override { return std::is_same_v<F, gradient_x>; }
 
 private:
     F m_gradient;
@@ -243,6 +270,12 @@ public:
     gradient_reflect_wrapper(const gradient_reflect_wrapper&) = delete;
     gradient_reflect_wrapper& operator=(const gradient_reflect_wrapper&) = delete;
     int calculate(int x, int y, int d) const override { return m_adaptor.calculate(x, y, d); }
+    void calculateSpan(const int* x, const int* y, int* values, unsigned n, int d) const override
+    {
+        for (unsigned i = 0; i < n; ++i)
+            values[i] = m_adaptor.calculate(x[i], y[i], d);
+    }
+    bool xOnly() const override { return std::is_same_v<F, gradient_x>; }
 
 private:
     F m_gradient;
@@ -256,6 +289,12 @@ public:
     gradient_repeat_wrapper(const gradient_repeat_wrapper&) = delete;
     gradient_repeat_wrapper& operator=(const gradient_repeat_wrapper&) = delete;
     int calculate(int x, int y, int d) const override { return m_adaptor.calculate(x, y, d); }
+    void calculateSpan(const int* x, const int* y, int* values, unsigned n, int d) const override
+    {
+        for (unsigned i = 0; i < n; ++i)
+            values[i] = m_adaptor.calculate(x[i], y[i], d);
+    }
+    bool xOnly() const override { return std::is_same_v<F, gradient_x>; }
 
 private:
     F m_gradient;
@@ -308,7 +347,96 @@ public:
 
     void prepare() {}
 
+    // The span in blocks: coordinates stepped along the span, the shape
+    // evaluated for the block in one call, and the table index divided
+    // through a reciprocal with exact correction. A shape of x alone over
+    // a span along which x does not change is evaluated once. Every index
+    // is the one generateOneByOne gives.
     void generate(ColorT* span, int x, int y, unsigned len)
+    {
+        const std::int64_t dd = std::max(std::int64_t(m_d2) - std::int64_t(m_d1), std::int64_t(1));
+        const std::int64_t size = std::int64_t(m_table->size());
+        const bool dither = m_table->dither();
+        const std::int64_t last = size - 1;
+        const std::int64_t top = last * dd; // numerators from here on give the last entry
+        // ceil(2^64 / dd): the high word of n times it is n / dd or one
+        // more or less for the numerators here (below 2^48), and the
+        // correction makes it exact.
+        const std::uint64_t magic = dd > 1 ? ~std::uint64_t(0) / std::uint64_t(dd) + 1 : 0;
+        const std::int64_t d1 = m_d1;
+        auto indexOf = [&](int value) {
+            const std::int64_t n = (std::int64_t(value) - d1) * size;
+            if (n <= 0)
+                return std::int64_t(0);
+            if (n >= top)
+                return last;
+            std::int64_t q = dd > 1 ? std::int64_t(highProduct(std::uint64_t(n), magic)) : n;
+            if (q * dd > n)
+                --q;
+            else if ((q + 1) * dd <= n)
+                ++q;
+            return q;
+        };
+        const ColorT* table = &(*m_table)[0];
+        m_interpolator->begin(double(x) + 0.5, double(y) + 0.5, len);
+        if (!dither && len > 1 && m_shape->xOnly() && m_interpolator->xConstant()) {
+            int xs = 0;
+            int ys = 0;
+            m_interpolator->coordinates(&xs, &ys);
+            const ColorT c = table[unsigned(indexOf(m_shape->calculate(xs >> downscale_shift, ys >> downscale_shift, m_d2)))];
+            std::fill(span, span + len, c);
+            return;
+        }
+        if (!dither && m_shape == static_cast<const gradient_polymorphic_wrapper_base*>(&GradientSpanFactory::x)) {
+            // A linear gradient padded at its ends: the value is x itself.
+            LineSteps xs = m_interpolator->xSteps();
+            for (unsigned i = 0; i < len; ++i) {
+                span[i] = table[unsigned(indexOf(xs.y >> downscale_shift))];
+                xs.step();
+            }
+            return;
+        }
+        if (!dither &&
+            m_shape == static_cast<const gradient_polymorphic_wrapper_base*>(&GradientSpanFactory::radial)) {
+            // A radial gradient padded at its ends, without the calls and
+            // buffers of the general path.
+            LineSteps xs = m_interpolator->xSteps();
+            LineSteps ys = m_interpolator->ySteps();
+            for (unsigned i = 0; i < len; ++i) {
+                const int value = gradient_radial::calculate(xs.y >> downscale_shift, ys.y >> downscale_shift, m_d2);
+                span[i] = table[unsigned(indexOf(value))];
+                xs.step();
+                ys.step();
+            }
+            return;
+        }
+        constexpr unsigned Block = 64;
+        int xs[Block];
+        int ys[Block];
+        int values[Block];
+        while (len) {
+            const unsigned n = std::min(len, Block);
+            m_interpolator->coordinatesBlock(xs, ys, n, downscale_shift);
+            m_shape->calculateSpan(xs, ys, values, n, m_d2);
+            if (dither) {
+                for (unsigned i = 0; i < n; ++i) {
+                    std::int64_t k = indexOf(values[i]);
+                    k += (std::rand() >> 30) - 1;
+                    k = std::clamp<std::int64_t>(k, 0, last);
+                    span[i] = table[unsigned(k)];
+                }
+            } else {
+                for (unsigned i = 0; i < n; ++i)
+                    span[i] = table[unsigned(indexOf(values[i]))];
+            }
+            span += n;
+            len -= n;
+        }
+    }
+
+    // One pixel at a time through the shape's single-point call: the
+    // reference the block path is tested against.
+    void generateOneByOne(ColorT* span, int x, int y, unsigned len)
     {
         const std::int64_t dd = std::max(std::int64_t(m_d2) - std::int64_t(m_d1), std::int64_t(1));
         const std::int64_t size = std::int64_t(m_table->size());
@@ -331,6 +459,17 @@ public:
     }
 
 private:
+    static std::uint64_t highProduct(std::uint64_t a, std::uint64_t b)
+    {
+#if defined(__SIZEOF_INT128__)
+        return std::uint64_t((static_cast<unsigned __int128>(a) * b) >> 64);
+#else
+        const std::uint64_t al = a & 0xFFFFFFFFu, ah = a >> 32, bl = b & 0xFFFFFFFFu, bh = b >> 32;
+        const std::uint64_t mid = (al * bl >> 32) + (ah * bl & 0xFFFFFFFFu) + (al * bh & 0xFFFFFFFFu);
+        return ah * bh + (ah * bl >> 32) + (al * bh >> 32) + (mid >> 32);
+#endif
+    }
+
     Interpolator* m_interpolator;
     const gradient_polymorphic_wrapper_base* m_shape;
     const GradientColorTable<ColorT>* m_table;

@@ -15,8 +15,10 @@
 //
 // A renderer is a plain value: configure it with the setters and call an
 // entry point. A render rewrites `premultiply`, so one renderer serves one
-// render at a time; graphics are only read. Nothing is cached between calls
-// and nothing is reported: what cannot be drawn is left out.
+// render at a time; graphics are only read. Between calls a renderer keeps
+// only working storage (rasteriser cells, scan lines, span buffers), so
+// that steady rendering allocates nothing; a copy starts with none.
+// Nothing is reported: what cannot be drawn is left out.
 
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/trans_affine.h"
@@ -26,9 +28,45 @@
 #include "kernel/raster/raster.h"
 #include "kernel/render/render_types.h"
 
+#include <memory>
+
 namespace krel {
 
 class Graphic;
+
+// The working storage of one render: the rasteriser with its cells, the
+// scan line, the span buffers, the vertices of a fill path and the last
+// gamma table.
+struct RenderScratch {
+    RasterizerDbl rasterizer;
+    VertexPath path;
+    ScanlineU8 scanline;
+    agg::span_allocator<rgba8> spans8;
+    agg::span_allocator<rgba16> spans16;
+    double gamma = 0.0;
+    bool gammaSet = false;
+};
+
+// Holds a renderer's storage between renders. A render takes it out and
+// gives it back, so a render started inside another gets storage of its
+// own; copies of a renderer share nothing.
+class RenderScratchSlot {
+public:
+    RenderScratchSlot() = default;
+    RenderScratchSlot(const RenderScratchSlot&) {}
+    RenderScratchSlot& operator=(const RenderScratchSlot&) { return *this; }
+
+    std::unique_ptr<RenderScratch> take() const
+    {
+        if (!m_scratch)
+            return std::make_unique<RenderScratch>();
+        return std::move(m_scratch);
+    }
+    void give(std::unique_ptr<RenderScratch> scratch) const { m_scratch = std::move(scratch); }
+
+private:
+    mutable std::unique_ptr<RenderScratch> m_scratch;
+};
 
 class GraphicRenderer {
 public:
@@ -77,6 +115,9 @@ public:
     Material material;
     trans_affine fillTransform;
     trans_affine strokeTransform;
+
+    // Working storage reused from render to render.
+    RenderScratchSlot scratch;
 
 private:
     // renderToBuffer with an optional material in place of the graphic's.

@@ -46,23 +46,17 @@ void renderPatternFill(Rasterizer& ras, Scanline& sl, RendererBase& base, SpanAl
 {
     using color_type = typename RendererBase::color_type;
     using View = PatternTileView<color_type>;
-    using pixfmt_type = typename View::type;
     Raster storage;
     const Raster* source = patternTileInFormat(tile, View::format, storage);
     if (!source)
         return;
     row_accessor<unsigned char> rows = source->buffer();
-    pixfmt_type view(rows);
     SpanInterpolatorLinear<8> interpolator(patternSamplingMatrix(paintInverse, deviceInverse, pattern));
     if (pattern.wrapMode() == Pattern::Repeat) {
-        using Accessor = agg::image_accessor_wrap<pixfmt_type, agg::wrap_mode_repeat, agg::wrap_mode_repeat>;
-        Accessor accessor(view);
-        agg::span_image_filter_rgba_bilinear<Accessor, SpanInterpolatorLinear<8>> generator(accessor, interpolator);
+        PatternBilinearSpan<color_type, false> generator(rows, interpolator);
         agg::render_scanlines_aa(ras, sl, base, alloc, generator);
     } else {
-        using Accessor = agg::image_accessor_wrap<pixfmt_type, agg::wrap_mode_reflect, agg::wrap_mode_reflect>;
-        Accessor accessor(view);
-        agg::span_image_filter_rgba_bilinear<Accessor, SpanInterpolatorLinear<8>> generator(accessor, interpolator);
+        PatternBilinearSpan<color_type, true> generator(rows, interpolator);
         agg::render_scanlines_aa(ras, sl, base, alloc, generator);
     }
 }

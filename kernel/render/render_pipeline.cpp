@@ -12,6 +12,8 @@
 #include <agg_gamma_functions.h>
 
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 namespace krel::render_detail {
 
@@ -63,6 +65,47 @@ void addTransformed(RasterizerDbl& ras, VertexPath& path, const trans_affine& t)
     ras.add_path(curves, 0);
 }
 
+// The rasteriser's gamma table of a power, as agg::gamma_power fills it.
+// Building it takes 256 calls of pow(), more than a small fill itself, so
+// the last table is kept per thread.
+const int* gammaPowerTable(double gamma)
+{
+    thread_local int table[RasterizerDbl::aa_scale];
+    thread_local double built = 0.0;
+    thread_local bool valid = false;
+    if (!valid || std::memcmp(&built, &gamma, sizeof gamma) != 0) {
+        const agg::gamma_power f(gamma);
+        for (int i = 0; i < RasterizerDbl::aa_scale; ++i)
+            table[i] = int(agg::uround(f(double(i) / RasterizerDbl::aa_mask) * RasterizerDbl::aa_mask));
+        built = gamma;
+        valid = true;
+    }
+    return table;
+}
+
+// Hands the renderer's working storage back when a render ends.
+struct ScratchLease {
+    const RenderScratchSlot& slot;
+    std::unique_ptr<RenderScratch> scratch;
+    ScratchLease(const RenderScratchSlot& s) : slot(s), scratch(s.take()) {}
+    ScratchLease(const ScratchLease&) = delete;
+    ScratchLease& operator=(const ScratchLease&) = delete;
+    ~ScratchLease() { slot.give(std::move(scratch)); }
+};
+
+template <class ColorT>
+agg::span_allocator<ColorT>& spanAllocator(RenderScratch& scratch);
+template <>
+agg::span_allocator<rgba8>& spanAllocator<rgba8>(RenderScratch& scratch)
+{
+    return scratch.spans8;
+}
+template <>
+agg::span_allocator<rgba16>& spanAllocator<rgba16>(RenderScratch& scratch)
+{
+    return scratch.spans16;
+}
+
 } // namespace
 
 template <class Kind>
@@ -95,7 +138,8 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
     typename Kind::renderer_base_type base(pixf);
     base.clip_box(detail::truncToInt(clip.x1), detail::truncToInt(clip.y1), detail::truncToInt(clip.x2 - 1.0),
                   detail::truncToInt(clip.y2 - 1.0));
-    RasterizerDbl ras;
+    ScratchLease lease(renderer.scratch);
+    RasterizerDbl& ras = lease.scratch->rasterizer;
     // Nothing beyond the buffer can show, so the rasteriser never needs to
     // reach past it (which also keeps its cell coordinates non-negative).
     const double bw = double(rows.width()) + 1.0;
@@ -104,11 +148,16 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
     if (!(box.x1 < box.x2 && box.y1 < box.y2))
         return;
     ras.clip_box(box.x1, box.y1, box.x2, box.y2);
-    ras.gamma(agg::gamma_power(renderer.gamma));
+    RenderScratch& scratch = *lease.scratch;
+    if (!scratch.gammaSet || std::memcmp(&scratch.gamma, &renderer.gamma, sizeof(double)) != 0) {
+        ras.gammaTable(gammaPowerTable(renderer.gamma));
+        scratch.gamma = renderer.gamma;
+        scratch.gammaSet = true;
+    }
     ras.filling_rule(agg::fill_even_odd);
     ras.auto_close(true);
-    ScanlineU8 sl;
-    typename Kind::span_allocator_type alloc;
+    ScanlineU8& sl = scratch.scanline;
+    typename Kind::span_allocator_type& alloc = spanAllocator<color_type>(scratch);
 
     const Material& working =
         materialOverride ? *materialOverride : (g.material.inherit() ? renderer.material : g.material);
@@ -136,19 +185,23 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
                 continue;
         }
         const std::size_t element = path.index < 0 ? std::size_t(-1) : std::size_t(path.index);
-        MaterialFill style = effective;
+        // The fill is read where it lives: copying it would copy the
+        // gradient's stops and the pattern for every path.
+        const MaterialFill* fill = &effective;
         trans_affine F = g.inheritFillTransform ? renderer.fillTransform : g.fillTransform;
         if (transformVar)
             F = transformVar->value(element);
         if (isZero(F, 1e-14))
             F = effective.defaultTransform(g.selfBounds);
         if (fillVar && !fillVar->value(element).inherit)
-            style = fillVar->value(element);
+            fill = &fillVar->value(element);
+        const MaterialFill& style = *fill;
         if (style.type == NoFill)
             continue;
 
         ras.reset();
-        VertexPath vertices;
+        VertexPath& vertices = scratch.path;
+        vertices.remove_all();
         PathConverter::pathToAgg(path, vertices, identity, !autoClose);
         if (autoClose)
             vertices.close_polygon();

@@ -9,6 +9,7 @@
 #include "kernel/geometry/vertex_path.h"
 #include "kernel/raster/blenders.h"
 #include "kernel/raster/raster.h"
+#include "kernel/raster/span_blend.h"
 #include "kernel/render/scanline_rasterizer.h"
 
 #include <agg_color_rgba.h>
@@ -19,6 +20,10 @@
 #include <agg_renderer_scanline.h>
 #include <agg_scanline_u.h>
 #include <agg_span_allocator.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
 
 namespace krel {
 
@@ -31,13 +36,90 @@ using rgba16 = agg::rgba16;
 using RasterizerDbl = ScanlineRasterizer<agg::rasterizer_sl_clip_dbl>;
 using ScanlineU8 = agg::scanline_u8;
 
+// AGG's pixel format over the kernel's blenders with whole-span paths: the
+// spans of a scan line arrive with a cover per pixel, interior runs
+// included, and AGG would blend each pixel on its own. Runs of an opaque
+// colour under full cover are written at once; premultiplied 8-bit spans
+// are blended several pixels at a time (span_blend.h). Every path gives
+// the pixels the one-pixel blender gives.
+template <class ColorT, class Blender24>
+class SpanPixfmt : public agg::pixfmt_alpha_blend_rgba<blend::rgba_adapter<ColorT, Blender24>, row_accessor<unsigned char>> {
+public:
+    using base_type = agg::pixfmt_alpha_blend_rgba<blend::rgba_adapter<ColorT, Blender24>, row_accessor<unsigned char>>;
+    using color_type = ColorT;
+    using pixel_type = typename base_type::pixel_type;
+    static constexpr bool pre8 = std::is_same_v<ColorT, agg::rgba8> &&
+                                 std::is_same_v<Blender24, blend::blender_rgba_pre<blend::channel8>>;
+
+    SpanPixfmt() = default;
+    explicit SpanPixfmt(row_accessor<unsigned char>& rows) : base_type(rows) {}
+
+    void blend_hline(int x, int y, unsigned len, const color_type& c, agg::int8u cover)
+    {
+        if constexpr (pre8) {
+            blend::blendSolidSpanPre8(rowBytes(x, y, len), len, c.r, c.g, c.b, c.a, nullptr, cover);
+        } else {
+            base_type::blend_hline(x, y, len, c, cover);
+        }
+    }
+
+    void blend_solid_hspan(int x, int y, unsigned len, const color_type& c, const agg::int8u* covers)
+    {
+        if constexpr (pre8) {
+            blend::blendSolidSpanPre8(rowBytes(x, y, len), len, c.r, c.g, c.b, c.a, covers, 0);
+        } else {
+            if (c.is_transparent())
+                return;
+            if (!c.is_opaque()) {
+                base_type::blend_solid_hspan(x, y, len, c, covers);
+                return;
+            }
+            // Full-cover runs are copied as the one-pixel path would.
+            pixel_type v;
+            v.set(c);
+            pixel_type* p = this->pix_value_ptr(x, y, len);
+            unsigned i = 0;
+            while (i < len) {
+                unsigned j = i;
+                while (j < len && covers[j] != agg::cover_mask)
+                    ++j;
+                if (j > i)
+                    base_type::blend_solid_hspan(x + int(i), y, j - i, c, covers + i);
+                unsigned k = j;
+                while (k < len && covers[k] == agg::cover_mask)
+                    ++k;
+                std::fill(p + j, p + k, v);
+                i = k;
+            }
+        }
+    }
+
+    void blend_color_hspan(int x, int y, unsigned len, const color_type* colors, const agg::int8u* covers,
+                           agg::int8u cover)
+    {
+        if constexpr (pre8) {
+            static_assert(sizeof(color_type) == 4, "rgba8 is four bytes r, g, b, a");
+            blend::blendColorSpanPre8(rowBytes(x, y, len), len, reinterpret_cast<const std::uint8_t*>(colors),
+                                      covers, cover);
+        } else {
+            base_type::blend_color_hspan(x, y, len, colors, covers, cover);
+        }
+    }
+
+private:
+    std::uint8_t* rowBytes(int x, int y, unsigned len)
+    {
+        return reinterpret_cast<std::uint8_t*>(this->pix_value_ptr(x, y, len));
+    }
+};
+
 // One pixel kind of the pipeline: colour type, channel scale and the pixel
 // format with its blender.
 template <class ColorT, class Blender24>
 struct PixelKind {
     using color_type = ColorT;
     using blender_type = blend::rgba_adapter<ColorT, Blender24>;
-    using pixfmt_type = agg::pixfmt_alpha_blend_rgba<blender_type, row_accessor<unsigned char>>;
+    using pixfmt_type = SpanPixfmt<ColorT, Blender24>;
     using renderer_base_type = agg::renderer_base<pixfmt_type>;
     using solid_renderer_type = agg::renderer_scanline_aa_solid<renderer_base_type>;
     using span_allocator_type = agg::span_allocator<ColorT>;

@@ -71,6 +71,8 @@ public:
     }
     void filling_rule(agg::filling_rule_e rule) { m_fillingRule = rule; }
     void auto_close(bool on) { m_autoClose = on; }
+    // A table of aa_scale entries, as gamma(f) would build it.
+    void gammaTable(const int* table) { std::copy(table, table + aa_scale, m_gamma); }
     template <class GammaF>
     void gamma(const GammaF& f)
     {

@@ -15,6 +15,31 @@
 
 namespace krel {
 
+// AGG's forward-adjusted dda2 line interpolator, taken over from one and
+// stepped without a branch: the carry is folded in arithmetically, as the
+// carry's direction changes from pixel to pixel and a branch on it is
+// mispredicted about as often as it is taken.
+struct LineSteps {
+    int y;
+    int mod;
+    int rem;
+    int lft;
+    int cnt;
+
+    LineSteps(const agg::dda2_line_interpolator& line, int count)
+        : y(line.y()), mod(line.mod()), rem(line.rem()), lft(line.lft()), cnt(count)
+    {
+    }
+    void step()
+    {
+        mod += rem;
+        y += lft;
+        const int over = mod > 0;
+        mod -= cnt & -over;
+        y += over;
+    }
+};
+
 template <unsigned SubpixelShift = 8>
 class SpanInterpolatorLinear {
 public:
@@ -47,9 +72,18 @@ public:
         const int x2 = toSubpixel(tx);
         const int y2 = toSubpixel(ty);
         const int count = len > 0 ? int(len) : 1;
+        m_count = count;
+        m_xConstant = x1 == x2;
         m_x = agg::dda2_line_interpolator(x1, x2, count);
         m_y = agg::dda2_line_interpolator(y1, y2, count);
     }
+
+    // Whether x keeps one value along the span begun last.
+    bool xConstant() const { return m_xConstant; }
+    // The steppers of x and y along the span begun last, for callers that
+    // step copies of them in registers.
+    LineSteps xSteps() const { return LineSteps(m_x, m_count); }
+    LineSteps ySteps() const { return LineSteps(m_y, m_count); }
 
     void operator++()
     {
@@ -61,6 +95,25 @@ public:
     {
         *x = m_x.y();
         *y = m_y.y();
+    }
+
+    // The coordinates of the next `n` pixels, each shifted right by
+    // `shift`, stepping past them: what n calls of coordinates() and
+    // operator++ give, with the steppers held in registers.
+    void coordinatesBlock(int* xs, int* ys, unsigned n, int shift)
+    {
+        LineSteps x(m_x, m_count);
+        LineSteps y(m_y, m_count);
+        for (unsigned i = 0; i < n; ++i) {
+            xs[i] = x.y >> shift;
+            ys[i] = y.y >> shift;
+            x.step();
+            y.step();
+        }
+        const int xSaved[2] = {x.mod, x.y};
+        const int ySaved[2] = {y.mod, y.y};
+        m_x.load(xSaved);
+        m_y.load(ySaved);
     }
 
     static int toSubpixel(double v)
@@ -79,6 +132,8 @@ private:
     agg::trans_affine m_matrix;
     agg::dda2_line_interpolator m_x;
     agg::dda2_line_interpolator m_y;
+    bool m_xConstant = false;
+    int m_count = 1;
 };
 
 } // namespace krel

@@ -1,0 +1,297 @@
+#include "kernel/raster/composite_rows.h"
+
+#include "kernel/raster/span_blend.h"
+
+#include <cstring>
+
+#if defined(__x86_64__) || defined(_M_X64) || defined(__SSE2__)
+#define KREL_COMPOSITE_ROWS_X86 1
+#include <immintrin.h>
+#endif
+
+namespace krel::blend {
+
+namespace {
+
+using SrcOver8 = comp_op_rgba_src_over<agg::rgba8, agg::order_bgra>;
+using Multiply8 = comp_op_rgba_multiply<agg::rgba8, agg::order_bgra>;
+
+void multiplyTail(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+{
+    for (unsigned i = 0; i < len; ++i) {
+        const std::uint8_t* sp = s + 4 * std::size_t(i);
+        Multiply8::blend_pix(d + 4 * std::size_t(i), sp[2], sp[1], sp[0], sp[3], cover);
+    }
+}
+
+void srcOverTail(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+{
+    for (unsigned i = 0; i < len; ++i) {
+        const std::uint8_t* sp = s + 4 * std::size_t(i);
+        if ((sp[0] | sp[1] | sp[2] | sp[3]) == 0)
+            continue;
+        SrcOver8::blend_pix(d + 4 * std::size_t(i), sp[2], sp[1], sp[0], sp[3], cover);
+    }
+}
+
+#ifdef KREL_COMPOSITE_ROWS_X86
+
+// Two pixels in 16-bit lanes: Sca.cover, then Sca + Dca.(1 - Sa) in the
+// colour lanes and Sa + Da - Sa.Da in the alpha lanes, each product
+// rounded as the operator rounds it ((x + 255) >> 8).
+template <bool Covered>
+inline __m128i srcOverHalfSse2(__m128i s, __m128i d, __m128i cover, __m128i alphaLanes)
+{
+    const __m128i low = _mm_set1_epi16(0xFF);
+    if (Covered)
+        s = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, cover), low), 8);
+    const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+    const __m128i ch = _mm_add_epi16(s, _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, _mm_sub_epi16(low, sa)), low), 8));
+    const __m128i al =
+        _mm_sub_epi16(_mm_add_epi16(s, d), _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, d), low), 8));
+    const __m128i res = _mm_or_si128(_mm_and_si128(alphaLanes, al), _mm_andnot_si128(alphaLanes, ch));
+    return _mm_and_si128(res, low);
+}
+
+template <bool Covered>
+void srcOverSse2(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i coverv = _mm_set1_epi16(short(cover));
+    const __m128i alphaLanes = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+    unsigned i = 0;
+    for (; i + 4 <= len; i += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * std::size_t(i)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(sv, zero)) == 0xFFFF)
+            continue; // transparent: nothing changes
+        if (!Covered && (_mm_movemask_epi8(_mm_cmpeq_epi8(sv, _mm_set1_epi8(-1))) & 0x8888) == 0x8888) {
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * std::size_t(i)), sv); // opaque: the source
+            continue;
+        }
+        __m128i* dp = reinterpret_cast<__m128i*>(d + 4 * std::size_t(i));
+        const __m128i dv = _mm_loadu_si128(dp);
+        const __m128i lo =
+            srcOverHalfSse2<Covered>(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), coverv, alphaLanes);
+        const __m128i hi =
+            srcOverHalfSse2<Covered>(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), coverv, alphaLanes);
+        _mm_storeu_si128(dp, _mm_packus_epi16(lo, hi));
+    }
+    srcOverTail(d + 4 * std::size_t(i), s + 4 * std::size_t(i), len - i, cover);
+}
+
+template <bool Covered>
+__attribute__((target("avx2"))) inline __m256i srcOverHalfAvx2(__m256i s, __m256i d, __m256i cover,
+                                                               __m256i alphaLanes)
+{
+    const __m256i low = _mm256_set1_epi16(0xFF);
+    if (Covered)
+        s = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s, cover), low), 8);
+    const __m256i sa = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+    const __m256i ch = _mm256_add_epi16(
+        s, _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(low, sa)), low), 8));
+    const __m256i al = _mm256_sub_epi16(_mm256_add_epi16(s, d),
+                                        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s, d), low), 8));
+    return _mm256_and_si256(_mm256_blendv_epi8(ch, al, alphaLanes), low);
+}
+
+template <bool Covered>
+__attribute__((target("avx2"))) void srcOverAvx2(std::uint8_t* d, const std::uint8_t* s, unsigned len,
+                                                 unsigned cover)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ones = _mm256_set1_epi8(-1);
+    const __m256i coverv = _mm256_set1_epi16(short(cover));
+    const __m256i alphaLanes = _mm256_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1);
+    unsigned i = 0;
+    for (; i + 8 <= len; i += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * std::size_t(i)));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(sv, zero)) == -1)
+            continue;
+        __m256i* dp = reinterpret_cast<__m256i*>(d + 4 * std::size_t(i));
+        if (!Covered && (unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(sv, ones))) & 0x88888888u) == 0x88888888u) {
+            _mm256_storeu_si256(dp, sv);
+            continue;
+        }
+        const __m256i dv = _mm256_loadu_si256(dp);
+        const __m256i lo = srcOverHalfAvx2<Covered>(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero),
+                                                    coverv, alphaLanes);
+        const __m256i hi = srcOverHalfAvx2<Covered>(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero),
+                                                    coverv, alphaLanes);
+        _mm256_storeu_si256(dp, _mm256_packus_epi16(lo, hi));
+    }
+    srcOverTail(d + 4 * std::size_t(i), s + 4 * std::size_t(i), len - i, cover);
+}
+
+// Multiply on two pixels in 16-bit lanes: each colour channel
+// (S.(D + 1 - Da) + D.(1 - Sa) + 255) >> 8 in 32 bits through one
+// multiply-add, alpha Sa + Da - Sa.Da; pixels whose (covered) source alpha
+// is 0 are kept.
+template <bool Covered>
+inline __m128i multiplyHalfSse2(__m128i s, __m128i d, __m128i cover, __m128i alphaLanes)
+{
+    const __m128i low = _mm_set1_epi16(0xFF);
+    if (Covered)
+        s = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, cover), low), 8);
+    const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+    const __m128i da = _mm_shufflehi_epi16(_mm_shufflelo_epi16(d, 0xFF), 0xFF);
+    const __m128i f1 = _mm_sub_epi16(_mm_add_epi16(d, low), da);
+    const __m128i f2 = _mm_sub_epi16(low, sa);
+    const __m128i round = _mm_set1_epi32(0xFF);
+    const __m128i p0 = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(s, d), _mm_unpacklo_epi16(f1, f2)), round), 8);
+    const __m128i p1 = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(s, d), _mm_unpackhi_epi16(f1, f2)), round), 8);
+    const __m128i ch = _mm_packs_epi32(p0, p1);
+    const __m128i al =
+        _mm_sub_epi16(_mm_add_epi16(s, d), _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, d), low), 8));
+    __m128i res = _mm_or_si128(_mm_and_si128(alphaLanes, al), _mm_andnot_si128(alphaLanes, ch));
+    const __m128i keep = _mm_cmpeq_epi16(sa, _mm_setzero_si128());
+    res = _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, res));
+    return _mm_and_si128(res, low);
+}
+
+template <bool Covered>
+void multiplySse2(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i coverv = _mm_set1_epi16(short(cover));
+    const __m128i alphaLanes = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+    unsigned i = 0;
+    for (; i + 4 <= len; i += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * std::size_t(i)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(sv, zero)) == 0xFFFF)
+            continue;
+        __m128i* dp = reinterpret_cast<__m128i*>(d + 4 * std::size_t(i));
+        const __m128i dv = _mm_loadu_si128(dp);
+        const __m128i lo =
+            multiplyHalfSse2<Covered>(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), coverv, alphaLanes);
+        const __m128i hi =
+            multiplyHalfSse2<Covered>(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), coverv, alphaLanes);
+        _mm_storeu_si128(dp, _mm_packus_epi16(lo, hi));
+    }
+    multiplyTail(d + 4 * std::size_t(i), s + 4 * std::size_t(i), len - i, cover);
+}
+
+template <bool Covered>
+__attribute__((target("avx2"))) inline __m256i multiplyHalfAvx2(__m256i s, __m256i d, __m256i cover,
+                                                                __m256i alphaLanes)
+{
+    const __m256i low = _mm256_set1_epi16(0xFF);
+    if (Covered)
+        s = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s, cover), low), 8);
+    const __m256i sa = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+    const __m256i da = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(d, 0xFF), 0xFF);
+    const __m256i f1 = _mm256_sub_epi16(_mm256_add_epi16(d, low), da);
+    const __m256i f2 = _mm256_sub_epi16(low, sa);
+    const __m256i round = _mm256_set1_epi32(0xFF);
+    const __m256i p0 = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(s, d), _mm256_unpacklo_epi16(f1, f2)), round), 8);
+    const __m256i p1 = _mm256_srli_epi32(
+        _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(s, d), _mm256_unpackhi_epi16(f1, f2)), round), 8);
+    const __m256i ch = _mm256_packs_epi32(p0, p1);
+    const __m256i al = _mm256_sub_epi16(_mm256_add_epi16(s, d),
+                                        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s, d), low), 8));
+    __m256i res = _mm256_blendv_epi8(ch, al, alphaLanes);
+    res = _mm256_blendv_epi8(res, d, _mm256_cmpeq_epi16(sa, _mm256_setzero_si256()));
+    return _mm256_and_si256(res, low);
+}
+
+template <bool Covered>
+__attribute__((target("avx2"))) void multiplyAvx2(std::uint8_t* d, const std::uint8_t* s, unsigned len,
+                                                  unsigned cover)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i coverv = _mm256_set1_epi16(short(cover));
+    const __m256i alphaLanes = _mm256_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1);
+    unsigned i = 0;
+    for (; i + 8 <= len; i += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * std::size_t(i)));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(sv, zero)) == -1)
+            continue;
+        __m256i* dp = reinterpret_cast<__m256i*>(d + 4 * std::size_t(i));
+        const __m256i dv = _mm256_loadu_si256(dp);
+        const __m256i lo = multiplyHalfAvx2<Covered>(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero),
+                                                     coverv, alphaLanes);
+        const __m256i hi = multiplyHalfAvx2<Covered>(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero),
+                                                     coverv, alphaLanes);
+        _mm256_storeu_si256(dp, _mm256_packus_epi16(lo, hi));
+    }
+    multiplyTail(d + 4 * std::size_t(i), s + 4 * std::size_t(i), len - i, cover);
+}
+
+#endif
+
+} // namespace
+
+void multiplyRowPre8(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+{
+    if (s < d + 4 * std::size_t(len) && d < s + 4 * std::size_t(len)) {
+        if (d > s) {
+            for (unsigned i = len; i-- > 0;)
+                multiplyTail(d + 4 * std::size_t(i), s + 4 * std::size_t(i), 1, cover);
+        } else {
+            multiplyTail(d, s, len, cover);
+        }
+        return;
+    }
+#ifdef KREL_COMPOSITE_ROWS_X86
+    const int route = spanBlendRoute();
+    if (route == 3) {
+        if (cover == 255)
+            multiplyAvx2<false>(d, s, len, cover);
+        else
+            multiplyAvx2<true>(d, s, len, cover);
+        return;
+    }
+    if (route == 2) {
+        if (cover == 255)
+            multiplySse2<false>(d, s, len, cover);
+        else
+            multiplySse2<true>(d, s, len, cover);
+        return;
+    }
+#endif
+    multiplyTail(d, s, len, cover);
+}
+
+void srcOverRowPre8Scalar(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+{
+    for (unsigned i = 0; i < len; ++i) {
+        const std::uint8_t* sp = s + 4 * std::size_t(i);
+        SrcOver8::blend_pix(d + 4 * std::size_t(i), sp[2], sp[1], sp[0], sp[3], cover);
+    }
+}
+
+void srcOverRowPre8(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+{
+    // Rows that overlap in memory keep the one-pixel order.
+    if (s < d + 4 * std::size_t(len) && d < s + 4 * std::size_t(len) && s != d) {
+        if (d > s) {
+            for (unsigned i = len; i-- > 0;) {
+                const std::uint8_t* sp = s + 4 * std::size_t(i);
+                SrcOver8::blend_pix(d + 4 * std::size_t(i), sp[2], sp[1], sp[0], sp[3], cover);
+            }
+        } else {
+            srcOverRowPre8Scalar(d, s, len, cover);
+        }
+        return;
+    }
+#ifdef KREL_COMPOSITE_ROWS_X86
+    const int route = spanBlendRoute();
+    if (route == 3) {
+        if (cover == 255)
+            srcOverAvx2<false>(d, s, len, cover);
+        else
+            srcOverAvx2<true>(d, s, len, cover);
+        return;
+    }
+    if (route == 2) {
+        if (cover == 255)
+            srcOverSse2<false>(d, s, len, cover);
+        else
+            srcOverSse2<true>(d, s, len, cover);
+        return;
+    }
+#endif
+    srcOverTail(d, s, len, cover);
+}
+
+} // namespace krel::blend

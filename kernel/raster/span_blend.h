@@ -1,0 +1,38 @@
+#pragma once
+// Whole-span blending for the renderer's hottest case: one premultiplied
+// colour over a run of premultiplied 8-bit B, G, R, A pixels. The result is
+// the one the per-pixel 2.4 blender gives (blender_rgba_pre through
+// copy_or_blend_pix): a transparent colour leaves the run alone, an opaque
+// colour under full cover is copied, anything else is blended with alpha
+// scaled by the cover. Full-cover runs of an opaque colour are written as
+// whole words; the rest is blended several pixels at a time with SSE2 or,
+// where the processor has it, AVX2. Other builds fall back to the scalar
+// formula.
+
+#include <cstdint>
+
+namespace krel::blend {
+
+// `covers` gives one cover per pixel; when it is null every pixel takes
+// `cover`. `r`, `g`, `b`, `a` are the colour's channels.
+void blendSolidSpanPre8(std::uint8_t* pixels, unsigned len, unsigned r, unsigned g, unsigned b, unsigned a,
+                        const std::uint8_t* covers, unsigned cover);
+
+// The same run with the one-pixel blender only; the fast path's reference.
+void blendSolidSpanPre8Scalar(std::uint8_t* pixels, unsigned len, unsigned r, unsigned g, unsigned b, unsigned a,
+                              const std::uint8_t* covers, unsigned cover);
+
+// Colours of their own per pixel (AGG's rgba8 layout: r, g, b, a bytes)
+// over the run, in the same arithmetic; `covers` and `cover` as above.
+void blendColorSpanPre8(std::uint8_t* pixels, unsigned len, const std::uint8_t* colors, const std::uint8_t* covers,
+                        unsigned cover);
+void blendColorSpanPre8Scalar(std::uint8_t* pixels, unsigned len, const std::uint8_t* colors,
+                              const std::uint8_t* covers, unsigned cover);
+
+// Which vector route blendSolidSpanPre8 takes on this processor: 0 scalar,
+// 2 SSE2, 3 AVX2. Tests force a route to compare it with the scalar one;
+// -1 returns to the automatic choice.
+int spanBlendRoute();
+void forceSpanBlendRoute(int route);
+
+} // namespace krel::blend

@@ -1,0 +1,164 @@
+// The operator route of compositing against the one-pixel operator table:
+// every operator, 8 and 16 bits, premultiplied and straight sources, random
+// rows with transparent and opaque runs, opacities and placements, on every
+// vector route of the processor.
+
+#include "raster_test_util.h"
+
+#include "kernel/raster/composite_rows.h"
+#include "kernel/raster/compositing_operators.h"
+#include "kernel/raster/raster_utilities.h"
+#include "kernel/raster/span_blend.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace composite_rows_test {
+
+using namespace krel;
+using namespace krel::test;
+
+// Fills the raster with runs: transparent, opaque, premultiplied, and now
+// and then channels above alpha.
+template <class V>
+void fillRuns(Raster& r, std::mt19937& rng)
+{
+    const unsigned mask = unsigned(V(~V(0)));
+    V* p = reinterpret_cast<V*>(r.pixelData());
+    const std::size_t n = std::size_t(r.width()) * r.height();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned run = 1 + rng() % 23;
+        const unsigned kind = rng() % 5;
+        for (unsigned j = 0; j < run && i < n; ++j, ++i) {
+            V* q = p + 4 * i;
+            unsigned a = 0;
+            switch (kind) {
+            case 0: a = 0; break;
+            case 1: a = mask; break;
+            default: a = rng() % (mask + 1); break;
+            }
+            const unsigned top = kind == 4 ? mask : a;
+            for (int c = 0; c < 3; ++c)
+                q[c] = V(rng() % (top + 1));
+            q[3] = V(a);
+        }
+    }
+}
+
+unsigned coverOf(double opacity)
+{
+    if (!(opacity > 0.0))
+        return 0;
+    if (opacity >= 1.0)
+        return 255;
+    return unsigned(opacity * 255.0) & 0xFF;
+}
+
+template <class ColorT>
+void referenceComposite(Raster& dst, const Raster& src, unsigned op, point_i at, unsigned cover, bool plain)
+{
+    using V = typename ColorT::value_type;
+    using order = agg::order_bgra;
+    for (int y = 0; y < int(src.height()); ++y) {
+        const int dy = y + at.y;
+        if (dy < 0 || dy >= int(dst.height()))
+            continue;
+        for (int x = 0; x < int(src.width()); ++x) {
+            const int dx = x + at.x;
+            if (dx < 0 || dx >= int(dst.width()))
+                continue;
+            const V* s = reinterpret_cast<const V*>(src.pixelData()) + 4 * (std::size_t(y) * src.width() + x);
+            V* d = reinterpret_cast<V*>(dst.pixelData()) + 4 * (std::size_t(dy) * dst.width() + dx);
+            if (plain)
+                blend::comp_op_adaptor_rgba<ColorT>::blend_pix(op, d, s[order::R], s[order::G], s[order::B],
+                                                               s[order::A], agg::cover_type(cover));
+            else
+                blend::comp_op_table_rgba<ColorT, order>::blend_pix(op, d, s[order::R], s[order::G], s[order::B],
+                                                                    s[order::A], cover);
+        }
+    }
+}
+
+struct Case {
+    int bits;
+    bool plain;
+};
+
+class CompositeRows : public ::testing::TestWithParam<Case> {};
+
+TEST_P(CompositeRows, EveryOperatorMatchesTheOnePixelTable)
+{
+    const Case c = GetParam();
+    const PixelFormat format = c.bits == 16 ? RGBA16 : RGBA8;
+    std::mt19937 rng(unsigned(c.bits * 2 + c.plain));
+    const double opacities[] = {1.0, 0.5, 0.0, 0.9999, -1.0};
+    int changed = 0; // trials whose destination the operator changed
+    for (int route : {0, 2, 3}) {
+        blend::forceSpanBlendRoute(route);
+        for (unsigned op = 0; op < blend::end_of_comp_op_e; ++op) {
+            for (int trial = 0; trial < 6; ++trial) {
+                Raster dst(45, 7, format, Color(0, 0, 0, 0, 0, Color::RGB));
+                Raster src(1 + rng() % 44, 1 + rng() % 9, format, Color(0, 0, 0, 0, 0, Color::RGB));
+                if (c.bits == 16) {
+                    fillRuns<std::uint16_t>(dst, rng);
+                    fillRuns<std::uint16_t>(src, rng);
+                } else {
+                    fillRuns<std::uint8_t>(dst, rng);
+                    fillRuns<std::uint8_t>(src, rng);
+                }
+                const double opacity = trial < 4 ? opacities[trial] : double(rng() % 1000) / 1000.0;
+                const point_i at(int(rng() % 12) - 4, int(rng() % 5) - 2);
+                Raster want(dst);
+                const Raster before(dst);
+                if (c.bits == 16)
+                    referenceComposite<agg::rgba16>(want, src, op, at, coverOf(opacity), false);
+                else
+                    referenceComposite<agg::rgba8>(want, src, op, at, coverOf(opacity), c.plain);
+                if (c.plain)
+                    RasterUtilities::composite_plain(&dst, &src, op, at, opacity);
+                else
+                    RasterUtilities::composite_pre(&dst, &src, op, at, opacity);
+                const std::size_t bytes = std::size_t(dst.buffer().stride_abs()) * dst.height();
+                ASSERT_EQ(0, std::memcmp(dst.pixelData(), want.pixelData(), bytes))
+                    << "operator " << op << " route " << route << " trial " << trial << " opacity " << opacity;
+                changed += std::memcmp(dst.pixelData(), before.pixelData(), bytes) != 0;
+            }
+        }
+    }
+    blend::forceSpanBlendRoute(-1);
+    EXPECT_GT(changed, 300);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, CompositeRows,
+                         ::testing::Values(Case {8, false}, Case {8, true}, Case {16, false}, Case {16, true}));
+
+TEST(CompositeRows, SourceOverRowsMatchWithinOneBuffer)
+{
+    // A raster composited onto itself, shifted left and right: the rows
+    // overlap in memory and keep the one-pixel order.
+    std::mt19937 rng(3u);
+    for (int route : {0, 2, 3}) {
+        blend::forceSpanBlendRoute(route);
+        for (int shift : {-3, -1, 0, 1, 5}) {
+            std::vector<std::uint8_t> a(4 * 64);
+            for (std::uint8_t& v : a)
+                v = std::uint8_t(rng());
+            std::vector<std::uint8_t> b = a;
+            const unsigned len = 40;
+            blend::srcOverRowPre8(a.data() + 4 * (12 + shift), a.data() + 4 * 12, len, 200);
+            blend::srcOverRowPre8Scalar(b.data() + 4 * (12 + shift), b.data() + 4 * 12, shift > 0 ? 0 : len, 200);
+            if (shift > 0) {
+                for (unsigned i = len; i-- > 0;)
+                    blend::srcOverRowPre8Scalar(b.data() + 4 * (12 + shift + i), b.data() + 4 * (12 + i), 1, 200);
+            }
+            ASSERT_EQ(a, b) << "route " << route << " shift " << shift;
+        }
+    }
+    blend::forceSpanBlendRoute(-1);
+}
+
+} // namespace composite_rows_test

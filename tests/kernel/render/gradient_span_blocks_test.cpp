@@ -1,0 +1,125 @@
+// The gradient generator's block path against its one-pixel reference:
+// every shape and spread, random matrices (turned, sheared, nearly
+// singular, vertical), table sizes, ranges and dithering, both depths.
+
+#include "render_fixtures.h"
+
+#include "kernel/render/gradient_span.h"
+
+#include <cstdlib>
+#include <random>
+
+namespace gradient_span_blocks_test {
+
+using namespace krel;
+using namespace krel::test;
+
+using F = GradientSpanFactory;
+
+const gradient_polymorphic_wrapper_base* const Shapes[] = {
+    &F::x,          &F::radial,         &F::diamond,         &F::xy,           &F::sqrt_xy,
+    &F::conic,      &F::x_reflect,      &F::radial_reflect,  &F::diamond_reflect, &F::xy_reflect,
+    &F::sqrt_xy_reflect, &F::conic_reflect, &F::x_repeat,    &F::radial_repeat, &F::diamond_repeat,
+    &F::xy_repeat,  &F::sqrt_xy_repeat, &F::conic_repeat,
+};
+
+Gradient threeStops()
+{
+    Gradient g;
+    g.stops.clear();
+    g.stops.push_back({rgb(1, 0, 0, 1), 0.0, 0.5});
+    g.stops.push_back({rgb(0, 1, 0, 0.5), 0.4, 0.3});
+    g.stops.push_back({rgb(0, 0, 1, 1), 1.0, 0.5});
+    return g;
+}
+
+trans_affine randomMatrix(std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    switch (rng() % 5) {
+    case 0: // constant along x: a vertical gradient
+        return trans_affine(0.0, u(rng) * 0.01, 0.0, u(rng) * 0.02, u(rng), u(rng));
+    case 1: // far zoomed in
+        return trans_affine(u(rng) * 1e-4, u(rng) * 1e-4, u(rng) * 1e-4, u(rng) * 1e-4, u(rng), u(rng));
+    case 2: // far zoomed out: coordinates saturate
+        return trans_affine(u(rng) * 1e5, u(rng) * 1e5, u(rng) * 1e5, u(rng) * 1e5, u(rng) * 1e6, u(rng));
+    default:
+        return trans_affine(u(rng) * 0.02, u(rng) * 0.02, u(rng) * 0.02, u(rng) * 0.02, u(rng) * 2, u(rng) * 2);
+    }
+}
+
+template <class ColorT>
+void compareBlocks(unsigned seed)
+{
+    std::mt19937 rng(seed);
+    const Gradient g = threeStops();
+    for (int trial = 0; trial < 1500; ++trial) {
+        const bool dither = trial % 7 == 0;
+        const unsigned sizes[] = {4, 5, 256, 1000, 4096};
+        const GradientColorTable<ColorT> table(g, sizes[rng() % 5], true, dither);
+        const trans_affine m = randomMatrix(rng);
+        const int d1 = rng() % 3 == 0 ? int(rng() % 800) - 400 : 0;
+        const int d2 = rng() % 3 == 0 ? int(rng() % 3000) + 1 : 1600;
+        const gradient_polymorphic_wrapper_base& shape = *Shapes[rng() % std::size(Shapes)];
+        SpanInterpolatorLinear<8> a(gradientInterpolatorMatrix(m));
+        SpanInterpolatorLinear<8> b(gradientInterpolatorMatrix(m));
+        GradientSpanGenerator<ColorT> blocks(a, shape, table, d1, d2);
+        GradientSpanGenerator<ColorT> reference(b, shape, table, d1, d2);
+        const unsigned len = 1 + rng() % 300;
+        const int x = int(rng() % 2000) - 500;
+        const int y = int(rng() % 2000) - 500;
+        std::vector<ColorT> got(len);
+        std::vector<ColorT> want(len);
+        std::srand(unsigned(trial));
+        blocks.generate(got.data(), x, y, len);
+        std::srand(unsigned(trial));
+        reference.generateOneByOne(want.data(), x, y, len);
+        for (unsigned i = 0; i < len; ++i)
+            ASSERT_TRUE(got[i].r == want[i].r && got[i].g == want[i].g && got[i].b == want[i].b &&
+                        got[i].a == want[i].a)
+                << "trial " << trial << " pixel " << i;
+    }
+}
+
+TEST(GradientSpanBlocks, EightBitBlocksGiveTheOnePixelColours)
+{
+    compareBlocks<rgba8>(11u);
+}
+
+TEST(GradientSpanBlocks, SixteenBitBlocksGiveTheOnePixelColours)
+{
+    compareBlocks<rgba16>(12u);
+}
+
+TEST(GradientSpanBlocks, TableSquareRootMatchesAggs)
+{
+    std::mt19937 rng(5u);
+    for (unsigned v = 0; v < 70000; ++v)
+        ASSERT_EQ(gradient_detail::tableSqrt(v), agg::fast_sqrt(v)) << v;
+    for (int i = 0; i < 200000; ++i) {
+        const unsigned v = unsigned(rng());
+        ASSERT_EQ(gradient_detail::tableSqrt(v), agg::fast_sqrt(v)) << v;
+    }
+    EXPECT_EQ(gradient_detail::tableSqrt(0xFFFFFFFFu), agg::fast_sqrt(0xFFFFFFFFu));
+}
+
+TEST(GradientSpanBlocks, BranchFreeStepsFollowAggsLineInterpolator)
+{
+    std::mt19937 rng(8u);
+    for (int trial = 0; trial < 20000; ++trial) {
+        const int range = trial % 3 == 0 ? (1 << 28) : 5000;
+        const int y1 = int(rng() % unsigned(2 * range)) - range;
+        const int y2 = trial % 11 == 0 ? y1 : int(rng() % unsigned(2 * range)) - range;
+        const int count = 1 + int(rng() % 1500);
+        agg::dda2_line_interpolator line(y1, y2, count);
+        LineSteps steps(line, count);
+        for (int i = 0; i <= count; ++i) {
+            ASSERT_EQ(steps.y, line.y()) << "trial " << trial << " step " << i;
+            ASSERT_EQ(steps.mod, line.mod()) << "trial " << trial << " step " << i;
+            steps.step();
+            ++line;
+        }
+    }
+}
+
+} // namespace gradient_span_blocks_test

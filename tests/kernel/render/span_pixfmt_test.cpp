@@ -1,0 +1,166 @@
+// The renderer's whole-span pixel format against AGG's one-pixel-at-a-time
+// format over the same blenders: random rows, colours, covers and alphas,
+// every pixel kind, every vector route of the processor.
+
+#include "kernel/raster/span_blend.h"
+#include "kernel/render/render_types.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace span_pixfmt_test {
+
+using namespace krel;
+
+// A cover array with the runs a scan line gives: full interior runs, empty
+// gaps and partial edges.
+std::vector<agg::int8u> randomCovers(std::mt19937& rng, unsigned len)
+{
+    std::vector<agg::int8u> covers(len);
+    unsigned i = 0;
+    while (i < len) {
+        const unsigned run = 1 + rng() % 19;
+        const unsigned kind = rng() % 4;
+        for (unsigned j = 0; j < run && i < len; ++j, ++i)
+            covers[i] = kind == 0 ? 255 : kind == 1 ? 0 : kind == 2 ? agg::int8u(rng() % 256) : 254;
+    }
+    return covers;
+}
+
+template <class ColorT>
+typename ColorT::value_type randomAlpha(std::mt19937& rng)
+{
+    const unsigned mask = ColorT::base_mask;
+    switch (rng() % 4) {
+    case 0: return 0;
+    case 1: return typename ColorT::value_type(mask);
+    default: return typename ColorT::value_type(rng() % (mask + 1));
+    }
+}
+
+// Premultiplied colours (channels up to alpha) most of the time, anything
+// now and then: the blenders must agree on those too.
+template <class ColorT>
+ColorT randomColor(std::mt19937& rng)
+{
+    const unsigned mask = ColorT::base_mask;
+    ColorT c;
+    c.a = randomAlpha<ColorT>(rng);
+    const unsigned top = rng() % 8 == 0 ? mask : unsigned(c.a);
+    c.r = typename ColorT::value_type(rng() % (top + 1));
+    c.g = typename ColorT::value_type(rng() % (top + 1));
+    c.b = typename ColorT::value_type(rng() % (top + 1));
+    return c;
+}
+
+template <class Kind>
+struct Buffers {
+    using value_type = typename Kind::color_type::value_type;
+    static constexpr unsigned Width = 83;
+    std::vector<value_type> fast;
+    std::vector<value_type> slow;
+    row_accessor<unsigned char> fastRows;
+    row_accessor<unsigned char> slowRows;
+
+    explicit Buffers(std::mt19937& rng) : fast(Width * 4), slow(Width * 4)
+    {
+        const unsigned mask = Kind::color_type::base_mask;
+        for (std::size_t i = 0; i < fast.size(); ++i)
+            fast[i] = slow[i] = value_type(rng() % 3 == 0 ? (rng() % 2 ? mask : 0) : rng() % (mask + 1));
+        fastRows.attach(reinterpret_cast<unsigned char*>(fast.data()), Width, 1, int(Width * 4 * sizeof(value_type)));
+        slowRows.attach(reinterpret_cast<unsigned char*>(slow.data()), Width, 1, int(Width * 4 * sizeof(value_type)));
+    }
+};
+
+template <class Kind>
+void compareKind(int route)
+{
+    using color_type = typename Kind::color_type;
+    using Reference = typename Kind::pixfmt_type::base_type;
+    blend::forceSpanBlendRoute(route);
+    std::mt19937 rng(1234u + unsigned(route));
+    for (int trial = 0; trial < 3000; ++trial) {
+        Buffers<Kind> b(rng);
+        typename Kind::pixfmt_type fast(b.fastRows);
+        Reference slow(b.slowRows);
+        const unsigned x = rng() % 20;
+        const unsigned len = 1 + rng() % (Buffers<Kind>::Width - x);
+        const std::vector<agg::int8u> covers = randomCovers(rng, len);
+        const color_type c = randomColor<color_type>(rng);
+        const agg::int8u cover = rng() % 2 ? agg::int8u(255) : agg::int8u(rng() % 256);
+        std::vector<color_type> colors(len);
+        for (color_type& each : colors)
+            each = randomColor<color_type>(rng);
+        switch (trial % 5) {
+        case 0:
+            fast.blend_solid_hspan(int(x), 0, len, c, covers.data());
+            slow.blend_solid_hspan(int(x), 0, len, c, covers.data());
+            break;
+        case 1:
+            fast.blend_hline(int(x), 0, len, c, cover);
+            slow.blend_hline(int(x), 0, len, c, cover);
+            break;
+        case 2:
+            fast.blend_color_hspan(int(x), 0, len, colors.data(), covers.data(), 255);
+            slow.blend_color_hspan(int(x), 0, len, colors.data(), covers.data(), 255);
+            break;
+        default:
+            fast.blend_color_hspan(int(x), 0, len, colors.data(), nullptr, cover);
+            slow.blend_color_hspan(int(x), 0, len, colors.data(), nullptr, cover);
+            break;
+        }
+        ASSERT_EQ(b.fast, b.slow) << "trial " << trial << " len " << len << " colour " << unsigned(c.r) << ","
+                                  << unsigned(c.g) << "," << unsigned(c.b) << "," << unsigned(c.a);
+    }
+    blend::forceSpanBlendRoute(-1);
+}
+
+class SpanPixfmtRoutes : public ::testing::TestWithParam<int> {};
+
+TEST_P(SpanPixfmtRoutes, Premultiplied8MatchesTheOnePixelPath)
+{
+    compareKind<PixelKind8Pre>(GetParam());
+}
+
+TEST_P(SpanPixfmtRoutes, OtherKindsMatchTheOnePixelPath)
+{
+    compareKind<PixelKind16Pre>(GetParam());
+    compareKind<PixelKind8Plain>(GetParam());
+    compareKind<PixelKind16Plain>(GetParam());
+}
+
+// 0 scalar, 2 SSE2, 3 AVX2; a route the processor lacks falls back to the
+// best one it has, which the test then compares again.
+INSTANTIATE_TEST_SUITE_P(Routes, SpanPixfmtRoutes, ::testing::Values(0, 2, 3));
+
+TEST(SpanBlend, DirectCallsMatchTheScalarReferenceOnUnalignedRows)
+{
+    std::mt19937 rng(99u);
+    for (int route : {0, 2, 3}) {
+        blend::forceSpanBlendRoute(route);
+        for (int trial = 0; trial < 2000; ++trial) {
+            const unsigned len = rng() % 70;
+            const unsigned offset = rng() % 4; // rows need not start on a word
+            std::vector<std::uint8_t> a(len * 4 + 8);
+            for (std::uint8_t& v : a)
+                v = std::uint8_t(rng());
+            std::vector<std::uint8_t> b = a;
+            std::vector<agg::int8u> covers = randomCovers(rng, len);
+            const rgba8 c = randomColor<rgba8>(rng);
+            const bool withCovers = rng() % 2;
+            const unsigned cover = rng() % 256;
+            blend::blendSolidSpanPre8(a.data() + offset, len, c.r, c.g, c.b, c.a,
+                                      withCovers ? covers.data() : nullptr, cover);
+            blend::blendSolidSpanPre8Scalar(b.data() + offset, len, c.r, c.g, c.b, c.a,
+                                            withCovers ? covers.data() : nullptr, cover);
+            ASSERT_EQ(a, b) << "route " << route << " trial " << trial;
+        }
+    }
+    blend::forceSpanBlendRoute(-1);
+}
+
+} // namespace span_pixfmt_test
