@@ -222,7 +222,7 @@ void joinClosedChains(Graphic& g)
         ends[s.lastPointIndex()].emplace_back(std::uint32_t(i), false);
     }
     std::vector<bool> used(count, false);
-    std::vector<Segment> joined;
+    std::vector<std::vector<Span>> joined;
     for (std::size_t i = 0; i < count; ++i) {
         const Segment& start = g.segments[i];
         if (used[i] || start.spans.empty() || start.closed())
@@ -256,12 +256,16 @@ void joinClosedChains(Graphic& g)
         std::vector<Span> spans;
         for (const auto& link : chain) {
             used[link.first] = true;
-            Segment piece = g.segments[link.first];
-            if (link.second)
-                piece.reverse();
+            const Segment& source = g.segments[link.first];
+            if (!link.second) {
+                spans.insert(spans.end(), source.spans.begin(), source.spans.end());
+                continue;
+            }
+            Segment piece = source;
+            piece.reverse();
             spans.insert(spans.end(), piece.spans.begin(), piece.spans.end());
         }
-        joined.emplace_back(spans, &g);
+        joined.push_back(std::move(spans));
     }
     if (joined.empty())
         return;
@@ -273,8 +277,8 @@ void joinClosedChains(Graphic& g)
     g.spanCount = 0;
     for (Segment& s : rest)
         g.createSegment(s.spans);
-    for (Segment& s : joined)
-        g.createSegment(s.spans);
+    for (const std::vector<Span>& spans : joined)
+        g.createSegment(spans);
     g.reindexSpans();
 }
 
@@ -573,46 +577,61 @@ void GraphicBooleaner::insertCrossingPoints(Graphic& graphic, std::vector<FBBezi
                   return comesFirst(a.get(), b.get(), first);
               });
 
-    // Room for every cut at once: growing a long span list one insertion
-    // at a time copies it each time.
-    for (Segment& segment : graphic.segments)
-        segment.spans.reserve(segment.spans.size() + std::min<std::size_t>(intersections.size(), 4096));
-    graphic.points.reserve(graphic.points.size() + intersections.size());
-
-    for (const auto& r : intersections) {
-        const double t = first ? r->parameter1 : r->parameter2;
-        if (!(boolean_support::kLowestInsert < t && t < boolean_support::kHighestInsert))
-            continue;
-        FBBezierCurve* curve = first ? r->curve1 : r->curve2;
+    // The records of one curve sit together in that order. Each cut moves
+    // the parameters of the others on the same curve onto the part they now
+    // lie on, as cutting the span there would; the graphic then makes all
+    // cuts in one pass and numbers the new points once.
+    std::vector<Graphic::SpanCut> cuts;
+    std::vector<FBBezierIntersection*> cutRecords;
+    std::vector<std::size_t> cutPositions;
+    cuts.reserve(intersections.size());
+    for (std::size_t g = 0; g < intersections.size();) {
+        FBBezierCurve* curve = first ? intersections[g]->curve1 : intersections[g]->curve2;
+        std::size_t end = g + 1;
+        while (end < intersections.size() && (first ? intersections[end]->curve1 : intersections[end]->curve2) == curve)
+            ++end;
         const std::size_t position = curvePosition(curves, curve);
-        if (position == std::size_t(-1) || curve->spanIndex() < 0)
-            continue;
-        const std::uint32_t k = std::uint32_t(curve->spanIndex());
-        Segment& segment = graphic.segmentForSpanIndex(k);
-        if (&segment == &graphic.emptySegment)
-            continue;
-        const std::uint32_t c = segment.insertPoint(segment.spanAtIndex(k), t);
-        if (c == NoIndex)
-            continue;
-        graphic.reindexSpans();
-
-        for (const auto& o : intersections) {
-            if (o == r)
+        bool usable = position != std::size_t(-1) && curve->spanIndex() >= 0;
+        if (usable) {
+            const Segment& segment = graphic.segmentForSpanIndex(std::uint32_t(curve->spanIndex()));
+            usable = &segment != &graphic.emptySegment && segment.graphic;
+        }
+        for (std::size_t i = g; i < end && usable; ++i) {
+            FBBezierIntersection* r = intersections[i].get();
+            const double t = first ? r->parameter1 : r->parameter2;
+            if (!(boolean_support::kLowestInsert < t && t < boolean_support::kHighestInsert))
                 continue;
-            if ((first ? o->curve1 : o->curve2) == curve) {
-                double& p = first ? o->parameter1 : o->parameter2;
+            for (std::size_t j = g; j < end; ++j) {
+                if (j == i)
+                    continue;
+                double& p = first ? intersections[j]->parameter1 : intersections[j]->parameter2;
                 p = p < t ? p / t : (p - t) / (1.0 - t);
             }
-            std::int32_t& index = first ? o->pointIndex1 : o->pointIndex2;
-            if (index != -1 && std::uint32_t(index) >= c)
-                ++index;
+            cuts.push_back(Graphic::SpanCut {std::uint32_t(curve->spanIndex()), t});
+            cutRecords.push_back(r);
+            cutPositions.push_back(position);
         }
-        for (FBBezierCurve& other : curves)
-            if (other.spanIndex() > std::int32_t(k))
-                other.setSpanIndex(other.spanIndex() + 1);
-        ++inserted[position];
-        (first ? r->pointIndex1 : r->pointIndex2) = std::int32_t(c);
+        g = end;
     }
+    const std::vector<std::uint32_t> made = graphic.insertPointsInSpans(cuts);
+
+    // A curve's span number grows by the cuts made in spans before it.
+    std::vector<std::uint32_t> cutSpans;
+    for (std::size_t c = 0; c < cuts.size(); ++c) {
+        if (made[c] == NoIndex)
+            continue;
+        cutSpans.push_back(cuts[c].span);
+        ++inserted[cutPositions[c]];
+        (first ? cutRecords[c]->pointIndex1 : cutRecords[c]->pointIndex2) = std::int32_t(made[c]);
+    }
+    std::sort(cutSpans.begin(), cutSpans.end());
+    if (!cutSpans.empty())
+        for (FBBezierCurve& other : curves)
+            if (other.spanIndex() > 0)
+                other.setSpanIndex(other.spanIndex()
+                                   + std::int32_t(std::lower_bound(cutSpans.begin(), cutSpans.end(),
+                                                                   std::uint32_t(other.spanIndex()))
+                                                  - cutSpans.begin()));
     graphic.recalculate();
 }
 
@@ -717,27 +736,30 @@ void GraphicBooleaner::splitAtCrossings(const std::vector<bool>& cut)
                 at.push_back(k);
         if (at.empty())
             continue;
-        std::vector<Span> ordered;
-        ordered.reserve(n);
+        // Span positions are counted from `shift` round the outline: a
+        // closed one is walked from its first cut point round to it again.
         std::vector<std::size_t> starts;
+        std::size_t shift = 0;
         if (closed) {
-            // Walk from the first cut point round to it again.
-            for (std::size_t k = 0; k < n; ++k)
-                ordered.push_back(spans[(at[0] + k) % n]);
+            shift = at[0];
             for (std::size_t c : at)
                 starts.push_back((c + n - at[0]) % n);
         } else {
-            ordered = spans;
             starts.push_back(0);
             starts.insert(starts.end(), at.begin(), at.end());
         }
         if (closed && starts.size() == 1)
             continue; // one point only: the outline stays whole
         std::vector<std::vector<Span>> pieces;
+        pieces.reserve(starts.size());
         for (std::size_t p = 0; p < starts.size(); ++p) {
             const std::size_t from = starts[p];
             const std::size_t to = p + 1 < starts.size() ? starts[p + 1] : n;
-            pieces.emplace_back(ordered.begin() + std::ptrdiff_t(from), ordered.begin() + std::ptrdiff_t(to));
+            std::vector<Span> piece;
+            piece.reserve(to - from);
+            for (std::size_t k = from; k < to; ++k)
+                piece.push_back(spans[(k + shift) % n]);
+            pieces.push_back(std::move(piece));
         }
         // The pieces move into place: copying long span lists again and
         // again was a good part of the operation's time.

@@ -212,6 +212,19 @@ public:
     void insertPoint(const point_d& p, unsigned int at);
     void insertPoints(const std::vector<point_d>& list, unsigned int at);
     void replacePoint(unsigned int oldPoint, unsigned int newPoint);
+    // Cuts spans at parameters, each cut giving a new point, with exactly the
+    // result of cutting them one at a time, in list order, by
+    // `segmentForSpanIndex(span).insertPoint(spanAtIndex(span), t)` followed
+    // by `reindexSpans()` after each cut made, but renumbering points and
+    // spans once. The span numbers must not rise along the list (so a cut
+    // never moves a span still to be cut; a repeated number cuts the first
+    // part again, `t` being on that part). Returns the new point of each cut
+    // as numbered at the end, NoIndex where no cut was made.
+    struct SpanCut {
+        std::uint32_t span = 0;
+        double t = 0.0;
+    };
+    std::vector<std::uint32_t> insertPointsInSpans(const std::vector<SpanCut>& cuts);
     void removeDuplicatePoints();
     void removeUnusedPoints();
     void removePoint(unsigned int index, bool split = false, std::vector<unsigned int>* changed = nullptr);
