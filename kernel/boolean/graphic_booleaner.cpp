@@ -686,6 +686,8 @@ void GraphicBooleaner::doIntersect()
     const std::size_t pointsOfB = graphicB->points.size();
     graphicA->mergeGraphic(*graphicB, trans_affine());
 
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> welds;
+    welds.reserve(intersections.size());
     for (const auto& r : intersections) {
         if (r->pointIndex1 == -1 || r->pointIndex2 == -1)
             continue;
@@ -697,8 +699,9 @@ void GraphicBooleaner::doIntersect()
         if (from < graphicA->points.size())
             m_weldShift = std::max(m_weldShift, std::sqrt(squaredDistance(graphicA->points[from],
                                                                           graphicA->points[std::uint32_t(r->pointIndex1)])));
-        graphicA->replacePoint(from, std::uint32_t(r->pointIndex1));
+        welds.emplace_back(from, std::uint32_t(r->pointIndex1));
     }
+    graphicA->replacePoints(welds);
 
     std::sort(intersections.begin(), intersections.end(), [](const std::unique_ptr<FBBezierIntersection>& a, const std::unique_ptr<FBBezierIntersection>& b) {
         return std::uint32_t(a->pointIndex2) > std::uint32_t(b->pointIndex2);
@@ -1278,12 +1281,8 @@ void BooleanRegion::addMonotone(const point_d (&p)[4])
 {
     Piece piece;
     std::copy(std::begin(p), std::end(p), std::begin(piece.p));
-    piece.yLow = std::min(p[0].y, p[3].y);
-    piece.yHigh = std::max(p[0].y, p[3].y);
-    if (!(piece.yLow < piece.yHigh))
+    if (!(piece.yLow() < piece.yHigh()))
         return; // flat: a horizontal ray never crosses it
-    piece.xLow = std::min({p[0].x, p[1].x, p[2].x, p[3].x});
-    piece.xHigh = std::max({p[0].x, p[1].x, p[2].x, p[3].x});
     m_pieces.push_back(piece);
 }
 
@@ -1307,24 +1306,24 @@ void BooleanRegion::buildBands()
     };
     std::vector<std::uint32_t> sizes(count + 1, 0);
     for (const Piece& piece : m_pieces)
-        for (std::size_t b = band(piece.yLow), e = band(piece.yHigh); b <= e; ++b)
+        for (std::size_t b = band(piece.yLow()), e = band(piece.yHigh()); b <= e; ++b)
             ++sizes[b + 1];
     for (std::size_t b = 0; b < count; ++b)
         sizes[b + 1] += sizes[b];
     m_bandStart = sizes;
     m_bandPieces.resize(sizes[count]);
     for (std::size_t i = 0; i < m_pieces.size(); ++i)
-        for (std::size_t b = band(m_pieces[i].yLow), e = band(m_pieces[i].yHigh); b <= e; ++b)
+        for (std::size_t b = band(m_pieces[i].yLow()), e = band(m_pieces[i].yHigh()); b <= e; ++b)
             m_bandPieces[sizes[b]++] = std::uint32_t(i);
 }
 
 bool BooleanRegion::crosses(const Piece& piece, const point_d& q) const
 {
-    if (!(q.y >= piece.yLow && q.y < piece.yHigh))
+    if (!(q.y >= piece.yLow() && q.y < piece.yHigh()))
         return false;
-    if (q.x >= piece.xHigh)
+    if (q.x >= piece.xHigh())
         return false;
-    if (q.x < piece.xLow)
+    if (q.x < piece.xLow())
         return true;
     // Solve y(t) = q.y on the monotone piece by bisection guarded Newton.
     const point_d* p = piece.p;

@@ -782,6 +782,57 @@ std::vector<std::uint32_t> Graphic::insertPointsInSpans(const std::vector<SpanCu
     return result;
 }
 
+void Graphic::replacePoints(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs)
+{
+    if (pairs.empty())
+        return;
+    // One pass is the same as the pairs in turn when no point is both
+    // replaced and a replacement (no chains), and no span ends up with both
+    // ends at one point (those are removed, which reshapes the segment).
+    // Of pairs replacing one point, the first acts: after it the point is
+    // gone.
+    std::size_t size = points.size();
+    for (const auto& pr : pairs)
+        size = std::max<std::size_t>(size, std::size_t(std::max(pr.first, pr.second)) + 1);
+    bool plain = size > points.size() + pairs.size() + 1;
+    std::vector<std::uint32_t> to;
+    std::vector<bool> isTarget;
+    if (!plain) {
+        to.assign(size, NoIndex);
+        isTarget.assign(size, false);
+        for (const auto& pr : pairs) {
+            isTarget[pr.second] = true;
+            if (to[pr.first] == NoIndex)
+                to[pr.first] = pr.second;
+        }
+        for (const auto& pr : pairs)
+            if (isTarget[pr.first])
+                plain = true;
+    }
+    auto mapped = [&to](std::uint32_t v) { return v < to.size() && to[v] != NoIndex ? to[v] : v; };
+    for (const Segment& s : segments) {
+        if (plain)
+            break;
+        for (const Span& sp : s.spans)
+            if (mapped(sp.startPoint) == mapped(sp.endPoint)) {
+                plain = true;
+                break;
+            }
+    }
+    if (plain) {
+        for (const auto& pr : pairs)
+            replacePoint(pr.first, pr.second);
+        return;
+    }
+    for (Segment& s : segments) {
+        for (Span& sp : s.spans) {
+            sp.startPoint = mapped(sp.startPoint);
+            sp.endPoint = mapped(sp.endPoint);
+        }
+        s.findLimits();
+    }
+}
+
 void Graphic::removeDuplicatePoints()
 {
     // The pairs are those of the plain all-pairs comparison, in the same

@@ -225,6 +225,9 @@ public:
         double t = 0.0;
     };
     std::vector<std::uint32_t> insertPointsInSpans(const std::vector<SpanCut>& cuts);
+    // The same as `replacePoint(old, new)` for each pair in order, in one
+    // pass over the spans where that is sure to give the same graphic.
+    void replacePoints(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs);
     void removeDuplicatePoints();
     void removeUnusedPoints();
     void removePoint(unsigned int index, bool split = false, std::vector<unsigned int>* changed = nullptr);

@@ -187,4 +187,38 @@ TEST(GraphicBatchCuts, UnknownSpansAndRisingNumbers)
     }
 }
 
+// Welding points: replacing many at once must match replacing them in turn,
+// also where pairs chain, repeat or make a span collapse (those take the
+// plain path).
+TEST(GraphicBatchCuts, ReplacingPointsMatchesOneAtATime)
+{
+    std::mt19937 rng(5150);
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        const Graphic start = randomGraphic(rng, round % 2 == 1);
+        const std::uint32_t count = std::uint32_t(start.points.size());
+        std::uniform_int_distribution<std::uint32_t> point(0, count - 1);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+        const int n = int(rng() % 5);
+        for (int i = 0; i < n; ++i) {
+            std::uint32_t from = point(rng);
+            std::uint32_t to = point(rng);
+            // Mostly from the upper half onto the lower, as welding does.
+            if (round % 4 != 3) {
+                from = count / 2 + from % (count - count / 2);
+                to = to % std::max<std::uint32_t>(1, count / 2);
+            }
+            pairs.emplace_back(from, to);
+        }
+        Graphic plain = start;
+        Graphic batch = start;
+        for (const auto& pr : pairs)
+            plain.replacePoint(pr.first, pr.second);
+        batch.replacePoints(pairs);
+        expectSameGraphic(batch, plain);
+        if (testing::Test::HasFailure())
+            break;
+    }
+}
+
 } // namespace graphic_batch_cuts_test
