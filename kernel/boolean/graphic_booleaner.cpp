@@ -276,9 +276,9 @@ void joinClosedChains(Graphic& g)
     g.segments.clear();
     g.spanCount = 0;
     for (Segment& s : rest)
-        g.createSegment(s.spans);
-    for (const std::vector<Span>& spans : joined)
-        g.createSegment(spans);
+        g.createSegment(std::move(s.spans));
+    for (std::vector<Span>& spans : joined)
+        g.createSegment(std::move(spans));
     g.reindexSpans();
 }
 

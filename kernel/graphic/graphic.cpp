@@ -972,6 +972,17 @@ Segment& Graphic::createSegment(const std::vector<Span>& list)
     return appendSegment(Segment(list, this));
 }
 
+Segment& Graphic::createSegment(std::vector<Span>&& list)
+{
+    Segment s(this, 0, NoIndex);
+    s.spans = std::move(list);
+    for (std::size_t i = 0; i < s.spans.size(); ++i) {
+        s.spans[i].index = std::uint32_t(i);
+        s.spans[i].globalIndex = std::uint32_t(i);
+    }
+    return appendSegment(std::move(s));
+}
+
 std::uint32_t Graphic::addSegment(const Segment& s)
 {
     return appendSegment(Segment(s)).index;
@@ -1126,9 +1137,27 @@ void Graphic::removeSegment(unsigned int index)
 
 void Graphic::removeSegments(std::vector<unsigned int> indices)
 {
-    for (auto it = indices.rbegin(); it != indices.rend(); ++it)
-        if (*it < segments.size())
-            segments.erase(segments.begin() + *it);
+    if (std::is_sorted(indices.begin(), indices.end())
+        && std::adjacent_find(indices.begin(), indices.end()) == indices.end()) {
+        // Distinct ascending positions: one pass moves each kept segment
+        // once instead of once per removal before it.
+        std::size_t next = 0;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            while (next < indices.size() && indices[next] < i)
+                ++next;
+            if (next < indices.size() && indices[next] == i)
+                continue;
+            if (kept != i)
+                segments[kept] = std::move(segments[i]);
+            ++kept;
+        }
+        segments.erase(segments.begin() + std::ptrdiff_t(kept), segments.end());
+    } else {
+        for (auto it = indices.rbegin(); it != indices.rend(); ++it)
+            if (*it < segments.size())
+                segments.erase(segments.begin() + *it);
+    }
     for (std::size_t i = 0; i < segments.size(); ++i)
         segments[i].index = std::uint32_t(i);
 }

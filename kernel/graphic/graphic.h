@@ -248,6 +248,8 @@ public:
     // index and adds its spans to `spanCount`.
     Segment& createSegment(unsigned int pointIndex);
     Segment& createSegment(const std::vector<Span>& spans);
+    // The same, taking over the list instead of copying it.
+    Segment& createSegment(std::vector<Span>&& spans);
     std::uint32_t addSegment(const Segment& s);
     std::vector<unsigned int> addSegments(const std::vector<Segment>& list);
     std::uint32_t insertSegment(Segment s);

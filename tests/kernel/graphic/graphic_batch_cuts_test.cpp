@@ -221,4 +221,48 @@ TEST(GraphicBatchCuts, ReplacingPointsMatchesOneAtATime)
     }
 }
 
+// Removing many segments at once keeps the others in order, as removing
+// them one by one from the back does; unsorted or repeated positions keep
+// their old meaning.
+TEST(GraphicBatchCuts, RemovingSegmentsMatchesOneByOne)
+{
+    std::mt19937 rng(99);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        Graphic start;
+        for (int i = 0; i < 12; ++i)
+            start.addPoint(point_d(i, i % 3));
+        const int count = 1 + int(rng() % 8);
+        for (int k = 0; k < count; ++k) {
+            const std::uint32_t a = std::uint32_t(rng() % 12);
+            const std::uint32_t b = std::uint32_t((a + 1) % 12);
+            start.createSegment({Span(0, a, b, start.points[a], start.points[b])});
+        }
+        start.recalculate();
+        std::vector<unsigned int> positions;
+        for (int k = 0; k < count + 2; ++k)
+            if (rng() % 2)
+                positions.push_back(unsigned(k));
+        if (round % 3 == 1 && positions.size() > 1)
+            std::swap(positions.front(), positions.back());
+        if (round % 3 == 2 && !positions.empty())
+            positions.push_back(positions.back());
+        Graphic plain = start;
+        for (auto it = positions.rbegin(); it != positions.rend(); ++it)
+            if (*it < plain.segments.size())
+                plain.segments.erase(plain.segments.begin() + *it);
+        for (std::size_t i = 0; i < plain.segments.size(); ++i)
+            plain.segments[i].index = std::uint32_t(i);
+        Graphic batch = start;
+        batch.removeSegments(positions);
+        ASSERT_EQ(batch.segments.size(), plain.segments.size());
+        for (std::size_t i = 0; i < plain.segments.size(); ++i) {
+            EXPECT_EQ(batch.segments[i].index, plain.segments[i].index);
+            ASSERT_EQ(batch.segments[i].spans.size(), 1u);
+            EXPECT_EQ(batch.segments[i].first().startPoint, plain.segments[i].first().startPoint);
+            EXPECT_EQ(batch.segments[i].startIndex(), plain.segments[i].startIndex());
+        }
+    }
+}
+
 } // namespace graphic_batch_cuts_test
