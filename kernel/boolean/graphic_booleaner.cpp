@@ -300,6 +300,24 @@ double snapToEnds(double t)
     return t;
 }
 
+// Which spans still have the shape they were last measured with: both
+// ends where their points are, and neither end at a point in `fresh` (the
+// points of new cuts). Only the others need flattening again.
+std::vector<bool> unchangedSpans(const Graphic& g, const std::vector<bool>& fresh)
+{
+    std::vector<bool> out;
+    out.reserve(std::size_t(g.spanCount));
+    auto isFresh = [&fresh](std::uint32_t p) { return p < fresh.size() && fresh[p]; };
+    for (const Segment& s : g.segments)
+        for (const Span& sp : s.spans) {
+            const bool placed = sp.startPoint < g.points.size() && sp.endPoint < g.points.size()
+                && sp.startPosition.x == g.points[sp.startPoint].x && sp.startPosition.y == g.points[sp.startPoint].y
+                && sp.endPosition.x == g.points[sp.endPoint].x && sp.endPosition.y == g.points[sp.endPoint].y;
+            out.push_back(placed && !isFresh(sp.startPoint) && !isFresh(sp.endPoint));
+        }
+    return out;
+}
+
 } // namespace
 
 GraphicBooleaner::GraphicBooleaner(Graphic* a, Graphic* b, BooleanMode m) : graphicA(a), mode(m)
@@ -632,7 +650,13 @@ void GraphicBooleaner::insertCrossingPoints(Graphic& graphic, std::vector<FBBezi
                                    + std::int32_t(std::lower_bound(cutSpans.begin(), cutSpans.end(),
                                                                    std::uint32_t(other.spanIndex()))
                                                   - cutSpans.begin()));
-    graphic.recalculate();
+    // Only the pieces of cut spans changed shape: the rest keep their
+    // measures (the merge measures everything again in any case).
+    std::vector<bool> fresh(graphic.points.size(), false);
+    for (std::uint32_t p : made)
+        if (p != NoIndex && p < fresh.size())
+            fresh[p] = true;
+    graphic.recalculate(unchangedSpans(graphic, fresh));
 }
 
 // Crossings at a span's end point take that point instead of a new one.
@@ -711,7 +735,9 @@ void GraphicBooleaner::doIntersect()
         if (r->pointIndex1 != -1 && std::size_t(r->pointIndex1) < cut.size())
             cut[std::size_t(r->pointIndex1)] = true;
     splitAtCrossings(cut);
-    graphicA->recalculate();
+    // The merge measured every span; since then welding moved the ends of
+    // some, and splitting only regrouped them.
+    graphicA->recalculate(unchangedSpans(*graphicA, std::vector<bool>()));
 }
 
 // Cuts every segment at each crossing point it passes through. A closed

@@ -1167,6 +1167,11 @@ void Graphic::removeSegments(std::vector<unsigned int> indices)
 
 void Graphic::recalculate()
 {
+    recalculate(std::vector<bool>());
+}
+
+void Graphic::recalculate(const std::vector<bool>& measured)
+{
     selfBounds.reset();
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < segments.size(); ++i) {
@@ -1174,7 +1179,28 @@ void Graphic::recalculate()
         s.setStartIndex(std::uint32_t(total));
         s.index = std::uint32_t(i);
         s.graphic = this;
-        s.recalculate();
+        if (measured.empty()) {
+            s.recalculate();
+        } else {
+            // As Segment::recalculate, measuring only the spans not marked.
+            s.length = 0.0;
+            s.bounds.reset();
+            for (std::size_t k = 0; k < s.spans.size(); ++k) {
+                Span& sp = s.spans[k];
+                const std::uint64_t number = total + k;
+                if (number < measured.size() && measured[number]) {
+                    if (sp.startPoint < points.size())
+                        sp.startPosition = points[sp.startPoint];
+                    if (sp.endPoint < points.size())
+                        sp.endPosition = points[sp.endPoint];
+                } else {
+                    sp.updatePoints(*this);
+                }
+                sp.globalIndex = sp.index + s.startIndex();
+                s.length += sp.length;
+                s.bounds.include(sp.bounds);
+            }
+        }
         selfBounds.include(s.bounds);
         total += s.spans.size();
     }

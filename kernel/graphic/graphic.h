@@ -280,6 +280,11 @@ public:
     // the bounds of the own geometry, traces the paths and resizes the
     // variables; children's bounds are added by `rebuildBounds`.
     void recalculate();
+    // The same, except that spans marked in `measured` (by graphic-wide
+    // number, as numbered after the call) are known to be measured for
+    // their current shape: they take their end positions from the points
+    // but keep their bounds and length instead of being flattened again.
+    void recalculate(const std::vector<bool>& measured);
     void deepRecalculate() {}
     // Traces the segments into `paths`, decides their orientation, builds
     // `exterior` and the fill paths with holes merged in.

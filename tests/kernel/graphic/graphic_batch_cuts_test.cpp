@@ -265,4 +265,40 @@ TEST(GraphicBatchCuts, RemovingSegmentsMatchesOneByOne)
     }
 }
 
+// After cuts, measuring only the pieces of cut spans gives the graphic a
+// full recalculation gives, when the other spans were measured before.
+TEST(GraphicBatchCuts, MeasuringOnlyChangedSpansMatchesFullRecalculation)
+{
+    std::mt19937 rng(4242);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        Graphic full = randomGraphic(rng, round % 2 == 1);
+        const std::vector<Graphic::SpanCut> cuts = randomCuts(rng, full);
+        const std::vector<std::uint32_t> made = full.insertPointsInSpans(cuts);
+        Graphic partial = full;
+        std::vector<bool> fresh(partial.points.size(), false);
+        for (std::uint32_t p : made)
+            if (p != NoIndex)
+                fresh[p] = true;
+        std::vector<bool> measured;
+        for (const Segment& s : partial.segments)
+            for (const Span& sp : s.spans)
+                measured.push_back(!fresh[sp.startPoint] && !fresh[sp.endPoint]);
+        full.recalculate();
+        partial.recalculate(measured);
+        expectSameGraphic(partial, full);
+        ASSERT_EQ(partial.segments.size(), full.segments.size());
+        for (std::size_t i = 0; i < full.segments.size(); ++i) {
+            EXPECT_EQ(partial.segments[i].length, full.segments[i].length);
+            EXPECT_EQ(partial.segments[i].bounds.x1, full.segments[i].bounds.x1);
+            EXPECT_EQ(partial.segments[i].bounds.y2, full.segments[i].bounds.y2);
+        }
+        EXPECT_EQ(partial.exteriorPath().segments.size(), full.exteriorPath().segments.size());
+        EXPECT_EQ(partial.selfBounds.x1, full.selfBounds.x1);
+        EXPECT_EQ(partial.selfBounds.y2, full.selfBounds.y2);
+        if (testing::Test::HasFailure())
+            break;
+    }
+}
+
 } // namespace graphic_batch_cuts_test
