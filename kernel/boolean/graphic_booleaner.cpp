@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <cstring>
 #include <tuple>
+#include <unordered_map>
 
 namespace krel {
 
@@ -317,6 +319,75 @@ std::vector<bool> unchangedSpans(const Graphic& g, const std::vector<bool>& fres
         }
     return out;
 }
+
+// The measures of spans by exact shape. Flattening depends on nothing but
+// a span's ends, controls and type, so a span of a shape measured before
+// can take those measures instead of being flattened again (a reversed
+// span has another shape and is measured anew).
+class SpanMeasures {
+public:
+    explicit SpanMeasures(const Graphic& g)
+    {
+        m_measures.reserve(std::size_t(g.spanCount));
+        for (const Segment& s : g.segments)
+            for (const Span& sp : s.spans)
+                m_measures.emplace(Key(sp), Measure {sp.bounds, sp.length});
+    }
+    // Gives the spans of known shapes their measures and flattens the rest.
+    void recalculate(Graphic& g) const
+    {
+        std::vector<bool> measured;
+        measured.reserve(std::size_t(g.spanCount));
+        for (Segment& s : g.segments)
+            for (Span& sp : s.spans) {
+                Span placed = sp;
+                if (sp.startPoint < g.points.size())
+                    placed.startPosition = g.points[sp.startPoint];
+                if (sp.endPoint < g.points.size())
+                    placed.endPosition = g.points[sp.endPoint];
+                const auto it = m_measures.find(Key(placed));
+                const bool known = it != m_measures.end();
+                if (known) {
+                    sp.bounds = it->second.bounds;
+                    sp.length = it->second.length;
+                }
+                measured.push_back(known);
+            }
+        g.recalculate(measured);
+    }
+
+private:
+    struct Key {
+        double v[8];
+        std::uint32_t type;
+        explicit Key(const Span& sp)
+            : v {sp.startPosition.x, sp.startPosition.y, sp.controlOut.x, sp.controlOut.y,
+                 sp.controlIn.x, sp.controlIn.y, sp.endPosition.x, sp.endPosition.y}
+            , type(std::uint32_t(sp.type))
+        {
+        }
+        // Bitwise: equal keys are the same numbers exactly (NaN included).
+        bool operator==(const Key& o) const { return type == o.type && std::memcmp(v, o.v, sizeof v) == 0; }
+    };
+    struct Hash {
+        std::size_t operator()(const Key& k) const
+        {
+            std::uint64_t h = 1469598103934665603ull ^ k.type;
+            for (double d : k.v) {
+                std::uint64_t bits;
+                std::memcpy(&bits, &d, sizeof bits);
+                h = (h ^ bits) * 1099511628211ull;
+                h ^= h >> 29;
+            }
+            return std::size_t(h);
+        }
+    };
+    struct Measure {
+        bounds_d bounds;
+        double length;
+    };
+    std::unordered_map<Key, Measure, Hash> m_measures;
+};
 
 } // namespace
 
@@ -1022,12 +1093,15 @@ void GraphicBooleaner::selectByRegion(const std::vector<bool>& lineRejected)
         if (remove)
             rejected.push_back(unsigned(i));
     }
+    // Every span is measured here; the tidying below reverses some and
+    // renumbers points, but moves no point.
+    const SpanMeasures measures(*graphicA);
     graphicA->removeSegments(rejected);
     separateTouchingOutlines(kept, forward);
     joinClosedChains(*graphicA);
     graphicA->optimizeSegments();
     compactUnusedPoints(*graphicA);
-    graphicA->recalculate();
+    measures.recalculate(*graphicA);
 }
 
 void GraphicBooleaner::separateTouchingOutlines(const std::vector<std::uint32_t>& kept, const std::vector<bool>& forward)
