@@ -8,6 +8,7 @@
 #include "kernel/geometry/primitives.h"
 
 #include <cstdint>
+#include <algorithm>
 #include <vector>
 
 namespace krel {
@@ -28,12 +29,14 @@ public:
 
 private:
     // A piece of a span along which y only rises or only falls.
+    // Only the control points are kept: a region holds a piece or two per
+    // span, and the extents are quicker to take again than to store.
     struct Piece {
         point_d p[4];
-        double yLow = 0.0;
-        double yHigh = 0.0;
-        double xLow = 0.0;
-        double xHigh = 0.0;
+        double yLow() const { return std::min(p[0].y, p[3].y); }
+        double yHigh() const { return std::max(p[0].y, p[3].y); }
+        double xLow() const { return std::min(std::min(p[0].x, p[1].x), std::min(p[2].x, p[3].x)); }
+        double xHigh() const { return std::max(std::max(p[0].x, p[1].x), std::max(p[2].x, p[3].x)); }
     };
     void addCubic(const point_d& p0, const point_d& p1, const point_d& p2, const point_d& p3);
     void addMonotone(const point_d (&p)[4]);

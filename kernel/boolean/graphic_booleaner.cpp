@@ -11,7 +11,9 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <cstring>
 #include <tuple>
+#include <unordered_map>
 
 namespace krel {
 
@@ -222,7 +224,7 @@ void joinClosedChains(Graphic& g)
         ends[s.lastPointIndex()].emplace_back(std::uint32_t(i), false);
     }
     std::vector<bool> used(count, false);
-    std::vector<Segment> joined;
+    std::vector<std::vector<Span>> joined;
     for (std::size_t i = 0; i < count; ++i) {
         const Segment& start = g.segments[i];
         if (used[i] || start.spans.empty() || start.closed())
@@ -256,12 +258,16 @@ void joinClosedChains(Graphic& g)
         std::vector<Span> spans;
         for (const auto& link : chain) {
             used[link.first] = true;
-            Segment piece = g.segments[link.first];
-            if (link.second)
-                piece.reverse();
+            const Segment& source = g.segments[link.first];
+            if (!link.second) {
+                spans.insert(spans.end(), source.spans.begin(), source.spans.end());
+                continue;
+            }
+            Segment piece = source;
+            piece.reverse();
             spans.insert(spans.end(), piece.spans.begin(), piece.spans.end());
         }
-        joined.emplace_back(spans, &g);
+        joined.push_back(std::move(spans));
     }
     if (joined.empty())
         return;
@@ -272,9 +278,9 @@ void joinClosedChains(Graphic& g)
     g.segments.clear();
     g.spanCount = 0;
     for (Segment& s : rest)
-        g.createSegment(s.spans);
-    for (Segment& s : joined)
-        g.createSegment(s.spans);
+        g.createSegment(std::move(s.spans));
+    for (std::vector<Span>& spans : joined)
+        g.createSegment(std::move(spans));
     g.reindexSpans();
 }
 
@@ -295,6 +301,93 @@ double snapToEnds(double t)
         return 1.0;
     return t;
 }
+
+// Which spans still have the shape they were last measured with: both
+// ends where their points are, and neither end at a point in `fresh` (the
+// points of new cuts). Only the others need flattening again.
+std::vector<bool> unchangedSpans(const Graphic& g, const std::vector<bool>& fresh)
+{
+    std::vector<bool> out;
+    out.reserve(std::size_t(g.spanCount));
+    auto isFresh = [&fresh](std::uint32_t p) { return p < fresh.size() && fresh[p]; };
+    for (const Segment& s : g.segments)
+        for (const Span& sp : s.spans) {
+            const bool placed = sp.startPoint < g.points.size() && sp.endPoint < g.points.size()
+                && sp.startPosition.x == g.points[sp.startPoint].x && sp.startPosition.y == g.points[sp.startPoint].y
+                && sp.endPosition.x == g.points[sp.endPoint].x && sp.endPosition.y == g.points[sp.endPoint].y;
+            out.push_back(placed && !isFresh(sp.startPoint) && !isFresh(sp.endPoint));
+        }
+    return out;
+}
+
+// The measures of spans by exact shape. Flattening depends on nothing but
+// a span's ends, controls and type, so a span of a shape measured before
+// can take those measures instead of being flattened again (a reversed
+// span has another shape and is measured anew).
+class SpanMeasures {
+public:
+    explicit SpanMeasures(const Graphic& g)
+    {
+        m_measures.reserve(std::size_t(g.spanCount));
+        for (const Segment& s : g.segments)
+            for (const Span& sp : s.spans)
+                m_measures.emplace(Key(sp), Measure {sp.bounds, sp.length});
+    }
+    // Gives the spans of known shapes their measures and flattens the rest.
+    void recalculate(Graphic& g) const
+    {
+        std::vector<bool> measured;
+        measured.reserve(std::size_t(g.spanCount));
+        for (Segment& s : g.segments)
+            for (Span& sp : s.spans) {
+                Span placed = sp;
+                if (sp.startPoint < g.points.size())
+                    placed.startPosition = g.points[sp.startPoint];
+                if (sp.endPoint < g.points.size())
+                    placed.endPosition = g.points[sp.endPoint];
+                const auto it = m_measures.find(Key(placed));
+                const bool known = it != m_measures.end();
+                if (known) {
+                    sp.bounds = it->second.bounds;
+                    sp.length = it->second.length;
+                }
+                measured.push_back(known);
+            }
+        g.recalculate(measured);
+    }
+
+private:
+    struct Key {
+        double v[8];
+        std::uint32_t type;
+        explicit Key(const Span& sp)
+            : v {sp.startPosition.x, sp.startPosition.y, sp.controlOut.x, sp.controlOut.y,
+                 sp.controlIn.x, sp.controlIn.y, sp.endPosition.x, sp.endPosition.y}
+            , type(std::uint32_t(sp.type))
+        {
+        }
+        // Bitwise: equal keys are the same numbers exactly (NaN included).
+        bool operator==(const Key& o) const { return type == o.type && std::memcmp(v, o.v, sizeof v) == 0; }
+    };
+    struct Hash {
+        std::size_t operator()(const Key& k) const
+        {
+            std::uint64_t h = 1469598103934665603ull ^ k.type;
+            for (double d : k.v) {
+                std::uint64_t bits;
+                std::memcpy(&bits, &d, sizeof bits);
+                h = (h ^ bits) * 1099511628211ull;
+                h ^= h >> 29;
+            }
+            return std::size_t(h);
+        }
+    };
+    struct Measure {
+        bounds_d bounds;
+        double length;
+    };
+    std::unordered_map<Key, Measure, Hash> m_measures;
+};
 
 } // namespace
 
@@ -573,47 +666,68 @@ void GraphicBooleaner::insertCrossingPoints(Graphic& graphic, std::vector<FBBezi
                   return comesFirst(a.get(), b.get(), first);
               });
 
-    // Room for every cut at once: growing a long span list one insertion
-    // at a time copies it each time.
-    for (Segment& segment : graphic.segments)
-        segment.spans.reserve(segment.spans.size() + std::min<std::size_t>(intersections.size(), 4096));
-    graphic.points.reserve(graphic.points.size() + intersections.size());
-
-    for (const auto& r : intersections) {
-        const double t = first ? r->parameter1 : r->parameter2;
-        if (!(boolean_support::kLowestInsert < t && t < boolean_support::kHighestInsert))
-            continue;
-        FBBezierCurve* curve = first ? r->curve1 : r->curve2;
+    // The records of one curve sit together in that order. Each cut moves
+    // the parameters of the others on the same curve onto the part they now
+    // lie on, as cutting the span there would; the graphic then makes all
+    // cuts in one pass and numbers the new points once.
+    std::vector<Graphic::SpanCut> cuts;
+    std::vector<FBBezierIntersection*> cutRecords;
+    std::vector<std::size_t> cutPositions;
+    cuts.reserve(intersections.size());
+    for (std::size_t g = 0; g < intersections.size();) {
+        FBBezierCurve* curve = first ? intersections[g]->curve1 : intersections[g]->curve2;
+        std::size_t end = g + 1;
+        while (end < intersections.size() && (first ? intersections[end]->curve1 : intersections[end]->curve2) == curve)
+            ++end;
         const std::size_t position = curvePosition(curves, curve);
-        if (position == std::size_t(-1) || curve->spanIndex() < 0)
-            continue;
-        const std::uint32_t k = std::uint32_t(curve->spanIndex());
-        Segment& segment = graphic.segmentForSpanIndex(k);
-        if (&segment == &graphic.emptySegment)
-            continue;
-        const std::uint32_t c = segment.insertPoint(segment.spanAtIndex(k), t);
-        if (c == NoIndex)
-            continue;
-        graphic.reindexSpans();
-
-        for (const auto& o : intersections) {
-            if (o == r)
+        bool usable = position != std::size_t(-1) && curve->spanIndex() >= 0;
+        if (usable) {
+            const Segment& segment = graphic.segmentForSpanIndex(std::uint32_t(curve->spanIndex()));
+            usable = &segment != &graphic.emptySegment && segment.graphic;
+        }
+        for (std::size_t i = g; i < end && usable; ++i) {
+            FBBezierIntersection* r = intersections[i].get();
+            const double t = first ? r->parameter1 : r->parameter2;
+            if (!(boolean_support::kLowestInsert < t && t < boolean_support::kHighestInsert))
                 continue;
-            if ((first ? o->curve1 : o->curve2) == curve) {
-                double& p = first ? o->parameter1 : o->parameter2;
+            for (std::size_t j = g; j < end; ++j) {
+                if (j == i)
+                    continue;
+                double& p = first ? intersections[j]->parameter1 : intersections[j]->parameter2;
                 p = p < t ? p / t : (p - t) / (1.0 - t);
             }
-            std::int32_t& index = first ? o->pointIndex1 : o->pointIndex2;
-            if (index != -1 && std::uint32_t(index) >= c)
-                ++index;
+            cuts.push_back(Graphic::SpanCut {std::uint32_t(curve->spanIndex()), t});
+            cutRecords.push_back(r);
+            cutPositions.push_back(position);
         }
-        for (FBBezierCurve& other : curves)
-            if (other.spanIndex() > std::int32_t(k))
-                other.setSpanIndex(other.spanIndex() + 1);
-        ++inserted[position];
-        (first ? r->pointIndex1 : r->pointIndex2) = std::int32_t(c);
+        g = end;
     }
-    graphic.recalculate();
+    const std::vector<std::uint32_t> made = graphic.insertPointsInSpans(cuts);
+
+    // A curve's span number grows by the cuts made in spans before it.
+    std::vector<std::uint32_t> cutSpans;
+    for (std::size_t c = 0; c < cuts.size(); ++c) {
+        if (made[c] == NoIndex)
+            continue;
+        cutSpans.push_back(cuts[c].span);
+        ++inserted[cutPositions[c]];
+        (first ? cutRecords[c]->pointIndex1 : cutRecords[c]->pointIndex2) = std::int32_t(made[c]);
+    }
+    std::sort(cutSpans.begin(), cutSpans.end());
+    if (!cutSpans.empty())
+        for (FBBezierCurve& other : curves)
+            if (other.spanIndex() > 0)
+                other.setSpanIndex(other.spanIndex()
+                                   + std::int32_t(std::lower_bound(cutSpans.begin(), cutSpans.end(),
+                                                                   std::uint32_t(other.spanIndex()))
+                                                  - cutSpans.begin()));
+    // Only the pieces of cut spans changed shape: the rest keep their
+    // measures (the merge measures everything again in any case).
+    std::vector<bool> fresh(graphic.points.size(), false);
+    for (std::uint32_t p : made)
+        if (p != NoIndex && p < fresh.size())
+            fresh[p] = true;
+    graphic.recalculate(unchangedSpans(graphic, fresh));
 }
 
 // Crossings at a span's end point take that point instead of a new one.
@@ -667,6 +781,8 @@ void GraphicBooleaner::doIntersect()
     const std::size_t pointsOfB = graphicB->points.size();
     graphicA->mergeGraphic(*graphicB, trans_affine());
 
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> welds;
+    welds.reserve(intersections.size());
     for (const auto& r : intersections) {
         if (r->pointIndex1 == -1 || r->pointIndex2 == -1)
             continue;
@@ -678,8 +794,9 @@ void GraphicBooleaner::doIntersect()
         if (from < graphicA->points.size())
             m_weldShift = std::max(m_weldShift, std::sqrt(squaredDistance(graphicA->points[from],
                                                                           graphicA->points[std::uint32_t(r->pointIndex1)])));
-        graphicA->replacePoint(from, std::uint32_t(r->pointIndex1));
+        welds.emplace_back(from, std::uint32_t(r->pointIndex1));
     }
+    graphicA->replacePoints(welds);
 
     std::sort(intersections.begin(), intersections.end(), [](const std::unique_ptr<FBBezierIntersection>& a, const std::unique_ptr<FBBezierIntersection>& b) {
         return std::uint32_t(a->pointIndex2) > std::uint32_t(b->pointIndex2);
@@ -689,7 +806,9 @@ void GraphicBooleaner::doIntersect()
         if (r->pointIndex1 != -1 && std::size_t(r->pointIndex1) < cut.size())
             cut[std::size_t(r->pointIndex1)] = true;
     splitAtCrossings(cut);
-    graphicA->recalculate();
+    // The merge measured every span; since then welding moved the ends of
+    // some, and splitting only regrouped them.
+    graphicA->recalculate(unchangedSpans(*graphicA, std::vector<bool>()));
 }
 
 // Cuts every segment at each crossing point it passes through. A closed
@@ -717,27 +836,30 @@ void GraphicBooleaner::splitAtCrossings(const std::vector<bool>& cut)
                 at.push_back(k);
         if (at.empty())
             continue;
-        std::vector<Span> ordered;
-        ordered.reserve(n);
+        // Span positions are counted from `shift` round the outline: a
+        // closed one is walked from its first cut point round to it again.
         std::vector<std::size_t> starts;
+        std::size_t shift = 0;
         if (closed) {
-            // Walk from the first cut point round to it again.
-            for (std::size_t k = 0; k < n; ++k)
-                ordered.push_back(spans[(at[0] + k) % n]);
+            shift = at[0];
             for (std::size_t c : at)
                 starts.push_back((c + n - at[0]) % n);
         } else {
-            ordered = spans;
             starts.push_back(0);
             starts.insert(starts.end(), at.begin(), at.end());
         }
         if (closed && starts.size() == 1)
             continue; // one point only: the outline stays whole
         std::vector<std::vector<Span>> pieces;
+        pieces.reserve(starts.size());
         for (std::size_t p = 0; p < starts.size(); ++p) {
             const std::size_t from = starts[p];
             const std::size_t to = p + 1 < starts.size() ? starts[p + 1] : n;
-            pieces.emplace_back(ordered.begin() + std::ptrdiff_t(from), ordered.begin() + std::ptrdiff_t(to));
+            std::vector<Span> piece;
+            piece.reserve(to - from);
+            for (std::size_t k = from; k < to; ++k)
+                piece.push_back(spans[(k + shift) % n]);
+            pieces.push_back(std::move(piece));
         }
         // The pieces move into place: copying long span lists again and
         // again was a good part of the operation's time.
@@ -971,12 +1093,15 @@ void GraphicBooleaner::selectByRegion(const std::vector<bool>& lineRejected)
         if (remove)
             rejected.push_back(unsigned(i));
     }
+    // Every span is measured here; the tidying below reverses some and
+    // renumbers points, but moves no point.
+    const SpanMeasures measures(*graphicA);
     graphicA->removeSegments(rejected);
     separateTouchingOutlines(kept, forward);
     joinClosedChains(*graphicA);
     graphicA->optimizeSegments();
     compactUnusedPoints(*graphicA);
-    graphicA->recalculate();
+    measures.recalculate(*graphicA);
 }
 
 void GraphicBooleaner::separateTouchingOutlines(const std::vector<std::uint32_t>& kept, const std::vector<bool>& forward)
@@ -1256,12 +1381,8 @@ void BooleanRegion::addMonotone(const point_d (&p)[4])
 {
     Piece piece;
     std::copy(std::begin(p), std::end(p), std::begin(piece.p));
-    piece.yLow = std::min(p[0].y, p[3].y);
-    piece.yHigh = std::max(p[0].y, p[3].y);
-    if (!(piece.yLow < piece.yHigh))
+    if (!(piece.yLow() < piece.yHigh()))
         return; // flat: a horizontal ray never crosses it
-    piece.xLow = std::min({p[0].x, p[1].x, p[2].x, p[3].x});
-    piece.xHigh = std::max({p[0].x, p[1].x, p[2].x, p[3].x});
     m_pieces.push_back(piece);
 }
 
@@ -1285,24 +1406,24 @@ void BooleanRegion::buildBands()
     };
     std::vector<std::uint32_t> sizes(count + 1, 0);
     for (const Piece& piece : m_pieces)
-        for (std::size_t b = band(piece.yLow), e = band(piece.yHigh); b <= e; ++b)
+        for (std::size_t b = band(piece.yLow()), e = band(piece.yHigh()); b <= e; ++b)
             ++sizes[b + 1];
     for (std::size_t b = 0; b < count; ++b)
         sizes[b + 1] += sizes[b];
     m_bandStart = sizes;
     m_bandPieces.resize(sizes[count]);
     for (std::size_t i = 0; i < m_pieces.size(); ++i)
-        for (std::size_t b = band(m_pieces[i].yLow), e = band(m_pieces[i].yHigh); b <= e; ++b)
+        for (std::size_t b = band(m_pieces[i].yLow()), e = band(m_pieces[i].yHigh()); b <= e; ++b)
             m_bandPieces[sizes[b]++] = std::uint32_t(i);
 }
 
 bool BooleanRegion::crosses(const Piece& piece, const point_d& q) const
 {
-    if (!(q.y >= piece.yLow && q.y < piece.yHigh))
+    if (!(q.y >= piece.yLow() && q.y < piece.yHigh()))
         return false;
-    if (q.x >= piece.xHigh)
+    if (q.x >= piece.xHigh())
         return false;
-    if (q.x < piece.xLow)
+    if (q.x < piece.xLow())
         return true;
     // Solve y(t) = q.y on the monotone piece by bisection guarded Newton.
     const point_d* p = piece.p;

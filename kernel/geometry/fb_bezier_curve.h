@@ -119,8 +119,6 @@ public:
 
 private:
     FBBezierCurveData m_data;
-    // Kept for the contour code of the boolean engine; not filled here.
-    std::vector<FBBezierCurve*> m_crossings;
 };
 
 // Marks a closed run of curves; carries no data yet.

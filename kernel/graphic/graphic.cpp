@@ -599,6 +599,240 @@ void Graphic::replacePoint(unsigned int oldPoint, unsigned int newPoint)
         s.replacePoint(oldPoint, newPoint);
 }
 
+std::vector<std::uint32_t> Graphic::insertPointsInSpans(const std::vector<SpanCut>& cuts)
+{
+    std::vector<std::uint32_t> result(cuts.size(), NoIndex);
+    if (cuts.empty())
+        return result;
+    const std::uint32_t P0 = std::uint32_t(points.size());
+
+    // The single pass relies on a well-formed graphic: consecutive span
+    // numbers, spans and limits naming existing points, segments owned
+    // here. Anything else takes the plain path, cut by cut.
+    bool plain = points.size() + cuts.size() >= std::size_t(NoIndex);
+    std::vector<std::uint32_t> starts(segments.size());
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < segments.size() && !plain; ++i) {
+        const Segment& s = segments[i];
+        starts[i] = std::uint32_t(total);
+        if (s.startIndex() != total || s.graphic != this)
+            plain = true;
+        if (s.lowestPoint != NoIndex && s.lowestPoint >= P0)
+            plain = true;
+        if (s.highestPoint >= P0 && !(s.highestPoint == 0 && s.lowestPoint == NoIndex))
+            plain = true;
+        for (const Span& sp : s.spans)
+            if (sp.startPoint >= P0 || sp.endPoint >= P0)
+                plain = true;
+        total += s.spans.size();
+    }
+    for (std::size_t i = 1; i < cuts.size() && !plain; ++i)
+        if (cuts[i].span > cuts[i - 1].span)
+            plain = true;
+    if (plain) {
+        for (std::size_t i = 0; i < cuts.size(); ++i) {
+            Segment& s = segmentForSpanIndex(cuts[i].span);
+            if (&s == &emptySegment)
+                continue;
+            const std::uint32_t n = s.insertPoint(s.spanAtIndex(cuts[i].span), cuts[i].t);
+            if (n == NoIndex)
+                continue;
+            reindexSpans();
+            for (std::size_t j = 0; j < i; ++j)
+                if (result[j] != NoIndex && result[j] >= n)
+                    ++result[j];
+            result[i] = n;
+        }
+        return result;
+    }
+
+    // Points as a linked list in their final order: nodes below P0 are the
+    // points there now, node P0 + i the point of cut i. A cut inside a span
+    // between neighbouring points goes right after the span's start, any
+    // other at the end of the list, as the single insertion decides.
+    const std::size_t nodes = std::size_t(P0) + cuts.size();
+    const std::size_t head = nodes;
+    std::vector<std::uint32_t> next(nodes + 1, NoIndex);
+    for (std::uint32_t i = 0; i + 1 < P0; ++i)
+        next[i] = i + 1;
+    next[head] = P0 ? 0 : NoIndex;
+    std::size_t tail = P0 ? P0 - 1 : head;
+    std::vector<point_d> made(cuts.size());
+    bool shifted = false;
+
+    // The pieces each cut span becomes, by segment and position.
+    struct CutSpan {
+        std::size_t segment;
+        std::size_t position;
+        std::vector<Span> pieces; // the first part, then the rest in order
+    };
+    std::vector<CutSpan> cutSpans;
+    for (std::size_t i = 0; i < cuts.size();) {
+        const std::uint32_t k = cuts[i].span;
+        std::size_t end = i + 1;
+        while (end < cuts.size() && cuts[end].span == k)
+            ++end;
+        const std::size_t at = std::size_t(std::upper_bound(starts.begin(), starts.end(), k) - starts.begin());
+        if (at == 0 || !segments[at - 1].containsSpanIndex(k)) {
+            i = end;
+            continue;
+        }
+        const std::size_t si = at - 1;
+        const std::size_t position = k - segments[si].startIndex();
+        Span first = segments[si].spans[position];
+        std::vector<Span> seconds;
+        seconds.reserve(end - i);
+        for (std::size_t c = i; c < end; ++c) {
+            const std::uint32_t node = P0 + std::uint32_t(c);
+            const std::uint32_t s = first.startPoint;
+            const std::uint32_t e = first.endPoint;
+            Span second = first.splitAtPercent(cuts[c].t, node, e);
+            made[c] = second.startPosition;
+            if (next[s] == e) {
+                next[node] = next[s];
+                next[s] = node;
+                shifted = true;
+            } else {
+                next[tail] = node;
+                tail = node;
+            }
+            seconds.push_back(second);
+            result[c] = node;
+        }
+        CutSpan piece {si, position, {}};
+        piece.pieces.reserve(seconds.size() + 1);
+        piece.pieces.push_back(first);
+        piece.pieces.insert(piece.pieces.end(), seconds.rbegin(), seconds.rend());
+        cutSpans.push_back(std::move(piece));
+        i = end;
+    }
+    if (cutSpans.empty())
+        return result;
+
+    std::vector<std::uint32_t> number(nodes, NoIndex);
+    std::vector<point_d> ordered;
+    ordered.reserve(nodes);
+    for (std::size_t n = next[head]; n != NoIndex; n = next[n]) {
+        number[n] = std::uint32_t(ordered.size());
+        ordered.push_back(n < P0 ? points[n] : made[n - P0]);
+    }
+    for (std::uint32_t& r : result)
+        if (r != NoIndex)
+            r = number[r];
+
+    // Cut spans were met from the highest number down.
+    std::reverse(cutSpans.begin(), cutSpans.end());
+    std::vector<bool> segmentCut(segments.size(), false);
+    for (std::size_t c = 0; c < cutSpans.size();) {
+        const std::size_t si = cutSpans[c].segment;
+        segmentCut[si] = true;
+        Segment& segment = segments[si];
+        std::size_t added = 0;
+        for (std::size_t d = c; d < cutSpans.size() && cutSpans[d].segment == si; ++d)
+            added += cutSpans[d].pieces.size() - 1;
+        std::vector<Span> spans;
+        spans.reserve(segment.spans.size() + added);
+        // Each cut renumbers the spans after it by one.
+        std::uint32_t before = 0;
+        for (std::size_t p = 0; p < segment.spans.size(); ++p) {
+            if (c < cutSpans.size() && cutSpans[c].segment == si && cutSpans[c].position == p) {
+                std::vector<Span>& pieces = cutSpans[c].pieces;
+                const std::uint32_t base = pieces.front().index;
+                for (std::size_t j = 0; j < pieces.size(); ++j) {
+                    pieces[j].index = base + std::uint32_t(j) + before;
+                    spans.push_back(pieces[j]);
+                }
+                before += std::uint32_t(pieces.size() - 1);
+                ++c;
+            } else {
+                spans.push_back(segment.spans[p]);
+                spans.back().index += before;
+            }
+        }
+        segment.spans = std::move(spans);
+    }
+
+    auto renumber = [&number](std::uint32_t& v) {
+        if (v < number.size())
+            v = number[v];
+    };
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        Segment& s = segments[i];
+        if (!segmentCut[i] && !shifted)
+            continue;
+        for (Span& sp : s.spans) {
+            renumber(sp.startPoint);
+            renumber(sp.endPoint);
+        }
+        if (segmentCut[i]) {
+            s.findLimits();
+        } else {
+            if (s.lowestPoint != NoIndex)
+                renumber(s.lowestPoint);
+            if (!(s.highestPoint == 0 && s.lowestPoint == NoIndex))
+                renumber(s.highestPoint);
+        }
+    }
+    points = std::move(ordered);
+    if (shifted) {
+        m_temporaryHandles.clear();
+        m_activePointIndex = NoIndex;
+    }
+    reindexSpans();
+    return result;
+}
+
+void Graphic::replacePoints(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs)
+{
+    if (pairs.empty())
+        return;
+    // One pass is the same as the pairs in turn when no point is both
+    // replaced and a replacement (no chains), and no span ends up with both
+    // ends at one point (those are removed, which reshapes the segment).
+    // Of pairs replacing one point, the first acts: after it the point is
+    // gone.
+    std::size_t size = points.size();
+    for (const auto& pr : pairs)
+        size = std::max<std::size_t>(size, std::size_t(std::max(pr.first, pr.second)) + 1);
+    bool plain = size > points.size() + pairs.size() + 1;
+    std::vector<std::uint32_t> to;
+    std::vector<bool> isTarget;
+    if (!plain) {
+        to.assign(size, NoIndex);
+        isTarget.assign(size, false);
+        for (const auto& pr : pairs) {
+            isTarget[pr.second] = true;
+            if (to[pr.first] == NoIndex)
+                to[pr.first] = pr.second;
+        }
+        for (const auto& pr : pairs)
+            if (isTarget[pr.first])
+                plain = true;
+    }
+    auto mapped = [&to](std::uint32_t v) { return v < to.size() && to[v] != NoIndex ? to[v] : v; };
+    for (const Segment& s : segments) {
+        if (plain)
+            break;
+        for (const Span& sp : s.spans)
+            if (mapped(sp.startPoint) == mapped(sp.endPoint)) {
+                plain = true;
+                break;
+            }
+    }
+    if (plain) {
+        for (const auto& pr : pairs)
+            replacePoint(pr.first, pr.second);
+        return;
+    }
+    for (Segment& s : segments) {
+        for (Span& sp : s.spans) {
+            sp.startPoint = mapped(sp.startPoint);
+            sp.endPoint = mapped(sp.endPoint);
+        }
+        s.findLimits();
+    }
+}
+
 void Graphic::removeDuplicatePoints()
 {
     // The pairs are those of the plain all-pairs comparison, in the same
@@ -736,6 +970,17 @@ Segment& Graphic::createSegment(unsigned int pointIndex)
 Segment& Graphic::createSegment(const std::vector<Span>& list)
 {
     return appendSegment(Segment(list, this));
+}
+
+Segment& Graphic::createSegment(std::vector<Span>&& list)
+{
+    Segment s(this, 0, NoIndex);
+    s.spans = std::move(list);
+    for (std::size_t i = 0; i < s.spans.size(); ++i) {
+        s.spans[i].index = std::uint32_t(i);
+        s.spans[i].globalIndex = std::uint32_t(i);
+    }
+    return appendSegment(std::move(s));
 }
 
 std::uint32_t Graphic::addSegment(const Segment& s)
@@ -892,9 +1137,27 @@ void Graphic::removeSegment(unsigned int index)
 
 void Graphic::removeSegments(std::vector<unsigned int> indices)
 {
-    for (auto it = indices.rbegin(); it != indices.rend(); ++it)
-        if (*it < segments.size())
-            segments.erase(segments.begin() + *it);
+    if (std::is_sorted(indices.begin(), indices.end())
+        && std::adjacent_find(indices.begin(), indices.end()) == indices.end()) {
+        // Distinct ascending positions: one pass moves each kept segment
+        // once instead of once per removal before it.
+        std::size_t next = 0;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < segments.size(); ++i) {
+            while (next < indices.size() && indices[next] < i)
+                ++next;
+            if (next < indices.size() && indices[next] == i)
+                continue;
+            if (kept != i)
+                segments[kept] = std::move(segments[i]);
+            ++kept;
+        }
+        segments.erase(segments.begin() + std::ptrdiff_t(kept), segments.end());
+    } else {
+        for (auto it = indices.rbegin(); it != indices.rend(); ++it)
+            if (*it < segments.size())
+                segments.erase(segments.begin() + *it);
+    }
     for (std::size_t i = 0; i < segments.size(); ++i)
         segments[i].index = std::uint32_t(i);
 }
@@ -904,6 +1167,11 @@ void Graphic::removeSegments(std::vector<unsigned int> indices)
 
 void Graphic::recalculate()
 {
+    recalculate(std::vector<bool>());
+}
+
+void Graphic::recalculate(const std::vector<bool>& measured)
+{
     selfBounds.reset();
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < segments.size(); ++i) {
@@ -911,7 +1179,28 @@ void Graphic::recalculate()
         s.setStartIndex(std::uint32_t(total));
         s.index = std::uint32_t(i);
         s.graphic = this;
-        s.recalculate();
+        if (measured.empty()) {
+            s.recalculate();
+        } else {
+            // As Segment::recalculate, measuring only the spans not marked.
+            s.length = 0.0;
+            s.bounds.reset();
+            for (std::size_t k = 0; k < s.spans.size(); ++k) {
+                Span& sp = s.spans[k];
+                const std::uint64_t number = total + k;
+                if (number < measured.size() && measured[number]) {
+                    if (sp.startPoint < points.size())
+                        sp.startPosition = points[sp.startPoint];
+                    if (sp.endPoint < points.size())
+                        sp.endPosition = points[sp.endPoint];
+                } else {
+                    sp.updatePoints(*this);
+                }
+                sp.globalIndex = sp.index + s.startIndex();
+                s.length += sp.length;
+                s.bounds.include(sp.bounds);
+            }
+        }
         selfBounds.include(s.bounds);
         total += s.spans.size();
     }

@@ -212,6 +212,22 @@ public:
     void insertPoint(const point_d& p, unsigned int at);
     void insertPoints(const std::vector<point_d>& list, unsigned int at);
     void replacePoint(unsigned int oldPoint, unsigned int newPoint);
+    // Cuts spans at parameters, each cut giving a new point, with exactly the
+    // result of cutting them one at a time, in list order, by
+    // `segmentForSpanIndex(span).insertPoint(spanAtIndex(span), t)` followed
+    // by `reindexSpans()` after each cut made, but renumbering points and
+    // spans once. The span numbers must not rise along the list (so a cut
+    // never moves a span still to be cut; a repeated number cuts the first
+    // part again, `t` being on that part). Returns the new point of each cut
+    // as numbered at the end, NoIndex where no cut was made.
+    struct SpanCut {
+        std::uint32_t span = 0;
+        double t = 0.0;
+    };
+    std::vector<std::uint32_t> insertPointsInSpans(const std::vector<SpanCut>& cuts);
+    // The same as `replacePoint(old, new)` for each pair in order, in one
+    // pass over the spans where that is sure to give the same graphic.
+    void replacePoints(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs);
     void removeDuplicatePoints();
     void removeUnusedPoints();
     void removePoint(unsigned int index, bool split = false, std::vector<unsigned int>* changed = nullptr);
@@ -232,6 +248,8 @@ public:
     // index and adds its spans to `spanCount`.
     Segment& createSegment(unsigned int pointIndex);
     Segment& createSegment(const std::vector<Span>& spans);
+    // The same, taking over the list instead of copying it.
+    Segment& createSegment(std::vector<Span>&& spans);
     std::uint32_t addSegment(const Segment& s);
     std::vector<unsigned int> addSegments(const std::vector<Segment>& list);
     std::uint32_t insertSegment(Segment s);
@@ -262,6 +280,11 @@ public:
     // the bounds of the own geometry, traces the paths and resizes the
     // variables; children's bounds are added by `rebuildBounds`.
     void recalculate();
+    // The same, except that spans marked in `measured` (by graphic-wide
+    // number, as numbered after the call) are known to be measured for
+    // their current shape: they take their end positions from the points
+    // but keep their bounds and length instead of being flattened again.
+    void recalculate(const std::vector<bool>& measured);
     void deepRecalculate() {}
     // Traces the segments into `paths`, decides their orientation, builds
     // `exterior` and the fill paths with holes merged in.
