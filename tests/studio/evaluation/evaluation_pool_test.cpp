@@ -231,10 +231,13 @@ TEST_F(PoolFixture, OverlappingClientsPublishOneLogWithBothJobs)
 TEST_F(PoolFixture, CancellingOneClientLeavesAnothersPass)
 {
     test::ChainGraph mine(30), theirs(30);
-    std::atomic<bool> started{false};
-    mine.nodes[2]->hook = [&started](NodeCache*) {
+    // Node 2 holds my pass until the cancel is issued, so the cancel always
+    // lands inside it however the threads are scheduled.
+    std::atomic<bool> started{false}, cancelIssued{false};
+    mine.nodes[2]->hook = [&started, &cancelIssued](NodeCache*) {
         started = true;
-        QThread::msleep(5);
+        while (!cancelIssued.load())
+            QThread::usleep(100);
     };
     for (test::ChainGraph* g : {&mine, &theirs}) {
         g->cache->setIsEvaluating(true);
@@ -245,6 +248,7 @@ TEST_F(PoolFixture, CancellingOneClientLeavesAnothersPass)
     pool.beginJobs();
     ASSERT_TRUE(waitUntil([&] { return started.load(); }));
     pool.cancelJobs(mine.cache.get());
+    cancelIssued = true;
     ASSERT_TRUE(waitUntil([&] { return hasFinished(myJob) && hasFinished(theirJob); }));
     for (test::ChainGraph* g : {&mine, &theirs}) {
         g->cache->setIsEvaluating(false);
@@ -263,9 +267,11 @@ TEST_F(PoolFixture, ClosingAProjectWaitsUntilNoJobRuns)
     test::ChainGraph chain(50);
     std::atomic<bool> inHook{false};
     for (test::ChainNode* n : chain.nodes)
+        // Long enough that a GUI thread held up by a loaded machine still
+        // closes while the first steps run; the cancel ends the chain early.
         n->hook = [&inHook](NodeCache*) {
             inHook = true;
-            QThread::msleep(2);
+            QThread::msleep(20);
             inHook = false;
         };
     chain.cache->setIsEvaluating(true);
