@@ -388,11 +388,26 @@ public:
             return;
         }
         if (!dither && m_shape == static_cast<const gradient_polymorphic_wrapper_base*>(&GradientSpanFactory::x)) {
-            // A linear gradient padded at its ends: the value is x itself.
+            // A linear gradient padded at its ends: the value is x itself,
+            // which moves one way along the span, so each table entry
+            // covers a run of pixels. The bounds of the entry's values
+            // (from the same floor division) end the run; the index is
+            // computed once per run.
             LineSteps xs = m_interpolator->xSteps();
-            for (unsigned i = 0; i < len; ++i) {
-                span[i] = table[unsigned(indexOf(xs.y >> downscale_shift))];
-                xs.step();
+            unsigned i = 0;
+            while (i < len) {
+                int value = xs.y >> downscale_shift;
+                const std::int64_t k = indexOf(value);
+                // Entry k holds the values v with k * dd <= (v - d1) * size
+                // < (k + 1) * dd; the first and last entries reach out.
+                const std::int64_t lo = k == 0 ? INT64_MIN : d1 + ceilDiv(k * dd, size);
+                const std::int64_t hi = k == last ? INT64_MAX : d1 + ceilDiv((k + 1) * dd, size);
+                const ColorT c = table[unsigned(k)];
+                do {
+                    span[i++] = c;
+                    xs.step();
+                    value = xs.y >> downscale_shift;
+                } while (i < len && value >= lo && value < hi);
             }
             return;
         }
@@ -459,6 +474,9 @@ public:
     }
 
 private:
+    // ceil(a / b) for a >= 0, b > 0.
+    static std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; }
+
     static std::uint64_t highProduct(std::uint64_t a, std::uint64_t b)
     {
 #if defined(__SIZEOF_INT128__)

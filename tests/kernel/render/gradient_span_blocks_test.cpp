@@ -48,19 +48,21 @@ trans_affine randomMatrix(std::mt19937& rng)
     }
 }
 
+// `only` fixes the shape (and leaves dithering out, as the shape's own
+// route needs); otherwise every shape is drawn at random.
 template <class ColorT>
-void compareBlocks(unsigned seed)
+void compareBlocks(unsigned seed, const gradient_polymorphic_wrapper_base* only = nullptr, int trials = 1500)
 {
     std::mt19937 rng(seed);
     const Gradient g = threeStops();
-    for (int trial = 0; trial < 1500; ++trial) {
-        const bool dither = trial % 7 == 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        const bool dither = !only && trial % 7 == 0;
         const unsigned sizes[] = {4, 5, 256, 1000, 4096};
         const GradientColorTable<ColorT> table(g, sizes[rng() % 5], true, dither);
         const trans_affine m = randomMatrix(rng);
         const int d1 = rng() % 3 == 0 ? int(rng() % 800) - 400 : 0;
         const int d2 = rng() % 3 == 0 ? int(rng() % 3000) + 1 : 1600;
-        const gradient_polymorphic_wrapper_base& shape = *Shapes[rng() % std::size(Shapes)];
+        const gradient_polymorphic_wrapper_base& shape = only ? *only : *Shapes[rng() % std::size(Shapes)];
         SpanInterpolatorLinear<8> a(gradientInterpolatorMatrix(m));
         SpanInterpolatorLinear<8> b(gradientInterpolatorMatrix(m));
         GradientSpanGenerator<ColorT> blocks(a, shape, table, d1, d2);
@@ -89,6 +91,15 @@ TEST(GradientSpanBlocks, EightBitBlocksGiveTheOnePixelColours)
 TEST(GradientSpanBlocks, SixteenBitBlocksGiveTheOnePixelColours)
 {
     compareBlocks<rgba16>(12u);
+}
+
+// The padded linear and radial gradients take routes of their own.
+TEST(GradientSpanBlocks, PaddedLinearAndRadialRoutesGiveTheOnePixelColours)
+{
+    compareBlocks<rgba8>(21u, &F::x, 6000);
+    compareBlocks<rgba16>(22u, &F::x, 6000);
+    compareBlocks<rgba8>(23u, &F::radial, 6000);
+    compareBlocks<rgba16>(24u, &F::radial, 6000);
 }
 
 TEST(GradientSpanBlocks, TableSquareRootMatchesAggs)
