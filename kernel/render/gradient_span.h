@@ -378,6 +378,18 @@ public:
             return q;
         };
         const ColorT* table = &(*m_table)[0];
+        const bool padded = m_shape == static_cast<const gradient_polymorphic_wrapper_base*>(&GradientSpanFactory::x);
+        // A padded linear gradient whose value does not move with the
+        // device row gives every span of the same start and length the
+        // same colours: the interpolator's x coordinates come from x * sx
+        // + y * shx + tx, and with shx zero the row adds an exact zero.
+        const bool rowInvariant = !dither && padded && m_interpolator->transformer().shx == 0.0;
+        const agg::trans_affine& mx = m_interpolator->transformer();
+        if (rowInvariant && m_cacheLen == len && m_cacheX == x && len <= m_cache.size() && m_cacheSx == mx.sx &&
+            m_cacheTx == mx.tx) {
+            std::copy(m_cache.begin(), m_cache.begin() + len, span);
+            return;
+        }
         m_interpolator->begin(double(x) + 0.5, double(y) + 0.5, len);
         if (!dither && len > 1 && m_shape->xOnly() && m_interpolator->xConstant()) {
             int xs = 0;
@@ -387,27 +399,19 @@ public:
             std::fill(span, span + len, c);
             return;
         }
-        if (!dither && m_shape == static_cast<const gradient_polymorphic_wrapper_base*>(&GradientSpanFactory::x)) {
-            // A linear gradient padded at its ends: the value is x itself,
-            // which moves one way along the span, so each table entry
-            // covers a run of pixels. The bounds of the entry's values
-            // (from the same floor division) end the run; the index is
-            // computed once per run.
+        if (!dither && padded) {
+            // A linear gradient padded at its ends: the value is x itself.
             LineSteps xs = m_interpolator->xSteps();
-            unsigned i = 0;
-            while (i < len) {
-                int value = xs.y >> downscale_shift;
-                const std::int64_t k = indexOf(value);
-                // Entry k holds the values v with k * dd <= (v - d1) * size
-                // < (k + 1) * dd; the first and last entries reach out.
-                const std::int64_t lo = k == 0 ? INT64_MIN : d1 + ceilDiv(k * dd, size);
-                const std::int64_t hi = k == last ? INT64_MAX : d1 + ceilDiv((k + 1) * dd, size);
-                const ColorT c = table[unsigned(k)];
-                do {
-                    span[i++] = c;
-                    xs.step();
-                    value = xs.y >> downscale_shift;
-                } while (i < len && value >= lo && value < hi);
+            for (unsigned i = 0; i < len; ++i) {
+                span[i] = table[unsigned(indexOf(xs.y >> downscale_shift))];
+                xs.step();
+            }
+            if (rowInvariant) {
+                m_cache.assign(span, span + len);
+                m_cacheX = x;
+                m_cacheLen = len;
+                m_cacheSx = m_interpolator->transformer().sx;
+                m_cacheTx = m_interpolator->transformer().tx;
             }
             return;
         }
@@ -474,9 +478,6 @@ public:
     }
 
 private:
-    // ceil(a / b) for a >= 0, b > 0.
-    static std::int64_t ceilDiv(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; }
-
     static std::uint64_t highProduct(std::uint64_t a, std::uint64_t b)
     {
 #if defined(__SIZEOF_INT128__)
@@ -493,6 +494,13 @@ private:
     const GradientColorTable<ColorT>* m_table;
     int m_d1;
     int m_d2;
+    // The last row-invariant span (start, length and the matrix terms its
+    // coordinates came from).
+    std::vector<ColorT> m_cache;
+    int m_cacheX = 0;
+    unsigned m_cacheLen = 0;
+    double m_cacheSx = 0.0;
+    double m_cacheTx = 0.0;
 };
 
 // The interpolator matrix of a device-to-gradient matrix: one gradient unit

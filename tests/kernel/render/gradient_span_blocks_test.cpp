@@ -102,6 +102,46 @@ TEST(GradientSpanBlocks, PaddedLinearAndRadialRoutesGiveTheOnePixelColours)
     compareBlocks<rgba16>(24u, &F::radial, 6000);
 }
 
+// Rows of a linear gradient that does not move with the row repeat the
+// previous span's colours; spans of other starts, lengths and matrices do
+// not.
+TEST(GradientSpanBlocks, RepeatedRowsOfARowInvariantLinearGradientGiveTheOnePixelColours)
+{
+    std::mt19937 rng(31u);
+    const Gradient g = threeStops();
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (int trial = 0; trial < 200; ++trial) {
+        const unsigned sizes[] = {4, 256, 1000, 4096};
+        const GradientColorTable<rgba8> table(g, sizes[rng() % 4], true, false);
+        const trans_affine m(u(rng) * 0.02, u(rng) * 0.02, 0.0, u(rng) * 0.02, u(rng) * 2, u(rng) * 2);
+        SpanInterpolatorLinear<8> a(gradientInterpolatorMatrix(m));
+        const gradient_polymorphic_wrapper_base& padded = F::x;
+        const gradient_polymorphic_wrapper_base& shape = rng() % 4 ? padded : F::x_reflect;
+        GradientSpanGenerator<rgba8> rows(a, shape, table, 0, 1600);
+        int x = int(rng() % 200) - 50;
+        unsigned len = 1 + rng() % 300;
+        for (int y = -3; y < 40; ++y) {
+            if (rng() % 8 == 0)
+                x += int(rng() % 3) - 1;
+            if (rng() % 8 == 0)
+                len = 1 + rng() % 300;
+            if (rng() % 16 == 0)
+                a.transformer(gradientInterpolatorMatrix(
+                    trans_affine(u(rng) * 0.02, u(rng) * 0.02, 0.0, u(rng) * 0.02, u(rng) * 2, u(rng) * 2)));
+            SpanInterpolatorLinear<8> b(a.transformer());
+            GradientSpanGenerator<rgba8> reference(b, shape, table, 0, 1600);
+            std::vector<rgba8> got(len);
+            std::vector<rgba8> want(len);
+            rows.generate(got.data(), x, y, len);
+            reference.generateOneByOne(want.data(), x, y, len);
+            for (unsigned i = 0; i < len; ++i)
+                ASSERT_TRUE(got[i].r == want[i].r && got[i].g == want[i].g && got[i].b == want[i].b &&
+                            got[i].a == want[i].a)
+                    << "trial " << trial << " row " << y << " pixel " << i;
+        }
+    }
+}
+
 TEST(GradientSpanBlocks, TableSquareRootMatchesAggs)
 {
     std::mt19937 rng(5u);
