@@ -421,6 +421,16 @@ public:
             // buffers of the general path.
             LineSteps xs = m_interpolator->xSteps();
             LineSteps ys = m_interpolator->ySteps();
+            if (const ColorT* lut = colourLookup(len, dd, size)) {
+                for (unsigned i = 0; i < len; ++i) {
+                    const int value =
+                        gradient_radial::calculate(xs.y >> downscale_shift, ys.y >> downscale_shift, m_d2);
+                    span[i] = lut[std::clamp<std::int64_t>(std::int64_t(value) - d1, -1, dd) + 1];
+                    xs.step();
+                    ys.step();
+                }
+                return;
+            }
             for (unsigned i = 0; i < len; ++i) {
                 const int value = gradient_radial::calculate(xs.y >> downscale_shift, ys.y >> downscale_shift, m_d2);
                 span[i] = table[unsigned(indexOf(value))];
@@ -478,6 +488,28 @@ public:
     }
 
 private:
+    // The colour of each value from d1 - 1 (and everything below) to d2
+    // (and everything above), once the fill has asked for enough pixels to
+    // pay for it; null before that or when the range is too wide. Entries
+    // are the table's at the index the division gives.
+    const ColorT* colourLookup(unsigned len, std::int64_t dd, std::int64_t size)
+    {
+        constexpr std::int64_t MaxRange = 1 << 14;
+        if (!m_lookup.empty())
+            return m_lookup.data();
+        m_pixels += len;
+        if (dd > MaxRange || std::int64_t(m_pixels) < 4 * dd)
+            return nullptr;
+        const std::int64_t last = size - 1;
+        m_lookup.resize(std::size_t(dd + 2));
+        for (std::int64_t j = -1; j <= dd; ++j) {
+            const std::int64_t n = j * size;
+            const std::int64_t k = n <= 0 ? 0 : n >= last * dd ? last : n / dd;
+            m_lookup[std::size_t(j + 1)] = (*m_table)[unsigned(k)];
+        }
+        return m_lookup.data();
+    }
+
     static std::uint64_t highProduct(std::uint64_t a, std::uint64_t b)
     {
 #if defined(__SIZEOF_INT128__)
@@ -501,6 +533,9 @@ private:
     unsigned m_cacheLen = 0;
     double m_cacheSx = 0.0;
     double m_cacheTx = 0.0;
+    // Colours by value, built by colourLookup.
+    std::vector<ColorT> m_lookup;
+    std::uint64_t m_pixels = 0;
 };
 
 // The interpolator matrix of a device-to-gradient matrix: one gradient unit

@@ -142,6 +142,37 @@ TEST(GradientSpanBlocks, RepeatedRowsOfARowInvariantLinearGradientGiveTheOnePixe
     }
 }
 
+// A padded radial fill long enough to switch to colours looked up by value
+// keeps giving the one-pixel colours, for narrow and wide value ranges.
+TEST(GradientSpanBlocks, LongRadialFillsGiveTheOnePixelColours)
+{
+    std::mt19937 rng(41u);
+    const Gradient g = threeStops();
+    for (int trial = 0; trial < 60; ++trial) {
+        const unsigned sizes[] = {4, 5, 256, 1000, 4096};
+        const GradientColorTable<rgba8> table(g, sizes[rng() % 5], true, false);
+        const trans_affine m = randomMatrix(rng);
+        const int d1 = rng() % 3 == 0 ? int(rng() % 800) - 400 : 0;
+        const int d2 = rng() % 3 == 0 ? int(rng() % 3000) + 1 : 1600;
+        SpanInterpolatorLinear<8> a(gradientInterpolatorMatrix(m));
+        GradientSpanGenerator<rgba8> rows(a, F::radial, table, d1, d2);
+        const int x = int(rng() % 400) - 200;
+        for (int y = -40; y < 40; ++y) {
+            const unsigned len = 100 + rng() % 300;
+            SpanInterpolatorLinear<8> b(a.transformer());
+            GradientSpanGenerator<rgba8> reference(b, F::radial, table, d1, d2);
+            std::vector<rgba8> got(len);
+            std::vector<rgba8> want(len);
+            rows.generate(got.data(), x, y, len);
+            reference.generateOneByOne(want.data(), x, y, len);
+            for (unsigned i = 0; i < len; ++i)
+                ASSERT_TRUE(got[i].r == want[i].r && got[i].g == want[i].g && got[i].b == want[i].b &&
+                            got[i].a == want[i].a)
+                    << "trial " << trial << " row " << y << " pixel " << i;
+        }
+    }
+}
+
 TEST(GradientSpanBlocks, TableSquareRootMatchesAggs)
 {
     std::mt19937 rng(5u);
