@@ -378,6 +378,18 @@ public:
             return q;
         };
         const ColorT* table = &(*m_table)[0];
+        const bool padded = m_shape == static_cast<const gradient_polymorphic_wrapper_base*>(&GradientSpanFactory::x);
+        // A padded linear gradient whose value does not move with the
+        // device row gives every span of the same start and length the
+        // same colours: the interpolator's x coordinates come from x * sx
+        // + y * shx + tx, and with shx zero the row adds an exact zero.
+        const bool rowInvariant = !dither && padded && m_interpolator->transformer().shx == 0.0;
+        const agg::trans_affine& mx = m_interpolator->transformer();
+        if (rowInvariant && m_cacheLen == len && m_cacheX == x && len <= m_cache.size() && m_cacheSx == mx.sx &&
+            m_cacheTx == mx.tx) {
+            std::copy(m_cache.begin(), m_cache.begin() + len, span);
+            return;
+        }
         m_interpolator->begin(double(x) + 0.5, double(y) + 0.5, len);
         if (!dither && len > 1 && m_shape->xOnly() && m_interpolator->xConstant()) {
             int xs = 0;
@@ -387,12 +399,19 @@ public:
             std::fill(span, span + len, c);
             return;
         }
-        if (!dither && m_shape == static_cast<const gradient_polymorphic_wrapper_base*>(&GradientSpanFactory::x)) {
+        if (!dither && padded) {
             // A linear gradient padded at its ends: the value is x itself.
             LineSteps xs = m_interpolator->xSteps();
             for (unsigned i = 0; i < len; ++i) {
                 span[i] = table[unsigned(indexOf(xs.y >> downscale_shift))];
                 xs.step();
+            }
+            if (rowInvariant) {
+                m_cache.assign(span, span + len);
+                m_cacheX = x;
+                m_cacheLen = len;
+                m_cacheSx = m_interpolator->transformer().sx;
+                m_cacheTx = m_interpolator->transformer().tx;
             }
             return;
         }
@@ -402,6 +421,16 @@ public:
             // buffers of the general path.
             LineSteps xs = m_interpolator->xSteps();
             LineSteps ys = m_interpolator->ySteps();
+            if (const ColorT* lut = colourLookup(len, dd, size)) {
+                for (unsigned i = 0; i < len; ++i) {
+                    const int value =
+                        gradient_radial::calculate(xs.y >> downscale_shift, ys.y >> downscale_shift, m_d2);
+                    span[i] = lut[std::clamp<std::int64_t>(std::int64_t(value) - d1, -1, dd) + 1];
+                    xs.step();
+                    ys.step();
+                }
+                return;
+            }
             for (unsigned i = 0; i < len; ++i) {
                 const int value = gradient_radial::calculate(xs.y >> downscale_shift, ys.y >> downscale_shift, m_d2);
                 span[i] = table[unsigned(indexOf(value))];
@@ -459,6 +488,28 @@ public:
     }
 
 private:
+    // The colour of each value from d1 - 1 (and everything below) to d2
+    // (and everything above), once the fill has asked for enough pixels to
+    // pay for it; null before that or when the range is too wide. Entries
+    // are the table's at the index the division gives.
+    const ColorT* colourLookup(unsigned len, std::int64_t dd, std::int64_t size)
+    {
+        constexpr std::int64_t MaxRange = 1 << 14;
+        if (!m_lookup.empty())
+            return m_lookup.data();
+        m_pixels += len;
+        if (dd > MaxRange || std::int64_t(m_pixels) < 4 * dd)
+            return nullptr;
+        const std::int64_t last = size - 1;
+        m_lookup.resize(std::size_t(dd + 2));
+        for (std::int64_t j = -1; j <= dd; ++j) {
+            const std::int64_t n = j * size;
+            const std::int64_t k = n <= 0 ? 0 : n >= last * dd ? last : n / dd;
+            m_lookup[std::size_t(j + 1)] = (*m_table)[unsigned(k)];
+        }
+        return m_lookup.data();
+    }
+
     static std::uint64_t highProduct(std::uint64_t a, std::uint64_t b)
     {
 #if defined(__SIZEOF_INT128__)
@@ -475,6 +526,16 @@ private:
     const GradientColorTable<ColorT>* m_table;
     int m_d1;
     int m_d2;
+    // The last row-invariant span (start, length and the matrix terms its
+    // coordinates came from).
+    std::vector<ColorT> m_cache;
+    int m_cacheX = 0;
+    unsigned m_cacheLen = 0;
+    double m_cacheSx = 0.0;
+    double m_cacheTx = 0.0;
+    // Colours by value, built by colourLookup.
+    std::vector<ColorT> m_lookup;
+    std::uint64_t m_pixels = 0;
 };
 
 // The interpolator matrix of a device-to-gradient matrix: one gradient unit

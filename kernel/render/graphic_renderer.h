@@ -26,6 +26,7 @@
 #include "kernel/paint/material.h"
 #include "kernel/raster/pixel_format.h"
 #include "kernel/raster/raster.h"
+#include "kernel/render/axis_rect_fill.h"
 #include "kernel/render/render_types.h"
 
 #include <memory>
@@ -35,14 +36,15 @@ namespace krel {
 class Graphic;
 
 // The working storage of one render: the rasteriser with its cells, the
-// scan line, the span buffers, the vertices of a fill path and the last
-// gamma table.
+// scan line, the span buffers, the vertices of a fill path, the covers of
+// axis-aligned rectangles and the last gamma table.
 struct RenderScratch {
     RasterizerDbl rasterizer;
     VertexPath path;
     ScanlineU8 scanline;
     agg::span_allocator<rgba8> spans8;
     agg::span_allocator<rgba16> spans16;
+    render_detail::AxisRectScratch rects;
     double gamma = 0.0;
     bool gammaSet = false;
 };

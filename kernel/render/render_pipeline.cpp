@@ -1,6 +1,7 @@
 #include "kernel/render/render_pipeline.h"
 
 #include "kernel/render/adv_compound_shape_stroke.h"
+#include "kernel/render/axis_rect_fill.h"
 #include "kernel/render/compound_fill.h"
 #include "kernel/render/paint_routes.h"
 #include "kernel/render/path_converter.h"
@@ -205,6 +206,20 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
         PathConverter::pathToAgg(path, vertices, identity, !autoClose);
         if (autoClose)
             vertices.close_polygon();
+        if (style.type == ColorFill) {
+            // A rectangle along the pixel axes gets its coverage in closed
+            // form; the rasteriser would give the same pixels slower.
+            const int* table = gammaPowerTable(renderer.gamma);
+            AxisRect rect;
+            if (table[0] == 0 && axisAlignedRectangle(vertices, T, rect)) {
+                Color c = style.color;
+                if (colorVar && !colorVar->value(element).inherit)
+                    c = colorVar->value(element);
+                fillAxisRect(base, rect, box.x1, box.y1, box.x2, box.y2, table,
+                             preparedColor<color_type>(c, renderer.premultiply), scratch.rects);
+                continue;
+            }
+        }
         addTransformed(ras, vertices, T);
 
         switch (style.type) {

@@ -48,19 +48,21 @@ trans_affine randomMatrix(std::mt19937& rng)
     }
 }
 
+// `only` fixes the shape (and leaves dithering out, as the shape's own
+// route needs); otherwise every shape is drawn at random.
 template <class ColorT>
-void compareBlocks(unsigned seed)
+void compareBlocks(unsigned seed, const gradient_polymorphic_wrapper_base* only = nullptr, int trials = 1500)
 {
     std::mt19937 rng(seed);
     const Gradient g = threeStops();
-    for (int trial = 0; trial < 1500; ++trial) {
-        const bool dither = trial % 7 == 0;
+    for (int trial = 0; trial < trials; ++trial) {
+        const bool dither = !only && trial % 7 == 0;
         const unsigned sizes[] = {4, 5, 256, 1000, 4096};
         const GradientColorTable<ColorT> table(g, sizes[rng() % 5], true, dither);
         const trans_affine m = randomMatrix(rng);
         const int d1 = rng() % 3 == 0 ? int(rng() % 800) - 400 : 0;
         const int d2 = rng() % 3 == 0 ? int(rng() % 3000) + 1 : 1600;
-        const gradient_polymorphic_wrapper_base& shape = *Shapes[rng() % std::size(Shapes)];
+        const gradient_polymorphic_wrapper_base& shape = only ? *only : *Shapes[rng() % std::size(Shapes)];
         SpanInterpolatorLinear<8> a(gradientInterpolatorMatrix(m));
         SpanInterpolatorLinear<8> b(gradientInterpolatorMatrix(m));
         GradientSpanGenerator<ColorT> blocks(a, shape, table, d1, d2);
@@ -89,6 +91,86 @@ TEST(GradientSpanBlocks, EightBitBlocksGiveTheOnePixelColours)
 TEST(GradientSpanBlocks, SixteenBitBlocksGiveTheOnePixelColours)
 {
     compareBlocks<rgba16>(12u);
+}
+
+// The padded linear and radial gradients take routes of their own.
+TEST(GradientSpanBlocks, PaddedLinearAndRadialRoutesGiveTheOnePixelColours)
+{
+    compareBlocks<rgba8>(21u, &F::x, 6000);
+    compareBlocks<rgba16>(22u, &F::x, 6000);
+    compareBlocks<rgba8>(23u, &F::radial, 6000);
+    compareBlocks<rgba16>(24u, &F::radial, 6000);
+}
+
+// Rows of a linear gradient that does not move with the row repeat the
+// previous span's colours; spans of other starts, lengths and matrices do
+// not.
+TEST(GradientSpanBlocks, RepeatedRowsOfARowInvariantLinearGradientGiveTheOnePixelColours)
+{
+    std::mt19937 rng(31u);
+    const Gradient g = threeStops();
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (int trial = 0; trial < 200; ++trial) {
+        const unsigned sizes[] = {4, 256, 1000, 4096};
+        const GradientColorTable<rgba8> table(g, sizes[rng() % 4], true, false);
+        const trans_affine m(u(rng) * 0.02, u(rng) * 0.02, 0.0, u(rng) * 0.02, u(rng) * 2, u(rng) * 2);
+        SpanInterpolatorLinear<8> a(gradientInterpolatorMatrix(m));
+        const gradient_polymorphic_wrapper_base& padded = F::x;
+        const gradient_polymorphic_wrapper_base& shape = rng() % 4 ? padded : F::x_reflect;
+        GradientSpanGenerator<rgba8> rows(a, shape, table, 0, 1600);
+        int x = int(rng() % 200) - 50;
+        unsigned len = 1 + rng() % 300;
+        for (int y = -3; y < 40; ++y) {
+            if (rng() % 8 == 0)
+                x += int(rng() % 3) - 1;
+            if (rng() % 8 == 0)
+                len = 1 + rng() % 300;
+            if (rng() % 16 == 0)
+                a.transformer(gradientInterpolatorMatrix(
+                    trans_affine(u(rng) * 0.02, u(rng) * 0.02, 0.0, u(rng) * 0.02, u(rng) * 2, u(rng) * 2)));
+            SpanInterpolatorLinear<8> b(a.transformer());
+            GradientSpanGenerator<rgba8> reference(b, shape, table, 0, 1600);
+            std::vector<rgba8> got(len);
+            std::vector<rgba8> want(len);
+            rows.generate(got.data(), x, y, len);
+            reference.generateOneByOne(want.data(), x, y, len);
+            for (unsigned i = 0; i < len; ++i)
+                ASSERT_TRUE(got[i].r == want[i].r && got[i].g == want[i].g && got[i].b == want[i].b &&
+                            got[i].a == want[i].a)
+                    << "trial " << trial << " row " << y << " pixel " << i;
+        }
+    }
+}
+
+// A padded radial fill long enough to switch to colours looked up by value
+// keeps giving the one-pixel colours, for narrow and wide value ranges.
+TEST(GradientSpanBlocks, LongRadialFillsGiveTheOnePixelColours)
+{
+    std::mt19937 rng(41u);
+    const Gradient g = threeStops();
+    for (int trial = 0; trial < 60; ++trial) {
+        const unsigned sizes[] = {4, 5, 256, 1000, 4096};
+        const GradientColorTable<rgba8> table(g, sizes[rng() % 5], true, false);
+        const trans_affine m = randomMatrix(rng);
+        const int d1 = rng() % 3 == 0 ? int(rng() % 800) - 400 : 0;
+        const int d2 = rng() % 3 == 0 ? int(rng() % 3000) + 1 : 1600;
+        SpanInterpolatorLinear<8> a(gradientInterpolatorMatrix(m));
+        GradientSpanGenerator<rgba8> rows(a, F::radial, table, d1, d2);
+        const int x = int(rng() % 400) - 200;
+        for (int y = -40; y < 40; ++y) {
+            const unsigned len = 100 + rng() % 300;
+            SpanInterpolatorLinear<8> b(a.transformer());
+            GradientSpanGenerator<rgba8> reference(b, F::radial, table, d1, d2);
+            std::vector<rgba8> got(len);
+            std::vector<rgba8> want(len);
+            rows.generate(got.data(), x, y, len);
+            reference.generateOneByOne(want.data(), x, y, len);
+            for (unsigned i = 0; i < len; ++i)
+                ASSERT_TRUE(got[i].r == want[i].r && got[i].g == want[i].g && got[i].b == want[i].b &&
+                            got[i].a == want[i].a)
+                    << "trial " << trial << " row " << y << " pixel " << i;
+        }
+    }
 }
 
 TEST(GradientSpanBlocks, TableSquareRootMatchesAggs)

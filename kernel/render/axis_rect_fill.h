@@ -1,0 +1,168 @@
+#pragma once
+// Solid fill of a rectangle whose edges lie along the pixel axes, without
+// the rasteriser. For small shapes the cell storage, its sort and the sweep
+// cost far more than the pixels, and a rectangle's coverage has a closed
+// form: the scanline rasteriser (rasterizer_sl_clip_dbl clipper, 24.8 cells,
+// its calculate_alpha) gives a pixel whose subpixel overlaps are wx and wy
+// the area 2 * wx * wy, shifted right by nine bits. The shift floors, and
+// a polygon wound the other way has negative area, so there the magnitude
+// comes out rounded up. The same spans (maximal runs of non-zero alpha)
+// are handed to the same renderer call, so the pixels are identical.
+
+#include "kernel/render/scanline_rasterizer.h"
+
+#include <agg_basics.h>
+#include <agg_trans_affine.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace krel::render_detail {
+
+// An outline in device space that the rasteriser would see as exactly one
+// axis-aligned rectangle: left/right/top/bottom in pixels, and the sign of
+// the rasteriser's cover along its left edge.
+struct AxisRect {
+    double left = 0.0;
+    double right = 0.0;
+    double top = 0.0;
+    double bottom = 0.0;
+    bool leftEdgeDown = true;
+};
+
+// Whether the vertices (one move_to, then only straight line_to, optionally
+// closed, optionally repeating the start at the end) mapped by m form an
+// axis-aligned rectangle with exactly equal coordinates along each edge.
+// The mapping is the one agg::conv_transform applies, so the test sees
+// the coordinates the rasteriser would.
+template <class VertexSource>
+bool axisAlignedRectangle(VertexSource& source, const agg::trans_affine& m, AxisRect& out)
+{
+    double px[5];
+    double py[5];
+    int n = 0;
+    double x = 0.0;
+    double y = 0.0;
+    source.rewind(0);
+    unsigned cmd = source.vertex(&x, &y);
+    if (!agg::is_move_to(cmd))
+        return false;
+    m.transform(&x, &y);
+    px[n] = x;
+    py[n] = y;
+    ++n;
+    bool closed = false;
+    for (cmd = source.vertex(&x, &y); !agg::is_stop(cmd); cmd = source.vertex(&x, &y)) {
+        if (closed)
+            return false; // a second contour or anything after the close
+        if (cmd == agg::path_cmd_line_to) {
+            if (n == 5)
+                return false;
+            m.transform(&x, &y);
+            px[n] = x;
+            py[n] = y;
+            ++n;
+        } else if (agg::is_end_poly(cmd)) {
+            closed = true;
+        } else {
+            return false;
+        }
+    }
+    if (n == 5) {
+        if (px[4] != px[0] || py[4] != py[0])
+            return false;
+        n = 4;
+    }
+    if (n != 4)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (!std::isfinite(px[i]) || !std::isfinite(py[i]))
+            return false;
+    // Vertical edges 0-1 and 2-3, or 1-2 and 3-0.
+    int a = -1;
+    if (px[0] == px[1] && py[1] == py[2] && px[2] == px[3] && py[3] == py[0])
+        a = 0;
+    else if (py[0] == py[1] && px[1] == px[2] && py[2] == py[3] && px[3] == px[0])
+        a = 1;
+    if (a < 0)
+        return false;
+    const int b = a + 2;
+    const int aEnd = a + 1;
+    const int bEnd = (b + 1) % 4;
+    out.left = std::min(px[a], px[b]);
+    out.right = std::max(px[a], px[b]);
+    out.top = std::min(py[0], py[2]);
+    out.bottom = std::max(py[0], py[2]);
+    out.leftEdgeDown = px[a] < px[b] ? py[aEnd] > py[a] : py[bEnd] > py[b];
+    return true;
+}
+
+// Working storage of fillAxisRect, kept between fills.
+struct AxisRectScratch {
+    std::vector<agg::int8u> covers;
+    std::vector<unsigned> runs; // start and end of each run of non-zero alpha
+};
+
+// Fills the rectangle clipped to the rasteriser's clip box (clip* in
+// pixels) with the coverage the rasteriser would give under the gamma
+// table (aa_scale entries). Either filling rule gives the same result for
+// a simple rectangle.
+template <class Base, class ColorT>
+void fillAxisRect(Base& base, const AxisRect& r, double clipX1, double clipY1, double clipX2, double clipY2,
+                  const int* gamma, const ColorT& color, AxisRectScratch& scratch)
+{
+    constexpr int shift = agg::poly_subpixel_shift;
+    constexpr int scale = agg::poly_subpixel_scale;
+    const int xl = agg::iround(std::clamp(r.left, clipX1, clipX2) * scale);
+    const int xr = agg::iround(std::clamp(r.right, clipX1, clipX2) * scale);
+    const int yt = agg::iround(std::clamp(r.top, clipY1, clipY2) * scale);
+    const int yb = agg::iround(std::clamp(r.bottom, clipY1, clipY2) * scale);
+    if (xl >= xr || yt >= yb)
+        return;
+    const int px1 = xl >> shift;
+    const int px2 = (xr - 1) >> shift;
+    const int py1 = yt >> shift;
+    const int py2 = (yb - 1) >> shift;
+    const unsigned width = unsigned(px2 - px1 + 1);
+    std::vector<agg::int8u>& covers = scratch.covers;
+    std::vector<unsigned>& runs = scratch.runs;
+    if (covers.size() < width)
+        covers.resize(width);
+    const int round = r.leftEdgeDown ? 0 : scale - 1;
+
+    // Each row's alpha depends only on its vertical overlap, so rows of
+    // equal overlap (every interior row) share one cover array and its runs.
+    int lastWy = -1;
+    for (int py = py1; py <= py2; ++py) {
+        const int rowTop = py << shift;
+        const int wy = std::min(yb, rowTop + scale) - std::max(yt, rowTop);
+        if (wy != lastWy) {
+            for (int px = px1; px <= px2; ++px) {
+                const int colLeft = px << shift;
+                const int wx = std::min(xr, colLeft + scale) - std::max(xl, colLeft);
+                int cover = (wx * wy + round) >> shift;
+                if (cover > ScanlineRasterizer<>::aa_mask)
+                    cover = ScanlineRasterizer<>::aa_mask;
+                covers[unsigned(px - px1)] = agg::int8u(gamma[cover]);
+            }
+            runs.clear();
+            unsigned i = 0;
+            while (i < width) {
+                while (i < width && covers[i] == 0)
+                    ++i;
+                const unsigned start = i;
+                while (i < width && covers[i] != 0)
+                    ++i;
+                if (i > start) {
+                    runs.push_back(start);
+                    runs.push_back(i);
+                }
+            }
+            lastWy = wy;
+        }
+        for (std::size_t k = 0; k < runs.size(); k += 2)
+            base.blend_solid_hspan(px1 + int(runs[k]), py, runs[k + 1] - runs[k], color, covers.data() + runs[k]);
+    }
+}
+
+} // namespace krel::render_detail

@@ -1,0 +1,251 @@
+// The closed-form fill of axis-aligned rectangles against the scanline
+// rasteriser it stands in for: random fractional edges, both windings,
+// every start vertex, clip boxes cutting the rectangle, gamma tables,
+// filling rules and pixel kinds, byte for byte; and through the renderer
+// against the same rectangle with one more vertex on an edge, which takes
+// the rasteriser.
+
+#include "kernel/geometry/vertex_path.h"
+#include "kernel/render/axis_rect_fill.h"
+#include "kernel/render/render_types.h"
+#include "tests/kernel/render/render_fixtures.h"
+
+#include <agg_gamma_functions.h>
+#include <agg_renderer_scanline.h>
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+namespace krel::test {
+namespace axis_rect_fill_test {
+
+using render_detail::AxisRect;
+using render_detail::axisAlignedRectangle;
+using render_detail::fillAxisRect;
+
+// A coordinate on a grid of 1/1024 px now and then, so that edges land on
+// pixel and subpixel boundaries as well as between them.
+double randomCoordinate(std::mt19937& rng, double lo, double hi)
+{
+    std::uniform_real_distribution<double> d(lo, hi);
+    const double v = d(rng);
+    switch (rng() % 4) {
+    case 0: return std::round(v);
+    case 1: return std::round(v * 256.0) / 256.0;
+    case 2: return std::round(v * 1024.0) / 1024.0;
+    default: return v;
+    }
+}
+
+struct Corners {
+    double x1, y1, x2, y2;
+};
+
+// The rectangle's outline from a random corner in a random direction,
+// closed by a repeated start, a close command or both.
+VertexPath outline(std::mt19937& rng, const Corners& c)
+{
+    const double xs[4] = {c.x1, c.x2, c.x2, c.x1};
+    const double ys[4] = {c.y1, c.y1, c.y2, c.y2};
+    const int start = int(rng() % 4);
+    const int step = rng() % 2 ? 1 : 3;
+    VertexPath p;
+    for (int i = 0; i < 4; ++i) {
+        const int k = (start + i * step) % 4;
+        if (i == 0)
+            p.move_to(xs[k], ys[k]);
+        else
+            p.line_to(xs[k], ys[k]);
+    }
+    const unsigned closing = rng() % 3;
+    if (closing != 1)
+        p.line_to(xs[start], ys[start]);
+    if (closing != 0)
+        p.close_polygon();
+    return p;
+}
+
+template <class Kind>
+void compareWithRasteriser(std::mt19937& rng)
+{
+    using color_type = typename Kind::color_type;
+    constexpr unsigned W = 37;
+    constexpr unsigned H = 29;
+    Buffer fast(W, H, sizeof(typename color_type::value_type));
+    for (auto& b : fast.bytes)
+        b = std::uint8_t(rng() % 3 == 0 ? 0 : rng());
+    Buffer slow(W, H, sizeof(typename color_type::value_type));
+    slow.bytes = fast.bytes;
+
+    Corners c {randomCoordinate(rng, -8, W + 8), randomCoordinate(rng, -8, H + 8), 0, 0};
+    c.x2 = rng() % 8 == 0 ? c.x1 : randomCoordinate(rng, -8, W + 8);
+    c.y2 = rng() % 8 == 0 ? c.y1 : randomCoordinate(rng, -8, H + 8);
+    VertexPath path = outline(rng, c);
+
+    // The pipeline's clip: the caller's box cut to the buffer plus one.
+    const double cx1 = std::max(0.0, randomCoordinate(rng, -4, W / 2.0));
+    const double cy1 = std::max(0.0, randomCoordinate(rng, -4, H / 2.0));
+    const double cx2 = std::min(double(W) + 1.0, randomCoordinate(rng, cx1 + 1, W + 4));
+    const double cy2 = std::min(double(H) + 1.0, randomCoordinate(rng, cy1 + 1, H + 4));
+    const double gammas[] = {0.5, 1.0, 0.8, 1.7, 3.0};
+    const double gamma = gammas[rng() % 5];
+    const bool evenOdd = rng() % 2;
+    color_type color;
+    color.r = typename color_type::value_type(rng());
+    color.g = typename color_type::value_type(rng());
+    color.b = typename color_type::value_type(rng());
+    color.a = typename color_type::value_type(rng() % 3 == 0 ? unsigned(color_type::base_mask) : unsigned(rng()));
+
+    typename Kind::pixfmt_type slowPix(slow.rows);
+    typename Kind::renderer_base_type slowBase(slowPix);
+    RasterizerDbl ras;
+    ras.clip_box(cx1, cy1, cx2, cy2);
+    ras.gamma(agg::gamma_power(gamma));
+    ras.filling_rule(evenOdd ? agg::fill_even_odd : agg::fill_non_zero);
+    const agg::trans_affine identity;
+    agg::conv_transform<VertexPath, const agg::trans_affine> mapped(path, identity);
+    ras.add_path(mapped, 0);
+    ScanlineU8 sl;
+    agg::render_scanlines_aa_solid(ras, sl, slowBase, color);
+
+    int table[RasterizerDbl::aa_scale];
+    const agg::gamma_power f(gamma);
+    for (int i = 0; i < RasterizerDbl::aa_scale; ++i)
+        table[i] = int(agg::uround(f(double(i) / RasterizerDbl::aa_mask) * RasterizerDbl::aa_mask));
+    AxisRect rect;
+    ASSERT_TRUE(axisAlignedRectangle(path, agg::trans_affine(), rect));
+    typename Kind::pixfmt_type fastPix(fast.rows);
+    typename Kind::renderer_base_type fastBase(fastPix);
+    render_detail::AxisRectScratch scratch;
+    fillAxisRect(fastBase, rect, cx1, cy1, cx2, cy2, table, color, scratch);
+
+    ASSERT_EQ(fast.bytes, slow.bytes) << "rect " << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2 << " clip "
+                                      << cx1 << "," << cy1 << " - " << cx2 << "," << cy2 << " gamma " << gamma;
+}
+
+TEST(AxisRectFill, MatchesTheRasteriserForEveryPixelKind)
+{
+    std::mt19937 rng(20261214u);
+    for (int trial = 0; trial < 3000; ++trial) {
+        SCOPED_TRACE(trial);
+        compareWithRasteriser<PixelKind8Pre>(rng);
+        compareWithRasteriser<PixelKind8Plain>(rng);
+        compareWithRasteriser<PixelKind16Pre>(rng);
+        compareWithRasteriser<PixelKind16Plain>(rng);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+TEST(AxisRectFill, RecognisesOnlyOneStraightAxisAlignedContour)
+{
+    AxisRect r;
+    VertexPath rect;
+    rect.move_to(1, 2);
+    rect.line_to(5, 2);
+    rect.line_to(5, 7);
+    rect.line_to(1, 7);
+    rect.close_polygon();
+    EXPECT_TRUE(axisAlignedRectangle(rect, agg::trans_affine(), r));
+    EXPECT_EQ(r.left, 1.0);
+    EXPECT_EQ(r.right, 5.0);
+    EXPECT_EQ(r.top, 2.0);
+    EXPECT_EQ(r.bottom, 7.0);
+    // Quarter turns and mirrors keep it a rectangle; other angles do not.
+    EXPECT_TRUE(axisAlignedRectangle(rect, agg::trans_affine(0, 1, -1, 0, 3, 4), r));
+    EXPECT_TRUE(axisAlignedRectangle(rect, agg::trans_affine(-2, 0, 0, 3, 3, 4), r));
+    EXPECT_FALSE(axisAlignedRectangle(rect, agg::trans_affine_rotation(0.3), r));
+    EXPECT_FALSE(axisAlignedRectangle(rect, agg::trans_affine_skewing(0.2, 0.0), r));
+
+    VertexPath curve;
+    curve.move_to(1, 2);
+    curve.line_to(5, 2);
+    curve.curve4(6, 3, 6, 6, 5, 7);
+    curve.line_to(1, 7);
+    EXPECT_FALSE(axisAlignedRectangle(curve, agg::trans_affine(), r));
+
+    VertexPath two = rect;
+    two.move_to(10, 10);
+    two.line_to(12, 10);
+    two.line_to(12, 12);
+    two.line_to(10, 12);
+    EXPECT_FALSE(axisAlignedRectangle(two, agg::trans_affine(), r));
+
+    VertexPath five;
+    five.move_to(1, 2);
+    five.line_to(3, 2);
+    five.line_to(5, 2);
+    five.line_to(5, 7);
+    five.line_to(1, 7);
+    EXPECT_FALSE(axisAlignedRectangle(five, agg::trans_affine(), r));
+
+    VertexPath open;
+    open.move_to(1, 2);
+    open.line_to(5, 2);
+    open.line_to(5, 7);
+    EXPECT_FALSE(axisAlignedRectangle(open, agg::trans_affine(), r));
+}
+
+// A transform that keeps the axes: scale (either sign), optionally a
+// quarter turn, then a fractional shift.
+trans_affine axisTransform(std::mt19937& rng)
+{
+    std::uniform_real_distribution<double> s(0.3, 3.0);
+    const double sx = (rng() % 2 ? 1 : -1) * s(rng);
+    const double sy = (rng() % 2 ? 1 : -1) * s(rng);
+    std::uniform_real_distribution<double> t(-5.0, 40.0);
+    trans_affine m = trans_affine::scaling(sx, sy);
+    if (rng() % 2)
+        m = m * trans_affine(agg::trans_affine(0, 1, -1, 0, 0, 0));
+    return m * trans_affine::translation(t(rng), t(rng));
+}
+
+TEST(AxisRectFill, RendererGivesTheSamePixelsAsTheRasteriser)
+{
+    std::mt19937 rng(77u);
+    for (int trial = 0; trial < 600; ++trial) {
+        SCOPED_TRACE(trial);
+        const double x1 = randomCoordinate(rng, -6, 12);
+        const double y1 = randomCoordinate(rng, -6, 12);
+        const double x2 = x1 + randomCoordinate(rng, 0.01, 14);
+        const double y2 = y1 + randomCoordinate(rng, 0.01, 14);
+        // The extra vertex lies on the first edge: mapped by an axis
+        // transform it stays exactly on the edge line, adds no coverage,
+        // and keeps the outline off the closed-form route.
+        Graphic fast = rectangle(x1, y1, x2, y2);
+        Graphic slow = polygon({point_d(x1, y1), point_d((x1 + x2) / 2, y1), point_d(x2, y1), point_d(x2, y2),
+                                point_d(x1, y2)});
+        const Color c = rgb(double(rng() % 256) / 255, double(rng() % 256) / 255, double(rng() % 256) / 255,
+                            rng() % 2 ? 1.0 : double(rng() % 256) / 255);
+        paintFill(fast, c);
+        paintFill(slow, c);
+        const trans_affine m = axisTransform(rng);
+        const unsigned depth = rng() % 2 ? 1 : 2;
+        Buffer a(33, 31, depth);
+        for (auto& b : a.bytes)
+            b = std::uint8_t(rng());
+        Buffer b(33, 31, depth);
+        b.bytes = a.bytes;
+        GraphicRenderer r;
+        r.setFormat(depth == 1 ? RGBA8 : RGBA16);
+        const double gammas[] = {0.5, 1.0, 2.2};
+        r.setGamma(gammas[rng() % 3]);
+        bounds_d clip;
+        if (rng() % 2)
+            clip = bounds_d(double(rng() % 10), double(rng() % 10), 12.0 + rng() % 30, 12.0 + rng() % 30);
+        const bool pre = rng() % 2;
+        if (pre) {
+            r.render_pre(a.rows, &fast, m, clip);
+            r.render_pre(b.rows, &slow, m, clip);
+        } else {
+            r.render(a.rows, &fast, m, clip);
+            r.render(b.rows, &slow, m, clip);
+        }
+        ASSERT_EQ(a.bytes, b.bytes) << "rect " << x1 << "," << y1 << " - " << x2 << "," << y2;
+    }
+}
+
+} // namespace axis_rect_fill_test
+} // namespace krel::test
