@@ -94,8 +94,11 @@ public:
         if (!psrc)
             return;
         pixel_type* pdst = this->pix_value_ptr(xdst, ydst, len);
-        const value_type* s = psrc->c;
-        value_type* d = pdst->c;
+        // The rows are addressed through the pixel's address rather than its
+        // four-channel member: the loop runs over the whole row, which an
+        // optimiser bounding the member's size would call an overflow.
+        const value_type* s = reinterpret_cast<const value_type*>(psrc);
+        value_type* d = reinterpret_cast<value_type*>(pdst);
         if (xdst > xsrc && s + 4 * std::size_t(len) > d && s < d + 4 * std::size_t(len)) {
             Base::blend_from(from, xdst, ydst, xsrc, ysrc, len, cover);
             return;
