@@ -219,6 +219,70 @@ __attribute__((target("avx2"))) void multiplyAvx2(std::uint8_t* d, const std::ui
 
 #endif
 
+// A row kernel on each route: the SIMD ones take whether the cover is
+// partial as a template argument.
+struct MultiplyRow {
+#ifdef KREL_COMPOSITE_ROWS_X86
+    template <bool Covered>
+    static void sse2(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+    {
+        multiplySse2<Covered>(d, s, len, cover);
+    }
+    template <bool Covered>
+    static void avx2(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+    {
+        multiplyAvx2<Covered>(d, s, len, cover);
+    }
+#endif
+    static void tail(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+    {
+        multiplyTail(d, s, len, cover);
+    }
+};
+
+struct SrcOverRow {
+#ifdef KREL_COMPOSITE_ROWS_X86
+    template <bool Covered>
+    static void sse2(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+    {
+        srcOverSse2<Covered>(d, s, len, cover);
+    }
+    template <bool Covered>
+    static void avx2(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+    {
+        srcOverAvx2<Covered>(d, s, len, cover);
+    }
+#endif
+    static void tail(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+    {
+        srcOverTail(d, s, len, cover);
+    }
+};
+
+// Runs a row kernel on the widest route the processor has.
+template <class Kernel>
+void runOnWidestRoute(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+{
+#ifdef KREL_COMPOSITE_ROWS_X86
+    const int route = spanBlendRoute();
+    if (route == 3) {
+        if (cover == 255)
+            Kernel::template avx2<false>(d, s, len, cover);
+        else
+            Kernel::template avx2<true>(d, s, len, cover);
+        return;
+    }
+    if (route == 2) {
+        if (cover == 255)
+            Kernel::template sse2<false>(d, s, len, cover);
+        else
+            Kernel::template sse2<true>(d, s, len, cover);
+        return;
+    }
+#endif
+    Kernel::tail(d, s, len, cover);
+}
+
 } // namespace
 
 void multiplyRowPre8(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
@@ -232,24 +296,7 @@ void multiplyRowPre8(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsig
         }
         return;
     }
-#ifdef KREL_COMPOSITE_ROWS_X86
-    const int route = spanBlendRoute();
-    if (route == 3) {
-        if (cover == 255)
-            multiplyAvx2<false>(d, s, len, cover);
-        else
-            multiplyAvx2<true>(d, s, len, cover);
-        return;
-    }
-    if (route == 2) {
-        if (cover == 255)
-            multiplySse2<false>(d, s, len, cover);
-        else
-            multiplySse2<true>(d, s, len, cover);
-        return;
-    }
-#endif
-    multiplyTail(d, s, len, cover);
+    runOnWidestRoute<MultiplyRow>(d, s, len, cover);
 }
 
 void srcOverRowPre8Scalar(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
@@ -274,24 +321,7 @@ void srcOverRowPre8(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsign
         }
         return;
     }
-#ifdef KREL_COMPOSITE_ROWS_X86
-    const int route = spanBlendRoute();
-    if (route == 3) {
-        if (cover == 255)
-            srcOverAvx2<false>(d, s, len, cover);
-        else
-            srcOverAvx2<true>(d, s, len, cover);
-        return;
-    }
-    if (route == 2) {
-        if (cover == 255)
-            srcOverSse2<false>(d, s, len, cover);
-        else
-            srcOverSse2<true>(d, s, len, cover);
-        return;
-    }
-#endif
-    srcOverTail(d, s, len, cover);
+    runOnWidestRoute<SrcOverRow>(d, s, len, cover);
 }
 
 } // namespace krel::blend
