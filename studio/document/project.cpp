@@ -1,6 +1,7 @@
 #include "studio/document/project.h"
 
 #include "studio/core/logging.h"
+#include "studio/core/scratch_manager.h"
 #include "studio/document/library.h"
 
 #include <QDebug>
@@ -11,7 +12,7 @@ namespace krel {
 
 Project::Project(bool restoring, QObject* parent) : QObject(parent)
 {
-    Q_UNUSED(restoring)
+    m_scratchManager = new ScratchManager(this, restoring);
     m_library = new Library(this);
 }
 
@@ -22,8 +23,11 @@ Project* s_currentProject = nullptr;
 Project::~Project()
 {
     if (s_currentProject == this)
-        s_currentProject = nullptr;
+        setCurrent(nullptr);
     delete m_library;
+    // The library's items own the node scratch files; the manager goes last
+    // so that they can leave it.
+    delete m_scratchManager;
 }
 
 Project* Project::current()
@@ -34,6 +38,7 @@ Project* Project::current()
 void Project::setCurrent(Project* project)
 {
     s_currentProject = project;
+    ScratchManager::setCurrent(project ? project->scratchManager() : nullptr);
 }
 
 void Project::init()

@@ -11,6 +11,7 @@
 namespace krel {
 
 class Library;
+class ScratchManager;
 
 class Project : public QObject
 {
@@ -32,6 +33,7 @@ public:
     QString path() const { return m_path; }
     void setPath(const QString& path) { m_path = path; }
     Library* library() const { return m_library; }
+    ScratchManager* scratchManager() const { return m_scratchManager; }
     // The unit that values of a unit group show in when their parameter has
     // no unit of its own.
     Unit defaultUnit(Unit group) const
@@ -62,6 +64,7 @@ private:
     QString m_path;
     bool m_modified = false;
     Library* m_library = nullptr;
+    ScratchManager* m_scratchManager = nullptr;
 };
 
 } // namespace krel
