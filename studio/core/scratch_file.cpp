@@ -74,9 +74,9 @@ bool ScratchFile::saveToDisk()
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok) {
         QDataStream stream(&file);
-        stream << runningVersion() << qint32(d->type);
+        stream << programVersion() << qint32(d->type);
         writeToStream(stream);
-        ok = stream.status() == QDataStream::Ok && file.commit();
+        ok = stream.status() == QDataStream::Ok && file.flush() && file.error() == QFileDevice::NoError && file.commit();
     }
     if (!ok) {
         file.cancelWriting();

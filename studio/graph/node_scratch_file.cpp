@@ -104,12 +104,15 @@ void NodeScratchFile::readFromStream(QDataStream& stream, const QVersionNumber& 
 
 void NodeScratchFile::writeToStream(QDataStream& stream)
 {
+    // A node paged out to disk still belongs in the record.
+    if (!m_node)
+        loadIntoMemory();
     stream << uniqueId() << qint32(NodeFile) << m_node;
 }
 
 QDataStream& operator<<(QDataStream& stream, ScratchFile* file)
 {
-    stream << runningVersion() << qint32(file ? file->type() : -1);
+    stream << programVersion() << qint32(file ? file->type() : -1);
     if (file)
         file->writeToStream(stream);
     return stream;
@@ -123,7 +126,7 @@ QDataStream& operator>>(QDataStream& stream, ScratchFile*& file)
     stream >> version >> kind;
     if (stream.status() != QDataStream::Ok)
         return stream;
-    if (version > runningVersion()) {
+    if (version > programVersion()) {
         qCWarning(lcCore) << "scratch record of a newer version:" << version.toString();
         stream.setStatus(QDataStream::ReadCorruptData);
         return stream;
