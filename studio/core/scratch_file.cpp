@@ -11,12 +11,26 @@
 
 namespace krel {
 
+namespace {
+bool s_scratchFilesJoinOpenProject = true;
+}
+
+bool ScratchFile::joinsOpenProject()
+{
+    return s_scratchFilesJoinOpenProject;
+}
+
+void ScratchFile::setJoinsOpenProject(bool join)
+{
+    s_scratchFilesJoinOpenProject = join;
+}
+
 ScratchFile::ScratchFile(const QUuid& id, int type, bool loaded) : d(std::make_unique<Impl>())
 {
     d->id = id.isNull() ? QUuid::createUuid() : id;
     d->type = type;
     d->loaded = loaded;
-    if (ScratchManager* manager = ScratchManager::current())
+    if (ScratchManager* manager = s_scratchFilesJoinOpenProject ? ScratchManager::current() : nullptr)
         manager->addScratchFile(this);
 }
 

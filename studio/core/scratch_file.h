@@ -68,6 +68,12 @@ public:
     void setScratchManager(ScratchManager* manager);
     ScratchManager* scratchManager() const;
 
+    // While false, new files stay out of the open project's manager: the
+    // record reader makes files for the project being read, which must not
+    // displace the open project's files of the same id.
+    static bool joinsOpenProject();
+    static void setJoinsOpenProject(bool join);
+
 protected:
     // The reading and writing of the file on disk, without the events.
     bool readFile();

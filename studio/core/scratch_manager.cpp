@@ -5,6 +5,7 @@
 #include "studio/core/scratch_file.h"
 
 #include <QDebug>
+#include <QDir>
 
 namespace krel {
 
@@ -52,6 +53,11 @@ QString ScratchManager::scratchPath()
     // is only known at run time.
     const QString chosen = applicationSetting("krel.settings.scratch", fallback).toString();
     return chosen.isEmpty() ? fallback : chosen;
+}
+
+void ScratchManager::init()
+{
+    QDir().mkpath(scratchPath());
 }
 
 Project* ScratchManager::project() const

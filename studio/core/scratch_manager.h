@@ -57,6 +57,8 @@ public:
     }
 
     Project* project() const;
+    // Makes sure the scratch folder exists.
+    void init();
 
     // The autosave pass: every loaded file that changed since its last save
     // is written.

@@ -73,6 +73,7 @@ void Project::setCurrent(Project* project)
 
 void Project::init()
 {
+    m_scratchManager->init();
     m_library->init();
 }
 

@@ -133,7 +133,13 @@ QDataStream& operator>>(QDataStream& stream, ScratchFile*& file)
     }
     ScratchFile* read = nullptr;
     switch (kind) {
-    case ScratchFile::NodeFile: read = new NodeScratchFile(); break;
+    case ScratchFile::NodeFile: {
+        const bool joins = ScratchFile::joinsOpenProject();
+        ScratchFile::setJoinsOpenProject(false);
+        read = new NodeScratchFile();
+        ScratchFile::setJoinsOpenProject(joins);
+        break;
+    }
     default:
         qCWarning(lcCore) << "unknown scratch file kind:" << kind;
         stream.setStatus(QDataStream::ReadCorruptData);
