@@ -28,6 +28,12 @@ Project* s_currentProject = nullptr;
 const QVersionNumber kOldestProjectVersion(1, 1, 3);
 constexpr int kMostRecentProjects = 6;
 
+std::function<GraphAddress()>& activeGraphSource()
+{
+    static std::function<GraphAddress()> source;
+    return source;
+}
+
 void projectLoadFailed(const QString& path, const QString& why)
 {
     qCWarning(lcDocument).noquote() << QStringLiteral("could not load file from path: ") + path + QStringLiteral(" (") +
@@ -69,6 +75,16 @@ void Project::setCurrent(Project* project)
 {
     s_currentProject = project;
     ScratchManager::setCurrent(project ? project->scratchManager() : nullptr);
+}
+
+void Project::installActiveGraphSource(std::function<GraphAddress()> source)
+{
+    activeGraphSource() = std::move(source);
+}
+
+GraphAddress Project::currentActiveGraph() const
+{
+    return activeGraphSource() ? activeGraphSource()() : m_activeGraph;
 }
 
 void Project::init()
@@ -160,7 +176,7 @@ bool Project::saveProjectAs(const QString& requested)
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok) {
         QDataStream stream(&file);
-        stream << programVersion() << this << m_activeGraph;
+        stream << programVersion() << this << currentActiveGraph();
         ok = stream.status() == QDataStream::Ok && file.flush() && file.error() == QFileDevice::NoError && file.commit();
     }
     if (!ok) {
@@ -206,6 +222,9 @@ Project* Project::loadProject(const QString& requested, const std::function<void
         return nullptr;
     }
     if (version < kOldestProjectVersion) {
+        qCWarning(lcDocument).noquote() << QStringLiteral("could not load file from path: ") + path +
+                                               QStringLiteral(" (written by version ") + version.toString() +
+                                               QLatin1Char(')');
         Notifier::notifyAlert(QStringLiteral("Project incompatible with current version. Trying using Version "
                                              "1.1.0 of Brevancor Designer to open the file."));
         return nullptr;
@@ -276,7 +295,7 @@ void Project::writeToScratchStream(QDataStream& stream)
 {
     stream << m_path << m_name << m_library;
     writePlugins(stream);
-    stream << m_activeGraph;
+    stream << currentActiveGraph();
 }
 
 bool Project::readFromScratchStream(QDataStream& stream)
@@ -317,7 +336,7 @@ bool Project::readFromScratchStream(QDataStream& stream)
 
 QDataStream& operator<<(QDataStream& stream, Project* project)
 {
-    stream << qint16(1) << project->m_path << project->m_name << project->m_activeGraph;
+    stream << qint16(1) << project->m_path << project->m_name << project->currentActiveGraph();
     project->m_scratchManager->writeToStream(stream);
     stream << project->m_library;
     project->writePlugins(stream);

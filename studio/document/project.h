@@ -58,6 +58,9 @@ public:
     ScratchManager* scratchManager() const { return m_scratchManager; }
     ScratchManager* scratch() const { return m_scratchManager; }
     GraphAddress activeGraph() const { return m_activeGraph; }
+    // Where records find the graph being edited now; the application
+    // installs it (null uninstalls). Without one the stored address is kept.
+    static void installActiveGraphSource(std::function<GraphAddress()> source);
     void setActiveGraph(const GraphAddress& address) { m_activeGraph = address; }
     // The plug-in's object for this project, made by the registry on first
     // use; null (and nothing stored) for an id no plug-in registered.
@@ -106,6 +109,7 @@ private:
     void writePlugins(QDataStream& stream) const;
     bool readPlugins(QDataStream& stream);
     void markSaved();
+    GraphAddress currentActiveGraph() const;
 
     EventDispatcher m_listeners;
     QString m_name = QStringLiteral("Untitled Project");
