@@ -6,6 +6,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QRegularExpression>
 
 namespace krel {
 
@@ -53,6 +54,23 @@ QString ScratchManager::scratchPath()
     // is only known at run time.
     const QString chosen = applicationSetting("krel.settings.scratch", fallback).toString();
     return chosen.isEmpty() ? fallback : chosen;
+}
+
+bool ScratchManager::isScratchFileName(const QString& name)
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        "^\\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\}\\.(node|cache|project|tmp)$"));
+    return pattern.match(name).hasMatch();
+}
+
+void ScratchManager::clearScratchFiles()
+{
+    QDir folder(scratchPath());
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (isScratchFileName(name))
+            folder.remove(name);
+    }
 }
 
 void ScratchManager::init()

@@ -56,6 +56,12 @@ public:
         return int(value) * 60000;
     }
 
+    // Removes the scratch files from the scratch folder: only files named
+    // like scratch files ("{id}.node", ".cache", ".project", ".tmp"), so that
+    // anything else a person keeps there survives.
+    static void clearScratchFiles();
+    static bool isScratchFileName(const QString& name);
+
     Project* project() const;
     // Makes sure the scratch folder exists.
     void init();

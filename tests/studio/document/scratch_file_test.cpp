@@ -179,5 +179,25 @@ TEST_F(ScratchFileTest, IndexIsWrittenInKeyOrderAndReadInAnyOrder)
     EXPECT_NE(shortIn.status(), QDataStream::Ok);
 }
 
+TEST_F(ScratchFileTest, ClearingRemovesOnlyScratchNamedFiles)
+{
+    const QDir folder(ScratchManager::scratchPath());
+    const QString id = QUuid::createUuid().toString();
+    const QStringList keep{QStringLiteral("notes.txt"), id + QStringLiteral(".txt"), QStringLiteral("x") + id + QStringLiteral(".node")};
+    const QStringList drop{id + QStringLiteral(".node"), id + QStringLiteral(".cache"), id + QStringLiteral(".project"),
+                           id + QStringLiteral(".tmp")};
+    for (const QString& name : keep + drop) {
+        QFile file(folder.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ScratchManager::clearScratchFiles();
+    for (const QString& name : keep)
+        EXPECT_TRUE(folder.exists(name)) << name.toStdString();
+    for (const QString& name : drop)
+        EXPECT_FALSE(folder.exists(name)) << name.toStdString();
+    for (const QString& name : keep)
+        QFile::remove(folder.filePath(name));
+}
+
 } // namespace scratch_file_test
 } // namespace krel::test
