@@ -21,6 +21,7 @@ namespace krel {
 
 class IEventListener;
 class Node;
+class Project;
 class ScratchManager;
 
 class ScratchFile
@@ -110,6 +111,31 @@ private:
     // The node's modification stamp at the last save: the node counts as
     // changed when its stamp moved, whatever the clock did in between.
     QDateTime m_savedStamp;
+};
+
+// The project without its graphs (those are in the node files). A project
+// the file read is the file's to give away or delete; one it was made for
+// belongs to whoever made it. Defined in studio/document/project_scratch_file.cpp.
+class ProjectScratchFile : public ScratchFile
+{
+public:
+    ProjectScratchFile();
+    explicit ProjectScratchFile(Project* project);
+    ~ProjectScratchFile() override;
+
+    // Never read back over an open project: a project file is read only
+    // by recovery, through readFromStream.
+    void loadIntoMemory() override {}
+    void readFromStream(QDataStream& stream, const QVersionNumber& version) override;
+    void writeToStream(QDataStream& stream) override;
+
+    Project* project() const { return m_project; }
+    // Hands the project read over to the caller.
+    Project* takeProject();
+
+private:
+    Project* m_project = nullptr;
+    bool m_ownsProject = false;
 };
 
 // The scratch file record: writer's version, kind, content.

@@ -19,6 +19,7 @@ struct ScratchManager::Impl
     QHash<QUuid, ScratchFile*> nodes;
     QHash<QUuid, ScratchFile*> caches;
     Project* project = nullptr;
+    std::unique_ptr<ProjectScratchFile> projectFile;
 };
 
 ScratchManager::ScratchManager(Project* project, bool restoring) : d(std::make_unique<Impl>())
@@ -76,6 +77,13 @@ void ScratchManager::clearScratchFiles()
 void ScratchManager::init()
 {
     QDir().mkpath(scratchPath());
+    if (!d->projectFile && d->project)
+        d->projectFile = std::make_unique<ProjectScratchFile>(d->project);
+}
+
+ScratchFile* ScratchManager::projectScratchFile() const
+{
+    return d->projectFile.get();
 }
 
 Project* ScratchManager::project() const
@@ -90,6 +98,8 @@ void ScratchManager::saveToScratch()
         if (file->isLoadedInMemory() && file->isModified())
             file->saveToDisk();
     }
+    if (d->projectFile)
+        d->projectFile->saveToDisk();
 }
 
 ScratchFile* ScratchManager::findScratchFile(const QUuid& id, int type) const

@@ -69,6 +69,8 @@ public:
     // The autosave pass: every loaded file that changed since its last save
     // is written.
     void saveToScratch();
+    // The file the project's own form is autosaved to; made by `init`.
+    ScratchFile* projectScratchFile() const;
     ScratchFile* findScratchFile(const QUuid& id, int type) const;
     void addScratchFile(ScratchFile* file);
     void removeScratchFile(ScratchFile* file);

@@ -140,6 +140,13 @@ QDataStream& operator>>(QDataStream& stream, ScratchFile*& file)
         ScratchFile::setJoinsOpenProject(joins);
         break;
     }
+    case ScratchFile::ProjectFile: {
+        const bool joins = ScratchFile::joinsOpenProject();
+        ScratchFile::setJoinsOpenProject(false);
+        read = new ProjectScratchFile();
+        ScratchFile::setJoinsOpenProject(joins);
+        break;
+    }
     default:
         qCWarning(lcCore) << "unknown scratch file kind:" << kind;
         stream.setStatus(QDataStream::ReadCorruptData);

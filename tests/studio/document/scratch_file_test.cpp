@@ -3,7 +3,9 @@
 
 #include "studio/core/scratch_file.h"
 #include "studio/core/scratch_manager.h"
+#include "studio/document/library.h"
 #include "studio/document/project.h"
+#include "studio/nodes/node_library_item.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
 #include "studio/parameters/double_parameter.h"
@@ -197,6 +199,32 @@ TEST_F(ScratchFileTest, ClearingRemovesOnlyScratchNamedFiles)
         EXPECT_FALSE(folder.exists(name)) << name.toStdString();
     for (const QString& name : keep)
         QFile::remove(folder.filePath(name));
+}
+
+TEST_F(ScratchFileTest, AutosaveWritesTheProjectFormThatReadsBack)
+{
+    project->setName(QStringLiteral("Kept"));
+    auto* item = new NodeLibraryItem(makeNode(6.0), NodeLibraryItem::TypeId, QStringLiteral("Item"));
+    project->library()->addItem(item, project->library()->rootFolder());
+    ScratchFile* own = project->scratchManager()->projectScratchFile();
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(own->path().endsWith(QStringLiteral(".project")));
+    project->scratchManager()->saveToScratch();
+    ASSERT_TRUE(QFile::exists(own->path()));
+    ASSERT_TRUE(QFile::exists(item->scratchFile()->path()));
+
+    QFile file(own->path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QDataStream in(&file);
+    ScratchFile* read = nullptr;
+    in >> read;
+    std::unique_ptr<ScratchFile> holder(read);
+    auto* projectFile = dynamic_cast<ProjectScratchFile*>(read);
+    ASSERT_TRUE(projectFile);
+    ASSERT_TRUE(projectFile->project());
+    EXPECT_EQ(projectFile->project()->name(), QStringLiteral("Kept"));
+    EXPECT_TRUE(projectFile->project()->library()->findItemById(item->uniqueId()));
+    EXPECT_FALSE(projectFile->project()->isModifiedSinceSave());
 }
 
 } // namespace scratch_file_test
