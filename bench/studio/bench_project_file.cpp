@@ -38,6 +38,9 @@ QTemporaryDir& home()
     return dir;
 }
 
+// Other benchmarks in this executable may have made the application first;
+// the kinds and the folders are set up here whoever made it, or a project
+// with these kinds would not load.
 void prepare()
 {
     if (!QCoreApplication::instance()) {
@@ -45,11 +48,15 @@ void prepare()
         static char* argv[] = {name, nullptr};
         static int argc = 1;
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        new QApplication(argc, argv);
+    }
+    static bool prepared = false;
+    if (!prepared) {
+        prepared = true;
         // Scratch files and settings go to a folder of their own.
         qputenv("HOME", home().path().toLocal8Bit());
         qputenv("XDG_DATA_HOME", (home().path() + QStringLiteral("/data")).toLocal8Bit());
         qputenv("XDG_CONFIG_HOME", (home().path() + QStringLiteral("/config")).toLocal8Bit());
-        new QApplication(argc, argv);
         krel::NodeInformation node([] { return new krel::Node(NodeKind, 0); });
         node.id = NodeKind;
         krel::PluginFactory::current()->registerPluginNode(node);

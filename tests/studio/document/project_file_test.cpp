@@ -4,6 +4,7 @@
 #include "kernel/raster/color.h"
 #include "studio/core/notifier.h"
 #include "studio/core/program_version.h"
+#include "studio/core/scratch_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"
@@ -16,6 +17,7 @@
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/graph_address_parameter.h"
 #include "studio/parameters/library_item_parameter.h"
+#include "studio/parameters/track.h"
 #include "studio/plugins/value_types.h"
 #include "tests/studio/graph/record_test_kinds.h"
 
@@ -179,6 +181,68 @@ TEST_F(ProjectFileTest, SaveAndLoadKeepIdsAndResaveIdentically)
 
     ASSERT_TRUE(back->saveProject());
     EXPECT_EQ(fileBytes(path), saved);
+}
+
+// Several projects in a row in one process, each with keyed parameters in
+// many nodes: every save of one project gives the same bytes, every load
+// succeeds, and once read back a project saves to exactly the file it was
+// read from. (A freshly built graph has not been put in dependency order
+// yet, which reading does, so the first re-save may differ in that order.)
+TEST_F(ProjectFileTest, RepeatedSaveLoadResaveInOneProcessIsByteIdentical)
+{
+    QDir().mkpath(ScratchManager::scratchPath());
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        {
+            auto project = std::make_unique<Project>();
+            Project::setCurrent(project.get());
+            for (int i = 0; i < 3; ++i) {
+                auto* graph = new Graph(GraphKind, 0);
+                graph->setName(QStringLiteral("Graph %1").arg(i));
+                for (int n = 0; n < 12; ++n) {
+                    auto* node = new Node(PlainKind, 0);
+                    for (unsigned int id = 2; id < 22; ++id) {
+                        node->addParameter(new DoubleParameter(id, double(id + round), 0));
+                        if (Track* track = node->createParameterTrack(id))
+                            for (int k = 0; k < 3; ++k)
+                                track->insertKeyAtFrame(double(k * id), double(k * 10), SplinePoint::Linear);
+                    }
+                    graph->insertNode(node);
+                }
+                project->library()->addItem(new NodeLibraryItem(graph, NodeLibraryItem::TypeId, QString()),
+                                            project->library()->rootFolder());
+            }
+            ASSERT_TRUE(project->saveProjectAs(path));
+            const QByteArray first = fileBytes(path);
+            ASSERT_TRUE(project->saveProject());
+            EXPECT_EQ(fileBytes(path), first);
+            Project::setCurrent(nullptr);
+        }
+        QByteArray settled;
+        for (int reload = 0; reload < 3; ++reload) {
+            SCOPED_TRACE(reload);
+            std::unique_ptr<Project> back(Project::loadProject(path));
+            ASSERT_TRUE(back);
+            Project::setCurrent(back.get());
+            int graphs = 0;
+            for (ScratchFile* file : back->scratchManager()->scratchFiles()) {
+                EXPECT_TRUE(file->saveToDisk());
+                auto* graph = dynamic_cast<Graph*>(static_cast<NodeScratchFile*>(file)->node());
+                ASSERT_TRUE(graph);
+                ASSERT_EQ(graph->nodes().size(), 12);
+                EXPECT_EQ(graph->nodes().last()->parameterValue(21).toDouble(), 21.0 + round);
+                ++graphs;
+            }
+            EXPECT_EQ(graphs, 3);
+            ASSERT_TRUE(back->saveProject());
+            const QByteArray again = fileBytes(path);
+            if (reload > 0) {
+                EXPECT_TRUE(again == settled) << "a loaded project saved different bytes";
+            }
+            settled = again;
+            Project::setCurrent(nullptr);
+        }
+    }
 }
 
 TEST_F(ProjectFileTest, FailedSaveKeepsTheOldFileAndTheState)
