@@ -107,6 +107,12 @@ void NodeScratchFile::writeToStream(QDataStream& stream)
     // A node paged out to disk still belongs in the record.
     if (!m_node)
         loadIntoMemory();
+    // Without its node the record could not be read back: the write fails,
+    // so a save keeps the file it would have replaced.
+    if (!m_node) {
+        stream.setStatus(QDataStream::WriteFailed);
+        return;
+    }
     stream << uniqueId() << qint32(NodeFile) << m_node;
 }
 

@@ -283,6 +283,31 @@ TEST_F(ProjectFileTest, FailedSaveKeepsTheOldFileAndTheState)
     EXPECT_TRUE(project->isModifiedSinceSave());
 }
 
+// A node paged out to a scratch file that has since gone cannot be written:
+// the save fails and the previous file stays, rather than a file that no
+// longer loads.
+TEST_F(ProjectFileTest, SaveWithALostPagedOutNodeFailsAndKeepsTheFile)
+{
+    QDir().mkpath(ScratchManager::scratchPath());
+    auto project = makeProject();
+    ASSERT_TRUE(project->saveProjectAs(path));
+    const QByteArray before = fileBytes(path);
+    NodeScratchFile* paged = nullptr;
+    for (ScratchFile* file : project->scratchManager()->scratchFiles())
+        paged = dynamic_cast<NodeScratchFile*>(file);
+    ASSERT_TRUE(paged);
+    paged->unloadFromMemory();
+    ASSERT_FALSE(paged->isLoadedInMemory());
+    ASSERT_TRUE(QFile::remove(paged->path()));
+    AlertLog alerts;
+    ScopedNotifier scoped(&alerts);
+    EXPECT_FALSE(project->saveProject());
+    EXPECT_FALSE(alerts.alerts.isEmpty());
+    EXPECT_EQ(fileBytes(path), before);
+    std::unique_ptr<Project> back(Project::loadProject(path));
+    EXPECT_TRUE(back);
+}
+
 TEST_F(ProjectFileTest, DamagedFilesLoadAsNothing)
 {
     {
