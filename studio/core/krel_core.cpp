@@ -5,6 +5,7 @@
 #include "studio/core/core.h"
 #include "studio/core/file_manager.h"
 #include "studio/document/graph_session_manager.h"
+#include "studio/document/library_item.h"
 #include "studio/core/help_manager.h"
 #include "studio/core/icon_factory.h"
 #include "studio/core/localization.h"
@@ -169,6 +170,7 @@ KrelCore::KrelCore(int& argc, char** argv) : QApplication(argc, argv), d(std::ma
         return d->cacheManager ? d->cacheManager->cacheForNode(node, true, true) : nullptr;
     };
     Node::installServices(std::move(nodeServices));
+    Project::installActiveGraphSource([this] { return graphAddress(); });
     d->notifier = std::make_unique<PopOverNotifier>();
     d->previousNotifier = Notifier::install(d->notifier.get());
     d->evaluationPool->moveToThread(d->evaluationThread);
@@ -201,6 +203,7 @@ KrelCore::~KrelCore()
     removeEventFilter(this);
     Notifier::install(d->previousNotifier);
     Node::installServices(NodeServices());
+    Project::installActiveGraphSource(nullptr);
     AbstractParameterModel::installDocumentUnits(nullptr);
     // Reverse order of creation.
     while (!d->teardown.isEmpty())
@@ -452,13 +455,17 @@ void KrelCore::closeNow()
     if (!project)
         return;
     d->selection->clearSelection();
+    // The pool cancels and drains its jobs on this signal, so no job runs
+    // while the caches go.
     emit projectWillClose(project);
+    // The controller lets go of its cache before the caches are cleared, so
+    // it never holds one that was deleted.
+    d->controller->setCache(nullptr);
     d->cacheManager->clearAll();
     d->project = nullptr;
     Project::setCurrent(nullptr);
     emit projectDidClose(nullptr);
     delete project;
-    d->controller->setCache(nullptr);
 }
 
 void KrelCore::loadProject(const QString& path)
@@ -487,6 +494,9 @@ void KrelCore::openProject(Project* project)
         Project::setCurrent(p);
         p->init();
         emit projectDidOpen(p);
+        // The graph that was being edited when the project was saved opens again.
+        if (LibraryItem* item = p->activeGraph().toLibraryItem())
+            item->edit();
     };
     if (closeProject(true, open))
         open();

@@ -82,6 +82,9 @@ QList<LibraryItem*> readItemList(QDataStream& in)
 LibraryEditListener::~LibraryEditListener() = default;
 
 struct Library::Impl {
+    // Changes counted rather than timed: two edits in one clock tick, or a
+    // clock set back, still tell a saved project from a changed one.
+    quint64 modifications = 0;
     QList<LibraryEditListener*> editListeners;
     EventDispatcher listeners;
     QHash<QUuid, LibraryItem*> items;
@@ -132,6 +135,7 @@ void Library::init()
     if (d->presets || !d->root)
         return;
     const QDateTime remembered = d->lastModified;
+    const quint64 rememberedCount = d->modifications;
     QStringList files = dir.entryList({QStringLiteral("*.brvlib")}, QDir::Files | QDir::NoSymLinks,
                                       QDir::Name | QDir::IgnoreCase);
     // The written-back presets come first: they hold what the Presets folder
@@ -173,6 +177,7 @@ void Library::init()
         buildDefaultPresets();
     }
     d->lastModified = remembered;
+    d->modifications = rememberedCount;
 }
 
 void Library::buildDefaultPresets()
@@ -400,10 +405,12 @@ void Library::removeEditListener(LibraryEditListener* listener)
 }
 
 QDateTime Library::lastModified() const { return d->lastModified; }
+quint64 Library::modificationCount() const { return d->modifications; }
 
 void Library::markModified()
 {
     d->lastModified = QDateTime::currentDateTime();
+    ++d->modifications;
     dispatchEvent(Modified, nullptr, nullptr);
 }
 
@@ -451,6 +458,7 @@ void Library::receiveEvent(int code, void* sender, void* a, void* b)
         if (sender && sender == d->presets)
             d->presetsChanged = true;
         d->lastModified = QDateTime::currentDateTime();
+        ++d->modifications;
         dispatchEvent(Modified, nullptr, nullptr);
         break;
     case ItemEditRequested:
@@ -611,6 +619,7 @@ QDataStream& operator>>(QDataStream& stream, Library*& library)
         item->addEventListener(library, QByteArrayLiteral("Library"));
     }
     d->lastModified = QDateTime::currentDateTimeUtc();
+    ++d->modifications;
     return stream;
 }
 

@@ -83,6 +83,8 @@ public:
     void removeEditListener(LibraryEditListener* listener);
 
     QDateTime lastModified() const;
+    // Grows with every change of the library.
+    quint64 modificationCount() const;
     void markModified();
 
     // Lets every item re-link itself after a library was read.

@@ -1,29 +1,69 @@
 #include "studio/document/project.h"
 
 #include "studio/core/logging.h"
+#include "studio/core/notifier.h"
+#include "studio/core/program_version.h"
+#include "studio/core/scratch_file.h"
+#include "studio/core/scratch_manager.h"
 #include "studio/document/library.h"
+#include "studio/parameters/event_code.h"
+#include "studio/plugins/plugin_factory.h"
+#include "studio/plugins/project_plugin.h"
 
 #include <QDebug>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QSaveFile>
 #include <QSettings>
+
+#include <algorithm>
 
 namespace krel {
 
-Project::Project(bool restoring, QObject* parent) : QObject(parent)
-{
-    Q_UNUSED(restoring)
-    m_library = new Library(this);
-}
-
 namespace {
 Project* s_currentProject = nullptr;
+// Files of earlier versions have another layout.
+const QVersionNumber kOldestProjectVersion(1, 1, 3);
+constexpr int kMostRecentProjects = 6;
+
+std::function<GraphAddress()>& activeGraphSource()
+{
+    static std::function<GraphAddress()> source;
+    return source;
+}
+
+void projectLoadFailed(const QString& path, const QString& why)
+{
+    qCWarning(lcDocument).noquote() << QStringLiteral("could not load file from path: ") + path + QStringLiteral(" (") +
+                                           why + QLatin1Char(')');
+    Notifier::notifyAlert(QStringLiteral("The project could not be opened: ") + why);
+}
+} // namespace
+
+Project::Project(bool restoring, QObject* parent) : QObject(parent)
+{
+    m_scratchManager = new ScratchManager(this, restoring);
+    m_library = new Library(this);
 }
 
 Project::~Project()
 {
     if (s_currentProject == this)
-        s_currentProject = nullptr;
+        setCurrent(nullptr);
+    qDeleteAll(m_plugins);
+    m_plugins.clear();
+    // Node items own their scratch files and take them along.
     delete m_library;
+    // Files read from a project that no item claimed belong to nobody else.
+    ScratchManager* manager = m_scratchManager;
+    const QList<ScratchFile*> orphans = manager->scratchFiles().values();
+    for (ScratchFile* file : orphans) {
+        manager->removeScratchFile(file);
+        delete file;
+    }
+    delete manager;
 }
 
 Project* Project::current()
@@ -34,11 +74,71 @@ Project* Project::current()
 void Project::setCurrent(Project* project)
 {
     s_currentProject = project;
+    ScratchManager::setCurrent(project ? project->scratchManager() : nullptr);
+}
+
+void Project::installActiveGraphSource(std::function<GraphAddress()> source)
+{
+    activeGraphSource() = std::move(source);
+}
+
+GraphAddress Project::currentActiveGraph() const
+{
+    return activeGraphSource() ? activeGraphSource()() : m_activeGraph;
 }
 
 void Project::init()
 {
+    m_scratchManager->init();
     m_library->init();
+}
+
+void Project::setName(const QString& name)
+{
+    if (name == m_name)
+        return;
+    m_name = name;
+    m_listeners.dispatch(ProjectNameChanged, this, nullptr, nullptr);
+}
+
+ProjectPlugin* Project::plugin(const QByteArray& id)
+{
+    if (ProjectPlugin* existing = m_plugins.value(id, nullptr))
+        return existing;
+    PluginFactory* factory = PluginFactory::current();
+    ProjectPlugin* made = factory ? factory->createProjectPlugin(id) : nullptr;
+    if (made)
+        m_plugins.insert(id, made);
+    return made;
+}
+
+bool Project::isModifiedSinceSave() const
+{
+    return !m_everSaved || m_savedCount != m_library->modificationCount();
+}
+
+void Project::setModifiedSinceSave(bool modified)
+{
+    if (modified)
+        m_everSaved = false;
+    else
+        markSaved();
+}
+
+void Project::markSaved()
+{
+    m_everSaved = true;
+    m_savedCount = m_library->modificationCount();
+}
+
+void Project::addEventListener(IEventListener* listener, const QByteArray& key)
+{
+    m_listeners.addListener(listener, key);
+}
+
+void Project::removeEventListener(IEventListener* listener)
+{
+    m_listeners.removeListener(listener);
 }
 
 bool Project::saveProject()
@@ -48,37 +148,277 @@ bool Project::saveProject()
 
 bool Project::saveProjectAs(const QString& requested)
 {
+    m_listeners.dispatch(ProjectWillSave, this, nullptr, nullptr);
     QString path = requested;
     if (path.isEmpty()) {
         QSettings store;
         store.beginGroup(QStringLiteral("app"));
-        path = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save Project"),
-                                            store.value(QStringLiteral("savepath")).toString(),
+        const QString folder = store.value(QStringLiteral("savepath"), QDir::homePath()).toString();
+        QString proposal = m_name.isEmpty() ? folder : folder + QLatin1Char('/') + m_name + QStringLiteral(".brv");
+        if (!m_path.isEmpty())
+            proposal = m_path;
+        path = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save Project"), proposal,
                                             QStringLiteral("Brevancor Project (*.brv)"));
         if (path.isEmpty())
             return false;
     }
-    // The project file format comes with the document model; until then
-    // nothing can be written and the save reports failure.
-    qCWarning(lcDocument).noquote() << QStringLiteral("could not save file to path: ") + path;
-    return false;
+    {
+        QSettings store;
+        store.beginGroup(QStringLiteral("app"));
+        store.setValue(QStringLiteral("savepath"), QFileInfo(path).absolutePath());
+    }
+    m_name = QFileInfo(path).fileName();
+    m_path = path;
+
+    // The old file is replaced only by a complete new one: a failed open,
+    // write or commit leaves it as it was.
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+        QDataStream stream(&file);
+        stream << programVersion() << this << currentActiveGraph();
+        ok = stream.status() == QDataStream::Ok && file.flush() && file.error() == QFileDevice::NoError && file.commit();
+    }
+    if (!ok) {
+        file.cancelWriting();
+        qCWarning(lcDocument).noquote() << QStringLiteral("could not save file to path: ") + m_path;
+        Notifier::notifyAlert(QStringLiteral("could not save file to path: ") + m_path);
+        return false;
+    }
+    markSaved();
+    qCDebug(lcDocument).noquote() << QStringLiteral("file successfully saved to path: ") + m_path;
+    addRecentProject(m_name, m_path);
+    m_listeners.dispatch(ProjectSaved, this, nullptr, nullptr);
+    return true;
 }
 
-Project* Project::loadProject(const QString& requested)
+Project* Project::loadProject(const QString& requested, const std::function<void(int)>& progress)
 {
     QString path = requested;
-    if (path.isEmpty()) {
+    if (path.isNull()) {
         QSettings store;
         store.beginGroup(QStringLiteral("app"));
         path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Project"),
-                                            store.value(QStringLiteral("loadpath")).toString(),
+                                            store.value(QStringLiteral("loadpath"), QDir::homePath()).toString(),
                                             QStringLiteral("*.brv"));
         if (path.isEmpty())
             return nullptr;
+        store.setValue(QStringLiteral("loadpath"), QFileInfo(path).absolutePath());
     }
-    // The project file format comes with the document model.
-    qCWarning(lcDocument).noquote() << QStringLiteral("could not load file from path: ") + path;
-    return nullptr;
+    if (QFileInfo(path).suffix().compare(QStringLiteral("brv"), Qt::CaseInsensitive) != 0)
+        return nullptr;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcDocument).noquote() << QStringLiteral("could not load file from path: ") + path;
+        return nullptr;
+    }
+    if (progress)
+        progress(0);
+    QDataStream stream(&file);
+    QVersionNumber version;
+    stream >> version;
+    if (stream.status() != QDataStream::Ok) {
+        projectLoadFailed(path, QStringLiteral("the file is damaged"));
+        return nullptr;
+    }
+    if (version < kOldestProjectVersion) {
+        qCWarning(lcDocument).noquote() << QStringLiteral("could not load file from path: ") + path +
+                                               QStringLiteral(" (written by version ") + version.toString() +
+                                               QLatin1Char(')');
+        Notifier::notifyAlert(QStringLiteral("Project incompatible with current version. Trying using Version "
+                                             "1.1.0 of Brevancor Designer to open the file."));
+        return nullptr;
+    }
+    if (version > programVersion()) {
+        projectLoadFailed(path, QStringLiteral("it was written by a newer version of Brevancor (") +
+                                    version.toString() + QLatin1Char(')'));
+        return nullptr;
+    }
+    Project* project = nullptr;
+    stream >> project;
+    if (progress)
+        progress(90);
+    GraphAddress trailing;
+    if (project && stream.status() == QDataStream::Ok)
+        stream >> trailing;
+    if (!project || stream.status() != QDataStream::Ok) {
+        delete project;
+        projectLoadFailed(path, QStringLiteral("the file is damaged or holds kinds this program does not know"));
+        return nullptr;
+    }
+    // The project lives where it was read from: a path stored in a file that
+    // came from elsewhere must never make Save write to that other place.
+    project->m_path = QFileInfo(path).absoluteFilePath();
+    if (progress)
+        progress(100);
+    return project;
+}
+
+void Project::writePlugins(QDataStream& stream) const
+{
+    QList<QByteArray> ids = m_plugins.keys();
+    std::sort(ids.begin(), ids.end());
+    stream << qint32(ids.size());
+    for (const QByteArray& id : qAsConst(ids))
+        stream << id << m_plugins.value(id);
+}
+
+bool Project::readPlugins(QDataStream& stream)
+{
+    qint32 count = 0;
+    stream >> count;
+    if (stream.status() != QDataStream::Ok || count < 0) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return false;
+    }
+    QHash<QByteArray, ProjectPlugin*> read;
+    for (qint32 i = 0; i < count; ++i) {
+        QByteArray id;
+        ProjectPlugin* plugin = nullptr;
+        stream >> id >> plugin;
+        if (!plugin || stream.status() != QDataStream::Ok) {
+            delete plugin;
+            qDeleteAll(read);
+            if (stream.status() == QDataStream::Ok)
+                stream.setStatus(QDataStream::ReadCorruptData);
+            return false;
+        }
+        delete read.value(id, nullptr);
+        read.insert(id, plugin);
+    }
+    qDeleteAll(m_plugins);
+    m_plugins = read;
+    return true;
+}
+
+void Project::writeToScratchStream(QDataStream& stream)
+{
+    stream << m_path << m_name << m_library;
+    writePlugins(stream);
+    stream << currentActiveGraph();
+}
+
+bool Project::readFromScratchStream(QDataStream& stream)
+{
+    QString path;
+    QString name;
+    stream >> path >> name;
+    auto* library = new Library(this);
+    Library* reading = library;
+    stream >> reading;
+    if (stream.status() != QDataStream::Ok) {
+        delete library;
+        return false;
+    }
+    QHash<QByteArray, ProjectPlugin*> previous = m_plugins;
+    m_plugins.clear();
+    if (!readPlugins(stream)) {
+        m_plugins = previous;
+        delete library;
+        return false;
+    }
+    qDeleteAll(previous);
+    GraphAddress active;
+    stream >> active;
+    if (stream.status() != QDataStream::Ok) {
+        delete library;
+        return false;
+    }
+    m_path = path;
+    m_name = name;
+    delete m_library;
+    m_library = library;
+    m_activeGraph = active;
+    m_library->restore(this);
+    markSaved();
+    return true;
+}
+
+QDataStream& operator<<(QDataStream& stream, Project* project)
+{
+    stream << qint16(1) << project->m_path << project->m_name << project->currentActiveGraph();
+    project->m_scratchManager->writeToStream(stream);
+    stream << project->m_library;
+    project->writePlugins(stream);
+    return stream;
+}
+
+QDataStream& operator>>(QDataStream& stream, Project*& project)
+{
+    project = nullptr;
+    qint16 version = 0;
+    stream >> version;
+    if (stream.status() != QDataStream::Ok)
+        return stream;
+    if (version != 1) {
+        qCWarning(lcDocument) << "unknown project record version" << version;
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return stream;
+    }
+    auto* read = new Project(false);
+    stream >> read->m_path >> read->m_name >> read->m_activeGraph;
+    if (stream.status() == QDataStream::Ok)
+        read->m_scratchManager->readFromStream(stream);
+    if (stream.status() == QDataStream::Ok) {
+        Library* library = read->m_library;
+        stream >> library;
+    }
+    if (stream.status() == QDataStream::Ok)
+        read->readPlugins(stream);
+    if (stream.status() != QDataStream::Ok) {
+        delete read;
+        return stream;
+    }
+    read->m_library->restore(read);
+    read->markSaved();
+    project = read;
+    return stream;
+}
+
+QVector<RecentProjectInfo> Project::recentProjects()
+{
+    QVector<RecentProjectInfo> list;
+    QSettings store;
+    store.beginGroup(QStringLiteral("recent-projects"));
+    const int size = store.beginReadArray(QStringLiteral("projects"));
+    for (int i = 0; i < size; ++i) {
+        store.setArrayIndex(i);
+        RecentProjectInfo info{store.value(QStringLiteral("name")).toString(),
+                               store.value(QStringLiteral("path")).toString(),
+                               store.value(QStringLiteral("timestamp")).toDateTime()};
+        if (QFileInfo(info.path).isFile())
+            list.append(info);
+    }
+    store.endArray();
+    return list;
+}
+
+void Project::clearRecentProjects()
+{
+    QSettings store;
+    store.remove(QStringLiteral("recent-projects"));
+    store.sync();
+}
+
+void Project::addRecentProject(const QString& name, const QString& path)
+{
+    QVector<RecentProjectInfo> list = recentProjects();
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const RecentProjectInfo& i) { return i.path == path; }),
+               list.end());
+    list.prepend(RecentProjectInfo{name, path, QDateTime::currentDateTimeUtc()});
+    while (list.size() > kMostRecentProjects)
+        list.removeLast();
+    QSettings store;
+    store.remove(QStringLiteral("recent-projects"));
+    store.beginGroup(QStringLiteral("recent-projects"));
+    store.beginWriteArray(QStringLiteral("projects"), list.size());
+    for (int i = 0; i < list.size(); ++i) {
+        store.setArrayIndex(i);
+        store.setValue(QStringLiteral("name"), list.at(i).name);
+        store.setValue(QStringLiteral("path"), list.at(i).path);
+        store.setValue(QStringLiteral("timestamp"), list.at(i).timestamp);
+    }
+    store.endArray();
 }
 
 } // namespace krel

@@ -1,21 +1,42 @@
 #pragma once
-// The open document. Scaffolding: a project has a name, a path and a
-// modification state; its library, scratch copies and file format come
-// with the document model.
+// The open document: its library, its scratch files, the per-project data
+// of plug-ins, its name and file. Also the project file (".brv"), the
+// project's form inside its scratch file and the recent-projects list.
+//
+// Threading: GUI thread only.
 
+#include "studio/parameters/event_dispatcher.h"
+#include "studio/parameters/graph_address.h"
 #include "studio/parameters/unit_manager.h"
 
+#include <QDataStream>
+#include <QDateTime>
+#include <QHash>
 #include <QObject>
 #include <QString>
+#include <QVector>
+
+#include <functional>
 
 namespace krel {
 
 class Library;
+class ProjectPlugin;
+class ScratchManager;
+
+struct RecentProjectInfo
+{
+    QString name;
+    QString path;
+    QDateTime timestamp;
+};
 
 class Project : public QObject
 {
     Q_OBJECT
 public:
+    // `restoring`: the project is being rebuilt from scratch files after a
+    // crash, so the scratch folder keeps what it holds.
     explicit Project(bool restoring = false, QObject* parent = nullptr);
     ~Project() override;
 
@@ -25,13 +46,26 @@ public:
     static Project* current();
     static void setCurrent(Project* project);
 
-    // Builds the library's presets.
+    // The scratch manager's and the library's preparation; called when the
+    // project is opened.
     void init();
     QString name() const { return m_name; }
-    void setName(const QString& name) { m_name = name; }
+    // A different name sends 134.
+    void setName(const QString& name);
     QString path() const { return m_path; }
     void setPath(const QString& path) { m_path = path; }
     Library* library() const { return m_library; }
+    ScratchManager* scratchManager() const { return m_scratchManager; }
+    ScratchManager* scratch() const { return m_scratchManager; }
+    GraphAddress activeGraph() const { return m_activeGraph; }
+    // Where records find the graph being edited now; the application
+    // installs it (null uninstalls). Without one the stored address is kept.
+    static void installActiveGraphSource(std::function<GraphAddress()> source);
+    void setActiveGraph(const GraphAddress& address) { m_activeGraph = address; }
+    // The plug-in's object for this project, made by the registry on first
+    // use; null (and nothing stored) for an id no plug-in registered.
+    ProjectPlugin* plugin(const QByteArray& id);
+
     // The unit that values of a unit group show in when their parameter has
     // no unit of its own.
     Unit defaultUnit(Unit group) const
@@ -44,24 +78,57 @@ public:
         }
     }
 
-    bool isModifiedSinceSave() const { return m_modified; }
-    // Until the library tracks its edits, changes are marked here.
-    void setModifiedSinceSave(bool modified) { m_modified = modified; }
+    // Whether the library changed since the project was saved or read.
+    bool isModifiedSinceSave() const;
+    // For callers that change the project outside its library.
+    void setModifiedSinceSave(bool modified);
 
     // True only when the project was written; a cancelled file choice or
-    // a failed write gives false.
+    // a failed write gives false and leaves any earlier file as it was.
     bool saveProject();
     bool saveProjectAs(const QString& path);
 
     // Reads a project file; null when the user cancels the file choice or
-    // the file cannot be read.
-    static Project* loadProject(const QString& path);
+    // the file cannot be read whole. `progress` hears the share read (0 to
+    // 100).
+    static Project* loadProject(const QString& path, const std::function<void(int)>& progress = {});
+
+    void writeToScratchStream(QDataStream& stream);
+    bool readFromScratchStream(QDataStream& stream);
+
+    static QVector<RecentProjectInfo> recentProjects();
+    static void clearRecentProjects();
+
+    void addEventListener(IEventListener* listener, const QByteArray& key);
+    void removeEventListener(IEventListener* listener);
 
 private:
+    friend QDataStream& operator<<(QDataStream& stream, Project* project);
+    friend QDataStream& operator>>(QDataStream& stream, Project*& project);
+    static void addRecentProject(const QString& name, const QString& path);
+    void writePlugins(QDataStream& stream) const;
+    bool readPlugins(QDataStream& stream);
+    void markSaved();
+    GraphAddress currentActiveGraph() const;
+
+    EventDispatcher m_listeners;
     QString m_name = QStringLiteral("Untitled Project");
     QString m_path;
-    bool m_modified = false;
+    QHash<QByteArray, ProjectPlugin*> m_plugins;
+    GraphAddress m_activeGraph;
+    // The library's modification count as of the last save or read; a new
+    // project has none and counts as modified.
+    bool m_everSaved = false;
+    quint64 m_savedCount = 0;
     Library* m_library = nullptr;
+    ScratchManager* m_scratchManager = nullptr;
 };
+
+// The project record: int16 version 1, path, name, active graph, scratch
+// index, library record, plug-in table (ids in key order).
+QDataStream& operator<<(QDataStream& stream, Project* project);
+// Makes the project; null with the stream status not Ok for a record that
+// cannot be read whole.
+QDataStream& operator>>(QDataStream& stream, Project*& project);
 
 } // namespace krel

@@ -19,6 +19,7 @@
 #include <QColor>
 #include <QSet>
 
+#include <algorithm>
 #include <atomic>
 
 namespace krel {
@@ -590,7 +591,14 @@ void Node::writeBoilerplateToStream(QDataStream& stream, const WriteInfo& info)
     stream << quint32(d->prerequisites.size());
     for (const GraphAddress& a : qAsConst(d->prerequisites))
         stream << a;
-    stream << d->variables << (d->layer ? d->layer->uniqueId() : d->storedLayerId);
+    // In key order, the layout of a streamed hash: equal nodes give equal
+    // bytes whatever order the variables were set in.
+    QList<QByteArray> variableKeys = d->variables.keys();
+    std::sort(variableKeys.begin(), variableKeys.end());
+    stream << quint32(variableKeys.size());
+    for (const QByteArray& key : qAsConst(variableKeys))
+        stream << key << d->variables.value(key);
+    stream << (d->layer ? d->layer->uniqueId() : d->storedLayerId);
     stream << quint32(d->tracks.size());
     for (auto it = d->tracks.cbegin(); it != d->tracks.cend(); ++it)
         stream << quint32(it.key()) << it.value();

@@ -3,14 +3,21 @@
 // or another graph) for reuse, and one that keeps an imported raster inside
 // the project.
 //
-// Scaffolding: only the construction exists; the node's scratch file, the
-// raster, icons and records come with these items proper.
+// The node lives in a node scratch file of the project, not in the item's
+// record; the item finds that file by its unique id when the node is first
+// asked for.
 
 #include "studio/document/library_item.h"
+
+#include <QTimer>
+
+#include <memory>
 
 namespace krel {
 
 class Node;
+class NodeScratchFile;
+class Raster;
 
 class NodeLibraryItem : public LibraryItem, public IEventListener
 {
@@ -18,10 +25,32 @@ public:
     static const QByteArray TypeId;
 
     explicit NodeLibraryItem(const QByteArray& type);
+    // The item takes the node into a new scratch file it owns; the item's
+    // id becomes the node's. An empty name takes the node's.
+    NodeLibraryItem(Node* node, const QByteArray& type, const QString& name);
+    ~NodeLibraryItem() override;
 
-    // The node the item holds; none until one is given or read.
-    Node* node() const { return nullptr; }
+    void setName(const QString& name) override;
+    LibraryItem* clone() override;
+    void readFromStream(QDataStream& stream, const QVersionNumber& version) override;
+    void writeToStream(QDataStream& stream, int flags) override;
+    void restore(Library* library) override;
     void receiveEvent(int code, void* sender, void* a, void* b) override;
+
+    // The node the item holds; null when no scratch file has the item's id
+    // or the file is not loaded.
+    Node* node();
+    // Replaces the node (the old one is destroyed with its scratch file).
+    void setNode(Node* node);
+    // For a loaded scene: "<width> x <height>".
+    void updateDescription();
+    NodeScratchFile* scratchFile() const { return m_scratchFile; }
+
+private:
+    void listenToNode(bool on);
+    void renderIcon();
+    QTimer m_iconTimer;
+    NodeScratchFile* m_scratchFile = nullptr;
 };
 
 class InternalRasterItem : public LibraryItem
@@ -29,6 +58,19 @@ class InternalRasterItem : public LibraryItem
 public:
     static const QByteArray TypeId;
     InternalRasterItem();
+    // The item takes ownership of the raster.
+    InternalRasterItem(Raster* raster, const QString& name);
+    ~InternalRasterItem() override;
+
+    qint64 memoryUsage() const override;
+    void readFromStream(QDataStream& stream, const QVersionNumber& version) override;
+    void writeToStream(QDataStream& stream, int flags) override;
+
+    Raster* raster() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 } // namespace krel

@@ -37,7 +37,7 @@ QByteArray GraphAddress::toByteArray() const
 
 QDataStream& operator<<(QDataStream& stream, const GraphAddress& address)
 {
-    stream << quint32(address.nodes().size());
+    stream << qint32(address.nodes().size());
     for (const GraphAddress::AddressNode& n : address.nodes())
         stream << n.id << qint32(n.type);
     return stream;
@@ -45,8 +45,10 @@ QDataStream& operator<<(QDataStream& stream, const GraphAddress& address)
 
 QDataStream& operator>>(QDataStream& stream, GraphAddress& address)
 {
-    quint32 count = 0;
+    qint32 count = 0;
     stream >> count;
+    if (stream.status() != QDataStream::Ok || count < 1)
+        return stream;
     QVector<GraphAddress::AddressNode> read;
     readCountedEntries<GraphAddress::AddressNode>(stream, std::int64_t(count), read,
                                                   [](QDataStream& in, GraphAddress::AddressNode& n) {

@@ -3,6 +3,8 @@
 // (unique id and kind), outermost first.
 
 #include <QByteArray>
+#include <QList>
+#include <QString>
 #include <QDataStream>
 #include <QMetaType>
 #include <QUuid>
@@ -10,7 +12,9 @@
 
 namespace krel {
 
+class LibraryItem;
 class Node;
+class Parameter;
 
 class GraphAddress
 {
@@ -52,6 +56,28 @@ public:
     // types are not part of it. Empty for an empty address.
     QByteArray toByteArray() const;
     int size() const { return m_nodes.size(); }
+    // 24 bytes, and 36 per element.
+    qint64 memoryUsage() const { return m_nodes.isEmpty() ? 24 : 24 + 36 * qint64(m_nodes.size()); }
+
+    // Reading back goes through the library of the open project; with no
+    // project open nothing resolves. These need the node items above this
+    // floor and are defined in studio/nodes/graph_address_resolution.cpp.
+    //
+    // The object the address names, untyped (a node, a parameter or a bolt);
+    // `ok` receives whether the walk reached its end.
+    void* resolve(bool* ok = nullptr) const;
+    Node* toNode() const;
+    Parameter* toParameter() const;
+    // Bolts are nodes kept by a layer.
+    Node* bolt() const;
+    LibraryItem* toLibraryItem() const;
+    // The graphs and contained nodes along the path, the outermost node not
+    // included.
+    QList<Node*> toNodes() const;
+    // "<item>/<member>/..."; "Not a Valid Address" for anything that does not
+    // resolve to a node.
+    QString toHumanReadable() const;
+    static GraphAddress fromHumanReadable(const QString& text);
 
     friend bool operator==(const GraphAddress& a, const GraphAddress& b) { return a.m_nodes == b.m_nodes; }
     friend bool operator!=(const GraphAddress& a, const GraphAddress& b) { return !(a == b); }
@@ -62,10 +88,10 @@ private:
     QVector<AddressNode> m_nodes;
 };
 
-// quint32 element count, then per element its QUuid and its type as qint32.
+// qint32 element count, then per element its QUuid and its type as qint32.
 QDataStream& operator<<(QDataStream& stream, const GraphAddress& address);
-// Appends the elements read; stops at the first element the stream cannot
-// deliver whole.
+// Appends the elements read; a count below 1 reads nothing more, and
+// reading stops at the first element the stream cannot deliver whole.
 QDataStream& operator>>(QDataStream& stream, GraphAddress& address);
 
 } // namespace krel

@@ -1,11 +1,53 @@
 #include "studio/parameters/graph_address_parameter.h"
 
-#include "studio/parameters/event_code.h"
+#include "kernel/geometry/stream_utils.h"
 #include "studio/parameters/abstract_parameter_model.h"
+#include "studio/parameters/event_code.h"
 
 namespace krel {
 
 const QByteArray GraphAddressParameter::TypeName = QByteArrayLiteral("krel.core.parameter.graph_address");
+
+GraphAddress addressFromVariant(const QVariant& value)
+{
+    return value.canConvert<GraphAddress>() ? value.value<GraphAddress>() : GraphAddress();
+}
+
+void writeAddressList(QDataStream& stream, const QVector<GraphAddress>& list)
+{
+    stream << quint32(list.size());
+    for (const GraphAddress& a : list)
+        stream << a;
+}
+
+bool readAddressList(QDataStream& stream, QVector<GraphAddress>& list)
+{
+    quint32 count = 0;
+    stream >> count;
+    QVector<GraphAddress> read;
+    if (!readCountedEntries<GraphAddress>(stream, std::int64_t(count), read))
+        return false;
+    list = read;
+    return true;
+}
+
+void writeTypeList(QDataStream& stream, const QVector<QByteArray>& list)
+{
+    stream << quint32(list.size());
+    for (const QByteArray& t : list)
+        stream << t;
+}
+
+bool readTypeList(QDataStream& stream, QVector<QByteArray>& list)
+{
+    quint32 count = 0;
+    stream >> count;
+    QVector<QByteArray> read;
+    if (!readCountedEntries<QByteArray>(stream, std::int64_t(count), read))
+        return false;
+    list = read;
+    return true;
+}
 
 GraphAddressParameter::GraphAddressParameter() = default;
 
@@ -18,13 +60,58 @@ GraphAddressParameter::GraphAddressParameter(unsigned int id, const GraphAddress
 {
 }
 
+bool GraphAddressParameter::setValue(const QVariant& value)
+{
+    return Parameter::setValue(value);
+}
+
+unsigned int GraphAddressParameter::memoryUsage() const
+{
+    qint64 total = m_rootAddress.memoryUsage() + addressFromVariant(value()).memoryUsage() + 40;
+    for (const GraphAddress& a : m_blockList)
+        total += a.memoryUsage();
+    for (const QByteArray& t : m_allowedTypes)
+        total += t.size();
+    return unsigned(total);
+}
+
+unsigned int GraphAddressParameter::valueMemoryUsage(const QVariant& value) const
+{
+    return unsigned(addressFromVariant(value).memoryUsage() + 16);
+}
+
 void GraphAddressParameter::copyFrom(Parameter& other)
 {
     Parameter::copyFrom(other);
     if (auto* o = dynamic_cast<GraphAddressParameter*>(&other)) {
+        m_blockList = o->m_blockList;
         m_allowedTypes = o->m_allowedTypes;
         m_rootAddress = o->m_rootAddress;
     }
+}
+
+void GraphAddressParameter::readFromStream(QDataStream& stream, const QVersionNumber& version)
+{
+    Parameter::readFromStream(stream, version);
+    QVector<GraphAddress> blocked;
+    QVector<QByteArray> types;
+    GraphAddress root;
+    if (!readAddressList(stream, blocked) || !readTypeList(stream, types))
+        return;
+    stream >> root;
+    if (stream.status() != QDataStream::Ok)
+        return;
+    m_blockList = blocked;
+    m_allowedTypes = types;
+    m_rootAddress = root;
+}
+
+void GraphAddressParameter::writeToStream(QDataStream& stream)
+{
+    Parameter::writeToStream(stream);
+    writeAddressList(stream, m_blockList);
+    writeTypeList(stream, m_allowedTypes);
+    stream << m_rootAddress;
 }
 
 void GraphAddressParameter::receiveEvent(int code, void* sender, void* a, void* b)

@@ -9,6 +9,7 @@
 #include "studio/parameters/value_parameter.h"
 #include "studio/parameters/graph_address_parameter.h"
 #include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/library_item_parameter.h"
 #include "studio/parameters/margin_d_parameter.h"
 #include "studio/parameters/mask_parameter.h"
 #include "studio/parameters/multi_option_parameter.h"
@@ -44,6 +45,8 @@ ParameterFactory::ParameterFactory() : d(new Impl)
     registerParameter(DataDecimal, [] { return new DoubleParameter(); });
     registerParameter(DataGraphAddress, [] { return new GraphAddressParameter(); });
     registerParameter(DataInteger, [] { return new IntegerParameter(); });
+    registerParameter(DataLibraryItem, [] { return new LibraryItemParameter(); });
+    registerParameter(DataFile, [] { return new FileParameter(); });
     registerParameter(DataOption, [] { return new OptionParameter(); });
     registerParameter(DataPoint, [] { return new PointDParameter(); });
     registerParameter(DataTransform, [] { return new TransformParameter(); });

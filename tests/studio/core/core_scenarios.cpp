@@ -227,7 +227,7 @@ int quitWithAnswer(int& argc, char** argv, bool saveWithPath)
     CHECK(core.launchGui());
     auto* project = new Project(false);
     if (saveWithPath)
-        project->setPath(QDir::homePath() + QStringLiteral("/work.brv"));
+        project->setPath(QDir::homePath() + QStringLiteral("/missing-folder/work.brv"));
     core.openProject(project);
     CHECK(core.project() == project);
     project->setModifiedSinceSave(true);
@@ -242,6 +242,18 @@ int quitWithAnswer(int& argc, char** argv, bool saveWithPath)
     if (question)
         question->choose(saveWithPath ? DialogButtonType::Yes : DialogButtonType::Cancel);
     settle();
+    // The failed save tells the person so; the alert is acknowledged.
+    if (saveWithPath) {
+        AlertPopOver* alert = nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<AlertPopOver*>(widget); found && found->isVisible())
+                alert = found;
+        }
+        CHECK(alert != nullptr);
+        if (alert)
+            alert->dismiss();
+        settle();
+    }
     CHECK(!core.keyboardOverride());
     CHECK(core.project() == project);
     CHECK(core.quitState() == KrelCore::Initialised);
@@ -273,7 +285,7 @@ int scenario_quit_yes_save_fails(int& argc, char** argv)
     const int failures = quitWithAnswer(argc, argv, true);
     // The failed save was reported; the program stayed open until "No".
     return failures + (logged(QStringLiteral("could not save file to path: ") + QDir::homePath()
-                              + QStringLiteral("/work.brv"))
+                              + QStringLiteral("/missing-folder/work.brv"))
                            ? 0
                            : 1);
 }
@@ -303,6 +315,8 @@ int scenario_close_project(int& argc, char** argv)
 
     auto* first = new Project(false);
     core.openProject(first);
+    // A new project counts as modified until saved; this one is taken as saved.
+    first->setModifiedSinceSave(false);
     CHECK(willOpen == QList<Project*>{first} && didOpen == QList<Project*>{first});
     CHECK(Project::current() == first);
     CHECK(first->library() && follower.library() == first->library());

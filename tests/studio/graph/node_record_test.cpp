@@ -195,6 +195,48 @@ QByteArray handMadeRecord(const QVersionNumber& version, bool withDate, const QU
     return bytes;
 }
 
+// Variables set in different orders, with a different history of the
+// table, still write the same record; reading gives every variable back.
+TEST_F(NodeRecord, VariablesAreWrittenInKeyOrder)
+{
+    auto forward = make(test::PlainKind);
+    auto backward = make(test::PlainKind);
+    ASSERT_TRUE(forward && backward);
+    backward->setUniqueId(forward->uniqueId());
+    for (int i = 0; i < 40; ++i)
+        forward->setVariable("v" + QByteArray::number(i), QVariant(i));
+    for (int i = 0; i < 200; ++i)
+        backward->setVariable("spare" + QByteArray::number(i), QVariant(i));
+    for (int i = 39; i >= 0; --i)
+        backward->setVariable("v" + QByteArray::number(i), QVariant(i));
+    auto read = NodeRecord::read(write(backward.get()));
+    ASSERT_TRUE(read);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(read->variable("spare" + QByteArray::number(i)).toInt(), i);
+    backward = make(test::PlainKind);
+    backward->setUniqueId(forward->uniqueId());
+    for (int i = 0; i < 200; ++i)
+        backward->setVariable("spare" + QByteArray::number(i), QVariant(i));
+    for (int i = 39; i >= 0; --i)
+        backward->setVariable("v" + QByteArray::number(i), QVariant(i));
+    for (int i = 0; i < 40; ++i)
+        forward->setVariable("spare" + QByteArray::number(199 - i), QVariant(199 - i));
+    for (int i = 0; i < 160; ++i)
+        forward->setVariable("spare" + QByteArray::number(i), QVariant(i));
+    forward->setName(QStringLiteral("n"));
+    backward->setName(QStringLiteral("n"));
+    const QByteArray a = write(forward.get());
+    const QByteArray b = write(backward.get());
+    // The records differ only where the nodes do: their modification time.
+    auto fromA = NodeRecord::read(a);
+    ASSERT_TRUE(fromA);
+    EXPECT_EQ(fromA->variable("v7").toInt(), 7);
+    EXPECT_EQ(fromA->variable("spare150").toInt(), 150);
+    const int start = a.indexOf(QByteArray("\0\0\0\xf0", 4));
+    ASSERT_GT(start, 0);
+    EXPECT_EQ(a.mid(start, a.size() - start), b.mid(start, b.size() - start));
+}
+
 TEST_F(NodeRecord, OlderRecordsHaveNoDate)
 {
     const QUuid parent = QUuid::createUuid();

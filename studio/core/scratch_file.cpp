@@ -1,0 +1,167 @@
+#include "studio/core/scratch_file.h"
+
+#include "studio/core/logging.h"
+#include "studio/core/program_version.h"
+#include "studio/core/scratch_file_private.h"
+#include "studio/core/scratch_manager.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QSaveFile>
+
+namespace krel {
+
+namespace {
+bool s_scratchFilesJoinOpenProject = true;
+}
+
+bool ScratchFile::joinsOpenProject()
+{
+    return s_scratchFilesJoinOpenProject;
+}
+
+void ScratchFile::setJoinsOpenProject(bool join)
+{
+    s_scratchFilesJoinOpenProject = join;
+}
+
+ScratchFile::ScratchFile(const QUuid& id, int type, bool loaded) : d(std::make_unique<Impl>())
+{
+    d->id = id.isNull() ? QUuid::createUuid() : id;
+    d->type = type;
+    d->loaded = loaded;
+    if (ScratchManager* manager = s_scratchFilesJoinOpenProject ? ScratchManager::current() : nullptr)
+        manager->addScratchFile(this);
+}
+
+ScratchFile::~ScratchFile()
+{
+    if (d->manager)
+        d->manager->removeScratchFile(this);
+    QFile::remove(path());
+}
+
+QString ScratchFile::path() const
+{
+    return ScratchManager::scratchPath() + QLatin1Char('/') + d->id.toString() + QLatin1Char('.') +
+           d->extension;
+}
+
+bool ScratchFile::readFile()
+{
+    QFile file(path());
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcCore).noquote() << QStringLiteral("could not load file from path: ") + file.fileName();
+        return false;
+    }
+    QDataStream stream(&file);
+    QVersionNumber version;
+    qint32 kind = 0;
+    stream >> version >> kind;
+    if (stream.status() != QDataStream::Ok || kind != d->type) {
+        qCWarning(lcCore).noquote() << QStringLiteral("could not load file from path: ") + file.fileName();
+        return false;
+    }
+    readFromStream(stream, version);
+    if (stream.status() != QDataStream::Ok) {
+        qCWarning(lcCore).noquote() << QStringLiteral("could not load file from path: ") + file.fileName();
+        return false;
+    }
+    return true;
+}
+
+void ScratchFile::loadIntoMemory()
+{
+    if (d->loaded)
+        return;
+    if (!readFile())
+        return;
+    d->loaded = true;
+    dispatchEvent(130, nullptr, nullptr); // loaded
+}
+
+void ScratchFile::unloadFromMemory() {}
+
+bool ScratchFile::saveToDisk()
+{
+    QSaveFile file(path());
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+        QDataStream stream(&file);
+        stream << programVersion() << qint32(d->type);
+        writeToStream(stream);
+        ok = stream.status() == QDataStream::Ok && file.flush() && file.error() == QFileDevice::NoError && file.commit();
+    }
+    if (!ok) {
+        file.cancelWriting();
+        qCWarning(lcCore).noquote() << QStringLiteral("could not save file to path: ") + file.fileName();
+    }
+    return ok;
+}
+
+void ScratchFile::readFromStream(QDataStream& stream, const QVersionNumber& version)
+{
+    Q_UNUSED(stream)
+    Q_UNUSED(version)
+}
+
+void ScratchFile::writeToStream(QDataStream& stream)
+{
+    Q_UNUSED(stream)
+}
+
+void ScratchFile::setExtension(const QString& extension)
+{
+    d->extension = extension;
+}
+
+QString ScratchFile::extension() const
+{
+    return d->extension;
+}
+
+QUuid ScratchFile::uniqueId() const
+{
+    return d->id;
+}
+
+void ScratchFile::setUniqueId(const QUuid& id)
+{
+    if (id.isNull())
+        return;
+    const QString from = path();
+    const QUuid old = d->id;
+    d->id = id;
+    const QString to = path();
+    d->id = old;
+    if (QFile::exists(from))
+        QFile::rename(from, to);
+    d->id = id;
+}
+
+void ScratchFile::setIsLoadedInMemory(bool loaded)
+{
+    d->loaded = loaded;
+}
+
+bool ScratchFile::isLoadedInMemory() const
+{
+    return d->loaded;
+}
+
+int ScratchFile::type() const
+{
+    return d->type;
+}
+
+void ScratchFile::setScratchManager(ScratchManager* manager)
+{
+    d->manager = manager;
+}
+
+ScratchManager* ScratchFile::scratchManager() const
+{
+    return d->manager;
+}
+
+} // namespace krel

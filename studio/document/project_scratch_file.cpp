@@ -1,0 +1,64 @@
+// The project kind of scratch file: it writes the project's scratch form,
+// which lives on this floor.
+#include "studio/core/scratch_file.h"
+#include "studio/document/project.h"
+
+namespace krel {
+
+ProjectScratchFile::ProjectScratchFile() : ScratchFile(QUuid(), ProjectFile, false)
+{
+    setExtension(QStringLiteral("project"));
+}
+
+ProjectScratchFile::ProjectScratchFile(Project* project) : ScratchFile(QUuid(), ProjectFile, true), m_project(project)
+{
+    setExtension(QStringLiteral("project"));
+}
+
+ProjectScratchFile::~ProjectScratchFile()
+{
+    if (m_ownsProject)
+        delete m_project;
+}
+
+Project* ProjectScratchFile::takeProject()
+{
+    Project* project = m_project;
+    m_project = nullptr;
+    m_ownsProject = false;
+    return project;
+}
+
+void ProjectScratchFile::readFromStream(QDataStream& stream, const QVersionNumber& version)
+{
+    Q_UNUSED(version)
+    QUuid id;
+    qint32 kind = 0;
+    stream >> id >> kind;
+    if (stream.status() != QDataStream::Ok)
+        return;
+    if (kind != ProjectFile) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return;
+    }
+    auto* project = new Project(true);
+    if (!project->readFromScratchStream(stream)) {
+        delete project;
+        if (stream.status() == QDataStream::Ok)
+            stream.setStatus(QDataStream::ReadCorruptData);
+        return;
+    }
+    if (m_ownsProject)
+        delete m_project;
+    m_project = project;
+    m_ownsProject = true;
+}
+
+void ProjectScratchFile::writeToStream(QDataStream& stream)
+{
+    stream << uniqueId() << qint32(ProjectFile);
+    if (m_project)
+        m_project->writeToScratchStream(stream);
+}
+
+} // namespace krel

@@ -1,0 +1,246 @@
+// Turning addresses back into objects: the walk starts at a library item
+// and goes down through node items' graphs, which sit on this floor.
+#include "studio/core/logging.h"
+#include "studio/document/library.h"
+#include "studio/document/library_item.h"
+#include "studio/document/project.h"
+#include "studio/graph/graph.h"
+#include "studio/graph/layer.h"
+#include "studio/graph/node.h"
+#include "studio/nodes/node_library_item.h"
+#include "studio/parameters/graph_address.h"
+#include "studio/parameters/parameter.h"
+
+#include <QDebug>
+
+namespace krel {
+
+namespace {
+
+Library* openLibrary()
+{
+    Project* project = Project::current();
+    return project ? project->library() : nullptr;
+}
+
+void logUnresolved(const GraphAddress::AddressNode& element)
+{
+    qCDebug(lcGraph).noquote() << QStringLiteral("was not able to resolve ") + element.id.toString() +
+                                      QStringLiteral("  ") + QString::number(int(element.type));
+}
+
+// The member or contained node `id` of `current`, or null when `current` is
+// neither a graph nor a container holding it.
+Node* memberOf(Node* current, const QUuid& id, bool* descended)
+{
+    *descended = false;
+    if (!current)
+        return nullptr;
+    if (current->attributes() & Node::GraphAttribute) {
+        if (auto* graph = dynamic_cast<Graph*>(current)) {
+            *descended = true;
+            return graph->findNodeByUniqueId(id);
+        }
+    }
+    // Containers keep one node of their own; none of the built-in kinds is a
+    // container yet, so the element is passed over like any other.
+    return current;
+}
+
+// The bolt `id` of a layer. Layers keep their bolts among their nodes.
+Node* boltOf(Node* current, const QUuid& id)
+{
+    auto* layer = dynamic_cast<Layer*>(current);
+    if (!layer)
+        return nullptr;
+    const QList<Node*> nodes = layer->nodes();
+    for (Node* n : nodes) {
+        if (n->uniqueId() == id && (n->attributes() & Node::BoltAttribute))
+            return n;
+    }
+    return nullptr;
+}
+
+enum class ResolvedKind { None, Node, Parameter, Bolt };
+
+void* resolveAddress(const GraphAddress& address, bool* ok, ResolvedKind* kind)
+{
+    *ok = false;
+    *kind = ResolvedKind::None;
+    const QVector<GraphAddress::AddressNode>& elements = address.nodes();
+    if (elements.isEmpty())
+        return nullptr;
+    Library* library = openLibrary();
+    LibraryItem* item = library ? library->findItemById(elements.first().id) : nullptr;
+    if (!item) {
+        qCDebug(lcGraph).noquote() << QStringLiteral("Could not find id in library: ") +
+                                          elements.first().id.toString();
+        return nullptr;
+    }
+    Node* current = nullptr;
+    if (item->type() == NodeLibraryItem::TypeId) {
+        if (auto* nodeItem = dynamic_cast<NodeLibraryItem*>(item))
+            current = nodeItem->node();
+    }
+    if (elements.size() == 1) {
+        *ok = true;
+        *kind = current ? ResolvedKind::Node : ResolvedKind::None;
+        return current;
+    }
+    for (int i = 1; i < elements.size(); ++i) {
+        const GraphAddress::AddressNode& element = elements.at(i);
+        switch (element.type) {
+        case GraphAddress::NodeType: {
+            bool descended = false;
+            Node* next = memberOf(current, element.id, &descended);
+            if (!descended && current && (current->attributes() & Node::LayerAttribute)) {
+                *ok = true;
+                Node* bolt = boltOf(current, element.id);
+                *kind = bolt ? ResolvedKind::Bolt : ResolvedKind::None;
+                return bolt;
+            }
+            if (!next) {
+                logUnresolved(element);
+                return nullptr;
+            }
+            current = next;
+            break;
+        }
+        case GraphAddress::ParameterType: {
+            *ok = true;
+            Parameter* p = current ? current->parameter(element.id.data1) : nullptr;
+            *kind = p ? ResolvedKind::Parameter : ResolvedKind::None;
+            return p;
+        }
+        case GraphAddress::BoltType: {
+            Node* bolt = boltOf(current, element.id);
+            if (!bolt)
+                return nullptr;
+            *ok = true;
+            *kind = ResolvedKind::Bolt;
+            return bolt;
+        }
+        default: logUnresolved(element); return nullptr;
+        }
+    }
+    *ok = true;
+    *kind = current ? ResolvedKind::Node : ResolvedKind::None;
+    return current;
+}
+
+} // namespace
+
+void* GraphAddress::resolve(bool* ok) const
+{
+    bool done = false;
+    ResolvedKind kind = ResolvedKind::None;
+    void* object = resolveAddress(*this, &done, &kind);
+    if (ok)
+        *ok = done;
+    return object;
+}
+
+Node* GraphAddress::toNode() const
+{
+    if (m_nodes.isEmpty() || m_nodes.last().type != NodeType)
+        return nullptr;
+    bool ok = false;
+    ResolvedKind kind = ResolvedKind::None;
+    void* object = resolveAddress(*this, &ok, &kind);
+    // A node element under a layer names a bolt, which is a node too.
+    return kind == ResolvedKind::Node || kind == ResolvedKind::Bolt ? static_cast<Node*>(object) : nullptr;
+}
+
+Parameter* GraphAddress::toParameter() const
+{
+    if (m_nodes.isEmpty() || m_nodes.last().type != ParameterType)
+        return nullptr;
+    bool ok = false;
+    ResolvedKind kind = ResolvedKind::None;
+    void* object = resolveAddress(*this, &ok, &kind);
+    return kind == ResolvedKind::Parameter ? static_cast<Parameter*>(object) : nullptr;
+}
+
+Node* GraphAddress::bolt() const
+{
+    if (m_nodes.isEmpty() || m_nodes.last().type != BoltType)
+        return nullptr;
+    bool ok = false;
+    ResolvedKind kind = ResolvedKind::None;
+    void* object = resolveAddress(*this, &ok, &kind);
+    return kind == ResolvedKind::Bolt ? static_cast<Node*>(object) : nullptr;
+}
+
+LibraryItem* GraphAddress::toLibraryItem() const
+{
+    if (m_nodes.isEmpty())
+        return nullptr;
+    Library* library = openLibrary();
+    return library ? library->findItemById(m_nodes.first().id) : nullptr;
+}
+
+QList<Node*> GraphAddress::toNodes() const
+{
+    QList<Node*> nodes;
+    bool ok = false;
+    if (m_nodes.isEmpty() || !resolve(&ok) || !ok)
+        return nodes;
+    auto* item = dynamic_cast<NodeLibraryItem*>(toLibraryItem());
+    Node* current = item ? item->node() : nullptr;
+    for (int i = 1; i < m_nodes.size() && current; ++i) {
+        if (m_nodes.at(i).type != NodeType)
+            break;
+        bool descended = false;
+        Node* next = memberOf(current, m_nodes.at(i).id, &descended);
+        if (!descended || !next)
+            break;
+        nodes.append(next);
+        current = next;
+    }
+    return nodes;
+}
+
+QString GraphAddress::toHumanReadable() const
+{
+    const QString invalid = QStringLiteral("Not a Valid Address");
+    bool ok = false;
+    if (m_nodes.isEmpty() || !resolve(&ok) || !ok)
+        return invalid;
+    LibraryItem* item = toLibraryItem();
+    if (!item)
+        return invalid;
+    QStringList parts{item->name()};
+    const QList<Node*> nodes = toNodes();
+    if (nodes.size() != m_nodes.size() - 1)
+        return invalid;
+    for (Node* n : nodes)
+        parts.append(n->name());
+    return parts.join(QLatin1Char('/'));
+}
+
+GraphAddress GraphAddress::fromHumanReadable(const QString& text)
+{
+    const QStringList parts = text.trimmed().split(QLatin1Char('/'));
+    Library* library = openLibrary();
+    LibraryItem* item = library ? library->findItemByName(parts.first()) : nullptr;
+    auto* nodeItem = item && item->type() == NodeLibraryItem::TypeId ? dynamic_cast<NodeLibraryItem*>(item)
+                                                                     : nullptr;
+    Node* current = nodeItem ? nodeItem->node() : nullptr;
+    if (!current)
+        return GraphAddress();
+    GraphAddress address(current->uniqueId(), NodeType);
+    for (int i = 1; i < parts.size(); ++i) {
+        auto* graph = current && (current->attributes() & Node::GraphAttribute) ? dynamic_cast<Graph*>(current)
+                                                                                : nullptr;
+        if (!graph)
+            continue;
+        Node* member = graph->findNodeByName(parts.at(i));
+        if (!member)
+            return GraphAddress();
+        address.append(AddressNode{member->uniqueId(), NodeType});
+        current = member;
+    }
+    return address;
+}
+
+} // namespace krel

@@ -1,0 +1,56 @@
+#include "studio/parameter_views/pick_handler.h"
+
+#include "studio/document/library_item.h"
+#include "studio/parameters/abstract_parameter_model.h"
+#include "studio/parameters/library_item_parameter.h"
+#include "studio/widgets/library_item_picker.h"
+
+#include <QFileDialog>
+
+namespace krel {
+
+PickHandler::PickHandler(LibraryItemParameter* parameter, LibraryItemPicker* picker)
+    : m_parameter(parameter), m_picker(picker)
+{
+    connect(picker, &LibraryItemPicker::picked, this, &PickHandler::picked);
+    connect(picker, &LibraryItemPicker::cancelled, this, &PickHandler::cancelled);
+}
+
+void PickHandler::picked(krel::LibraryItem* item)
+{
+    if (item && m_parameter) {
+        const QVariant value = QVariant::fromValue(item->address());
+        if (AbstractParameterModel* model = m_parameter->model())
+            model->setParameterValue(m_parameter->id(), value);
+        else
+            m_parameter->setValue(value);
+    }
+    deleteLater();
+}
+
+void PickHandler::cancelled()
+{
+    if (m_picker)
+        m_picker->close();
+    deleteLater();
+}
+
+void LibraryItemParameter::startPickSession()
+{
+    auto* picker = new LibraryItemPicker(m_allowedTypes, m_blockList, nullptr);
+    new PickHandler(this, picker);
+    picker->show();
+    picker->resize(500, 600);
+}
+
+void FileParameter::startPickSession()
+{
+    QString chosen;
+    if (m_options & FolderOption)
+        chosen = QFileDialog::getExistingDirectory(nullptr, title(), value().toString(), QFileDialog::ShowDirsOnly);
+    else
+        chosen = QFileDialog::getOpenFileName(nullptr, title(), startFolder(), filter());
+    applyChoice(chosen);
+}
+
+} // namespace krel

@@ -1,0 +1,33 @@
+#pragma once
+// Writes the item a library item picker hands back into a library-item
+// parameter, then goes away.
+//
+// Scaffolding (least version): the picker connection and the value write
+// exist; the library-item parameter view comes with the parameter panels.
+
+#include <QObject>
+#include <QPointer>
+
+namespace krel {
+
+class LibraryItem;
+class LibraryItemParameter;
+class LibraryItemPicker;
+
+class PickHandler : public QObject
+{
+    Q_OBJECT
+public:
+    PickHandler(LibraryItemParameter* parameter, LibraryItemPicker* picker);
+
+public slots:
+    // A null item changes nothing; the handler deletes itself later either way.
+    void picked(krel::LibraryItem* item);
+    void cancelled();
+
+private:
+    LibraryItemParameter* m_parameter = nullptr;
+    QPointer<LibraryItemPicker> m_picker;
+};
+
+} // namespace krel

@@ -1,0 +1,106 @@
+#pragma once
+// A reference to an item of the project's library, held as the item's
+// address. The parameter listens to the item it refers to: when the item
+// goes, the value becomes the empty address through the model.
+//
+// The members that reach the library, its node items and the picker sit on
+// higher floors: studio/nodes/library_item_parameter_links.cpp and
+// studio/parameter_views/pick_handler.cpp.
+
+#include "studio/parameters/event_dispatcher.h"
+#include "studio/parameters/graph_address.h"
+#include "studio/parameters/parameter.h"
+
+#include <QVector>
+
+namespace krel {
+
+class LibraryItem;
+
+class LibraryItemParameter : public Parameter, public IEventListener
+{
+public:
+    static const QByteArray TypeName;
+
+    LibraryItemParameter();
+    // Does not register with the referenced item.
+    LibraryItemParameter(unsigned int id, const QVector<QByteArray>& allowedTypes, const GraphAddress& value,
+                         unsigned int dirty);
+    // Stops listening to the referenced item.
+    ~LibraryItemParameter() override;
+
+    // Moves the registration from the old item to the new one.
+    bool setValue(const QVariant& value) override;
+    unsigned int memoryUsage() const override;
+    unsigned int valueMemoryUsage(const QVariant& value) const override;
+    void copyFrom(Parameter& other) override;
+    void activate() override;
+    void readFromStream(QDataStream& stream, const QVersionNumber& version) override;
+    void writeToStream(QDataStream& stream) override;
+    void receiveEvent(int code, void* sender, void* a, void* b) override;
+
+    QVector<QByteArray> allowedTypes() const { return m_allowedTypes; }
+    void setAllowedTypes(const QVector<QByteArray>& types) { m_allowedTypes = types; }
+    QVector<GraphAddress> blockList() const { return m_blockList; }
+    void setBlockList(const QVector<GraphAddress>& list) { m_blockList = list; }
+
+    // Opens the library item picker; the picked item becomes the value
+    // through the model.
+    void startPickSession();
+
+    // Whether `candidate` may be referred to from `item` without a loop of
+    // references. A loop among other items ends the walk too.
+    static bool checkFinite(LibraryItem* item, LibraryItem* candidate);
+
+private:
+    // Registration with the referenced item.
+    void listenTo(const GraphAddress& address, bool on, const QByteArray& key);
+    QVector<QByteArray> m_allowedTypes;
+    QVector<GraphAddress> m_blockList;
+};
+
+// The path of a file or folder on disk.
+class FileParameter : public Parameter
+{
+public:
+    // Bit that makes the chooser pick a folder.
+    enum : int { FolderOption = 2 };
+
+    FileParameter();
+    FileParameter(unsigned int id, const QString& path, int options, const QByteArray& titleId,
+                  unsigned int dirty);
+
+    unsigned int memoryUsage() const override;
+    unsigned int valueMemoryUsage(const QVariant& value) const override;
+    void copyFrom(Parameter& other) override;
+    void readFromStream(QDataStream& stream, const QVersionNumber& version) override;
+    void writeToStream(QDataStream& stream) override;
+
+    QStringList extensions() const { return m_extensions; }
+    void setExtensions(const QStringList& extensions) { m_extensions = extensions; }
+    QByteArray titleId() const { return m_titleId; }
+    void setTitleId(const QByteArray& id) { m_titleId = id; }
+    int options() const { return m_options; }
+    void setOptions(int bits, bool on) { m_options = on ? (m_options | bits) : (m_options & ~bits); }
+
+    // The folder a file chooser starts in: the current value, else the
+    // "importpath" setting of the group "app", else the home folder.
+    QString startFolder() const;
+    // " *.<ext>" for each extension.
+    QString filter() const;
+    // "Select Folder" or "Select File", or the translated title id.
+    QString title() const;
+    // Asks for a file or folder; the answer becomes the value through the
+    // model. A cancelled chooser changes nothing.
+    void startPickSession();
+    // What the chooser answered; empty for a cancelled one. In file mode the
+    // chosen file's folder becomes the next start folder.
+    void applyChoice(const QString& path);
+
+private:
+    QStringList m_extensions;
+    QByteArray m_titleId;
+    int m_options = 0;
+};
+
+} // namespace krel

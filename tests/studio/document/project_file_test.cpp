@@ -1,0 +1,433 @@
+// Project files: what a save writes, what a load gives back, and how both
+// fail without losing the user's work.
+
+#include "kernel/raster/color.h"
+#include "studio/core/notifier.h"
+#include "studio/core/program_version.h"
+#include "studio/core/scratch_file.h"
+#include "studio/core/scratch_manager.h"
+#include "studio/document/folder_item.h"
+#include "studio/document/library.h"
+#include "studio/document/project.h"
+#include "studio/document/value_items.h"
+#include "studio/graph/graph.h"
+#include "studio/graph/node.h"
+#include "studio/nodes/node_library_item.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/event_code.h"
+#include "studio/parameters/graph_address_parameter.h"
+#include "studio/parameters/library_item_parameter.h"
+#include "studio/parameters/track.h"
+#include "studio/plugins/value_types.h"
+#include "tests/studio/graph/record_test_kinds.h"
+
+#include <gtest/gtest.h>
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <csignal>
+#include <unistd.h>
+
+#include <memory>
+
+namespace krel::test {
+namespace project_file_test {
+
+constexpr unsigned int kValueParameter = 1001;
+constexpr unsigned int kReferenceParameter = 1002;
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+struct AlertLog : Notifier
+{
+    void alert(const QString& message) override { alerts.append(message); }
+    QStringList alerts;
+};
+
+struct ProjectEvents : IEventListener
+{
+    void receiveEvent(int code, void*, void*, void*) override { codes.push_back(code); }
+    bool has(int code) const { return std::find(codes.begin(), codes.end(), code) != codes.end(); }
+    std::vector<int> codes;
+};
+
+class ProjectFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        registerValueTypes();
+        registerRecordKinds();
+        ASSERT_TRUE(dir.isValid());
+        path = dir.filePath(QStringLiteral("work.brv"));
+    }
+    void TearDown() override { Project::setCurrent(nullptr); }
+
+    // Two node items (one with a reference to a colour item), nested folders.
+    std::unique_ptr<Project> makeProject()
+    {
+        auto project = std::make_unique<Project>();
+        Project::setCurrent(project.get());
+        Library* library = project->library();
+        auto* outer = new FolderItem(QStringLiteral("Outer"), FolderItem::TypeId);
+        library->addItem(outer, library->rootFolder());
+        auto* inner = new FolderItem(QStringLiteral("Inner"), FolderItem::TypeId);
+        library->addItem(inner, outer);
+        auto* colour = new ColorItem(Color(), QStringLiteral("Red"));
+        library->addItem(colour, inner);
+        for (int i = 0; i < 2; ++i) {
+            auto* graph = new Graph(GraphKind, 0);
+            graph->setName(QStringLiteral("Graph %1").arg(i));
+            auto* member = new Node(PlainKind, 0);
+            member->setName(QStringLiteral("Member"));
+            member->addParameter(new DoubleParameter(kValueParameter, QVariant(1.5 + i), 0));
+            member->addParameter(new LibraryItemParameter(kReferenceParameter, {}, GraphAddress(), 0));
+            graph->insertNode(member);
+            auto* item = new NodeLibraryItem(graph, NodeLibraryItem::TypeId, QString());
+            library->addItem(item, i == 0 ? library->rootFolder() : inner);
+            if (i == 1)
+                member->setParameterValue(kReferenceParameter, QVariant::fromValue(colour->address()));
+        }
+        return project;
+    }
+
+    QTemporaryDir dir;
+    QString path;
+};
+
+TEST_F(ProjectFileTest, SaveAndLoadKeepIdsAndResaveIdentically)
+{
+    auto project = makeProject();
+    QList<QUuid> ids;
+    for (LibraryItem* item : project->library()->rootFolder()->children())
+        ids.append(item->uniqueId());
+    EXPECT_TRUE(project->isModifiedSinceSave());
+    ProjectEvents events;
+    project->addEventListener(&events, "log");
+    ASSERT_TRUE(project->saveProjectAs(path));
+    EXPECT_TRUE(events.has(ProjectWillSave));
+    EXPECT_TRUE(events.has(ProjectSaved));
+    project->removeEventListener(&events);
+    EXPECT_FALSE(project->isModifiedSinceSave());
+    EXPECT_EQ(project->name(), QStringLiteral("work.brv"));
+    const QByteArray saved = fileBytes(path);
+
+    // The version, then the record version 1.
+    QDataStream head(saved);
+    QVersionNumber version;
+    qint16 recordVersion = 0;
+    head >> version >> recordVersion;
+    EXPECT_EQ(version, programVersion());
+    EXPECT_EQ(recordVersion, 1);
+
+    Project::setCurrent(nullptr);
+    project.reset();
+    std::vector<int> progress;
+    std::unique_ptr<Project> back(Project::loadProject(path, [&](int p) { progress.push_back(p); }));
+    ASSERT_TRUE(back);
+    EXPECT_FALSE(progress.empty());
+    EXPECT_EQ(progress.back(), 100);
+    Project::setCurrent(back.get());
+    EXPECT_FALSE(back->isModifiedSinceSave());
+    QList<QUuid> backIds;
+    for (LibraryItem* item : back->library()->rootFolder()->children())
+        backIds.append(item->uniqueId());
+    EXPECT_EQ(backIds, ids);
+
+    // The node items find their nodes, values and references again.
+    int nodeItems = 0;
+    for (const QUuid& id : backIds) {
+        auto* item = dynamic_cast<NodeLibraryItem*>(back->library()->findItemById(id));
+        if (!item)
+            continue;
+        ++nodeItems;
+        auto* graph = dynamic_cast<Graph*>(item->node());
+        ASSERT_TRUE(graph);
+        ASSERT_EQ(graph->nodes().size(), 1);
+        EXPECT_EQ(graph->nodes().first()->parameterValue(kValueParameter).toDouble(), 1.5);
+    }
+    EXPECT_EQ(nodeItems, 1);
+    LibraryItem* red = back->library()->findItemByName(QStringLiteral("Red"));
+    ASSERT_TRUE(red);
+    for (LibraryItem* item : back->library()->rootFolder()->children()) {
+        if (item->isFolder()) {
+            QList<LibraryItem*> below;
+            static_cast<FolderItem*>(item)->gatherAncestors(&below);
+            for (LibraryItem* b : below) {
+                if (auto* nodeItem = dynamic_cast<NodeLibraryItem*>(b)) {
+                    Node* member = static_cast<Graph*>(nodeItem->node())->nodes().first();
+                    EXPECT_EQ(addressFromVariant(member->parameterValue(kReferenceParameter)).toLibraryItem(),
+                              red);
+                    EXPECT_EQ(member->parameterValue(kValueParameter).toDouble(), 2.5);
+                }
+            }
+        }
+    }
+
+    ASSERT_TRUE(back->saveProject());
+    EXPECT_EQ(fileBytes(path), saved);
+}
+
+// Several projects in a row in one process, each with keyed parameters in
+// many nodes: every save of one project gives the same bytes, every load
+// succeeds, and once read back a project saves to exactly the file it was
+// read from. (A freshly built graph has not been put in dependency order
+// yet, which reading does, so the first re-save may differ in that order.)
+TEST_F(ProjectFileTest, RepeatedSaveLoadResaveInOneProcessIsByteIdentical)
+{
+    QDir().mkpath(ScratchManager::scratchPath());
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        {
+            auto project = std::make_unique<Project>();
+            Project::setCurrent(project.get());
+            for (int i = 0; i < 3; ++i) {
+                auto* graph = new Graph(GraphKind, 0);
+                graph->setName(QStringLiteral("Graph %1").arg(i));
+                for (int n = 0; n < 12; ++n) {
+                    auto* node = new Node(PlainKind, 0);
+                    for (unsigned int id = 2; id < 22; ++id) {
+                        node->addParameter(new DoubleParameter(id, double(id + round), 0));
+                        if (Track* track = node->createParameterTrack(id))
+                            for (int k = 0; k < 3; ++k)
+                                track->insertKeyAtFrame(double(k * id), double(k * 10), SplinePoint::Linear);
+                    }
+                    graph->insertNode(node);
+                }
+                project->library()->addItem(new NodeLibraryItem(graph, NodeLibraryItem::TypeId, QString()),
+                                            project->library()->rootFolder());
+            }
+            ASSERT_TRUE(project->saveProjectAs(path));
+            const QByteArray first = fileBytes(path);
+            ASSERT_TRUE(project->saveProject());
+            EXPECT_EQ(fileBytes(path), first);
+            Project::setCurrent(nullptr);
+        }
+        QByteArray settled;
+        for (int reload = 0; reload < 3; ++reload) {
+            SCOPED_TRACE(reload);
+            std::unique_ptr<Project> back(Project::loadProject(path));
+            ASSERT_TRUE(back);
+            Project::setCurrent(back.get());
+            int graphs = 0;
+            for (ScratchFile* file : back->scratchManager()->scratchFiles()) {
+                EXPECT_TRUE(file->saveToDisk());
+                auto* graph = dynamic_cast<Graph*>(static_cast<NodeScratchFile*>(file)->node());
+                ASSERT_TRUE(graph);
+                ASSERT_EQ(graph->nodes().size(), 12);
+                EXPECT_EQ(graph->nodes().last()->parameterValue(21).toDouble(), 21.0 + round);
+                ++graphs;
+            }
+            EXPECT_EQ(graphs, 3);
+            ASSERT_TRUE(back->saveProject());
+            const QByteArray again = fileBytes(path);
+            if (reload > 0) {
+                EXPECT_TRUE(again == settled) << "a loaded project saved different bytes";
+            }
+            settled = again;
+            Project::setCurrent(nullptr);
+        }
+    }
+}
+
+TEST_F(ProjectFileTest, FailedSaveKeepsTheOldFileAndTheState)
+{
+    auto project = makeProject();
+    ASSERT_TRUE(project->saveProjectAs(path));
+    const QByteArray before = fileBytes(path);
+    project->library()->markModified();
+    ASSERT_TRUE(project->isModifiedSinceSave());
+
+    AlertLog alerts;
+    ScopedNotifier scoped(&alerts);
+    ProjectEvents events;
+    project->addEventListener(&events, "log");
+    const QString nowhere = dir.filePath(QStringLiteral("missing/folder/work.brv"));
+    EXPECT_FALSE(project->saveProjectAs(nowhere));
+    EXPECT_FALSE(events.has(ProjectSaved));
+    EXPECT_TRUE(project->isModifiedSinceSave());
+    EXPECT_FALSE(alerts.alerts.isEmpty());
+    EXPECT_EQ(fileBytes(path), before);
+    project->removeEventListener(&events);
+
+    // A write cut short by a file-size limit, in a child process.
+    project->setPath(path);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        _exit(project->saveProject() ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(fileBytes(path), before);
+    EXPECT_TRUE(project->isModifiedSinceSave());
+}
+
+// A node paged out to a scratch file that has since gone cannot be written:
+// the save fails and the previous file stays, rather than a file that no
+// longer loads.
+TEST_F(ProjectFileTest, SaveWithALostPagedOutNodeFailsAndKeepsTheFile)
+{
+    QDir().mkpath(ScratchManager::scratchPath());
+    auto project = makeProject();
+    ASSERT_TRUE(project->saveProjectAs(path));
+    const QByteArray before = fileBytes(path);
+    NodeScratchFile* paged = nullptr;
+    for (ScratchFile* file : project->scratchManager()->scratchFiles())
+        paged = dynamic_cast<NodeScratchFile*>(file);
+    ASSERT_TRUE(paged);
+    paged->unloadFromMemory();
+    ASSERT_FALSE(paged->isLoadedInMemory());
+    ASSERT_TRUE(QFile::remove(paged->path()));
+    AlertLog alerts;
+    ScopedNotifier scoped(&alerts);
+    EXPECT_FALSE(project->saveProject());
+    EXPECT_FALSE(alerts.alerts.isEmpty());
+    EXPECT_EQ(fileBytes(path), before);
+    std::unique_ptr<Project> back(Project::loadProject(path));
+    EXPECT_TRUE(back);
+}
+
+TEST_F(ProjectFileTest, DamagedFilesLoadAsNothing)
+{
+    {
+        auto project = makeProject();
+        ASSERT_TRUE(project->saveProjectAs(path));
+        Project::setCurrent(nullptr);
+    }
+    const QByteArray good = fileBytes(path);
+    const QString broken = dir.filePath(QStringLiteral("broken.brv"));
+    AlertLog alerts;
+    ScopedNotifier scoped(&alerts);
+    auto loadsAsNothing = [&](const QByteArray& bytes) {
+        EXPECT_TRUE(writeBytes(broken, bytes));
+        std::unique_ptr<Project> p(Project::loadProject(broken));
+        return p == nullptr;
+    };
+    for (int cut = 0; cut < good.size(); cut += std::max(1, good.size() / 60))
+        EXPECT_TRUE(loadsAsNothing(good.left(cut))) << cut;
+    // Flipped bytes: loading must not crash; whatever it gives is whole.
+    for (int at = 20; at < good.size(); at += std::max(1, good.size() / 40)) {
+        QByteArray flipped = good;
+        flipped[at] = char(~flipped[at]);
+        EXPECT_TRUE(writeBytes(broken, flipped));
+        std::unique_ptr<Project> p(Project::loadProject(broken));
+    }
+    // A hostile count where the scratch index count sits.
+    {
+        QByteArray hostile;
+        QDataStream out(&hostile, QIODevice::WriteOnly);
+        out << programVersion() << qint16(1) << QString() << QString() << qint32(0) << quint32(0x7FFFFFFF);
+        EXPECT_TRUE(loadsAsNothing(hostile));
+    }
+    // A newer version.
+    {
+        QByteArray newer = good;
+        QByteArray head;
+        QDataStream out(&head, QIODevice::WriteOnly);
+        out << QVersionNumber(9, 0, 0);
+        QDataStream in(good);
+        QVersionNumber v;
+        in >> v;
+        newer.replace(0, int(in.device()->pos()), head);
+        alerts.alerts.clear();
+        EXPECT_TRUE(loadsAsNothing(newer));
+        EXPECT_FALSE(alerts.alerts.isEmpty());
+    }
+    // An older layout.
+    {
+        QByteArray old;
+        QDataStream out(&old, QIODevice::WriteOnly);
+        out << QVersionNumber(1, 1, 2);
+        alerts.alerts.clear();
+        EXPECT_TRUE(loadsAsNothing(old));
+        ASSERT_EQ(alerts.alerts.size(), 1);
+        EXPECT_TRUE(alerts.alerts.first().startsWith(QStringLiteral("Project incompatible with current version.")));
+    }
+    // A wrong suffix gives nothing silently; capitals are accepted.
+    EXPECT_TRUE(writeBytes(dir.filePath(QStringLiteral("upper.BRV")), good));
+    std::unique_ptr<Project> upper(Project::loadProject(dir.filePath(QStringLiteral("upper.BRV"))));
+    EXPECT_TRUE(upper);
+    EXPECT_TRUE(writeBytes(dir.filePath(QStringLiteral("other.txt")), good));
+    EXPECT_EQ(Project::loadProject(dir.filePath(QStringLiteral("other.txt"))), nullptr);
+}
+
+TEST_F(ProjectFileTest, CopyFromElsewhereSavesOnlyTheCopy)
+{
+    {
+        auto project = makeProject();
+        ASSERT_TRUE(project->saveProjectAs(path));
+        Project::setCurrent(nullptr);
+    }
+    const QByteArray original = fileBytes(path);
+    QTemporaryDir other;
+    const QString copy = other.filePath(QStringLiteral("received.brv"));
+    ASSERT_TRUE(QFile::copy(path, copy));
+    std::unique_ptr<Project> received(Project::loadProject(copy));
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->path(), copy);
+    Project::setCurrent(received.get());
+    received->library()->markModified();
+    ASSERT_TRUE(received->saveProject());
+    EXPECT_EQ(fileBytes(path), original);
+    EXPECT_NE(fileBytes(copy), original);
+}
+
+TEST_F(ProjectFileTest, RecentListKeepsSixDistinctEntries)
+{
+    Project::clearRecentProjects();
+    auto project = makeProject();
+    ASSERT_TRUE(project->saveProjectAs(path));
+    ASSERT_TRUE(project->saveProjectAs(path));
+    ASSERT_EQ(Project::recentProjects().size(), 1);
+    for (int i = 0; i < 7; ++i)
+        ASSERT_TRUE(project->saveProjectAs(dir.filePath(QStringLiteral("p%1.brv").arg(i))));
+    const QVector<RecentProjectInfo> recent = Project::recentProjects();
+    ASSERT_EQ(recent.size(), 6);
+    EXPECT_EQ(recent.first().path, dir.filePath(QStringLiteral("p6.brv")));
+    QFile::remove(dir.filePath(QStringLiteral("p6.brv")));
+    EXPECT_EQ(Project::recentProjects().size(), 5);
+    Project::clearRecentProjects();
+    EXPECT_TRUE(Project::recentProjects().isEmpty());
+}
+
+TEST(ProjectBasics, NewProjectNameUnitsAndPlugins)
+{
+    Project project;
+    EXPECT_EQ(project.name(), QStringLiteral("Untitled Project"));
+    EXPECT_TRUE(project.path().isEmpty());
+    EXPECT_TRUE(project.isModifiedSinceSave());
+    EXPECT_EQ(project.defaultUnit(Unit(768)), Degree);
+    EXPECT_EQ(project.defaultUnit(Unit(256)), NoUnit);
+    EXPECT_EQ(project.plugin(QByteArrayLiteral("krel.test.no_such_plugin")), nullptr);
+    ProjectEvents events;
+    project.addEventListener(&events, "log");
+    project.setName(QStringLiteral("Untitled Project"));
+    EXPECT_TRUE(events.codes.empty());
+    project.setName(QStringLiteral("Other"));
+    EXPECT_TRUE(events.has(ProjectNameChanged));
+    project.removeEventListener(&events);
+}
+
+} // namespace project_file_test
+} // namespace krel::test
