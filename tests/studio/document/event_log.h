@@ -41,7 +41,4 @@ public:
     QVector<RecordedEvent> events;
 };
 
-// The document tests name the shared capture after what it holds.
-using MessageLog = LogCapture;
-
 } // namespace krel::test

@@ -172,7 +172,7 @@ TEST(FolderItem, RemoveDeleteAndUpdate)
 
 TEST(FolderItem, ReadOnlyChildrenAreNeitherRemovedNorDestroyed)
 {
-    MessageLog messages;
+    LogCapture messages;
     FolderItem folder;
     LibraryItem* locked = swatch(QStringLiteral("locked"));
     folder.addChild(locked);

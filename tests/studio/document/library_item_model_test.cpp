@@ -158,7 +158,7 @@ TEST_F(LibraryModelTest, ReadOnlyRowsNeitherDragNorEditButFoldersTakeDrops)
 
 TEST_F(LibraryModelTest, FollowsFolderChangesConsistently)
 {
-    MessageLog messages;
+    LogCapture messages;
     LibraryItemModel model;
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
     QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);

@@ -363,7 +363,7 @@ TEST(LibraryItem, DeleteItemAsksTheFolderUnlessReadOnly)
 
 TEST(LibraryItem, DebugFormNamesNameAndType)
 {
-    MessageLog messages;
+    LogCapture messages;
     CountingItem item(QStringLiteral("Dot"));
     qDebug() << &item;
     ASSERT_FALSE(messages.messages().isEmpty());

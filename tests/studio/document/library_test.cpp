@@ -73,7 +73,7 @@ TEST_F(LibraryTest, NewLibraryHoldsOnlyItsRoot)
 
 TEST_F(LibraryTest, WithoutPresetFolderThereAreNoPresetsAndNothingIsWritten)
 {
-    MessageLog messages;
+    LogCapture messages;
     {
         Library library(nullptr);
         library.init();
@@ -87,7 +87,7 @@ TEST_F(LibraryTest, EmptyPresetFolderGivesTheDefaultPalettesAndGradients)
 {
     ASSERT_TRUE(QDir().mkpath(presetsDir()));
     {
-        MessageLog messages;
+        LogCapture messages;
         Library library(nullptr);
         const QDateTime before = library.lastModified();
         library.init();
@@ -138,7 +138,7 @@ TEST_F(LibraryTest, EmptyPresetFolderGivesTheDefaultPalettesAndGradients)
     const QString file = presetsDir() + QStringLiteral("/defaults.brvlib");
     ASSERT_TRUE(QFileInfo::exists(file));
     // ... and the next one reads them instead of building them again.
-    MessageLog messages;
+    LogCapture messages;
     Library again(nullptr);
     again.init();
     EXPECT_FALSE(messages.contains(QStringLiteral("could not load default palette")));
@@ -235,7 +235,7 @@ TEST_F(LibraryTest, OldUnknownAndDamagedFilesImportNothing)
     QTemporaryDir dir;
     ColorItem item(Color(), QStringLiteral("c"));
     Library library(nullptr);
-    MessageLog messages;
+    LogCapture messages;
 
     const QString old = dir.filePath(QStringLiteral("old.brvlib"));
     ASSERT_TRUE(writeAll(old, libraryFile(QVersionNumber(1, 1, 2), {&item})));
@@ -301,7 +301,7 @@ TEST_F(LibraryTest, FailedExportLeavesThePreviousFileAsItWas)
     const QByteArray previous("previous contents");
     ASSERT_TRUE(writeAll(path, previous));
     Library library(nullptr);
-    MessageLog messages;
+    LogCapture messages;
     FailingItem failing;
     EXPECT_FALSE(library.exportItems({&failing}, path));
     EXPECT_EQ(readAll(path), previous);

@@ -179,7 +179,7 @@ TEST(ValueItems, UnfilledGraphicItemWritesAndMeasuresAnEmptyGraphic)
 
 TEST(ValueItems, ExternalRasterKeepsPathAndFlagOnly)
 {
-    MessageLog messages;
+    LogCapture messages;
     ExternalRasterItem item(QStringLiteral("/no/such/picture.png"), QStringLiteral("pic"));
     EXPECT_TRUE(messages.contains(QStringLiteral("could not open: /no/such/picture.png")));
     ASSERT_TRUE(item.raster());
