@@ -13,7 +13,7 @@
 #include "studio/parameters/graph_address.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/parameter.h"
-#include "tests/studio/core/log_capture.h"
+#include "support/log_capture.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "studio/parameters/graph_address_parameter.h"
 #include "studio/parameters/library_item_parameter.h"
 #include "studio/plugins/value_types.h"
-#include "tests/studio/core/log_capture.h"
+#include "support/log_capture.h"
 #include "tests/studio/parameters/recording_model.h"
 
 #include <gtest/gtest.h>

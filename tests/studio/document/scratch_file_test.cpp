@@ -10,7 +10,7 @@
 #include "studio/graph/node.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/event_code.h"
-#include "tests/studio/core/log_capture.h"
+#include "support/log_capture.h"
 #include "tests/studio/graph/record_test_kinds.h"
 
 #include <gtest/gtest.h>
