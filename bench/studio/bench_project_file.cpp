@@ -7,6 +7,7 @@
 // The full size runs with KREL_BENCH_PROJECT_FULL=1 in the environment; the
 // smoke run measures 2 items of 25 nodes.
 
+#include "bench/studio/bench_application.h"
 #include "studio/core/scratch_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/document/library.h"
@@ -43,13 +44,7 @@ QTemporaryDir& home()
 // with these kinds would not load.
 void prepare()
 {
-    if (!QCoreApplication::instance()) {
-        static char name[] = "bench";
-        static char* argv[] = {name, nullptr};
-        static int argc = 1;
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        new QApplication(argc, argv);
-    }
+    krel::bench::ensureApplication();
     static bool prepared = false;
     if (!prepared) {
         prepared = true;

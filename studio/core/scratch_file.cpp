@@ -99,6 +99,22 @@ bool ScratchFile::saveToDisk()
     return ok;
 }
 
+bool ScratchFile::readContentHeader(QDataStream& stream, ScratchFileType kind, QUuid* id)
+{
+    QUuid storedId;
+    qint32 stored = 0;
+    stream >> storedId >> stored;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    if (stored != kind) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return false;
+    }
+    if (id)
+        *id = storedId;
+    return true;
+}
+
 void ScratchFile::readFromStream(QDataStream& stream, const QVersionNumber& version)
 {
     Q_UNUSED(stream)

@@ -78,6 +78,10 @@ public:
 protected:
     // The reading and writing of the file on disk, without the events.
     bool readFile();
+    // Reads the id and kind that open a content record, giving the id to
+    // `id` when asked. False when the content cannot follow: the stream
+    // failed, or (marked corrupt) the record is of another kind.
+    static bool readContentHeader(QDataStream& stream, ScratchFileType kind, QUuid* id = nullptr);
 
 private:
     struct Impl;

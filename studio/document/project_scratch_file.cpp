@@ -32,15 +32,8 @@ Project* ProjectScratchFile::takeProject()
 void ProjectScratchFile::readFromStream(QDataStream& stream, const QVersionNumber& version)
 {
     Q_UNUSED(version)
-    QUuid id;
-    qint32 kind = 0;
-    stream >> id >> kind;
-    if (stream.status() != QDataStream::Ok)
+    if (!readContentHeader(stream, ProjectFile))
         return;
-    if (kind != ProjectFile) {
-        stream.setStatus(QDataStream::ReadCorruptData);
-        return;
-    }
     auto* project = new Project(true);
     if (!project->readFromScratchStream(stream)) {
         delete project;

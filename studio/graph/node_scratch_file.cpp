@@ -75,14 +75,8 @@ void NodeScratchFile::readFromStream(QDataStream& stream, const QVersionNumber& 
 {
     Q_UNUSED(version)
     QUuid id;
-    qint32 kind = 0;
-    stream >> id >> kind;
-    if (stream.status() != QDataStream::Ok)
+    if (!readContentHeader(stream, NodeFile, &id))
         return;
-    if (kind != NodeFile) {
-        stream.setStatus(QDataStream::ReadCorruptData);
-        return;
-    }
     Node* node = nullptr;
     stream >> node;
     if (!node || stream.status() != QDataStream::Ok) {
