@@ -294,25 +294,32 @@ void GraphCache::markWashing()
     NodeCache::markWashing();
 }
 
+namespace {
+
+// Ends a pass on every member: those without attribute 0x200 first, then
+// those with it.
+template <class EndPass>
+void endPassOfMembers(const QVector<NodeCache*>& children, EndPass endPass)
+{
+    for (NodeCache* child : children)
+        if (!(child->nodeAttributes() & 0x200))
+            endPass(child);
+    for (NodeCache* child : children)
+        if (child->nodeAttributes() & 0x200)
+            endPass(child);
+}
+
+} // namespace
+
 void GraphCache::markClean()
 {
-    for (NodeCache* child : qAsConst(m_children))
-        if (!(child->nodeAttributes() & 0x200))
-            child->markClean();
-    for (NodeCache* child : qAsConst(m_children))
-        if (child->nodeAttributes() & 0x200)
-            child->markClean();
+    endPassOfMembers(m_children, [](NodeCache* c) { c->markClean(); });
     NodeCache::markClean();
 }
 
 void GraphCache::finishPass()
 {
-    for (NodeCache* child : qAsConst(m_children))
-        if (!(child->nodeAttributes() & 0x200))
-            child->finishPass();
-    for (NodeCache* child : qAsConst(m_children))
-        if (child->nodeAttributes() & 0x200)
-            child->finishPass();
+    endPassOfMembers(m_children, [](NodeCache* c) { c->finishPass(); });
     NodeCache::finishPass();
 }
 

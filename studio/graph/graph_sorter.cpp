@@ -23,6 +23,35 @@ QVector<Port*> walkPorts(const Node* node)
     return ports;
 }
 
+// One frame per node on a walk's current path: the node, its ports and the
+// link reached in them.
+struct WalkFrame
+{
+    explicit WalkFrame(Node* n) : node(n), ports(walkPorts(n)) {}
+
+    // Steps to the next link; `far` is the node at its other end (null for
+    // a link to nothing). False when every link has been followed.
+    bool nextLink(Node*& far)
+    {
+        while (port < ports.size()) {
+            const QVector<Port*>& links = ports.at(port)->connections();
+            if (link < links.size()) {
+                Port* end = links.at(link++);
+                far = end ? end->node() : nullptr;
+                return true;
+            }
+            ++port;
+            link = 0;
+        }
+        return false;
+    }
+
+    Node* node;
+    QVector<Port*> ports;
+    int port = 0;
+    int link = 0;
+};
+
 } // namespace
 
 GraphSorter::GraphSorter(const QList<Node*>& nodes)
@@ -44,38 +73,22 @@ void GraphSorter::visit(Node* start)
     if (!start || m_placed.contains(start))
         return;
 
-    // One frame per node on the current path: the node, its ports and the
-    // position reached in them.
-    struct Frame
-    {
-        Node* node;
-        QVector<Port*> ports;
-        int port = 0;
-        int link = 0;
-    };
     QSet<Node*> onPath;
-    QVector<Frame> stack;
-    stack.append(Frame{start, walkPorts(start)});
+    QVector<WalkFrame> stack;
+    stack.append(WalkFrame(start));
     onPath.insert(start);
 
     while (!stack.isEmpty()) {
-        Frame& top = stack.last();
+        WalkFrame& top = stack.last();
         Node* next = nullptr;
-        while (!next && top.port < top.ports.size()) {
-            const QVector<Port*>& links = top.ports.at(top.port)->connections();
-            if (top.link >= links.size()) {
-                ++top.port;
-                top.link = 0;
-                continue;
-            }
-            Port* far = links.at(top.link++);
-            Node* candidate = far ? far->node() : nullptr;
+        Node* candidate = nullptr;
+        while (!next && top.nextLink(candidate)) {
             if (candidate && m_members.contains(candidate) && !m_placed.contains(candidate) && !onPath.contains(candidate))
                 next = candidate;
         }
         if (next) {
             onPath.insert(next);
-            stack.append(Frame{next, walkPorts(next)});
+            stack.append(WalkFrame(next));
             continue;
         }
         Node* done = top.node;
@@ -118,32 +131,18 @@ int GraphSorter::placeAfterNewLink(QList<Node*>& order, int fromPosition, const 
     // placed. Every other member before the source feeds only members
     // already placed by then, so it keeps its place relative to the others.
     Node* start = order.at(fromPosition);
-    struct Frame
-    {
-        Node* node;
-        QVector<Port*> ports;
-        int port = 0;
-        int link = 0;
-    };
     QSet<Node*> onPath;
     QSet<Node*> finished;
     QVector<Node*> finishOrder;
-    QVector<Frame> stack;
-    stack.append(Frame{start, walkPorts(start)});
+    QVector<WalkFrame> stack;
+    stack.append(WalkFrame(start));
     onPath.insert(start);
     int first = fromPosition;
     while (!stack.isEmpty()) {
-        Frame& top = stack.last();
+        WalkFrame& top = stack.last();
         Node* next = nullptr;
-        while (!next && top.port < top.ports.size()) {
-            const QVector<Port*>& links = top.ports.at(top.port)->connections();
-            if (top.link >= links.size()) {
-                ++top.port;
-                top.link = 0;
-                continue;
-            }
-            Port* far = links.at(top.link++);
-            Node* candidate = far ? far->node() : nullptr;
+        Node* candidate = nullptr;
+        while (!next && top.nextLink(candidate)) {
             if (!candidate)
                 continue;
             const int at = position(candidate);
@@ -153,7 +152,7 @@ int GraphSorter::placeAfterNewLink(QList<Node*>& order, int fromPosition, const 
         if (next) {
             first = std::min(first, position(next));
             onPath.insert(next);
-            stack.append(Frame{next, walkPorts(next)});
+            stack.append(WalkFrame(next));
             continue;
         }
         Node* done = top.node;
