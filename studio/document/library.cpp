@@ -479,20 +479,33 @@ void Library::receiveEvent(int code, void* sender, void* a, void* b)
     }
 }
 
-void Library::registerItem(LibraryItem* item)
+namespace {
+
+// The item with everything a folder holds below it, each once.
+QList<LibraryItem*> distinctFamily(LibraryItem* item)
 {
-    if (d->items.contains(item->uniqueId()))
-        return;
     QList<LibraryItem*> family;
     if (item->isFolder())
         static_cast<FolderItem*>(item)->gatherAncestors(&family);
     else
         family.append(item);
     QSet<LibraryItem*> seen;
-    for (LibraryItem* each : family) {
-        if (seen.contains(each))
-            continue;
-        seen.insert(each);
+    QList<LibraryItem*> distinct;
+    for (LibraryItem* each : qAsConst(family))
+        if (!seen.contains(each)) {
+            seen.insert(each);
+            distinct.append(each);
+        }
+    return distinct;
+}
+
+} // namespace
+
+void Library::registerItem(LibraryItem* item)
+{
+    if (d->items.contains(item->uniqueId()))
+        return;
+    for (LibraryItem* each : distinctFamily(item)) {
         d->items.insert(each->uniqueId(), each);
         each->addedToLibrary(this);
         each->addEventListener(this, QByteArrayLiteral("Library"));
@@ -504,16 +517,7 @@ void Library::unregisterItem(LibraryItem* item)
 {
     if (!d->items.contains(item->uniqueId()))
         return;
-    QList<LibraryItem*> family;
-    if (item->isFolder())
-        static_cast<FolderItem*>(item)->gatherAncestors(&family);
-    else
-        family.append(item);
-    QSet<LibraryItem*> seen;
-    for (LibraryItem* each : family) {
-        if (seen.contains(each))
-            continue;
-        seen.insert(each);
+    for (LibraryItem* each : distinctFamily(item)) {
         // Only the entry that is this item: an id shared with another item
         // must not take that one out.
         if (d->items.value(each->uniqueId()) == each)

@@ -13,40 +13,50 @@ GraphAddress addressFromVariant(const QVariant& value)
     return value.canConvert<GraphAddress>() ? value.value<GraphAddress>() : GraphAddress();
 }
 
-void writeAddressList(QDataStream& stream, const QVector<GraphAddress>& list)
+namespace {
+
+// A list as its count, then its entries; the reader allocates only for
+// entries the stream holds.
+template <class T>
+void writeCountedList(QDataStream& stream, const QVector<T>& list)
 {
     stream << quint32(list.size());
-    for (const GraphAddress& a : list)
-        stream << a;
+    for (const T& entry : list)
+        stream << entry;
+}
+
+template <class T>
+bool readCountedList(QDataStream& stream, QVector<T>& list)
+{
+    quint32 count = 0;
+    stream >> count;
+    QVector<T> read;
+    if (!readCountedEntries<T>(stream, std::int64_t(count), read))
+        return false;
+    list = read;
+    return true;
+}
+
+} // namespace
+
+void writeAddressList(QDataStream& stream, const QVector<GraphAddress>& list)
+{
+    writeCountedList(stream, list);
 }
 
 bool readAddressList(QDataStream& stream, QVector<GraphAddress>& list)
 {
-    quint32 count = 0;
-    stream >> count;
-    QVector<GraphAddress> read;
-    if (!readCountedEntries<GraphAddress>(stream, std::int64_t(count), read))
-        return false;
-    list = read;
-    return true;
+    return readCountedList(stream, list);
 }
 
 void writeTypeList(QDataStream& stream, const QVector<QByteArray>& list)
 {
-    stream << quint32(list.size());
-    for (const QByteArray& t : list)
-        stream << t;
+    writeCountedList(stream, list);
 }
 
 bool readTypeList(QDataStream& stream, QVector<QByteArray>& list)
 {
-    quint32 count = 0;
-    stream >> count;
-    QVector<QByteArray> read;
-    if (!readCountedEntries<QByteArray>(stream, std::int64_t(count), read))
-        return false;
-    list = read;
-    return true;
+    return readCountedList(stream, list);
 }
 
 GraphAddressParameter::GraphAddressParameter() = default;
