@@ -317,7 +317,9 @@ void CacheController::receiveEvent(int code, void* sender, void* a, void* b)
     case ModelWillBeDestroyed:
         if (m_pool)
             m_pool->cancelJobs(m_cache);
-        // The cache is going: dropped, not unregistered.
+        // The cache is going. Leaving its listeners as well keeps a cache
+        // that outlives this controller from calling it.
+        m_cache->removeEventListener(this);
         m_cache = nullptr;
         break;
     default: break;

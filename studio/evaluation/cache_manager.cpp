@@ -57,12 +57,17 @@ void CacheManager::deleteFile(CacheScratchFile* file)
             ++it;
     }
     if (NodeCache* cache = file->cache()) {
-        // A cache still in the table goes through destroyCache.
-        for (auto it = m_caches.begin(); it != m_caches.end(); ++it) {
-            if (it.value() == cache) {
-                destroyCache(cache);
-                break;
-            }
+        // A cache in the table goes through destroyCache; one read back but
+        // never entered goes here, since the file only lets go of it.
+        bool held = false;
+        for (NodeCache* c : qAsConst(m_caches))
+            held = held || c == cache;
+        if (held) {
+            destroyCache(cache);
+        } else {
+            cache->destroy();
+            file->releaseCache();
+            delete cache;
         }
     }
     delete file; // leaves the scratch manager and removes the file on disk
@@ -101,7 +106,7 @@ NodeCache* CacheManager::createCache(Node* node)
     }
     if (cache)
         m_caches.insert(node, cache);
-    node->addEventListener(this, QByteArrayLiteral("CacheManager"));
+    listenTo(node);
     return cache;
 }
 
@@ -165,12 +170,20 @@ NodeCache* CacheManager::cacheForAddress(const GraphAddress& address)
     return cache;
 }
 
+void CacheManager::listenTo(Node* node)
+{
+    if (!node || m_listened.contains(node))
+        return;
+    m_listened.insert(node);
+    node->addEventListener(this, QByteArrayLiteral("CacheManager"));
+}
+
 void CacheManager::addCache(NodeCache* cache)
 {
     if (!cache || !cache->node())
         return;
     m_caches.insert(cache->node(), cache);
-    cache->node()->addEventListener(this, QByteArrayLiteral("CacheManager"));
+    listenTo(cache->node());
 }
 
 void CacheManager::drain(NodeCache* cache)
@@ -206,7 +219,8 @@ void CacheManager::destroyCache(Node* node)
     qCDebug(lcEvaluation) << "Begin destroy";
     NodeCache* cache = it.value();
     m_caches.erase(it);
-    node->removeEventListener(this);
+    if (m_listened.remove(node))
+        node->removeEventListener(this);
     drain(cache);
     cache->destroy();
     // A detached cache sends nothing: its file must let go here.
@@ -239,6 +253,9 @@ void CacheManager::clearAll()
     for (NodeCache* cache : caches)
         drain(cache);
     m_caches.clear();
+    for (Node* node : qAsConst(m_listened))
+        node->removeEventListener(this);
+    m_listened.clear();
     for (NodeCache* cache : caches)
         cache->destroy();
     for (CacheScratchFile* file : qAsConst(m_files)) {
@@ -255,6 +272,7 @@ void CacheManager::clearAll()
 
 void CacheManager::forget(Node* node)
 {
+    m_listened.remove(node);
     auto it = m_caches.find(node);
     if (it == m_caches.end())
         return;

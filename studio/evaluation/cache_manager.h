@@ -18,6 +18,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QUuid>
 
 namespace krel {
@@ -82,7 +83,12 @@ private:
     void drain(NodeCache* cache);
     void forget(Node* node);
 
+    void listenTo(Node* node);
+
     QHash<Node*, NodeCache*> m_caches;
+    // The nodes the manager listens to: every node it made a cache for, as
+    // long as the node lives.
+    QSet<Node*> m_listened;
     // The cache scratch files made or adopted here, by node id.
     QHash<QUuid, CacheScratchFile*> m_files;
     EvaluationPool* m_pool = nullptr;

@@ -66,7 +66,8 @@ void CacheSequenceExporter::startFrame()
     if (m_done)
         return;
     if (!m_cache || !m_pool || m_cancelled) {
-        finish();
+        // From the constructor nobody listens yet: the end is told later.
+        QTimer::singleShot(0, this, &CacheSequenceExporter::finish);
         return;
     }
     // Another pass holds the cache: its state is not ours to change.
@@ -94,8 +95,12 @@ void CacheSequenceExporter::frameCompleteSlot(QUuid id, bool cancelled)
         finish();
         return;
     }
+    // The frame's results are published for the client; a frame cut short
+    // publishes only what it reached and leaves the rest pending.
     if (cancelled)
         m_cache->finishPass();
+    else
+        m_cache->markClean();
     m_cache->setIsEvaluating(false);
     if (cancelled)
         emit frameCancelled(m_cache, m_currentFrame);
