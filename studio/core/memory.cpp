@@ -30,10 +30,11 @@ bool Memory::readMemInfo(const QString& path, qint64* total, qint64* available)
     qint64 totalKb = -1;
     qint64 availableKb = -1;
     // The file is a few dozen short lines; a bounded read keeps a strange
-    // file from growing without end.
-    for (int line = 0; line < 256 && !file.atEnd(); ++line) {
-        const QByteArray text = file.readLine(256).simplified();
-        const QList<QByteArray> fields = text.split(' ');
+    // file from growing without end. Files of /proc report no size, so the
+    // read goes by content, not by atEnd().
+    const QList<QByteArray> lines = file.read(64 * 1024).split('\n');
+    for (const QByteArray& line : lines) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
         if (fields.size() < 2)
             continue;
         bool ok = false;

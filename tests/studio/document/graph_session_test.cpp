@@ -31,21 +31,23 @@ struct Announcements
 {
     explicit Announcements(GraphSessionManager& manager)
     {
-        QObject::connect(&manager, &GraphSessionManager::activeSessionChanged,
+        QObject::connect(&manager, &GraphSessionManager::activeSessionChanged, &context,
                          [this](GraphSession* s, GraphSession* previous) {
                              log << QStringLiteral("session");
-                             sessions.append({s, previous});
+                             sessions.append(qMakePair(s, previous));
                          });
-        QObject::connect(&manager, &GraphSessionManager::activeAddressChanged,
+        QObject::connect(&manager, &GraphSessionManager::activeAddressChanged, &context,
                          [this](const GraphAddress& a, const GraphAddress& previous) {
                              log << QStringLiteral("address");
-                             addresses.append({a, previous});
+                             addresses.append(qMakePair(a, previous));
                          });
-        QObject::connect(&manager, &GraphSessionManager::activeGraphChanged, [this](Graph* g, Graph* previous) {
+        QObject::connect(&manager, &GraphSessionManager::activeGraphChanged, &context, [this](Graph* g, Graph* previous) {
             log << QStringLiteral("graph");
-            graphs.append({g, previous});
+            graphs.append(qMakePair(g, previous));
         });
     }
+    // The connections end with the record.
+    QObject context;
     QStringList log;
     QList<QPair<GraphSession*, GraphSession*>> sessions;
     QList<QPair<GraphAddress, GraphAddress>> addresses;
@@ -172,7 +174,8 @@ TEST_F(SessionFixture, ProjectClosingDeactivatesBeforeDeletingSessions)
     ASSERT_TRUE(sessions.editLibraryItem(itemA));
     QPointer<GraphSession> a(sessions.activeSession());
     bool aliveWhenAnnounced = false;
-    QObject::connect(&sessions, &GraphSessionManager::activeSessionChanged,
+    QObject context;
+    QObject::connect(&sessions, &GraphSessionManager::activeSessionChanged, &context,
                      [&](GraphSession* s, GraphSession* previous) {
                          aliveWhenAnnounced = s == nullptr && previous == a.data() && !a.isNull();
                      });
