@@ -122,16 +122,18 @@ TEST_F(ControllerFixture, CancelEventCancelsOnlyItsOwnJobAndTheNextPassFinishesT
     Gate otherGate;
     otherGate.install(other.nodes[2]);
     otherGate.armed = true;
-    std::atomic<bool> otherDone{false}, otherCancelled{false};
+    bool otherDone = false, otherCancelled = false;
     other.cache->setIsEvaluating(true);
     other.cache->markWashing();
     const QUuid otherJob = pools.pool.createJob(other.cache.get())->id();
-    QObject::connect(&pools.pool, &EvaluationPool::jobFinished, &pools.pool, [&](QUuid id, bool cancelled) {
+    // Heard on this thread, like the controller hears its own.
+    QObject receiver;
+    QObject::connect(&pools.pool, &EvaluationPool::jobFinished, &receiver, [&](QUuid id, bool cancelled) {
         if (id == otherJob) {
             otherCancelled = cancelled;
             otherDone = true;
         }
-    }, Qt::DirectConnection);
+    }, Qt::QueuedConnection);
     pools.pool.beginJobs();
     ASSERT_TRUE(spinUntil([&] { return otherGate.entered.load(); }));
 
@@ -145,8 +147,8 @@ TEST_F(ControllerFixture, CancelEventCancelsOnlyItsOwnJobAndTheNextPassFinishesT
     gate.released = true;
     otherGate.released = true;
 
-    ASSERT_TRUE(spinUntil([&] { return otherDone.load(); }));
-    EXPECT_FALSE(otherCancelled.load());
+    ASSERT_TRUE(spinUntil([&] { return otherDone; }));
+    EXPECT_FALSE(otherCancelled);
     other.cache->setIsEvaluating(false);
     other.cache->finishPass();
     for (int i = 0; i < 6; ++i)
