@@ -30,6 +30,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <malloc.h>
 #include <unistd.h>
 #include <vector>
 
@@ -168,9 +169,11 @@ void BM_EditToResult(benchmark::State& state)
 }
 BENCHMARK(BM_EditToResult)->Args({10, 1})->Args({100, 2})->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// Resident set size of this process in MB.
+// Resident set size of this process in MB, after the allocator gave back
+// what it keeps of freed blocks (else it depends on the allocator's history).
 double residentMb()
 {
+    malloc_trim(0);
     QFile file(QStringLiteral("/proc/self/statm"));
     if (!file.open(QIODevice::ReadOnly))
         return 0;
@@ -184,9 +187,11 @@ void BM_MemoryLimits(benchmark::State& state)
 {
     krel::bench::ensureApplication();
     double before = 0, afterSoft = 0, afterHard = 0;
+    int emptiedBySoft = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::vector<std::unique_ptr<RasterNode>> nodes;
+        std::vector<krel::NodeCache*> caches;
         krel::CacheManager manager;
         krel::Memory memory;
         manager.init(&memory);
@@ -195,6 +200,7 @@ void BM_MemoryLimits(benchmark::State& state)
             nodes.push_back(std::make_unique<RasterNode>());
             krel::NodeCache* cache = nodes.back()->createCache(nullptr);
             manager.addCache(cache);
+            caches.push_back(cache);
             auto* raster = new krel::Raster(1024, 1024, krel::RGBA8, krel::Color());
             // Touch every page, so that the raster is resident.
             std::fill(raster->pixelData(), raster->pixelData() + size_t(1024) * 1024 * 4, (unsigned char)(i + 1));
@@ -207,6 +213,7 @@ void BM_MemoryLimits(benchmark::State& state)
         memory.simulate(krel::SoftLimitReached);
         state.PauseTiming();
         afterSoft = residentMb();
+        emptiedBySoft = int(std::count_if(caches.begin(), caches.end(), [](krel::NodeCache* c) { return c->isEmpty(); }));
         state.ResumeTiming();
         memory.simulate(krel::HardLimitReached);
         state.PauseTiming();
@@ -217,6 +224,7 @@ void BM_MemoryLimits(benchmark::State& state)
     state.counters["rss_before_mb"] = before;
     state.counters["rss_after_soft_mb"] = afterSoft;
     state.counters["rss_after_hard_mb"] = afterHard;
+    state.counters["emptied_by_soft"] = emptiedBySoft;
 }
 BENCHMARK(BM_MemoryLimits)->Iterations(3)->Unit(benchmark::kMillisecond);
 
