@@ -178,7 +178,13 @@ TEST_F(ProjectFixture, SoftLimitKeepsRecentOutputsAndDropsOldOnes)
     EXPECT_EQ(manager->cacheCount(), 0);
 }
 
-TEST_F(ProjectFixture, DestroyingACacheAJobHoldsCancelsAndDrainsFirst)
+// Destroying one cache and clearing them all: either way a job that holds
+// the cache is cancelled and drained before anything is deleted.
+class DrainTest : public ProjectFixture, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(DrainTest, ACacheAJobHoldsIsDeletedOnlyAfterTheJobIsOut)
 {
     PoolThread pools;
     manager->setEvaluationPool(&pools.pool);
@@ -196,14 +202,19 @@ TEST_F(ProjectFixture, DestroyingACacheAJobHoldsCancelsAndDrainsFirst)
     pools.pool.createJob(top);
     pools.pool.beginJobs();
     ASSERT_TRUE(spinUntil([&] { return entered.load(); }));
-    manager->destroyCache(top);
-    // No job runs any more: nothing reaches the deleted caches.
-    EXPECT_EQ(pools.pool.runningCount() == 0 || pools.pool.waitForIdle(0), true);
+    if (GetParam())
+        manager->clearAll();
+    else
+        manager->destroyCache(top);
+    // No run is left that could reach the deleted caches.
+    EXPECT_TRUE(pools.pool.waitForIdle(0));
     EXPECT_EQ(manager->cacheCount(), 0);
     EXPECT_EQ(laterSteps.load(), 0);
     members[0]->hook = nullptr;
     members[2]->hook = nullptr;
 }
+
+INSTANTIATE_TEST_SUITE_P(DestroyOrClear, DrainTest, ::testing::Bool());
 
 TEST(CacheIterator, ListsCachesDepthFirstParentsFirst)
 {
@@ -224,8 +235,8 @@ TEST(CacheIterator, ListsCachesDepthFirstParentsFirst)
     ASSERT_EQ(order.size(), 5);
     EXPECT_EQ(order[0], &g);
     EXPECT_EQ(order[1], a);
-    // Siblings follow the graph cache's order; children follow their parent.
-    EXPECT_EQ(QSet<Node*>({order[2], order[3]}), QSet<Node*>({a1, a2}));
+    EXPECT_EQ(order[2], a1);
+    EXPECT_EQ(order[3], a2);
     EXPECT_EQ(order[4], b);
     cache->destroy();
 
