@@ -14,10 +14,12 @@
 #include "studio/evaluation/evaluation_job.h"
 #include "studio/nodes/node_library_item.h"
 #include "support/log_capture.h"
+#include "tests/studio/graph/record_test_kinds.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <atomic>
 
@@ -176,6 +178,45 @@ TEST_F(ProjectFixture, SoftLimitKeepsRecentOutputsAndDropsOldOnes)
     EXPECT_TRUE(recentCache->isEmpty());
     manager->clearAll();
     EXPECT_EQ(manager->cacheCount(), 0);
+}
+
+// The cache files join the project's scratch index, which project files
+// carry: a project holding them saves and loads back whole.
+TEST(CacheManagerProjectFile, AProjectWithCacheFilesSavesAndLoads)
+{
+    ensureValueTypes();
+    registerRecordKinds();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("with_caches.brv"));
+    QUuid itemId, graphId;
+    {
+        auto project = std::make_unique<Project>();
+        Project::setCurrent(project.get());
+        project->scratchManager()->init();
+        auto* graph = new Graph(GraphKind, 0);
+        auto* member = new Node(PlainKind, 0);
+        graph->insertNode(member);
+        auto* item = new NodeLibraryItem(graph, NodeLibraryItem::TypeId, QStringLiteral("Cached"));
+        project->library()->addItem(item, project->library()->rootFolder());
+        itemId = item->uniqueId();
+        graphId = graph->uniqueId();
+        CacheManager caches;
+        NodeCache* cache = caches.createCache(graph);
+        ASSERT_NE(cache, nullptr);
+        ASSERT_NE(project->scratchManager()->findScratchFile(graphId, ScratchFile::CacheFile), nullptr);
+        ASSERT_TRUE(project->saveProjectAs(path));
+        caches.clearAll();
+        Project::setCurrent(nullptr);
+    }
+    std::unique_ptr<Project> back(Project::loadProject(path));
+    ASSERT_NE(back, nullptr);
+    EXPECT_NE(back->library()->findItemById(itemId), nullptr);
+    // The loaded index holds the cache file for the same node; nobody has
+    // taken it over, so it is dropped here.
+    ScratchFile* file = back->scratchManager()->findScratchFile(graphId, ScratchFile::CacheFile);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->type(), int(ScratchFile::CacheFile));
+    delete file;
 }
 
 // Destroying one cache and clearing them all: either way a job that holds
