@@ -15,13 +15,17 @@
 #include "studio/core/scratch_manager.h"
 #include "studio/core/settings.h"
 #include "studio/core/update_checker.h"
+#include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/library_item_model.h"
 #include "studio/document/project.h"
 #include "studio/document/selection_manager.h"
+#include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/nodes/node_library_item.h"
 #include "studio/parameters/double_parameter.h"
+#include "studio/parameters/value_parameter.h"
+#include "studio/plugins/io_plugin.h"
 #include "studio/gui/dialog_pop_over.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/tools/tool_feedback_info.h"
@@ -29,6 +33,7 @@
 #include "studio/plugins/plugin_factory.h"
 
 #include <QDir>
+#include <QFileOpenEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -753,6 +758,91 @@ int scenario_recovery_decline(int& argc, char** argv)
         CHECK(file.startsWith(own + QLatin1Char('/')));
     CHECK(!ScratchManager::recoveryFilesExist());
     CHECK(core.closeProject(false));
+    return checker.failures;
+}
+
+int scenario_file_open_and_material(int& argc, char** argv)
+{
+    using namespace core_scenarios;
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    core.init(ResourceManager());
+
+    // A plug-in that reads "kim" pictures into the library.
+    struct PictureReader : LibraryIOPlugin {
+        PictureReader()
+            : LibraryIOPlugin("krel.test.io.picture", {QStringLiteral("kim")},
+                              IOPlugin::Input | IOPlugin::RasterFeature | IOPlugin::LibraryFeature)
+        {
+        }
+        IOResult loadItemFromFile(QFile* file, LibraryItem** item) const override
+        {
+            *item = new FolderItem(QFileInfo(file->fileName()).completeBaseName(), FolderItem::TypeId);
+            return {true, QString()};
+        }
+    };
+    core.plugins()->registerPluginIO(new PictureReader);
+    const QString picture = QDir::homePath() + QStringLiteral("/Picture.KIM");
+    {
+        QFile file(picture);
+        CHECK(file.open(QIODevice::WriteOnly) && file.write("kim") == 3);
+    }
+
+    // A file that is not there, or of a kind nobody reads, is not taken.
+    QFileOpenEvent missing(QDir::homePath() + QStringLiteral("/gone.kim"));
+    CHECK(!QCoreApplication::sendEvent(&core, &missing));
+    const QString other = QDir::homePath() + QStringLiteral("/notes.xyz");
+    {
+        QFile file(other);
+        CHECK(file.open(QIODevice::WriteOnly));
+    }
+    QFileOpenEvent unknown(other);
+    CHECK(!QCoreApplication::sendEvent(&core, &unknown));
+    CHECK(core.project() == nullptr);
+
+    // A picture opens a new project and lands in its library.
+    QFileOpenEvent open(picture);
+    CHECK(QCoreApplication::sendEvent(&core, &open));
+    Project* project = core.project();
+    CHECK(project != nullptr);
+    if (project) {
+        LibraryItem* item = project->library()->findItemByName(QStringLiteral("Picture"));
+        CHECK(item && item->parent() == project->library()->rootFolder());
+        // A second one goes into the same project.
+        CHECK(QCoreApplication::sendEvent(&core, &open));
+        CHECK(core.project() == project);
+    }
+    CHECK(core.closeProject(false));
+
+    // The first selected node's material becomes the current material;
+    // a node without the material attribute leaves it alone.
+    Material red;
+    red.setFillColor(Color(0.25, 0.5, 0.75, 0.0, 1.0));
+    Node* painted = new Node(QByteArrayLiteral("krel.test.painted"), 0x2000);
+    painted->addParameter(new MaterialParameter(40, red, 0));
+    core.selection()->setSelection(painted, SelectionReplace);
+    CHECK(core.settings()->material().fillColor() == red.fillColor());
+
+    Material blue;
+    blue.setFillColor(Color(0.1, 0.1, 0.9, 0.0, 1.0));
+    Node* plain = new Node(QByteArrayLiteral("krel.test.unpainted"), 0);
+    plain->addParameter(new MaterialParameter(40, blue, 0));
+    core.selection()->setSelection(plain, SelectionReplace);
+    CHECK(core.settings()->material().fillColor() == red.fillColor());
+
+    // A member of a layer follows its layer's material.
+    Layer* layer = Layer::create();
+    layer->setAttributes(Node::TakesMaterial, true);
+    Material green;
+    green.setFillColor(Color(0.2, 0.8, 0.2, 0.0, 1.0));
+    layer->addParameter(new MaterialParameter(41, green, 0));
+    Node* member = new Node(QByteArrayLiteral("krel.test.member"), 0x100);
+    layer->addNode(member);
+    core.selection()->setSelection(member, SelectionReplace);
+    CHECK(member->layer() == layer);
+    CHECK(core.settings()->material().fillColor() == green.fillColor());
+    core.selection()->clearSelection();
     return checker.failures;
 }
 

@@ -18,6 +18,7 @@
     X(recovery_restore)                                                                    \
     X(recovery_second)                                                                     \
     X(recovery_decline)                                                                    \
+    X(file_open_and_material)                                                              \
     X(window_close_quits)
 
 namespace krel::test {

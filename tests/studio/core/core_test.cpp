@@ -184,6 +184,13 @@ TEST(CoreGui, UncleanShutdownOffersRecovery)
     EXPECT_SCENARIO(sandbox, "recovery_question");
 }
 
+TEST(CoreEvents, FileOpenImportsIntoTheLibraryAndTheSelectionSetsTheMaterial)
+{
+    CoreSandbox sandbox;
+    ASSERT_TRUE(sandbox.valid);
+    EXPECT_SCENARIO(sandbox, "file_open_and_material");
+}
+
 // The process folders under the scratch folder that hold a project file.
 QStringList foldersWithProjects(const QString& root)
 {
