@@ -19,6 +19,10 @@ NodeScratchFile::NodeScratchFile(Node* node)
 {
     setExtension(QStringLiteral("node"));
     m_lastSaved = QDateTime::currentDateTime();
+    // On disk at once: the folder must hold every node the project's own
+    // scratch file names, or a recovery would find items without nodes.
+    if (m_node)
+        saveToDisk();
 }
 
 NodeScratchFile::~NodeScratchFile()

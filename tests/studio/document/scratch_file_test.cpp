@@ -75,6 +75,10 @@ TEST_F(ScratchFileTest, AutosaveWritesOnlyChangedNodes)
     Node* node = makeNode(1.0);
     NodeScratchFile file(node);
     EXPECT_EQ(file.uniqueId(), node->uniqueId());
+    // Written when made, so the folder never names a node it lacks.
+    EXPECT_TRUE(QFile::exists(file.path()));
+    EXPECT_FALSE(file.isModified());
+    QFile::remove(file.path());
     node->markModified();
     project->scratchManager()->saveToScratch();
     ASSERT_TRUE(QFile::exists(file.path()));
