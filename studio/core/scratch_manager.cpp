@@ -313,17 +313,20 @@ void ScratchManager::init()
     d->initialised = true;
     // Files read from a project file or restored from an ended run may not
     // be in this process's folder yet; the folder must hold the open work.
+    bool saved = true;
     const QList<ScratchFile*> files = d->nodes.values();
     for (ScratchFile* file : files) {
         if (file->isLoadedInMemory() && !QFileInfo::exists(file->path()))
-            file->saveToDisk();
+            saved = file->saveToDisk() && saved;
     }
     if (!d->projectFile && d->project)
         d->projectFile = std::make_unique<ProjectScratchFile>(d->project);
     if (d->projectFile)
-        d->projectFile->saveToDisk();
+        saved = d->projectFile->saveToDisk() && saved;
     if (!d->recoveredFrom.isEmpty()) {
-        scratch_folders::releaseRun(d->recoveredFrom, true);
+        // The ended run's copy goes only once this process holds its own;
+        // otherwise it stays to be offered again at the next start.
+        scratch_folders::releaseRun(d->recoveredFrom, saved);
         d->recoveredFrom.clear();
     }
 }

@@ -277,6 +277,32 @@ TEST_F(ScratchRecoveryTest, TheMostRecentEndedRunIsRestoredAndTheOtherKept)
     EXPECT_TRUE(ScratchManager::recoveryFilesExist());
 }
 
+TEST_F(ScratchRecoveryTest, TheEndedRunIsKeptWhenItsWorkCannotBeWrittenHere)
+{
+    const QString ended = leaveEndedRun(10.0);
+    // A file where this process's folder should be: nothing can be written.
+    ScratchManager::setProjectOpener([this](Project* project) {
+        opened.reset(project);
+        Project::setCurrent(project);
+        QDir(own).removeRecursively();
+        {
+            QFile blocker(own);
+            blocker.open(QIODevice::WriteOnly);
+        }
+        LogCapture log;
+        project->init();
+        EXPECT_TRUE(log.containsPart(QStringLiteral("could not save file to path: ")));
+        QFile::remove(own);
+        QDir().mkpath(own);
+    });
+    ASSERT_TRUE(ScratchManager::restoreProject());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(scratchNames(ended).size(), 2);
+    closeOpened();
+    // Released, not cleared: the next start offers it again.
+    EXPECT_TRUE(ScratchManager::recoveryFilesExist());
+}
+
 TEST_F(ScratchRecoveryTest, ANewProjectClearsOnlyWhenNoOtherIsOpen)
 {
     auto first = std::make_unique<Project>();
