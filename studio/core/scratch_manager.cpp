@@ -103,7 +103,6 @@ std::function<void(Project*)>& projectOpener()
     return opener;
 }
 
-
 QString processFolder(const QString& root)
 {
     OwnFolder& own = ownFolder();
@@ -142,7 +141,8 @@ QStringList claimEndedRuns(const QString& root)
 {
     const QDir folder(root);
     const QString own = ownFolder().path;
-    const QStringList names = folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    // Only process folders: whatever else a person keeps there is theirs.
+    const QStringList names = folder.entryList({QStringLiteral("process-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& name : names) {
         const QString path = QDir::cleanPath(folder.absoluteFilePath(name));
         if (path == own || claimed().count(path))

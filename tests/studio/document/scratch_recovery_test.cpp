@@ -240,6 +240,18 @@ TEST_F(ScratchRecoveryTest, WithoutAProjectFileNothingIsOfferedOrChanged)
     EXPECT_EQ(scratchNames(ended).size(), 1);
 }
 
+TEST_F(ScratchRecoveryTest, AFolderThatIsNoProcessFolderIsNeverARun)
+{
+    const QString mine = leaveEndedRun(6.5, QStringLiteral("kept by hand"));
+    const QString empty = root + QStringLiteral("/empty by hand");
+    ASSERT_TRUE(QDir().mkpath(empty));
+    EXPECT_FALSE(ScratchManager::recoveryFilesExist());
+    ScratchManager::clearScratchFiles();
+    EXPECT_EQ(scratchNames(mine).size(), 2);
+    EXPECT_TRUE(QFileInfo(empty).isDir());
+    EXPECT_FALSE(QFileInfo::exists(mine + QStringLiteral(".lock")));
+}
+
 TEST_F(ScratchRecoveryTest, ADamagedRecordIsSkippedWithAWarning)
 {
     const QString ended = leaveEndedRun(7.0);
