@@ -212,8 +212,10 @@ bool GuiManager::hasRecoverableScratchFiles()
 
 void GuiManager::offerRecovery()
 {
-    if (m_recoveryQuestionOpen || !hasRecoverableScratchFiles() ||
-        applicationSetting("krel.settings.show_welcome").toBool())
+    // Asking claims the ended runs' folders for this process, so the welcome
+    // setting is read first.
+    if (m_recoveryQuestionOpen || applicationSetting("krel.settings.show_welcome").toBool() ||
+        !hasRecoverableScratchFiles())
         return;
     m_recoveryQuestionOpen = true;
     core::confirm(QStringLiteral("Brevancor was not properly shut down. Would you like to restore the files?"),
