@@ -694,16 +694,14 @@ void KrelCore::languageChanged()
 
 void KrelCore::selectionChanged()
 {
-    constexpr int kHasMaterial = 0x2000;
-    constexpr int kIsLayer = 0x200;
-    constexpr int kInLayer = 0x100;
     Node* node = d->selection->firstNode();
     if (!node)
         return;
-    // A node inside a layer paints with its layer's material.
-    if (!(node->attributes() & (kHasMaterial | kIsLayer)) && (node->attributes() & kInLayer))
+    // A scene node without a material of its own paints with its layer's.
+    const int attributes = node->attributes();
+    if (!(attributes & (Node::TakesMaterial | Node::LayerAttribute)) && (attributes & Node::SceneNodeAttribute))
         node = node->layer();
-    if (!node || !(node->attributes() & kHasMaterial))
+    if (!node || !(node->attributes() & Node::TakesMaterial))
         return;
     const QList<Parameter*> parameters = node->parameters();
     for (Parameter* parameter : parameters) {

@@ -819,7 +819,7 @@ int scenario_file_open_and_material(int& argc, char** argv)
     // a node without the material attribute leaves it alone.
     Material red;
     red.setFillColor(Color(0.25, 0.5, 0.75, 0.0, 1.0));
-    Node* painted = new Node(QByteArrayLiteral("krel.test.painted"), 0x2000);
+    Node* painted = new Node(QByteArrayLiteral("krel.test.painted"), Node::TakesMaterial);
     painted->addParameter(new MaterialParameter(40, red, 0));
     core.selection()->setSelection(painted, SelectionReplace);
     CHECK(core.settings()->material().fillColor() == red.fillColor());
@@ -837,7 +837,7 @@ int scenario_file_open_and_material(int& argc, char** argv)
     Material green;
     green.setFillColor(Color(0.2, 0.8, 0.2, 0.0, 1.0));
     layer->addParameter(new MaterialParameter(41, green, 0));
-    Node* member = new Node(QByteArrayLiteral("krel.test.member"), 0x100);
+    Node* member = new Node(QByteArrayLiteral("krel.test.member"), Node::SceneNodeAttribute);
     layer->addNode(member);
     core.selection()->setSelection(member, SelectionReplace);
     CHECK(member->layer() == layer);
