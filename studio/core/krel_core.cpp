@@ -5,6 +5,7 @@
 #include "studio/core/core.h"
 #include "studio/core/file_manager.h"
 #include "studio/document/graph_session_manager.h"
+#include "studio/document/library.h"
 #include "studio/document/library_item.h"
 #include "studio/core/help_manager.h"
 #include "studio/core/icon_factory.h"
@@ -20,7 +21,10 @@
 #include "studio/document/project.h"
 #include "studio/document/selection_manager.h"
 #include "studio/commands/command.h"
+#include "studio/graph/layer.h"
 #include "studio/graph/node.h"
+#include "studio/parameters/data_type.h"
+#include "studio/parameters/parameter.h"
 #include "studio/commands/command_manager.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/evaluation/cache_controller.h"
@@ -516,6 +520,12 @@ void KrelCore::saveProjectAs(const QString& path)
 
 void KrelCore::loadFromArguments(const QStringList& arguments)
 {
+    // Opening a project while the user is still asked whether to restore
+    // the files of an unclean shutdown would pre-empt the answer.
+    if (d->gui && d->gui->isRecoveryQuestionOpen()) {
+        d->gui->whenRecoveryAnswered([this, arguments] { loadFromArguments(arguments); });
+        return;
+    }
     for (const QString& argument : arguments) {
         const QFileInfo info(argument);
         if (info.isFile() && info.suffix().toLower() == QLatin1String("brv")) {
@@ -551,7 +561,8 @@ bool KrelCore::event(QEvent* event)
             if (extensions.contains(suffix)) {
                 if (!d->project)
                     openProject(new Project(false));
-                // Importing into the library comes with the document model.
+                if (d->project)
+                    d->project->library()->importFiles({path}, nullptr);
                 return true;
             }
         }
@@ -683,8 +694,23 @@ void KrelCore::languageChanged()
 
 void KrelCore::selectionChanged()
 {
-    // Following the selected node's material needs node attributes and
-    // parameters; with no node kinds yet a selection has nothing to follow.
+    Node* node = d->selection->firstNode();
+    if (!node)
+        return;
+    // A scene node without a material of its own paints with its layer's.
+    const int attributes = node->attributes();
+    if (!(attributes & (Node::TakesMaterial | Node::LayerAttribute)) && (attributes & Node::SceneNodeAttribute))
+        node = node->layer();
+    if (!node || !(node->attributes() & Node::TakesMaterial))
+        return;
+    const QList<Parameter*> parameters = node->parameters();
+    for (Parameter* parameter : parameters) {
+        if (parameter->parameterType() != DataMaterial)
+            continue;
+        const QVariant value = node->parameterValue(parameter->id());
+        d->settings->setMaterial(value.canConvert<Material>() ? value.value<Material>() : Material(), false);
+        return;
+    }
 }
 
 // ---- accessors ------------------------------------------------------------
