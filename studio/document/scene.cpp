@@ -1059,9 +1059,4 @@ void Scene::receiveEvent(int code, void* sender, void* a, void* b)
     }
 }
 
-void Scene::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    Graph::layoutParameters(cache, layout);
-}
-
 } // namespace krel

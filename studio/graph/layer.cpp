@@ -552,6 +552,17 @@ bool Layer::hasTransformPorts() const { return m_d->transformPorts; }
 
 void Layer::receiveEvent(int code, void* sender, void* a, void* b)
 {
+    if (code == ModelDeleted) {
+        // A render node or bolt deleted without leaving the layer: its
+        // derived parts are gone, so only the pointer may be dropped.
+        for (int i = 0; i < m_d->renderNodes.size(); ++i)
+            if (static_cast<AbstractParameterModel*>(m_d->renderNodes.at(i)) == sender)
+                m_d->renderNodes.removeAt(i--);
+        for (int i = 0; i < m_d->bolts.size(); ++i)
+            if (static_cast<AbstractParameterModel*>(m_d->bolts.at(i)) == sender)
+                m_d->bolts.removeAt(i--);
+        return;
+    }
     SceneNode::receiveEvent(code, sender, a, b);
     switch (code) {
     case ModelWillBeDestroyed:
