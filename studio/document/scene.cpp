@@ -146,6 +146,11 @@ struct Scene::Impl
     quint32 defaultChannel = 1;
     Unit unit = Pixel;
     bool hasPixelSelection = false;
+    // The members by unique id, so that restoring a large scene does not
+    // search the member list once per stored reference. Rebuilt from the
+    // member list when it may be stale (a member left or changed its id).
+    QHash<QUuid, Node*> members;
+    bool membersComplete = false;
 };
 
 void Scene::installDialogs(DialogOpener channelEditor, DialogOpener resizeDialog)
@@ -682,6 +687,9 @@ void Scene::writeToStream(QDataStream& stream, const WriteInfo& info)
 
 void Scene::readFromStream(QDataStream& stream, const ReadInfo& info)
 {
+    // The graph deletes its present members without telling the scene.
+    m_d->members.clear();
+    m_d->membersComplete = false;
     Graph::readFromStream(stream, info);
     quint32 count = 0;
     stream >> count;
@@ -1012,9 +1020,24 @@ void Scene::removeNode(Node* node)
     Graph::removeNode(node);
 }
 
+Node* Scene::memberById(const QUuid& id)
+{
+    if (!m_d->membersComplete) {
+        m_d->members.clear();
+        // The first member with an id wins, as in the graph's own search.
+        for (Node* n : nodes())
+            if (!m_d->members.contains(n->uniqueId()))
+                m_d->members.insert(n->uniqueId(), n);
+        m_d->membersComplete = true;
+    }
+    return m_d->members.value(id, nullptr);
+}
+
 Node* Scene::findNodeByUniqueId(const QUuid& id)
 {
-    if (Node* found = Graph::findNodeByUniqueId(id))
+    if (id == uniqueId())
+        return this;
+    if (Node* found = memberById(id))
         return found;
     for (Node* n : nodes())
         if (Layer* layer = asLayer(n))
@@ -1026,6 +1049,8 @@ Node* Scene::findNodeByUniqueId(const QUuid& id)
 void Scene::nodeAdded(Node* node)
 {
     Graph::nodeAdded(node);
+    if (node && m_d->membersComplete && !m_d->members.contains(node->uniqueId()))
+        m_d->members.insert(node->uniqueId(), node);
     if (node && node->nodeType() == GraphOutputsKind)
         setAttributes(HasGraphOutputs, true);
 }
@@ -1033,6 +1058,9 @@ void Scene::nodeAdded(Node* node)
 void Scene::nodeRemoved(Node* node)
 {
     Graph::nodeRemoved(node);
+    // Another member may carry the same id: the next search rebuilds.
+    m_d->members.clear();
+    m_d->membersComplete = false;
     if (node && node->nodeType() == GraphOutputsKind)
         setAttributes(HasGraphOutputs, false);
 }
@@ -1040,6 +1068,8 @@ void Scene::nodeRemoved(Node* node)
 void Scene::receiveEvent(int code, void* sender, void* a, void* b)
 {
     Graph::receiveEvent(code, sender, a, b);
+    if (code == UniqueIdChanged)
+        m_d->membersComplete = false;
     switch (code) {
     case ParentLayerWillChange:
     case ParentLayerChanged:

@@ -207,7 +207,7 @@ private:
     // Replaces the pixel selection with an empty one of the size.
     void replacePixelSelection(double width, double height);
     void setFormatAndDepth(PixelFormat format);
-    QVector<Layer*>& siblingsOf(Layer* layer);
+    Node* memberById(const QUuid& id);
 
     struct Impl;
     std::unique_ptr<Impl> m_d;

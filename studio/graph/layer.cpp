@@ -706,8 +706,15 @@ void Layer::restore(Graph* graph)
     m_d->nodes = ordered;
     for (Node* n : qAsConst(m_d->nodes)) {
         auto* sceneNode = (n->attributes() & SceneNodeAttribute) ? dynamic_cast<SceneNode*>(n) : nullptr;
-        if (sceneNode && sceneNode->storedRenderChannels() != 0)
-            setRenderNode(sceneNode, sceneNode->storedRenderChannels());
+        if (!sceneNode)
+            continue;
+        unsigned int channels = sceneNode->storedRenderChannels();
+        // A copy carries its channels live rather than stored; listing it
+        // keeps the layer's render nodes and the nodes' bits in step.
+        if (channels == 0 && !m_d->renderNodes.contains(sceneNode))
+            channels = sceneNode->renderChannels();
+        if (channels != 0)
+            setRenderNode(sceneNode, channels);
     }
     for (Bolt* bolt : qAsConst(m_d->bolts)) {
         bolt->addEventListener(this, LayerListenerKey);

@@ -196,13 +196,19 @@ TEST_F(SceneTest, RecordReadsBackRootsGuidesChannelsMarginsAndUnit)
 TEST_F(SceneTest, CopiesKeepTheRootLayersTheyHaveNow)
 {
     layerWithNodes(0);
-    layerWithNodes(0);
+    Layer* drawn = layerWithNodes(2);
+    drawn->setRenderNode(static_cast<SceneNode*>(drawn->nodes().at(1)), 1);
     std::unique_ptr<Node> copy(scene.clone());
     auto* cloned = dynamic_cast<Scene*>(copy.get());
     ASSERT_NE(cloned, nullptr);
     ASSERT_EQ(cloned->rootLayerCount(), 2);
     EXPECT_EQ(cloned->rootLayerAtIndex(0)->uniqueId(), scene.rootLayerAtIndex(0)->uniqueId());
     EXPECT_NE(cloned->rootLayerAtIndex(0), scene.rootLayerAtIndex(0));
+    // The copy's layer lists the copy of the render node.
+    SceneNode* render = cloned->rootLayerAtIndex(0)->renderNode(1);
+    ASSERT_NE(render, nullptr);
+    EXPECT_EQ(render->uniqueId(), drawn->nodes().at(1)->uniqueId());
+    EXPECT_EQ(render->graph(), cloned);
 }
 
 TEST_F(SceneTest, IsolationIsAnnounced)
@@ -382,6 +388,25 @@ TEST_F(SceneTest, AGraphOutputsNodeStopsTheLayerProcessing)
     EXPECT_FALSE(scene.attributes() & 0x4000000);
     scene.evaluateAfterChildren(nullptr, EvaluationContext());
     EXPECT_EQ(scene.processed, 1);
+}
+
+TEST_F(SceneTest, MembersAreFoundByTheirPresentIds)
+{
+    Layer* layer = layerWithNodes(2);
+    Node* node = layer->nodes().first();
+    const QUuid old = node->uniqueId();
+    EXPECT_EQ(scene.findNodeByUniqueId(old), node);
+    EXPECT_EQ(scene.findNodeByUniqueId(scene.uniqueId()), &scene);
+    const QUuid fresh = QUuid::createUuid();
+    node->setUniqueId(fresh);
+    EXPECT_EQ(scene.findNodeByUniqueId(fresh), node);
+    EXPECT_EQ(scene.findNodeByUniqueId(old), nullptr);
+    scene.removeNode(node);
+    EXPECT_EQ(scene.findNodeByUniqueId(fresh), nullptr);
+    delete node;
+    auto* later = new DrawNode;
+    scene.insertNode(later);
+    EXPECT_EQ(scene.findNodeByUniqueId(later->uniqueId()), later);
 }
 
 TEST_F(SceneTest, BoltsAreFoundByTheirId)
