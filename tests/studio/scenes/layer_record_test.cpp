@@ -102,5 +102,33 @@ TEST(SceneRecord, EveryCutOfASceneRecordReadsSafelyAndLeavesTheNextRecord)
     EXPECT_EQ(second->uniqueId(), follower->uniqueId());
 }
 
+TEST(SceneRecord, RootIdsThatNameNothingLeaveNoEntry)
+{
+    test::registerSceneKinds();
+    TestScene scene;
+    scene.initGraph(32, 32, RGBA8);
+    Layer* kept = scene.createLayer(nullptr);
+    Layer* renamed = scene.createLayer(nullptr);
+    QByteArray record;
+    {
+        QDataStream out(&record, QIODevice::WriteOnly);
+        out << static_cast<Node*>(&scene);
+    }
+    // The root list is the last place the id is written.
+    const QByteArray id = renamed->uniqueId().toRfc4122();
+    const int at = record.lastIndexOf(id);
+    ASSERT_GT(at, 0);
+    record.replace(at, id.size(), QUuid::createUuid().toRfc4122());
+    QDataStream in(record);
+    Node* read = nullptr;
+    in >> read;
+    std::unique_ptr<Node> owned(read);
+    auto* copy = dynamic_cast<Scene*>(read);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_EQ(copy->rootLayerCount(), 1);
+    EXPECT_EQ(copy->rootLayerAtIndex(0)->uniqueId(), kept->uniqueId());
+    EXPECT_EQ(copy->rootLayerIds().size(), 2);
+}
+
 } // namespace layer_record_test
 } // namespace krel
