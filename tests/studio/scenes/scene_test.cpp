@@ -121,6 +121,25 @@ TEST_F(SceneTest, SizesThatAreNotFiniteOrTooLargeAllocateNothingLarge)
     EXPECT_LE(quint64(selection->width()) * selection->height(), quint64(Raster::MaxDimension));
 }
 
+TEST_F(SceneTest, PixelSelectionMovesOnlyWhileThereIsOne)
+{
+    scene.translatePixelSelection(point_d(5, 5));
+    EXPECT_EQ(log.count(PixelSelectionChanged), 0);
+    auto* selection = new Raster(8, 8, Gray8, Color());
+    // One marked pixel at (2, 3): the trimmed selection is that pixel.
+    selection->pixelData()[3 * selection->scanWidth() + 2] = 255;
+    scene.setPixelSelection(selection);
+    ASSERT_TRUE(scene.hasPixelSelection());
+    const bounds_i before = scene.pixelSelectionBounds();
+    EXPECT_EQ(before.x2 - before.x1, 1);
+    scene.translatePixelSelection(point_d(10, 20));
+    const bounds_i after = scene.pixelSelectionBounds();
+    EXPECT_EQ(after.x1, before.x1 + 10);
+    EXPECT_EQ(after.y1, before.y1 + 20);
+    EXPECT_EQ(log.count(PixelSelectionChanged), 2);
+    EXPECT_GE(scene.memoryUsage(), scene.Graph::memoryUsage() + selection->memoryUsage());
+}
+
 TEST_F(SceneTest, UnitsAnswerByKind)
 {
     scene.setUnit(Millimeter);
