@@ -30,7 +30,10 @@
 #include "studio/evaluation/cache_controller.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/evaluation_pool.h"
+#include "studio/document/scene.h"
+#include "studio/gui/channel_editor_dialog.h"
 #include "studio/gui/gui_manager.h"
+#include "studio/gui/scene_resize_dialog.h"
 #include "studio/gui/menu_factory.h"
 #include "studio/gui/pop_over_notifier.h"
 #include "studio/parameters/parameter_factory.h"
@@ -55,6 +58,18 @@ int qInitResources_core_resources();
 namespace krel {
 
 namespace {
+
+// Shows a scene's dialog beside the scene's parameters, not modal; it goes
+// away when closed.
+template <class Dialog>
+void openSceneDialog(Scene* scene)
+{
+    auto* dialog = new Dialog(scene);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
 
 const QVersionNumber kOldestPreset(1, 1, 3);
 
@@ -174,6 +189,7 @@ KrelCore::KrelCore(int& argc, char** argv) : QApplication(argc, argv), d(std::ma
         return d->cacheManager ? d->cacheManager->cacheForNode(node, true, true) : nullptr;
     };
     Node::installServices(std::move(nodeServices));
+    Scene::installDialogs(openSceneDialog<ChannelEditorDialog>, openSceneDialog<SceneResizeDialog>);
     Project::installActiveGraphSource([this] { return graphAddress(); });
     d->notifier = std::make_unique<PopOverNotifier>();
     d->previousNotifier = Notifier::install(d->notifier.get());
@@ -207,6 +223,7 @@ KrelCore::~KrelCore()
     removeEventFilter(this);
     Notifier::install(d->previousNotifier);
     Node::installServices(NodeServices());
+    Scene::installDialogs(nullptr, nullptr);
     Project::installActiveGraphSource(nullptr);
     AbstractParameterModel::installDocumentUnits(nullptr);
     // Reverse order of creation.
