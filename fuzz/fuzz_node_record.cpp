@@ -1,14 +1,20 @@
 // Feeds arbitrary bytes to the node record reader, as scratch files, undo
 // records and graph bodies hand it records: one record after the other
 // until the stream fails. Registered kinds: a plain node and a graph, so
-// records nest. Whatever is read must write and read back, go into a graph,
+// records nest, and the document kinds whose records make up most of a
+// project: layers (with their bolts and scene nodes) and raster scenes.
+// Whatever is read must write and read back, go into a graph,
 // be restored and be deleted without trouble.
 
 #include "fuzz/fuzz_application.h"
 #include "studio/core/krel_core.h"
 #include "studio/plugins/plugin_factory.h"
+#include "studio/document/raster_scene.h"
+#include "studio/graph/bolt.h"
 #include "studio/graph/graph.h"
+#include "studio/graph/layer.h"
 #include "studio/graph/node.h"
+#include "studio/graph/scene_node.h"
 
 #include <QDataStream>
 
@@ -18,12 +24,26 @@
 
 namespace {
 
+void registerKinds(krel::KrelCore& core)
+{
+    krel::fuzz::registerNodeAndGraph(core);
+    auto add = [&core](const QByteArray& id, std::function<krel::Node*()> make) {
+        krel::NodeInformation info(std::move(make));
+        info.id = id;
+        core.plugins()->registerPluginNode(info);
+    };
+    add(krel::Layer::TypeName, [] { return krel::Layer::create(); });
+    add(krel::RasterScene::TypeName, [] { return new krel::RasterScene(); });
+    add("krel.fuzz.scene_node", [] { return new krel::SceneNode("krel.fuzz.scene_node", 0); });
+    add("krel.fuzz.bolt", [] { return new krel::Bolt("krel.fuzz.bolt", 0); });
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    krel::fuzz::application(krel::fuzz::registerNodeAndGraph);
+    krel::fuzz::application(registerKinds);
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
     QDataStream in(bytes);
     krel::Graph holder("krel.fuzz.graph", 0);

@@ -185,4 +185,33 @@ void BM_AutosavePass(benchmark::State& state)
 }
 BENCHMARK(BM_AutosavePass)->Apply(projectSizes)->Unit(benchmark::kMillisecond);
 
+// The usual pass: one item changed since the last one; the others are
+// skipped unwritten.
+void BM_AutosavePassOneChanged(benchmark::State& state)
+{
+    prepare();
+    auto project = makeProject(int(state.range(0)), int(state.range(1)));
+    project->scratchManager()->saveToScratch();
+    krel::NodeScratchFile* changed = nullptr;
+    for (krel::ScratchFile* file : project->scratchManager()->scratchFiles()) {
+        if ((changed = dynamic_cast<krel::NodeScratchFile*>(file)))
+            break;
+    }
+    if (!changed || !changed->node()) {
+        state.SkipWithError("no node item");
+        return;
+    }
+    auto* graph = static_cast<krel::Graph*>(changed->node());
+    double value = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        graph->nodes().first()->setParameterValue(2, QVariant(value += 1.0));
+        graph->markModified();
+        state.ResumeTiming();
+        project->scratchManager()->saveToScratch();
+    }
+    krel::Project::setCurrent(nullptr);
+}
+BENCHMARK(BM_AutosavePassOneChanged)->Apply(projectSizes)->Unit(benchmark::kMillisecond);
+
 } // namespace bench_project_file

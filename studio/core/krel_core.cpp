@@ -5,6 +5,7 @@
 #include "studio/core/core.h"
 #include "studio/core/file_manager.h"
 #include "studio/document/graph_session_manager.h"
+#include "studio/document/library.h"
 #include "studio/document/library_item.h"
 #include "studio/core/help_manager.h"
 #include "studio/core/icon_factory.h"
@@ -20,13 +21,19 @@
 #include "studio/document/project.h"
 #include "studio/document/selection_manager.h"
 #include "studio/commands/command.h"
+#include "studio/graph/layer.h"
 #include "studio/graph/node.h"
+#include "studio/parameters/data_type.h"
+#include "studio/parameters/parameter.h"
 #include "studio/commands/command_manager.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/evaluation_pool.h"
+#include "studio/document/scene.h"
+#include "studio/gui/channel_editor_dialog.h"
 #include "studio/gui/gui_manager.h"
+#include "studio/gui/scene_resize_dialog.h"
 #include "studio/gui/menu_factory.h"
 #include "studio/gui/pop_over_notifier.h"
 #include "studio/parameters/parameter_factory.h"
@@ -51,6 +58,18 @@ int qInitResources_core_resources();
 namespace krel {
 
 namespace {
+
+// Shows a scene's dialog beside the scene's parameters, not modal; it goes
+// away when closed.
+template <class Dialog>
+void openSceneDialog(Scene* scene)
+{
+    auto* dialog = new Dialog(scene);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
 
 const QVersionNumber kOldestPreset(1, 1, 3);
 
@@ -171,6 +190,7 @@ KrelCore::KrelCore(int& argc, char** argv) : QApplication(argc, argv), d(std::ma
         return d->cacheManager ? d->cacheManager->cacheForNode(node, true, true) : nullptr;
     };
     Node::installServices(std::move(nodeServices));
+    Scene::installDialogs(openSceneDialog<ChannelEditorDialog>, openSceneDialog<SceneResizeDialog>);
     Project::installActiveGraphSource([this] { return graphAddress(); });
     d->notifier = std::make_unique<PopOverNotifier>();
     d->previousNotifier = Notifier::install(d->notifier.get());
@@ -204,6 +224,7 @@ KrelCore::~KrelCore()
     removeEventFilter(this);
     Notifier::install(d->previousNotifier);
     Node::installServices(NodeServices());
+    Scene::installDialogs(nullptr, nullptr);
     Project::installActiveGraphSource(nullptr);
     AbstractParameterModel::installDocumentUnits(nullptr);
     // Reverse order of creation.
@@ -519,6 +540,12 @@ void KrelCore::saveProjectAs(const QString& path)
 
 void KrelCore::loadFromArguments(const QStringList& arguments)
 {
+    // Opening a project while the user is still asked whether to restore
+    // the files of an unclean shutdown would pre-empt the answer.
+    if (d->gui && d->gui->isRecoveryQuestionOpen()) {
+        d->gui->whenRecoveryAnswered([this, arguments] { loadFromArguments(arguments); });
+        return;
+    }
     for (const QString& argument : arguments) {
         const QFileInfo info(argument);
         if (info.isFile() && info.suffix().toLower() == QLatin1String("brv")) {
@@ -554,7 +581,8 @@ bool KrelCore::event(QEvent* event)
             if (extensions.contains(suffix)) {
                 if (!d->project)
                     openProject(new Project(false));
-                // Importing into the library comes with the document model.
+                if (d->project)
+                    d->project->library()->importFiles({path}, nullptr);
                 return true;
             }
         }
@@ -686,8 +714,23 @@ void KrelCore::languageChanged()
 
 void KrelCore::selectionChanged()
 {
-    // Following the selected node's material needs node attributes and
-    // parameters; with no node kinds yet a selection has nothing to follow.
+    Node* node = d->selection->firstNode();
+    if (!node)
+        return;
+    // A scene node without a material of its own paints with its layer's.
+    const int attributes = node->attributes();
+    if (!(attributes & (Node::TakesMaterial | Node::LayerAttribute)) && (attributes & Node::SceneNodeAttribute))
+        node = node->layer();
+    if (!node || !(node->attributes() & Node::TakesMaterial))
+        return;
+    const QList<Parameter*> parameters = node->parameters();
+    for (Parameter* parameter : parameters) {
+        if (parameter->parameterType() != DataMaterial)
+            continue;
+        const QVariant value = node->parameterValue(parameter->id());
+        d->settings->setMaterial(value.canConvert<Material>() ? value.value<Material>() : Material(), false);
+        return;
+    }
 }
 
 // ---- accessors ------------------------------------------------------------

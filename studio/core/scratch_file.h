@@ -21,6 +21,7 @@
 namespace krel {
 
 class IEventListener;
+class Library;
 class Node;
 class NodeCache;
 class Project;
@@ -142,6 +143,32 @@ public:
 private:
     Project* m_project = nullptr;
     bool m_ownsProject = false;
+};
+
+// One library, as its library record without an id or kind; named with the
+// default extension "tmp". A library it was made for belongs to whoever made
+// it; one it read is its own. Defined in studio/document/library_scratch_file.cpp.
+class LibraryScratchFile : public ScratchFile
+{
+public:
+    LibraryScratchFile();
+    // Writes the library to disk at once.
+    explicit LibraryScratchFile(Library* library);
+    ~LibraryScratchFile() override;
+
+    // The library lives in memory with its owner; there is nothing to page.
+    void loadIntoMemory() override {}
+    void unloadFromMemory() override {}
+    // Reads a library record into a library of the file's own: a file made
+    // by the record reader holds none to read into.
+    void readFromStream(QDataStream& stream, const QVersionNumber& version) override;
+    void writeToStream(QDataStream& stream) override;
+
+    Library* library() const { return m_library; }
+
+private:
+    Library* m_library = nullptr;
+    bool m_ownsLibrary = false;
 };
 
 // The evaluation cache of one node, under the node's id. The file owns the

@@ -3,33 +3,242 @@
 #include "studio/core/core.h"
 #include "studio/core/logging.h"
 #include "studio/core/scratch_file.h"
+#include "studio/core/scratch_folders.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QMetaObject>
 #include <QRegularExpression>
+#include <QTimer>
+
+#include <map>
+#include <vector>
 
 namespace krel {
 
 namespace {
 ScratchManager* s_currentScratchManager = nullptr;
+
+
+QString fallbackRoot()
+{
+    return core::appDataPath() + QStringLiteral("/scratch/");
 }
+
+// A lock that is only ever judged by whether its process still runs: a
+// run may keep its project open for days.
+std::unique_ptr<QLockFile> makeLock(const QString& folder)
+{
+    auto lock = std::make_unique<QLockFile>(QDir::cleanPath(folder) + QStringLiteral(".lock"));
+    lock->setStaleLockTime(0);
+    return lock;
+}
+
+struct OwnFolder
+{
+    QString root;
+    QString path;
+    std::unique_ptr<QLockFile> lock;
+
+    void release()
+    {
+        if (!path.isEmpty())
+            QDir().rmdir(path); // only when nothing is left in it
+        if (lock)
+            lock->unlock();
+        lock.reset();
+        path.clear();
+        root.clear();
+    }
+    ~OwnFolder() { release(); }
+};
+
+OwnFolder& ownFolder()
+{
+    static OwnFolder folder;
+    return folder;
+}
+
+// Let go of the folder with the application, while the folders around it
+// still exist; a process without one does so at exit.
+void releaseOwnFolder()
+{
+    ownFolder().release();
+}
+
+// Ended runs this process holds, by folder path.
+std::map<QString, std::unique_ptr<QLockFile>>& claimed()
+{
+    static std::map<QString, std::unique_ptr<QLockFile>> runs;
+    return runs;
+}
+
+bool holdsScratchFile(const QDir& folder)
+{
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    return std::any_of(names.begin(), names.end(), [](const QString& n) { return ScratchManager::isScratchFileName(n); });
+}
+
+QDateTime newestProjectFile(const QString& folder)
+{
+    QDateTime newest;
+    const QFileInfoList files = QDir(folder).entryInfoList({QStringLiteral("*.project")}, QDir::Files);
+    for (const QFileInfo& info : files) {
+        if (!newest.isValid() || info.lastModified() > newest)
+            newest = info.lastModified();
+    }
+    return newest;
+}
+
+} // namespace
+
+namespace scratch_folders {
+
+std::function<void(Project*)>& projectOpener()
+{
+    static std::function<void(Project*)> opener;
+    return opener;
+}
+
+QString processFolder(const QString& root)
+{
+    OwnFolder& own = ownFolder();
+    if (own.lock && own.root == root)
+        return own.path;
+    own.release();
+    own.root = root;
+    // The configured folder is never made here: when it is missing, `init`
+    // falls back to the data folder's.
+    if (!QDir(root).exists() && QDir::cleanPath(root) == QDir::cleanPath(fallbackRoot()))
+        QDir().mkpath(root);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QString path = QDir::cleanPath(root) + QStringLiteral("/process-") +
+                             QUuid::createUuid().toString(QUuid::WithoutBraces);
+        auto lock = makeLock(path);
+        // The lock comes first, so a folder without a live lock is always
+        // one whose run has ended.
+        if (lock->tryLock(0)) {
+            QDir().mkpath(path);
+            own.path = path;
+            own.lock = std::move(lock);
+            if (QCoreApplication::instance())
+                qAddPostRoutine(releaseOwnFolder);
+            return own.path;
+        }
+        own.path = path;
+        if (!QDir(root).exists())
+            break;
+    }
+    // Without a lock the files still go somewhere, but the folder is not
+    // held; writes into a missing folder fail with their own warning.
+    return own.path;
+}
+
+QStringList claimEndedRuns(const QString& root)
+{
+    const QDir folder(root);
+    const QString own = ownFolder().path;
+    // Only process folders: whatever else a person keeps there is theirs.
+    const QStringList names = folder.entryList({QStringLiteral("process-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& name : names) {
+        const QString path = QDir::cleanPath(folder.absoluteFilePath(name));
+        if (path == own || claimed().count(path))
+            continue;
+        auto lock = makeLock(path);
+        if (!lock->tryLock(0))
+            continue; // a running instance's folder
+        const QDir run(path);
+        if (!run.entryList({QStringLiteral("*.project")}, QDir::Files).isEmpty()) {
+            claimed()[path] = std::move(lock);
+        } else if (!holdsScratchFile(run)) {
+            // An ended run that left nothing to recover.
+            QDir().rmdir(path);
+            lock->unlock();
+        }
+    }
+    QStringList runs;
+    for (const auto& entry : claimed())
+        runs.append(entry.first);
+    std::stable_sort(runs.begin(), runs.end(), [](const QString& a, const QString& b) {
+        return newestProjectFile(a) > newestProjectFile(b);
+    });
+    return runs;
+}
+
+QStringList claimedRuns()
+{
+    QStringList runs;
+    for (const auto& entry : claimed())
+        runs.append(entry.first);
+    return runs;
+}
+
+void clearFolder(const QString& path)
+{
+    QDir folder(path);
+    if (!folder.exists())
+        return;
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (ScratchManager::isScratchFileName(name))
+            folder.remove(name);
+    }
+}
+
+void releaseRun(const QString& path, bool clear)
+{
+    auto it = claimed().find(path);
+    if (it == claimed().end())
+        return;
+    if (clear) {
+        clearFolder(path);
+        QDir().rmdir(path);
+    }
+    it->second->unlock();
+    claimed().erase(it);
+}
+
+} // namespace scratch_folders
 
 struct ScratchManager::Impl
 {
+    QTimer timer;
     QHash<QUuid, ScratchFile*> nodes;
     QHash<QUuid, ScratchFile*> caches;
     Project* project = nullptr;
     std::unique_ptr<ProjectScratchFile> projectFile;
+    QString recoveredFrom;
+    bool initialised = false;
 };
 
 ScratchManager::ScratchManager(Project* project, bool restoring) : d(std::make_unique<Impl>())
 {
-    Q_UNUSED(restoring)
+    // A new project starts with an empty folder, but while another project
+    // is open the folder is still that project's: its close empties it.
+    if (!restoring && !s_currentScratchManager)
+        scratch_folders::clearFolder(scratchPath());
     d->project = project;
+    d->timer.setSingleShot(true);
+    connect(&d->timer, &QTimer::timeout, this, &ScratchManager::autoSaveTimerFire);
+    // The application object sits above this floor; its signal is found by
+    // name, and a plain application (tools, tests) has none.
+    if (QCoreApplication* app = QCoreApplication::instance()) {
+        if (app->metaObject()->indexOfSignal("projectWillClose(krel::Project*)") >= 0)
+            connect(app, SIGNAL(projectWillClose(krel::Project*)), this, SLOT(projectWillClose(krel::Project*)));
+    }
+    restartTimer();
 }
 
 ScratchManager::~ScratchManager()
 {
+    d->timer.stop();
+    // Only an opened project's manager empties the folder, and only while
+    // no other project is open there.
+    if (d->initialised && (!s_currentScratchManager || s_currentScratchManager == this))
+        scratch_folders::clearFolder(scratchPath());
     for (ScratchFile* file : qAsConst(d->nodes))
         file->setScratchManager(nullptr);
     for (ScratchFile* file : qAsConst(d->caches))
@@ -48,13 +257,23 @@ void ScratchManager::setCurrent(ScratchManager* manager)
     s_currentScratchManager = manager;
 }
 
-QString ScratchManager::scratchPath()
+QString ScratchManager::scratchRoot()
 {
-    const QString fallback = core::appDataPath() + QStringLiteral("/scratch/");
+    const QString fallback = fallbackRoot();
     // The shipped settings leave the folder empty: the user's data folder
     // is only known at run time.
     const QString chosen = applicationSetting("krel.settings.scratch", fallback).toString();
     return chosen.isEmpty() ? fallback : chosen;
+}
+
+QString ScratchManager::scratchPath()
+{
+    return scratch_folders::processFolder(scratchRoot());
+}
+
+void ScratchManager::setProjectOpener(std::function<void(Project*)> opener)
+{
+    scratch_folders::projectOpener() = std::move(opener);
 }
 
 bool ScratchManager::isScratchFileName(const QString& name)
@@ -66,19 +285,83 @@ bool ScratchManager::isScratchFileName(const QString& name)
 
 void ScratchManager::clearScratchFiles()
 {
-    QDir folder(scratchPath());
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        if (isScratchFileName(name))
-            folder.remove(name);
-    }
+    scratch_folders::clearFolder(scratchPath());
+    for (const QString& run : scratch_folders::claimedRuns())
+        scratch_folders::releaseRun(run, true);
+}
+
+bool ScratchManager::recoveryFilesExist()
+{
+    const QString root = scratchRoot();
+    if (!QDir(root).exists())
+        return false;
+    // The own folder is claimed first, so it is never taken for an ended run.
+    scratchPath();
+    return !scratch_folders::claimEndedRuns(root).isEmpty();
 }
 
 void ScratchManager::init()
 {
+    const QString root = scratchRoot();
+    if (!QDir(root).exists()) {
+        const QString fallback = fallbackRoot();
+        if (!QDir(fallback).exists())
+            QDir().mkpath(fallback);
+        setApplicationSetting("krel.settings.scratch", fallback);
+    }
     QDir().mkpath(scratchPath());
+    d->initialised = true;
+    // Files read from a project file or restored from an ended run may not
+    // be in this process's folder yet; the folder must hold the open work.
+    bool saved = true;
+    const QList<ScratchFile*> files = d->nodes.values();
+    for (ScratchFile* file : files) {
+        if (file->isLoadedInMemory() && !QFileInfo::exists(file->path()))
+            saved = file->saveToDisk() && saved;
+    }
     if (!d->projectFile && d->project)
         d->projectFile = std::make_unique<ProjectScratchFile>(d->project);
+    if (d->projectFile)
+        saved = d->projectFile->saveToDisk() && saved;
+    if (!d->recoveredFrom.isEmpty()) {
+        // The ended run's copy goes only once this process holds its own;
+        // otherwise it stays to be offered again at the next start.
+        scratch_folders::releaseRun(d->recoveredFrom, saved);
+        d->recoveredFrom.clear();
+    }
+}
+
+void ScratchManager::setRecoveredFrom(const QString& folder)
+{
+    d->recoveredFrom = folder;
+}
+
+void ScratchManager::restartTimer()
+{
+    d->timer.start(autosaveIntervalMs(applicationSetting("krel.settings.scratch_save_frequency", QVariant())));
+}
+
+bool ScratchManager::isAutosaveTimerActive() const
+{
+    return d->timer.isActive();
+}
+
+int ScratchManager::autosaveTimerInterval() const
+{
+    return d->timer.interval();
+}
+
+void ScratchManager::autoSaveTimerFire()
+{
+    saveToScratch();
+}
+
+void ScratchManager::projectWillClose(Project* project)
+{
+    if (!project || project != d->project)
+        return;
+    d->timer.stop();
+    scratch_folders::clearFolder(scratchPath());
 }
 
 ScratchFile* ScratchManager::projectScratchFile() const
@@ -93,13 +376,20 @@ Project* ScratchManager::project() const
 
 void ScratchManager::saveToScratch()
 {
-    const QList<ScratchFile*> files = d->nodes.values();
-    for (ScratchFile* file : files) {
-        if (file->isLoadedInMemory() && file->isModified())
-            file->saveToDisk();
+    if (!d->project)
+        return;
+    if (s_currentScratchManager == this) {
+        for (const QHash<QUuid, ScratchFile*>* table : {&d->nodes, &d->caches}) {
+            const QList<ScratchFile*> files = table->values();
+            for (ScratchFile* file : files) {
+                if (file->isLoadedInMemory() && file->isModified())
+                    file->saveToDisk();
+            }
+        }
+        if (d->projectFile)
+            d->projectFile->saveToDisk();
     }
-    if (d->projectFile)
-        d->projectFile->saveToDisk();
+    restartTimer();
 }
 
 ScratchFile* ScratchManager::findScratchFile(const QUuid& id, int type) const

@@ -1,10 +1,12 @@
 #pragma once
-// The scratch files of one project: which files exist, the autosave pass and
-// the scratch index that travels inside project files.
+// The scratch files of one project: which files exist, the autosave pass,
+// the scratch index that travels inside project files, and crash recovery.
 //
-// Scaffolding (least version): the tables, the lookup, the autosave pass
-// over node files and the index exist; the project scratch file, the cache
-// files, the per-process folder and crash recovery are still to come.
+// Every process writes into its own sub-folder of the scratch folder, held
+// by a lock file beside it for as long as the process lives. A sub-folder
+// whose lock is stale belonged to a run that ended without closing its
+// project: only such folders are offered for recovery or cleared on the
+// user's word, so a second running instance never touches the first's files.
 //
 // Threading: GUI thread only.
 
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace krel {
@@ -39,6 +42,9 @@ public:
 
     // The scratch folder: the setting "krel.settings.scratch"; when it is
     // missing or empty, the "scratch" folder of the application-data folder.
+    static QString scratchRoot();
+    // This process's own sub-folder of the scratch folder, where its
+    // scratch files live; claimed (locked and made) on first use.
     static QString scratchPath();
 
     // The autosave interval in milliseconds for the value of
@@ -56,19 +62,42 @@ public:
         return int(value) * 60000;
     }
 
-    // Removes the scratch files from the scratch folder: only files named
-    // like scratch files ("{id}.node", ".cache", ".project", ".tmp"), so that
-    // anything else a person keeps there survives.
+    // Removes the scratch files of this process's folder and of the folders
+    // of ended runs that `recoveryFilesExist` claimed (the user declined to
+    // restore them): only files named like scratch files ("{id}.node",
+    // ".cache", ".project", ".tmp"), so that anything else a person keeps
+    // there survives.
     static void clearScratchFiles();
     static bool isScratchFileName(const QString& name);
 
+    // Whether a run that ended without closing its project left a project
+    // scratch file. The folders of such runs are claimed by this process
+    // until the user's answer restores or clears them; folders of running
+    // instances are never looked into.
+    static bool recoveryFilesExist();
+    // Rebuilds the project of the most recent ended run from its folder and
+    // opens it as "<name> (Recovered)" with an empty path. False when there
+    // was nothing to restore. The ended run's folder is emptied only once
+    // the project is open; until then its files stay. Defined with the
+    // project, in studio/document/scratch_recovery.cpp.
+    static bool restoreProject();
+    // How a restored project is opened; the application object's
+    // `openProject` when none is set.
+    static void setProjectOpener(std::function<void(Project*)> opener);
+
     Project* project() const;
-    // Makes sure the scratch folder exists.
+    // Prepares the folder (falling back to the data folder's "scratch"
+    // folder when the chosen one is missing) and writes the project's own
+    // scratch file and every node file not yet on disk.
     void init();
 
     // The autosave pass: every loaded file that changed since its last save
-    // is written.
+    // is written, then the project's own file; the timer then starts again.
+    // Only the open project's manager writes: a project that is only being
+    // read must not overwrite the open one's files of the same ids.
     void saveToScratch();
+    bool isAutosaveTimerActive() const;
+    int autosaveTimerInterval() const;
     // The file the project's own form is autosaved to; made by `init`.
     ScratchFile* projectScratchFile() const;
     ScratchFile* findScratchFile(const QUuid& id, int type) const;
@@ -84,7 +113,17 @@ public:
     // a damaged index; the files read so far stay in the tables.
     bool readFromStream(QDataStream& stream);
 
+    // The ended run's folder that this manager's project was restored from;
+    // emptied and released once the project is opened.
+    void setRecoveredFrom(const QString& folder);
+
+public slots:
+    void autoSaveTimerFire();
+    // Follows only its own project: stops the timer and empties the folder.
+    void projectWillClose(krel::Project* project);
+
 private:
+    void restartTimer();
     struct Impl;
     std::unique_ptr<Impl> d;
 };

@@ -599,9 +599,13 @@ void Node::writeBoilerplateToStream(QDataStream& stream, const WriteInfo& info)
     for (const QByteArray& key : qAsConst(variableKeys))
         stream << key << d->variables.value(key);
     stream << (d->layer ? d->layer->uniqueId() : d->storedLayerId);
-    stream << quint32(d->tracks.size());
-    for (auto it = d->tracks.cbegin(); it != d->tracks.cend(); ++it)
-        stream << quint32(it.key()) << it.value();
+    // Tracks and parameters are written in id order too: a hash's own order
+    // changes from one process to the next.
+    QList<unsigned int> trackIds = d->tracks.keys();
+    std::sort(trackIds.begin(), trackIds.end());
+    stream << quint32(trackIds.size());
+    for (unsigned int id : qAsConst(trackIds))
+        stream << quint32(id) << d->tracks.value(id);
 }
 
 namespace {
@@ -711,9 +715,11 @@ void Node::readBoilerplateFromStream(QDataStream& stream, const ReadInfo& info)
 void Node::writeToStream(QDataStream& stream, const WriteInfo& info)
 {
     Q_UNUSED(info)
-    stream << quint32(d->parameters.size());
-    for (auto it = d->parameters.cbegin(); it != d->parameters.cend(); ++it)
-        stream << quint32(it.key()) << it.value();
+    QList<unsigned int> parameterIds = d->parameters.keys();
+    std::sort(parameterIds.begin(), parameterIds.end());
+    stream << quint32(parameterIds.size());
+    for (unsigned int id : qAsConst(parameterIds))
+        stream << quint32(id) << d->parameters.value(id);
     stream << quint32(d->userParameters.size());
     for (const UserParameterEntry& e : qAsConst(d->userParameters))
         stream << e;

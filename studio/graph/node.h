@@ -300,6 +300,8 @@ public:
 
 private:
     friend class Graph;
+    // A layer gives its bolts, which stand in no graph, the layer's graph.
+    friend class Layer;
     void setGraph(Graph* graph);
     const UserParameterEntry* userEntry(unsigned int id) const;
     UserParameterEntry* userEntry(unsigned int id);

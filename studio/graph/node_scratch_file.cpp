@@ -19,6 +19,10 @@ NodeScratchFile::NodeScratchFile(Node* node)
 {
     setExtension(QStringLiteral("node"));
     m_lastSaved = QDateTime::currentDateTime();
+    // On disk at once: the folder must hold every node the project's own
+    // scratch file names, or a recovery would find items without nodes.
+    if (m_node)
+        saveToDisk();
 }
 
 NodeScratchFile::~NodeScratchFile()
@@ -140,6 +144,13 @@ QDataStream& operator>>(QDataStream& stream, ScratchFile*& file)
         ScratchFile::setJoinsOpenProject(joins);
         break;
     }
+    case ScratchFile::LibraryFile: {
+        const bool joins = ScratchFile::joinsOpenProject();
+        ScratchFile::setJoinsOpenProject(false);
+        read = new LibraryScratchFile();
+        ScratchFile::setJoinsOpenProject(joins);
+        break;
+    }
     case ScratchFile::ProjectFile: {
         const bool joins = ScratchFile::joinsOpenProject();
         ScratchFile::setJoinsOpenProject(false);
@@ -164,7 +175,10 @@ QDataStream& operator>>(QDataStream& stream, ScratchFile*& file)
         delete read;
         return stream;
     }
-    read->setIsLoadedInMemory(true);
+    // A library record carries no id and kind, whose reading marks a file
+    // loaded: a library file read from a record stays unloaded.
+    if (read->type() != ScratchFile::LibraryFile)
+        read->setIsLoadedInMemory(true);
     file = read;
     return stream;
 }

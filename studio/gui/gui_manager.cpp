@@ -207,24 +207,41 @@ bool GuiManager::restoreLayout(const QString& path)
 
 bool GuiManager::hasRecoverableScratchFiles()
 {
-    auto* core = KrelCore::instance();
-    if (!core)
-        return false;
-    const QString folder = ScratchManager::scratchPath();
-    return !QDir(folder).entryList({QStringLiteral("*.project")}, QDir::Files).isEmpty();
+    return KrelCore::instance() && ScratchManager::recoveryFilesExist();
 }
 
 void GuiManager::offerRecovery()
 {
-    if (!hasRecoverableScratchFiles() || applicationSetting("krel.settings.show_welcome").toBool())
+    // Asking claims the ended runs' folders for this process, so the welcome
+    // setting is read first.
+    if (m_recoveryQuestionOpen || applicationSetting("krel.settings.show_welcome").toBool() ||
+        !hasRecoverableScratchFiles())
         return;
+    m_recoveryQuestionOpen = true;
     core::confirm(QStringLiteral("Brevancor was not properly shut down. Would you like to restore the files?"),
                   {DialogButtonType::Yes, DialogButtonType::No},
-                  [](DialogButtonType) {
-                      // Restoring needs the scratch manager of the document
-                      // model; the files stay where they are until then.
+                  [this](DialogButtonType answer) {
+                      if (answer == DialogButtonType::Yes)
+                          ScratchManager::restoreProject();
+                      else
+                          ScratchManager::clearScratchFiles();
+                      m_recoveryQuestionOpen = false;
+                      const QList<std::function<void()>> waiting = m_afterRecovery;
+                      m_afterRecovery.clear();
+                      for (const auto& then : waiting)
+                          then();
                   },
                   m_mainWindow);
+}
+
+void GuiManager::whenRecoveryAnswered(std::function<void()> then)
+{
+    if (!then)
+        return;
+    if (m_recoveryQuestionOpen)
+        m_afterRecovery.append(std::move(then));
+    else
+        then();
 }
 
 void GuiManager::destroyInterface()

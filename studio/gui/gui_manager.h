@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
+
 class QKeyEvent;
 class QMainWindow;
 class QWidget;
@@ -61,6 +63,12 @@ public:
 
     // Whether scratch files of an unclean shutdown wait to be restored.
     static bool hasRecoverableScratchFiles();
+    // Runs `then` once the question about restoring an unclean shutdown's
+    // files is answered, or at once when no question is open: a project
+    // named on the command line must not be opened (and the files it would
+    // displace cleared) before the user has chosen.
+    void whenRecoveryAnswered(std::function<void()> then);
+    bool isRecoveryQuestionOpen() const { return m_recoveryQuestionOpen; }
 
 public slots:
     void prepareForQuit();
@@ -79,6 +87,8 @@ private:
     bool m_destroying = false;
     bool m_locked = false;
     bool m_obscured = false;
+    bool m_recoveryQuestionOpen = false;
+    QList<std::function<void()>> m_afterRecovery;
 };
 
 } // namespace krel

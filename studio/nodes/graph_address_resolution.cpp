@@ -5,6 +5,7 @@
 #include "studio/document/library_item.h"
 #include "studio/document/project.h"
 #include "studio/graph/graph.h"
+#include "studio/graph/bolt.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/nodes/node_library_item.h"
@@ -47,18 +48,11 @@ Node* memberOf(Node* current, const QUuid& id, bool* descended)
     return current;
 }
 
-// The bolt `id` of a layer. Layers keep their bolts among their nodes.
+// The bolt `id` of a layer.
 Node* boltOf(Node* current, const QUuid& id)
 {
     auto* layer = dynamic_cast<Layer*>(current);
-    if (!layer)
-        return nullptr;
-    const QList<Node*> nodes = layer->nodes();
-    for (Node* n : nodes) {
-        if (n->uniqueId() == id && (n->attributes() & Node::BoltAttribute))
-            return n;
-    }
-    return nullptr;
+    return layer ? layer->boltById(id) : nullptr;
 }
 
 enum class ResolvedKind { None, Node, Parameter, Bolt };

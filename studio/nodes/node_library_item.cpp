@@ -7,6 +7,7 @@
 #include "studio/core/scratch_manager.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
+#include "studio/evaluation/graph_render_utils.h"
 #include "studio/graph/graph.h"
 #include "studio/parameters/event_code.h"
 
@@ -189,7 +190,16 @@ void NodeLibraryItem::receiveEvent(int code, void* sender, void* a, void* b)
 
 void NodeLibraryItem::renderIcon()
 {
-    // The icon is drawn by the graph renderer, which is still to come.
+    Node* n = m_scratchFile ? m_scratchFile->node() : nullptr;
+    if (!n)
+        return;
+    GraphRenderUtils().rasterFromNode(n, bounds_base<double>(0, 0, 96, 96), [this](Raster* raster) {
+        if (!raster)
+            return;
+        // The raster lives only for this call: the icon keeps its own copy.
+        QImage image = raster->toQImage().copy();
+        setIcon(QPixmap::fromImage(std::move(image)));
+    });
 }
 
 struct InternalRasterItem::Impl

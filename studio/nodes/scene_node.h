@@ -1,18 +1,5 @@
 #pragma once
-// The base of every node that draws into a scene: it carries the scene-node
-// and renderable bits.
-//
-// Scaffolding: only the construction exists; transforms, bounds, render
-// channels and the scene-node cache come with the built-in node kinds.
+// Node kinds include the scene-node base from here; the class itself lives
+// with the node model, since a layer is a scene node.
 
-#include "studio/graph/node.h"
-
-namespace krel {
-
-class SceneNode : public Node
-{
-public:
-    SceneNode(const QByteArray& type, int attributes);
-};
-
-} // namespace krel
+#include "studio/graph/scene_node.h"

@@ -11,19 +11,29 @@
 #include "studio/core/krel_core.h"
 #include "studio/core/localization.h"
 #include "studio/core/mac_updater.h"
+#include "studio/core/scratch_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/core/settings.h"
 #include "studio/core/update_checker.h"
+#include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/library_item_model.h"
 #include "studio/document/project.h"
 #include "studio/document/selection_manager.h"
+#include "studio/graph/layer.h"
+#include "studio/graph/node.h"
+#include "studio/nodes/node_library_item.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/value_parameter.h"
+#include "studio/plugins/io_plugin.h"
 #include "studio/gui/dialog_pop_over.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/tools/tool_feedback_info.h"
 #include "studio/tools/tool_manager.h"
+#include "studio/plugins/plugin_factory.h"
 
 #include <QDir>
+#include <QFileOpenEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
@@ -32,9 +42,11 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QVersionNumber>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -69,6 +81,79 @@ int socketCount()
         }
     }
     return count;
+}
+
+constexpr unsigned int kRecoveryValue = 1001;
+
+// A plain node kind for the recovered work. Registered per child; no
+// static object, as scenarios run before those are made.
+QByteArray recoveryKind()
+{
+    return QByteArrayLiteral("krel.test.recovery.plain");
+}
+
+void registerRecoveryKind()
+{
+    PluginFactory* registry = PluginFactory::current();
+    if (!registry)
+        return;
+    NodeInformation info([] { return new Node(recoveryKind(), 0); });
+    info.id = recoveryKind();
+    info.title = QString::fromUtf8(recoveryKind());
+    registry->registerPluginNode(info);
+}
+
+QString questionText(DialogPopOver* question)
+{
+    QString text;
+    for (QLabel* label : question->findChildren<QLabel*>())
+        text += label->text();
+    return text;
+}
+
+// Every scratch-named file in the sub-folders of the scratch folder.
+QStringList scratchFilesBelow(const QString& root)
+{
+    QStringList files;
+    for (const QString& folder : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        for (const QString& name : QDir(root + QLatin1Char('/') + folder).entryList(QDir::Files)) {
+            if (ScratchManager::isScratchFileName(name))
+                files.append(folder + QLatin1Char('/') + name);
+        }
+    }
+    return files;
+}
+
+double itemValue(Project* project)
+{
+    auto* item = project ? dynamic_cast<NodeLibraryItem*>(project->library()->findItemByName(QStringLiteral("Item")))
+                         : nullptr;
+    Node* node = item ? item->node() : nullptr;
+    return node ? node->parameterValue(kRecoveryValue).toDouble() : -1.0;
+}
+
+// Opens a project saved as "work.brv" in the home folder with one node
+// item, then changes the node and runs an autosave pass: the scratch folder
+// holds the change, the project file does not.
+Project* openChangedProject(KrelCore& core, Checker& checker)
+{
+    registerRecoveryKind();
+    core.openProject(new Project(false));
+    Project* project = core.project();
+    CHECK(project != nullptr);
+    if (!project)
+        return nullptr;
+    auto* node = new Node(recoveryKind(), 0);
+    node->addParameter(new DoubleParameter(kRecoveryValue, QVariant(1.0), 0));
+    auto* item = new NodeLibraryItem(node, NodeLibraryItem::TypeId, QStringLiteral("Item"));
+    project->library()->addItem(item, project->library()->rootFolder());
+    CHECK(project->saveProjectAs(QDir::homePath() + QStringLiteral("/work.brv")));
+    QThread::msleep(2);
+    node->setParameterValue(kRecoveryValue, QVariant(2.5));
+    project->scratchManager()->saveToScratch();
+    CHECK(QFile::exists(item->scratchFile()->path()));
+    CHECK(QFile::exists(project->scratchManager()->projectScratchFile()->path()));
+    return project;
 }
 
 void settle()
@@ -201,9 +286,9 @@ int scenario_settings_writeback(int& argc, char** argv)
 
     // The shipped defaults leave the scratch folder empty: the data folder's.
     setApplicationSetting("krel.settings.scratch", QString());
-    CHECK(ScratchManager::scratchPath() == KrelCore::appDataPath() + QStringLiteral("/scratch/"));
+    CHECK(ScratchManager::scratchRoot() == KrelCore::appDataPath() + QStringLiteral("/scratch/"));
     setApplicationSetting("krel.settings.scratch", QStringLiteral("/elsewhere/"));
-    CHECK(ScratchManager::scratchPath() == QLatin1String("/elsewhere/"));
+    CHECK(ScratchManager::scratchRoot() == QLatin1String("/elsewhere/"));
 
     int quitBegan = 0;
     QObject::connect(&core, &KrelCore::applicationQuitBegan, [&] { ++quitBegan; });
@@ -536,6 +621,228 @@ int scenario_window_close_quits(int& argc, char** argv)
     const int code = core.exec();
     CHECK(code == 0);
     CHECK(quitBegan == 1);
+    return checker.failures;
+}
+
+int scenario_recovery_crash(int& argc, char** argv)
+{
+    using namespace core_scenarios;
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    core.init(ResourceManager());
+    openChangedProject(core, checker);
+    if (checker.failures)
+        return checker.failures;
+    std::fflush(stderr);
+    ::kill(::getpid(), SIGKILL);
+    return 99;
+}
+
+int scenario_recovery_live(int& argc, char** argv)
+{
+    using namespace core_scenarios;
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    core.init(ResourceManager());
+    CHECK(openChangedProject(core, checker));
+    const QString own = ScratchManager::scratchPath();
+    const QStringList files = QDir(own).entryList(QDir::Files);
+    CHECK(files.size() == 2);
+    std::printf("ready\n");
+    std::fflush(stdout);
+    // Runs until the test says it is done with the other instances.
+    char line[16];
+    CHECK(std::fgets(line, sizeof line, stdin) != nullptr);
+    CHECK(QDir(own).entryList(QDir::Files) == files);
+    CHECK(core.closeProject(false));
+    CHECK(QDir(own).entryList(QDir::Files).isEmpty());
+    return checker.failures;
+}
+
+int scenario_recovery_restore(int& argc, char** argv)
+{
+    using namespace core_scenarios;
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    core.init(ResourceManager());
+    registerRecoveryKind();
+    const QString root = ScratchManager::scratchRoot();
+    CHECK(core.launchGui());
+    const QStringList waiting = scratchFilesBelow(root);
+    DialogPopOver* question = findQuestion();
+    CHECK(question != nullptr);
+    if (!question)
+        return checker.failures;
+    CHECK(questionText(question) ==
+          QLatin1String("Brevancor was not properly shut down. Would you like to restore the files?"));
+    // Nothing goes while the question waits.
+    settle();
+    CHECK(scratchFilesBelow(root) == waiting);
+    question->choose(DialogButtonType::Yes);
+    Project* project = core.project();
+    CHECK(project != nullptr);
+    if (!project)
+        return checker.failures;
+    CHECK(project->name() == QLatin1String("work.brv (Recovered)"));
+    CHECK(project->path().isEmpty());
+    CHECK(itemValue(project) == 2.5);
+    CHECK(logged(QStringLiteral("Found project")));
+    CHECK(!ScratchManager::recoveryFilesExist());
+    // The recovered work now lives in this process's folder.
+    CHECK(QDir(ScratchManager::scratchPath()).entryList({QStringLiteral("*.node")}, QDir::Files).size() == 1);
+    CHECK(core.closeProject(false));
+    CHECK(QDir(ScratchManager::scratchPath()).entryList(QDir::Files).isEmpty());
+    return checker.failures;
+}
+
+int scenario_recovery_second(int& argc, char** argv)
+{
+    using namespace core_scenarios;
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    core.init(ResourceManager());
+    CHECK(!ScratchManager::recoveryFilesExist());
+    CHECK(core.launchGui());
+    CHECK(findQuestion() == nullptr);
+    // Its own projects come and go, and it clears, within its own folder.
+    core.openProject(new Project(false));
+    CHECK(core.closeProject(false));
+    ScratchManager::clearScratchFiles();
+    CHECK(!ScratchManager::restoreProject());
+    CHECK(core.project() == nullptr);
+
+    // A chosen scratch folder that does not exist gives way to the data
+    // folder's, and the setting says so.
+    const QString missing = QDir::homePath() + QStringLiteral("/no-such-scratch");
+    setApplicationSetting("krel.settings.scratch", missing);
+    core.openProject(new Project(false));
+    CHECK(!QFileInfo::exists(missing));
+    CHECK(ScratchManager::scratchRoot() == KrelCore::appDataPath() + QStringLiteral("/scratch/"));
+    CHECK(QFileInfo(ScratchManager::scratchPath()).absolutePath() ==
+          QDir::cleanPath(KrelCore::appDataPath() + QStringLiteral("/scratch")));
+    CHECK(core.closeProject(false));
+    return checker.failures;
+}
+
+int scenario_recovery_decline(int& argc, char** argv)
+{
+    using namespace core_scenarios;
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    core.init(ResourceManager());
+    registerRecoveryKind();
+    const QString root = ScratchManager::scratchRoot();
+    CHECK(core.launchGui());
+    DialogPopOver* question = findQuestion();
+    CHECK(question != nullptr);
+    if (!question)
+        return checker.failures;
+    // The project named on the command line waits for the answer.
+    core.loadFromArguments(QCoreApplication::arguments());
+    CHECK(core.project() == nullptr);
+    CHECK(scratchFilesBelow(root).size() == 2);
+    question->choose(DialogButtonType::No);
+    CHECK(core.project() != nullptr);
+    if (core.project()) {
+        CHECK(core.project()->name() == QLatin1String("work.brv"));
+        CHECK(itemValue(core.project()) == 1.0);
+    }
+    // Declined: the ended run's files are gone; this run's own are there.
+    const QString own = QFileInfo(ScratchManager::scratchPath()).fileName();
+    for (const QString& file : scratchFilesBelow(root))
+        CHECK(file.startsWith(own + QLatin1Char('/')));
+    CHECK(!ScratchManager::recoveryFilesExist());
+    CHECK(core.closeProject(false));
+    return checker.failures;
+}
+
+int scenario_file_open_and_material(int& argc, char** argv)
+{
+    using namespace core_scenarios;
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    core.init(ResourceManager());
+
+    // A plug-in that reads "kim" pictures into the library.
+    struct PictureReader : LibraryIOPlugin {
+        PictureReader()
+            : LibraryIOPlugin("krel.test.io.picture", {QStringLiteral("kim")},
+                              IOPlugin::Input | IOPlugin::RasterFeature | IOPlugin::LibraryFeature)
+        {
+        }
+        IOResult loadItemFromFile(QFile* file, LibraryItem** item) const override
+        {
+            *item = new FolderItem(QFileInfo(file->fileName()).completeBaseName(), FolderItem::TypeId);
+            return {true, QString()};
+        }
+    };
+    core.plugins()->registerPluginIO(new PictureReader);
+    const QString picture = QDir::homePath() + QStringLiteral("/Picture.KIM");
+    {
+        QFile file(picture);
+        CHECK(file.open(QIODevice::WriteOnly) && file.write("kim") == 3);
+    }
+
+    // A file that is not there, or of a kind nobody reads, is not taken.
+    QFileOpenEvent missing(QDir::homePath() + QStringLiteral("/gone.kim"));
+    CHECK(!QCoreApplication::sendEvent(&core, &missing));
+    const QString other = QDir::homePath() + QStringLiteral("/notes.xyz");
+    {
+        QFile file(other);
+        CHECK(file.open(QIODevice::WriteOnly));
+    }
+    QFileOpenEvent unknown(other);
+    CHECK(!QCoreApplication::sendEvent(&core, &unknown));
+    CHECK(core.project() == nullptr);
+
+    // A picture opens a new project and lands in its library.
+    QFileOpenEvent open(picture);
+    CHECK(QCoreApplication::sendEvent(&core, &open));
+    Project* project = core.project();
+    CHECK(project != nullptr);
+    if (project) {
+        LibraryItem* item = project->library()->findItemByName(QStringLiteral("Picture"));
+        CHECK(item && item->parent() == project->library()->rootFolder());
+        // A second one goes into the same project.
+        CHECK(QCoreApplication::sendEvent(&core, &open));
+        CHECK(core.project() == project);
+    }
+    CHECK(core.closeProject(false));
+
+    // The first selected node's material becomes the current material;
+    // a node without the material attribute leaves it alone.
+    Material red;
+    red.setFillColor(Color(0.25, 0.5, 0.75, 0.0, 1.0));
+    Node* painted = new Node(QByteArrayLiteral("krel.test.painted"), Node::TakesMaterial);
+    painted->addParameter(new MaterialParameter(40, red, 0));
+    core.selection()->setSelection(painted, SelectionReplace);
+    CHECK(core.settings()->material().fillColor() == red.fillColor());
+
+    Material blue;
+    blue.setFillColor(Color(0.1, 0.1, 0.9, 0.0, 1.0));
+    Node* plain = new Node(QByteArrayLiteral("krel.test.unpainted"), 0);
+    plain->addParameter(new MaterialParameter(40, blue, 0));
+    core.selection()->setSelection(plain, SelectionReplace);
+    CHECK(core.settings()->material().fillColor() == red.fillColor());
+
+    // A member of a layer follows its layer's material.
+    Layer* layer = Layer::create();
+    layer->setAttributes(Node::TakesMaterial, true);
+    Material green;
+    green.setFillColor(Color(0.2, 0.8, 0.2, 0.0, 1.0));
+    layer->addParameter(new MaterialParameter(41, green, 0));
+    Node* member = new Node(QByteArrayLiteral("krel.test.member"), Node::SceneNodeAttribute);
+    layer->addNode(member);
+    core.selection()->setSelection(member, SelectionReplace);
+    CHECK(member->layer() == layer);
+    CHECK(core.settings()->material().fillColor() == green.fillColor());
+    core.selection()->clearSelection();
     return checker.failures;
 }
 

@@ -13,6 +13,12 @@
     X(update_later_start)                                                                  \
     X(keys_and_messages)                                                                   \
     X(recovery_question)                                                                   \
+    X(recovery_crash)                                                                      \
+    X(recovery_live)                                                                       \
+    X(recovery_restore)                                                                    \
+    X(recovery_second)                                                                     \
+    X(recovery_decline)                                                                    \
+    X(file_open_and_material)                                                              \
     X(window_close_quits)
 
 namespace krel::test {

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QVersionNumber>
 
 namespace krel::test {
@@ -174,11 +175,151 @@ TEST(CoreGui, UncleanShutdownOffersRecovery)
     ASSERT_TRUE(sandbox.valid);
     ASSERT_TRUE(writeFile(sandbox.program + "/defaults/settings.json",
                           R"({"krel.settings.show_welcome":{"type":"bool","value":false}})"));
-    // The scratch folder still holds the project file of a previous run.
-    ASSERT_TRUE(writeFile(sandbox.appData + "/scratch/{0b8f0c5e-6a59-4e0a-9f61-0d7b1d2c3e4f}.project", "p"));
+    // The scratch folder still holds the project file of a previous run, in
+    // the folder of that run, which no process holds any more.
+    ASSERT_TRUE(writeFile(sandbox.appData + "/scratch/process-old/{0b8f0c5e-6a59-4e0a-9f61-0d7b1d2c3e4f}.project",
+                          "p"));
     ASSERT_TRUE(writeFile(sandbox.appData + "/settings.json",
                           R"({"krel.settings.show_welcome":{"type":"bool","value":false}})"));
     EXPECT_SCENARIO(sandbox, "recovery_question");
+}
+
+TEST(CoreEvents, FileOpenImportsIntoTheLibraryAndTheSelectionSetsTheMaterial)
+{
+    CoreSandbox sandbox;
+    ASSERT_TRUE(sandbox.valid);
+    EXPECT_SCENARIO(sandbox, "file_open_and_material");
+}
+
+// The process folders under the scratch folder that hold a project file.
+QStringList foldersWithProjects(const QString& root)
+{
+    QStringList found;
+    for (const QString& name : QDir(root).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!QDir(root + "/" + name).entryList({"*.project"}, QDir::Files).isEmpty())
+            found.append(name);
+    }
+    return found;
+}
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+// A scenario child that keeps running until it is told to finish.
+struct RunningScenario {
+    RunningScenario(const CoreSandbox& sandbox, const QString& name)
+    {
+        process.setProcessEnvironment(sandbox.environment(QStringLiteral("KREL_CORE_SCENARIO"), name));
+        process.setWorkingDirectory(sandbox.root);
+        process.start(sandbox.executable, QStringList());
+    }
+    bool waitUntilReady()
+    {
+        while (process.waitForReadyRead(120000)) {
+            output += process.readAllStandardOutput();
+            if (output.contains("ready\n"))
+                return true;
+        }
+        return false;
+    }
+    int finish()
+    {
+        process.write("done\n");
+        process.closeWriteChannel();
+        if (!process.waitForFinished(120000)) {
+            process.kill();
+            process.waitForFinished();
+            return -3;
+        }
+        return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -2;
+    }
+    ~RunningScenario()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+    QProcess process;
+    QByteArray output;
+};
+
+class CoreRecovery : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sandbox.valid);
+        // Asked at start, as with the welcome page off.
+        ASSERT_TRUE(writeFile(sandbox.appData + "/settings.json",
+                              R"({"krel.settings.show_welcome":{"type":"bool","value":false}})"));
+        root = sandbox.appData + "/scratch";
+        ASSERT_TRUE(writeFile(root + "/notes.txt", "mine"));
+    }
+
+    // A child changes a node, autosaves and is killed; answers its folder.
+    QString crash()
+    {
+        const QStringList before = foldersWithProjects(root);
+        const ScenarioResult killed = runScenario(sandbox, "recovery_crash");
+        EXPECT_EQ(killed.exitCode, -2) << killed.output.toStdString();
+        QStringList after = foldersWithProjects(root);
+        for (const QString& name : before)
+            after.removeAll(name);
+        EXPECT_EQ(after.size(), 1);
+        return after.isEmpty() ? QString() : root + "/" + after.first();
+    }
+
+    CoreSandbox sandbox;
+    QString root;
+};
+
+TEST_F(CoreRecovery, KilledRunIsRestoredAndRunningInstancesAreLeftAlone)
+{
+    const QString crashed = crash();
+    ASSERT_FALSE(crashed.isEmpty());
+    EXPECT_TRUE(QFile::exists(crashed + ".lock"));
+
+    RunningScenario live(sandbox, "recovery_live");
+    ASSERT_TRUE(live.waitUntilReady()) << live.output.toStdString();
+    QStringList liveFolders = foldersWithProjects(root);
+    liveFolders.removeAll(QFileInfo(crashed).fileName());
+    ASSERT_EQ(liveFolders.size(), 1);
+    const QString liveFolder = root + "/" + liveFolders.first();
+    const QStringList liveFiles = filesIn(liveFolder);
+    ASSERT_EQ(liveFiles.size(), 2);
+
+    const ScenarioResult restored = runScenario(sandbox, "recovery_restore");
+    EXPECT_EQ(restored.exitCode, 0) << restored.output.toStdString();
+    EXPECT_TRUE(filesIn(crashed).isEmpty());
+    EXPECT_EQ(filesIn(liveFolder), liveFiles);
+    EXPECT_EQ(readFile(root + "/notes.txt"), QByteArray("mine"));
+
+    // Another instance started while one runs: no question, nothing of the
+    // running one's deleted.
+    const ScenarioResult second = runScenario(sandbox, "recovery_second");
+    EXPECT_EQ(second.exitCode, 0) << second.output.toStdString();
+    EXPECT_EQ(filesIn(liveFolder), liveFiles);
+    EXPECT_EQ(readFile(root + "/notes.txt"), QByteArray("mine"));
+
+    EXPECT_EQ(live.finish(), 0) << live.output.toStdString()
+                                << QString::fromLocal8Bit(live.process.readAllStandardError()).toStdString();
+    EXPECT_EQ(readFile(root + "/notes.txt"), QByteArray("mine"));
+}
+
+TEST_F(CoreRecovery, DecliningClearsTheKilledRunAfterWhichTheCommandLineProjectOpens)
+{
+    const QString crashed = crash();
+    ASSERT_FALSE(crashed.isEmpty());
+    ASSERT_TRUE(writeFile(crashed + "/notes.txt", "also mine"));
+    const ScenarioResult declined =
+        runScenario(sandbox, "recovery_decline", {sandbox.home + "/work.brv"});
+    EXPECT_EQ(declined.exitCode, 0) << declined.output.toStdString();
+    EXPECT_EQ(filesIn(crashed), QStringList{"notes.txt"});
+    EXPECT_EQ(readFile(crashed + "/notes.txt"), QByteArray("also mine"));
+    EXPECT_EQ(readFile(root + "/notes.txt"), QByteArray("mine"));
 }
 
 } // namespace core_test

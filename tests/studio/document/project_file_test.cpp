@@ -245,6 +245,68 @@ TEST_F(ProjectFileTest, RepeatedSaveLoadResaveInOneProcessIsByteIdentical)
     }
 }
 
+// A hash's own order follows a seed that each process draws anew: a
+// project read under another seed (as in another process) and a node whose
+// parameters and tracks were added in another order still save the same
+// bytes.
+TEST_F(ProjectFileTest, EqualProjectsGiveEqualBytesWhateverTheHashOrder)
+{
+    auto buildNode = [](bool reversed) {
+        auto* node = new Node(PlainKind, 0);
+        for (unsigned int i = 0; i < 40; ++i) {
+            const unsigned int id = reversed ? 2 + 39 - i : 2 + i;
+            node->addParameter(new DoubleParameter(id, double(id), 0));
+            if (Track* track = node->createParameterTrack(id))
+                track->insertKeyAtFrame(double(id), 10.0, SplinePoint::Linear);
+        }
+        return node;
+    };
+    {
+        auto project = std::make_unique<Project>();
+        Project::setCurrent(project.get());
+        auto* graph = new Graph(GraphKind, 0);
+        graph->insertNode(buildNode(false));
+        project->library()->addItem(new NodeLibraryItem(graph, NodeLibraryItem::TypeId, QString()),
+                                    project->library()->rootFolder());
+        ASSERT_TRUE(project->saveProjectAs(path));
+        Project::setCurrent(nullptr);
+    }
+    auto resave = [&](int seed) {
+        qSetGlobalQHashSeed(seed);
+        std::unique_ptr<Project> back(Project::loadProject(path));
+        qSetGlobalQHashSeed(-1);
+        if (!back)
+            return QByteArray();
+        Project::setCurrent(back.get());
+        const bool saved = back->saveProject();
+        Project::setCurrent(nullptr);
+        return saved ? fileBytes(path) : QByteArray();
+    };
+    const QByteArray randomSeed = resave(-1);
+    ASSERT_FALSE(randomSeed.isEmpty());
+    EXPECT_TRUE(resave(0) == randomSeed) << "the bytes follow the hash order";
+    EXPECT_TRUE(resave(-1) == randomSeed);
+
+    // Two nodes' parameter tables, equal but for the order their entries
+    // were added in and the seed of their hashes.
+    std::unique_ptr<Node> forward(buildNode(false));
+    qSetGlobalQHashSeed(0);
+    std::unique_ptr<Node> backward(buildNode(true));
+    qSetGlobalQHashSeed(-1);
+    QByteArray a, b;
+    {
+        QDataStream out(&a, QIODevice::WriteOnly);
+        forward->writeToStream(out, Node::WriteInfo());
+    }
+    {
+        QDataStream out(&b, QIODevice::WriteOnly);
+        backward->writeToStream(out, Node::WriteInfo());
+    }
+    EXPECT_TRUE(a == b) << "equal nodes wrote different bytes";
+    forward->destroy();
+    backward->destroy();
+}
+
 TEST_F(ProjectFileTest, FailedSaveKeepsTheOldFileAndTheState)
 {
     auto project = makeProject();

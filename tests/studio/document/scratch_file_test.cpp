@@ -3,6 +3,7 @@
 
 #include "studio/core/scratch_file.h"
 #include "studio/core/scratch_manager.h"
+#include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
 #include "studio/nodes/node_library_item.h"
@@ -74,6 +75,10 @@ TEST_F(ScratchFileTest, AutosaveWritesOnlyChangedNodes)
     Node* node = makeNode(1.0);
     NodeScratchFile file(node);
     EXPECT_EQ(file.uniqueId(), node->uniqueId());
+    // Written when made, so the folder never names a node it lacks.
+    EXPECT_TRUE(QFile::exists(file.path()));
+    EXPECT_FALSE(file.isModified());
+    QFile::remove(file.path());
     node->markModified();
     project->scratchManager()->saveToScratch();
     ASSERT_TRUE(QFile::exists(file.path()));
@@ -225,6 +230,46 @@ TEST_F(ScratchFileTest, AutosaveWritesTheProjectFormThatReadsBack)
     EXPECT_EQ(projectFile->project()->name(), QStringLiteral("Kept"));
     EXPECT_TRUE(projectFile->project()->library()->findItemById(item->uniqueId()));
     EXPECT_FALSE(projectFile->project()->isModifiedSinceSave());
+}
+
+TEST_F(ScratchFileTest, LibraryFileIsWrittenAtOnceAsTmpAndReadsBackUnloaded)
+{
+    Library library(nullptr);
+    auto* folder = new FolderItem(QStringLiteral("Kept"), FolderItem::TypeId);
+    library.addItem(folder, library.rootFolder());
+    LibraryScratchFile file(&library);
+    EXPECT_EQ(file.type(), ScratchFile::LibraryFile);
+    EXPECT_EQ(QFileInfo(file.path()).fileName(), file.uniqueId().toString() + QStringLiteral(".tmp"));
+    EXPECT_TRUE(QFile::exists(file.path()));
+    EXPECT_TRUE(file.isLoadedInMemory());
+    // The library kind lives in the node table.
+    EXPECT_EQ(project->scratchManager()->findScratchFile(file.uniqueId(), ScratchFile::LibraryFile), &file);
+
+    QByteArray record;
+    {
+        QDataStream out(&record, QIODevice::WriteOnly);
+        out << static_cast<ScratchFile*>(&file);
+    }
+    QDataStream in(record);
+    ScratchFile* read = nullptr;
+    in >> read;
+    std::unique_ptr<ScratchFile> holder(read);
+    ASSERT_EQ(in.status(), QDataStream::Ok);
+    auto* libraryFile = dynamic_cast<LibraryScratchFile*>(read);
+    ASSERT_TRUE(libraryFile);
+    EXPECT_FALSE(libraryFile->isLoadedInMemory());
+    ASSERT_TRUE(libraryFile->library());
+    LibraryItem* kept = libraryFile->library()->findItemById(folder->uniqueId());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->name(), QStringLiteral("Kept"));
+    EXPECT_NE(libraryFile->library(), &library);
+
+    // Cut short, the record gives no file.
+    QDataStream cut(record.left(record.size() - 3));
+    ScratchFile* none = nullptr;
+    cut >> none;
+    EXPECT_EQ(none, nullptr);
+    EXPECT_NE(cut.status(), QDataStream::Ok);
 }
 
 } // namespace scratch_file_test

@@ -1,0 +1,260 @@
+#include "studio/evaluation/scene_node_cache.h"
+
+#include "studio/core/logging.h"
+#include "studio/evaluation/graph_cache.h"
+#include "studio/graph/layer.h"
+#include "studio/graph/scene_channel.h"
+#include "studio/graph/scene_node.h"
+
+#include "kernel/graphic/graphic.h"
+#include "kernel/raster/raster.h"
+
+#include <QDateTime>
+
+namespace krel {
+
+namespace {
+
+// Render data of every channel is what the viewers show: a render node's
+// cache keeps it short of the hard limit.
+constexpr unsigned int KeptChannels = SceneChannel::AllChannels;
+
+bool hasNoExtent(const bounds_d& b)
+{
+    return b.x1 >= b.x2 && b.y1 >= b.y2;
+}
+
+void writeBounds(QDataStream& stream, const bounds_d& b)
+{
+    stream << b.x1 << b.y1 << b.x2 << b.y2;
+}
+
+void readBounds(QDataStream& stream, bounds_d& b)
+{
+    stream >> b.x1 >> b.y1 >> b.x2 >> b.y2;
+}
+
+} // namespace
+
+// ---- Members of the node kinds that need the cache ----
+
+NodeCache* SceneNode::createCache(NodeCache* parent)
+{
+    return new SceneNodeCache(this, parent);
+}
+
+SceneNode* SceneNode::sceneNodeFromModel(AbstractParameterModel* model)
+{
+    if (!model)
+        return nullptr;
+    if (auto* node = dynamic_cast<SceneNode*>(model))
+        return node;
+    if (auto* cache = dynamic_cast<NodeCache*>(model))
+        return dynamic_cast<SceneNode*>(cache->node());
+    return nullptr;
+}
+
+trans_affine Layer::cacheSceneTransform(NodeCache* cache)
+{
+    auto* sceneCache = dynamic_cast<SceneNodeCache*>(cache);
+    return sceneCache ? sceneCache->globalSceneTransform() : trans_affine();
+}
+
+// ---- SceneNodeCache ----
+
+SceneNodeCache::SceneNodeCache(SceneNode* node, NodeCache* parent)
+    : NodeCache(node, parent), m_sceneNode(node), m_renderChannels(node ? node->renderChannels() : 0)
+{
+}
+
+SceneNodeCache::~SceneNodeCache() = default;
+
+QVariant SceneNodeCache::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::ResolutionRole) {
+        GraphCache* owner = graphCache();
+        if (owner && (owner->nodeAttributes() & Node::SceneAttribute))
+            return owner->value(3);
+    }
+    return NodeCache::parameterData(id, role);
+}
+
+void SceneNodeCache::init()
+{
+    NodeCache::init();
+}
+
+void SceneNodeCache::setData(unsigned int portId, void* data, bool owned, unsigned int index)
+{
+    NodeCache::setData(portId, data, owned, index);
+    if (!data)
+        return;
+    const PortCache* record = nullptr;
+    for (const PortCache* p : ports()) {
+        if (!p->parameterPort && p->id == portId) {
+            record = p;
+            break;
+        }
+    }
+    if (!record || record->isInput())
+        return;
+    if (record->dataType == DataRaster) {
+        const bounds_d b = static_cast<const Raster*>(data)->bounds();
+        m_localBounds = b;
+        m_layoutBounds = b;
+    } else if (record->dataType == DataGraphic) {
+        const auto* graphic = static_cast<const Graphic*>(data);
+        bounds_d local = graphic->childrenBoundsWithStroke();
+        const bounds_d withStroke = graphic->boundsWithStroke();
+        if (withStroke.isValid())
+            local.include(withStroke);
+        m_localBounds = local;
+        setDirtyRect(local, SceneChannel::BaseChannel);
+        bounds_d layout = graphic->childrenBounds();
+        if (graphic->bounds.isValid())
+            layout.include(graphic->bounds);
+        m_layoutBounds = layout;
+    }
+}
+
+void SceneNodeCache::markClean()
+{
+    NodeCache::markClean();
+    m_dirtyRect.reset();
+}
+
+void SceneNodeCache::reduceMemory(MemoryHealth health)
+{
+    // A cache in a pass belongs to its job.
+    if (isInPass() || isEmpty() || int(health) > 3)
+        return;
+    if (int(health) == 3) {
+        clearData();
+        return;
+    }
+    if (m_renderChannels & KeptChannels)
+        return;
+    const QDateTime last = lastEvaluationTime();
+    const qint64 age = last.isValid() ? last.secsTo(QDateTime::currentDateTime()) : -1;
+    const qint64 limit = int(health) == 1 ? 900 : 300;
+    if (age > limit)
+        clearData();
+}
+
+void SceneNodeCache::writeToStream(QDataStream& stream, const WriteInfo& info)
+{
+    Q_UNUSED(info)
+    WriteInfo own;
+    own.withData = (m_renderChannels & KeptChannels) != 0;
+    stream << own.withData;
+    NodeCache::writeToStream(stream, own);
+    stream << m_localTransform.sx << m_localTransform.sy << m_localTransform.shx << m_localTransform.shy
+           << m_localTransform.tx << m_localTransform.ty;
+    writeBounds(stream, m_localBounds);
+    writeBounds(stream, m_dirtyRect);
+    stream << qint32(m_renderChannels);
+    writeBounds(stream, m_layoutBounds);
+}
+
+void SceneNodeCache::readFromStream(QDataStream& stream, const ReadInfo& info)
+{
+    ReadInfo own = info;
+    stream >> own.withData;
+    NodeCache::readFromStream(stream, own);
+    stream >> m_localTransform.sx >> m_localTransform.sy >> m_localTransform.shx >> m_localTransform.shy
+        >> m_localTransform.tx >> m_localTransform.ty;
+    readBounds(stream, m_localBounds);
+    readBounds(stream, m_dirtyRect);
+    qint32 channels = 0;
+    stream >> channels;
+    m_renderChannels = quint32(channels);
+    if (info.version >= QVersionNumber(1, 2, 2))
+        readBounds(stream, m_layoutBounds);
+    else
+        m_layoutBounds = m_localBounds;
+}
+
+void SceneNodeCache::setLocalTransform(const trans_affine& transform)
+{
+    m_localTransform = transform;
+}
+
+SceneNodeCache* SceneNodeCache::ownLayerCache() const
+{
+    auto* layer = dynamic_cast<SceneNodeCache*>(layerCache());
+    return layer == this ? nullptr : layer;
+}
+
+trans_affine SceneNodeCache::globalTransform() const
+{
+    if (m_transformParent)
+        return m_localTransform * m_transformParent->globalTransform();
+    NodeCache* parent = parentCache();
+    if (parent) {
+        if (SceneNodeCache* layer = ownLayerCache())
+            return m_localTransform * layer->globalTransform();
+        if (parent->nodeAttributes() & Node::SceneNodeAttribute) {
+            if (auto* sceneParent = dynamic_cast<SceneNodeCache*>(parent))
+                return m_localTransform * sceneParent->globalTransform();
+        }
+    }
+    return m_localTransform;
+}
+
+trans_affine SceneNodeCache::globalSceneTransform() const
+{
+    if (m_transformParent)
+        return m_localTransform * m_transformParent->globalSceneTransform();
+    if (SceneNodeCache* layer = ownLayerCache())
+        return m_localTransform * layer->globalSceneTransform();
+    return m_localTransform;
+}
+
+bounds_d SceneNodeCache::localBounds(unsigned int channel) const
+{
+    Q_UNUSED(channel)
+    return m_localBounds;
+}
+
+bounds_d SceneNodeCache::layoutBounds(unsigned int channel) const
+{
+    Q_UNUSED(channel)
+    return m_layoutBounds;
+}
+
+void SceneNodeCache::setDirtyRect(const bounds_d& bounds, unsigned int channel)
+{
+    Q_UNUSED(channel)
+    if (bounds.isValid())
+        m_dirtyRect.include(bounds);
+}
+
+bounds_d SceneNodeCache::dirtyRect(unsigned int channel) const
+{
+    if (hasNoExtent(m_dirtyRect))
+        return localBounds(channel);
+    return m_dirtyRect;
+}
+
+bounds_d SceneNodeCache::globalBounds(unsigned int channel) const
+{
+    if (hasNoExtent(localBounds(channel)))
+        return bounds_d();
+    return globalTransform().mapBounds(localBounds(channel));
+}
+
+bounds_d SceneNodeCache::globalLayoutBounds(unsigned int channel) const
+{
+    if (hasNoExtent(layoutBounds(channel)))
+        return bounds_d();
+    return globalTransform().mapBounds(layoutBounds(channel));
+}
+
+bounds_d SceneNodeCache::globalSceneBounds(unsigned int channel) const
+{
+    if (hasNoExtent(localBounds(channel)))
+        return bounds_d();
+    return globalSceneTransform().mapBounds(localBounds(channel));
+}
+
+} // namespace krel

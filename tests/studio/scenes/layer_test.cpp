@@ -1,0 +1,222 @@
+#include "scene_test_kinds.h"
+
+#include "studio/evaluation/scene_node_cache.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/event_code.h"
+#include "studio/parameters/option_parameter.h"
+#include "tests/studio/document/event_log.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace krel {
+namespace layer_test {
+
+using test::DrawNode;
+
+std::unique_ptr<Layer> newLayer()
+{
+    std::unique_ptr<Layer> layer(Layer::create());
+    layer->init();
+    return layer;
+}
+
+TEST(Layer, FactoryLayerHasItsBitsVersionAndDefaults)
+{
+    auto layer = newLayer();
+    for (int bit : {0x100, 0x200, 0x400, 0x2000, 0x200000})
+        EXPECT_TRUE(layer->attributes() & bit) << bit;
+    EXPECT_EQ(layer->version(), 4u);
+    EXPECT_EQ(layer->variable(Layer::ExpandedVariable), QVariant(false));
+    EXPECT_EQ(layer->parameterValue(21).toInt(), 1);
+    EXPECT_EQ(layer->parameterValue(14).toInt(), 0);
+    EXPECT_EQ(layer->parameterValue(6).value<point_d>(), point_d(100, 100));
+    EXPECT_EQ(layer->parameterValue(15).toDouble(), 100.0);
+    EXPECT_EQ(layer->parameterValue(18).toDouble(), 1.3);
+    const Color cyan = layer->parameterValue(26).value<Color>();
+    EXPECT_EQ(QColor(cyan), QColor(Qt::cyan));
+    EXPECT_EQ(layer->index(), -1);
+    EXPECT_TRUE(layer->parameterPort(11, InputDirection) != nullptr);
+    EXPECT_EQ(layer->memoryUsage(), layer->SceneNode::memoryUsage() + 80);
+}
+
+struct RoleAnswer
+{
+    unsigned int id;
+    Parameter::ParameterRole role;
+    QVariant answer;
+};
+
+class LayerParameterData : public ::testing::TestWithParam<RoleAnswer>
+{
+};
+
+TEST_P(LayerParameterData, AnswersItsTable)
+{
+    auto layer = newLayer();
+    EXPECT_EQ(layer->parameterData(GetParam().id, GetParam().role), GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Roles, LayerParameterData,
+    ::testing::Values(RoleAnswer {3, Parameter::UnitMaskRole, 255}, RoleAnswer {5, Parameter::UnitMaskRole, 255},
+                      RoleAnswer {15, Parameter::UnitMaskRole, 3072}, RoleAnswer {6, Parameter::UnitMaskRole, 3072},
+                      RoleAnswer {8, Parameter::UnitMaskRole, 768}, RoleAnswer {22, Parameter::ViewFlagsRole, 1},
+                      RoleAnswer {6, Parameter::DisplayScaleRole, 1.0},
+                      RoleAnswer {0, Parameter::ReadOnlyRole, true},
+                      RoleAnswer {25, Parameter::NameRole, QStringLiteral("Library Material")},
+                      RoleAnswer {26, Parameter::NameRole, QStringLiteral("Color")},
+                      RoleAnswer {21, Parameter::NameRole, QStringLiteral("Render Order")}));
+
+TEST(Layer, BoltsComeFirstForDataAndValues)
+{
+    test::registerSceneKinds();
+    auto layer = newLayer();
+    auto* bolt = test::made<test::CountingBolt>(test::BoltKind);
+    bolt->takenId = 3;
+    layer->addBolt(bolt);
+    EXPECT_EQ(layer->parameterData(3, Parameter::NameRole), QVariant(QStringLiteral("Taken")));
+    EXPECT_EQ(layer->parameterData(3, Parameter::UnitMaskRole), QVariant(255));
+    EXPECT_TRUE(layer->setParameterValue(3, QVariant::fromValue(point_d(7, 7))));
+    EXPECT_EQ(layer->position(), point_d(0, 0));
+}
+
+TEST(Layer, MaterialValuesAreAnnouncedBeforeTheyAreStored)
+{
+    test::EventLog log;
+    auto layer = newLayer();
+    layer->addEventListener(&log, "log");
+    layer->setParameterValue(23, 5);
+    EXPECT_EQ(log.count(LayerMaterialChanged), 1);
+    log.clear();
+    layer->setParameterValue(25, QVariant::fromValue(GraphAddress()));
+    EXPECT_EQ(log.count(LayoutChanged), 1);
+}
+
+QVector<unsigned int> groupIds(const ParameterLayout& layout, int group)
+{
+    return layout.groups().value(group) ? layout.groups().at(group)->parameterIds() : QVector<unsigned int>();
+}
+
+TEST(Layer, AdvancedGroupShowsGammaOnlyWithCustomGamma)
+{
+    auto layer = newLayer();
+    SceneNodeCache cache(layer.get(), nullptr);
+    {
+        ParameterLayout layout("test");
+        layer->layoutParameters(&cache, &layout);
+        ASSERT_EQ(layout.groups().size(), 3);
+        EXPECT_EQ(groupIds(layout, 0), QVector<unsigned int>({3, 5, 6, 8, 12, 14, 15, 21, 16}));
+        EXPECT_EQ(groupIds(layout, 1), QVector<unsigned int>({25, 22, 23, 24}));
+        EXPECT_EQ(groupIds(layout, 2), QVector<unsigned int>({13, 17, 26, 19}));
+        EXPECT_EQ(layout.groups().at(2)->title(), QStringLiteral("Advanced"));
+    }
+    cache.setValue(17, true);
+    ParameterLayout layout("test");
+    layer->layoutParameters(&cache, &layout);
+    EXPECT_EQ(groupIds(layout, 2), QVector<unsigned int>({13, 17, 18, 26, 19}));
+}
+
+TEST(Layer, VisibilityFollowsTheParentOnlyForParent)
+{
+    auto parent = newLayer();
+    auto child = newLayer();
+    child->setParent(parent.get());
+    EXPECT_TRUE(child->isVisible());
+    parent->setVisibility(Layer::Never);
+    EXPECT_FALSE(child->isVisible());
+    child->setVisibility(Layer::Always);
+    EXPECT_TRUE(child->isVisible());
+    EXPECT_EQ(child->visibilty(), Layer::Always);
+    child->setVisibility(Layer::Never);
+    EXPECT_FALSE(child->isVisible());
+    EXPECT_FALSE(child->canSnap());
+    child->setVisibility(Layer::Parent);
+    parent->setVisibility(Layer::Parent);
+    EXPECT_TRUE(child->canSnap());
+    child->setTempBlockSnap(true);
+    EXPECT_FALSE(child->canSnap());
+}
+
+TEST(Layer, RenderNodesTakeChannelsFromEachOther)
+{
+    test::EventLog log;
+    Layer layer(Layer::TypeName, 0);
+    DrawNode a;
+    DrawNode b;
+    layer.addNode(&a);
+    layer.addNode(&b);
+    layer.addEventListener(&log, "log");
+
+    layer.setRenderNode(&a, 1);
+    log.clear();
+    layer.setRenderNode(&b, 1);
+    ASSERT_EQ(log.codes(), QVector<int>({RenderNodeRemoved, RenderNodeAdded}));
+    EXPECT_EQ(log.events.at(0).a, &a);
+    EXPECT_EQ(log.events.at(1).a, &b);
+    EXPECT_EQ(layer.renderNodes(), QList<SceneNode*>({&b}));
+
+    layer.setRenderNode(&a, 3);
+    layer.setRenderNode(&b, 1);
+    EXPECT_EQ(layer.renderNode(2), &a);
+    EXPECT_EQ(layer.renderNode(1), &b);
+    EXPECT_EQ(a.renderChannels(), 2u);
+
+    log.clear();
+    layer.setRenderNode(&b, 1);
+    EXPECT_TRUE(log.events.isEmpty());
+    EXPECT_EQ(Layer::getRenderNode(&layer, 1), &b);
+    EXPECT_EQ(Layer::getRenderNode(&a, 1), &a);
+}
+
+TEST(Layer, ARenderNodeThatLeavesIsCleared)
+{
+    Layer first(Layer::TypeName, 0);
+    Layer second(Layer::TypeName, 0);
+    DrawNode node;
+    first.addNode(&node);
+    first.setRenderNode(&node, 1);
+    node.setLayer(&second);
+    EXPECT_EQ(first.renderNode(1), nullptr);
+    EXPECT_EQ(node.renderChannels(), 0u);
+    auto* doomed = new DrawNode;
+    second.addNode(doomed);
+    second.setRenderNode(doomed, 2);
+    delete doomed;
+    EXPECT_TRUE(second.renderNodes().isEmpty());
+}
+
+TEST(Layer, FamilyListsNodesBeforeTheirLayerOnce)
+{
+    Layer top(Layer::TypeName, 0);
+    Layer child(Layer::TypeName, 0);
+    DrawNode a;
+    DrawNode b;
+    top.addNode(&a);
+    child.addNode(&b);
+    top.addChildLayer(&child, 0);
+    QList<Node*> out {&a};
+    Layer::layerFamilyWithNodes(&top, out);
+    EXPECT_EQ(out, QList<Node*>({&a, &top, &b, &child}));
+    child.setParent(&top);
+    EXPECT_EQ(Layer::layersWithoutNested({&child, &top}), QList<Layer*>({&top}));
+    EXPECT_EQ(Layer::rootLayersUsedInList({&child, &top}), QList<Layer*>({&top}));
+    EXPECT_EQ(Layer::layersUsedInList({&b, &a}), QList<Layer*>({&child, &top}));
+}
+
+TEST(Layer, SortingPutsSiblingsInIndexOrder)
+{
+    Layer one(Layer::TypeName, 0);
+    Layer two(Layer::TypeName, 0);
+    Node plain("krel.test.plain", 0);
+    one.setIndex(1);
+    two.setIndex(0);
+    QList<Node*> out;
+    Layer::sortLayersInList({&one, &plain, &two}, out);
+    EXPECT_EQ(out, QList<Node*>({&two, &one, &plain}));
+}
+
+} // namespace layer_test
+} // namespace krel
