@@ -8,6 +8,8 @@
 #include "studio/core/scratch_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/document/library.h"
+#include "studio/document/raster_scene.h"
+#include "studio/graph/layer.h"
 #include "studio/document/project.h"
 #include "studio/evaluation/cache_iterator.h"
 #include "studio/evaluation/cache_manager.h"
@@ -295,6 +297,31 @@ TEST(CacheIterator, ListsCachesDepthFirstParentsFirst)
     emptyCache->destroy();
     EXPECT_TRUE(CacheIterator(nullptr).atEnd());
     EXPECT_FALSE(NodeConnectionIterator(&single).hasNext());
+}
+
+TEST(LayerIterator, ListsLayersDepthFirstParentsFirst)
+{
+    RasterScene scene;
+    EXPECT_TRUE(LayerIterator(&scene).atEnd());
+    // createLayer puts each new layer at the front of the root layers.
+    Layer* l2 = scene.createLayer(nullptr);
+    Layer* l1 = scene.createLayer(nullptr);
+    Layer* l1b = scene.createLayer(nullptr);
+    Layer* l1a = scene.createLayer(nullptr);
+    scene.removeChildRelationship(nullptr, l1b);
+    scene.removeChildRelationship(nullptr, l1a);
+    scene.addChildRelationship(l1, l1a, 0);
+    scene.addChildRelationship(l1, l1b, 1);
+    ASSERT_EQ(scene.rootLayers(), (QVector<Layer*>{l1, l2}));
+    LayerIterator all(&scene);
+    EXPECT_EQ(all.layers(), (QVector<Layer*>{l1, l1a, l1b, l2}));
+    QVector<Layer*> walked;
+    while (Layer* layer = all.next())
+        walked.append(layer);
+    EXPECT_EQ(walked, all.layers());
+    EXPECT_EQ(LayerIterator(l1).layers(), (QVector<Layer*>{l1, l1a, l1b}));
+    EXPECT_EQ(LayerIterator(l2).layers(), QVector<Layer*>{l2});
+    EXPECT_TRUE(LayerIterator(static_cast<Layer*>(nullptr)).atEnd());
 }
 
 } // namespace cache_manager_test
