@@ -141,6 +141,7 @@ KrelCore::KrelCore(int& argc, char** argv) : QApplication(argc, argv), d(std::ma
     core::installServices(&d->settings, &d->localization, &d->icons);
     d->evaluationThread = new QThread(this);
     d->evaluationPool = std::make_unique<EvaluationPool>();
+    EvaluationPool::setApplicationPool(d->evaluationPool.get());
     d->teardown.append([this] { d->evaluationPool.reset(); });
     d->own(d->updateChecker, new UpdateChecker(this));
     d->own(d->memory, new Memory(this));
@@ -287,6 +288,7 @@ void KrelCore::init(const ResourceManager& resources)
     connect(this, &KrelCore::projectWillClose, d->evaluationPool.get(), &EvaluationPool::projectWillClose,
             Qt::DirectConnection);
     d->cacheManager->init(d->memory);
+    d->cacheManager->setEvaluationPool(d->evaluationPool.get());
 
     d->plugins->loadPluginsFromFolder(pluginDirectory());
 
@@ -303,6 +305,7 @@ void KrelCore::init(const ResourceManager& resources)
         return folders;
     });
     d->help->init();
+    d->controller->setEvaluationPool(d->evaluationPool.get());
     d->controller->init(d->sessions);
     d->updateChecker->init();
 
@@ -759,16 +762,17 @@ ResourceManager* KrelCore::resources() const { return d->resources; }
 Localization* KrelCore::localization() const { return d->localization; }
 IconFactory* KrelCore::icons() const { return d->icons; }
 Project* KrelCore::project() const { return d->project; }
-// No graph session exists yet, so there is no active graph or cache.
 Graph* KrelCore::graph() const
 {
     const GraphSession* s = d->sessions ? d->sessions->activeSession() : nullptr;
     return s ? s->graph() : nullptr;
 }
 Graph* KrelCore::scene() const { return graph(); }
-// The sessions' caches come with the graph sessions; until then no session
-// is ever active, so there is no cache to answer.
-NodeCache* KrelCore::cache() const { return nullptr; }
+NodeCache* KrelCore::cache() const
+{
+    const GraphSession* s = d->sessions ? d->sessions->activeSession() : nullptr;
+    return s ? s->cache() : nullptr;
+}
 GraphAddress KrelCore::graphAddress() const
 {
     const GraphSession* s = d->sessions ? d->sessions->activeSession() : nullptr;

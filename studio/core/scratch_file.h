@@ -8,6 +8,7 @@
 //
 // Threading: GUI thread only.
 
+#include <QByteArray>
 #include <QDataStream>
 #include <QDateTime>
 #include <QString>
@@ -22,6 +23,7 @@ namespace krel {
 class IEventListener;
 class Library;
 class Node;
+class NodeCache;
 class Project;
 class ScratchManager;
 
@@ -167,6 +169,41 @@ public:
 private:
     Library* m_library = nullptr;
     bool m_ownsLibrary = false;
+};
+
+// The evaluation cache of one node, under the node's id. The file owns the
+// cache it holds until the cache is destroyed (its node goes, or the cache
+// manager destroys it), when the file lets go of it. Defined in
+// studio/evaluation/cache_scratch_file.cpp.
+class CacheScratchFile : public ScratchFile
+{
+public:
+    CacheScratchFile();
+    // A fresh cache made by the node, saved at once.
+    explicit CacheScratchFile(Node* node);
+    ~CacheScratchFile() override;
+
+    // Reads the cache back when none is held; stays unloaded when no cache
+    // came of the file.
+    void loadIntoMemory() override;
+    void unloadFromMemory() override;
+    bool isModified() const override { return false; }
+    bool saveToDisk() override;
+    void readFromStream(QDataStream& stream, const QVersionNumber& version) override;
+    void writeToStream(QDataStream& stream) override;
+
+    NodeCache* cache() const { return m_cache; }
+    QDateTime lastSaved() const { return m_lastSaved; }
+    // Forgets the cache without deleting it: whoever calls this deletes it.
+    void releaseCache();
+
+private:
+    struct Listener;
+    void holdCache(NodeCache* cache);
+    NodeCache* m_cache = nullptr;
+    QByteArray m_bytes;
+    QDateTime m_lastSaved;
+    std::unique_ptr<Listener> m_listener;
 };
 
 // The scratch file record: writer's version, kind, content.

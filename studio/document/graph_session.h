@@ -1,24 +1,74 @@
 #pragma once
-// An open graph being edited. Scaffolding: sessions come with the graph
-// sessions proper; this least version has no graph and no cache.
+// One open graph of the user's work: the library item (or a graph inside
+// it) being edited, the node its address resolves to and that node's
+// evaluation cache. Its manager makes at most one session active.
+//
+// The caches come from the cache manager, which sits above this floor and
+// installs itself here when it is made; without one a session has no cache.
+//
+// Threading: GUI thread only.
 
+#include "studio/core/memory.h"
+#include "studio/parameters/event_dispatcher.h"
 #include "studio/parameters/graph_address.h"
 
 #include <QObject>
 
 namespace krel {
 
+class CacheManager;
 class Graph;
-class GraphCache;
+class GraphSessionManager;
+class Node;
+class NodeCache;
 
-class GraphSession : public QObject
+class GraphSession : public QObject, public IEventListener
 {
     Q_OBJECT
 public:
-    explicit GraphSession(QObject* parent = nullptr) : QObject(parent) {}
-    Graph* graph() const { return nullptr; }
-    GraphCache* cache() const { return nullptr; }
-    GraphAddress address() const { return GraphAddress(); }
+    // Resolves the graph, asks the cache manager for its cache and listens
+    // to the graph; not yet in a manager and not active.
+    explicit GraphSession(const GraphAddress& address);
+    ~GraphSession() override;
+
+    GraphAddress address() const { return m_address; }
+    // The node the address resolves to, and the same as a graph (null when
+    // the node is not one).
+    Node* graphNode() const { return m_graph; }
+    Graph* graph() const;
+    NodeCache* cache() const { return m_cache; }
+    bool isActive() const { return m_active; }
+    GraphSessionManager* manager() const { return m_manager; }
+
+    void makeActive();
+    // Re-targets the session to another graph of the same library item;
+    // an address of another item is ignored.
+    void moveToAddress(const GraphAddress& address);
+    // Leaves the manager, saves and destroys the cache, deletes itself later.
+    void close();
+    // An inactive session gives its cache back under pressure (0, 2, 3).
+    void reduceMemory(MemoryHealth health);
+    void activated();
+    void deactivated();
+    void receiveEvent(int code, void* sender, void* a, void* b) override;
+
+    // Set by the cache manager (studio/evaluation/graph_session_caches.cpp).
+    static void installCacheManager(CacheManager* manager);
+    static void uninstallCacheManager(CacheManager* manager);
+
+private:
+    friend class GraphSessionManager;
+    // Defined with the cache manager.
+    static NodeCache* cacheForAddress(const GraphAddress& address);
+    static bool isGraphCache(NodeCache* cache);
+    static void saveAndDestroy(NodeCache* cache);
+    void listenTo(Node* graph);
+
+    bool m_active = false;
+    GraphAddress m_address;
+    GraphSessionManager* m_manager = nullptr;
+    Node* m_graph = nullptr;
+    NodeCache* m_cache = nullptr;
 };
 
 } // namespace krel

@@ -1,14 +1,31 @@
 #include "studio/evaluation/cache_manager.h"
 
-#include "studio/core/memory.h"
+#include "studio/core/logging.h"
+#include "studio/core/scratch_file.h"
+#include "studio/core/scratch_manager.h"
+#include "studio/document/graph_session.h"
+#include "studio/evaluation/evaluation_pool.h"
 #include "studio/evaluation/graph_cache.h"
+#include "studio/graph/graph.h"
+#include "studio/graph/layer.h"
 #include "studio/graph/node.h"
+#include "studio/parameters/event_code.h"
+#include "studio/parameters/graph_address.h"
+
+#include <QDebug>
 
 namespace krel {
+
+CacheManager::CacheManager(QObject* parent) : QObject(parent)
+{
+    // Sessions sit below this floor and reach their caches through here.
+    GraphSession::installCacheManager(this);
+}
 
 CacheManager::~CacheManager()
 {
     clearAll();
+    GraphSession::uninstallCacheManager(this);
 }
 
 void CacheManager::init(Memory* memory)
@@ -20,58 +37,271 @@ void CacheManager::init(Memory* memory)
     connect(memory, &Memory::hardLimitReached, this, &CacheManager::hardLimitReached);
 }
 
-void CacheManager::clearAll()
+CacheScratchFile* CacheManager::newFile(Node* node)
 {
-    const QHash<Node*, NodeCache*> caches = m_caches;
-    m_caches.clear();
-    for (NodeCache* cache : caches) {
-        cache->destroy();
-        delete cache;
-    }
+    auto* file = new CacheScratchFile(node);
+    if (ScratchManager* scratch = ScratchManager::current())
+        scratch->addScratchFile(file);
+    m_files.insert(file->uniqueId(), file);
+    return file;
 }
 
-NodeCache* CacheManager::cacheForNode(Node* node, bool search, bool create)
+void CacheManager::deleteFile(CacheScratchFile* file)
+{
+    if (!file)
+        return;
+    for (auto it = m_files.begin(); it != m_files.end();) {
+        if (it.value() == file)
+            it = m_files.erase(it);
+        else
+            ++it;
+    }
+    if (NodeCache* cache = file->cache()) {
+        // A cache in the table goes through destroyCache; one read back but
+        // never entered goes here, since the file only lets go of it.
+        bool held = false;
+        for (NodeCache* c : qAsConst(m_caches))
+            held = held || c == cache;
+        if (held) {
+            destroyCache(cache);
+        } else {
+            cache->destroy();
+            file->releaseCache();
+            delete cache;
+        }
+    }
+    delete file; // leaves the scratch manager and removes the file on disk
+}
+
+NodeCache* CacheManager::createCache(Node* node)
 {
     if (!node)
         return nullptr;
-    auto it = m_caches.find(node);
-    if (it != m_caches.end()) {
-        // A cache left behind by a deleted node is not the cache of a new
-        // node at the same address.
-        if ((*it)->node() == node)
-            return *it;
-        delete *it;
-        m_caches.erase(it);
+    ScratchManager* scratch = ScratchManager::current();
+    auto* file = dynamic_cast<CacheScratchFile*>(scratch ? scratch->findScratchFile(node->uniqueId(), ScratchFile::CacheFile)
+                                                         : nullptr);
+    if (!file)
+        file = m_files.value(node->uniqueId(), nullptr);
+    bool fresh = false;
+    if (!file) {
+        file = newFile(node);
+        fresh = true;
+    } else if (!m_files.values().contains(file)) {
+        // A file read with the project's scratch index is adopted here.
+        m_files.insert(file->uniqueId(), file);
     }
-    if (search) {
+    file->loadIntoMemory();
+    NodeCache* cache = file->cache();
+    if (!fresh) {
+        // A cache evaluated before the node last changed is stale; one never
+        // evaluated counts as older than any change.
+        const QDateTime evaluated = cache ? cache->lastEvaluationTime() : QDateTime();
+        const bool stale = !cache || cache->node() != node || !evaluated.isValid() ||
+                           evaluated < node->lastModified();
+        if (stale) {
+            deleteFile(file);
+            file = newFile(node);
+            cache = file->cache();
+        }
+    }
+    if (cache)
+        m_caches.insert(node, cache);
+    listenTo(node);
+    return cache;
+}
+
+NodeCache* CacheManager::cacheForNode(Node* node, bool searchInside, bool create)
+{
+    if (!node)
+        return nullptr;
+    for (NodeCache* cache : qAsConst(m_caches)) {
+        if (cache->node() == node)
+            return cache;
+    }
+    if (searchInside) {
         for (NodeCache* top : qAsConst(m_caches)) {
-            auto* graphCache = dynamic_cast<GraphCache*>(top);
-            if (!graphCache)
-                continue;
-            if (NodeCache* found = graphCache->cacheForNode(node, true))
+            if (NodeCache* found = top->cacheForNode(node, true))
                 return found;
         }
     }
-    if (!create)
+    return create ? createCache(node) : nullptr;
+}
+
+NodeCache* CacheManager::cacheForAddress(const GraphAddress& address)
+{
+    const QVector<GraphAddress::AddressNode>& steps = address.nodes();
+    if (steps.size() < 2) {
+        Node* node = address.toNode();
+        if (!node)
+            qCDebug(lcEvaluation) << "No Node";
+        return node ? cacheForNode(node, false, true) : nullptr;
+    }
+    if (!address.toLibraryItem())
         return nullptr;
-    NodeCache* cache = node->createCache(nullptr);
-    if (cache)
-        m_caches.insert(node, cache);
+    Node* node = GraphAddress(steps.first().id, steps.first().type).toNode();
+    NodeCache* cache = node ? m_caches.value(node, nullptr) : nullptr;
+    if (!cache)
+        qCDebug(lcEvaluation) << "no cache";
+    for (int i = 1; i < steps.size() && node; ++i) {
+        const QUuid& id = steps.at(i).id;
+        if (node->attributes() & Node::GraphAttribute) {
+            auto* graph = dynamic_cast<Graph*>(node);
+            node = graph ? graph->findNodeByUniqueId(id) : nullptr;
+        } else if (node->attributes() & Node::LayerAttribute) {
+            // A layer keeps its bolts among its nodes.
+            Node* bolt = nullptr;
+            if (auto* layer = dynamic_cast<Layer*>(node)) {
+                const QList<Node*> members = layer->nodes();
+                for (Node* member : members) {
+                    if (member->uniqueId() == id && (member->attributes() & Node::BoltAttribute))
+                        bolt = member;
+                }
+            }
+            node = bolt;
+        }
+        // Containers keep one node of their own; no kind holds one yet, so
+        // a container step keeps the node like any other node.
+        if (!node) {
+            qCDebug(lcEvaluation) << "could not find";
+            return nullptr;
+        }
+        cache = cache ? cache->cacheForNode(node, false) : createCache(node);
+    }
     return cache;
+}
+
+void CacheManager::listenTo(Node* node)
+{
+    if (!node || m_listened.contains(node))
+        return;
+    m_listened.insert(node);
+    node->addEventListener(this, QByteArrayLiteral("CacheManager"));
+}
+
+void CacheManager::addCache(NodeCache* cache)
+{
+    if (!cache || !cache->node())
+        return;
+    m_caches.insert(cache->node(), cache);
+    listenTo(cache->node());
+}
+
+void CacheManager::drain(NodeCache* cache)
+{
+    if (!m_pool || !cache)
+        return;
+    if (!cache->isInPass() && !cache->isEvaluating())
+        return;
+    // Node hooks reach the cache's node and parameters while a job runs:
+    // nothing it holds may go before the job is out.
+    m_pool->cancelAllJobs();
+    m_pool->waitForIdle();
 }
 
 void CacheManager::destroyCache(NodeCache* cache)
 {
     if (!cache)
         return;
-    for (auto it = m_caches.begin(); it != m_caches.end(); ++it) {
-        if (*it == cache) {
-            m_caches.erase(it);
-            cache->destroy();
-            delete cache;
+    // By value: the pointer may be one the manager already let go of.
+    for (auto it = m_caches.constBegin(); it != m_caches.constEnd(); ++it) {
+        if (it.value() == cache) {
+            destroyCache(it.key());
             return;
         }
     }
+}
+
+void CacheManager::destroyCache(Node* node)
+{
+    auto it = m_caches.find(node);
+    if (it == m_caches.end())
+        return;
+    qCDebug(lcEvaluation) << "Begin destroy";
+    NodeCache* cache = it.value();
+    m_caches.erase(it);
+    if (m_listened.remove(node))
+        node->removeEventListener(this);
+    drain(cache);
+    cache->destroy();
+    // A detached cache sends nothing: its file must let go here.
+    for (CacheScratchFile* file : qAsConst(m_files)) {
+        if (file->cache() == cache)
+            file->releaseCache();
+    }
+    delete cache;
+    qCDebug(lcEvaluation) << "end destroy";
+}
+
+void CacheManager::saveCache(NodeCache* cache)
+{
+    if (!cache)
+        return;
+    bool held = false;
+    for (NodeCache* c : qAsConst(m_caches))
+        held = held || c == cache;
+    if (!held || !cache->node())
+        return;
+    ScratchManager* scratch = ScratchManager::current();
+    ScratchFile* file = scratch ? scratch->findScratchFile(cache->node()->uniqueId(), ScratchFile::CacheFile) : nullptr;
+    if (file)
+        file->saveToDisk();
+}
+
+void CacheManager::clearAll()
+{
+    const QList<NodeCache*> caches = m_caches.values();
+    for (NodeCache* cache : caches)
+        drain(cache);
+    m_caches.clear();
+    for (Node* node : qAsConst(m_listened))
+        node->removeEventListener(this);
+    m_listened.clear();
+    for (NodeCache* cache : caches)
+        cache->destroy();
+    for (CacheScratchFile* file : qAsConst(m_files)) {
+        if (file->cache() && caches.contains(file->cache()))
+            file->releaseCache();
+    }
+    for (NodeCache* cache : caches)
+        delete cache;
+    const QList<CacheScratchFile*> files = m_files.values();
+    m_files.clear();
+    for (CacheScratchFile* file : files)
+        delete file;
+}
+
+void CacheManager::forget(Node* node)
+{
+    m_listened.remove(node);
+    auto it = m_caches.find(node);
+    if (it == m_caches.end())
+        return;
+    NodeCache* cache = it.value();
+    m_caches.erase(it);
+    drain(cache);
+    // Leaves the node's listeners (the node is still telling them), so the
+    // cache can go now; its file lets go of it on the way.
+    cache->destroy();
+    for (CacheScratchFile* file : qAsConst(m_files)) {
+        if (file->cache() == cache)
+            file->releaseCache();
+    }
+    delete cache;
+}
+
+void CacheManager::receiveEvent(int code, void* sender, void* a, void* b)
+{
+    Q_UNUSED(a)
+    Q_UNUSED(b)
+    if (code == ModelWillBeDestroyed || code == ModelDeleted)
+        forget(static_cast<Node*>(sender));
+}
+
+void CacheManager::reduceMemory(MemoryHealth health)
+{
+    const QList<NodeCache*> caches = m_caches.values();
+    for (NodeCache* cache : caches)
+        cache->reduceMemory(health);
 }
 
 } // namespace krel

@@ -1,46 +1,97 @@
 #pragma once
-// The evaluation caches by node: the top-level cache of each node that has
-// one, owned here.
+// The application's one owner of top-level evaluation caches: the caches of
+// nodes that are not evaluated as members of another cache. Caches are made
+// through the open project's scratch folder, so that a cache's state can be
+// paged out and found again; they are found by node and by graph address,
+// destroyed on request and asked to give memory back when the memory
+// monitor says so.
 //
-// Scaffolding: top-level caches are made, found (also inside graph caches)
-// and cleared; cache addresses, saving to scratch files and giving memory
-// back come with caches proper.
+// A cache made by `createCache` is held by its cache scratch file, which the
+// manager owns; the manager deletes caches only when destroying them. No
+// cache a job still holds is deleted: its jobs are cancelled and drained
+// first.
 //
 // Threading: GUI thread only.
 
+#include "studio/core/memory.h"
+#include "studio/parameters/event_dispatcher.h"
+
 #include <QHash>
 #include <QObject>
+#include <QSet>
+#include <QUuid>
 
 namespace krel {
 
-class Memory;
+class CacheScratchFile;
+class EvaluationPool;
+class GraphAddress;
 class Node;
 class NodeCache;
 
-class CacheManager : public QObject
+class CacheManager : public QObject, public IEventListener
 {
     Q_OBJECT
 public:
-    CacheManager() = default;
+    explicit CacheManager(QObject* parent = nullptr);
     ~CacheManager() override;
 
     // Follows the memory limits of `memory` (may be null).
     void init(Memory* memory);
-    // Destroys every cache and empties the table.
-    void clearAll();
-    // The node's top-level cache; else, with search, the first cache of the
-    // node inside a top-level graph cache; else, with create, a new
-    // top-level cache made by the node.
-    NodeCache* cacheForNode(Node* node, bool search, bool create);
+    // The pool whose jobs may hold the caches; without one nothing needs
+    // draining (no job is ever made).
+    void setEvaluationPool(EvaluationPool* pool) { m_pool = pool; }
+    EvaluationPool* evaluationPool() const { return m_pool; }
+
+    // The node's cache held by its cache scratch file: the file found for
+    // the node, unless it was evaluated before the node last changed, else
+    // a new one. Null for a null node or when the node makes no cache.
+    NodeCache* createCache(Node* node);
+    // The node's top-level cache; else, with search, the node's cache inside
+    // a top-level cache; else, with create, `createCache`.
+    NodeCache* cacheForNode(Node* node, bool searchInside, bool create);
+    NodeCache* cacheForSceneNode(Node* sceneNode) { return cacheForNode(sceneNode, true, true); }
+    // The cache at an address: the library item's node's cache, then down
+    // through members, contained nodes and bolts.
+    NodeCache* cacheForAddress(const GraphAddress& address);
+    bool containsCacheForNode(Node* node) const { return m_caches.contains(node); }
+    void addCache(NodeCache* cache);
+    // Cancels and drains the jobs that may hold the cache, destroys it and
+    // deletes it. Safe for a pointer the manager no longer holds (nothing
+    // happens).
     void destroyCache(NodeCache* cache);
+    void destroyCache(Node* node);
+    // Pages the cache out to its scratch file; nothing for a cache the
+    // manager does not hold or one without a file.
+    void saveCache(NodeCache* cache);
+    int cacheCount() const { return m_caches.size(); }
+    QList<NodeCache*> caches() const { return m_caches.values(); }
+    void clearAll();
+    void receiveEvent(int code, void* sender, void* a, void* b) override;
+    void reduceMemory(MemoryHealth health);
 
 public slots:
-    void periodicMaintenance() {}
-    void softLimitReached() {}
-    void hardLimitReached() {}
+    void periodicMaintenance() { reduceMemory(PeriodicMaintenance); }
+    void softLimitReached() { reduceMemory(SoftLimitReached); }
+    void hardLimitReached() { reduceMemory(HardLimitReached); }
 
 private:
+    CacheScratchFile* newFile(Node* node);
+    void deleteFile(CacheScratchFile* file);
+    // Cancels every job and waits for the running ones when the cache is
+    // held by a pass.
+    void drain(NodeCache* cache);
+    void forget(Node* node);
+
+    void listenTo(Node* node);
+
     QHash<Node*, NodeCache*> m_caches;
+    // The nodes the manager listens to: every node it made a cache for, as
+    // long as the node lives.
+    QSet<Node*> m_listened;
+    // The cache scratch files made or adopted here, by node id.
+    QHash<QUuid, CacheScratchFile*> m_files;
+    EvaluationPool* m_pool = nullptr;
 };
 
 } // namespace krel

@@ -16,8 +16,14 @@ static constexpr qint64 kProgressInterval = 40;
 
 EvaluationPool::EvaluationPool(QObject* parent) : QObject(parent) {}
 
+namespace {
+EvaluationPool* s_applicationPool = nullptr;
+} // namespace
+
 EvaluationPool::~EvaluationPool()
 {
+    if (s_applicationPool == this)
+        s_applicationPool = nullptr;
     {
         std::lock_guard<std::recursive_mutex> lock(m_lock);
         for (EvaluationJob* job : qAsConst(m_running))
@@ -54,6 +60,16 @@ GraphEvaluationJob* EvaluationPool::createJob(const QString& description)
     job->setContext(m_context);
     addJob(job);
     return job;
+}
+
+EvaluationPool* EvaluationPool::applicationPool()
+{
+    return s_applicationPool;
+}
+
+void EvaluationPool::setApplicationPool(EvaluationPool* pool)
+{
+    s_applicationPool = pool;
 }
 
 GraphEvaluationJob* EvaluationPool::createJob(NodeCache* cache)

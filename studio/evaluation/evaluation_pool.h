@@ -36,6 +36,11 @@ public:
     explicit EvaluationPool(QObject* parent = nullptr);
     ~EvaluationPool() override;
 
+    // The application's pool, for services made without one; set by the
+    // application object.
+    static EvaluationPool* applicationPool();
+    static void setApplicationPool(EvaluationPool* pool);
+
     // The application object connects its project's closing to
     // projectWillClose, directly, so the close waits for running jobs.
     void init() {}

@@ -158,6 +158,13 @@ QDataStream& operator>>(QDataStream& stream, ScratchFile*& file)
         ScratchFile::setJoinsOpenProject(joins);
         break;
     }
+    case ScratchFile::CacheFile: {
+        const bool joins = ScratchFile::joinsOpenProject();
+        ScratchFile::setJoinsOpenProject(false);
+        read = new CacheScratchFile();
+        ScratchFile::setJoinsOpenProject(joins);
+        break;
+    }
     default:
         qCWarning(lcCore) << "unknown scratch file kind:" << kind;
         stream.setStatus(QDataStream::ReadCorruptData);

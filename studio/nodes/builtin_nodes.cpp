@@ -2,8 +2,6 @@
 
 namespace krel {
 
-const QByteArray GraphInputsNode::IdType = QByteArrayLiteral("krel.core.node.graph_inputs");
-const QByteArray GraphOutputsNode::IdType = QByteArrayLiteral("krel.core.node.graph_outputs");
 const QByteArray InstanceNode::IdType = QByteArrayLiteral("krel.core.node.instance");
 const QByteArray VirudiToRasterNode::IdType = QByteArrayLiteral("krel.core.node.virudi_to_raster");
 const QByteArray TransformPointsNode::IdType = QByteArrayLiteral("krel.plugin.node.transform_points");
@@ -13,21 +11,6 @@ const QByteArray StaticVirudiNode::IdType = QByteArrayLiteral("krel.core.node.st
 const QByteArray EmptyRasterNode::IdType = QByteArrayLiteral("krel.core.node.empty_raster_node");
 const QByteArray EmptyVirudiNode::IdType = QByteArrayLiteral("krel.core.node.empty_graphic");
 const QByteArray RasterMaskGeneratorNode::IdType = QByteArrayLiteral("krel.core.node.mask_generator");
-
-// Graph inputs and outputs mirror the enclosing graph's ports; they are
-// never rendered themselves.
-GraphInputsNode::GraphInputsNode() : GraphInputsNode(IdType, 0) {}
-GraphInputsNode::GraphInputsNode(const QByteArray& type, int attributes) : Node(type, attributes)
-{
-    setAttributes(Renderable, false);
-    setAttributes(NoNodeGroup, true);
-}
-
-GraphOutputsNode::GraphOutputsNode() : GraphOutputsNode(IdType, 0) {}
-GraphOutputsNode::GraphOutputsNode(const QByteArray& type, int attributes) : Node(type, attributes)
-{
-    setAttributes(Renderable, false);
-}
 
 InstanceNode::InstanceNode() : SceneNode(IdType, Container) {}
 

@@ -8,26 +8,12 @@
 // so the registry can make it; parameters, ports, evaluation and records
 // come with the built-in node kinds proper.
 
+#include "studio/nodes/graph_inputs_node.h"
+#include "studio/nodes/graph_outputs_node.h"
 #include "studio/nodes/scene_node.h"
 #include "studio/nodes/vector_node_bases.h"
 
 namespace krel {
-
-class GraphInputsNode : public Node
-{
-public:
-    static const QByteArray IdType;
-    GraphInputsNode();
-    GraphInputsNode(const QByteArray& type, int attributes);
-};
-
-class GraphOutputsNode : public Node
-{
-public:
-    static const QByteArray IdType;
-    GraphOutputsNode();
-    GraphOutputsNode(const QByteArray& type, int attributes);
-};
 
 class InstanceNode : public SceneNode
 {

@@ -111,7 +111,7 @@ QVector<PluginFactory::KindRegistration>& kindTable()
     return table;
 }
 
-PluginFactory* s_installed = nullptr;
+PluginFactory* s_installedRegistry = nullptr;
 
 // Nodes make their copies and read their records through the registry.
 const bool nodeKindMakerInstalled = [] {
@@ -141,18 +141,18 @@ void PluginFactory::runKindTable(KindStage stage)
 
 PluginFactory* PluginFactory::installed()
 {
-    return s_installed;
+    return s_installedRegistry;
 }
 
 void PluginFactory::install(PluginFactory* registry)
 {
-    s_installed = registry;
+    s_installedRegistry = registry;
 }
 
 PluginFactory* PluginFactory::current()
 {
-    if (s_installed)
-        return s_installed;
+    if (s_installedRegistry)
+        return s_installedRegistry;
     // Never destroyed: it holds a menu, which must not outlive the
     // application object that a static destructor would run after.
     static PluginFactory* standalone = new PluginFactory;
@@ -161,8 +161,8 @@ PluginFactory* PluginFactory::current()
 
 PluginFactory::~PluginFactory()
 {
-    if (s_installed == this)
-        s_installed = nullptr;
+    if (s_installedRegistry == this)
+        s_installedRegistry = nullptr;
     for (SystemPlugin* plugin : qAsConst(d->systems))
         delete plugin;
     d->systems.clear();

@@ -1,0 +1,172 @@
+// The cache kind of scratch file: it makes, reads and writes node caches,
+// which sit on this floor.
+#include "studio/core/logging.h"
+#include "studio/core/scratch_file.h"
+#include "studio/core/scratch_manager.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/graph/node.h"
+#include "studio/parameters/event_code.h"
+
+#include <QBuffer>
+#include <QDebug>
+
+namespace krel {
+
+// The file hears its cache's destroy request through this, so that the file
+// never holds a cache that is going away.
+struct CacheScratchFile::Listener : IEventListener
+{
+    explicit Listener(CacheScratchFile* file) : file(file) {}
+    void receiveEvent(int code, void* sender, void* a, void* b) override
+    {
+        Q_UNUSED(a)
+        Q_UNUSED(b)
+        if (code == ModelWillBeDestroyed && sender == file->m_cache)
+            file->releaseCache();
+    }
+    CacheScratchFile* file;
+};
+
+CacheScratchFile::CacheScratchFile()
+    : ScratchFile(QUuid(), CacheFile, false), m_listener(std::make_unique<Listener>(this))
+{
+    setExtension(QStringLiteral("cache"));
+}
+
+CacheScratchFile::CacheScratchFile(Node* node)
+    : ScratchFile(node ? node->uniqueId() : QUuid(), CacheFile, true), m_listener(std::make_unique<Listener>(this))
+{
+    setExtension(QStringLiteral("cache"));
+    m_lastSaved = QDateTime::currentDateTime();
+    if (node)
+        holdCache(node->createCache(nullptr));
+    if (!m_cache)
+        setIsLoadedInMemory(false);
+    saveToDisk();
+}
+
+CacheScratchFile::~CacheScratchFile()
+{
+    if (m_cache) {
+        NodeCache* cache = m_cache;
+        // A cache still attached to its node tells the file to let go.
+        cache->destroy();
+        if (m_cache == cache) {
+            releaseCache();
+            delete cache;
+        }
+    }
+}
+
+void CacheScratchFile::holdCache(NodeCache* cache)
+{
+    m_cache = cache;
+    if (m_cache)
+        m_cache->addEventListener(m_listener.get(), QByteArrayLiteral("CacheScratchFile"));
+}
+
+void CacheScratchFile::releaseCache()
+{
+    if (!m_cache)
+        return;
+    setIsLoadedInMemory(false);
+    m_cache->removeEventListener(m_listener.get());
+    m_cache = nullptr;
+    dispatchEvent(131, nullptr, nullptr); // unloaded
+}
+
+void CacheScratchFile::loadIntoMemory()
+{
+    if (m_cache)
+        return;
+    setIsLoadedInMemory(false);
+    ScratchFile::loadIntoMemory();
+    if (!m_cache)
+        setIsLoadedInMemory(false);
+}
+
+void CacheScratchFile::unloadFromMemory()
+{
+    if (!m_cache)
+        return;
+    // A cache that could not be written stays: its results would be lost.
+    if (!saveToDisk())
+        return;
+    NodeCache* cache = m_cache;
+    releaseCache();
+    m_bytes.clear();
+    delete cache;
+}
+
+bool CacheScratchFile::saveToDisk()
+{
+    // A cache in a pass is written by its job; its state is saved later.
+    if (m_cache && m_cache->isInPass())
+        return false;
+    if (!ScratchFile::saveToDisk())
+        return false;
+    m_lastSaved = QDateTime::currentDateTime();
+    return true;
+}
+
+void CacheScratchFile::readFromStream(QDataStream& stream, const QVersionNumber& version)
+{
+    QUuid id;
+    if (!readContentHeader(stream, CacheFile, &id))
+        return;
+    QByteArray bytes;
+    stream >> bytes;
+    if (stream.status() != QDataStream::Ok)
+        return;
+    if (!id.isNull())
+        setUniqueId(id);
+    setIsLoadedInMemory(true);
+    m_bytes = bytes;
+    ScratchManager* manager = scratchManager();
+    if (manager && !m_bytes.isEmpty() && !m_cache) {
+        auto* nodeFile = dynamic_cast<NodeScratchFile*>(manager->findScratchFile(uniqueId(), NodeFile));
+        if (nodeFile)
+            nodeFile->loadIntoMemory();
+        Node* node = nodeFile ? nodeFile->node() : nullptr;
+        NodeCache* cache = node ? node->createCache(nullptr) : nullptr;
+        if (cache) {
+            QDataStream in(m_bytes);
+            NodeCache::ReadInfo info;
+            info.version = version;
+            info.withData = false;
+            cache->readFromStream(in, info);
+            if (in.status() == QDataStream::Ok) {
+                m_bytes.clear();
+                holdCache(cache);
+            } else {
+                // A damaged record gives no cache; the bytes stay as read.
+                qCWarning(lcEvaluation) << "could not read the cache of" << uniqueId().toString();
+                cache->destroy();
+                delete cache;
+            }
+        }
+    }
+    if (!m_bytes.isEmpty())
+        setIsLoadedInMemory(false);
+}
+
+void CacheScratchFile::writeToStream(QDataStream& stream)
+{
+    stream << uniqueId() << qint32(CacheFile);
+    if (!m_cache) {
+        stream << m_bytes;
+        return;
+    }
+    QByteArray bytes;
+    {
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        QDataStream out(&buffer);
+        NodeCache::WriteInfo info;
+        info.withData = false;
+        m_cache->writeToStream(out, info);
+    }
+    stream << bytes;
+}
+
+} // namespace krel

@@ -1,0 +1,328 @@
+// The cache manager: caches over cache scratch files, lookups by node and by
+// address, destruction that drains jobs first, and memory limits.
+
+#include "evaluation_test_nodes.h"
+#include "pool_thread.h"
+
+#include "studio/core/memory.h"
+#include "studio/core/scratch_file.h"
+#include "studio/core/scratch_manager.h"
+#include "studio/document/library.h"
+#include "studio/document/raster_scene.h"
+#include "studio/graph/layer.h"
+#include "studio/document/project.h"
+#include "studio/evaluation/cache_iterator.h"
+#include "studio/evaluation/cache_manager.h"
+#include "studio/evaluation/evaluation_job.h"
+#include "studio/nodes/node_library_item.h"
+#include "support/log_capture.h"
+#include "tests/studio/graph/record_test_kinds.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <atomic>
+
+namespace krel::test {
+namespace cache_manager_test {
+
+struct ProjectFixture : ::testing::Test
+{
+    ProjectFixture()
+    {
+        project = std::make_unique<Project>();
+        Project::setCurrent(project.get());
+        project->scratchManager()->init();
+        graph = new Graph("krel.test.graph", Node::GraphAttribute);
+        graph->setName(QStringLiteral("Top"));
+        for (int i = 0; i < 3; ++i) {
+            auto* node = new ChainNode(QStringLiteral("Chain %1").arg(i));
+            graph->insertNode(node);
+            if (!members.isEmpty())
+                graph->connectPorts(members.last()->defaultOutputPort(), node->defaultInputPort());
+            members.append(node);
+        }
+        item = new NodeLibraryItem(graph, NodeLibraryItem::TypeId, QString());
+        project->library()->addItem(item, project->library()->rootFolder());
+    }
+    ~ProjectFixture() override
+    {
+        manager.reset();
+        Project::setCurrent(nullptr);
+        project.reset();
+    }
+
+    std::unique_ptr<Project> project;
+    std::unique_ptr<CacheManager> manager = std::make_unique<CacheManager>();
+    Graph* graph = nullptr;
+    QVector<ChainNode*> members;
+    NodeLibraryItem* item = nullptr;
+};
+
+TEST_F(ProjectFixture, CreateCacheMakesAScratchFileAndAFreshCache)
+{
+    NodeCache* cache = manager->createCache(graph);
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(cache->node(), graph);
+    EXPECT_TRUE(manager->containsCacheForNode(graph));
+    EXPECT_EQ(manager->cacheCount(), 1);
+    auto* file = dynamic_cast<CacheScratchFile*>(
+        ScratchManager::current()->findScratchFile(graph->uniqueId(), ScratchFile::CacheFile));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->cache(), cache);
+    EXPECT_TRUE(QFile::exists(file->path()));
+    EXPECT_TRUE(file->path().endsWith(QStringLiteral(".cache")));
+}
+
+TEST_F(ProjectFixture, AFileEvaluatedBeforeTheNodeChangedGivesAFreshEmptyCache)
+{
+    NodeCache* first = manager->createCache(graph);
+    ASSERT_NE(first, nullptr);
+    first->setLastEvaluationTime(graph->lastModified().addSecs(-60));
+    first->setValue(4242, 1.5);
+    // Forget the entry but keep the file, as after a page-out.
+    manager->saveCache(first);
+    manager->destroyCache(first);
+    EXPECT_EQ(manager->cacheCount(), 0);
+    NodeCache* second = manager->createCache(graph);
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(second->hasValue(4242));
+    EXPECT_FALSE(second->lastEvaluationTime().isValid());
+}
+
+TEST_F(ProjectFixture, AFileEvaluatedAfterTheNodeChangedIsReadBack)
+{
+    NodeCache* first = manager->createCache(graph);
+    ASSERT_NE(first, nullptr);
+    first->setLastEvaluationTime(graph->lastModified().addSecs(60));
+    manager->saveCache(first);
+    manager->destroyCache(first);
+    NodeCache* second = manager->createCache(graph);
+    ASSERT_NE(second, nullptr);
+    EXPECT_TRUE(second->lastEvaluationTime().isValid());
+    EXPECT_GE(second->lastEvaluationTime(), graph->lastModified());
+}
+
+TEST_F(ProjectFixture, LookupsByNodeSearchInsideOnlyWhenAsked)
+{
+    NodeCache* top = manager->cacheForNode(graph, false, true);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(manager->cacheForNode(graph, false, false), top);
+    EXPECT_EQ(manager->cacheForNode(members[1], false, false), nullptr);
+    NodeCache* inside = manager->cacheForNode(members[1], true, false);
+    ASSERT_NE(inside, nullptr);
+    EXPECT_EQ(inside->node(), members[1]);
+    EXPECT_EQ(inside->parentCache(), top);
+    EXPECT_EQ(manager->cacheForNode(nullptr, true, true), nullptr);
+    EXPECT_EQ(manager->cacheCount(), 1);
+}
+
+TEST_F(ProjectFixture, AddressesWalkIntoMemberCaches)
+{
+    // One step: the item's graph gets a cache of its own.
+    GraphAddress itemAddress(graph);
+    NodeCache* top = manager->cacheForAddress(itemAddress);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->node(), graph);
+    EXPECT_EQ(manager->cacheForAddress(itemAddress), top);
+
+    GraphAddress memberAddress(graph);
+    memberAddress.append(GraphAddress::AddressNode{members[2]->uniqueId(), GraphAddress::NodeType});
+    NodeCache* member = manager->cacheForAddress(memberAddress);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->node(), members[2]);
+    EXPECT_EQ(member->parentCache(), top);
+
+    LogCapture log;
+    GraphAddress missing(graph);
+    missing.append(GraphAddress::AddressNode{QUuid::createUuid(), GraphAddress::NodeType});
+    EXPECT_EQ(manager->cacheForAddress(missing), nullptr);
+    EXPECT_TRUE(log.containsPart(QStringLiteral("could not find")));
+    EXPECT_EQ(manager->cacheForAddress(GraphAddress()), nullptr);
+}
+
+TEST_F(ProjectFixture, DestroyingTheNodeDropsItsCache)
+{
+    auto* loose = new ChainNode(QStringLiteral("Loose"));
+    NodeCache* cache = manager->createCache(loose);
+    ASSERT_NE(cache, nullptr);
+    loose->destroy();
+    EXPECT_FALSE(manager->containsCacheForNode(loose));
+    EXPECT_EQ(manager->cacheCount(), 0);
+    delete loose;
+    // A pointer the manager let go of is ignored.
+    manager->destroyCache(cache);
+    manager->saveCache(cache);
+}
+
+TEST_F(ProjectFixture, SoftLimitKeepsRecentOutputsAndDropsOldOnes)
+{
+    auto* recent = new ChainNode(QStringLiteral("Recent"));
+    auto* old = new ChainNode(QStringLiteral("Old"));
+    std::unique_ptr<Node> recentOwner(recent), oldOwner(old);
+    NodeCache* recentCache = manager->createCache(recent);
+    NodeCache* oldCache = manager->createCache(old);
+    for (NodeCache* c : {recentCache, oldCache}) {
+        c->setData(1, new Raster(4, 4, Gray8, Color()), true, 0);
+        c->markClean();
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    recentCache->setLastEvaluationTime(now.addSecs(-200));
+    oldCache->setLastEvaluationTime(now.addSecs(-301));
+    Memory memory;
+    manager->init(&memory);
+    memory.simulate(SoftLimitReached);
+    EXPECT_FALSE(recentCache->isEmpty());
+    EXPECT_TRUE(oldCache->isEmpty());
+    memory.simulate(HardLimitReached);
+    EXPECT_TRUE(recentCache->isEmpty());
+    manager->clearAll();
+    EXPECT_EQ(manager->cacheCount(), 0);
+}
+
+// The cache files join the project's scratch index, which project files
+// carry: a project holding them saves and loads back whole.
+TEST(CacheManagerProjectFile, AProjectWithCacheFilesSavesAndLoads)
+{
+    ensureValueTypes();
+    registerRecordKinds();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("with_caches.brv"));
+    QUuid itemId, graphId;
+    {
+        auto project = std::make_unique<Project>();
+        Project::setCurrent(project.get());
+        project->scratchManager()->init();
+        auto* graph = new Graph(GraphKind, 0);
+        auto* member = new Node(PlainKind, 0);
+        graph->insertNode(member);
+        auto* item = new NodeLibraryItem(graph, NodeLibraryItem::TypeId, QStringLiteral("Cached"));
+        project->library()->addItem(item, project->library()->rootFolder());
+        itemId = item->uniqueId();
+        graphId = graph->uniqueId();
+        CacheManager caches;
+        NodeCache* cache = caches.createCache(graph);
+        ASSERT_NE(cache, nullptr);
+        ASSERT_NE(project->scratchManager()->findScratchFile(graphId, ScratchFile::CacheFile), nullptr);
+        ASSERT_TRUE(project->saveProjectAs(path));
+        caches.clearAll();
+        Project::setCurrent(nullptr);
+    }
+    std::unique_ptr<Project> back(Project::loadProject(path));
+    ASSERT_NE(back, nullptr);
+    EXPECT_NE(back->library()->findItemById(itemId), nullptr);
+    // The loaded index holds the cache file for the same node; nobody has
+    // taken it over, so it is dropped here.
+    ScratchFile* file = back->scratchManager()->findScratchFile(graphId, ScratchFile::CacheFile);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->type(), int(ScratchFile::CacheFile));
+    delete file;
+}
+
+// Destroying one cache and clearing them all: either way a job that holds
+// the cache is cancelled and drained before anything is deleted.
+class DrainTest : public ProjectFixture, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(DrainTest, ACacheAJobHoldsIsDeletedOnlyAfterTheJobIsOut)
+{
+    PoolThread pools;
+    manager->setEvaluationPool(&pools.pool);
+    auto* top = static_cast<GraphCache*>(manager->createCache(graph));
+    ASSERT_NE(top, nullptr);
+    std::atomic<bool> entered{false};
+    std::atomic<int> laterSteps{0};
+    members[0]->hook = [&](NodeCache*) {
+        entered = true;
+        QThread::msleep(30);
+    };
+    members[2]->hook = [&](NodeCache*) { ++laterSteps; };
+    top->markWashing();
+    top->setIsEvaluating(true);
+    pools.pool.createJob(top);
+    pools.pool.beginJobs();
+    ASSERT_TRUE(spinUntil([&] { return entered.load(); }));
+    if (GetParam())
+        manager->clearAll();
+    else
+        manager->destroyCache(top);
+    // No run is left that could reach the deleted caches.
+    EXPECT_TRUE(pools.pool.waitForIdle(0));
+    EXPECT_EQ(manager->cacheCount(), 0);
+    EXPECT_EQ(laterSteps.load(), 0);
+    members[0]->hook = nullptr;
+    members[2]->hook = nullptr;
+}
+
+INSTANTIATE_TEST_SUITE_P(DestroyOrClear, DrainTest, ::testing::Bool());
+
+TEST(CacheIterator, ListsCachesDepthFirstParentsFirst)
+{
+    Graph g("krel.test.graph", Node::GraphAttribute);
+    auto* a = new Graph("krel.test.graph", Node::GraphAttribute);
+    auto* a1 = new ChainNode(QStringLiteral("A1"));
+    auto* a2 = new ChainNode(QStringLiteral("A2"));
+    auto* b = new ChainNode(QStringLiteral("B"));
+    a->insertNode(a1);
+    a->insertNode(a2);
+    g.insertNode(a);
+    g.insertNode(b);
+    std::unique_ptr<NodeCache> cache(g.createCache(nullptr));
+    QVector<Node*> order;
+    CacheIterator it(cache.get());
+    while (NodeCache* c = it.next())
+        order.append(c->node());
+    ASSERT_EQ(order.size(), 5);
+    EXPECT_EQ(order[0], &g);
+    EXPECT_EQ(order[1], a);
+    EXPECT_EQ(order[2], a1);
+    EXPECT_EQ(order[3], a2);
+    EXPECT_EQ(order[4], b);
+    cache->destroy();
+
+    ChainNode single;
+    std::unique_ptr<NodeCache> plain(single.createCache(nullptr));
+    CacheIterator one(plain.get());
+    EXPECT_EQ(one.next(), plain.get());
+    EXPECT_TRUE(one.atEnd());
+    EXPECT_EQ(one.next(), nullptr);
+    plain->destroy();
+
+    Graph empty("krel.test.graph", Node::GraphAttribute);
+    std::unique_ptr<NodeCache> emptyCache(empty.createCache(nullptr));
+    EXPECT_EQ(CacheIterator(emptyCache.get()).caches().size(), 1);
+    emptyCache->destroy();
+    EXPECT_TRUE(CacheIterator(nullptr).atEnd());
+    EXPECT_FALSE(NodeConnectionIterator(&single).hasNext());
+}
+
+TEST(LayerIterator, ListsLayersDepthFirstParentsFirst)
+{
+    RasterScene scene;
+    EXPECT_TRUE(LayerIterator(&scene).atEnd());
+    // createLayer puts each new layer at the front of the root layers.
+    Layer* l2 = scene.createLayer(nullptr);
+    Layer* l1 = scene.createLayer(nullptr);
+    Layer* l1b = scene.createLayer(nullptr);
+    Layer* l1a = scene.createLayer(nullptr);
+    scene.removeChildRelationship(nullptr, l1b);
+    scene.removeChildRelationship(nullptr, l1a);
+    scene.addChildRelationship(l1, l1a, 0);
+    scene.addChildRelationship(l1, l1b, 1);
+    ASSERT_EQ(scene.rootLayers(), (QVector<Layer*>{l1, l2}));
+    LayerIterator all(&scene);
+    EXPECT_EQ(all.layers(), (QVector<Layer*>{l1, l1a, l1b, l2}));
+    QVector<Layer*> walked;
+    while (Layer* layer = all.next())
+        walked.append(layer);
+    EXPECT_EQ(walked, all.layers());
+    EXPECT_EQ(LayerIterator(l1).layers(), (QVector<Layer*>{l1, l1a, l1b}));
+    EXPECT_EQ(LayerIterator(l2).layers(), QVector<Layer*>{l2});
+    EXPECT_TRUE(LayerIterator(static_cast<Layer*>(nullptr)).atEnd());
+}
+
+} // namespace cache_manager_test
+} // namespace krel::test
