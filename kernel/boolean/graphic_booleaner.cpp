@@ -13,7 +13,6 @@
 #include <map>
 #include <cstring>
 #include <tuple>
-#include <unordered_map>
 
 namespace krel {
 
@@ -256,6 +255,10 @@ void joinClosedChains(Graphic& g)
         if (!closes || chain.size() < 2)
             continue;
         std::vector<Span> spans;
+        std::size_t total = 0;
+        for (const auto& link : chain)
+            total += g.segments[link.first].spans.size();
+        spans.reserve(total);
         for (const auto& link : chain) {
             used[link.first] = true;
             const Segment& source = g.segments[link.first];
@@ -263,9 +266,11 @@ void joinClosedChains(Graphic& g)
                 spans.insert(spans.end(), source.spans.begin(), source.spans.end());
                 continue;
             }
-            Segment piece = source;
-            piece.reverse();
-            spans.insert(spans.end(), piece.spans.begin(), piece.spans.end());
+            // As Segment::reverse: the spans in reverse order, each reversed.
+            for (auto it = source.spans.rbegin(); it != source.spans.rend(); ++it) {
+                spans.push_back(*it);
+                spans.back().reverse();
+            }
         }
         joined.push_back(std::move(spans));
     }
@@ -328,10 +333,28 @@ class SpanMeasures {
 public:
     explicit SpanMeasures(const Graphic& g)
     {
-        m_measures.reserve(std::size_t(g.spanCount));
+        std::size_t count = 0;
         for (const Segment& s : g.segments)
-            for (const Span& sp : s.spans)
-                m_measures.emplace(Key(sp), Measure {sp.bounds, sp.length});
+            count += s.spans.size();
+        m_entries.reserve(count);
+        // An open-addressed table of positions into the entries, at most
+        // half full: one allocation instead of one per span.
+        std::size_t capacity = 16;
+        while (capacity < 2 * count)
+            capacity *= 2;
+        m_slots.assign(capacity, kEmpty);
+        for (const Segment& s : g.segments)
+            for (const Span& sp : s.spans) {
+                const Key key(sp);
+                std::size_t at = slotOf(key);
+                if (at != kNone)
+                    continue; // the first span of a shape keeps its measures
+                m_entries.push_back(Entry {key, sp.bounds, sp.length});
+                at = hashOf(key) & (m_slots.size() - 1);
+                while (m_slots[at] != kEmpty)
+                    at = (at + 1) & (m_slots.size() - 1);
+                m_slots[at] = std::uint32_t(m_entries.size() - 1);
+            }
     }
     // Gives the spans of known shapes their measures and flattens the rest.
     void recalculate(Graphic& g) const
@@ -345,11 +368,12 @@ public:
                     placed.startPosition = g.points[sp.startPoint];
                 if (sp.endPoint < g.points.size())
                     placed.endPosition = g.points[sp.endPoint];
-                const auto it = m_measures.find(Key(placed));
-                const bool known = it != m_measures.end();
+                const std::size_t at = slotOf(Key(placed));
+                const bool known = at != kNone;
                 if (known) {
-                    sp.bounds = it->second.bounds;
-                    sp.length = it->second.length;
+                    const Entry& e = m_entries[m_slots[at]];
+                    sp.bounds = e.bounds;
+                    sp.length = e.length;
                 }
                 measured.push_back(known);
             }
@@ -369,24 +393,37 @@ private:
         // Bitwise: equal keys are the same numbers exactly (NaN included).
         bool operator==(const Key& o) const { return type == o.type && std::memcmp(v, o.v, sizeof v) == 0; }
     };
-    struct Hash {
-        std::size_t operator()(const Key& k) const
-        {
-            std::uint64_t h = 1469598103934665603ull ^ k.type;
-            for (double d : k.v) {
-                std::uint64_t bits;
-                std::memcpy(&bits, &d, sizeof bits);
-                h = (h ^ bits) * 1099511628211ull;
-                h ^= h >> 29;
-            }
-            return std::size_t(h);
+    static std::size_t hashOf(const Key& k)
+    {
+        std::uint64_t h = 1469598103934665603ull ^ k.type;
+        for (double d : k.v) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            h = (h ^ bits) * 1099511628211ull;
+            h ^= h >> 29;
         }
-    };
-    struct Measure {
+        return std::size_t(h);
+    }
+    // The slot holding the key, or kNone.
+    std::size_t slotOf(const Key& key) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = hashOf(key) & mask;; at = (at + 1) & mask) {
+            if (m_slots[at] == kEmpty)
+                return kNone;
+            if (m_entries[m_slots[at]].key == key)
+                return at;
+        }
+    }
+    struct Entry {
+        Key key;
         bounds_d bounds;
         double length;
     };
-    std::unordered_map<Key, Measure, Hash> m_measures;
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+    static constexpr std::size_t kNone = std::size_t(-1);
+    std::vector<Entry> m_entries;
+    std::vector<std::uint32_t> m_slots;
 };
 
 } // namespace
@@ -779,7 +816,9 @@ void GraphicBooleaner::doIntersect()
 
     const std::uint32_t n = std::uint32_t(graphicA->points.size());
     const std::size_t pointsOfB = graphicB->points.size();
-    graphicA->mergeGraphic(*graphicB, trans_affine());
+    // Both were measured as they were cut: the merge need not flatten
+    // every span again.
+    graphicA->mergeMeasuredGraphic(*graphicB);
 
     std::vector<std::pair<std::uint32_t, std::uint32_t>> welds;
     welds.reserve(intersections.size());

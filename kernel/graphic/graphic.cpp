@@ -1420,11 +1420,21 @@ bool Graphic::isWithin(const Graphic& other) const
 
 void Graphic::mergeGraphic(const Graphic& source, const trans_affine& m)
 {
+    mergeGraphic(source, m, false);
+}
+
+void Graphic::mergeMeasuredGraphic(const Graphic& source)
+{
+    mergeGraphic(source, trans_affine(), true);
+}
+
+void Graphic::mergeGraphic(const Graphic& source, const trans_affine& m, bool measured)
+{
     // A graphic of this hierarchy, or one holding this graphic, is read
     // through a copy.
     if (isWithin(source) || source.isWithin(*this)) {
         const Graphic copy(source);
-        mergeGraphic(copy, m);
+        mergeGraphic(copy, m, measured);
         return;
     }
     const std::uint32_t P = std::uint32_t(points.size());
@@ -1432,8 +1442,10 @@ void Graphic::mergeGraphic(const Graphic& source, const trans_affine& m)
     const std::uint64_t N = spanCount;
     const std::size_t pathCount = paths.size();
 
+    points.reserve(points.size() + source.points.size());
     for (const point_d& p : source.points)
         points.push_back(m.map(p));
+    segments.reserve(segments.size() + source.segments.size());
     for (const Segment& o : source.segments) {
         segments.push_back(o);
         Segment& s = segments.back();
@@ -1490,7 +1502,19 @@ void Graphic::mergeGraphic(const Graphic& source, const trans_affine& m)
         }
         own->merge(v.get(), unsigned(offset));
     }
-    recalculate();
+    if (measured) {
+        // A span never measured (bounds not holding its ends), or whose
+        // ends are not where its points are, is measured now all the same.
+        std::vector<bool> known;
+        for (const Segment& s : segments)
+            for (const Span& sp : s.spans)
+                known.push_back(sp.startPoint < points.size() && sp.endPoint < points.size()
+                                && sp.startPosition == points[sp.startPoint] && sp.endPosition == points[sp.endPoint]
+                                && sp.bounds.contains(sp.startPosition) && sp.bounds.contains(sp.endPosition));
+        recalculate(known);
+    } else {
+        recalculate();
+    }
     rebuildBounds(true);
 }
 

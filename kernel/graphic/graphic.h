@@ -301,6 +301,11 @@ public:
     // Appends another graphic's geometry mapped by m, merges children by id
     // and same-named variables, then recalculates.
     void mergeGraphic(const Graphic& other, const trans_affine& m);
+    // The same without moving anything, for graphics whose spans are all
+    // measured for their current shape (as `recalculate` leaves them): the
+    // spans of both keep their bounds and length instead of being flattened
+    // again, as `recalculate(measured)` with every span marked.
+    void mergeMeasuredGraphic(const Graphic& other);
     // Sums edge normals of the control polygons into the point variable
     // "normal" (not normalised).
     void rebuildNormals();
@@ -324,6 +329,7 @@ public:
     void addRaster(Raster& raster, const point_d& position);
 
 private:
+    void mergeGraphic(const Graphic& other, const trans_affine& m, bool measured);
     Segment& appendSegment(Segment&& s);
     void copyValueFrom(const Graphic& other);
     void moveValueFrom(Graphic&& other);
