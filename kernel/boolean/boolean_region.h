@@ -26,6 +26,9 @@ public:
     bool contains(const point_d& p) const;
     bool isEmpty() const { return m_pieces.empty(); }
     const bounds_d& bounds() const { return m_bounds; }
+    // Hands the lists' capacity to the thread's spares; the region is
+    // empty afterwards.
+    void recycle();
 
 private:
     // A piece of a span along which y only rises or only falls.

@@ -1,6 +1,7 @@
 #include "kernel/boolean/graphic_booleaner.h"
 
 #include "kernel/boolean/boolean_region.h"
+#include "kernel/boolean/boolean_scratch.h"
 #include "kernel/boolean/boolean_support.h"
 #include "kernel/geometry/fb_bezier_intersection.h"
 #include "kernel/geometry/fb_bezier_clipping.h"
@@ -98,7 +99,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> candidatePairs(std::vector<
         std::uint32_t index;
         bool first;
     };
-    std::vector<Box> boxes;
+    std::vector<Box> boxes = boolean_scratch::take<Box>();
     boxes.reserve(curves1.size() + curves2.size());
     for (std::size_t i = 0; i < curves1.size(); ++i)
         boxes.push_back(Box {curves1[i].bounds(), std::uint32_t(i), true});
@@ -107,7 +108,8 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> candidatePairs(std::vector<
     boxes.erase(std::remove_if(boxes.begin(), boxes.end(), [](const Box& x) { return !x.b.isValid(); }), boxes.end());
     std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.b.x1 < b.b.x1; });
 
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs =
+        boolean_scratch::take<std::pair<std::uint32_t, std::uint32_t>>();
     std::vector<const Box*> active[2];
     for (const Box& box : boxes) {
         std::vector<const Box*>& others = active[box.first ? 1 : 0];
@@ -124,6 +126,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> candidatePairs(std::vector<
         }
         active[box.first ? 0 : 1].push_back(&box);
     }
+    boolean_scratch::give(boxes);
     std::sort(pairs.begin(), pairs.end());
     return pairs;
 }
@@ -336,12 +339,14 @@ public:
         std::size_t count = 0;
         for (const Segment& s : g.segments)
             count += s.spans.size();
+        m_entries = boolean_scratch::take<Entry>();
         m_entries.reserve(count);
         // An open-addressed table of positions into the entries, at most
         // half full: one allocation instead of one per span.
         std::size_t capacity = 16;
         while (capacity < 2 * count)
             capacity *= 2;
+        m_slots = boolean_scratch::take<std::uint32_t>();
         m_slots.assign(capacity, kEmpty);
         for (const Segment& s : g.segments)
             for (const Span& sp : s.spans) {
@@ -356,6 +361,13 @@ public:
                 m_slots[at] = std::uint32_t(m_entries.size() - 1);
             }
     }
+    ~SpanMeasures()
+    {
+        boolean_scratch::give(m_entries);
+        boolean_scratch::give(m_slots);
+    }
+    SpanMeasures(const SpanMeasures&) = delete;
+    SpanMeasures& operator=(const SpanMeasures&) = delete;
     // Gives the spans of known shapes their measures and flattens the rest.
     void recalculate(Graphic& g) const
     {
@@ -449,6 +461,8 @@ GraphicBooleaner::GraphicBooleaner(Graphic* a, Graphic* b, BooleanMode m) : grap
     if (both.isValid())
         m_origin = point_d(0.5 * (both.x1 + both.x2), 0.5 * (both.y1 + both.y2));
     m_engineScale = 100.0 / m_scale;
+    curves1 = boolean_scratch::take<FBBezierCurve>();
+    curves2 = boolean_scratch::take<FBBezierCurve>();
     buildCurves(*graphicA, curves1, m_origin, m_engineScale);
     buildCurves(*graphicB, curves2, m_origin, m_engineScale);
     m_inserted1.assign(curves1.size(), 0);
@@ -489,7 +503,15 @@ GraphicBooleaner::GraphicBooleaner(Graphic* a, Graphic* b, BooleanMode m) : grap
     }
 }
 
-GraphicBooleaner::~GraphicBooleaner() = default;
+GraphicBooleaner::~GraphicBooleaner()
+{
+    // The records point into the curve lists, which go back to the spares.
+    intersections.clear();
+    boolean_scratch::give(curves1);
+    boolean_scratch::give(curves2);
+    m_regionA.recycle();
+    m_regionB.recycle();
+}
 
 std::vector<unsigned int> GraphicBooleaner::intersectedSpans() const
 {
@@ -509,7 +531,7 @@ void GraphicBooleaner::findIntersections()
         // Every crossing is wanted, so the search never stops early.
         *stop = false;
     };
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs = candidatePairs(curves1, curves2);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs = candidatePairs(curves1, curves2);
     for (const auto& pair : pairs) {
         FBBezierCurve& us = curves1[pair.first];
         FBBezierCurve& them = curves2[pair.second];
@@ -528,6 +550,7 @@ void GraphicBooleaner::findIntersections()
     }
     refineAndDeduplicate(found);
     searchAgainWhereOdd(pairs);
+    boolean_scratch::give(pairs);
 }
 
 // Two closed outlines cross an even number of times. Where the count came
@@ -1351,6 +1374,7 @@ BooleanRegion::BooleanRegion(const Graphic& graphic)
     std::size_t spanTotal = 0;
     for (const Segment& s : graphic.segments)
         spanTotal += s.spans.size();
+    m_pieces = boolean_scratch::take<Piece>();
     m_pieces.reserve(3 * spanTotal);
     for (const Segment& s : graphic.segments) {
         if (s.spans.empty())
@@ -1430,6 +1454,8 @@ void BooleanRegion::buildBands()
     const std::size_t count = std::max<std::size_t>(1, m_pieces.size());
     m_bandTop = m_bounds.y1;
     m_bandHeight = (m_bounds.y2 - m_bounds.y1) / double(count);
+    m_bandStart = boolean_scratch::take<std::uint32_t>();
+    m_bandPieces = boolean_scratch::take<std::uint32_t>();
     if (!(m_bandHeight > 0.0) || !std::isfinite(m_bandHeight)) {
         // One band holds everything.
         m_bandHeight = 0.0;
@@ -1443,17 +1469,28 @@ void BooleanRegion::buildBands()
         const double b = std::floor((y - m_bandTop) / m_bandHeight);
         return std::size_t(std::min(std::max(b, 0.0), double(count - 1)));
     };
-    std::vector<std::uint32_t> sizes(count + 1, 0);
+    m_bandStart.assign(count + 1, 0);
     for (const Piece& piece : m_pieces)
         for (std::size_t b = band(piece.yLow()), e = band(piece.yHigh()); b <= e; ++b)
-            ++sizes[b + 1];
+            ++m_bandStart[b + 1];
     for (std::size_t b = 0; b < count; ++b)
-        sizes[b + 1] += sizes[b];
-    m_bandStart = sizes;
-    m_bandPieces.resize(sizes[count]);
+        m_bandStart[b + 1] += m_bandStart[b];
+    m_bandPieces.resize(m_bandStart[count]);
+    // Each band fills from its start; its start is taken back afterwards.
     for (std::size_t i = 0; i < m_pieces.size(); ++i)
         for (std::size_t b = band(m_pieces[i].yLow()), e = band(m_pieces[i].yHigh()); b <= e; ++b)
-            m_bandPieces[sizes[b]++] = std::uint32_t(i);
+            m_bandPieces[m_bandStart[b]++] = std::uint32_t(i);
+    // Band b now starts where band b - 1 did before.
+    for (std::size_t b = count; b > 0; --b)
+        m_bandStart[b] = m_bandStart[b - 1];
+    m_bandStart[0] = 0;
+}
+
+void BooleanRegion::recycle()
+{
+    boolean_scratch::give(m_pieces);
+    boolean_scratch::give(m_bandStart);
+    boolean_scratch::give(m_bandPieces);
 }
 
 bool BooleanRegion::crosses(const Piece& piece, const point_d& q) const

@@ -1,0 +1,60 @@
+#pragma once
+// Per-thread spare capacity for the large temporaries of the boolean
+// operations. Memory freed at the end of an operation goes back to the
+// system, and faulting it in again on the next operation cost more than
+// the work itself on long outlines; a thread keeps the capacity of the
+// lists it used last for its next operation instead, a few lists per
+// element type and none larger than kKeepBytes.
+
+#include <cstddef>
+#include <vector>
+
+namespace krel {
+
+namespace boolean_scratch {
+
+constexpr std::size_t kKeepBytes = std::size_t(8) << 20;
+constexpr int kSlots = 6;
+
+template <class T>
+std::vector<T>* spareSlots()
+{
+    thread_local std::vector<T> kept[kSlots];
+    return kept;
+}
+
+// An empty list with the largest spare capacity of its type, if any.
+template <class T>
+std::vector<T> take()
+{
+    std::vector<T>* kept = spareSlots<T>();
+    int best = -1;
+    for (int i = 0; i < kSlots; ++i)
+        if (kept[i].capacity() > 0 && (best < 0 || kept[i].capacity() > kept[best].capacity()))
+            best = i;
+    std::vector<T> out;
+    if (best >= 0)
+        out.swap(kept[best]);
+    out.clear();
+    return out;
+}
+
+// Keeps the list's capacity for a later `take` (the list is left empty),
+// in place of the smallest kept one when all kept are taken.
+template <class T>
+void give(std::vector<T>& list)
+{
+    list.clear();
+    if (list.capacity() == 0 || list.capacity() * sizeof(T) > kKeepBytes)
+        return;
+    std::vector<T>* kept = spareSlots<T>();
+    int smallest = 0;
+    for (int i = 1; i < kSlots; ++i)
+        if (kept[i].capacity() < kept[smallest].capacity())
+            smallest = i;
+    if (kept[smallest].capacity() < list.capacity())
+        kept[smallest].swap(list);
+}
+
+} // namespace boolean_scratch
+} // namespace krel
