@@ -1,12 +1,12 @@
 #include "kernel/boolean/graphic_booleaner.h"
 
 #include "kernel/boolean/boolean_region.h"
-#include "kernel/boolean/boolean_scratch.h"
 #include "kernel/boolean/boolean_support.h"
 #include "kernel/geometry/fb_bezier_intersection.h"
 #include "kernel/geometry/fb_bezier_clipping.h"
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphics_utilities.h"
+#include "kernel/graphic/spare_lists.h"
 #include "kernel/graphic/span_curves.h"
 
 #include <algorithm>
@@ -99,7 +99,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> candidatePairs(std::vector<
         std::uint32_t index;
         bool first;
     };
-    std::vector<Box> boxes = boolean_scratch::take<Box>();
+    std::vector<Box> boxes = spare_lists::take<Box>();
     boxes.reserve(curves1.size() + curves2.size());
     for (std::size_t i = 0; i < curves1.size(); ++i)
         boxes.push_back(Box {curves1[i].bounds(), std::uint32_t(i), true});
@@ -109,7 +109,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> candidatePairs(std::vector<
     std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.b.x1 < b.b.x1; });
 
     std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs =
-        boolean_scratch::take<std::pair<std::uint32_t, std::uint32_t>>();
+        spare_lists::take<std::pair<std::uint32_t, std::uint32_t>>();
     std::vector<const Box*> active[2];
     for (const Box& box : boxes) {
         std::vector<const Box*>& others = active[box.first ? 1 : 0];
@@ -126,7 +126,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> candidatePairs(std::vector<
         }
         active[box.first ? 0 : 1].push_back(&box);
     }
-    boolean_scratch::give(boxes);
+    spare_lists::give(boxes);
     std::sort(pairs.begin(), pairs.end());
     return pairs;
 }
@@ -257,11 +257,11 @@ void joinClosedChains(Graphic& g)
         }
         if (!closes || chain.size() < 2)
             continue;
-        std::vector<Span> spans;
+        std::vector<Span> spans = spare_lists::take<Span>();
         std::size_t total = 0;
         for (const auto& link : chain)
             total += g.segments[link.first].spans.size();
-        spans.reserve(total);
+        spare_lists::reserveAtLeast(spans, total);
         for (const auto& link : chain) {
             used[link.first] = true;
             const Segment& source = g.segments[link.first];
@@ -339,14 +339,14 @@ public:
         std::size_t count = 0;
         for (const Segment& s : g.segments)
             count += s.spans.size();
-        m_entries = boolean_scratch::take<Entry>();
+        m_entries = spare_lists::take<Entry>();
         m_entries.reserve(count);
         // An open-addressed table of positions into the entries, at most
         // half full: one allocation instead of one per span.
         std::size_t capacity = 16;
         while (capacity < 2 * count)
             capacity *= 2;
-        m_slots = boolean_scratch::take<std::uint32_t>();
+        m_slots = spare_lists::take<std::uint32_t>();
         m_slots.assign(capacity, kEmpty);
         for (const Segment& s : g.segments)
             for (const Span& sp : s.spans) {
@@ -363,8 +363,8 @@ public:
     }
     ~SpanMeasures()
     {
-        boolean_scratch::give(m_entries);
-        boolean_scratch::give(m_slots);
+        spare_lists::give(m_entries);
+        spare_lists::give(m_slots);
     }
     SpanMeasures(const SpanMeasures&) = delete;
     SpanMeasures& operator=(const SpanMeasures&) = delete;
@@ -438,14 +438,49 @@ private:
     std::vector<std::uint32_t> m_slots;
 };
 
+// The working copies of A and B, kept per thread between operations so that
+// copying into them reuses their lists (see spare_lists.h). Only graphics
+// of moderate size are kept.
+constexpr std::uint64_t kKeptGraphicSpans = 1u << 16;
+constexpr std::size_t kKeptGraphics = 2;
+
+std::vector<std::unique_ptr<Graphic>>& spareGraphics()
+{
+    thread_local std::vector<std::unique_ptr<Graphic>> kept;
+    return kept;
+}
+
+std::unique_ptr<Graphic> spareGraphic()
+{
+    std::vector<std::unique_ptr<Graphic>>& kept = spareGraphics();
+    if (kept.empty())
+        return std::make_unique<Graphic>();
+    std::unique_ptr<Graphic> g = std::move(kept.back());
+    kept.pop_back();
+    return g;
+}
+
+void keepSpareGraphic(std::unique_ptr<Graphic> g)
+{
+    std::vector<std::unique_ptr<Graphic>>& kept = spareGraphics();
+    if (!g || g->spanCount > kKeptGraphicSpans || g->points.size() > kKeptGraphicSpans || !g->children.empty()
+        || kept.size() >= kKeptGraphics)
+        return;
+    // The contents stay until the next copy overwrites them in place.
+    kept.push_back(std::move(g));
+}
+
 } // namespace
 
 GraphicBooleaner::GraphicBooleaner(Graphic* a, Graphic* b, BooleanMode m) : graphicA(a), mode(m)
 {
     if (!a)
         return;
-    initialA = std::make_unique<Graphic>(*a);
-    graphicB = b ? std::make_unique<Graphic>(*b) : std::make_unique<Graphic>();
+    initialA = spareGraphic();
+    initialA->copyFrom(*a);
+    graphicB = spareGraphic();
+    if (b)
+        graphicB->copyFrom(*b);
 
     m_regionA = BooleanRegion(*initialA);
     m_regionB = BooleanRegion(*graphicB);
@@ -461,8 +496,8 @@ GraphicBooleaner::GraphicBooleaner(Graphic* a, Graphic* b, BooleanMode m) : grap
     if (both.isValid())
         m_origin = point_d(0.5 * (both.x1 + both.x2), 0.5 * (both.y1 + both.y2));
     m_engineScale = 100.0 / m_scale;
-    curves1 = boolean_scratch::take<FBBezierCurve>();
-    curves2 = boolean_scratch::take<FBBezierCurve>();
+    curves1 = spare_lists::take<FBBezierCurve>();
+    curves2 = spare_lists::take<FBBezierCurve>();
     buildCurves(*graphicA, curves1, m_origin, m_engineScale);
     buildCurves(*graphicB, curves2, m_origin, m_engineScale);
     m_inserted1.assign(curves1.size(), 0);
@@ -507,10 +542,12 @@ GraphicBooleaner::~GraphicBooleaner()
 {
     // The records point into the curve lists, which go back to the spares.
     intersections.clear();
-    boolean_scratch::give(curves1);
-    boolean_scratch::give(curves2);
+    spare_lists::give(curves1);
+    spare_lists::give(curves2);
     m_regionA.recycle();
     m_regionB.recycle();
+    keepSpareGraphic(std::move(initialA));
+    keepSpareGraphic(std::move(graphicB));
 }
 
 std::vector<unsigned int> GraphicBooleaner::intersectedSpans() const
@@ -550,7 +587,7 @@ void GraphicBooleaner::findIntersections()
     }
     refineAndDeduplicate(found);
     searchAgainWhereOdd(pairs);
-    boolean_scratch::give(pairs);
+    spare_lists::give(pairs);
 }
 
 // Two closed outlines cross an even number of times. Where the count came
@@ -925,7 +962,8 @@ void GraphicBooleaner::splitAtCrossings(const std::vector<bool>& cut)
         }
         // The pieces move into place: copying long span lists again and
         // again was a good part of the operation's time.
-        segment.spans = std::move(pieces[0]);
+        segment.spans.swap(pieces[0]);
+        spare_lists::give(pieces[0]);
         segment.reindexSpans();
         segment.findLimits();
         for (std::size_t p = 1; p < pieces.size(); ++p) {
@@ -1374,7 +1412,7 @@ BooleanRegion::BooleanRegion(const Graphic& graphic)
     std::size_t spanTotal = 0;
     for (const Segment& s : graphic.segments)
         spanTotal += s.spans.size();
-    m_pieces = boolean_scratch::take<Piece>();
+    m_pieces = spare_lists::take<Piece>();
     m_pieces.reserve(3 * spanTotal);
     for (const Segment& s : graphic.segments) {
         if (s.spans.empty())
@@ -1454,8 +1492,8 @@ void BooleanRegion::buildBands()
     const std::size_t count = std::max<std::size_t>(1, m_pieces.size());
     m_bandTop = m_bounds.y1;
     m_bandHeight = (m_bounds.y2 - m_bounds.y1) / double(count);
-    m_bandStart = boolean_scratch::take<std::uint32_t>();
-    m_bandPieces = boolean_scratch::take<std::uint32_t>();
+    m_bandStart = spare_lists::take<std::uint32_t>();
+    m_bandPieces = spare_lists::take<std::uint32_t>();
     if (!(m_bandHeight > 0.0) || !std::isfinite(m_bandHeight)) {
         // One band holds everything.
         m_bandHeight = 0.0;
@@ -1488,9 +1526,9 @@ void BooleanRegion::buildBands()
 
 void BooleanRegion::recycle()
 {
-    boolean_scratch::give(m_pieces);
-    boolean_scratch::give(m_bandStart);
-    boolean_scratch::give(m_bandPieces);
+    spare_lists::give(m_pieces);
+    spare_lists::give(m_bandStart);
+    spare_lists::give(m_bandPieces);
 }
 
 bool BooleanRegion::crosses(const Piece& piece, const point_d& q) const

@@ -1,4 +1,5 @@
 #include "kernel/graphic/graphic.h"
+#include "kernel/graphic/spare_lists.h"
 
 #include "kernel/geometry/kernel_logging.h"
 #include "kernel/graphic/compound_path_tracer.h"
@@ -82,6 +83,21 @@ Graphic& Graphic::operator=(const Graphic& other)
     parent = nullptr;
     updateReferences();
     return *this;
+}
+
+void Graphic::copyFrom(const Graphic& other)
+{
+    if (this == &other)
+        return;
+    if (isWithin(other) || other.isWithin(*this)) {
+        *this = other;
+        return;
+    }
+    defaultPath = Path(this);
+    emptySegment = Segment(this, NoIndex, NoIndex);
+    copyValueFrom(other);
+    parent = nullptr;
+    updateReferences();
 }
 
 Graphic& Graphic::operator=(Graphic&& other) noexcept
@@ -730,8 +746,8 @@ std::vector<std::uint32_t> Graphic::insertPointsInSpans(const std::vector<SpanCu
         std::size_t added = 0;
         for (std::size_t d = c; d < cutSpans.size() && cutSpans[d].segment == si; ++d)
             added += cutSpans[d].pieces.size() - 1;
-        std::vector<Span> spans;
-        spans.reserve(segment.spans.size() + added);
+        std::vector<Span> spans = spare_lists::take<Span>();
+        spare_lists::reserveAtLeast(spans, segment.spans.size() + added);
         // Each cut renumbers the spans after it by one.
         std::uint32_t before = 0;
         for (std::size_t p = 0; p < segment.spans.size(); ++p) {
@@ -749,7 +765,8 @@ std::vector<std::uint32_t> Graphic::insertPointsInSpans(const std::vector<SpanCu
                 spans.back().index += before;
             }
         }
-        segment.spans = std::move(spans);
+        segment.spans.swap(spans);
+        spare_lists::give(spans);
     }
 
     auto renumber = [&number](std::uint32_t& v) {
@@ -1447,8 +1464,12 @@ void Graphic::mergeGraphic(const Graphic& source, const trans_affine& m, bool me
         points.push_back(m.map(p));
     segments.reserve(segments.size() + source.segments.size());
     for (const Segment& o : source.segments) {
-        segments.push_back(o);
+        // A copy of `o`, its spans in spare capacity where there is some.
+        segments.emplace_back();
         Segment& s = segments.back();
+        s.spans = spare_lists::take<Span>();
+        spare_lists::reserveAtLeast(s.spans, o.spans.size());
+        s = o;
         for (Span& sp : s.spans)
             sp.transform(m);
         s.postMerge(this, S, P, m);

@@ -130,6 +130,10 @@ public:
     Graphic(Graphic&& other) noexcept;
     Graphic& operator=(const Graphic& other);
     Graphic& operator=(Graphic&& other) noexcept;
+    // Makes this graphic a copy of `other` as the copy constructor would
+    // (so no parent), reusing the lists it already holds where they are
+    // large enough instead of allocating new ones.
+    void copyFrom(const Graphic& other);
     ~Graphic();
 
     void clear();

@@ -1,17 +1,18 @@
 #pragma once
-// Per-thread spare capacity for the large temporaries of the boolean
-// operations. Memory freed at the end of an operation goes back to the
-// system, and faulting it in again on the next operation cost more than
-// the work itself on long outlines; a thread keeps the capacity of the
-// lists it used last for its next operation instead, a few lists per
-// element type and none larger than kKeepBytes.
+// Per-thread spare capacity for the large lists that operations over whole
+// graphics (the booleans above all) make and drop on every call. Memory
+// freed at the end of an operation goes back to the system, and faulting
+// it in again on the next one cost more than the work itself on long
+// outlines; a thread keeps the capacity of lists dropped for its next
+// operation instead, a few lists per element type and none larger than
+// kKeepBytes.
 
 #include <cstddef>
 #include <vector>
 
 namespace krel {
 
-namespace boolean_scratch {
+namespace spare_lists {
 
 constexpr std::size_t kKeepBytes = std::size_t(8) << 20;
 constexpr int kSlots = 6;
@@ -56,5 +57,15 @@ void give(std::vector<T>& list)
         kept[smallest].swap(list);
 }
 
-} // namespace boolean_scratch
+// Makes room for at least n items; a list that must grow gets half as
+// much again, so that the lists passed round settle at sizes that serve
+// the next operation too.
+template <class T>
+void reserveAtLeast(std::vector<T>& list, std::size_t n)
+{
+    if (list.capacity() < n)
+        list.reserve(n + n / 2);
+}
+
+} // namespace spare_lists
 } // namespace krel
