@@ -44,6 +44,7 @@ private:
     void addCubic(const point_d& p0, const point_d& p1, const point_d& p2, const point_d& p3);
     void addMonotone(const point_d (&p)[4]);
     void buildBands();
+    void sortBands();
     bool crosses(const Piece& piece, const point_d& q) const;
 
     std::vector<Piece> m_pieces;
@@ -55,6 +56,15 @@ private:
     double m_bandHeight = 0.0;
     std::vector<std::uint32_t> m_bandStart; // into m_bandPieces, one more than the bands
     std::vector<std::uint32_t> m_bandPieces;
+    // The extents of each piece, parallel to the pieces; the right edge as
+    // a sort key (NaN counting as +infinity).
+    struct Extent {
+        double rightKey;
+        double xLow;
+        double yLow;
+        double yHigh;
+    };
+    std::vector<Extent> m_extents;
 };
 
 } // namespace krel

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <cstring>
 #include <tuple>
@@ -1501,6 +1502,7 @@ void BooleanRegion::buildBands()
         m_bandPieces.resize(m_pieces.size());
         for (std::size_t i = 0; i < m_pieces.size(); ++i)
             m_bandPieces[i] = std::uint32_t(i);
+        sortBands();
         return;
     }
     auto band = [this, count](double y) {
@@ -1522,6 +1524,25 @@ void BooleanRegion::buildBands()
     for (std::size_t b = count; b > 0; --b)
         m_bandStart[b] = m_bandStart[b - 1];
     m_bandStart[0] = 0;
+    sortBands();
+}
+
+void BooleanRegion::sortBands()
+{
+    m_extents = spare_lists::take<Extent>();
+    m_extents.reserve(m_pieces.size());
+    for (const Piece& piece : m_pieces) {
+        const double right = piece.xHigh();
+        m_extents.push_back(Extent {std::isnan(right) ? std::numeric_limits<double>::infinity() : right,
+                                    piece.xLow(), piece.yLow(), piece.yHigh()});
+    }
+    for (std::size_t b = 0; b + 1 < m_bandStart.size(); ++b)
+        std::sort(m_bandPieces.begin() + m_bandStart[b], m_bandPieces.begin() + m_bandStart[b + 1],
+                  [this](std::uint32_t x, std::uint32_t y) {
+                      const double kx = m_extents[x].rightKey;
+                      const double ky = m_extents[y].rightKey;
+                      return kx > ky || (kx == ky && x < y);
+                  });
 }
 
 void BooleanRegion::recycle()
@@ -1529,6 +1550,7 @@ void BooleanRegion::recycle()
     spare_lists::give(m_pieces);
     spare_lists::give(m_bandStart);
     spare_lists::give(m_bandPieces);
+    spare_lists::give(m_extents);
 }
 
 bool BooleanRegion::crosses(const Piece& piece, const point_d& q) const
@@ -1579,10 +1601,21 @@ bool BooleanRegion::contains(const point_d& q) const
     }
     // A ray to +x; each piece is half-open in y, so a ray through a vertex
     // counts the vertex once.
+    // A band lists its pieces from the farthest right edge down: past the
+    // first piece ending at or left of q none can cross the ray.
     bool inside = false;
-    for (std::uint32_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k)
-        if (crosses(m_pieces[m_bandPieces[k]], q))
+    for (std::uint32_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k) {
+        const std::uint32_t i = m_bandPieces[k];
+        const Extent& e = m_extents[i];
+        if (!(e.rightKey > q.x))
+            break;
+        if (!(q.y >= e.yLow && q.y < e.yHigh))
+            continue;
+        // Reaching right of q, so a piece wholly right of q crosses;
+        // otherwise the curve decides.
+        if (q.x < e.xLow || crosses(m_pieces[i], q))
             inside = !inside;
+    }
     return inside;
 }
 
