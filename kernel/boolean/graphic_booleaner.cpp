@@ -1561,9 +1561,32 @@ bool BooleanRegion::crosses(const Piece& piece, const point_d& q) const
         return false;
     if (q.x < piece.xLow())
         return true;
-    // Solve y(t) = q.y on the monotone piece by bisection guarded Newton.
     const point_d* p = piece.p;
     const bool rising = p[3].y > p[0].y;
+    // The part of the piece at height q.y lies within the control box of
+    // the half holding that height, and of the half of that half: a point
+    // clear of such a box is settled without solving. Clear means beyond
+    // rounding in the halving and in the solution below.
+    {
+        const double margin = 1e-9 * std::max({std::fabs(p[0].x), std::fabs(p[1].x), std::fabs(p[2].x),
+                                                std::fabs(p[3].x), std::fabs(q.x)});
+        point_d part[4] = {p[0], p[1], p[2], p[3]};
+        for (int level = 0; level < 4; ++level) {
+            point_d left[4];
+            point_d right[4];
+            splitCubic(part, 0.5, left, right);
+            const bool inLeft = (q.y < left[3].y) == rising;
+            const point_d(&half)[4] = inLeft ? left : right;
+            const double x1 = std::min({half[0].x, half[1].x, half[2].x, half[3].x});
+            const double x2 = std::max({half[0].x, half[1].x, half[2].x, half[3].x});
+            if (q.x < x1 - margin)
+                return true;
+            if (q.x > x2 + margin)
+                return false;
+            std::copy(std::begin(half), std::end(half), std::begin(part));
+        }
+    }
+    // Solve y(t) = q.y on the monotone piece by bisection guarded Newton.
     double lo = 0.0;
     double hi = 1.0;
     double t = (q.y - p[0].y) / (p[3].y - p[0].y);
