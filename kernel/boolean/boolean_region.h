@@ -31,9 +31,9 @@ public:
     void recycle();
 
 private:
-    // A piece of a span along which y only rises or only falls.
-    // Only the control points are kept: a region holds a piece or two per
-    // span, and the extents are quicker to take again than to store.
+    // A piece of a span along which y only rises or only falls, by its
+    // control points; the extents the band scan compares are kept apart
+    // (m_extents), packed for the scan.
     struct Piece {
         point_d p[4];
         double yLow() const { return std::min(p[0].y, p[3].y); }
