@@ -442,7 +442,7 @@ private:
 // The working copies of A and B, kept per thread between operations so that
 // copying into them reuses their lists (see spare_lists.h). Only graphics
 // of moderate size are kept.
-constexpr std::uint64_t kKeptGraphicSpans = 1u << 16;
+constexpr std::uint64_t kKeptGraphicSpans = 1u << 13;
 constexpr std::size_t kKeptGraphics = 2;
 
 std::vector<std::unique_ptr<Graphic>>& spareGraphics()

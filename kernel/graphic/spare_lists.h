@@ -5,7 +5,8 @@
 // it in again on the next one cost more than the work itself on long
 // outlines; a thread keeps the capacity of lists dropped for its next
 // operation instead, a few lists per element type and none larger than
-// kKeepBytes.
+// kKeepBytes (lists of some thousands of spans or curves: what a thread
+// keeps stays within a few tens of megabytes whatever it met).
 
 #include <cstddef>
 #include <vector>
@@ -14,7 +15,7 @@ namespace krel {
 
 namespace spare_lists {
 
-constexpr std::size_t kKeepBytes = std::size_t(8) << 20;
+constexpr std::size_t kKeepBytes = std::size_t(1) << 20;
 constexpr int kSlots = 6;
 
 template <class T>
