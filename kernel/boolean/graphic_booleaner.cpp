@@ -1247,14 +1247,9 @@ void GraphicBooleaner::separateTouchingOutlines(const std::vector<std::uint32_t>
         const std::uint32_t l = s.lastPointIndex();
         if (f >= ends.size() || l >= ends.size())
             continue;
-        // Directions a little way along the span rather than the tangent:
-        // outlines that touch tangentially part there.
-        const FBBezierCurve first = boolean_support::exactCurveFromSpan(s.first());
-        const FBBezierCurve last = boolean_support::exactCurveFromSpan(s.last());
-        const point_d away1 = FBSubtractPoint(booleanCurvePoint(first.data(), 0.02), first.endPoint1());
-        const point_d away2 = FBSubtractPoint(booleanCurvePoint(last.data(), 0.98), last.endPoint2());
-        ends[f].push_back(End {i, true, bool(forward[k]), std::atan2(away1.y, away1.x)});
-        ends[l].push_back(End {i, false, !forward[k], std::atan2(away2.y, away2.x)});
+        // The directions are taken only where outlines meet (below).
+        ends[f].push_back(End {i, true, bool(forward[k]), 0.0});
+        ends[l].push_back(End {i, false, !forward[k], 0.0});
     }
     for (std::size_t p = 0; p < ends.size(); ++p) {
         std::vector<End>& here = ends[p];
@@ -1268,6 +1263,16 @@ void GraphicBooleaner::separateTouchingOutlines(const std::vector<std::uint32_t>
         // Clockwise order; an outline arriving here leaves by the first
         // outgoing end clockwise from where it came in, which keeps the
         // region between the two on its left.
+        // Directions a little way along the span rather than the tangent:
+        // outlines that touch tangentially part there.
+        for (End& e : here) {
+            const Segment& s = g.segments[e.segment];
+            const FBBezierCurve curve = boolean_support::exactCurveFromSpan(e.atStart ? s.first() : s.last());
+            const point_d away = e.atStart
+                ? FBSubtractPoint(booleanCurvePoint(curve.data(), 0.02), curve.endPoint1())
+                : FBSubtractPoint(booleanCurvePoint(curve.data(), 0.98), curve.endPoint2());
+            e.angle = std::atan2(away.y, away.x);
+        }
         std::sort(here.begin(), here.end(), [](const End& a, const End& b) { return a.angle > b.angle; });
         std::vector<bool> taken(here.size(), false);
         const point_d position = g.points[p];
