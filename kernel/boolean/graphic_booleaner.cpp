@@ -506,6 +506,9 @@ GraphicBooleaner::GraphicBooleaner(Graphic* a, Graphic* b, BooleanMode m) : grap
 
     findIntersections();
 
+    // These modes recalculate the result after removing segments.
+    m_pathsTracedLater =
+        mode == Union || mode == SubtractAMinusB || mode == SubtractBMinusA || mode == IntersectionRemove;
     switch (mode) {
     case Union:
         doIntersect();
@@ -907,8 +910,16 @@ void GraphicBooleaner::doIntersect()
             cut[std::size_t(r->pointIndex1)] = true;
     splitAtCrossings(cut);
     // The merge measured every span; since then welding moved the ends of
-    // some, and splitting only regrouped them.
-    graphicA->recalculate(unchangedSpans(*graphicA, std::vector<bool>()));
+    // some, and splitting only regrouped them. Tracing the cut outlines'
+    // faces is left out where the operation goes on to remove segments and
+    // recalculate: nothing reads the paths before that (variables of paths
+    // would be sized by them, so graphics with such are traced).
+    bool pathVariables = false;
+    for (const auto& v : graphicA->variables)
+        pathVariables = pathVariables || v->component == PathComponent;
+    const bool tracePaths = !m_pathsTracedLater || pathVariables;
+    m_pathsTracedLater = false;
+    graphicA->recalculate(unchangedSpans(*graphicA, std::vector<bool>()), tracePaths);
 }
 
 // Cuts every segment at each crossing point it passes through. A closed

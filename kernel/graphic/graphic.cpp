@@ -1189,6 +1189,11 @@ void Graphic::recalculate()
 
 void Graphic::recalculate(const std::vector<bool>& measured)
 {
+    recalculate(measured, true);
+}
+
+void Graphic::recalculate(const std::vector<bool>& measured, bool tracePaths)
+{
     selfBounds.reset();
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < segments.size(); ++i) {
@@ -1227,7 +1232,8 @@ void Graphic::recalculate(const std::vector<bool>& measured)
     if (m_activePointIndex >= points.size())
         m_activePointIndex = NoIndex;
     bounds = selfBounds;
-    rebuildPaths();
+    if (tracePaths)
+        rebuildPaths();
     for (const auto& v : variables)
         v->resize(variableCount(v->component));
 }

@@ -289,6 +289,11 @@ public:
     // their current shape: they take their end positions from the points
     // but keep their bounds and length instead of being flattened again.
     void recalculate(const std::vector<bool>& measured);
+    // The same, tracing the paths only with `tracePaths`: otherwise paths,
+    // `exterior` and the fill paths stay as they were (and variables of
+    // paths keep being sized by them), for a caller that recalculates
+    // again before anything reads them.
+    void recalculate(const std::vector<bool>& measured, bool tracePaths);
     void deepRecalculate() {}
     // Traces the segments into `paths`, decides their orientation, builds
     // `exterior` and the fill paths with holes merged in.

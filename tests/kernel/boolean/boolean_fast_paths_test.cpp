@@ -314,18 +314,9 @@ struct Outcome {
     }
 };
 
-Outcome run(const Graphic& a, const Graphic& b, GraphicBooleaner::BooleanMode mode)
+// Everything a result is made of, paths included.
+void describe(const Graphic& result, Outcome& out)
 {
-    Graphic result = a;
-    Outcome out;
-    {
-        GraphicBooleaner op(&result, const_cast<Graphic*>(&b), mode);
-        out.counts.push_back(op.intersections.size());
-        for (const auto& r : op.intersections) {
-            out.numbers.push_back(r->parameter1);
-            out.numbers.push_back(r->parameter2);
-        }
-    }
     out.counts.push_back(result.points.size());
     out.counts.push_back(result.segments.size());
     for (const point_d& p : result.points) {
@@ -343,6 +334,31 @@ Outcome run(const Graphic& a, const Graphic& b, GraphicBooleaner::BooleanMode mo
         }
     }
     out.counts.push_back(result.paths.size());
+    for (const Path& p : result.paths) {
+        out.counts.push_back(p.segments.size());
+        for (const PathSegment& e : p.segments) {
+            out.counts.push_back(e.segment);
+            out.counts.push_back(e.reversed ? 1 : 0);
+        }
+    }
+    out.counts.push_back(result.compoundPaths.size());
+    out.counts.push_back(result.exteriorPath().segments.size());
+    out.counts.push_back(result.flags);
+}
+
+Outcome run(const Graphic& a, const Graphic& b, GraphicBooleaner::BooleanMode mode)
+{
+    Graphic result = a;
+    Outcome out;
+    {
+        GraphicBooleaner op(&result, const_cast<Graphic*>(&b), mode);
+        out.counts.push_back(op.intersections.size());
+        for (const auto& r : op.intersections) {
+            out.numbers.push_back(r->parameter1);
+            out.numbers.push_back(r->parameter2);
+        }
+    }
+    describe(result, out);
     return out;
 }
 
@@ -369,6 +385,45 @@ TEST(BooleanFastPaths, KeptCapacityNeverChangesAResult)
             EXPECT_TRUE(warm == fresh) << "pair " << i << " mode " << int(mode);
             // And again, now with this pair's own lists kept.
             EXPECT_TRUE(run(a, b, mode) == fresh) << "pair " << i << " mode " << int(mode);
+        }
+    }
+}
+
+// The operation leaves out tracing the faces of the cut outlines when it
+// removes segments and recalculates afterwards; running the same steps by
+// hand traces them. The results must not differ.
+TEST(BooleanFastPaths, SkippingTheIntermediateTraceChangesNoResult)
+{
+    using Mode = GraphicBooleaner::BooleanMode;
+    for (int i = 0; i < 150; ++i) {
+        CorpusMaker maker {std::uint64_t(i)};
+        const CorpusPair pair = maker.make();
+        const Graphic a = corpusGraphic(pair.a);
+        const Graphic b = corpusGraphic(pair.b);
+        for (Mode mode : {GraphicBooleaner::Union, GraphicBooleaner::SubtractAMinusB, GraphicBooleaner::SubtractBMinusA,
+                          GraphicBooleaner::IntersectionRemove}) {
+            const Outcome direct = run(a, b, mode);
+            Graphic byHand = a;
+            Outcome stepped;
+            {
+                // Only the search runs in the constructor for this mode.
+                GraphicBooleaner op(&byHand, const_cast<Graphic*>(&b), GraphicBooleaner::FindIntersections);
+                op.mode = mode;
+                op.doIntersect();
+                if (mode == GraphicBooleaner::Union)
+                    op.doUnion();
+                else if (mode == GraphicBooleaner::IntersectionRemove)
+                    op.doRemoveIntersecting();
+                else
+                    op.doSubtract(mode == GraphicBooleaner::SubtractBMinusA);
+                stepped.counts.push_back(op.intersections.size());
+                for (const auto& r : op.intersections) {
+                    stepped.numbers.push_back(r->parameter1);
+                    stepped.numbers.push_back(r->parameter2);
+                }
+            }
+            describe(byHand, stepped);
+            EXPECT_TRUE(direct == stepped) << "pair " << i << " mode " << int(mode);
         }
     }
 }
