@@ -26,11 +26,14 @@ public:
     bool contains(const point_d& p) const;
     bool isEmpty() const { return m_pieces.empty(); }
     const bounds_d& bounds() const { return m_bounds; }
+    // Hands the lists' capacity to the thread's spares; the region is
+    // empty afterwards.
+    void recycle();
 
 private:
-    // A piece of a span along which y only rises or only falls.
-    // Only the control points are kept: a region holds a piece or two per
-    // span, and the extents are quicker to take again than to store.
+    // A piece of a span along which y only rises or only falls, by its
+    // control points; the extents the band scan compares are kept apart
+    // (m_extents), packed for the scan.
     struct Piece {
         point_d p[4];
         double yLow() const { return std::min(p[0].y, p[3].y); }
@@ -41,6 +44,7 @@ private:
     void addCubic(const point_d& p0, const point_d& p1, const point_d& p2, const point_d& p3);
     void addMonotone(const point_d (&p)[4]);
     void buildBands();
+    void sortBands();
     bool crosses(const Piece& piece, const point_d& q) const;
 
     std::vector<Piece> m_pieces;
@@ -52,6 +56,15 @@ private:
     double m_bandHeight = 0.0;
     std::vector<std::uint32_t> m_bandStart; // into m_bandPieces, one more than the bands
     std::vector<std::uint32_t> m_bandPieces;
+    // The extents of each piece, parallel to the pieces; the right edge as
+    // a sort key (NaN counting as +infinity).
+    struct Extent {
+        double rightKey;
+        double xLow;
+        double yLow;
+        double yHigh;
+    };
+    std::vector<Extent> m_extents;
 };
 
 } // namespace krel

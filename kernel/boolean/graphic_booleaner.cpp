@@ -6,14 +6,15 @@
 #include "kernel/geometry/fb_bezier_clipping.h"
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphics_utilities.h"
+#include "kernel/graphic/spare_lists.h"
 #include "kernel/graphic/span_curves.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <cstring>
 #include <tuple>
-#include <unordered_map>
 
 namespace krel {
 
@@ -99,7 +100,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> candidatePairs(std::vector<
         std::uint32_t index;
         bool first;
     };
-    std::vector<Box> boxes;
+    std::vector<Box> boxes = spare_lists::take<Box>();
     boxes.reserve(curves1.size() + curves2.size());
     for (std::size_t i = 0; i < curves1.size(); ++i)
         boxes.push_back(Box {curves1[i].bounds(), std::uint32_t(i), true});
@@ -108,7 +109,8 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> candidatePairs(std::vector<
     boxes.erase(std::remove_if(boxes.begin(), boxes.end(), [](const Box& x) { return !x.b.isValid(); }), boxes.end());
     std::sort(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.b.x1 < b.b.x1; });
 
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs =
+        spare_lists::take<std::pair<std::uint32_t, std::uint32_t>>();
     std::vector<const Box*> active[2];
     for (const Box& box : boxes) {
         std::vector<const Box*>& others = active[box.first ? 1 : 0];
@@ -125,6 +127,7 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> candidatePairs(std::vector<
         }
         active[box.first ? 0 : 1].push_back(&box);
     }
+    spare_lists::give(boxes);
     std::sort(pairs.begin(), pairs.end());
     return pairs;
 }
@@ -255,7 +258,11 @@ void joinClosedChains(Graphic& g)
         }
         if (!closes || chain.size() < 2)
             continue;
-        std::vector<Span> spans;
+        std::vector<Span> spans = spare_lists::take<Span>();
+        std::size_t total = 0;
+        for (const auto& link : chain)
+            total += g.segments[link.first].spans.size();
+        spare_lists::reserveAtLeast(spans, total);
         for (const auto& link : chain) {
             used[link.first] = true;
             const Segment& source = g.segments[link.first];
@@ -263,9 +270,11 @@ void joinClosedChains(Graphic& g)
                 spans.insert(spans.end(), source.spans.begin(), source.spans.end());
                 continue;
             }
-            Segment piece = source;
-            piece.reverse();
-            spans.insert(spans.end(), piece.spans.begin(), piece.spans.end());
+            // As Segment::reverse: the spans in reverse order, each reversed.
+            for (auto it = source.spans.rbegin(); it != source.spans.rend(); ++it) {
+                spans.push_back(*it);
+                spans.back().reverse();
+            }
         }
         joined.push_back(std::move(spans));
     }
@@ -328,11 +337,38 @@ class SpanMeasures {
 public:
     explicit SpanMeasures(const Graphic& g)
     {
-        m_measures.reserve(std::size_t(g.spanCount));
+        std::size_t count = 0;
         for (const Segment& s : g.segments)
-            for (const Span& sp : s.spans)
-                m_measures.emplace(Key(sp), Measure {sp.bounds, sp.length});
+            count += s.spans.size();
+        m_entries = spare_lists::take<Entry>();
+        m_entries.reserve(count);
+        // An open-addressed table of positions into the entries, at most
+        // half full: one allocation instead of one per span.
+        std::size_t capacity = 16;
+        while (capacity < 2 * count)
+            capacity *= 2;
+        m_slots = spare_lists::take<std::uint32_t>();
+        m_slots.assign(capacity, kEmpty);
+        for (const Segment& s : g.segments)
+            for (const Span& sp : s.spans) {
+                const Key key(sp);
+                std::size_t at = slotOf(key);
+                if (at != kNone)
+                    continue; // the first span of a shape keeps its measures
+                m_entries.push_back(Entry {key, sp.bounds, sp.length});
+                at = hashOf(key) & (m_slots.size() - 1);
+                while (m_slots[at] != kEmpty)
+                    at = (at + 1) & (m_slots.size() - 1);
+                m_slots[at] = std::uint32_t(m_entries.size() - 1);
+            }
     }
+    ~SpanMeasures()
+    {
+        spare_lists::give(m_entries);
+        spare_lists::give(m_slots);
+    }
+    SpanMeasures(const SpanMeasures&) = delete;
+    SpanMeasures& operator=(const SpanMeasures&) = delete;
     // Gives the spans of known shapes their measures and flattens the rest.
     void recalculate(Graphic& g) const
     {
@@ -345,11 +381,12 @@ public:
                     placed.startPosition = g.points[sp.startPoint];
                 if (sp.endPoint < g.points.size())
                     placed.endPosition = g.points[sp.endPoint];
-                const auto it = m_measures.find(Key(placed));
-                const bool known = it != m_measures.end();
+                const std::size_t at = slotOf(Key(placed));
+                const bool known = at != kNone;
                 if (known) {
-                    sp.bounds = it->second.bounds;
-                    sp.length = it->second.length;
+                    const Entry& e = m_entries[m_slots[at]];
+                    sp.bounds = e.bounds;
+                    sp.length = e.length;
                 }
                 measured.push_back(known);
             }
@@ -369,25 +406,70 @@ private:
         // Bitwise: equal keys are the same numbers exactly (NaN included).
         bool operator==(const Key& o) const { return type == o.type && std::memcmp(v, o.v, sizeof v) == 0; }
     };
-    struct Hash {
-        std::size_t operator()(const Key& k) const
-        {
-            std::uint64_t h = 1469598103934665603ull ^ k.type;
-            for (double d : k.v) {
-                std::uint64_t bits;
-                std::memcpy(&bits, &d, sizeof bits);
-                h = (h ^ bits) * 1099511628211ull;
-                h ^= h >> 29;
-            }
-            return std::size_t(h);
+    static std::size_t hashOf(const Key& k)
+    {
+        std::uint64_t h = 1469598103934665603ull ^ k.type;
+        for (double d : k.v) {
+            std::uint64_t bits;
+            std::memcpy(&bits, &d, sizeof bits);
+            h = (h ^ bits) * 1099511628211ull;
+            h ^= h >> 29;
         }
-    };
-    struct Measure {
+        return std::size_t(h);
+    }
+    // The slot holding the key, or kNone.
+    std::size_t slotOf(const Key& key) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = hashOf(key) & mask;; at = (at + 1) & mask) {
+            if (m_slots[at] == kEmpty)
+                return kNone;
+            if (m_entries[m_slots[at]].key == key)
+                return at;
+        }
+    }
+    struct Entry {
+        Key key;
         bounds_d bounds;
         double length;
     };
-    std::unordered_map<Key, Measure, Hash> m_measures;
+    static constexpr std::uint32_t kEmpty = 0xFFFFFFFFu;
+    static constexpr std::size_t kNone = std::size_t(-1);
+    std::vector<Entry> m_entries;
+    std::vector<std::uint32_t> m_slots;
 };
+
+// The working copies of A and B, kept per thread between operations so that
+// copying into them reuses their lists (see spare_lists.h). Only graphics
+// of moderate size are kept.
+constexpr std::uint64_t kKeptGraphicSpans = 1u << 13;
+constexpr std::size_t kKeptGraphics = 2;
+
+std::vector<std::unique_ptr<Graphic>>& spareGraphics()
+{
+    thread_local std::vector<std::unique_ptr<Graphic>> kept;
+    return kept;
+}
+
+std::unique_ptr<Graphic> spareGraphic()
+{
+    std::vector<std::unique_ptr<Graphic>>& kept = spareGraphics();
+    if (kept.empty())
+        return std::make_unique<Graphic>();
+    std::unique_ptr<Graphic> g = std::move(kept.back());
+    kept.pop_back();
+    return g;
+}
+
+void keepSpareGraphic(std::unique_ptr<Graphic> g)
+{
+    std::vector<std::unique_ptr<Graphic>>& kept = spareGraphics();
+    if (!g || g->spanCount > kKeptGraphicSpans || g->points.size() > kKeptGraphicSpans || !g->children.empty()
+        || kept.size() >= kKeptGraphics)
+        return;
+    // The contents stay until the next copy overwrites them in place.
+    kept.push_back(std::move(g));
+}
 
 } // namespace
 
@@ -395,8 +477,11 @@ GraphicBooleaner::GraphicBooleaner(Graphic* a, Graphic* b, BooleanMode m) : grap
 {
     if (!a)
         return;
-    initialA = std::make_unique<Graphic>(*a);
-    graphicB = b ? std::make_unique<Graphic>(*b) : std::make_unique<Graphic>();
+    initialA = spareGraphic();
+    initialA->copyFrom(*a);
+    graphicB = spareGraphic();
+    if (b)
+        graphicB->copyFrom(*b);
 
     m_regionA = BooleanRegion(*initialA);
     m_regionB = BooleanRegion(*graphicB);
@@ -412,6 +497,8 @@ GraphicBooleaner::GraphicBooleaner(Graphic* a, Graphic* b, BooleanMode m) : grap
     if (both.isValid())
         m_origin = point_d(0.5 * (both.x1 + both.x2), 0.5 * (both.y1 + both.y2));
     m_engineScale = 100.0 / m_scale;
+    curves1 = spare_lists::take<FBBezierCurve>();
+    curves2 = spare_lists::take<FBBezierCurve>();
     buildCurves(*graphicA, curves1, m_origin, m_engineScale);
     buildCurves(*graphicB, curves2, m_origin, m_engineScale);
     m_inserted1.assign(curves1.size(), 0);
@@ -419,6 +506,9 @@ GraphicBooleaner::GraphicBooleaner(Graphic* a, Graphic* b, BooleanMode m) : grap
 
     findIntersections();
 
+    // These modes recalculate the result after removing segments.
+    m_pathsTracedLater =
+        mode == Union || mode == SubtractAMinusB || mode == SubtractBMinusA || mode == IntersectionRemove;
     switch (mode) {
     case Union:
         doIntersect();
@@ -452,7 +542,17 @@ GraphicBooleaner::GraphicBooleaner(Graphic* a, Graphic* b, BooleanMode m) : grap
     }
 }
 
-GraphicBooleaner::~GraphicBooleaner() = default;
+GraphicBooleaner::~GraphicBooleaner()
+{
+    // The records point into the curve lists, which go back to the spares.
+    intersections.clear();
+    spare_lists::give(curves1);
+    spare_lists::give(curves2);
+    m_regionA.recycle();
+    m_regionB.recycle();
+    keepSpareGraphic(std::move(initialA));
+    keepSpareGraphic(std::move(graphicB));
+}
 
 std::vector<unsigned int> GraphicBooleaner::intersectedSpans() const
 {
@@ -472,7 +572,7 @@ void GraphicBooleaner::findIntersections()
         // Every crossing is wanted, so the search never stops early.
         *stop = false;
     };
-    const std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs = candidatePairs(curves1, curves2);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs = candidatePairs(curves1, curves2);
     for (const auto& pair : pairs) {
         FBBezierCurve& us = curves1[pair.first];
         FBBezierCurve& them = curves2[pair.second];
@@ -491,6 +591,7 @@ void GraphicBooleaner::findIntersections()
     }
     refineAndDeduplicate(found);
     searchAgainWhereOdd(pairs);
+    spare_lists::give(pairs);
 }
 
 // Two closed outlines cross an even number of times. Where the count came
@@ -779,7 +880,9 @@ void GraphicBooleaner::doIntersect()
 
     const std::uint32_t n = std::uint32_t(graphicA->points.size());
     const std::size_t pointsOfB = graphicB->points.size();
-    graphicA->mergeGraphic(*graphicB, trans_affine());
+    // Both were measured as they were cut: the merge need not flatten
+    // every span again.
+    graphicA->mergeMeasuredGraphic(*graphicB);
 
     std::vector<std::pair<std::uint32_t, std::uint32_t>> welds;
     welds.reserve(intersections.size());
@@ -807,8 +910,16 @@ void GraphicBooleaner::doIntersect()
             cut[std::size_t(r->pointIndex1)] = true;
     splitAtCrossings(cut);
     // The merge measured every span; since then welding moved the ends of
-    // some, and splitting only regrouped them.
-    graphicA->recalculate(unchangedSpans(*graphicA, std::vector<bool>()));
+    // some, and splitting only regrouped them. Tracing the cut outlines'
+    // faces is left out where the operation goes on to remove segments and
+    // recalculate: nothing reads the paths before that (variables of paths
+    // would be sized by them, so graphics with such are traced).
+    bool pathVariables = false;
+    for (const auto& v : graphicA->variables)
+        pathVariables = pathVariables || v->component == PathComponent;
+    const bool tracePaths = !m_pathsTracedLater || pathVariables;
+    m_pathsTracedLater = false;
+    graphicA->recalculate(unchangedSpans(*graphicA, std::vector<bool>()), tracePaths);
 }
 
 // Cuts every segment at each crossing point it passes through. A closed
@@ -863,7 +974,8 @@ void GraphicBooleaner::splitAtCrossings(const std::vector<bool>& cut)
         }
         // The pieces move into place: copying long span lists again and
         // again was a good part of the operation's time.
-        segment.spans = std::move(pieces[0]);
+        segment.spans.swap(pieces[0]);
+        spare_lists::give(pieces[0]);
         segment.reindexSpans();
         segment.findLimits();
         for (std::size_t p = 1; p < pieces.size(); ++p) {
@@ -1146,14 +1258,9 @@ void GraphicBooleaner::separateTouchingOutlines(const std::vector<std::uint32_t>
         const std::uint32_t l = s.lastPointIndex();
         if (f >= ends.size() || l >= ends.size())
             continue;
-        // Directions a little way along the span rather than the tangent:
-        // outlines that touch tangentially part there.
-        const FBBezierCurve first = boolean_support::exactCurveFromSpan(s.first());
-        const FBBezierCurve last = boolean_support::exactCurveFromSpan(s.last());
-        const point_d away1 = FBSubtractPoint(booleanCurvePoint(first.data(), 0.02), first.endPoint1());
-        const point_d away2 = FBSubtractPoint(booleanCurvePoint(last.data(), 0.98), last.endPoint2());
-        ends[f].push_back(End {i, true, bool(forward[k]), std::atan2(away1.y, away1.x)});
-        ends[l].push_back(End {i, false, !forward[k], std::atan2(away2.y, away2.x)});
+        // The directions are taken only where outlines meet (below).
+        ends[f].push_back(End {i, true, bool(forward[k]), 0.0});
+        ends[l].push_back(End {i, false, !forward[k], 0.0});
     }
     for (std::size_t p = 0; p < ends.size(); ++p) {
         std::vector<End>& here = ends[p];
@@ -1167,6 +1274,16 @@ void GraphicBooleaner::separateTouchingOutlines(const std::vector<std::uint32_t>
         // Clockwise order; an outline arriving here leaves by the first
         // outgoing end clockwise from where it came in, which keeps the
         // region between the two on its left.
+        // Directions a little way along the span rather than the tangent:
+        // outlines that touch tangentially part there.
+        for (End& e : here) {
+            const Segment& s = g.segments[e.segment];
+            const FBBezierCurve curve = boolean_support::exactCurveFromSpan(e.atStart ? s.first() : s.last());
+            const point_d away = e.atStart
+                ? FBSubtractPoint(booleanCurvePoint(curve.data(), 0.02), curve.endPoint1())
+                : FBSubtractPoint(booleanCurvePoint(curve.data(), 0.98), curve.endPoint2());
+            e.angle = std::atan2(away.y, away.x);
+        }
         std::sort(here.begin(), here.end(), [](const End& a, const End& b) { return a.angle > b.angle; });
         std::vector<bool> taken(here.size(), false);
         const point_d position = g.points[p];
@@ -1312,6 +1429,7 @@ BooleanRegion::BooleanRegion(const Graphic& graphic)
     std::size_t spanTotal = 0;
     for (const Segment& s : graphic.segments)
         spanTotal += s.spans.size();
+    m_pieces = spare_lists::take<Piece>();
     m_pieces.reserve(3 * spanTotal);
     for (const Segment& s : graphic.segments) {
         if (s.spans.empty())
@@ -1391,6 +1509,8 @@ void BooleanRegion::buildBands()
     const std::size_t count = std::max<std::size_t>(1, m_pieces.size());
     m_bandTop = m_bounds.y1;
     m_bandHeight = (m_bounds.y2 - m_bounds.y1) / double(count);
+    m_bandStart = spare_lists::take<std::uint32_t>();
+    m_bandPieces = spare_lists::take<std::uint32_t>();
     if (!(m_bandHeight > 0.0) || !std::isfinite(m_bandHeight)) {
         // One band holds everything.
         m_bandHeight = 0.0;
@@ -1398,23 +1518,55 @@ void BooleanRegion::buildBands()
         m_bandPieces.resize(m_pieces.size());
         for (std::size_t i = 0; i < m_pieces.size(); ++i)
             m_bandPieces[i] = std::uint32_t(i);
+        sortBands();
         return;
     }
     auto band = [this, count](double y) {
         const double b = std::floor((y - m_bandTop) / m_bandHeight);
         return std::size_t(std::min(std::max(b, 0.0), double(count - 1)));
     };
-    std::vector<std::uint32_t> sizes(count + 1, 0);
+    m_bandStart.assign(count + 1, 0);
     for (const Piece& piece : m_pieces)
         for (std::size_t b = band(piece.yLow()), e = band(piece.yHigh()); b <= e; ++b)
-            ++sizes[b + 1];
+            ++m_bandStart[b + 1];
     for (std::size_t b = 0; b < count; ++b)
-        sizes[b + 1] += sizes[b];
-    m_bandStart = sizes;
-    m_bandPieces.resize(sizes[count]);
+        m_bandStart[b + 1] += m_bandStart[b];
+    m_bandPieces.resize(m_bandStart[count]);
+    // Each band fills from its start; its start is taken back afterwards.
     for (std::size_t i = 0; i < m_pieces.size(); ++i)
         for (std::size_t b = band(m_pieces[i].yLow()), e = band(m_pieces[i].yHigh()); b <= e; ++b)
-            m_bandPieces[sizes[b]++] = std::uint32_t(i);
+            m_bandPieces[m_bandStart[b]++] = std::uint32_t(i);
+    // Band b now starts where band b - 1 did before.
+    for (std::size_t b = count; b > 0; --b)
+        m_bandStart[b] = m_bandStart[b - 1];
+    m_bandStart[0] = 0;
+    sortBands();
+}
+
+void BooleanRegion::sortBands()
+{
+    m_extents = spare_lists::take<Extent>();
+    m_extents.reserve(m_pieces.size());
+    for (const Piece& piece : m_pieces) {
+        const double right = piece.xHigh();
+        m_extents.push_back(Extent {std::isnan(right) ? std::numeric_limits<double>::infinity() : right,
+                                    piece.xLow(), piece.yLow(), piece.yHigh()});
+    }
+    for (std::size_t b = 0; b + 1 < m_bandStart.size(); ++b)
+        std::sort(m_bandPieces.begin() + m_bandStart[b], m_bandPieces.begin() + m_bandStart[b + 1],
+                  [this](std::uint32_t x, std::uint32_t y) {
+                      const double kx = m_extents[x].rightKey;
+                      const double ky = m_extents[y].rightKey;
+                      return kx > ky || (kx == ky && x < y);
+                  });
+}
+
+void BooleanRegion::recycle()
+{
+    spare_lists::give(m_pieces);
+    spare_lists::give(m_bandStart);
+    spare_lists::give(m_bandPieces);
+    spare_lists::give(m_extents);
 }
 
 bool BooleanRegion::crosses(const Piece& piece, const point_d& q) const
@@ -1425,9 +1577,32 @@ bool BooleanRegion::crosses(const Piece& piece, const point_d& q) const
         return false;
     if (q.x < piece.xLow())
         return true;
-    // Solve y(t) = q.y on the monotone piece by bisection guarded Newton.
     const point_d* p = piece.p;
     const bool rising = p[3].y > p[0].y;
+    // The part of the piece at height q.y lies within the control box of
+    // the half holding that height, and of the half of that half: a point
+    // clear of such a box is settled without solving. Clear means beyond
+    // rounding in the halving and in the solution below.
+    {
+        const double margin = 1e-9 * std::max({std::fabs(p[0].x), std::fabs(p[1].x), std::fabs(p[2].x),
+                                                std::fabs(p[3].x), std::fabs(q.x)});
+        point_d part[4] = {p[0], p[1], p[2], p[3]};
+        for (int level = 0; level < 4; ++level) {
+            point_d left[4];
+            point_d right[4];
+            splitCubic(part, 0.5, left, right);
+            const bool inLeft = (q.y < left[3].y) == rising;
+            const point_d(&half)[4] = inLeft ? left : right;
+            const double x1 = std::min({half[0].x, half[1].x, half[2].x, half[3].x});
+            const double x2 = std::max({half[0].x, half[1].x, half[2].x, half[3].x});
+            if (q.x < x1 - margin)
+                return true;
+            if (q.x > x2 + margin)
+                return false;
+            std::copy(std::begin(half), std::end(half), std::begin(part));
+        }
+    }
+    // Solve y(t) = q.y on the monotone piece by bisection guarded Newton.
     double lo = 0.0;
     double hi = 1.0;
     double t = (q.y - p[0].y) / (p[3].y - p[0].y);
@@ -1465,10 +1640,21 @@ bool BooleanRegion::contains(const point_d& q) const
     }
     // A ray to +x; each piece is half-open in y, so a ray through a vertex
     // counts the vertex once.
+    // A band lists its pieces from the farthest right edge down: past the
+    // first piece ending at or left of q none can cross the ray.
     bool inside = false;
-    for (std::uint32_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k)
-        if (crosses(m_pieces[m_bandPieces[k]], q))
+    for (std::uint32_t k = m_bandStart[b]; k < m_bandStart[b + 1]; ++k) {
+        const std::uint32_t i = m_bandPieces[k];
+        const Extent& e = m_extents[i];
+        if (!(e.rightKey > q.x))
+            break;
+        if (!(q.y >= e.yLow && q.y < e.yHigh))
+            continue;
+        // Reaching right of q, so a piece wholly right of q crosses;
+        // otherwise the curve decides.
+        if (q.x < e.xLow || crosses(m_pieces[i], q))
             inside = !inside;
+    }
     return inside;
 }
 

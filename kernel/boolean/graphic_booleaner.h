@@ -121,6 +121,7 @@ private:
     point_d m_origin;     // the curves' coordinates are relative to it
     double m_engineScale = 1.0; // and scaled by this
     double m_weldShift = 0.0; // farthest a point moved when crossings were welded
+    bool m_pathsTracedLater = false; // set by the constructor for modes that recalculate at the end
 };
 
 } // namespace krel

@@ -83,15 +83,12 @@ double clipTolerance(const FBBezierCurveData& a, const FBBezierCurveData& b)
 FBRange hullClip(const FBBezierCurveData& section, const NormalizedLine& line, double lo, double hi,
                  double tolerance)
 {
-    point_d d[4] = {point_d(0.0, line.distance(section.endPoint1)),
-                    point_d(1.0 / 3.0, line.distance(section.controlPoint1)),
-                    point_d(2.0 / 3.0, line.distance(section.controlPoint2)),
-                    point_d(1.0, line.distance(section.endPoint2))};
-    std::sort(std::begin(d), std::end(d), [](const point_d& p, const point_d& q) {
-        if (FBAreValuesClose(p.x, q.x))
-            return p.y < q.y;
-        return p.x < q.x;
-    });
+    // Already in the order of their x (0, 1/3, 2/3, 1), which lie too far
+    // apart to count as equal: no sorting needed.
+    const point_d d[4] = {point_d(0.0, line.distance(section.endPoint1)),
+                          point_d(1.0 / 3.0, line.distance(section.controlPoint1)),
+                          point_d(2.0 / 3.0, line.distance(section.controlPoint2)),
+                          point_d(1.0, line.distance(section.endPoint2))};
 
     // Andrew's monotone chain; collinear points are not vertices.
     point_d hull[8];
@@ -187,6 +184,51 @@ bool looselyEqual(FBBezierCurveData& a, FBBezierCurveData& b) { return areCurves
 bool strictlyEqual(FBBezierCurveData& a, FBBezierCurveData& b) { return areCurvesClose(a, b, kEndPointTolerance); }
 
 FBRange rangeBetween(double a, double b) { return FBRangeMake(std::min(a, b), std::max(a, b)); }
+
+// Whether p lies clearly farther from the curve than the overlap test's end
+// tolerance: the curve lies within the boxes of the control points of its
+// eight equal pieces, so the nearest box bounds the distance from below.
+// The margin covers rounding in the pieces and in the points compared.
+bool isClearOfCurve(const FBBezierCurveData& c, point_d p)
+{
+    constexpr int kPieces = 8;
+    const double margin = 2.0 * kEndPointTolerance + 1e-9 * std::max({magnitude(c), std::fabs(p.x), std::fabs(p.y)});
+    point_d rest[4] = {c.endPoint1, c.controlPoint1, c.controlPoint2, c.endPoint2};
+    for (int i = 0; i < kPieces; ++i) {
+        point_d piece[4];
+        if (i + 1 < kPieces) {
+            const double t = 1.0 / double(kPieces - i);
+            auto lerp = [t](const point_d& a, const point_d& b) {
+                return point_d(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+            };
+            const point_d ab = lerp(rest[0], rest[1]);
+            const point_d bc = lerp(rest[1], rest[2]);
+            const point_d cd = lerp(rest[2], rest[3]);
+            const point_d abc = lerp(ab, bc);
+            const point_d bcd = lerp(bc, cd);
+            const point_d m = lerp(abc, bcd);
+            piece[0] = rest[0];
+            piece[1] = ab;
+            piece[2] = abc;
+            piece[3] = m;
+            rest[0] = m;
+            rest[1] = bcd;
+            rest[2] = cd;
+        } else {
+            std::copy(std::begin(rest), std::end(rest), std::begin(piece));
+        }
+        const double x1 = std::min({piece[0].x, piece[1].x, piece[2].x, piece[3].x});
+        const double x2 = std::max({piece[0].x, piece[1].x, piece[2].x, piece[3].x});
+        const double y1 = std::min({piece[0].y, piece[1].y, piece[2].y, piece[3].y});
+        const double y2 = std::max({piece[0].y, piece[1].y, piece[2].y, piece[3].y});
+        const double dx = std::max({0.0, x1 - p.x, p.x - x2});
+        const double dy = std::max({0.0, y1 - p.y, p.y - y2});
+        // NaN falls through: not clear.
+        if (!(dx > margin || dy > margin))
+            return false;
+    }
+    return true;
+}
 
 // Takes over or merges a range found by a nested search.
 void absorbRange(FBBezierIntersectRange** destination, FBBezierIntersectRange* found)
@@ -351,8 +393,15 @@ bool FBBezierCurveDataFindOverlap(FBBezierIntersectRange** destination, FBRange&
     const FBBezierCurveData& usBase = usCurve->data();
     const FBBezierCurveData& themBase = themCurve->data();
 
+    // Either way round, both ends of the candidate part of us must lie on
+    // them (within the end tolerance): an end clear of them settles the
+    // answer before the costlier searches.
     const FBCurveLocation u1 = FBBezierCurveDataClosestLocationToPoint(usBase, them.endPoint1);
+    if (isClearOfCurve(themBase, FBBezierCurveDataPointAtParameter(usBase, u1.parameter, nullptr, nullptr)))
+        return false;
     const FBCurveLocation u2 = FBBezierCurveDataClosestLocationToPoint(usBase, them.endPoint2);
+    if (isClearOfCurve(themBase, FBBezierCurveDataPointAtParameter(usBase, u2.parameter, nullptr, nullptr)))
+        return false;
     const FBRange candidateUsRange = rangeBetween(u1.parameter, u2.parameter);
     FBBezierCurveData candidateUs = FBBezierCurveDataSubcurveWithRange(usBase, candidateUsRange);
 

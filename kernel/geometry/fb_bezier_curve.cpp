@@ -200,14 +200,18 @@ point_d FBBezierCurveDataPointAtParameter(const FBBezierCurveData& data, double 
 
 FBBezierCurveData FBBezierCurveDataSubcurveWithRange(const FBBezierCurveData& data, FBRange range)
 {
-    FBBezierCurveData upper;
-    FBBezierCurveDataPointAtParameter(data, range.minimum, nullptr, &upper);
+    // The two splits on bare control points, making only the record
+    // returned: the clipping search takes sections thousands of times.
+    point_d p[4];
+    toArray(data, p);
+    point_d upper[4];
+    deCasteljau<3>(p, range.minimum, nullptr, upper);
     if (range.minimum == 1.0)
-        return upper;
+        return portion(upper, data.isStraightLine);
     const double adjusted = (range.maximum - range.minimum) / (1.0 - range.minimum);
-    FBBezierCurveData lower;
-    FBBezierCurveDataPointAtParameter(upper, adjusted, &lower, nullptr);
-    return lower;
+    point_d lower[4];
+    deCasteljau<3>(upper, adjusted, lower, nullptr);
+    return portion(lower, data.isStraightLine);
 }
 
 FBBezierCurveData FBBezierCurveDataReversed(const FBBezierCurveData& data)

@@ -1,4 +1,5 @@
 #include "kernel/graphic/graphic.h"
+#include "kernel/graphic/spare_lists.h"
 
 #include "kernel/geometry/kernel_logging.h"
 #include "kernel/graphic/compound_path_tracer.h"
@@ -82,6 +83,21 @@ Graphic& Graphic::operator=(const Graphic& other)
     parent = nullptr;
     updateReferences();
     return *this;
+}
+
+void Graphic::copyFrom(const Graphic& other)
+{
+    if (this == &other)
+        return;
+    if (isWithin(other) || other.isWithin(*this)) {
+        *this = other;
+        return;
+    }
+    defaultPath = Path(this);
+    emptySegment = Segment(this, NoIndex, NoIndex);
+    copyValueFrom(other);
+    parent = nullptr;
+    updateReferences();
 }
 
 Graphic& Graphic::operator=(Graphic&& other) noexcept
@@ -730,8 +746,8 @@ std::vector<std::uint32_t> Graphic::insertPointsInSpans(const std::vector<SpanCu
         std::size_t added = 0;
         for (std::size_t d = c; d < cutSpans.size() && cutSpans[d].segment == si; ++d)
             added += cutSpans[d].pieces.size() - 1;
-        std::vector<Span> spans;
-        spans.reserve(segment.spans.size() + added);
+        std::vector<Span> spans = spare_lists::take<Span>();
+        spare_lists::reserveAtLeast(spans, segment.spans.size() + added);
         // Each cut renumbers the spans after it by one.
         std::uint32_t before = 0;
         for (std::size_t p = 0; p < segment.spans.size(); ++p) {
@@ -749,7 +765,8 @@ std::vector<std::uint32_t> Graphic::insertPointsInSpans(const std::vector<SpanCu
                 spans.back().index += before;
             }
         }
-        segment.spans = std::move(spans);
+        segment.spans.swap(spans);
+        spare_lists::give(spans);
     }
 
     auto renumber = [&number](std::uint32_t& v) {
@@ -1172,6 +1189,11 @@ void Graphic::recalculate()
 
 void Graphic::recalculate(const std::vector<bool>& measured)
 {
+    recalculate(measured, true);
+}
+
+void Graphic::recalculate(const std::vector<bool>& measured, bool tracePaths)
+{
     selfBounds.reset();
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < segments.size(); ++i) {
@@ -1210,7 +1232,8 @@ void Graphic::recalculate(const std::vector<bool>& measured)
     if (m_activePointIndex >= points.size())
         m_activePointIndex = NoIndex;
     bounds = selfBounds;
-    rebuildPaths();
+    if (tracePaths)
+        rebuildPaths();
     for (const auto& v : variables)
         v->resize(variableCount(v->component));
 }
@@ -1420,11 +1443,21 @@ bool Graphic::isWithin(const Graphic& other) const
 
 void Graphic::mergeGraphic(const Graphic& source, const trans_affine& m)
 {
+    mergeGraphic(source, m, false);
+}
+
+void Graphic::mergeMeasuredGraphic(const Graphic& source)
+{
+    mergeGraphic(source, trans_affine(), true);
+}
+
+void Graphic::mergeGraphic(const Graphic& source, const trans_affine& m, bool measured)
+{
     // A graphic of this hierarchy, or one holding this graphic, is read
     // through a copy.
     if (isWithin(source) || source.isWithin(*this)) {
         const Graphic copy(source);
-        mergeGraphic(copy, m);
+        mergeGraphic(copy, m, measured);
         return;
     }
     const std::uint32_t P = std::uint32_t(points.size());
@@ -1432,11 +1465,17 @@ void Graphic::mergeGraphic(const Graphic& source, const trans_affine& m)
     const std::uint64_t N = spanCount;
     const std::size_t pathCount = paths.size();
 
+    points.reserve(points.size() + source.points.size());
     for (const point_d& p : source.points)
         points.push_back(m.map(p));
+    segments.reserve(segments.size() + source.segments.size());
     for (const Segment& o : source.segments) {
-        segments.push_back(o);
+        // A copy of `o`, its spans in spare capacity where there is some.
+        segments.emplace_back();
         Segment& s = segments.back();
+        s.spans = spare_lists::take<Span>();
+        spare_lists::reserveAtLeast(s.spans, o.spans.size());
+        s = o;
         for (Span& sp : s.spans)
             sp.transform(m);
         s.postMerge(this, S, P, m);
@@ -1490,7 +1529,19 @@ void Graphic::mergeGraphic(const Graphic& source, const trans_affine& m)
         }
         own->merge(v.get(), unsigned(offset));
     }
-    recalculate();
+    if (measured) {
+        // A span never measured (bounds not holding its ends), or whose
+        // ends are not where its points are, is measured now all the same.
+        std::vector<bool> known;
+        for (const Segment& s : segments)
+            for (const Span& sp : s.spans)
+                known.push_back(sp.startPoint < points.size() && sp.endPoint < points.size()
+                                && sp.startPosition == points[sp.startPoint] && sp.endPosition == points[sp.endPoint]
+                                && sp.bounds.contains(sp.startPosition) && sp.bounds.contains(sp.endPosition));
+        recalculate(known);
+    } else {
+        recalculate();
+    }
     rebuildBounds(true);
 }
 

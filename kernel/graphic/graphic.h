@@ -130,6 +130,10 @@ public:
     Graphic(Graphic&& other) noexcept;
     Graphic& operator=(const Graphic& other);
     Graphic& operator=(Graphic&& other) noexcept;
+    // Makes this graphic a copy of `other` as the copy constructor would
+    // (so no parent), reusing the lists it already holds where they are
+    // large enough instead of allocating new ones.
+    void copyFrom(const Graphic& other);
     ~Graphic();
 
     void clear();
@@ -285,6 +289,11 @@ public:
     // their current shape: they take their end positions from the points
     // but keep their bounds and length instead of being flattened again.
     void recalculate(const std::vector<bool>& measured);
+    // The same, tracing the paths only with `tracePaths`: otherwise paths,
+    // `exterior` and the fill paths stay as they were (and variables of
+    // paths keep being sized by them), for a caller that recalculates
+    // again before anything reads them.
+    void recalculate(const std::vector<bool>& measured, bool tracePaths);
     void deepRecalculate() {}
     // Traces the segments into `paths`, decides their orientation, builds
     // `exterior` and the fill paths with holes merged in.
@@ -301,6 +310,11 @@ public:
     // Appends another graphic's geometry mapped by m, merges children by id
     // and same-named variables, then recalculates.
     void mergeGraphic(const Graphic& other, const trans_affine& m);
+    // The same without moving anything, for graphics whose spans are all
+    // measured for their current shape (as `recalculate` leaves them): the
+    // spans of both keep their bounds and length instead of being flattened
+    // again, as `recalculate(measured)` with every span marked.
+    void mergeMeasuredGraphic(const Graphic& other);
     // Sums edge normals of the control polygons into the point variable
     // "normal" (not normalised).
     void rebuildNormals();
@@ -324,6 +338,7 @@ public:
     void addRaster(Raster& raster, const point_d& position);
 
 private:
+    void mergeGraphic(const Graphic& other, const trans_affine& m, bool measured);
     Segment& appendSegment(Segment&& s);
     void copyValueFrom(const Graphic& other);
     void moveValueFrom(Graphic&& other);
