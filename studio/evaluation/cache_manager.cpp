@@ -73,6 +73,11 @@ void CacheManager::deleteFile(CacheScratchFile* file)
     delete file; // leaves the scratch manager and removes the file on disk
 }
 
+NodeCache* CacheManager::cacheForSceneNode(SceneNode* sceneNode)
+{
+    return cacheForNode(sceneNode, true, true);
+}
+
 NodeCache* CacheManager::createCache(Node* node)
 {
     if (!node)

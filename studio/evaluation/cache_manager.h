@@ -28,6 +28,7 @@ class EvaluationPool;
 class GraphAddress;
 class Node;
 class NodeCache;
+class SceneNode;
 
 class CacheManager : public QObject, public IEventListener
 {
@@ -50,7 +51,7 @@ public:
     // The node's top-level cache; else, with search, the node's cache inside
     // a top-level cache; else, with create, `createCache`.
     NodeCache* cacheForNode(Node* node, bool searchInside, bool create);
-    NodeCache* cacheForSceneNode(Node* sceneNode) { return cacheForNode(sceneNode, true, true); }
+    NodeCache* cacheForSceneNode(SceneNode* sceneNode);
     // The cache at an address: the library item's node's cache, then down
     // through members, contained nodes and bolts.
     NodeCache* cacheForAddress(const GraphAddress& address);
