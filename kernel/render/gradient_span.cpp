@@ -30,19 +30,13 @@ void radialValuesScalar(const int* x, const int* y, int* values, unsigned n)
 // which the float square root, scaled and rounded, gives for every one of
 // those i (the tests compare all of them). Other points take the scalar
 // formula.
-// The values of eight points, or false when a coordinate is too wide.
-__attribute__((target("avx2"))) inline bool radialEight(__m256i x, __m256i y, __m256i& value)
+// The values of eight points whose coordinates lie within 15 bits.
+__attribute__((target("avx2"))) inline __m256i radialNarrow(__m256i x, __m256i y)
 {
     const __m256i zero = _mm256_setzero_si256();
     const __m256i one = _mm256_set1_epi32(1);
-    const __m256i ax = _mm256_abs_epi32(x);
-    const __m256i ay = _mm256_abs_epi32(y);
-    // abs leaves INT_MIN negative; as an unsigned magnitude it is wide too.
-    const __m256i inRange =
-        _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_or_si256(ax, ay), _mm256_set1_epi32(~0x7FFF)), zero);
-    if (_mm256_movemask_epi8(inRange) != -1)
-        return false;
-    const __m256i pair = _mm256_or_si256(ax, _mm256_slli_epi32(ay, 16));
+    // Signed 16-bit pairs: the multiply-add squares and sums them.
+    const __m256i pair = _mm256_blend_epi16(x, _mm256_slli_epi32(y, 16), 0xAA);
     const __m256i v = _mm256_madd_epi16(pair, pair);
     const __m256i exponent = _mm256_srli_epi32(_mm256_castps_si256(_mm256_cvtepi32_ps(v)), 23);
     __m256i bit = _mm256_sub_epi32(exponent, _mm256_set1_epi32(127));
@@ -54,8 +48,36 @@ __attribute__((target("avx2"))) inline bool radialEight(__m256i x, __m256i y, __
     const __m256i index = _mm256_srlv_epi32(v, _mm256_add_epi32(k, k));
     const __m256 scaled = _mm256_mul_ps(_mm256_sqrt_ps(_mm256_cvtepi32_ps(index)), _mm256_set1_ps(2048.0f));
     const __m256i root = _mm256_cvttps_epi32(_mm256_add_ps(scaled, _mm256_set1_ps(0.5f)));
-    value = _mm256_srlv_epi32(root, _mm256_sub_epi32(_mm256_set1_epi32(11), k));
+    return _mm256_srlv_epi32(root, _mm256_sub_epi32(_mm256_set1_epi32(11), k));
+}
+
+// The values of eight points, or false when a coordinate is too wide.
+__attribute__((target("avx2"))) inline bool radialEight(__m256i x, __m256i y, __m256i& value)
+{
+    const __m256i ax = _mm256_abs_epi32(x);
+    const __m256i ay = _mm256_abs_epi32(y);
+    // abs leaves INT_MIN negative; as an unsigned magnitude it is wide too.
+    const __m256i inRange = _mm256_cmpeq_epi32(
+        _mm256_and_si256(_mm256_or_si256(ax, ay), _mm256_set1_epi32(~0x7FFF)), _mm256_setzero_si256());
+    if (_mm256_movemask_epi8(inRange) != -1)
+        return false;
+    value = radialNarrow(x, y);
     return true;
+}
+
+// Whether every point of the first `n` of the line, shifted, lies within
+// 15 bits: the points move one way only, so the first and the n-th bound
+// them.
+bool narrowLine(const LineSteps& s, unsigned n, int shift)
+{
+    const std::int64_t carried = std::int64_t(s.mod) + std::int64_t(n) * s.rem;
+    const std::int64_t carries = carried <= 0 ? 0 : (carried + s.cnt - 1) / s.cnt;
+    const std::int64_t last = std::int64_t(s.y) + std::int64_t(n) * s.lft + carries;
+    auto narrow = [shift](std::int64_t v) {
+        const std::int64_t shifted = v >> shift;
+        return shifted >= -32767 && shifted <= 32767;
+    };
+    return narrow(s.y) && narrow(last);
 }
 
 __attribute__((target("avx2"))) void radialValuesAvx2(const int* x, const int* y, int* values, unsigned n)
@@ -90,6 +112,17 @@ __attribute__((target("avx2"))) bool radialColoursAvx2(LineSteps x, LineSteps y,
     alignas(32) int ys[8];
     alignas(32) int values[8];
     unsigned i = 0;
+    if (narrowLine(x, n, shift) && narrowLine(y, n, shift)) {
+        for (; i + 8 <= n; i += 8) {
+            const __m256i value = radialNarrow(_mm256_sra_epi32(lx.y, count), _mm256_sra_epi32(ly.y, count));
+            stepLanes(lx);
+            stepLanes(ly);
+            const __m256i index =
+                _mm256_sub_epi32(_mm256_min_epi32(_mm256_max_epi32(value, floor), ceiling), floor);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
+                                _mm256_i32gather_epi32(reinterpret_cast<const int*>(lut), index, 4));
+        }
+    }
     for (; i + 8 <= n; i += 8) {
         const __m256i px = _mm256_sra_epi32(lx.y, count);
         const __m256i py = _mm256_sra_epi32(ly.y, count);
