@@ -12,6 +12,8 @@
 #include "kernel/geometry/primitives.h"
 
 #include <agg_basics.h>
+#include <agg_curves.h>
+#include <agg_trans_affine.h>
 #include <agg_gamma_functions.h>
 #include <agg_rasterizer_cells_aa.h>
 #include <agg_rasterizer_scanline_aa_nogamma.h>
@@ -126,6 +128,69 @@ public:
             add_vertex(x, y, cmd);
     }
 
+    // What add_path gives over conv_curve<conv_transform<Path>> (the path
+    // mapped by `m`, its curves flattened after the mapping with the
+    // curves' default settings), without the adaptors' per-vertex calls;
+    // the curve objects are kept for the next path.
+    template <class Path>
+    void addMappedCurves(const Path& path, const agg::trans_affine& m)
+    {
+        if (m_outline.sorted())
+            reset();
+        // The adaptor's last point: where a curve starts. An end-of-polygon
+        // entry sets it too, to its stored (unmapped) position.
+        double lastX = 0.0;
+        double lastY = 0.0;
+        const unsigned total = path.total_vertices();
+        auto next = [&](unsigned& i, double* x, double* y) -> unsigned {
+            if (i >= total)
+                return agg::path_cmd_stop;
+            const unsigned cmd = path.vertex(i++, x, y);
+            if (agg::is_vertex(cmd))
+                m.transform(x, y);
+            return cmd;
+        };
+        for (unsigned i = 0;;) {
+            double x = 0.0;
+            double y = 0.0;
+            const unsigned cmd = next(i, &x, &y);
+            if (agg::is_stop(cmd))
+                return;
+            if (cmd == agg::path_cmd_curve3) {
+                double endX = 0.0;
+                double endY = 0.0;
+                next(i, &endX, &endY);
+                m_curve3.init(lastX, lastY, x, y, endX, endY);
+                m_curve3.vertex(&x, &y); // the start, as a move
+                while (!agg::is_stop(m_curve3.vertex(&x, &y))) {
+                    line_to_d(x, y);
+                    lastX = x;
+                    lastY = y;
+                }
+                continue;
+            }
+            if (cmd == agg::path_cmd_curve4) {
+                double controlX = 0.0;
+                double controlY = 0.0;
+                double endX = 0.0;
+                double endY = 0.0;
+                next(i, &controlX, &controlY);
+                next(i, &endX, &endY);
+                m_curve4.init(lastX, lastY, x, y, controlX, controlY, endX, endY);
+                m_curve4.vertex(&x, &y); // the start, as a move
+                while (!agg::is_stop(m_curve4.vertex(&x, &y))) {
+                    line_to_d(x, y);
+                    lastX = x;
+                    lastY = y;
+                }
+                continue;
+            }
+            lastX = x;
+            lastY = y;
+            add_vertex(x, y, cmd);
+        }
+    }
+
     int min_x() const { return m_outline.min_x(); }
     int min_y() const { return m_outline.min_y(); }
     int max_x() const { return m_outline.max_x(); }
@@ -210,6 +275,8 @@ private:
 
     agg::rasterizer_cells_aa<agg::cell_aa> m_outline;
     Clip m_clipper;
+    agg::curve3_div m_curve3;
+    agg::curve4_div m_curve4;
     int m_gamma[aa_scale];
     agg::filling_rule_e m_fillingRule = agg::fill_non_zero;
     bool m_autoClose = true;
