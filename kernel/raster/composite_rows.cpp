@@ -34,6 +34,82 @@ void srcOverTail(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned 
     }
 }
 
+using Screen8 = comp_op_rgba_screen<agg::rgba8, agg::order_bgra>;
+using Plus8 = comp_op_rgba_plus<agg::rgba8, agg::order_bgra>;
+
+template <class Op8>
+void operatorTail(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+{
+    for (unsigned i = 0; i < len; ++i) {
+        const std::uint8_t* sp = s + 4 * std::size_t(i);
+        Op8::blend_pix(d + 4 * std::size_t(i), sp[2], sp[1], sp[0], sp[3], cover);
+    }
+}
+
+using SrcOver16 = comp_op_rgba_src_over<agg::rgba16, agg::order_bgra>;
+
+void srcOverTail16(std::uint16_t* d, const std::uint16_t* s, unsigned len, unsigned cover)
+{
+    for (unsigned i = 0; i < len; ++i) {
+        const std::uint16_t* sp = s + 4 * std::size_t(i);
+        if ((sp[0] | sp[1] | sp[2] | sp[3]) == 0)
+            continue;
+        SrcOver16::blend_pix(d + 4 * std::size_t(i), sp[2], sp[1], sp[0], sp[3], cover);
+    }
+}
+
+#ifdef KREL_COMPOSITE_ROWS_X86
+
+// Source over on two 16-bit pixels in 32-bit lanes, in the operator's
+// arithmetic: every product of two channels and its rounding term stays
+// below 2^32. Results are cut to 16 bits as the operator's store cuts them.
+template <bool Covered>
+__attribute__((target("avx2"))) inline __m256i srcOverHalf16Avx2(__m256i s, __m256i d, __m256i cover,
+                                                                 __m256i alphaLanes)
+{
+    const __m256i mask = _mm256_set1_epi32(0xFFFF);
+    if (Covered)
+        s = _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(s, cover), _mm256_set1_epi32(255)), 8);
+    const __m256i sa = _mm256_shuffle_epi32(s, 0xFF);
+    const __m256i ch =
+        _mm256_add_epi32(s, _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(d, _mm256_sub_epi32(mask, sa)), mask), 16));
+    const __m256i al = _mm256_sub_epi32(_mm256_add_epi32(s, d),
+                                        _mm256_srli_epi32(_mm256_add_epi32(_mm256_mullo_epi32(s, d), mask), 16));
+    return _mm256_and_si256(_mm256_blendv_epi8(ch, al, alphaLanes), mask);
+}
+
+// Four 16-bit pixels at a time: transparent sources skipped, opaque ones
+// under full cover copied.
+template <bool Covered>
+__attribute__((target("avx2"))) void srcOver16Avx2(std::uint16_t* d, const std::uint16_t* s, unsigned len,
+                                                   unsigned cover)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i ones = _mm256_set1_epi8(-1);
+    const __m256i coverv = _mm256_set1_epi32(int(cover));
+    const __m256i alphaLanes = _mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1);
+    unsigned i = 0;
+    for (; i + 4 <= len; i += 4) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * std::size_t(i)));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(sv, zero)) == -1)
+            continue;
+        __m256i* dp = reinterpret_cast<__m256i*>(d + 4 * std::size_t(i));
+        if (!Covered && (unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi8(sv, ones))) & 0xC0C0C0C0u) == 0xC0C0C0C0u) {
+            _mm256_storeu_si256(dp, sv);
+            continue;
+        }
+        const __m256i dv = _mm256_loadu_si256(dp);
+        const __m256i lo = srcOverHalf16Avx2<Covered>(_mm256_unpacklo_epi16(sv, zero), _mm256_unpacklo_epi16(dv, zero),
+                                                      coverv, alphaLanes);
+        const __m256i hi = srcOverHalf16Avx2<Covered>(_mm256_unpackhi_epi16(sv, zero), _mm256_unpackhi_epi16(dv, zero),
+                                                      coverv, alphaLanes);
+        _mm256_storeu_si256(dp, _mm256_packus_epi32(lo, hi));
+    }
+    srcOverTail16(d + 4 * std::size_t(i), s + 4 * std::size_t(i), len - i, cover);
+}
+
+#endif
+
 #ifdef KREL_COMPOSITE_ROWS_X86
 
 // Two pixels in 16-bit lanes: Sca.cover, then Sca + Dca.(1 - Sa) in the
@@ -217,7 +293,136 @@ __attribute__((target("avx2"))) void multiplyAvx2(std::uint8_t* d, const std::ui
     multiplyTail(d + 4 * std::size_t(i), s + 4 * std::size_t(i), len - i, cover);
 }
 
+// Screen and plus on pixels in 16-bit lanes (two in SSE2, four in AVX2):
+// the source scaled by a partial cover as the operator scales it, then one
+// formula for all four channels (screen: S + D - (S.D + 255) >> 8, which
+// for alpha is Sa + Da - Sa.Da; plus: S + D held at 255); pixels whose
+// (covered) source alpha is 0 are kept.
+struct ScreenLanes {
+    template <bool Covered>
+    static __m128i sse2(__m128i s, __m128i d, __m128i cover)
+    {
+        const __m128i low = _mm_set1_epi16(0xFF);
+        if (Covered)
+            s = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, cover), low), 8);
+        const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+        const __m128i res =
+            _mm_sub_epi16(_mm_add_epi16(s, d), _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, d), low), 8));
+        const __m128i keep = _mm_cmpeq_epi16(sa, _mm_setzero_si128());
+        return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, res));
+    }
+    template <bool Covered>
+    __attribute__((target("avx2"))) static __m256i avx2(__m256i s, __m256i d, __m256i cover)
+    {
+        const __m256i low = _mm256_set1_epi16(0xFF);
+        if (Covered)
+            s = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s, cover), low), 8);
+        const __m256i sa = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+        const __m256i res = _mm256_sub_epi16(_mm256_add_epi16(s, d),
+                                             _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s, d), low), 8));
+        return _mm256_blendv_epi8(res, d, _mm256_cmpeq_epi16(sa, _mm256_setzero_si256()));
+    }
+    static void tail(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+    {
+        operatorTail<Screen8>(d, s, len, cover);
+    }
+};
+
+struct PlusLanes {
+    template <bool Covered>
+    static __m128i sse2(__m128i s, __m128i d, __m128i cover)
+    {
+        const __m128i low = _mm_set1_epi16(0xFF);
+        if (Covered)
+            s = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, cover), low), 8);
+        const __m128i sa = _mm_shufflehi_epi16(_mm_shufflelo_epi16(s, 0xFF), 0xFF);
+        const __m128i res = _mm_min_epi16(_mm_add_epi16(s, d), low);
+        const __m128i keep = _mm_cmpeq_epi16(sa, _mm_setzero_si128());
+        return _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, res));
+    }
+    template <bool Covered>
+    __attribute__((target("avx2"))) static __m256i avx2(__m256i s, __m256i d, __m256i cover)
+    {
+        const __m256i low = _mm256_set1_epi16(0xFF);
+        if (Covered)
+            s = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(s, cover), low), 8);
+        const __m256i sa = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xFF), 0xFF);
+        const __m256i res = _mm256_min_epi16(_mm256_add_epi16(s, d), low);
+        return _mm256_blendv_epi8(res, d, _mm256_cmpeq_epi16(sa, _mm256_setzero_si256()));
+    }
+    static void tail(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+    {
+        operatorTail<Plus8>(d, s, len, cover);
+    }
+};
+
+// A row of an operator given by its lanes, four pixels at a time (a
+// transparent source leaves them alone).
+template <class Lanes, bool Covered>
+void lanesSse2(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i coverv = _mm_set1_epi16(short(cover));
+    unsigned i = 0;
+    for (; i + 4 <= len; i += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * std::size_t(i)));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(sv, zero)) == 0xFFFF)
+            continue;
+        __m128i* dp = reinterpret_cast<__m128i*>(d + 4 * std::size_t(i));
+        const __m128i dv = _mm_loadu_si128(dp);
+        const __m128i lo =
+            Lanes::template sse2<Covered>(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), coverv);
+        const __m128i hi =
+            Lanes::template sse2<Covered>(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), coverv);
+        _mm_storeu_si128(dp, _mm_packus_epi16(lo, hi));
+    }
+    Lanes::tail(d + 4 * std::size_t(i), s + 4 * std::size_t(i), len - i, cover);
+}
+
+// The same eight pixels at a time.
+template <class Lanes, bool Covered>
+__attribute__((target("avx2"))) void lanesAvx2(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i coverv = _mm256_set1_epi16(short(cover));
+    unsigned i = 0;
+    for (; i + 8 <= len; i += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * std::size_t(i)));
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(sv, zero)) == -1)
+            continue;
+        __m256i* dp = reinterpret_cast<__m256i*>(d + 4 * std::size_t(i));
+        const __m256i dv = _mm256_loadu_si256(dp);
+        const __m256i lo = Lanes::template avx2<Covered>(_mm256_unpacklo_epi8(sv, zero),
+                                                         _mm256_unpacklo_epi8(dv, zero), coverv);
+        const __m256i hi = Lanes::template avx2<Covered>(_mm256_unpackhi_epi8(sv, zero),
+                                                         _mm256_unpackhi_epi8(dv, zero), coverv);
+        _mm256_storeu_si256(dp, _mm256_packus_epi16(lo, hi));
+    }
+    Lanes::tail(d + 4 * std::size_t(i), s + 4 * std::size_t(i), len - i, cover);
+}
+
 #endif
+
+// A row kernel of lanes on each route.
+template <class Lanes>
+struct LanesRow {
+#ifdef KREL_COMPOSITE_ROWS_X86
+    template <bool Covered>
+    static void sse2(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+    {
+        lanesSse2<Lanes, Covered>(d, s, len, cover);
+    }
+    template <bool Covered>
+    static void avx2(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+    {
+        lanesAvx2<Lanes, Covered>(d, s, len, cover);
+    }
+#endif
+    static void tail(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+    {
+        Lanes::tail(d, s, len, cover);
+    }
+};
 
 // A row kernel on each route: the SIMD ones take whether the cover is
 // partial as a template argument.
@@ -297,6 +502,66 @@ void multiplyRowPre8(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsig
         return;
     }
     runOnWidestRoute<MultiplyRow>(d, s, len, cover);
+}
+
+// Rows that overlap in memory keep the one-pixel order.
+template <class Op8, class Row>
+void operatorRowPre8(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+{
+    if (s < d + 4 * std::size_t(len) && d < s + 4 * std::size_t(len)) {
+        if (d > s) {
+            for (unsigned i = len; i-- > 0;)
+                operatorTail<Op8>(d + 4 * std::size_t(i), s + 4 * std::size_t(i), 1, cover);
+        } else {
+            operatorTail<Op8>(d, s, len, cover);
+        }
+        return;
+    }
+    runOnWidestRoute<Row>(d, s, len, cover);
+}
+
+void screenRowPre8(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+{
+#ifdef KREL_COMPOSITE_ROWS_X86
+    operatorRowPre8<Screen8, LanesRow<ScreenLanes>>(d, s, len, cover);
+#else
+    operatorTail<Screen8>(d, s, len, cover);
+#endif
+}
+
+void plusRowPre8(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+{
+#ifdef KREL_COMPOSITE_ROWS_X86
+    operatorRowPre8<Plus8, LanesRow<PlusLanes>>(d, s, len, cover);
+#else
+    operatorTail<Plus8>(d, s, len, cover);
+#endif
+}
+
+void srcOverRowPre16(std::uint16_t* d, const std::uint16_t* s, unsigned len, unsigned cover)
+{
+    const bool overlap = s < d + 4 * std::size_t(len) && d < s + 4 * std::size_t(len) && s != d;
+#ifdef KREL_COMPOSITE_ROWS_X86
+    if (!overlap && spanBlendRoute() == 3) {
+        if (cover == 255)
+            srcOver16Avx2<false>(d, s, len, cover);
+        else
+            srcOver16Avx2<true>(d, s, len, cover);
+        return;
+    }
+#endif
+    // Rows that overlap in memory keep the one-pixel order.
+    if (overlap && d > s) {
+        for (unsigned i = len; i-- > 0;) {
+            const std::uint16_t* sp = s + 4 * std::size_t(i);
+            SrcOver16::blend_pix(d + 4 * std::size_t(i), sp[2], sp[1], sp[0], sp[3], cover);
+        }
+        return;
+    }
+    for (unsigned i = 0; i < len; ++i) {
+        const std::uint16_t* sp = s + 4 * std::size_t(i);
+        SrcOver16::blend_pix(d + 4 * std::size_t(i), sp[2], sp[1], sp[0], sp[3], cover);
+    }
 }
 
 void srcOverRowPre8Scalar(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)

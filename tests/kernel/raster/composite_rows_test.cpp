@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -159,6 +160,44 @@ TEST(CompositeRows, SourceOverRowsMatchWithinOneBuffer)
         }
     }
     blend::forceSpanBlendRoute(-1);
+}
+
+// The vector rows straight against the one-pixel operators, on long
+// rows of every kind of pixel, every cover and route, at every start.
+template <class V, class Op, class Row>
+void compareRows(Row row, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    for (int route : {0, 2, 3}) {
+        blend::forceSpanBlendRoute(route);
+        for (int trial = 0; trial < 600; ++trial) {
+            const unsigned len = rng() % 100;
+            Raster src(len + 3, 1, sizeof(V) == 2 ? RGBA16 : RGBA8, Color(0, 0, 0, 0, 0, Color::RGB));
+            Raster dst(len + 3, 1, sizeof(V) == 2 ? RGBA16 : RGBA8, Color(0, 0, 0, 0, 0, Color::RGB));
+            fillRuns<V>(src, rng);
+            fillRuns<V>(dst, rng);
+            const unsigned offset = rng() % 4;
+            const unsigned cover = rng() % 3 ? 255 : rng() % 256;
+            V* d = reinterpret_cast<V*>(dst.pixelData());
+            const V* s = reinterpret_cast<const V*>(src.pixelData()) + 4 * (3 - offset);
+            std::vector<V> want(d, d + 4 * std::size_t(len + 3));
+            for (unsigned i = 0; i < len; ++i) {
+                const V* sp = s + 4 * std::size_t(i);
+                Op::blend_pix(want.data() + 4 * std::size_t(offset + i), sp[2], sp[1], sp[0], sp[3], cover);
+            }
+            row(d + 4 * std::size_t(offset), s, len, cover);
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), d)) << "route " << route << " trial " << trial;
+        }
+    }
+    blend::forceSpanBlendRoute(-1);
+}
+
+TEST(CompositeRows, ScreenPlusAndWideSourceOverRowsMatchTheOnePixelOperators)
+{
+    compareRows<std::uint8_t, blend::comp_op_rgba_screen<agg::rgba8, agg::order_bgra>>(blend::screenRowPre8, 5u);
+    compareRows<std::uint8_t, blend::comp_op_rgba_plus<agg::rgba8, agg::order_bgra>>(blend::plusRowPre8, 6u);
+    compareRows<std::uint16_t, blend::comp_op_rgba_src_over<agg::rgba16, agg::order_bgra>>(blend::srcOverRowPre16,
+                                                                                           7u);
 }
 
 } // namespace composite_rows_test
