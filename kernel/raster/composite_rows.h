@@ -7,7 +7,9 @@
 // pixels under full cover are copied where source over gives the source
 // itself; source over on premultiplied 8-bit rows is blended several
 // pixels at a time (SSE2, or AVX2 where the processor has it), and so are
-// multiply, screen and plus, and source over on 16-bit rows (AVX2).
+// multiply, screen and plus; darken, lighten, difference, exclusion,
+// overlay and hard light, and source over on 16-bit rows, take AVX2 where
+// the processor has it.
 
 #include "kernel/raster/compositing_operators.h"
 
@@ -31,6 +33,17 @@ void srcOverRowPre16(std::uint16_t* d, const std::uint16_t* s, unsigned len, uns
 // Screen and plus, premultiplied 8-bit, in the operators' arithmetic.
 void screenRowPre8(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover);
 void plusRowPre8(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover);
+
+// Whether the operator has a row of its own for premultiplied 8-bit pixels
+// in separableRowPre8.
+constexpr bool hasSeparableRow(unsigned op)
+{
+    return op == comp_op_darken || op == comp_op_lighten || op == comp_op_difference || op == comp_op_exclusion ||
+           op == comp_op_overlay || op == comp_op_hard_light;
+}
+// Those operators' rows, premultiplied 8-bit, in their arithmetic (AVX2
+// where the processor has it); any other operator one pixel at a time.
+void separableRowPre8(unsigned op, std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover);
 
 // Whether a source pixel whose premultiplied channels are all zero leaves
 // the destination as it is: these operators scale the source by the cover
@@ -78,6 +91,10 @@ void compositeRow(V* d, const V* s, unsigned len, unsigned cover)
     }
     if constexpr (Op == comp_op_src_over && !Plain && sizeof(V) == 2) {
         srcOverRowPre16(d, s, len, cover);
+        return;
+    }
+    if constexpr (hasSeparableRow(Op) && !Plain && sizeof(V) == 1) {
+        separableRowPre8(Op, d, s, len, cover);
         return;
     }
     if constexpr (Op == comp_op_screen && !Plain && sizeof(V) == 1) {

@@ -200,4 +200,33 @@ TEST(CompositeRows, ScreenPlusAndWideSourceOverRowsMatchTheOnePixelOperators)
                                                                                            7u);
 }
 
+// One operator of the 8-bit table by its number.
+template <unsigned Op>
+struct TableOperator {
+    static void blend_pix(std::uint8_t* p, unsigned r, unsigned g, unsigned b, unsigned a, unsigned cover)
+    {
+        blend::comp_op_table_rgba<agg::rgba8, agg::order_bgra>::blend_pix(Op, p, r, g, b, a, cover);
+    }
+};
+
+template <unsigned Op>
+void compareSeparable(unsigned seed)
+{
+    compareRows<std::uint8_t, TableOperator<Op>>(
+        [](std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover) {
+            blend::separableRowPre8(Op, d, s, len, cover);
+        },
+        seed);
+}
+
+TEST(CompositeRows, SeparableRowsMatchTheOnePixelOperators)
+{
+    compareSeparable<blend::comp_op_darken>(11u);
+    compareSeparable<blend::comp_op_lighten>(12u);
+    compareSeparable<blend::comp_op_difference>(13u);
+    compareSeparable<blend::comp_op_exclusion>(14u);
+    compareSeparable<blend::comp_op_overlay>(15u);
+    compareSeparable<blend::comp_op_hard_light>(16u);
+}
+
 } // namespace composite_rows_test
