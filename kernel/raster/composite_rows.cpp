@@ -3,6 +3,7 @@
 #include "kernel/raster/span_blend.h"
 
 #include <cstring>
+#include <type_traits>
 
 #if defined(__x86_64__) || defined(_M_X64) || defined(__SSE2__)
 #define KREL_COMPOSITE_ROWS_X86 1
@@ -406,106 +407,160 @@ __attribute__((target("avx2"))) void lanesAvx2(std::uint8_t* d, const std::uint8
 #ifdef KREL_COMPOSITE_ROWS_X86
 
 // The separable operators on two pixels at a time in 32-bit lanes, in the
-// operators' own arithmetic (unsigned 32-bit products and sums, the result
-// cut to the channel): `channel` gives the colour channels of (S, D, Sa,
-// Da), the alpha is Sa + Da - Sa.Da, and a pixel whose (covered) source
+// operators' own arithmetic (unsigned 32-bit products and sums wrapping as
+// the operators' calc_type wraps, the result cut to the channel): `channel`
+// gives the colour channels of (S, D, Sa, Da) for channels of `Shift`
+// bits, the alpha is Sa + Da - Sa.Da, and a pixel whose (covered) source
 // alpha is 0 is kept.
 __attribute__((target("avx2"))) inline __m256i mul32(__m256i a, __m256i b)
 {
     return _mm256_mullo_epi32(a, b);
 }
 
+template <int Shift>
+__attribute__((target("avx2"))) inline __m256i fullChannel()
+{
+    return _mm256_set1_epi32((1 << Shift) - 1);
+}
+
 template <bool Lighten>
 struct ExtremeLanes {
+    template <int Shift>
     __attribute__((target("avx2"))) static __m256i channel(__m256i s, __m256i d, __m256i sa, __m256i da)
     {
-        const __m256i full = _mm256_set1_epi32(255);
+        const __m256i full = fullChannel<Shift>();
         const __m256i a = mul32(s, da);
         const __m256i b = mul32(d, sa);
-        const __m256i pick = Lighten ? _mm256_max_epi32(a, b) : _mm256_min_epi32(a, b);
+        // Products of two channels stay below 2^31 for 8 and 16 bits only
+        // as unsigned values: compare them unsigned.
+        const __m256i pick = Lighten ? _mm256_max_epu32(a, b) : _mm256_min_epu32(a, b);
         const __m256i rest =
             _mm256_add_epi32(mul32(s, _mm256_sub_epi32(full, da)), mul32(d, _mm256_sub_epi32(full, sa)));
-        return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(pick, rest), full), 8);
+        return _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(pick, rest), full), Shift);
     }
 };
 
 struct DifferenceLanes {
+    template <int Shift>
     __attribute__((target("avx2"))) static __m256i channel(__m256i s, __m256i d, __m256i sa, __m256i da)
     {
-        const __m256i least = _mm256_min_epi32(mul32(s, da), mul32(d, sa));
+        const __m256i least = _mm256_min_epu32(mul32(s, da), mul32(d, sa));
         return _mm256_sub_epi32(
             _mm256_add_epi32(s, d),
-            _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(least, least), _mm256_set1_epi32(255)), 8));
+            _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(least, least), fullChannel<Shift>()), Shift));
     }
 };
 
 struct ExclusionLanes {
+    template <int Shift>
     __attribute__((target("avx2"))) static __m256i channel(__m256i s, __m256i d, __m256i sa, __m256i da)
     {
-        const __m256i full = _mm256_set1_epi32(255);
+        const __m256i full = fullChannel<Shift>();
         const __m256i sd = mul32(s, d);
         __m256i v = _mm256_sub_epi32(_mm256_add_epi32(mul32(s, da), mul32(d, sa)), _mm256_add_epi32(sd, sd));
         v = _mm256_add_epi32(v, mul32(s, _mm256_sub_epi32(full, da)));
         v = _mm256_add_epi32(v, mul32(d, _mm256_sub_epi32(full, sa)));
-        return _mm256_srli_epi32(_mm256_add_epi32(v, full), 8);
+        return _mm256_srli_epi32(_mm256_add_epi32(v, full), Shift);
+    }
+};
+
+struct MultiplyLanes {
+    template <int Shift>
+    __attribute__((target("avx2"))) static __m256i channel(__m256i s, __m256i d, __m256i sa, __m256i da)
+    {
+        const __m256i full = fullChannel<Shift>();
+        __m256i v = _mm256_add_epi32(mul32(s, d), mul32(s, _mm256_sub_epi32(full, da)));
+        v = _mm256_add_epi32(v, mul32(d, _mm256_sub_epi32(full, sa)));
+        return _mm256_srli_epi32(_mm256_add_epi32(v, full), Shift);
+    }
+};
+
+struct ScreenWideLanes {
+    template <int Shift>
+    __attribute__((target("avx2"))) static __m256i channel(__m256i s, __m256i d, __m256i, __m256i)
+    {
+        return _mm256_sub_epi32(_mm256_add_epi32(s, d),
+                                _mm256_srli_epi32(_mm256_add_epi32(mul32(s, d), fullChannel<Shift>()), Shift));
     }
 };
 
 // Overlay tests the destination (2.D < Da), hard light the source.
 template <bool TestSource>
 struct ContrastLanes {
+    template <int Shift>
     __attribute__((target("avx2"))) static __m256i channel(__m256i s, __m256i d, __m256i sa, __m256i da)
     {
-        const __m256i full = _mm256_set1_epi32(255);
+        const __m256i full = fullChannel<Shift>();
         const __m256i rest =
             _mm256_add_epi32(mul32(s, _mm256_sub_epi32(full, da)), mul32(d, _mm256_sub_epi32(full, sa)));
         const __m256i sd = mul32(s, d);
-        const __m256i low = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(sd, sd), rest), 8);
+        const __m256i low = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(sd, sd), rest), Shift);
         const __m256i cross = mul32(_mm256_sub_epi32(da, d), _mm256_sub_epi32(sa, s));
         const __m256i high = _mm256_srli_epi32(
             _mm256_add_epi32(_mm256_sub_epi32(mul32(sa, da), _mm256_add_epi32(cross, cross)),
                              _mm256_add_epi32(rest, full)),
-            8);
+            Shift);
+        // Channels are below 2^16, so twice one stays a positive int.
         const __m256i isLow = TestSource ? _mm256_cmpgt_epi32(sa, _mm256_add_epi32(s, s))
                                          : _mm256_cmpgt_epi32(da, _mm256_add_epi32(d, d));
         return _mm256_blendv_epi8(high, low, isLow);
     }
 };
 
-// Returns how many pixels it took (whole pairs).
-template <class Lanes, bool Covered>
-__attribute__((target("avx2"))) unsigned separableAvx2(std::uint8_t* d, const std::uint8_t* s, unsigned len,
-                                                       unsigned cover)
+// Two pixels of V channels widened to 32-bit lanes, and back.
+template <class V>
+__attribute__((target("avx2"))) inline __m256i loadPair(const V* p)
 {
-    const __m256i coverv = _mm256_set1_epi32(int(cover));
-    const __m256i full = _mm256_set1_epi32(255);
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i alphaLanes = _mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1);
-    unsigned i = 0;
-    for (; i + 2 <= len; i += 2) {
-        std::uint64_t sw = 0;
-        std::memcpy(&sw, s + 4 * std::size_t(i), 8);
-        if (sw == 0)
-            continue; // transparent: nothing changes
-        std::uint64_t dw = 0;
-        std::memcpy(&dw, d + 4 * std::size_t(i), 8);
-        __m256i sv = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(sw)));
-        const __m256i dv = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(dw)));
-        if (Covered)
-            sv = _mm256_srli_epi32(_mm256_add_epi32(mul32(sv, coverv), full), 8);
-        const __m256i sa = _mm256_shuffle_epi32(sv, 0xFF);
-        const __m256i da = _mm256_shuffle_epi32(dv, 0xFF);
-        const __m256i ch = Lanes::channel(sv, dv, sa, da);
-        const __m256i al =
-            _mm256_sub_epi32(_mm256_add_epi32(sa, da), _mm256_srli_epi32(_mm256_add_epi32(mul32(sa, da), full), 8));
-        __m256i res = _mm256_and_si256(_mm256_blendv_epi8(ch, al, alphaLanes), full);
-        res = _mm256_blendv_epi8(res, dv, _mm256_cmpeq_epi32(sa, zero));
-        __m256i packed = _mm256_packus_epi32(res, res);
+    if constexpr (sizeof(V) == 1) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, 8);
+        return _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(w)));
+    } else {
+        return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    }
+}
+
+template <class V>
+__attribute__((target("avx2"))) inline void storePair(V* p, __m256i v)
+{
+    __m256i packed = _mm256_packus_epi32(v, v);
+    if constexpr (sizeof(V) == 1) {
         packed = _mm256_packus_epi16(packed, packed);
         const std::uint32_t first = std::uint32_t(_mm256_cvtsi256_si32(packed));
         const std::uint32_t second = std::uint32_t(_mm_cvtsi128_si32(_mm256_extracti128_si256(packed, 1)));
         const std::uint64_t out = std::uint64_t(first) | (std::uint64_t(second) << 32);
-        std::memcpy(d + 4 * std::size_t(i), &out, 8);
+        std::memcpy(p, &out, 8);
+    } else {
+        const __m128i both = _mm_unpacklo_epi64(_mm256_castsi256_si128(packed), _mm256_extracti128_si256(packed, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p), both);
+    }
+}
+
+// Returns how many pixels it took (whole pairs).
+template <class Lanes, bool Covered, class V>
+__attribute__((target("avx2"))) unsigned separableAvx2(V* d, const V* s, unsigned len, unsigned cover)
+{
+    constexpr int shift = 8 * int(sizeof(V));
+    const __m256i coverv = _mm256_set1_epi32(int(cover));
+    const __m256i full = fullChannel<shift>();
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaLanes = _mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1);
+    unsigned i = 0;
+    for (; i + 2 <= len; i += 2) {
+        __m256i sv = loadPair(s + 4 * std::size_t(i));
+        if (_mm256_testz_si256(sv, sv))
+            continue; // transparent: nothing changes
+        const __m256i dv = loadPair(d + 4 * std::size_t(i));
+        if (Covered)
+            sv = _mm256_srli_epi32(_mm256_add_epi32(mul32(sv, coverv), _mm256_set1_epi32(255)), 8);
+        const __m256i sa = _mm256_shuffle_epi32(sv, 0xFF);
+        const __m256i da = _mm256_shuffle_epi32(dv, 0xFF);
+        const __m256i ch = Lanes::template channel<shift>(sv, dv, sa, da);
+        const __m256i al = _mm256_sub_epi32(_mm256_add_epi32(sa, da),
+                                            _mm256_srli_epi32(_mm256_add_epi32(mul32(sa, da), full), shift));
+        __m256i res = _mm256_and_si256(_mm256_blendv_epi8(ch, al, alphaLanes), full);
+        res = _mm256_blendv_epi8(res, dv, _mm256_cmpeq_epi32(sa, zero));
+        storePair(d + 4 * std::size_t(i), res);
     }
     return i;
 }
@@ -514,26 +569,35 @@ __attribute__((target("avx2"))) unsigned separableAvx2(std::uint8_t* d, const st
 
 // A separable operator's row on each route: AVX2 pairs, the rest (and
 // the other routes) one pixel at a time.
-template <class Op8, class Lanes>
-struct SeparableRow {
+template <class Op, class V>
+void operatorTailOf(V* d, const V* s, unsigned len, unsigned cover)
+{
+    for (unsigned i = 0; i < len; ++i) {
+        const V* sp = s + 4 * std::size_t(i);
+        Op::blend_pix(d + 4 * std::size_t(i), sp[2], sp[1], sp[0], sp[3], cover);
+    }
+}
+
+template <class Op, class Lanes, class V>
+void separableRowOf(V* d, const V* s, unsigned len, unsigned cover)
+{
+    // Rows that overlap in memory keep the one-pixel order.
+    if (s < d + 4 * std::size_t(len) && d < s + 4 * std::size_t(len)) {
+        if (d > s) {
+            for (unsigned i = len; i-- > 0;)
+                operatorTailOf<Op>(d + 4 * std::size_t(i), s + 4 * std::size_t(i), 1, cover);
+        } else {
+            operatorTailOf<Op>(d, s, len, cover);
+        }
+        return;
+    }
+    unsigned done = 0;
 #ifdef KREL_COMPOSITE_ROWS_X86
-    template <bool Covered>
-    static void sse2(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
-    {
-        operatorTail<Op8>(d, s, len, cover);
-    }
-    template <bool Covered>
-    static void avx2(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
-    {
-        const unsigned done = separableAvx2<Lanes, Covered>(d, s, len, cover);
-        operatorTail<Op8>(d + 4 * std::size_t(done), s + 4 * std::size_t(done), len - done, cover);
-    }
+    if (spanBlendRoute() == 3)
+        done = cover == 255 ? separableAvx2<Lanes, false>(d, s, len, cover) : separableAvx2<Lanes, true>(d, s, len, cover);
 #endif
-    static void tail(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
-    {
-        operatorTail<Op8>(d, s, len, cover);
-    }
-};
+    operatorTailOf<Op>(d + 4 * std::size_t(done), s + 4 * std::size_t(done), len - done, cover);
+}
 
 // A row kernel of lanes on each route.
 template <class Lanes>
@@ -670,34 +734,37 @@ void plusRowPre8(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned 
 #endif
 }
 
-template <class Op8, class Lanes>
-void separableRow(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+template <class V>
+void separableRowOfDepth(unsigned op, V* d, const V* s, unsigned len, unsigned cover)
 {
-#ifdef KREL_COMPOSITE_ROWS_X86
-    operatorRowPre8<Op8, SeparableRow<Op8, Lanes>>(d, s, len, cover);
-#else
-    operatorTail<Op8>(d, s, len, cover);
-#endif
+    using order = agg::order_bgra;
+    using C = std::conditional_t<sizeof(V) == 1, agg::rgba8, agg::rgba16>;
+    switch (op) {
+    case comp_op_darken: separableRowOf<comp_op_rgba_darken<C, order>, ExtremeLanes<false>>(d, s, len, cover); return;
+    case comp_op_lighten: separableRowOf<comp_op_rgba_lighten<C, order>, ExtremeLanes<true>>(d, s, len, cover); return;
+    case comp_op_difference: separableRowOf<comp_op_rgba_difference<C, order>, DifferenceLanes>(d, s, len, cover); return;
+    case comp_op_exclusion: separableRowOf<comp_op_rgba_exclusion<C, order>, ExclusionLanes>(d, s, len, cover); return;
+    case comp_op_overlay: separableRowOf<comp_op_rgba_overlay<C, order>, ContrastLanes<false>>(d, s, len, cover); return;
+    case comp_op_hard_light: separableRowOf<comp_op_rgba_hard_light<C, order>, ContrastLanes<true>>(d, s, len, cover); return;
+    case comp_op_multiply: separableRowOf<comp_op_rgba_multiply<C, order>, MultiplyLanes>(d, s, len, cover); return;
+    case comp_op_screen: separableRowOf<comp_op_rgba_screen<C, order>, ScreenWideLanes>(d, s, len, cover); return;
+    default:
+        for (unsigned i = 0; i < len; ++i) {
+            const V* sp = s + 4 * std::size_t(i);
+            comp_op_table_rgba<C, order>::blend_pix(op, d + 4 * std::size_t(i), sp[2], sp[1], sp[0], sp[3], cover);
+        }
+        return;
+    }
 }
 
 void separableRowPre8(unsigned op, std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
 {
-    using order = agg::order_bgra;
-    using rgba8 = agg::rgba8;
-    switch (op) {
-    case comp_op_darken: separableRow<comp_op_rgba_darken<rgba8, order>, ExtremeLanes<false>>(d, s, len, cover); return;
-    case comp_op_lighten: separableRow<comp_op_rgba_lighten<rgba8, order>, ExtremeLanes<true>>(d, s, len, cover); return;
-    case comp_op_difference: separableRow<comp_op_rgba_difference<rgba8, order>, DifferenceLanes>(d, s, len, cover); return;
-    case comp_op_exclusion: separableRow<comp_op_rgba_exclusion<rgba8, order>, ExclusionLanes>(d, s, len, cover); return;
-    case comp_op_overlay: separableRow<comp_op_rgba_overlay<rgba8, order>, ContrastLanes<false>>(d, s, len, cover); return;
-    case comp_op_hard_light: separableRow<comp_op_rgba_hard_light<rgba8, order>, ContrastLanes<true>>(d, s, len, cover); return;
-    default:
-        for (unsigned i = 0; i < len; ++i) {
-            const std::uint8_t* sp = s + 4 * std::size_t(i);
-            comp_op_table_rgba<rgba8, order>::blend_pix(op, d + 4 * std::size_t(i), sp[2], sp[1], sp[0], sp[3], cover);
-        }
-        return;
-    }
+    separableRowOfDepth(op, d, s, len, cover);
+}
+
+void separableRowPre16(unsigned op, std::uint16_t* d, const std::uint16_t* s, unsigned len, unsigned cover)
+{
+    separableRowOfDepth(op, d, s, len, cover);
 }
 
 void srcOverRowPre16(std::uint16_t* d, const std::uint16_t* s, unsigned len, unsigned cover)

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 namespace composite_rows_test {
@@ -200,23 +201,29 @@ TEST(CompositeRows, ScreenPlusAndWideSourceOverRowsMatchTheOnePixelOperators)
                                                                                            7u);
 }
 
-// One operator of the 8-bit table by its number.
-template <unsigned Op>
+// One operator of a depth's table by its number.
+template <class V, unsigned Op>
 struct TableOperator {
-    static void blend_pix(std::uint8_t* p, unsigned r, unsigned g, unsigned b, unsigned a, unsigned cover)
+    using C = std::conditional_t<sizeof(V) == 1, agg::rgba8, agg::rgba16>;
+    static void blend_pix(V* p, unsigned r, unsigned g, unsigned b, unsigned a, unsigned cover)
     {
-        blend::comp_op_table_rgba<agg::rgba8, agg::order_bgra>::blend_pix(Op, p, r, g, b, a, cover);
+        blend::comp_op_table_rgba<C, agg::order_bgra>::blend_pix(Op, p, r, g, b, a, cover);
     }
 };
 
 template <unsigned Op>
 void compareSeparable(unsigned seed)
 {
-    compareRows<std::uint8_t, TableOperator<Op>>(
+    compareRows<std::uint8_t, TableOperator<std::uint8_t, Op>>(
         [](std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover) {
             blend::separableRowPre8(Op, d, s, len, cover);
         },
         seed);
+    compareRows<std::uint16_t, TableOperator<std::uint16_t, Op>>(
+        [](std::uint16_t* d, const std::uint16_t* s, unsigned len, unsigned cover) {
+            blend::separableRowPre16(Op, d, s, len, cover);
+        },
+        seed + 100);
 }
 
 TEST(CompositeRows, SeparableRowsMatchTheOnePixelOperators)
@@ -227,6 +234,8 @@ TEST(CompositeRows, SeparableRowsMatchTheOnePixelOperators)
     compareSeparable<blend::comp_op_exclusion>(14u);
     compareSeparable<blend::comp_op_overlay>(15u);
     compareSeparable<blend::comp_op_hard_light>(16u);
+    compareSeparable<blend::comp_op_multiply>(17u);
+    compareSeparable<blend::comp_op_screen>(18u);
 }
 
 } // namespace composite_rows_test
