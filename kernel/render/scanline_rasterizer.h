@@ -24,6 +24,52 @@
 
 namespace krel {
 
+// The rasteriser's cell: AGG's, under a type of its own so that its cell
+// storage sorts each row with sortCellRow below.
+struct RasterCell : agg::cell_aa {
+};
+
+// Orders one row's cells by x. Only the order of x matters: the sweep sums
+// every cell of one x, so cells of equal x may come in any order. Rows
+// arrive nearly sorted (cells are made along each edge), which an
+// insertion sort on the x values, held apart from the cells, takes in
+// close to one pass; long rows go to the library sort.
+inline void sortCellRow(RasterCell** cells, unsigned num)
+{
+    constexpr unsigned Short = 64;
+    if (num > Short) {
+        std::sort(cells, cells + num, [](const RasterCell* a, const RasterCell* b) { return a->x < b->x; });
+        return;
+    }
+    int keys[Short];
+    for (unsigned i = 0; i < num; ++i)
+        keys[i] = cells[i]->x;
+    for (unsigned i = 1; i < num; ++i) {
+        const int key = keys[i];
+        RasterCell* const cell = cells[i];
+        unsigned j = i;
+        for (; j > 0 && keys[j - 1] > key; --j) {
+            keys[j] = keys[j - 1];
+            cells[j] = cells[j - 1];
+        }
+        keys[j] = key;
+        cells[j] = cell;
+    }
+}
+
+} // namespace krel
+
+namespace agg {
+// The cell storage's row sort, for the rasteriser's own cell type.
+template <>
+inline void qsort_cells<krel::RasterCell>(krel::RasterCell** start, unsigned num)
+{
+    krel::sortCellRow(start, num);
+}
+} // namespace agg
+
+namespace krel {
+
 // AGG turns coordinates into integers after clipping them: NaN has no
 // integer, and the clipper's arithmetic on infinities makes NaN. A vertex
 // that is not finite is left out; a far one is pulled in to the range the
@@ -37,7 +83,9 @@ inline bool rasterizableVertex(double& x, double& y)
     return true;
 }
 
-template <class Clip = agg::rasterizer_sl_clip_dbl>
+// `Cell` is the cell type of the storage (tests compare AGG's own, sorted
+// by AGG, with the rasteriser's).
+template <class Clip = agg::rasterizer_sl_clip_dbl, class Cell = RasterCell>
 class ScanlineRasterizer {
 public:
     using clip_type = Clip;
@@ -235,10 +283,10 @@ public:
                 return false;
             sl.reset_spans();
             unsigned count = m_outline.scanline_num_cells(unsigned(m_scanY));
-            const agg::cell_aa* const* cells = m_outline.scanline_cells(unsigned(m_scanY));
+            const Cell* const* cells = m_outline.scanline_cells(unsigned(m_scanY));
             int cover = 0;
             while (count) {
-                const agg::cell_aa* cell = *cells;
+                const Cell* cell = *cells;
                 int x = cell->x;
                 int area = cell->area;
                 cover += cell->cover;
@@ -273,7 +321,7 @@ public:
 private:
     enum Status { Initial, MoveTo, LineTo, Closed };
 
-    agg::rasterizer_cells_aa<agg::cell_aa> m_outline;
+    agg::rasterizer_cells_aa<Cell> m_outline;
     Clip m_clipper;
     agg::curve3_div m_curve3;
     agg::curve4_div m_curve4;

@@ -3,6 +3,7 @@
 // quadratic and cubic curves, closes and moves, random matrices, both
 // filling rules; every scanline's cells must be the same.
 
+#include "kernel/geometry/primitives.h"
 #include "kernel/geometry/vertex_path.h"
 #include "kernel/render/render_types.h"
 
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -27,7 +29,8 @@ struct Cell {
     bool operator==(const Cell& o) const { return y == o.y && x == o.x && len == o.len && covers == o.covers; }
 };
 
-std::vector<Cell> sweep(RasterizerDbl& ras)
+template <class Rasterizer>
+std::vector<Cell> sweep(Rasterizer& ras)
 {
     std::vector<Cell> cells;
     agg::scanline_u8 sl;
@@ -99,6 +102,42 @@ TEST(ScanlineRasterizer, MappedCurvesGiveTheAdaptorsCells)
             adapted.add_path(curves, 0);
             ASSERT_TRUE(sweep(direct) == sweep(adapted)) << "trial " << trial << " round " << round;
         }
+    }
+}
+
+// The rasteriser's own row sort against AGG's: star polygons of many
+// points make rows of many cells (beyond the short-row sort too), and
+// both filling rules read every sum.
+TEST(ScanlineRasterizer, RowSortGivesAggsScanlines)
+{
+    std::mt19937 rng(4u);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    using AggCells = ScanlineRasterizer<agg::rasterizer_sl_clip_dbl, agg::cell_aa>;
+    for (int trial = 0; trial < 400; ++trial) {
+        VertexPath path;
+        const int points = 3 + int(rng() % 300);
+        const double cx = 150 * u(rng) + 20;
+        const double cy = 120 * u(rng) + 20;
+        const double radius = trial % 4 == 0 ? 3.0 : 200 * u(rng);
+        for (int i = 0; i < points; ++i) {
+            const double angle = 2 * kPi * i / points + u(rng);
+            const double r = radius * (0.2 + u(rng));
+            if (i == 0)
+                path.move_to(cx + r * std::cos(angle), cy + r * std::sin(angle));
+            else
+                path.line_to(cx + r * std::cos(angle), cy + r * std::sin(angle));
+        }
+        path.close_polygon();
+        const agg::filling_rule_e rule = trial % 2 ? agg::fill_even_odd : agg::fill_non_zero;
+        RasterizerDbl ours;
+        AggCells theirs;
+        ours.clip_box(0, 0, 300, 250);
+        theirs.clip_box(0, 0, 300, 250);
+        ours.filling_rule(rule);
+        theirs.filling_rule(rule);
+        ours.add_path(path, 0);
+        theirs.add_path(path, 0);
+        ASSERT_TRUE(sweep(ours) == sweep(theirs)) << "trial " << trial;
     }
 }
 
