@@ -51,6 +51,10 @@ BENCHMARK(BM_CompositeOperator)
     ->ArgNames({"op", "bits"})
     ->Args({3, 8})
     ->Args({14, 8})
+    ->Args({12, 8})
+    ->Args({15, 8})
+    ->Args({17, 8})
+    ->Args({23, 8})
     ->Args({3, 16})
     ->Args({14, 16})
     ->Unit(benchmark::kMillisecond)
@@ -80,7 +84,7 @@ BENCHMARK(BM_CompositePainter)
 
 #ifdef KREL_HAVE_PIXMAN
 // The same premultiplied 8-bit composite through pixman, for a ratio.
-// Range 0: 0 source over, 1 multiply.
+// Range 0: 0 source over, 1 multiply, 2 screen, 3 add (our plus).
 void BM_CompositePixman(benchmark::State& state)
 {
     Raster destination = premultipliedRaster(RGBA8, 0.2, 0.4, 0.6, 0.9);
@@ -91,7 +95,8 @@ void BM_CompositePixman(benchmark::State& state)
     pixman_image_t* src = pixman_image_create_bits(PIXMAN_a8r8g8b8, int(Side), int(Side),
                                                    reinterpret_cast<uint32_t*>(source.pixelData()),
                                                    int(source.scanWidth()));
-    const pixman_op_t op = state.range(0) == 0 ? PIXMAN_OP_OVER : PIXMAN_OP_MULTIPLY;
+    const pixman_op_t ops[] = {PIXMAN_OP_OVER, PIXMAN_OP_MULTIPLY, PIXMAN_OP_SCREEN, PIXMAN_OP_ADD};
+    const pixman_op_t op = ops[state.range(0)];
     for (auto _ : state) {
         pixman_image_composite32(op, src, nullptr, dst, 0, 0, 0, 0, 0, 0, int(Side), int(Side));
         benchmark::DoNotOptimize(destination.pixelData());
@@ -102,6 +107,7 @@ void BM_CompositePixman(benchmark::State& state)
     setBytes(state, RGBA8);
 }
 BENCHMARK(BM_CompositePixman)->ArgNames({"multiply"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CompositePixman)->ArgNames({"mode"})->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 // 4096² to 1024² through the bilinear filter into a premultiplied buffer.

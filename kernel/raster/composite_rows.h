@@ -6,8 +6,11 @@
 // operator leaves the destination alone under them; runs of opaque source
 // pixels under full cover are copied where source over gives the source
 // itself; source over on premultiplied 8-bit rows is blended several
-// pixels at a time (SSE2, or AVX2 where the processor has it), and so is
-// multiply.
+// pixels at a time (SSE2, or AVX2 where the processor has it), and so are
+// multiply, screen and plus; darken, lighten, difference, exclusion,
+// overlay and hard light, the 16-bit rows of those and of multiply and
+// screen, and source over on 16-bit rows, take AVX2 where the processor
+// has it.
 
 #include "kernel/raster/compositing_operators.h"
 
@@ -24,6 +27,27 @@ void srcOverRowPre8Scalar(std::uint8_t* d, const std::uint8_t* s, unsigned len, 
 
 // Multiply, premultiplied 8-bit, in the operator's arithmetic.
 void multiplyRowPre8(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover);
+
+// Source over, premultiplied 16-bit, in the operator's arithmetic.
+void srcOverRowPre16(std::uint16_t* d, const std::uint16_t* s, unsigned len, unsigned cover);
+
+// Screen and plus, premultiplied 8-bit, in the operators' arithmetic.
+void screenRowPre8(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover);
+void plusRowPre8(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover);
+
+// Whether the operator has a row of its own for premultiplied pixels in
+// separableRowPre8 and separableRowPre16 (multiply and screen have their
+// own 8-bit rows above).
+constexpr bool hasSeparableRow(unsigned op)
+{
+    return op == comp_op_darken || op == comp_op_lighten || op == comp_op_difference || op == comp_op_exclusion ||
+           op == comp_op_overlay || op == comp_op_hard_light || op == comp_op_multiply || op == comp_op_screen;
+}
+// Those operators' rows, premultiplied 8- and 16-bit, in their arithmetic
+// (AVX2 where the processor has it); any other operator one pixel at a
+// time.
+void separableRowPre8(unsigned op, std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover);
+void separableRowPre16(unsigned op, std::uint16_t* d, const std::uint16_t* s, unsigned len, unsigned cover);
 
 // Whether a source pixel whose premultiplied channels are all zero leaves
 // the destination as it is: these operators scale the source by the cover
@@ -67,6 +91,26 @@ void compositeRow(V* d, const V* s, unsigned len, unsigned cover)
     }
     if constexpr (Op == comp_op_multiply && !Plain && sizeof(V) == 1) {
         multiplyRowPre8(d, s, len, cover);
+        return;
+    }
+    if constexpr (Op == comp_op_src_over && !Plain && sizeof(V) == 2) {
+        srcOverRowPre16(d, s, len, cover);
+        return;
+    }
+    if constexpr (hasSeparableRow(Op) && Op != comp_op_screen && !Plain && sizeof(V) == 1) {
+        separableRowPre8(Op, d, s, len, cover);
+        return;
+    }
+    if constexpr (hasSeparableRow(Op) && !Plain && sizeof(V) == 2) {
+        separableRowPre16(Op, d, s, len, cover);
+        return;
+    }
+    if constexpr (Op == comp_op_screen && !Plain && sizeof(V) == 1) {
+        screenRowPre8(d, s, len, cover);
+        return;
+    }
+    if constexpr (Op == comp_op_plus && !Plain && sizeof(V) == 1) {
+        plusRowPre8(d, s, len, cover);
         return;
     }
     unsigned i = 0;

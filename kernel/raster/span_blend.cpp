@@ -330,11 +330,44 @@ void blendColorSpanPre8Scalar(std::uint8_t* pixels, unsigned len, const std::uin
     }
 }
 
+#ifdef KREL_SPAN_BLEND_X86
+// Eight opaque colours under full cover at a time, red and blue swapped by
+// a byte shuffle; a group with any other pixel goes through the scalar
+// formula. Returns how many pixels it took (whole groups of eight).
+__attribute__((target("avx2"))) unsigned copyOpaqueColorsAvx2(std::uint8_t* pixels, unsigned len,
+                                                              const std::uint8_t* colors, const std::uint8_t* covers,
+                                                              unsigned cover)
+{
+    const __m256i swap = _mm256_setr_epi8(2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15, 2, 1, 0, 3, 6, 5, 4,
+                                          7, 10, 9, 8, 11, 14, 13, 12, 15);
+    const __m256i alphas = _mm256_set1_epi32(int(0xFF000000u));
+    unsigned n = 0;
+    for (; n + 8 <= len; n += 8) {
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(colors + 4 * std::size_t(n)));
+        std::uint64_t eight = cover == 255 ? ~std::uint64_t(0) : 0;
+        if (covers)
+            std::memcpy(&eight, covers + n, 8);
+        const bool opaque =
+            _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(c, alphas), alphas)) == -1;
+        if (eight == ~std::uint64_t(0) && opaque) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + 4 * std::size_t(n)),
+                                _mm256_shuffle_epi8(c, swap));
+            continue;
+        }
+        blendColorSpanPre8Scalar(pixels + 4 * std::size_t(n), 8, colors + 4 * std::size_t(n),
+                                 covers ? covers + n : nullptr, cover);
+    }
+    return n;
+}
+#endif
+
 void blendColorSpanPre8(std::uint8_t* pixels, unsigned len, const std::uint8_t* colors, const std::uint8_t* covers,
                         unsigned cover)
 {
     unsigned n = 0;
 #ifdef KREL_SPAN_BLEND_X86
+    if (spanBlendRoute() >= 3)
+        n = copyOpaqueColorsAvx2(pixels, len, colors, covers, cover);
     if (spanBlendRoute() >= 2) {
         // Four opaque colours under full cover at a time: red and blue
         // swapped in each word.

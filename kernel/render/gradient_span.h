@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <limits>
 #include <type_traits>
 #include <vector>
 
@@ -185,6 +186,22 @@ inline std::uint64_t magnitude(int v)
 {
     return v < 0 ? std::uint64_t(-std::int64_t(v)) : std::uint64_t(v);
 }
+// The radial shape's value at each of `n` points (what
+// gradient_radial::calculate gives), several points at a time where the
+// processor allows.
+void radialValues(const int* x, const int* y, int* values, unsigned n);
+// Four-byte colours by value: `out[i]` is `lut[clamp(values[i], low - 1,
+// high) - (low - 1)]`; low - 1 and high are ints.
+void lookupColours(const int* values, unsigned n, int low, int high, const std::uint32_t* lut, std::uint32_t* out);
+// A whole span of a padded radial gradient in four-byte colours: the
+// points of the two lines (shifted right by `shift`), their values and the
+// colours by value as lookupColours reads them. False (and nothing
+// written) where the processor or the lines do not allow the vector route.
+bool radialColours(const LineSteps& x, const LineSteps& y, int shift, unsigned n, int low, int high,
+                   const std::uint32_t* lut, std::uint32_t* out);
+// Tests hold the scalar routes (of the calls above) to compare the vector
+// ones with them.
+void forceScalarRadialValues(bool scalar);
 } // namespace gradient_detail
 
 struct gradient_x {
@@ -254,8 +271,12 @@ public:
     int calculate(int x, int y, int d) const override { return m_gradient.calculate(x, y, d); }
     void calculateSpan(const int* x, const int* y, int* values, unsigned n, int d) const override
     {
-        for (unsigned i = 0; i < n; ++i)
-            values[i] = m_gradient.calculate(x[i], y[i], d);
+        if constexpr (std::is_same_v<F, gradient_radial>) {
+            gradient_detail::radialValues(x, y, values, n);
+        } else {
+            for (unsigned i = 0; i < n; ++i)
+                values[i] = m_gradient.calculate(x[i], y[i], d);
+        }
     }
     bool xOnly() const override { return std::is_same_v<F, gradient_x>; }
 
@@ -417,25 +438,48 @@ public:
         }
         if (!dither &&
             m_shape == static_cast<const gradient_polymorphic_wrapper_base*>(&GradientSpanFactory::radial)) {
-            // A radial gradient padded at its ends, without the calls and
-            // buffers of the general path.
-            LineSteps xs = m_interpolator->xSteps();
-            LineSteps ys = m_interpolator->ySteps();
-            if (const ColorT* lut = colourLookup(len, dd, size)) {
-                for (unsigned i = 0; i < len; ++i) {
-                    const int value =
-                        gradient_radial::calculate(xs.y >> downscale_shift, ys.y >> downscale_shift, m_d2);
-                    span[i] = lut[std::clamp<std::int64_t>(std::int64_t(value) - d1, -1, dd) + 1];
-                    xs.step();
-                    ys.step();
-                }
-                return;
+            // A radial gradient padded at its ends: the values in blocks
+            // without the virtual call, the colours by value.
+            const ColorT* lut = colourLookup(len, dd, size);
+            // Values from d1 - 1 to d1 + dd as ints: the lookup by value
+            // can clamp in 32 bits.
+            const bool narrow = std::int64_t(d1) - 1 >= std::numeric_limits<int>::min() &&
+                                std::int64_t(d1) + dd <= std::numeric_limits<int>::max();
+            if constexpr (sizeof(ColorT) == 4 && std::is_trivially_copyable_v<ColorT>) {
+                if (lut && narrow &&
+                    gradient_detail::radialColours(m_interpolator->xSteps(), m_interpolator->ySteps(),
+                                                   downscale_shift, len, int(d1), int(d1 + dd),
+                                                   reinterpret_cast<const std::uint32_t*>(lut),
+                                                   reinterpret_cast<std::uint32_t*>(span)))
+                    return;
             }
-            for (unsigned i = 0; i < len; ++i) {
-                const int value = gradient_radial::calculate(xs.y >> downscale_shift, ys.y >> downscale_shift, m_d2);
-                span[i] = table[unsigned(indexOf(value))];
-                xs.step();
-                ys.step();
+            constexpr unsigned Block = 256;
+            int xs[Block];
+            int ys[Block];
+            int values[Block];
+            while (len) {
+                const unsigned n = std::min(len, Block);
+                m_interpolator->coordinatesBlock(xs, ys, n, downscale_shift);
+                gradient_detail::radialValues(xs, ys, values, n);
+                if constexpr (sizeof(ColorT) == 4 && std::is_trivially_copyable_v<ColorT>) {
+                    if (lut && narrow) {
+                        gradient_detail::lookupColours(values, n, int(d1), int(d1 + dd),
+                                                       reinterpret_cast<const std::uint32_t*>(lut),
+                                                       reinterpret_cast<std::uint32_t*>(span));
+                        span += n;
+                        len -= n;
+                        continue;
+                    }
+                }
+                if (lut) {
+                    for (unsigned i = 0; i < n; ++i)
+                        span[i] = lut[std::clamp<std::int64_t>(std::int64_t(values[i]) - d1, -1, dd) + 1];
+                } else {
+                    for (unsigned i = 0; i < n; ++i)
+                        span[i] = table[unsigned(indexOf(values[i]))];
+                }
+                span += n;
+                len -= n;
             }
             return;
         }

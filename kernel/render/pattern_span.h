@@ -51,6 +51,19 @@ trans_affine patternSamplingMatrix(const trans_affine& paintInverse, const trans
 // without texels (a zero side) or of an unknown format.
 const Raster* patternTileInFormat(const Raster& tile, PixelFormat format, Raster& storage);
 
+namespace pattern_detail {
+// The first pixels of a span of 8-bit tile samples (R, G, B, A bytes from
+// a B, G, R, A tile), eight at a time where the processor allows: the
+// same bytes as the one-pixel sampler below, the tile repeated or
+// reflected. Returns how many pixels it wrote (a multiple of eight, none
+// where the vector route does not apply) and leaves the steppers at the
+// first pixel it did not write.
+unsigned bilinearSpan8(LineSteps& x, LineSteps& y, const row_accessor<unsigned char>& tile, bool reflect,
+                       unsigned n, std::uint8_t* out);
+// Tests hold the one-pixel route to compare the vector one with it.
+void forceScalarPatternSpans(bool scalar);
+} // namespace pattern_detail
+
 // Bilinear tile sampling with the tile repeated (or reflected) in both
 // directions: the pixels of AGG's span_image_filter_rgba_bilinear over an
 // image_accessor_wrap, computed with less work. The source coordinates are
@@ -83,6 +96,17 @@ public:
         constexpr int mask = agg::image_subpixel_mask;
         constexpr int half = scale / 2;
         m_interpolator->begin(double(x) + 0.5, double(y) + 0.5, len);
+        if constexpr (sizeof(value_type) == 1 && sizeof(ColorT) == 4) {
+            LineSteps xs = m_interpolator->xSteps();
+            LineSteps ys = m_interpolator->ySteps();
+            const unsigned done =
+                pattern_detail::bilinearSpan8(xs, ys, *m_tile, Reflect, len, reinterpret_cast<std::uint8_t*>(span));
+            if (done) {
+                m_interpolator->moveTo(xs, ys);
+                span += done;
+                len -= done;
+            }
+        }
         constexpr unsigned Block = 64;
         int xs[Block];
         int ys[Block];

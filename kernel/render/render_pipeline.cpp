@@ -60,10 +60,7 @@ bool geometryInRange(const Graphic& g, const trans_affine& t)
 // mapping.
 void addTransformed(RasterizerDbl& ras, VertexPath& path, const trans_affine& t)
 {
-    agg::trans_affine m(t);
-    agg::conv_transform<VertexPath, agg::trans_affine> mapped(path, m);
-    agg::conv_curve<agg::conv_transform<VertexPath, agg::trans_affine>> curves(mapped);
-    ras.add_path(curves, 0);
+    ras.addMappedCurves(path, t);
 }
 
 // The rasteriser's gamma table of a power, as agg::gamma_power fills it.

@@ -12,6 +12,8 @@
 #include "kernel/geometry/primitives.h"
 
 #include <agg_basics.h>
+#include <agg_curves.h>
+#include <agg_trans_affine.h>
 #include <agg_gamma_functions.h>
 #include <agg_rasterizer_cells_aa.h>
 #include <agg_rasterizer_scanline_aa_nogamma.h>
@@ -19,6 +21,52 @@
 
 #include <algorithm>
 #include <cmath>
+
+namespace krel {
+
+// The rasteriser's cell: AGG's, under a type of its own so that its cell
+// storage sorts each row with sortCellRow below.
+struct RasterCell : agg::cell_aa {
+};
+
+// Orders one row's cells by x. Only the order of x matters: the sweep sums
+// every cell of one x, so cells of equal x may come in any order. Rows
+// arrive nearly sorted (cells are made along each edge), which an
+// insertion sort on the x values, held apart from the cells, takes in
+// close to one pass; long rows go to the library sort.
+inline void sortCellRow(RasterCell** cells, unsigned num)
+{
+    constexpr unsigned Short = 64;
+    if (num > Short) {
+        std::sort(cells, cells + num, [](const RasterCell* a, const RasterCell* b) { return a->x < b->x; });
+        return;
+    }
+    int keys[Short];
+    for (unsigned i = 0; i < num; ++i)
+        keys[i] = cells[i]->x;
+    for (unsigned i = 1; i < num; ++i) {
+        const int key = keys[i];
+        RasterCell* const cell = cells[i];
+        unsigned j = i;
+        for (; j > 0 && keys[j - 1] > key; --j) {
+            keys[j] = keys[j - 1];
+            cells[j] = cells[j - 1];
+        }
+        keys[j] = key;
+        cells[j] = cell;
+    }
+}
+
+} // namespace krel
+
+namespace agg {
+// The cell storage's row sort, for the rasteriser's own cell type.
+template <>
+inline void qsort_cells<krel::RasterCell>(krel::RasterCell** start, unsigned num)
+{
+    krel::sortCellRow(start, num);
+}
+} // namespace agg
 
 namespace krel {
 
@@ -35,7 +83,9 @@ inline bool rasterizableVertex(double& x, double& y)
     return true;
 }
 
-template <class Clip = agg::rasterizer_sl_clip_dbl>
+// `Cell` is the cell type of the storage (tests compare AGG's own, sorted
+// by AGG, with the rasteriser's).
+template <class Clip = agg::rasterizer_sl_clip_dbl, class Cell = RasterCell>
 class ScanlineRasterizer {
 public:
     using clip_type = Clip;
@@ -126,6 +176,69 @@ public:
             add_vertex(x, y, cmd);
     }
 
+    // What add_path gives over conv_curve<conv_transform<Path>> (the path
+    // mapped by `m`, its curves flattened after the mapping with the
+    // curves' default settings), without the adaptors' per-vertex calls;
+    // the curve objects are kept for the next path.
+    template <class Path>
+    void addMappedCurves(const Path& path, const agg::trans_affine& m)
+    {
+        if (m_outline.sorted())
+            reset();
+        // The adaptor's last point: where a curve starts. An end-of-polygon
+        // entry sets it too, to its stored (unmapped) position.
+        double lastX = 0.0;
+        double lastY = 0.0;
+        const unsigned total = path.total_vertices();
+        auto next = [&](unsigned& i, double* x, double* y) -> unsigned {
+            if (i >= total)
+                return agg::path_cmd_stop;
+            const unsigned cmd = path.vertex(i++, x, y);
+            if (agg::is_vertex(cmd))
+                m.transform(x, y);
+            return cmd;
+        };
+        for (unsigned i = 0;;) {
+            double x = 0.0;
+            double y = 0.0;
+            const unsigned cmd = next(i, &x, &y);
+            if (agg::is_stop(cmd))
+                return;
+            if (cmd == agg::path_cmd_curve3) {
+                double endX = 0.0;
+                double endY = 0.0;
+                next(i, &endX, &endY);
+                m_curve3.init(lastX, lastY, x, y, endX, endY);
+                m_curve3.vertex(&x, &y); // the start, as a move
+                while (!agg::is_stop(m_curve3.vertex(&x, &y))) {
+                    line_to_d(x, y);
+                    lastX = x;
+                    lastY = y;
+                }
+                continue;
+            }
+            if (cmd == agg::path_cmd_curve4) {
+                double controlX = 0.0;
+                double controlY = 0.0;
+                double endX = 0.0;
+                double endY = 0.0;
+                next(i, &controlX, &controlY);
+                next(i, &endX, &endY);
+                m_curve4.init(lastX, lastY, x, y, controlX, controlY, endX, endY);
+                m_curve4.vertex(&x, &y); // the start, as a move
+                while (!agg::is_stop(m_curve4.vertex(&x, &y))) {
+                    line_to_d(x, y);
+                    lastX = x;
+                    lastY = y;
+                }
+                continue;
+            }
+            lastX = x;
+            lastY = y;
+            add_vertex(x, y, cmd);
+        }
+    }
+
     int min_x() const { return m_outline.min_x(); }
     int min_y() const { return m_outline.min_y(); }
     int max_x() const { return m_outline.max_x(); }
@@ -170,10 +283,10 @@ public:
                 return false;
             sl.reset_spans();
             unsigned count = m_outline.scanline_num_cells(unsigned(m_scanY));
-            const agg::cell_aa* const* cells = m_outline.scanline_cells(unsigned(m_scanY));
+            const Cell* const* cells = m_outline.scanline_cells(unsigned(m_scanY));
             int cover = 0;
             while (count) {
-                const agg::cell_aa* cell = *cells;
+                const Cell* cell = *cells;
                 int x = cell->x;
                 int area = cell->area;
                 cover += cell->cover;
@@ -208,8 +321,10 @@ public:
 private:
     enum Status { Initial, MoveTo, LineTo, Closed };
 
-    agg::rasterizer_cells_aa<agg::cell_aa> m_outline;
+    agg::rasterizer_cells_aa<Cell> m_outline;
     Clip m_clipper;
+    agg::curve3_div m_curve3;
+    agg::curve4_div m_curve4;
     int m_gamma[aa_scale];
     agg::filling_rule_e m_fillingRule = agg::fill_non_zero;
     bool m_autoClose = true;

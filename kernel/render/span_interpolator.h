@@ -40,6 +40,13 @@ struct LineSteps {
     }
 };
 
+// The coordinates of the next `n` points of both lines, each shifted right
+// by `shift`, stepping the lines past them: what n calls of step() give,
+// eight points at a time where the processor allows.
+void stepLines(LineSteps& x, LineSteps& y, int* xs, int* ys, unsigned n, int shift);
+// Tests hold the one-step route to compare the vector one with it.
+void forceScalarLineSteps(bool scalar);
+
 template <unsigned SubpixelShift = 8>
 class SpanInterpolatorLinear {
 public:
@@ -85,6 +92,15 @@ public:
     LineSteps xSteps() const { return LineSteps(m_x, m_count); }
     LineSteps ySteps() const { return LineSteps(m_y, m_count); }
 
+    // Moves the span begun last to where the two steppers stand.
+    void moveTo(const LineSteps& x, const LineSteps& y)
+    {
+        const int xSaved[2] = {x.mod, x.y};
+        const int ySaved[2] = {y.mod, y.y};
+        m_x.load(xSaved);
+        m_y.load(ySaved);
+    }
+
     void operator++()
     {
         ++m_x;
@@ -104,12 +120,7 @@ public:
     {
         LineSteps x(m_x, m_count);
         LineSteps y(m_y, m_count);
-        for (unsigned i = 0; i < n; ++i) {
-            xs[i] = x.y >> shift;
-            ys[i] = y.y >> shift;
-            x.step();
-            y.step();
-        }
+        stepLines(x, y, xs, ys, n, shift);
         const int xSaved[2] = {x.mod, x.y};
         const int ySaved[2] = {y.mod, y.y};
         m_x.load(xSaved);

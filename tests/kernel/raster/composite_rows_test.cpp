@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 namespace composite_rows_test {
@@ -159,6 +161,81 @@ TEST(CompositeRows, SourceOverRowsMatchWithinOneBuffer)
         }
     }
     blend::forceSpanBlendRoute(-1);
+}
+
+// The vector rows straight against the one-pixel operators, on long
+// rows of every kind of pixel, every cover and route, at every start.
+template <class V, class Op, class Row>
+void compareRows(Row row, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    for (int route : {0, 2, 3}) {
+        blend::forceSpanBlendRoute(route);
+        for (int trial = 0; trial < 600; ++trial) {
+            const unsigned len = rng() % 100;
+            Raster src(len + 3, 1, sizeof(V) == 2 ? RGBA16 : RGBA8, Color(0, 0, 0, 0, 0, Color::RGB));
+            Raster dst(len + 3, 1, sizeof(V) == 2 ? RGBA16 : RGBA8, Color(0, 0, 0, 0, 0, Color::RGB));
+            fillRuns<V>(src, rng);
+            fillRuns<V>(dst, rng);
+            const unsigned offset = rng() % 4;
+            const unsigned cover = rng() % 3 ? 255 : rng() % 256;
+            V* d = reinterpret_cast<V*>(dst.pixelData());
+            const V* s = reinterpret_cast<const V*>(src.pixelData()) + 4 * (3 - offset);
+            std::vector<V> want(d, d + 4 * std::size_t(len + 3));
+            for (unsigned i = 0; i < len; ++i) {
+                const V* sp = s + 4 * std::size_t(i);
+                Op::blend_pix(want.data() + 4 * std::size_t(offset + i), sp[2], sp[1], sp[0], sp[3], cover);
+            }
+            row(d + 4 * std::size_t(offset), s, len, cover);
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), d)) << "route " << route << " trial " << trial;
+        }
+    }
+    blend::forceSpanBlendRoute(-1);
+}
+
+TEST(CompositeRows, ScreenPlusAndWideSourceOverRowsMatchTheOnePixelOperators)
+{
+    compareRows<std::uint8_t, blend::comp_op_rgba_screen<agg::rgba8, agg::order_bgra>>(blend::screenRowPre8, 5u);
+    compareRows<std::uint8_t, blend::comp_op_rgba_plus<agg::rgba8, agg::order_bgra>>(blend::plusRowPre8, 6u);
+    compareRows<std::uint16_t, blend::comp_op_rgba_src_over<agg::rgba16, agg::order_bgra>>(blend::srcOverRowPre16,
+                                                                                           7u);
+}
+
+// One operator of a depth's table by its number.
+template <class V, unsigned Op>
+struct TableOperator {
+    using C = std::conditional_t<sizeof(V) == 1, agg::rgba8, agg::rgba16>;
+    static void blend_pix(V* p, unsigned r, unsigned g, unsigned b, unsigned a, unsigned cover)
+    {
+        blend::comp_op_table_rgba<C, agg::order_bgra>::blend_pix(Op, p, r, g, b, a, cover);
+    }
+};
+
+template <unsigned Op>
+void compareSeparable(unsigned seed)
+{
+    compareRows<std::uint8_t, TableOperator<std::uint8_t, Op>>(
+        [](std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover) {
+            blend::separableRowPre8(Op, d, s, len, cover);
+        },
+        seed);
+    compareRows<std::uint16_t, TableOperator<std::uint16_t, Op>>(
+        [](std::uint16_t* d, const std::uint16_t* s, unsigned len, unsigned cover) {
+            blend::separableRowPre16(Op, d, s, len, cover);
+        },
+        seed + 100);
+}
+
+TEST(CompositeRows, SeparableRowsMatchTheOnePixelOperators)
+{
+    compareSeparable<blend::comp_op_darken>(11u);
+    compareSeparable<blend::comp_op_lighten>(12u);
+    compareSeparable<blend::comp_op_difference>(13u);
+    compareSeparable<blend::comp_op_exclusion>(14u);
+    compareSeparable<blend::comp_op_overlay>(15u);
+    compareSeparable<blend::comp_op_hard_light>(16u);
+    compareSeparable<blend::comp_op_multiply>(17u);
+    compareSeparable<blend::comp_op_screen>(18u);
 }
 
 } // namespace composite_rows_test

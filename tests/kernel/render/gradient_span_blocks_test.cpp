@@ -6,7 +6,9 @@
 
 #include "kernel/render/gradient_span.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <random>
 
 namespace gradient_span_blocks_test {
@@ -144,8 +146,11 @@ TEST(GradientSpanBlocks, RepeatedRowsOfARowInvariantLinearGradientGiveTheOnePixe
 
 // A padded radial fill long enough to switch to colours looked up by value
 // keeps giving the one-pixel colours, for narrow and wide value ranges.
-TEST(GradientSpanBlocks, LongRadialFillsGiveTheOnePixelColours)
+class LongRadialFills : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LongRadialFills, GiveTheOnePixelColours)
 {
+    gradient_detail::forceScalarRadialValues(GetParam());
     std::mt19937 rng(41u);
     const Gradient g = threeStops();
     for (int trial = 0; trial < 60; ++trial) {
@@ -171,6 +176,74 @@ TEST(GradientSpanBlocks, LongRadialFillsGiveTheOnePixelColours)
                     << "trial " << trial << " row " << y << " pixel " << i;
         }
     }
+    gradient_detail::forceScalarRadialValues(false);
+}
+
+// Vector routes where the processor has them, and the scalar ones.
+INSTANTIATE_TEST_SUITE_P(Routes, LongRadialFills, ::testing::Values(false, true));
+
+// The vector route takes the table's roots from a float square root: for
+// every entry, sqrt(i) * 2048 rounded to the nearest integer in float
+// arithmetic is the entry.
+TEST(GradientSpanBlocks, FloatRootsGiveEveryTableEntry)
+{
+    for (int i = 0; i < 1024; ++i) {
+        volatile float root = std::sqrt(float(i));
+        volatile float scaled = root * 2048.0f + 0.5f;
+        ASSERT_EQ(unsigned(scaled), unsigned(agg::g_sqrt_table[i])) << i;
+    }
+}
+
+// The radial values taken several points at a time against the one-point
+// formula: points near every power of two of the squared distance (where
+// a float conversion rounds up), at the edge of the 15-bit vector range,
+// and far outside it, in blocks of every length.
+TEST(GradientSpanBlocks, RadialValuesInBlocksGiveTheOnePointValues)
+{
+    std::mt19937 rng(51u);
+    std::vector<int> xs;
+    std::vector<int> ys;
+    auto add = [&](int x, int y) {
+        xs.push_back(x);
+        ys.push_back(y);
+    };
+    for (int k = 0; k < 32; ++k) {
+        const double root = std::sqrt(std::ldexp(1.0, k));
+        for (int d = -2; d <= 2; ++d) {
+            const int r = int(root) + d;
+            add(r, 0);
+            add(0, -r);
+            add(r, r);
+            add(-r, 1);
+            add(r / 2, r - r / 2);
+        }
+    }
+    const int edges[] = {0, 1, -1, 32767, -32767, 32768, -32768, 46340, -46341, 65535, 1 << 20,
+                         std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+    for (int a : edges)
+        for (int b : edges)
+            add(a, b);
+    for (int i = 0; i < 200000; ++i) {
+        const int range = i % 4 == 0 ? 1 << 20 : i % 4 == 1 ? 32768 : i % 4 == 2 ? 2000 : 40;
+        add(int(rng() % unsigned(2 * range)) - range, int(rng() % unsigned(2 * range)) - range);
+    }
+    // One block over everything, then blocks of every short length.
+    std::vector<int> got(xs.size());
+    gradient_detail::radialValues(xs.data(), ys.data(), got.data(), unsigned(xs.size()));
+    for (std::size_t i = 0; i < xs.size(); ++i)
+        ASSERT_EQ(got[i], gradient_radial::calculate(xs[i], ys[i], 0)) << xs[i] << ", " << ys[i];
+    for (unsigned n = 0; n < 20; ++n) {
+        std::vector<int> part(n + 1, -7);
+        gradient_detail::radialValues(xs.data() + 3, ys.data() + 3, part.data(), n);
+        for (unsigned i = 0; i < n; ++i)
+            ASSERT_EQ(part[i], gradient_radial::calculate(xs[3 + i], ys[3 + i], 0)) << n << " " << i;
+        EXPECT_EQ(part[n], -7);
+    }
+    gradient_detail::forceScalarRadialValues(true);
+    std::vector<int> scalar(xs.size());
+    gradient_detail::radialValues(xs.data(), ys.data(), scalar.data(), unsigned(xs.size()));
+    gradient_detail::forceScalarRadialValues(false);
+    EXPECT_EQ(scalar, got);
 }
 
 TEST(GradientSpanBlocks, TableSquareRootMatchesAggs)
@@ -201,6 +274,46 @@ TEST(GradientSpanBlocks, BranchFreeStepsFollowAggsLineInterpolator)
             steps.step();
             ++line;
         }
+    }
+}
+
+// Both lines stepped in blocks (eight points at a time where the processor
+// allows) give the points and end states of stepping one point at a time:
+// short and long blocks, steep and flat lines, lines near the saturated
+// range, every shift the generators use.
+TEST(GradientSpanBlocks, BlockStepsFollowOneStepAtATime)
+{
+    std::mt19937 rng(9u);
+    for (int trial = 0; trial < 20000; ++trial) {
+        const int range = trial % 3 == 0 ? (1 << 28) : trial % 3 == 1 ? 5000 : 300000;
+        auto line = [&](int count) {
+            const int y1 = int(rng() % unsigned(2 * range)) - range;
+            const int y2 = trial % 11 == 0 ? y1 : int(rng() % unsigned(2 * range)) - range;
+            return LineSteps(agg::dda2_line_interpolator(y1, y2, count), count);
+        };
+        const int count = 1 + int(rng() % 1500);
+        LineSteps x = line(count);
+        LineSteps y = line(count);
+        // Part-way along the span, as a second block starts.
+        for (unsigned skip = rng() % 5; skip; --skip) {
+            x.step();
+            y.step();
+        }
+        LineSteps x1 = x;
+        LineSteps y1 = y;
+        const unsigned n = rng() % 4 == 0 ? rng() % 20 : rng() % unsigned(count + 1);
+        const int shift = trial % 2 ? 4 : 0;
+        std::vector<int> xs(n + 1, -1);
+        std::vector<int> ys(n + 1, -1);
+        stepLines(x, y, xs.data(), ys.data(), n, shift);
+        for (unsigned i = 0; i < n; ++i) {
+            ASSERT_EQ(xs[i], x1.y >> shift) << "trial " << trial << " point " << i;
+            ASSERT_EQ(ys[i], y1.y >> shift) << "trial " << trial << " point " << i;
+            x1.step();
+            y1.step();
+        }
+        EXPECT_EQ(xs[n], -1);
+        ASSERT_TRUE(x.y == x1.y && x.mod == x1.mod && y.y == y1.y && y.mod == y1.mod) << "trial " << trial;
     }
 }
 

@@ -29,15 +29,19 @@ trans_affine randomSampling(std::mt19937& rng)
 }
 
 template <class ColorT, bool Reflect>
-void compare(PixelFormat format, unsigned seed)
+void compare(PixelFormat format, unsigned seed, bool onePixelRoute = false)
 {
+    pattern_detail::forceScalarPatternSpans(onePixelRoute);
     using V = typename ColorT::value_type;
     using Pixfmt = typename PatternTileView<ColorT>::type;
     using Wrap = std::conditional_t<Reflect, agg::wrap_mode_reflect, agg::wrap_mode_repeat>;
     using Accessor = agg::image_accessor_wrap<Pixfmt, Wrap, Wrap>;
     std::mt19937 rng(seed);
     for (int trial = 0; trial < 400; ++trial) {
-        Raster tile(1 + rng() % 40, 1 + rng() % 40, format, Color(0, 0, 0, 0, 0, Color::RGB));
+        // Now and then a tile wider than the spans, so that they cross no
+        // edge or only one.
+        const unsigned side = trial % 8 == 0 ? 300 : 40;
+        Raster tile(1 + rng() % side, 1 + rng() % side, format, Color(0, 0, 0, 0, 0, Color::RGB));
         V* t = reinterpret_cast<V*>(tile.pixelData());
         const std::size_t values = std::size_t(tile.buffer().stride_abs()) * tile.height() / sizeof(V);
         for (std::size_t i = 0; i < values; ++i)
@@ -64,10 +68,13 @@ void compare(PixelFormat format, unsigned seed)
                     << "trial " << trial << " pixel " << i;
         }
     }
+    pattern_detail::forceScalarPatternSpans(false);
 }
 
 TEST(PatternSpanBilinear, RepeatEightBit) { compare<rgba8, false>(RGBA8, 1u); }
 TEST(PatternSpanBilinear, ReflectEightBit) { compare<rgba8, true>(RGBA8, 2u); }
+TEST(PatternSpanBilinear, RepeatEightBitOnePixelRoute) { compare<rgba8, false>(RGBA8, 5u, true); }
+TEST(PatternSpanBilinear, ReflectEightBitOnePixelRoute) { compare<rgba8, true>(RGBA8, 6u, true); }
 TEST(PatternSpanBilinear, RepeatSixteenBit) { compare<rgba16, false>(RGBA16, 3u); }
 TEST(PatternSpanBilinear, ReflectSixteenBit) { compare<rgba16, true>(RGBA16, 4u); }
 

@@ -163,4 +163,40 @@ TEST(SpanBlend, DirectCallsMatchTheScalarReferenceOnUnalignedRows)
     blend::forceSpanBlendRoute(-1);
 }
 
+// Gradient and pattern spans are mostly opaque colours under full cover:
+// long runs of them, broken now and then by a translucent colour or a
+// partial cover, in every route and at every offset.
+TEST(SpanBlend, OpaqueColourRunsMatchTheScalarReference)
+{
+    std::mt19937 rng(77u);
+    for (int route : {0, 2, 3}) {
+        blend::forceSpanBlendRoute(route);
+        for (int trial = 0; trial < 3000; ++trial) {
+            const unsigned len = rng() % 90;
+            const unsigned offset = rng() % 4;
+            std::vector<std::uint8_t> a(len * 4 + 8);
+            for (std::uint8_t& v : a)
+                v = std::uint8_t(rng());
+            std::vector<std::uint8_t> b = a;
+            std::vector<agg::int8u> covers(len, 255);
+            std::vector<rgba8> colors(len);
+            for (unsigned i = 0; i < len; ++i) {
+                colors[i] = randomColor<rgba8>(rng);
+                if (rng() % 24 != 0)
+                    colors[i].a = 255;
+                if (rng() % 40 == 0)
+                    covers[i] = agg::int8u(rng() % 256);
+            }
+            const bool withCovers = rng() % 2;
+            const unsigned cover = rng() % 4 ? 255 : rng() % 256;
+            const std::uint8_t* bytes = reinterpret_cast<const std::uint8_t*>(colors.data());
+            blend::blendColorSpanPre8(a.data() + offset, len, bytes, withCovers ? covers.data() : nullptr, cover);
+            blend::blendColorSpanPre8Scalar(b.data() + offset, len, bytes, withCovers ? covers.data() : nullptr,
+                                            cover);
+            ASSERT_EQ(a, b) << "route " << route << " trial " << trial;
+        }
+    }
+    blend::forceSpanBlendRoute(-1);
+}
+
 } // namespace span_pixfmt_test

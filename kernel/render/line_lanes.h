@@ -1,0 +1,75 @@
+#pragma once
+// A line interpolator stepped eight points at a time in AVX2 registers, for
+// the vector routes of the span generators (x86-64 builds only; callers
+// check the processor before calling).
+//
+// Lane j starts j points ahead of the line. A step of eight points adds
+// eight whole steps plus the whole part of eight remainders, and carries
+// what is left of them as one step carries its remainder: the lanes hold
+// exactly what stepping one point at a time gives.
+
+#include "kernel/render/span_interpolator.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <immintrin.h>
+
+namespace krel::line_lanes {
+
+struct EightLanes {
+    __m256i y;
+    __m256i mod;
+    __m256i rem;
+    __m256i lft;
+    __m256i cnt;
+};
+
+// Whether eight lanes can step `n` points of the line (and eight past
+// them) without leaving an int; lines of enormous steps stay with the
+// one-step route.
+inline bool laneSafe(const LineSteps& s, unsigned n)
+{
+    if (s.cnt <= 0 || s.cnt > (1 << 27) || s.rem < 0 || s.rem > s.cnt)
+        return false;
+    const std::int64_t reach =
+        std::llabs(std::int64_t(s.y)) + (std::int64_t(n) + 16) * (std::llabs(std::int64_t(s.lft)) + 1);
+    return reach < (std::int64_t(1) << 30);
+}
+
+__attribute__((target("avx2"))) inline EightLanes startLanes(LineSteps s)
+{
+    alignas(32) int ys[8];
+    alignas(32) int mods[8];
+    for (int j = 0; j < 8; ++j) {
+        ys[j] = s.y;
+        mods[j] = s.mod;
+        s.step();
+    }
+    // laneSafe keeps these within 32 bits.
+    const unsigned rem8 = unsigned(s.rem) * 8u;
+    const unsigned cnt = unsigned(s.cnt);
+    EightLanes lanes;
+    lanes.y = _mm256_load_si256(reinterpret_cast<const __m256i*>(ys));
+    lanes.mod = _mm256_load_si256(reinterpret_cast<const __m256i*>(mods));
+    lanes.rem = _mm256_set1_epi32(int(rem8 % cnt));
+    lanes.lft = _mm256_set1_epi32(s.lft * 8 + int(rem8 / cnt));
+    lanes.cnt = _mm256_set1_epi32(s.cnt);
+    return lanes;
+}
+
+__attribute__((target("avx2"))) inline void stepLanes(EightLanes& l)
+{
+    l.mod = _mm256_add_epi32(l.mod, l.rem);
+    const __m256i over = _mm256_cmpgt_epi32(l.mod, _mm256_setzero_si256());
+    l.mod = _mm256_sub_epi32(l.mod, _mm256_and_si256(l.cnt, over));
+    l.y = _mm256_sub_epi32(_mm256_add_epi32(l.y, l.lft), over);
+}
+
+// Puts the line where lane 0 stands.
+__attribute__((target("avx2"))) inline void storeLaneZero(const EightLanes& l, LineSteps& s)
+{
+    s.y = _mm256_cvtsi256_si32(l.y);
+    s.mod = _mm256_cvtsi256_si32(l.mod);
+}
+
+} // namespace krel::line_lanes

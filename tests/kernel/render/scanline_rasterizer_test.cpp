@@ -1,0 +1,144 @@
+// Mapped curves fed to the rasteriser directly against the same path fed
+// through AGG's transform and curve adaptors: random paths of lines,
+// quadratic and cubic curves, closes and moves, random matrices, both
+// filling rules; every scanline's cells must be the same.
+
+#include "kernel/geometry/primitives.h"
+#include "kernel/geometry/vertex_path.h"
+#include "kernel/render/render_types.h"
+
+#include <agg_conv_curve.h>
+#include <agg_conv_transform.h>
+#include <agg_scanline_u.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <vector>
+
+namespace scanline_rasterizer_test {
+
+using namespace krel;
+
+struct Cell {
+    int y;
+    int x;
+    int len;
+    std::vector<unsigned> covers;
+    bool operator==(const Cell& o) const { return y == o.y && x == o.x && len == o.len && covers == o.covers; }
+};
+
+template <class Rasterizer>
+std::vector<Cell> sweep(Rasterizer& ras)
+{
+    std::vector<Cell> cells;
+    agg::scanline_u8 sl;
+    if (!ras.rewind_scanlines())
+        return cells;
+    sl.reset(ras.min_x(), ras.max_x());
+    while (ras.sweep_scanline(sl)) {
+        auto span = sl.begin();
+        for (unsigned n = sl.num_spans(); n; --n, ++span) {
+            Cell c {sl.y(), span->x, span->len, {}};
+            for (int i = 0; i < span->len; ++i)
+                c.covers.push_back(span->covers[i]);
+            cells.push_back(std::move(c));
+        }
+    }
+    return cells;
+}
+
+VertexPath randomPath(std::mt19937& rng, double extent)
+{
+    std::uniform_real_distribution<double> u(-extent, extent);
+    VertexPath p;
+    const int pieces = 1 + int(rng() % 40);
+    if (rng() % 4)
+        p.move_to(u(rng), u(rng));
+    for (int i = 0; i < pieces; ++i) {
+        switch (rng() % 8) {
+        case 0:
+        case 1: p.line_to(u(rng), u(rng)); break;
+        case 2: p.curve3(u(rng), u(rng), u(rng), u(rng)); break;
+        case 3:
+        case 4:
+        case 5: p.curve4(u(rng), u(rng), u(rng), u(rng), u(rng), u(rng)); break;
+        case 6: p.close_polygon(); break;
+        default: p.move_to(u(rng), u(rng)); break;
+        }
+    }
+    return p;
+}
+
+TEST(ScanlineRasterizer, MappedCurvesGiveTheAdaptorsCells)
+{
+    std::mt19937 rng(3u);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (int trial = 0; trial < 3000; ++trial) {
+        // Shapes from a fraction of a pixel to far past the clip box.
+        const double extents[] = {0.5, 4.0, 60.0, 400.0, 5000.0};
+        VertexPath path = randomPath(rng, extents[rng() % 5]);
+        agg::trans_affine m(u(rng) * 2, u(rng) * 2, u(rng) * 2, u(rng) * 2, 100 + u(rng) * 100, 100 + u(rng) * 100);
+        if (trial % 7 == 0)
+            m = agg::trans_affine_scaling(0.01 + std::fabs(u(rng)) * 0.05) * agg::trans_affine_translation(50, 60);
+        const agg::filling_rule_e rule = trial % 2 ? agg::fill_even_odd : agg::fill_non_zero;
+        const bool autoClose = trial % 3 != 0;
+
+        RasterizerDbl direct;
+        RasterizerDbl adapted;
+        for (RasterizerDbl* r : {&direct, &adapted}) {
+            r->clip_box(0, 0, 300, 250);
+            r->filling_rule(rule);
+            r->auto_close(autoClose);
+        }
+        // Twice each, as the renderer reuses its rasteriser.
+        for (int round = 0; round < 2; ++round) {
+            direct.reset();
+            adapted.reset();
+            direct.addMappedCurves(path, m);
+            agg::conv_transform<VertexPath, agg::trans_affine> mapped(path, m);
+            agg::conv_curve<agg::conv_transform<VertexPath, agg::trans_affine>> curves(mapped);
+            adapted.add_path(curves, 0);
+            ASSERT_TRUE(sweep(direct) == sweep(adapted)) << "trial " << trial << " round " << round;
+        }
+    }
+}
+
+// The rasteriser's own row sort against AGG's: star polygons of many
+// points make rows of many cells (beyond the short-row sort too), and
+// both filling rules read every sum.
+TEST(ScanlineRasterizer, RowSortGivesAggsScanlines)
+{
+    std::mt19937 rng(4u);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    using AggCells = ScanlineRasterizer<agg::rasterizer_sl_clip_dbl, agg::cell_aa>;
+    for (int trial = 0; trial < 400; ++trial) {
+        VertexPath path;
+        const int points = 3 + int(rng() % 300);
+        const double cx = 150 * u(rng) + 20;
+        const double cy = 120 * u(rng) + 20;
+        const double radius = trial % 4 == 0 ? 3.0 : 200 * u(rng);
+        for (int i = 0; i < points; ++i) {
+            const double angle = 2 * kPi * i / points + u(rng);
+            const double r = radius * (0.2 + u(rng));
+            if (i == 0)
+                path.move_to(cx + r * std::cos(angle), cy + r * std::sin(angle));
+            else
+                path.line_to(cx + r * std::cos(angle), cy + r * std::sin(angle));
+        }
+        path.close_polygon();
+        const agg::filling_rule_e rule = trial % 2 ? agg::fill_even_odd : agg::fill_non_zero;
+        RasterizerDbl ours;
+        AggCells theirs;
+        ours.clip_box(0, 0, 300, 250);
+        theirs.clip_box(0, 0, 300, 250);
+        ours.filling_rule(rule);
+        theirs.filling_rule(rule);
+        ours.add_path(path, 0);
+        theirs.add_path(path, 0);
+        ASSERT_TRUE(sweep(ours) == sweep(theirs)) << "trial " << trial;
+    }
+}
+
+} // namespace scanline_rasterizer_test
