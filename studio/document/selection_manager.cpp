@@ -85,7 +85,9 @@ struct SelectionManager::Impl : public IEventListener {
 
     void prepareChange() { previous = current; }
 
-    SelectionData commitChange(SelectionOptions options)
+    // `order` is the request's node list: newly selected nodes join `nodes`
+    // in the order they were asked for, not in the set's hash order.
+    SelectionData commitChange(SelectionOptions options, const QList<Node*>& order = {})
     {
         SelectionData data;
         if (!graph)
@@ -118,11 +120,18 @@ struct SelectionManager::Impl : public IEventListener {
             data.added.append(node);
             const GraphicMask mask = owner->retrieveComponentSelection(node, selectionMode);
             it.value() = mask;
-            nodes.append(node);
             node->setIsSelected(true);
             if (Node* render = renderNodeOf(node))
                 activeMasks.insert(render, mask);
         }
+        QList<Node*> joining;
+        for (Node* node : order)
+            if (data.added.contains(node) && !joining.contains(node))
+                joining.append(node);
+        for (Node* node : qAsConst(data.added))
+            if (!joining.contains(node))
+                joining.append(node);
+        nodes.append(joining);
         return data;
     }
 
@@ -307,7 +316,7 @@ void SelectionManager::setSelection(const QList<Node*>& list, SelectionMode mode
         }
         break;
     }
-    const SelectionData data = d->commitChange(options);
+    const SelectionData data = d->commitChange(options, list);
     d->activeMasks.clear();
     emit selectionChanged();
     emit nodeSelectionChanged(data);

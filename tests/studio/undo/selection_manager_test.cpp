@@ -43,12 +43,12 @@ protected:
         manager->activeGraphChanged(g1.get(), nullptr);
         QObject::connect(manager.get(), &SelectionManager::nodeSelectionChanged,
                          [this](const SelectionManager::SelectionData& data) { reports.append(data); });
-        QObject::connect(manager.get(), &SelectionManager::selectionChanged, [this] { signals.append("changed"); });
-        QObject::connect(manager.get(), &SelectionManager::selectionCleared, [this] { signals.append("cleared"); });
+        QObject::connect(manager.get(), &SelectionManager::selectionChanged, [this] { emitted.append("changed"); });
+        QObject::connect(manager.get(), &SelectionManager::selectionCleared, [this] { emitted.append("cleared"); });
         QObject::connect(manager.get(), &SelectionManager::selectionModeChanged,
-                         [this](Component mode) { signals.append("mode" + QByteArray::number(mode)); });
+                         [this](Component mode) { emitted.append("mode" + QByteArray::number(mode)); });
         QObject::connect(manager.get(), &SelectionManager::componentSelectionChanged,
-                         [this](Component kind) { signals.append("components" + QByteArray::number(kind)); });
+                         [this](Component kind) { emitted.append("components" + QByteArray::number(kind)); });
     }
     void TearDown() override
     {
@@ -59,7 +59,7 @@ protected:
     void forget()
     {
         reports.clear();
-        signals.clear();
+        emitted.clear();
     }
     SelectionSet pointsOn(Node* node, std::vector<unsigned int> indices)
     {
@@ -74,7 +74,7 @@ protected:
     Node* c = nullptr;
     std::unique_ptr<SelectionManager> manager;
     QList<SelectionManager::SelectionData> reports;
-    QList<QByteArray> signals;
+    QList<QByteArray> emitted;
 };
 
 TEST_F(SelectionManagerTest, AddModeAppendsOnlyNewNodes)
@@ -87,7 +87,7 @@ TEST_F(SelectionManagerTest, AddModeAppendsOnlyNewNodes)
     EXPECT_EQ(reports[0].added, QList<Node*>{c});
     EXPECT_EQ(QSet<Node*>(reports[0].unchanged.begin(), reports[0].unchanged.end()), (QSet<Node*>{a, b}));
     EXPECT_TRUE(reports[0].removed.isEmpty());
-    EXPECT_EQ(signals, QList<QByteArray>{"changed"});
+    EXPECT_EQ(emitted, QList<QByteArray>{"changed"});
     EXPECT_TRUE(a->isSelected() && b->isSelected() && c->isSelected());
     EXPECT_EQ(manager->firstNode(), a);
 }
@@ -101,11 +101,11 @@ TEST_F(SelectionManagerTest, RequestsThatChangeNothingEmitNothing)
     manager->setSelection(QList<Node*>{a}, SelectionAdd);
     manager->setSelectionMode(PointComponent);
     EXPECT_TRUE(reports.isEmpty());
-    EXPECT_TRUE(signals.isEmpty());
+    EXPECT_TRUE(emitted.isEmpty());
     manager->clearSelection();
     forget();
     manager->clearSelection();
-    EXPECT_TRUE(signals.isEmpty());
+    EXPECT_TRUE(emitted.isEmpty());
 }
 
 TEST_F(SelectionManagerTest, ToggleSwapsStatesInOneCommit)
@@ -173,8 +173,8 @@ TEST_F(SelectionManagerTest, ComponentSelectionOfAnotherKindSwitchesTheMode)
     EXPECT_EQ(manager->selectionMode(), SpanComponent);
     EXPECT_EQ(manager->currentSelection().type(), SpanComponent);
     EXPECT_EQ(manager->currentSelection().nodes(), QList<QUuid>{b->uniqueId()});
-    EXPECT_TRUE(signals.contains("mode2"));
-    EXPECT_EQ(signals.indexOf("components2"), signals.indexOf("mode2") - 1);
+    EXPECT_TRUE(emitted.contains("mode2"));
+    EXPECT_EQ(emitted.indexOf("components2"), emitted.indexOf("mode2") - 1);
     ASSERT_EQ(reports.size(), 1);
     EXPECT_EQ(reports[0].removed, QList<Node*>{a});
 }
@@ -200,7 +200,7 @@ TEST_F(SelectionManagerTest, ClearComponentSelectionKeepsTheNodes)
     manager->clearComponentSelection();
     EXPECT_EQ(manager->currentNodeSelection(), QList<Node*>{a});
     EXPECT_TRUE(manager->currentSelection().maskHash().value(a->uniqueId()).masks.empty());
-    EXPECT_EQ(signals, (QList<QByteArray>{"changed", "components1"}));
+    EXPECT_EQ(emitted, (QList<QByteArray>{"changed", "components1"}));
     EXPECT_TRUE(reports.isEmpty());
 }
 
@@ -215,10 +215,10 @@ TEST_F(SelectionManagerTest, StoringAMaskUpdatesTheSelectedNode)
     manager->storeComponentSelection(a, mask);
     EXPECT_EQ(stored, QList<Component>{PointComponent});
     EXPECT_EQ(manager->currentSelection().maskHash().value(a->uniqueId()), mask);
-    EXPECT_EQ(signals, QList<QByteArray>{"components1"});
+    EXPECT_EQ(emitted, QList<QByteArray>{"components1"});
     forget();
     manager->storeComponentSelection(a, mask);
-    EXPECT_TRUE(signals.isEmpty());
+    EXPECT_TRUE(emitted.isEmpty());
     EXPECT_EQ(manager->retrieveComponentSelection(b, SegmentComponent).component, SegmentComponent);
     EXPECT_TRUE(manager->retrieveComponentSelection(b, SegmentComponent).masks.empty());
     EXPECT_EQ(manager->retrieveComponentSelection(a, Component(0)), mask);
@@ -241,7 +241,7 @@ TEST_F(SelectionManagerTest, SwitchingGraphsRestoresTheSelection)
     ASSERT_FALSE(reports.isEmpty());
     const SelectionManager::SelectionData& restored = reports.last();
     EXPECT_EQ(QSet<Node*>(restored.added.begin(), restored.added.end()), (QSet<Node*>{a, b}));
-    EXPECT_TRUE(signals.endsWith(QList<QByteArray>{"changed", "components1"}));
+    EXPECT_EQ(emitted.mid(emitted.size() - 2), (QList<QByteArray>{"changed", "components1"}));
     EXPECT_TRUE(a->isSelected());
 }
 
@@ -310,7 +310,7 @@ TEST_F(SelectionManagerTest, PixelSelectionEventIsForwarded)
     QObject::connect(manager.get(), &SelectionManager::rasterSelectionChanged, [&raster] { ++raster; });
     g1->dispatchEvent(PixelSelectionChanged, nullptr, nullptr);
     EXPECT_EQ(raster, 1);
-    EXPECT_EQ(signals, QList<QByteArray>{"changed"});
+    EXPECT_EQ(emitted, QList<QByteArray>{"changed"});
     g2->dispatchEvent(PixelSelectionChanged, nullptr, nullptr);
     EXPECT_EQ(raster, 1);
 }
