@@ -101,7 +101,6 @@ struct SelectionManager::Impl : public IEventListener {
                 continue;
             }
             data.removed.append(node);
-            nodes.removeAll(node);
             node->setIsSelected(false);
             Node* render = renderNodeOf(node);
             if (render && activeMasks.contains(render)) {
@@ -110,6 +109,17 @@ struct SelectionManager::Impl : public IEventListener {
                     owner->storeComponentSelection(node, mask);
                 activeMasks.remove(render);
             }
+        }
+        // One pass over `nodes` rather than one search per leaving node:
+        // clearing a large selection stays linear.
+        if (!data.removed.isEmpty()) {
+            const QSet<Node*> leaving(data.removed.constBegin(), data.removed.constEnd());
+            QList<Node*> staying;
+            staying.reserve(nodes.size());
+            for (Node* node : qAsConst(nodes))
+                if (!leaving.contains(node))
+                    staying.append(node);
+            nodes = staying;
         }
         for (auto it = current.maskHash().begin(); it != current.maskHash().end(); ++it) {
             if (previous.contains(it.key()))
@@ -124,14 +134,13 @@ struct SelectionManager::Impl : public IEventListener {
             if (Node* render = renderNodeOf(node))
                 activeMasks.insert(render, mask);
         }
-        QList<Node*> joining;
+        QSet<Node*> waiting(data.added.constBegin(), data.added.constEnd());
         for (Node* node : order)
-            if (data.added.contains(node) && !joining.contains(node))
-                joining.append(node);
+            if (waiting.remove(node))
+                nodes.append(node);
         for (Node* node : qAsConst(data.added))
-            if (!joining.contains(node))
-                joining.append(node);
-        nodes.append(joining);
+            if (waiting.remove(node))
+                nodes.append(node);
         return data;
     }
 
