@@ -38,8 +38,9 @@ bool& releaseQueued()
 }
 
 // Parks a record the stack could not keep; its creator may still use it
-// right after the push. It goes at the next event-loop turn, or earlier at
-// the next push, pop, clear or stack deletion.
+// right after the push. It goes at the next event-loop turn: not at a later
+// push or a stack's deletion, which may happen inside that very record's
+// redo (a deletion that takes a nested graph and its stack with it).
 void parkDroppedRecord(Undo* undo)
 {
     droppedRecords().append(undo);
@@ -81,7 +82,6 @@ UndoStack::~UndoStack()
 {
     qDeleteAll(d->records);
     d->records.clear();
-    releaseDroppedRecords();
 }
 
 void UndoStack::releaseDroppedRecords()
@@ -102,7 +102,6 @@ void UndoStack::push(Undo* undo)
 {
     if (!undo)
         return;
-    releaseDroppedRecords();
     while (d->records.size() > d->index) {
         Undo* top = d->records.last();
         d->dispatch(RecordRemoved, top, nullptr);
@@ -128,7 +127,6 @@ void UndoStack::pop()
 {
     if (d->records.isEmpty())
         return;
-    releaseDroppedRecords();
     delete d->records.takeLast();
     d->index = qMin(d->index, d->records.size());
     d->dispatch(RecordRemoved, this, nullptr);
@@ -187,7 +185,6 @@ void UndoStack::redo() { setIndex(d->index + 1); }
 
 void UndoStack::clear()
 {
-    releaseDroppedRecords();
     const QList<Undo*> records = std::move(d->records);
     d->records.clear();
     d->index = 0;

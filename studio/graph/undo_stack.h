@@ -55,8 +55,8 @@ public:
     static void installSelectionRestorer(SelectionRestorer restorer);
 
     // A record that a push could not keep (a maximum of 0) is still the
-    // creator's to use right after the push; it is parked here and freed
-    // at the next push, pop, clear or destruction of a stack.
+    // creator's to use right after the push; it is parked and freed at the
+    // next event-loop turn, when the undo manager goes, or here.
     static void releaseDroppedRecords();
     // Parks a record that no stack keeps (also the undo manager's when it
     // has no stack) until its creator is done with it.

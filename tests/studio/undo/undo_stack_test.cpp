@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDataStream>
 
 namespace krel::test {
@@ -228,9 +229,13 @@ TEST_F(UndoStackTest, MaximumZeroKeepsTheRecordAliveForItsCreator)
     EXPECT_EQ(log.events[1].a, record);
     // The creator goes on with the record right after the push.
     record->redo();
+    // Neither a later push nor another stack's end frees it under its creator.
+    stack.push(new TraceUndo(QStringLiteral("next"), &trace));
+    { UndoStack other; }
     EXPECT_EQ(trace, QStringList{"rkept"});
-    UndoStack::releaseDroppedRecords();
-    EXPECT_EQ(trace, (QStringList{"rkept", "~kept"}));
+    // The next turn of the event loop does.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(trace, (QStringList{"rkept", "~kept", "~next"}));
 }
 
 TEST_F(UndoStackTest, LoweringTheMaximumUndoesNothing)
