@@ -193,6 +193,32 @@ TEST_F(SelectionManagerTest, ComponentMergeModes)
     EXPECT_EQ(manager->currentSelection().maskHash().value(a->uniqueId()).masks.at(0).selectionCount(), 0u);
 }
 
+TEST_F(SelectionManagerTest, MaskOnlyChangeReportsNoNodes)
+{
+    manager->setComponentSelection(pointsOn(a, {1}), SelectionReplace);
+    forget();
+    manager->setComponentSelection(pointsOn(a, {4}), SelectionAdd);
+    EXPECT_TRUE(reports.isEmpty());
+    EXPECT_EQ(emitted, (QList<QByteArray>{"changed", "components1"}));
+    EXPECT_EQ(manager->currentNodeSelection(), QList<Node*>{a});
+}
+
+TEST_F(SelectionManagerTest, StoringTakesTheModeForAMaskWithoutKindAndKeepsOnlyComponentKinds)
+{
+    QList<Component> stored;
+    QObject::connect(manager.get(), &SelectionManager::componentStored,
+                     [&stored](Node*, Component kind) { stored.append(kind); });
+    GraphicMask untyped = selectedPoints({2});
+    untyped.component = Component(0);
+    manager->storeComponentSelection(c, untyped);
+    GraphicMask layers = selectedPoints({2}, LayerComponent);
+    manager->storeComponentSelection(c, layers);
+    EXPECT_EQ(stored, (QList<Component>{PointComponent, LayerComponent}));
+    EXPECT_EQ(manager->retrieveComponentSelection(c, PointComponent).masks.size(), 1u);
+    // Layer selections are not remembered per node.
+    EXPECT_TRUE(manager->retrieveComponentSelection(c, LayerComponent).masks.empty());
+}
+
 TEST_F(SelectionManagerTest, ClearComponentSelectionKeepsTheNodes)
 {
     manager->setComponentSelection(pointsOn(a, {1}), SelectionReplace);
