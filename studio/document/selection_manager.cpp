@@ -87,8 +87,12 @@ struct SelectionManager::Impl : public IEventListener {
 
     // `order` is the request's node list: newly selected nodes join `nodes`
     // in the order they were asked for, not in the set's hash order.
-    SelectionData commitChange(SelectionOptions options, const QList<Node*>& order = {})
+    // `kind` is the component kind new nodes take their masks in (0: the
+    // selection mode).
+    SelectionData commitChange(SelectionOptions options, const QList<Node*>& order = {},
+                               Component kind = Component(0))
     {
+        const Component maskKind = kind != 0 ? kind : selectionMode;
         SelectionData data;
         if (!graph)
             return data;
@@ -128,7 +132,7 @@ struct SelectionManager::Impl : public IEventListener {
             if (!node)
                 continue;
             data.added.append(node);
-            const GraphicMask mask = owner->retrieveComponentSelection(node, selectionMode);
+            const GraphicMask mask = owner->retrieveComponentSelection(node, maskKind);
             it.value() = mask;
             node->setIsSelected(true);
             if (Node* render = renderNodeOf(node))
@@ -394,7 +398,10 @@ void SelectionManager::setComponentSelection(const SelectionSet& set, SelectionM
             d->current.insertMask(it.key(), it.value());
     }
     d->commitComponentSelection();
-    const SelectionData data = d->commitChange(0);
+    // New nodes keep the masks just given: they are looked up in the set's
+    // kind, which the selection mode only takes after the commit; in the
+    // old mode a selection of another kind would come back empty.
+    const SelectionData data = d->commitChange(0, {}, set.type());
     if (!data.added.isEmpty() || !data.removed.isEmpty())
         emit nodeSelectionChanged(data);
     emit selectionChanged();

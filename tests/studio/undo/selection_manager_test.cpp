@@ -173,6 +173,8 @@ TEST_F(SelectionManagerTest, ComponentSelectionOfAnotherKindSwitchesTheMode)
     EXPECT_EQ(manager->selectionMode(), SpanComponent);
     EXPECT_EQ(manager->currentSelection().type(), SpanComponent);
     EXPECT_EQ(manager->currentSelection().nodes(), QList<QUuid>{b->uniqueId()});
+    // The new node keeps the spans it was given.
+    EXPECT_EQ(manager->currentSelection(), spans);
     EXPECT_TRUE(emitted.contains("mode2"));
     EXPECT_EQ(emitted.indexOf("components2"), emitted.indexOf("mode2") - 1);
     ASSERT_EQ(reports.size(), 1);
