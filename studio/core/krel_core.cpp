@@ -283,7 +283,7 @@ void KrelCore::init(const ResourceManager& resources)
     d->sessions->init();
     d->fileManager->init();
     d->commands->init();
-    d->selection->init();
+    d->selection->init(d->sessions);
     // Directly: the close waits until no job runs before caches go.
     connect(this, &KrelCore::projectWillClose, d->evaluationPool.get(), &EvaluationPool::projectWillClose,
             Qt::DirectConnection);
@@ -295,7 +295,7 @@ void KrelCore::init(const ResourceManager& resources)
     d->plugins->init();
     d->settings->initPostPlugins();
     d->tools->init();
-    d->undo->init();
+    d->undo->init(d->sessions, d->settings, d->selection);
     connect(d->plugins, &PluginFactory::pluginAdded, d->help, &HelpManager::pluginAdded, Qt::UniqueConnection);
     d->help->setPluginFolders([this] {
         QStringList folders;

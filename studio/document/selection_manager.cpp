@@ -1,66 +1,505 @@
 #include "studio/document/selection_manager.h"
 
+#include "studio/core/logging.h"
+#include "studio/document/graph_session_manager.h"
+#include "studio/graph/graph.h"
+#include "studio/graph/layer.h"
+#include "studio/graph/node.h"
+#include "studio/parameters/event_code.h"
+#include "studio/parameters/event_dispatcher.h"
+
+#include <QHash>
+#include <QSet>
+
 namespace krel {
 
-SelectionManager::SelectionManager(QObject* parent) : QObject(parent) {}
+namespace {
 
-void SelectionManager::setSelectionMode(Component component)
+const QByteArray kSelectionListenerKey = QByteArrayLiteral("SelectionManager");
+
+Node* renderNodeOf(Node* node)
 {
-    if (component == m_selectionMode)
-        return;
-    m_selectionMode = component;
-    emit selectionModeChanged(component);
-    emit componentSelectionChanged(component);
+    return node ? Layer::getRenderNode(node, 0) : nullptr;
 }
 
-void SelectionManager::setSelection(const QList<Node*>& nodes, SelectionMode mode, int options)
+} // namespace
+
+struct SelectionManager::Impl : public IEventListener {
+    SelectionSet previous;
+    SelectionSet current;
+    SelectionSet saved;
+    Graph* graph = nullptr;
+    Component selectionMode = Component(0);
+    bool temporaryActive = false;
+    QHash<Graph*, SelectionSet> graphSets;
+    QHash<Node*, GraphicMask> activeMasks;
+    QHash<Node*, GraphicMask> storedPoints;
+    QHash<Node*, GraphicMask> storedSpans;
+    QHash<Node*, GraphicMask> storedSegments;
+    QHash<Node*, GraphicMask> storedPaths;
+    QHash<Node*, GraphicMask> storedGraphics;
+    GraphicMask emptyMask;
+    QList<Node*> nodes;
+    SelectionManager* owner = nullptr;
+    // Graphs this record listens to: the active one and every graph with a
+    // saved set, so a graph's death drops what is keyed by it.
+    QSet<Graph*> watched;
+    // The graph each per-node key was stored for.
+    QHash<Node*, Graph*> keyGraphs;
+
+    ~Impl() override
+    {
+        for (Graph* watchedGraph : qAsConst(watched))
+            watchedGraph->removeEventListener(this);
+    }
+
+    QHash<Node*, GraphicMask>* storedTable(Component kind)
+    {
+        switch (kind) {
+        case PointComponent: return &storedPoints;
+        case SpanComponent: return &storedSpans;
+        case SegmentComponent: return &storedSegments;
+        case PathComponent: return &storedPaths;
+        case GraphicComponent: return &storedGraphics;
+        default: return nullptr;
+        }
+    }
+
+    void watch(Graph* g)
+    {
+        if (g && !watched.contains(g)) {
+            watched.insert(g);
+            g->addEventListener(this, kSelectionListenerKey);
+        }
+    }
+
+    void unwatchUnlessSaved(Graph* g)
+    {
+        if (g && watched.contains(g) && !graphSets.contains(g)) {
+            watched.remove(g);
+            g->removeEventListener(this);
+        }
+    }
+
+    Node* findNode(const QUuid& id) const { return graph ? graph->findNodeByUniqueId(id) : nullptr; }
+
+    void prepareChange() { previous = current; }
+
+    // `order` is the request's node list: newly selected nodes join `nodes`
+    // in the order they were asked for, not in the set's hash order.
+    // `kind` is the component kind new nodes take their masks in (0: the
+    // selection mode).
+    SelectionData commitChange(SelectionOptions options, const QList<Node*>& order = {},
+                               Component kind = Component(0))
+    {
+        const Component maskKind = kind != 0 ? kind : selectionMode;
+        SelectionData data;
+        if (!graph)
+            return data;
+        for (auto it = previous.maskHash().constBegin(); it != previous.maskHash().constEnd(); ++it) {
+            Node* node = findNode(it.key());
+            if (!node)
+                continue;
+            if (current.contains(it.key())) {
+                data.unchanged.append(node);
+                continue;
+            }
+            data.removed.append(node);
+            node->setIsSelected(false);
+            Node* render = renderNodeOf(node);
+            if (render && activeMasks.contains(render)) {
+                const GraphicMask mask = activeMasks.value(render);
+                if (!(options & DoNotStoreComponents))
+                    owner->storeComponentSelection(node, mask);
+                activeMasks.remove(render);
+            }
+        }
+        // One pass over `nodes` rather than one search per leaving node:
+        // clearing a large selection stays linear.
+        if (!data.removed.isEmpty()) {
+            const QSet<Node*> leaving(data.removed.constBegin(), data.removed.constEnd());
+            QList<Node*> staying;
+            staying.reserve(nodes.size());
+            for (Node* node : qAsConst(nodes))
+                if (!leaving.contains(node))
+                    staying.append(node);
+            nodes = staying;
+        }
+        for (auto it = current.maskHash().begin(); it != current.maskHash().end(); ++it) {
+            if (previous.contains(it.key()))
+                continue;
+            Node* node = findNode(it.key());
+            if (!node)
+                continue;
+            data.added.append(node);
+            const GraphicMask mask = owner->retrieveComponentSelection(node, maskKind);
+            it.value() = mask;
+            node->setIsSelected(true);
+            if (Node* render = renderNodeOf(node))
+                activeMasks.insert(render, mask);
+        }
+        QSet<Node*> waiting(data.added.constBegin(), data.added.constEnd());
+        for (Node* node : order)
+            if (waiting.remove(node))
+                nodes.append(node);
+        for (Node* node : qAsConst(data.added))
+            if (waiting.remove(node))
+                nodes.append(node);
+        return data;
+    }
+
+    void commitComponentSelection()
+    {
+        activeMasks.clear();
+        for (auto it = current.maskHash().constBegin(); it != current.maskHash().constEnd(); ++it)
+            if (Node* render = renderNodeOf(findNode(it.key())))
+                activeMasks.insert(render, it.value());
+    }
+
+    void cancelTemporary()
+    {
+        temporaryActive = false;
+        owner->setComponentSelection(saved, SelectionReplace);
+        emit owner->temporarySelectionDidCancel();
+    }
+
+    // A node leaving its graph, or its graph going: nothing keyed by its
+    // address may outlive it, or a new object there would inherit it.
+    void forgetKey(Node* key)
+    {
+        activeMasks.remove(key);
+        storedPoints.remove(key);
+        storedSpans.remove(key);
+        storedSegments.remove(key);
+        storedPaths.remove(key);
+        storedGraphics.remove(key);
+        keyGraphs.remove(key);
+    }
+
+    void forgetNode(Graph* from, Node* node)
+    {
+        if (!node)
+            return;
+        forgetKey(node);
+        if (Node* render = renderNodeOf(node))
+            if (render != node && render->graph() == nullptr)
+                forgetKey(render);
+        if (from != graph) {
+            auto saved = graphSets.find(from);
+            if (saved != graphSets.end())
+                saved->maskHash().remove(node->uniqueId());
+        }
+    }
+
+    void forgetGraph(Graph* g)
+    {
+        watched.remove(g);
+        graphSets.remove(g);
+        for (auto it = keyGraphs.begin(); it != keyGraphs.end();) {
+            if (it.value() == g) {
+                Node* key = it.key();
+                it = keyGraphs.erase(it);
+                activeMasks.remove(key);
+                storedPoints.remove(key);
+                storedSpans.remove(key);
+                storedSegments.remove(key);
+                storedPaths.remove(key);
+                storedGraphics.remove(key);
+            } else {
+                ++it;
+            }
+        }
+        if (g == graph) {
+            graph = nullptr;
+            nodes.clear();
+            current.clear();
+            previous.clear();
+            activeMasks.clear();
+        }
+    }
+
+    void receiveEvent(int code, void* sender, void* a, void* b) override
+    {
+        Q_UNUSED(b)
+        Graph* from = static_cast<Graph*>(sender);
+        if (!watched.contains(from))
+            return;
+        switch (code) {
+        case PixelSelectionChanged:
+            if (from == graph) {
+                emit owner->selectionChanged();
+                emit owner->rasterSelectionChanged();
+            }
+            break;
+        case NodeWillBeRemoved: {
+            Node* node = static_cast<Node*>(a);
+            if (from == graph && node)
+                owner->setSelection(node, SelectionRemove, 0);
+            forgetNode(from, node);
+            break;
+        }
+        case ModelDeleted: forgetGraph(from); break;
+        default: break;
+        }
+    }
+};
+
+SelectionManager::SelectionManager(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
 {
-    Q_UNUSED(options)
+    d->owner = this;
+    qRegisterMetaType<SelectionData>("SelectionManager::SelectionData");
+}
+
+SelectionManager::~SelectionManager() = default;
+
+void SelectionManager::init(GraphSessionManager* sessions)
+{
+    if (sessions)
+        connect(sessions, &GraphSessionManager::activeGraphChanged, this, &SelectionManager::activeGraphChanged);
+}
+
+const SelectionSet& SelectionManager::currentSelection() const { return d->current; }
+const QList<Node*>& SelectionManager::currentNodeSelection() const { return d->nodes; }
+Node* SelectionManager::firstNode() const { return d->nodes.isEmpty() ? nullptr : d->nodes.first(); }
+Component SelectionManager::selectionMode() const { return d->selectionMode; }
+Graph* SelectionManager::activeGraph() const { return d->graph; }
+bool SelectionManager::temporarySelectionActive() const { return d->temporaryActive; }
+
+const GraphicMask& SelectionManager::retrieveComponentSelection(Node* node, Component kind)
+{
+    if (kind == 0)
+        kind = d->selectionMode;
+    Node* render = renderNodeOf(node);
+    if (render) {
+        auto active = d->activeMasks.constFind(render);
+        if (active != d->activeMasks.constEnd() && active->component == kind)
+            return *active;
+        if (QHash<Node*, GraphicMask>* table = d->storedTable(kind)) {
+            auto stored = table->constFind(render);
+            if (stored != table->constEnd())
+                return *stored;
+        }
+    }
+    d->emptyMask = GraphicMask();
+    d->emptyMask.component = kind;
+    return d->emptyMask;
+}
+
+void SelectionManager::setSelection(const QList<Node*>& list, SelectionMode mode, SelectionOptions options)
+{
+    if (mode == SelectionReplace && list == d->nodes)
+        return;
+    if (d->temporaryActive)
+        d->cancelTemporary();
+    d->prepareChange();
     switch (mode) {
-    case SelectionAdd:
-        for (Node* node : nodes)
-            if (!m_nodes.contains(node))
-                m_nodes.append(node);
+    case SelectionRemove: {
+        bool removed = false;
+        for (Node* node : list)
+            removed = d->current.removeNode(node) || removed;
+        if (!removed)
+            return;
         break;
+    }
+    case SelectionAdd: {
+        bool added = false;
+        for (Node* node : list) {
+            if (node && !d->current.contains(node)) {
+                d->current.addNode(node);
+                added = true;
+            }
+        }
+        if (!added)
+            return;
+        break;
+    }
     case SelectionReplace:
-        m_nodes = nodes;
-        break;
-    case SelectionRemove:
-        for (Node* node : nodes)
-            m_nodes.removeAll(node);
+        d->current.clear();
+        for (Node* node : list)
+            d->current.addNode(node);
         break;
     case SelectionToggle:
-        for (Node* node : nodes) {
-            if (m_nodes.contains(node))
-                m_nodes.removeAll(node);
+        for (Node* node : list) {
+            if (!node)
+                continue;
+            if (d->current.contains(node))
+                d->current.removeNode(node);
             else
-                m_nodes.append(node);
+                d->current.addNode(node);
         }
         break;
     }
-    emit nodeSelectionChanged();
+    const SelectionData data = d->commitChange(options, list);
+    d->activeMasks.clear();
     emit selectionChanged();
+    emit nodeSelectionChanged(data);
 }
 
-void SelectionManager::setSelection(Node* node, SelectionMode mode, int options)
+void SelectionManager::setSelection(Node* node, SelectionMode mode, SelectionOptions options)
 {
     setSelection(QList<Node*>{node}, mode, options);
 }
 
+void SelectionManager::setSelection(const QList<QUuid>& ids, SelectionMode mode, SelectionOptions options)
+{
+    QList<Node*> list;
+    for (const QUuid& id : ids) {
+        if (Node* node = d->findNode(id))
+            list.append(node);
+        else
+            qCDebug(lcDocument) << "Could not find" << id;
+    }
+    setSelection(list, mode, options);
+}
+
 void SelectionManager::clearSelection()
 {
-    if (m_nodes.isEmpty())
+    if (d->current.nodeCount() == 0)
         return;
-    m_nodes.clear();
-    emit nodeSelectionChanged();
+    if (d->temporaryActive)
+        d->cancelTemporary();
+    d->prepareChange();
+    d->current.clear();
+    const SelectionData data = d->commitChange(0);
     emit selectionChanged();
+    emit nodeSelectionChanged(data);
     emit selectionCleared();
+}
+
+void SelectionManager::setSelectionMode(Component mode)
+{
+    if (mode == d->selectionMode)
+        return;
+    d->selectionMode = mode;
+    emit selectionModeChanged(mode);
+    emit componentSelectionChanged(mode);
+}
+
+void SelectionManager::setComponentSelection(const SelectionSet& set, SelectionMode mode)
+{
+    d->prepareChange();
+    if (set.type() != d->current.type()) {
+        d->current.setType(set.type());
+        d->current.clear();
+    }
+    if (mode == SelectionAdd || mode == SelectionRemove || mode == SelectionToggle) {
+        const GraphicMask::MergeMode merge = mode == SelectionAdd      ? GraphicMask::Add
+                                             : mode == SelectionRemove ? GraphicMask::Subtract
+                                                                       : GraphicMask::Toggle;
+        for (auto it = set.maskHash().constBegin(); it != set.maskHash().constEnd(); ++it) {
+            auto entry = d->current.maskHash().find(it.key());
+            if (entry == d->current.maskHash().end())
+                entry = d->current.maskHash().insert(it.key(), GraphicMask());
+            entry->merge(it.value(), merge);
+        }
+    } else {
+        d->current.clear();
+        for (auto it = set.maskHash().constBegin(); it != set.maskHash().constEnd(); ++it)
+            d->current.insertMask(it.key(), it.value());
+    }
+    d->commitComponentSelection();
+    // New nodes keep the masks just given: they are looked up in the set's
+    // kind, which the selection mode only takes after the commit; in the
+    // old mode a selection of another kind would come back empty.
+    const SelectionData data = d->commitChange(0, {}, set.type());
+    if (!data.added.isEmpty() || !data.removed.isEmpty())
+        emit nodeSelectionChanged(data);
+    emit selectionChanged();
+    emit componentSelectionChanged(set.type());
+    if (d->selectionMode != set.type()) {
+        d->selectionMode = set.type();
+        emit selectionModeChanged(set.type());
+    }
 }
 
 void SelectionManager::clearComponentSelection()
 {
+    d->prepareChange();
+    const Component kind = d->current.type();
+    d->current.clearMasks();
+    d->commitComponentSelection();
+    d->commitChange(0);
     emit selectionChanged();
-    emit componentSelectionChanged(m_selectionMode);
+    emit componentSelectionChanged(kind);
+}
+
+void SelectionManager::storeComponentSelection(Node* node, const GraphicMask& mask)
+{
+    const Component kind = mask.component != 0 ? mask.component : d->selectionMode;
+    Node* render = renderNodeOf(node);
+    if (QHash<Node*, GraphicMask>* table = d->storedTable(kind)) {
+        if (render) {
+            table->insert(render, mask);
+            d->keyGraphs.insert(render, render->graph());
+        }
+    }
+    if (render) {
+        auto active = d->activeMasks.find(render);
+        if (active != d->activeMasks.end() && active->component == kind)
+            *active = mask;
+    }
+    emit componentStored(node, kind);
+    if (kind == d->selectionMode && node && d->current.contains(node)) {
+        auto entry = d->current.maskHash().find(node->uniqueId());
+        if (*entry != mask) {
+            *entry = mask;
+            emit componentSelectionChanged(kind);
+        }
+    }
+}
+
+void SelectionManager::beginTemporarySelection(const SelectionSet& set)
+{
+    if (d->temporaryActive)
+        d->cancelTemporary();
+    emit temporarySelectionWillBegin();
+    d->saved = d->current;
+    setComponentSelection(set, SelectionReplace);
+    emit temporarySelectionDidBegin();
+    d->temporaryActive = true;
+}
+
+SelectionSet SelectionManager::endTemporarySelection()
+{
+    if (!d->temporaryActive)
+        return SelectionSet(Component(0));
+    const SelectionSet answer = d->current;
+    d->temporaryActive = false;
+    setComponentSelection(d->saved, SelectionReplace);
+    emit temporarySelectionDidEnd();
+    return answer;
+}
+
+void SelectionManager::cancelTemporarySelection()
+{
+    if (d->temporaryActive)
+        d->cancelTemporary();
+}
+
+void SelectionManager::activeGraphChanged(GraphPtr graph, GraphPtr previous)
+{
+    Q_UNUSED(previous)
+    Graph* old = d->graph;
+    if (old)
+        d->graphSets.insert(old, d->current);
+    clearSelection();
+    d->nodes.clear();
+    d->graph = graph;
+    d->unwatchUnlessSaved(old);
+    d->watch(graph);
+    auto saved = graph ? d->graphSets.constFind(graph) : d->graphSets.constEnd();
+    if (saved != d->graphSets.constEnd()) {
+        d->prepareChange();
+        d->current = *saved;
+        const Component kind = d->current.type();
+        d->commitComponentSelection();
+        const SelectionData data = d->commitChange(0);
+        emit nodeSelectionChanged(data);
+        emit selectionChanged();
+        emit componentSelectionChanged(kind);
+    } else {
+        clearSelection();
+    }
 }
 
 } // namespace krel

@@ -56,6 +56,37 @@ QString graphAddressToString(const GraphAddress& address)
     return QString::fromUtf8(end < 0 ? bytes : bytes.left(end));
 }
 
+// Values without an equality of their own compare by their stream form:
+// without a registered comparator QVariant compares custom types by their
+// raw bytes, so two equal materials (holding separate storage) would never
+// compare equal and an edit back to its start value would still record.
+// Internal linkage: only the registration below uses them.
+template <typename T>
+bool streamFormsEqual(const T& a, const T& b)
+{
+    QByteArray first;
+    QByteArray second;
+    {
+        QDataStream out(&first, QIODevice::WriteOnly);
+        out << a;
+    }
+    {
+        QDataStream out(&second, QIODevice::WriteOnly);
+        out << b;
+    }
+    return first == second;
+}
+
+static bool operator==(const Material& a, const Material& b)
+{
+    return streamFormsEqual(a, b);
+}
+
+static bool operator==(const VariableInfo& a, const VariableInfo& b)
+{
+    return a.type == b.type && a.component == b.component && a.name == b.name;
+}
+
 namespace {
 
 // The primary name comes from the type's declaration; `aliases` are further
@@ -111,6 +142,34 @@ void registerValueTypes()
     QMetaType::registerConverter<GraphAddress, QString>(&graphAddressToString);
     QMetaType::registerComparators<Color>();
     QMetaType::registerComparators<GraphAddress>();
+    // Equality for every other value parameters hold, so QVariant equality
+    // compares values rather than bytes.
+    QMetaType::registerEqualsComparator<point_d>();
+    QMetaType::registerEqualsComparator<point_i>();
+    QMetaType::registerEqualsComparator<point_f>();
+    QMetaType::registerEqualsComparator<bounds_d>();
+    QMetaType::registerEqualsComparator<bounds_i>();
+    QMetaType::registerEqualsComparator<bounds_f>();
+    QMetaType::registerEqualsComparator<rect_d>();
+    QMetaType::registerEqualsComparator<rect_i>();
+    QMetaType::registerEqualsComparator<rect_f>();
+    QMetaType::registerEqualsComparator<size_d>();
+    QMetaType::registerEqualsComparator<size_i>();
+    QMetaType::registerEqualsComparator<size_f>();
+    QMetaType::registerEqualsComparator<margin_d>();
+    QMetaType::registerEqualsComparator<margin_i>();
+    QMetaType::registerEqualsComparator<margin_f>();
+    QMetaType::registerEqualsComparator<trans_affine>();
+    QMetaType::registerEqualsComparator<LayerTransform>();
+    QMetaType::registerEqualsComparator<Material>();
+    QMetaType::registerEqualsComparator<ComponentMask>();
+    QMetaType::registerEqualsComparator<GraphicMask>();
+    QMetaType::registerEqualsComparator<VariableInfo>();
+    QMetaType::registerEqualsComparator<Gradient>();
+    QMetaType::registerEqualsComparator<Pattern>();
+    QMetaType::registerEqualsComparator<Raster>();
+    QMetaType::registerEqualsComparator<FalloffCurve>();
+    QMetaType::registerEqualsComparator<MultiOptionSelection>();
 }
 
 } // namespace krel

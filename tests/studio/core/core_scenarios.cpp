@@ -20,6 +20,7 @@
 #include "studio/document/library_item_model.h"
 #include "studio/document/project.h"
 #include "studio/document/selection_manager.h"
+#include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/nodes/node_library_item.h"
@@ -816,11 +817,15 @@ int scenario_file_open_and_material(int& argc, char** argv)
     CHECK(core.closeProject(false));
 
     // The first selected node's material becomes the current material;
-    // a node without the material attribute leaves it alone.
+    // a node without the material attribute leaves it alone. Only members
+    // of the active graph can be selected.
+    Graph active(QByteArrayLiteral("krel.test.selection_graph"), Node::GraphAttribute);
+    core.selection()->activeGraphChanged(&active, nullptr);
     Material red;
     red.setFillColor(Color(0.25, 0.5, 0.75, 0.0, 1.0));
     Node* painted = new Node(QByteArrayLiteral("krel.test.painted"), Node::TakesMaterial);
     painted->addParameter(new MaterialParameter(40, red, 0));
+    active.insertNode(painted);
     core.selection()->setSelection(painted, SelectionReplace);
     CHECK(core.settings()->material().fillColor() == red.fillColor());
 
@@ -828,6 +833,7 @@ int scenario_file_open_and_material(int& argc, char** argv)
     blue.setFillColor(Color(0.1, 0.1, 0.9, 0.0, 1.0));
     Node* plain = new Node(QByteArrayLiteral("krel.test.unpainted"), 0);
     plain->addParameter(new MaterialParameter(40, blue, 0));
+    active.insertNode(plain);
     core.selection()->setSelection(plain, SelectionReplace);
     CHECK(core.settings()->material().fillColor() == red.fillColor());
 
@@ -839,10 +845,12 @@ int scenario_file_open_and_material(int& argc, char** argv)
     layer->addParameter(new MaterialParameter(41, green, 0));
     Node* member = new Node(QByteArrayLiteral("krel.test.member"), Node::SceneNodeAttribute);
     layer->addNode(member);
+    active.insertNode(member);
     core.selection()->setSelection(member, SelectionReplace);
     CHECK(member->layer() == layer);
     CHECK(core.settings()->material().fillColor() == green.fillColor());
     core.selection()->clearSelection();
+    core.selection()->activeGraphChanged(nullptr, &active);
     return checker.failures;
 }
 

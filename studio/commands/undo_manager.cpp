@@ -1,0 +1,333 @@
+#include "studio/commands/undo_manager.h"
+
+#include "studio/commands/create_bolt_undo.h"
+#include "studio/commands/create_node_undo.h"
+#include "studio/commands/delete_bolt_undo.h"
+#include "studio/commands/delete_node_undo.h"
+#include "studio/commands/layer_order_undo.h"
+#include "studio/commands/layer_undo.h"
+#include "studio/commands/node_passthrough_undo.h"
+#include "studio/commands/parameter_undo.h"
+#include "studio/commands/port_undo.h"
+#include "studio/commands/render_node_undo.h"
+#include "studio/core/core.h"
+#include "studio/core/logging.h"
+#include "studio/core/settings.h"
+#include "studio/document/graph_session_manager.h"
+#include "studio/document/selection_manager.h"
+#include "studio/graph/graph.h"
+#include "studio/graph/node.h"
+#include "studio/graph/undo_group.h"
+#include "studio/graph/undo_stack.h"
+
+#include <QPointer>
+
+namespace krel {
+
+namespace {
+
+const QByteArray kUndoManagerMaxSizeKey = QByteArrayLiteral("krel.settings.undo.max_size");
+constexpr int kUndoManagerMaxSizeFallback = 10;
+constexpr int kUndoStackChanged = 144;
+
+int undoMaxSizeSetting()
+{
+    bool ok = false;
+    const int size = applicationSetting(kUndoManagerMaxSizeKey, kUndoManagerMaxSizeFallback).toInt(&ok);
+    return ok ? size : kUndoManagerMaxSizeFallback;
+}
+
+} // namespace
+
+struct UndoManager::Impl {
+    SelectionSet storedSelection;
+    UndoStack* stack = nullptr;
+    Undo* pending = nullptr;
+    UndoGroup* group = nullptr;
+    QPointer<SelectionManager> selection;
+
+    void dropPending()
+    {
+        Undo* record = pending;
+        pending = nullptr;
+        delete record;
+    }
+};
+
+UndoManager::UndoManager(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
+{
+    Undo::installFactory(&UndoManager::createUndo);
+}
+
+UndoManager::~UndoManager()
+{
+    if (d->stack)
+        d->stack->removeEventListener(this);
+    d->dropPending();
+    delete d->group;
+    d->group = nullptr;
+    UndoStack::installSelectionRestorer(nullptr);
+    Undo::installFactory(nullptr);
+    UndoStack::releaseDroppedRecords();
+}
+
+void UndoManager::init(GraphSessionManager* sessions, Settings* settings, SelectionManager* selection)
+{
+    if (sessions)
+        connect(sessions, &GraphSessionManager::activeGraphChanged, this, &UndoManager::activeGraphChanged);
+    if (settings)
+        connect(settings, &Settings::valueChanged, this, &UndoManager::settingsChanged);
+    d->selection = selection;
+    QPointer<SelectionManager> guarded = selection;
+    UndoStack::installSelectionRestorer([guarded](const SelectionSet& set) {
+        if (guarded)
+            guarded->setSelection(set.nodes(), SelectionReplace, 0);
+    });
+}
+
+// ---- following the active graph ------------------------------------------
+
+void UndoManager::activeGraphChanged(GraphPtr graph, GraphPtr previous)
+{
+    Q_UNUSED(previous)
+    endGroup();
+    if (d->stack)
+        d->stack->removeEventListener(this);
+    d->stack = nullptr;
+    if (!graph) {
+        emit changed();
+        return;
+    }
+    Graph* top = graph->topGraph();
+    if (top && top->undoStack()) {
+        d->stack = top->undoStack();
+        d->stack->addEventListener(this, QByteArrayLiteral("UndoManager"));
+        d->stack->setMaxSize(undoMaxSizeSetting());
+    } else {
+        qCDebug(lcCommands) << "No top graph";
+    }
+    emit graphChanged(d->stack ? top : nullptr);
+    emit changed();
+}
+
+void UndoManager::settingsChanged(const QByteArray& key, const QVariant& value)
+{
+    if (!d->stack || key != kUndoManagerMaxSizeKey)
+        return;
+    bool ok = false;
+    const int size = value.toInt(&ok);
+    d->stack->setMaxSize(ok ? size : kUndoManagerMaxSizeFallback);
+}
+
+void UndoManager::receiveEvent(int code, void* sender, void* a, void* b)
+{
+    Q_UNUSED(a)
+    Q_UNUSED(b)
+    if (code == kUndoStackChanged && d->stack && sender == d->stack)
+        emit changed();
+}
+
+// ---- recording -------------------------------------------------------------
+
+void UndoManager::storeSelection()
+{
+    if (d->selection)
+        d->storedSelection = d->selection->currentSelection();
+}
+
+void UndoManager::push(Undo* undo)
+{
+    if (!undo)
+        return;
+    if (!d->stack) {
+        qCDebug(lcCommands) << "No stack to add to";
+        // The creator may still use the record right after the call.
+        UndoStack::releaseLater(undo);
+        return;
+    }
+    if (d->group) {
+        d->group->cancelCapture();
+        d->group->addToGroup(undo);
+        return;
+    }
+    d->dropPending();
+    undo->setSelection(d->storedSelection);
+    d->storedSelection = SelectionSet();
+    d->stack->push(undo);
+    emit addedToStack(undo);
+}
+
+void UndoManager::push(const QList<Node*>& nodes, const QString& name)
+{
+    QList<Node*> ordered;
+    for (Node* node : nodes)
+        if (node && (node->attributes() & Node::LayerAttribute))
+            ordered.append(node);
+    for (Node* node : nodes)
+        if (node && !(node->attributes() & Node::LayerAttribute))
+            ordered.append(node);
+    const bool opened = !d->group;
+    if (opened) {
+        d->dropPending();
+        d->group = new UndoGroup(name);
+    }
+    for (Node* node : qAsConst(ordered))
+        push(new CreateNodeUndo(node, false));
+    if (opened)
+        endGroup();
+}
+
+void UndoManager::startGroup(const QString& name)
+{
+    // Groups do not nest: an open group is closed onto the stack first, so
+    // the edits it already recorded stay undoable.
+    if (d->group)
+        endGroup();
+    else
+        d->dropPending();
+    d->group = new UndoGroup(name);
+}
+
+void UndoManager::endGroup()
+{
+    if (!d->group)
+        return;
+    UndoGroup* group = d->group;
+    d->group = nullptr;
+    group->endCapture();
+    if (group->isEmpty()) {
+        delete group;
+        return;
+    }
+    if (!d->stack) {
+        qCDebug(lcCommands) << "No stack to add to";
+        UndoStack::releaseLater(group);
+        return;
+    }
+    d->stack->push(group);
+    group->setSelection(d->storedSelection);
+    d->storedSelection = SelectionSet();
+}
+
+void UndoManager::startCapture(Undo* undo)
+{
+    storeSelection();
+    if (d->group) {
+        d->group->startCapture(undo);
+        return;
+    }
+    if (d->pending != undo)
+        d->dropPending();
+    d->pending = undo;
+}
+
+void UndoManager::startParameterCapture(Node* node)
+{
+    if (node)
+        startCapture(new ParameterUndo(node));
+}
+
+void UndoManager::startParameterCapture(const QList<Node*>& nodes)
+{
+    startCapture(new ParameterUndoMulti(nodes));
+}
+
+void UndoManager::endCapture()
+{
+    if (d->group) {
+        d->group->endCapture();
+        return;
+    }
+    if (!d->pending)
+        return;
+    Undo* record = d->pending;
+    d->pending = nullptr;
+    record->endCapture();
+    if (record->isEmpty()) {
+        delete record;
+        return;
+    }
+    if (!d->stack) {
+        qCDebug(lcCommands) << "No stack to add to";
+        UndoStack::releaseLater(record);
+        return;
+    }
+    d->stack->push(record);
+    record->setSelection(d->storedSelection);
+}
+
+void UndoManager::cancelCapture()
+{
+    if (d->group)
+        d->group->cancelCapture();
+    else
+        d->dropPending();
+}
+
+// ---- walking the current stack -------------------------------------------
+
+void UndoManager::undo()
+{
+    if (d->stack)
+        d->stack->undo();
+}
+
+void UndoManager::redo()
+{
+    if (d->stack)
+        d->stack->redo();
+}
+
+void UndoManager::clear()
+{
+    if (d->stack)
+        d->stack->clear();
+    emit changed();
+}
+
+void UndoManager::setIndex(int index)
+{
+    if (d->stack)
+        d->stack->setIndex(index);
+}
+
+int UndoManager::index() const { return d->stack ? d->stack->index() : -1; }
+int UndoManager::size() const { return d->stack ? d->stack->size() : 0; }
+bool UndoManager::canUndo() const { return d->stack && d->stack->canUndo(); }
+bool UndoManager::canRedo() const { return d->stack && d->stack->canRedo(); }
+
+Undo* UndoManager::undoAtIndex(int index) const
+{
+    return d->stack ? d->stack->undoAtIndex(index) : nullptr;
+}
+
+void UndoManager::pop()
+{
+    if (d->stack)
+        d->stack->pop();
+}
+
+UndoStack* UndoManager::currentStack() const { return d->stack; }
+SelectionSet UndoManager::storedSelection() const { return d->storedSelection; }
+Undo* UndoManager::pendingCapture() const { return d->pending; }
+UndoGroup* UndoManager::openGroup() const { return d->group; }
+
+Undo* UndoManager::createUndo(Undo::UndoType type)
+{
+    switch (type) {
+    case Undo::CreateBolt: return new CreateBoltUndo;
+    case Undo::DeleteNode: return new DeleteNodeUndo;
+    case Undo::DeleteBolt: return new DeleteBoltUndo;
+    case Undo::LayerOrder: return new LayerOrderUndo;
+    case Undo::RenderNode: return new RenderNodeUndo;
+    case Undo::Layer: return new LayerUndo;
+    case Undo::Parameter: return new ParameterUndo;
+    case Undo::ParameterMulti: return new ParameterUndoMulti;
+    case Undo::Port: return new PortUndo;
+    case Undo::NodePassthrough: return new NodePassthroughUndo(QString());
+    case Undo::Group: return new UndoGroup(QString());
+    default: return new CreateNodeUndo;
+    }
+}
+
+} // namespace krel
