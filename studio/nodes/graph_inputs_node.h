@@ -48,8 +48,6 @@ public:
     Graph* mirroredGraph() const { return m_graph; }
 
 private:
-    void mirrorPort(Port* port);
-    void mirrorParameter(Parameter* parameter);
     bool isFramePort(Port* port) const;
 
     Graph* m_graph = nullptr;

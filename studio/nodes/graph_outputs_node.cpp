@@ -2,6 +2,7 @@
 
 #include "studio/graph/graph.h"
 #include "studio/graph/port.h"
+#include "studio/nodes/graph_mirror.h"
 #include "studio/parameters/event_code.h"
 
 namespace krel {
@@ -33,38 +34,12 @@ Graph* GraphOutputsNode::prepareGraph(Graph* graph) const
     return graph;
 }
 
-void GraphOutputsNode::mirrorPort(Port* port)
-{
-    auto* mirror = new Port(port->data(), port->dataType(), unsigned(dataInputCount()), port->name(),
-                            InputDirection, 0);
-    mirror->setOwnsData(false);
-    addDataPort(mirror);
-}
-
-void GraphOutputsNode::mirrorParameter(Parameter* parameter)
-{
-    if (!parameter || parameter->id() == SelfParameter)
-        return;
-    Parameter* clone = parameter->clone();
-    if (!clone)
-        return;
-    clone->setId(parameter->id() + ParameterShift);
-    addParameter(clone);
-}
-
 void GraphOutputsNode::initFromGraph(Graph* graph)
 {
     m_graph = graph;
     if (!m_graph)
         return;
-    const QVector<Port*> ports = m_graph->dataPorts();
-    for (Port* port : ports) {
-        if (!port->isInput())
-            mirrorPort(port);
-    }
-    const QList<Parameter*> parameters = m_graph->parameters();
-    for (Parameter* parameter : parameters)
-        mirrorParameter(parameter);
+    graph_mirror::mirrorGraph(this, m_graph, false, ParameterShift);
     m_graph->addEventListener(this, QByteArrayLiteral("Graph Outputs Node"));
 }
 
@@ -103,26 +78,7 @@ void GraphOutputsNode::receiveEvent(int code, void* sender, void* a, void* b)
     Node::receiveEvent(code, sender, a, b);
     if (!m_graph || sender != static_cast<AbstractParameterModel*>(m_graph))
         return;
-    switch (code) {
-    case ParameterRemoved:
-        if (auto* removed = static_cast<Parameter*>(a)) {
-            if (Parameter* mirror = parameter(removed->id() + ParameterShift)) {
-                removeParameter(mirror);
-                delete mirror;
-            }
-        }
-        break;
-    case ParameterAdded:
-        mirrorParameter(static_cast<Parameter*>(a));
-        break;
-    case DataPortAdded:
-        if (auto* port = static_cast<Port*>(a)) {
-            if (!port->isInput())
-                mirrorPort(port);
-        }
-        break;
-    default: break;
-    }
+    graph_mirror::followGraph(this, code, a, false, ParameterShift);
     updateLayout();
 }
 

@@ -39,8 +39,6 @@ public:
     Graph* mirroredGraph() const { return m_graph; }
 
 private:
-    void mirrorPort(Port* port);
-    void mirrorParameter(Parameter* parameter);
 
     Graph* m_graph = nullptr;
 };

@@ -5,6 +5,8 @@
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/segment.h"
 
+#include "graphic_equality.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -37,39 +39,9 @@ std::vector<std::uint32_t> cutOneAtATime(Graphic& g, const std::vector<Graphic::
 
 void expectSameGraphic(const Graphic& a, const Graphic& b)
 {
-    ASSERT_EQ(a.points.size(), b.points.size());
-    for (std::size_t i = 0; i < a.points.size(); ++i) {
-        EXPECT_EQ(a.points[i].x, b.points[i].x) << "point " << i;
-        EXPECT_EQ(a.points[i].y, b.points[i].y) << "point " << i;
-    }
-    ASSERT_EQ(a.segments.size(), b.segments.size());
-    EXPECT_EQ(a.spanCount, b.spanCount);
-    for (std::size_t i = 0; i < a.segments.size(); ++i) {
-        const Segment& s = a.segments[i];
-        const Segment& t = b.segments[i];
-        EXPECT_EQ(s.startIndex(), t.startIndex());
-        EXPECT_EQ(s.lowestPoint, t.lowestPoint);
-        EXPECT_EQ(s.highestPoint, t.highestPoint);
-        ASSERT_EQ(s.spans.size(), t.spans.size()) << "segment " << i;
-        for (std::size_t k = 0; k < s.spans.size(); ++k) {
-            const Span& x = s.spans[k];
-            const Span& y = t.spans[k];
-            EXPECT_EQ(x.startPoint, y.startPoint) << i << "/" << k;
-            EXPECT_EQ(x.endPoint, y.endPoint) << i << "/" << k;
-            EXPECT_EQ(x.index, y.index) << i << "/" << k;
-            EXPECT_EQ(x.globalIndex, y.globalIndex) << i << "/" << k;
-            EXPECT_EQ(x.type, y.type);
-            EXPECT_EQ(x.startPosition.x, y.startPosition.x);
-            EXPECT_EQ(x.startPosition.y, y.startPosition.y);
-            EXPECT_EQ(x.endPosition.x, y.endPosition.x);
-            EXPECT_EQ(x.endPosition.y, y.endPosition.y);
-            EXPECT_EQ(x.controlOut.x, y.controlOut.x);
-            EXPECT_EQ(x.controlOut.y, y.controlOut.y);
-            EXPECT_EQ(x.controlIn.x, y.controlIn.x);
-            EXPECT_EQ(x.controlIn.y, y.controlIn.y);
-            EXPECT_EQ(x.length, y.length);
-        }
-    }
+    // The cut spans are not measured again here: only their structure and
+    // geometry are compared.
+    krel::test::expectSameGraphic(a, b, false);
 }
 
 // A graphic of a few open and closed segments of lines and curves. With
