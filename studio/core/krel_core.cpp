@@ -143,8 +143,10 @@ KrelCore::KrelCore(int& argc, char** argv) : QApplication(argc, argv), d(std::ma
     d->evaluationPool = std::make_unique<EvaluationPool>();
     EvaluationPool::setApplicationPool(d->evaluationPool.get());
     d->teardown.append([this] { d->evaluationPool.reset(); });
-    d->own(d->updateChecker, new UpdateChecker(this));
+    // The memory monitor comes first: its first reading is taken before
+    // anything listens to it.
     d->own(d->memory, new Memory(this));
+    d->own(d->updateChecker, new UpdateChecker(this));
     d->own(d->fileManager, new FileManager(this));
     d->own(d->resources, new ResourceManager());
     d->own(d->settings, new Settings(this));

@@ -118,6 +118,9 @@ private:
     // The node's modification stamp at the last save: the node counts as
     // changed when its stamp moved, whatever the clock did in between.
     QDateTime m_savedStamp;
+    // The node's edit count at the last save: an edit in the same clock
+    // tick as the save moves no stamp but still counts.
+    quint64 m_savedCount = 0;
 };
 
 // The project without its graphs (those are in the node files). A project

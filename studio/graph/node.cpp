@@ -877,6 +877,11 @@ QDateTime Node::lastModified() const
     return d->lastModified.toLocalTime();
 }
 
+quint64 Node::modificationCount() const
+{
+    return d->modifications;
+}
+
 void Node::markModified()
 {
     // Every edit lands here, often many times a second during a drag: the
@@ -885,6 +890,7 @@ void Node::markModified()
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (Node* node = this; node; node = node->d->parent) {
         node->d->lastModified = now;
+        ++node->d->modifications;
         node->dispatchEvent(Modified, nullptr, nullptr);
     }
 }

@@ -205,6 +205,9 @@ public:
     // The time of the last change to the node or a node inside it, in local
     // time; records should write this form.
     QDateTime lastModified() const;
+    // Counts markModified() calls on the node and nodes inside it in this
+    // process; unlike the stamp it moves on every edit.
+    quint64 modificationCount() const;
     void markModified();
     bool isSelected() const;
     void setIsSelected(bool selected);

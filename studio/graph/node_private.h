@@ -33,6 +33,9 @@ struct Node::Impl
     Layer* layer = nullptr;
     QString name;
     QDateTime lastModified;
+    // Edits counted in this process: two edits within one clock tick
+    // still tell apart.
+    quint64 modifications = 0;
     Color color;
     QUuid storedParentId;
     Graph* graph = nullptr;

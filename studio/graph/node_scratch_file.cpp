@@ -54,7 +54,7 @@ void NodeScratchFile::unloadFromMemory()
 
 bool NodeScratchFile::isModified() const
 {
-    return m_node && m_node->lastModified() != m_savedStamp;
+    return m_node && (m_node->lastModified() != m_savedStamp || m_node->modificationCount() != m_savedCount);
 }
 
 bool NodeScratchFile::saveToDisk()
@@ -62,8 +62,10 @@ bool NodeScratchFile::saveToDisk()
     if (!ScratchFile::saveToDisk())
         return false;
     m_lastSaved = QDateTime::currentDateTime();
-    if (m_node)
+    if (m_node) {
         m_savedStamp = m_node->lastModified();
+        m_savedCount = m_node->modificationCount();
+    }
     return true;
 }
 
@@ -96,6 +98,7 @@ void NodeScratchFile::readFromStream(QDataStream& stream, const QVersionNumber& 
     dropNode();
     m_node = node;
     m_savedStamp = node->lastModified();
+    m_savedCount = node->modificationCount();
     m_lastSaved = QDateTime::currentDateTime();
     setUniqueId(id);
 }

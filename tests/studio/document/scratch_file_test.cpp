@@ -92,6 +92,12 @@ TEST_F(ScratchFileTest, AutosaveWritesOnlyChangedNodes)
     node->setParameterValue(kScratchValue, QVariant(2.0));
     project->scratchManager()->saveToScratch();
     EXPECT_TRUE(QFile::exists(file.path()));
+
+    // An edit right after a save, within the same clock tick, still counts.
+    node->markModified();
+    EXPECT_TRUE(file.isModified());
+    ASSERT_TRUE(file.saveToDisk());
+    EXPECT_FALSE(file.isModified());
 }
 
 TEST_F(ScratchFileTest, UnloadWritesAndLoadReadsBackOnce)
