@@ -221,9 +221,12 @@ void GuiManager::offerRecovery()
     core::confirm(QStringLiteral("Brevancor was not properly shut down. Would you like to restore the files?"),
                   {DialogButtonType::Yes, DialogButtonType::No},
                   [this](DialogButtonType answer) {
-                      if (answer == DialogButtonType::Yes)
-                          ScratchManager::restoreProject();
-                      else
+                      if (answer == DialogButtonType::Yes) {
+                          // Unreadable records must not look like a quiet
+                          // success; the ended run stays for a later start.
+                          if (!ScratchManager::restoreProject())
+                              core::alert(QStringLiteral("The files could not be restored."), m_mainWindow);
+                      } else
                           ScratchManager::clearScratchFiles();
                       m_recoveryQuestionOpen = false;
                       const QList<std::function<void()>> waiting = m_afterRecovery;

@@ -607,6 +607,36 @@ int scenario_recovery_question(int& argc, char** argv)
     return checker.failures;
 }
 
+// Yes on a run whose records cannot be read says so instead of opening
+// nothing in silence.
+int scenario_recovery_unreadable(int& argc, char** argv)
+{
+    using namespace core_scenarios;
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    core.init(ResourceManager());
+    CHECK(core.launchGui());
+    DialogPopOver* question = findQuestion();
+    CHECK(question != nullptr);
+    if (question)
+        question->choose(DialogButtonType::Yes);
+    QCoreApplication::processEvents();
+    bool told = false;
+    // The alert sits on the main window, so it is looked for among all
+    // widgets, not only windows.
+    for (QWidget* widget : QApplication::allWidgets()) {
+        auto* popOver = qobject_cast<AlertPopOver*>(widget);
+        if (!popOver)
+            continue;
+        for (QLabel* label : popOver->findChildren<QLabel*>())
+            told = told || label->text() == QLatin1String("The files could not be restored.");
+    }
+    CHECK(told);
+    CHECK(core.project() == nullptr);
+    return checker.failures;
+}
+
 int scenario_window_close_quits(int& argc, char** argv)
 {
     using namespace core_scenarios;

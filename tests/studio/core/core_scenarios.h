@@ -13,6 +13,7 @@
     X(update_later_start)                                                                  \
     X(keys_and_messages)                                                                   \
     X(recovery_question)                                                                   \
+    X(recovery_unreadable)                                                                 \
     X(recovery_crash)                                                                      \
     X(recovery_live)                                                                       \
     X(recovery_restore)                                                                    \

@@ -184,6 +184,19 @@ TEST(CoreGui, UncleanShutdownOffersRecovery)
     EXPECT_SCENARIO(sandbox, "recovery_question");
 }
 
+TEST(CoreGui, UnreadableRecoveryFilesAreReported)
+{
+    CoreSandbox sandbox;
+    ASSERT_TRUE(sandbox.valid);
+    ASSERT_TRUE(writeFile(sandbox.program + "/defaults/settings.json",
+                          R"({"krel.settings.show_welcome":{"type":"bool","value":false}})"));
+    ASSERT_TRUE(writeFile(sandbox.appData + "/scratch/process-old/{0b8f0c5e-6a59-4e0a-9f61-0d7b1d2c3e4f}.project",
+                          "p"));
+    ASSERT_TRUE(writeFile(sandbox.appData + "/settings.json",
+                          R"({"krel.settings.show_welcome":{"type":"bool","value":false}})"));
+    EXPECT_SCENARIO(sandbox, "recovery_unreadable");
+}
+
 TEST(CoreEvents, FileOpenImportsIntoTheLibraryAndTheSelectionSetsTheMaterial)
 {
     CoreSandbox sandbox;
