@@ -17,14 +17,6 @@ namespace {
 using SrcOver8 = comp_op_rgba_src_over<agg::rgba8, agg::order_bgra>;
 using Multiply8 = comp_op_rgba_multiply<agg::rgba8, agg::order_bgra>;
 
-void multiplyTail(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
-{
-    for (unsigned i = 0; i < len; ++i) {
-        const std::uint8_t* sp = s + 4 * std::size_t(i);
-        Multiply8::blend_pix(d + 4 * std::size_t(i), sp[2], sp[1], sp[0], sp[3], cover);
-    }
-}
-
 void srcOverTail(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
 {
     for (unsigned i = 0; i < len; ++i) {
@@ -226,28 +218,6 @@ inline __m128i multiplyHalfSse2(__m128i s, __m128i d, __m128i cover, __m128i alp
 }
 
 template <bool Covered>
-void multiplySse2(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
-{
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i coverv = _mm_set1_epi16(short(cover));
-    const __m128i alphaLanes = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
-    unsigned i = 0;
-    for (; i + 4 <= len; i += 4) {
-        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * std::size_t(i)));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi8(sv, zero)) == 0xFFFF)
-            continue;
-        __m128i* dp = reinterpret_cast<__m128i*>(d + 4 * std::size_t(i));
-        const __m128i dv = _mm_loadu_si128(dp);
-        const __m128i lo =
-            multiplyHalfSse2<Covered>(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), coverv, alphaLanes);
-        const __m128i hi =
-            multiplyHalfSse2<Covered>(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), coverv, alphaLanes);
-        _mm_storeu_si128(dp, _mm_packus_epi16(lo, hi));
-    }
-    multiplyTail(d + 4 * std::size_t(i), s + 4 * std::size_t(i), len - i, cover);
-}
-
-template <bool Covered>
 __attribute__((target("avx2"))) inline __m256i multiplyHalfAvx2(__m256i s, __m256i d, __m256i cover,
                                                                 __m256i alphaLanes)
 {
@@ -271,28 +241,24 @@ __attribute__((target("avx2"))) inline __m256i multiplyHalfAvx2(__m256i s, __m25
     return _mm256_and_si256(res, low);
 }
 
-template <bool Covered>
-__attribute__((target("avx2"))) void multiplyAvx2(std::uint8_t* d, const std::uint8_t* s, unsigned len,
-                                                  unsigned cover)
-{
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i coverv = _mm256_set1_epi16(short(cover));
-    const __m256i alphaLanes = _mm256_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1);
-    unsigned i = 0;
-    for (; i + 8 <= len; i += 8) {
-        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * std::size_t(i)));
-        if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(sv, zero)) == -1)
-            continue;
-        __m256i* dp = reinterpret_cast<__m256i*>(d + 4 * std::size_t(i));
-        const __m256i dv = _mm256_loadu_si256(dp);
-        const __m256i lo = multiplyHalfAvx2<Covered>(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero),
-                                                     coverv, alphaLanes);
-        const __m256i hi = multiplyHalfAvx2<Covered>(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero),
-                                                     coverv, alphaLanes);
-        _mm256_storeu_si256(dp, _mm256_packus_epi16(lo, hi));
+// Multiply in the lanes form the row drivers below take.
+struct Multiply8Lanes {
+    template <bool Covered>
+    static __m128i sse2(__m128i s, __m128i d, __m128i cover)
+    {
+        return multiplyHalfSse2<Covered>(s, d, cover, _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1));
     }
-    multiplyTail(d + 4 * std::size_t(i), s + 4 * std::size_t(i), len - i, cover);
-}
+    template <bool Covered>
+    __attribute__((target("avx2"))) static __m256i avx2(__m256i s, __m256i d, __m256i cover)
+    {
+        return multiplyHalfAvx2<Covered>(s, d, cover,
+                                         _mm256_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1));
+    }
+    static void tail(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+    {
+        operatorTail<Multiply8>(d, s, len, cover);
+    }
+};
 
 // Screen and plus on pixels in 16-bit lanes (two in SSE2, four in AVX2):
 // the source scaled by a partial cover as the operator scales it, then one
@@ -622,25 +588,6 @@ struct LanesRow {
 
 // A row kernel on each route: the SIMD ones take whether the cover is
 // partial as a template argument.
-struct MultiplyRow {
-#ifdef KREL_COMPOSITE_ROWS_X86
-    template <bool Covered>
-    static void sse2(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
-    {
-        multiplySse2<Covered>(d, s, len, cover);
-    }
-    template <bool Covered>
-    static void avx2(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
-    {
-        multiplyAvx2<Covered>(d, s, len, cover);
-    }
-#endif
-    static void tail(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
-    {
-        multiplyTail(d, s, len, cover);
-    }
-};
-
 struct SrcOverRow {
 #ifdef KREL_COMPOSITE_ROWS_X86
     template <bool Covered>
@@ -686,20 +633,6 @@ void runOnWidestRoute(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsi
 
 } // namespace
 
-void multiplyRowPre8(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
-{
-    if (s < d + 4 * std::size_t(len) && d < s + 4 * std::size_t(len)) {
-        if (d > s) {
-            for (unsigned i = len; i-- > 0;)
-                multiplyTail(d + 4 * std::size_t(i), s + 4 * std::size_t(i), 1, cover);
-        } else {
-            multiplyTail(d, s, len, cover);
-        }
-        return;
-    }
-    runOnWidestRoute<MultiplyRow>(d, s, len, cover);
-}
-
 // Rows that overlap in memory keep the one-pixel order.
 template <class Op8, class Row>
 void operatorRowPre8(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
@@ -714,6 +647,15 @@ void operatorRowPre8(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsig
         return;
     }
     runOnWidestRoute<Row>(d, s, len, cover);
+}
+
+void multiplyRowPre8(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
+{
+#ifdef KREL_COMPOSITE_ROWS_X86
+    operatorRowPre8<Multiply8, LanesRow<Multiply8Lanes>>(d, s, len, cover);
+#else
+    operatorTail<Multiply8>(d, s, len, cover);
+#endif
 }
 
 void screenRowPre8(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned cover)
