@@ -1389,28 +1389,6 @@ double cubicAt(double a, double b, double c, double d, double t)
     return u * u * u * a + 3.0 * u * u * t * b + 3.0 * u * t * t * c + t * t * t * d;
 }
 
-// Splits the cubic at t into two, each as four control points.
-void splitCubic(const point_d (&p)[4], double t, point_d (&left)[4], point_d (&right)[4])
-{
-    auto lerp = [t](const point_d& a, const point_d& b) {
-        return point_d(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
-    };
-    const point_d ab = lerp(p[0], p[1]);
-    const point_d bc = lerp(p[1], p[2]);
-    const point_d cd = lerp(p[2], p[3]);
-    const point_d abc = lerp(ab, bc);
-    const point_d bcd = lerp(bc, cd);
-    const point_d m = lerp(abc, bcd);
-    left[0] = p[0];
-    left[1] = ab;
-    left[2] = abc;
-    left[3] = m;
-    right[0] = m;
-    right[1] = bcd;
-    right[2] = cd;
-    right[3] = p[3];
-}
-
 } // namespace boolean_region_detail
 using namespace boolean_region_detail;
 

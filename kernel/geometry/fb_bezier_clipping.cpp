@@ -197,23 +197,7 @@ bool isClearOfCurve(const FBBezierCurveData& c, point_d p)
     for (int i = 0; i < kPieces; ++i) {
         point_d piece[4];
         if (i + 1 < kPieces) {
-            const double t = 1.0 / double(kPieces - i);
-            auto lerp = [t](const point_d& a, const point_d& b) {
-                return point_d(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
-            };
-            const point_d ab = lerp(rest[0], rest[1]);
-            const point_d bc = lerp(rest[1], rest[2]);
-            const point_d cd = lerp(rest[2], rest[3]);
-            const point_d abc = lerp(ab, bc);
-            const point_d bcd = lerp(bc, cd);
-            const point_d m = lerp(abc, bcd);
-            piece[0] = rest[0];
-            piece[1] = ab;
-            piece[2] = abc;
-            piece[3] = m;
-            rest[0] = m;
-            rest[1] = bcd;
-            rest[2] = cd;
+            splitCubic(rest, 1.0 / double(kPieces - i), piece, rest);
         } else {
             std::copy(std::begin(rest), std::end(rest), std::begin(piece));
         }

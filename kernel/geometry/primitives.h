@@ -238,6 +238,30 @@ inline double cross(const point_base<T>& a, const point_base<T>& b)
 {
     return double(a.x) * double(b.y) - double(a.y) * double(b.x);
 }
+// De Casteljau's split of the cubic `p` at t into two cubics, without
+// allocating (the hot loops of the intersection engine and the booleans
+// split on every step). `right` may be `p` itself.
+inline void splitCubic(const point_d (&p)[4], double t, point_d (&left)[4], point_d (&right)[4])
+{
+    auto lerp = [t](const point_d& a, const point_d& b) {
+        return point_d(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+    };
+    const point_d ab = lerp(p[0], p[1]);
+    const point_d bc = lerp(p[1], p[2]);
+    const point_d cd = lerp(p[2], p[3]);
+    const point_d abc = lerp(ab, bc);
+    const point_d bcd = lerp(bc, cd);
+    const point_d m = lerp(abc, bcd);
+    const point_d end = p[3];
+    left[0] = p[0];
+    left[1] = ab;
+    left[2] = abc;
+    left[3] = m;
+    right[0] = m;
+    right[1] = bcd;
+    right[2] = cd;
+    right[3] = end;
+}
 template <class T>
 inline double length(const point_base<T>& p)
 {
