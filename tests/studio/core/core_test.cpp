@@ -169,18 +169,22 @@ TEST(CoreEvents, KeysAreTrackedAndForgottenWhenInactiveAndMessagesDelivered)
     EXPECT_SCENARIO(sandbox, "keys_and_messages");
 }
 
+// The scratch folder still holds the project file (unreadable: one byte)
+// of a previous run, in the folder of that run, which no process holds any
+// more; the welcome page is off, so the question is asked.
+bool writeEndedRun(const CoreSandbox& sandbox)
+{
+    const QByteArray noWelcome = R"({"krel.settings.show_welcome":{"type":"bool","value":false}})";
+    return writeFile(sandbox.program + "/defaults/settings.json", noWelcome) &&
+           writeFile(sandbox.appData + "/scratch/process-old/{0b8f0c5e-6a59-4e0a-9f61-0d7b1d2c3e4f}.project", "p") &&
+           writeFile(sandbox.appData + "/settings.json", noWelcome);
+}
+
 TEST(CoreGui, UncleanShutdownOffersRecovery)
 {
     CoreSandbox sandbox;
     ASSERT_TRUE(sandbox.valid);
-    ASSERT_TRUE(writeFile(sandbox.program + "/defaults/settings.json",
-                          R"({"krel.settings.show_welcome":{"type":"bool","value":false}})"));
-    // The scratch folder still holds the project file of a previous run, in
-    // the folder of that run, which no process holds any more.
-    ASSERT_TRUE(writeFile(sandbox.appData + "/scratch/process-old/{0b8f0c5e-6a59-4e0a-9f61-0d7b1d2c3e4f}.project",
-                          "p"));
-    ASSERT_TRUE(writeFile(sandbox.appData + "/settings.json",
-                          R"({"krel.settings.show_welcome":{"type":"bool","value":false}})"));
+    ASSERT_TRUE(writeEndedRun(sandbox));
     EXPECT_SCENARIO(sandbox, "recovery_question");
 }
 
@@ -188,12 +192,7 @@ TEST(CoreGui, UnreadableRecoveryFilesAreReported)
 {
     CoreSandbox sandbox;
     ASSERT_TRUE(sandbox.valid);
-    ASSERT_TRUE(writeFile(sandbox.program + "/defaults/settings.json",
-                          R"({"krel.settings.show_welcome":{"type":"bool","value":false}})"));
-    ASSERT_TRUE(writeFile(sandbox.appData + "/scratch/process-old/{0b8f0c5e-6a59-4e0a-9f61-0d7b1d2c3e4f}.project",
-                          "p"));
-    ASSERT_TRUE(writeFile(sandbox.appData + "/settings.json",
-                          R"({"krel.settings.show_welcome":{"type":"bool","value":false}})"));
+    ASSERT_TRUE(writeEndedRun(sandbox));
     EXPECT_SCENARIO(sandbox, "recovery_unreadable");
 }
 
