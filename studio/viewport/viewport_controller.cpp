@@ -126,6 +126,16 @@ void ViewportController::installSelectionManager(SelectionManager* manager)
 
 ViewportController::ViewportController(QWidget* widget) : QObject(nullptr), d(std::make_unique<Impl>())
 {
+    // The signal arguments, for queued connections and signal spies.
+    static const bool registered = [] {
+        qRegisterMetaType<ViewportLayer*>("krel::ViewportLayer*");
+        qRegisterMetaType<bounds_i>("krel::bounds_i");
+        qRegisterMetaType<bounds_d>("krel::bounds_d");
+        qRegisterMetaType<point_d>("krel::point_d");
+        qRegisterMetaType<Unit>("krel::Unit");
+        return true;
+    }();
+    Q_UNUSED(registered)
     d->widget = widget;
     d->snapManager = std::make_unique<SnapManager>(this);
     QSettings settings;
@@ -183,10 +193,12 @@ void ViewportController::init()
     // as they are built.
     if (d->selectionLayer)
         return;
-    d->selectionLayer = new UberSelectionLayer();
-    d->selectionLayer->init();
-    addLayer(d->selectionLayer, AboveCategory);
+    d->selectionLayer = createSelectionLayer();
+    if (d->selectionLayer)
+        addLayer(d->selectionLayer, BelowCategory);
 }
+
+UberSelectionLayer* ViewportController::createSelectionLayer() { return new UberSelectionLayer(); }
 
 void ViewportController::updateLayerTransform(ViewportLayer* layer)
 {

@@ -204,6 +204,10 @@ signals:
     void layerSelectionModeChanged(int mode);
     void paintSelectionRadiusChanged(uint radius);
 
+protected:
+    // The selection layer `init` puts in the stack.
+    virtual UberSelectionLayer* createSelectionLayer();
+
 private:
     void switchCache(SceneCache* cache);
     void setSceneBounds(const bounds_d& bounds);
