@@ -1001,8 +1001,17 @@ void ViewportController::zoomToBounds(const bounds_d& b)
 
 std::vector<double> ViewportController::scalePresets() const { return d->scalePresets; }
 bounds_i ViewportController::bounds() const { return d->viewportBounds; }
-int ViewportController::width() const { return d->viewportBounds.x2 - d->viewportBounds.x1; }
-int ViewportController::height() const { return d->viewportBounds.y2 - d->viewportBounds.y1; }
+// Before the first resize the viewport bounds are the invalid rectangle,
+// whose extent does not fit an int: it has none.
+int ViewportController::width() const
+{
+    return d->viewportBounds.isValid() ? d->viewportBounds.x2 - d->viewportBounds.x1 : 0;
+}
+
+int ViewportController::height() const
+{
+    return d->viewportBounds.isValid() ? d->viewportBounds.y2 - d->viewportBounds.y1 : 0;
+}
 
 point_i ViewportController::center() const
 {
