@@ -100,7 +100,8 @@ struct ViewportController::Impl
     SceneCache* rootCache = nullptr;
     Scene* rootScene = nullptr;
     Scene* scene = nullptr;
-    Project* project = nullptr;
+    // The project may close while a scene is still shown.
+    QPointer<Project> project;
     bool selectionHovered = false;
     QColorSpace colorSpace = QColorSpace(QColorSpace::SRgb);
     int marqueeMode = 0;
@@ -493,8 +494,7 @@ void ViewportController::switchCache(SceneCache* cache)
         restoreOverlayStates();
         for (ViewportLayer* layer : std::vector<ViewportLayer*>(d->stack))
             layer->viewportSceneDidChange(d->rootScene, d->rootCache);
-        if (d->rootScene && (viewport_scene_cache::asNodeCache(d->rootCache)->nodeAttributes()
-                             & kControllerVectorSceneAttribute)) {
+        if (d->rootScene && (d->rootScene->attributes() & kControllerVectorSceneAttribute)) {
             Color white;
             white.fromQColor(QColor(Qt::white));
             d->backgroundColor = white;
