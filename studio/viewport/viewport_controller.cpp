@@ -596,8 +596,10 @@ void ViewportController::mousePressEvent(ViewportMouseEvent* event)
     if (!handleTook && d->selectionLayer)
         d->selectionLayer->mousePressEvent(event);
     for (ViewportLayer* layer : std::vector<ViewportLayer*>(d->gizmos)) {
-        auto* gizmo = static_cast<GizmoLayer*>(layer);
-        if (isHit(layer, pos) && gizmo->mousePressAfterSelectionEvent(event) == ViewportLayer::Taken) {
+        // Category 8 belongs to gizmo layers; anything else there is not
+        // offered the second round.
+        auto* gizmo = qobject_cast<GizmoLayer*>(layer);
+        if (gizmo && isHit(layer, pos) && gizmo->mousePressAfterSelectionEvent(event) == ViewportLayer::Taken) {
             d->mouseHolder = layer;
             return;
         }

@@ -122,6 +122,27 @@ TEST_F(ShownView, VisibleSceneBoundsAndCentres)
     EXPECT_EQ(c.sceneOffset(), point_i(0, 0));
 }
 
+TEST_F(ShownView, LayersSeeTheSceneThroughTheirTransform)
+{
+    auto* sceneLayer = new ViewportLayer("krel.test.scene_space");
+    sceneLayer->setCoordinateSpace(ViewportLayer::SceneSpace);
+    auto* viewLayer = new ViewportLayer("krel.test.view_space");
+    c.addLayer(sceneLayer, ViewportController::AboveCategory);
+    c.addLayer(viewLayer, ViewportController::AboveCategory);
+    // Fitted at 0.7: the 1000 x 500 scene covers 700 x 350 pixels about
+    // the centre.
+    EXPECT_EQ(sceneLayer->boundsInViewport(), bounds_i(50, 125, 750, 475));
+    EXPECT_EQ(viewLayer->boundsInViewport(), bounds_i(0, 0, 800, 600));
+    EXPECT_TRUE(sceneLayer->contains(point_i(50, 125)));
+    EXPECT_FALSE(sceneLayer->contains(point_i(49, 125)));
+    const bounds_d visible = c.visibleSceneBounds();
+    EXPECT_EQ(viewLayer->visibleBounds(), bounds_i(int(visible.x1), int(visible.y1), int(visible.x2), int(visible.y2)));
+    EXPECT_EQ(sceneLayer->sceneBounds(), bounds_d(0, 0, 1000, 500));
+    EXPECT_EQ(sceneLayer->rootSceneBounds(), bounds_d(0, 0, 1000, 500));
+    EXPECT_EQ(sceneLayer->scene(), &shown.scene);
+    EXPECT_DOUBLE_EQ(sceneLayer->scale(), 0.7);
+}
+
 TEST(ViewUnits, LengthsAreLabelledInTheViewportUnit)
 {
     ViewportController c(nullptr);
