@@ -54,7 +54,7 @@ StaticRasterNode::~StaticRasterNode() = default;
 void StaticRasterNode::init()
 {
     SceneNode::init();
-    addDataPort(new Port(new Raster(), DataRaster, OutputPort, QStringLiteral("Output"), OutputDirection));
+    addDataPort(portWithEmptyData(DataRaster, OutputPort, QStringLiteral("Output"), OutputDirection));
 }
 
 void StaticRasterNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
@@ -222,7 +222,7 @@ void EmptyRasterNode::init()
     addParameter(new ButtonParameter(MatchViewportParameter, 0x82));
     addParameter(new krel::ColorParameter(ColorParameter, Color(1, 0, 0, 0, 1.0, Color::RGB), 0x82));
     addParameter(new BoolParameter(TransparentParameter, false, 0x82, 1, DataBool));
-    addDataPort(new Port(new Raster(), DataRaster, OutputPort, QStringLiteral("Output"), OutputDirection));
+    addDataPort(portWithEmptyData(DataRaster, OutputPort, QStringLiteral("Output"), OutputDirection));
 }
 
 NodeCache* EmptyRasterNode::createCache(NodeCache* parent)

@@ -127,7 +127,7 @@ void GraphicGeneratorNode::init()
 {
     SceneNode::init();
     addParameter(new LibraryItemParameter(LibraryMaterialParameter, {MaterialItem::TypeId}, GraphAddress(), 0x82));
-    addDataPort(new Port(new Graphic(), DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
+    addDataPort(portWithEmptyData(DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
 }
 
 QVariant GraphicGeneratorNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
@@ -170,8 +170,8 @@ VirudiModifierNode::VirudiModifierNode(const QByteArray& type, int attributes)
 void VirudiModifierNode::init()
 {
     SceneNode::init();
-    addDataPort(new Port(new Graphic(), DataGraphic, InputPort, QStringLiteral("Input"), InputDirection));
-    addDataPort(new Port(new Graphic(), DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
+    addDataPort(portWithEmptyData(DataGraphic, InputPort, QStringLiteral("Input"), InputDirection));
+    addDataPort(portWithEmptyData(DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
 }
 
 void VirudiModifierNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
@@ -203,9 +203,8 @@ void MaskedVirudiModifierNode::init()
     addParameter(new MaskParameter(MaskParameterId, InputPort, PointComponent, 0x82));
     // Optional: a masked modifier with nothing at its input still works on
     // an empty graphic and publishes its output and masks.
-    addDataPort(new Port(new Graphic(), DataGraphic, InputPort, QStringLiteral("Input"), InputDirection,
-                         Port::Optional));
-    addDataPort(new Port(new Graphic(), DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
+    addDataPort(portWithEmptyData(DataGraphic, InputPort, QStringLiteral("Input"), InputDirection, Port::Optional));
+    addDataPort(portWithEmptyData(DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
 }
 
 QVariant MaskedVirudiModifierNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
@@ -308,8 +307,8 @@ void VirudiMaskGeneratorNode::init()
     addParameter(new MaskParameter(MaskParameterId, kNoMaskedPort, PointComponent, 0x82));
     addParameter(new BoolParameter(InvertParameter, false, 0x82, 1, DataBool));
     addParameter(new StringParameter(NameParameter, QString(), 0x82));
-    addDataPort(new Port(new Graphic(), DataGraphic, InputPort, QStringLiteral("Input"), InputDirection));
-    addDataPort(new Port(new Graphic(), DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
+    addDataPort(portWithEmptyData(DataGraphic, InputPort, QStringLiteral("Input"), InputDirection));
+    addDataPort(portWithEmptyData(DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
 }
 
 QVariant VirudiMaskGeneratorNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
@@ -366,8 +365,8 @@ void VirudiMaskModifierNode::init()
     addParameter(new MaskParameter(OutputMaskParameter, kNoMaskedPort, PointComponent, 0x82));
     addParameter(new BoolParameter(InvertParameter, false, 0x82, 1, DataBool));
     addParameter(new MaskParameter(MaskParameterId, kNoMaskedPort, PointComponent, 0x82));
-    addDataPort(new Port(new Graphic(), DataGraphic, InputPort, QStringLiteral("Input"), InputDirection));
-    addDataPort(new Port(new Graphic(), DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
+    addDataPort(portWithEmptyData(DataGraphic, InputPort, QStringLiteral("Input"), InputDirection));
+    addDataPort(portWithEmptyData(DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
 }
 
 QVariant VirudiMaskModifierNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
@@ -449,6 +448,17 @@ QStringList translatedOptions(const QByteArray& key, const QStringList& fallback
 {
     const QStringList list = translateStringList(key);
     return list.size() >= fallback.size() ? list : fallback;
+}
+
+} // namespace krel
+
+namespace krel {
+
+Port* portWithEmptyData(DataType type, unsigned int id, const QString& name, PortDirection direction, int attributes)
+{
+    // A clone makes the empty value it carries and owns it.
+    const Port made(nullptr, type, id, name, direction, attributes);
+    return made.clone();
 }
 
 } // namespace krel

@@ -19,6 +19,7 @@
 // copied when the node's step is added to a pass (see PreparedNodeCache).
 
 #include "studio/nodes/prepared_node_cache.h"
+#include "studio/graph/port.h"
 #include "studio/nodes/scene_node.h"
 
 #include "kernel/graphic/graphic_mask.h"
@@ -219,5 +220,10 @@ namespace krel {
 // order, when the file lacks the list or gives fewer entries (tools and
 // tests run without one).
 QStringList translatedOptions(const QByteArray& key, const QStringList& fallback);
+
+// A data port carrying an empty value of its type (a graphic or a raster)
+// that the port owns. The caller adds it to a node.
+Port* portWithEmptyData(DataType type, unsigned int id, const QString& name, PortDirection direction,
+                        int attributes = 0);
 
 } // namespace krel
