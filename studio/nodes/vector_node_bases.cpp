@@ -417,10 +417,6 @@ void VirudiMaskModifierNode::cleanUp(NodeCache* cache) const
         storeSelection(this, out->activeSelection());
 }
 
-} // namespace krel
-
-namespace krel {
-
 std::vector<TouchedGraphic> graphicsTouched(const GraphicMask& mask, Graphic& root)
 {
     std::vector<TouchedGraphic> out;
@@ -440,19 +436,11 @@ std::vector<TouchedGraphic> graphicsTouched(const GraphicMask& mask, Graphic& ro
     return out;
 }
 
-} // namespace krel
-
-namespace krel {
-
 QStringList translatedOptions(const QByteArray& key, const QStringList& fallback)
 {
     const QStringList list = translateStringList(key);
     return list.size() >= fallback.size() ? list : fallback;
 }
-
-} // namespace krel
-
-namespace krel {
 
 Port* portWithEmptyData(DataType type, unsigned int id, const QString& name, PortDirection direction, int attributes)
 {

@@ -194,10 +194,6 @@ public:
 // entries of graphics not in the hierarchy stay as they are.
 void invertOverGraphics(GraphicMask& mask, Graphic& root);
 
-} // namespace krel
-
-namespace krel {
-
 // One graphic a mask touches and its component mask; a null mask means
 // every component (the mask stands for everything).
 struct TouchedGraphic
@@ -211,10 +207,6 @@ struct TouchedGraphic
 // masks, each graphic whose mask selects something, ending at the first
 // entry whose graphic is not in the hierarchy.
 std::vector<TouchedGraphic> graphicsTouched(const GraphicMask& mask, Graphic& root);
-
-} // namespace krel
-
-namespace krel {
 
 // An option list from the language file; the given labels, in the binding
 // order, when the file lacks the list or gives fewer entries (tools and
