@@ -163,11 +163,18 @@ void DoubleParameterView::spinnerEnded()
 void DoubleParameterView::spinnerCancelled()
 {
     cancelGesture();
+    // The field goes to text entry: whatever is committed there is an edit,
+    // also the text it shows now. The field reformats typed text to the
+    // shown form before it reports the commit, so comparing with this text
+    // would swallow every retyped value.
+    d->dragStartText = QString();
 }
 
 void DoubleParameterView::viewUpdated()
 {
-    if (d->field->text() == d->dragStartText)
+    // Nothing happened since the last drag began or the last commit (the
+    // field reports a commit again when it loses focus after Return).
+    if (!d->dragStartText.isNull() && d->field->text() == d->dragStartText)
         return;
     if (!model() || !d->parameter)
         return;
@@ -187,6 +194,7 @@ void DoubleParameterView::viewUpdated()
         valueDidUpdate(value());
         cancelGesture();
     }
+    d->dragStartText = d->field->text();
     emit finishedEditing();
 }
 

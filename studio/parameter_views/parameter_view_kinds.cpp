@@ -10,7 +10,8 @@ namespace krel {
 
 void registerParameterViewKinds(PluginFactory& registry, KindStage stage)
 {
-    if (stage == KindStage::BeforePlugins) {
+    // After the plug-ins: the application's factory is installed by then.
+    if (stage == KindStage::AfterPlugins) {
         ParameterFactory::current()->registerParameterView(
             DataDecimal, [](AbstractParameterModel* model, Parameter* parameter, int flags) -> ParameterView* {
                 auto* decimal = dynamic_cast<DoubleParameter*>(parameter);
