@@ -52,6 +52,8 @@ public:
     {
         if (role == Parameter::ResolutionRole)
             return dpi;
+        if (role == Parameter::ReadOnlyRole && readOnly)
+            return true;
         return Node::parameterData(id, role);
     }
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override
@@ -64,6 +66,7 @@ public:
     int writes = 0;
     int dpi = 72;
     bool refuse = false;
+    bool readOnly = false;
 };
 
 // A view that notes the order of its refreshes.
@@ -354,6 +357,32 @@ TEST_F(DoubleParameterViewTest, MetadataChangesRereadMetadataThenValue)
     EXPECT_FALSE(view->field()->isEnabled()) << "a locked parameter disables the field";
     node->setParameterData(Length, Parameter::LockedRole, false);
     EXPECT_TRUE(view->field()->isEnabled());
+}
+
+TEST_F(DoubleParameterViewTest, AFinishedEvaluationRefreshesEveryViewOfTheCache)
+{
+    auto* other = new NotingView(cache, node->decimal(Other), 0, 0);
+    show(other);
+    other->calls.clear();
+    node->setParameterValue(Free, 30.0);
+    EXPECT_TRUE(spinUntil([&] { return other->calls.contains(QStringLiteral("value")); }))
+        << "event 97 reaches views of every parameter";
+    EXPECT_EQ(other->field()->text(), QStringLiteral("1"));
+}
+
+TEST_F(DoubleParameterViewTest, AReadOnlyParameterKeepsTheFieldButRefusesEdits)
+{
+    node->readOnly = true;
+    DoubleParameterView* view = viewOf(Free);
+    EXPECT_TRUE(view->field()->isEnabled());
+    EXPECT_FALSE(view->field()->allowEditing());
+    node->writes = 0;
+    press(editOf(view));
+    moveBy(QPoint(5, 0));
+    release();
+    EXPECT_EQ(node->writes, 0);
+    EXPECT_TRUE(view->field()->isReadOnly()) << "no text entry either";
+    EXPECT_FALSE(core().controller()->isPreview());
 }
 
 TEST_F(DoubleParameterViewTest, NoUnitMeansNoSuffixAndNoConversion)

@@ -3,7 +3,10 @@
 
 #include "studio/core/help_manager.h"
 #include "studio/widgets/interactive_spin_box.h"
+#include "studio/widgets/krel_scroll_area.h"
 #include "widget_fixture.h"
+
+#include <QScrollBar>
 
 #include <QSignalSpy>
 
@@ -141,6 +144,30 @@ TEST_F(InteractiveSpinBoxTest, NoDragWhenEditingIsNotAllowedOrForTheMiddleButton
     press(lineEditOf(box), Qt::NoModifier, Qt::MiddleButton);
     release(Qt::MiddleButton);
     EXPECT_EQ(begun.count(), 0);
+}
+
+TEST_F(InteractiveSpinBoxTest, AMiddleDragOnTheFieldPansTheScrollArea)
+{
+    auto* area = show(new KrelScrollArea(), QSize(200, 200));
+    auto* content = new QWidget();
+    content->setFixedSize(1000, 1000);
+    auto* box = new InteractiveDoubleSpinBox(content);
+    box->move(120, 120);
+    area->setWidget(content);
+    QApplication::processEvents();
+    area->horizontalScrollBar()->setValue(100);
+    QSignalSpy begun(box, &InteractiveDoubleSpinBox::beginShifting);
+    QLineEdit* edit = lineEditOf(box);
+    const QPoint at = edit->rect().center();
+    const auto send = [&](QEvent::Type type, QPoint local, Qt::MouseButton button, Qt::MouseButtons held) {
+        QMouseEvent event(type, QPointF(local), QPointF(edit->mapToGlobal(local)), button, held, Qt::NoModifier);
+        QApplication::sendEvent(edit, &event);
+    };
+    send(QEvent::MouseButtonPress, at, Qt::MiddleButton, Qt::MiddleButton);
+    send(QEvent::MouseMove, at + QPoint(10, 0), Qt::NoButton, Qt::MiddleButton);
+    send(QEvent::MouseButtonRelease, at + QPoint(10, 0), Qt::MiddleButton, Qt::NoButton);
+    EXPECT_EQ(begun.count(), 0);
+    EXPECT_EQ(area->horizontalScrollBar()->value(), 90);
 }
 
 TEST_F(InteractiveSpinBoxTest, HoveringShowsTheGestures)
