@@ -196,6 +196,10 @@ TEST_F(DoubleParameterViewTest, PixelsAt300DpiMoveByTheResolutionOver72)
     moveBy(QPoint(1, 0));
     release();
     EXPECT_NEAR(stored(Length), 300.0 / 72.0, 1e-12) << "not rounded to the field's decimals";
+    EXPECT_TRUE(spinUntil([&] { return view->field()->text() == QStringLiteral("4.167 px"); }))
+        << view->field()->text().toStdString();
+    EXPECT_EQ(view->field()->cursor().shape(), Qt::SizeHorCursor);
+    EXPECT_EQ(editOf(view)->cursor().shape(), Qt::SizeHorCursor);
 }
 
 TEST_F(DoubleParameterViewTest, NarrowLimitsMoveAFourHundredthPerUnit)
@@ -228,6 +232,8 @@ TEST_F(DoubleParameterViewTest, AClickWithoutMovementLeavesNoTrace)
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(finished.count(), 0);
     EXPECT_FALSE(view->field()->isReadOnly()) << "the field went to text entry";
+    EXPECT_EQ(view->field()->cursor().shape(), Qt::IBeamCursor);
+    EXPECT_EQ(editOf(view)->selectedText(), QStringLiteral("10"));
     EXPECT_DOUBLE_EQ(stored(Free), 10.0);
     view->field()->clearFocus();
 }
