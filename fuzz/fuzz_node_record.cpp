@@ -2,7 +2,10 @@
 // records and graph bodies hand it records: one record after the other
 // until the stream fails. Registered kinds: a plain node and a graph, so
 // records nest, and the document kinds whose records make up most of a
-// project: layers (with their bolts and scene nodes) and raster scenes.
+// project: layers (with their bolts and scene nodes) and raster scenes;
+// and the built-in vector and source nodes whose bodies carry more than
+// parameters (held rasters and graphics, old transform records), with a
+// kind carrying the noise parameter set, whose old records are converted.
 // Whatever is read must write and read back, go into a graph,
 // be restored and be deleted without trouble.
 
@@ -15,6 +18,10 @@
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/graph/scene_node.h"
+#include "studio/nodes/noise_node_features.h"
+#include "studio/nodes/set_material_node.h"
+#include "studio/nodes/source_nodes.h"
+#include "studio/nodes/transform_points_node.h"
 
 #include <QDataStream>
 
@@ -23,6 +30,23 @@
 #include <memory>
 
 namespace {
+
+// The noise parameters from id 4, as the noise node kinds place them.
+class FuzzNoiseNode : public krel::SceneNode
+{
+public:
+    FuzzNoiseNode() : krel::SceneNode("krel.fuzz.noise_node", 0) {}
+    void init() override
+    {
+        krel::SceneNode::init();
+        krel::NoiseNodeFeatures::init(4, this);
+    }
+    void readFromStream(QDataStream& stream, const ReadInfo& info) override
+    {
+        krel::SceneNode::readFromStream(stream, info);
+        krel::NoiseNodeFeatures::readData(4, this, info);
+    }
+};
 
 void registerKinds(krel::KrelCore& core)
 {
@@ -36,6 +60,13 @@ void registerKinds(krel::KrelCore& core)
     add(krel::RasterScene::TypeName, [] { return new krel::RasterScene(); });
     add("krel.fuzz.scene_node", [] { return new krel::SceneNode("krel.fuzz.scene_node", 0); });
     add("krel.fuzz.bolt", [] { return new krel::Bolt("krel.fuzz.bolt", 0); });
+    add("krel.fuzz.noise_node", [] { return new FuzzNoiseNode(); });
+    add(krel::StaticRasterNode::IdType, [] { return new krel::StaticRasterNode(); });
+    add(krel::StaticVirudiNode::IdType, [] { return new krel::StaticVirudiNode(); });
+    add(krel::EmptyRasterNode::IdType, [] { return new krel::EmptyRasterNode(); });
+    add(krel::EmptyVirudiNode::IdType, [] { return new krel::EmptyVirudiNode(); });
+    add(krel::TransformPointsNode::IdType, [] { return new krel::TransformPointsNode(); });
+    add(krel::SetMaterialNode::IdType, [] { return new krel::SetMaterialNode(); });
 }
 
 } // namespace

@@ -37,7 +37,9 @@
 #include "studio/gui/menu_factory.h"
 #include "studio/gui/pop_over_notifier.h"
 #include "studio/parameters/parameter_factory.h"
+#include "studio/nodes/vector_node_bases.h"
 #include "studio/tools/layer_selection_tool.h"
+#include "studio/tools/node_tool_modifier.h"
 #include "studio/tools/tool_manager.h"
 #include "studio/viewport/component_selection_tool.h"
 
@@ -194,6 +196,8 @@ KrelCore::KrelCore(int& argc, char** argv) : QApplication(argc, argv), d(std::ma
     Node::installServices(std::move(nodeServices));
     Scene::installDialogs(openSceneDialog<ChannelEditorDialog>, openSceneDialog<SceneResizeDialog>);
     Project::installActiveGraphSource([this] { return graphAddress(); });
+    installNodeSelectionManager(d->selection);
+    NodeToolModifier::installFeedbackClearer([] { ClearToolFeedback(); });
     d->notifier = std::make_unique<PopOverNotifier>();
     d->previousNotifier = Notifier::install(d->notifier.get());
     d->evaluationPool->moveToThread(d->evaluationThread);
@@ -228,6 +232,8 @@ KrelCore::~KrelCore()
     Node::installServices(NodeServices());
     Scene::installDialogs(nullptr, nullptr);
     Project::installActiveGraphSource(nullptr);
+    NodeToolModifier::installFeedbackClearer(nullptr);
+    installNodeSelectionManager(nullptr);
     AbstractParameterModel::installDocumentUnits(nullptr);
     // Reverse order of creation.
     while (!d->teardown.isEmpty())

@@ -3,6 +3,8 @@
 //
 // Threading: GUI thread.
 
+#include <QByteArray>
+
 namespace krel {
 
 class Node;
@@ -15,6 +17,13 @@ public:
     // when the two are the same node. Used to refuse links that would
     // close a cycle.
     static bool checkForFinite(Node* source, Node* start);
+
+    // Scaffolding (least version): makes a node of the kind through the
+    // registry and appends it behind `after` in `after`'s graph; the graph
+    // keeps the new node. Null when the kind cannot be made or `after`
+    // stands in no graph. Undo records and the other forms come with the
+    // commands.
+    static Node* appendNodeToScene(const QByteArray& type, Node* after);
 };
 
 } // namespace krel

@@ -13,6 +13,8 @@
 #include "studio/gui/menu_factory.h"
 #include "studio/gui/panel.h"
 #include "studio/tools/tool_feedback_info.h"
+#include "studio/viewport/viewport_controller.h"
+#include "studio/widgets/mouse_tracker.h"
 #include "studio/widgets/library_item_picker.h"
 
 #include <QApplication>
@@ -33,6 +35,30 @@ GuiManager::GuiManager(QObject* parent) : QObject(parent), m_menus(new MenuFacto
         setIsObscured(on);
         setIsLocked(on);
     });
+}
+
+ViewportController* GuiManager::activeViewport() const
+{
+    return m_activeViewport;
+}
+
+void GuiManager::setActiveViewport(ViewportController* viewport)
+{
+    if (m_activeViewport == viewport)
+        return;
+    if (m_activeViewport)
+        emit activeViewportWillChange(m_activeViewport);
+    m_activeViewport = viewport;
+    if (viewport)
+        emit activeViewportDidChange(viewport);
+}
+
+// The tracker lives below the GUI; the viewport list is the GUI's.
+ViewportController* MouseTracker::activeViewport()
+{
+    KrelCore* core = KrelCore::instance();
+    GuiManager* gui = core ? core->gui() : nullptr;
+    return gui ? gui->activeViewport() : nullptr;
 }
 
 GuiManager::~GuiManager()

@@ -23,6 +23,7 @@ class MenuFactory;
 class Project;
 class Settings;
 class ToolFeedbackInfo;
+class ViewportController;
 
 class GuiManager : public QObject
 {
@@ -58,6 +59,13 @@ public:
     bool isLocked() const;
     bool isObscured() const;
 
+    // The viewport that tools and drag fields work in; null when none is
+    // active. Scaffolding: the least version of the viewport list keeps
+    // only the active one; adding and removing viewports come with the
+    // GUI shell.
+    ViewportController* activeViewport() const;
+    void setActiveViewport(ViewportController* viewport);
+
     QMainWindow* mainWindow() const;
     QList<QWidget*> windows() const;
 
@@ -69,6 +77,10 @@ public:
     // displace cleared) before the user has chosen.
     void whenRecoveryAnswered(std::function<void()> then);
     bool isRecoveryQuestionOpen() const { return m_recoveryQuestionOpen; }
+
+signals:
+    void activeViewportWillChange(krel::ViewportController* viewport);
+    void activeViewportDidChange(krel::ViewportController* viewport);
 
 public slots:
     void prepareForQuit();
@@ -84,6 +96,7 @@ private:
     QList<QPointer<QWidget>> m_windows;
     QPointer<QMainWindow> m_mainWindow;
     QPointer<ToolFeedbackInfo> m_feedback;
+    QPointer<ViewportController> m_activeViewport;
     bool m_destroying = false;
     bool m_locked = false;
     bool m_obscured = false;

@@ -1,6 +1,9 @@
 #include "studio/nodes/node_kinds.h"
 
 #include "studio/nodes/builtin_nodes.h"
+#include "studio/nodes/set_material_node.h"
+#include "studio/nodes/source_nodes.h"
+#include "studio/nodes/transform_points_node.h"
 #include "studio/nodes/graphic_scene.h"
 #include "studio/nodes/material_node.h"
 #include "studio/nodes/node_library_item.h"

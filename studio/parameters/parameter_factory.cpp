@@ -34,6 +34,7 @@ struct ParameterFactory::Impl
         ParameterFactory::ParameterMaker parameterFactory;
     };
     QMultiHash<int, FactoryData> table;
+    QHash<int, ParameterFactory::ViewMaker> views;
 };
 
 ParameterFactory::ParameterFactory() : d(new Impl)
@@ -64,6 +65,21 @@ ParameterFactory::ParameterFactory() : d(new Impl)
     registerParameter(DataMask, [] { return new MaskParameter(); });
     registerParameter(DataText, [] { return new StringParameter(); });
     registerParameter(DataCurve, [] { return new CurveParameter(); });
+}
+
+void ParameterFactory::registerParameterView(DataType type, ViewMaker maker)
+{
+    if (maker && !d->views.contains(int(type)))
+        d->views.insert(int(type), std::move(maker));
+}
+
+ParameterView* ParameterFactory::createParameterView(AbstractParameterModel* model, Parameter* parameter,
+                                                     int flags) const
+{
+    if (!model || !parameter)
+        return nullptr;
+    const auto it = d->views.constFind(int(parameter->parameterType()));
+    return it == d->views.constEnd() ? nullptr : (*it)(model, parameter, flags);
 }
 
 namespace {

@@ -16,12 +16,17 @@
 
 namespace krel {
 
+class AbstractParameterModel;
 class Parameter;
+class ParameterView;
 
 class ParameterFactory
 {
 public:
     using ParameterMaker = std::function<Parameter*()>;
+    // Makes the view of a parameter on a model with the row's flags, with
+    // no parent. The parameter views register their makers.
+    using ViewMaker = std::function<ParameterView*(AbstractParameterModel*, Parameter*, int)>;
 
     ParameterFactory();
     // Uninstalls itself if it is the installed factory.
@@ -38,6 +43,13 @@ public:
     // caller owns the parameter.
     Parameter* createParameter(DataType type, const QByteArray& customId = QByteArray()) const;
     QList<DataType> dataTypes() const;
+
+    // The view column. Scaffolding: only makers the parameter views have
+    // registered so far; the first registration of a type wins.
+    void registerParameterView(DataType type, ViewMaker maker);
+    // Null when no view is registered for the parameter's type, or without
+    // a model or parameter.
+    ParameterView* createParameterView(AbstractParameterModel* model, Parameter* parameter, int flags) const;
     static QString nameForType(DataType type);
 
     // The installed factory (the application's); without one (tools,

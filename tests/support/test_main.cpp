@@ -44,6 +44,11 @@ std::unique_ptr<QTemporaryDir> makePrivateHome()
 
 } // namespace
 
+// A test area whose tests need an application object of its own (the real
+// application on a copy of the program folder) defines this: it runs the
+// tests itself and returns their result.
+int krelRunTests(int& argc, char** argv) __attribute__((weak));
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
@@ -54,6 +59,8 @@ int main(int argc, char** argv)
     }
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (krelRunTests)
+        return krelRunTests(argc, argv);
     QApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,180 @@
+// Vector nodes in a pass: a chain of ten transform-points nodes over one
+// graphic, set beside the same ten transforms applied to the points in one
+// loop without nodes (the ratio is the cost of the node plumbing: copying
+// the graphic, resolving the mask, publishing), and the variable generator
+// writing one value per point. Milliseconds per pass.
+
+#include "bench/studio/bench_application.h"
+#include "kernel/graphic/graphic.h"
+#include "studio/evaluation/evaluation_job.h"
+#include "studio/evaluation/graph_cache.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/graph/graph.h"
+#include "studio/nodes/source_nodes.h"
+#include "studio/nodes/transform_points_node.h"
+#include "studio/nodes/variable_generator_node.h"
+#include "studio/plugins/value_types.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace bench_vector_nodes {
+
+constexpr int kChain = 10;
+
+void prepare()
+{
+    krel::bench::ensureApplication();
+    static const bool registered = (krel::registerValueTypes(), true);
+    (void)registered;
+}
+
+// `n` points on a wave joined by straight spans in one open segment.
+krel::Graphic wave(unsigned int n)
+{
+    krel::Graphic g;
+    for (unsigned int i = 0; i < n; ++i)
+        g.addPoint(krel::point_d(double(i), double(i % 17)));
+    std::vector<krel::Span> spans;
+    spans.reserve(n);
+    for (unsigned int i = 0; i + 1 < n; ++i)
+        spans.push_back(krel::Span(i, i, i + 1, g.points[i], g.points[i + 1]));
+    g.createSegment(spans);
+    g.recalculate();
+    return g;
+}
+
+// The parameters of link i of the chain.
+struct Link
+{
+    krel::point_d translate, pivot, scale;
+    double rotate;
+};
+
+Link link(int i)
+{
+    return {krel::point_d(i, -i), krel::point_d(10.0 * i, 5.0), krel::point_d(100.0 + i, 100.0 - i), 3.0 * i};
+}
+
+struct Pass
+{
+    explicit Pass(krel::Graph& graph) : cache(static_cast<krel::GraphCache*>(graph.createCache(nullptr))) {}
+    ~Pass() { cache->destroy(); }
+    void run()
+    {
+        cache->setIsEvaluating(true);
+        cache->markWashing();
+        krel::GraphEvaluationJob job(QStringLiteral("bench"));
+        cache->addEvaluationJob(nullptr, &job, nullptr);
+        job.run();
+        cache->setIsEvaluating(false);
+        cache->finishPass();
+    }
+    std::unique_ptr<krel::GraphCache> cache;
+};
+
+void BM_TransformPointsChain(benchmark::State& state)
+{
+    prepare();
+    const auto n = unsigned(state.range(0));
+    krel::Graph graph("krel.bench.graph", 0);
+    auto* source = new krel::StaticVirudiNode(new krel::Graphic(wave(n)));
+    source->init();
+    graph.insertNode(source);
+    std::vector<krel::TransformPointsNode*> chain;
+    krel::Node* last = source;
+    for (int i = 0; i < kChain; ++i) {
+        auto* node = new krel::TransformPointsNode();
+        node->init();
+        graph.insertNode(node);
+        graph.connectPorts(last->defaultOutputPort(), node->defaultInputPort());
+        const Link l = link(i);
+        node->setParameterValue(4, QVariant::fromValue(l.translate));
+        node->setParameterValue(5, QVariant::fromValue(l.pivot));
+        node->setParameterValue(7, QVariant::fromValue(l.scale));
+        node->setParameterValue(8, l.rotate);
+        chain.push_back(node);
+        last = node;
+    }
+    Pass pass(graph);
+    pass.run();
+    for (auto _ : state) {
+        for (krel::TransformPointsNode* node : chain)
+            pass.cache->cacheForNode(node, false)->forceDirty(krel::NodeCache::DirtyEvaluate);
+        pass.run();
+    }
+    const auto* out = static_cast<const krel::Graphic*>(pass.cache->cacheForNode(last, false)->data(1, 0));
+    if (!out || out->points.size() != n)
+        state.SkipWithError("the chain did not publish its graphic");
+    state.SetItemsProcessed(state.iterations() * n * kChain);
+}
+BENCHMARK(BM_TransformPointsChain)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same ten matrices applied to a copy of the points in one loop.
+void BM_TransformPointsLoop(benchmark::State& state)
+{
+    prepare();
+    const auto n = unsigned(state.range(0));
+    const krel::Graphic input = wave(n);
+    std::vector<krel::trans_affine> matrices;
+    for (int i = 0; i < kChain; ++i) {
+        const Link l = link(i);
+        matrices.push_back(krel::TransformPointsNode::transformFor(l.translate, l.pivot, l.scale,
+                                                                   krel::point_d(100, 100), l.rotate, 0.0));
+    }
+    for (auto _ : state) {
+        std::vector<krel::point_d> points = input.points;
+        for (const krel::trans_affine& m : matrices)
+            for (krel::point_d& p : points)
+                p = m.map(p);
+        benchmark::DoNotOptimize(points.data());
+    }
+    state.SetItemsProcessed(state.iterations() * n * kChain);
+}
+BENCHMARK(BM_TransformPointsLoop)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Writes each point's index into a double variable on points.
+class IndexVariableNode : public krel::VirudiVariableGeneratorNode
+{
+public:
+    IndexVariableNode() : krel::VirudiVariableGeneratorNode("krel.bench.index_variable", 0) {}
+    void evaluateDouble(krel::Variable<double, krel::VariableDouble>* variable, krel::Component, krel::Graphic*,
+                        const krel::GraphicMask&, krel::NodeCache*) const override
+    {
+        for (std::size_t i = 0; i < variable->items.size(); ++i)
+            variable->items[i] = double(i);
+    }
+};
+
+void BM_VariableGenerator(benchmark::State& state)
+{
+    prepare();
+    const auto n = unsigned(state.range(0));
+    krel::Graph graph("krel.bench.graph", 0);
+    auto* source = new krel::StaticVirudiNode(new krel::Graphic(wave(n)));
+    source->init();
+    graph.insertNode(source);
+    auto* node = new IndexVariableNode();
+    node->init();
+    graph.insertNode(node);
+    graph.connectPorts(source->defaultOutputPort(), node->defaultInputPort());
+    node->setParameterValue(7, 1); // "thickness": doubles on points
+    Pass pass(graph);
+    pass.run();
+    krel::NodeCache* cache = pass.cache->cacheForNode(node, false);
+    for (auto _ : state) {
+        cache->forceDirty(krel::NodeCache::DirtyEvaluate);
+        pass.run();
+    }
+    const auto* out = static_cast<const krel::Graphic*>(cache->data(1, 0));
+    const auto* thickness =
+        out ? out->variableIfExists<double, krel::VariableDouble>("thickness", krel::PointComponent) : nullptr;
+    if (!thickness || thickness->items.size() != n || thickness->items.back() != double(n - 1))
+        state.SkipWithError("the variable was not written");
+    state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_VariableGenerator)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+} // namespace bench_vector_nodes

@@ -1,0 +1,282 @@
+#include "studio/parameter_views/parameter_view.h"
+
+#include "studio/commands/undo_manager.h"
+#include "studio/core/krel_core.h"
+#include "studio/evaluation/cache_controller.h"
+#include "studio/parameters/abstract_parameter_model.h"
+#include "studio/parameters/event_code.h"
+
+#include <QLayout>
+
+namespace krel {
+
+static const QByteArray kParameterViewKey = QByteArrayLiteral("ParameterView");
+
+struct ParameterView::Impl
+{
+    Parameter* parameter = nullptr;
+    quint32 id = 0;
+    AbstractParameterModel* model = nullptr;
+    int flags = 0;
+    bool expanded = false;
+    bool gesture = false;
+    bool preview = false;
+};
+
+static UndoManager* viewUndoManager()
+{
+    KrelCore* core = KrelCore::instance();
+    return core ? core->undo() : nullptr;
+}
+
+static CacheController* viewCacheController()
+{
+    KrelCore* core = KrelCore::instance();
+    return core ? core->controller() : nullptr;
+}
+
+// Takes every item out of the layout and deletes its widgets and nested
+// layouts.
+static void clearViewLayout(QLayout* layout)
+{
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            delete widget;
+        if (QLayout* nested = item->layout()) {
+            clearViewLayout(nested);
+            delete nested;
+        } else {
+            delete item;
+        }
+    }
+}
+
+ParameterView::ParameterView(AbstractParameterModel* model, Parameter* parameter, int flags, QWidget* parent)
+    : QWidget(parent), d(std::make_unique<Impl>())
+{
+    d->parameter = parameter;
+    d->id = parameter ? parameter->id() : 0;
+    d->model = model;
+    d->flags = flags;
+    setMinimumHeight(24);
+    if (model)
+        model->addEventListener(this, kParameterViewKey);
+}
+
+ParameterView::~ParameterView()
+{
+    // A gesture cut short ends as a release would: one record, and the
+    // evaluation back at full quality.
+    if (d->gesture) {
+        if (d->model)
+            d->model->endUndoCapture();
+        else if (UndoManager* undo = viewUndoManager())
+            undo->endCapture();
+        if (d->preview)
+            if (CacheController* controller = viewCacheController())
+                controller->endPreview();
+    }
+    if (d->model)
+        d->model->removeEventListener(this);
+}
+
+unsigned int ParameterView::id() const
+{
+    return d->id;
+}
+
+Parameter* ParameterView::parameter() const
+{
+    return d->parameter;
+}
+
+AbstractParameterModel* ParameterView::model() const
+{
+    return d->model;
+}
+
+void ParameterView::setModel(AbstractParameterModel* model)
+{
+    if (d->model)
+        d->model->removeEventListener(this);
+    d->model = model;
+    if (model)
+        model->addEventListener(this, kParameterViewKey);
+}
+
+int ParameterView::flags() const
+{
+    return d->flags;
+}
+
+bool ParameterView::isLocked() const
+{
+    return d->parameter && d->parameter->isLocked();
+}
+
+bool ParameterView::isEnabled() const
+{
+    return d->model && d->model->parameterData(d->id, Parameter::EnabledRole).toBool();
+}
+
+bool ParameterView::isAnimatable() const
+{
+    return d->model && d->model->parameterData(d->id, Parameter::AnimatableRole).toBool();
+}
+
+bool ParameterView::isReadOnly() const
+{
+    return d->model && d->model->parameterData(d->id, Parameter::ReadOnlyRole).toBool();
+}
+
+QVariant ParameterView::unitConvertedValue() const
+{
+    return d->model ? d->model->parameterData(d->id, Parameter::UnitValueRole) : QVariant();
+}
+
+QVariant ParameterView::value() const
+{
+    return d->model ? d->model->parameterValue(d->id) : QVariant();
+}
+
+bool ParameterView::setValue(const QVariant& value)
+{
+    if (!d->model)
+        return false;
+    if (d->gesture)
+        return d->model->setParameterValue(d->id, value);
+    // A write outside any gesture is still one undo step.
+    d->model->beginUndoCapture();
+    const bool changed = d->model->setParameterValue(d->id, value);
+    if (changed)
+        d->model->endUndoCapture();
+    else if (UndoManager* undo = viewUndoManager())
+        undo->cancelCapture();
+    return changed;
+}
+
+bool ParameterView::isExpanded() const
+{
+    return d->expanded;
+}
+
+void ParameterView::setIsExpanded(bool expanded)
+{
+    if (d->expanded == expanded)
+        return;
+    d->expanded = expanded;
+    layoutView();
+}
+
+bool ParameterView::isExpandable() const
+{
+    return d->parameter && d->parameter->channelCount() >= 2;
+}
+
+void ParameterView::layoutView()
+{
+    if (QLayout* current = layout()) {
+        clearViewLayout(current);
+        delete current;
+    }
+}
+
+void ParameterView::metadataDidUpdate() {}
+
+void ParameterView::valueDidUpdate(const QVariant& value)
+{
+    Q_UNUSED(value)
+}
+
+void ParameterView::receiveEvent(int code, void* sender, void* a, void* b)
+{
+    Q_UNUSED(sender)
+    switch (code) {
+    case ModelDeleted:
+    case CacheDeleted:
+        unbind();
+        break;
+    case ParameterValueChanged:
+        if (a == d->parameter && b)
+            valueDidUpdate(*static_cast<QVariant*>(b));
+        break;
+    case ParameterMetadataChanged:
+        if (a == d->parameter && d->model) {
+            metadataDidUpdate();
+            valueDidUpdate(value());
+        }
+        break;
+    case CacheClean:
+        if (d->model)
+            valueDidUpdate(value());
+        break;
+    default:
+        break;
+    }
+}
+
+// The model is going away: end a running gesture without calling it (its
+// own parts may already be gone), then forget it.
+void ParameterView::unbind()
+{
+    d->model = nullptr;
+    if (!d->gesture)
+        return;
+    d->gesture = false;
+    if (UndoManager* undo = viewUndoManager())
+        undo->endCapture();
+    if (d->preview) {
+        d->preview = false;
+        if (CacheController* controller = viewCacheController())
+            controller->endPreview();
+    }
+}
+
+void ParameterView::beginGesture(bool preview)
+{
+    if (d->gesture || !d->model)
+        return;
+    d->gesture = true;
+    d->preview = preview;
+    if (preview)
+        if (CacheController* controller = viewCacheController())
+            controller->startPreview();
+    d->model->beginUndoCapture();
+}
+
+bool ParameterView::endGesture()
+{
+    if (!d->gesture)
+        return false;
+    d->gesture = false;
+    if (d->model)
+        d->model->endUndoCapture();
+    if (d->preview) {
+        d->preview = false;
+        if (CacheController* controller = viewCacheController())
+            controller->endPreview();
+    }
+    return true;
+}
+
+bool ParameterView::cancelGesture()
+{
+    if (!d->gesture)
+        return false;
+    d->gesture = false;
+    if (UndoManager* undo = viewUndoManager())
+        undo->cancelCapture();
+    if (d->preview) {
+        d->preview = false;
+        if (CacheController* controller = viewCacheController())
+            controller->endPreview();
+    }
+    return true;
+}
+
+bool ParameterView::isInGesture() const
+{
+    return d->gesture;
+}
+
+} // namespace krel

@@ -1,0 +1,90 @@
+#pragma once
+// The base widget of every view that shows and edits one parameter of a
+// parameter model (a node, a node cache, a tool, a viewport layer, a
+// settings page). A view never holds the value: it reads value and
+// metadata from the model, writes edits back through it, and redraws when
+// the model's events say the value or the metadata changed.
+//
+// Undo: the writes of one gesture (press to release, one pop-over or dialog
+// session, one committed text) go into one capture, opened with
+// beginGesture and closed with endGesture or cancelGesture. A write made
+// outside a gesture is captured on its own. A view destroyed or unbound in
+// the middle of a gesture closes it as the gesture's end would.
+//
+// Once the model has announced its deletion (events 3 and 98) the view is
+// unbound: value() is invalid, setValue and the role accessors answer
+// false, and nothing touches the model again.
+//
+// Threading: GUI thread only.
+
+#include "studio/parameters/event_dispatcher.h"
+#include "studio/parameters/parameter.h"
+
+#include <QVariant>
+#include <QWidget>
+
+#include <memory>
+
+namespace krel {
+
+class AbstractParameterModel;
+
+class ParameterView : public QWidget, public IEventListener
+{
+    Q_OBJECT
+public:
+    // The model must not be null.
+    ParameterView(AbstractParameterModel* model, Parameter* parameter, int flags, QWidget* parent = nullptr);
+    ~ParameterView() override;
+
+    unsigned int id() const;
+    Parameter* parameter() const;
+    // Null once the model has gone.
+    AbstractParameterModel* model() const;
+    // The new model must not be null.
+    void setModel(AbstractParameterModel* model);
+    int flags() const;
+
+    bool isLocked() const;
+    // The model's enabled role; hides QWidget::isEnabled on purpose, as
+    // every view asks the model.
+    bool isEnabled() const;
+    bool isAnimatable() const;
+    bool isReadOnly() const;
+    QVariant unitConvertedValue() const;
+    QVariant value() const;
+    // True when the model stored a changed value.
+    bool setValue(const QVariant& value);
+
+    bool isExpanded() const;
+    void setIsExpanded(bool expanded);
+
+    virtual bool isExpandable() const;
+    virtual void layoutView();
+    virtual void metadataDidUpdate();
+    virtual void valueDidUpdate(const QVariant& value);
+    void receiveEvent(int code, void* sender, void* a, void* b) override;
+
+    // The gesture bracket. With `preview`, the evaluation runs at preview
+    // quality until the gesture ends. Opening an open gesture does nothing.
+    void beginGesture(bool preview = false);
+    // Closes the capture (the record is pushed; an empty one is dropped).
+    // False when no gesture was open.
+    bool endGesture();
+    // Discards the capture. False when no gesture was open.
+    bool cancelGesture();
+    bool isInGesture() const;
+
+signals:
+    void valueChanged();
+    void beganEditing();
+    void finishedEditing();
+
+private:
+    void unbind();
+
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace krel

@@ -1,0 +1,137 @@
+#pragma once
+// A graph of built-in vector and source nodes evaluated in one synchronous
+// pass on the test's thread, and small graphics to feed them.
+
+#include "kernel/graphic/graphic.h"
+#include "kernel/raster/raster.h"
+#include "studio/evaluation/evaluation_job.h"
+#include "studio/evaluation/graph_cache.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/graph/graph.h"
+#include "studio/graph/node.h"
+#include "studio/graph/port.h"
+#include "studio/nodes/set_material_node.h"
+#include "studio/nodes/source_nodes.h"
+#include "studio/nodes/transform_points_node.h"
+#include "studio/nodes/variable_generator_node.h"
+#include "studio/plugins/value_types.h"
+
+#include <memory>
+#include <vector>
+
+namespace krel::test {
+
+// Records and values need the value meta-types; records of nodes need the
+// kinds by id.
+inline void ensureNodeKinds()
+{
+    static const bool done = [] {
+        registerValueTypes();
+        Node::setKindMaker([](const QByteArray& kind, bool init) -> Node* {
+            Node* node = nullptr;
+            if (kind == TransformPointsNode::IdType)
+                node = new TransformPointsNode();
+            else if (kind == SetMaterialNode::IdType)
+                node = new SetMaterialNode();
+            else if (kind == StaticRasterNode::IdType)
+                node = new StaticRasterNode();
+            else if (kind == StaticVirudiNode::IdType)
+                node = new StaticVirudiNode();
+            else if (kind == EmptyRasterNode::IdType)
+                node = new EmptyRasterNode();
+            else if (kind == EmptyVirudiNode::IdType)
+                node = new EmptyVirudiNode();
+            if (node && init)
+                node->init();
+            return node;
+        });
+        return true;
+    }();
+    (void)done;
+}
+
+template <class Kind, class... Args>
+Kind* made(Args&&... args)
+{
+    ensureNodeKinds();
+    auto* node = new Kind(std::forward<Args>(args)...);
+    node->init();
+    return node;
+}
+
+// Points along the x axis, 10 apart, joined by straight spans; closed back
+// to the first point when `closed` (then the graphic has a path).
+inline Graphic polyline(unsigned n, bool closed = false)
+{
+    Graphic g;
+    const unsigned count = closed ? n : n + 1;
+    for (unsigned i = 0; i < count; ++i)
+        g.addPoint(point_d(10.0 * i, closed ? (i % 2) * 5.0 : 0.0));
+    std::vector<Span> spans;
+    for (unsigned i = 0; i < n; ++i) {
+        const unsigned a = i;
+        const unsigned b = (closed && i + 1 == n) ? 0 : i + 1;
+        spans.push_back(Span(i, a, b, g.points[a], g.points[b]));
+    }
+    g.createSegment(spans);
+    g.recalculate();
+    return g;
+}
+
+// A graph whose cache runs one pass at a time on the calling thread.
+struct NodeGraph
+{
+    NodeGraph() { ensureNodeKinds(); }
+    ~NodeGraph()
+    {
+        if (cache)
+            cache->destroy();
+        cache.reset();
+    }
+
+    template <class Kind>
+    Kind* add(Kind* node)
+    {
+        graph.insertNode(node);
+        return node;
+    }
+    void connect(Node* from, Node* to) { graph.connectPorts(from->defaultOutputPort(), to->defaultInputPort()); }
+
+    // The first call makes the graph's cache.
+    void run()
+    {
+        if (!cache)
+            cache.reset(static_cast<GraphCache*>(graph.createCache(nullptr)));
+        cache->setIsEvaluating(true);
+        cache->markWashing();
+        GraphEvaluationJob job(QStringLiteral("test"));
+        cache->addEvaluationJob(nullptr, &job, nullptr);
+        job.run();
+        cache->setIsEvaluating(false);
+        cache->finishPass();
+    }
+    NodeCache* cacheOf(Node* node) const { return cache ? cache->cacheForNode(node, false) : nullptr; }
+    template <class T>
+    const T* output(Node* node, unsigned int port) const
+    {
+        NodeCache* c = cacheOf(node);
+        return c ? static_cast<const T*>(c->data(port, 0)) : nullptr;
+    }
+    const Graphic* graphicOut(Node* node) const
+    {
+        return output<Graphic>(node, node->defaultOutputPortId());
+    }
+
+    Graph graph{"krel.test.graph", 0};
+    std::unique_ptr<GraphCache> cache;
+};
+
+// A static vector node holding `graphic`, added to the graph.
+inline StaticVirudiNode* addSource(NodeGraph& g, const Graphic& graphic)
+{
+    auto* source = made<StaticVirudiNode>();
+    source->setGraphic(new Graphic(graphic));
+    return g.add(source);
+}
+
+} // namespace krel::test
