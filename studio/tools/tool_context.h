@@ -1,27 +1,51 @@
 #pragma once
-// What a tool modifier reads of one viewport event.
+// The flat record a tool receives with each pointer or key event: absolute,
+// snapped and relative positions, tablet data, modifiers and the selection
+// hit, gathered by the tool layer from a viewport mouse event and the
+// points it remembers from earlier events. Copied freely.
 //
-// Scaffolding (least version): only the fields today's modifiers read, the
-// pointer position in scene coordinates and the hit record; the viewport
-// controller, press position, travel, keys and buttons come with the tools
-// framework.
+// Threading: GUI thread only.
+
+#include "studio/tools/viewport_mouse_event.h"
 
 #include "kernel/geometry/primitives.h"
 
+#include <Qt>
+
 namespace krel {
 
-class NodeCache;
+class KrelCore;
+class Project;
+class Tool;
+class ViewportController;
 
 struct ToolContext
 {
-    // What the event hit; its first member is the cache of the layer hit.
-    struct SceneInfo
-    {
-        NodeCache* cache = nullptr;
-    };
-
-    point_d position {0.0, 0.0};
-    SceneInfo sceneInfo;
+    Tool* tool = nullptr;
+    ViewportController* viewport = nullptr;
+    KrelCore* core = nullptr;
+    Project* project = nullptr;
+    // The key being delivered; 0 for contexts built from mouse events.
+    int key = 0;
+    point_d position;
+    point_d localPosition;
+    point_d scenePosition;
+    point_d sceneDelta;
+    point_d sceneDeltaFromPress;
+    point_d viewDelta;
+    point_d viewDeltaFromPress;
+    point_d pressViewPosition;
+    point_d pressScenePosition;
+    point_i viewPosition = point_i(0, 0);
+    double rotation = 0.0;
+    point_d tilt;
+    double pressure = 0.0;
+    qint32 clickCount = 0;
+    int selectionType = 0;
+    ViewportMouseEvent::SceneInfo info;
+    bool madeSelection = false;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    Qt::MouseButtons buttons = Qt::NoButton;
 };
 
 } // namespace krel

@@ -32,7 +32,7 @@ int TransformModifier::mousePressEvent(const ToolContext& context)
 {
     if (!m_node)
         return 1;
-    if (auto* layer = dynamic_cast<SceneNodeCache*>(context.sceneInfo.cache))
+    if (auto* layer = dynamic_cast<SceneNodeCache*>(context.info.cache))
         m_frame = layer->globalTransform();
     const trans_affine inverse = m_frame.inverted();
     // The parameter stays in node space: only the working pivot is mapped

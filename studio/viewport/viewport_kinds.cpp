@@ -12,7 +12,7 @@ void registerViewportKinds(PluginFactory& registry, KindStage stage)
         registry.setFallbackOverlay([](const QByteArray& id) { return new ViewportLayer(id, nullptr); });
         return;
     }
-    registry.registerPluginProject(ViewportStateSaver::PluginId, [] { return new ViewportStateSaver(); });
+    registry.registerPluginProject(ViewportStateSaver::PluginIdType, [] { return new ViewportStateSaver(); });
 }
 
 } // namespace krel

@@ -21,6 +21,9 @@ CoreSandbox::CoreSandbox()
     // The program folder of the build holds the program itself; the child
     // is this test executable instead.
     QFile::remove(program + QStringLiteral("/Brevancor"));
+    // The plug-ins the build ships are no part of the scenarios: each test
+    // installs the ones it loads.
+    QDir(program + QStringLiteral("/extensions")).removeRecursively();
     QDir().mkpath(program + QStringLiteral("/extensions"));
 }
 

@@ -175,7 +175,7 @@ TEST(TransformModifier, DragsSetTheirParameterFromThePress)
     node->setParameterValue(5, QVariant::fromValue(point_d(10, 0)));
     ScaledLayerCache layer(node, 2.0);
     ToolContext press;
-    press.sceneInfo.cache = &layer;
+    press.info.cache = &layer;
     press.position = point_d(40, 0); // (20, 0) in the layer, 15 right of the pivot (5, 0)
 
     TransformModifier move(node, TransformModifier::TranslateMode, nullptr);

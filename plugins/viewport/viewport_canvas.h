@@ -1,0 +1,71 @@
+#pragma once
+// The widget that shows one viewport: it makes the viewport controller,
+// forwards mouse, tablet, key, enter, leave and resize input to it, keeps
+// the controller's view transform up to date, listens to every layer for
+// repaint requests and paints the layers bottom first into a pixel buffer.
+//
+// Threading: GUI thread only.
+
+#include "studio/parameters/event_dispatcher.h"
+#include "studio/parameters/graph_address.h"
+
+#include "kernel/geometry/primitives.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace krel {
+
+class SceneCache;
+class ViewportController;
+class ViewportLayer;
+
+class ViewportCanvas : public QWidget, public IEventListener
+{
+    Q_OBJECT
+public:
+    using ControllerMaker = std::function<ViewportController*(QWidget* widget)>;
+
+    // `makeController` makes the controller (a plain one when empty); the
+    // canvas owns it and calls its `init`.
+    explicit ViewportCanvas(QWidget* parent = nullptr, const ControllerMaker& makeController = ControllerMaker());
+    ~ViewportCanvas() override;
+
+    ViewportController* controller() const;
+    // Shows the scene cache (null: none) reached through the address.
+    void showScene(SceneCache* cache, const GraphAddress& address);
+
+    // The size a raster scene layer last attached (event 139 with a
+    // pointer to two ints); (0, 0) before one.
+    size_i attachedSceneSize() const;
+
+    void receiveEvent(int code, void* sender, void* a, void* b) override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void tabletEvent(QTabletEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    void updateViewTransform();
+    void listenTo(ViewportLayer* layer);
+    void forget(ViewportLayer* layer);
+    void repaintArea(const bounds_i& rect);
+    ViewportLayer* layerOf(void* sender) const;
+
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace krel
