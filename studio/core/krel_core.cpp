@@ -42,6 +42,7 @@
 #include "studio/tools/node_tool_modifier.h"
 #include "studio/tools/tool_manager.h"
 #include "studio/viewport/component_selection_tool.h"
+#include "studio/viewport/viewport_controller.h"
 
 #include <QDebug>
 #include <QFile>
@@ -197,6 +198,7 @@ KrelCore::KrelCore(int& argc, char** argv) : QApplication(argc, argv), d(std::ma
     Scene::installDialogs(openSceneDialog<ChannelEditorDialog>, openSceneDialog<SceneResizeDialog>);
     Project::installActiveGraphSource([this] { return graphAddress(); });
     installNodeSelectionManager(d->selection);
+    ViewportController::installSelectionManager(d->selection);
     NodeToolModifier::installFeedbackClearer([] { ClearToolFeedback(); });
     d->notifier = std::make_unique<PopOverNotifier>();
     d->previousNotifier = Notifier::install(d->notifier.get());
@@ -234,6 +236,7 @@ KrelCore::~KrelCore()
     Project::installActiveGraphSource(nullptr);
     NodeToolModifier::installFeedbackClearer(nullptr);
     installNodeSelectionManager(nullptr);
+    ViewportController::installSelectionManager(nullptr);
     AbstractParameterModel::installDocumentUnits(nullptr);
     // Reverse order of creation.
     while (!d->teardown.isEmpty())
