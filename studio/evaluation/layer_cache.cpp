@@ -86,6 +86,9 @@ struct LayerCache::Impl
     // Data replaced on the job's thread, freed on the GUI thread after it.
     QVector<LayerCacheChannel*> retired;
     QVector<std::function<void()>> deferred;
+    // The render caches this cache listens to; a record list read from a
+    // stream may no longer name them all.
+    QVector<SceneNodeCache*> listenedTo;
 
     QVector<RenderNodeEntry> renderNodes;
     bool transformPorts = false;
@@ -108,6 +111,8 @@ LayerCache::LayerCache(Layer* layer, NodeCache* parent) : SceneNodeCache(layer, 
 
 LayerCache::~LayerCache()
 {
+    for (SceneNodeCache* rc : qAsConst(m_d->listenedTo))
+        rc->removeEventListener(this);
     qDeleteAll(m_d->channels);
     qDeleteAll(m_d->retired);
     // The layer cache made its bolt caches and is their only holder.
@@ -152,7 +157,7 @@ void LayerCache::init()
             m_d->channels.append(new LayerCacheChannel(local));
         }
         addDependent(rc, DependentData::Parameter);
-        rc->addEventListener(this, kLayerCacheKey);
+        listenTo(rc);
         rc->setLayer(this);
     }
     {
@@ -177,9 +182,24 @@ void LayerCache::init()
 void LayerCache::destroy()
 {
     NodeCache::destroy();
-    for (LayerCacheChannel* c : qAsConst(m_d->channels))
-        if (c->renderCache)
-            c->renderCache->removeEventListener(this);
+    const QVector<SceneNodeCache*> listened = std::move(m_d->listenedTo);
+    m_d->listenedTo.clear();
+    for (SceneNodeCache* rc : listened)
+        rc->removeEventListener(this);
+}
+
+void LayerCache::listenTo(SceneNodeCache* rc)
+{
+    if (!rc || m_d->listenedTo.contains(rc))
+        return;
+    m_d->listenedTo.append(rc);
+    rc->addEventListener(this, kLayerCacheKey);
+}
+
+void LayerCache::stopListening(SceneNodeCache* rc)
+{
+    if (m_d->listenedTo.removeAll(rc) > 0)
+        rc->removeEventListener(this);
 }
 
 // ---- The layer tree ----
@@ -322,6 +342,13 @@ void LayerCache::setDataCache(int type, void* data, bool owns, unsigned int chan
         // Only the first record may delete data shared by several.
         c->setData(type, data, owns && !stored);
         stored = true;
+    }
+    // Owned data that no record took would be lost: nobody else has it.
+    if (!stored && owns && data) {
+        LayerCacheChannel orphan;
+        orphan.dataType = type;
+        orphan.data = data;
+        orphan.ownsData = true;
     }
 }
 
@@ -502,6 +529,7 @@ void LayerCache::dropStaleData()
     if (!onOwnerThread() || isInPass() || isEvaluating())
         return;
     bool dropped = false;
+    QVector<SceneNodeCache*> emptied;
     {
         std::lock_guard<std::recursive_mutex> guard(m_d->lock);
         for (LayerCacheChannel* c : qAsConst(m_d->channels)) {
@@ -515,8 +543,13 @@ void LayerCache::dropStaleData()
             c->data = nullptr;
             c->thumbnailStale = true;
             dropped = true;
+            // A render cache that let its output go must make it again.
+            if (c->renderCache && c->renderCache->isEmpty())
+                emptied.append(c->renderCache);
         }
     }
+    for (SceneNodeCache* render : qAsConst(emptied))
+        render->markDirty(int(DirtyEvaluate));
     if (dropped)
         markDirty(int(DirtyEvaluate));
 }
@@ -872,7 +905,7 @@ void LayerCache::addRenderCache(SceneNodeCache* rc, unsigned int bits, bool anno
     if (!found) {
         addDependent(rc, DependentData::Parameter);
         rc->setLayer(this);
-        rc->addEventListener(this, kLayerCacheKey);
+        listenTo(rc);
         if (rc->isEmpty())
             rc->markDirty(int(DirtyEvaluate));
     }
@@ -909,6 +942,9 @@ void LayerCache::handleEvent(int code, void* sender, void* a, void* b)
         case CacheDeleted: {
             int at = -1;
             SceneNodeCache* rc = nullptr;
+            for (SceneNodeCache* c : qAsConst(m_d->listenedTo))
+                if (sameModel(sender, c))
+                    rc = c;
             {
                 std::lock_guard<std::recursive_mutex> guard(m_d->lock);
                 for (int i = 0; i < m_d->channels.size(); ++i) {
@@ -923,7 +959,9 @@ void LayerCache::handleEvent(int code, void* sender, void* a, void* b)
             if (!rc)
                 return;
             removeDependent(rc);
-            rc->removeEventListener(this);
+            stopListening(rc);
+            if (at < 0)
+                return;
             LayerCacheChannel* record = m_d->channels.at(at);
             if (code == CacheDeleted) {
                 setDataCache(0, nullptr, true, 1);
@@ -1043,10 +1081,10 @@ void LayerCache::handleEvent(int code, void* sender, void* a, void* b)
                     SceneNodeCache* recordCache = m_d->channels.at(found)->renderCache;
                     removeRenderRecord(found);
                     removeDependent(rc);
-                    rc->removeEventListener(this);
+                    stopListening(rc);
                     if (recordCache && recordCache != rc) {
                         removeDependent(recordCache);
-                        recordCache->removeEventListener(this);
+                        stopListening(recordCache);
                     }
                 }
                 rc->setRenderChannels(rc->renderChannels() ^ f);
@@ -1180,15 +1218,13 @@ void LayerCache::regenerateThumbnails()
             renderer.setScaleStrokes(true);
             renderer.setMaterial(variantAs(layerMaterial(), Material()));
             const bounds_d b = copy.boundsWithStroke();
-            const double w = b.x2 - b.x1;
-            const double h = b.y2 - b.y1;
-            // A graphic without extent has nothing to scale to the preview.
-            if (!b.isValid() || !(w > 0.0) || !(h > 0.0) || !std::isfinite(w) || !std::isfinite(h)) {
+            const double s = b.isValid() ? std::min(100.0 / (b.x2 - b.x1), 100.0 / (b.y2 - b.y1)) : 0.0;
+            // A graphic without extent has no scale that fits the preview.
+            if (!std::isfinite(s) || !(s > 0.0)) {
                 c->thumbnail = QImage();
                 c->thumbnailStale = false;
                 continue;
             }
-            const double s = std::min(100.0 / w, 100.0 / h);
             trans_affine m = trans_affine::scaling(s);
             m.multiply(trans_affine::translation(-b.x1 * s, -b.y1 * s));
             QImage image(100, 100, QImage::Format_ARGB32);

@@ -168,6 +168,8 @@ private:
     LayerCacheChannel* channelFor(unsigned int bits) const;
     void addRenderCache(SceneNodeCache* cache, unsigned int bits, bool announce);
     void removeRenderRecord(int at);
+    void listenTo(SceneNodeCache* cache);
+    void stopListening(SceneNodeCache* cache);
     void handleEvent(int code, void* sender, void* a, void* b);
     // Runs now, or when the scene's evaluation ends.
     void whenIdle(std::function<void()> action);
