@@ -213,7 +213,8 @@ void LayerCache::addChild(LayerCache* child)
     for (LayerCache* c : qAsConst(m_d->children))
         if (Layer* l = c->layerNode())
             c->m_d->index = l->index();
-    sortChildren();
+    std::stable_sort(m_d->children.begin(), m_d->children.end(),
+                     [](const LayerCache* a, const LayerCache* b) { return a->m_d->index < b->m_d->index; });
     markDirty(0x200000);
 }
 
@@ -1040,7 +1041,7 @@ void LayerCache::handleEvent(int code, void* sender, void* a, void* b)
         break;
     }
     case VisibilityChanged:
-        markDirty(0x10);
+        whenIdle([this] { markDirty(0x10); });
         break;
     case RenderNodeAdded:
     case RenderNodeRemoved: {
