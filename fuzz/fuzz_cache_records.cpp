@@ -3,12 +3,22 @@
 // 2 a cached parameter value, 3 a node cache without data, 4 with data,
 // 5 to 7 a graph cache with two members) and, in its high bits, the
 // version of the program that wrote a cache (1.0.6, 1.1.2, 1.1.6, 1.2.25). What reads cleanly must
-// write and read back.
+// write and read back. A first byte with its high bit set picks the layer
+// and scene readers instead (low three bits: 0 a layout offset, 1 a layer
+// channel record, 2 a channel list, 3 a layer cache of a raster scene, 4 to
+// 7 that scene's cache; bits 3 and 4 the version as above).
 
 #include "fuzz/fuzz_support.h"
 #include "studio/evaluation/cache_data.h"
 #include "studio/evaluation/graph_cache.h"
+#include "studio/evaluation/layer_cache.h"
+#include "studio/evaluation/layer_cache_channel.h"
+#include "studio/evaluation/layout_offset.h"
 #include "studio/evaluation/node_cache.h"
+#include "studio/evaluation/scene_cache.h"
+#include "studio/document/raster_scene.h"
+#include "studio/graph/layer.h"
+#include "studio/graph/scene_node.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
@@ -74,6 +84,83 @@ void readGraphCache(const QByteArray& bytes, int version)
     cache->destroy();
 }
 
+class FuzzRenderNode : public SceneNode
+{
+public:
+    FuzzRenderNode() : SceneNode(QByteArrayLiteral("krel.fuzz.render"), 0)
+    {
+        addDataPort(new Port(nullptr, DataRaster, 1, QStringLiteral("Out"), OutputDirection));
+    }
+};
+
+// A raster scene with one layer drawn by one render node; reads the layer's
+// cache record or the scene cache's record, and what reads cleanly must
+// write and read back.
+void readSceneRecord(const QByteArray& bytes, int version, bool wholeScene)
+{
+    RasterScene scene;
+    scene.initGraph(64, 48, RGBA8);
+    Layer* layer = scene.createLayer(nullptr);
+    auto* render = new FuzzRenderNode;
+    scene.insertNode(render);
+    layer->addNode(render);
+    layer->setRenderNode(render, 1);
+    std::unique_ptr<NodeCache> cache(scene.createCache(nullptr));
+    auto* sceneCache = static_cast<SceneCache*>(cache.get());
+    NodeCache* target = wholeScene ? cache.get() : sceneCache->cacheForLayer(layer);
+    NodeCache::ReadInfo info;
+    info.version = kCacheVersions[version % 4];
+    QDataStream in(bytes);
+    target->readFromStream(in, info);
+    target->restore();
+    if (in.status() == QDataStream::Ok) {
+        if (auto* layerCache = sceneCache->cacheForLayer(layer))
+            layerCache->regenerateThumbnails();
+        QByteArray again;
+        QDataStream out(&again, QIODevice::WriteOnly);
+        target->writeToStream(out, NodeCache::WriteInfo{});
+        QDataStream back(again);
+        info.version = kCacheVersions[3];
+        target->readFromStream(back, info);
+        if (back.status() != QDataStream::Ok)
+            __builtin_trap();
+    }
+    cache->destroy();
+}
+
+void readLayerRecords(const QByteArray& bytes, std::uint8_t selector)
+{
+    switch (selector & 7) {
+    case 0: {
+        LayoutOffset offset;
+        QDataStream in(bytes);
+        in >> offset;
+        break;
+    }
+    case 1: {
+        LayerCacheChannel channel;
+        QDataStream in(bytes);
+        in >> channel;
+        if (in.status() == QDataStream::Ok)
+            krel::fuzz::requireReadsBack(channel);
+        break;
+    }
+    case 2: {
+        QVector<LayerCacheChannel*> channels;
+        QDataStream in(bytes);
+        in >> channels;
+        qDeleteAll(channels);
+        break;
+    }
+    case 3:
+        readSceneRecord(bytes, (selector >> 3) & 3, false);
+        break;
+    default:
+        readSceneRecord(bytes, (selector >> 3) & 3, true);
+        break;
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -83,6 +170,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const QByteArray bytes = krel::fuzz::payloadAfterSelector(data, size);
     const std::uint8_t selector = data[0];
+    if (selector & 0x80) {
+        readLayerRecords(bytes, selector);
+        return 0;
+    }
     switch (selector % 8) {
     case 0: {
         CacheData slot;

@@ -25,7 +25,7 @@ namespace bench_undo {
 class BenchScene : public krel::RasterScene
 {
 public:
-    void processLayers() override {}
+    void processLayers(krel::SceneCache*, const krel::EvaluationContext&) const override {}
 };
 
 class BenchSceneNode : public krel::SceneNode

@@ -617,16 +617,6 @@ void Scene::evaluateBeforeChildren(GraphEvaluationJob* job, NodeCache* cache, co
     Q_UNUSED(context)
 }
 
-void Scene::evaluateAfterChildren(NodeCache* cache, const EvaluationContext& context) const
-{
-    Q_UNUSED(cache)
-    Q_UNUSED(context)
-    // The dirty bounds of the scene cache are recalculated by the scene
-    // cache itself once it exists.
-    if (!(attributes() & HasGraphOutputs))
-        const_cast<Scene*>(this)->processLayers();
-}
-
 unsigned int Scene::memoryUsage() const
 {
     unsigned int bytes = Graph::memoryUsage() + unsigned(sizeof(Impl));

@@ -31,6 +31,7 @@ namespace krel {
 
 class Layer;
 class Raster;
+class SceneCache;
 class ViewportGuide;
 
 // Where the scene's origin sits in its rectangle: 0 to 8 row by row from
@@ -90,8 +91,8 @@ public:
     ~Scene() override;
 
     // Turns the layers' results into the scene's result after the children
-    // were evaluated.
-    virtual void processLayers() = 0;
+    // were evaluated; runs on the job's thread with the scene's cache.
+    virtual void processLayers(SceneCache* cache, const EvaluationContext& context) const = 0;
 
     // ---- Node and graph operations ----
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
@@ -100,7 +101,13 @@ public:
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateBeforeChildren(GraphEvaluationJob* job, NodeCache* cache,
                                 const EvaluationContext& context) const override;
+    // Recomputes the scene cache's dirty bounds, then processes the layers
+    // unless a graph-outputs node stands in for them. Defined with the
+    // scene cache.
     void evaluateAfterChildren(NodeCache* cache, const EvaluationContext& context) const override;
+    // A new, initialised SceneCache showing channel 1. Defined with the
+    // scene cache.
+    NodeCache* createCache(NodeCache* parent) override;
     unsigned int memoryUsage() const override;
     void copyFrom(const Node& other) override;
     void receiveEvent(int code, void* sender, void* a, void* b) override;

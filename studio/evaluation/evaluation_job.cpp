@@ -3,6 +3,7 @@
 #include "studio/core/logging.h"
 #include "studio/evaluation/evaluation_pool.h"
 #include "studio/evaluation/node_cache.h"
+#include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 
 #include <QDebug>
@@ -250,9 +251,13 @@ void GraphEvaluationJob::runStep(EvaluationData& step, const StepNote& note, boo
     case EvaluationData::AfterChildren:
         node->evaluateAfterChildren(cache, m_context);
         break;
+    case EvaluationData::AfterRenderNode:
+        // The step names the render node's cache; the hook is its layer's.
+        if (NodeCache* layerCache = cache->layerCache())
+            if (auto* layer = dynamic_cast<Layer*>(layerCache->node()))
+                layer->evaluateAfterRenderNode(layerCache, m_context);
+        break;
     default:
-        // After-render-node steps call the layer's hook, which layer caches
-        // bring; until then the step only records its timing.
         break;
     }
     step.elapsed = timer.nsecsElapsed();

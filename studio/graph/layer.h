@@ -26,7 +26,10 @@
 namespace krel {
 
 class Bolt;
+class Graphic;
+class LayerCache;
 class ParameterLayout;
+class Raster;
 
 class Layer : public SceneNode
 {
@@ -85,6 +88,31 @@ public:
     void portsDisconnected(Port* own, Port* other) override;
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;
     void writeToStream(QDataStream& stream, const WriteInfo& info) override;
+
+    // ---- Evaluation (defined with the layer cache) ----
+    // A new LayerCache under the scene cache, not initialised.
+    NodeCache* createCache(NodeCache* parent) override;
+    // The node's preparation, then every bolt's with its bolt cache.
+    void prepareCache(NodeCache* cache, int flags) const override;
+    void evaluateBeforeChildren(GraphEvaluationJob* job, NodeCache* cache,
+                                const EvaluationContext& context) const override;
+    void evaluateAfterChildren(NodeCache* cache, const EvaluationContext& context) const override;
+    // Turns each render node's output into the layer cache's rendered data:
+    // a raster in a raster scene, a graphic in a graphic scene.
+    virtual void evaluateAfterRenderNode(NodeCache* cache, const EvaluationContext& context) const;
+    // Runs the washing, enabled bolts; the scenes call it while compositing.
+    void evaluateBolts(NodeCache* cache, const EvaluationContext& context);
+    // Stores a raster result for the channels: borrowed when the transform
+    // is the identity, a moved copy for a translation, else resampled
+    // within `clip`.
+    void renderRasterToCache(Raster* raster, LayerCache* cache, const trans_affine& m, const bounds_d& clip,
+                             unsigned int channels, const EvaluationContext& context) const;
+    // Rasterises a graphic over `bounds` grown by twice its widest stroke;
+    // m maps the graphic to scene coordinates relative to (bounds.x1,
+    // bounds.y1).
+    void renderShapeToCache(Graphic* graphic, LayerCache* cache, const trans_affine& m, const bounds_d& bounds,
+                            const trans_affine& unused, unsigned int channels,
+                            const EvaluationContext& context) const;
 
     // The layer's parameter groups on the cache: the layer's own, "Material"
     // and "Advanced". Defined with the parameter panels.

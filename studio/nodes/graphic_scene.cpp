@@ -6,6 +6,10 @@ const QByteArray GraphicScene::TypeName = QByteArrayLiteral("krel.core.graphic_s
 
 GraphicScene::GraphicScene() : Scene(TypeName, SceneAttribute) {}
 
-void GraphicScene::processLayers() {}
+void GraphicScene::processLayers(SceneCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(cache)
+    Q_UNUSED(context)
+}
 
 } // namespace krel

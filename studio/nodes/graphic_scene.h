@@ -16,7 +16,7 @@ public:
 
     GraphicScene();
 
-    void processLayers() override;
+    void processLayers(SceneCache* cache, const EvaluationContext& context) const override;
 };
 
 } // namespace krel

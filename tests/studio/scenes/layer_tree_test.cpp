@@ -183,15 +183,16 @@ TEST_F(LayerTree, SiblingsComeFromTheParentOrTheRootList)
 
 TEST_F(LayerTree, SceneGroupOffersColourAndChannelsOnlyWhereTheyMatter)
 {
+    // A raster scene outputs a raster, so its group offers the channels.
     std::unique_ptr<NodeCache> cache(scene.createCache(nullptr));
     ParameterLayout layout("scene");
     scene.layoutParameters(cache.get(), &layout);
     ASSERT_FALSE(layout.groups().isEmpty());
-    EXPECT_EQ(layout.groups().first()->parameterIds(), QVector<unsigned int>({2, 10, 3, 11, 6, 7, 8, 12, 5}));
+    EXPECT_EQ(layout.groups().first()->parameterIds(), QVector<unsigned int>({2, 10, 3, 11, 6, 7, 8, 12, 5, 9}));
     cache->setValue(5, false);
     ParameterLayout opaque("scene");
     scene.layoutParameters(cache.get(), &opaque);
-    EXPECT_EQ(opaque.groups().first()->parameterIds(), QVector<unsigned int>({2, 10, 3, 11, 6, 7, 8, 12, 5, 4}));
+    EXPECT_EQ(opaque.groups().first()->parameterIds(), QVector<unsigned int>({2, 10, 3, 11, 6, 7, 8, 12, 5, 4, 9}));
 }
 
 TEST_F(LayerTree, SceneParameterDataAnswersItsTable)

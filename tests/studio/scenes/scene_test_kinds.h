@@ -62,8 +62,8 @@ public:
 class TestScene : public RasterScene
 {
 public:
-    void processLayers() override { ++processed; }
-    int processed = 0;
+    void processLayers(SceneCache*, const EvaluationContext&) const override { ++processed; }
+    mutable int processed = 0;
 };
 
 inline void registerSceneKinds()

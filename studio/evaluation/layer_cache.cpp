@@ -1,0 +1,1252 @@
+#include "studio/evaluation/layer_cache.h"
+
+#include "studio/core/logging.h"
+#include "studio/document/library_item.h"
+#include "studio/document/value_items.h"
+#include "studio/evaluation/bolt_cache.h"
+#include "studio/evaluation/evaluation_job.h"
+#include "studio/evaluation/scene_cache.h"
+#include "studio/graph/bolt.h"
+#include "studio/graph/layer.h"
+#include "studio/parameters/data_type.h"
+#include "studio/parameters/event_code.h"
+#include "studio/parameters/graph_address.h"
+#include "studio/parameters/layer_transform.h"
+#include "studio/parameters/parameter.h"
+#include "studio/parameters/variant_value.h"
+
+#include "kernel/graphic/graphic.h"
+#include "kernel/graphic/graphic_hierarchy_iterator.h"
+#include "kernel/paint/material.h"
+#include "kernel/raster/raster.h"
+#include "kernel/render/graphic_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace krel {
+
+namespace {
+
+const QByteArray kLayerCacheKey = QByteArrayLiteral("Layer Cache");
+
+void writeLayerBounds(QDataStream& stream, const bounds_d& b)
+{
+    stream << b.x1 << b.y1 << b.x2 << b.y2;
+}
+
+void readLayerBounds(QDataStream& stream, bounds_d& b)
+{
+    stream >> b.x1 >> b.y1 >> b.x2 >> b.y2;
+}
+
+bool sameModel(void* sender, const AbstractParameterModel* model)
+{
+    return model && sender == static_cast<const void*>(model);
+}
+
+} // namespace
+
+// p -> R * S * (p + pivot) - pivot + position.
+trans_affine layerTransformMatrix(const LayerTransform& t)
+{
+    trans_affine m = trans_affine::translation(t.px, t.py);
+    m.multiply(trans_affine::scaling(t.sx, t.sy));
+    m.multiply(trans_affine::rotation(t.rot * kPi / 180.0));
+    m.multiply(trans_affine::translation(-t.px, -t.py));
+    m.multiply(trans_affine::translation(t.tx, t.ty));
+    return m;
+}
+
+LayerTransform layerTransformValue(const QVariant& value)
+{
+    return variantAs(value, LayerTransform());
+}
+
+struct LayerCache::Impl
+{
+    LayerCache* parentLayerCache = nullptr;
+    QVector<LayerCache*> children;
+    QVector<BoltCache*> bolts;
+    QVector<LayerCacheChannel*> channels;
+    point_d position{0.0, 0.0};
+    bounds_d dirtyRect;
+    bounds_d familyBounds;
+    bounds_d familyLayoutBounds;
+    LayoutOffset padding;
+    Color outlineColor{false};
+    double zDepth = 0.0;
+    qint32 index = 0;
+    bool clipping = false;
+
+    // Guards the records' fields and data, the rectangles and the values
+    // above; the record list, children and bolts change only between
+    // evaluations.
+    mutable std::recursive_mutex lock;
+    // Data replaced on the job's thread, freed on the GUI thread after it.
+    QVector<LayerCacheChannel*> retired;
+    QVector<std::function<void()>> deferred;
+    // The render caches this cache listens to; a record list read from a
+    // stream may no longer name them all.
+    QVector<SceneNodeCache*> listenedTo;
+
+    QVector<RenderNodeEntry> renderNodes;
+    bool transformPorts = false;
+    QVariant material;
+};
+
+LayerCache::LayerCache(Layer* layer, NodeCache* parent) : SceneNodeCache(layer, parent), m_d(new Impl)
+{
+    if (!layer)
+        return;
+    for (Bolt* bolt : layer->bolts()) {
+        auto* boltCache = bolt ? dynamic_cast<BoltCache*>(bolt->createCache(this)) : nullptr;
+        if (!boltCache)
+            continue;
+        boltCache->addDependent(this, DependentData::Data);
+        m_d->bolts.append(boltCache);
+    }
+    m_d->index = layer->index();
+}
+
+LayerCache::~LayerCache()
+{
+    for (SceneNodeCache* rc : qAsConst(m_d->listenedTo))
+        rc->removeEventListener(this);
+    qDeleteAll(m_d->channels);
+    qDeleteAll(m_d->retired);
+    // The layer cache made its bolt caches and is their only holder.
+    const QVector<BoltCache*> bolts = std::move(m_d->bolts);
+    for (BoltCache* bolt : bolts) {
+        bolt->destroy();
+        delete bolt;
+    }
+}
+
+Layer* LayerCache::layerNode() const
+{
+    return dynamic_cast<Layer*>(node());
+}
+
+SceneCache* LayerCache::sceneCache() const
+{
+    return dynamic_cast<SceneCache*>(parentCache());
+}
+
+unsigned int LayerCache::channelId() const
+{
+    SceneCache* scene = sceneCache();
+    return scene ? scene->channelId() : 1u;
+}
+
+void LayerCache::init()
+{
+    SceneNodeCache::init();
+    Layer* layer = layerNode();
+    NodeCache* owner = parentCache();
+    if (!layer)
+        return;
+    for (SceneNode* renderNode : layer->renderNodes()) {
+        auto* rc = owner ? dynamic_cast<SceneNodeCache*>(owner->cacheForNode(renderNode, false)) : nullptr;
+        if (!rc)
+            continue;
+        LayerCacheChannel local(rc, renderNode->renderChannels());
+        local.dataType = renderNode->defaultOutputDataType();
+        {
+            std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+            m_d->channels.append(new LayerCacheChannel(local));
+        }
+        addDependent(rc, DependentData::Parameter);
+        listenTo(rc);
+        rc->setLayer(this);
+    }
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+        m_d->index = layer->index();
+        m_d->outlineColor = variantAs(layer->parameterValue(Layer::ColorParameterId), Color(false));
+    }
+    m_d->children.clear();
+    for (Layer* child : layer->children()) {
+        auto* cache = owner ? dynamic_cast<LayerCache*>(owner->cacheForNode(child, true)) : nullptr;
+        if (cache && !m_d->children.contains(cache))
+            m_d->children.append(cache);
+    }
+    for (BoltCache* bolt : qAsConst(m_d->bolts))
+        bolt->init();
+    Layer* parentLayer = layer->parentLayer();
+    if (parentLayer && owner)
+        m_d->parentLayerCache = dynamic_cast<LayerCache*>(owner->cacheForNode(parentLayer, false));
+    takeSnapshot();
+}
+
+void LayerCache::destroy()
+{
+    NodeCache::destroy();
+    const QVector<SceneNodeCache*> listened = std::move(m_d->listenedTo);
+    m_d->listenedTo.clear();
+    for (SceneNodeCache* rc : listened)
+        rc->removeEventListener(this);
+}
+
+void LayerCache::listenTo(SceneNodeCache* rc)
+{
+    if (!rc || m_d->listenedTo.contains(rc))
+        return;
+    m_d->listenedTo.append(rc);
+    rc->addEventListener(this, kLayerCacheKey);
+}
+
+void LayerCache::stopListening(SceneNodeCache* rc)
+{
+    if (m_d->listenedTo.removeAll(rc) > 0)
+        rc->removeEventListener(this);
+}
+
+// ---- The layer tree ----
+
+void LayerCache::addChild(LayerCache* child)
+{
+    if (!child)
+        return;
+    if (!m_d->children.contains(child))
+        m_d->children.append(child);
+    for (LayerCache* c : qAsConst(m_d->children))
+        if (Layer* l = c->layerNode())
+            c->m_d->index = l->index();
+    std::stable_sort(m_d->children.begin(), m_d->children.end(),
+                     [](const LayerCache* a, const LayerCache* b) { return a->m_d->index < b->m_d->index; });
+    markDirty(0x200000);
+}
+
+void LayerCache::removeChild(LayerCache* child)
+{
+    m_d->children.removeOne(child);
+    for (int i = 0; i < m_d->children.size(); ++i)
+        m_d->children.at(i)->m_d->index = i;
+    markDirty(0x400000);
+}
+
+void LayerCache::sortChildren()
+{
+    std::stable_sort(m_d->children.begin(), m_d->children.end(),
+                     [](const LayerCache* a, const LayerCache* b) { return a->m_d->index < b->m_d->index; });
+    markDirty(0x20000);
+}
+
+void LayerCache::setParentLayerCache(LayerCache* parent)
+{
+    if (parent == m_d->parentLayerCache || parent == this)
+        return;
+    if (m_d->parentLayerCache)
+        m_d->parentLayerCache->removeChild(this);
+    m_d->parentLayerCache = parent;
+    if (Layer* l = layerNode())
+        m_d->index = l->index();
+    if (parent)
+        parent->addChild(this);
+}
+
+bool LayerCache::hasParentLayerCache(LayerCache* cache) const
+{
+    for (LayerCache* p = m_d->parentLayerCache; p; p = p->m_d->parentLayerCache)
+        if (p == cache)
+            return true;
+    return false;
+}
+
+LayerCache* LayerCache::parentLayerCache() const { return m_d->parentLayerCache; }
+QVector<LayerCache*> LayerCache::children() const { return m_d->children; }
+int LayerCache::childCount() const { return m_d->children.size(); }
+
+LayerCache* LayerCache::childAtIndex(int i) const
+{
+    return i >= 0 && i < m_d->children.size() ? m_d->children.at(i) : nullptr;
+}
+
+LayerCache* LayerCache::childAtReverseIndex(int i) const
+{
+    return childAtIndex(m_d->children.size() - 1 - i);
+}
+
+QVector<BoltCache*> LayerCache::bolts() const { return m_d->bolts; }
+int LayerCache::index() const { return m_d->index; }
+void LayerCache::setIndex(int index) { m_d->index = index; }
+
+void LayerCache::moveChild(int from, int to)
+{
+    const int n = m_d->children.size();
+    if (from >= 0 && from < n && to >= 0 && to < n && from != to)
+        m_d->children.move(from, to);
+    for (int i = 0; i < m_d->children.size(); ++i)
+        m_d->children.at(i)->m_d->index = i;
+}
+
+void LayerCache::forgetLayerCache(LayerCache* cache)
+{
+    if (m_d->parentLayerCache == cache)
+        m_d->parentLayerCache = nullptr;
+    m_d->children.removeAll(cache);
+}
+
+void LayerCache::gatherFamily(QVector<LayerCache*>& out)
+{
+    out.append(this);
+    for (LayerCache* child : qAsConst(m_d->children))
+        child->gatherFamily(out);
+}
+
+void LayerCache::visitFamily(const std::function<void(LayerCache*)>& visit)
+{
+    visit(this);
+    for (LayerCache* child : qAsConst(m_d->children))
+        child->visitFamily(visit);
+}
+
+// ---- Channel data ----
+
+LayerCacheChannel* LayerCache::channelFor(unsigned int bits) const
+{
+    for (LayerCacheChannel* c : m_d->channels)
+        if (c->channelBits & bits)
+            return c;
+    return nullptr;
+}
+
+int LayerCache::channelCount() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    return m_d->channels.size();
+}
+
+void LayerCache::setDataCache(int type, void* data, bool owns, unsigned int channelBits)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    // Whether a reader may still hold what is replaced: outside the GUI
+    // thread, or inside a pass, the old data lives until the pass ends.
+    const bool keepOld = !onOwnerThread() || isInPass();
+    bool stored = false;
+    for (LayerCacheChannel* c : qAsConst(m_d->channels)) {
+        if (!(c->channelBits & channelBits))
+            continue;
+        if (c->ownsData && c->data && c->data != data) {
+            if (keepOld) {
+                auto* old = new LayerCacheChannel();
+                old->dataType = c->dataType;
+                old->data = c->data;
+                old->ownsData = true;
+                m_d->retired.append(old);
+                c->ownsData = false;
+            } else {
+                c->deleteData();
+            }
+        }
+        // Only the first record may delete data shared by several.
+        c->setData(type, data, owns && !stored);
+        stored = true;
+    }
+    // Owned data that no record took would be lost: nobody else has it.
+    if (!stored && owns && data) {
+        LayerCacheChannel orphan;
+        orphan.dataType = type;
+        orphan.data = data;
+        orphan.ownsData = true;
+    }
+}
+
+void* LayerCache::dataCache(unsigned int bits) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    LayerCacheChannel* c = channelFor(bits);
+    return c ? c->data : nullptr;
+}
+
+int LayerCache::dataCacheType(unsigned int bits) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    LayerCacheChannel* c = channelFor(bits);
+    return c ? c->dataType : 0;
+}
+
+QImage LayerCache::dataCacheThumbnail(unsigned int bits) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    LayerCacheChannel* c = channelFor(bits);
+    return c ? c->thumbnail : QImage();
+}
+
+SceneNodeCache* LayerCache::renderCache(unsigned int bits) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    LayerCacheChannel* c = channelFor(bits ? bits : channelId());
+    return c ? c->renderCache : nullptr;
+}
+
+unsigned int LayerCache::channelBitsFor(unsigned int bits) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    LayerCacheChannel* c = channelFor(bits);
+    return c ? c->channelBits : 0u;
+}
+
+int LayerCache::defaultOutputDataType(unsigned int bits) const
+{
+    SceneNodeCache* rc = renderCache(bits);
+    return rc ? rc->defaultOutputDataType(bits) : 0;
+}
+
+void* LayerCache::defaultOutputData(unsigned int bits) const
+{
+    SceneNodeCache* rc = renderCache(bits);
+    return rc ? rc->defaultOutputData(bits) : nullptr;
+}
+
+void* LayerCache::data(unsigned int port, unsigned int position, unsigned int bits) const
+{
+    SceneNodeCache* rc = renderCache(bits);
+    return rc ? rc->data(port, position, bits) : nullptr;
+}
+
+void* LayerCache::selectionData(unsigned int bits) const
+{
+    SceneNodeCache* rc = renderCache(bits);
+    return rc ? rc->selectionData(bits) : nullptr;
+}
+
+bool LayerCache::isRenderable(unsigned int bits) const
+{
+    if (!isVisible())
+        return false;
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    LayerCacheChannel* c = channelFor(bits);
+    return c && c->renderCache && c->renderCache->defaultOutputData(bits);
+}
+
+bool LayerCache::isVisible() const
+{
+    const int visibility = integerValue(Layer::VisibilityParameter);
+    if (visibility == Layer::Always)
+        return true;
+    if (visibility == Layer::Parent)
+        return m_d->parentLayerCache ? m_d->parentLayerCache->isVisible() : true;
+    return false;
+}
+
+bool LayerCache::isInteractable(unsigned int bits) const
+{
+    Q_UNUSED(bits)
+    Layer* layer = layerNode();
+    return layer && !layer->isLocked();
+}
+
+bool LayerCache::isSnappable(unsigned int bits) const
+{
+    Layer* layer = layerNode();
+    return isRenderable(bits) && layer && layer->isSnapEnabled();
+}
+
+double LayerCache::familyOpacity() const
+{
+    const double own = doubleValue(Layer::OpacityParameter);
+    if (own <= 0.0)
+        return 0.0;
+    return m_d->parentLayerCache ? own * m_d->parentLayerCache->familyOpacity() / 100.0 : own;
+}
+
+bool LayerCache::isClipping() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    return m_d->clipping;
+}
+
+void LayerCache::setIsClipping(bool clipping)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    m_d->clipping = clipping;
+}
+
+Color LayerCache::outlineColor() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    return m_d->outlineColor;
+}
+
+double LayerCache::zDepth() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    return m_d->zDepth;
+}
+
+void LayerCache::setZDepth(double depth)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    m_d->zDepth = depth;
+}
+
+point_d LayerCache::position() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    return m_d->position;
+}
+
+void LayerCache::setPosition(const point_d& position)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    m_d->position = position;
+}
+
+LayoutOffset LayerCache::padding() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    return m_d->padding;
+}
+
+void LayerCache::setPadding(const LayoutOffset& padding)
+{
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    m_d->padding = padding;
+}
+
+void LayerCache::setPadding(double all)
+{
+    setPadding(LayoutOffset(all));
+}
+
+NodeCache* LayerCache::cacheForNode(Node* node, bool recursive) const
+{
+    Q_UNUSED(recursive)
+    if (!node)
+        return nullptr;
+    const QUuid id = node->uniqueId();
+    if (id == nodeUniqueId())
+        return const_cast<LayerCache*>(this);
+    for (BoltCache* bolt : m_d->bolts)
+        if (bolt->nodeUniqueId() == id)
+            return bolt;
+    return nullptr;
+}
+
+void LayerCache::dropStaleData()
+{
+    if (!onOwnerThread() || isInPass() || isEvaluating())
+        return;
+    bool dropped = false;
+    QVector<SceneNodeCache*> emptied;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+        for (LayerCacheChannel* c : qAsConst(m_d->channels)) {
+            if (!c->data || c->ownsData)
+                continue;
+            // Borrowed data is the render cache's output; once the render
+            // cache no longer holds it, the pointer may be freed memory.
+            void* held = c->renderCache ? c->renderCache->defaultOutputData(c->channelBits) : nullptr;
+            if (held == c->data)
+                continue;
+            c->data = nullptr;
+            c->thumbnailStale = true;
+            dropped = true;
+            // A render cache that let its output go must make it again.
+            if (c->renderCache && c->renderCache->isEmpty())
+                emptied.append(c->renderCache);
+        }
+    }
+    for (SceneNodeCache* render : qAsConst(emptied))
+        render->markDirty(int(DirtyEvaluate));
+    if (dropped)
+        markDirty(int(DirtyEvaluate));
+}
+
+void LayerCache::freeRetired()
+{
+    QVector<LayerCacheChannel*> retired;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+        retired = std::move(m_d->retired);
+        m_d->retired.clear();
+    }
+    qDeleteAll(retired);
+}
+
+// ---- Transforms ----
+
+void LayerCache::rebuildTransform()
+{
+    LayerTransform t;
+    const point_d position = pointValue(Layer::PositionParameter);
+    const point_d scale = pointValue(Layer::ScaleParameter);
+    const point_d anchor = pointValue(Layer::AnchorParameter);
+    t.tx = position.x;
+    t.ty = position.y;
+    t.sx = scale.x / 100.0;
+    t.sy = scale.y / 100.0;
+    t.rot = doubleValue(Layer::RotationParameter);
+    t.px = -anchor.x;
+    t.py = -anchor.y;
+    setLocalTransform(layerTransformMatrix(t));
+    setValue(Layer::LocalTransformParameter, QVariant::fromValue(t));
+}
+
+trans_affine LayerCache::globalLayerTransform() const
+{
+    if (m_d->parentLayerCache)
+        return localTransform() * m_d->parentLayerCache->globalLayerTransform();
+    return localTransform();
+}
+
+trans_affine LayerCache::globalSceneTransform() const
+{
+    return globalLayerTransform();
+}
+
+trans_affine LayerCache::globalTransform() const
+{
+    const trans_affine own = SceneNodeCache::globalTransform();
+    if (m_d->parentLayerCache)
+        return own * m_d->parentLayerCache->globalTransform();
+    return own;
+}
+
+// ---- Bounds ----
+
+bounds_d LayerCache::localBounds(unsigned int bits) const
+{
+    SceneNodeCache* rc = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+        LayerCacheChannel* c = channelFor(bits);
+        if (!c)
+            return bounds_d();
+        rc = c->renderCache;
+    }
+    return rc ? rc->localBounds(bits) : bounds_d();
+}
+
+bounds_d LayerCache::layoutBounds(unsigned int bits) const
+{
+    SceneNodeCache* rc = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+        LayerCacheChannel* c = channelFor(bits);
+        if (!c)
+            return bounds_d();
+        rc = c->renderCache;
+    }
+    return rc ? rc->layoutBounds(bits) : bounds_d();
+}
+
+void LayerCache::recalcFamilyBounds(unsigned int bits)
+{
+    const bounds_d local = localBounds(bits);
+    const bounds_d layout = layoutBounds(bits);
+    bounds_d family;
+    bounds_d familyLayout;
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    LayerCacheChannel* c = channelFor(bits);
+    if (c) {
+        family = local;
+        familyLayout = layout;
+    }
+    for (LayerCache* child : qAsConst(m_d->children)) {
+        const trans_affine m = child->localTransform();
+        family.include(m.mapBounds(child->familyBounds(bits)));
+        familyLayout.include(m.mapBounds(child->familyLayoutBounds(bits)));
+    }
+    if (c) {
+        c->familyBounds = family;
+        c->familyLayoutBounds = familyLayout;
+    }
+    m_d->familyBounds = family;
+    m_d->familyLayoutBounds = familyLayout;
+}
+
+bounds_d LayerCache::familyBounds(unsigned int bits) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    LayerCacheChannel* c = channelFor(bits);
+    return c ? c->familyBounds : m_d->familyBounds;
+}
+
+bounds_d LayerCache::familyLayoutBounds(unsigned int bits) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    LayerCacheChannel* c = channelFor(bits);
+    return c ? c->familyLayoutBounds : m_d->familyLayoutBounds;
+}
+
+bounds_d LayerCache::globalFamilyBounds(unsigned int bits) const
+{
+    const bounds_d b = familyBounds(bits);
+    if (b.x1 >= b.x2 && b.y1 >= b.y2)
+        return bounds_d();
+    return globalTransform().mapBounds(b);
+}
+
+bounds_d LayerCache::globalFamilyLayoutBounds(unsigned int bits) const
+{
+    const bounds_d b = familyLayoutBounds(bits);
+    if (b.x1 >= b.x2 && b.y1 >= b.y2)
+        return bounds_d();
+    return globalTransform().mapBounds(b);
+}
+
+void LayerCache::calculateDirtyRect()
+{
+    const trans_affine m = globalLayerTransform();
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    for (LayerCacheChannel* c : qAsConst(m_d->channels)) {
+        if (!c->renderCache)
+            continue;
+        const bounds_d b = m.mapBounds(c->renderCache->dirtyRect(c->channelBits));
+        if (b.isValid())
+            c->dirtyRect.include(b);
+    }
+}
+
+void LayerCache::setDirtyRect(const bounds_d& bounds, unsigned int bits)
+{
+    SceneCache* scene = sceneCache();
+    const bounds_d sceneBounds = scene ? scene->localBounds() : bounds_d();
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    LayerCacheChannel* c = channelFor(bits);
+    if (!c)
+        return;
+    if (bounds.isValid())
+        c->dirtyRect.include(bounds);
+    else
+        c->dirtyRect = sceneBounds;
+}
+
+bounds_d LayerCache::dirtyRect(unsigned int bits) const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    LayerCacheChannel* c = channelFor(bits);
+    if (!c)
+        return m_d->dirtyRect;
+    bounds_d b = c->dirtyRect;
+    b.include(c->lastDirtyRect);
+    return b;
+}
+
+// ---- Dirty state and evaluation ----
+
+void LayerCache::markDirty(int bits)
+{
+    NodeCache::markDirty(bits | int(DirtyEvaluate));
+    for (BoltCache* bolt : qAsConst(m_d->bolts))
+        bolt->markLayerDirty(bits);
+    if (m_d->parentLayerCache)
+        m_d->parentLayerCache->markDirty(bits);
+}
+
+void LayerCache::markWashing()
+{
+    NodeCache::markWashing();
+    for (BoltCache* bolt : qAsConst(m_d->bolts))
+        bolt->markWashing();
+}
+
+void LayerCache::markClean()
+{
+    SceneNodeCache::markClean();
+    for (BoltCache* bolt : qAsConst(m_d->bolts))
+        bolt->markClean();
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+        for (LayerCacheChannel* c : qAsConst(m_d->channels)) {
+            if (c->dirtyRect.isValid())
+                c->lastDirtyRect = c->dirtyRect;
+            c->dirtyRect.reset();
+        }
+        m_d->dirtyRect.reset();
+    }
+    freeRetired();
+    dropStaleData();
+}
+
+void LayerCache::finishPass()
+{
+    NodeCache::finishPass();
+    for (BoltCache* bolt : qAsConst(m_d->bolts))
+        if (bolt->isWashing() || bolt->isInPass())
+            bolt->finishPass();
+    freeRetired();
+    dropStaleData();
+}
+
+void LayerCache::setIsEvaluating(bool evaluating)
+{
+    SceneNodeCache::setIsEvaluating(evaluating);
+    for (BoltCache* bolt : qAsConst(m_d->bolts))
+        bolt->setIsEvaluating(evaluating);
+    if (evaluating)
+        return;
+    const QVector<std::function<void()>> actions = std::move(m_d->deferred);
+    m_d->deferred.clear();
+    for (const auto& action : actions)
+        action();
+}
+
+void LayerCache::whenIdle(std::function<void()> action)
+{
+    if (isEvaluating())
+        m_d->deferred.append(std::move(action));
+    else
+        action();
+}
+
+void LayerCache::setFrame(double frame)
+{
+    NodeCache::setFrame(frame);
+    for (BoltCache* bolt : qAsConst(m_d->bolts))
+        bolt->setFrame(frame);
+}
+
+void LayerCache::prepareForEvaluation()
+{
+    NodeCache::prepareForEvaluation();
+    for (BoltCache* bolt : qAsConst(m_d->bolts))
+        bolt->prepareForEvaluation();
+    takeSnapshot();
+}
+
+void LayerCache::takeSnapshot()
+{
+    if (!onOwnerThread())
+        return;
+    Layer* layer = layerNode();
+    QVector<RenderNodeEntry> entries;
+    if (layer) {
+        for (SceneNode* n : layer->renderNodes())
+            entries.append(RenderNodeEntry{n->renderChannels(), n->defaultOutputDataType()});
+    }
+    QVariant material = value(Layer::MaterialParameterId);
+    const GraphAddress address = variantAs(value(Layer::LibraryMaterialParameter), GraphAddress());
+    if (auto* item = dynamic_cast<MaterialItem*>(address.toLibraryItem()))
+        material = QVariant::fromValue(item->material());
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    m_d->renderNodes = entries;
+    m_d->transformPorts = layer && layer->hasTransformPorts();
+    m_d->material = material;
+}
+
+QVector<LayerCache::RenderNodeEntry> LayerCache::renderNodeEntries() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    return m_d->renderNodes;
+}
+
+bool LayerCache::hasTransformPorts() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    return m_d->transformPorts;
+}
+
+QVariant LayerCache::layerMaterial() const
+{
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    return m_d->material;
+}
+
+GraphEvaluationJob* LayerCache::addEvaluationJob(EvaluationPool* pool, GraphEvaluationJob* job,
+                                                 GraphEvaluationJob* root)
+{
+    if (!job)
+        return job;
+    job->addEvaluationData(EvaluationData(this, EvaluationData::BeforeChildren));
+    for (LayerCache* child : qAsConst(m_d->children))
+        if (child->isWashing())
+            child->addEvaluationJob(pool, job, root);
+    job->addEvaluationData(EvaluationData(this, EvaluationData::AfterChildren));
+    return job;
+}
+
+unsigned int LayerCache::memoryUsage() const
+{
+    unsigned int usage = sizeof(Impl);
+    for (BoltCache* bolt : m_d->bolts)
+        usage += bolt->memoryUsage();
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    for (const LayerCacheChannel* c : m_d->channels)
+        usage += c->memoryUsage();
+    return usage + unsigned(m_d->children.size() * sizeof(void*));
+}
+
+void LayerCache::restore()
+{
+    GraphCache* owner = dynamic_cast<GraphCache*>(parentCache());
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    for (LayerCacheChannel* c : qAsConst(m_d->channels)) {
+        if (c->renderNodeId.isNull() || !owner)
+            continue;
+        for (NodeCache* n : owner->nodes()) {
+            if (n->nodeUniqueId() == c->renderNodeId) {
+                c->renderCache = dynamic_cast<SceneNodeCache*>(n);
+                break;
+            }
+        }
+    }
+}
+
+// ---- Events ----
+
+void LayerCache::addRenderCache(SceneNodeCache* rc, unsigned int bits, bool announce)
+{
+    bool found = false;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+        for (LayerCacheChannel* c : qAsConst(m_d->channels)) {
+            if (c->renderCache == rc) {
+                c->channelBits |= bits;
+                found = true;
+                break;
+            }
+        }
+        if (!found)
+            m_d->channels.append(new LayerCacheChannel(rc, bits));
+    }
+    if (!found) {
+        addDependent(rc, DependentData::Parameter);
+        rc->setLayer(this);
+        listenTo(rc);
+        if (rc->isEmpty())
+            rc->markDirty(int(DirtyEvaluate));
+    }
+    rc->setRenderChannels(rc->renderChannels() | bits);
+    if (announce)
+        dispatchEvent(RenderCacheAttached, rc, nullptr);
+}
+
+void LayerCache::removeRenderRecord(int at)
+{
+    LayerCacheChannel* record = nullptr;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+        if (at < 0 || at >= m_d->channels.size())
+            return;
+        record = m_d->channels.takeAt(at);
+    }
+    delete record;
+}
+
+void LayerCache::receiveEvent(int code, void* sender, void* a, void* b)
+{
+    SceneNodeCache::receiveEvent(code, sender, a, b);
+    handleEvent(code, sender, a, b);
+}
+
+void LayerCache::handleEvent(int code, void* sender, void* a, void* b)
+{
+    Layer* layer = layerNode();
+    const bool fromLayer = layer && sameModel(sender, layer);
+    if (!fromLayer) {
+        switch (code) {
+        case ModelWillBeDestroyed:
+        case CacheDeleted: {
+            int at = -1;
+            SceneNodeCache* rc = nullptr;
+            for (SceneNodeCache* c : qAsConst(m_d->listenedTo))
+                if (sameModel(sender, c))
+                    rc = c;
+            {
+                std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+                for (int i = 0; i < m_d->channels.size(); ++i) {
+                    SceneNodeCache* c = m_d->channels.at(i)->renderCache;
+                    if (c && sameModel(sender, c)) {
+                        at = i;
+                        rc = c;
+                        break;
+                    }
+                }
+            }
+            if (!rc)
+                return;
+            removeDependent(rc);
+            stopListening(rc);
+            if (at < 0)
+                return;
+            LayerCacheChannel* record = m_d->channels.at(at);
+            if (code == CacheDeleted) {
+                setDataCache(0, nullptr, true, 1);
+                // Data borrowed from the cache went with it.
+                std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+                if (!record->ownsData)
+                    record->data = nullptr;
+            }
+            {
+                std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+                record->renderCache = nullptr;
+            }
+            whenIdle([this, record] {
+                const int i = m_d->channels.indexOf(record);
+                if (i >= 0)
+                    removeRenderRecord(i);
+            });
+            return;
+        }
+        case CacheDirty:
+            if (a)
+                markDirty(int(unsigned(*static_cast<const qint32*>(a)) | DirtyEvaluate));
+            return;
+        default:
+            return;
+        }
+    }
+
+    switch (code) {
+    case ParameterValueChanged: {
+        auto* p = static_cast<Parameter*>(a);
+        if (p && p->id() == Layer::ColorParameterId) {
+            std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+            m_d->outlineColor = variantAs(p->value(), Color(false));
+        }
+        break;
+    }
+    case ParentLayerWillChange:
+        whenIdle([this] { setLocalTransform(globalTransform()); });
+        break;
+    case ParentLayerChanged: {
+        auto* parentLayer = static_cast<Layer*>(a);
+        const QUuid parentId = parentLayer ? parentLayer->uniqueId() : QUuid();
+        whenIdle([this, parentId] {
+            Layer* l = layerNode();
+            if (!l || (l->attributes() & 0x40000))
+                return;
+            NodeCache* owner = parentCache();
+            LayerCache* parent = nullptr;
+            if (!parentId.isNull() && owner)
+                parent = dynamic_cast<LayerCache*>(owner->cacheForUniqueId(parentId, false));
+            if (parent == m_d->parentLayerCache)
+                return;
+            if (m_d->parentLayerCache)
+                m_d->parentLayerCache->removeChild(this);
+            m_d->parentLayerCache = parent;
+            m_d->index = l->index();
+            if (parent)
+                parent->addChild(this);
+        });
+        break;
+    }
+    case LayerNodeAdded:
+    case LayerNodeRemoved: {
+        auto* n = static_cast<Node*>(a);
+        if (!n)
+            break;
+        const QUuid id = n->uniqueId();
+        whenIdle([this, id] {
+            SceneCache* scene = sceneCache();
+            NodeCache* c = scene ? scene->cacheForUniqueId(id, false) : nullptr;
+            if (c && (c->nodeAttributes() & Node::SceneNodeAttribute))
+                if (auto* sc = dynamic_cast<SceneNodeCache*>(c))
+                    sc->setRenderChannels(0);
+        });
+        break;
+    }
+    case VisibilityChanged:
+        whenIdle([this] { markDirty(0x10); });
+        break;
+    case RenderNodeAdded:
+    case RenderNodeRemoved: {
+        auto* n = static_cast<Node*>(a);
+        if (!n || !b)
+            break;
+        const QUuid id = n->uniqueId();
+        const unsigned int f = *static_cast<const unsigned int*>(b);
+        whenIdle([this, id, f, code] {
+            SceneCache* scene = sceneCache();
+            NodeCache* c = scene ? scene->cacheForUniqueId(id, false) : nullptr;
+            auto* rc = (c && (c->nodeAttributes() & Node::SceneNodeAttribute)) ? dynamic_cast<SceneNodeCache*>(c)
+                                                                                : nullptr;
+            if (!rc)
+                return;
+            if (code == RenderNodeAdded) {
+                addRenderCache(rc, f, true);
+                markDirty(0x180);
+            } else {
+                {
+                    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+                    m_d->dirtyRect.include(scene->localBounds());
+                }
+                int found = -1;
+                {
+                    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+                    for (int i = 0; i < m_d->channels.size(); ++i) {
+                        LayerCacheChannel* record = m_d->channels.at(i);
+                        if (f == 7 || record->channelBits == f) {
+                            found = i;
+                            break;
+                        }
+                        if (record->channelBits & f)
+                            record->channelBits ^= f;
+                    }
+                }
+                if (found >= 0) {
+                    SceneNodeCache* recordCache = m_d->channels.at(found)->renderCache;
+                    removeRenderRecord(found);
+                    removeDependent(rc);
+                    stopListening(rc);
+                    if (recordCache && recordCache != rc) {
+                        removeDependent(recordCache);
+                        stopListening(recordCache);
+                    }
+                }
+                rc->setRenderChannels(rc->renderChannels() ^ f);
+                dispatchEvent(RenderCacheDetached, rc, nullptr);
+                markDirty(int(DirtyEvaluate));
+            }
+            takeSnapshot();
+        });
+        break;
+    }
+    case BoltAdded: {
+        auto* bolt = static_cast<Bolt*>(a);
+        if (!bolt)
+            break;
+        const QUuid id = bolt->uniqueId();
+        whenIdle([this, id] {
+            Layer* l = layerNode();
+            Bolt* added = l ? l->boltById(id) : nullptr;
+            auto* boltCache = added ? dynamic_cast<BoltCache*>(added->createCache(this)) : nullptr;
+            if (!boltCache)
+                return;
+            boltCache->setFrame(frame());
+            boltCache->addDependent(this, DependentData::Data);
+            m_d->bolts.append(boltCache);
+            boltCache->init();
+        });
+        break;
+    }
+    case BoltRemoved: {
+        auto* bolt = static_cast<Bolt*>(a);
+        if (!bolt)
+            break;
+        const QUuid id = bolt->uniqueId();
+        whenIdle([this, id] {
+            for (int i = 0; i < m_d->bolts.size(); ++i) {
+                BoltCache* boltCache = m_d->bolts.at(i);
+                if (boltCache->nodeUniqueId() != id)
+                    continue;
+                boltCache->removeDependent(this);
+                m_d->bolts.remove(i);
+                // Nothing else holds the cache of a removed bolt.
+                boltCache->destroy();
+                delete boltCache;
+                markDirty(0x100);
+                return;
+            }
+        });
+        break;
+    }
+    case ChildLayersReindexed:
+        whenIdle([this] {
+            std::stable_sort(m_d->children.begin(), m_d->children.end(),
+                             [](const LayerCache* x, const LayerCache* y) { return x->m_d->index < y->m_d->index; });
+            markDirty(0x20080);
+        });
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Stream ----
+
+void LayerCache::writeToStream(QDataStream& stream, const WriteInfo& info)
+{
+    SceneNodeCache::writeToStream(stream, info);
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    stream << m_d->channels;
+    stream << m_d->position.x << m_d->position.y;
+    writeLayerBounds(stream, m_d->dirtyRect);
+    writeLayerBounds(stream, m_d->familyBounds);
+    writeLayerBounds(stream, m_d->familyLayoutBounds);
+    stream << m_d->outlineColor;
+    stream << m_d->padding << m_d->zDepth << qint32(m_d->index) << m_d->clipping;
+}
+
+void LayerCache::readFromStream(QDataStream& stream, const ReadInfo& info)
+{
+    SceneNodeCache::readFromStream(stream, info);
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    stream >> m_d->channels;
+    stream >> m_d->position.x >> m_d->position.y;
+    readLayerBounds(stream, m_d->dirtyRect);
+    readLayerBounds(stream, m_d->familyBounds);
+    if (info.version >= QVersionNumber(1, 2, 2))
+        readLayerBounds(stream, m_d->familyLayoutBounds);
+    else
+        m_d->familyLayoutBounds = m_d->familyBounds;
+    if (info.version >= QVersionNumber(1, 2, 5))
+        stream >> m_d->outlineColor;
+    qint32 index = 0;
+    stream >> m_d->padding >> m_d->zDepth >> index >> m_d->clipping;
+    m_d->index = index;
+}
+
+// ---- Thumbnails ----
+
+void LayerCache::regenerateThumbnails()
+{
+    dropStaleData();
+    std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+    for (LayerCacheChannel* c : qAsConst(m_d->channels)) {
+        if (!c->thumbnailStale)
+            continue;
+        if (!c->data) {
+            c->thumbnail = QImage();
+            c->thumbnailStale = false;
+            continue;
+        }
+        if (c->dataType == DataGraphic) {
+            const auto* source = static_cast<const Graphic*>(c->data);
+            if (source->isEmpty())
+                continue;
+            Graphic copy(*source);
+            copy.opacity = doubleValue(Layer::OpacityParameter) / 100.0;
+            copy.blendingMode = BlendingModes(integerValue(Layer::BlendingModeParameter));
+            const trans_affine fill = layerTransformMatrix(layerTransformValue(value(Layer::FillTransformParameter)));
+            const trans_affine stroke
+                = layerTransformMatrix(layerTransformValue(value(Layer::StrokeTransformParameter)));
+            for (GraphicHierarchyIterator it(&copy); it.valid(); it.next()) {
+                Graphic* g = it.current().graphic;
+                if (!g)
+                    continue;
+                // Each graphic's own flags say whether it follows the layer.
+                if (g->inheritFillTransform)
+                    g->setFillTransform(fill);
+                if (g->inheritStrokeTransform)
+                    g->setStrokeTransform(stroke);
+            }
+            GraphicRenderer renderer;
+            renderer.setScaleStrokes(true);
+            renderer.setMaterial(variantAs(layerMaterial(), Material()));
+            const bounds_d b = copy.boundsWithStroke();
+            const double s = b.isValid() ? std::min(100.0 / (b.x2 - b.x1), 100.0 / (b.y2 - b.y1)) : 0.0;
+            // A graphic without extent has no scale that fits the preview.
+            if (!std::isfinite(s) || !(s > 0.0)) {
+                c->thumbnail = QImage();
+                c->thumbnailStale = false;
+                continue;
+            }
+            trans_affine m = trans_affine::scaling(s);
+            m.multiply(trans_affine::translation(-b.x1 * s, -b.y1 * s));
+            QImage image(100, 100, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            row_accessor<unsigned char> rows(image.bits(), 100, 100, image.bytesPerLine());
+            renderer.render(rows, &copy, m, bounds_d(0, 0, 100, 100));
+            c->thumbnail = image;
+            c->thumbnailStale = false;
+        } else if (c->dataType == DataRaster) {
+            auto* raster = static_cast<Raster*>(c->data);
+            if (!raster->isNull() && (raster->format() == RGBA16 || raster->format() == RGBA8)) {
+                QImage image = raster->toQImage().scaled(100, 100, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+                if (raster->format() == RGBA16)
+                    image = image.rgbSwapped();
+                c->thumbnail = image;
+            }
+            c->thumbnailStale = false;
+        } else {
+            c->thumbnailStale = false;
+        }
+    }
+}
+
+} // namespace krel

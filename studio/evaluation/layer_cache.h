@@ -1,0 +1,182 @@
+#pragma once
+// The evaluation cache of a layer: one channel record per render node with
+// the rendered result of that node, the layer's place in the layer tree
+// (parent, ordered children, index), the caches of its bolts, and the
+// layer-level values evaluation computes or bolts set (padding, clipping,
+// outline colour, depth, position). The scene cache owns the list of layer
+// caches and decides which steps a job gets; the layer node fills this
+// cache in those steps.
+//
+// Threading: the GUI thread makes, initialises and destroys the cache,
+// handles its events and reads it for the viewport and panels; the job that
+// evaluates the scene runs the layer's steps on a pool thread.
+// - While the scene is evaluating, the layer's structural events (render
+//   nodes, bolts, parents, children, nodes joining or leaving, the outline
+//   colour) wait in the cache and act when the evaluation ends, so the
+//   records, children and bolts stay fixed for the job.
+// - Channel data, rectangles and the layer-level values are shared under
+//   the cache's lock; readers get consistent values at any time.
+// - Data that a step replaces is freed on the GUI thread when the pass
+//   ends, never under a reader's feet; data borrowed from a render cache is
+//   dropped (and the layer marked dirty) as soon as that cache no longer
+//   holds it.
+
+#include "studio/evaluation/layer_cache_channel.h"
+#include "studio/evaluation/layout_offset.h"
+#include "studio/evaluation/scene_node_cache.h"
+
+#include "kernel/geometry/primitives.h"
+#include "kernel/geometry/trans_affine.h"
+#include "kernel/raster/color.h"
+
+#include <QImage>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace krel {
+
+class BoltCache;
+class Layer;
+class SceneCache;
+
+class LayerCache : public SceneNodeCache
+{
+public:
+    LayerCache(Layer* layer, NodeCache* parent);
+    ~LayerCache() override;
+
+    void destroy() override;
+    void init() override;
+    void setFrame(double frame) override;
+    void prepareForEvaluation() override;
+    GraphEvaluationJob* addEvaluationJob(EvaluationPool* pool, GraphEvaluationJob* job,
+                                         GraphEvaluationJob* root) override;
+    // Output queries go to the render cache of the channel for the bits (0:
+    // the scene's shown channel).
+    int defaultOutputDataType(unsigned int bits = 0) const override;
+    void* defaultOutputData(unsigned int bits = 0) const override;
+    void* data(unsigned int port, unsigned int position, unsigned int bits = 0) const override;
+    void* selectionData(unsigned int bits = 0) const override;
+    // This cache for its layer, a bolt cache for one of its bolts, else null.
+    NodeCache* cacheForNode(Node* node, bool recursive) const override;
+    void markDirty(int bits) override;
+    void markWashing() override;
+    void markClean() override;
+    void finishPass() override;
+    void setIsEvaluating(bool evaluating) override;
+    unsigned int memoryUsage() const override;
+    void restore() override;
+    void receiveEvent(int code, void* sender, void* a, void* b) override;
+    void readFromStream(QDataStream& stream, const ReadInfo& info) override;
+    void writeToStream(QDataStream& stream, const WriteInfo& info) override;
+    trans_affine globalTransform() const override;
+    trans_affine globalSceneTransform() const override;
+    bounds_d localBounds(unsigned int bits) const override;
+    bounds_d layoutBounds(unsigned int bits) const override;
+    void setDirtyRect(const bounds_d& bounds, unsigned int bits) override;
+    bounds_d dirtyRect(unsigned int bits) const override;
+
+    Layer* layerNode() const;
+    SceneCache* sceneCache() const;
+    unsigned int channelId() const;
+
+    // ---- The layer tree ----
+    void addChild(LayerCache* child);
+    void removeChild(LayerCache* child);
+    void sortChildren();
+    void setParentLayerCache(LayerCache* parent);
+    bool hasParentLayerCache(LayerCache* cache) const;
+    LayerCache* parentLayerCache() const;
+    QVector<LayerCache*> children() const;
+    int childCount() const;
+    LayerCache* childAtIndex(int i) const;
+    LayerCache* childAtReverseIndex(int i) const;
+    QVector<BoltCache*> bolts() const;
+    int index() const;
+    // The scene cache keeps root layers' indices equal to their positions.
+    void setIndex(int index);
+    // Moves the child at one position to another and renumbers them all.
+    void moveChild(int from, int to);
+    // Drops every link to a layer cache that is about to be deleted.
+    void forgetLayerCache(LayerCache* cache);
+    void gatherFamily(QVector<LayerCache*>& out);
+    void visitFamily(const std::function<void(LayerCache*)>& visit);
+
+    // ---- Channel data ----
+    int channelCount() const;
+    void setDataCache(int type, void* data, bool owns, unsigned int channelBits);
+    void* dataCache(unsigned int bits) const;
+    // The data type of the channel for the bits (0 without one).
+    int dataCacheType(unsigned int bits) const;
+    QImage dataCacheThumbnail(unsigned int bits) const;
+    SceneNodeCache* renderCache(unsigned int bits) const;
+    // The bits of the channel record for the bits, 0 without one.
+    unsigned int channelBitsFor(unsigned int bits) const;
+    bool isRenderable(unsigned int bits) const;
+    bool isVisible() const;
+    bool isInteractable(unsigned int bits) const;
+    bool isSnappable(unsigned int bits) const;
+    double familyOpacity() const;
+    bool isClipping() const;
+    void setIsClipping(bool clipping);
+    Color outlineColor() const;
+    double zDepth() const;
+    void setZDepth(double depth);
+    point_d position() const;
+    void setPosition(const point_d& position);
+    LayoutOffset padding() const;
+    void setPadding(const LayoutOffset& padding);
+    void setPadding(double all);
+    // Refreshes the previews of channels whose data changed since.
+    void regenerateThumbnails();
+    // Drops data borrowed from a render cache that no longer holds it and
+    // marks the layer dirty so the next pass renders it again. GUI thread,
+    // outside a pass.
+    void dropStaleData();
+
+    // ---- Transforms ----
+    void rebuildTransform();
+    trans_affine globalLayerTransform() const;
+    trans_affine sceneTransform() const { return trans_affine(); }
+
+    // ---- Bounds ----
+    void recalcFamilyBounds(unsigned int bits);
+    bounds_d familyBounds(unsigned int bits) const;
+    bounds_d familyLayoutBounds(unsigned int bits) const;
+    bounds_d globalFamilyBounds(unsigned int bits) const;
+    bounds_d globalFamilyLayoutBounds(unsigned int bits) const;
+    void calculateDirtyRect();
+
+    // What the render step reads of the layer and its render nodes, copied
+    // on the GUI thread when the layer's steps are added.
+    struct RenderNodeEntry
+    {
+        unsigned int channels = 0;
+        int outputType = 0;
+    };
+    QVector<RenderNodeEntry> renderNodeEntries() const;
+    bool hasTransformPorts() const;
+    // The material the layer draws vector content with: a library material
+    // when parameter 25 names one, else parameter 22.
+    QVariant layerMaterial() const;
+
+private:
+    struct Impl;
+    LayerCacheChannel* channelFor(unsigned int bits) const;
+    void addRenderCache(SceneNodeCache* cache, unsigned int bits, bool announce);
+    void removeRenderRecord(int at);
+    void listenTo(SceneNodeCache* cache);
+    void stopListening(SceneNodeCache* cache);
+    void handleEvent(int code, void* sender, void* a, void* b);
+    // Runs now, or when the scene's evaluation ends.
+    void whenIdle(std::function<void()> action);
+    void freeRetired();
+    void takeSnapshot();
+
+    std::unique_ptr<Impl> m_d;
+};
+
+} // namespace krel

@@ -1,0 +1,164 @@
+#include "studio/evaluation/raster_scene_cache.h"
+
+#include "studio/document/raster_scene.h"
+#include "studio/evaluation/evaluation_context.h"
+#include "studio/evaluation/layer_cache.h"
+#include "studio/graph/layer.h"
+#include "studio/parameters/data_type.h"
+#include "studio/parameters/event_code.h"
+#include "studio/parameters/parameter.h"
+
+#include "kernel/raster/raster.h"
+#include "kernel/raster/raster_utilities.h"
+
+#include <cmath>
+#include <limits>
+
+namespace krel {
+
+namespace {
+
+int compositeInt(double v)
+{
+    if (!(v == v))
+        return 0;
+    return int(std::clamp(std::trunc(v), double(std::numeric_limits<int>::lowest()),
+                          double(std::numeric_limits<int>::max())));
+}
+
+unsigned int outputSlot(unsigned int channel)
+{
+    switch (channel) {
+    case 2: return 1;
+    case 4: return 2;
+    case 8: return 3;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+// ---- Members of the raster scene that need the cache ----
+
+NodeCache* RasterScene::createCache(NodeCache* parent)
+{
+    auto* cache = new RasterSceneCache(this, parent, 1);
+    cache->init();
+    return cache;
+}
+
+void RasterScene::processLayers(SceneCache* cache, const EvaluationContext& context) const
+{
+    if (!cache)
+        return;
+    const unsigned int channel = cache->channelId();
+    const SceneCache::SceneSnapshot scene = cache->snapshot();
+    const unsigned int slot = outputSlot(channel);
+    auto* out = static_cast<Raster*>(cache->data(1, slot));
+    const int w = std::max(0, compositeInt(scene.size.width));
+    const int h = std::max(0, compositeInt(scene.size.height));
+    const PixelFormat format = scene.pixelFormat(channel);
+    bounds_d extra;
+    if (!out || out->width() != unsigned(w) || out->height() != unsigned(h) || out->format() != format) {
+        auto* made = new Raster(unsigned(w), unsigned(h), format, Color(0.0, 0.0, 0.0, 0.0, 0.0));
+        made->setIsPremultiplied(true);
+        cache->setData(1, made, true, slot);
+        if (out) {
+            extra = scene.bounds;
+            cache->markLayersDirty(1);
+        }
+    }
+    auto* target = static_cast<Raster*>(cache->data(1, slot));
+    if (!target)
+        return;
+    target->position = point_d(-scene.offset.x, -scene.offset.y);
+    const bounds_d dirty = cache->dirtyBounds();
+    bounds_d region = dirty;
+    region.include(extra);
+    if (region.isValid()) {
+        region = bounds_d(std::floor(region.x1), std::floor(region.y1), std::ceil(region.x2), std::ceil(region.y2));
+        const bounds_i area(compositeInt(region.x1), compositeInt(region.y1), compositeInt(region.x2),
+                            compositeInt(region.y2));
+        if (cache->boolValue(TransparentParameter))
+            target->clear(area);
+        else
+            target->fill(cache->colorValue(BackgroundColorParameter), area);
+    }
+    const QVector<LayerCache*> roots = cache->rootLayers();
+    for (int i = roots.size() - 1; i >= 0; --i)
+        renderLayerAndChildren(roots.at(i), cache, target, region, context);
+}
+
+void RasterScene::renderLayerAndChildren(LayerCache* layer, SceneCache* cache, Raster* target,
+                                         const bounds_d& region, const EvaluationContext& context) const
+{
+    if (!layer)
+        return;
+    const int order = layer->integerValue(Layer::RenderOrderParameter);
+    if (order == 1)
+        renderLayer(layer, cache, target, region, context);
+    const QVector<LayerCache*> children = layer->children();
+    for (int i = children.size() - 1; i >= 0; --i)
+        renderLayerAndChildren(children.at(i), cache, target, region, context);
+    if (order == 0)
+        renderLayer(layer, cache, target, region, context);
+}
+
+void RasterScene::renderLayer(LayerCache* layer, SceneCache* cache, Raster* target, const bounds_d& region,
+                              const EvaluationContext& context) const
+{
+    if (!layer || !cache)
+        return;
+    const unsigned int channel = cache->channelId();
+    if (!layer->isRenderable(channel) || !layer->isVisible())
+        return;
+    if (context.target != DefaultTarget && !layer->boolValue(Layer::ExportParameter))
+        return;
+    if (Layer* node = layer->layerNode())
+        node->evaluateBolts(layer, context);
+    SceneNodeCache* render = layer->renderCache(channel);
+    if (!render || !render->defaultOutputData(channel) || layer->isClipping())
+        return;
+    // Only raster data composites; anything else in the slot is skipped.
+    if (layer->dataCacheType(channel) != DataRaster)
+        return;
+    auto* raster = static_cast<Raster*>(layer->dataCache(channel));
+    if (!raster || raster->isNull() || !target || !region.isValid())
+        return;
+    const unsigned int mode = unsigned(layer->integerValue(Layer::BlendingModeParameter));
+    const point_i position(compositeInt(raster->position.x), compositeInt(raster->position.y));
+    const Scene* own = cache->scene();
+    const point_d shift = own && own != this ? point_d(own->offset().x - offset().x, own->offset().y - offset().y)
+                                             : point_d(0.0, 0.0);
+    const bounds_i clip(compositeInt(std::min(region.x1, region.x2) + shift.x),
+                        compositeInt(std::min(region.y1, region.y2) + shift.y),
+                        compositeInt(std::max(region.x1, region.x2) + shift.x),
+                        compositeInt(std::max(region.y1, region.y2) + shift.y));
+    RasterUtilities::composite(target, raster, mode, position, clip, layer->familyOpacity() / 100.0);
+}
+
+// ---- RasterSceneCache ----
+
+RasterSceneCache::RasterSceneCache(Scene* scene, NodeCache* parent, unsigned int channelId)
+    : SceneCache(scene, parent, channelId)
+{
+}
+
+RasterSceneCache::~RasterSceneCache() = default;
+
+void RasterSceneCache::receiveEvent(int code, void* sender, void* a, void* b)
+{
+    SceneCache::receiveEvent(code, sender, a, b);
+    if (code != ParameterValueChanged || !scene()
+        || sender != static_cast<void*>(static_cast<AbstractParameterModel*>(scene())))
+        return;
+    auto* parameter = static_cast<Parameter*>(a);
+    if (!parameter || parameter->id() != RasterScene::GammaParameter)
+        return;
+    // Vector layers without a gamma of their own are drawn with the scene's.
+    for (LayerCache* layer : layers())
+        if (!layer->boolValue(Layer::UseCustomGammaParameter))
+            layer->markDirty(0x100);
+}
+
+} // namespace krel

@@ -1,0 +1,695 @@
+#include "studio/evaluation/scene_cache.h"
+
+#include "studio/core/logging.h"
+#include "studio/document/scene.h"
+#include "studio/evaluation/evaluation_job.h"
+#include "studio/evaluation/layer_cache.h"
+#include "studio/evaluation/cache_data.h"
+#include "studio/graph/layer.h"
+#include "studio/parameters/data_type.h"
+#include "studio/parameters/event_code.h"
+
+#include "kernel/graphic/graphic.h"
+#include "kernel/raster/raster.h"
+
+#include <QPair>
+
+#include <atomic>
+#include <mutex>
+
+namespace krel {
+
+namespace {
+
+void writeSceneBounds(QDataStream& stream, const bounds_d& b)
+{
+    stream << b.x1 << b.y1 << b.x2 << b.y2;
+}
+
+void readSceneBounds(QDataStream& stream, bounds_d& b)
+{
+    stream >> b.x1 >> b.y1 >> b.x2 >> b.y2;
+}
+
+int channelSlot(unsigned int channel)
+{
+    switch (channel) {
+    case 2: return 1;
+    case 4: return 2;
+    case 8: return 3;
+    default: return 0;
+    }
+}
+
+QVariant idValue(const Node* node)
+{
+    return node ? QVariant::fromValue(node->uniqueId()) : QVariant();
+}
+
+} // namespace
+
+PixelFormat SceneCache::SceneSnapshot::pixelFormat(unsigned int channel) const
+{
+    return pixelFormats[channelSlot(channel)];
+}
+
+struct SceneCache::Impl
+{
+    QVector<LayerCache*> layers;
+    QVector<LayerCache*> rootLayers;
+    Scene* scene = nullptr;
+    LayerCache* isolatedLayer = nullptr;
+    bounds_d localBounds;
+    bounds_d dirtyBounds;
+    bounds_d lastDirtyBounds;
+    IsolationMode isolationMode = IsolationHide;
+    unsigned int channelId = 1;
+
+    // Guards the bounds and the snapshot, which the job shares.
+    mutable std::mutex lock;
+    SceneSnapshot snapshot;
+    QVector<std::function<void()>> deferred;
+    int pendingHealth = -1;
+    std::atomic<int> layerMarks{0};
+};
+
+// ---- Members of the scene kinds that need the cache ----
+
+NodeCache* Scene::createCache(NodeCache* parent)
+{
+    auto* cache = new SceneCache(this, parent, 1);
+    cache->init();
+    return cache;
+}
+
+void Scene::evaluateAfterChildren(NodeCache* cache, const EvaluationContext& context) const
+{
+    auto* sceneCache = dynamic_cast<SceneCache*>(cache);
+    if (sceneCache)
+        sceneCache->recalculateDirtyBounds();
+    if (!(attributes() & HasGraphOutputs))
+        processLayers(sceneCache, context);
+}
+
+// ---- SceneCache ----
+
+SceneCache::SceneCache(Scene* scene, NodeCache* parent, unsigned int channelId)
+    : GraphCache(scene, parent), m_d(new Impl)
+{
+    m_d->scene = scene;
+    m_d->channelId = channelId;
+    if (!scene)
+        return;
+    std::function<void(Layer*)> addFamily = [&](Layer* layer) {
+        auto* cache = dynamic_cast<LayerCache*>(cacheForNode(layer, false));
+        if (cache && !m_d->layers.contains(cache))
+            m_d->layers.append(cache);
+        for (Layer* child : layer->children())
+            addFamily(child);
+    };
+    for (Layer* root : scene->rootLayers()) {
+        auto* cache = dynamic_cast<LayerCache*>(cacheForNode(root, false));
+        if (cache && !m_d->rootLayers.contains(cache))
+            m_d->rootLayers.append(cache);
+        addFamily(root);
+    }
+}
+
+SceneCache::~SceneCache() = default;
+
+QVariant SceneCache::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::ResolutionRole)
+        return value(Scene::DpiParameter);
+    return NodeCache::parameterData(id, role);
+}
+
+void SceneCache::init()
+{
+    GraphCache::init();
+    {
+        std::lock_guard<std::mutex> guard(m_d->lock);
+        if (m_d->scene)
+            m_d->dirtyBounds = m_d->scene->bounds();
+    }
+    takeSnapshot();
+}
+
+void SceneCache::takeSnapshot()
+{
+    if (!m_d->scene || !onOwnerThread())
+        return;
+    SceneSnapshot s;
+    s.bounds = m_d->scene->bounds();
+    s.size = m_d->scene->size();
+    s.offset = m_d->scene->offset();
+    s.outputType = m_d->scene->defaultOutputDataType();
+    const unsigned int channels[4] = {1, 2, 4, 8};
+    for (int i = 0; i < 4; ++i)
+        s.pixelFormats[i] = m_d->scene->pixelFormat(channels[i]);
+    std::lock_guard<std::mutex> guard(m_d->lock);
+    m_d->snapshot = s;
+}
+
+SceneCache::SceneSnapshot SceneCache::snapshot() const
+{
+    // Outside an evaluation the GUI thread reads the live scene.
+    if (onOwnerThread() && !isEvaluating())
+        const_cast<SceneCache*>(this)->takeSnapshot();
+    std::lock_guard<std::mutex> guard(m_d->lock);
+    return m_d->snapshot;
+}
+
+void SceneCache::setData(unsigned int port, void* data, bool owned, unsigned int index)
+{
+    NodeCache::setData(port, data, owned, index);
+    const PortCache* record = nullptr;
+    for (const PortCache* p : ports()) {
+        if (!p->parameterPort && p->id == port) {
+            record = p;
+            break;
+        }
+    }
+    if (!record || record->isInput() || !data)
+        return;
+    std::lock_guard<std::mutex> guard(m_d->lock);
+    if (record->dataType == DataGraphic)
+        m_d->localBounds = static_cast<const Graphic*>(data)->bounds;
+    else if (record->dataType == DataRaster)
+        m_d->localBounds = static_cast<const Raster*>(data)->bounds();
+}
+
+bounds_d SceneCache::localBounds() const
+{
+    std::lock_guard<std::mutex> guard(m_d->lock);
+    return m_d->localBounds;
+}
+
+// ---- Layers ----
+
+QVector<LayerCache*> SceneCache::layers() const { return m_d->layers; }
+int SceneCache::layerCount() const { return m_d->layers.size(); }
+QVector<LayerCache*> SceneCache::rootLayers() const { return m_d->rootLayers; }
+Scene* SceneCache::scene() const { return m_d->scene; }
+
+LayerCache* SceneCache::cacheForLayer(Layer* layer) const
+{
+    for (LayerCache* c : m_d->layers)
+        if (c->layerNode() == layer)
+            return c;
+    return nullptr;
+}
+
+NodeCache* SceneCache::cacheForSceneNode(Node* node, bool recursive) const
+{
+    if (!node || !(node->attributes() & Node::SceneNodeAttribute))
+        return nullptr;
+    return cacheForNode(node, recursive);
+}
+
+void SceneCache::nodeWasAdded(NodeCache* cache)
+{
+    auto* layerCache = dynamic_cast<LayerCache*>(cache);
+    if (!layerCache)
+        return;
+    Layer* layer = layerCache->layerNode();
+    if (layer && layer->parentLayer())
+        layerCache->setParentLayerCache(dynamic_cast<LayerCache*>(cacheForNode(layer->parentLayer(), false)));
+    markDirty(0x40);
+}
+
+void SceneCache::nodeWasRemoved(NodeCache* cache)
+{
+    auto* layerCache = dynamic_cast<LayerCache*>(cache);
+    if (!layerCache)
+        return;
+    m_d->layers.removeOne(layerCache);
+    m_d->rootLayers.removeOne(layerCache);
+    // The cache is deleted next: nothing may keep pointing at it.
+    if (m_d->isolatedLayer == layerCache)
+        m_d->isolatedLayer = nullptr;
+    for (LayerCache* other : qAsConst(m_d->layers))
+        other->forgetLayerCache(layerCache);
+    markDirty(0x40);
+}
+
+// ---- Channel and isolation ----
+
+unsigned int SceneCache::channelId() const { return m_d->channelId; }
+
+void SceneCache::setChannelId(unsigned int id)
+{
+    whenIdle([this, id] {
+        if (id == m_d->channelId)
+            return;
+        m_d->channelId = id;
+        markDirty(0x100);
+    });
+}
+
+LayerCache* SceneCache::isolatedLayer() const { return m_d->isolatedLayer; }
+
+void SceneCache::setIsolatedLayer(LayerCache* layer)
+{
+    const QUuid id = layer ? layer->nodeUniqueId() : QUuid();
+    whenIdle([this, layer, id] {
+        // Found again by id: the layer may have gone in the meantime.
+        m_d->isolatedLayer = layer ? dynamic_cast<LayerCache*>(cacheForUniqueId(id, false)) : nullptr;
+    });
+}
+
+IsolationMode SceneCache::isolationMode() const { return m_d->isolationMode; }
+
+void SceneCache::setIsolationMode(IsolationMode mode)
+{
+    whenIdle([this, mode] { m_d->isolationMode = mode; });
+}
+
+void SceneCache::whenIdle(std::function<void()> action)
+{
+    if (isEvaluating())
+        m_d->deferred.append(std::move(action));
+    else
+        action();
+}
+
+// ---- Bounds ----
+
+bounds_d SceneCache::dirtyBounds() const
+{
+    std::lock_guard<std::mutex> guard(m_d->lock);
+    bounds_d b = m_d->dirtyBounds;
+    b.include(m_d->lastDirtyBounds);
+    return b;
+}
+
+void SceneCache::recalculateDirtyBounds()
+{
+    const unsigned int channel = m_d->channelId;
+    bounds_d area;
+    for (LayerCache* layer : qAsConst(m_d->layers)) {
+        if (!layer->isWashing())
+            continue;
+        layer->calculateDirtyRect();
+        area.include(layer->dirtyRect(channel));
+    }
+    const bounds_d sceneBounds = snapshot().bounds;
+    std::lock_guard<std::mutex> guard(m_d->lock);
+    m_d->dirtyBounds.include(area);
+    if (!m_d->dirtyBounds.isValid())
+        m_d->dirtyBounds = sceneBounds;
+}
+
+// ---- Dirty state and evaluation ----
+
+void SceneCache::markDirty(int bitsIn)
+{
+    const unsigned int bits = unsigned(bitsIn);
+    // Only a request whose every bit already waits is dropped; one that
+    // brings a new bit adds it, so a frame change or a move to the root is
+    // not lost while other bits wait.
+    if ((dirtyType() & bits) == bits)
+        return;
+    if (bits & 0x40) {
+        GraphCache::markDirty(bitsIn);
+    } else if (bits & 0x10) {
+        GraphCache::markDirty(int(bits | DirtyEvaluate));
+    } else if (bits & 0x8100) {
+        if (m_d->scene) {
+            const bounds_d whole = m_d->scene->bounds();
+            std::lock_guard<std::mutex> guard(m_d->lock);
+            m_d->dirtyBounds = whole;
+        }
+        GraphCache::markDirty(int(bits | DirtyEvaluate));
+    } else {
+        GraphCache::markDirty(bitsIn);
+    }
+}
+
+void SceneCache::markClean()
+{
+    GraphCache::markClean();
+    {
+        std::lock_guard<std::mutex> guard(m_d->lock);
+        m_d->lastDirtyBounds = m_d->dirtyBounds;
+        m_d->dirtyBounds.reset();
+    }
+    applyLayerMarks();
+}
+
+void SceneCache::markLayersDirty(int bits)
+{
+    m_d->layerMarks.fetch_or(bits, std::memory_order_acq_rel);
+    if (onOwnerThread() && !isEvaluating() && !isInPass())
+        applyLayerMarks();
+}
+
+void SceneCache::applyLayerMarks()
+{
+    const int bits = m_d->layerMarks.exchange(0, std::memory_order_acq_rel);
+    if (!bits)
+        return;
+    for (LayerCache* layer : qAsConst(m_d->layers))
+        layer->markDirty(bits);
+}
+
+void SceneCache::setIsEvaluating(bool evaluating)
+{
+    GraphCache::setIsEvaluating(evaluating);
+    if (evaluating)
+        return;
+    const QVector<std::function<void()>> actions = std::move(m_d->deferred);
+    m_d->deferred.clear();
+    for (const auto& action : actions)
+        action();
+    applyLayerMarks();
+    if (m_d->pendingHealth >= 0) {
+        const int health = m_d->pendingHealth;
+        m_d->pendingHealth = -1;
+        reduceMemory(MemoryHealth(health));
+    }
+}
+
+void SceneCache::reduceMemory(MemoryHealth health)
+{
+    // Layers of the running job composite what their render caches hold.
+    if (isEvaluating()) {
+        m_d->pendingHealth = std::max(m_d->pendingHealth, int(health));
+        return;
+    }
+    GraphCache::reduceMemory(health);
+    for (LayerCache* layer : qAsConst(m_d->layers))
+        layer->dropStaleData();
+}
+
+GraphEvaluationJob* SceneCache::addEvaluationJob(EvaluationPool* pool, GraphEvaluationJob* job,
+                                                 GraphEvaluationJob* root)
+{
+    if (!job)
+        return job;
+    for (LayerCache* layer : qAsConst(m_d->layers))
+        layer->dropStaleData();
+    takeSnapshot();
+    job->addEvaluationData(EvaluationData(this, EvaluationData::BeforeChildren));
+    std::function<void(LayerCache*)> before = [&](LayerCache* layer) {
+        if (layer->isWashing())
+            job->addEvaluationData(EvaluationData(layer, EvaluationData::BeforeChildren));
+        for (LayerCache* child : layer->children())
+            before(child);
+    };
+    for (LayerCache* root : qAsConst(m_d->rootLayers))
+        before(root);
+    for (NodeCache* member : nodes())
+        if (member->isWashing() && !(member->nodeAttributes() & Node::LayerAttribute))
+            member->addEvaluationJob(pool, job, root);
+    std::function<void(LayerCache*)> after = [&](LayerCache* layer) {
+        for (LayerCache* child : layer->children())
+            after(child);
+        if (layer->isWashing())
+            job->addEvaluationData(EvaluationData(layer, EvaluationData::AfterChildren));
+    };
+    for (LayerCache* root : qAsConst(m_d->rootLayers))
+        after(root);
+    for (NodeCache* member : nodes()) {
+        if (!member->isWashing() || !(member->nodeAttributes() & Node::LayerAttribute))
+            continue;
+        auto* layer = dynamic_cast<LayerCache*>(member);
+        if (SceneNodeCache* render = layer ? layer->renderCache(m_d->channelId) : nullptr)
+            job->addEvaluationData(EvaluationData(render, EvaluationData::AfterRenderNode));
+    }
+    job->addEvaluationData(EvaluationData(this, EvaluationData::AfterChildren));
+    return job;
+}
+
+unsigned int SceneCache::memoryUsage() const
+{
+    return GraphCache::memoryUsage() + unsigned((m_d->layers.size() + m_d->rootLayers.size()) * sizeof(void*))
+           + unsigned(sizeof(Impl));
+}
+
+// ---- Root list and indices ----
+
+void SceneCache::insertRoot(LayerCache* cache)
+{
+    if (!cache)
+        return;
+    int at = cache->index();
+    if (at < 0)
+        at = m_d->rootLayers.size();
+    if (at > m_d->rootLayers.size())
+        m_d->rootLayers.append(cache);
+    else
+        m_d->rootLayers.insert(at, cache);
+    for (int i = 0; i < m_d->rootLayers.size(); ++i)
+        m_d->rootLayers.at(i)->setIndex(i);
+}
+
+void SceneCache::removeRoot(LayerCache* cache)
+{
+    m_d->rootLayers.removeOne(cache);
+    for (int i = 0; i < m_d->rootLayers.size(); ++i)
+        m_d->rootLayers.at(i)->setIndex(i);
+}
+
+void SceneCache::changeIndex(LayerCache* cache, int previous)
+{
+    Layer* layer = cache ? cache->layerNode() : nullptr;
+    if (!layer)
+        return;
+    cache->setIndex(layer->index());
+    const int to = cache->index();
+    if (LayerCache* parent = cache->parentLayerCache()) {
+        parent->moveChild(previous, to);
+        markDirty(0x100);
+        return;
+    }
+    const int n = m_d->rootLayers.size();
+    if (previous >= 0 && previous < n && to >= 0 && to < n && previous != to)
+        m_d->rootLayers.move(previous, to);
+    for (int i = 0; i < m_d->rootLayers.size(); ++i)
+        m_d->rootLayers.at(i)->setIndex(i);
+    markDirty(0x800100);
+}
+
+void SceneCache::detach(LayerCache* cache, LayerCache* parent)
+{
+    if (!cache)
+        return;
+    cache->calculateDirtyRect();
+    // Everything the layer covered, in scene coordinates.
+    bounds_d area = cache->globalFamilyBounds(1);
+    area.include(cache->dirtyRect(m_d->channelId));
+    {
+        std::lock_guard<std::mutex> guard(m_d->lock);
+        m_d->dirtyBounds.include(area);
+    }
+    if (parent) {
+        parent->removeChild(cache);
+        markDirty(int(DirtyEvaluate));
+    } else {
+        removeRoot(cache);
+        markDirty(0x400080);
+    }
+}
+
+// ---- Events ----
+
+void SceneCache::receiveEvent(int code, void* sender, void* a, void* b)
+{
+    GraphCache::receiveEvent(code, sender, a, b);
+    handleSceneEvent(code, sender, a, b);
+}
+
+void SceneCache::handleSceneEvent(int code, void* sender, void* a, void* b)
+{
+    if (!m_d->scene || sender != static_cast<void*>(static_cast<AbstractParameterModel*>(m_d->scene)))
+        return;
+    if (code < ChildRelationshipAdded || code > LayerIsolationCleared)
+        return;
+    const bool queue = isEvaluating();
+    switch (code) {
+    case ChildRelationshipAdded: {
+        auto* parent = static_cast<Layer*>(a);
+        auto* layer = static_cast<Layer*>(b);
+        if (queue) {
+            addQueuedEvent(QueuedEvent{code, idValue(parent), idValue(layer)});
+            break;
+        }
+        auto* cache = dynamic_cast<LayerCache*>(cacheForNode(layer, false));
+        if (!cache)
+            break;
+        auto* parentCache = parent ? dynamic_cast<LayerCache*>(cacheForNode(parent, false)) : nullptr;
+        if (parentCache) {
+            parentCache->addChild(cache);
+        } else {
+            cache->setIndex(layer->index());
+            insertRoot(cache);
+            markDirty(0x200080);
+        }
+        break;
+    }
+    case ChildRelationshipRemoved: {
+        auto* parent = static_cast<Layer*>(a);
+        auto* layer = static_cast<Layer*>(b);
+        if (queue) {
+            addQueuedEvent(QueuedEvent{code, idValue(parent), idValue(layer)});
+            break;
+        }
+        auto* cache = dynamic_cast<LayerCache*>(cacheForNode(layer, false));
+        if (cache)
+            detach(cache, parent ? dynamic_cast<LayerCache*>(cacheForNode(parent, false)) : nullptr);
+        break;
+    }
+    case LayerMoved: {
+        auto* layer = static_cast<Layer*>(a);
+        const qint32 previous = b ? *static_cast<const qint32*>(b) : 0;
+        if (queue) {
+            addQueuedEvent(QueuedEvent{code, idValue(layer), QVariant(previous)});
+            break;
+        }
+        changeIndex(dynamic_cast<LayerCache*>(cacheForNode(layer, false)), previous);
+        break;
+    }
+    case SceneResized:
+        whenIdle([this] { markDirty(0x100); });
+        break;
+    case LayerAdded: {
+        auto* layer = static_cast<Layer*>(a);
+        if (queue) {
+            addQueuedEvent(QueuedEvent{code, idValue(layer), QVariant()});
+            break;
+        }
+        auto* cache = dynamic_cast<LayerCache*>(cacheForNode(layer, false));
+        if (!cache)
+            break;
+        if (!m_d->layers.contains(cache))
+            m_d->layers.append(cache);
+        nodeWasAdded(cache);
+        markDirty(int(DirtyEvaluate));
+        break;
+    }
+    case LayerRemoved: {
+        auto* layer = static_cast<Layer*>(a);
+        if (queue) {
+            addQueuedEvent(QueuedEvent{code, idValue(layer), QVariant()});
+            break;
+        }
+        auto* cache = dynamic_cast<LayerCache*>(cacheForNode(layer, false));
+        if (!cache)
+            break;
+        const bounds_d area = cache->dirtyRect(m_d->channelId);
+        {
+            std::lock_guard<std::mutex> guard(m_d->lock);
+            m_d->dirtyBounds.include(area);
+        }
+        nodeWasRemoved(cache);
+        markDirty(int(DirtyEvaluate));
+        break;
+    }
+    case LayerVisibilityChanged:
+        whenIdle([this] { markDirty(0x10); });
+        break;
+    case LayerIsolated: {
+        auto* layer = static_cast<Layer*>(a);
+        const QUuid id = layer ? layer->uniqueId() : QUuid();
+        whenIdle([this, id] {
+            m_d->isolatedLayer = id.isNull() ? nullptr : dynamic_cast<LayerCache*>(cacheForUniqueId(id, false));
+            markDirty(0x100);
+        });
+        break;
+    }
+    case LayerIsolationCleared:
+        whenIdle([this] {
+            m_d->isolatedLayer = nullptr;
+            markDirty(0x100);
+        });
+        break;
+    case 91:
+        whenIdle([this] { markAllDirty(1); });
+        break;
+    default:
+        break;
+    }
+}
+
+void SceneCache::processQueuedEvents(const QueuedEvent& event)
+{
+    GraphCache::processQueuedEvents(event);
+    const auto layerById = [this](const QVariant& v) -> LayerCache* {
+        if (v.isNull() || !v.isValid())
+            return nullptr;
+        return dynamic_cast<LayerCache*>(cacheForUniqueId(v.toUuid(), false));
+    };
+    switch (event.event) {
+    case ChildRelationshipAdded: {
+        LayerCache* cache = layerById(event.second);
+        if (!cache)
+            break;
+        if (LayerCache* parent = layerById(event.first)) {
+            parent->addChild(cache);
+        } else {
+            if (Layer* layer = cache->layerNode())
+                cache->setIndex(layer->index());
+            insertRoot(cache);
+            markDirty(0x200080);
+        }
+        break;
+    }
+    case ChildRelationshipRemoved: {
+        LayerCache* cache = layerById(event.second);
+        if (cache)
+            detach(cache, layerById(event.first));
+        break;
+    }
+    case LayerMoved:
+        if (LayerCache* cache = layerById(event.first))
+            changeIndex(cache, event.second.toInt());
+        break;
+    case LayerAdded:
+        if (LayerCache* cache = layerById(event.first)) {
+            if (!m_d->layers.contains(cache))
+                m_d->layers.append(cache);
+            nodeWasAdded(cache);
+            markDirty(int(DirtyEvaluate));
+        }
+        break;
+    case LayerRemoved:
+        if (LayerCache* cache = layerById(event.first)) {
+            const bounds_d area = cache->dirtyRect(m_d->channelId);
+            {
+                std::lock_guard<std::mutex> guard(m_d->lock);
+                m_d->dirtyBounds.include(area);
+            }
+            nodeWasRemoved(cache);
+            markDirty(int(DirtyEvaluate));
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- Stream ----
+
+void SceneCache::writeToStream(QDataStream& stream, const WriteInfo& info)
+{
+    GraphCache::writeToStream(stream, info);
+    std::lock_guard<std::mutex> guard(m_d->lock);
+    writeSceneBounds(stream, m_d->localBounds);
+    writeSceneBounds(stream, m_d->dirtyBounds);
+    writeSceneBounds(stream, m_d->lastDirtyBounds);
+}
+
+void SceneCache::readFromStream(QDataStream& stream, const ReadInfo& info)
+{
+    GraphCache::readFromStream(stream, info);
+    {
+        std::lock_guard<std::mutex> guard(m_d->lock);
+        readSceneBounds(stream, m_d->localBounds);
+        readSceneBounds(stream, m_d->dirtyBounds);
+        readSceneBounds(stream, m_d->lastDirtyBounds);
+    }
+    markDirty(0x110);
+}
+
+} // namespace krel

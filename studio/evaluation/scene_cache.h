@@ -1,0 +1,115 @@
+#pragma once
+// The graph cache of a scene. Besides what every graph cache does it keeps
+// the scene's layer caches as two lists (all layers, root layers) in step
+// with the scene's layer tree, answers which channel is shown and which
+// layer is isolated, keeps the area to redraw after an evaluation (dirty
+// bounds) and builds the steps of a scene job: layers are prepared before,
+// and finished after, the node graphs that render into them.
+//
+// Threading: the GUI thread owns the structure. While the scene is
+// evaluating, structural scene events queue (graph-cache rule) and so do
+// the channel, isolation and redraw requests (events 82, 85, 89 to 91,
+// setChannelId, setIsolatedLayer, setIsolationMode) and memory reductions:
+// they act when the evaluation ends. The bounds are shared with the job
+// under the cache's lock. What the job reads of the scene document (size,
+// offset, bounds, pixel formats, output type) is copied when the steps are
+// added.
+
+#include "studio/evaluation/graph_cache.h"
+
+#include "kernel/geometry/primitives.h"
+#include "kernel/raster/pixel_format.h"
+
+#include <QVector>
+
+#include <functional>
+#include <memory>
+
+namespace krel {
+
+class LayerCache;
+class Layer;
+class Scene;
+
+enum IsolationMode : qint32 { IsolationOff = 0, IsolationDim = 1, IsolationHide = 2 };
+
+class SceneCache : public GraphCache
+{
+public:
+    // The scene as the job sees it.
+    struct SceneSnapshot
+    {
+        bounds_d bounds;
+        size_d size;
+        point_d offset;
+        int outputType = 0;
+        PixelFormat pixelFormats[4] = {PixelFormat(0), PixelFormat(0), PixelFormat(0), PixelFormat(0)};
+        PixelFormat pixelFormat(unsigned int channel) const;
+    };
+
+    SceneCache(Scene* scene, NodeCache* parent, unsigned int channelId);
+    ~SceneCache() override;
+
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void init() override;
+    void setData(unsigned int port, void* data, bool owned, unsigned int index) override;
+    GraphEvaluationJob* addEvaluationJob(EvaluationPool* pool, GraphEvaluationJob* job,
+                                         GraphEvaluationJob* root) override;
+    void markDirty(int bits) override;
+    void markClean() override;
+    void setIsEvaluating(bool evaluating) override;
+    unsigned int memoryUsage() const override;
+    void reduceMemory(MemoryHealth health) override;
+    void receiveEvent(int code, void* sender, void* a, void* b) override;
+    void readFromStream(QDataStream& stream, const ReadInfo& info) override;
+    void writeToStream(QDataStream& stream, const WriteInfo& info) override;
+    void processQueuedEvents(const QueuedEvent& event) override;
+    void nodeWasAdded(NodeCache* cache) override;
+    void nodeWasRemoved(NodeCache* cache) override;
+    virtual bounds_d localBounds() const;
+
+    // ---- Layers ----
+    QVector<LayerCache*> layers() const;
+    int layerCount() const;
+    QVector<LayerCache*> rootLayers() const;
+    Scene* scene() const;
+    LayerCache* cacheForLayer(Layer* layer) const;
+    NodeCache* cacheForSceneNode(Node* node, bool recursive) const;
+
+    // ---- Channel and isolation ----
+    unsigned int channelId() const;
+    void setChannelId(unsigned int id);
+    LayerCache* isolatedLayer() const;
+    void setIsolatedLayer(LayerCache* layer);
+    IsolationMode isolationMode() const;
+    void setIsolationMode(IsolationMode mode);
+
+    // ---- Bounds ----
+    bounds_d dirtyBounds() const;
+    void recalculateDirtyBounds();
+    // The scene's placement and formats for the running job: a copy made
+    // when its steps were added (the live scene's outside a job).
+    SceneSnapshot snapshot() const;
+    // Marks every layer cache dirty with the bits: at once on the GUI
+    // thread outside an evaluation, else when the evaluation ends (a job
+    // never marks caches).
+    void markLayersDirty(int bits);
+
+protected:
+    // Runs now, or when the evaluation ends.
+    void whenIdle(std::function<void()> action);
+    void handleSceneEvent(int code, void* sender, void* a, void* b);
+
+private:
+    struct Impl;
+    void insertRoot(LayerCache* cache);
+    void removeRoot(LayerCache* cache);
+    void changeIndex(LayerCache* cache, int previous);
+    void detach(LayerCache* cache, LayerCache* parent);
+    void takeSnapshot();
+    void applyLayerMarks();
+
+    std::unique_ptr<Impl> m_d;
+};
+
+} // namespace krel

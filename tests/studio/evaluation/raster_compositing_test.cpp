@@ -1,0 +1,278 @@
+#include "layer_scene_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace krel {
+namespace raster_compositing_test {
+
+using test::LayerScene;
+using test::PaintNode;
+
+struct Bgra
+{
+    int b, g, r, a;
+};
+
+Bgra pixelAt(const Raster* raster, int x, int y)
+{
+    const unsigned char* p = raster->pixelData() + std::size_t(y) * raster->scanWidth() + std::size_t(x) * 4;
+    return Bgra{p[0], p[1], p[2], p[3]};
+}
+
+// Opaque colour c over opaque d at opacity o, by hand.
+int over(int c, int d, double o)
+{
+    return int(std::lround(c * o + d * (1.0 - o)));
+}
+
+// Empties the scene's dirty bounds: two cleans without a change.
+void settle(SceneCache* cache)
+{
+    for (int i = 0; i < 2; ++i) {
+        cache->markWashing();
+        cache->markClean();
+    }
+}
+
+class Compositing : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s.scene.setIsTransparent(false);
+        s.scene.setBackgroundColor(Color(1, 1, 1, 0, 1));
+    }
+    PaintNode* paint(Layer* layer, const Color& color, unsigned int w, unsigned int h, point_d at)
+    {
+        PaintNode* node = s.addPaint(layer);
+        node->color = color;
+        node->width = w;
+        node->height = h;
+        node->position = at;
+        return node;
+    }
+    LayerScene s{60, 40};
+};
+
+TEST_F(Compositing, OpacityMultipliesThroughTheParents)
+{
+    Layer* parent = s.addLayer();
+    Layer* child = s.addLayer(parent);
+    paint(child, Color(1, 0, 0, 0, 1), 10, 10, point_d(5, 5));
+    parent->setParameterValue(Layer::OpacityParameter, 50.0);
+    child->setParameterValue(Layer::OpacityParameter, 50.0);
+    s.makeCache();
+    s.pass();
+    const Raster* raster = s.sceneRaster();
+    ASSERT_NE(raster, nullptr);
+    EXPECT_EQ(raster->width(), 60u);
+    EXPECT_EQ(raster->height(), 40u);
+    EXPECT_TRUE(raster->isPremultiplied());
+    const Bgra inside = pixelAt(raster, 8, 8);
+    EXPECT_NEAR(inside.r, over(255, 255, 0.25), 2);
+    EXPECT_NEAR(inside.g, over(0, 255, 0.25), 2);
+    EXPECT_NEAR(inside.b, over(0, 255, 0.25), 2);
+    EXPECT_EQ(inside.a, 255);
+    const Bgra outside = pixelAt(raster, 30, 30);
+    EXPECT_EQ(outside.r, 255);
+    EXPECT_EQ(outside.g, 255);
+}
+
+TEST_F(Compositing, TheFirstRootEndsOnTopAndAboveChildrenDrawsTheChildFirst)
+{
+    Layer* bottom = s.addLayer();
+    Layer* top = s.addLayer();
+    paint(bottom, Color(0, 0, 1, 0, 1), 20, 20, point_d(0, 0));
+    paint(top, Color(1, 0, 0, 0, 1), 10, 10, point_d(5, 5));
+    Layer* child = s.addLayer(bottom);
+    paint(child, Color(0, 1, 0, 0, 1), 30, 5, point_d(0, 30));
+    Layer* covered = s.addLayer(bottom);
+    paint(covered, Color(0, 1, 0, 0, 1), 5, 5, point_d(15, 15));
+    bottom->setParameterValue(Layer::RenderOrderParameter, 0);
+    s.makeCache();
+    ASSERT_EQ(s.cache->rootLayers().first(), s.layerCache(top));
+    s.pass();
+    const Raster* raster = s.sceneRaster();
+    EXPECT_EQ(pixelAt(raster, 7, 7).r, 255);
+    EXPECT_EQ(pixelAt(raster, 2, 2).b, 255);
+    EXPECT_EQ(pixelAt(raster, 2, 32).g, 255);
+    // Render order 0 ("Above Children"): the layer covers its child.
+    EXPECT_EQ(pixelAt(raster, 16, 16).b, 255);
+    EXPECT_EQ(pixelAt(raster, 16, 16).g, 0);
+    // Order 1 ("Below Children"): the child covers the layer.
+    bottom->setParameterValue(Layer::RenderOrderParameter, 1);
+    s.cache->markDirty(0x100);
+    s.pass();
+    EXPECT_EQ(pixelAt(s.sceneRaster(), 16, 16).g, 255);
+    EXPECT_EQ(pixelAt(s.sceneRaster(), 16, 16).b, 0);
+    // Any other order (only a cache can hold one) draws the children only.
+    s.layerCache(bottom)->setValue(Layer::RenderOrderParameter, 5);
+    s.cache->markDirty(0x100);
+    s.pass();
+    EXPECT_EQ(pixelAt(s.sceneRaster(), 2, 2).g, 255);
+    EXPECT_EQ(pixelAt(s.sceneRaster(), 16, 16).g, 255);
+}
+
+TEST_F(Compositing, OnlyTheDirtyRegionWidenedToWholePixelsIsRedrawn)
+{
+    Layer* small = s.addLayer();
+    paint(small, Color(0, 1, 0, 0, 1), 10, 20, point_d(10.2, 10.7));
+    Layer* full = s.addLayer();
+    paint(full, Color(1, 0, 0, 0, 1), 60, 40, point_d(0, 0));
+    s.makeCache();
+    s.pass();
+    Raster* raster = s.sceneRaster();
+    ASSERT_EQ(pixelAt(raster, 0, 0).r, 255);
+    raster->fill(Color(0, 0, 0, 0, 1));
+    settle(s.cache.get());
+    ASSERT_FALSE(s.cache->dirtyBounds().isValid());
+    // Detaching the small layer makes its area, (10.2, 10.7)-(20.2, 30.7),
+    // the dirty bounds.
+    s.scene.removeChildRelationship(nullptr, small);
+    s.scene.processLayers(s.cache.get(), EvaluationContext());
+    struct Probe
+    {
+        int x, y;
+        bool redrawn;
+    };
+    for (const Probe& p : {Probe{10, 10, true}, Probe{20, 30, true}, Probe{9, 10, false}, Probe{10, 9, false},
+                           Probe{21, 30, false}, Probe{20, 31, false}}) {
+        EXPECT_EQ(pixelAt(raster, p.x, p.y).r, p.redrawn ? 255 : 0) << p.x << "," << p.y;
+    }
+}
+
+TEST_F(Compositing, EmptyDirtyBoundsChangeNoPixelButStillRunTheBolts)
+{
+    Layer* layer = s.addLayer();
+    paint(layer, Color(1, 0, 0, 0, 1), 60, 40, point_d(0, 0));
+    auto* bolt = new test::HookBolt;
+    bolt->init();
+    layer->addBolt(bolt);
+    s.makeCache();
+    s.pass();
+    Raster* raster = s.sceneRaster();
+    raster->fill(Color(0, 0, 0, 0, 1));
+    const QByteArray before(reinterpret_cast<const char*>(raster->pixelData()),
+                            int(raster->scanWidth() * raster->height()));
+    settle(s.cache.get());
+    BoltCache* boltCache = s.layerCache(layer)->bolts().first();
+    boltCache->markDirty(0x80);
+    boltCache->markWashing();
+    const int evaluated = bolt->evaluated.load();
+    s.scene.processLayers(s.cache.get(), EvaluationContext());
+    const QByteArray after(reinterpret_cast<const char*>(raster->pixelData()),
+                           int(raster->scanWidth() * raster->height()));
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(bolt->evaluated.load(), evaluated + 1);
+    boltCache->markClean();
+}
+
+TEST_F(Compositing, AResizeMakesANewRasterAndRedrawsEverything)
+{
+    Layer* layer = s.addLayer();
+    paint(layer, Color(1, 0, 0, 0, 1), 5, 5, point_d(0, 0));
+    s.makeCache();
+    s.pass();
+    ASSERT_EQ(s.sceneRaster()->width(), 60u);
+    s.scene.resize(size_i(80, 50));
+    s.pass();
+    const Raster* second = s.sceneRaster();
+    EXPECT_EQ(second->width(), 80u);
+    EXPECT_EQ(second->height(), 50u);
+    EXPECT_EQ(second->position, point_d(-s.scene.offset().x, -s.scene.offset().y));
+    for (LayerCache* lc : s.cache->layers())
+        EXPECT_TRUE(lc->dirtyType() & 1u);
+    // The background covers the whole new raster.
+    EXPECT_EQ(pixelAt(second, 79, 49).g, 255);
+}
+
+TEST_F(Compositing, TransparentBackgroundClearsTheRegion)
+{
+    s.addLayer();
+    s.scene.setIsTransparent(true);
+    s.makeCache();
+    s.pass();
+    const Bgra p = pixelAt(s.sceneRaster(), 3, 3);
+    EXPECT_EQ(p.a + p.r + p.g + p.b, 0);
+    s.scene.setIsTransparent(false);
+    s.pass();
+    EXPECT_EQ(pixelAt(s.sceneRaster(), 3, 3).r, 255);
+    EXPECT_EQ(pixelAt(s.sceneRaster(), 3, 3).a, 255);
+}
+
+TEST_F(Compositing, ExportOffSkipsTheLayerOnlyInRendersForOutput)
+{
+    Layer* layer = s.addLayer();
+    paint(layer, Color(1, 0, 0, 0, 1), 10, 10, point_d(0, 0));
+    layer->setParameterValue(Layer::ExportParameter, false);
+    s.makeCache();
+    s.pass();
+    EXPECT_EQ(pixelAt(s.sceneRaster(), 2, 2).g, 0);
+    s.cache->markDirty(0x100);
+    s.pass(EvaluationContext(bounds_d(), FullQuality, EvaluationTarget(1)));
+    EXPECT_EQ(pixelAt(s.sceneRaster(), 2, 2).g, 255);
+}
+
+TEST_F(Compositing, AClippingLayerIsNeverComposited)
+{
+    Layer* layer = s.addLayer();
+    paint(layer, Color(1, 0, 0, 0, 1), 10, 10, point_d(0, 0));
+    auto* bolt = new test::HookBolt;
+    bolt->init();
+    bolt->clips = true;
+    layer->addBolt(bolt);
+    s.makeCache();
+    s.pass();
+    EXPECT_TRUE(s.layerCache(layer)->isClipping());
+    EXPECT_EQ(pixelAt(s.sceneRaster(), 2, 2).g, 255);
+}
+
+TEST_F(Compositing, AgreesWithAPerPixelReferenceOnASeededCorpus)
+{
+    std::srand(7);
+    struct Shape
+    {
+        Color color;
+        unsigned int w, h;
+        point_d at;
+        double opacity;
+    };
+    QVector<Shape> shapes;
+    for (int i = 0; i < 6; ++i) {
+        Shape k{Color(std::rand() % 2, std::rand() % 2, std::rand() % 2, 0, 1), unsigned(5 + std::rand() % 30),
+                unsigned(5 + std::rand() % 20), point_d(std::rand() % 40, std::rand() % 30),
+                double(10 + std::rand() % 91)};
+        Layer* layer = s.addLayer();
+        paint(layer, k.color, k.w, k.h, k.at);
+        layer->setParameterValue(Layer::OpacityParameter, k.opacity);
+        shapes.append(k);
+    }
+    s.makeCache();
+    s.pass();
+    const Raster* raster = s.sceneRaster();
+    // Each new layer went to the front of the roots, and the first root
+    // ends on top: the shapes are drawn in the order they were made.
+    for (int y = 0; y < 40; y += 3) {
+        for (int x = 0; x < 60; x += 3) {
+            double rgb[3] = {1, 1, 1};
+            for (const Shape& k : shapes) {
+                if (x < k.at.x || y < k.at.y || x >= k.at.x + k.w || y >= k.at.y + k.h)
+                    continue;
+                const double o = k.opacity / 100.0;
+                rgb[0] = k.color.red() * o + rgb[0] * (1 - o);
+                rgb[1] = k.color.green() * o + rgb[1] * (1 - o);
+                rgb[2] = k.color.blue() * o + rgb[2] * (1 - o);
+            }
+            const Bgra p = pixelAt(raster, x, y);
+            EXPECT_NEAR(p.r, rgb[0] * 255, 3) << x << "," << y;
+            EXPECT_NEAR(p.g, rgb[1] * 255, 3) << x << "," << y;
+            EXPECT_NEAR(p.b, rgb[2] * 255, 3) << x << "," << y;
+        }
+    }
+}
+
+} // namespace raster_compositing_test
+} // namespace krel

@@ -1,0 +1,272 @@
+#include "layer_scene_fixture.h"
+
+#include "studio/parameters/event_code.h"
+
+#include <gtest/gtest.h>
+
+#include <QDataStream>
+
+namespace krel {
+namespace scene_cache_test {
+
+using test::LayerScene;
+using test::PaintNode;
+
+using Steps = QVector<QPair<NodeCache*, int>>;
+
+Steps stepsOf(const GraphEvaluationJob& job)
+{
+    Steps steps;
+    for (const EvaluationData& s : job.steps())
+        steps.append({s.cache, int(s.mode)});
+    return steps;
+}
+
+TEST(SceneCacheJob, LayersBracketTheNodeGraphsThatRenderIntoThem)
+{
+    LayerScene s;
+    Layer* l2 = s.addLayer();
+    Layer* l1 = s.addLayer();
+    Layer* l1a = s.addLayer(l1);
+    PaintNode* n1 = s.addPaint(l1a);
+    PaintNode* n2 = s.addPaint(l2);
+    s.makeCache();
+    ASSERT_EQ(s.cache->rootLayers(), (QVector<LayerCache*>{s.layerCache(l1), s.layerCache(l2)}));
+    s.cache->markWashing();
+    GraphEvaluationJob job(QStringLiteral("steps"));
+    s.cache->addEvaluationJob(nullptr, &job, nullptr);
+    NodeCache* c1 = s.cache->cacheForNode(n1, false);
+    NodeCache* c2 = s.cache->cacheForNode(n2, false);
+    QVector<NodeCache*> members = s.cache->nodes();
+    // Render steps follow the graph cache's order of the layer caches.
+    Steps renderSteps;
+    for (NodeCache* m : members)
+        if (auto* layer = dynamic_cast<LayerCache*>(m))
+            if (layer->renderCache(1))
+                renderSteps.append({layer->renderCache(1), 3});
+    ASSERT_EQ(renderSteps.size(), 2);
+    Steps nodeSteps;
+    for (NodeCache* m : members)
+        if (m == c1 || m == c2)
+            nodeSteps.append({m, 0});
+    Steps expected{{s.cache.get(), 1}, {s.layerCache(l1), 1}, {s.layerCache(l1a), 1}, {s.layerCache(l2), 1}};
+    expected += nodeSteps;
+    expected += Steps{{s.layerCache(l1a), 2}, {s.layerCache(l1), 2}, {s.layerCache(l2), 2}};
+    expected += renderSteps;
+    expected.append({s.cache.get(), 2});
+    EXPECT_EQ(stepsOf(job), expected);
+    job.run();
+    s.cache->finishPass();
+}
+
+TEST(SceneCache, ANewSceneIsDirtyEverywhere)
+{
+    LayerScene s(300, 200);
+    s.makeCache();
+    EXPECT_EQ(s.cache->dirtyBounds(), s.scene.bounds());
+    // Nothing washing: the whole scene, not an empty area.
+    s.cache->markWashing();
+    s.cache->markClean();
+    s.cache->markWashing();
+    s.cache->markClean();
+    EXPECT_FALSE(s.cache->dirtyBounds().isValid());
+    s.cache->recalculateDirtyBounds();
+    EXPECT_EQ(s.cache->dirtyBounds(), s.scene.bounds());
+}
+
+TEST(SceneCache, MarkDirtyDropsOnlyRequestsWhollyPending)
+{
+    LayerScene s(300, 200);
+    s.makeCache();
+    s.pass();
+    s.cache->markWashing();
+    s.cache->markClean();
+    s.cache->markWashing();
+    s.cache->markClean();
+    ASSERT_FALSE(s.cache->dirtyBounds().isValid());
+    s.cache->markDirty(1);
+    ASSERT_EQ(s.cache->dirtyType() & 1u, 1u);
+    // A frame change while bit 1 waits still makes the whole scene dirty.
+    s.cache->markDirty(0x8001);
+    EXPECT_EQ(s.cache->dirtyBounds(), s.scene.bounds());
+    EXPECT_EQ(s.cache->dirtyType() & 0x8081u, 0x8081u);
+    // A request whose bits all wait changes nothing.
+    s.cache->markWashing();
+    s.cache->markClean();
+    s.cache->markWashing();
+    s.cache->markClean();
+    s.cache->markDirty(0x180);
+    const unsigned int pending = s.cache->dirtyType();
+    s.cache->markDirty(0x180);
+    EXPECT_EQ(s.cache->dirtyType(), pending);
+}
+
+TEST(SceneCache, ChannelAndIsolation)
+{
+    LayerScene s;
+    Layer* layer = s.addLayer();
+    s.makeCache();
+    s.pass();
+    s.pass();
+    ASSERT_EQ(s.cache->dirtyType(), 0u);
+    s.cache->setChannelId(1);
+    EXPECT_EQ(s.cache->dirtyType(), 0u);
+    s.cache->setChannelId(2);
+    EXPECT_EQ(s.cache->channelId(), 2u);
+    EXPECT_TRUE(s.cache->dirtyType() & 0x100);
+    EXPECT_EQ(s.cache->isolationMode(), IsolationHide);
+    s.scene.isolateLayer(layer);
+    EXPECT_EQ(s.cache->isolatedLayer(), s.layerCache(layer));
+    s.scene.clearIsolatedLayer();
+    EXPECT_EQ(s.cache->isolatedLayer(), nullptr);
+}
+
+TEST(SceneCache, RequestsDuringAPassActAfterIt)
+{
+    LayerScene s;
+    Layer* layer = s.addLayer();
+    s.addPaint(layer);
+    s.makeCache();
+    s.pass();
+    s.cache->markDirty(0x80);
+    s.pass(EvaluationContext(), false, [&] {
+        s.cache->setChannelId(4);
+        s.scene.isolateLayer(layer);
+        EXPECT_EQ(s.cache->channelId(), 1u);
+        EXPECT_EQ(s.cache->isolatedLayer(), nullptr);
+    });
+    EXPECT_EQ(s.cache->channelId(), 4u);
+    EXPECT_EQ(s.cache->isolatedLayer(), s.layerCache(layer));
+}
+
+TEST(SceneCache, ARootDetachedDuringAPassLeavesTheRootsAtReplay)
+{
+    LayerScene s;
+    Layer* b = s.addLayer();
+    Layer* a = s.addLayer();
+    s.makeCache();
+    s.pass();
+    LayerCache* ca = s.layerCache(a);
+    LayerCache* cb = s.layerCache(b);
+    s.cache->markDirty(0x80);
+    s.pass(EvaluationContext(), false, [&] {
+        s.scene.removeChildRelationship(nullptr, a);
+        EXPECT_EQ(s.cache->rootLayers(), (QVector<LayerCache*>{ca, cb}));
+    });
+    EXPECT_EQ(s.cache->rootLayers(), QVector<LayerCache*>{cb});
+    EXPECT_EQ(cb->index(), 0);
+    EXPECT_TRUE(s.cache->dirtyType() & 0x400080);
+}
+
+TEST(SceneCache, RootsAreInsertedAndMovedByIndex)
+{
+    LayerScene s;
+    Layer* c = s.addLayer();
+    Layer* b = s.addLayer();
+    Layer* a = s.addLayer();
+    s.makeCache();
+    LayerCache* ca = s.layerCache(a);
+    LayerCache* cb = s.layerCache(b);
+    LayerCache* cc = s.layerCache(c);
+    ASSERT_EQ(s.cache->rootLayers(), (QVector<LayerCache*>{ca, cb, cc}));
+    s.scene.moveLayerToIndex(b, 0);
+    EXPECT_EQ(s.cache->rootLayers(), (QVector<LayerCache*>{cb, ca, cc}));
+    EXPECT_EQ(ca->index(), 1);
+    s.scene.removeChildRelationship(nullptr, c);
+    s.scene.addChildRelationship(nullptr, c, 9);
+    EXPECT_EQ(s.cache->rootLayers(), (QVector<LayerCache*>{cb, ca, cc}));
+    EXPECT_EQ(cc->index(), 2);
+}
+
+TEST(SceneCache, MovingAChildReordersItsParentsList)
+{
+    LayerScene s;
+    Layer* parent = s.addLayer();
+    Layer* z = s.addLayer(parent);
+    Layer* y = s.addLayer(parent);
+    Layer* x = s.addLayer(parent);
+    s.makeCache();
+    LayerCache* p = s.layerCache(parent);
+    ASSERT_EQ(p->children(), (QVector<LayerCache*>{s.layerCache(x), s.layerCache(y), s.layerCache(z)}));
+    s.scene.moveLayerToIndex(y, 0);
+    EXPECT_EQ(p->children(), (QVector<LayerCache*>{s.layerCache(y), s.layerCache(x), s.layerCache(z)}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(p->childAtIndex(i)->index(), i);
+}
+
+TEST(SceneCache, DetachingAddsTheLayersSceneAreaToTheDirtyBounds)
+{
+    LayerScene s(400, 400);
+    Layer* parent = s.addLayer();
+    Layer* child = s.addLayer(parent);
+    PaintNode* node = s.addPaint(child);
+    node->position = point_d(10, 10);
+    parent->setParameterValue(Layer::PositionParameter, QVariant::fromValue(point_d(100, 50)));
+    s.makeCache();
+    s.pass();
+    s.cache->markWashing();
+    s.cache->markClean();
+    s.cache->markWashing();
+    s.cache->markClean();
+    ASSERT_FALSE(s.cache->dirtyBounds().isValid());
+    s.scene.removeChildRelationship(parent, child);
+    EXPECT_EQ(s.cache->dirtyBounds(), bounds_d(110, 60, 120, 70));
+    EXPECT_TRUE(s.layerCache(parent)->children().isEmpty());
+}
+
+TEST(SceneCache, GammaChangesRedirtyLayersWithoutTheirOwnGamma)
+{
+    LayerScene s;
+    Layer* own = s.addLayer();
+    Layer* shared = s.addLayer();
+    own->setParameterValue(Layer::UseCustomGammaParameter, true);
+    s.makeCache();
+    s.pass();
+    s.pass();
+    ASSERT_EQ(s.layerCache(own)->dirtyType(), 0u);
+    s.scene.setParameterValue(RasterScene::GammaParameter, 2.0);
+    EXPECT_FALSE(s.layerCache(own)->dirtyType() & 0x100);
+    EXPECT_TRUE(s.layerCache(shared)->dirtyType() & 0x100);
+}
+
+TEST(SceneCache, StreamCarriesTheBoundsAndMarksTheSceneDirty)
+{
+    LayerScene s;
+    Layer* layer = s.addLayer();
+    s.addPaint(layer);
+    s.makeCache();
+    s.pass();
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        s.cache->writeToStream(out, NodeCache::WriteInfo{});
+    }
+    const bounds_d local = s.cache->localBounds();
+    EXPECT_EQ(local, s.scene.bounds());
+    std::unique_ptr<SceneCache> back(static_cast<SceneCache*>(s.scene.createCache(nullptr)));
+    s.cache->destroy();
+    s.cache.reset();
+    QDataStream in(bytes);
+    NodeCache::ReadInfo info;
+    info.version = QVersionNumber(1, 2, 5);
+    back->readFromStream(in, info);
+    EXPECT_EQ(in.status(), QDataStream::Ok);
+    EXPECT_TRUE(in.atEnd());
+    EXPECT_EQ(back->localBounds(), local);
+    EXPECT_EQ(back->dirtyType() & 0x110, 0x110u);
+    LayerCache* lc = back->cacheForLayer(layer);
+    ASSERT_NE(lc, nullptr);
+    EXPECT_NE(lc->renderCache(1), nullptr);
+    EXPECT_NE(lc->dataCache(1), nullptr);
+    for (int cut : {10, int(bytes.size()) / 2, int(bytes.size()) - 5}) {
+        std::unique_ptr<SceneCache> partial(static_cast<SceneCache*>(s.scene.createCache(nullptr)));
+        QDataStream part(bytes.left(cut));
+        partial->readFromStream(part, info);
+        EXPECT_NE(part.status(), QDataStream::Ok);
+        partial->destroy();
+    }
+    back->destroy();
+}
+
+} // namespace scene_cache_test
+} // namespace krel
