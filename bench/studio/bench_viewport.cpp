@@ -28,7 +28,7 @@ class BenchScene : public krel::RasterScene
 {
 public:
     BenchScene() { initGraph(1920, 1080, krel::RGBA8); }
-    void processLayers() override {}
+    void processLayers(krel::SceneCache*, const krel::EvaluationContext&) const override {}
 };
 
 // An interactive layer that covers one vertical strip of the viewport.

@@ -24,7 +24,7 @@ class ViewportScene : public RasterScene
 {
 public:
     explicit ViewportScene(double width = 1000, double height = 500) { initGraph(width, height, RGBA8); }
-    void processLayers() override {}
+    void processLayers(krel::SceneCache*, const krel::EvaluationContext&) const override {}
 };
 
 // A scene with the cache the viewport shows.
