@@ -144,9 +144,26 @@ void StaticVirudiNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const
     }
 }
 
+namespace {
+
+// The output carries the node's name, so a rename must evaluate it again.
+class StaticVirudiCache : public PreparedNodeCache
+{
+public:
+    using PreparedNodeCache::PreparedNodeCache;
+    void receiveEvent(int code, void* sender, void* a, void* b) override
+    {
+        PreparedNodeCache::receiveEvent(code, sender, a, b);
+        if (code == NameChanged && sender == node())
+            markDirty(DirtyEvaluate);
+    }
+};
+
+} // namespace
+
 NodeCache* StaticVirudiNode::createCache(NodeCache* parent)
 {
-    return new PreparedNodeCache(this, parent);
+    return new StaticVirudiCache(this, parent);
 }
 
 std::shared_ptr<const PreparedState> StaticVirudiNode::prepareEvaluation(NodeCache* cache) const

@@ -135,8 +135,8 @@ TEST(StaticVirudi, OutputCarriesTheNodesIdAndCurrentName)
     EXPECT_EQ(g.graphicOut(node)->name, "First");
     EXPECT_EQ(g.graphicOut(node)->points.size(), 3u);
 
+    // A rename alone brings the next pass to the node.
     node->setName(QStringLiteral("Zweite Form"));
-    g.cacheOf(node)->forceDirty(NodeCache::DirtyEvaluate);
     g.run();
     EXPECT_EQ(g.graphicOut(node)->name, "Zweite Form");
     EXPECT_EQ(g.graphicOut(node)->graphicId(), GraphicId(node->uniqueId()));
