@@ -46,6 +46,25 @@ krel::Graphic wave(unsigned int n)
     return g;
 }
 
+// Initialises `node`, adds it to `graph` and feeds it from `upstream`.
+template <class Kind>
+Kind* insertAfter(krel::Graph& graph, krel::Node* upstream, Kind* node)
+{
+    node->init();
+    graph.insertNode(node);
+    graph.connectPorts(upstream->defaultOutputPort(), node->defaultInputPort());
+    return node;
+}
+
+// A source node in `graph` publishing wave(n).
+krel::StaticVirudiNode* insertWaveSource(krel::Graph& graph, unsigned int n)
+{
+    auto* source = new krel::StaticVirudiNode(new krel::Graphic(wave(n)));
+    source->init();
+    graph.insertNode(source);
+    return source;
+}
+
 // The parameters of link i of the chain.
 struct Link
 {
@@ -80,16 +99,10 @@ void BM_TransformPointsChain(benchmark::State& state)
     prepare();
     const auto n = unsigned(state.range(0));
     krel::Graph graph("krel.bench.graph", 0);
-    auto* source = new krel::StaticVirudiNode(new krel::Graphic(wave(n)));
-    source->init();
-    graph.insertNode(source);
     std::vector<krel::TransformPointsNode*> chain;
-    krel::Node* last = source;
+    krel::Node* last = insertWaveSource(graph, n);
     for (int i = 0; i < kChain; ++i) {
-        auto* node = new krel::TransformPointsNode();
-        node->init();
-        graph.insertNode(node);
-        graph.connectPorts(last->defaultOutputPort(), node->defaultInputPort());
+        auto* node = insertAfter(graph, last, new krel::TransformPointsNode());
         const Link l = link(i);
         node->setParameterValue(4, QVariant::fromValue(l.translate));
         node->setParameterValue(5, QVariant::fromValue(l.pivot));
@@ -153,13 +166,8 @@ void BM_VariableGenerator(benchmark::State& state)
     prepare();
     const auto n = unsigned(state.range(0));
     krel::Graph graph("krel.bench.graph", 0);
-    auto* source = new krel::StaticVirudiNode(new krel::Graphic(wave(n)));
-    source->init();
-    graph.insertNode(source);
-    auto* node = new IndexVariableNode();
-    node->init();
-    graph.insertNode(node);
-    graph.connectPorts(source->defaultOutputPort(), node->defaultInputPort());
+    krel::Node* source = insertWaveSource(graph, n);
+    auto* node = insertAfter(graph, source, new IndexVariableNode());
     node->setParameterValue(7, 1); // "thickness": doubles on points
     Pass pass(graph);
     pass.run();

@@ -195,36 +195,6 @@ void VirudiVariableGeneratorNode::createVariable(const GraphicMask& mask, const 
     setParameterValue(VariableTypeParameter, VariableSnippet::typeIndex(type));
 }
 
-void VirudiVariableGeneratorNode::evaluateDouble(Variable<double, VariableDouble>* variable, Component component,
-                                                 Graphic* graphic, const GraphicMask& mask, NodeCache* cache) const
-{
-    Q_UNUSED(variable)
-    Q_UNUSED(component)
-    Q_UNUSED(graphic)
-    Q_UNUSED(mask)
-    Q_UNUSED(cache)
-}
-
-void VirudiVariableGeneratorNode::evaluateInteger(Variable<int, VariableInt>* variable, Component component,
-                                                  Graphic* graphic, const GraphicMask& mask, NodeCache* cache) const
-{
-    Q_UNUSED(variable)
-    Q_UNUSED(component)
-    Q_UNUSED(graphic)
-    Q_UNUSED(mask)
-    Q_UNUSED(cache)
-}
-
-void VirudiVariableGeneratorNode::evaluateColor(Variable<Color, VariableColor>* variable, Component component,
-                                                Graphic* graphic, const GraphicMask& mask, NodeCache* cache) const
-{
-    Q_UNUSED(variable)
-    Q_UNUSED(component)
-    Q_UNUSED(graphic)
-    Q_UNUSED(mask)
-    Q_UNUSED(cache)
-}
-
 void VirudiVariableGeneratorNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,
                                                   GraphicMask& output, const EvaluationContext& context) const
 {

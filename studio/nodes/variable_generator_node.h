@@ -75,12 +75,20 @@ public:
 
     void createVariable(const GraphicMask& mask, const QString& name, Component component,
                         VariableType type) override;
-    virtual void evaluateDouble(Variable<double, VariableDouble>* variable, Component component, Graphic* graphic,
-                                const GraphicMask& mask, NodeCache* cache) const;
-    virtual void evaluateInteger(Variable<int, VariableInt>* variable, Component component, Graphic* graphic,
-                                 const GraphicMask& mask, NodeCache* cache) const;
-    virtual void evaluateColor(Variable<Color, VariableColor>* variable, Component component, Graphic* graphic,
-                               const GraphicMask& mask, NodeCache* cache) const;
+    // Fill one graphic's variable of the chosen type; the generator itself
+    // leaves the variable at its default, kinds deriving from it compute it.
+    virtual void evaluateDouble(Variable<double, VariableDouble>* /*variable*/, Component /*component*/,
+                                Graphic* /*graphic*/, const GraphicMask& /*mask*/, NodeCache* /*cache*/) const
+    {
+    }
+    virtual void evaluateInteger(Variable<int, VariableInt>* /*variable*/, Component /*component*/,
+                                 Graphic* /*graphic*/, const GraphicMask& /*mask*/, NodeCache* /*cache*/) const
+    {
+    }
+    virtual void evaluateColor(Variable<Color, VariableColor>* /*variable*/, Component /*component*/,
+                               Graphic* /*graphic*/, const GraphicMask& /*mask*/, NodeCache* /*cache*/) const
+    {
+    }
 
     void init() override;
     QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;

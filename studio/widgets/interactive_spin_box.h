@@ -6,33 +6,24 @@
 //
 // Threading: GUI thread only.
 
-#include "studio/widgets/krel_spin_box.h"
-
-#include <QPointF>
-
-#include <memory>
+#include "studio/widgets/drag_field_box.h"
 
 namespace krel {
 
-struct DragFieldState;
-
-class InteractiveDoubleSpinBox : public CleanDoubleSpinBox
+class InteractiveDoubleSpinBox : public DragFieldBox<CleanDoubleSpinBox>
 {
     Q_OBJECT
 public:
     explicit InteractiveDoubleSpinBox(QWidget* parent = nullptr);
     ~InteractiveDoubleSpinBox() override;
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-    bool allowEditing() const;
     void setDefaultShiftIncrement(double increment);
     double defaultShiftIncrement() const;
 
 public slots:
     void setAllowEditing(bool allow);
-    void mouseMoved(QPointF delta, Qt::KeyboardModifiers modifiers);
-    void endTracking();
+    void mouseMoved(QPointF delta, Qt::KeyboardModifiers modifiers) override;
+    void endTracking() override;
 
 signals:
     void beginShifting();
@@ -41,41 +32,32 @@ signals:
     // value instead.
     void valueShifted(double value);
 
-protected:
-    void focusOutEvent(QFocusEvent* event) override;
-
 private:
-    std::unique_ptr<DragFieldState> d;
+    void shiftingBegins() override;
 };
 
-class InteractiveSpinBox : public KrelSpinBox
+class InteractiveSpinBox : public DragFieldBox<KrelSpinBox>
 {
     Q_OBJECT
 public:
     explicit InteractiveSpinBox(QWidget* parent = nullptr);
     ~InteractiveSpinBox() override;
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-    bool allowEditing() const;
     void setDefaultShiftIncrement(double increment);
     double defaultShiftIncrement() const;
 
 public slots:
     void setAllowEditing(bool allow);
-    void mouseMoved(QPointF delta, Qt::KeyboardModifiers modifiers);
-    void endTracking();
+    void mouseMoved(QPointF delta, Qt::KeyboardModifiers modifiers) override;
+    void endTracking() override;
 
 signals:
     void beginShifting();
     void endShifting();
     void valueShifted(double value);
 
-protected:
-    void focusOutEvent(QFocusEvent* event) override;
-
 private:
-    std::unique_ptr<DragFieldState> d;
+    void shiftingBegins() override;
 };
 
 } // namespace krel

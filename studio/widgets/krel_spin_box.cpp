@@ -21,11 +21,72 @@ static bool isReturnKey(const QKeyEvent* event)
     return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
 }
 
+// ---- KrelNumberField ---------------------------------------------------------
+
+template <class QtBox>
+KrelNumberField<QtBox>::KrelNumberField(QWidget* parent) : QtBox(parent)
+{
+    this->setButtonSymbols(QAbstractSpinBox::NoButtons);
+}
+
+// The middle button belongs to the scroll area around the field: QWidget's
+// handlers ignore the event, so it propagates.
+template <class QtBox>
+void KrelNumberField<QtBox>::mousePressEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::MiddleButton)
+        QWidget::mousePressEvent(event);
+    else
+        QAbstractSpinBox::mousePressEvent(event);
+}
+
+template <class QtBox>
+void KrelNumberField<QtBox>::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::MiddleButton)
+        QWidget::mouseReleaseEvent(event);
+    else
+        QAbstractSpinBox::mouseReleaseEvent(event);
+}
+
+template <class QtBox>
+void KrelNumberField<QtBox>::mouseMoveEvent(QMouseEvent* event)
+{
+    if (event->buttons() & Qt::MiddleButton)
+        QWidget::mouseMoveEvent(event);
+    else
+        QAbstractSpinBox::mouseMoveEvent(event);
+}
+
+template <class QtBox>
+void KrelNumberField<QtBox>::keyPressEvent(QKeyEvent* event)
+{
+    QAbstractSpinBox::keyPressEvent(event);
+    if (isReturnKey(event))
+        this->clearFocus();
+}
+
+template <class QtBox>
+void KrelNumberField<QtBox>::focusInEvent(QFocusEvent* event)
+{
+    QtBox::focusInEvent(event);
+    setFieldKeyboardOverride(true);
+}
+
+template <class QtBox>
+void KrelNumberField<QtBox>::focusOutEvent(QFocusEvent* event)
+{
+    QtBox::focusOutEvent(event);
+    setFieldKeyboardOverride(false);
+}
+
+template class KrelNumberField<QDoubleSpinBox>;
+template class KrelNumberField<QSpinBox>;
+
 // ---- KrelDoubleSpinBox ----------------------------------------------------
 
-KrelDoubleSpinBox::KrelDoubleSpinBox(QWidget* parent) : QDoubleSpinBox(parent)
+KrelDoubleSpinBox::KrelDoubleSpinBox(QWidget* parent) : KrelNumberField(parent)
 {
-    setButtonSymbols(QAbstractSpinBox::NoButtons);
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Expanding);
     setMaximum(999999);
     setMinimum(-999999);
@@ -35,51 +96,6 @@ KrelDoubleSpinBox::KrelDoubleSpinBox(QWidget* parent) : QDoubleSpinBox(parent)
 QSize KrelDoubleSpinBox::sizeHint() const
 {
     return QSize(40, 24);
-}
-
-// The middle button belongs to the scroll area around the field: QWidget's
-// handlers ignore the event, so it propagates.
-void KrelDoubleSpinBox::mousePressEvent(QMouseEvent* event)
-{
-    if (event->buttons() & Qt::MiddleButton)
-        QWidget::mousePressEvent(event);
-    else
-        QAbstractSpinBox::mousePressEvent(event);
-}
-
-void KrelDoubleSpinBox::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->buttons() & Qt::MiddleButton)
-        QWidget::mouseReleaseEvent(event);
-    else
-        QAbstractSpinBox::mouseReleaseEvent(event);
-}
-
-void KrelDoubleSpinBox::mouseMoveEvent(QMouseEvent* event)
-{
-    if (event->buttons() & Qt::MiddleButton)
-        QWidget::mouseMoveEvent(event);
-    else
-        QAbstractSpinBox::mouseMoveEvent(event);
-}
-
-void KrelDoubleSpinBox::keyPressEvent(QKeyEvent* event)
-{
-    QAbstractSpinBox::keyPressEvent(event);
-    if (isReturnKey(event))
-        clearFocus();
-}
-
-void KrelDoubleSpinBox::focusInEvent(QFocusEvent* event)
-{
-    QDoubleSpinBox::focusInEvent(event);
-    setFieldKeyboardOverride(true);
-}
-
-void KrelDoubleSpinBox::focusOutEvent(QFocusEvent* event)
-{
-    QDoubleSpinBox::focusOutEvent(event);
-    setFieldKeyboardOverride(false);
 }
 
 // ---- CleanDoubleSpinBox ---------------------------------------------------
@@ -109,52 +125,6 @@ QString CleanDoubleSpinBox::cleanText(double value)
 
 // ---- KrelSpinBox -----------------------------------------------------------
 
-KrelSpinBox::KrelSpinBox(QWidget* parent) : QSpinBox(parent)
-{
-    setButtonSymbols(QAbstractSpinBox::NoButtons);
-}
-
-void KrelSpinBox::mousePressEvent(QMouseEvent* event)
-{
-    if (event->buttons() & Qt::MiddleButton)
-        QWidget::mousePressEvent(event);
-    else
-        QAbstractSpinBox::mousePressEvent(event);
-}
-
-void KrelSpinBox::mouseReleaseEvent(QMouseEvent* event)
-{
-    if (event->buttons() & Qt::MiddleButton)
-        QWidget::mouseReleaseEvent(event);
-    else
-        QAbstractSpinBox::mouseReleaseEvent(event);
-}
-
-void KrelSpinBox::mouseMoveEvent(QMouseEvent* event)
-{
-    if (event->buttons() & Qt::MiddleButton)
-        QWidget::mouseMoveEvent(event);
-    else
-        QAbstractSpinBox::mouseMoveEvent(event);
-}
-
-void KrelSpinBox::keyPressEvent(QKeyEvent* event)
-{
-    QAbstractSpinBox::keyPressEvent(event);
-    if (isReturnKey(event))
-        clearFocus();
-}
-
-void KrelSpinBox::focusInEvent(QFocusEvent* event)
-{
-    QSpinBox::focusInEvent(event);
-    setFieldKeyboardOverride(true);
-}
-
-void KrelSpinBox::focusOutEvent(QFocusEvent* event)
-{
-    QSpinBox::focusOutEvent(event);
-    setFieldKeyboardOverride(false);
-}
+KrelSpinBox::KrelSpinBox(QWidget* parent) : KrelNumberField(parent) {}
 
 } // namespace krel

@@ -14,12 +14,12 @@
 
 namespace krel {
 
-class KrelDoubleSpinBox : public QDoubleSpinBox
+// The behaviour above, written once over the Qt box it extends.
+template <class QtBox>
+class KrelNumberField : public QtBox
 {
 public:
-    explicit KrelDoubleSpinBox(QWidget* parent = nullptr);
-
-    QSize sizeHint() const override;
+    explicit KrelNumberField(QWidget* parent = nullptr);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -28,6 +28,17 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+};
+
+extern template class KrelNumberField<QDoubleSpinBox>;
+extern template class KrelNumberField<QSpinBox>;
+
+class KrelDoubleSpinBox : public KrelNumberField<QDoubleSpinBox>
+{
+public:
+    explicit KrelDoubleSpinBox(QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
 };
 
 class CleanDoubleSpinBox : public KrelDoubleSpinBox
@@ -40,18 +51,10 @@ public:
     static QString cleanText(double value);
 };
 
-class KrelSpinBox : public QSpinBox
+class KrelSpinBox : public KrelNumberField<QSpinBox>
 {
 public:
     explicit KrelSpinBox(QWidget* parent = nullptr);
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
 };
 
 // The application's keyboard override, switched by fields with focus so

@@ -8,26 +8,17 @@
 //
 // Threading: GUI thread only.
 
-#include "studio/widgets/krel_spin_box.h"
-
-#include <QPointF>
-
-#include <memory>
+#include "studio/widgets/drag_field_box.h"
 
 namespace krel {
 
-struct DragFieldState;
-
-class ParameterDoubleSpinBox : public CleanDoubleSpinBox
+class ParameterDoubleSpinBox : public DragFieldBox<CleanDoubleSpinBox>
 {
     Q_OBJECT
 public:
     explicit ParameterDoubleSpinBox(QWidget* parent = nullptr);
     ~ParameterDoubleSpinBox() override;
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-    bool allowEditing() const;
     // Handed to the tracker of each new drag: deltas in scene units of the
     // active viewport instead of screen pixels.
     void setScaleWithViewport(bool scale);
@@ -35,8 +26,8 @@ public:
 
 public slots:
     void setAllowEditing(bool allow);
-    void mouseMoved(QPointF delta, Qt::KeyboardModifiers modifiers);
-    void endTracking();
+    void mouseMoved(QPointF delta, Qt::KeyboardModifiers modifiers) override;
+    void endTracking() override;
 
 signals:
     void beginShifting();
@@ -46,43 +37,32 @@ signals:
     void cancelShifting();
     void valueShifted(double value);
 
-protected:
-    void wheelEvent(QWheelEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-
 private:
-    std::unique_ptr<DragFieldState> d;
+    void shiftingBegins() override;
 };
 
-class ParameterSpinBox : public KrelSpinBox
+class ParameterSpinBox : public DragFieldBox<KrelSpinBox>
 {
     Q_OBJECT
 public:
     explicit ParameterSpinBox(QWidget* parent = nullptr);
     ~ParameterSpinBox() override;
 
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-    bool allowEditing() const;
     void setScaleWithViewport(bool scale);
     bool scaleWithViewport() const;
 
 public slots:
     void setAllowEditing(bool allow);
-    void mouseMoved(QPointF delta, Qt::KeyboardModifiers modifiers);
-    void endTracking();
+    void mouseMoved(QPointF delta, Qt::KeyboardModifiers modifiers) override;
+    void endTracking() override;
 
 signals:
     void beginShifting();
     void endShifting();
     void valueShifted(int value);
 
-protected:
-    void wheelEvent(QWheelEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-
 private:
-    std::unique_ptr<DragFieldState> d;
+    void shiftingBegins() override;
 };
 
 class FriendlySpin : public CleanDoubleSpinBox

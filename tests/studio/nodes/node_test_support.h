@@ -1,9 +1,11 @@
 #pragma once
 // A graph of built-in vector and source nodes evaluated in one synchronous
-// pass on the test's thread, and small graphics to feed them.
+// pass on the test's thread, and small graphics to feed them (the
+// graphic tests' polyline among them).
 
 #include "kernel/graphic/graphic.h"
 #include "kernel/raster/raster.h"
+#include "kernel/graphic/graphic_fixtures.h"
 #include "studio/evaluation/evaluation_job.h"
 #include "studio/evaluation/graph_cache.h"
 #include "studio/evaluation/node_cache.h"
@@ -57,25 +59,6 @@ Kind* made(Args&&... args)
     auto* node = new Kind(std::forward<Args>(args)...);
     node->init();
     return node;
-}
-
-// Points along the x axis, 10 apart, joined by straight spans; closed back
-// to the first point when `closed` (then the graphic has a path).
-inline Graphic polyline(unsigned n, bool closed = false)
-{
-    Graphic g;
-    const unsigned count = closed ? n : n + 1;
-    for (unsigned i = 0; i < count; ++i)
-        g.addPoint(point_d(10.0 * i, closed ? (i % 2) * 5.0 : 0.0));
-    std::vector<Span> spans;
-    for (unsigned i = 0; i < n; ++i) {
-        const unsigned a = i;
-        const unsigned b = (closed && i + 1 == n) ? 0 : i + 1;
-        spans.push_back(Span(i, a, b, g.points[a], g.points[b]));
-    }
-    g.createSegment(spans);
-    g.recalculate();
-    return g;
 }
 
 // A graph whose cache runs one pass at a time on the calling thread.

@@ -21,10 +21,10 @@
 #include "studio/parameters/double_parameter.h"
 #include "studio/plugins/value_types.h"
 #include "support/child_process.h"
+#include "support/event_loop.h"
 
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
 
@@ -76,18 +76,8 @@ struct Checker
 };
 #define SESSION_CHECK(c) checker.check((c), #c, __LINE__)
 
-bool spin(const std::function<bool()>& done, int milliseconds = 20000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
-}
+// How long a scenario waits for its evaluations.
+constexpr int kSessionWait = 20000;
 
 // A project with one node item: a graph whose raster output is fed by a
 // width node through the graph's outputs node.
@@ -143,7 +133,7 @@ int scenarioEditEvaluates(int& argc, char** argv)
         SESSION_CHECK(core.graph() == scene.graph);
         SESSION_CHECK(core.cache() != nullptr && core.cache()->node() == scene.graph);
         SESSION_CHECK(static_cast<NodeCache*>(core.controller()->cache()) == core.cache());
-        SESSION_CHECK(spin([&] { return completions >= 1; }));
+        SESSION_CHECK(spinUntil([&] { return completions >= 1; }, kSessionWait));
         SESSION_CHECK(outputWidth(core) == 3);
         SESSION_CHECK(scene.width->thread.load() != nullptr && scene.width->thread.load() != QThread::currentThread());
 
@@ -153,7 +143,7 @@ int scenarioEditEvaluates(int& argc, char** argv)
 
         const int before = completions;
         scene.width->setParameterValue(2, 9.0);
-        SESSION_CHECK(spin([&] { return completions > before; }));
+        SESSION_CHECK(spinUntil([&] { return completions > before; }, kSessionWait));
         SESSION_CHECK(outputWidth(core) == 9);
         // The copy is the controller's own: it outlives the cache's data.
         const void* copy = core.controller()->cacheData().data();
@@ -176,7 +166,7 @@ int scenarioQuitDuringPass(int& argc, char** argv)
         int completions = 0;
         QObject::connect(core.controller(), &CacheController::evalComplete, [&] { ++completions; });
         scene.item->edit();
-        SESSION_CHECK(spin([&] { return completions >= 1; }));
+        SESSION_CHECK(spinUntil([&] { return completions >= 1; }, kSessionWait));
         scene.width->entered = false;
         scene.width->holdMs = 300;
         scene.width->setParameterValue(2, 5.0);

@@ -27,6 +27,7 @@
 #include "studio/nodes/node_library_item.h"
 #include "studio/plugins/value_types.h"
 #include "support/child_process.h"
+#include "support/event_loop.h"
 
 #include <gtest/gtest.h>
 
@@ -89,20 +90,6 @@ inline int runWidgetTests(int& argc, char** argv)
         core.closeGui();
     }
     return code;
-}
-
-// Runs the event loop until `done` or the time is up.
-inline bool spinUntil(const std::function<bool()>& done, int milliseconds = 10000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > milliseconds)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
 }
 
 // Lets queued work (deferred deletions, posted events) run.
