@@ -46,6 +46,13 @@ struct Hasher {
         number(p.x);
         number(p.y);
     }
+    void box(const bounds_d& b)
+    {
+        number(b.x1);
+        number(b.y1);
+        number(b.x2);
+        number(b.y2);
+    }
 };
 
 std::uint64_t fingerprint(const Graphic& g, const GraphicBooleaner& op)
@@ -54,8 +61,11 @@ std::uint64_t fingerprint(const Graphic& g, const GraphicBooleaner& op)
     h.number(std::uint64_t(g.points.size()));
     for (const point_d& p : g.points)
         h.point(p);
+    h.box(g.bounds);
     h.number(std::uint64_t(g.segments.size()));
     for (const Segment& s : g.segments) {
+        h.number(s.length);
+        h.box(s.bounds);
         h.number(std::uint64_t(s.spans.size()));
         for (const Span& sp : s.spans) {
             h.number(std::uint64_t(sp.startPoint) << 32 | sp.endPoint);
@@ -64,6 +74,8 @@ std::uint64_t fingerprint(const Graphic& g, const GraphicBooleaner& op)
             h.point(sp.endPosition);
             h.point(point_d(sp.controlOut.x, sp.controlOut.y));
             h.point(point_d(sp.controlIn.x, sp.controlIn.y));
+            h.number(sp.length);
+            h.box(sp.bounds);
         }
     }
     for (const std::vector<Path>* list : {&g.paths, &g.compoundPaths}) {
