@@ -312,8 +312,10 @@ double snapToEnds(double t)
 }
 
 // Which spans still have the shape they were last measured with: both
-// ends where their points are, and neither end at a point in `fresh` (the
-// points of new cuts). Only the others need flattening again.
+// ends where their points are, and no straight span with an end at a point
+// in `fresh` (the points of new cuts). Cutting a curve measures both of its
+// pieces where they end up, but the first piece of a cut line keeps the
+// measures of the whole line. Only the others need measuring again.
 std::vector<bool> unchangedSpans(const Graphic& g, const std::vector<bool>& fresh)
 {
     std::vector<bool> out;
@@ -324,7 +326,8 @@ std::vector<bool> unchangedSpans(const Graphic& g, const std::vector<bool>& fres
             const bool placed = sp.startPoint < g.points.size() && sp.endPoint < g.points.size()
                 && sp.startPosition.x == g.points[sp.startPoint].x && sp.startPosition.y == g.points[sp.startPoint].y
                 && sp.endPosition.x == g.points[sp.endPoint].x && sp.endPosition.y == g.points[sp.endPoint].y;
-            out.push_back(placed && !isFresh(sp.startPoint) && !isFresh(sp.endPoint));
+            const bool cutLine = sp.type != Span::Curve && (isFresh(sp.startPoint) || isFresh(sp.endPoint));
+            out.push_back(placed && !cutLine);
         }
     return out;
 }
@@ -822,8 +825,8 @@ void GraphicBooleaner::insertCrossingPoints(Graphic& graphic, std::vector<FBBezi
                                    + std::int32_t(std::lower_bound(cutSpans.begin(), cutSpans.end(),
                                                                    std::uint32_t(other.spanIndex()))
                                                   - cutSpans.begin()));
-    // Only the pieces of cut spans changed shape: the rest keep their
-    // measures (the merge measures everything again in any case).
+    // Only the pieces of cut spans changed shape, and cutting measured all
+    // but the first pieces of cut lines: the rest keep their measures.
     std::vector<bool> fresh(graphic.points.size(), false);
     for (std::uint32_t p : made)
         if (p != NoIndex && p < fresh.size())
