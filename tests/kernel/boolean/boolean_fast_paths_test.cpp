@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -425,6 +426,43 @@ TEST(BooleanFastPaths, SkippingTheIntermediateTraceChangesNoResult)
             describe(byHand, stepped);
             EXPECT_TRUE(direct == stepped) << "pair " << i << " mode " << int(mode);
         }
+    }
+}
+
+// Spans keep the measures the cutting gave them instead of being measured
+// again. Every span of every result, and of the outlines as they stand
+// after the cuts, must carry the measures a fresh measuring gives.
+TEST(BooleanFastPaths, KeptMeasuresAreThoseOfAFreshMeasuring)
+{
+    auto sameBits = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    auto check = [&](const Graphic& g, const std::string& where) {
+        for (const Segment& s : g.segments)
+            for (const Span& sp : s.spans) {
+                Span fresh = sp;
+                fresh.recalculate();
+                EXPECT_TRUE(sameBits(sp.length, fresh.length) && sameBits(sp.bounds.x1, fresh.bounds.x1)
+                            && sameBits(sp.bounds.y1, fresh.bounds.y1) && sameBits(sp.bounds.x2, fresh.bounds.x2)
+                            && sameBits(sp.bounds.y2, fresh.bounds.y2))
+                    << where << " span " << sp.globalIndex;
+            }
+    };
+    for (int i = 0; i < 300; ++i) {
+        CorpusMaker maker {std::uint64_t(i)};
+        const CorpusPair pair = maker.make();
+        const Graphic a = corpusGraphic(pair.a);
+        const Graphic b = corpusGraphic(pair.b);
+        for (int mode = 0; mode < 8; ++mode) {
+            Graphic result = a;
+            GraphicBooleaner op(&result, const_cast<Graphic*>(&b), GraphicBooleaner::BooleanMode(mode));
+            check(result, "pair " + std::to_string(i) + " mode " + std::to_string(mode));
+        }
+        // Straight after the cuts, before any merge or removal.
+        Graphic cut = a;
+        GraphicBooleaner op(&cut, const_cast<Graphic*>(&b), GraphicBooleaner::FindIntersections);
+        op.doIntersect();
+        check(cut, "pair " + std::to_string(i) + " cut");
+        if (op.graphicB)
+            check(*op.graphicB, "pair " + std::to_string(i) + " cut B");
     }
 }
 
