@@ -132,7 +132,47 @@ double computeXIntercept(const point_d (&w)[6])
     return first.x - first.y * (last.x - first.x) / (last.y - first.y);
 }
 
-void findRoots(const point_d (&w)[6], int depth, std::vector<double>& roots)
+// The roots in the order found; a quintic has at most five, so the list
+// lives on the stack (a rounding-made extra root goes to the heap).
+struct RootList {
+    double first[8];
+    int count = 0;
+    std::vector<double> more;
+    void push_back(double t)
+    {
+        if (count < 8)
+            first[count++] = t;
+        else
+            more.push_back(t);
+    }
+    template <class F>
+    void forEach(F f) const
+    {
+        for (int i = 0; i < count; ++i)
+            f(first[i]);
+        for (double t : more)
+            f(t);
+    }
+};
+
+// de Casteljau at one half: (1 - 0.5) is exactly 0.5, so this is the
+// general step's arithmetic, without its loop over a run-time parameter.
+void halveQuintic(const point_d (&w)[6], point_d (&left)[6], point_d (&right)[6])
+{
+    point_d p[6];
+    for (int i = 0; i <= kDegree5; ++i)
+        p[i] = w[i];
+    left[0] = p[0];
+    right[kDegree5] = p[kDegree5];
+    for (int level = 1; level <= kDegree5; ++level) {
+        for (int j = 0; j <= kDegree5 - level; ++j)
+            p[j] = point_d(0.5 * p[j].x + 0.5 * p[j + 1].x, 0.5 * p[j].y + 0.5 * p[j + 1].y);
+        left[level] = p[0];
+        right[kDegree5 - level] = p[kDegree5 - level];
+    }
+}
+
+void findRoots(const point_d (&w)[6], int depth, RootList& roots)
 {
     switch (crossingCount(w)) {
     case 0:
@@ -154,7 +194,7 @@ void findRoots(const point_d (&w)[6], int depth, std::vector<double>& roots)
     }
     point_d left[6];
     point_d right[6];
-    deCasteljau<kDegree5>(w, 0.5, left, right);
+    halveQuintic(w, left, right);
     findRoots(left, depth + 1, roots);
     findRoots(right, depth + 1, roots);
 }
@@ -323,16 +363,16 @@ FBCurveLocation FBBezierCurveDataClosestLocationToPoint(const FBBezierCurveData&
         for (int j = 0; j < 4; ++j)
             w[j + k].y += z[k][j] * FBDotMultiplyPoint(d[k], c[j]);
 
-    std::vector<double> roots;
+    RootList roots;
     findRoots(w, 0, roots);
 
     FBCurveLocation best {0.0, FBDistanceBetweenPoints(data.endPoint1, point)};
-    for (double t : roots) {
+    roots.forEach([&](double t) {
         const point_d q = FBBezierCurveDataPointAtParameter(data, t, nullptr, nullptr);
         const double distance = FBDistanceBetweenPoints(q, point);
         if (distance < best.distance)
             best = FBCurveLocation {t, distance};
-    }
+    });
     const double endDistance = FBDistanceBetweenPoints(data.endPoint2, point);
     if (endDistance < best.distance)
         best = FBCurveLocation {1.0, endDistance};
