@@ -1115,27 +1115,38 @@ void GraphicBooleaner::sampleSides()
         if (!(offset > 0.0))
             continue;
         const point_d normal = FBUnitScalePoint(point_d(-direction.y, direction.x), offset);
-        const point_d plus = FBAddPoint(at, normal);
-        const point_d minus = FBSubtractPoint(at, normal);
-        sides.aPlus = m_regionA.contains(plus);
-        sides.aMinus = m_regionA.contains(minus);
-        sides.bPlus = m_regionB.contains(plus);
-        sides.bMinus = m_regionB.contains(minus);
+        sides.plus = FBAddPoint(at, normal);
+        sides.minus = FBSubtractPoint(at, normal);
+        std::fill(std::begin(sides.holds), std::end(sides.holds), std::int8_t(-1));
         sides.sampled = true;
     }
 }
 
-bool GraphicBooleaner::resultHolds(bool inA, bool inB) const
+// The inside tests are the costly part of the side test, and many answers
+// are settled by one of the two regions: each is made when first needed.
+bool GraphicBooleaner::sideHolds(SegmentSides& sides, Side which) const
 {
+    std::int8_t& known = sides.holds[which];
+    if (known < 0) {
+        const BooleanRegion& region = which == APlus || which == AMinus ? m_regionA : m_regionB;
+        known = region.contains(which == APlus || which == BPlus ? sides.plus : sides.minus) ? 1 : 0;
+    }
+    return known != 0;
+}
+
+bool GraphicBooleaner::resultHolds(SegmentSides& sides, bool plus) const
+{
+    auto inA = [&] { return sideHolds(sides, plus ? APlus : AMinus); };
+    auto inB = [&] { return sideHolds(sides, plus ? BPlus : BMinus); };
     switch (mode) {
     case Union:
-        return inA || inB;
+        return inA() || inB();
     case SubtractAMinusB:
-        return inA && !inB;
+        return inA() && !inB();
     case SubtractBMinusA:
-        return inB && !inA;
+        return inB() && !inA();
     case IntersectionRemove:
-        return inA && inB;
+        return inA() && inB();
     default:
         return false;
     }
@@ -1152,14 +1163,14 @@ void GraphicBooleaner::findOverlaps()
         const Segment& segment = graphicA->segments[i];
         if (segment.spans.empty())
             continue;
-        const SegmentSides* sides = i < m_sides.size() ? &m_sides[i] : nullptr;
+        SegmentSides* sides = i < m_sides.size() ? &m_sides[i] : nullptr;
         if (sides && sides->sampled) {
             // Inside the other graphic on both sides of the segment; on its
             // outline (one side in, one out) counts as not inside.
             if (record.inA && sides->fromA)
-                record.inB = sides->bPlus && sides->bMinus;
+                record.inB = sideHolds(*sides, BPlus) && sideHolds(*sides, BMinus);
             else if (record.inB && !sides->fromA)
-                record.inA = sides->aPlus && sides->aMinus;
+                record.inA = sideHolds(*sides, APlus) && sideHolds(*sides, AMinus);
             continue;
         }
         point_d at;
@@ -1188,17 +1199,17 @@ void GraphicBooleaner::selectByRegion(const std::vector<bool>& lineRejected)
     std::vector<std::uint32_t> kept;
     std::vector<bool> forward;
     for (std::size_t i = 0; i < booleanSegments.size(); ++i) {
-        const SegmentSides* sides = i < m_sides.size() ? &m_sides[i] : nullptr;
+        SegmentSides* sides = i < m_sides.size() ? &m_sides[i] : nullptr;
         bool remove = i < lineRejected.size() && lineRejected[i];
         if (sides && sides->bounds) {
             remove = true;
             if (sides->sampled) {
-                const bool plus = resultHolds(sides->aPlus, sides->bPlus);
-                const bool minus = resultHolds(sides->aMinus, sides->bMinus);
+                const bool plus = resultHolds(*sides, true);
+                const bool minus = resultHolds(*sides, false);
                 // A stretch of B lying on A's outline has a twin in A: one
                 // copy is enough, and A's serves.
-                const bool twinInA = !sides->fromA && sides->aPlus != sides->aMinus;
-                remove = plus == minus || twinInA;
+                remove = plus == minus
+                    || (!sides->fromA && sideHolds(*sides, APlus) != sideHolds(*sides, AMinus));
                 if (!remove) {
                     kept.push_back(std::uint32_t(i - rejected.size()));
                     forward.push_back(plus);
