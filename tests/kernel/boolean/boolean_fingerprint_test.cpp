@@ -3,8 +3,9 @@
 // fingerprint as it was. Set KREL_BOOLEAN_FINGERPRINTS to a file name and
 // run this test before and after the change, then compare the two files;
 // KREL_BOOLEAN_FINGERPRINT_PAIRS sets how many corpus pairs are taken
-// (3,000 unless told). Without the variable the test only makes sure the
-// fingerprint sees what a result is made of.
+// (3,000 unless told). Without the variable the tests make sure the
+// fingerprint sees what a result is made of and that the results still
+// match the fingerprints recorded in data/.
 
 #include "boolean_corpus.h"
 #include "boolean_fixtures.h"
@@ -16,10 +17,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace boolean_fingerprint_test {
 
@@ -117,25 +120,28 @@ TEST(BooleanFingerprint, SeesEveryPartOfAResult)
     EXPECT_NE(unite, runMode(a, moved, GraphicBooleaner::Union));
 }
 
-TEST(BooleanFingerprint, WritesTheCorpusFingerprints)
+std::string hex(std::uint64_t v)
 {
-    const char* file = std::getenv("KREL_BOOLEAN_FINGERPRINTS");
-    if (!file || !*file)
-        GTEST_SKIP() << "KREL_BOOLEAN_FINGERPRINTS names no file";
-    int pairs = 3000;
-    if (const char* v = std::getenv("KREL_BOOLEAN_FINGERPRINT_PAIRS"))
-        pairs = std::max(1, std::atoi(v));
-    std::ofstream out(file);
-    ASSERT_TRUE(out.good()) << file;
+    char text[24];
+    std::snprintf(text, sizeof text, "%llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+// One line per corpus pair (the eight modes), then the benchmark shapes,
+// then each step of the running union of circles.
+std::vector<std::string> fingerprintLines(int pairs)
+{
+    std::vector<std::string> lines;
+    auto modes = [](const Graphic& a, const Graphic& b) {
+        std::string line;
+        for (int mode = 0; mode < 8; ++mode)
+            line += ' ' + hex(runMode(a, b, Mode(mode)));
+        return line;
+    };
     for (int i = 0; i < pairs; ++i) {
         CorpusMaker maker {std::uint64_t(i)};
         const CorpusPair pair = maker.make();
-        const Graphic a = corpusGraphic(pair.a);
-        const Graphic b = corpusGraphic(pair.b);
-        out << "pair " << i;
-        for (int mode = 0; mode < 8; ++mode)
-            out << ' ' << std::hex << runMode(a, b, Mode(mode)) << std::dec;
-        out << '\n';
+        lines.push_back("pair " + std::to_string(i) + modes(corpusGraphic(pair.a), corpusGraphic(pair.b)));
     }
     struct Named {
         const char* name;
@@ -147,21 +153,56 @@ TEST(BooleanFingerprint, WritesTheCorpusFingerprints)
         {"wavy200", bench_shapes::wavy(0, 0, 200, 0.0), bench_shapes::wavy(3, 2, 200, M_PI / 2)},
         {"star200", bench_shapes::star(0, 0, 200), bench_shapes::star(150, 60, 200)},
     };
-    for (const Named& s : shapes) {
-        const Graphic a = shapeGraphic(s.a);
-        const Graphic b = shapeGraphic(s.b);
-        out << s.name;
-        for (int mode = 0; mode < 8; ++mode)
-            out << ' ' << std::hex << runMode(a, b, Mode(mode)) << std::dec;
-        out << '\n';
-    }
+    for (const Named& s : shapes)
+        lines.push_back(s.name + modes(shapeGraphic(s.a), shapeGraphic(s.b)));
     Graphic running;
     for (const bench_shapes::Outline& o : bench_shapes::circleGrid()) {
         Graphic s = shapeGraphic(o);
         GraphicBooleaner op(&running, &s, GraphicBooleaner::Union);
-        out << "circles " << std::hex << fingerprint(running, op) << std::dec << '\n';
+        lines.push_back("circles " + hex(fingerprint(running, op)));
     }
+    return lines;
+}
+
+TEST(BooleanFingerprint, WritesTheCorpusFingerprints)
+{
+    const char* file = std::getenv("KREL_BOOLEAN_FINGERPRINTS");
+    if (!file || !*file)
+        GTEST_SKIP() << "KREL_BOOLEAN_FINGERPRINTS names no file";
+    int pairs = 3000;
+    if (const char* v = std::getenv("KREL_BOOLEAN_FINGERPRINT_PAIRS"))
+        pairs = std::max(1, std::atoi(v));
+    std::ofstream out(file);
+    ASSERT_TRUE(out.good()) << file;
+    for (const std::string& line : fingerprintLines(pairs))
+        out << line << '\n';
     EXPECT_TRUE(out.good());
+}
+
+// The results as they were before the operations were made faster, bit for
+// bit: the shortcuts taken since (measures kept from the cuts, the fat-line
+// clip settled without its hull, inside tests made only when an answer
+// needs them) must give exactly what the plain computations gave. The file
+// holds the first lines the test above writes; a change meant to alter
+// results writes them anew.
+TEST(BooleanFingerprint, ResultsMatchTheRecordedFingerprints)
+{
+    std::ifstream in(KREL_TEST_DATA_DIR "/result_fingerprints.txt");
+    ASSERT_TRUE(in.good());
+    std::vector<std::string> recorded;
+    int pairs = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("pair ", 0) == 0)
+            ++pairs;
+        recorded.push_back(line);
+    }
+    const std::vector<std::string> lines = fingerprintLines(pairs);
+    ASSERT_EQ(lines.size(), recorded.size());
+    int differing = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        if (lines[i] != recorded[i] && ++differing <= 10)
+            ADD_FAILURE() << "now:  " << lines[i] << "\nwas:  " << recorded[i];
+    EXPECT_EQ(differing, 0);
 }
 
 } // namespace boolean_fingerprint_test
