@@ -11,26 +11,35 @@ namespace {
 
 bool isEmptyRect(const bounds_d& r) { return r.x2 < r.x1 || r.y2 < r.y1; }
 
-// de Casteljau over n + 1 points; fills the left and right portions when asked.
-template <int N>
-point_d deCasteljau(const point_d (&input)[N + 1], double t, point_d* left, point_d* right)
+// de Casteljau on a cubic, its three levels written out; fills the left and
+// right portions when asked. The clipping search cuts sections with it on
+// every pass.
+inline point_d lerpPoint(const point_d& a, const point_d& b, double t)
 {
-    point_d p[N + 1];
-    for (int i = 0; i <= N; ++i)
-        p[i] = input[i];
-    if (left)
+    return point_d((1.0 - t) * a.x + t * b.x, (1.0 - t) * a.y + t * b.y);
+}
+
+inline point_d deCasteljauCubic(const point_d (&p)[4], double t, point_d* left, point_d* right)
+{
+    const point_d a01 = lerpPoint(p[0], p[1], t);
+    const point_d a12 = lerpPoint(p[1], p[2], t);
+    const point_d a23 = lerpPoint(p[2], p[3], t);
+    const point_d b0 = lerpPoint(a01, a12, t);
+    const point_d b1 = lerpPoint(a12, a23, t);
+    const point_d c = lerpPoint(b0, b1, t);
+    if (left) {
         left[0] = p[0];
-    if (right)
-        right[N] = p[N];
-    for (int level = 1; level <= N; ++level) {
-        for (int j = 0; j <= N - level; ++j)
-            p[j] = point_d((1.0 - t) * p[j].x + t * p[j + 1].x, (1.0 - t) * p[j].y + t * p[j + 1].y);
-        if (left)
-            left[level] = p[0];
-        if (right)
-            right[N - level] = p[N - level];
+        left[1] = a01;
+        left[2] = b0;
+        left[3] = c;
     }
-    return p[0];
+    if (right) {
+        right[0] = c;
+        right[1] = b1;
+        right[2] = a23;
+        right[3] = p[3];
+    }
+    return c;
 }
 
 // A portion keeps only the straight flag; every cache is fresh.
@@ -230,7 +239,7 @@ point_d FBBezierCurveDataPointAtParameter(const FBBezierCurveData& data, double 
     toArray(data, p);
     point_d l[4];
     point_d r[4];
-    const point_d result = deCasteljau<3>(p, t, left ? l : nullptr, right ? r : nullptr);
+    const point_d result = deCasteljauCubic(p, t, left ? l : nullptr, right ? r : nullptr);
     if (left)
         *left = portion(l, data.isStraightLine);
     if (right)
@@ -245,12 +254,12 @@ FBBezierCurveData FBBezierCurveDataSubcurveWithRange(const FBBezierCurveData& da
     point_d p[4];
     toArray(data, p);
     point_d upper[4];
-    deCasteljau<3>(p, range.minimum, nullptr, upper);
+    deCasteljauCubic(p, range.minimum, nullptr, upper);
     if (range.minimum == 1.0)
         return portion(upper, data.isStraightLine);
     const double adjusted = (range.maximum - range.minimum) / (1.0 - range.minimum);
     point_d lower[4];
-    deCasteljau<3>(upper, adjusted, lower, nullptr);
+    deCasteljauCubic(upper, adjusted, lower, nullptr);
     return portion(lower, data.isStraightLine);
 }
 

@@ -665,4 +665,71 @@ TEST(BooleanFastPaths, FatLineClipMatchesThePlainClip)
     EXPECT_GT(compared, 20000);
 }
 
+// ---- Cutting curves: the written-out cubic step against the general loop ----
+
+point_d plainDeCasteljau(const point_d (&input)[4], double t, point_d* left, point_d* right)
+{
+    point_d p[4] = {input[0], input[1], input[2], input[3]};
+    if (left)
+        left[0] = p[0];
+    if (right)
+        right[3] = p[3];
+    for (int level = 1; level <= 3; ++level) {
+        for (int j = 0; j <= 3 - level; ++j)
+            p[j] = point_d((1.0 - t) * p[j].x + t * p[j + 1].x, (1.0 - t) * p[j].y + t * p[j + 1].y);
+        if (left)
+            left[level] = p[0];
+        if (right)
+            right[3 - level] = p[3 - level];
+    }
+    return p[0];
+}
+
+TEST(BooleanFastPaths, CurveCutsMatchTheGeneralStep)
+{
+    std::mt19937_64 random(771);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int mismatches = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const double scale = std::pow(10.0, double(int(random() % 13)) - 4.0);
+        auto point = [&] { return point_d((unit(random) - 0.5) * scale, (unit(random) - 0.5) * scale); };
+        const point_d p[4] = {point(), point(), point(), point()};
+        const FBBezierCurveData curve = FBBezierCurveDataMake(p[0], p[1], p[2], p[3], false);
+        double a = unit(random);
+        double b = unit(random);
+        if (i % 5 == 0)
+            b = a + 1e-9 * unit(random); // the tiny sections of a converging search
+        if (i % 7 == 0)
+            a = 0.0;
+        if (i % 11 == 0)
+            b = 1.0;
+        const FBRange range = FBRangeMake(std::min(a, b), std::max(a, b));
+
+        point_d upper[4];
+        plainDeCasteljau(p, range.minimum, nullptr, upper);
+        point_d expected[4] = {upper[0], upper[1], upper[2], upper[3]};
+        if (range.minimum != 1.0)
+            plainDeCasteljau(upper, (range.maximum - range.minimum) / (1.0 - range.minimum), expected, nullptr);
+        const FBBezierCurveData got = FBBezierCurveDataSubcurveWithRange(curve, range);
+        bool same = sameBits(got.endPoint1, expected[0]) && sameBits(got.controlPoint1, expected[1])
+            && sameBits(got.controlPoint2, expected[2]) && sameBits(got.endPoint2, expected[3]);
+
+        const double t = unit(random);
+        point_d left[4];
+        point_d right[4];
+        const point_d at = plainDeCasteljau(p, t, left, right);
+        FBBezierCurveData gotLeft;
+        FBBezierCurveData gotRight;
+        const point_d gotAt = FBBezierCurveDataPointAtParameter(curve, t, &gotLeft, &gotRight);
+        same = same && sameBits(gotAt, at) && sameBits(gotLeft.endPoint1, left[0])
+            && sameBits(gotLeft.controlPoint1, left[1]) && sameBits(gotLeft.controlPoint2, left[2])
+            && sameBits(gotLeft.endPoint2, left[3]) && sameBits(gotRight.endPoint1, right[0])
+            && sameBits(gotRight.controlPoint1, right[1]) && sameBits(gotRight.controlPoint2, right[2])
+            && sameBits(gotRight.endPoint2, right[3]);
+        if (!same && ++mismatches <= 5)
+            ADD_FAILURE() << "case " << i;
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 } // namespace boolean_fast_paths_test
