@@ -169,6 +169,126 @@ void polishCrossing(const FBBezierCurveData& c1, const FBBezierCurveData& c2, do
     }
 }
 
+// Engine coordinates put the pair in a box of about a hundred units (see
+// buildCurves): a crossing's two points must agree to a billionth of that.
+constexpr double kMeetingDistance = 1e-7;
+
+// The foot of the perpendicular from a point to a curve near parameter
+// `s`: Newton's method, kept inside the curve.
+double footNear(const FBBezierCurveData& c, const point_d& p, double s)
+{
+    for (int i = 0; i < 12; ++i) {
+        const point_d q = booleanCurvePoint(c, s);
+        const point_d d = booleanCurveDerivative(c, s);
+        const double dd = d.x * d.x + d.y * d.y;
+        if (!(dd > 0.0))
+            break;
+        const double next = std::min(1.0, std::max(0.0, s + ((p.x - q.x) * d.x + (p.y - q.y) * d.y) / dd));
+        if (next == s)
+            break;
+        s = next;
+    }
+    return s;
+}
+
+// How far a point is from a curve near parameter `s`.
+double distanceNear(const FBBezierCurveData& c, const point_d& p, double s)
+{
+    const double there = squaredDistance(booleanCurvePoint(c, s), p);
+    const double atFoot = squaredDistance(booleanCurvePoint(c, footNear(c, p, s)), p);
+    return std::sqrt(std::min(there, atFoot));
+}
+
+// Whether the two curves really meet at a reported crossing. Where they run
+// nearly alongside each other a hair apart (a shape and its slightly moved
+// copy), the clipping search can report a place where they only come close:
+// cutting and welding there makes a touch that does not exist and loses the
+// outline. A true crossing polishes to the digits' limit, and a tangent
+// touch that polishing leaves as found lies on the other curve to far
+// better than this, since its error grows with the square of the parameter's.
+bool curvesMeet(const FBBezierCurveData& c1, double t, const FBBezierCurveData& c2, double s)
+{
+    const point_d p = booleanCurvePoint(c1, t);
+    if (squaredDistance(p, booleanCurvePoint(c2, s)) <= kMeetingDistance * kMeetingDistance)
+        return true;
+    return distanceNear(c2, p, s) <= kMeetingDistance;
+}
+
+// Whether the curves really coincide along a stretch the engine took for a
+// common one. It takes curves for one when their clipped pieces agree to
+// its fixed tolerances, which curves a hair apart on a long stretch (a shape
+// and its slightly moved copy) also do: the stretch's ends are then no
+// meeting places, and cutting there loses the outline. The ends and the
+// middle must lie on the other curve as a crossing must.
+bool coincideAlong(const FBBezierCurveData& c1, const FBBezierCurveData& c2, const FBBezierIntersectRange& range)
+{
+    const double t1 = range.range1.minimum;
+    const double t2 = range.range1.maximum;
+    const double s1 = range.reversed ? range.range2.maximum : range.range2.minimum;
+    const double s2 = range.reversed ? range.range2.minimum : range.range2.maximum;
+    return curvesMeet(c1, t1, c2, s1) && curvesMeet(c1, t2, c2, s2)
+        && curvesMeet(c1, 0.5 * (t1 + t2), c2, 0.5 * (s1 + s2));
+}
+
+// The crossings on a stretch the engine took for common but along which the
+// curves do not coincide: where curve 1 passes from one side of curve 2 to
+// the other. The side is the sign of the offset from the foot on curve 2,
+// sampled along the stretch and halved down where it changes.
+void crossingsAlong(FBBezierCurve& us, FBBezierCurve& them, const FBBezierIntersectRange& range,
+                    std::vector<std::unique_ptr<FBBezierIntersection>>& found)
+{
+    const FBBezierCurveData& c1 = us.data();
+    const FBBezierCurveData& c2 = them.data();
+    const double t1 = range.range1.minimum;
+    const double t2 = range.range1.maximum;
+    const double s1 = range.reversed ? range.range2.maximum : range.range2.minimum;
+    const double s2 = range.reversed ? range.range2.minimum : range.range2.maximum;
+    // The side of curve 2 that curve 1 is on at t, and the foot found.
+    auto side = [&c1, &c2](double t, double& s) {
+        const point_d p = booleanCurvePoint(c1, t);
+        s = footNear(c2, p, s);
+        const point_d q = booleanCurvePoint(c2, s);
+        const point_d d = booleanCurveDerivative(c2, s);
+        return d.x * (p.y - q.y) - d.y * (p.x - q.x);
+    };
+    constexpr int kSamples = 16;
+    double lastT = t1;
+    double lastS = s1;
+    double lastSide = side(lastT, lastS);
+    for (int i = 1; i <= kSamples; ++i) {
+        const double f = double(i) / kSamples;
+        double t = t1 + (t2 - t1) * f;
+        double s = s1 + (s2 - s1) * f;
+        const double here = side(t, s);
+        if ((lastSide < 0.0 && here > 0.0) || (lastSide > 0.0 && here < 0.0)) {
+            double lo = lastT;
+            double hi = t;
+            double loSide = lastSide;
+            double foot = lastS;
+            for (int k = 0; k < 60 && hi - lo > 1e-15; ++k) {
+                const double mid = 0.5 * (lo + hi);
+                double ms = foot;
+                const double m = side(mid, ms);
+                if ((m < 0.0) == (loSide < 0.0) && m != 0.0) {
+                    lo = mid;
+                    loSide = m;
+                    foot = ms;
+                } else {
+                    hi = mid;
+                    foot = ms;
+                }
+            }
+            const double at = 0.5 * (lo + hi);
+            double footAt = foot;
+            footAt = footNear(c2, booleanCurvePoint(c1, at), footAt);
+            found.emplace_back(new FBBezierIntersection(&us, at, &them, footAt));
+        }
+        lastT = t;
+        lastS = s;
+        lastSide = here;
+    }
+}
+
 // Drops the points no span uses, as Graphic::removeUnusedPoints does, but
 // in one pass: removing them one by one renumbers every span per point,
 // which dominated the operation on long outlines.
@@ -581,7 +701,10 @@ void GraphicBooleaner::findIntersections()
         FBBezierCurve& them = curves2[pair.second];
         FBBezierIntersectRange* overlap = nullptr;
         us.intersectionsWithBezierCurve(&them, &overlap, keep);
-        if (overlap) {
+        if (overlap && !coincideAlong(us.data(), them.data(), *overlap)) {
+            const std::unique_ptr<FBBezierIntersectRange> range(overlap);
+            crossingsAlong(us, them, *range, found);
+        } else if (overlap) {
             // Where the outlines coincide, the two ends of the common
             // stretch are where they meet: cutting both there makes the
             // shared stretch a segment of its own in each.
@@ -665,6 +788,10 @@ void GraphicBooleaner::refineAndDeduplicate(std::vector<std::unique_ptr<FBBezier
         r->parameter1 = std::min(1.0, std::max(0.0, r->parameter1));
         r->parameter2 = std::min(1.0, std::max(0.0, r->parameter2));
         polishCrossing(r->curve1->data(), r->curve2->data(), r->parameter1, r->parameter2);
+        if (!curvesMeet(r->curve1->data(), r->parameter1, r->curve2->data(), r->parameter2)) {
+            r.reset();
+            continue;
+        }
         r->parameter1 = snapToEnds(r->parameter1);
         r->parameter2 = snapToEnds(r->parameter2);
     }
