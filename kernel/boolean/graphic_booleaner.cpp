@@ -1003,9 +1003,28 @@ void GraphicBooleaner::doIntersect()
 {
     if (!graphicA || !graphicB)
         return;
+    // The records that will cut a span of A at a vertex of B, known by
+    // their parameters before cutting remaps them.
+    auto inside = [](double t) { return boolean_support::kLowestInsert < t && t < boolean_support::kHighestInsert; };
+    std::vector<const FBBezierIntersection*> atVerticesOfB;
+    for (const auto& r : intersections)
+        if (inside(r->parameter1) && !inside(r->parameter2))
+            atVerticesOfB.push_back(r.get());
     insertCrossingPoints(*graphicA, curves1, true);
     insertCrossingPoints(*graphicB, curves2, false);
     findEndPointIndices();
+
+    // Where a vertex of B lies on a span of A, the point cut into that span
+    // is the vertex itself: its position is given, while the cut's comes
+    // from a parameter and carries its rounding. Welding then moves nothing,
+    // and the edges of the result meeting there keep the vertex's exact
+    // coordinates (a level edge of B stays level). A vertex of A needs no
+    // such care: B's points are welded onto A's.
+    std::vector<std::pair<std::uint32_t, point_d>> vertexCuts;
+    for (const FBBezierIntersection* r : atVerticesOfB)
+        if (r->pointIndex1 >= 0 && std::size_t(r->pointIndex1) < graphicA->points.size() && r->pointIndex2 >= 0
+            && std::size_t(r->pointIndex2) < graphicB->points.size())
+            vertexCuts.emplace_back(std::uint32_t(r->pointIndex1), graphicB->points[std::size_t(r->pointIndex2)]);
     populateBooleanSegments();
 
     const std::uint32_t n = std::uint32_t(graphicA->points.size());
@@ -1013,6 +1032,14 @@ void GraphicBooleaner::doIntersect()
     // Both were measured as they were cut: the merge need not flatten
     // every span again.
     graphicA->mergeMeasuredGraphic(*graphicB);
+
+    for (const auto& cut : vertexCuts) {
+        // Equal values stay as they are (a zero keeps its sign), so that
+        // the spans' kept measures still match their ends bit for bit.
+        point_d& p = graphicA->points[cut.first];
+        if (!(p.x == cut.second.x && p.y == cut.second.y))
+            p = cut.second;
+    }
 
     std::vector<std::pair<std::uint32_t, std::uint32_t>> welds;
     welds.reserve(intersections.size());

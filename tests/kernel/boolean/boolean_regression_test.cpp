@@ -57,6 +57,12 @@ std::vector<RegressionCase> regressionCases()
         // of the reference.
         {"SliverAlongAnEdgeAtTinySize", shapeOf(M::rectangle(0.061, 0.074, 0.16, 0.138)),
          shapeOf(M::rectangle(0.102, 0.074, 0.178, 0.076)), 0.006372},
+        // Corners of B on A's edges: the points cut into those edges are
+        // B's corners exactly, so B's level edges stay level.
+        {"BesideSharingPartOfAnEdge", shapeOf(M::rectangle(2, -7, 147, 109)),
+         shapeOf(M::rectangle(147, 84, 205, 153)), 20822.0},
+        {"NestedSharingAnEdgeAtTinySize", shapeOf(M::rectangle(0.083, 0.014, 0.186, 0.11)),
+         shapeOf(M::rectangle(0.094, 0.022, 0.186, 0.095)), 0.009888},
         {"SquareMinusDiamond", shapeOf(M::rectangle(0, 0, 200, 200)),
          shapeOf(M::polygon({point_d(100, 0), point_d(200, 100), point_d(100, 200), point_d(0, 100)})), 40000.0},
     };
