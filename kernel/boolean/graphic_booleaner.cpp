@@ -1036,8 +1036,12 @@ void GraphicBooleaner::doIntersect()
     for (const auto& cut : vertexCuts) {
         // Equal values stay as they are (a zero keeps its sign), so that
         // the spans' kept measures still match their ends bit for bit.
+        // Only a vertex that lies on the span to the digits is taken: one
+        // the search placed there from farther off (a crossing a hair from
+        // it) would bend A, and B is welded onto A's point instead.
         point_d& p = graphicA->points[cut.first];
-        if (!(p.x == cut.second.x && p.y == cut.second.y))
+        if (!(p.x == cut.second.x && p.y == cut.second.y)
+            && squaredDistance(p, cut.second) * m_engineScale * m_engineScale <= kMeetingDistance * kMeetingDistance)
             p = cut.second;
     }
 
