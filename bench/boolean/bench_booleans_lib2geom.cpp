@@ -5,6 +5,8 @@
 
 #include "boolean_shapes.h"
 
+#include "kernel/boolean/graphic_booleaner.h"
+
 #include <2geom/bezier-curve.h>
 #include <2geom/intersection-graph.h>
 #include <2geom/path.h>
@@ -12,7 +14,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
+#include <vector>
 
 namespace bench_booleans_lib2geom {
 
@@ -111,6 +116,134 @@ void BM_Lib2geomUnion100Shapes(benchmark::State& state)
     state.counters["result curves"] = double(curves);
 }
 BENCHMARK(BM_Lib2geomUnion100Shapes)->Unit(benchmark::kMillisecond);
+
+// The two libraries one operation each in turn, each timed on its own: on a
+// machine busy with other work both see the same load, so the ratio of the
+// medians holds where the separate figures above drift apart. Ratio below
+// one: ours is faster.
+enum PairedCase { PairedWavy200, PairedWavy1000, PairedStar200 };
+
+double medianOf(std::vector<double> v)
+{
+    if (v.empty())
+        return 0.0;
+    std::nth_element(v.begin(), v.begin() + std::ptrdiff_t(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
+
+void BM_PairedRatio(benchmark::State& state)
+{
+    const auto which = PairedCase(state.range(0));
+    const Operation operation = Operation(state.range(1));
+    bench_shapes::Outline oa;
+    bench_shapes::Outline ob;
+    if (which == PairedStar200) {
+        oa = bench_shapes::star(0, 0, 200);
+        ob = bench_shapes::star(150, 60, 200);
+    } else {
+        const std::size_t n = which == PairedWavy200 ? 200 : 1000;
+        oa = bench_shapes::wavy(0, 0, n, 0.0);
+        ob = bench_shapes::wavy(3, 2, n, M_PI / 2);
+    }
+    const krel::Graphic a = bench_shapes::toGraphic(oa);
+    const krel::Graphic b = bench_shapes::toGraphic(ob);
+    const Geom::PathVector ga = toPathVector(oa);
+    const Geom::PathVector gb = toPathVector(ob);
+    const krel::GraphicBooleaner::BooleanMode mode = operation == Union ? krel::GraphicBooleaner::Union
+        : operation == AMinusB                                        ? krel::GraphicBooleaner::SubtractAMinusB
+                                                                      : krel::GraphicBooleaner::IntersectionRemove;
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    using Clock = std::chrono::steady_clock;
+    try {
+        for (auto _ : state) {
+            const Clock::time_point t0 = Clock::now();
+            {
+                krel::Graphic result = a;
+                krel::GraphicBooleaner op(&result, const_cast<krel::Graphic*>(&b), mode);
+                benchmark::DoNotOptimize(result.points.data());
+            }
+            const Clock::time_point t1 = Clock::now();
+            {
+                Geom::PathIntersectionGraph graph(ga, gb);
+                Geom::PathVector result = operation == Union ? graph.getUnion()
+                    : operation == AMinusB                   ? graph.getAminusB()
+                                                             : graph.getIntersection();
+                benchmark::DoNotOptimize(result.curveCount());
+            }
+            const Clock::time_point t2 = Clock::now();
+            ours.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            theirs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    const double mine = medianOf(ours);
+    const double other = medianOf(theirs);
+    state.counters["ours ms"] = mine;
+    state.counters["lib2geom ms"] = other;
+    state.counters["ratio"] = other > 0.0 ? mine / other : 0.0;
+}
+BENCHMARK(BM_PairedRatio)
+    ->ArgNames({"case", "op"})
+    ->Args({PairedWavy200, Union})
+    ->Args({PairedWavy200, Intersection})
+    ->Args({PairedWavy1000, Union})
+    ->Args({PairedWavy1000, Intersection})
+    ->Args({PairedStar200, Union})
+    ->Args({PairedStar200, AMinusB})
+    ->Args({PairedStar200, Intersection})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_PairedRatioUnion100Shapes(benchmark::State& state)
+{
+    std::vector<krel::Graphic> shapes;
+    std::vector<Geom::PathVector> paths;
+    for (const bench_shapes::Outline& o : bench_shapes::circleGrid()) {
+        shapes.push_back(bench_shapes::toGraphic(o));
+        paths.push_back(toPathVector(o));
+    }
+    std::vector<double> ours;
+    std::vector<double> theirs;
+    using Clock = std::chrono::steady_clock;
+    try {
+        for (auto _ : state) {
+            const Clock::time_point t0 = Clock::now();
+            {
+                krel::Graphic result;
+                for (krel::Graphic& s : shapes)
+                    krel::GraphicBooleaner op(&result, &s, krel::GraphicBooleaner::Union);
+                benchmark::DoNotOptimize(result.points.data());
+            }
+            const Clock::time_point t1 = Clock::now();
+            {
+                Geom::PathVector result;
+                for (const Geom::PathVector& s : paths) {
+                    if (result.empty()) {
+                        result = s;
+                        continue;
+                    }
+                    Geom::PathIntersectionGraph graph(result, s);
+                    result = graph.getUnion();
+                }
+                benchmark::DoNotOptimize(result.curveCount());
+            }
+            const Clock::time_point t2 = Clock::now();
+            ours.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            theirs.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+        }
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        return;
+    }
+    const double mine = medianOf(ours);
+    const double other = medianOf(theirs);
+    state.counters["ours ms"] = mine;
+    state.counters["lib2geom ms"] = other;
+    state.counters["ratio"] = other > 0.0 ? mine / other : 0.0;
+}
+BENCHMARK(BM_PairedRatioUnion100Shapes)->Unit(benchmark::kMillisecond);
 
 } // namespace bench_booleans_lib2geom
 

@@ -169,6 +169,126 @@ void polishCrossing(const FBBezierCurveData& c1, const FBBezierCurveData& c2, do
     }
 }
 
+// Engine coordinates put the pair in a box of about a hundred units (see
+// buildCurves): a crossing's two points must agree to a billionth of that.
+constexpr double kMeetingDistance = 1e-7;
+
+// The foot of the perpendicular from a point to a curve near parameter
+// `s`: Newton's method, kept inside the curve.
+double footNear(const FBBezierCurveData& c, const point_d& p, double s)
+{
+    for (int i = 0; i < 12; ++i) {
+        const point_d q = booleanCurvePoint(c, s);
+        const point_d d = booleanCurveDerivative(c, s);
+        const double dd = d.x * d.x + d.y * d.y;
+        if (!(dd > 0.0))
+            break;
+        const double next = std::min(1.0, std::max(0.0, s + ((p.x - q.x) * d.x + (p.y - q.y) * d.y) / dd));
+        if (next == s)
+            break;
+        s = next;
+    }
+    return s;
+}
+
+// How far a point is from a curve near parameter `s`.
+double distanceNear(const FBBezierCurveData& c, const point_d& p, double s)
+{
+    const double there = squaredDistance(booleanCurvePoint(c, s), p);
+    const double atFoot = squaredDistance(booleanCurvePoint(c, footNear(c, p, s)), p);
+    return std::sqrt(std::min(there, atFoot));
+}
+
+// Whether the two curves really meet at a reported crossing. Where they run
+// nearly alongside each other a hair apart (a shape and its slightly moved
+// copy), the clipping search can report a place where they only come close:
+// cutting and welding there makes a touch that does not exist and loses the
+// outline. A true crossing polishes to the digits' limit, and a tangent
+// touch that polishing leaves as found lies on the other curve to far
+// better than this, since its error grows with the square of the parameter's.
+bool curvesMeet(const FBBezierCurveData& c1, double t, const FBBezierCurveData& c2, double s)
+{
+    const point_d p = booleanCurvePoint(c1, t);
+    if (squaredDistance(p, booleanCurvePoint(c2, s)) <= kMeetingDistance * kMeetingDistance)
+        return true;
+    return distanceNear(c2, p, s) <= kMeetingDistance;
+}
+
+// Whether the curves really coincide along a stretch the engine took for a
+// common one. It takes curves for one when their clipped pieces agree to
+// its fixed tolerances, which curves a hair apart on a long stretch (a shape
+// and its slightly moved copy) also do: the stretch's ends are then no
+// meeting places, and cutting there loses the outline. The ends and the
+// middle must lie on the other curve as a crossing must.
+bool coincideAlong(const FBBezierCurveData& c1, const FBBezierCurveData& c2, const FBBezierIntersectRange& range)
+{
+    const double t1 = range.range1.minimum;
+    const double t2 = range.range1.maximum;
+    const double s1 = range.reversed ? range.range2.maximum : range.range2.minimum;
+    const double s2 = range.reversed ? range.range2.minimum : range.range2.maximum;
+    return curvesMeet(c1, t1, c2, s1) && curvesMeet(c1, t2, c2, s2)
+        && curvesMeet(c1, 0.5 * (t1 + t2), c2, 0.5 * (s1 + s2));
+}
+
+// The crossings on a stretch the engine took for common but along which the
+// curves do not coincide: where curve 1 passes from one side of curve 2 to
+// the other. The side is the sign of the offset from the foot on curve 2,
+// sampled along the stretch and halved down where it changes.
+void crossingsAlong(FBBezierCurve& us, FBBezierCurve& them, const FBBezierIntersectRange& range,
+                    std::vector<std::unique_ptr<FBBezierIntersection>>& found)
+{
+    const FBBezierCurveData& c1 = us.data();
+    const FBBezierCurveData& c2 = them.data();
+    const double t1 = range.range1.minimum;
+    const double t2 = range.range1.maximum;
+    const double s1 = range.reversed ? range.range2.maximum : range.range2.minimum;
+    const double s2 = range.reversed ? range.range2.minimum : range.range2.maximum;
+    // The side of curve 2 that curve 1 is on at t, and the foot found.
+    auto side = [&c1, &c2](double t, double& s) {
+        const point_d p = booleanCurvePoint(c1, t);
+        s = footNear(c2, p, s);
+        const point_d q = booleanCurvePoint(c2, s);
+        const point_d d = booleanCurveDerivative(c2, s);
+        return d.x * (p.y - q.y) - d.y * (p.x - q.x);
+    };
+    constexpr int kSamples = 16;
+    double lastT = t1;
+    double lastS = s1;
+    double lastSide = side(lastT, lastS);
+    for (int i = 1; i <= kSamples; ++i) {
+        const double f = double(i) / kSamples;
+        double t = t1 + (t2 - t1) * f;
+        double s = s1 + (s2 - s1) * f;
+        const double here = side(t, s);
+        if ((lastSide < 0.0 && here > 0.0) || (lastSide > 0.0 && here < 0.0)) {
+            double lo = lastT;
+            double hi = t;
+            double loSide = lastSide;
+            double foot = lastS;
+            for (int k = 0; k < 60 && hi - lo > 1e-15; ++k) {
+                const double mid = 0.5 * (lo + hi);
+                double ms = foot;
+                const double m = side(mid, ms);
+                if ((m < 0.0) == (loSide < 0.0) && m != 0.0) {
+                    lo = mid;
+                    loSide = m;
+                    foot = ms;
+                } else {
+                    hi = mid;
+                    foot = ms;
+                }
+            }
+            const double at = 0.5 * (lo + hi);
+            double footAt = foot;
+            footAt = footNear(c2, booleanCurvePoint(c1, at), footAt);
+            found.emplace_back(new FBBezierIntersection(&us, at, &them, footAt));
+        }
+        lastT = t;
+        lastS = s;
+        lastSide = here;
+    }
+}
+
 // Drops the points no span uses, as Graphic::removeUnusedPoints does, but
 // in one pass: removing them one by one renumbers every span per point,
 // which dominated the operation on long outlines.
@@ -312,8 +432,10 @@ double snapToEnds(double t)
 }
 
 // Which spans still have the shape they were last measured with: both
-// ends where their points are, and neither end at a point in `fresh` (the
-// points of new cuts). Only the others need flattening again.
+// ends where their points are, and no straight span with an end at a point
+// in `fresh` (the points of new cuts). Cutting a curve measures both of its
+// pieces where they end up, but the first piece of a cut line keeps the
+// measures of the whole line. Only the others need measuring again.
 std::vector<bool> unchangedSpans(const Graphic& g, const std::vector<bool>& fresh)
 {
     std::vector<bool> out;
@@ -324,7 +446,8 @@ std::vector<bool> unchangedSpans(const Graphic& g, const std::vector<bool>& fres
             const bool placed = sp.startPoint < g.points.size() && sp.endPoint < g.points.size()
                 && sp.startPosition.x == g.points[sp.startPoint].x && sp.startPosition.y == g.points[sp.startPoint].y
                 && sp.endPosition.x == g.points[sp.endPoint].x && sp.endPosition.y == g.points[sp.endPoint].y;
-            out.push_back(placed && !isFresh(sp.startPoint) && !isFresh(sp.endPoint));
+            const bool cutLine = sp.type != Span::Curve && (isFresh(sp.startPoint) || isFresh(sp.endPoint));
+            out.push_back(placed && !cutLine);
         }
     return out;
 }
@@ -578,7 +701,10 @@ void GraphicBooleaner::findIntersections()
         FBBezierCurve& them = curves2[pair.second];
         FBBezierIntersectRange* overlap = nullptr;
         us.intersectionsWithBezierCurve(&them, &overlap, keep);
-        if (overlap) {
+        if (overlap && !coincideAlong(us.data(), them.data(), *overlap)) {
+            const std::unique_ptr<FBBezierIntersectRange> range(overlap);
+            crossingsAlong(us, them, *range, found);
+        } else if (overlap) {
             // Where the outlines coincide, the two ends of the common
             // stretch are where they meet: cutting both there makes the
             // shared stretch a segment of its own in each.
@@ -662,6 +788,10 @@ void GraphicBooleaner::refineAndDeduplicate(std::vector<std::unique_ptr<FBBezier
         r->parameter1 = std::min(1.0, std::max(0.0, r->parameter1));
         r->parameter2 = std::min(1.0, std::max(0.0, r->parameter2));
         polishCrossing(r->curve1->data(), r->curve2->data(), r->parameter1, r->parameter2);
+        if (!curvesMeet(r->curve1->data(), r->parameter1, r->curve2->data(), r->parameter2)) {
+            r.reset();
+            continue;
+        }
         r->parameter1 = snapToEnds(r->parameter1);
         r->parameter2 = snapToEnds(r->parameter2);
     }
@@ -822,8 +952,8 @@ void GraphicBooleaner::insertCrossingPoints(Graphic& graphic, std::vector<FBBezi
                                    + std::int32_t(std::lower_bound(cutSpans.begin(), cutSpans.end(),
                                                                    std::uint32_t(other.spanIndex()))
                                                   - cutSpans.begin()));
-    // Only the pieces of cut spans changed shape: the rest keep their
-    // measures (the merge measures everything again in any case).
+    // Only the pieces of cut spans changed shape, and cutting measured all
+    // but the first pieces of cut lines: the rest keep their measures.
     std::vector<bool> fresh(graphic.points.size(), false);
     for (std::uint32_t p : made)
         if (p != NoIndex && p < fresh.size())
@@ -873,9 +1003,28 @@ void GraphicBooleaner::doIntersect()
 {
     if (!graphicA || !graphicB)
         return;
+    // The records that will cut a span of A at a vertex of B, known by
+    // their parameters before cutting remaps them.
+    auto inside = [](double t) { return boolean_support::kLowestInsert < t && t < boolean_support::kHighestInsert; };
+    std::vector<const FBBezierIntersection*> atVerticesOfB;
+    for (const auto& r : intersections)
+        if (inside(r->parameter1) && !inside(r->parameter2))
+            atVerticesOfB.push_back(r.get());
     insertCrossingPoints(*graphicA, curves1, true);
     insertCrossingPoints(*graphicB, curves2, false);
     findEndPointIndices();
+
+    // Where a vertex of B lies on a span of A, the point cut into that span
+    // is the vertex itself: its position is given, while the cut's comes
+    // from a parameter and carries its rounding. Welding then moves nothing,
+    // and the edges of the result meeting there keep the vertex's exact
+    // coordinates (a level edge of B stays level). A vertex of A needs no
+    // such care: B's points are welded onto A's.
+    std::vector<std::pair<std::uint32_t, point_d>> vertexCuts;
+    for (const FBBezierIntersection* r : atVerticesOfB)
+        if (r->pointIndex1 >= 0 && std::size_t(r->pointIndex1) < graphicA->points.size() && r->pointIndex2 >= 0
+            && std::size_t(r->pointIndex2) < graphicB->points.size())
+            vertexCuts.emplace_back(std::uint32_t(r->pointIndex1), graphicB->points[std::size_t(r->pointIndex2)]);
     populateBooleanSegments();
 
     const std::uint32_t n = std::uint32_t(graphicA->points.size());
@@ -883,6 +1032,18 @@ void GraphicBooleaner::doIntersect()
     // Both were measured as they were cut: the merge need not flatten
     // every span again.
     graphicA->mergeMeasuredGraphic(*graphicB);
+
+    for (const auto& cut : vertexCuts) {
+        // Equal values stay as they are (a zero keeps its sign), so that
+        // the spans' kept measures still match their ends bit for bit.
+        // Only a vertex that lies on the span to the digits is taken: one
+        // the search placed there from farther off (a crossing a hair from
+        // it) would bend A, and B is welded onto A's point instead.
+        point_d& p = graphicA->points[cut.first];
+        if (!(p.x == cut.second.x && p.y == cut.second.y)
+            && squaredDistance(p, cut.second) * m_engineScale * m_engineScale <= kMeetingDistance * kMeetingDistance)
+            p = cut.second;
+    }
 
     std::vector<std::pair<std::uint32_t, std::uint32_t>> welds;
     welds.reserve(intersections.size());
@@ -1112,27 +1273,38 @@ void GraphicBooleaner::sampleSides()
         if (!(offset > 0.0))
             continue;
         const point_d normal = FBUnitScalePoint(point_d(-direction.y, direction.x), offset);
-        const point_d plus = FBAddPoint(at, normal);
-        const point_d minus = FBSubtractPoint(at, normal);
-        sides.aPlus = m_regionA.contains(plus);
-        sides.aMinus = m_regionA.contains(minus);
-        sides.bPlus = m_regionB.contains(plus);
-        sides.bMinus = m_regionB.contains(minus);
+        sides.plus = FBAddPoint(at, normal);
+        sides.minus = FBSubtractPoint(at, normal);
+        std::fill(std::begin(sides.holds), std::end(sides.holds), std::int8_t(-1));
         sides.sampled = true;
     }
 }
 
-bool GraphicBooleaner::resultHolds(bool inA, bool inB) const
+// The inside tests are the costly part of the side test, and many answers
+// are settled by one of the two regions: each is made when first needed.
+bool GraphicBooleaner::sideHolds(SegmentSides& sides, Side which) const
 {
+    std::int8_t& known = sides.holds[which];
+    if (known < 0) {
+        const BooleanRegion& region = which == APlus || which == AMinus ? m_regionA : m_regionB;
+        known = region.contains(which == APlus || which == BPlus ? sides.plus : sides.minus) ? 1 : 0;
+    }
+    return known != 0;
+}
+
+bool GraphicBooleaner::resultHolds(SegmentSides& sides, bool plus) const
+{
+    auto inA = [&] { return sideHolds(sides, plus ? APlus : AMinus); };
+    auto inB = [&] { return sideHolds(sides, plus ? BPlus : BMinus); };
     switch (mode) {
     case Union:
-        return inA || inB;
+        return inA() || inB();
     case SubtractAMinusB:
-        return inA && !inB;
+        return inA() && !inB();
     case SubtractBMinusA:
-        return inB && !inA;
+        return inB() && !inA();
     case IntersectionRemove:
-        return inA && inB;
+        return inA() && inB();
     default:
         return false;
     }
@@ -1149,14 +1321,14 @@ void GraphicBooleaner::findOverlaps()
         const Segment& segment = graphicA->segments[i];
         if (segment.spans.empty())
             continue;
-        const SegmentSides* sides = i < m_sides.size() ? &m_sides[i] : nullptr;
+        SegmentSides* sides = i < m_sides.size() ? &m_sides[i] : nullptr;
         if (sides && sides->sampled) {
             // Inside the other graphic on both sides of the segment; on its
             // outline (one side in, one out) counts as not inside.
             if (record.inA && sides->fromA)
-                record.inB = sides->bPlus && sides->bMinus;
+                record.inB = sideHolds(*sides, BPlus) && sideHolds(*sides, BMinus);
             else if (record.inB && !sides->fromA)
-                record.inA = sides->aPlus && sides->aMinus;
+                record.inA = sideHolds(*sides, APlus) && sideHolds(*sides, AMinus);
             continue;
         }
         point_d at;
@@ -1185,17 +1357,17 @@ void GraphicBooleaner::selectByRegion(const std::vector<bool>& lineRejected)
     std::vector<std::uint32_t> kept;
     std::vector<bool> forward;
     for (std::size_t i = 0; i < booleanSegments.size(); ++i) {
-        const SegmentSides* sides = i < m_sides.size() ? &m_sides[i] : nullptr;
+        SegmentSides* sides = i < m_sides.size() ? &m_sides[i] : nullptr;
         bool remove = i < lineRejected.size() && lineRejected[i];
         if (sides && sides->bounds) {
             remove = true;
             if (sides->sampled) {
-                const bool plus = resultHolds(sides->aPlus, sides->bPlus);
-                const bool minus = resultHolds(sides->aMinus, sides->bMinus);
+                const bool plus = resultHolds(*sides, true);
+                const bool minus = resultHolds(*sides, false);
                 // A stretch of B lying on A's outline has a twin in A: one
                 // copy is enough, and A's serves.
-                const bool twinInA = !sides->fromA && sides->aPlus != sides->aMinus;
-                remove = plus == minus || twinInA;
+                remove = plus == minus
+                    || (!sides->fromA && sideHolds(*sides, APlus) != sideHolds(*sides, AMinus));
                 if (!remove) {
                     kept.push_back(std::uint32_t(i - rejected.size()));
                     forward.push_back(plus);

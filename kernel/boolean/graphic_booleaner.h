@@ -87,14 +87,18 @@ private:
         bool fromA = false;   // made from a segment of A (else of B)
         bool bounds = false;  // part of a closed outline, so it has an inside
         bool sampled = false; // the side test could be made
-        bool aPlus = false;   // A holds the point just left of the segment
-        bool aMinus = false;  // ... and the point just right of it
-        bool bPlus = false;
-        bool bMinus = false;
+        point_d plus;         // the point just left of the segment
+        point_d minus;        // ... and the point just right of it
+        // Whether A (0, 1) and B (2, 3) hold the point left (even) or right
+        // (odd) of the segment, asked only when an answer needs it:
+        // -1 until asked.
+        std::int8_t holds[4] = {-1, -1, -1, -1};
     };
-    // Whether the region the mode describes holds a point inside A (or not)
-    // and inside B (or not).
-    bool resultHolds(bool inA, bool inB) const;
+    enum Side { APlus = 0, AMinus = 1, BPlus = 2, BMinus = 3 };
+    bool sideHolds(SegmentSides& sides, Side which) const;
+    // Whether the region the mode describes holds the point on the plus
+    // (or minus) side of a segment, from whether A and B hold it.
+    bool resultHolds(SegmentSides& sides, bool plus) const;
     void sampleSides();
     // Keeps a closed-outline segment exactly when the result differs on its
     // two sides; free-ended lines follow the inside tests.

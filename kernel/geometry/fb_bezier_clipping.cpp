@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace krel {
 
@@ -31,16 +32,21 @@ struct NormalizedLine {
     double distance(point_d q) const { return a * q.x + b * q.y + c; }
 };
 
-NormalizedLine normalizedLine(point_d p1, point_d p2)
+NormalizedLine normalizedLineOfLength(point_d p1, point_d p2, double h)
 {
     NormalizedLine l;
-    const double h = std::sqrt((p1.y - p2.y) * (p1.y - p2.y) + (p2.x - p1.x) * (p2.x - p1.x));
     if (h == 0.0)
         return l;
     l.a = (p1.y - p2.y) / h;
     l.b = (p2.x - p1.x) / h;
     l.c = (p1.x * p2.y - p1.y * p2.x) / h;
     return l;
+}
+
+NormalizedLine normalizedLine(point_d p1, point_d p2)
+{
+    return normalizedLineOfLength(p1, p2,
+                                  std::sqrt((p1.y - p2.y) * (p1.y - p2.y) + (p2.x - p1.x) * (p2.x - p1.x)));
 }
 
 double crossProduct(point_d o, point_d a, point_d b)
@@ -90,6 +96,27 @@ FBRange hullClip(const FBBezierCurveData& section, const NormalizedLine& line, d
                           point_d(2.0 / 3.0, line.distance(section.controlPoint2)),
                           point_d(1.0, line.distance(section.endPoint2))};
 
+    // Settled without the hull: every value clear inside the band keeps
+    // the whole range (the hull's ends at 0 and 1 are vertices inside it,
+    // and no edge reaches a bound), every value clear on one side of it
+    // leaves nothing. Clear means beyond the tolerance; NaN settles nothing.
+    {
+        bool inside = lo <= hi;
+        bool above = inside;
+        bool below = inside;
+        for (const point_d& q : d) {
+            const bool clearOfLo = !FBAreValuesCloseWithOptions(lo, q.y, tolerance);
+            const bool clearOfHi = !FBAreValuesCloseWithOptions(hi, q.y, tolerance);
+            inside = inside && lo < q.y && q.y < hi && clearOfLo && clearOfHi;
+            above = above && q.y > hi && clearOfHi;
+            below = below && q.y < lo && clearOfLo;
+        }
+        if (inside)
+            return FBRangeMake(0.0, 1.0);
+        if (above || below)
+            return FBRangeMake(1.0, 0.0);
+    }
+
     // Andrew's monotone chain; collinear points are not vertices.
     point_d hull[8];
     int n = 0;
@@ -131,7 +158,7 @@ FBRange hullClip(const FBBezierCurveData& section, const NormalizedLine& line, d
     };
     for (int i = 0; i < n; ++i) {
         const point_d& from = hull[i];
-        const point_d& to = hull[(i + 1) % n];
+        const point_d& to = i + 1 < n ? hull[i + 1] : hull[0];
         clipEdgeAt(from, to, lo);
         clipEdgeAt(from, to, hi);
         if (lo < from.y && from.y < hi)
@@ -286,7 +313,11 @@ void intersectStraightLines(const FBBezierCurveData& us, const FBBezierCurveData
 FBBezierCurveData FBBezierCurveDataClipToFatLines(const FBBezierCurveData& section, const FBBezierCurveData& source,
                                                   const FBBezierCurveData& original, FBRange& range, bool* hit)
 {
-    const NormalizedLine chord = normalizedLine(source.endPoint1, source.endPoint2);
+    // The chord's length serves the chord's line, its midpoint and its
+    // normal: each would take the same square root of the same sum.
+    const point_d chordVector = FBSubtractPoint(source.endPoint2, source.endPoint1);
+    const double chordLength = FBPointLength(chordVector);
+    const NormalizedLine chord = normalizedLineOfLength(source.endPoint1, source.endPoint2, chordLength);
     const double d1 = chord.distance(source.controlPoint1);
     const double d2 = chord.distance(source.controlPoint2);
     const double tolerance = clipTolerance(section, source);
@@ -294,8 +325,17 @@ FBBezierCurveData FBBezierCurveDataClipToFatLines(const FBBezierCurveData& secti
     bool missed = isEmptyClip(a);
     FBRange b;
     if (!missed) {
-        const point_d mid = FBLineMidpoint(source.endPoint1, source.endPoint2);
-        const point_d normal = FBLineNormal(source.endPoint1, source.endPoint2);
+        point_d mid;
+        point_d normal;
+        if (chordLength >= 0x1p-1020 && chordLength <= std::numeric_limits<double>::max()) {
+            // Halving the length and dividing by it again gives exactly 0.5
+            // for every length in this span.
+            mid = FBAddPoint(source.endPoint1, point_d(chordVector.x * 0.5, chordVector.y * 0.5));
+            normal = point_d(-chordVector.y / chordLength, chordVector.x / chordLength);
+        } else {
+            mid = FBLineMidpoint(source.endPoint1, source.endPoint2);
+            normal = FBLineNormal(source.endPoint1, source.endPoint2);
+        }
         const NormalizedLine perpendicular = normalizedLine(mid, FBAddPoint(mid, normal));
         const double e[4] = {perpendicular.distance(source.endPoint1), perpendicular.distance(source.controlPoint1),
                              perpendicular.distance(source.controlPoint2), perpendicular.distance(source.endPoint2)};

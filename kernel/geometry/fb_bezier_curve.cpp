@@ -11,26 +11,35 @@ namespace {
 
 bool isEmptyRect(const bounds_d& r) { return r.x2 < r.x1 || r.y2 < r.y1; }
 
-// de Casteljau over n + 1 points; fills the left and right portions when asked.
-template <int N>
-point_d deCasteljau(const point_d (&input)[N + 1], double t, point_d* left, point_d* right)
+// de Casteljau on a cubic, its three levels written out; fills the left and
+// right portions when asked. The clipping search cuts sections with it on
+// every pass.
+inline point_d lerpPoint(const point_d& a, const point_d& b, double t)
 {
-    point_d p[N + 1];
-    for (int i = 0; i <= N; ++i)
-        p[i] = input[i];
-    if (left)
+    return point_d((1.0 - t) * a.x + t * b.x, (1.0 - t) * a.y + t * b.y);
+}
+
+inline point_d deCasteljauCubic(const point_d (&p)[4], double t, point_d* left, point_d* right)
+{
+    const point_d a01 = lerpPoint(p[0], p[1], t);
+    const point_d a12 = lerpPoint(p[1], p[2], t);
+    const point_d a23 = lerpPoint(p[2], p[3], t);
+    const point_d b0 = lerpPoint(a01, a12, t);
+    const point_d b1 = lerpPoint(a12, a23, t);
+    const point_d c = lerpPoint(b0, b1, t);
+    if (left) {
         left[0] = p[0];
-    if (right)
-        right[N] = p[N];
-    for (int level = 1; level <= N; ++level) {
-        for (int j = 0; j <= N - level; ++j)
-            p[j] = point_d((1.0 - t) * p[j].x + t * p[j + 1].x, (1.0 - t) * p[j].y + t * p[j + 1].y);
-        if (left)
-            left[level] = p[0];
-        if (right)
-            right[N - level] = p[N - level];
+        left[1] = a01;
+        left[2] = b0;
+        left[3] = c;
     }
-    return p[0];
+    if (right) {
+        right[0] = c;
+        right[1] = b1;
+        right[2] = a23;
+        right[3] = p[3];
+    }
+    return c;
 }
 
 // A portion keeps only the straight flag; every cache is fresh.
@@ -132,7 +141,47 @@ double computeXIntercept(const point_d (&w)[6])
     return first.x - first.y * (last.x - first.x) / (last.y - first.y);
 }
 
-void findRoots(const point_d (&w)[6], int depth, std::vector<double>& roots)
+// The roots in the order found; a quintic has at most five, so the list
+// lives on the stack (a rounding-made extra root goes to the heap).
+struct RootList {
+    double first[8];
+    int count = 0;
+    std::vector<double> more;
+    void push_back(double t)
+    {
+        if (count < 8)
+            first[count++] = t;
+        else
+            more.push_back(t);
+    }
+    template <class F>
+    void forEach(F f) const
+    {
+        for (int i = 0; i < count; ++i)
+            f(first[i]);
+        for (double t : more)
+            f(t);
+    }
+};
+
+// de Casteljau at one half: (1 - 0.5) is exactly 0.5, so this is the
+// general step's arithmetic, without its loop over a run-time parameter.
+void halveQuintic(const point_d (&w)[6], point_d (&left)[6], point_d (&right)[6])
+{
+    point_d p[6];
+    for (int i = 0; i <= kDegree5; ++i)
+        p[i] = w[i];
+    left[0] = p[0];
+    right[kDegree5] = p[kDegree5];
+    for (int level = 1; level <= kDegree5; ++level) {
+        for (int j = 0; j <= kDegree5 - level; ++j)
+            p[j] = point_d(0.5 * p[j].x + 0.5 * p[j + 1].x, 0.5 * p[j].y + 0.5 * p[j + 1].y);
+        left[level] = p[0];
+        right[kDegree5 - level] = p[kDegree5 - level];
+    }
+}
+
+void findRoots(const point_d (&w)[6], int depth, RootList& roots)
 {
     switch (crossingCount(w)) {
     case 0:
@@ -154,7 +203,7 @@ void findRoots(const point_d (&w)[6], int depth, std::vector<double>& roots)
     }
     point_d left[6];
     point_d right[6];
-    deCasteljau<kDegree5>(w, 0.5, left, right);
+    halveQuintic(w, left, right);
     findRoots(left, depth + 1, roots);
     findRoots(right, depth + 1, roots);
 }
@@ -190,7 +239,7 @@ point_d FBBezierCurveDataPointAtParameter(const FBBezierCurveData& data, double 
     toArray(data, p);
     point_d l[4];
     point_d r[4];
-    const point_d result = deCasteljau<3>(p, t, left ? l : nullptr, right ? r : nullptr);
+    const point_d result = deCasteljauCubic(p, t, left ? l : nullptr, right ? r : nullptr);
     if (left)
         *left = portion(l, data.isStraightLine);
     if (right)
@@ -205,12 +254,12 @@ FBBezierCurveData FBBezierCurveDataSubcurveWithRange(const FBBezierCurveData& da
     point_d p[4];
     toArray(data, p);
     point_d upper[4];
-    deCasteljau<3>(p, range.minimum, nullptr, upper);
+    deCasteljauCubic(p, range.minimum, nullptr, upper);
     if (range.minimum == 1.0)
         return portion(upper, data.isStraightLine);
     const double adjusted = (range.maximum - range.minimum) / (1.0 - range.minimum);
     point_d lower[4];
-    deCasteljau<3>(upper, adjusted, lower, nullptr);
+    deCasteljauCubic(upper, adjusted, lower, nullptr);
     return portion(lower, data.isStraightLine);
 }
 
@@ -323,16 +372,16 @@ FBCurveLocation FBBezierCurveDataClosestLocationToPoint(const FBBezierCurveData&
         for (int j = 0; j < 4; ++j)
             w[j + k].y += z[k][j] * FBDotMultiplyPoint(d[k], c[j]);
 
-    std::vector<double> roots;
+    RootList roots;
     findRoots(w, 0, roots);
 
     FBCurveLocation best {0.0, FBDistanceBetweenPoints(data.endPoint1, point)};
-    for (double t : roots) {
+    roots.forEach([&](double t) {
         const point_d q = FBBezierCurveDataPointAtParameter(data, t, nullptr, nullptr);
         const double distance = FBDistanceBetweenPoints(q, point);
         if (distance < best.distance)
             best = FBCurveLocation {t, distance};
-    }
+    });
     const double endDistance = FBDistanceBetweenPoints(data.endPoint2, point);
     if (endDistance < best.distance)
         best = FBCurveLocation {1.0, endDistance};

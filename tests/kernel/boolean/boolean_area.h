@@ -89,8 +89,11 @@ inline std::vector<std::vector<double>> scanCrossings(const std::vector<AreaEdge
         const double hi = std::max(e.y0, e.y1);
         if (!(lo < hi))
             continue;
-        const int k0 = std::max(0, int(std::ceil((lo - l.y0) / l.dy - 0.5)));
-        const int k1 = std::min(l.count - 1, int(std::ceil((hi - l.y0) / l.dy - 0.5)) - 1);
+        // The range of lines is only a guess, one line wide either way: the
+        // division can round a line lying exactly on an end to the wrong
+        // side of it, and the test of y below alone decides.
+        const int k0 = std::max(0, int(std::ceil((lo - l.y0) / l.dy - 0.5)) - 1);
+        const int k1 = std::min(l.count - 1, int(std::ceil((hi - l.y0) / l.dy - 0.5)));
         for (int k = k0; k <= k1; ++k) {
             const double y = l.y0 + (k + 0.5) * l.dy;
             if (!(y >= lo && y < hi))

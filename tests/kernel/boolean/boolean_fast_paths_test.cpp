@@ -18,6 +18,7 @@
 #include <cstring>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -426,6 +427,309 @@ TEST(BooleanFastPaths, SkippingTheIntermediateTraceChangesNoResult)
             EXPECT_TRUE(direct == stepped) << "pair " << i << " mode " << int(mode);
         }
     }
+}
+
+// Spans keep the measures the cutting gave them instead of being measured
+// again. Every span of every result, and of the outlines as they stand
+// after the cuts, must carry the measures a fresh measuring gives.
+TEST(BooleanFastPaths, KeptMeasuresAreThoseOfAFreshMeasuring)
+{
+    auto sameBits = [](double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    auto check = [&](const Graphic& g, const std::string& where) {
+        for (const Segment& s : g.segments)
+            for (const Span& sp : s.spans) {
+                Span fresh = sp;
+                fresh.recalculate();
+                EXPECT_TRUE(sameBits(sp.length, fresh.length) && sameBits(sp.bounds.x1, fresh.bounds.x1)
+                            && sameBits(sp.bounds.y1, fresh.bounds.y1) && sameBits(sp.bounds.x2, fresh.bounds.x2)
+                            && sameBits(sp.bounds.y2, fresh.bounds.y2))
+                    << where << " span " << sp.globalIndex;
+            }
+    };
+    for (int i = 0; i < 300; ++i) {
+        CorpusMaker maker {std::uint64_t(i)};
+        const CorpusPair pair = maker.make();
+        const Graphic a = corpusGraphic(pair.a);
+        const Graphic b = corpusGraphic(pair.b);
+        for (int mode = 0; mode < 8; ++mode) {
+            Graphic result = a;
+            GraphicBooleaner op(&result, const_cast<Graphic*>(&b), GraphicBooleaner::BooleanMode(mode));
+            check(result, "pair " + std::to_string(i) + " mode " + std::to_string(mode));
+        }
+        // Straight after the cuts, before any merge or removal.
+        Graphic cut = a;
+        GraphicBooleaner op(&cut, const_cast<Graphic*>(&b), GraphicBooleaner::FindIntersections);
+        op.doIntersect();
+        check(cut, "pair " + std::to_string(i) + " cut");
+        if (op.graphicB)
+            check(*op.graphicB, "pair " + std::to_string(i) + " cut B");
+    }
+}
+
+// ---- The fat-line clip: the plain form builds every hull and takes the
+// chord's length, midpoint and normal each on its own ----
+
+struct PlainLine {
+    double a = 0.0;
+    double b = 0.0;
+    double c = 0.0;
+    double distance(point_d q) const { return a * q.x + b * q.y + c; }
+};
+
+PlainLine plainLine(point_d p1, point_d p2)
+{
+    PlainLine l;
+    const double h = std::sqrt((p1.y - p2.y) * (p1.y - p2.y) + (p2.x - p1.x) * (p2.x - p1.x));
+    if (h == 0.0)
+        return l;
+    l.a = (p1.y - p2.y) / h;
+    l.b = (p2.x - p1.x) / h;
+    l.c = (p1.x * p2.y - p1.y * p2.x) / h;
+    return l;
+}
+
+void plainInclude(FBRange& r, double x)
+{
+    if (std::isnan(x))
+        return;
+    if (x < r.minimum)
+        r.minimum = x;
+    if (x > r.maximum)
+        r.maximum = x;
+}
+
+FBRange plainHullClip(const FBBezierCurveData& section, const PlainLine& line, double lo, double hi, double tolerance)
+{
+    const point_d d[4] = {point_d(0.0, line.distance(section.endPoint1)),
+                          point_d(1.0 / 3.0, line.distance(section.controlPoint1)),
+                          point_d(2.0 / 3.0, line.distance(section.controlPoint2)),
+                          point_d(1.0, line.distance(section.endPoint2))};
+    point_d hull[8];
+    int n = 0;
+    auto cross = [](point_d o, point_d a, point_d b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); };
+    auto dropsLast = [&](const point_d& p, int floor) {
+        if (n < floor + 2)
+            return false;
+        const double c = cross(hull[n - 2], hull[n - 1], p);
+        return c <= 0.0 || FBAreValuesClose(c, 0.0);
+    };
+    for (int i = 0; i < 4; ++i) {
+        while (dropsLast(d[i], 0))
+            --n;
+        hull[n++] = d[i];
+    }
+    const int lowerCount = n;
+    for (int i = 2; i >= 0; --i) {
+        while (dropsLast(d[i], lowerCount - 1))
+            --n;
+        hull[n++] = d[i];
+    }
+    --n;
+    FBRange result = FBRangeMake(1.0, 0.0);
+    auto clipEdgeAt = [&result, tolerance](const point_d& from, const point_d& to, double bound) {
+        const double yMin = std::min(from.y, to.y);
+        const double yMax = std::max(from.y, to.y);
+        if (bound > yMax && !FBAreValuesCloseWithOptions(bound, yMax, tolerance))
+            return;
+        if (bound < yMin && !FBAreValuesCloseWithOptions(bound, yMin, tolerance))
+            return;
+        double x = from.x;
+        if (from.x != to.x) {
+            x = from.x + (bound - from.y) / ((to.y - from.y) / (to.x - from.x));
+            if (!(bound >= yMin && bound <= yMax))
+                x = std::fabs(bound - from.y) < std::fabs(bound - to.y) ? from.x : to.x;
+        }
+        plainInclude(result, x);
+    };
+    for (int i = 0; i < n; ++i) {
+        const point_d& from = hull[i];
+        const point_d& to = hull[(i + 1) % n];
+        clipEdgeAt(from, to, lo);
+        clipEdgeAt(from, to, hi);
+        if (lo < from.y && from.y < hi)
+            plainInclude(result, from.x);
+    }
+    if (std::isinf(result.minimum) || std::isinf(result.maximum))
+        return FBRangeMake(0.0, 1.0);
+    return result;
+}
+
+double plainMagnitude(const FBBezierCurveData& c)
+{
+    double m = 0.0;
+    for (const point_d& q : {c.endPoint1, c.controlPoint1, c.controlPoint2, c.endPoint2})
+        m = std::max({m, std::fabs(q.x), std::fabs(q.y)});
+    return m;
+}
+
+FBBezierCurveData plainClip(const FBBezierCurveData& section, const FBBezierCurveData& source,
+                            const FBBezierCurveData& original, FBRange& range, bool* hit)
+{
+    const PlainLine chord = plainLine(source.endPoint1, source.endPoint2);
+    const double d1 = chord.distance(source.controlPoint1);
+    const double d2 = chord.distance(source.controlPoint2);
+    const double tolerance = std::max(1e-10, 1e-9 * std::max(plainMagnitude(section), plainMagnitude(source)));
+    auto empty = [](const FBRange& r) { return r.minimum == 1.0 && r.maximum == 0.0; };
+    const FBRange a = plainHullClip(section, chord, std::min({0.0, d1, d2}), std::max({0.0, d1, d2}), tolerance);
+    bool missed = empty(a);
+    FBRange b;
+    if (!missed) {
+        const point_d mid = FBLineMidpoint(source.endPoint1, source.endPoint2);
+        const point_d normal = FBLineNormal(source.endPoint1, source.endPoint2);
+        const PlainLine perpendicular = plainLine(mid, FBAddPoint(mid, normal));
+        const double e[4] = {perpendicular.distance(source.endPoint1), perpendicular.distance(source.controlPoint1),
+                             perpendicular.distance(source.controlPoint2), perpendicular.distance(source.endPoint2)};
+        b = plainHullClip(section, perpendicular, std::min({e[0], e[1], e[2], e[3]}),
+                          std::max({e[0], e[1], e[2], e[3]}), tolerance);
+        missed = empty(b);
+    }
+    if (missed) {
+        *hit = false;
+        return section;
+    }
+    const double lower = std::max(a.minimum, b.minimum);
+    const double upper = std::min(a.maximum, b.maximum);
+    const FBRange old = range;
+    range = FBRangeMake(FBRangeScaleNormalizedValue(old, lower), FBRangeScaleNormalizedValue(old, upper));
+    *hit = true;
+    return FBBezierCurveDataSubcurveWithRange(original, range);
+}
+
+bool sameBits(double x, double y) { return std::memcmp(&x, &y, sizeof x) == 0; }
+bool sameBits(point_d p, point_d q) { return sameBits(p.x, q.x) && sameBits(p.y, q.y); }
+
+// Random pairs of curves, and the sections a search narrows them to pass by
+// pass (where the band tests meet values right on their edges), at scales
+// from tiny to huge, with straight, point-like and collinear cases.
+TEST(BooleanFastPaths, FatLineClipMatchesThePlainClip)
+{
+    std::mt19937_64 random(20261214);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    int compared = 0;
+    int mismatches = 0;
+    for (int i = 0; i < 6000; ++i) {
+        const double scale = std::pow(10.0, double(int(random() % 13)) - 4.0);
+        const double spread = (random() % 4 == 0) ? 1e-6 : 1.0;
+        const point_d centre(unit(random) * scale * 10.0, unit(random) * scale * 10.0);
+        auto point = [&] { return point_d(centre.x + unit(random) * scale, centre.y + unit(random) * scale * spread); };
+        FBBezierCurveData us = FBBezierCurveDataMake(point(), point(), point(), point(), false);
+        FBBezierCurveData them = FBBezierCurveDataMake(point(), point(), point(), point(), false);
+        switch (random() % 6) {
+        case 0: // straight source with its controls on the chord
+            them.controlPoint1 = FBAddPoint(them.endPoint1, FBScalePoint(FBSubtractPoint(them.endPoint2, them.endPoint1), 1.0 / 3.0));
+            them.controlPoint2 = FBAddPoint(them.endPoint1, FBScalePoint(FBSubtractPoint(them.endPoint2, them.endPoint1), 2.0 / 3.0));
+            them.isStraightLine = true;
+            break;
+        case 1: // a source of no length
+            them.endPoint2 = them.endPoint1;
+            break;
+        case 2: // collinear control points on the section
+            us.controlPoint1 = FBAddPoint(us.endPoint1, FBScalePoint(FBSubtractPoint(us.endPoint2, us.endPoint1), 0.25));
+            us.controlPoint2 = FBAddPoint(us.endPoint1, FBScalePoint(FBSubtractPoint(us.endPoint2, us.endPoint1), 0.75));
+            break;
+        case 3: // the same curve both ways
+            them = us;
+            break;
+        default:
+            break;
+        }
+        FBRange usRange = FBRangeMake(0.0, 1.0);
+        FBRange themRange = FBRangeMake(0.0, 1.0);
+        FBBezierCurveData usSection = us;
+        FBBezierCurveData themSection = them;
+        for (int pass = 0; pass < 12; ++pass) {
+            for (int side = 0; side < 2; ++side) {
+                FBBezierCurveData& section = side == 0 ? usSection : themSection;
+                const FBBezierCurveData& source = side == 0 ? themSection : usSection;
+                const FBBezierCurveData& original = side == 0 ? us : them;
+                FBRange& range = side == 0 ? usRange : themRange;
+                FBRange plainRange = range;
+                bool plainHit = false;
+                bool hit = false;
+                const FBBezierCurveData expected = plainClip(section, source, original, plainRange, &plainHit);
+                const FBBezierCurveData got = FBBezierCurveDataClipToFatLines(section, source, original, range, &hit);
+                ++compared;
+                const bool same = hit == plainHit && sameBits(range.minimum, plainRange.minimum)
+                    && sameBits(range.maximum, plainRange.maximum) && sameBits(got.endPoint1, expected.endPoint1)
+                    && sameBits(got.controlPoint1, expected.controlPoint1)
+                    && sameBits(got.controlPoint2, expected.controlPoint2) && sameBits(got.endPoint2, expected.endPoint2);
+                if (!same && ++mismatches <= 5)
+                    ADD_FAILURE() << "case " << i << " pass " << pass << " side " << side;
+                if (!hit)
+                    break;
+                section = got;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(compared, 20000);
+}
+
+// ---- Cutting curves: the written-out cubic step against the general loop ----
+
+point_d plainDeCasteljau(const point_d (&input)[4], double t, point_d* left, point_d* right)
+{
+    point_d p[4] = {input[0], input[1], input[2], input[3]};
+    if (left)
+        left[0] = p[0];
+    if (right)
+        right[3] = p[3];
+    for (int level = 1; level <= 3; ++level) {
+        for (int j = 0; j <= 3 - level; ++j)
+            p[j] = point_d((1.0 - t) * p[j].x + t * p[j + 1].x, (1.0 - t) * p[j].y + t * p[j + 1].y);
+        if (left)
+            left[level] = p[0];
+        if (right)
+            right[3 - level] = p[3 - level];
+    }
+    return p[0];
+}
+
+TEST(BooleanFastPaths, CurveCutsMatchTheGeneralStep)
+{
+    std::mt19937_64 random(771);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int mismatches = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const double scale = std::pow(10.0, double(int(random() % 13)) - 4.0);
+        auto point = [&] { return point_d((unit(random) - 0.5) * scale, (unit(random) - 0.5) * scale); };
+        const point_d p[4] = {point(), point(), point(), point()};
+        const FBBezierCurveData curve = FBBezierCurveDataMake(p[0], p[1], p[2], p[3], false);
+        double a = unit(random);
+        double b = unit(random);
+        if (i % 5 == 0)
+            b = a + 1e-9 * unit(random); // the tiny sections of a converging search
+        if (i % 7 == 0)
+            a = 0.0;
+        if (i % 11 == 0)
+            b = 1.0;
+        const FBRange range = FBRangeMake(std::min(a, b), std::max(a, b));
+
+        point_d upper[4];
+        plainDeCasteljau(p, range.minimum, nullptr, upper);
+        point_d expected[4] = {upper[0], upper[1], upper[2], upper[3]};
+        if (range.minimum != 1.0)
+            plainDeCasteljau(upper, (range.maximum - range.minimum) / (1.0 - range.minimum), expected, nullptr);
+        const FBBezierCurveData got = FBBezierCurveDataSubcurveWithRange(curve, range);
+        bool same = sameBits(got.endPoint1, expected[0]) && sameBits(got.controlPoint1, expected[1])
+            && sameBits(got.controlPoint2, expected[2]) && sameBits(got.endPoint2, expected[3]);
+
+        const double t = unit(random);
+        point_d left[4];
+        point_d right[4];
+        const point_d at = plainDeCasteljau(p, t, left, right);
+        FBBezierCurveData gotLeft;
+        FBBezierCurveData gotRight;
+        const point_d gotAt = FBBezierCurveDataPointAtParameter(curve, t, &gotLeft, &gotRight);
+        same = same && sameBits(gotAt, at) && sameBits(gotLeft.endPoint1, left[0])
+            && sameBits(gotLeft.controlPoint1, left[1]) && sameBits(gotLeft.controlPoint2, left[2])
+            && sameBits(gotLeft.endPoint2, left[3]) && sameBits(gotRight.endPoint1, right[0])
+            && sameBits(gotRight.controlPoint1, right[1]) && sameBits(gotRight.controlPoint2, right[2])
+            && sameBits(gotRight.endPoint2, right[3]);
+        if (!same && ++mismatches <= 5)
+            ADD_FAILURE() << "case " << i;
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 } // namespace boolean_fast_paths_test

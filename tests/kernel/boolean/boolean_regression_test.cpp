@@ -52,6 +52,17 @@ std::vector<RegressionCase> regressionCases()
         {"CirclesTouchingOutside", shapeOf(M::circle(0, 0, 100)), shapeOf(M::circle(200, 0, 100, M_PI)),
          2 * circleOf100},
         // The difference has four corners meeting at the diamond's points.
+        // A sliver along the bottom edge of a small rectangle, reaching out
+        // past its side: the top of the sliver lies exactly on a scan line
+        // of the reference.
+        {"SliverAlongAnEdgeAtTinySize", shapeOf(M::rectangle(0.061, 0.074, 0.16, 0.138)),
+         shapeOf(M::rectangle(0.102, 0.074, 0.178, 0.076)), 0.006372},
+        // Corners of B on A's edges: the points cut into those edges are
+        // B's corners exactly, so B's level edges stay level.
+        {"BesideSharingPartOfAnEdge", shapeOf(M::rectangle(2, -7, 147, 109)),
+         shapeOf(M::rectangle(147, 84, 205, 153)), 20822.0},
+        {"NestedSharingAnEdgeAtTinySize", shapeOf(M::rectangle(0.083, 0.014, 0.186, 0.11)),
+         shapeOf(M::rectangle(0.094, 0.022, 0.186, 0.095)), 0.009888},
         {"SquareMinusDiamond", shapeOf(M::rectangle(0, 0, 200, 200)),
          shapeOf(M::polygon({point_d(100, 0), point_d(200, 100), point_d(100, 200), point_d(0, 100)})), 40000.0},
     };
@@ -111,6 +122,53 @@ TEST(BooleanRegressionEngine, RootsOnHalvedRangeEndsAreFound)
     b.recalculate();
     GraphicBooleaner op(&a, &b, GraphicBooleaner::FindIntersections);
     EXPECT_EQ(op.intersections.size(), 2u);
+}
+
+// An edge that starts exactly on a scan line is met by it, however the
+// division that places the line rounds.
+TEST(BooleanRegressionReference, EdgeStartingOnAScanLineIsMet)
+{
+    const ScanLines lines = scanLinesOver(bounds_d(0.061, 0.074, 0.178, 0.138), 400);
+    const double onLine = lines.y0 + 12.5 * lines.dy;
+    const std::vector<AreaEdge> edges {{0.16, onLine, 0.16, 0.138}, {0.061, 0.138, 0.061, onLine}};
+    const auto rows = scanCrossings(edges, lines);
+    EXPECT_EQ(rows[12].size(), 2u);
+    EXPECT_EQ(rows[11].size(), 0u);
+}
+
+// A curve and its copy moved by a hair, from a star and its near copy: the
+// clipping search took a short stretch where they run closest for a common
+// one. They cross twice there and coincide nowhere.
+TEST(BooleanRegressionEngine, NearCopiesCrossOnlyWhereTheyCross)
+{
+    const CorpusPiece a {point_d(0.068173310104971671, 0.10708005025787597),
+                         point_d(0.071378826371532228, 0.098929670018956237),
+                         point_d(0.10671400094059326, 0.11270503511476911),
+                         point_d(0.10965180158924577, 0.10938089651025612), false};
+    const CorpusPiece b {point_d(0.068235837051463466, 0.10709342426520457),
+                         point_d(0.071441353318024009, 0.098943044026284843),
+                         point_d(0.10677652788708504, 0.11271840912209771),
+                         point_d(0.10971432853573755, 0.10939427051758473), false};
+    auto openCurve = [](const CorpusPiece& c) {
+        Graphic g;
+        g.addPoint(c.p0);
+        g.addPoint(c.p3);
+        g.createSegment({Span(0, 0, 1, c.p0, vector_d(c.p1.x - c.p0.x, c.p1.y - c.p0.y),
+                              vector_d(c.p2.x - c.p3.x, c.p2.y - c.p3.y), c.p3)});
+        g.recalculate();
+        return g;
+    };
+    Graphic ga = openCurve(a);
+    Graphic gb = openCurve(b);
+    GraphicBooleaner op(&ga, &gb, GraphicBooleaner::FindIntersections);
+    std::vector<double> found;
+    for (const auto& i : op.intersections)
+        found.push_back(i->parameter1);
+    std::sort(found.begin(), found.end());
+    ASSERT_EQ(found.size(), 2u);
+    // Where a fine polyline of each crosses the other's.
+    EXPECT_NEAR(found[0], 0.520748, 1e-5);
+    EXPECT_NEAR(found[1], 0.674011, 1e-5);
 }
 
 // Coverage of a filled graphic rendered into a buffer `size` pixels wide,
