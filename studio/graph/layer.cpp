@@ -465,6 +465,20 @@ void Layer::addBolt(Bolt* bolt)
     dispatchEvent(BoltAdded, bolt, nullptr);
 }
 
+void Layer::insertBolt(Bolt* bolt, int i)
+{
+    if (!bolt)
+        return;
+    addBolt(bolt);
+    const int from = m_d->bolts.indexOf(bolt);
+    const int to = qBound(0, i, m_d->bolts.size() - 1);
+    if (from < 0 || from == to)
+        return;
+    m_d->bolts.move(from, to);
+    for (int k = 0; k < m_d->bolts.size(); ++k)
+        m_d->bolts.at(k)->setIndex(k);
+}
+
 void Layer::removeBolt(Bolt* bolt)
 {
     if (!bolt)
@@ -765,6 +779,14 @@ unsigned int Layer::memoryUsage() const
 QVector<QUuid> Layer::storedChildIds() const { return m_d->storedChildIds; }
 QVector<QUuid> Layer::storedNodeIds() const { return m_d->storedNodeIds; }
 QVector<QUuid> Layer::storedRenderNodeIds() const { return m_d->storedRenderNodeIds; }
+
+void Layer::setStoredIds(const QVector<QUuid>& children, const QVector<QUuid>& nodes,
+                         const QVector<QUuid>& renderNodes)
+{
+    m_d->storedChildIds = children;
+    m_d->storedNodeIds = nodes;
+    m_d->storedRenderNodeIds = renderNodes;
+}
 
 // ---- Lists of layers ----
 

@@ -150,6 +150,9 @@ public:
     // A bolt read with the layer or attached belongs to the layer until it
     // is removed again.
     void addBolt(Bolt* bolt);
+    // Adds the bolt like addBolt, then moves it to position i (clamped),
+    // so that a bolt taken out can come back where it was.
+    void insertBolt(Bolt* bolt, int i);
     void removeBolt(Bolt* bolt);
     Bolt* boltById(const QUuid& id) const;
     Bolt* boltAtIndex(int i) const;
@@ -188,6 +191,9 @@ public:
     QVector<QUuid> storedChildIds() const;
     QVector<QUuid> storedNodeIds() const;
     QVector<QUuid> storedRenderNodeIds() const;
+    // Rewritten by readers that give the nodes of a record fresh ids.
+    void setStoredIds(const QVector<QUuid>& children, const QVector<QUuid>& nodes,
+                      const QVector<QUuid>& renderNodes);
 
 private:
     // The scene's default channel, 1 outside a scene. Defined with the

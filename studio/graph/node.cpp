@@ -442,6 +442,11 @@ QVector<GraphAddress> Node::prerequisites() const
     return d->prerequisites;
 }
 
+QUuid Node::storedParentId() const { return d->storedParentId; }
+void Node::setStoredParentId(const QUuid& id) { d->storedParentId = id; }
+QUuid Node::storedLayerId() const { return d->storedLayerId; }
+void Node::setStoredLayerId(const QUuid& id) { d->storedLayerId = id; }
+
 void Node::restore(Graph* graph)
 {
     d->graph = graph;
