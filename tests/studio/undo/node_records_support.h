@@ -17,6 +17,8 @@
 #include <QDateTime>
 #include <QSet>
 
+#include <algorithm>
+
 namespace krel::test {
 
 inline const QByteArray MaskedKind = QByteArrayLiteral("krel.test.undo.masked");
@@ -132,6 +134,56 @@ inline QByteArray normalisedRecord(Node* scene)
     for (const QByteArray& stamp : qAsConst(stamps))
         record.replace(stamp, QByteArray(stamp.size(), 'T'));
     return record;
+}
+
+// The structure of a scene as text, in an order that does not depend on
+// where nodes sit in the graph's member list or in a layer's node list
+// (positions no record keeps): every node by id with its kind, name,
+// attributes, layer, parent, render channels, parameter values and the
+// links of each port; every layer's place in the tree and its bolts in
+// order; the root layers in order.
+inline QByteArray structureOf(Scene* scene)
+{
+    auto valueBytes = [](const QHash<unsigned int, QVariant>& values) {
+        QList<unsigned int> ids = values.keys();
+        std::sort(ids.begin(), ids.end());
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        for (unsigned int id : ids)
+            out << id << values.value(id);
+        return bytes.toHex();
+    };
+    auto idOf = [](const Node* n) { return n ? n->uniqueId().toByteArray() : QByteArray("-"); };
+    QList<Node*> nodes = scene->nodes();
+    std::sort(nodes.begin(), nodes.end(), [](Node* a, Node* b) { return a->uniqueId() < b->uniqueId(); });
+    QByteArray text;
+    for (Node* n : qAsConst(nodes)) {
+        text += idOf(n) + ' ' + n->nodeType() + ' ' + n->name().toUtf8() + ' '
+            + QByteArray::number(n->attributes()) + " layer " + idOf(n->layer()) + " parent " + idOf(n->parent());
+        if (auto* sceneNode = dynamic_cast<SceneNode*>(n))
+            text += " channels " + QByteArray::number(sceneNode->renderChannels());
+        text += " values " + valueBytes(n->parameterValues()) + '\n';
+        for (Port* port : n->dataPorts() + n->parameterPorts()) {
+            QList<QByteArray> links;
+            for (Port* far : port->connections())
+                links.append(idOf(far->node()) + '/' + far->uniqueId().toByteArray());
+            std::sort(links.begin(), links.end());
+            text += "  port " + port->uniqueId().toByteArray() + ' ' + links.join(',') + '\n';
+        }
+        if (auto* layer = dynamic_cast<krel::Layer*>(n)) {
+            text += "  tree " + idOf(layer->parentLayer()) + ' ' + QByteArray::number(layer->index()) + " children";
+            for (krel::Layer* child : layer->children())
+                text += ' ' + idOf(child);
+            text += '\n';
+            for (Bolt* bolt : layer->bolts())
+                text += "  bolt " + idOf(bolt) + ' ' + bolt->nodeType() + ' ' + QByteArray::number(bolt->index()) + ' '
+                    + valueBytes(bolt->parameterValues()) + '\n';
+        }
+    }
+    text += "roots";
+    for (krel::Layer* root : scene->rootLayers())
+        text += ' ' + idOf(root);
+    return text;
 }
 
 } // namespace krel::test
