@@ -1,7 +1,10 @@
 // A long seeded run of structural edits on a scene, each pushed as the
-// record its caller makes: undoing all of them gives back the scene's
-// record from before the run, and redoing all of them the record from its
-// end, byte for byte (modification times aside).
+// record its caller makes. Undoing all of them gives back the scene's
+// structure from before the run (every node, layer, link, render channel
+// and bolt; not the positions in member lists, which no record keeps), and
+// redoing all of them the scene's record from its end, byte for byte
+// (modification times aside). Edits that move no node out of its place
+// also give the start record back byte for byte.
 
 #include "node_records_support.h"
 
