@@ -60,6 +60,10 @@ struct DeleteNodeUndo::Impl {
     GraphAddress graph;
     QByteArray data;
     QVector<QUuid> ids;
+    // The graph as it was before the deletion: the scene's own rule may
+    // hand a deleted render node's role to a neighbour, and re-inserted
+    // nodes and their links would otherwise land at the ends of lists.
+    GraphPlacement placement;
 };
 
 DeleteNodeUndo::DeleteNodeUndo() : Undo(kDeleteNodeName, DeleteNode), d(std::make_unique<Impl>()) {}
@@ -115,6 +119,12 @@ void DeleteNodeUndo::redo()
             if (!resolved.contains(n))
                 resolved.append(n);
     d->data = serializedNodeBytes(resolved);
+    {
+        Node* target = d->graph.toNode();
+        auto* graph = (target && (target->attributes() & Node::GraphAttribute)) ? dynamic_cast<Graph*>(target)
+                                                                              : nullptr;
+        d->placement = GraphPlacement::of(graph);
+    }
 
     const QSet<Node*> deleted(resolved.begin(), resolved.end());
     for (Node* n : qAsConst(resolved)) {
@@ -171,6 +181,7 @@ void DeleteNodeUndo::undo()
         if (layer && node)
             layer->setRenderNode(node, entry.channels);
     }
+    d->placement.restore(graph);
 }
 
 int DeleteNodeUndo::memoryUsage() const
@@ -180,6 +191,7 @@ int DeleteNodeUndo::memoryUsage() const
         bytes += a.memoryUsage();
     for (const RenderNodeEntry& e : qAsConst(d->renderNodes))
         bytes += 80 + e.layer.memoryUsage() + e.node.memoryUsage() + e.spare.memoryUsage();
+    bytes += d->placement.memoryUsage();
     return int(qMin<qint64>(bytes, std::numeric_limits<int>::max()));
 }
 
@@ -201,8 +213,11 @@ void DeleteNodeUndo::readFromStream(QDataStream& stream)
             e.channels = quint32(channels);
         }))
         return;
+    GraphPlacement placement;
+    readPlacement(stream, placement);
     if (stream.status() != QDataStream::Ok)
         return;
+    d->placement = placement;
     d->nodes = nodes;
     d->graph = nodes.isEmpty() ? GraphAddress() : ownerAddress(nodes.first());
     d->data = data;
@@ -219,6 +234,7 @@ void DeleteNodeUndo::writeToStream(QDataStream& stream)
     stream << qint32(d->renderNodes.size());
     for (const RenderNodeEntry& e : qAsConst(d->renderNodes))
         stream << e.layer << qint32(e.channels) << e.node << e.spare;
+    writePlacement(stream, d->placement);
 }
 
 } // namespace krel

@@ -75,6 +75,10 @@ struct LayerOrderUndo::Impl {
     QHash<QUuid, LayerParentUndoData> before;
     QHash<QUuid, LayerParentUndoData> after;
     QList<krel::Layer*> layers;
+    // The scene's member order before the move: a layer that changes
+    // parent is listed anew among the members. The graph is the one that
+    // holds the first layer.
+    GraphPlacement placement;
 };
 
 LayerOrderUndo::LayerOrderUndo() : Undo(kLayerOrderName, LayerOrder), d(std::make_unique<Impl>()) {}
@@ -83,6 +87,11 @@ LayerOrderUndo::LayerOrderUndo(const QList<krel::Layer*>& layers)
     : Undo(kLayerOrderName, LayerOrder), d(std::make_unique<Impl>())
 {
     d->layers = layers;
+    for (krel::Layer* layer : layers)
+        if (layer && layer->graph()) {
+            d->placement = GraphPlacement::of(layer->graph());
+            break;
+        }
     for (krel::Layer* layer : layers) {
         if (!layer)
             continue;
@@ -130,6 +139,9 @@ bool LayerOrderUndo::isEmpty() const
 void LayerOrderUndo::undo()
 {
     placeLayers(d->addresses, d->before, true);
+    Node* target = d->addresses.isEmpty() ? nullptr : ownerAddress(d->addresses.first()).toNode();
+    if (target && (target->attributes() & Node::GraphAttribute))
+        d->placement.restore(dynamic_cast<Graph*>(target));
 }
 
 void LayerOrderUndo::redo()
@@ -145,6 +157,7 @@ int LayerOrderUndo::memoryUsage() const
     for (const auto* table : {&d->before, &d->after})
         for (const LayerParentUndoData& e : *table)
             bytes += e.parent.memoryUsage() + 88 + 16;
+    bytes += d->placement.memoryUsage();
     return int(qMin<qint64>(bytes, std::numeric_limits<int>::max()));
 }
 
@@ -164,6 +177,11 @@ void LayerOrderUndo::readFromStream(QDataStream& stream)
         for (const auto& e : qAsConst(entries))
             table.insert(e.first, e.second);
     }
+    GraphPlacement placement;
+    readPlacement(stream, placement);
+    if (stream.status() != QDataStream::Ok)
+        return;
+    d->placement = placement;
     d->addresses = addresses;
     d->before = tables[0];
     d->after = tables[1];
@@ -175,6 +193,7 @@ void LayerOrderUndo::writeToStream(QDataStream& stream)
     Undo::writeToStream(stream);
     writeCountedList<quint32>(stream, d->addresses);
     stream << d->before << d->after;
+    writePlacement(stream, d->placement);
 }
 
 } // namespace krel

@@ -32,6 +32,9 @@ struct LayerUndo::Impl {
     QVector<GraphAddress> nodes;
     GraphAddress sourceLayer;
     GraphAddress targetLayer;
+    // Both layers' node lists and render roles before the move: a node
+    // moved back would otherwise land at the end of its old layer's list.
+    GraphPlacement placement;
 };
 
 LayerUndo::LayerUndo() : Undo(kLayerUndoName, Layer), d(std::make_unique<Impl>()) {}
@@ -46,6 +49,7 @@ LayerUndo::LayerUndo(krel::Layer* source, krel::Layer* target, const QList<Node*
     for (Node* node : nodes)
         if (node)
             d->nodes.append(node->address());
+    d->placement = GraphPlacement::ofLayers(QList<krel::Layer*>{source, target});
     Scene* scene = source ? source->scene() : nullptr;
     if (!scene)
         return;
@@ -76,6 +80,7 @@ void LayerUndo::undo()
         if (SceneNode* node = movedSceneNode(d->renderNodes.at(i).toNode()))
             source->setRenderNode(node, channelBitAt(i));
     }
+    d->placement.restore(source->graph());
 }
 
 void LayerUndo::redo()
@@ -97,6 +102,7 @@ int LayerUndo::memoryUsage() const
     for (const auto* list : {&d->nodes, &d->renderNodes})
         for (const GraphAddress& a : *list)
             bytes += a.memoryUsage();
+    bytes += d->placement.memoryUsage();
     return int(qMin<qint64>(bytes, std::numeric_limits<int>::max()));
 }
 
@@ -112,6 +118,11 @@ void LayerUndo::readFromStream(QDataStream& stream)
         return;
     if (!readCountedList<quint32>(stream, nodes) || !readCountedList<quint32>(stream, renderNodes))
         return;
+    GraphPlacement placement;
+    readPlacement(stream, placement);
+    if (stream.status() != QDataStream::Ok)
+        return;
+    d->placement = placement;
     d->sourceLayer = source;
     d->targetLayer = target;
     d->nodes = nodes;
@@ -124,6 +135,7 @@ void LayerUndo::writeToStream(QDataStream& stream)
     stream << d->sourceLayer << d->targetLayer;
     writeCountedList<quint32>(stream, d->nodes);
     writeCountedList<quint32>(stream, d->renderNodes);
+    writePlacement(stream, d->placement);
 }
 
 } // namespace krel

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDataStream>
 #include <QList>
+#include <QUuid>
 #include <QVector>
 
 #include <type_traits>
@@ -72,6 +73,51 @@ void writeCountedList(QDataStream& stream, const QVector<T>& list)
     for (const T& value : list)
         stream << value;
 }
+
+class Graph;
+class Layer;
+
+// Where the members of a graph sit, by id: the member list with each
+// member's sort index, and for every layer among the members its node list
+// and its render nodes with their channels. Links made or undone, nodes
+// taken out and put back and render roles handed over move these, and an
+// undo gives them back from this record.
+struct GraphPlacement {
+    QVector<QUuid> members;
+    QVector<qint32> sortIndices;
+    qint32 numbered = 0;
+    struct LayerLists {
+        QUuid layer;
+        QVector<QUuid> nodes;
+        QVector<QUuid> renderNodes;
+        QVector<quint32> channels;
+    };
+    QVector<LayerLists> layers;
+    // Ports with more than one link keep their links in the order made;
+    // undoing a link and making it again would put it last.
+    struct PortLinks {
+        QUuid node;
+        QUuid port;
+        QVector<QUuid> farNodes;
+        QVector<QUuid> farPorts;
+    };
+    QVector<PortLinks> links;
+    bool present = false;
+
+    static GraphPlacement of(Graph* graph);
+    // Only the lists of the layers given; the member list is left alone.
+    static GraphPlacement ofLayers(const QList<Layer*>& layers);
+    // Puts members, layer lists and render roles back as recorded; what
+    // the record does not name keeps its place after what it does.
+    void restore(Graph* graph) const;
+    qint64 memoryUsage() const;
+};
+
+// A placement travels after the fields a record always had, behind a tag,
+// so that a record written without one still reads: the tag is looked for
+// only where the device can show the next bytes.
+void writePlacement(QDataStream& stream, const GraphPlacement& placement);
+void readPlacement(QDataStream& stream, GraphPlacement& placement);
 
 // The address with its last step dropped: the graph that holds the node
 // an address names.

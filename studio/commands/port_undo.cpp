@@ -52,6 +52,11 @@ struct PortUndo::Impl {
     QVector<SerializedConnection> connections;
     QByteArray before;
     QByteArray after;
+    // Member order and sort indices before the edit and, once undone,
+    // after it: links made and undone move members between their ends and
+    // renumber them, which the edit itself may not have done.
+    GraphPlacement placement;
+    GraphPlacement placementAfter;
 };
 
 PortUndo::PortUndo() : Undo(kPortConnectionName, Port), d(std::make_unique<Impl>()) {}
@@ -63,6 +68,7 @@ PortUndo::PortUndo(Node* node, krel::Port* port) : Undo(kPortConnectionName, Por
     d->portId = port->uniqueId();
     d->node = node->address();
     d->before = capturePortLinks(node, port);
+    d->placement = GraphPlacement::of(node->graph());
 }
 
 PortUndo::~PortUndo() = default;
@@ -98,7 +104,9 @@ void PortUndo::undo()
     if (!port)
         return;
     d->after = capturePortLinks(node, port);
+    d->placementAfter = GraphPlacement::of(node->graph());
     relink(node, port, d->before);
+    d->placement.restore(node->graph());
 }
 
 void PortUndo::redo()
@@ -108,11 +116,13 @@ void PortUndo::redo()
     if (!port)
         return;
     relink(node, port, d->after);
+    d->placementAfter.restore(node->graph());
 }
 
 int PortUndo::memoryUsage() const
 {
-    const qint64 bytes = 64 + d->node.memoryUsage() + d->before.size() + d->after.size() + 68 * qint64(d->connections.size());
+    const qint64 bytes = 64 + d->node.memoryUsage() + d->before.size() + d->after.size()
+        + 68 * qint64(d->connections.size()) + d->placement.memoryUsage() + d->placementAfter.memoryUsage();
     return int(qMin<qint64>(bytes, std::numeric_limits<int>::max()));
 }
 
@@ -124,8 +134,14 @@ void PortUndo::readFromStream(QDataStream& stream)
     QByteArray before;
     QByteArray after;
     stream >> node >> portId >> before >> after;
+    GraphPlacement placement;
+    GraphPlacement placementAfter;
+    readPlacement(stream, placement);
+    readPlacement(stream, placementAfter);
     if (stream.status() != QDataStream::Ok)
         return;
+    d->placement = placement;
+    d->placementAfter = placementAfter;
     d->node = node;
     d->portId = portId;
     d->before = before;
@@ -137,6 +153,8 @@ void PortUndo::writeToStream(QDataStream& stream)
 {
     Undo::writeToStream(stream);
     stream << d->node << d->portId << d->before << d->after;
+    writePlacement(stream, d->placement);
+    writePlacement(stream, d->placementAfter);
 }
 
 } // namespace krel

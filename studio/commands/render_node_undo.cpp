@@ -1,5 +1,7 @@
 #include "studio/commands/render_node_undo.h"
 
+#include "studio/commands/node_undo_streams.h"
+#include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/scene_node.h"
 
@@ -15,6 +17,11 @@ struct RenderNodeUndo::Impl {
     GraphAddress node;
     quint32 channels = 0;
     Mode mode = Before;
+    // The layer's render nodes before the change, kept by the record
+    // taken before it: setting a render node appends it to the layer's
+    // list and drops the one it replaces, which a plain reset would not
+    // put back in its place.
+    GraphPlacement placement;
 };
 
 RenderNodeUndo::RenderNodeUndo() : Undo(kRenderNodeName, RenderNode), d(std::make_unique<Impl>()) {}
@@ -28,6 +35,8 @@ RenderNodeUndo::RenderNodeUndo(Node* node, Mode mode) : Undo(kRenderNodeName, Re
         return;
     d->node = node->address();
     d->channels = sceneNode->renderChannels();
+    if (mode == Before && sceneNode->layer())
+        d->placement = GraphPlacement::ofLayers(QList<krel::Layer*>{sceneNode->layer()});
 }
 
 RenderNodeUndo::~RenderNodeUndo() = default;
@@ -49,8 +58,13 @@ void RenderNodeUndo::apply()
 
 void RenderNodeUndo::undo()
 {
-    if (d->mode == Before)
-        apply();
+    if (d->mode != Before)
+        return;
+    apply();
+    Node* node = d->node.toNode();
+    krel::Layer* layer = node ? node->layer() : nullptr;
+    if (layer)
+        d->placement.restore(layer->graph());
 }
 
 void RenderNodeUndo::redo()
@@ -61,7 +75,7 @@ void RenderNodeUndo::redo()
 
 int RenderNodeUndo::memoryUsage() const
 {
-    return 32 + int(d->node.memoryUsage());
+    return 32 + int(d->node.memoryUsage() + d->placement.memoryUsage());
 }
 
 void RenderNodeUndo::readFromStream(QDataStream& stream)
@@ -71,8 +85,11 @@ void RenderNodeUndo::readFromStream(QDataStream& stream)
     quint32 channels = 0;
     qint32 mode = 0;
     stream >> node >> channels >> mode;
+    GraphPlacement placement;
+    readPlacement(stream, placement);
     if (stream.status() != QDataStream::Ok)
         return;
+    d->placement = placement;
     d->node = node;
     d->channels = channels;
     // Any other value acts on neither side.
@@ -83,6 +100,7 @@ void RenderNodeUndo::writeToStream(QDataStream& stream)
 {
     Undo::writeToStream(stream);
     stream << d->node << d->channels << qint32(d->mode);
+    writePlacement(stream, d->placement);
 }
 
 } // namespace krel

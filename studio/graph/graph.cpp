@@ -13,6 +13,7 @@
 
 #include <QDebug>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -425,6 +426,44 @@ void Graph::sortForDependencies()
     g->linksSeen = portLinksMade();
     // A damaged file can hold a loop, which no order satisfies.
     g->ordered = GraphSorter::linksRunForward(g->nodes, [this](const Node* n) { return g->position(n); });
+}
+
+int Graph::numberedMembers() const { return g->numbered; }
+
+void Graph::restoreMemberOrder(const QList<Node*>& order, const QVector<int>& sortIndices, int numbered)
+{
+    QSet<Node*> members(g->nodes.begin(), g->nodes.end());
+    QList<Node*> placed;
+    placed.reserve(g->nodes.size());
+    QSet<Node*> taken;
+    for (int i = 0; i < order.size(); ++i) {
+        Node* n = order.at(i);
+        if (!members.contains(n) || taken.contains(n))
+            continue;
+        taken.insert(n);
+        placed.append(n);
+        if (i < sortIndices.size() && n->sortIndex() != sortIndices.at(i))
+            n->setSortIndex(sortIndices.at(i));
+    }
+    for (Node* n : qAsConst(g->nodes))
+        if (!taken.contains(n))
+            placed.append(n);
+    g->nodes = placed;
+    g->numbered = qBound(0, numbered, g->nodes.size());
+    // The leading members are numbered only if their indices say so.
+    for (int i = 0; i < g->numbered; ++i)
+        if (g->nodes.at(i)->sortIndex() != i) {
+            g->numbered = i;
+            break;
+        }
+    g->sortIndicesSeen = nodeSortIndexWrites();
+    g->linksSeen = portLinksMade();
+    QVector<int> at;
+    QHash<const Node*, int> positions;
+    positions.reserve(g->nodes.size());
+    for (int i = 0; i < g->nodes.size(); ++i)
+        positions.insert(g->nodes.at(i), i);
+    g->ordered = GraphSorter::linksRunForward(g->nodes, [&positions](const Node* n) { return positions.value(n, -1); });
 }
 
 void Graph::placeAfterLink(Node* from, Node* to)

@@ -70,6 +70,14 @@ public:
     // Replaces the member list with the dependency order and renumbers the
     // members' sort indices.
     void sortForDependencies();
+    // How many leading members carry their position as sort index; with
+    // the member list and the members' sort indices it is what an edit
+    // that moves members must give back to leave the graph as it was.
+    int numberedMembers() const;
+    // Puts the listed members first, in the order given and with the sort
+    // indices given; members not listed follow in their present order.
+    // Nodes that are not members are skipped.
+    void restoreMemberOrder(const QList<Node*>& order, const QVector<int>& sortIndices, int numbered);
 
     void markSaveDirty();
     void markSaveClean();

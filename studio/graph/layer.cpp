@@ -388,6 +388,23 @@ bool Layer::removeNode(Node* node)
 
 QList<Node*> Layer::nodes() const { return m_d->nodes; }
 
+void Layer::restoreNodeOrder(const QList<Node*>& order)
+{
+    const QSet<Node*> members(m_d->nodes.begin(), m_d->nodes.end());
+    QSet<Node*> taken;
+    QList<Node*> placed;
+    placed.reserve(m_d->nodes.size());
+    for (Node* n : order)
+        if (members.contains(n) && !taken.contains(n)) {
+            taken.insert(n);
+            placed.append(n);
+        }
+    for (Node* n : qAsConst(m_d->nodes))
+        if (!taken.contains(n))
+            placed.append(n);
+    m_d->nodes = placed;
+}
+
 // ---- Render nodes ----
 
 SceneNode* Layer::renderNode(unsigned int channels) const
@@ -444,6 +461,39 @@ void Layer::setRenderNode(SceneNode* node, unsigned int channels)
 }
 
 QList<SceneNode*> Layer::renderNodes() const { return m_d->renderNodes; }
+
+void Layer::restoreRenderNodes(const QList<SceneNode*>& nodes, const QVector<unsigned int>& channels)
+{
+    QList<SceneNode*> wanted;
+    QVector<unsigned int> bits;
+    for (int i = 0; i < nodes.size() && i < channels.size(); ++i)
+        if (nodes.at(i) && nodes.at(i)->layer() == this && channels.at(i) != 0 && !wanted.contains(nodes.at(i))) {
+            wanted.append(nodes.at(i));
+            bits.append(channels.at(i));
+        }
+    bool same = wanted == m_d->renderNodes;
+    for (int i = 0; same && i < wanted.size(); ++i)
+        same = wanted.at(i)->renderChannels() == bits.at(i);
+    if (same)
+        return;
+    const QList<SceneNode*> before = m_d->renderNodes;
+    for (SceneNode* m : before) {
+        unsigned int held = m->renderChannels();
+        m->renderImpl()->setIsRenderNode(false, 7);
+        m->removeEventListener(this);
+        dispatchEvent(RenderNodeRemoved, m, &held);
+    }
+    m_d->renderNodes.clear();
+    for (int i = 0; i < wanted.size(); ++i) {
+        SceneNode* m = wanted.at(i);
+        unsigned int held = bits.at(i);
+        m->renderImpl()->setIsRenderNode(false, 7);
+        m->renderImpl()->setIsRenderNode(true, held);
+        m_d->renderNodes.append(m);
+        m->addEventListener(this, LayerListenerKey);
+        dispatchEvent(RenderNodeAdded, m, &held);
+    }
+}
 
 // ---- Bolts ----
 

@@ -133,6 +133,9 @@ public:
     // are cleared.
     bool removeNode(Node* node);
     QList<Node*> nodes() const;
+    // Puts the listed members of the layer first, in the order given; the
+    // others follow in their present order.
+    void restoreNodeOrder(const QList<Node*>& order);
 
     // ---- Render nodes ----
     // The render node of the first listed node rendering any of the
@@ -145,6 +148,10 @@ public:
     // channel), taking them from the nodes that had them; null clears them.
     void setRenderNode(SceneNode* node, unsigned int channels);
     QList<SceneNode*> renderNodes() const;
+    // Makes the listed members of the layer its render nodes, in the order
+    // given and with exactly the channels given; any other render node of
+    // the layer is cleared. Nothing changes when the layer already is so.
+    void restoreRenderNodes(const QList<SceneNode*>& nodes, const QVector<unsigned int>& channels);
 
     // ---- Bolts ----
     // A bolt read with the layer or attached belongs to the layer until it

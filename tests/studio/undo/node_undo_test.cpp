@@ -307,6 +307,73 @@ TEST_F(NodeUndoTest, StreamFormsFollowTheRecordLayout)
     EXPECT_EQ(dataCount, 0xFFFFFFFFu);
 }
 
+// The last render node of a layer, with nothing feeding it in the layer,
+// hands every channel bit to the node it feeds; undo takes that back and
+// puts both nodes back in their places in the member list and the
+// layer's list, also from a record read back from its bytes.
+TEST_F(NodeUndoTest, UndoOfDeletionGivesTheSceneBackByteForByte)
+{
+    DrawNode* a = f.draw(layer, QStringLiteral("A"));
+    DrawNode* b = f.draw(layer, QStringLiteral("B"));
+    DrawNode* c = f.draw(layer, QStringLiteral("C"));
+    krel::Layer* other = f.layer(QStringLiteral("M"));
+    DrawNode* d = f.draw(other, QStringLiteral("D"));
+    ASSERT_TRUE(f.link(a, c));
+    ASSERT_TRUE(f.link(d, b));
+    layer->setRenderNode(a, 1);
+    layer->setRenderNode(b, 2);
+    const QByteArray start = normalisedRecord(f.scene());
+
+    DeleteNodeUndo record(QList<Node*>{a});
+    record.redo();
+    EXPECT_NE(static_cast<SceneNode*>(c)->renderChannels(), 0u) << "the scene hands the role on";
+    const QByteArray gone = normalisedRecord(f.scene());
+    auto back = readBack(record);
+    ASSERT_TRUE(back);
+    back->undo();
+    EXPECT_EQ(normalisedRecord(f.scene()), start);
+    back->redo();
+    EXPECT_EQ(normalisedRecord(f.scene()), gone);
+    record.undo();
+    EXPECT_EQ(normalisedRecord(f.scene()), start);
+}
+
+// A body written before records kept places reads as before: the fields
+// it has, status Ok, nothing read past its end.
+TEST_F(NodeUndoTest, ABodyWithoutPlacesStillReads)
+{
+    DrawNode* a = f.draw(layer, QStringLiteral("A"));
+    DrawNode* b = f.draw(layer, QStringLiteral("B"));
+    ASSERT_TRUE(f.link(a, b));
+    const QUuid aId = a->uniqueId();
+    DeleteNodeUndo record(QList<Node*>{a});
+    record.redo();
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << static_cast<Undo*>(&record);
+    }
+    const QByteArray tag = QByteArray::fromHex("4b504c43");
+    const int at = bytes.lastIndexOf(tag);
+    ASSERT_GT(at, 0);
+    bytes.truncate(at);
+    bytes.append(char(0x7f)); // whatever follows the record
+    QDataStream in(bytes);
+    Undo* read = nullptr;
+    in >> read;
+    std::unique_ptr<DeleteNodeUndo> old(dynamic_cast<DeleteNodeUndo*>(read));
+    ASSERT_TRUE(old);
+    EXPECT_EQ(in.status(), QDataStream::Ok);
+    quint8 next = 0;
+    in >> next;
+    EXPECT_EQ(next, 0x7f);
+    EXPECT_EQ(old->nodes(), record.nodes());
+    old->undo();
+    EXPECT_EQ(f.scene()->nodeCount(), 3);
+    ASSERT_TRUE(f.byId(aId));
+    EXPECT_TRUE(f.linked(f.byId(aId), b));
+}
+
 TEST_F(NodeUndoTest, UnresolvableAddressesWarnAndChangeNothing)
 {
     GraphAddress missing(QUuid::createUuid(), GraphAddress::NodeType);

@@ -1,10 +1,10 @@
 // A long seeded run of structural edits on a scene, each pushed as the
 // record its caller makes. Undoing all of them gives back the scene's
-// structure from before the run (every node, layer, link, render channel
-// and bolt; not the positions in member lists, which no record keeps), and
-// redoing all of them the scene's record from its end, byte for byte
-// (modification times aside). Edits that move no node out of its place
-// also give the start record back byte for byte.
+// record from before the run and redoing all of them the record from its
+// end, byte for byte (modification times aside): every member in its
+// place with its sort index, every layer's lists, every render role,
+// including the one the scene hands on when a render node goes. The
+// structure as text says where a failing run first parts.
 
 #include "node_records_support.h"
 
@@ -89,19 +89,6 @@ protected:
             Node* second = nodes.at(pick(nodes.size()));
             if (!doomed.contains(second) && pick(2))
                 doomed.append(second);
-            // A render node with no feeder left in its layer is handed over
-            // by the scene's own rule, which gives its heir every channel
-            // bit; the record restores only the deleted node's bits, so the
-            // run leaves those deletions out.
-            for (Node* n : doomed) {
-                auto* sceneNode = static_cast<DrawNode*>(n);
-                if (sceneNode->renderChannels() == 0)
-                    continue;
-                Port* in = f.in(n);
-                Node* feeder = in->isConnected() ? in->firstConnection()->node() : nullptr;
-                if (!feeder || doomed.contains(feeder) || feeder->layer() != n->layer())
-                    return false;
-            }
             auto* record = new DeleteNodeUndo(doomed);
             f.undo.push(record);
             record->redo();
@@ -220,7 +207,9 @@ protected:
     while (at < expected.size() && at < actual.size() && expected.at(at) == actual.at(at))
         ++at;
     return ::testing::AssertionFailure() << "records of " << expected.size() << " and " << actual.size()
-                                         << " bytes part at byte " << at;
+                                         << " bytes part at byte " << at << "\n expected: "
+                                         << expected.mid(std::max(0, at - 24), 64).toHex().toStdString()
+                                         << "\n actual:   " << actual.mid(std::max(0, at - 24), 64).toHex().toStdString();
 }
 
 // The first lines where two structures differ.
@@ -263,20 +252,44 @@ TEST_P(StructuralEditsTest, UndoAllGivesTheStartAndRedoAllTheEnd)
 
     for (int round = 0; round < 2; ++round) {
         f.undo.setIndex(0);
+        EXPECT_TRUE(sameRecord(startRecord, normalisedRecord(f.scene()))) << round;
         EXPECT_TRUE(sameStructure(start, structureOf(f.scene()))) << round;
-        // Redoing replays the edits in their order: the record comes back
-        // byte for byte, member positions included.
         f.undo.setIndex(kEdits);
         EXPECT_TRUE(sameRecord(endRecord, normalisedRecord(f.scene()))) << round;
         EXPECT_TRUE(sameStructure(end, structureOf(f.scene()))) << round;
     }
-    Q_UNUSED(startRecord)
 }
 
-// Undo puts a node back at the end of the member list and of its layer's
-// list, where the records keep no position: the start record comes back
-// byte for byte only for edits that move no node out of its place. This
-// run uses the edits that keep every position.
+// Step by step: every undo gives the record from before its edit and every
+// redo the one from after it; the first step that parts names its edit.
+TEST_P(StructuralEditsTest, EachStepGivesTheRecordOfItsSide)
+{
+    random.seed(GetParam());
+    LogCapture quiet;
+    QVector<QByteArray> records{normalisedRecord(f.scene())};
+    QVector<int> kinds{-1};
+    while (records.size() <= kEdits) {
+        const int kind = pick(10);
+        const int before = f.undo.size();
+        if (!edit(kind) || f.undo.size() == before)
+            continue;
+        records.append(normalisedRecord(f.scene()));
+        kinds.append(kind);
+    }
+    for (int i = kEdits; i > 0; --i) {
+        f.undo.setIndex(i - 1);
+        ASSERT_TRUE(sameRecord(records.at(i - 1), normalisedRecord(f.scene())))
+            << "undo of edit " << i << " of kind " << kinds.at(i);
+    }
+    for (int i = 1; i <= kEdits; ++i) {
+        f.undo.setIndex(i);
+        ASSERT_TRUE(sameRecord(records.at(i), normalisedRecord(f.scene())))
+            << "redo of edit " << i << " of kind " << kinds.at(i);
+    }
+}
+
+// Edits that add and take away nodes and bolts and move layers, without
+// links: a narrower run, where a fault shows apart from the link records.
 TEST_P(StructuralEditsTest, PositionKeepingEditsGiveTheStartRecordBackByteForByte)
 {
     random.seed(GetParam());
@@ -296,7 +309,7 @@ TEST_P(StructuralEditsTest, PositionKeepingEditsGiveTheStartRecordBackByteForByt
     EXPECT_TRUE(sameRecord(end, normalisedRecord(f.scene())));
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, StructuralEditsTest, ::testing::Values(1u, 2u, 3u));
+INSTANTIATE_TEST_SUITE_P(Seeds, StructuralEditsTest, ::testing::Values(1u, 2u, 3u, 4u, 5u));
 
 } // namespace structural_edits_property_test
 } // namespace krel::test
