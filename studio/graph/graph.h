@@ -59,6 +59,13 @@ public:
     // Resolves the record through the members; with `raw` the two ports are
     // only linked to each other, without test, hook, sort or event.
     void connectPorts(const SerializedConnection& connection, bool raw);
+    // Makes the links of the records, in order, as `connectPorts` does one
+    // by one (not raw) and with the same result: the same links, member
+    // order and sort indices. Many links at once are tested for loops in
+    // one walk instead of one walk per link; when the whole set would
+    // close a loop, they are made one by one so that exactly the same ones
+    // are refused.
+    void connectRecords(const QVector<SerializedConnection>& connections);
     void disconnectPorts(Port* a, Port* b);
     // Breaks every link of the port, on both sides.
     void disconnectPort(Port* port);
@@ -107,6 +114,11 @@ private:
     // Makes a link read from a graph body: raw, and only when it joins an
     // output to an input without closing a cycle.
     void linkRead(const SerializedConnection& connection);
+    // Whether the present links together with the new ones close a loop.
+    static bool closesLoop(const QVector<QPair<Port*, Port*>>& links);
+    // The link from output a to input b once it is known to close no loop:
+    // replaces a single input's link, runs the hooks and keeps the order.
+    void linkTested(Port* a, Port* b);
 
     struct Impl;
     std::unique_ptr<Impl> g;
