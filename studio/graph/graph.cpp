@@ -289,7 +289,7 @@ bool Graph::connectPorts(Port* a, Port* b)
     return true;
 }
 
-void Graph::linkTested(Port* a, Port* b)
+void Graph::linkTested(Port* a, Port* b, bool place)
 {
     if (b->isConnected() && !b->allowMultiple())
         disconnectPorts(b->firstConnection(), b);
@@ -306,7 +306,9 @@ void Graph::linkTested(Port* a, Port* b)
     if (first)
         b->node()->initialConnect(b);
     graphPortsConnected(a, b);
-    if (inOrder && g->ordered && portLinksMade() == ownLinks)
+    if (!place)
+        ;
+    else if (inOrder && g->ordered && portLinksMade() == ownLinks)
         placeAfterLink(a->node(), b->node());
     else
         sortForDependencies();
@@ -432,9 +434,46 @@ void Graph::connectRecords(const QVector<SerializedConnection>& connections)
             connectPorts(c, false);
         return;
     }
-    // No link of the set can close a loop, so none needs its own test;
-    // each is placed as it is made, which keeps the member order exactly
-    // that of the one-by-one path.
+    // No link of the set can close a loop, so none needs its own test.
+    // When every link runs forward in the member order (an undone deletion
+    // puts members back in their order), placing one moves nothing, so
+    // the one-by-one path would only number the members: that is done
+    // once at the end.
+    if (g->inOrder()) {
+        QHash<const Node*, int> positions;
+        positions.reserve(g->nodes.size());
+        for (int i = 0; i < g->nodes.size(); ++i)
+            positions.insert(g->nodes.at(i), i);
+        bool forward = true;
+        for (const auto& link : links) {
+            const int from = positions.value(link.first->node(), -1);
+            const int to = positions.value(link.second->node(), -1);
+            if (from >= 0 && to >= 0 && to < from) {
+                forward = false;
+                break;
+            }
+        }
+        if (forward) {
+            for (const auto& link : links) {
+                if (link.first->connections().contains(link.second) || !link.first->canConnect(link.second))
+                    continue;
+                linkTested(link.first, link.second, false);
+            }
+            if (g->sortIndicesSeen != nodeSortIndexWrites())
+                g->numbered = 0;
+            g->renumber(g->numbered, g->nodes.size());
+            g->numbered = g->nodes.size();
+            g->sortIndicesSeen = nodeSortIndexWrites();
+            g->linksSeen = portLinksMade();
+            // A hook that made links of its own may have made one that runs
+            // backward; the one-by-one path sorts then.
+            if (!GraphSorter::linksRunForward(g->nodes, [this](const Node* n) { return g->position(n); }))
+                sortForDependencies();
+            return;
+        }
+    }
+    // Otherwise each is placed as it is made, which keeps the member order
+    // exactly that of the one-by-one path.
     for (const auto& link : links) {
         // The tests the one-by-one path makes when it reaches the record.
         if (link.first->connections().contains(link.second) || !link.first->canConnect(link.second))

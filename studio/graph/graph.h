@@ -118,7 +118,9 @@ private:
     static bool closesLoop(const QVector<QPair<Port*, Port*>>& links);
     // The link from output a to input b once it is known to close no loop:
     // replaces a single input's link, runs the hooks and keeps the order.
-    void linkTested(Port* a, Port* b);
+    // Without `place` the member order and sort indices are left to the
+    // caller.
+    void linkTested(Port* a, Port* b, bool place = true);
 
     struct Impl;
     std::unique_ptr<Impl> g;

@@ -67,7 +67,7 @@ class BulkLinksTest : public ::testing::TestWithParam<unsigned int>
 protected:
     // Nodes in a shuffled order, and link records between them: forward in
     // a hidden rank when `acyclic`, anywhere otherwise.
-    void make(bool acyclic, int linkCount)
+    void make(bool acyclic, int linkCount, bool forward = false)
     {
         std::mt19937 random(GetParam());
         krel::Layer* layer = f.layer(QStringLiteral("L"));
@@ -76,7 +76,8 @@ protected:
             nodes.append(f.draw(layer, QStringLiteral("N%1").arg(i)));
         std::shuffle(nodes.begin(), nodes.end(), random);
         bytes = serializedNodeBytes(nodes);
-        std::shuffle(nodes.begin(), nodes.end(), random);
+        if (!forward)
+            std::shuffle(nodes.begin(), nodes.end(), random);
         auto pick = [&random](int size) { return std::uniform_int_distribution<int>(0, size - 1)(random); };
         for (int k = 0; k < linkCount; ++k) {
             int from = pick(kNodes);
@@ -114,6 +115,22 @@ protected:
 TEST_P(BulkLinksTest, LinksWithoutLoopsComeOutAsOneByOne)
 {
     make(true, 90);
+    expectSameAsOneByOne();
+}
+
+// Links that all run forward in the member order (an undone deletion)
+// are placed by numbering the members once.
+TEST_P(BulkLinksTest, LinksThatRunForwardComeOutAsOneByOne)
+{
+    make(true, 90, true);
+    {
+        Twin look(bytes);
+        QHash<QUuid, int> at;
+        for (Node* n : look.graph.nodes())
+            at.insert(n->uniqueId(), at.size());
+        for (const SerializedConnection& c : qAsConst(links))
+            ASSERT_LT(at.value(c.outputNode), at.value(c.inputNode)) << "the set must run forward";
+    }
     expectSameAsOneByOne();
 }
 
