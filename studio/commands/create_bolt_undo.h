@@ -1,21 +1,41 @@
 #pragma once
-// The record that removes a bolt that was created.
+// The record of a bolt added to its layer. Undo takes the bolt out and
+// keeps its node record; redo appends it to the layer again.
 //
-// Scaffolding (least version): the type, the default name and the base
-// stream (the name) that reading a stack back needs; the record's own data,
-// undo and redo come with the node and layer records.
+// GUI thread only.
 
 #include "studio/graph/undo.h"
+#include "studio/parameters/graph_address.h"
+
+#include <QByteArray>
+
+#include <memory>
 
 namespace krel {
+
+class Bolt;
 
 class CreateBoltUndo : public Undo
 {
 public:
-    CreateBoltUndo() : Undo(QStringLiteral("Create Bolt"), CreateBolt) {}
+    CreateBoltUndo();
+    // The bolt has been created and added to its layer.
+    explicit CreateBoltUndo(Bolt* bolt);
+    ~CreateBoltUndo() override;
 
-    void undo() override {}
-    void redo() override {}
+    GraphAddress layer() const;
+    qint32 index() const;
+    QByteArray bolt() const;
+
+    void undo() override;
+    void redo() override;
+    int memoryUsage() const override;
+    void readFromStream(QDataStream& stream) override;
+    void writeToStream(QDataStream& stream) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 } // namespace krel

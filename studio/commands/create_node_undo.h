@@ -1,38 +1,53 @@
 #pragma once
-// The record of a node was added to a graph.
+// The record of a node that was added to a graph. Undo takes the node out
+// and keeps it as bytes (a serialized node list); redo puts it back with
+// its unique id, links and render channels. The selection of each side of
+// the step is restored. Between uses the record names its node and graph
+// by address only.
 //
-// Scaffolding (least version): the type, the default name and the base
-// stream (the name) that reading a stack back needs; the record's own data,
-// undo and redo come with the node and layer records.
+// GUI thread only.
 
-#include "studio/graph/node.h"
 #include "studio/graph/undo.h"
 #include "studio/parameters/graph_address.h"
 
+#include <QByteArray>
+#include <QVector>
+
+#include <memory>
+
 namespace krel {
+
+class Node;
 
 class CreateNodeUndo : public Undo
 {
 public:
-    CreateNodeUndo() : Undo(QStringLiteral("Create Node"), CreateNode) {}
-    // The node already belongs to a graph. Scaffolding: the node is
-    // remembered by address only; taking it out and putting it back come
-    // with the node records.
-    CreateNodeUndo(Node* node, bool withLayer) : Undo(QStringLiteral("Create Node"), CreateNode), m_withLayer(withLayer)
-    {
-        if (node)
-            m_node = node->address();
-    }
+    CreateNodeUndo();
+    // The node already belongs to a graph. With `withLayer`, undo removes
+    // the layer of a scene node (not itself a layer) together with it.
+    CreateNodeUndo(Node* node, bool withLayer);
+    ~CreateNodeUndo() override;
 
-    GraphAddress node() const { return m_node; }
-    bool withLayer() const { return m_withLayer; }
+    GraphAddress node() const;
+    GraphAddress graph() const;
+    bool withLayer() const;
+    QByteArray data() const;
+    QVector<GraphAddress> selectionBefore() const;
+    QVector<GraphAddress> selectionAfter() const;
+    quint32 channels() const;
 
-    void undo() override {}
-    void redo() override {}
+    void undo() override;
+    void redo() override;
+    int memoryUsage() const override;
+    // Node, data, selection before, with-layer flag, channels. The graph
+    // is not carried: a record read back finds it as the owner of its
+    // node's address.
+    void readFromStream(QDataStream& stream) override;
+    void writeToStream(QDataStream& stream) override;
 
 private:
-    GraphAddress m_node;
-    bool m_withLayer = false;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 } // namespace krel

@@ -1,21 +1,48 @@
 #pragma once
-// The record that restores which layer a set of scene nodes belongs to.
+// The record of scene nodes moving from one layer to another, with the
+// source layer's render nodes per channel. Made before the nodes move and
+// pushed at once.
 //
-// Scaffolding (least version): the type, the default name and the base
-// stream (the name) that reading a stack back needs; the record's own data,
-// undo and redo come with the node and layer records.
+// GUI thread only.
 
 #include "studio/graph/undo.h"
+#include "studio/parameters/graph_address.h"
+
+#include <QList>
+#include <QVector>
+
+#include <memory>
 
 namespace krel {
+
+class Layer;
+class Node;
 
 class LayerUndo : public Undo
 {
 public:
-    LayerUndo() : Undo(QStringLiteral("Layer Undo"), Layer) {}
+    LayerUndo();
+    LayerUndo(krel::Layer* source, krel::Layer* target, const QList<Node*>& nodes);
+    ~LayerUndo() override;
 
-    void undo() override {}
-    void redo() override {}
+    QVector<GraphAddress> renderNodes() const;
+    QVector<GraphAddress> nodes() const;
+    GraphAddress sourceLayer() const;
+    GraphAddress targetLayer() const;
+
+    // Every node that still resolves goes back to the source layer, which
+    // gets its render nodes back.
+    void undo() override;
+    // The nodes join the target again, stopping at the first that no
+    // longer resolves; render nodes are left as they are.
+    void redo() override;
+    int memoryUsage() const override;
+    void readFromStream(QDataStream& stream) override;
+    void writeToStream(QDataStream& stream) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 } // namespace krel

@@ -1,21 +1,51 @@
 #pragma once
-// The record that restores every connection of one port.
+// The record of every connection of one port: made and pushed just before
+// the port's links change; undo and redo swap the port's links between the
+// state before and the state taken at the latest undo.
 //
-// Scaffolding (least version): the type, the default name and the base
-// stream (the name) that reading a stack back needs; the record's own data,
-// undo and redo come with the node and layer records.
+// GUI thread only.
 
+#include "studio/graph/serialized_node.h"
 #include "studio/graph/undo.h"
+#include "studio/parameters/graph_address.h"
+
+#include <QByteArray>
+#include <QUuid>
+#include <QVector>
+
+#include <memory>
 
 namespace krel {
+
+class Node;
+class Port;
 
 class PortUndo : public Undo
 {
 public:
-    PortUndo() : Undo(QStringLiteral("Port Connection"), Port) {}
+    PortUndo();
+    // The port is not null.
+    PortUndo(Node* node, krel::Port* port);
+    ~PortUndo() override;
 
-    void undo() override {}
-    void redo() override {}
+    GraphAddress node() const;
+    QUuid portId() const;
+    QByteArray before() const;
+    QByteArray after() const;
+
+    void undo() override;
+    void redo() override;
+    int memoryUsage() const override;
+    // Node, port id, before, after; the working list is not written.
+    void readFromStream(QDataStream& stream) override;
+    void writeToStream(QDataStream& stream) override;
+
+private:
+    krel::Port* resolvePort(Node** node) const;
+    void relink(Node* node, krel::Port* port, const QByteArray& list);
+
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 } // namespace krel

@@ -1,21 +1,44 @@
 #pragma once
-// The record that restores the render channels of one scene node in its layer.
+// The record of one scene node's render channels in its layer. In mode
+// `Before` it is made before the channels change and acts on undo only; in
+// mode `After` it is made after the change and acts on redo only.
 //
-// Scaffolding (least version): the type, the default name and the base
-// stream (the name) that reading a stack back needs; the record's own data,
-// undo and redo come with the node and layer records.
+// GUI thread only.
 
 #include "studio/graph/undo.h"
+#include "studio/parameters/graph_address.h"
+
+#include <memory>
 
 namespace krel {
+
+class Node;
 
 class RenderNodeUndo : public Undo
 {
 public:
-    RenderNodeUndo() : Undo(QStringLiteral("Render Node"), RenderNode) {}
+    enum Mode : qint32 { Before = 0, After = 1 };
 
-    void undo() override {}
-    void redo() override {}
+    RenderNodeUndo();
+    // A node that is not a scene node gives a record that does nothing.
+    RenderNodeUndo(Node* node, Mode mode);
+    ~RenderNodeUndo() override;
+
+    GraphAddress node() const;
+    quint32 channels() const;
+    Mode mode() const;
+
+    void undo() override;
+    void redo() override;
+    int memoryUsage() const override;
+    void readFromStream(QDataStream& stream) override;
+    void writeToStream(QDataStream& stream) override;
+
+private:
+    void apply();
+
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 } // namespace krel

@@ -30,6 +30,8 @@ const QByteArray kUndoManagerMaxSizeKey = QByteArrayLiteral("krel.settings.undo.
 constexpr int kUndoManagerMaxSizeFallback = 10;
 constexpr int kUndoStackChanged = 144;
 
+UndoManager* liveManager = nullptr;
+
 int undoMaxSizeSetting()
 {
     bool ok = false;
@@ -45,6 +47,7 @@ struct UndoManager::Impl {
     Undo* pending = nullptr;
     UndoGroup* group = nullptr;
     QPointer<SelectionManager> selection;
+    QPointer<GraphSessionManager> sessions;
 
     void dropPending()
     {
@@ -57,10 +60,13 @@ struct UndoManager::Impl {
 UndoManager::UndoManager(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
 {
     Undo::installFactory(&UndoManager::createUndo);
+    liveManager = this;
 }
 
 UndoManager::~UndoManager()
 {
+    if (liveManager == this)
+        liveManager = nullptr;
     if (d->stack)
         d->stack->removeEventListener(this);
     d->dropPending();
@@ -78,6 +84,7 @@ void UndoManager::init(GraphSessionManager* sessions, Settings* settings, Select
     if (settings)
         connect(settings, &Settings::valueChanged, this, &UndoManager::settingsChanged);
     d->selection = selection;
+    d->sessions = sessions;
     QPointer<SelectionManager> guarded = selection;
     UndoStack::installSelectionRestorer([guarded](const SelectionSet& set) {
         if (guarded)
@@ -312,6 +319,10 @@ SelectionSet UndoManager::storedSelection() const { return d->storedSelection; }
 Undo* UndoManager::pendingCapture() const { return d->pending; }
 UndoGroup* UndoManager::openGroup() const { return d->group; }
 
+UndoManager* UndoManager::current() { return liveManager; }
+GraphSessionManager* UndoManager::sessions() const { return d->sessions; }
+SelectionManager* UndoManager::selectionManager() const { return d->selection; }
+
 Undo* UndoManager::createUndo(Undo::UndoType type)
 {
     switch (type) {
@@ -326,6 +337,7 @@ Undo* UndoManager::createUndo(Undo::UndoType type)
     case Undo::Port: return new PortUndo;
     case Undo::NodePassthrough: return new NodePassthroughUndo(QString());
     case Undo::Group: return new UndoGroup(QString());
+    case Undo::CreateNode:
     default: return new CreateNodeUndo;
     }
 }

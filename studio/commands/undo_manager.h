@@ -77,6 +77,13 @@ public:
     // An empty record of the type, with its default name.
     static Undo* createUndo(Undo::UndoType type);
 
+    // The newest undo manager that still exists, through
+    // which records reach the selection they clear and restore, and node
+    // streams the active graph session; null when there is none.
+    static UndoManager* current();
+    GraphSessionManager* sessions() const;
+    SelectionManager* selectionManager() const;
+
     void receiveEvent(int code, void* sender, void* a, void* b) override;
 
 signals:

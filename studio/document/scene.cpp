@@ -944,12 +944,14 @@ void Scene::insertNodes(QVector<SerializedNode>& entries)
             addChildRelationship(layer->parentLayer(), layer, layer->index());
     }
 
+    QVector<SerializedConnection> connections;
     for (bool fromInput : {false, true})
         for (const SerializedNode& e : qAsConst(entries))
             if (e.node)
                 for (const SerializedConnection& c : e.connections)
                     if (c.recordedFromInput == fromInput)
-                        connectPorts(c, false);
+                        connections.append(c);
+    connectRecords(connections);
     for (SerializedNode& e : entries) {
         if (!e.node)
             continue;

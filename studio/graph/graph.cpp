@@ -13,6 +13,7 @@
 
 #include <QDebug>
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -186,11 +187,13 @@ void Graph::insertNodes(QVector<SerializedNode>& records)
     for (SerializedNode& r : records)
         if (r.node)
             r.node->restore(this);
+    QVector<SerializedConnection> connections;
     for (bool fromInput : {true, false})
         for (const SerializedNode& r : qAsConst(records))
             for (const SerializedConnection& c : r.connections)
                 if (c.recordedFromInput == fromInput)
-                    connectPorts(c, false);
+                    connections.append(c);
+    connectRecords(connections);
     for (SerializedNode& r : records) {
         if (!r.node)
             continue;
@@ -282,10 +285,16 @@ bool Graph::connectPorts(Port* a, Port* b)
         qCWarning(lcGraph) << "Infinite Loop";
         return false;
     }
+    linkTested(a, b);
+    return true;
+}
+
+void Graph::linkTested(Port* a, Port* b, bool place)
+{
     if (b->isConnected() && !b->allowMultiple())
         disconnectPorts(b->firstConnection(), b);
     if (b->connections().contains(a) || a->connections().contains(b))
-        return true;
+        return;
 
     const bool inOrder = g->inOrder();
     const bool first = b->neverConnected();
@@ -297,14 +306,15 @@ bool Graph::connectPorts(Port* a, Port* b)
     if (first)
         b->node()->initialConnect(b);
     graphPortsConnected(a, b);
-    if (inOrder && g->ordered && portLinksMade() == ownLinks)
+    if (!place)
+        ;
+    else if (inOrder && g->ordered && portLinksMade() == ownLinks)
         placeAfterLink(a->node(), b->node());
     else
         sortForDependencies();
     g->saveDirty = true;
     dispatchEvent(GraphPortsConnected, a, b);
     markModified();
-    return true;
 }
 
 void Graph::connectPorts(const SerializedConnection& connection, bool raw)
@@ -329,6 +339,147 @@ void Graph::connectPorts(const SerializedConnection& connection, bool raw)
     }
     out->addConnection(in);
     in->addConnection(out);
+}
+
+namespace {
+
+// Below this many links the one-by-one path costs no more than the walk.
+constexpr int kBulkLinks = 8;
+
+// The nodes a node's links lead to: every link of its ports that are not
+// inputs, as the loop test of single links follows them.
+void appendDownstream(const Node* node, QVector<Node*>& out)
+{
+    for (const Port* port : node->dataPorts() + node->parameterPorts()) {
+        if (port->isInput())
+            continue;
+        for (const Port* far : port->connections())
+            if (far && far->node())
+                out.append(far->node());
+    }
+}
+
+} // namespace
+
+bool Graph::closesLoop(const QVector<QPair<Port*, Port*>>& links)
+{
+    QHash<Node*, QVector<Node*>> added;
+    for (const auto& link : links) {
+        if (link.first->node() == link.second->node())
+            return true;
+        added[link.first->node()].append(link.second->node());
+    }
+    // Depth first from every new link's source over old and new links
+    // alike; a node met again while still on the path closes a loop.
+    enum State { OnPath = 1, Done = 2 };
+    QHash<Node*, int> state;
+    struct Frame {
+        Node* node;
+        QVector<Node*> next;
+        int at;
+    };
+    QVector<Frame> stack;
+    for (const auto& link : links) {
+        Node* root = link.first->node();
+        if (state.value(root))
+            continue;
+        auto push = [&](Node* n) {
+            Frame frame{n, added.value(n), 0};
+            appendDownstream(n, frame.next);
+            stack.append(frame);
+            state.insert(n, OnPath);
+        };
+        push(root);
+        while (!stack.isEmpty()) {
+            Frame& top = stack.last();
+            if (top.at == top.next.size()) {
+                state.insert(top.node, Done);
+                stack.removeLast();
+                continue;
+            }
+            Node* next = top.next.at(top.at++);
+            const int seen = state.value(next);
+            if (seen == OnPath)
+                return true;
+            if (!seen)
+                push(next);
+        }
+    }
+    return false;
+}
+
+void Graph::connectRecords(const QVector<SerializedConnection>& connections)
+{
+    // The ports of each record that the one-by-one path would link.
+    QVector<QPair<Port*, Port*>> links;
+    links.reserve(connections.size());
+    bool resolved = true;
+    for (const SerializedConnection& c : connections) {
+        Node* outNode = findNodeByUniqueId(c.outputNode);
+        Node* inNode = findNodeByUniqueId(c.inputNode);
+        Port* out = outNode ? outNode->findPortByUniqueId(c.outputPort) : nullptr;
+        Port* in = inNode ? inNode->findPortByUniqueId(c.inputPort) : nullptr;
+        if (!out || !in)
+            continue;
+        if (!out->node() || !in->node()) {
+            resolved = false;
+            break;
+        }
+        if (out->isInput())
+            std::swap(out, in);
+        links.append(qMakePair(out, in));
+    }
+    if (!resolved || links.size() < kBulkLinks || closesLoop(links)) {
+        for (const SerializedConnection& c : connections)
+            connectPorts(c, false);
+        return;
+    }
+    // No link of the set can close a loop, so none needs its own test.
+    // When every link runs forward in the member order (an undone deletion
+    // puts members back in their order), placing one moves nothing, so
+    // the one-by-one path would only number the members: that is done
+    // once at the end.
+    if (g->inOrder()) {
+        QHash<const Node*, int> positions;
+        positions.reserve(g->nodes.size());
+        for (int i = 0; i < g->nodes.size(); ++i)
+            positions.insert(g->nodes.at(i), i);
+        bool forward = true;
+        for (const auto& link : links) {
+            const int from = positions.value(link.first->node(), -1);
+            const int to = positions.value(link.second->node(), -1);
+            if (from >= 0 && to >= 0 && to < from) {
+                forward = false;
+                break;
+            }
+        }
+        if (forward) {
+            for (const auto& link : links) {
+                if (link.first->connections().contains(link.second) || !link.first->canConnect(link.second))
+                    continue;
+                linkTested(link.first, link.second, false);
+            }
+            if (g->sortIndicesSeen != nodeSortIndexWrites())
+                g->numbered = 0;
+            g->renumber(g->numbered, g->nodes.size());
+            g->numbered = g->nodes.size();
+            g->sortIndicesSeen = nodeSortIndexWrites();
+            g->linksSeen = portLinksMade();
+            // A hook that made links of its own may have made one that runs
+            // backward; the one-by-one path sorts then.
+            if (!GraphSorter::linksRunForward(g->nodes, [this](const Node* n) { return g->position(n); }))
+                sortForDependencies();
+            return;
+        }
+    }
+    // Otherwise each is placed as it is made, which keeps the member order
+    // exactly that of the one-by-one path.
+    for (const auto& link : links) {
+        // The tests the one-by-one path makes when it reaches the record.
+        if (link.first->connections().contains(link.second) || !link.first->canConnect(link.second))
+            continue;
+        linkTested(link.first, link.second);
+    }
 }
 
 void Graph::disconnectPorts(Port* a, Port* b)
@@ -425,6 +576,44 @@ void Graph::sortForDependencies()
     g->linksSeen = portLinksMade();
     // A damaged file can hold a loop, which no order satisfies.
     g->ordered = GraphSorter::linksRunForward(g->nodes, [this](const Node* n) { return g->position(n); });
+}
+
+int Graph::numberedMembers() const { return g->numbered; }
+
+void Graph::restoreMemberOrder(const QList<Node*>& order, const QVector<int>& sortIndices, int numbered)
+{
+    QSet<Node*> members(g->nodes.begin(), g->nodes.end());
+    QList<Node*> placed;
+    placed.reserve(g->nodes.size());
+    QSet<Node*> taken;
+    for (int i = 0; i < order.size(); ++i) {
+        Node* n = order.at(i);
+        if (!members.contains(n) || taken.contains(n))
+            continue;
+        taken.insert(n);
+        placed.append(n);
+        if (i < sortIndices.size() && n->sortIndex() != sortIndices.at(i))
+            n->setSortIndex(sortIndices.at(i));
+    }
+    for (Node* n : qAsConst(g->nodes))
+        if (!taken.contains(n))
+            placed.append(n);
+    g->nodes = placed;
+    g->numbered = qBound(0, numbered, g->nodes.size());
+    // The leading members are numbered only if their indices say so.
+    for (int i = 0; i < g->numbered; ++i)
+        if (g->nodes.at(i)->sortIndex() != i) {
+            g->numbered = i;
+            break;
+        }
+    g->sortIndicesSeen = nodeSortIndexWrites();
+    g->linksSeen = portLinksMade();
+    QVector<int> at;
+    QHash<const Node*, int> positions;
+    positions.reserve(g->nodes.size());
+    for (int i = 0; i < g->nodes.size(); ++i)
+        positions.insert(g->nodes.at(i), i);
+    g->ordered = GraphSorter::linksRunForward(g->nodes, [&positions](const Node* n) { return positions.value(n, -1); });
 }
 
 void Graph::placeAfterLink(Node* from, Node* to)

@@ -59,6 +59,13 @@ public:
     // Resolves the record through the members; with `raw` the two ports are
     // only linked to each other, without test, hook, sort or event.
     void connectPorts(const SerializedConnection& connection, bool raw);
+    // Makes the links of the records, in order, as `connectPorts` does one
+    // by one (not raw) and with the same result: the same links, member
+    // order and sort indices. Many links at once are tested for loops in
+    // one walk instead of one walk per link; when the whole set would
+    // close a loop, they are made one by one so that exactly the same ones
+    // are refused.
+    void connectRecords(const QVector<SerializedConnection>& connections);
     void disconnectPorts(Port* a, Port* b);
     // Breaks every link of the port, on both sides.
     void disconnectPort(Port* port);
@@ -70,6 +77,14 @@ public:
     // Replaces the member list with the dependency order and renumbers the
     // members' sort indices.
     void sortForDependencies();
+    // How many leading members carry their position as sort index; with
+    // the member list and the members' sort indices it is what an edit
+    // that moves members must give back to leave the graph as it was.
+    int numberedMembers() const;
+    // Puts the listed members first, in the order given and with the sort
+    // indices given; members not listed follow in their present order.
+    // Nodes that are not members are skipped.
+    void restoreMemberOrder(const QList<Node*>& order, const QVector<int>& sortIndices, int numbered);
 
     void markSaveDirty();
     void markSaveClean();
@@ -99,6 +114,13 @@ private:
     // Makes a link read from a graph body: raw, and only when it joins an
     // output to an input without closing a cycle.
     void linkRead(const SerializedConnection& connection);
+    // Whether the present links together with the new ones close a loop.
+    static bool closesLoop(const QVector<QPair<Port*, Port*>>& links);
+    // The link from output a to input b once it is known to close no loop:
+    // replaces a single input's link, runs the hooks and keeps the order.
+    // Without `place` the member order and sort indices are left to the
+    // caller.
+    void linkTested(Port* a, Port* b, bool place = true);
 
     struct Impl;
     std::unique_ptr<Impl> g;

@@ -4,9 +4,15 @@
 // Threading: GUI thread.
 
 #include <QByteArray>
+#include <QDataStream>
+#include <QHash>
+#include <QList>
+#include <QUuid>
 
 namespace krel {
 
+class Graph;
+class Layer;
 class Node;
 
 class GraphUtils
@@ -24,6 +30,25 @@ public:
     // stands in no graph. Undo records and the other forms come with the
     // commands.
     static Node* appendNodeToScene(const QByteArray& type, Node* after);
+
+    // The node stream: an int32 entry count, then per entry the node
+    // record, an int32 count of connection records (four QUuids and a
+    // bool each) and the QUuid of the parent layer. When the list holds a
+    // layer, the whole family of every layer the listed nodes use is
+    // written. Links of outputs that feed nodes outside the stream are
+    // left out; links into the stream's nodes from outside are kept.
+    // Defined with the commands (studio/commands/graph_utils_streams.cpp),
+    // which reach the scenes and the active graph session.
+    static void saveNodesToStream(const QList<Node*>& nodes, QDataStream& stream);
+    // Reads a node stream into `graph` (null: the graph of the active
+    // graph session) under fresh unique ids, which also go into `ids` when
+    // given (old id to new id). Nodes whose layer did not come along join
+    // `layer`, or in a scene a new layer named "Layer". Entries of kinds
+    // the registry does not know are left out with their links; a stream
+    // that fails part-way inserts nothing and gives an empty list. The
+    // result lists the inserted nodes in stream order.
+    static QList<Node*> loadNodesFromStream(QDataStream& stream, Graph* graph, QHash<QUuid, QUuid>* ids,
+                                            Layer* layer);
 };
 
 } // namespace krel

@@ -388,6 +388,23 @@ bool Layer::removeNode(Node* node)
 
 QList<Node*> Layer::nodes() const { return m_d->nodes; }
 
+void Layer::restoreNodeOrder(const QList<Node*>& order)
+{
+    const QSet<Node*> members(m_d->nodes.begin(), m_d->nodes.end());
+    QSet<Node*> taken;
+    QList<Node*> placed;
+    placed.reserve(m_d->nodes.size());
+    for (Node* n : order)
+        if (members.contains(n) && !taken.contains(n)) {
+            taken.insert(n);
+            placed.append(n);
+        }
+    for (Node* n : qAsConst(m_d->nodes))
+        if (!taken.contains(n))
+            placed.append(n);
+    m_d->nodes = placed;
+}
+
 // ---- Render nodes ----
 
 SceneNode* Layer::renderNode(unsigned int channels) const
@@ -445,6 +462,39 @@ void Layer::setRenderNode(SceneNode* node, unsigned int channels)
 
 QList<SceneNode*> Layer::renderNodes() const { return m_d->renderNodes; }
 
+void Layer::restoreRenderNodes(const QList<SceneNode*>& nodes, const QVector<unsigned int>& channels)
+{
+    QList<SceneNode*> wanted;
+    QVector<unsigned int> bits;
+    for (int i = 0; i < nodes.size() && i < channels.size(); ++i)
+        if (nodes.at(i) && nodes.at(i)->layer() == this && channels.at(i) != 0 && !wanted.contains(nodes.at(i))) {
+            wanted.append(nodes.at(i));
+            bits.append(channels.at(i));
+        }
+    bool same = wanted == m_d->renderNodes;
+    for (int i = 0; same && i < wanted.size(); ++i)
+        same = wanted.at(i)->renderChannels() == bits.at(i);
+    if (same)
+        return;
+    const QList<SceneNode*> before = m_d->renderNodes;
+    for (SceneNode* m : before) {
+        unsigned int held = m->renderChannels();
+        m->renderImpl()->setIsRenderNode(false, 7);
+        m->removeEventListener(this);
+        dispatchEvent(RenderNodeRemoved, m, &held);
+    }
+    m_d->renderNodes.clear();
+    for (int i = 0; i < wanted.size(); ++i) {
+        SceneNode* m = wanted.at(i);
+        unsigned int held = bits.at(i);
+        m->renderImpl()->setIsRenderNode(false, 7);
+        m->renderImpl()->setIsRenderNode(true, held);
+        m_d->renderNodes.append(m);
+        m->addEventListener(this, LayerListenerKey);
+        dispatchEvent(RenderNodeAdded, m, &held);
+    }
+}
+
 // ---- Bolts ----
 
 void Layer::addBolt(Bolt* bolt)
@@ -463,6 +513,20 @@ void Layer::addBolt(Bolt* bolt)
     bolt->addedToLayer(this);
     markDirty();
     dispatchEvent(BoltAdded, bolt, nullptr);
+}
+
+void Layer::insertBolt(Bolt* bolt, int i)
+{
+    if (!bolt)
+        return;
+    addBolt(bolt);
+    const int from = m_d->bolts.indexOf(bolt);
+    const int to = qBound(0, i, m_d->bolts.size() - 1);
+    if (from < 0 || from == to)
+        return;
+    m_d->bolts.move(from, to);
+    for (int k = 0; k < m_d->bolts.size(); ++k)
+        m_d->bolts.at(k)->setIndex(k);
 }
 
 void Layer::removeBolt(Bolt* bolt)
@@ -765,6 +829,14 @@ unsigned int Layer::memoryUsage() const
 QVector<QUuid> Layer::storedChildIds() const { return m_d->storedChildIds; }
 QVector<QUuid> Layer::storedNodeIds() const { return m_d->storedNodeIds; }
 QVector<QUuid> Layer::storedRenderNodeIds() const { return m_d->storedRenderNodeIds; }
+
+void Layer::setStoredIds(const QVector<QUuid>& children, const QVector<QUuid>& nodes,
+                         const QVector<QUuid>& renderNodes)
+{
+    m_d->storedChildIds = children;
+    m_d->storedNodeIds = nodes;
+    m_d->storedRenderNodeIds = renderNodes;
+}
 
 // ---- Lists of layers ----
 

@@ -161,6 +161,9 @@ public:
     // are cleared.
     bool removeNode(Node* node);
     QList<Node*> nodes() const;
+    // Puts the listed members of the layer first, in the order given; the
+    // others follow in their present order.
+    void restoreNodeOrder(const QList<Node*>& order);
 
     // ---- Render nodes ----
     // The render node of the first listed node rendering any of the
@@ -173,11 +176,18 @@ public:
     // channel), taking them from the nodes that had them; null clears them.
     void setRenderNode(SceneNode* node, unsigned int channels);
     QList<SceneNode*> renderNodes() const;
+    // Makes the listed members of the layer its render nodes, in the order
+    // given and with exactly the channels given; any other render node of
+    // the layer is cleared. Nothing changes when the layer already is so.
+    void restoreRenderNodes(const QList<SceneNode*>& nodes, const QVector<unsigned int>& channels);
 
     // ---- Bolts ----
     // A bolt read with the layer or attached belongs to the layer until it
     // is removed again.
     void addBolt(Bolt* bolt);
+    // Adds the bolt like addBolt, then moves it to position i (clamped),
+    // so that a bolt taken out can come back where it was.
+    void insertBolt(Bolt* bolt, int i);
     void removeBolt(Bolt* bolt);
     Bolt* boltById(const QUuid& id) const;
     Bolt* boltAtIndex(int i) const;
@@ -216,6 +226,9 @@ public:
     QVector<QUuid> storedChildIds() const;
     QVector<QUuid> storedNodeIds() const;
     QVector<QUuid> storedRenderNodeIds() const;
+    // Rewritten by readers that give the nodes of a record fresh ids.
+    void setStoredIds(const QVector<QUuid>& children, const QVector<QUuid>& nodes,
+                      const QVector<QUuid>& renderNodes);
 
 private:
     // The scene's default channel, 1 outside a scene. Defined with the

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 
 namespace krel {
 
@@ -442,6 +443,11 @@ QVector<GraphAddress> Node::prerequisites() const
     return d->prerequisites;
 }
 
+QUuid Node::storedParentId() const { return d->storedParentId; }
+void Node::setStoredParentId(const QUuid& id) { d->storedParentId = id; }
+QUuid Node::storedLayerId() const { return d->storedLayerId; }
+void Node::setStoredLayerId(const QUuid& id) { d->storedLayerId = id; }
+
 void Node::restore(Graph* graph)
 {
     d->graph = graph;
@@ -493,7 +499,7 @@ void Node::copyFrom(const Node& other)
     const Impl& o = *other.d;
     setUniqueId(other.uniqueId());
     d->name = o.name;
-    d->lastModified = o.lastModified;
+    d->setLastModified(o.lastModified);
     d->color = o.color;
     d->storedParentId = o.storedParentId;
     d->sortIndex = o.sortIndex;
@@ -651,9 +657,13 @@ void Node::readBoilerplateFromStream(QDataStream& stream, const ReadInfo& info)
     noteSortIndexWrite();
     d->attributes = attributes;
     // Older records have no time; naming the new node stamped one.
-    d->lastModified = QDateTime();
+    d->setLastModified(QDateTime());
     if (info.applicationVersion >= QVersionNumber(1, 1, 7))
-        stream >> d->lastModified;
+    {
+        QDateTime stamp;
+        stream >> stamp;
+        d->setLastModified(stamp);
+    }
     stream >> d->storedParentId;
 
     d->prerequisites.clear();
@@ -871,10 +881,42 @@ void Node::setAttributes(int attributes, bool on)
         d->attributes &= ~attributes;
 }
 
+namespace {
+
+// Each conversion to local time has the C library look at the time-zone
+// file again, and every record written shows every node's stamp. One edit
+// stamps a node and all its parents with the same instant, so the last
+// conversion is kept for a short while (a change of the system's zone is
+// seen after at most that long). Only the shown wall time depends on the
+// zone: a stamp is written as its instant.
+QDateTime localStamp(const QDateTime& stamp)
+{
+    if (!stamp.isValid() || stamp.timeSpec() != Qt::UTC)
+        return stamp.toLocalTime();
+    struct Last {
+        qint64 instant = 0;
+        QDateTime local;
+        std::chrono::steady_clock::time_point made;
+    };
+    static thread_local Last last;
+    const qint64 instant = stamp.toMSecsSinceEpoch();
+    const auto now = std::chrono::steady_clock::now();
+    if (last.local.isValid() && last.instant == instant && now - last.made < std::chrono::seconds(1))
+        return last.local;
+    last.instant = instant;
+    last.local = stamp.toLocalTime();
+    last.made = now;
+    return last.local;
+}
+
+} // namespace
+
 QDateTime Node::lastModified() const
 {
     // Stamps are taken in UTC (see markModified) and shown in local time.
-    return d->lastModified.toLocalTime();
+    if (!d->localModified.isValid() && d->lastModified.isValid())
+        d->localModified = localStamp(d->lastModified);
+    return d->localModified.isValid() ? d->localModified : d->lastModified.toLocalTime();
 }
 
 quint64 Node::modificationCount() const
@@ -889,7 +931,7 @@ void Node::markModified()
     // each call. The instant is the same; lastModified() converts it.
     const QDateTime now = QDateTime::currentDateTimeUtc();
     for (Node* node = this; node; node = node->d->parent) {
-        node->d->lastModified = now;
+        node->d->setLastModified(now);
         ++node->d->modifications;
         node->dispatchEvent(Modified, nullptr, nullptr);
     }

@@ -227,6 +227,12 @@ public:
     // The node itself when it is a layer, else the layer it belongs to.
     Layer* layer() const;
     void setLayer(Layer* layer);
+    // The parent and layer ids a record was read with, until `restore`
+    // resolves them; a reader that gives nodes fresh ids rewrites them.
+    QUuid storedParentId() const;
+    void setStoredParentId(const QUuid& id);
+    QUuid storedLayerId() const;
+    void setStoredLayerId(const QUuid& id);
     // Position in the graph's dependency order; written by the graph.
     int sortIndex() const;
     void setSortIndex(int index);

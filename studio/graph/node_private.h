@@ -33,6 +33,14 @@ struct Node::Impl
     Layer* layer = nullptr;
     QString name;
     QDateTime lastModified;
+    // lastModified in local time, made on first demand after each change
+    // of the stamp.
+    mutable QDateTime localModified;
+    void setLastModified(const QDateTime& stamp)
+    {
+        lastModified = stamp;
+        localModified = QDateTime();
+    }
     // Edits counted in this process: two edits within one clock tick
     // still tell apart.
     quint64 modifications = 0;

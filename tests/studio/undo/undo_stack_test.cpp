@@ -397,6 +397,18 @@ TEST_F(UndoStreamTest, StackOfTwoWritesIndexCountAndEnvelopes)
     EXPECT_EQ(count, 2);
     EXPECT_EQ(type, 0);
     EXPECT_EQ(name, QStringLiteral("first"));
+    // An empty creation record's body: no node, null data, no selection,
+    // the with-layer flag and no channels.
+    GraphAddress node;
+    QByteArray data;
+    qint32 selected = -1, channels = -1;
+    bool withLayer = true;
+    in >> node >> data >> selected >> withLayer >> channels;
+    EXPECT_TRUE(node.isEmpty());
+    EXPECT_TRUE(data.isNull());
+    EXPECT_EQ(selected, 0);
+    EXPECT_FALSE(withLayer);
+    EXPECT_EQ(channels, 0);
     in >> type >> name;
     EXPECT_EQ(type, 13);
     EXPECT_EQ(name, QStringLiteral("Paste"));
@@ -405,6 +417,13 @@ TEST_F(UndoStreamTest, StackOfTwoWritesIndexCountAndEnvelopes)
     EXPECT_EQ(members, 1);
     EXPECT_EQ(type, 6);
     EXPECT_EQ(name, QStringLiteral("Layer Undo"));
+    // An empty layer record: two empty addresses and two empty lists.
+    GraphAddress source, target;
+    quint32 nodes = 1, renderNodes = 1;
+    in >> source >> target >> nodes >> renderNodes;
+    EXPECT_TRUE(source.isEmpty() && target.isEmpty());
+    EXPECT_EQ(nodes, 0u);
+    EXPECT_EQ(renderNodes, 0u);
     EXPECT_TRUE(in.atEnd());
 
     QDataStream back(bytes);

@@ -1,0 +1,198 @@
+#include "studio/commands/create_node_undo.h"
+
+#include "studio/commands/node_undo_streams.h"
+#include "studio/commands/undo_manager.h"
+#include "studio/core/logging.h"
+#include "studio/document/selection_manager.h"
+#include "studio/graph/graph.h"
+#include "studio/graph/layer.h"
+#include "studio/graph/scene_node.h"
+
+#include <limits>
+
+namespace krel {
+
+namespace {
+
+const QString kCreateNodeName = QStringLiteral("Create Node");
+
+SelectionManager* createUndoSelection()
+{
+    UndoManager* manager = UndoManager::current();
+    return manager ? manager->selectionManager() : nullptr;
+}
+
+QVector<GraphAddress> selectedAddresses(Graph* graph)
+{
+    QVector<GraphAddress> out;
+    if (!graph)
+        return out;
+    for (Node* n : graph->nodes())
+        if (n->isSelected())
+            out.append(n->address());
+    return out;
+}
+
+QList<Node*> resolvedSelection(const QVector<GraphAddress>& addresses)
+{
+    QList<Node*> out;
+    for (const GraphAddress& a : addresses) {
+        Node* n = a.toNode();
+        if (n)
+            out.append(n);
+        else
+            qCDebug(lcCommands) << "Could not resolve" << a.toHumanReadable();
+    }
+    return out;
+}
+
+} // namespace
+
+struct CreateNodeUndo::Impl {
+    GraphAddress node;
+    GraphAddress graph;
+    QByteArray data;
+    QVector<GraphAddress> selectionBefore;
+    QVector<GraphAddress> selectionAfter;
+    bool withLayer = false;
+    quint32 channels = 0;
+};
+
+CreateNodeUndo::CreateNodeUndo() : Undo(kCreateNodeName, CreateNode), d(std::make_unique<Impl>()) {}
+
+CreateNodeUndo::CreateNodeUndo(Node* node, bool withLayer)
+    : Undo(kCreateNodeName, CreateNode), d(std::make_unique<Impl>())
+{
+    d->withLayer = withLayer;
+    if (!node)
+        return;
+    d->node = node->address();
+    Graph* graph = node->graph();
+    d->graph = graph ? graph->address() : ownerAddress(d->node);
+    d->selectionBefore = selectedAddresses(graph);
+    if (node->attributes() & Node::SceneNodeAttribute)
+        if (auto* sceneNode = dynamic_cast<SceneNode*>(node))
+            d->channels = sceneNode->renderChannels();
+}
+
+CreateNodeUndo::~CreateNodeUndo() = default;
+
+GraphAddress CreateNodeUndo::node() const { return d->node; }
+GraphAddress CreateNodeUndo::graph() const { return d->graph; }
+bool CreateNodeUndo::withLayer() const { return d->withLayer; }
+QByteArray CreateNodeUndo::data() const { return d->data; }
+QVector<GraphAddress> CreateNodeUndo::selectionBefore() const { return d->selectionBefore; }
+QVector<GraphAddress> CreateNodeUndo::selectionAfter() const { return d->selectionAfter; }
+quint32 CreateNodeUndo::channels() const { return d->channels; }
+
+void CreateNodeUndo::undo()
+{
+    Node* node = d->node.toNode();
+    if (!node) {
+        qCWarning(lcCommands) << "Cannot resolve address for Undo";
+        return;
+    }
+    Graph* graph = node->graph();
+    // Each undo takes the selection afresh: redo restores the one of the
+    // latest undo, not a list grown over every undo.
+    if (graph)
+        d->selectionAfter = selectedAddresses(graph);
+    QList<Node*> removed{node};
+    krel::Layer* layer = nullptr;
+    if (d->withLayer && (node->attributes() & Node::SceneNodeAttribute)
+        && !(node->attributes() & Node::LayerAttribute)) {
+        layer = node->layer();
+        if (layer)
+            removed.append(layer);
+    }
+    if (SelectionManager* selection = createUndoSelection())
+        selection->clearSelection();
+    d->data = serializedNodeBytes(removed);
+    if (graph)
+        graph->removeNode(node);
+    if (layer) {
+        if (Graph* layerGraph = layer->graph())
+            layerGraph->removeNode(layer);
+        node->destroy();
+        layer->destroy();
+        delete node;
+        delete layer;
+    } else {
+        node->destroy();
+        delete node;
+    }
+    if (!graph)
+        return;
+    const QList<Node*> before = resolvedSelection(d->selectionBefore);
+    if (!before.isEmpty())
+        if (SelectionManager* selection = createUndoSelection())
+            selection->setSelection(before, SelectionReplace);
+}
+
+void CreateNodeUndo::redo()
+{
+    Node* target = d->graph.toNode();
+    auto* graph = (target && (target->attributes() & Node::GraphAttribute)) ? dynamic_cast<Graph*>(target) : nullptr;
+    if (!graph) {
+        qCWarning(lcCommands) << "Cannot resolve address for Redo";
+        return;
+    }
+    QVector<SerializedNode> entries = readSerializedNodes(d->data);
+    graph->insertNodes(entries);
+    d->data = QByteArray();
+    if (d->channels != 0) {
+        Node* node = d->node.toNode();
+        auto* sceneNode = (node && (node->attributes() & Node::SceneNodeAttribute)) ? dynamic_cast<SceneNode*>(node)
+                                                                                   : nullptr;
+        if (sceneNode && sceneNode->layer())
+            sceneNode->layer()->setRenderNode(sceneNode, d->channels);
+    }
+    SelectionManager* selection = createUndoSelection();
+    const QList<Node*> after = resolvedSelection(d->selectionAfter);
+    if (!selection)
+        return;
+    if (after.isEmpty())
+        selection->clearSelection();
+    else
+        selection->setSelection(after, SelectionReplace);
+}
+
+int CreateNodeUndo::memoryUsage() const
+{
+    qint64 bytes = d->data.size() + 80 + d->node.memoryUsage();
+    for (const GraphAddress& a : qAsConst(d->selectionBefore))
+        bytes += a.memoryUsage();
+    return int(qMin<qint64>(bytes, std::numeric_limits<int>::max()));
+}
+
+void CreateNodeUndo::readFromStream(QDataStream& stream)
+{
+    Undo::readFromStream(stream);
+    GraphAddress node;
+    QByteArray data;
+    QVector<GraphAddress> selection;
+    bool withLayer = false;
+    qint32 channels = 0;
+    stream >> node >> data;
+    readCountedList<qint32>(stream, selection);
+    stream >> withLayer >> channels;
+    if (stream.status() != QDataStream::Ok)
+        return;
+    d->node = node;
+    d->graph = ownerAddress(node);
+    d->data = data;
+    d->selectionBefore = selection;
+    d->selectionAfter.clear();
+    d->withLayer = withLayer;
+    d->channels = quint32(channels);
+}
+
+void CreateNodeUndo::writeToStream(QDataStream& stream)
+{
+    Undo::writeToStream(stream);
+    stream << d->node << d->data;
+    writeCountedList<qint32>(stream, d->selectionBefore);
+    stream << d->withLayer << qint32(d->channels);
+}
+
+} // namespace krel

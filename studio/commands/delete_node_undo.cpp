@@ -1,0 +1,240 @@
+#include "studio/commands/delete_node_undo.h"
+
+#include "studio/commands/node_undo_streams.h"
+#include "studio/core/logging.h"
+#include "studio/graph/bolt.h"
+#include "studio/graph/graph.h"
+#include "studio/graph/layer.h"
+#include "studio/graph/port.h"
+#include "studio/graph/scene_node.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <limits>
+
+namespace krel {
+
+namespace {
+
+const QString kDeleteNodeName = QStringLiteral("Delete Node");
+constexpr unsigned int kEveryChannelBit = 7;
+
+SceneNode* deletedSceneNode(Node* node)
+{
+    return (node && (node->attributes() & Node::SceneNodeAttribute)) ? dynamic_cast<SceneNode*>(node) : nullptr;
+}
+
+// Hands the render channels of a deleted render node to the first node up
+// its chain of default inputs that stays and sits in the same layer.
+void handOverRenderChannels(SceneNode* node, const QSet<Node*>& deleted)
+{
+    QSet<Node*> seen{node};
+    Port* port = node->defaultInputPort();
+    while (port && port->isConnected() && port->firstConnection()) {
+        Node* other = port->firstConnection()->node();
+        if (!other || seen.contains(other))
+            return;
+        seen.insert(other);
+        if (!deleted.contains(other) && other->layer() == node->layer()) {
+            if (SceneNode* heir = deletedSceneNode(other))
+                heir->toggleRenderNode(node->renderChannels());
+            return;
+        }
+        port = other->defaultInputPort();
+    }
+}
+
+// A bolt's address ends in a bolt step, which `toNode` does not answer.
+Node* recordedNode(const GraphAddress& address)
+{
+    Node* node = address.toNode();
+    return node ? node : address.bolt();
+}
+
+} // namespace
+
+struct DeleteNodeUndo::Impl {
+    QVector<GraphAddress> nodes;
+    QVector<RenderNodeEntry> renderNodes;
+    GraphAddress graph;
+    QByteArray data;
+    QVector<QUuid> ids;
+    // The graph as it was before the deletion: the scene's own rule may
+    // hand a deleted render node's role to a neighbour, and re-inserted
+    // nodes and their links would otherwise land at the ends of lists.
+    GraphPlacement placement;
+};
+
+DeleteNodeUndo::DeleteNodeUndo() : Undo(kDeleteNodeName, DeleteNode), d(std::make_unique<Impl>()) {}
+
+DeleteNodeUndo::DeleteNodeUndo(const QList<Node*>& nodes)
+    : Undo(kDeleteNodeName, DeleteNode), d(std::make_unique<Impl>())
+{
+    record(nodes);
+}
+
+DeleteNodeUndo::DeleteNodeUndo(Node* node, bool flag) : Undo(kDeleteNodeName, DeleteNode), d(std::make_unique<Impl>())
+{
+    Q_UNUSED(flag)
+    record(QList<Node*>{node});
+}
+
+DeleteNodeUndo::~DeleteNodeUndo() = default;
+
+void DeleteNodeUndo::record(const QList<Node*>& nodes)
+{
+    for (Node* node : nodes) {
+        if (!node || (node->attributes() & Node::ProtectedNode))
+            continue;
+        d->nodes.append(node->address());
+        SceneNode* sceneNode = deletedSceneNode(node);
+        if (sceneNode && sceneNode->isRenderNode(kEveryChannelBit)) {
+            RenderNodeEntry entry;
+            if (krel::Layer* layer = sceneNode->layer())
+                entry.layer = layer->address();
+            entry.channels = sceneNode->renderChannels();
+            entry.node = node->address();
+            d->renderNodes.append(entry);
+        }
+    }
+    Node* first = nodes.isEmpty() ? nullptr : nodes.first();
+    if (first && first->graph())
+        d->graph = first->graph()->address();
+    else if (!d->nodes.isEmpty())
+        d->graph = ownerAddress(d->nodes.first());
+    d->data = serializedNodeBytes(nodes);
+}
+
+QVector<GraphAddress> DeleteNodeUndo::nodes() const { return d->nodes; }
+QVector<DeleteNodeUndo::RenderNodeEntry> DeleteNodeUndo::renderNodes() const { return d->renderNodes; }
+GraphAddress DeleteNodeUndo::graph() const { return d->graph; }
+QByteArray DeleteNodeUndo::data() const { return d->data; }
+
+void DeleteNodeUndo::redo()
+{
+    QList<Node*> resolved;
+    for (const GraphAddress& a : qAsConst(d->nodes))
+        if (Node* n = recordedNode(a))
+            if (!resolved.contains(n))
+                resolved.append(n);
+    d->data = serializedNodeBytes(resolved);
+    {
+        Node* target = d->graph.toNode();
+        auto* graph = (target && (target->attributes() & Node::GraphAttribute)) ? dynamic_cast<Graph*>(target)
+                                                                              : nullptr;
+        d->placement = GraphPlacement::of(graph);
+    }
+
+    const QSet<Node*> deleted(resolved.begin(), resolved.end());
+    for (Node* n : qAsConst(resolved)) {
+        SceneNode* sceneNode = deletedSceneNode(n);
+        if (sceneNode && sceneNode->isRenderNode(kEveryChannelBit))
+            handOverRenderChannels(sceneNode, deleted);
+    }
+
+    qCDebug(lcCommands) << "delete 1" << resolved.size();
+    for (Node* n : qAsConst(resolved)) {
+        if (n->attributes() & Node::LayerAttribute)
+            continue;
+        if (n->attributes() & Node::BoltAttribute) {
+            auto* bolt = dynamic_cast<Bolt*>(n);
+            if (bolt && bolt->layer())
+                bolt->layer()->removeBolt(bolt);
+        } else if (Graph* graph = n->graph()) {
+            graph->removeNode(n);
+        }
+        n->destroy();
+    }
+    for (Node* n : qAsConst(resolved)) {
+        if (!(n->attributes() & Node::LayerAttribute))
+            continue;
+        if (Graph* graph = n->graph())
+            graph->removeNode(n);
+        n->destroy();
+    }
+    qCDebug(lcCommands) << "delete 2";
+    qDeleteAll(resolved);
+    qCDebug(lcCommands) << "delete 3";
+}
+
+void DeleteNodeUndo::undo()
+{
+    Node* target = d->graph.toNode();
+    if (!target) {
+        qCWarning(lcCommands) << "Cannot resolve address for Redo";
+        return;
+    }
+    QVector<SerializedNode> entries = readSerializedNodes(d->data);
+    std::reverse(entries.begin(), entries.end());
+    d->data = QByteArray();
+    auto* graph = (target->attributes() & Node::GraphAttribute) ? dynamic_cast<Graph*>(target) : nullptr;
+    if (!graph) {
+        qCWarning(lcCommands) << "[Parent is not a graph. " << target->nodeType();
+        deleteSerializedNodes(entries);
+        return;
+    }
+    graph->insertNodes(entries);
+    for (const RenderNodeEntry& entry : qAsConst(d->renderNodes)) {
+        auto* layer = dynamic_cast<krel::Layer*>(entry.layer.toNode());
+        SceneNode* node = deletedSceneNode(entry.node.toNode());
+        if (layer && node)
+            layer->setRenderNode(node, entry.channels);
+    }
+    d->placement.restore(graph);
+}
+
+int DeleteNodeUndo::memoryUsage() const
+{
+    qint64 bytes = d->data.size() + 56 + 4 * qint64(d->ids.size()) + d->graph.memoryUsage();
+    for (const GraphAddress& a : qAsConst(d->nodes))
+        bytes += a.memoryUsage();
+    for (const RenderNodeEntry& e : qAsConst(d->renderNodes))
+        bytes += 80 + e.layer.memoryUsage() + e.node.memoryUsage() + e.spare.memoryUsage();
+    bytes += d->placement.memoryUsage();
+    return int(qMin<qint64>(bytes, std::numeric_limits<int>::max()));
+}
+
+void DeleteNodeUndo::readFromStream(QDataStream& stream)
+{
+    Undo::readFromStream(stream);
+    QVector<GraphAddress> nodes;
+    QByteArray data;
+    QVector<QUuid> ids;
+    QVector<RenderNodeEntry> renderNodes;
+    if (!readCountedList<qint32>(stream, nodes))
+        return;
+    stream >> data;
+    if (!readCountedList<qint32>(stream, ids))
+        return;
+    if (!readCountedList<qint32>(stream, renderNodes, [](QDataStream& in, RenderNodeEntry& e) {
+            qint32 channels = 0;
+            in >> e.layer >> channels >> e.node >> e.spare;
+            e.channels = quint32(channels);
+        }))
+        return;
+    GraphPlacement placement;
+    readPlacement(stream, placement);
+    if (stream.status() != QDataStream::Ok)
+        return;
+    d->placement = placement;
+    d->nodes = nodes;
+    d->graph = nodes.isEmpty() ? GraphAddress() : ownerAddress(nodes.first());
+    d->data = data;
+    d->ids = ids;
+    d->renderNodes = renderNodes;
+}
+
+void DeleteNodeUndo::writeToStream(QDataStream& stream)
+{
+    Undo::writeToStream(stream);
+    writeCountedList<qint32>(stream, d->nodes);
+    stream << d->data;
+    writeCountedList<qint32>(stream, d->ids);
+    stream << qint32(d->renderNodes.size());
+    for (const RenderNodeEntry& e : qAsConst(d->renderNodes))
+        stream << e.layer << qint32(e.channels) << e.node << e.spare;
+    writePlacement(stream, d->placement);
+}
+
+} // namespace krel

@@ -1,0 +1,367 @@
+#include "studio/commands/node_undo_streams.h"
+
+#include "studio/core/logging.h"
+#include "studio/core/version_header.h"
+#include "studio/graph/graph.h"
+#include "studio/graph/layer.h"
+#include "studio/graph/node.h"
+#include "studio/graph/port.h"
+#include "studio/graph/scene_node.h"
+
+#include <QHash>
+
+#include <QIODevice>
+#include <QVersionNumber>
+
+#include <memory>
+
+namespace krel {
+
+namespace {
+
+// Steps over a node record whose kind the registry cannot make. Its header
+// is the base header, plus the render channels when the record says it is
+// a scene node; the body is one byte array. False when the record is
+// damaged rather than unknown.
+bool skipUnknownNodeRecord(QDataStream& stream, qint64 start)
+{
+    QIODevice* device = stream.device();
+    stream.resetStatus();
+    if (!device->seek(start))
+        return false;
+    Node::ReadInfo info;
+    QByteArray type;
+    qint32 nodeVersion = 0;
+    readVersionNumber(stream, info.applicationVersion);
+    stream >> type >> nodeVersion;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    info.nodeVersion = nodeVersion;
+    {
+        std::unique_ptr<Node> known(Node::makeKind(type, false));
+        if (known)
+            return false;
+    }
+    Node placeholder;
+    placeholder.readBoilerplateFromStream(stream, info);
+    if (placeholder.attributes() & Node::SceneNodeAttribute) {
+        qint32 channels = 0;
+        stream >> channels;
+    }
+    QByteArray body;
+    stream >> body;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    qCDebug(lcCommands) << "Skipped a node of an unknown kind:" << type;
+    return true;
+}
+
+// One node record. Null with the stream Ok for a record of an unknown kind
+// that could be stepped over; null with the stream failed for anything
+// else that does not read.
+Node* readStreamNodeRecord(QDataStream& stream)
+{
+    QIODevice* device = stream.device();
+    const bool seekable = device && !device->isSequential();
+    const qint64 start = seekable ? device->pos() : 0;
+    Node* node = nullptr;
+    stream >> node;
+    if (stream.status() == QDataStream::Ok && node)
+        return node;
+    delete node;
+    if (!seekable || !skipUnknownNodeRecord(stream, start)) {
+        stream.resetStatus();
+        stream.setStatus(QDataStream::ReadCorruptData);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void writeSerializedNodes(QDataStream& stream, const QList<Node*>& nodes)
+{
+    QList<Node*> written;
+    for (Node* n : nodes)
+        if (n && !(n->attributes() & Node::ProtectedNode))
+            written.append(n);
+    const QVector<SerializedNode> entries = SerializedNode::SerializeNodes(written);
+    stream << qint32(entries.size());
+    for (const SerializedNode& e : entries) {
+        stream << e.node;
+        writeCountedList<qint32>(stream, e.connections);
+        stream << e.parentLayerId;
+    }
+}
+
+QByteArray serializedNodeBytes(const QList<Node*>& nodes)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    writeSerializedNodes(out, nodes);
+    return bytes;
+}
+
+void deleteSerializedNodes(QVector<SerializedNode>& entries)
+{
+    for (SerializedNode& e : entries) {
+        delete e.node;
+        e.node = nullptr;
+    }
+    entries.clear();
+}
+
+QVector<SerializedNode> readSerializedNodes(QDataStream& stream)
+{
+    QVector<SerializedNode> entries;
+    auto fail = [&entries, &stream] {
+        deleteSerializedNodes(entries);
+        if (stream.status() == QDataStream::Ok)
+            stream.setStatus(QDataStream::ReadCorruptData);
+        return QVector<SerializedNode>();
+    };
+    qint32 count = 0;
+    stream >> count;
+    if (stream.status() != QDataStream::Ok || count < 0)
+        return fail();
+    // The count is not trusted for an allocation: entries grow as they
+    // are read, and a short stream ends the loop.
+    for (qint32 i = 0; i < count; ++i) {
+        SerializedNode entry;
+        std::unique_ptr<Node> owned(readStreamNodeRecord(stream));
+        if (stream.status() != QDataStream::Ok)
+            return fail();
+        if (!readCountedList<qint32>(stream, entry.connections))
+            return fail();
+        stream >> entry.parentLayerId;
+        if (stream.status() != QDataStream::Ok)
+            return fail();
+        entry.node = owned.release();
+        if (entry.node)
+            entries.append(entry);
+    }
+    return entries;
+}
+
+QVector<SerializedNode> readSerializedNodes(const QByteArray& bytes)
+{
+    QDataStream in(bytes);
+    return readSerializedNodes(in);
+}
+
+GraphAddress ownerAddress(const GraphAddress& address)
+{
+    GraphAddress owner;
+    const auto& steps = address.nodes();
+    for (int i = 0; i + 1 < steps.size(); ++i)
+        owner.append(steps.at(i));
+    return owner;
+}
+
+// ---- Placement ----
+
+namespace {
+
+constexpr quint32 kPlacementTag = 0x4B504C43;
+
+void writeIds(QDataStream& stream, const QVector<QUuid>& ids) { writeCountedList<qint32>(stream, ids); }
+
+} // namespace
+
+namespace {
+
+GraphPlacement::LayerLists listsOf(Layer* layer)
+{
+    GraphPlacement::LayerLists lists;
+    lists.layer = layer->uniqueId();
+    const QList<Node*> nodes = layer->nodes();
+    lists.nodes.reserve(nodes.size());
+    for (Node* m : nodes)
+        lists.nodes.append(m->uniqueId());
+    for (SceneNode* m : layer->renderNodes()) {
+        lists.renderNodes.append(m->uniqueId());
+        lists.channels.append(m->renderChannels());
+    }
+    return lists;
+}
+
+} // namespace
+
+GraphPlacement GraphPlacement::of(Graph* graph)
+{
+    GraphPlacement out;
+    if (!graph)
+        return out;
+    out.present = true;
+    const QList<Node*> members = graph->nodes();
+    out.members.reserve(members.size());
+    out.sortIndices.reserve(members.size());
+    out.numbered = graph->numberedMembers();
+    for (Node* n : members) {
+        out.members.append(n->uniqueId());
+        out.sortIndices.append(n->sortIndex());
+        if (auto* layer = (n->attributes() & Node::LayerAttribute) ? dynamic_cast<Layer*>(n) : nullptr)
+            out.layers.append(listsOf(layer));
+        for (Port* port : n->dataPorts() + n->parameterPorts()) {
+            if (port->connectionCount() < 2)
+                continue;
+            PortLinks links;
+            links.node = n->uniqueId();
+            links.port = port->uniqueId();
+            for (Port* far : port->connections()) {
+                links.farNodes.append(far && far->node() ? far->node()->uniqueId() : QUuid());
+                links.farPorts.append(far ? far->uniqueId() : QUuid());
+            }
+            out.links.append(links);
+        }
+    }
+    return out;
+}
+
+GraphPlacement GraphPlacement::ofLayers(const QList<Layer*>& layers)
+{
+    GraphPlacement out;
+    out.present = true;
+    for (Layer* layer : layers)
+        if (layer)
+            out.layers.append(listsOf(layer));
+    return out;
+}
+
+void GraphPlacement::restore(Graph* graph) const
+{
+    if (!graph || !present)
+        return;
+    QHash<QUuid, Node*> byId;
+    const QList<Node*> current = graph->nodes();
+    byId.reserve(current.size());
+    for (Node* n : current)
+        if (!byId.contains(n->uniqueId()))
+            byId.insert(n->uniqueId(), n);
+    QList<Node*> order;
+    QVector<int> indices;
+    order.reserve(members.size());
+    indices.reserve(members.size());
+    for (int i = 0; i < members.size(); ++i) {
+        order.append(byId.value(members.at(i)));
+        indices.append(i < sortIndices.size() ? sortIndices.at(i) : i);
+    }
+    if (!members.isEmpty())
+        graph->restoreMemberOrder(order, indices, numbered);
+    for (const LayerLists& lists : layers) {
+        Node* found = byId.value(lists.layer);
+        auto* layer = (found && (found->attributes() & Node::LayerAttribute)) ? dynamic_cast<Layer*>(found) : nullptr;
+        if (!layer)
+            continue;
+        QList<Node*> nodes;
+        nodes.reserve(lists.nodes.size());
+        for (const QUuid& id : lists.nodes)
+            if (Node* n = byId.value(id))
+                nodes.append(n);
+        layer->restoreNodeOrder(nodes);
+        QList<SceneNode*> renderNodes;
+        QVector<unsigned int> channels;
+        for (int i = 0; i < lists.renderNodes.size() && i < lists.channels.size(); ++i) {
+            Node* n = byId.value(lists.renderNodes.at(i));
+            auto* sceneNode = (n && (n->attributes() & Node::SceneNodeAttribute)) ? dynamic_cast<SceneNode*>(n) : nullptr;
+            if (!sceneNode)
+                continue;
+            renderNodes.append(sceneNode);
+            channels.append(lists.channels.at(i));
+        }
+        layer->restoreRenderNodes(renderNodes, channels);
+    }
+    // Only a port that holds exactly the recorded links is reordered.
+    for (const PortLinks& links : this->links) {
+        Node* n = byId.value(links.node);
+        Port* port = n ? n->findPortByUniqueId(links.port) : nullptr;
+        if (!port || port->connectionCount() != links.farPorts.size())
+            continue;
+        QVector<Port*> ordered;
+        ordered.reserve(links.farPorts.size());
+        for (int i = 0; i < links.farPorts.size() && i < links.farNodes.size(); ++i)
+            for (Port* far : port->connections())
+                if (far && far->uniqueId() == links.farPorts.at(i) && far->node()
+                    && far->node()->uniqueId() == links.farNodes.at(i) && !ordered.contains(far)) {
+                    ordered.append(far);
+                    break;
+                }
+        if (ordered.size() == port->connectionCount())
+            port->connections() = ordered;
+    }
+}
+
+qint64 GraphPlacement::memoryUsage() const
+{
+    if (!present)
+        return 0;
+    qint64 bytes = 48 + 20 * qint64(members.size());
+    for (const LayerLists& lists : layers)
+        bytes += 64 + 16 * qint64(lists.nodes.size()) + 20 * qint64(lists.renderNodes.size());
+    for (const PortLinks& l : links)
+        bytes += 64 + 32 * qint64(l.farPorts.size());
+    return bytes;
+}
+
+void writePlacement(QDataStream& stream, const GraphPlacement& placement)
+{
+    if (!placement.present)
+        return;
+    stream << kPlacementTag;
+    writeIds(stream, placement.members);
+    writeCountedList<qint32>(stream, placement.sortIndices);
+    stream << placement.numbered << qint32(placement.layers.size());
+    for (const GraphPlacement::LayerLists& lists : placement.layers) {
+        stream << lists.layer;
+        writeIds(stream, lists.nodes);
+        writeIds(stream, lists.renderNodes);
+        writeCountedList<qint32>(stream, lists.channels);
+    }
+    stream << qint32(placement.links.size());
+    for (const GraphPlacement::PortLinks& links : placement.links) {
+        stream << links.node << links.port;
+        writeIds(stream, links.farNodes);
+        writeIds(stream, links.farPorts);
+    }
+}
+
+void readPlacement(QDataStream& stream, GraphPlacement& placement)
+{
+    placement = GraphPlacement();
+    QIODevice* device = stream.device();
+    if (stream.status() != QDataStream::Ok || !device)
+        return;
+    const QByteArray next = device->peek(4);
+    QByteArray tag;
+    {
+        QDataStream out(&tag, QIODevice::WriteOnly);
+        out.setByteOrder(stream.byteOrder());
+        out << kPlacementTag;
+    }
+    if (next != tag)
+        return;
+    quint32 seen = 0;
+    stream >> seen;
+    GraphPlacement read;
+    if (!readCountedList<qint32>(stream, read.members) || !readCountedList<qint32>(stream, read.sortIndices))
+        return;
+    stream >> read.numbered;
+    if (!readCountedList<qint32>(stream, read.layers, [](QDataStream& in, GraphPlacement::LayerLists& lists) {
+            in >> lists.layer;
+            if (!readCountedList<qint32>(in, lists.nodes) || !readCountedList<qint32>(in, lists.renderNodes))
+                return;
+            readCountedList<qint32>(in, lists.channels);
+        }))
+        return;
+    if (!readCountedList<qint32>(stream, read.links, [](QDataStream& in, GraphPlacement::PortLinks& links) {
+            in >> links.node >> links.port;
+            if (readCountedList<qint32>(in, links.farNodes))
+                readCountedList<qint32>(in, links.farPorts);
+        }))
+        return;
+    if (stream.status() != QDataStream::Ok)
+        return;
+    read.present = true;
+    placement = read;
+}
+
+} // namespace krel

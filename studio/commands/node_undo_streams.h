@@ -1,0 +1,126 @@
+#pragma once
+// The byte forms the node and layer records share: a serialized node list
+// (the node stream with the nodes' own ids) and counted lists read without
+// trusting their counts.
+
+#include "studio/graph/serialized_node.h"
+#include "studio/parameters/graph_address.h"
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QList>
+#include <QUuid>
+#include <QVector>
+
+#include <type_traits>
+
+namespace krel {
+
+class Node;
+
+// Node records with every connection record of each node and its parent
+// layer id; layers first, protected nodes left out.
+void writeSerializedNodes(QDataStream& stream, const QList<Node*>& nodes);
+QByteArray serializedNodeBytes(const QList<Node*>& nodes);
+// The entries of a node stream, the nodes made through the registry and
+// owned by the caller. Entries of kinds the registry does not know are
+// dropped with their connection records (when the device can seek back to
+// step over them); a damaged stream gives an empty vector with its status
+// not Ok, every node read so far freed.
+QVector<SerializedNode> readSerializedNodes(QDataStream& stream);
+QVector<SerializedNode> readSerializedNodes(const QByteArray& bytes);
+void deleteSerializedNodes(QVector<SerializedNode>& entries);
+
+// A counted list: the count (signed or unsigned 32 bits, as the record
+// says), then the elements. The elements are appended as they read, so a
+// hostile count costs no allocation; false (and `out` empty) when the
+// stream fails or a signed count is negative.
+template <class Count, class T, class ReadOne>
+bool readCountedList(QDataStream& stream, QVector<T>& out, ReadOne readOne)
+{
+    out.clear();
+    Count count = 0;
+    stream >> count;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    if constexpr (std::is_signed<Count>::value)
+        if (count < 0) {
+            stream.setStatus(QDataStream::ReadCorruptData);
+            return false;
+        }
+    for (Count i = 0; i < count; ++i) {
+        T value;
+        readOne(stream, value);
+        if (stream.status() != QDataStream::Ok) {
+            out.clear();
+            return false;
+        }
+        out.append(value);
+    }
+    return true;
+}
+
+template <class Count, class T>
+bool readCountedList(QDataStream& stream, QVector<T>& out)
+{
+    return readCountedList<Count>(stream, out, [](QDataStream& in, T& value) { in >> value; });
+}
+
+template <class Count, class T>
+void writeCountedList(QDataStream& stream, const QVector<T>& list)
+{
+    stream << Count(list.size());
+    for (const T& value : list)
+        stream << value;
+}
+
+class Graph;
+class Layer;
+
+// Where the members of a graph sit, by id: the member list with each
+// member's sort index, and for every layer among the members its node list
+// and its render nodes with their channels. Links made or undone, nodes
+// taken out and put back and render roles handed over move these, and an
+// undo gives them back from this record.
+struct GraphPlacement {
+    QVector<QUuid> members;
+    QVector<qint32> sortIndices;
+    qint32 numbered = 0;
+    struct LayerLists {
+        QUuid layer;
+        QVector<QUuid> nodes;
+        QVector<QUuid> renderNodes;
+        QVector<quint32> channels;
+    };
+    QVector<LayerLists> layers;
+    // Ports with more than one link keep their links in the order made;
+    // undoing a link and making it again would put it last.
+    struct PortLinks {
+        QUuid node;
+        QUuid port;
+        QVector<QUuid> farNodes;
+        QVector<QUuid> farPorts;
+    };
+    QVector<PortLinks> links;
+    bool present = false;
+
+    static GraphPlacement of(Graph* graph);
+    // Only the lists of the layers given; the member list is left alone.
+    static GraphPlacement ofLayers(const QList<Layer*>& layers);
+    // Puts members, layer lists and render roles back as recorded; what
+    // the record does not name keeps its place after what it does.
+    void restore(Graph* graph) const;
+    qint64 memoryUsage() const;
+};
+
+// A placement travels after the fields a record always had, behind a tag,
+// so that a record written without one still reads: the tag is looked for
+// only where the device can show the next bytes.
+void writePlacement(QDataStream& stream, const GraphPlacement& placement);
+void readPlacement(QDataStream& stream, GraphPlacement& placement);
+
+// The address with its last step dropped: the graph that holds the node
+// an address names.
+GraphAddress ownerAddress(const GraphAddress& address);
+
+} // namespace krel

@@ -1,0 +1,256 @@
+// Layer structure records: where layers sit in the tree with their
+// transform, which layer scene nodes belong to, render channels, and the
+// pass-through to nodes with their own history.
+
+#include "node_records_support.h"
+
+#include "studio/commands/layer_order_undo.h"
+#include "studio/commands/layer_undo.h"
+#include "studio/commands/node_passthrough_undo.h"
+#include "studio/commands/render_node_undo.h"
+
+#include <gtest/gtest.h>
+
+namespace krel::test {
+namespace layer_structure_undo_test {
+
+template <class Record>
+std::unique_ptr<Record> readBack(Record& record)
+{
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << static_cast<Undo*>(&record);
+    }
+    QDataStream in(bytes);
+    Undo* read = nullptr;
+    in >> read;
+    EXPECT_EQ(in.status(), QDataStream::Ok);
+    EXPECT_TRUE(in.atEnd());
+    return std::unique_ptr<Record>(dynamic_cast<Record*>(read));
+}
+
+class LayerStructureUndoTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // createLayer puts each new layer at the front: C, B, A.
+        a = f.layer(QStringLiteral("A"));
+        b = f.layer(QStringLiteral("B"));
+        c = f.layer(QStringLiteral("C"));
+    }
+    QList<krel::Layer*> roots() const
+    {
+        QList<krel::Layer*> out;
+        for (krel::Layer* l : f.scene()->rootLayers())
+            out.append(l);
+        return out;
+    }
+    void setTransform(krel::Layer* layer, double seed)
+    {
+        layer->setParameterValue(krel::Layer::PositionParameter, QVariant::fromValue(point_d(seed, seed + 1)));
+        layer->setParameterValue(krel::Layer::ScaleParameter, QVariant::fromValue(point_d(seed * 10, seed * 20)));
+        layer->setParameterValue(krel::Layer::AnchorParameter, QVariant::fromValue(point_d(-seed, seed / 2)));
+        layer->setParameterValue(krel::Layer::RotationParameter, seed * 3);
+    }
+    point_d pointOf(krel::Layer* layer, unsigned int id) { return layer->parameterValue(id).value<point_d>(); }
+
+    RecordFixture f;
+    krel::Layer* a = nullptr;
+    krel::Layer* b = nullptr;
+    krel::Layer* c = nullptr;
+};
+
+TEST_F(LayerStructureUndoTest, ReorderingKeepsOnlyTheLayersThatMoved)
+{
+    ASSERT_EQ(roots(), (QList<krel::Layer*>{c, b, a}));
+    setTransform(c, 1);
+    setTransform(a, 2);
+    auto* record = new LayerOrderUndo(QList<krel::Layer*>{a, b, c});
+    f.undo.startCapture(record);
+    // Swap the outer two: B keeps index 1.
+    f.scene()->moveLayerToIndex(a, 0);
+    f.scene()->moveLayerToIndex(c, 2);
+    f.undo.endCapture();
+    ASSERT_EQ(roots(), (QList<krel::Layer*>{a, b, c}));
+    ASSERT_EQ(f.undo.size(), 1);
+    EXPECT_EQ(record->before().keys().size(), 2);
+    EXPECT_FALSE(record->before().contains(b->uniqueId()));
+    EXPECT_TRUE(record->after().contains(a->uniqueId()));
+    EXPECT_TRUE(record->after().contains(c->uniqueId()));
+    EXPECT_EQ(record->after().value(a->uniqueId()).index, 0);
+    EXPECT_EQ(record->after().value(a->uniqueId()).rotation, 0.0);
+    EXPECT_TRUE(record->layers().isEmpty());
+
+    setTransform(a, 7);
+    setTransform(c, 8);
+    f.undo.undo();
+    EXPECT_EQ(roots(), (QList<krel::Layer*>{c, b, a}));
+    EXPECT_EQ(pointOf(c, krel::Layer::PositionParameter), point_d(1, 2));
+    EXPECT_EQ(pointOf(c, krel::Layer::ScaleParameter), point_d(10, 20));
+    EXPECT_EQ(pointOf(a, krel::Layer::AnchorParameter), point_d(-2, 1));
+    EXPECT_EQ(a->parameterValue(krel::Layer::RotationParameter).toDouble(), 6.0);
+
+    f.undo.redo();
+    EXPECT_EQ(roots(), (QList<krel::Layer*>{a, b, c}));
+    // Redo leaves the transform as it is.
+    EXPECT_EQ(pointOf(c, krel::Layer::PositionParameter), point_d(1, 2));
+}
+
+TEST_F(LayerStructureUndoTest, ACaptureWithoutChangeIsEmptyAndNotPushed)
+{
+    auto* record = new LayerOrderUndo(QList<krel::Layer*>{a, b});
+    f.undo.startCapture(record);
+    f.undo.endCapture();
+    EXPECT_EQ(f.undo.size(), 0);
+
+    LayerOrderUndo direct(QList<krel::Layer*>{a, b});
+    direct.endCapture();
+    EXPECT_TRUE(direct.isEmpty());
+}
+
+TEST_F(LayerStructureUndoTest, UndoUnderTheSameParentMovesAmongSiblings)
+{
+    krel::Layer* parent = f.layer(QStringLiteral("P"));
+    a->setParentLayer(parent, 0);
+    b->setParentLayer(parent, 1);
+    ASSERT_EQ(parent->children(), (QVector<krel::Layer*>{a, b}));
+    LayerOrderUndo record(QList<krel::Layer*>{a});
+    f.scene()->moveLayerToIndex(a, 1);
+    record.endCapture();
+    ASSERT_FALSE(record.isEmpty());
+    record.undo();
+    EXPECT_EQ(parent->children(), (QVector<krel::Layer*>{a, b}));
+    EXPECT_EQ(a->parentLayer(), parent);
+    record.redo();
+    EXPECT_EQ(parent->children(), (QVector<krel::Layer*>{b, a}));
+}
+
+TEST_F(LayerStructureUndoTest, ReparentingIsUndoneAndRedone)
+{
+    LayerOrderUndo record(QList<krel::Layer*>{a});
+    a->setParentLayer(c, 0);
+    record.endCapture();
+    ASSERT_EQ(a->parentLayer(), c);
+    record.undo();
+    EXPECT_EQ(a->parentLayer(), nullptr);
+    EXPECT_EQ(roots().indexOf(a), 2);
+    record.redo();
+    EXPECT_EQ(a->parentLayer(), c);
+
+    auto back = readBack(record);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->addresses(), record.addresses());
+    EXPECT_EQ(back->before().keys(), record.before().keys());
+    EXPECT_EQ(back->after().value(a->uniqueId()).parent, c->address());
+    EXPECT_EQ(back->memoryUsage(), record.memoryUsage());
+    back->undo();
+    EXPECT_EQ(a->parentLayer(), nullptr);
+}
+
+TEST_F(LayerStructureUndoTest, LayerRecordMovesNodesAndRestoresRenderNodes)
+{
+    DrawNode* x = f.draw(a, QStringLiteral("X"));
+    DrawNode* y = f.draw(a, QStringLiteral("Y"));
+    a->setRenderNode(y, 1);
+    auto* record = new LayerUndo(a, b, QList<Node*>{x, y});
+    EXPECT_EQ(record->renderNodes().size(), f.scene()->channels().size());
+    f.undo.push(record);
+    record->redo();
+    EXPECT_EQ(x->layer(), b);
+    EXPECT_EQ(y->layer(), b);
+    f.undo.undo();
+    EXPECT_EQ(x->layer(), a);
+    EXPECT_EQ(y->layer(), a);
+    EXPECT_EQ(a->renderNode(1), y);
+
+    auto back = readBack(*record);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->nodes(), record->nodes());
+    EXPECT_EQ(back->renderNodes(), record->renderNodes());
+    EXPECT_EQ(back->sourceLayer(), a->address());
+    EXPECT_EQ(back->targetLayer(), b->address());
+    EXPECT_EQ(back->memoryUsage(), record->memoryUsage());
+}
+
+TEST_F(LayerStructureUndoTest, RedoStopsAtAMissingNodeWhileUndoGoesOn)
+{
+    DrawNode* x = f.draw(a, QStringLiteral("X"));
+    DrawNode* gone = f.draw(a, QStringLiteral("Gone"));
+    DrawNode* z = f.draw(a, QStringLiteral("Z"));
+    LayerUndo record(a, b, QList<Node*>{x, gone, z});
+    f.scene()->removeNode(gone);
+    gone->destroy();
+    delete gone;
+    record.redo();
+    EXPECT_EQ(x->layer(), b);
+    EXPECT_EQ(z->layer(), a) << "redo stops at the node it cannot find";
+    z->setLayer(b);
+    record.undo();
+    EXPECT_EQ(x->layer(), a);
+    EXPECT_EQ(z->layer(), a) << "undo skips it and goes on";
+}
+
+TEST_F(LayerStructureUndoTest, RenderNodeRecordsActOnTheirSideOnly)
+{
+    DrawNode* x = f.draw(a, QStringLiteral("X"));
+    DrawNode* y = f.draw(a, QStringLiteral("Y"));
+    a->setRenderNode(x, 1);
+    RenderNodeUndo before(x, RenderNodeUndo::Before);
+    a->setRenderNode(y, 1);
+    RenderNodeUndo after(y, RenderNodeUndo::After);
+    EXPECT_EQ(before.channels(), 1u);
+
+    before.redo();
+    EXPECT_EQ(a->renderNode(1), y);
+    before.undo();
+    EXPECT_EQ(a->renderNode(1), x);
+    after.undo();
+    EXPECT_EQ(a->renderNode(1), x);
+    after.redo();
+    EXPECT_EQ(a->renderNode(1), y);
+
+    RenderNodeUndo plain(a, RenderNodeUndo::Before);
+    EXPECT_FALSE(plain.node().isEmpty()) << "a layer is a scene node";
+    Node notScene("krel.test.plain", 0);
+    RenderNodeUndo none(&notScene, RenderNodeUndo::Before);
+    EXPECT_TRUE(none.node().isEmpty());
+    EXPECT_EQ(none.channels(), 0u);
+    none.undo();
+
+    auto back = readBack(after);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->node(), after.node());
+    EXPECT_EQ(back->channels(), after.channels());
+    EXPECT_EQ(back->mode(), RenderNodeUndo::After);
+    EXPECT_EQ(back->memoryUsage(), 32 + int(after.node().memoryUsage()));
+}
+
+class HistoryNode : public DrawNode, public IPassthroughUndo
+{
+public:
+    void undo() override { trace.append(QStringLiteral("u")); }
+    void redo() override { trace.append(QStringLiteral("r")); }
+    QStringList trace;
+};
+
+TEST_F(LayerStructureUndoTest, PassThroughReachesNodesWithTheirOwnHistory)
+{
+    auto* own = new HistoryNode;
+    f.scene()->insertNode(own);
+    DrawNode* plain = f.draw(a, QStringLiteral("Plain"));
+    NodePassthroughUndo record(QStringLiteral("Brush"), QList<Node*>{plain, own});
+    EXPECT_EQ(record.name(), QStringLiteral("Brush"));
+    EXPECT_FALSE(record.isEmpty());
+    record.undo();
+    record.redo();
+    EXPECT_EQ(own->trace, (QStringList{QStringLiteral("u"), QStringLiteral("r")}));
+    EXPECT_TRUE(NodePassthroughUndo(QStringLiteral("Empty")).isEmpty());
+    auto back = readBack(record);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->nodes(), record.nodes());
+}
+
+} // namespace layer_structure_undo_test
+} // namespace krel::test
