@@ -41,7 +41,7 @@ public:
 class FuzzScene : public krel::RasterScene
 {
 public:
-    void processLayers() override {}
+    void processLayers(krel::SceneCache*, const krel::EvaluationContext&) const override {}
 };
 
 void registerKinds(krel::KrelCore& core)
