@@ -15,6 +15,7 @@
 #include "studio/graph/scene_node.h"
 
 #include "kernel/raster/raster.h"
+#include "kernel/raster/raster_utilities.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,7 @@
 #include <pixman.h>
 #endif
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -153,6 +155,43 @@ void BM_DirtyRegionComposite(benchmark::State& state)
     state.counters["region_px"] = (region.x2 - region.x1) * (region.y2 - region.y1);
 }
 BENCHMARK(BM_DirtyRegionComposite)
+    ->ArgNames({"layers"})
+    ->Arg(50)
+    ->Arg(200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The same composite as it ran before layers outside the region were
+// skipped: the region filled, then every layer handed to the raster
+// composite, which clips it away when it lies outside. Range 0: layer count.
+void BM_DirtyRegionCompositeEveryLayer(benchmark::State& state)
+{
+    BenchScene s(3840, 2160, int(state.range(0)));
+    s.drag();
+    s.pass();
+    const bounds_d region = s.cache->dirtyBounds();
+    const bounds_i clip(int(std::floor(region.x1)), int(std::floor(region.y1)), int(std::ceil(region.x2)),
+                        int(std::ceil(region.y2)));
+    Raster* target = s.sceneRaster();
+    std::int64_t bytes = 0;
+    for (const bounds_i& b : touched(s, region))
+        bytes += std::int64_t(b.x2 - b.x1) * (b.y2 - b.y1) * 4;
+    const QVector<LayerCache*> roots = s.cache->rootLayers();
+    for (auto _ : state) {
+        target->fill(s.cache->colorValue(RasterScene::BackgroundColorParameter), clip);
+        for (int i = roots.size() - 1; i >= 0; --i) {
+            auto* raster = static_cast<Raster*>(roots.at(i)->dataCache(1));
+            if (!raster)
+                continue;
+            RasterUtilities::composite(target, raster, 0, point_i(int(raster->position.x), int(raster->position.y)),
+                                       clip, roots.at(i)->familyOpacity() / 100.0);
+        }
+        benchmark::DoNotOptimize(target->pixelData());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * bytes);
+}
+BENCHMARK(BM_DirtyRegionCompositeEveryLayer)
     ->ArgNames({"layers"})
     ->Arg(50)
     ->Arg(200)

@@ -8,10 +8,10 @@
 
 #include "studio/document/raster_scene.h"
 #include "studio/evaluation/node_cache.h"
+#include "studio/evaluation/scene_cache.h"
 #include "studio/tools/viewport_mouse_event.h"
 #include "studio/viewport/viewport_controller.h"
 #include "studio/viewport/viewport_layer.h"
-#include "studio/viewport/viewport_scene_cache.h"
 
 #include <QResizeEvent>
 
@@ -62,7 +62,7 @@ struct Viewport
         cache.reset(scene.createCache(nullptr));
         QResizeEvent resize(QSize(800, 600), QSize());
         controller.resizeEvent(&resize);
-        controller.setCache(krel::viewport_scene_cache::fromNodeCache(cache.get()), krel::GraphAddress());
+        controller.setCache(dynamic_cast<krel::SceneCache*>(cache.get()), krel::GraphAddress());
         const int categories[] = {3, 4, 5, 7, 8, 9};
         for (int i = 0; i < kLayers; ++i) {
             auto* layer = new StripLayer(i, categories[i % 6] == 8 ? 7 : categories[i % 6]);

@@ -120,13 +120,23 @@ void fillRect(unsigned char* first, std::size_t pixels, std::size_t rows, std::s
     }
 }
 
+// Filling is bound by memory: below about four megabytes handing strips to
+// the thread pool (waking and waiting for its threads) costs more than the
+// fill itself, which is what a dirty region of a few tiles needs.
+constexpr std::size_t kConcurrentFillPixels = std::size_t(1) << 20;
+
 void fillBgra8(const bgra8_view& view, const bounds_i& bounds, const PixelValue& v)
 {
-    concurrentViewTransform(view, bounds, [&v](const bgra8_view& strip, const bounds_i&) {
+    auto fillStrip = [&v](const bgra8_view& strip) {
         forEachRun(strip, [&v](bgra8_view::x_iterator first, std::size_t count) {
             fillRun(reinterpret_cast<unsigned char*>(&*first), count, v);
         });
-    });
+    };
+    if (std::size_t(view.width()) * std::size_t(view.height()) < kConcurrentFillPixels) {
+        fillStrip(view);
+        return;
+    }
+    concurrentViewTransform(view, bounds, [&fillStrip](const bgra8_view& strip, const bounds_i&) { fillStrip(strip); });
 }
 
 template <class Fn>

@@ -203,8 +203,11 @@ public:
 private:
     struct Listener;
     void holdCache(NodeCache* cache);
+    void cacheFromBytes();
     NodeCache* m_cache = nullptr;
     QByteArray m_bytes;
+    // The version of the program that wrote the bytes held.
+    QVersionNumber m_bytesVersion;
     QDateTime m_lastSaved;
     std::unique_ptr<Listener> m_listener;
 };

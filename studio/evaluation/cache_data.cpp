@@ -242,7 +242,14 @@ QDataStream& operator>>(QDataStream& stream, StoredCacheData& record)
         }
         record.m_data.append(slot);
     }
-    record.copyToSelection();
+    // The published entries are the ones written: each read entry is
+    // published as it was read, kind included, even one that holds nothing
+    // (handing over by copyToSelection would stop at the first such entry
+    // and leave the rest without their kind).
+    for (CacheData* slot : qAsConst(record.m_data)) {
+        record.m_selection.append(new CacheData(slot->data(), slot->dataType(), slot->isOwned()));
+        slot->setOwned(false);
+    }
     return stream;
 }
 

@@ -79,6 +79,14 @@ void CacheScratchFile::loadIntoMemory()
 {
     if (m_cache)
         return;
+    // Bytes read with the project's scratch index, before the file had a
+    // manager to find its node through, make the cache now; the disk holds
+    // no copy of them yet.
+    cacheFromBytes();
+    if (m_cache) {
+        setIsLoadedInMemory(true);
+        return;
+    }
     setIsLoadedInMemory(false);
     ScratchFile::loadIntoMemory();
     if (!m_cache)
@@ -122,32 +130,38 @@ void CacheScratchFile::readFromStream(QDataStream& stream, const QVersionNumber&
         setUniqueId(id);
     setIsLoadedInMemory(true);
     m_bytes = bytes;
-    ScratchManager* manager = scratchManager();
-    if (manager && !m_bytes.isEmpty() && !m_cache) {
-        auto* nodeFile = dynamic_cast<NodeScratchFile*>(manager->findScratchFile(uniqueId(), NodeFile));
-        if (nodeFile)
-            nodeFile->loadIntoMemory();
-        Node* node = nodeFile ? nodeFile->node() : nullptr;
-        NodeCache* cache = node ? node->createCache(nullptr) : nullptr;
-        if (cache) {
-            QDataStream in(m_bytes);
-            NodeCache::ReadInfo info;
-            info.version = version;
-            info.withData = false;
-            cache->readFromStream(in, info);
-            if (in.status() == QDataStream::Ok) {
-                m_bytes.clear();
-                holdCache(cache);
-            } else {
-                // A damaged record gives no cache; the bytes stay as read.
-                qCWarning(lcEvaluation) << "could not read the cache of" << uniqueId().toString();
-                cache->destroy();
-                delete cache;
-            }
-        }
-    }
+    m_bytesVersion = version;
+    cacheFromBytes();
     if (!m_bytes.isEmpty())
         setIsLoadedInMemory(false);
+}
+
+void CacheScratchFile::cacheFromBytes()
+{
+    ScratchManager* manager = scratchManager();
+    if (!manager || m_bytes.isEmpty() || m_cache)
+        return;
+    auto* nodeFile = dynamic_cast<NodeScratchFile*>(manager->findScratchFile(uniqueId(), NodeFile));
+    if (nodeFile)
+        nodeFile->loadIntoMemory();
+    Node* node = nodeFile ? nodeFile->node() : nullptr;
+    NodeCache* cache = node ? node->createCache(nullptr) : nullptr;
+    if (!cache)
+        return;
+    QDataStream in(m_bytes);
+    NodeCache::ReadInfo info;
+    info.version = m_bytesVersion;
+    info.withData = false;
+    cache->readFromStream(in, info);
+    if (in.status() == QDataStream::Ok) {
+        m_bytes.clear();
+        holdCache(cache);
+    } else {
+        // A damaged record gives no cache; the bytes stay as read.
+        qCWarning(lcEvaluation) << "could not read the cache of" << uniqueId().toString();
+        cache->destroy();
+        delete cache;
+    }
 }
 
 void CacheScratchFile::writeToStream(QDataStream& stream)

@@ -11,6 +11,7 @@
 #include "kernel/raster/raster.h"
 #include "kernel/raster/raster_utilities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -34,6 +35,31 @@ unsigned int outputSlot(unsigned int channel)
     case 8: return 3;
     default: return 0;
     }
+}
+
+// Whether compositing the raster at `position` within `clip` can touch a
+// pixel of the target, worked out as the composite places both (clip and
+// raster shifted by the target's position, an empty clip meaning none) but
+// with a pixel to spare on every side for its rounding. A layer that
+// cannot is skipped without setting up a painter for it: with many layers
+// and a small dirty region that setup is most of the work.
+bool compositeCanTouch(const Raster* target, const Raster* raster, point_i position, const bounds_i& clip)
+{
+    const double dx = double(position.x) - target->position.x;
+    const double dy = double(position.y) - target->position.y;
+    double x1 = std::max(dx, 0.0) - 1.0;
+    double y1 = std::max(dy, 0.0) - 1.0;
+    double x2 = std::min(dx + double(raster->width()), double(target->width())) + 1.0;
+    double y2 = std::min(dy + double(raster->height()), double(target->height())) + 1.0;
+    if (clip != bounds_i()) {
+        const double ox = -target->position.x;
+        const double oy = -target->position.y;
+        x1 = std::max(x1, double(std::min(clip.x1, clip.x2)) + ox - 1.0);
+        y1 = std::max(y1, double(std::min(clip.y1, clip.y2)) + oy - 1.0);
+        x2 = std::min(x2, double(std::max(clip.x1, clip.x2)) + ox + 1.0);
+        y2 = std::min(y2, double(std::max(clip.y1, clip.y2)) + oy + 1.0);
+    }
+    return x1 < x2 && y1 < y2;
 }
 
 } // namespace
@@ -134,6 +160,8 @@ void RasterScene::renderLayer(LayerCache* layer, SceneCache* cache, Raster* targ
                         compositeInt(std::min(region.y1, region.y2) + shift.y),
                         compositeInt(std::max(region.x1, region.x2) + shift.x),
                         compositeInt(std::max(region.y1, region.y2) + shift.y));
+    if (!compositeCanTouch(target, raster, position, clip))
+        return;
     RasterUtilities::composite(target, raster, mode, position, clip, layer->familyOpacity() / 100.0);
 }
 

@@ -16,6 +16,7 @@
 // added.
 
 #include "studio/evaluation/graph_cache.h"
+#include "studio/evaluation/snap_source.h"
 
 #include "kernel/geometry/primitives.h"
 #include "kernel/raster/pixel_format.h"
@@ -33,7 +34,7 @@ class Scene;
 
 enum IsolationMode : qint32 { IsolationOff = 0, IsolationDim = 1, IsolationHide = 2 };
 
-class SceneCache : public GraphCache
+class SceneCache : public GraphCache, public SnapSource
 {
 public:
     // The scene as the job sees it.
@@ -67,6 +68,10 @@ public:
     void nodeWasAdded(NodeCache* cache) override;
     void nodeWasRemoved(NodeCache* cache) override;
     virtual bounds_d localBounds() const;
+    // Offers no candidates yet: snapping to the layers' outlines is not
+    // built. The scene cache is a source already, so the snap manager can
+    // ask it like any other.
+    void snap(const point_d point, QVector<SnapResult>& results, ViewportController* controller) override;
 
     // ---- Layers ----
     QVector<LayerCache*> layers() const;

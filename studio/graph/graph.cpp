@@ -809,7 +809,20 @@ void Graph::readFromStream(QDataStream& stream, const ReadInfo& info)
         for (const SerializedConnection& c : qAsConst(connections))
             if (c.recordedFromInput == fromInput)
                 linkRead(c);
+    // The sort indices read are part of the members' state: when the order
+    // read already runs forward the sort keeps it, and the indices stay as
+    // they were written, so that a reopened graph writes what it read. (The
+    // next link renumbers every member, as after any write of an index.)
+    QVector<int> readIndices;
+    readIndices.reserve(g->nodes.size());
+    for (const Node* n : qAsConst(g->nodes))
+        readIndices.append(n->sortIndex());
+    const QList<Node*> readOrder = g->nodes;
     sortForDependencies();
+    if (g->nodes == readOrder)
+        for (int i = 0; i < g->nodes.size(); ++i)
+            if (g->nodes.at(i)->sortIndex() != readIndices.at(i))
+                g->nodes.at(i)->setSortIndex(readIndices.at(i));
 }
 
 void Graph::linkRead(const SerializedConnection& c)

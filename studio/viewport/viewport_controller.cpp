@@ -4,6 +4,7 @@
 #include "studio/document/project.h"
 #include "studio/document/scene.h"
 #include "studio/evaluation/node_cache.h"
+#include "studio/evaluation/scene_cache.h"
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/scene_channel.h"
@@ -16,7 +17,6 @@
 #include "studio/viewport/snap_manager.h"
 #include "studio/viewport/uber_selection_layer.h"
 #include "studio/viewport/viewport_layer.h"
-#include "studio/viewport/viewport_scene_cache.h"
 #include "studio/viewport/viewport_state_saver.h"
 
 #include <QEnterEvent>
@@ -108,7 +108,7 @@ struct ViewportController::Impl
     int layerSelectionMode = 2;
     Color backgroundColor = defaultBackground();
     QCursor cursor;
-    int isolationMode = 2;
+    IsolationMode isolationMode = IsolationHide;
     std::unique_ptr<SnapManager> snapManager;
     unsigned int sceneChannel = 1;
     int paintSelectionRadius = 20;
@@ -134,6 +134,7 @@ ViewportController::ViewportController(QWidget* widget) : QObject(nullptr), d(st
         qRegisterMetaType<bounds_d>("krel::bounds_d");
         qRegisterMetaType<point_d>("krel::point_d");
         qRegisterMetaType<Unit>("krel::Unit");
+        qRegisterMetaType<IsolationMode>("krel::IsolationMode");
         return true;
     }();
     Q_UNUSED(registered)
@@ -386,7 +387,7 @@ void ViewportController::nodeSelectionChanged(SelectionManager::SelectionData da
     Node* renderNode = Layer::getRenderNode(data.added.first(), d->sceneChannel);
     if (!renderNode)
         return;
-    NodeCache* shown = viewport_scene_cache::asNodeCache(d->cache);
+    NodeCache* shown = d->cache;
     auto* cache = dynamic_cast<SceneNodeCache*>(shown ? shown->cacheForNode(renderNode, true) : nullptr);
     auto* sceneNode = dynamic_cast<SceneNode*>(renderNode);
     if (cache && sceneNode)
@@ -406,14 +407,14 @@ void ViewportController::resetChannel()
     if (d->rootScene)
         d->rootScene->setDefaultChannel(1);
     if (d->cache)
-        viewport_scene_cache::setChannelId(d->cache, 1);
+        d->cache->setChannelId(1);
     emit channelChanged(1);
 }
 
 void ViewportController::setCache(SceneCache* cache, const GraphAddress& address)
 {
     trans_affine hierarchy;
-    if (NodeCache* current = cache ? viewport_scene_cache::asNodeCache(cache)->rootCache() : nullptr) {
+    if (NodeCache* current = cache ? cache->rootCache() : nullptr) {
         for (Node* node : address.toNodes()) {
             current = current->cacheForNode(node, true);
             if (!current)
@@ -471,18 +472,18 @@ void ViewportController::switchCache(SceneCache* cache)
     d->cache = cache;
     d->rootCache = cache;
     if (cache) {
-        NodeCache* root = viewport_scene_cache::asNodeCache(cache)->rootCache();
+        NodeCache* root = cache->rootCache();
         if (root && (root->nodeAttributes() & kControllerSceneAttribute)) {
-            if (SceneCache* rootScene = viewport_scene_cache::fromNodeCache(root))
+            if (auto* rootScene = dynamic_cast<SceneCache*>(root))
                 d->rootCache = rootScene;
         }
-        viewport_scene_cache::setIsolationMode(cache, d->isolationMode);
-        d->scene = viewport_scene_cache::scene(cache);
+        cache->setIsolationMode(d->isolationMode);
+        d->scene = cache->scene();
         if (d->scene) {
             applyUnit(d->scene->unit(Unit(255)));
             applyDpi(d->scene->dpi());
         }
-        d->rootScene = viewport_scene_cache::scene(d->rootCache);
+        d->rootScene = d->rootCache ? d->rootCache->scene() : nullptr;
         if (d->rootScene)
             d->rootScene->addEventListener(this, QByteArrayLiteral("Viewport Controller"));
         if (d->scene && d->scene != d->rootScene)
@@ -1125,17 +1126,17 @@ void ViewportController::setColorSpace(const QColorSpace& colorSpace)
 
 QColorSpace ViewportController::colorSpace() const { return d->colorSpace; }
 
-void ViewportController::setIsolationMode(int mode)
+void ViewportController::setIsolationMode(IsolationMode mode)
 {
     if (mode == d->isolationMode)
         return;
     d->isolationMode = mode;
     if (d->cache)
-        viewport_scene_cache::setIsolationMode(d->cache, mode);
+        d->cache->setIsolationMode(mode);
     emit isolationModeSet(mode);
 }
 
-int ViewportController::isolationMode() const { return d->isolationMode; }
+IsolationMode ViewportController::isolationMode() const { return d->isolationMode; }
 
 void ViewportController::setSceneChannel(unsigned int id)
 {
@@ -1145,7 +1146,7 @@ void ViewportController::setSceneChannel(unsigned int id)
     if (d->rootScene)
         d->rootScene->setDefaultChannel(id);
     if (d->cache)
-        viewport_scene_cache::setChannelId(d->cache, id);
+        d->cache->setChannelId(id);
     emit channelChanged(id);
 }
 

@@ -12,6 +12,7 @@
 // signals of the selection manager and the layers.
 
 #include "studio/document/selection_manager.h"
+#include "studio/evaluation/scene_cache.h"
 #include "studio/evaluation/snap_source.h"
 #include "studio/parameters/event_dispatcher.h"
 #include "studio/parameters/graph_address.h"
@@ -168,9 +169,9 @@ public:
     QString convertAndLabel(double length) const;
     void setColorSpace(const QColorSpace& colorSpace);
     QColorSpace colorSpace() const;
-    // IsolationMode as the scene cache numbers it.
-    void setIsolationMode(int mode);
-    int isolationMode() const;
+    // How the shown scene cache treats the layers outside its isolated one.
+    void setIsolationMode(IsolationMode mode);
+    IsolationMode isolationMode() const;
     void setSceneChannel(unsigned int id);
     unsigned int sceneChannel() const;
     void setBackgroundColor(const Color& color);
@@ -192,7 +193,7 @@ signals:
     void redraw(krel::bounds_i rect);
     void offsetWasSet(krel::point_d offset);
     void scaleWasSet(double scale);
-    void isolationModeSet(int mode);
+    void isolationModeSet(krel::IsolationMode mode);
     void sceneBoundsChanged(krel::bounds_d bounds);
     void colorSpaceChanged(QColorSpace colorSpace);
     void channelChanged(uint id);

@@ -177,6 +177,31 @@ TEST(StoredCacheDataRecord, UnownedEntriesReadBackAsNulls)
     EXPECT_EQ(back.selectionData(0)->data(), nullptr);
 }
 
+// Read back, a record writes the bytes it was read from: an entry holding
+// nothing keeps its kind, also when it stands before an owned entry.
+TEST(StoredCacheDataRecord, ARecordReadBackWritesTheSameBytes)
+{
+    QByteArray written;
+    {
+        QDataStream out(&written, QIODevice::WriteOnly);
+        out << qint16(1) << qint32(DataRaster) << qint32(3);
+        out << qint16(1) << qint32(DataRaster) << false;
+        out << qint16(1) << qint32(DataRaster) << true << Raster(3, 2, Gray8, Color());
+        out << qint16(1) << qint32(DataGraphic) << false;
+    }
+    StoredCacheData back;
+    QDataStream in(written);
+    in >> back;
+    ASSERT_EQ(in.status(), QDataStream::Ok);
+    ASSERT_EQ(back.selectionCount(), 3);
+    EXPECT_EQ(back.selectionData(0)->dataType(), DataRaster);
+    EXPECT_EQ(back.selectionData(2)->dataType(), DataGraphic);
+    ASSERT_NE(back.selectionData(1)->data(), nullptr);
+    EXPECT_TRUE(back.selectionData(1)->isOwned());
+    EXPECT_FALSE(back.data(1)->isOwned());
+    EXPECT_TRUE(bytesOf(back) == written);
+}
+
 struct DamagedRecord
 {
     const char* name;

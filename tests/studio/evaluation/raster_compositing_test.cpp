@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "kernel/raster/raster_utilities.h"
+
+#include <cmath>
+#include <cstring>
+#include <iterator>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -271,6 +277,66 @@ TEST_F(Compositing, AgreesWithAPerPixelReferenceOnASeededCorpus)
             EXPECT_NEAR(p.g, rgb[1] * 255, 3) << x << "," << y;
             EXPECT_NEAR(p.b, rgb[2] * 255, 3) << x << "," << y;
         }
+    }
+}
+
+// The composite skips layers that cannot touch the region; every pixel
+// must still be what compositing every layer gives. Seeded scenes of odd
+// sizes, layers partly or wholly outside, random opacities and
+// modes, and a drag to fractional positions whose dirty region is redrawn:
+// the picture equals the whole scene composited afresh, layer by layer.
+TEST(CompositingCorpus, SkippingLayersOutsideTheRegionChangesNoPixel)
+{
+    const unsigned int modes[] = {0, 0, 0, 1, 3, 5, 6, 12, 13, 14, 16, 17, 18, 23};
+    for (unsigned int seed = 1; seed <= 12; ++seed) {
+        SCOPED_TRACE(seed);
+        std::srand(seed);
+        const int w = 31 + std::rand() % 70;
+        const int h = 17 + std::rand() % 50;
+        LayerScene s(w, h);
+        s.scene.setIsTransparent(seed % 3 == 0);
+        s.scene.setBackgroundColor(Color(0.2, 0.7, 0.4, 0, 1));
+        QVector<Layer*> layers;
+        for (int i = 0; i < 14; ++i) {
+            Layer* layer = s.addLayer();
+            PaintNode* node = s.addPaint(layer);
+            node->color = Color((std::rand() % 256) / 255.0, (std::rand() % 256) / 255.0, (std::rand() % 256) / 255.0,
+                                0, (std::rand() % 256) / 255.0);
+            node->width = unsigned(1 + std::rand() % 29);
+            node->height = unsigned(1 + std::rand() % 23);
+            node->position = point_d(std::rand() % (w + 60) - 40, std::rand() % (h + 50) - 35);
+            layer->setParameterValue(Layer::OpacityParameter, double(std::rand() % 101));
+            layer->setParameterValue(Layer::BlendingModeParameter, int(modes[std::rand() % std::size(modes)]));
+            layers.append(layer);
+        }
+        s.makeCache();
+        s.pass();
+        // Drag two layers to fractional places: only their areas are redrawn.
+        for (int k = 0; k < 2; ++k)
+            layers[std::rand() % layers.size()]->setParameterValue(
+                Layer::PositionParameter,
+                QVariant::fromValue(point_d((std::rand() % 200) / 10.0 - 5.0, (std::rand() % 150) / 10.0 - 5.0)));
+        s.pass();
+        const Raster* picture = s.sceneRaster();
+        ASSERT_NE(picture, nullptr);
+
+        Raster reference(picture->width(), picture->height(), picture->format(), Color(0.0, 0.0, 0.0, 0.0, 0.0));
+        reference.setIsPremultiplied(true);
+        reference.position = picture->position;
+        if (!(seed % 3 == 0))
+            reference.fill(Color(0.2, 0.7, 0.4, 0, 1), bounds_i(0, 0, int(reference.width()), int(reference.height())));
+        const QVector<LayerCache*> roots = s.cache->rootLayers();
+        for (int i = roots.size() - 1; i >= 0; --i) {
+            auto* raster = static_cast<Raster*>(roots.at(i)->dataCache(1));
+            if (!raster || raster->isNull())
+                continue;
+            RasterUtilities::composite(&reference, raster,
+                                       unsigned(roots.at(i)->integerValue(Layer::BlendingModeParameter)),
+                                       point_i(int(std::trunc(raster->position.x)), int(std::trunc(raster->position.y))),
+                                       bounds_i(), roots.at(i)->familyOpacity() / 100.0);
+        }
+        const std::size_t bytes = std::size_t(picture->scanWidth()) * picture->height();
+        EXPECT_EQ(std::memcmp(picture->pixelData(), reference.pixelData(), bytes), 0);
     }
 }
 

@@ -73,7 +73,7 @@ TEST_F(NodeGizmos, OneSelectedNodeGetsAGizmoLayerDisabledUntilGizmosAreShown)
     NodeGizmoLayer* layer = first->made;
     EXPECT_EQ(c->findLayerByType(NodeGizmoLayer::LayerId), layer);
     EXPECT_EQ(layer->node(), first);
-    EXPECT_EQ(layer->cache(), viewport_scene_cache::asNodeCache(shown.cache())->cacheForNode(first, true));
+    EXPECT_EQ(layer->cache(), shown.cache()->cacheForNode(first, true));
     EXPECT_EQ(layer->transformSpace(), ViewportLayer::HierarchyTransformSpace);
     EXPECT_FALSE(layer->isEnabled());
 

@@ -107,7 +107,7 @@ protected:
 
         test::followViewTransform(controller);
         test::resizeViewport(controller, 800, 600);
-        controller.setCache(viewport_scene_cache::fromNodeCache(cache.get()), part->address());
+        controller.setCache(dynamic_cast<SceneCache*>(cache.get()), part->address());
         controller.setScale(2.0);
         controller.addLayer(toolLayer, ViewportController::AboveCategory);
         builder.setToolLayer(toolLayer);

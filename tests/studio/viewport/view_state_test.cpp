@@ -70,6 +70,44 @@ protected:
     ViewportController c{nullptr};
 };
 
+// The controller's isolation mode and channel are the shown cache's: set
+// before the cache is shown they reach it when it is, and later changes
+// reach it at once.
+TEST_F(ShownView, IsolationModeAndChannelReachTheShownSceneCache)
+{
+    SceneCache* cache = shown.cache();
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(c.isolationMode(), IsolationHide);
+    EXPECT_EQ(cache->isolationMode(), IsolationHide);
+    c.setIsolationMode(IsolationDim);
+    EXPECT_EQ(cache->isolationMode(), IsolationDim);
+    c.setSceneChannel(3);
+    EXPECT_EQ(cache->channelId(), 3u);
+
+    test::ShownScene next{200, 100};
+    c.setIsolationMode(IsolationOff);
+    c.setCache(next.cache(), GraphAddress());
+    EXPECT_EQ(next.cache()->isolationMode(), IsolationOff);
+    // Showing another scene starts again on the first channel.
+    EXPECT_EQ(c.sceneChannel(), 1u);
+    EXPECT_EQ(next.cache()->channelId(), 1u);
+    EXPECT_EQ(c.sceneBounds(), bounds_d(0, 0, 200, 100));
+    c.setCache(nullptr, GraphAddress());
+}
+
+// A scene cache is a snap source the snap manager can ask; it offers no
+// candidate of its own, so the query point comes back unchanged.
+TEST_F(ShownView, TheSnapManagerAsksTheSceneCache)
+{
+    SnapManager* manager = c.snapManager();
+    ASSERT_NE(manager, nullptr);
+    manager->addSnapSource(shown.cache());
+    point_d out(-1, -1);
+    EXPECT_FALSE(manager->snap({SnapQuery{point_d(12, 7), point_d(0, 0)}}, &out));
+    EXPECT_EQ(out, point_d(12, 7));
+    manager->removeSnapSource(shown.cache());
+}
+
 TEST_F(ShownView, ZoomToBoundsFitsAndCentres)
 {
     // Showing the 1000 x 500 scene fitted it already; fit again from elsewhere.
@@ -183,8 +221,8 @@ TEST(ViewDisplay, ColourSpaceIsolationAndChannelAnnounceOnlyChanges)
     c.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
     EXPECT_EQ(spaces.count(), 1);
     QSignalSpy isolation(&c, &ViewportController::isolationModeSet);
-    c.setIsolationMode(2);
-    c.setIsolationMode(1);
+    c.setIsolationMode(IsolationHide);
+    c.setIsolationMode(IsolationDim);
     EXPECT_EQ(isolation.count(), 1);
     QSignalSpy channels(&c, &ViewportController::channelChanged);
     c.setSceneChannel(1);

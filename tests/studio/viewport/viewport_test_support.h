@@ -5,12 +5,12 @@
 
 #include "studio/document/raster_scene.h"
 #include "studio/evaluation/node_cache.h"
+#include "studio/evaluation/scene_cache.h"
 #include "studio/parameters/event_dispatcher.h"
 #include "studio/tools/viewport_mouse_event.h"
 #include "studio/viewport/gizmo_layer.h"
 #include "studio/viewport/viewport_controller.h"
 #include "studio/viewport/viewport_layer.h"
-#include "studio/viewport/viewport_scene_cache.h"
 
 #include <QResizeEvent>
 #include <QStringList>
@@ -24,7 +24,6 @@ class ViewportScene : public RasterScene
 {
 public:
     explicit ViewportScene(double width = 1000, double height = 500) { initGraph(width, height, RGBA8); }
-    void processLayers(krel::SceneCache*, const krel::EvaluationContext&) const override {}
 };
 
 // A scene with the cache the viewport shows.
@@ -34,7 +33,7 @@ struct ShownScene
     {
         cacheOwner.reset(scene.createCache(nullptr));
     }
-    SceneCache* cache() const { return viewport_scene_cache::fromNodeCache(cacheOwner.get()); }
+    SceneCache* cache() const { return dynamic_cast<SceneCache*>(cacheOwner.get()); }
 
     ViewportScene scene;
     std::unique_ptr<NodeCache> cacheOwner;
