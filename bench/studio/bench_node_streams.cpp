@@ -31,7 +31,7 @@ const QByteArray kChainKind = QByteArrayLiteral("krel.bench.chain_node");
 class ChainScene : public krel::RasterScene
 {
 public:
-    void processLayers() override {}
+    void processLayers(krel::SceneCache*, const krel::EvaluationContext&) const override {}
 };
 
 class ChainNode : public krel::SceneNode
