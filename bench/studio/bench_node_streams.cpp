@@ -1,6 +1,6 @@
 // Node streams and deletion records over chains of linked scene nodes:
-// pasting a stream (reading it into a layer under fresh ids, where every
-// new id is swapped through every entry's link records), duplicating
+// pasting a stream (reading it into a layer under fresh ids, which every
+// entry's link records follow), duplicating
 // (writing and reading), and undoing and redoing the deletion of every node
 // of the chain, with the deletion record's memory use afterwards.
 

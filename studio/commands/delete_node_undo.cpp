@@ -174,7 +174,11 @@ void DeleteNodeUndo::undo()
         deleteSerializedNodes(entries);
         return;
     }
+    // The saved placement sets the member order and sort indices below;
+    // placing each restored link first would only be undone.
+    graph->setPlaceRecordLinks(!d->placement.present);
     graph->insertNodes(entries);
+    graph->setPlaceRecordLinks(true);
     for (const RenderNodeEntry& entry : qAsConst(d->renderNodes)) {
         auto* layer = dynamic_cast<krel::Layer*>(entry.layer.toNode());
         SceneNode* node = deletedSceneNode(entry.node.toNode());

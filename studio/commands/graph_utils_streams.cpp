@@ -45,6 +45,37 @@ QVector<QUuid> mappedList(const QHash<QUuid, QUuid>& map, const QVector<QUuid>& 
     return out;
 }
 
+// Gives every link record the ids the swaps lead to, applied in order as
+// swapping each one through every record in turn would: a recorded id
+// follows the first later swap of the id it has reached.
+void swapLinkIds(QVector<SerializedNode>& entries, const QVector<QPair<QUuid, QUuid>>& swaps)
+{
+    QHash<QUuid, QVector<int>> byOld;
+    byOld.reserve(swaps.size());
+    for (int i = 0; i < swaps.size(); ++i)
+        byOld[swaps.at(i).first].append(i);
+    auto swapped = [&](QUuid id) {
+        int from = 0;
+        for (;;) {
+            const auto found = byOld.constFind(id);
+            if (found == byOld.constEnd())
+                return id;
+            const QVector<int>& at = found.value();
+            const auto next = std::lower_bound(at.begin(), at.end(), from);
+            if (next == at.end())
+                return id;
+            id = swaps.at(*next).second;
+            from = *next + 1;
+        }
+    };
+    for (SerializedNode& e : entries) {
+        for (SerializedConnection& c : e.connections) {
+            c.outputNode = swapped(c.outputNode);
+            c.inputNode = swapped(c.inputNode);
+        }
+    }
+}
+
 // Moves the selections that masks keep under a node's old id to its new
 // id. Only the nodes' own graphic (the id with an empty path) moves.
 void moveMaskSelections(const QVector<SerializedNode>& entries, const QVector<QPair<QUuid, QUuid>>& swaps)
@@ -167,10 +198,9 @@ QList<Node*> GraphUtils::loadNodesFromStream(QDataStream& stream, Graph* graph, 
         local.insert(oldId, newId);
         if (ids)
             ids->insert(oldId, newId);
-        for (SerializedNode& other : entries)
-            other.swapIds(oldId, newId);
         swaps.append({oldId, newId});
     }
+    swapLinkIds(entries, swaps);
     moveMaskSelections(entries, swaps);
 
     Scene* scene = dynamic_cast<Scene*>(graph);

@@ -51,6 +51,15 @@ struct Graph::Impl
     bool saveDirty = false;
     // Members by the sender pointer their events carry.
     QHash<const void*, Node*> bySender;
+    // Members by id, the first listed member winning as in a search down
+    // the list. Built at the first search and kept exact while complete;
+    // when two members share an id, a removal or a new order rebuilds it.
+    QHash<QUuid, Node*> byId;
+    bool idsComplete = false;
+    bool idsShared = false;
+    // Off while a caller links records that it will put in a saved order
+    // right after: placing each link would be undone anyway.
+    bool placeRecordLinks = true;
 
     // The member list is what the dependency sort makes of it: every link
     // between two members runs forward and no member is listed twice. Then
@@ -77,6 +86,58 @@ struct Graph::Impl
             nodes.at(i)->setSortIndex(i);
     }
     bool inOrder() const { return ordered && linksSeen == portLinksMade(); }
+
+    void indexId(Node* node)
+    {
+        if (!idsComplete)
+            return;
+        const QUuid id = node->uniqueId();
+        if (byId.contains(id))
+            idsShared = true;
+        else
+            byId.insert(id, node);
+    }
+    void unindexId(Node* node)
+    {
+        if (!idsComplete)
+            return;
+        if (idsShared)
+            idsComplete = false;
+        else if (byId.value(node->uniqueId()) == node)
+            byId.remove(node->uniqueId());
+    }
+    // The order decides which of two members with one id is found.
+    void reordered()
+    {
+        if (idsShared)
+            idsComplete = false;
+    }
+    Node* memberById(const QUuid& id)
+    {
+        if (idsComplete) {
+            Node* found = byId.value(id, nullptr);
+            // An id changed without telling the graph: search afresh.
+            if (!found || found->uniqueId() == id)
+                return found;
+        }
+        byId.clear();
+        byId.reserve(nodes.size());
+        idsShared = false;
+        for (Node* n : qAsConst(nodes)) {
+            if (byId.contains(n->uniqueId()))
+                idsShared = true;
+            else
+                byId.insert(n->uniqueId(), n);
+        }
+        idsComplete = true;
+        return byId.value(id, nullptr);
+    }
+    void clearIds()
+    {
+        byId.clear();
+        idsComplete = false;
+        idsShared = false;
+    }
 };
 
 Graph::Graph(const QByteArray& type, int attributes) : Node(type, attributes | GraphAttribute), g(new Impl) {}
@@ -105,6 +166,7 @@ void Graph::insertNode(Node* node)
         g->ordered = false;
     g->nodes.append(node);
     g->bySender.insert(senderKey(node), node);
+    g->indexId(node);
     nodeAdded(node);
     node->setGraph(this);
     node->addedToGraph(this);
@@ -169,6 +231,7 @@ void Graph::removeNode(Node* node)
         g->nodes.removeAt(at);
         g->numbered = std::min(g->numbered, at);
         g->bySender.remove(senderKey(node));
+        g->unindexId(node);
         nodeRemoved(node);
     }
     g->saveDirty = true;
@@ -211,10 +274,7 @@ Node* Graph::findNodeByUniqueId(const QUuid& id)
 {
     if (id == uniqueId())
         return this;
-    for (Node* n : qAsConst(g->nodes))
-        if (n->uniqueId() == id)
-            return n;
-    return nullptr;
+    return g->memberById(id);
 }
 
 void Graph::nodeAdded(Node* node) { Q_UNUSED(node) }
@@ -435,6 +495,16 @@ void Graph::connectRecords(const QVector<SerializedConnection>& connections)
         return;
     }
     // No link of the set can close a loop, so none needs its own test.
+    if (!g->placeRecordLinks) {
+        for (const auto& link : links) {
+            if (link.first->connections().contains(link.second) || !link.first->canConnect(link.second))
+                continue;
+            linkTested(link.first, link.second, false);
+        }
+        // Until the caller's order is in, the next link sorts in full.
+        g->ordered = false;
+        return;
+    }
     // When every link runs forward in the member order (an undone deletion
     // puts members back in their order), placing one moves nothing, so
     // the one-by-one path would only number the members: that is done
@@ -481,6 +551,8 @@ void Graph::connectRecords(const QVector<SerializedConnection>& connections)
         linkTested(link.first, link.second);
     }
 }
+
+void Graph::setPlaceRecordLinks(bool on) { g->placeRecordLinks = on; }
 
 void Graph::disconnectPorts(Port* a, Port* b)
 {
@@ -570,6 +642,7 @@ void Graph::sortForDependencies()
 {
     GraphSorter sorter(g->nodes);
     g->nodes = sorter.sorted;
+    g->reordered();
     g->renumber(0, g->nodes.size());
     g->numbered = g->nodes.size();
     g->sortIndicesSeen = nodeSortIndexWrites();
@@ -599,6 +672,7 @@ void Graph::restoreMemberOrder(const QList<Node*>& order, const QVector<int>& so
         if (!taken.contains(n))
             placed.append(n);
     g->nodes = placed;
+    g->reordered();
     g->numbered = qBound(0, numbered, g->nodes.size());
     // The leading members are numbered only if their indices say so.
     for (int i = 0; i < g->numbered; ++i)
@@ -629,6 +703,7 @@ void Graph::placeAfterLink(Node* from, Node* to)
         const int changed = GraphSorter::placeAfterNewLink(g->nodes, fromAt,
                                                            [this](const Node* n) { return g->position(n); });
         g->renumber(changed, fromAt + 1);
+        g->reordered();
     }
     g->sortIndicesSeen = nodeSortIndexWrites();
     g->linksSeen = portLinksMade();
@@ -705,6 +780,7 @@ void Graph::copyFrom(const Node& other)
             continue;
         g->nodes.append(copy);
         g->bySender.insert(senderKey(copy), copy);
+        g->indexId(copy);
         nodeAdded(copy);
         added.append(copy);
     }
@@ -725,6 +801,8 @@ Node* Graph::memberFromSender(void* sender) const
 void Graph::receiveEvent(int code, void* sender, void* a, void* b)
 {
     Node::receiveEvent(code, sender, a, b);
+    if (code == UniqueIdChanged)
+        g->idsComplete = false;
     Node* member = memberFromSender(sender);
     if (!member)
         return;
@@ -778,6 +856,7 @@ void Graph::readFromStream(QDataStream& stream, const ReadInfo& info)
     g->nodes.clear();
     g->numbered = 0;
     g->bySender.clear();
+    g->clearIds();
     quint32 count = 0;
     stream >> count;
     std::vector<Node*> members;
@@ -799,6 +878,7 @@ void Graph::readFromStream(QDataStream& stream, const ReadInfo& info)
             continue;
         g->nodes.append(n);
         g->bySender.insert(senderKey(n), n);
+        g->indexId(n);
     }
     for (Node* n : qAsConst(g->nodes)) {
         n->restore(this);

@@ -66,6 +66,10 @@ public:
     // close a loop, they are made one by one so that exactly the same ones
     // are refused.
     void connectRecords(const QVector<SerializedConnection>& connections);
+    // Off, the links `connectRecords` makes without testing each are not
+    // placed in the member order, for a caller that puts back a saved
+    // member order and sort indices right after. On by default.
+    void setPlaceRecordLinks(bool on);
     void disconnectPorts(Port* a, Port* b);
     // Breaks every link of the port, on both sides.
     void disconnectPort(Port* port);

@@ -15,6 +15,7 @@
 #include <QLabel>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace krel {
@@ -471,6 +472,62 @@ TEST(SerializedNode, LayersFirstAndSwapIds)
     EXPECT_EQ(r.connections[1].inputNode, newId);
     EXPECT_EQ(r.connections[2].outputNode, x);
     EXPECT_EQ(r.connections[2].inputNode, y);
+}
+
+// The first listed member with the id, as a search down the list finds it.
+Node* firstWithId(const Graph& graph, const QUuid& id)
+{
+    for (Node* n : graph.nodes())
+        if (n->uniqueId() == id)
+            return n;
+    return nullptr;
+}
+
+// Searches by id agree with a search down the member list through every
+// change of members, ids and order, shared ids included.
+TEST_F(GraphTest, SearchByIdFollowsMembersIdsAndOrder)
+{
+    std::mt19937 random(20261214);
+    std::vector<QUuid> asked;
+    auto pick = [&random](int size) { return int(std::uniform_int_distribution<int>(0, size - 1)(random)); };
+    for (int i = 0; i < 6; ++i)
+        asked.push_back(add(QStringLiteral("N%1").arg(i))->uniqueId());
+    for (int step = 0; step < 400; ++step) {
+        const QList<Node*> members = graph.nodes();
+        const int kind = pick(8);
+        if (kind == 0 || members.size() < 3) {
+            asked.push_back(add(QStringLiteral("M%1").arg(step))->uniqueId());
+        } else if (kind == 1) {
+            // A newcomer that carries a member's id.
+            Node* n = makeNode(QStringLiteral("S%1").arg(step));
+            n->setUniqueId(members.at(pick(members.size()))->uniqueId());
+            graph.insertNode(n);
+        } else if (kind == 2) {
+            Node* n = members.at(pick(members.size()));
+            graph.removeNode(n);
+            delete n;
+        } else if (kind == 3) {
+            const QUuid id = pick(2) ? QUuid::createUuid() : members.at(pick(members.size()))->uniqueId();
+            members.at(pick(members.size()))->setUniqueId(id);
+            asked.push_back(id);
+        } else if (kind == 4) {
+            graph.connectPorts(out(members.at(pick(members.size()))), in(members.at(pick(members.size()))));
+        } else if (kind == 5) {
+            graph.connectPorts(out(members.at(pick(members.size()))), in(members.at(pick(members.size()))));
+        } else if (kind == 6) {
+            QList<Node*> reversed(members.rbegin(), members.rend());
+            QVector<int> indices;
+            for (int i = 0; i < reversed.size(); ++i)
+                indices.append(i);
+            graph.restoreMemberOrder(reversed, indices, reversed.size());
+        } else {
+            graph.sortForDependencies();
+        }
+        for (Node* n : graph.nodes())
+            ASSERT_EQ(graph.findNodeByUniqueId(n->uniqueId()), firstWithId(graph, n->uniqueId())) << step;
+        for (const QUuid& id : asked)
+            ASSERT_EQ(graph.findNodeByUniqueId(id), firstWithId(graph, id)) << step;
+    }
 }
 
 } // namespace graph_test

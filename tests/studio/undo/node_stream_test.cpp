@@ -178,6 +178,35 @@ TEST_F(NodeStreamTest, ReadingTwiceGivesFourNodesWithFreshIdsAndTheirLink)
     EXPECT_EQ(f.out(a)->connections().size(), 1) << "the written nodes are untouched";
 }
 
+// A chain long enough to be linked as one set keeps every link among the
+// read nodes under their new ids and none to the written ones.
+TEST_F(NodeStreamTest, AReadChainLinksItsOwnNodesUnderNewIds)
+{
+    QList<Node*> chain;
+    for (int i = 0; i < 24; ++i) {
+        chain.append(f.draw(layer, QStringLiteral("C%1").arg(i)));
+        if (i > 0) {
+            ASSERT_TRUE(f.link(chain.at(i - 1), chain.at(i)));
+        }
+    }
+    QHash<QUuid, QUuid> ids;
+    const QList<Node*> read = load(streamOf(chain), f.scene(), &ids, layer);
+    ASSERT_EQ(read.size(), chain.size());
+    QHash<QUuid, Node*> byNewId;
+    for (Node* n : read)
+        byNewId.insert(n->uniqueId(), n);
+    for (int i = 1; i < chain.size(); ++i) {
+        Node* from = byNewId.value(ids.value(chain.at(i - 1)->uniqueId()));
+        Node* to = byNewId.value(ids.value(chain.at(i)->uniqueId()));
+        ASSERT_TRUE(from && to) << i;
+        EXPECT_TRUE(f.linked(from, to)) << i;
+        EXPECT_EQ(f.out(from)->connections().size(), 1) << i;
+    }
+    EXPECT_EQ(f.out(chain.last())->connections().size(), 0);
+    for (Node* n : chain.mid(0, chain.size() - 1))
+        EXPECT_EQ(f.out(n)->connections().size(), 1) << "the written nodes are untouched";
+}
+
 TEST_F(NodeStreamTest, InputFedFromOutsideReconnectsOnlyWhereTheFeederIs)
 {
     DrawNode* x = f.draw(layer, QStringLiteral("X"));
