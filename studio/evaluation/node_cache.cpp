@@ -852,8 +852,12 @@ void NodeCache::writeToStream(QDataStream& stream, const WriteInfo& info)
     }
     const QHash<unsigned int, CachedParameter> table = parameters();
     stream << qint32(table.size());
-    for (auto it = table.constBegin(); it != table.constEnd(); ++it)
-        stream << quint32(it.key()) << it.value();
+    // In id order: hash order changes with each process's hash seed, and a
+    // project read and saved again must give the bytes it was read from.
+    QList<unsigned int> ids = table.keys();
+    std::sort(ids.begin(), ids.end());
+    for (const unsigned int id : qAsConst(ids))
+        stream << quint32(id) << table.value(id);
     stream << m_nodeName << m_nodeType << m_nodeUniqueId << qint32(m_nodeVersion)
            << qint32(m_defaultInputType) << qint32(m_defaultOutputType) << qint32(m_defaultInputPort)
            << qint32(m_defaultOutputPort) << m_frame << lastEvaluationTime();

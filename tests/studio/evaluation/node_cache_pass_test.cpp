@@ -372,6 +372,25 @@ TEST(NodeCacheRecord, RoundTripWithData)
     EXPECT_TRUE(back.outputRecord(0)->data(0)->isOwned());
 }
 
+TEST(NodeCacheRecord, TheParameterTableIsWrittenInIdOrderWhateverTheHashSeed)
+{
+    // Each process seeds its hashes differently; a record of the same state
+    // must not depend on it, or a reopened project re-saves other bytes.
+    // Qt takes 0 (fixed) or -1 (a fresh random seed).
+    QByteArray records[2];
+    const int seeds[2] = {0, -1};
+    test::ChainNode node;
+    for (int i = 0; i < 2; ++i) {
+        qSetGlobalQHashSeed(seeds[i]);
+        NodeCache cache(&node, nullptr);
+        for (unsigned int id = 3; id < 60; ++id)
+            cache.setValue(id, double(id) / 4.0);
+        cache.setLastEvaluationTime(QDateTime::fromMSecsSinceEpoch(1700000000000));
+        records[i] = cacheRecord(cache, false);
+    }
+    EXPECT_EQ(records[0], records[1]);
+}
+
 TEST(NodeCacheRecord, OlderWritersLackTheFrameVersionAndTime)
 {
     test::ChainNode node;
