@@ -12,25 +12,10 @@ namespace graph_iterator_test {
 using test::in;
 using test::out;
 
-// Nodes owned by the fixture, linked raw: the iterator only follows ports
-// and links, so a cycle a graph would refuse can be built here.
-class IteratorTest : public ::testing::Test
+class IteratorTest : public test::RawLinkTest
 {
 protected:
-    std::vector<std::unique_ptr<Node>> owned;
-
-    Node* node(const char* name)
-    {
-        owned.emplace_back(test::makeNode(name));
-        in(owned.back().get())->setAllowMultiple(true);
-        return owned.back().get();
-    }
-    static void link(Port* output, Port* input)
-    {
-        output->addConnection(input);
-        input->addConnection(output);
-    }
-    static void link(Node* a, Node* b) { link(out(a), in(b)); }
+    using RawLinkTest::link;
     static QList<Node*> walk(Node* start, int flags)
     {
         GraphIterator it(start, flags);

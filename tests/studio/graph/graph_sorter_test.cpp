@@ -13,26 +13,7 @@ namespace graph_sorter_test {
 using test::in;
 using test::out;
 
-// Nodes owned by the fixture, linked raw (no graph), as the walkers only
-// follow ports and links.
-class Walkers : public ::testing::Test
-{
-protected:
-    std::vector<std::unique_ptr<Node>> owned;
-
-    Node* node(const char* name)
-    {
-        owned.emplace_back(test::makeNode(name));
-        in(owned.back().get())->setAllowMultiple(true);
-        return owned.back().get();
-    }
-    static void link(Port* output, Port* input)
-    {
-        output->addConnection(input);
-        input->addConnection(output);
-    }
-    static void link(Node* a, Node* b) { link(out(a), in(b)); }
-};
+using Walkers = test::RawLinkTest;
 
 TEST_F(Walkers, SorterOrders)
 {
