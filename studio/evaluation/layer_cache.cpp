@@ -47,17 +47,6 @@ bool sameModel(void* sender, const AbstractParameterModel* model)
 
 } // namespace
 
-// p -> R * S * (p + pivot) - pivot + position.
-trans_affine layerTransformMatrix(const LayerTransform& t)
-{
-    trans_affine m = trans_affine::translation(t.px, t.py);
-    m.multiply(trans_affine::scaling(t.sx, t.sy));
-    m.multiply(trans_affine::rotation(t.rot * kPi / 180.0));
-    m.multiply(trans_affine::translation(-t.px, -t.py));
-    m.multiply(trans_affine::translation(t.tx, t.ty));
-    return m;
-}
-
 LayerTransform layerTransformValue(const QVariant& value)
 {
     return variantAs(value, LayerTransform());
@@ -581,7 +570,7 @@ void LayerCache::rebuildTransform()
     t.rot = doubleValue(Layer::RotationParameter);
     t.px = -anchor.x;
     t.py = -anchor.y;
-    setLocalTransform(layerTransformMatrix(t));
+    setLocalTransform(t.matrix());
     setValue(Layer::LocalTransformParameter, QVariant::fromValue(t));
 }
 
@@ -1202,9 +1191,9 @@ void LayerCache::regenerateThumbnails()
             Graphic copy(*source);
             copy.opacity = doubleValue(Layer::OpacityParameter) / 100.0;
             copy.blendingMode = BlendingModes(integerValue(Layer::BlendingModeParameter));
-            const trans_affine fill = layerTransformMatrix(layerTransformValue(value(Layer::FillTransformParameter)));
+            const trans_affine fill = layerTransformValue(value(Layer::FillTransformParameter)).matrix();
             const trans_affine stroke
-                = layerTransformMatrix(layerTransformValue(value(Layer::StrokeTransformParameter)));
+                = layerTransformValue(value(Layer::StrokeTransformParameter)).matrix();
             for (GraphicHierarchyIterator it(&copy); it.valid(); it.next()) {
                 Graphic* g = it.current().graphic;
                 if (!g)

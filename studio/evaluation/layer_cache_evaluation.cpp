@@ -23,7 +23,6 @@
 
 namespace krel {
 
-trans_affine layerTransformMatrix(const LayerTransform& t);
 LayerTransform layerTransformValue(const QVariant& value);
 
 namespace {
@@ -258,8 +257,8 @@ void Layer::renderShapeToCache(Graphic* graphic, LayerCache* cache, const trans_
     auto* raster = new Raster(unsigned(w), unsigned(h), format, transparentZero());
     raster->setIsPremultiplied(true);
     renderer.setScaleStrokes(cache->boolValue(ScaleStrokesParameter));
-    renderer.setFillTransform(layerTransformMatrix(layerTransformValue(cache->value(FillTransformParameter))));
-    renderer.setStrokeTransform(layerTransformMatrix(layerTransformValue(cache->value(StrokeTransformParameter))));
+    renderer.setFillTransform(layerTransformValue(cache->value(FillTransformParameter)).matrix());
+    renderer.setStrokeTransform(layerTransformValue(cache->value(StrokeTransformParameter)).matrix());
     const QVariant sceneGamma = sceneCache ? sceneCache->value(15) : QVariant();
     if (sceneGamma.isValid())
         renderer.setGamma(sceneGamma.toDouble());

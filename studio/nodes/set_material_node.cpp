@@ -19,23 +19,6 @@
 
 namespace krel {
 
-namespace {
-
-// The layer transform's matrix: from the identity, a translation by the
-// pivot, the scale, the rotation, a translation by minus the pivot and one
-// by the position, in that order.
-trans_affine layerTransformMatrix(const LayerTransform& t)
-{
-    trans_affine m = trans_affine::translation(t.px, t.py);
-    m *= trans_affine::scaling(t.sx, t.sy);
-    m *= trans_affine::rotation(t.rot * kPi / 180.0);
-    m *= trans_affine::translation(-t.px, -t.py);
-    m *= trans_affine::translation(t.tx, t.ty);
-    return m;
-}
-
-} // namespace
-
 const QByteArray SetMaterialNode::IdType = QByteArrayLiteral("krel.core.node.set_material");
 
 SetMaterialNode::SetMaterialNode() : MaskedVirudiModifierNode(IdType, VectorInput | TakesMaterial) {}
@@ -120,9 +103,9 @@ void SetMaterialNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, G
             ++index;
         }
     }
-    graphic->setFillTransform(layerTransformMatrix(variantAs(cache->value(FillTransformParameter), LayerTransform())));
+    graphic->setFillTransform(variantAs(cache->value(FillTransformParameter), LayerTransform()).matrix());
     graphic->setStrokeTransform(
-        layerTransformMatrix(variantAs(cache->value(StrokeTransformParameter), LayerTransform())));
+        variantAs(cache->value(StrokeTransformParameter), LayerTransform()).matrix());
 }
 
 SetMaterialNode* SetMaterialNode::getMaterialNode(Node* node)

@@ -1,6 +1,18 @@
 #include "studio/parameters/layer_transform.h"
 
+#include "kernel/geometry/primitives.h"
+
 namespace krel {
+
+trans_affine LayerTransform::matrix() const
+{
+    trans_affine m = trans_affine::translation(px, py);
+    m.multiply(trans_affine::scaling(sx, sy));
+    m.multiply(trans_affine::rotation(rot * kPi / 180.0));
+    m.multiply(trans_affine::translation(-px, -py));
+    m.multiply(trans_affine::translation(tx, ty));
+    return m;
+}
 
 QDataStream& operator<<(QDataStream& s, const LayerTransform& t)
 {

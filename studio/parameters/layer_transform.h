@@ -2,6 +2,8 @@
 // A layer's placement as seven numbers: position, scale, rotation in
 // degrees and the pivot that scale and rotation turn about.
 
+#include "kernel/geometry/trans_affine.h"
+
 #include <QDataStream>
 #include <QMetaType>
 
@@ -16,6 +18,11 @@ struct LayerTransform
     double rot = 0.0;
     double px = 0.0;
     double py = 0.0;
+
+    // p -> R * S * (p + pivot) - pivot + position: from the identity, a
+    // translation by the pivot, the scale, the rotation, a translation by
+    // minus the pivot and one by the position, in that order.
+    trans_affine matrix() const;
 
     friend bool operator==(const LayerTransform& a, const LayerTransform& b)
     {
