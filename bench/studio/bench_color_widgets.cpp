@@ -43,7 +43,7 @@ void BM_ColorWheelHueDragStep(benchmark::State& state)
     }
     const auto send = [&](QEvent::Type type, double angle) {
         const QPointF at = centre + ring * QPointF(std::cos(angle), std::sin(angle));
-        QMouseEvent event(type, at, wheel.mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+        QMouseEvent event(type, at, QPointF(wheel.mapToGlobal(at.toPoint())), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                           type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&wheel, &event);
     };
