@@ -1,15 +1,17 @@
 #include "studio/widgets/color_wheel.h"
 
+#include "kernel/render/adv_span_gouraud_rgba.h"
+#include "kernel/render/scanline_rasterizer.h"
+
 #include <agg_basics.h>
 #include <agg_gamma_functions.h>
 #include <agg_pixfmt_rgba.h>
-#include <agg_rasterizer_scanline_aa.h>
+#include <agg_rasterizer_sl_clip.h>
 #include <agg_renderer_base.h>
 #include <agg_renderer_scanline.h>
 #include <agg_rendering_buffer.h>
 #include <agg_scanline_u.h>
 #include <agg_span_allocator.h>
-#include <agg_span_gouraud_rgba.h>
 
 #include <QConicalGradient>
 #include <QImage>
@@ -54,10 +56,14 @@ struct ColorWheel::Pipeline
     using BaseRenderer = agg::renderer_base<PixelFormat>;
 
     agg::row_accessor<agg::int8u> buffer;
-    agg::rasterizer_scanline_aa<agg::rasterizer_sl_clip<agg::ras_conv_int>> rasterizer;
+    // AGG's scanline rasterizer with its integer clipper, as the kernel
+    // sweeps it: AGG's own sweep shifts negative winding covers left.
+    ScanlineRasterizer<agg::rasterizer_sl_clip<agg::ras_conv_int>> rasterizer;
     agg::scanline_u8 scanline;
     agg::span_allocator<agg::rgba8> allocator;
-    agg::span_gouraud_rgba<agg::rgba8> gouraud;
+    // AGG's Gouraud generator, stepping its colours without shifting
+    // negative differences.
+    adv_span_gouraud_rgba<agg::rgba8> gouraud;
 };
 
 ColorWheel::ColorWheel(QWidget* parent)
@@ -173,7 +179,9 @@ void ColorWheel::renderTriangle()
 
     pl.gouraud.colors(pure, agg::rgba8(0, 0, 0, 255), agg::rgba8(255, 255, 255, 255));
     pl.gouraud.triangle(p0.x(), p0.y(), p1.x(), p1.y(), p2.x(), p2.y(), 0.5);
-    pl.rasterizer.reset();
+    // The kernel's sweep needs cells at x, y >= 0; the image is the whole
+    // picture anyway.
+    pl.rasterizer.clip_box(0, 0, pl.buffer.width(), pl.buffer.height());
     pl.rasterizer.add_path(pl.gouraud);
     agg::render_scanlines_aa(pl.rasterizer, pl.scanline, base, pl.allocator, pl.gouraud);
 }
