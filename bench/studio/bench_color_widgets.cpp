@@ -1,7 +1,8 @@
 // Per-step costs of the colour fields against the 16 ms of one frame at
 // 60 Hz: a hue drag on a 300 x 300 colour wheel (the move re-renders the
 // AGG triangle, then the wheel paints) and a hue change on a 400 x 300
-// colour box (the image is re-rendered, then the box paints).
+// colour box (the image is re-rendered, then the box paints), beside the
+// same picture made through QColor's HSV conversion.
 
 #include "bench_application.h"
 
@@ -11,6 +12,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -83,5 +85,30 @@ void BM_ColorBoxHueChangeStep(benchmark::State& state)
     reportFrameShare(state);
 }
 BENCHMARK(BM_ColorBoxHueChangeStep)->Unit(benchmark::kMillisecond);
+
+// The same picture made through Qt's own HSV conversion (QColor::fromHsvF
+// per pixel) and drawn the same way: the peer of the box's render.
+void BM_ColorBoxHueChangeStepQtPeer(benchmark::State& state)
+{
+    krel::bench::ensureApplication();
+    QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+    QImage target(400, 300, QImage::Format_ARGB32_Premultiplied);
+    double hue = 0.0;
+    for (auto _ : state) {
+        hue = std::fmod(hue + 0.013, 1.0);
+        for (int i = 0; i < image.height(); ++i) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(i));
+            const double value = 1.0 - double(i) / image.height();
+            for (int j = 0; j < image.width(); ++j)
+                row[j] = QColor::fromHsvF(hue, double(j) / image.width(), value).rgba();
+        }
+        QPainter painter(&target);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        benchmark::DoNotOptimize(target.constBits());
+    }
+    reportFrameShare(state);
+}
+BENCHMARK(BM_ColorBoxHueChangeStepQtPeer)->Unit(benchmark::kMillisecond);
 
 } // namespace bench_color_widgets

@@ -9,6 +9,8 @@
 
 #include <QSignalSpy>
 
+#include <random>
+
 namespace krel::test {
 namespace color_slider_test {
 
@@ -297,6 +299,29 @@ TEST_F(ColorBoxTest, TheImageRunsSaturationAcrossAndValueDown)
     EXPECT_EQ(image.pixelColor(0, 50), QColor(127, 127, 127));
     const QImage shown = box->grab().toImage();
     EXPECT_EQ(shown.pixelColor(199, 0), QColor(255, 1, 1));
+}
+
+TEST_F(ColorBoxTest, TheImageAgreesWithQtsHsvConversionOnRandomHues)
+{
+    auto* box = show(new ColorBox(), QSize(97, 61));
+    std::mt19937 random(46);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int round = 0; round < 12; ++round) {
+        const double hue = round == 0 ? 0.0 : unit(random);
+        box->setValue(Color(hue, 0.3, 0.3, 0.0, 1.0, Color::HSV));
+        const QImage& image = box->image();
+        int worst = 0;
+        for (int i = 0; i < image.height(); i += 3) {
+            for (int j = 0; j < image.width(); j += 2) {
+                const QColor qt = QColor::fromHsvF(hue, double(j) / image.width(), 1.0 - double(i) / image.height());
+                const QColor got = image.pixelColor(j, i);
+                worst = std::max({worst, std::abs(got.red() - qt.red()), std::abs(got.green() - qt.green()),
+                                  std::abs(got.blue() - qt.blue())});
+            }
+        }
+        // The box truncates each channel; Qt rounds through 16 bits.
+        EXPECT_LE(worst, 1) << "hue " << hue;
+    }
 }
 
 TEST_F(ColorBoxTest, NothingIsRenderedBeforeTheFirstResize)
