@@ -5,6 +5,7 @@
 #include "studio/widgets/color_slider.h"
 #include "studio/widgets/hue_box.h"
 #include "paint_counter.h"
+#include "screenshot_compare.h"
 #include "widget_fixture.h"
 
 #include <QSignalSpy>
@@ -254,6 +255,14 @@ TEST_F(ColorSliderTest, OrientationSetsTheSizeLimits)
     EXPECT_EQ(slider.sizePolicy().verticalPolicy(), QSizePolicy::Expanding);
 }
 
+TEST_F(ColorSliderTest, SlidersMatchTheirReferences)
+{
+    ColorSlider* lightness = makeSlider(ColorSlider::HslLightness, hsl(0.6, 0.8, 0.3));
+    EXPECT_TRUE(matchesReference(lightness, QStringLiteral("color_slider_lightness")));
+    ColorSlider* alpha = makeSlider(ColorSlider::HsvAlpha, Color(0.1, 0.9, 0.9, 0.0, 0.35, Color::HSV), QSize(20, 120));
+    EXPECT_TRUE(matchesReference(alpha, QStringLiteral("color_slider_alpha_vertical")));
+}
+
 // ---- the colour box -------------------------------------------------------
 
 class ColorBoxTest : public ColorSliderTest
@@ -420,6 +429,13 @@ TEST_F(ColorBoxTest, HueBoxPassesEditsOnAsColours)
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(box->width() / 2, 0));
     EXPECT_EQ(events, QStringList({"begin", "colorChange", "end"}));
     EXPECT_NEAR(reported.getSaturation(), 0.5, 0.01);
+}
+
+TEST_F(ColorBoxTest, TheHueBoxMatchesItsReference)
+{
+    auto* hueBox = show(new HueBox(), QSize(200, 150));
+    hueBox->setValue(Color(0.55, 0.6, 0.7, 0.0, 0.6, Color::HSV));
+    EXPECT_TRUE(matchesReference(hueBox, QStringLiteral("hue_box")));
 }
 
 TEST_F(ColorBoxTest, HidingTheAlphaSlider)

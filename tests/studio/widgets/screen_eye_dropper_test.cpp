@@ -3,6 +3,7 @@
 // way out leaves nobody holding the mouse or keyboard.
 
 #include "studio/widgets/screen_eye_dropper.h"
+#include "screenshot_compare.h"
 #include "widget_fixture.h"
 
 #include <QPainter>
@@ -265,6 +266,31 @@ TEST_F(ScreenEyeDropperTest, TheMagnifierShowsThePatchSixTimesLargerAndTheChipTh
     EXPECT_EQ(QColor(picture.pixel(132, 132)), QColor(10, 200, 30));
     EXPECT_EQ(QColor(picture.pixel(120, 120)), QColor(Qt::black));
     EXPECT_EQ(QColor(picture.pixel(195, 195)), QColor(10, 200, 30)) << "the chip";
+}
+
+TEST_F(ScreenEyeDropperTest, TheMagnifierMatchesItsReference)
+{
+    // A patch with a pattern, so that the magnification shows.
+    class PatternScreen : public FakeScreen
+    {
+    public:
+        QPixmap grab(const QPoint&, const QRect& patch) const override
+        {
+            QImage image(patch.size(), QImage::Format_ARGB32);
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    image.setPixelColor(x, y, QColor(x * 12, y * 12, (x + y) % 2 ? 200 : 40));
+            return QPixmap::fromImage(image);
+        }
+    } pattern;
+    ScreenEyeDropper::installSampler(&pattern);
+    start();
+    dropper->timerFired();
+    QImage picture(300, 300, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    dropper->render(&picture);
+    EXPECT_TRUE(matchesReference(picture, QStringLiteral("screen_eye_dropper")));
+    ScreenEyeDropper::installSampler(&screen);
 }
 
 } // namespace screen_eye_dropper_test
