@@ -157,8 +157,11 @@ void ColorWheel::renderTriangle()
     if (m_outerRadius <= 0.0 || m_triangle->isNull())
         return;
     m_triangle->fill(Qt::transparent);
-
     Pipeline& pl = *m_pipeline;
+    // A copy of the image handed out since the last render (a grab, an
+    // owner's copy) makes fill() detach into new pixels; the buffer follows.
+    attachBuffer();
+
     Pipeline::PixelFormat pixels(pl.buffer);
     Pipeline::BaseRenderer base(pixels);
     base.clip_box(0, 0, int(pl.buffer.width()) - 1, int(pl.buffer.height()) - 1);
@@ -184,6 +187,17 @@ void ColorWheel::renderTriangle()
     pl.rasterizer.clip_box(0, 0, pl.buffer.width(), pl.buffer.height());
     pl.rasterizer.add_path(pl.gouraud);
     agg::render_scanlines_aa(pl.rasterizer, pl.scanline, base, pl.allocator, pl.gouraud);
+}
+
+void ColorWheel::attachBuffer()
+{
+    if (m_triangle->isNull()) {
+        m_pipeline->buffer.attach(nullptr, 0, 0, 0);
+        return;
+    }
+    const int width = std::min(m_triangle->width(), kWheelMaxBufferSide);
+    const int height = std::min(m_triangle->height(), kWheelMaxBufferSide);
+    m_pipeline->buffer.attach(m_triangle->bits(), unsigned(width), unsigned(height), 4 * width);
 }
 
 void ColorWheel::hueFromPoint(const QPointF& p)
@@ -305,12 +319,7 @@ void ColorWheel::resizeEvent(QResizeEvent* event)
         image->fill(Qt::transparent);
     }
     m_triangle = std::move(image);
-    const int bufferSide = std::min(side, kWheelMaxBufferSide);
-    if (m_triangle->isNull())
-        m_pipeline->buffer.attach(nullptr, 0, 0, 0);
-    else
-        m_pipeline->buffer.attach(m_triangle->bits(), unsigned(bufferSide), unsigned(bufferSide),
-                                  4 * bufferSide);
+    attachBuffer();
     m_outline.clear();
     renderWheel();
     renderTriangle();

@@ -64,6 +64,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void attachBuffer();
     void hueFromPoint(const QPointF& p);
     void saturationLightnessFromPoint(const QPointF& p);
     QPointF centre() const { return QPointF(m_centreX, m_centreY); }

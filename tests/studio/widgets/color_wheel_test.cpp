@@ -267,6 +267,40 @@ INSTANTIATE_TEST_SUITE_P(Hues, ColorWheelPictureTest,
                          ::testing::Values(WheelPicture {0.0, "color_wheel_hue0", QColor(255, 0, 0)},
                                            WheelPicture {200.0, "color_wheel_hue200", QColor(0, 170, 255)}));
 
+TEST_F(ColorWheelTest, OnlyAHueChangeSetValueOrAResizeRendersTheTriangle)
+{
+    makeWheel(QSize(100, 100));
+    // Every render writes the image, which gives it a new cache key.
+    qint64 key = wheel->triangleImage().cacheKey();
+    pressAt(QPoint(50, 50));
+    moveTo(QPoint(40, 60));
+    moveTo(QPoint(55, 45));
+    releaseAt(QPoint(55, 45));
+    wheel->repaint();
+    EXPECT_EQ(wheel->triangleImage().cacheKey(), key) << "a saturation and lightness drag renders nothing";
+
+    pressAt(QPoint(50 + 38, 50));
+    releaseAt(QPoint(50 + 38, 50));
+    EXPECT_NE(wheel->triangleImage().cacheKey(), key);
+    key = wheel->triangleImage().cacheKey();
+    wheel->setValue(Color(0.3, 0.5, 0.5, 0.0, 1.0, Color::HSL));
+    EXPECT_NE(wheel->triangleImage().cacheKey(), key);
+}
+
+TEST_F(ColorWheelTest, ACopyOfTheTriangleImageDoesNotKeepLaterRenders)
+{
+    makeWheel(QSize(100, 100));
+    const QPoint corner(39 + 33, 39);
+    QImage copy = wheel->triangleImage();
+    wheel->setValue(Color(1.0 / 3.0, 1.0, 0.5, 0.0, 1.0, Color::HSL));
+    EXPECT_GT(copy.pixelColor(corner).red(), 200) << "the copy keeps the red it was given";
+    copy = QImage();
+    wheel->setValue(Color(2.0 / 3.0, 1.0, 0.5, 0.0, 1.0, Color::HSL));
+    const QColor blue = wheel->triangleImage().pixelColor(corner);
+    EXPECT_GT(blue.blue(), 200);
+    EXPECT_LT(blue.green(), 40);
+}
+
 TEST_F(ColorWheelTest, AHuePressRecoloursTheTrianglesPureCorner)
 {
     makeWheel(QSize(200, 200));
