@@ -301,6 +301,19 @@ TEST_F(ColorWheelTest, ACopyOfTheTriangleImageDoesNotKeepLaterRenders)
     EXPECT_LT(blue.green(), 40);
 }
 
+TEST_F(ColorWheelTest, Hue360FromAPressLooksLikeHue0)
+{
+    makeWheel(QSize(120, 120));
+    wheel->setValue(Color(0.0, 1.0, 0.5, 0.0, 1.0, Color::HSL));
+    const QImage atZero = wheel->grab().toImage();
+    pressAt(QPoint(60 + 47, 60));
+    releaseAt(QPoint(60 + 47, 60));
+    ASSERT_DOUBLE_EQ(wheel->hue(), 360.0);
+    const ImageDifference diff = compareImages(wheel->grab().toImage(), atZero, 0);
+    EXPECT_EQ(diff.matching, diff.pixels) << "the marker and the triangle stay where hue 0 put them; worst "
+                                          << diff.worstChannel << ", " << diff.pixels - diff.matching << " pixels";
+}
+
 TEST_F(ColorWheelTest, AHuePressRecoloursTheTrianglesPureCorner)
 {
     makeWheel(QSize(200, 200));
