@@ -2,7 +2,8 @@
 // 60 Hz: a hue drag on a 300 x 300 colour wheel (the move re-renders the
 // AGG triangle, then the wheel paints) and a hue change on a 400 x 300
 // colour box (the image is re-rendered, then the box paints), beside the
-// same picture made through QColor's HSV conversion.
+// same picture made through QColor's HSV conversion. Rows report
+// milliseconds per step; one frame is 16 ms.
 
 #include "bench_application.h"
 
@@ -19,16 +20,6 @@
 #include <cmath>
 
 namespace bench_color_widgets {
-
-constexpr double kFrameMs = 16.0;
-
-void reportFrameShare(benchmark::State& state)
-{
-    // Seconds per step as a fraction of one frame (1.0 = the whole frame).
-    state.counters["frame_share"] =
-        benchmark::Counter(double(state.iterations()) * kFrameMs / 1000.0,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
 
 void BM_ColorWheelHueDragStep(benchmark::State& state)
 {
@@ -60,7 +51,6 @@ void BM_ColorWheelHueDragStep(benchmark::State& state)
     send(QEvent::MouseButtonRelease, angle);
     if (std::abs(wheel.hue() - 360.0) < 1e-9) // still straight right: no move reached the wheel
         state.SkipWithError("the drag did not change the hue");
-    reportFrameShare(state);
 }
 BENCHMARK(BM_ColorWheelHueDragStep)->Unit(benchmark::kMillisecond);
 
@@ -82,7 +72,6 @@ void BM_ColorBoxHueChangeStep(benchmark::State& state)
         box.render(&target);
         benchmark::DoNotOptimize(target.constBits());
     }
-    reportFrameShare(state);
 }
 BENCHMARK(BM_ColorBoxHueChangeStep)->Unit(benchmark::kMillisecond);
 
@@ -107,7 +96,6 @@ void BM_ColorBoxHueChangeStepQtPeer(benchmark::State& state)
         painter.end();
         benchmark::DoNotOptimize(target.constBits());
     }
-    reportFrameShare(state);
 }
 BENCHMARK(BM_ColorBoxHueChangeStepQtPeer)->Unit(benchmark::kMillisecond);
 
