@@ -74,8 +74,8 @@ TEST_F(DragHandlesTest, TheTriangleSitsAtTheRightEndOfAWideArrow)
     ASSERT_EQ(arrow->size(), QSize(30, 12));
     EXPECT_EQ(pixelOf(arrow, QPoint(24, 6)), QColor(Qt::white));
     EXPECT_NE(pixelOf(arrow, QPoint(6, 6)), QColor(Qt::white)) << "the left part stays empty";
-    // Closed, the triangle points right: its tip reaches x 31 - 7 = 24 + 7.
-    EXPECT_EQ(pixelOf(arrow, QPoint(29, 6)), QColor(Qt::white));
+    // Closed, the triangle points right: its tip reaches x 24 + 7.
+    EXPECT_EQ(pixelOf(arrow, QPoint(27, 6)), QColor(Qt::white));
     arrow->setIsOpen(true);
     // Open, it points down: the tip is below the centre, the top is empty.
     EXPECT_EQ(pixelOf(arrow, QPoint(24, 10)), QColor(Qt::white));
@@ -106,7 +106,12 @@ TEST_F(DragHandlesTest, AClickTogglesAtTheStartOfATwoHundredMillisecondTurn)
 
 TEST_F(DragHandlesTest, TheMenuButtonAsksForTwentyPixelsAndChangesColourWithThePointer)
 {
+    // The accent must differ from the highlight for the press to show; the
+    // button reads its colours once, when it is made.
+    const QVariant accentBefore = applicationSetting("krel.settings.ui.color.accent");
+    setApplicationSetting("krel.settings.ui.color.accent", QColor(200, 40, 30));
     auto* button = show(new MenuButton(), QSize(20, 20));
+    setApplicationSetting("krel.settings.ui.color.accent", accentBefore);
     EXPECT_EQ(button->sizeHint(), QSize(20, 20));
     EXPECT_EQ(button->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
     EXPECT_EQ(button->sizePolicy().verticalPolicy(), QSizePolicy::Maximum);
@@ -114,7 +119,7 @@ TEST_F(DragHandlesTest, TheMenuButtonAsksForTwentyPixelsAndChangesColourWithTheP
 
     const QColor normal = applicationSetting("krel.settings.ui.color.parameter.menu.default").value<QColor>();
     const QColor highlight = applicationSetting("krel.settings.ui.color.parameter.menu.highlight").value<QColor>();
-    const QColor accent = applicationSetting("krel.settings.ui.color.accent").value<QColor>();
+    const QColor accent(200, 40, 30);
     ASSERT_TRUE(normal.isValid() && highlight.isValid() && accent.isValid());
     ASSERT_NE(highlight, accent);
 

@@ -275,7 +275,10 @@ TEST_F(ParameterRowsTest, ConnectedPortsPutConnectionButtonsBesideANarrowerView)
     graph->connectParameters(node, node->parameter(Speed), third, third->parameter(Speed));
     ASSERT_TRUE(node->parameterPort(Speed, InputDirection)->isConnected());
     ASSERT_TRUE(node->parameterPort(Speed, OutputDirection)->isConnected());
+    other->exposeParameter(Length);
+    node->exposeParameter(Length);
     graph->connectParameters(other, other->parameter(Length), node, node->parameter(Length));
+    ASSERT_TRUE(node->parameterPort(Length, InputDirection)->isConnected());
 
     ParameterViewGroup* g = group(cache, {Speed, Length});
     g->expandGroup(false);
@@ -576,12 +579,15 @@ TEST_F(ParameterRowsTest, LinkingWaitsForAnActiveParameterThenLinksTheTwo)
     ASSERT_TRUE(input->isConnected());
     EXPECT_EQ(input->firstConnection()->node(), other);
 
+    // The other way round a third node: back to the first would close a loop.
+    otherMenu = menuOf(cacheOf(third), Speed);
+    entry(otherMenu.get(), QStringLiteral("Make Active Parameter"))->trigger();
     menu = menuOf(cache, Length);
     entry(menu.get(), QStringLiteral("Link Output"))->trigger();
     Port* output = node->parameterPort(Length, OutputDirection);
     ASSERT_NE(output, nullptr);
     ASSERT_TRUE(output->isConnected());
-    EXPECT_EQ(output->firstConnection()->node(), other);
+    EXPECT_EQ(output->firstConnection()->node(), third);
 
     // Connected ports bring their own entries.
     menu = menuOf(cache, Speed);
@@ -591,13 +597,13 @@ TEST_F(ParameterRowsTest, LinkingWaitsForAnActiveParameterThenLinksTheTwo)
     QAction* outputs = entry(menu.get(), QStringLiteral("Outputs"));
     ASSERT_TRUE(outputs && outputs->menu());
     EXPECT_EQ(texts(outputs->menu()),
-              QStringList{other->name() + "/" + other->parameterData(Speed, Parameter::NameRole).toString()});
+              QStringList{third->name() + "/" + third->parameterData(Speed, Parameter::NameRole).toString()});
 
     // The selection moves a moment later, once the menu has gone.
     core::clearNodeSelection();
     menuButton->gotoOutput(outputs->menu()->actions().value(0));
     EXPECT_TRUE(core::nodeSelection().isEmpty());
-    EXPECT_TRUE(spinUntil([&] { return core::nodeSelection() == QList<Node*>{other}; }, 2000));
+    EXPECT_TRUE(spinUntil([&] { return core::nodeSelection() == QList<Node*>{third}; }, 2000));
     core::clearNodeSelection();
     QAction beyond;
     beyond.setData(1);
