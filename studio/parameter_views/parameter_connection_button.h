@@ -28,7 +28,6 @@ public:
     ~ParameterConnectionButton() override;
 
     QSize sizeHint() const override;
-    PortDirection direction() const { return m_direction; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -353,9 +353,12 @@ void ParameterMenuButton::exposeInParent()
     for (Parameter::ParameterRole role : {Parameter::NameRole, Parameter::TooltipRole, Parameter::ChannelKindRole})
         graph->setParameterData(newId, role, d->model->parameterData(d->id, role));
     const unsigned int mirrored = newId + GraphInputsNode::ParameterShift;
+    Parameter* source = inputs->parameter(mirrored);
+    if (!source)
+        return;
     inputs->exposeParameter(mirrored);
     node->exposeParameter(d->id);
-    graph->connectParameters(inputs, inputs->parameter(mirrored), node, parameter);
+    graph->connectParameters(inputs, source, node, parameter);
     inputs->setVariable("krel.diagram.node.showParams", true);
 }
 

@@ -61,11 +61,6 @@ void ParameterViewLabel::setParameterView(ParameterView* view)
     d->arrow->setVisible(view && view->isExpandable());
 }
 
-QString ParameterViewLabel::text() const
-{
-    return d->label->text();
-}
-
 void ParameterViewLabel::expansionToggled(bool open)
 {
     if (d->view)

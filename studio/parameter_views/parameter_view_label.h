@@ -28,7 +28,6 @@ public:
     ~ParameterViewLabel() override;
 
     void setParameterView(ParameterView* view);
-    QString text() const;
 
 public slots:
     void expansionToggled(bool open);
