@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
+#include <QLayout>
 
 #include <memory>
 
@@ -68,7 +69,7 @@ void BM_ExpandGroupOfFifty(benchmark::State& state)
     for (auto _ : state) {
         setup.group->expandGroup(false);
         // The rows are laid out before they count as shown.
-        setup.group->adjustSize();
+        setup.group->layout()->activate();
         QCoreApplication::processEvents();
         state.PauseTiming();
         setup.group->contractGroup(false);
@@ -84,7 +85,7 @@ void BM_CollapseGroupOfFifty(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         setup.group->expandGroup(false);
-        setup.group->adjustSize();
+        setup.group->layout()->activate();
         QCoreApplication::processEvents();
         state.ResumeTiming();
         setup.group->contractGroup(false);

@@ -373,6 +373,7 @@ TEST_F(ParameterRowsTest, TheKeyframeButtonFollowsTheTrackAndTheFrame)
     ASSERT_NE(track, nullptr);
     EXPECT_TRUE(track->frameHasKey(10));
     EXPECT_EQ(button->fillColor(), QColor(Qt::green));
+    EXPECT_EQ(button->grab().toImage().pixelColor(8, 9), QColor(Qt::green)) << "inside the ring";
     EXPECT_EQ(undoSize(), undo) << "keys make no undo record";
 
     ASSERT_TRUE(gotoFrame(4));
