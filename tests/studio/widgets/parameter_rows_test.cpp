@@ -20,6 +20,8 @@
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/track.h"
+#include "studio/plugins/menu_plugin.h"
+#include "studio/plugins/plugin_factory.h"
 #include "studio/widgets/arrow_widget.h"
 #include "studio/widgets/parameter_spin_box.h"
 #include "support/log_capture.h"
@@ -72,6 +74,41 @@ public:
         Q_UNUSED(context)
         cache->setData(0, new Raster(1, 1, Gray8, Color()), true, 0);
     }
+};
+
+// A parameter-menu plug-in that notes what it was made with and when it
+// goes. The registry keeps factories for the process, so the factory makes
+// plug-ins only while a test has switched it on.
+struct PluginProbe {
+    bool active = false;
+    void* cache = nullptr;
+    void* parameter = nullptr;
+    int made = 0;
+    int alive = 0;
+    int triggered = 0;
+};
+
+PluginProbe& probe()
+{
+    static PluginProbe p;
+    return p;
+}
+
+class ProbePlugin : public MenuPlugin
+{
+public:
+    ProbePlugin(void* cache, void* parameter) : MenuPlugin(cache, parameter)
+    {
+        ++probe().made;
+        ++probe().alive;
+        probe().cache = cache;
+        probe().parameter = parameter;
+        action.setText(QStringLiteral("Probe Entry"));
+    }
+    ~ProbePlugin() override { --probe().alive; }
+    QAction* menuAction() override { return &action; }
+    void actionTriggered() override { ++probe().triggered; }
+    QAction action;
 };
 
 class ParameterRowsTest : public WidgetTest
@@ -649,6 +686,56 @@ TEST_F(ParameterRowsTest, ExposeInParentUsesTheGraphThatHoldsTheNode)
     for (Node* n : inner->nodes())
         count += n->nodeType() == GraphInputsNode::IdType;
     EXPECT_EQ(count, 1);
+}
+
+} // namespace parameter_rows_test
+} // namespace krel::test
+
+namespace krel::test {
+namespace parameter_rows_test {
+
+TEST_F(ParameterRowsTest, PlugInEntriesComeBeforeHelpAndLiveAsLongAsTheMenu)
+{
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        core().plugins()->registerPluginParameterMenu([](void* c, void* p) -> MenuPlugin* {
+            return probe().active ? new ProbePlugin(c, p) : nullptr;
+        });
+    }
+    probe() = PluginProbe();
+    probe().active = true;
+    std::unique_ptr<QMenu> menu = menuOf(cache, Speed);
+    probe().active = false;
+    EXPECT_EQ(probe().made, 1);
+    EXPECT_EQ(probe().cache, static_cast<void*>(cache));
+    EXPECT_EQ(probe().parameter, static_cast<void*>(node->parameter(Speed)));
+    const QStringList shown = texts(menu.get());
+    ASSERT_GE(shown.size(), 2);
+    EXPECT_EQ(shown.mid(shown.size() - 2), (QStringList{"Probe Entry", "Help"}));
+    entry(menu.get(), QStringLiteral("Probe Entry"))->trigger();
+    EXPECT_EQ(probe().triggered, 1);
+    EXPECT_EQ(probe().alive, 1);
+    menu.reset();
+    menuButton->releaseMenuPlugins();
+    EXPECT_EQ(probe().alive, 0);
+
+    // Opened and closed by a person: the plug-ins go with the menu.
+    auto* button = show(new ParameterMenuButton(node, Speed), QSize(20, 20));
+    probe().active = true;
+    bool seen = false;
+    QTimer::singleShot(50, [&] {
+        if (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            seen = entry(open, QStringLiteral("Probe Entry")) != nullptr;
+            open->close();
+        }
+    });
+    click(button);
+    probe().active = false;
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(probe().parameter, static_cast<void*>(node->parameter(Speed)));
+    EXPECT_EQ(probe().cache, nullptr) << "a model that is no cache hands none";
+    EXPECT_EQ(probe().alive, 0);
 }
 
 } // namespace parameter_rows_test
