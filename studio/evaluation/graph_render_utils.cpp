@@ -29,7 +29,8 @@ namespace {
 CacheManager* s_renderCacheManager = nullptr;
 QPointer<QObject> s_renderApplication;
 
-inline std::uint8_t narrow16(std::uint16_t c) { return std::uint8_t((unsigned(c) + 128u) / 257u); }
+// (c + 128) / 257 without a division: exact for every 16-bit c.
+inline std::uint8_t narrow16(std::uint32_t c) { return std::uint8_t(((c + 128u) * 0xFF01u) >> 24); }
 
 // A whole-raster size from a double extent; 0 when it is not one.
 unsigned renderExtent(double v)
@@ -39,21 +40,22 @@ unsigned renderExtent(double v)
     return unsigned(std::min(double(Raster::MaxDimension), std::trunc(v)));
 }
 
-template <class SourceView, class Kernel>
-void convertStrips(const Raster& source, Raster& target, Kernel kernel)
+// Runs `row(in, out, width)` over every row of the source and target in
+// paired strips: `in` points at the row's first source channel, `out` at
+// the target row's first byte.
+template <class SourceView, class Channel, class RowKernel>
+void convertStrips(const Raster& source, Raster& target, RowKernel row)
 {
     using SourcePixel = typename SourceView::value_type;
     const SourceView from = boost::gil::interleaved_view(source.width(), source.height(),
                                                          reinterpret_cast<const SourcePixel*>(source.pixelData()),
                                                          std::ptrdiff_t(source.scanWidth()));
     const bgra8_view to = rasterView<bgra8_view>(target);
-    concurrentViewTransform(from, to, [&kernel](const SourceView& a, const bgra8_view& b) {
-        for (std::ptrdiff_t y = 0; y < a.height(); ++y) {
-            auto in = a.row_begin(y);
-            auto out = b.row_begin(y);
-            for (std::ptrdiff_t x = 0; x < a.width(); ++x)
-                kernel(in[x], out[x]);
-        }
+    concurrentViewTransform(from, to, [&row](const SourceView& a, const bgra8_view& b) {
+        const std::ptrdiff_t w = a.width();
+        for (std::ptrdiff_t y = 0; y < a.height(); ++y)
+            row(reinterpret_cast<const Channel*>(&a.row_begin(y)[0]),
+                reinterpret_cast<std::uint8_t*>(&b.row_begin(y)[0]), w);
     });
 }
 
@@ -118,41 +120,55 @@ Raster* convertToRGBA8(const Raster& source)
         target->copyFrom(source);
         break;
     case RGBA16:
-        convertStrips<bgra16c_view>(source, *target, [](const auto& in, auto& out) {
-            for (int c = 0; c < 4; ++c)
-                out[c] = narrow16(in[c]);
-        });
+        convertStrips<bgra16c_view, std::uint16_t>(source, *target,
+                                                    [](const std::uint16_t* __restrict in, std::uint8_t* __restrict out,
+                                                       std::ptrdiff_t w) {
+                                                        const std::ptrdiff_t n = w * 4;
+                                                        for (std::ptrdiff_t i = 0; i < n; ++i)
+                                                            out[i] = narrow16(in[i]);
+                                                    });
         break;
     case Gray8:
-        convertStrips<gray8c_view>(source, *target, [](const auto& in, auto& out) {
-            const std::uint8_t g = in[0];
-            out[0] = out[1] = out[2] = g;
-            out[3] = 255;
-        });
+        convertStrips<gray8c_view, std::uint8_t>(source, *target,
+                                                 [](const std::uint8_t* in, std::uint8_t* out, std::ptrdiff_t w) {
+                                                     for (std::ptrdiff_t i = 0; i < w; ++i) {
+                                                         out[4 * i] = out[4 * i + 1] = out[4 * i + 2] = in[i];
+                                                         out[4 * i + 3] = 255;
+                                                     }
+                                                 });
         break;
     case Gray16:
-        convertStrips<gray16c_view>(source, *target, [](const auto& in, auto& out) {
-            const std::uint8_t g = narrow16(in[0]);
-            out[0] = out[1] = out[2] = g;
-            out[3] = 255;
-        });
+        convertStrips<gray16c_view, std::uint16_t>(source, *target,
+                                                   [](const std::uint16_t* in, std::uint8_t* out, std::ptrdiff_t w) {
+                                                       for (std::ptrdiff_t i = 0; i < w; ++i) {
+                                                           const std::uint8_t g = narrow16(in[i]);
+                                                           out[4 * i] = out[4 * i + 1] = out[4 * i + 2] = g;
+                                                           out[4 * i + 3] = 255;
+                                                       }
+                                                   });
         break;
     case RGB8:
         // Three channels carry no alpha: the pixels are opaque.
-        convertStrips<boost::gil::bgr8c_view_t>(source, *target, [](const auto& in, auto& out) {
-            out[0] = in[0];
-            out[1] = in[1];
-            out[2] = in[2];
-            out[3] = 255;
-        });
+        convertStrips<boost::gil::bgr8c_view_t, std::uint8_t>(
+            source, *target, [](const std::uint8_t* in, std::uint8_t* out, std::ptrdiff_t w) {
+                for (std::ptrdiff_t i = 0; i < w; ++i) {
+                    out[4 * i] = in[3 * i];
+                    out[4 * i + 1] = in[3 * i + 1];
+                    out[4 * i + 2] = in[3 * i + 2];
+                    out[4 * i + 3] = 255;
+                }
+            });
         break;
     case RGB16:
-        convertStrips<boost::gil::bgr16c_view_t>(source, *target, [](const auto& in, auto& out) {
-            out[0] = narrow16(in[0]);
-            out[1] = narrow16(in[1]);
-            out[2] = narrow16(in[2]);
-            out[3] = 255;
-        });
+        convertStrips<boost::gil::bgr16c_view_t, std::uint16_t>(
+            source, *target, [](const std::uint16_t* in, std::uint8_t* out, std::ptrdiff_t w) {
+                for (std::ptrdiff_t i = 0; i < w; ++i) {
+                    out[4 * i] = narrow16(in[3 * i]);
+                    out[4 * i + 1] = narrow16(in[3 * i + 1]);
+                    out[4 * i + 2] = narrow16(in[3 * i + 2]);
+                    out[4 * i + 3] = 255;
+                }
+            });
         break;
     default:
         break;

@@ -330,6 +330,25 @@ TEST_F(ProjectRender, AnExistingCacheIsReadAtOnce)
     EXPECT_EQ(width, 5u);
 }
 
+TEST_F(ProjectRender, ACacheInAPassIsReadOnlyAfterThePass)
+{
+    NodeCache* cache = manager->createCache(members.first());
+    ASSERT_NE(cache, nullptr);
+    cache->setData(1, new Raster(5, 4, Gray8, Color()), true, 0);
+    cache->setIsEvaluating(true);
+    int calls = 0;
+    GraphRenderUtils().rasterFromNode(members.first(), Unset, [&](Raster* r) { calls += r ? 1 : 0; });
+    spinFor(40);
+    EXPECT_EQ(calls, 0);
+    // The owner's cache is read, not replaced.
+    EXPECT_EQ(manager->cacheForNode(members.first(), true, false), cache);
+    cache->setIsEvaluating(false);
+    ASSERT_TRUE(spinUntil([&] { return calls == 1; }));
+    spinFor(20);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(manager->cacheForNode(members.first(), true, false), cache);
+}
+
 TEST_F(ProjectRender, ClosingTheProjectCancelsAWaitingRender)
 {
     int calls = 0;
