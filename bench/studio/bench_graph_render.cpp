@@ -93,7 +93,7 @@ void BM_RenderSequence(benchmark::State& state)
     thread.wait();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
-BENCHMARK(BM_RenderSequence)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_RenderSequence)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 constexpr unsigned Side = 4096;
 
