@@ -669,16 +669,6 @@ void SceneCache::processQueuedEvents(const QueuedEvent& event)
     }
 }
 
-// ---- Snapping ----
-
-void SceneCache::snap(const point_d point, QVector<SnapResult>& results, ViewportController* controller)
-{
-    // Not built yet: no layer offers a candidate.
-    Q_UNUSED(point)
-    Q_UNUSED(results)
-    Q_UNUSED(controller)
-}
-
 // ---- Stream ----
 
 void SceneCache::writeToStream(QDataStream& stream, const WriteInfo& info)
