@@ -31,6 +31,9 @@ public:
     // The ids of the parameters added, in order of adding.
     QVector<unsigned int> parameterIds() const { return m_ids; }
     bool isExpanded() const { return m_expanded; }
+    // Whether a sheet seen for the first time opens this group.
+    bool isDefaultExpanded() const { return m_defaultExpanded; }
+    void setIsDefaultExpanded(bool expanded) { m_defaultExpanded = expanded; }
 
 public slots:
     void expandGroup(bool animated);
@@ -43,6 +46,7 @@ private:
     QString m_title;
     QVector<unsigned int> m_ids;
     bool m_expanded = false;
+    bool m_defaultExpanded = false;
 };
 
 } // namespace krel
