@@ -10,6 +10,8 @@
 
 #include <QBrush>
 #include <QImage>
+#include <QLayout>
+#include <QWidget>
 #include <QPainter>
 #include <QRectF>
 
@@ -93,6 +95,19 @@ void QDrawingUtils::paintPatternSwatch(QPainter* painter, const QRectF& rect, co
     material.setFill(PatternFill);
     material.setStrokeFill(NoFill);
     paintSwatchRect(painter, rect, material);
+}
+
+void QDrawingUtils::clearLayout(QLayout* layout)
+{
+    if (!layout)
+        return;
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        // A nested layout is its own item: emptied, then deleted below.
+        if (QLayout* nested = item->layout())
+            clearLayout(nested);
+        delete item;
+    }
 }
 
 } // namespace krel

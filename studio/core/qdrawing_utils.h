@@ -5,6 +5,7 @@
 // Scaffolding: the swatch painters that library icons need; the layout and
 // widget helpers come with the viewport and widgets.
 
+class QLayout;
 class QPainter;
 class QRectF;
 
@@ -22,6 +23,10 @@ void paintColorSwatch(QPainter* painter, const QRectF& rect, const Color& color)
 // gradient or pattern.
 void paintGradientSwatch(QPainter* painter, const QRectF& rect, const Gradient& gradient);
 void paintPatternSwatch(QPainter* painter, const QRectF& rect, const Pattern& pattern);
+
+// Takes every item out of the layout, front to back, deleting each item's
+// widget at once and clearing nested layouts the same way.
+void clearLayout(QLayout* layout);
 
 } // namespace QDrawingUtils
 
