@@ -668,6 +668,15 @@ TEST_F(ParameterRowsTest, LinkingWaitsForAnActiveParameterThenLinksTheTwo)
     menu = menuOf(cache, Speed);
     entry(menu.get(), QStringLiteral("Go to Input"))->trigger();
     EXPECT_TRUE(spinUntil([&] { return core::nodeSelection() == QList<Node*>{other}; }, 2000));
+
+    // A button gone before the moment has passed selects nothing and reads
+    // nothing it held (the address checker watches).
+    core::clearNodeSelection();
+    auto* doomed = new ParameterMenuButton(cache, Speed);
+    doomed->gotoInput();
+    delete doomed;
+    QTest::qWait(40);
+    EXPECT_TRUE(core::nodeSelection().isEmpty());
 }
 
 TEST_F(ParameterRowsTest, ExposeInParentUsesTheGraphThatHoldsTheNode)
