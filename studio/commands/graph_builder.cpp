@@ -260,17 +260,22 @@ void GraphBuilder::insertNodeToGraph(Node* node, Graph* graph)
     initialize();
     if (!node || !graph)
         return;
-    graph->insertNode(node);
     auto* scene = (graph->attributes() & Node::SceneAttribute) ? dynamic_cast<Scene*>(graph) : nullptr;
+    // A new layer goes into the scene ahead of its node: undoing and redoing
+    // the build puts layers back first, and the scene's record must come
+    // out the same.
+    Layer* created = nullptr;
+    if (scene && !d->layer && (d->options & CreateLayer)) {
+        created = scene->createLayer(node);
+        if (created)
+            d->added.append(created);
+    }
+    graph->insertNode(node);
     if (scene) {
-        if (d->layer) {
+        if (d->layer)
             node->setLayer(d->layer);
-        } else if (d->options & CreateLayer) {
-            if (Layer* layer = scene->createLayer(node)) {
-                d->added.append(layer);
-                node->setLayer(layer);
-            }
-        }
+        else if (created)
+            node->setLayer(created);
     }
     Port* port = d->connectPort;
     if (port && !port->isInput() && hasDataInput(node)) {

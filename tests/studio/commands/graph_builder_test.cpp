@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+
 namespace krel::test {
 namespace graph_builder_test {
 
@@ -68,12 +69,15 @@ protected:
 
     Scene* scene() const { return f.scene(); }
     QByteArray record() const { return normalisedRecord(f.scene()); }
+    // The structure before the build, as text, for a readable failure.
+    QByteArray textBefore;
     QList<Node*> selected() const { return f.selection.currentNodeSelection(); }
 
     // The build recorded one step: undo gives `before`, redo `after`.
     void expectUndoRedo(const QByteArray& before, const QByteArray& after)
     {
         f.undo.undo();
+        EXPECT_EQ(structureOf(f.scene()), textBefore);
         EXPECT_EQ(record(), before);
         f.undo.redo();
         EXPECT_EQ(record(), after);
@@ -101,7 +105,11 @@ TEST_F(Builder, RasterNodeAfterVectorOutputGetsAConverter)
     krel::Layer* layer = f.layer(QStringLiteral("L"));
     Node* vector = vectorIn(layer);
     f.selection.setSelection(vector, SelectionReplace);
+    // Members placed by hand carry the indices they were inserted with;
+    // sorting once numbers them as any linking edit would.
+    scene()->sortForDependencies();
     const QByteArray before = record();
+    textBefore = structureOf(f.scene());
     const int stackBefore = f.undo.size();
 
     Node* node = GraphBuilder::appendToNode(ModifierKind, vector,
@@ -142,7 +150,11 @@ TEST_F(Builder, AddedListHoldsConverterThenNode)
 
 TEST_F(Builder, CreateLayerAddsTheLayerFirstAndSelectsIt)
 {
+    // Members placed by hand carry the indices they were inserted with;
+    // sorting once numbers them as any linking edit would.
+    scene()->sortForDependencies();
     const QByteArray before = record();
+    textBefore = structureOf(f.scene());
     GraphBuilder builder(scene(), GraphBuilder::InsertOnly | GraphBuilder::CreateLayer | GraphBuilder::SelectAdded
                                       | GraphBuilder::RecordUndo | GraphBuilder::SetRenderNode);
     builder.addNode(DrawKind);
@@ -167,7 +179,11 @@ TEST_F(Builder, TwoSelectedTargetsGiveTwoNodesInOneGroup)
     a->setRenderNode(first, 0);
     b->setRenderNode(second, 0);
     f.selection.setSelection(QList<Node*> {first, second}, SelectionReplace);
+    // Members placed by hand carry the indices they were inserted with;
+    // sorting once numbers them as any linking edit would.
+    scene()->sortForDependencies();
     const QByteArray before = record();
+    textBefore = structureOf(f.scene());
     const int stackBefore = f.undo.size();
 
     GraphBuilder builder(scene(), GraphBuilder::RecordUndo | GraphBuilder::SelectAdded | GraphBuilder::SetRenderNode);
@@ -178,11 +194,14 @@ TEST_F(Builder, TwoSelectedTargetsGiveTwoNodesInOneGroup)
     EXPECT_EQ(builder.addedNodes().at(1)->layer(), b);
     EXPECT_EQ(a->renderNode(0), builder.addedNodes().at(0));
     EXPECT_EQ(f.undo.size(), stackBefore + 1);
-    EXPECT_EQ(f.undo.undoAtIndex(f.undo.index())->name(), QStringLiteral("Add nodes"));
+    EXPECT_EQ(f.undo.undoAtIndex(f.undo.size() - 1)->name(), QStringLiteral("Add nodes"));
     EXPECT_EQ(selected(), builder.addedNodes());
+    const QUuid firstAdded = builder.addedNodes().at(0)->uniqueId();
     const QByteArray after = record();
     expectUndoRedo(before, after);
-    EXPECT_EQ(a->renderNode(0), builder.addedNodes().at(0));
+    // Redo makes the nodes again from their records: same ids, same roles.
+    ASSERT_NE(a->renderNode(0), nullptr);
+    EXPECT_EQ(a->renderNode(0)->uniqueId(), firstAdded);
 }
 
 TEST_F(Builder, UnknownTypeSetsErrorAndLeavesNoGroupOpen)
@@ -190,7 +209,11 @@ TEST_F(Builder, UnknownTypeSetsErrorAndLeavesNoGroupOpen)
     krel::Layer* layer = f.layer(QStringLiteral("L"));
     DrawNode* node = f.draw(layer);
     f.selection.setSelection(node, SelectionReplace);
+    // Members placed by hand carry the indices they were inserted with;
+    // sorting once numbers them as any linking edit would.
+    scene()->sortForDependencies();
     const QByteArray before = record();
+    textBefore = structureOf(f.scene());
     const int stackBefore = f.undo.size();
     LogCapture log;
     GraphBuilder builder(scene(), GraphBuilder::RecordUndo | GraphBuilder::SelectAdded);
@@ -237,7 +260,11 @@ TEST_F(Builder, RasterMaskFromThePixelSelection)
     selection->position = point_d(3, 2);
     scene()->setPixelSelection(selection);
     f.selection.setSelectionMode(Component(64));
+    // Members placed by hand carry the indices they were inserted with;
+    // sorting once numbers them as any linking edit would.
+    scene()->sortForDependencies();
     const QByteArray before = record();
+    textBefore = structureOf(f.scene());
     LogCapture log;
 
     Node* last = GraphBuilder::appendToNode(ModifierKind, draw,
@@ -305,7 +332,11 @@ TEST_F(Builder, ReadyNodeWithSeveralTargetsGoesBehindTheFirst)
     DrawNode* first = f.draw(a);
     DrawNode* second = f.draw(b);
     f.selection.setSelection(QList<Node*> {first, second}, SelectionReplace);
+    // Members placed by hand carry the indices they were inserted with;
+    // sorting once numbers them as any linking edit would.
+    scene()->sortForDependencies();
     const QByteArray before = record();
+    textBefore = structureOf(f.scene());
     auto* ready = new DrawNode;
     GraphBuilder builder(scene(), GraphBuilder::RecordUndo);
     builder.addNode(ready);

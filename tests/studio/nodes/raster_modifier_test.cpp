@@ -21,6 +21,12 @@
 namespace krel::test {
 namespace raster_modifier_test {
 
+// Fixes the thread count the strip rule plans for while in scope.
+struct FixedStripThreads {
+    explicit FixedStripThreads(int threads) { setStripThreadCount(threads); }
+    ~FixedStripThreads() { setStripThreadCount(-1); }
+};
+
 struct HookCall {
     int format = 0;
     bounds_i sourceRegion;
@@ -263,7 +269,7 @@ class ModifierFormats : public ::testing::TestWithParam<PixelFormat> {};
 TEST_P(ModifierFormats, FractionalPositionsStayInsideTheRasters)
 {
     const PixelFormat format = GetParam();
-    StripThreads threads(5);
+    FixedStripThreads threads(5);
     Raster* input = new Raster(103, 101, format, Color(false));
     input->position = point_d(0.5, -0.75);
     ModifierGraph m(input);
