@@ -4,6 +4,9 @@
 
 #include "node_test_support.h"
 
+#include "studio/document/scene.h"
+#include "studio/evaluation/scene_node_cache.h"
+#include "studio/nodes/graphic_scene.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/integer_parameter.h"
@@ -143,6 +146,24 @@ TEST(VirudiToRaster, LayerPaintEventMarksTheNodeDirty)
     EXPECT_FALSE(cache->isDirty());
     c.node->receiveEvent(LayerMaterialChanged, nullptr, nullptr, nullptr);
     EXPECT_TRUE(cache->isDirty());
+}
+
+TEST(VirudiToRaster, SixteenBitSceneGivesSixteenBitRasters)
+{
+    ensureNodeKinds();
+    for (const PixelFormat format : {RGBA16, RGBA8}) {
+        GraphicScene scene;
+        scene.init();
+        scene.initGraph(16, 16, format);
+        auto* node = made<VirudiToRasterNode>();
+        scene.insertNode(node);
+        SceneNodeCache cache(node, nullptr);
+        node->evaluate(&cache, EvaluationContext());
+        const auto* out = static_cast<const Raster*>(cache.data(VirudiToRasterNode::OutputPort, 0));
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->format(), format);
+        EXPECT_TRUE(out->isPremultiplied());
+    }
 }
 
 } // namespace virudi_to_raster_test
