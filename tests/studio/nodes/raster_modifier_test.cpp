@@ -463,7 +463,7 @@ TEST(RasterMaskGenerator, ParametersPortAndTitles)
     ASSERT_EQ(node->dataPortCount(), 1);
     EXPECT_EQ(node->dataPort(0)->name(), QStringLiteral("Output"));
     // No viewport: pressing only stores the value.
-    EXPECT_TRUE(node->setParameterValue(2, true) || true);
+    node->setParameterValue(2, true);
     EXPECT_EQ(node->raster(), nullptr);
 }
 

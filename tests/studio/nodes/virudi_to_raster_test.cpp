@@ -153,7 +153,6 @@ TEST(VirudiToRaster, SixteenBitSceneGivesSixteenBitRasters)
     ensureNodeKinds();
     for (const PixelFormat format : {RGBA16, RGBA8}) {
         GraphicScene scene;
-        scene.init();
         scene.initGraph(16, 16, format);
         auto* node = made<VirudiToRasterNode>();
         scene.insertNode(node);
