@@ -279,13 +279,16 @@ void addSaturatingStrip(const View& output, const View& extracted)
     using namespace boost::gil;
     using Channel = typename channel_type<View>::type;
     constexpr unsigned top = std::numeric_limits<Channel>::max();
-    constexpr int channels = num_channels<View>::value;
-    for (std::ptrdiff_t y = 0; y < output.height(); ++y) {
-        auto o = output.row_begin(y);
-        auto e = extracted.row_begin(y);
-        for (std::ptrdiff_t x = 0; x < output.width(); ++x)
-            for (int c = 0; c < channels; ++c)
-                o[x][c] = Channel(std::min<unsigned>(unsigned(o[x][c]) + unsigned(e[x][c]), top));
+    constexpr std::ptrdiff_t channels = num_channels<View>::value;
+    const std::ptrdiff_t count = std::min(output.width(), extracted.width()) * channels;
+    const std::ptrdiff_t rows = std::min(output.height(), extracted.height());
+    // Each row is one run of channels in memory; as plain arrays the
+    // compiler turns the clamped sum into saturating vector adds.
+    for (std::ptrdiff_t y = 0; y < rows; ++y) {
+        auto* o = reinterpret_cast<Channel*>(&*output.row_begin(y));
+        const auto* e = reinterpret_cast<const Channel*>(&*extracted.row_begin(y));
+        for (std::ptrdiff_t i = 0; i < count; ++i)
+            o[i] = Channel(std::min<unsigned>(unsigned(o[i]) + unsigned(e[i]), top));
     }
 }
 
