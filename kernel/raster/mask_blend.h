@@ -137,51 +137,44 @@ struct BlendStrip {
     MaskView mask;
 };
 
-template <class Channel>
-inline Channel storeChannel(double v)
+// Channels in memory order blue, green, red, alpha; each row of an
+// interleaved view is one run of them.
+template <class View>
+inline typename boost::gil::channel_type<View>::type* channelRow(const View& view, std::ptrdiff_t y)
 {
-    constexpr double top = double(std::numeric_limits<Channel>::max());
-    if (!(v > 0.0))
-        return Channel(0);
-    return Channel(std::min(v, top));
+    return reinterpret_cast<typename boost::gil::channel_type<View>::type*>(&*view.row_begin(y));
 }
 
-template <class Pixel>
-inline double alphaOf(const Pixel& p)
+// The blended values lie between the two inputs, so they fit the channel;
+// the clamp only guards against rounding at the ends.
+template <class Channel>
+inline Channel storeBlended(double v)
 {
-    return double(boost::gil::get_color(p, boost::gil::alpha_t()));
+    constexpr double top = double(std::numeric_limits<Channel>::max());
+    return Channel(v > 0.0 ? (v < top ? v : top) : 0.0);
 }
 
 // Per pixel, premultiplied colours: every channel moves linearly by m.
 template <class OutView, class MaskView>
 void blendPremultipliedStrip(const BlendStrip<OutView, MaskView>& s)
 {
-    using namespace boost::gil;
-    using Channel = typename channel_type<OutView>::type;
+    using Channel = typename boost::gil::channel_type<OutView>::type;
+    const std::ptrdiff_t w = s.output.width();
     for (std::ptrdiff_t y = 0; y < s.output.height(); ++y) {
-        auto o = s.output.row_begin(y);
-        auto u = s.unprocessed.row_begin(y);
+        Channel* o = channelRow(s.output, y);
+        const Channel* u = channelRow(s.unprocessed, y);
         auto k = s.mask.row_begin(y);
-        for (std::ptrdiff_t x = 0; x < s.output.width(); ++x) {
-            const double m = double(float(get_color(k[x], gray_color_t())));
-            const double ua = alphaOf(u[x]);
-            const double a = (alphaOf(o[x]) - ua) * m + ua;
-            auto& p = o[x];
-            const auto& q = u[x];
+        for (std::ptrdiff_t x = 0; x < w; ++x, o += 4, u += 4) {
+            const double m = double(float(boost::gil::get_color(k[x], boost::gil::gray_color_t())));
+            const double ua = double(u[3]);
+            const double a = (double(o[3]) - ua) * m + ua;
             if (a > 0.0) {
-                get_color(p, blue_t()) = storeChannel<Channel>(
-                    (double(get_color(p, blue_t())) - double(get_color(q, blue_t()))) * m + double(get_color(q, blue_t())));
-                get_color(p, green_t()) = storeChannel<Channel>(
-                    (double(get_color(p, green_t())) - double(get_color(q, green_t()))) * m
-                    + double(get_color(q, green_t())));
-                get_color(p, red_t()) = storeChannel<Channel>(
-                    (double(get_color(p, red_t())) - double(get_color(q, red_t()))) * m + double(get_color(q, red_t())));
+                for (int c = 0; c < 3; ++c)
+                    o[c] = storeBlended<Channel>((double(o[c]) - double(u[c])) * m + double(u[c]));
             } else {
-                get_color(p, blue_t()) = Channel(0);
-                get_color(p, green_t()) = Channel(0);
-                get_color(p, red_t()) = Channel(0);
+                o[0] = o[1] = o[2] = Channel(0);
             }
-            get_color(p, alpha_t()) = storeChannel<Channel>(a);
+            o[3] = storeBlended<Channel>(a);
         }
     }
 }
@@ -191,38 +184,26 @@ void blendPremultipliedStrip(const BlendStrip<OutView, MaskView>& s)
 template <class OutView, class MaskView>
 void blendStraightStrip(const BlendStrip<OutView, MaskView>& s)
 {
-    using namespace boost::gil;
-    using Channel = typename channel_type<OutView>::type;
+    using Channel = typename boost::gil::channel_type<OutView>::type;
+    const std::ptrdiff_t w = s.output.width();
     for (std::ptrdiff_t y = 0; y < s.output.height(); ++y) {
-        auto o = s.output.row_begin(y);
-        auto u = s.unprocessed.row_begin(y);
+        Channel* o = channelRow(s.output, y);
+        const Channel* u = channelRow(s.unprocessed, y);
         auto k = s.mask.row_begin(y);
-        for (std::ptrdiff_t x = 0; x < s.output.width(); ++x) {
-            const double m = double(float(get_color(k[x], gray_color_t())));
-            auto& p = o[x];
-            const auto& q = u[x];
-            const double pa = alphaOf(p);
-            const double ua = alphaOf(q);
+        for (std::ptrdiff_t x = 0; x < w; ++x, o += 4, u += 4) {
+            const double m = double(float(boost::gil::get_color(k[x], boost::gil::gray_color_t())));
+            const double pa = double(o[3]);
+            const double ua = double(u[3]);
             const double a = (pa - ua) * m + ua;
             if (a > 0.0) {
-                const double pb = double(get_color(p, blue_t()));
-                const double pg = double(get_color(p, green_t()));
-                const double pr = double(get_color(p, red_t()));
-                get_color(p, blue_t()) =
-                    storeChannel<Channel>(((pb * pa - double(get_color(q, blue_t())) * ua) * m
-                                           + double(get_color(q, blue_t())) * ua) / a);
-                get_color(p, green_t()) =
-                    storeChannel<Channel>(((pg * pa - double(get_color(q, green_t())) * ua) * m
-                                           + double(get_color(q, green_t())) * ua) / a);
-                get_color(p, red_t()) =
-                    storeChannel<Channel>(((pr * pa - double(get_color(q, red_t())) * ua) * m
-                                           + double(get_color(q, red_t())) * ua) / a);
+                for (int c = 0; c < 3; ++c) {
+                    const double uc = double(u[c]) * ua;
+                    o[c] = storeBlended<Channel>(((double(o[c]) * pa - uc) * m + uc) / a);
+                }
             } else {
-                get_color(p, blue_t()) = Channel(0);
-                get_color(p, green_t()) = Channel(0);
-                get_color(p, red_t()) = Channel(0);
+                o[0] = o[1] = o[2] = Channel(0);
             }
-            get_color(p, alpha_t()) = storeChannel<Channel>(a);
+            o[3] = storeBlended<Channel>(a);
         }
     }
 }
