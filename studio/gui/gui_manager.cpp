@@ -8,10 +8,12 @@
 #include "studio/plugins/plugin_factory.h"
 #include "studio/core/settings.h"
 #include "studio/document/project.h"
+#include "studio/evaluation/scene_cache.h"
 #include "studio/gui/dialog_pop_over.h"
 #include "studio/gui/main_window.h"
 #include "studio/gui/menu_factory.h"
 #include "studio/gui/panel.h"
+#include "studio/nodes/raster_mask_generator_node.h"
 #include "studio/tools/tool_feedback_info.h"
 #include "studio/viewport/viewport_controller.h"
 #include "studio/widgets/mouse_tracker.h"
@@ -34,6 +36,14 @@ GuiManager::GuiManager(QObject* parent) : QObject(parent), m_menus(new MenuFacto
     LibraryItemPicker::installWindowLock([this](bool on) {
         setIsObscured(on);
         setIsLocked(on);
+    });
+    RasterMaskGeneratorNode::installActiveViewport([this](NodeCache** cache, Scene** scene) {
+        ViewportController* viewport = activeViewport();
+        if (!viewport)
+            return false;
+        *cache = viewport->cache();
+        *scene = viewport->rootScene();
+        return true;
     });
 }
 
@@ -64,6 +74,7 @@ ViewportController* MouseTracker::activeViewport()
 GuiManager::~GuiManager()
 {
     LibraryItemPicker::installWindowLock({});
+    RasterMaskGeneratorNode::installActiveViewport({});
     destroyInterface();
     delete m_menus;
 }
