@@ -79,6 +79,10 @@ public:
     QVector<LayerCache*> rootLayers() const;
     Scene* scene() const;
     LayerCache* cacheForLayer(Layer* layer) const;
+    // Scaffolding (least version): the cache of the topmost root layer
+    // whose global family bounds for `bits` hold the scene point; `flags`
+    // is not read yet. Null when none does.
+    LayerCache* topLayerAtPoint(const point_d& point, unsigned int bits, int flags) const;
     NodeCache* cacheForSceneNode(Node* node, bool recursive) const;
 
     // ---- Channel and isolation ----
