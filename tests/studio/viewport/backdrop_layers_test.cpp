@@ -1,6 +1,7 @@
 #include "viewport_test_support.h"
 
 #include "studio/document/viewport_guide.h"
+#include "studio/parameters/event_code.h"
 #include "studio/viewport/background_layer.h"
 #include "studio/viewport/grid_layer.h"
 #include "studio/viewport/guide_layer.h"
