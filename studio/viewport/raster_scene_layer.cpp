@@ -171,7 +171,11 @@ void RasterSceneLayer::receiveEvent(int code, void* sender, void* a, void* b)
     if (code == CacheClean) {
         requestRedraw(kRasterLayerInvalid);
     } else if (code == CacheDeleted) {
-        // The cache is going away: nothing of it may be touched again.
+        // The cache is going away: nothing of it may be touched again, and
+        // the snap manager must not ask it any more.
+        ViewportController* c = viewport();
+        if (c && c->snapManager() && d->snapCache)
+            c->snapManager()->removeSnapSource(d->snapCache);
         d->isolated.clear();
         forgetCaches();
         setEnabled(false);

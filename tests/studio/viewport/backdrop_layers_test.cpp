@@ -250,6 +250,7 @@ TEST(SceneFrameLayer, EdgesAndCentreLinesSnapWithinTheCaptureDistance)
     EXPECT_TRUE(view.ask(frame, point_d(958, 541)).isEmpty());
 
     frame->setParameterValue(1, true);
+    frame->setParameterValue(2, true);
     view.c.setScale(4);
     r = view.ask(frame, point_d(960 - 1.2, 540));
     ASSERT_FALSE(r.isEmpty());
@@ -457,12 +458,12 @@ public:
 
 TEST(SnapLayer, EqualSnapsRepaintOnceAndAVerticalSnapDrawsItsLineAndMarker)
 {
+    test::LayerEventRecorder recorder;
+    FixedLine line;
     LayerView view(1920, 1080, 1920, 1080);
     auto* layer = view.add<SnapLayer>();
-    FixedLine line;
     line.x = 300;
     view.c.snapManager()->addSnapSource(&line);
-    test::LayerEventRecorder recorder;
     layer->addEventListener(&recorder, "recorder");
     point_d out;
     const point_d q = view.c.transform().inverted().map(point_d(302, 200));

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -125,7 +126,7 @@ TEST(RasterSceneCopy, WordsAndGreysBecomeBytesAndRgbFormatsLeaveTheBuffer)
     EXPECT_EQ(std::vector<int>(buffer.at(1, 0), buffer.at(1, 0) + 4), std::vector<int>({0, 0, 0, 255}));
 
     Raster rgba16(1, 1, RGBA16, Color());
-    const quint16 words[4] = {257 * 10, 257 * 20 + 128, 65535, 0};
+    const quint16 words[4] = {257 * 10, 257 * 20 + 129, 65535, 0};
     for (int c = 0; c < 4; ++c)
         setWord(rgba16, 0, 0, c, words[c]);
     Buffer b16(1, 1);
@@ -199,10 +200,10 @@ TEST(SceneLayers, EachEnablesOnlyForItsKindOfSceneAndANullSceneDisablesBoth)
 {
     test::ShownScene rasterScene(640, 480);
     ShownVectorScene vectorScene;
+    test::LayerEventRecorder recorder;
     TwoSceneLayers view;
     EXPECT_FALSE(view.raster->isEnabled());
     EXPECT_FALSE(view.vector->isEnabled());
-    test::LayerEventRecorder recorder;
     view.raster->addEventListener(&recorder, "recorder");
 
     view.c.setCache(rasterScene.cache(), GraphAddress());
@@ -227,10 +228,11 @@ TEST(SceneLayers, EachEnablesOnlyForItsKindOfSceneAndANullSceneDisablesBoth)
 TEST(SceneLayers, ACleanEventRedrawsTheWholeSceneOnlyForTheWholeSceneBit)
 {
     ShownVectorScene vectorScene;
+    // Declared before the layers: they tell their listeners when deleted.
+    test::LayerEventRecorder recorder;
     TwoSceneLayers view;
     view.c.setCache(vectorScene.cache(), GraphAddress());
     ASSERT_TRUE(view.vector->isEnabled());
-    test::LayerEventRecorder recorder;
     view.vector->addEventListener(&recorder, "recorder");
     view.vector->markClean();
     view.vector->markClean();
@@ -244,6 +246,22 @@ TEST(SceneLayers, ACleanEventRedrawsTheWholeSceneOnlyForTheWholeSceneBit)
     view.vector->markClean();
     view.vector->markClean();
     bits = 0x2;
+    // A fresh cache's dirty bounds are the scene; one clean keeps them as
+    // the last dirty bounds, a second clears them.
+    vectorScene.cache()->markClean();
+    const bounds_d dirty = vectorScene.cache()->dirtyBounds();
+    ASSERT_TRUE(dirty.isValid());
+    view.vector->receiveEvent(CacheClean, vectorScene.cache(), &bits, nullptr);
+    ASSERT_EQ(recorder.events.size(), 1u);
+    const bounds_d mapped = view.vector->sceneTransform().mapBounds(dirty);
+    const bounds_i expected(std::max(0, int(mapped.x1)), std::max(0, int(mapped.y1)), std::min(800, int(mapped.x2)),
+                            std::min(600, int(mapped.y2)));
+    EXPECT_EQ(recorder.events.front().rect, expected);
+
+    recorder.events.clear();
+    view.vector->markClean();
+    view.vector->markClean();
+    vectorScene.cache()->markClean();
     ASSERT_FALSE(vectorScene.cache()->dirtyBounds().isValid());
     view.vector->receiveEvent(CacheClean, vectorScene.cache(), &bits, nullptr);
     EXPECT_TRUE(recorder.events.empty()) << "empty dirty bounds redraw nothing";
