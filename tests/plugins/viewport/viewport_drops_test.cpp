@@ -147,7 +147,12 @@ TEST_F(DropCanvas, ForeignLibraryItemPayloadsAreIgnored)
     }
     mime.setData(QString::fromLatin1(LibraryItem::LibraryItemMime), bytes);
     EXPECT_FALSE(enter(&mime, QPoint(10, 10)));
-    EXPECT_FALSE(drop(&mime, QPoint(10, 10)));
+    // Qt's own dispatch of a refused drop expects a drag in progress, so
+    // the refusal is asked of the controller directly.
+    QDropEvent e(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    e.ignore();
+    canvas.controller()->dropEvent(&e);
+    EXPECT_FALSE(e.isAccepted());
 }
 
 TEST_F(DropCanvas, WithoutASceneDragsAreNotTaken)

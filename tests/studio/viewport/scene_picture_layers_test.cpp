@@ -349,9 +349,9 @@ TEST(PixelSelectionLayer, TheEdgeFilterGivesTheSameRowsInOneStripOrSeveral)
             all.insert(all.end(), row, row + 240);
         }
         results.push_back(all);
-        // The last row's rightmost pixel: two selected neighbours (left and
-        // outside counts 0, above 0): 255 - 4 * 255 + 255 = -510.
-        EXPECT_EQ(all[89 * 240 + 239], static_cast<unsigned char>(-510 & 0xFF)) << threads;
+        // The last row's rightmost pixel: one selected neighbour (left);
+        // above is clear and outside counts 0: 255 - 4 * 255 = -765.
+        EXPECT_EQ(all[89 * 240 + 239], static_cast<unsigned char>(-765 & 0xFF)) << threads;
         EXPECT_EQ(all[88 * 240 + 239], 255) << threads;
     }
     setStripThreadCount(-1);
