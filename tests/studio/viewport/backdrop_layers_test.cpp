@@ -315,6 +315,52 @@ TEST(ViewportGuideRecord, IsTwentySixBytesAndAShortRecordGivesNoGuide)
     EXPECT_EQ(none, nullptr);
 }
 
+TEST(ViewportGuideRecord, AListStopsAtTheFirstFailureAndACountBeyondTheBytesMakesNothing)
+{
+    ViewportGuide a(point_d(1, 2), 0);
+    ViewportGuide b(point_d(3, 4), 90);
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        writeGuideList(out, {&a, &b});
+    }
+    ASSERT_EQ(bytes.size(), 4 + 2 * 26);
+
+    // The second record cut short: the bytes left cannot hold the count,
+    // so the list fails before making any guide.
+    QByteArray cut = bytes.left(4 + 26 + 10);
+    QBuffer cutBuffer(&cut);
+    cutBuffer.open(QIODevice::ReadOnly);
+    QDataStream cutIn(&cutBuffer);
+    std::vector<ViewportGuide*> read;
+    EXPECT_FALSE(readGuideList(cutIn, read));
+    EXPECT_NE(cutIn.status(), QDataStream::Ok);
+    EXPECT_TRUE(read.empty());
+
+    // A count far beyond the bytes present is refused before any guide
+    // is made.
+    QByteArray hostile;
+    {
+        QDataStream out(&hostile, QIODevice::WriteOnly);
+        out << quint32(0xFFFFFFFF);
+        out << &a;
+    }
+    QDataStream hostileIn(hostile);
+    std::vector<ViewportGuide*> none;
+    EXPECT_FALSE(readGuideList(hostileIn, none));
+    EXPECT_TRUE(none.empty());
+    EXPECT_EQ(hostileIn.status(), QDataStream::ReadCorruptData);
+
+    QDataStream whole(bytes);
+    std::vector<ViewportGuide*> both;
+    ASSERT_TRUE(readGuideList(whole, both));
+    ASSERT_EQ(both.size(), 2u);
+    EXPECT_EQ(both[1]->position(), point_d(3, 4));
+    EXPECT_EQ(both[1]->angle(), 90);
+    for (ViewportGuide* g : both)
+        delete g;
+}
+
 struct GuideView : LayerView
 {
     GuideView() : LayerView(400, 300)
