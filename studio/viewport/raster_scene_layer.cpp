@@ -14,6 +14,7 @@
 #include "kernel/raster/raster.h"
 
 #include <QColorTransform>
+#include <QImage>
 
 #include <cmath>
 #include <cstring>
@@ -241,6 +242,17 @@ bool RasterSceneLayer::copyRaster(const Raster& r, const bounds_d& clip, const p
             });
         } else {
             const QColorTransform transform = r.colorSpace.transformationToColorSpace(viewSpace);
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+            // Blue, green, red, alpha bytes are Qt's 32-bit ARGB on this
+            // byte order: each strip is copied and then mapped in place by
+            // Qt's bulk path of the same transform.
+            forEachRowStrip(w, h, [&](int top, int end) {
+                for (int j = top; j < end; ++j)
+                    std::memcpy(dstRow(j), srcRow(j), std::size_t(w) * 4);
+                QImage strip(dstRow(top), w, end - top, buffer.stride(), QImage::Format_ARGB32);
+                strip.applyColorTransform(transform);
+            });
+#else
             forEachRowStrip(w, h, [&](int top, int end) {
                 for (int j = top; j < end; ++j) {
                     const unsigned char* s = srcRow(j);
@@ -255,6 +267,7 @@ bool RasterSceneLayer::copyRaster(const Raster& r, const bounds_d& clip, const p
                     }
                 }
             });
+#endif
         }
         break;
     }

@@ -101,18 +101,26 @@ TEST(RasterSceneCopy, EqualColourSpacesCopyRgba8BitExactInEveryStripLayout)
 
 TEST(RasterSceneCopy, DifferentColourSpacesMapEveryPixelThroughTheTransform)
 {
-    Raster r = makeRaster(4, 2, RGBA8);
+    Raster r = makeRaster(130, 90, RGBA8);
     r.colorSpace = QColorSpace(QColorSpace::SRgb);
     const QColorSpace view(QColorSpace::DisplayP3);
-    Buffer buffer(4, 2);
-    ASSERT_TRUE(RasterSceneLayer::copyRaster(r, bounds_d(0, 0, 4, 2), point_i(0, 0), buffer.rows, view));
     const QColorTransform t = r.colorSpace.transformationToColorSpace(view);
-    for (int x = 0; x < 4; ++x) {
-        const unsigned char* s = r.pixelData() + x * 4;
-        const QRgb expected = t.map(qRgba(s[2], s[1], s[0], s[3]));
-        const unsigned char* o = buffer.at(x, 0);
-        EXPECT_EQ(qRgba(o[2], o[1], o[0], o[3]), expected) << x;
+    for (int threads : {1, 8}) {
+        setStripThreadCount(threads);
+        Buffer buffer(130, 90);
+        ASSERT_TRUE(RasterSceneLayer::copyRaster(r, bounds_d(0, 0, 130, 90), point_i(0, 0), buffer.rows, view));
+        int wrong = 0;
+        for (int y = 0; y < 90; ++y) {
+            for (int x = 0; x < 130; ++x) {
+                const unsigned char* s = r.pixelData() + std::size_t(y) * r.scanWidth() + x * 4;
+                const QRgb expected = t.map(qRgba(s[2], s[1], s[0], s[3]));
+                const unsigned char* o = buffer.at(x, y);
+                wrong += qRgba(o[2], o[1], o[0], o[3]) != expected;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << threads;
     }
+    setStripThreadCount(-1);
 }
 
 TEST(RasterSceneCopy, WordsAndGreysBecomeBytesAndRgbFormatsLeaveTheBuffer)
