@@ -14,7 +14,6 @@
 #include "kernel/raster/raster.h"
 
 #include <QColorTransform>
-#include <QImage>
 
 #include <cmath>
 #include <cstring>
@@ -235,31 +234,29 @@ bool RasterSceneLayer::copyRaster(const Raster& r, const bounds_d& clip, const p
 
     switch (format) {
     case RGBA8: {
-        if (r.colorSpace == viewSpace) {
+        // Without two valid spaces there is nothing to convert between:
+        // the pixels go over as they are.
+        if (r.colorSpace == viewSpace || !r.colorSpace.isValid() || !viewSpace.isValid()) {
             forEachRowStrip(w, h, [&](int top, int end) {
                 for (int j = top; j < end; ++j)
                     std::memcpy(dstRow(j), srcRow(j), std::size_t(w) * 4);
             });
         } else {
             const QColorTransform transform = r.colorSpace.transformationToColorSpace(viewSpace);
-#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-            // Blue, green, red, alpha bytes are Qt's 32-bit ARGB on this
-            // byte order: each strip is copied and then mapped in place by
-            // Qt's bulk path of the same transform.
-            forEachRowStrip(w, h, [&](int top, int end) {
-                for (int j = top; j < end; ++j)
-                    std::memcpy(dstRow(j), srcRow(j), std::size_t(w) * 4);
-                QImage strip(dstRow(top), w, end - top, buffer.stride(), QImage::Format_ARGB32);
-                strip.applyColorTransform(transform);
-            });
-#else
             forEachRowStrip(w, h, [&](int top, int end) {
                 for (int j = top; j < end; ++j) {
                     const unsigned char* s = srcRow(j);
                     unsigned char* o = dstRow(j);
+                    // Flat areas repeat one value: its mapping is kept.
+                    QRgb lastIn = 0;
+                    QRgb lastOut = transform.map(lastIn);
                     for (int i = 0; i < w; ++i, s += 4, o += 4) {
                         const QRgb in = qRgba(s[2], s[1], s[0], s[3]);
-                        const QRgb out = transform.map(in);
+                        if (in != lastIn) {
+                            lastIn = in;
+                            lastOut = transform.map(in);
+                        }
+                        const QRgb out = lastOut;
                         o[0] = static_cast<unsigned char>(qBlue(out));
                         o[1] = static_cast<unsigned char>(qGreen(out));
                         o[2] = static_cast<unsigned char>(qRed(out));
@@ -267,7 +264,6 @@ bool RasterSceneLayer::copyRaster(const Raster& r, const bounds_d& clip, const p
                     }
                 }
             });
-#endif
         }
         break;
     }

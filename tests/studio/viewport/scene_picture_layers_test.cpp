@@ -110,15 +110,19 @@ TEST(RasterSceneCopy, DifferentColourSpacesMapEveryPixelThroughTheTransform)
         Buffer buffer(130, 90);
         ASSERT_TRUE(RasterSceneLayer::copyRaster(r, bounds_d(0, 0, 130, 90), point_i(0, 0), buffer.rows, view));
         int wrong = 0;
+        QStringList firstWrong;
         for (int y = 0; y < 90; ++y) {
             for (int x = 0; x < 130; ++x) {
                 const unsigned char* s = r.pixelData() + std::size_t(y) * r.scanWidth() + x * 4;
                 const QRgb expected = t.map(qRgba(s[2], s[1], s[0], s[3]));
                 const unsigned char* o = buffer.at(x, y);
-                wrong += qRgba(o[2], o[1], o[0], o[3]) != expected;
+                const QRgb got = qRgba(o[2], o[1], o[0], o[3]);
+                if (got != expected && firstWrong.size() < 3)
+                    firstWrong << QStringLiteral("%1 %2 -> %3").arg(qRgba(s[2], s[1], s[0], s[3]), 8, 16).arg(got, 8, 16).arg(expected, 8, 16);
+                wrong += got != expected;
             }
         }
-        EXPECT_EQ(wrong, 0) << threads;
+        EXPECT_EQ(wrong, 0) << threads << " " << firstWrong.join(QStringLiteral(", ")).toStdString();
     }
     setStripThreadCount(-1);
 }
