@@ -1,11 +1,13 @@
 #include "viewport_test_support.h"
 
+#include "studio/evaluation/cache_controller.h"
 #include "studio/graph/port.h"
 #include "studio/parameters/event_code.h"
 #include "studio/viewport/graphic_scene_layer.h"
 #include "studio/viewport/pixel_selection_layer.h"
 #include "studio/viewport/raster_scene_layer.h"
 
+#include "kernel/graphic/graphic.h"
 #include "kernel/raster/raster.h"
 #include "kernel/raster/strips.h"
 
@@ -283,6 +285,66 @@ TEST(SceneLayers, ACleanEventRedrawsTheWholeSceneOnlyForTheWholeSceneBit)
     view.vector->removeEventListener(&recorder);
     // The cache was not really deleted: it must not keep the layer.
     vectorScene.cache()->removeEventListener(view.vector);
+}
+
+Graphic filledSquare(double x, double y, double side)
+{
+    Graphic g;
+    const point_d pts[4] = {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+    g.addPoint(pts[0]);
+    std::vector<Span> spans;
+    std::uint32_t previous = 0;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        const std::uint32_t end = i == 3 ? 0u : g.addPoint(pts[i + 1]);
+        spans.emplace_back(i, previous, end, pts[i], pts[(i + 1) % 4]);
+        previous = end;
+    }
+    for (Span& s : spans)
+        s.recalculate();
+    g.createSegment(spans);
+    g.recalculate();
+    Material m;
+    m.setFillColor(Color(0.0, 0.0, 1.0, 0.0, 1.0));
+    m.setStrokeFill(NoFill);
+    g.material = m;
+    return g;
+}
+
+TEST(SceneLayers, TheVectorLayerFillsTheSceneAndRendersThePublishedGraphic)
+{
+    ShownVectorScene vectorScene;
+    TwoSceneLayers view;
+    view.c.setCache(vectorScene.cache(), GraphAddress());
+    ASSERT_TRUE(view.vector->isEnabled());
+    CacheController cacheController;
+    Graphic root;
+    root.addChild(filledSquare(100, 100, 50), trans_affine());
+    root.recalculate();
+    root.rebuildBounds(true);
+    const_cast<CacheData&>(cacheController.cacheData()).assign(DataGraphic, new Graphic(root), true);
+
+    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0, 255, 0));
+    // Nothing published yet: nothing painted.
+    {
+        QPainter painter(&image);
+        row_accessor<unsigned char> rows(image.bits(), 800, 600, image.bytesPerLine());
+        view.vector->paint(&painter, rows, trans_affine::translation(200, 100), bounds_d(0, 0, 800, 600));
+    }
+    EXPECT_EQ(image.pixelColor(250, 150), QColor(0, 255, 0));
+
+    ViewportController::installCacheController(&cacheController);
+    {
+        QPainter painter(&image);
+        row_accessor<unsigned char> rows(image.bits(), 800, 600, image.bytesPerLine());
+        view.vector->paint(&painter, rows, trans_affine::translation(200, 100), bounds_d(0, 0, 800, 600));
+    }
+    ViewportController::installCacheController(nullptr);
+    EXPECT_EQ(image.pixelColor(100, 50), QColor(0, 255, 0)) << "outside the scene";
+    EXPECT_NE(image.pixelColor(210, 110), QColor(0, 255, 0)) << "the scene is filled";
+    const QColor inside = image.pixelColor(325, 225);
+    EXPECT_GT(inside.blue(), 200) << "the square at scene (100, 100)-(150, 150)";
+    EXPECT_LT(inside.green(), 50);
 }
 
 // ---- Pixel selection -------------------------------------------------------
