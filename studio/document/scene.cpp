@@ -528,6 +528,12 @@ void Scene::removeGuide(ViewportGuide* guide)
     dispatchEvent(GuideRemoved, guide, nullptr);
 }
 
+void Scene::keepGuide(std::unique_ptr<ViewportGuide> guide)
+{
+    if (guide)
+        m_d->readGuides.append(std::shared_ptr<ViewportGuide>(std::move(guide)));
+}
+
 void Scene::updateGuide(ViewportGuide* guide)
 {
     dispatchEvent(GuideUpdated, guide, nullptr);

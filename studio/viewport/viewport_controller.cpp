@@ -1363,8 +1363,17 @@ void ViewportController::dropEvent(QDropEvent* event)
         if (ViewportGuide* guide = d->draggedGuide) {
             guide->setPosition(snap(dragScenePoint(pos, true)));
             guide->setSnappable(true);
-            if (d->draggedGuideScene)
+            if (d->draggedGuideScene) {
                 d->draggedGuideScene->updateGuide(guide);
+                // A dropped guide is the scene's: it stays when this view
+                // closes or shows another scene.
+                for (auto it = d->madeGuides.begin(); it != d->madeGuides.end(); ++it)
+                    if (it->get() == guide) {
+                        d->draggedGuideScene->keepGuide(std::move(*it));
+                        d->madeGuides.erase(it);
+                        break;
+                    }
+            }
         }
         d->draggedGuide = nullptr;
         d->draggedGuideScene = nullptr;

@@ -117,6 +117,24 @@ TEST_F(DropCanvas, AVerticalGuideIsMadeAtTheIntegerScenePointTurnedWithAltAndPla
     EXPECT_EQ(shown.scene.guides().size(), 1);
 }
 
+TEST_F(DropCanvas, ADroppedGuideStaysWithItsSceneWhenTheViewCloses)
+{
+    auto view = std::make_unique<ViewportCanvas>();
+    view->resize(400, 300);
+    view->showScene(shown.cache(), GraphAddress());
+    std::unique_ptr<QMimeData> mime(guidePayload(1));
+    QDragEnterEvent in(QPoint(40, 50), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.get(), &in);
+    QDropEvent dropped(QPointF(60, 50), Qt::CopyAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view.get(), &dropped);
+    ASSERT_EQ(shown.scene.guides().size(), 1);
+    const point_d placed = shown.scene.guides().first()->position();
+    view.reset();
+    ASSERT_EQ(shown.scene.guides().size(), 1) << "closing the view keeps the user's guide";
+    EXPECT_EQ(shown.scene.guides().first()->position(), placed);
+    EXPECT_TRUE(shown.scene.guides().first()->snappable());
+}
+
 TEST_F(DropCanvas, AHorizontalGuideThatLeavesIsRemovedAgain)
 {
     std::unique_ptr<QMimeData> mime(guidePayload(0));
