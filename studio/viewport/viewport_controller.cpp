@@ -12,9 +12,11 @@
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/parameter.h"
 #include "studio/tools/viewport_mouse_event.h"
+#include "studio/viewport/feedback_overlay.h"
 #include "studio/viewport/gizmo_layer.h"
 #include "studio/viewport/node_gizmo_layer.h"
 #include "studio/viewport/snap_manager.h"
+#include "studio/viewport/tool_layer.h"
 #include "studio/viewport/uber_selection_layer.h"
 #include "studio/viewport/viewport_layer.h"
 #include "studio/viewport/viewport_state_saver.h"
@@ -118,6 +120,7 @@ struct ViewportController::Impl
     bool gizmosAllowed = true;
     bool fitPending = false;
     bool tolerant = false;
+    bool tearingDown = false;
 };
 
 void ViewportController::installSelectionManager(SelectionManager* manager)
@@ -166,8 +169,12 @@ ViewportController::~ViewportController()
     switchCache(nullptr);
     // The stack owns its layers, the selection layer and the node gizmo
     // layer included; a layer must not call back into a half-gone stack.
-    const std::vector<ViewportLayer*> layers = d->stack;
-    d->stack.clear();
+    // Layers leave one at a time, so that a layer that takes a layer it
+    // owns out of the stack as it goes (the tool layer its tool's gizmo
+    // layer) is the only one to delete it.
+    d->tearingDown = true;
+    const bool nodeGizmoInStack =
+        d->nodeGizmoLayer && std::find(d->stack.begin(), d->stack.end(), d->nodeGizmoLayer) != d->stack.end();
     d->interactive.clear();
     d->gizmos.clear();
     d->handles.clear();
@@ -176,12 +183,14 @@ ViewportController::~ViewportController()
     d->selectionLayer = nullptr;
     GizmoLayer* nodeGizmo = d->nodeGizmoLayer;
     d->nodeGizmoLayer = nullptr;
-    for (ViewportLayer* layer : layers) {
+    while (!d->stack.empty()) {
+        ViewportLayer* layer = d->stack.front();
+        d->stack.erase(d->stack.begin());
         disconnect(layer, &ViewportLayer::enableChanged, this, &ViewportController::layerEnableChanged);
         layer->removedFromViewport(this);
         delete layer;
     }
-    if (nodeGizmo && std::find(layers.begin(), layers.end(), nodeGizmo) == layers.end())
+    if (nodeGizmo && !nodeGizmoInStack)
         delete nodeGizmo;
     d->snapManager.reset();
 }
@@ -190,14 +199,20 @@ ViewportController::~ViewportController()
 
 void ViewportController::init()
 {
-    // Least version of the standard stack: the selection layer alone; the
-    // background, scene, grid, guide, frame, tool and feedback layers join
-    // as they are built.
+    // Least version of the standard stack: the tool layer, the selection
+    // layer and the feedback overlay; the background, scene, grid, guide,
+    // frame and snap layers join as they are built.
     if (d->selectionLayer)
         return;
+    auto* toolLayer = new ToolLayer();
+    toolLayer->init();
+    addLayer(toolLayer, BelowCategory);
     d->selectionLayer = createSelectionLayer();
     if (d->selectionLayer)
         addLayer(d->selectionLayer, BelowCategory);
+    auto* feedback = new FeedbackOverlay();
+    feedback->init();
+    addLayer(feedback, BelowCategory);
 }
 
 UberSelectionLayer* ViewportController::createSelectionLayer() { return new UberSelectionLayer(); }
@@ -270,6 +285,8 @@ void ViewportController::removeLayer(ViewportLayer* layer)
         d->nodeGizmoLayer = nullptr;
     disconnect(layer, &ViewportLayer::enableChanged, this, &ViewportController::layerEnableChanged);
     layer->removedFromViewport(this);
+    if (d->tearingDown)
+        return;
     emit layerRemoved(layer);
     emit redraw(bounds_i());
 }
