@@ -109,6 +109,9 @@ void ToolManager::setTool(Tool* tool)
     if (old) {
         old->deactivated();
         old->destroy();
+        // Saved before the new tool takes them: a second instance of the
+        // same tool starts with the values of the first.
+        storeValues(old);
     }
     if (tool) {
         const QVersionNumber saved = d->savedVersions.value(tool->id(), QVersionNumber(999999, 0, 0));
@@ -125,10 +128,7 @@ void ToolManager::setTool(Tool* tool)
     }
     emit toolActivated(tool);
 
-    if (old) {
-        storeValues(old);
-        delete old;
-    }
+    delete old;
     if (!tool || tool != d->currentTool)
         return;
     emit feedbackChanged(tool->feedback());

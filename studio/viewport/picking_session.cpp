@@ -58,7 +58,15 @@ PickingSession::PickingSession(const QVector<SelectionStep>& steps, CompletionCa
             break;
         stepComplete();
     }
-    if (d->finished || d->currentStep >= d->steps.size() || !tools)
+    if (d->finished)
+        return;
+    // Every step is already filled (a single pre-filled step, or none):
+    // nothing is left to pick, and nothing else would ever complete.
+    if (d->currentStep >= d->steps.size()) {
+        complete();
+        return;
+    }
+    if (!tools)
         return;
 
     tools->activateTool(LayerSelectionTool::ToolId);

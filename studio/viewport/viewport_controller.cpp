@@ -468,6 +468,12 @@ void ViewportController::setCache(SceneCache* cache, const GraphAddress& address
 
 void ViewportController::switchCache(SceneCache* cache)
 {
+    // A layer may take another out of the stack when the scene changes
+    // (the tool layer drops its tool's gizmo layer): the layers that left
+    // are not told.
+    auto inStack = [this](ViewportLayer* layer) {
+        return std::find(d->stack.begin(), d->stack.end(), layer) != d->stack.end();
+    };
     if (d->cache) {
         removeNodeGizmoLayer();
         if (d->rootScene)
@@ -479,7 +485,8 @@ void ViewportController::switchCache(SceneCache* cache)
         if (d->scene && d->scene != d->rootScene)
             d->scene->removeEventListener(this);
         for (ViewportLayer* layer : std::vector<ViewportLayer*>(d->stack))
-            layer->viewportSceneWillChange(d->rootScene, d->rootCache);
+            if (inStack(layer))
+                layer->viewportSceneWillChange(d->rootScene, d->rootCache);
         if (d->project)
             d->project->removeEventListener(this);
         d->project = nullptr;
@@ -511,7 +518,8 @@ void ViewportController::switchCache(SceneCache* cache)
         setSceneBounds(d->rootScene ? d->rootScene->bounds() : bounds_d());
         restoreOverlayStates();
         for (ViewportLayer* layer : std::vector<ViewportLayer*>(d->stack))
-            layer->viewportSceneDidChange(d->rootScene, d->rootCache);
+            if (inStack(layer))
+                layer->viewportSceneDidChange(d->rootScene, d->rootCache);
         if (d->rootScene && (d->rootScene->attributes() & kControllerVectorSceneAttribute)) {
             Color white;
             white.fromQColor(QColor(Qt::white));
@@ -522,7 +530,8 @@ void ViewportController::switchCache(SceneCache* cache)
     } else {
         d->backgroundColor = defaultBackground();
         for (ViewportLayer* layer : std::vector<ViewportLayer*>(d->stack))
-            layer->viewportSceneDidChange(nullptr, nullptr);
+            if (inStack(layer))
+                layer->viewportSceneDidChange(nullptr, nullptr);
     }
 }
 
