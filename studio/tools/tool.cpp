@@ -1,6 +1,5 @@
 #include "studio/tools/tool.h"
 
-#include "studio/core/application.h"
 #include "studio/core/core.h"
 #include "studio/core/icon_factory.h"
 #include "studio/core/krel_core.h"
@@ -39,7 +38,11 @@ QCursor composeToolCursor(const QByteArray& id)
     return QCursor(pixmap, 0, 0);
 }
 
-bool toolHasCore() { return KrelCore::instance() != nullptr; }
+HelpManager* toolHelp()
+{
+    KrelCore* core = KrelCore::instance();
+    return core ? core->help() : nullptr;
+}
 
 } // namespace
 
@@ -96,14 +99,14 @@ int Tool::hoverLeave(const ToolContext&) { return 0; }
 
 void Tool::enter(const ToolContext&)
 {
-    if (toolHasCore())
-        core::showHint(d->hint);
+    if (HelpManager* help = toolHelp())
+        help->setHint(d->hint);
 }
 
 void Tool::leave()
 {
-    if (toolHasCore())
-        core::clearHint();
+    if (HelpManager* help = toolHelp())
+        help->clearHint();
 }
 
 ViewportLayer* Tool::createGizmoLayer() { return nullptr; }
@@ -240,8 +243,8 @@ void Tool::setHint(const HelpHint& hint)
         d->hint.options = hint.options;
     d->hint.value = hint.value;
     d->hint.total = hint.total;
-    if (toolHasCore())
-        core::showHint(d->hint);
+    if (HelpManager* help = toolHelp())
+        help->setHint(d->hint);
     emit hintWasSet(d->hint);
 }
 

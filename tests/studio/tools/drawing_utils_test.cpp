@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QTransform>
 
+#include <random>
+
 namespace krel {
 namespace drawing_utils_test {
 
@@ -144,6 +146,47 @@ TEST(DrawingUtils, ColorizingScalesAlphaAndReplacesTheColour)
     EXPECT_EQ(qAlpha(half.pixel(0, 0)), 127);
     EXPECT_EQ(qAlpha(half.pixel(1, 0)), 50);
     EXPECT_EQ(qBlue(half.pixel(0, 0)), 255);
+}
+
+// QPainter does the same recolouring with SourceIn and the colour's alpha
+// as opacity; on random pixels the two agree within rounding.
+TEST(DrawingUtils, ColorizingAgreesWithQPainterOnRandomPixels)
+{
+    std::mt19937 random(20261214);
+    for (int round = 0; round < 8; ++round) {
+        QImage image(17, 9, QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<quint32*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                row[x] = random();
+        }
+        const QColor color(int(random() % 256), int(random() % 256), int(random() % 256),
+                           round % 2 ? 255 : int(random() % 256));
+        const QImage ours = QDrawingUtils::colorizeImage(image, color).toImage().convertToFormat(QImage::Format_ARGB32);
+
+        QImage peer = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        {
+            QPainter painter(&peer);
+            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            painter.setOpacity(color.alphaF());
+            QColor opaque = color;
+            opaque.setAlpha(255);
+            painter.fillRect(peer.rect(), opaque);
+        }
+        peer = peer.convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb a = ours.pixel(x, y);
+                const QRgb b = peer.pixel(x, y);
+                ASSERT_LE(std::abs(qAlpha(a) - qAlpha(b)), 1) << round << " " << x << "," << y;
+                if (qAlpha(b) >= 64) {
+                    ASSERT_LE(std::abs(qRed(a) - qRed(b)), 4);
+                    ASSERT_LE(std::abs(qGreen(a) - qGreen(b)), 4);
+                    ASSERT_LE(std::abs(qBlue(a) - qBlue(b)), 4);
+                }
+            }
+        }
+    }
 }
 
 TEST(DrawingUtils, ColorizingConvertsImagesThatAreNot32Bit)
