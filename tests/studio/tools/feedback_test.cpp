@@ -4,6 +4,7 @@
 
 #include "studio/core/application.h"
 #include "studio/gui/gui_manager.h"
+#include "studio/tools/tool_cursor.h"
 #include "studio/tools/tool_feedback_info.h"
 #include "studio/viewport/feedback_overlay.h"
 
@@ -82,6 +83,30 @@ TEST_F(FeedbackTest, TheWindowIsAClickThroughToolTipThatFollowsThePointer)
     QCursor::setPos(QPoint(123, 77));
     QTest::qWait(80);
     EXPECT_EQ(info.pos(), QPoint(163, 97));
+}
+
+TEST_F(FeedbackTest, AToolCursorFollowsThePointerAndKeepsItsSize)
+{
+    ToolCursor cursor;
+    EXPECT_EQ(cursor.sizeHint(), QSize(-1, -1));
+    EXPECT_TRUE(cursor.windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_TRUE(cursor.windowFlags() & Qt::WindowTransparentForInput);
+    EXPECT_TRUE(cursor.testAttribute(Qt::WA_TranslucentBackground));
+    EXPECT_EQ(cursor.pos(), QCursor::pos() + QPoint(20, 20));
+    cursor.resize(16, 16);
+    QPixmap picture(8, 8);
+    picture.fill(Qt::red);
+    cursor.setPixmap(picture);
+    EXPECT_EQ(cursor.size(), QSize(16, 16));
+    // A null picture paints nothing; the window still follows the pointer.
+    cursor.setPixmap(QPixmap());
+    QImage painted(16, 16, QImage::Format_ARGB32);
+    painted.fill(Qt::transparent);
+    cursor.render(&painted, QPoint(), QRegion(), QWidget::RenderFlags());
+    EXPECT_EQ(qAlpha(painted.pixel(2, 2)), 0);
+    QCursor::setPos(QPoint(210, 90));
+    QTest::qWait(60);
+    EXPECT_EQ(cursor.pos(), QPoint(230, 110));
 }
 
 TEST_F(FeedbackTest, TheGuiKeepsOneFloatingWindowThatClearingCloses)

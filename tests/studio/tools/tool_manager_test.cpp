@@ -8,7 +8,9 @@
 
 #include <QAction>
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QSignalSpy>
 
@@ -237,6 +239,39 @@ TEST_F(ToolManagerTest, AMissingFileIsReportedAndATruncatedOneGivesDefaults)
     tools()->restoreSettings();
     tools()->activateTool("krel.plugin.tool.test_recording");
     EXPECT_EQ(tools()->currentTool()->parameterValue(RecordingTool::ValueParameter).toDouble(), 1.5);
+}
+
+TEST_F(ToolManagerTest, SavingWritesTheFileWholeAndAnUnwritableFolderWarns)
+{
+    tools()->activateTool("krel.plugin.tool.test_recording");
+    tools()->currentTool()->setParameterValue(RecordingTool::ValueParameter, 4.75);
+    tools()->saveSettings();
+    {
+        QFile file(ToolManager::settingsPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QDataStream in(&file);
+        ToolManager::SavedValues values;
+        ToolManager::SavedVersions versions;
+        ASSERT_TRUE(ToolManager::readSettings(in, values, versions));
+        EXPECT_EQ(values.value("krel.plugin.tool.test_recording").value(RecordingTool::ValueParameter),
+                  QVariant(4.75));
+    }
+    // No temporary file is left beside it.
+    const QFileInfo info(ToolManager::settingsPath());
+    EXPECT_EQ(info.dir().entryList({QStringLiteral("tool.settings*")}, QDir::Files), QStringList{"tool.settings"});
+
+    // The folder is gone for a moment: nothing is written, a warning says so.
+    const QString folder = info.absolutePath();
+    const QString aside = folder + QStringLiteral(".aside");
+    ASSERT_TRUE(QDir().rename(folder, aside));
+    {
+        test::LogCapture capture;
+        tools()->saveSettings();
+        EXPECT_TRUE(capture.contains(QStringLiteral("could not open file for saving.")));
+    }
+    EXPECT_FALSE(QFileInfo::exists(ToolManager::settingsPath()));
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QDir().rename(aside, folder));
 }
 
 TEST_F(ToolManagerTest, HostileCountsAllocateNothingAhead)
