@@ -6,6 +6,7 @@
 #include "studio/document/selection_manager.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/parameters/event_code.h"
+#include "studio/parameters/option_parameter.h"
 #include "studio/tools/layer_selection_tool.h"
 #include "studio/viewport/component_selection_tool.h"
 
@@ -168,6 +169,9 @@ TEST_F(SelectionToolsTest, TheComponentToolsGreenFrameClearsWhenItGoes)
     EXPECT_EQ(feedback.last()[0].toString(), QStringLiteral("Make selection. Press Enter when complete."));
     EXPECT_EQ(tool->parameterData(0, Parameter::NameRole).toString(), QStringLiteral("Mode"));
     EXPECT_EQ(tool->parameter(0)->parameterType(), DataOption);
+    auto* modes = dynamic_cast<OptionParameter*>(tool->parameter(0));
+    ASSERT_NE(modes, nullptr);
+    EXPECT_EQ(modes->options().size(), 5);
 
     QSignalSpy commits(tool, &ComponentSelectionTool::commitSelection);
     QSignalSpy cancels(tool, &ComponentSelectionTool::cancelSelection);
