@@ -108,12 +108,6 @@ MainWindow* GuiManager::createAppWindow()
     layout->addWidget(label);
     window->setCentralWidget(central);
 
-    auto* dock = new QDockWidget(translateString("krel.panel.tool_feedback"), window);
-    dock->setObjectName(QStringLiteral("krel.panel.tool_feedback"));
-    m_feedback = new ToolFeedbackInfo(dock);
-    dock->setWidget(m_feedback);
-    window->addDockWidget(Qt::BottomDockWidgetArea, dock);
-
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
     const QSize size(int(available.width() * 0.9), int(available.height() * 0.9));
@@ -317,7 +311,7 @@ bool GuiManager::processKeyEvent(QKeyEvent* event)
 
 ToolFeedbackInfo* GuiManager::toolFeedback() const
 {
-    // A restored layout may hold no feedback dock: a floating one serves.
+    // One floating window, made and shown on first use.
     if (!m_feedback) {
         auto* self = const_cast<GuiManager*>(this);
         self->m_feedback = new ToolFeedbackInfo();
@@ -329,8 +323,12 @@ ToolFeedbackInfo* GuiManager::toolFeedback() const
 
 void GuiManager::clearToolFeedback()
 {
-    if (m_feedback)
-        m_feedback->clear();
+    // Forgotten at once: the next feedback opens a fresh window even while
+    // the closed one waits for its deletion.
+    ToolFeedbackInfo* feedback = m_feedback;
+    m_feedback = nullptr;
+    if (feedback)
+        feedback->close();
 }
 
 void GuiManager::windowClosed(QWidget* window)
@@ -356,8 +354,23 @@ void GuiManager::setIsLocked(bool locked)
 void GuiManager::setIsObscured(bool obscured)
 {
     m_obscured = obscured;
-    for (QWidget* window : windows())
+    m_visiblePanels.clear();
+    for (QWidget* window : windows()) {
         window->setProperty("obscured", obscured);
+        for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+            dock->setProperty("obscured", obscured);
+    }
+}
+
+void GuiManager::obscureAllExcept(const QList<QByteArray>& panelIds)
+{
+    m_obscured = true;
+    m_visiblePanels = panelIds;
+    for (QWidget* window : windows()) {
+        window->setProperty("obscured", true);
+        for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+            dock->setProperty("obscured", !panelIds.contains(dock->objectName().toUtf8()));
+    }
 }
 
 bool GuiManager::isLocked() const

@@ -20,9 +20,11 @@
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/parameter.h"
 #include "studio/tools/viewport_mouse_event.h"
+#include "studio/viewport/feedback_overlay.h"
 #include "studio/viewport/gizmo_layer.h"
 #include "studio/viewport/node_gizmo_layer.h"
 #include "studio/viewport/snap_manager.h"
+#include "studio/viewport/tool_layer.h"
 #include "studio/viewport/uber_selection_layer.h"
 #include "studio/viewport/viewport_feedback.h"
 #include "studio/viewport/viewport_layer.h"
@@ -150,7 +152,8 @@ struct ViewportController::Impl
     bool tolerant = false;
 
     // The guide the running guide drag made, and the guides this viewport
-    // made by drags and still owns (the scene only lists them).
+    // made by drags and owns until they are dropped (a dropped guide goes
+    // to its scene).
     ViewportGuide* draggedGuide = nullptr;
     Scene* draggedGuideScene = nullptr;
     std::vector<std::unique_ptr<ViewportGuide>> madeGuides;
@@ -159,6 +162,7 @@ struct ViewportController::Impl
     QList<Layer*> droppedLayers;
     Undo* insertionStep = nullptr;
     point_i lastDragPosition = point_i(0, 0);
+    bool tearingDown = false;
 };
 
 void ViewportController::installSelectionManager(SelectionManager* manager)
@@ -219,8 +223,12 @@ ViewportController::~ViewportController()
     switchCache(nullptr);
     // The stack owns its layers, the selection layer and the node gizmo
     // layer included; a layer must not call back into a half-gone stack.
-    const std::vector<ViewportLayer*> layers = d->stack;
-    d->stack.clear();
+    // Layers leave one at a time, so that a layer that takes a layer it
+    // owns out of the stack as it goes (the tool layer its tool's gizmo
+    // layer) is the only one to delete it.
+    d->tearingDown = true;
+    const bool nodeGizmoInStack =
+        d->nodeGizmoLayer && std::find(d->stack.begin(), d->stack.end(), d->nodeGizmoLayer) != d->stack.end();
     d->interactive.clear();
     d->gizmos.clear();
     d->handles.clear();
@@ -229,12 +237,14 @@ ViewportController::~ViewportController()
     d->selectionLayer = nullptr;
     GizmoLayer* nodeGizmo = d->nodeGizmoLayer;
     d->nodeGizmoLayer = nullptr;
-    for (ViewportLayer* layer : layers) {
+    while (!d->stack.empty()) {
+        ViewportLayer* layer = d->stack.front();
+        d->stack.erase(d->stack.begin());
         disconnect(layer, &ViewportLayer::enableChanged, this, &ViewportController::layerEnableChanged);
         layer->removedFromViewport(this);
         delete layer;
     }
-    if (nodeGizmo && std::find(layers.begin(), layers.end(), nodeGizmo) == layers.end())
+    if (nodeGizmo && !nodeGizmoInStack)
         delete nodeGizmo;
     d->snapManager.reset();
 }
@@ -243,14 +253,20 @@ ViewportController::~ViewportController()
 
 void ViewportController::init()
 {
-    // Least version of the standard stack: the selection layer alone; the
-    // background, scene, grid, guide, frame, tool and feedback layers join
-    // as they are built.
+    // Least version of the standard stack: the tool layer, the selection
+    // layer and the feedback overlay; the background, scene, grid, guide,
+    // frame and snap layers join as they are built.
     if (d->selectionLayer)
         return;
+    auto* toolLayer = new ToolLayer();
+    toolLayer->init();
+    addLayer(toolLayer, BelowCategory);
     d->selectionLayer = createSelectionLayer();
     if (d->selectionLayer)
         addLayer(d->selectionLayer, BelowCategory);
+    auto* feedback = new FeedbackOverlay();
+    feedback->init();
+    addLayer(feedback, BelowCategory);
 }
 
 UberSelectionLayer* ViewportController::createSelectionLayer() { return new UberSelectionLayer(); }
@@ -323,6 +339,8 @@ void ViewportController::removeLayer(ViewportLayer* layer)
         d->nodeGizmoLayer = nullptr;
     disconnect(layer, &ViewportLayer::enableChanged, this, &ViewportController::layerEnableChanged);
     layer->removedFromViewport(this);
+    if (d->tearingDown)
+        return;
     emit layerRemoved(layer);
     emit redraw(bounds_i());
 }
@@ -504,6 +522,12 @@ void ViewportController::setCache(SceneCache* cache, const GraphAddress& address
 
 void ViewportController::switchCache(SceneCache* cache)
 {
+    // A layer may take another out of the stack when the scene changes
+    // (the tool layer drops its tool's gizmo layer): the layers that left
+    // are not told.
+    auto inStack = [this](ViewportLayer* layer) {
+        return std::find(d->stack.begin(), d->stack.end(), layer) != d->stack.end();
+    };
     if (d->cache) {
         removeNodeGizmoLayer();
         if (d->rootScene)
@@ -515,7 +539,8 @@ void ViewportController::switchCache(SceneCache* cache)
         if (d->scene && d->scene != d->rootScene)
             d->scene->removeEventListener(this);
         for (ViewportLayer* layer : std::vector<ViewportLayer*>(d->stack))
-            layer->viewportSceneWillChange(d->rootScene, d->rootCache);
+            if (inStack(layer))
+                layer->viewportSceneWillChange(d->rootScene, d->rootCache);
         if (d->project)
             d->project->removeEventListener(this);
         d->project = nullptr;
@@ -547,7 +572,8 @@ void ViewportController::switchCache(SceneCache* cache)
         setSceneBounds(d->rootScene ? d->rootScene->bounds() : bounds_d());
         restoreOverlayStates();
         for (ViewportLayer* layer : std::vector<ViewportLayer*>(d->stack))
-            layer->viewportSceneDidChange(d->rootScene, d->rootCache);
+            if (inStack(layer))
+                layer->viewportSceneDidChange(d->rootScene, d->rootCache);
         if (d->rootScene && (d->rootScene->attributes() & kControllerVectorSceneAttribute)) {
             Color white;
             white.fromQColor(QColor(Qt::white));
@@ -558,7 +584,8 @@ void ViewportController::switchCache(SceneCache* cache)
     } else {
         d->backgroundColor = defaultBackground();
         for (ViewportLayer* layer : std::vector<ViewportLayer*>(d->stack))
-            layer->viewportSceneDidChange(nullptr, nullptr);
+            if (inStack(layer))
+                layer->viewportSceneDidChange(nullptr, nullptr);
     }
 }
 
