@@ -3,6 +3,7 @@
 #include "studio/core/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/document/graph_session_manager.h"
+#include "studio/document/project.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/tools/layer_selection_tool.h"

@@ -6,6 +6,7 @@
 #include "studio/evaluation/evaluation_context.h"
 #include "studio/core/application.h"
 #include "studio/core/core.h"
+#include "studio/graph/layer.h"
 #include "studio/graph/port.h"
 #include "studio/graph/scene_node.h"
 #include "studio/nodes/graph_inputs_node.h"
