@@ -249,6 +249,44 @@ void SceneCache::setChannelId(unsigned int id)
 
 LayerCache* SceneCache::isolatedLayer() const { return m_d->isolatedLayer; }
 
+namespace {
+
+bool pickingBoundsHold(const bounds_d& bounds, double tolerance, const point_d& point)
+{
+    return bounds.isValid() && bounds.expanded(tolerance).contains(point);
+}
+
+void collectLayersAtPoint(LayerCache* layer, const point_d& point, QVector<LayerCache*>& out, double tolerance,
+                          int flags, unsigned int bits)
+{
+    for (LayerCache* child : layer->children())
+        if (pickingBoundsHold(child->globalFamilyBounds(bits), tolerance, point))
+            collectLayersAtPoint(child, point, out, tolerance, flags, bits);
+    if ((flags & 2) && !layer->isInteractable(bits))
+        return;
+    if (layer->isRenderable(bits))
+        out.append(layer);
+}
+
+} // namespace
+
+QVector<LayerCache*> SceneCache::layersAtPoint(const point_d& point, double tolerance, int flags,
+                                               unsigned int bits) const
+{
+    if (bits == 0)
+        bits = channelId();
+    QVector<LayerCache*> out;
+    if (LayerCache* isolated = m_d->isolatedLayer) {
+        if (pickingBoundsHold(isolated->globalFamilyBounds(1), tolerance, point))
+            out.append(isolated);
+        return out;
+    }
+    for (LayerCache* root : m_d->rootLayers)
+        if (pickingBoundsHold(root->globalFamilyBounds(1), tolerance, point))
+            collectLayersAtPoint(root, point, out, tolerance, flags, bits);
+    return out;
+}
+
 void SceneCache::setIsolatedLayer(LayerCache* layer)
 {
     const QUuid id = layer ? layer->nodeUniqueId() : QUuid();

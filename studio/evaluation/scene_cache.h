@@ -80,6 +80,10 @@ public:
     Scene* scene() const;
     LayerCache* cacheForLayer(Layer* layer) const;
     NodeCache* cacheForSceneNode(Node* node, bool recursive) const;
+    // Picking, least version: the layers whose family bounds, grown by the
+    // tolerance, hold the point, each listed after its listed children;
+    // flag 2 leaves locked layers out; bits 0 is the shown channel.
+    QVector<LayerCache*> layersAtPoint(const point_d& point, double tolerance, int flags, unsigned int bits) const;
 
     // ---- Channel and isolation ----
     unsigned int channelId() const;

@@ -125,6 +125,8 @@ void ViewportController::installSelectionManager(SelectionManager* manager)
     installedSelectionManager() = manager;
 }
 
+SelectionManager* ViewportController::selectionManager() { return installedSelectionManager().data(); }
+
 ViewportController::ViewportController(QWidget* widget) : QObject(nullptr), d(std::make_unique<Impl>())
 {
     // The signal arguments, for queued connections and signal spies.

@@ -62,6 +62,8 @@ public:
     // the application object installs it (null uninstalls). Controllers
     // connect to the one installed when they are made.
     static void installSelectionManager(SelectionManager* manager);
+    // The one installed, or null.
+    static SelectionManager* selectionManager();
 
     // The QObject has no parent; the widget is only remembered.
     explicit ViewportController(QWidget* widget);
