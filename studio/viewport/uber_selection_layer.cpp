@@ -192,6 +192,16 @@ struct UberSelectionLayer::Impl
         setInfo(ViewportMouseEvent::SceneInfo());
     }
     void forgetCache(void* sender);
+    // Whether the hovered layer is still in the shown scene with the cache
+    // the hover recorded for it.
+    bool hoveredCachesAlive() const
+    {
+        SceneCache* scene = sceneCache();
+        LayerCache* layer = hover.layerCache;
+        if (!scene || !layer || !scene->layers().contains(layer))
+            return false;
+        return hover.cache == layer->renderCache(channel) || hover.cache == selectedLayers.value(layer, nullptr);
+    }
 
     // ---- Clicks ----
     int press(ViewportMouseEvent* event);
@@ -1256,7 +1266,7 @@ bool UberSelectionLayer::keyPressEvent(QKeyEvent* event)
         return ViewportSelectionLayer::keyPressEvent(event);
     Impl& d = *m_impl;
     d.snapAnchorActive = false;
-    if (d.hover.pointIndex == -1 || !d.hover.cache)
+    if (d.hover.pointIndex == -1 || !d.hover.cache || !d.hoveredCachesAlive())
         return true;
     // The graphic is looked up again: a re-evaluation since the hover may
     // have replaced the one the hover saw.
@@ -1342,6 +1352,15 @@ void UberSelectionLayer::receiveEvent(int code, void* sender, void* a, void* b)
     ViewportSelectionLayer::receiveEvent(code, sender, a, b);
     if (code == CacheDeleted || code == ModelWillBeDestroyed)
         m_impl->forgetCache(sender);
+}
+
+void UberSelectionLayer::viewportSceneWillChange(Scene* scene, SceneCache* sceneCache)
+{
+    ViewportSelectionLayer::viewportSceneWillChange(scene, sceneCache);
+    // Nothing recorded for the old scene may be read once it is gone.
+    m_impl->candidates.clear();
+    m_impl->hover = ViewportMouseEvent::SceneInfo();
+    m_impl->paintLayers.clear();
 }
 
 void UberSelectionLayer::nodeSelectionAdded(SceneNodeCache* cache, const GraphicMask& mask)
@@ -1519,7 +1538,13 @@ bool UberSelectionLayer::commitPaintSelect(const Qt::KeyboardModifiers& modifier
         QList<Node*> nodes = selection->currentNodeSelection();
         const bool shift = modifiers & Qt::ShiftModifier;
         const bool control = modifiers & Qt::ControlModifier;
-        for (LayerCache* layer : qAsConst(d.paintLayers)) {
+        // In scene order, so the new selection does not depend on hashing.
+        QVector<LayerCache*> painted;
+        const QVector<LayerCache*> order = d.sceneCache() ? d.sceneCache()->layers() : QVector<LayerCache*>();
+        for (LayerCache* layer : order)
+            if (d.paintLayers.contains(layer))
+                painted.append(layer);
+        for (LayerCache* layer : qAsConst(painted)) {
             Node* node = layer->layerNode();
             if (!node)
                 continue;

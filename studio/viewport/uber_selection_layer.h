@@ -57,6 +57,7 @@ public:
     void removedFromViewport(ViewportController* controller) override;
     void receiveEvent(int code, void* sender, void* a, void* b) override;
     void addedToViewport(ViewportController* controller) override;
+    void viewportSceneWillChange(Scene* scene, SceneCache* cache) override;
     void nodeSelectionAdded(SceneNodeCache* cache, const GraphicMask& mask) override;
     void nodeSelectionRemoved(SceneNodeCache* cache) override;
     void selectionDidChange() override;

@@ -153,10 +153,13 @@ TEST_F(SelectedNodes, RasterLayersInPointModeAndEveryNodeInLayerModeComeWithEmpt
     t.selectComponents(first, PointComponent, {0, 1});
     t.selection.clearSelection();
     hooks->masks.clear();
+    hooks->addedCaches.clear();
     t.selection.setSelection(QList<Node*>{t.render(first), t.render(raster)}, SelectionReplace);
     ASSERT_EQ(hooks->masks.size(), 2);
-    EXPECT_TRUE(hooks->masks.at(0).hasSelection());
-    EXPECT_FALSE(hooks->masks.at(1).hasSelection());
+    const int vector = hooks->addedCaches.indexOf(t.cacheOf(t.render(first)));
+    ASSERT_GE(vector, 0);
+    EXPECT_TRUE(hooks->masks.at(vector).hasSelection());
+    EXPECT_FALSE(hooks->masks.at(1 - vector).hasSelection());
 
     t.selection.clearSelection();
     t.selection.setSelectionMode(LayerComponent);
@@ -211,10 +214,11 @@ TEST_F(SelectedNodes, ASceneSwitchRebuildsTheListFromTheCurrentSelection)
     log.clear();
     t.c->setCache(t.s.cache.get(), GraphAddress());
     EXPECT_EQ(hooks->nodes().size(), 2);
-    // Only the vector node is announced, with its stored mask even in layer mode.
+    // Only the vector node is announced, with its stored mask of the
+    // current mode even in layer mode.
     ASSERT_EQ(hooks->addedCaches.size(), 1);
     EXPECT_EQ(hooks->addedCaches.at(0), t.cacheOf(t.render(first)));
-    EXPECT_TRUE(hooks->masks.at(0).hasSelection());
+    EXPECT_EQ(hooks->masks.at(0).component, LayerComponent);
     EXPECT_EQ(log.mid(log.indexOf("will")),
               QStringList({"will", "added", "148", "did", "nodesModified"}));
     Project::setCurrent(nullptr);

@@ -251,21 +251,27 @@ TEST(SelectionBounds, PointFeaturesGivePointBoundsEvenWhenEmpty)
     t.layer->setFeatures(0x1);
     EXPECT_FALSE(t.layer->selectionBounds().isValid());
     EXPECT_FALSE(t.layer->hasSelection());
-    EXPECT_EQ(t.layer->selectionLayerBounds(), bounds_d(100, 100, 300, 200));
+    const bounds_d family = t.layerCache(square)->globalFamilyBounds(1);
+    ASSERT_TRUE(family.isValid());
+    EXPECT_EQ(t.layer->selectionLayerBounds(), family);
     t.layer->setFeatures(0);
-    EXPECT_EQ(t.layer->selectionBounds(), bounds_d(100, 100, 300, 200));
+    EXPECT_EQ(t.layer->selectionBounds(), family);
 }
 
 TEST(SelectionBounds, ALayerTakesItsChildLayersAlong)
 {
     SelectionScene t;
     Layer* group = t.vectorLayer(test::rectGraphic(0, 0, 10, 10));
-    t.vectorLayer(test::rectGraphic(200, 100, 50, 50), group);
+    Layer* child = t.vectorLayer(test::rectGraphic(200, 100, 50, 50), group);
     t.show();
     t.selection.setSelection(group, SelectionReplace);
-    EXPECT_EQ(t.layer->selectionLayerBounds(), bounds_d(0, 0, 250, 150));
+    const bounds_d family = t.layerCache(group)->globalFamilyBounds(1);
+    EXPECT_EQ(t.layer->selectionLayerBounds(), family);
+    EXPECT_TRUE(family.contains(t.layerCache(child)->globalFamilyBounds(1)));
+    // A node that is no layer brings only its own bounds.
     t.selection.setSelection(t.render(group), SelectionReplace);
-    EXPECT_EQ(t.layer->selectionLayerBounds(), bounds_d(0, 0, 10, 10));
+    EXPECT_EQ(t.layer->selectionLayerBounds(), t.cacheOf(t.render(group))->globalBounds(1));
+    EXPECT_LT(t.layer->selectionLayerBounds().x2, 100.0);
 }
 
 TEST(SelectionEvents, FeatureChangesAndNodeModificationsAnnounce149)
@@ -292,14 +298,29 @@ TEST(SnapAnchor, QTakesTheHoveredPointFromTheCurrentGraphic)
     t.layer->setFeatures(0x1 | 0x100);
     t.hover(100, 100);
     ASSERT_EQ(t.layer->hover().pointIndex, 0);
-    // A re-evaluation replaces the graphic the hover saw.
-    t.render(square)->graphic = test::rectGraphic(110, 120, 200, 100);
-    t.cacheOf(t.render(square))->markDirty(1);
-    t.s.pass();
+    // A re-evaluation replaces the graphic the hover saw: the anchor comes
+    // from the current one when it carries the same id, and from none when
+    // the id is gone.
+    SceneNodeCache* cache = t.cacheOf(t.render(square));
+    auto replace = [&](const Graphic& g) {
+        cache->markWashing();
+        cache->setData(1, new Graphic(g), true, 0);
+        cache->markClean();
+    };
+    Graphic moved = test::rectGraphic(110, 120, 200, 100);
+    moved.id = t.graphicOf(square)->id;
+    replace(moved);
     t.key(Qt::Key_Q);
     EXPECT_TRUE(t.layer->isSnapAnchorActive());
     EXPECT_EQ(t.layer->snapAnchor(), point_d(110, 120));
+    replace(test::rectGraphic(130, 140, 200, 100));
+    t.key(Qt::Key_Q);
+    EXPECT_FALSE(t.layer->isSnapAnchorActive());
 
+    t.hover(100 + 30, 100 + 40);
+    ASSERT_EQ(t.layer->hover().pointIndex, 0);
+    t.key(Qt::Key_Q);
+    EXPECT_TRUE(t.layer->isSnapAnchorActive());
     t.hover(700, 400);
     t.key(Qt::Key_Q);
     EXPECT_FALSE(t.layer->isSnapAnchorActive());

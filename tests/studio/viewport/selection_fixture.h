@@ -48,6 +48,10 @@ public:
     SelectionScene() : s(1000, 500) {}
     ~SelectionScene()
     {
+        // The controller keeps these settings between runs: leave the
+        // defaults for the next test.
+        if (c)
+            defaultSettings();
         c.reset();
         ViewportController::installSelectionManager(nullptr);
     }
@@ -84,8 +88,16 @@ public:
         resizeViewport(*c, 1000, 500);
         if (addToController)
             c->setCache(s.cache.get(), GraphAddress());
+        defaultSettings();
         c->init();
         layer = c->selectionLayer();
+    }
+    void defaultSettings()
+    {
+        c->setMarqueeMode(RectangleMarquee);
+        c->setIsTolerent(false);
+        c->setPaintSelectionRadius(20);
+        c->setLayerSelectionMode(SelectTopLevelLayer);
     }
     PaintNode* render(Layer* l) const { return renderOf.value(l); }
     SceneNodeCache* cacheOf(Node* node) const
