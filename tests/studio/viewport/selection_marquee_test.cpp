@@ -264,3 +264,94 @@ TEST(PaintLayers, ControlTogglesEachPaintedLayerOnceAtCommit)
 
 } // namespace selection_marquee_test
 } // namespace krel
+
+namespace krel {
+namespace selection_marquee_test {
+
+struct PaintKind
+{
+    Component kind;
+    std::uint32_t features;
+};
+
+class PaintKinds : public ::testing::TestWithParam<PaintKind>
+{
+};
+
+// A dab on the middle of the left square's top edge marks the span, its
+// segment, the closed path around it, or the child graphic, in the mode's kind.
+TEST_P(PaintKinds, ADabMarksWhatLiesWithinTheBrush)
+{
+    SelectionScene t;
+    Graphic root;
+    root.addChild(test::rectGraphic(100, 100, 100, 100), trans_affine());
+    root.addChild(test::rectGraphic(300, 100, 100, 100), trans_affine());
+    root.recalculate();
+    Layer* pair = t.vectorLayer(root);
+    t.show();
+    t.layer->setFeatures(GetParam().features);
+    t.selection.setSelection(t.render(pair), SelectionReplace);
+    t.selection.setSelectionMode(GetParam().kind);
+    t.layer->makePaintPreview(QPointF(150, 102), 5, Qt::NoModifier);
+    t.layer->commitPaintSelect(Qt::NoModifier);
+    GraphicMask stored = t.maskOf(pair, GetParam().kind);
+    Graphic* shown = t.graphicOf(pair);
+    Graphic* left = nullptr;
+    for (Graphic& child : shown->children)
+        if (child.bounds.x1 == 100)
+            left = &child;
+    ASSERT_NE(left, nullptr);
+    if (GetParam().kind == GraphicComponent) {
+        EXPECT_EQ(stored.maskForGraphic(shown).toVector(8), std::vector<unsigned int>({left->childIndex}));
+        return;
+    }
+    EXPECT_EQ(stored.maskForGraphic(left).toVector(64).size(), 1u);
+    EXPECT_TRUE(stored.maskForGraphic(shown->children.front().childIndex == left->childIndex
+                                          ? &shown->children.back()
+                                          : &shown->children.front())
+                    .blocks.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PaintKinds,
+                         ::testing::Values(PaintKind{SpanComponent, 0x14204}, PaintKind{SegmentComponent, 0x24408},
+                                           PaintKind{PathComponent, 0x44810},
+                                           PaintKind{GraphicComponent, 0x81060}));
+
+TEST(GraphicMarquee, TakesAChildByItsBoundsOrWithToleranceByTheOutline)
+{
+    SelectionScene t;
+    Graphic root;
+    root.addChild(test::rectGraphic(100, 100, 100, 100), trans_affine());
+    root.addChild(test::rectGraphic(300, 100, 100, 100), trans_affine());
+    root.recalculate();
+    Layer* pair = t.vectorLayer(root);
+    t.show();
+    t.layer->setFeatures(0x81060);
+    t.selection.setSelection(t.render(pair), SelectionReplace);
+    EXPECT_TRUE(t.layer->makeRectSelect(rect_d(90, 90, 120, 120), Qt::NoModifier, false));
+    GraphicMask stored = t.maskOf(pair, GraphicComponent);
+    EXPECT_EQ(stored.maskForGraphic(t.graphicOf(pair)).toVector(8).size(), 1u);
+    EXPECT_FALSE(t.layer->makeRectSelect(rect_d(150, 50, 200, 20), Qt::NoModifier, false));
+    EXPECT_TRUE(t.layer->makeRectSelect(rect_d(150, 150, 200, 20), Qt::NoModifier, true));
+    stored = t.maskOf(pair, GraphicComponent);
+    EXPECT_EQ(stored.maskForGraphic(t.graphicOf(pair)).toVector(8).size(), 2u);
+}
+
+TEST(SegmentMarquee, TakesSegmentsByTheirBoxOrTheirCrossedSpans)
+{
+    SelectionScene t;
+    Layer* square = t.vectorLayer(test::rectGraphic(100, 100, 200, 100));
+    t.show();
+    t.layer->setFeatures(0x24408);
+    t.selection.setSelection(t.render(square), SelectionReplace);
+    EXPECT_FALSE(t.layer->makeRectSelect(rect_d(150, 50, 20, 300), Qt::NoModifier, false));
+    EXPECT_TRUE(t.layer->makeRectSelect(rect_d(150, 50, 20, 300), Qt::NoModifier, true));
+    EXPECT_EQ(t.selection.selectionMode(), SegmentComponent);
+    EXPECT_FALSE(t.rootMask(square, SegmentComponent).blocks.empty());
+    EXPECT_TRUE(t.layer->makeRectSelect(rect_d(0, 0, 500, 400), Qt::NoModifier, false));
+    EXPECT_EQ(t.rootMask(square, SegmentComponent).toVector(64).size(),
+              t.graphicOf(square)->segments.size());
+}
+
+} // namespace selection_marquee_test
+} // namespace krel
