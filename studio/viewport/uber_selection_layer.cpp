@@ -1496,7 +1496,13 @@ bool UberSelectionLayer::makePolygonSelect(const QPolygonF& polygon, const Qt::K
         builder.endGraphic();
     }
     const QPolygonF copy = polygon;
-    const PointTest test = [copy](const QPointF& p) { return copy.containsPoint(p, Qt::OddEvenFill); };
+    // Nothing outside the polygon's box is inside it: the box spares the
+    // walk over every edge for most points of a large drawing.
+    const QRectF box = polygon.boundingRect();
+    const PointTest test = [copy, box](const QPointF& p) {
+        return p.x() >= box.left() && p.x() <= box.right() && p.y() >= box.top() && p.y() <= box.bottom()
+            && copy.containsPoint(p, Qt::OddEvenFill);
+    };
     return m_impl->shapeSelect(shape, test, modifiers, tolerant);
 }
 
