@@ -137,6 +137,26 @@ TEST_F(SelectedNodes, ASelectionChangeRunsTheHooksInTheirFixedOrder)
     EXPECT_TRUE(log.contains("modified"));
 }
 
+TEST_F(SelectedNodes, DeselectingAnUntrackedNodeCallsOnlyTheWillAndDidPair)
+{
+    build();
+    SelectionManager::SelectionData data;
+    data.removed = {t.render(second), &t.s.scene};
+    emit t.selection.nodeSelectionChanged(data);
+    EXPECT_EQ(log, QStringList({"will", "148", "did"}));
+}
+
+TEST_F(SelectedNodes, WithoutAProjectTheInitialSelectionIsLeftAlone)
+{
+    build();
+    t.selection.setSelection(t.render(first), SelectionReplace);
+    t.c->setCache(nullptr, GraphAddress());
+    log.clear();
+    t.c->setCache(t.s.cache.get(), GraphAddress());
+    EXPECT_FALSE(log.contains("will"));
+    EXPECT_TRUE(hooks->nodes().isEmpty());
+}
+
 TEST_F(SelectedNodes, WithoutASceneCacheItLogsAndRedrawsTheWholeLayer)
 {
     build(false);

@@ -355,3 +355,47 @@ TEST(SegmentMarquee, TakesSegmentsByTheirBoxOrTheirCrossedSpans)
 
 } // namespace selection_marquee_test
 } // namespace krel
+
+namespace krel {
+namespace selection_marquee_test {
+
+// Points exactly on a rectangle's edge or an ellipse's outline are inside.
+TEST(ShapeTests, EdgesAndOutlinesCountAsInside)
+{
+    SelectionScene t;
+    Graphic diamond;
+    GraphicBuilder b(&diamond);
+    b.moveTo(point_d(100, 150));
+    b.lineTo(point_d(200, 100));
+    b.lineTo(point_d(300, 150));
+    b.lineTo(point_d(200, 200));
+    b.closeGraphic();
+    b.endGraphic();
+    Layer* layer = t.vectorLayer(diamond);
+    t.show();
+    t.layer->setFeatures(0xC101);
+    t.selection.setSelection(t.render(layer), SelectionReplace);
+    EXPECT_TRUE(t.layer->makeEllipseSelect(rect_d(100, 100, 200, 100), Qt::NoModifier, false));
+    EXPECT_TRUE(t.maskOf(layer, PointComponent).filled);
+    t.selectComponents(layer, PointComponent, {});
+    EXPECT_TRUE(t.layer->makeRectSelect(rect_d(100, 100, 200, 100), Qt::NoModifier, false));
+    EXPECT_TRUE(t.maskOf(layer, PointComponent).filled);
+    EXPECT_TRUE(t.layer->makeRectSelect(rect_d(100.5, 100, 200, 100), Qt::NoModifier, false));
+    EXPECT_FALSE(t.maskOf(layer, PointComponent).filled);
+}
+
+// A tool with both point and span bits always marquee-selects points.
+TEST(ShapeTests, PointsWinOverSpans)
+{
+    SelectionScene t;
+    Layer* square = t.vectorLayer(test::rectGraphic(100, 100, 200, 100));
+    t.show();
+    t.layer->setFeatures(0x8000 | 0x10000);
+    t.selection.setSelection(t.render(square), SelectionReplace);
+    t.selection.setSelectionMode(SpanComponent);
+    EXPECT_TRUE(t.layer->makeRectSelect(rect_d(0, 0, 500, 400), Qt::NoModifier, false));
+    EXPECT_EQ(t.selection.selectionMode(), PointComponent);
+}
+
+} // namespace selection_marquee_test
+} // namespace krel
