@@ -127,6 +127,20 @@ TEST_F(SelectionCanvas, ThePaintBrushSelectsWhatItTouches)
     EXPECT_EQ(points().size(), 1u);
 }
 
+TEST_F(SelectionCanvas, QAnchorsSnappingOnTheHoveredPointAndClearsOffIt)
+{
+    layer->setFeatures(0xC101);
+    s.selection.setSelection(s.render(square), SelectionReplace);
+    const point_d corner = s.graphicOf(square)->points[0];
+    moveTo(at(corner.x, corner.y), Qt::NoButton);
+    QTest::keyPress(canvas.get(), Qt::Key_Q);
+    EXPECT_TRUE(layer->isSnapAnchorActive());
+    EXPECT_EQ(layer->snapAnchor(), corner);
+    moveTo(at(800, 400), Qt::NoButton);
+    QTest::keyPress(canvas.get(), Qt::Key_Q);
+    EXPECT_FALSE(layer->isSnapAnchorActive());
+}
+
 TEST_F(SelectionCanvas, TheLayerSelectionToolPicksLayersAndClearsOnEmptyCanvas)
 {
     layer->setFeatures(0x104042);
