@@ -200,6 +200,39 @@ TEST(LayerClicks, TheLayerSelectionToolKeepsSeveralOnPressAndOneOnRelease)
     EXPECT_TRUE(t.selection.currentNodeSelection().isEmpty());
 }
 
+TEST(LayerClicks, PixelLayerSelectionDecidesWhetherATransparentRasterIsChosen)
+{
+    for (bool pixels : {true, false}) {
+        SelectionScene t;
+        Layer* square = t.vectorLayer(test::rectGraphic(100, 100, 100, 100));
+        Layer* raster = t.rasterLayer(Color(1, 0, 0, 0, 0), point_d(0, 0), 400, 400);
+        t.show();
+        t.layer->setFeatures(0x104042);
+        t.layer->setPixelLayerSelection(pixels);
+        t.press(150, 150);
+        EXPECT_EQ(t.selection.currentNodeSelection(), QList<Node*>({pixels ? square : raster})) << pixels;
+    }
+}
+
+TEST(LayerClicks, WhileLockedPressesSelectNoLayerButComponentClicksWork)
+{
+    SelectionScene t;
+    Layer* a = t.vectorLayer(test::rectGraphic(100, 100, 100, 100));
+    // An unselected layer under the press.
+    t.vectorLayer(test::rectGraphic(300, 100, 100, 100));
+    t.show();
+    t.layer->setFeatures(0x104042);
+    t.selection.setSelection(a, SelectionReplace);
+    t.layer->lockSelection();
+    t.press(350, 150);
+    EXPECT_EQ(t.selection.currentNodeSelection(), QList<Node*>({a}));
+
+    t.layer->setFeatures(0xC101);
+    t.selection.setSelection(t.render(a), SelectionReplace);
+    t.click(100, 100);
+    EXPECT_EQ(t.rootMask(a, PointComponent).toVector(8).size(), 1u);
+}
+
 TEST(SelectedLayers, NodesInsideLayersAndLayersThemselvesAreEnteredInSceneOrder)
 {
     SelectionScene t;
