@@ -30,6 +30,7 @@
 #include "studio/evaluation/cache_controller.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/evaluation_pool.h"
+#include "studio/evaluation/graph_render_utils.h"
 #include "studio/document/scene.h"
 #include "studio/gui/channel_editor_dialog.h"
 #include "studio/gui/gui_manager.h"
@@ -234,6 +235,7 @@ KrelCore::~KrelCore()
     Node::installServices(NodeServices());
     Scene::installDialogs(nullptr, nullptr);
     Project::installActiveGraphSource(nullptr);
+    GraphRenderUtils::installServices(nullptr, nullptr);
     NodeToolModifier::installFeedbackClearer(nullptr);
     installNodeSelectionManager(nullptr);
     ViewportController::installSelectionManager(nullptr);
@@ -300,6 +302,7 @@ void KrelCore::init(const ResourceManager& resources)
             Qt::DirectConnection);
     d->cacheManager->init(d->memory);
     d->cacheManager->setEvaluationPool(d->evaluationPool.get());
+    GraphRenderUtils::installServices(d->cacheManager, this);
 
     d->plugins->loadPluginsFromFolder(pluginDirectory());
 

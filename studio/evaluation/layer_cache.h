@@ -150,6 +150,18 @@ public:
     bounds_d globalFamilyLayoutBounds(unsigned int bits) const;
     void calculateDirtyRect();
 
+    // ---- Picking ----
+    // The deepest layer of this family under the point: the first child
+    // (in child order) whose global family bounds hold it, searched again
+    // below it, else this cache. Flag 2 skips locked layers.
+    LayerCache* topLayerAtPoint(const point_d& point, int flags, unsigned int bits);
+    // Appends every layer of the family under the point (bounds grown by
+    // the tolerance), descendants before their parent.
+    void layersAtPoint(const point_d& point, QVector<LayerCache*>& out, double tolerance, int flags,
+                       unsigned int bits);
+    // Appends the layers the marquee selects (see `SceneCache::layersWithinRect`).
+    void layersWithinRect(const rect_i& rect, QVector<LayerCache*>& out, int flags, unsigned int bits);
+
     // What the render step reads of the layer and its render nodes, copied
     // on the GUI thread when the layer's steps are added.
     struct RenderNodeEntry

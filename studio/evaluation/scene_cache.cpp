@@ -249,44 +249,6 @@ void SceneCache::setChannelId(unsigned int id)
 
 LayerCache* SceneCache::isolatedLayer() const { return m_d->isolatedLayer; }
 
-namespace {
-
-bool pickingBoundsHold(const bounds_d& bounds, double tolerance, const point_d& point)
-{
-    return bounds.isValid() && bounds.expanded(tolerance).contains(point);
-}
-
-void collectLayersAtPoint(LayerCache* layer, const point_d& point, QVector<LayerCache*>& out, double tolerance,
-                          int flags, unsigned int bits)
-{
-    for (LayerCache* child : layer->children())
-        if (pickingBoundsHold(child->globalFamilyBounds(bits), tolerance, point))
-            collectLayersAtPoint(child, point, out, tolerance, flags, bits);
-    if ((flags & 2) && !layer->isInteractable(bits))
-        return;
-    if (layer->isRenderable(bits))
-        out.append(layer);
-}
-
-} // namespace
-
-QVector<LayerCache*> SceneCache::layersAtPoint(const point_d& point, double tolerance, int flags,
-                                               unsigned int bits) const
-{
-    if (bits == 0)
-        bits = channelId();
-    QVector<LayerCache*> out;
-    if (LayerCache* isolated = m_d->isolatedLayer) {
-        if (pickingBoundsHold(isolated->globalFamilyBounds(1), tolerance, point))
-            out.append(isolated);
-        return out;
-    }
-    for (LayerCache* root : m_d->rootLayers)
-        if (pickingBoundsHold(root->globalFamilyBounds(1), tolerance, point))
-            collectLayersAtPoint(root, point, out, tolerance, flags, bits);
-    return out;
-}
-
 void SceneCache::setIsolatedLayer(LayerCache* layer)
 {
     const QUuid id = layer ? layer->nodeUniqueId() : QUuid();
@@ -705,16 +667,6 @@ void SceneCache::processQueuedEvents(const QueuedEvent& event)
     default:
         break;
     }
-}
-
-// ---- Snapping ----
-
-void SceneCache::snap(const point_d point, QVector<SnapResult>& results, ViewportController* controller)
-{
-    // Not built yet: no layer offers a candidate.
-    Q_UNUSED(point)
-    Q_UNUSED(results)
-    Q_UNUSED(controller)
 }
 
 // ---- Stream ----

@@ -68,10 +68,28 @@ public:
     void nodeWasAdded(NodeCache* cache) override;
     void nodeWasRemoved(NodeCache* cache) override;
     virtual bounds_d localBounds() const;
-    // Offers no candidates yet: snapping to the layers' outlines is not
-    // built. The scene cache is a source already, so the snap manager can
-    // ask it like any other.
+    // Offers the left, centre and right (top, centre, bottom) lines of each
+    // snappable layer's bounds near the point; defined with the viewport,
+    // whose scale and visible area it reads.
     void snap(const point_d point, QVector<SnapResult>& results, ViewportController* controller) override;
+    // The work of `snap` for a viewport scale (screen units per scene unit)
+    // and the scene area the viewport shows. A scale that is not positive
+    // gives nothing.
+    void snapToLayers(const point_d& point, QVector<SnapResult>& results, double scale,
+                      const bounds_d& visibleSceneBounds) const;
+
+    // ---- Picking ----
+    // Query flags: Overlapping makes a marquee take layers it merely cuts;
+    // InteractableOnly leaves out locked layers. Bits 0 ask for the shown
+    // channel. All answers come from the layers' global family bounds of
+    // the last evaluation; a point query grows a root's bounds by 3.
+    enum PickFlag : int { Overlapping = 1, InteractableOnly = 2 };
+    LayerCache* topLayerAtPoint(const point_d& point, int flags, unsigned int bits) const;
+    // Descendants come before their parent.
+    QVector<LayerCache*> layersAtPoint(const point_d& point, double tolerance, int flags, unsigned int bits) const;
+    // The marquee is x1, y1 (a corner) and x2, y2 (a width and a height,
+    // either may be negative).
+    QVector<LayerCache*> layersWithinRect(const rect_i& rect, int flags, unsigned int bits) const;
 
     // ---- Layers ----
     QVector<LayerCache*> layers() const;
@@ -80,10 +98,6 @@ public:
     Scene* scene() const;
     LayerCache* cacheForLayer(Layer* layer) const;
     NodeCache* cacheForSceneNode(Node* node, bool recursive) const;
-    // Picking, least version: the layers whose family bounds, grown by the
-    // tolerance, hold the point, each listed after its listed children;
-    // flag 2 leaves locked layers out; bits 0 is the shown channel.
-    QVector<LayerCache*> layersAtPoint(const point_d& point, double tolerance, int flags, unsigned int bits) const;
 
     // ---- Channel and isolation ----
     unsigned int channelId() const;

@@ -46,6 +46,12 @@ public:
     // interface itself is being torn down.
     void windowClosed(QWidget* window);
 
+    // Opens the panel with the id in a new floating window at the position
+    // and gives the window; null when no panel of that id can be made.
+    // Scaffolding: a window with the panel docked; the saved placement of
+    // floating windows comes with the GUI shell.
+    QMainWindow* createWindow(const QByteArray& id, double x, double y, QWidget* parent);
+
     // The arrangement of windows and docked panels: per window its panels
     // (id and dock area) and its saved state.
     bool saveLayout(const QString& path) const;

@@ -1,15 +1,137 @@
 #include "studio/nodes/graphic_scene.h"
 
+#include "studio/evaluation/layer_cache.h"
+#include "studio/evaluation/scene_cache.h"
+#include "studio/graph/layer.h"
+#include "studio/graph/port.h"
+#include "studio/parameters/layer_transform.h"
+#include "studio/parameters/variant_value.h"
+
+#include "kernel/graphic/graphic.h"
+#include "kernel/graphic/graphic_hierarchy_iterator.h"
+#include "kernel/paint/material.h"
+#include "kernel/raster/raster.h"
+
 namespace krel {
+
+namespace {
+
+// Scene dirty bits that change which layers exist or how they nest: the
+// collected graphic is rebuilt from nothing.
+constexpr unsigned int kSceneStructureBits = 0x200000 | 0x400000 | 0x800000 | 0x10 | 0x100 | 0x40;
+// Layer dirty bits that change its children: its child graphic loses its
+// children before they are added again.
+constexpr unsigned int kLayerStructureBits = 0x200000 | 0x400000 | 0x800000;
+
+} // namespace
 
 const QByteArray GraphicScene::TypeName = QByteArrayLiteral("krel.core.graphic_scene");
 
 GraphicScene::GraphicScene() : Scene(TypeName, SceneAttribute) {}
 
+void GraphicScene::init()
+{
+    Scene::init();
+    Port* input = Port(nullptr, DataGraphic, 0, QString(), InputDirection).clone();
+    input->setIsOptional(true);
+    addDataPort(input);
+    // A clone holds an empty graphic of its own, which the port frees.
+    addDataPort(Port(nullptr, DataGraphic, 1, QString(), OutputDirection).clone());
+}
+
 void GraphicScene::processLayers(SceneCache* cache, const EvaluationContext& context) const
 {
-    Q_UNUSED(cache)
-    Q_UNUSED(context)
+    if (!cache)
+        return;
+    const GraphicId sceneId(uniqueId());
+    auto* graphic = static_cast<Graphic*>(cache->defaultOutputData(cache->channelId()));
+    if (!graphic || graphic->isEmpty()) {
+        graphic = new Graphic(sceneId);
+        cache->setData(1, graphic, true, 0);
+    } else {
+        graphic->id = sceneId;
+    }
+    graphic->name = name().toStdString();
+    bool force = false;
+    if (cache->washingDirtyType() & kSceneStructureBits) {
+        graphic->removeAllChildren();
+        force = true;
+    }
+    const QVector<LayerCache*> roots = cache->rootLayers();
+    if (!roots.isEmpty()) {
+        for (int i = roots.size() - 1; i >= 0; --i)
+            addLayer(roots.at(i), cache, graphic, context, force);
+        graphic->recalculate();
+        graphic->rebuildBounds(true);
+    }
+    cache->setData(1, graphic, true, 0);
+}
+
+bool GraphicScene::addLayer(LayerCache* layer, SceneCache* sceneCache, Graphic* target,
+                            const EvaluationContext& context, bool force) const
+{
+    if (!layer || !sceneCache || !target)
+        return force;
+    if (!force && !layer->isWashing())
+        return force;
+    Layer* node = layer->layerNode();
+    if (node)
+        node->evaluateBolts(layer, context);
+
+    Graphic made;
+    const unsigned int channel = sceneCache->channelId();
+    if (layer->isRenderable(channel)) {
+        if (SceneNodeCache* render = layer->renderCache(0)) {
+            void* data = render->defaultOutputData(0);
+            if (render->defaultOutputDataType(0) == DataGraphic) {
+                if (data)
+                    made = *static_cast<const Graphic*>(data);
+            } else if (data) {
+                auto* raster = static_cast<Raster*>(data);
+                Graphic holder;
+                holder.addRaster(*raster, raster->position);
+                made.addChild(holder, trans_affine());
+            }
+        }
+    }
+    const GraphicId id(node ? node->uniqueId() : QUuid());
+    made.id = id;
+    made.name = node ? node->name().toStdString() : std::string();
+    made.scaleStrokes = layer->boolValue(Layer::ScaleStrokesParameter);
+    made.opacity = layer->doubleValue(Layer::OpacityParameter) / 100.0;
+    made.blendingMode = BlendingModes(layer->integerValue(Layer::BlendingModeParameter));
+
+    Graphic& child = target->replaceChild(id, made, layer->localTransform());
+
+    const Material material = variantAs(layer->layerMaterial(), Material());
+    const trans_affine fill = variantAs(layer->value(Layer::FillTransformParameter), LayerTransform()).matrix();
+    const trans_affine stroke = variantAs(layer->value(Layer::StrokeTransformParameter), LayerTransform()).matrix();
+    for (GraphicHierarchyIterator it(&child); it.valid(); it.next()) {
+        Graphic* g = it.current().graphic;
+        if (!g)
+            continue;
+        // Each graphic's own flags say what it takes from its layer.
+        if (g->material.inherit())
+            g->setMaterial(material);
+        if (g->inheritFillTransform)
+            g->setFillTransform(fill);
+        if (g->inheritStrokeTransform)
+            g->setStrokeTransform(stroke);
+    }
+    child.renderOrder = RenderOrder(layer->integerValue(Layer::RenderOrderParameter));
+    if (layer->washingDirtyType() & kLayerStructureBits)
+        child.removeAllChildren();
+
+    const QVector<LayerCache*> children = layer->children();
+    for (int i = children.size() - 1; i >= 0; --i)
+        addLayer(children.at(i), sceneCache, &child, context, force);
+    return force;
+}
+
+bool GraphicScene::addLayerAndChildren(LayerCache* layer, SceneCache* sceneCache, Graphic* target,
+                                       const EvaluationContext& context, bool force) const
+{
+    return addLayer(layer, sceneCache, target, context, force);
 }
 
 } // namespace krel

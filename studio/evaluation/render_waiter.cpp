@@ -1,0 +1,196 @@
+#include "studio/evaluation/render_waiter.h"
+
+#include "studio/evaluation/cache_controller.h"
+#include "studio/evaluation/cache_manager.h"
+#include "studio/evaluation/evaluation_pool.h"
+#include "studio/evaluation/graph_cache.h"
+#include "studio/evaluation/graph_render_utils.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/event_code.h"
+
+#include "kernel/raster/raster.h"
+
+#include <QTimer>
+
+namespace krel {
+
+RenderWaiter::RenderWaiter(Node* node, const bounds_base<double>& bounds, std::function<void(Raster*)> callback,
+                           PixelFormat format)
+    : m_callback(std::move(callback)), m_bounds(bounds), m_format(format)
+{
+    m_manager = GraphRenderUtils::cacheManager();
+    m_pool = m_manager && m_manager->evaluationPool() ? m_manager->evaluationPool() : EvaluationPool::applicationPool();
+    connectProjectClosing();
+    m_cache = m_manager ? m_manager->createCache(node) : nullptr;
+    if (!m_cache || !m_pool) {
+        // Nothing can be evaluated: inert, as after a cancel.
+        cancel();
+        return;
+    }
+    m_cache->addEventListener(this, QByteArrayLiteral("Render Waiter"));
+    if (auto* graphCache = dynamic_cast<GraphCache*>(m_cache)) {
+        m_controller = new CacheController();
+        m_controller->setEvaluationPool(m_pool);
+        connect(m_controller, &CacheController::evalComplete, this, &RenderWaiter::renderComplete);
+        m_controller->setCache(graphCache);
+    } else {
+        // A controller drives graph caches only; a plain node's cache is one
+        // job of the pool.
+        evaluateThroughPool();
+    }
+}
+
+RenderWaiter::RenderWaiter(NodeCache* borrowed, const bounds_base<double>& bounds,
+                           std::function<void(Raster*)> callback, PixelFormat format)
+    : m_borrowed(true), m_callback(std::move(callback)), m_bounds(bounds), m_format(format), m_cache(borrowed)
+{
+    connectProjectClosing();
+    m_cache->addEventListener(this, QByteArrayLiteral("Render Waiter"));
+    m_poll = new QTimer(this);
+    m_poll->setInterval(10);
+    connect(m_poll, &QTimer::timeout, this, &RenderWaiter::pollBorrowed);
+    m_poll->start();
+}
+
+RenderWaiter::~RenderWaiter()
+{
+    releaseCache();
+    delete m_controller;
+}
+
+void RenderWaiter::waitForCache(Node* node, const bounds_base<double>& bounds, std::function<void(Raster*)> callback,
+                                PixelFormat format)
+{
+    CacheManager* manager = GraphRenderUtils::cacheManager();
+    NodeCache* cache = manager ? manager->cacheForNode(node, true, false) : nullptr;
+    if (cache)
+        new RenderWaiter(cache, bounds, std::move(callback), format);
+}
+
+void RenderWaiter::connectProjectClosing()
+{
+    if (QObject* application = GraphRenderUtils::application())
+        connect(application, SIGNAL(projectWillClose(krel::Project*)), this, SLOT(cancel()));
+}
+
+void RenderWaiter::evaluateThroughPool()
+{
+    connect(m_pool, &EvaluationPool::jobFinished, this, &RenderWaiter::poolJobFinished, Qt::QueuedConnection);
+    m_cache->markWashing();
+    const EvaluationContext saved = m_pool->context();
+    m_pool->setContext(EvaluationContext(bounds_base<double>(), FullQuality, DefaultTarget));
+    GraphEvaluationJob* job = m_pool->createJob(m_cache);
+    m_pool->setContext(saved);
+    m_job = job ? job->id() : QUuid();
+    m_cache->setIsEvaluating(true);
+    m_pool->beginJobs();
+}
+
+void RenderWaiter::poolJobFinished(QUuid id, bool cancelled)
+{
+    if (id.isNull() || id != m_job)
+        return;
+    m_job = QUuid();
+    if (!m_cache)
+        return;
+    if (cancelled)
+        m_cache->finishPass();
+    else
+        m_cache->markClean();
+    m_cache->setIsEvaluating(false);
+    if (!cancelled)
+        renderComplete();
+}
+
+void RenderWaiter::pollBorrowed()
+{
+    if (m_cancelled || !m_cache) {
+        m_poll->stop();
+        return;
+    }
+    if (m_cache->isInPass() || m_cache->isEvaluating())
+        return;
+    m_poll->stop();
+    renderComplete();
+}
+
+void RenderWaiter::renderComplete()
+{
+    if (m_cancelled || m_delivered || !m_cache)
+        return;
+    m_delivered = true;
+    bool owned = false;
+    Raster* raster = renderCache(m_cache, m_bounds, &owned, m_format);
+    if (m_callback)
+        m_callback(raster);
+    if (owned)
+        delete raster;
+    // After the controller has finished handling the completion that
+    // brought us here.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            releaseCache();
+            deleteLater();
+        },
+        Qt::QueuedConnection);
+}
+
+void RenderWaiter::cancel()
+{
+    if (m_cancelled)
+        return;
+    m_cancelled = true;
+    if (m_poll)
+        m_poll->stop();
+    releaseCache();
+    deleteLater();
+}
+
+void RenderWaiter::endOwnPass()
+{
+    if (!m_cache || m_borrowed)
+        return;
+    if (m_controller) {
+        // Cancels the controller's own job and ends its pass.
+        m_controller->setCache(nullptr);
+        return;
+    }
+    if (!m_job.isNull() && m_pool) {
+        m_pool->cancelJobs(m_cache);
+        m_pool->waitForIdle();
+        m_cache->finishPass();
+        m_cache->setIsEvaluating(false);
+        m_job = QUuid();
+    }
+}
+
+void RenderWaiter::releaseCache()
+{
+    NodeCache* cache = m_cache;
+    if (!cache)
+        return;
+    cache->removeEventListener(this);
+    endOwnPass();
+    m_cache = nullptr;
+    if (!m_borrowed && m_manager)
+        m_manager->destroyCache(cache);
+}
+
+void RenderWaiter::receiveEvent(int code, void* sender, void* a, void* b)
+{
+    Q_UNUSED(a)
+    Q_UNUSED(b)
+    if (code != ModelWillBeDestroyed || !m_cache || sender != static_cast<AbstractParameterModel*>(m_cache))
+        return;
+    // Someone else destroyed the cache: there is nothing left to read.
+    if (m_controller)
+        m_controller->setCache(nullptr);
+    m_cache = nullptr;
+    m_cancelled = true;
+    if (m_poll)
+        m_poll->stop();
+    deleteLater();
+}
+
+} // namespace krel
