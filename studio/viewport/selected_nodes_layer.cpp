@@ -9,6 +9,8 @@
 #include "studio/parameters/event_code.h"
 #include "studio/viewport/viewport_controller.h"
 
+#include <QPointer>
+
 namespace krel {
 
 namespace {
