@@ -18,13 +18,13 @@ namespace {
 const QByteArray kSelectedNodesListenerKey = QByteArrayLiteral("SelectedNodesLayer");
 
 // Whether the node's render node for the default channel gives vector data.
-Node* vectorRenderNode(Node* node)
+Node* selectedNodesVectorRender(Node* node)
 {
     Node* render = Layer::getRenderNode(node, 0);
     return render && render->defaultOutputDataType() == DataGraphic ? render : nullptr;
 }
 
-AbstractParameterModel* senderOf(SceneNodeCache* cache) { return static_cast<AbstractParameterModel*>(cache); }
+AbstractParameterModel* selectedNodesSender(SceneNodeCache* cache) { return static_cast<AbstractParameterModel*>(cache); }
 
 } // namespace
 
@@ -112,7 +112,7 @@ void SelectedNodesLayer::selectionChanged(SelectionManager::SelectionData data)
     }
     for (Node* node : qAsConst(data.unchanged)) {
         SceneNodeCache* nodeCache = cacheOf(node);
-        Node* render = nodeCache ? vectorRenderNode(node) : nullptr;
+        Node* render = nodeCache ? selectedNodesVectorRender(node) : nullptr;
         if (!render || !manager)
             continue;
         nodeSelectionModified(nodeCache, GraphicMask(manager->retrieveComponentSelection(render, mode)));
@@ -131,7 +131,7 @@ void SelectedNodesLayer::componentSelectionChanged(Component kind)
 {
     SelectionManager* manager = m_d->manager;
     for (SceneNodeCache* nodeCache : QList<SceneNodeCache*>(m_d->tracked)) {
-        Node* render = vectorRenderNode(nodeCache->node());
+        Node* render = selectedNodesVectorRender(nodeCache->node());
         if (!render || !manager)
             continue;
         componentSelectionModified(nodeCache, GraphicMask(manager->retrieveComponentSelection(render, kind)));
@@ -158,7 +158,7 @@ void SelectedNodesLayer::initializeSelection()
                 continue;
             m_d->tracked.append(nodeCache);
             nodeCache->addEventListener(this, kSelectedNodesListenerKey);
-            if (Node* render = vectorRenderNode(node))
+            if (Node* render = selectedNodesVectorRender(node))
                 nodeSelectionAdded(nodeCache, GraphicMask(manager->retrieveComponentSelection(render, mode)));
         }
     }
@@ -191,7 +191,7 @@ void SelectedNodesLayer::receiveEvent(int code, void* sender, void* a, void* b)
         return;
     SceneNodeCache* nodeCache = nullptr;
     for (SceneNodeCache* candidate : qAsConst(m_d->tracked)) {
-        if (senderOf(candidate) == sender) {
+        if (selectedNodesSender(candidate) == sender) {
             nodeCache = candidate;
             break;
         }

@@ -24,7 +24,7 @@ bounds_i selectionLayerBox(int ax, int ay, int bx, int by)
     return bounds_i(std::min(ax, bx), std::min(ay, by), std::max(ax, bx), std::max(ay, by));
 }
 
-rect_i spanningRect(const point_i& a, const point_i& b)
+rect_i selectionSpanningRect(const point_i& a, const point_i& b)
 {
     const int x = std::min(a.x, b.x);
     const int y = std::min(a.y, b.y);
@@ -154,13 +154,13 @@ int ViewportSelectionLayer::mouseMoveEvent(ViewportMouseEvent* event)
     const point_i press = m_d->pressPoint;
     switch (m_d->marqueeMode) {
     case RectangleMarquee:
-        m_d->marqueeRect = spanningRect(press, pos);
+        m_d->marqueeRect = selectionSpanningRect(press, pos);
         break;
     case LassoMarquee:
         m_d->lasso.append(QPointF(pos.x, pos.y));
         break;
     case EllipseMarquee:
-        m_d->marqueeRect = spanningRect(pos, point_i(2 * press.x - pos.x, 2 * press.y - pos.y));
+        m_d->marqueeRect = selectionSpanningRect(pos, point_i(2 * press.x - pos.x, 2 * press.y - pos.y));
         break;
     case PaintMarquee:
         m_d->painting = true;
