@@ -1243,7 +1243,7 @@ void UberSelectionLayer::setFeatures(std::uint32_t features)
 std::uint32_t UberSelectionLayer::features() const { return m_impl->features; }
 void UberSelectionLayer::lockSelection() { m_impl->locked = true; }
 void UberSelectionLayer::unlockSelection() { m_impl->locked = false; }
-bool UberSelectionLayer::isSelectionLocked() const { return m_impl->locked; }
+bool UberSelectionLayer::isLocked() const { return m_impl->locked; }
 void UberSelectionLayer::setPixelLayerSelection(bool on) { m_impl->pixelLayerSelection = on; }
 bool UberSelectionLayer::pixelLayerSelection() const { return m_impl->pixelLayerSelection; }
 void UberSelectionLayer::setLayerSelectionMode(int mode) { m_impl->layerSelectionMode = mode; }

@@ -77,7 +77,7 @@ public:
     std::uint32_t features() const;
     void lockSelection();
     void unlockSelection();
-    bool isSelectionLocked() const;
+    bool isLocked() const;
     void setPixelLayerSelection(bool on);
     bool pixelLayerSelection() const;
     void setLayerSelectionMode(int mode);
