@@ -5,7 +5,8 @@
 // project: layers (with their bolts and scene nodes) and raster scenes;
 // and the built-in vector and source nodes whose bodies carry more than
 // parameters (held rasters and graphics, old transform records), with a
-// kind carrying the noise parameter set, whose old records are converted.
+// kind carrying the noise parameter set, whose old records are converted;
+// and the raster mask generator, whose body ends in its held raster.
 // Whatever is read must write and read back, go into a graph,
 // be restored and be deleted without trouble.
 
@@ -19,6 +20,7 @@
 #include "studio/graph/node.h"
 #include "studio/graph/scene_node.h"
 #include "studio/nodes/noise_node_features.h"
+#include "studio/nodes/raster_mask_generator_node.h"
 #include "studio/nodes/set_material_node.h"
 #include "studio/nodes/source_nodes.h"
 #include "studio/nodes/transform_points_node.h"
@@ -67,6 +69,8 @@ void registerKinds(krel::KrelCore& core)
     add(krel::EmptyVirudiNode::IdType, [] { return new krel::EmptyVirudiNode(); });
     add(krel::TransformPointsNode::IdType, [] { return new krel::TransformPointsNode(); });
     add(krel::SetMaterialNode::IdType, [] { return new krel::SetMaterialNode(); });
+    add(krel::RasterMaskGeneratorNode::IdType,
+        [] { return new krel::RasterMaskGeneratorNode(krel::RasterMaskGeneratorNode::IdType, 0); });
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the reader of project plug-in records, as a
 // project's table of them arrives: a count, then pairs of id and record.
-// One kind is registered ("krel.fuzz.number", reading a number and a text);
+// One kind is registered ("krel.fuzz.number", reading a number and a text)
+// beside the framework's built-in kinds (the parameter sheets' state saver);
 // every other id must come back as null with the stream marked bad.
 
 #include "fuzz/fuzz_application.h"

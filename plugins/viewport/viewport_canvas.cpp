@@ -5,6 +5,8 @@
 #include "studio/viewport/viewport_controller.h"
 #include "studio/viewport/viewport_layer.h"
 
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -31,6 +33,10 @@ struct ViewportCanvas::Impl
     // apart from any other sender.
     std::vector<ViewportLayer*> layers;
     QImage buffer;
+    // Scene-space layers paint here, one pixel per scene unit, and the
+    // result is drawn into the view through the layer's scene transform.
+    QImage sceneBuffer;
+    QMenu* viewportMenu = nullptr;
     size_i attachedSceneSize = size_i(0, 0);
 };
 
@@ -40,6 +46,8 @@ ViewportCanvas::ViewportCanvas(QWidget* parent, const ControllerMaker& makeContr
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_TabletTracking);
+    setAcceptDrops(true);
+    d->viewportMenu = new QMenu(this);
     d->controller.reset(makeController ? makeController(this) : new ViewportController(this));
     ViewportController* c = d->controller.get();
 
@@ -182,6 +190,11 @@ void ViewportCanvas::paintEvent(QPaintEvent*)
         for (ViewportLayer* layer : d->controller->layers()) {
             if (!layer->isEnabled() || !layer->isRenderable())
                 continue;
+            if (layer->coordinateSpace() == ViewportLayer::SceneSpace) {
+                paintSceneLayer(layer, painter);
+                layer->markClean();
+                continue;
+            }
             painter.save();
             layer->paint(&painter, rows, layer->sceneTransform(), whole);
             painter.restore();
@@ -191,6 +204,34 @@ void ViewportCanvas::paintEvent(QPaintEvent*)
     QPainter screen(this);
     screen.drawImage(0, 0, d->buffer);
 }
+
+void ViewportCanvas::paintSceneLayer(ViewportLayer* layer, QPainter& viewPainter)
+{
+    const size_i size = d->attachedSceneSize;
+    if (size.width <= 0 || size.height <= 0 || size.width > 32768 || size.height > 32768)
+        return;
+    if (d->sceneBuffer.size() != QSize(size.width, size.height)) {
+        d->sceneBuffer = QImage(size.width, size.height, QImage::Format_ARGB32_Premultiplied);
+        if (d->sceneBuffer.isNull())
+            return;
+    }
+    d->sceneBuffer.fill(Qt::transparent);
+    const point_i offset = d->controller->sceneOffset();
+    {
+        QPainter scenePainter(&d->sceneBuffer);
+        row_accessor<unsigned char> rows(d->sceneBuffer.bits(), unsigned(size.width), unsigned(size.height),
+                                         d->sceneBuffer.bytesPerLine());
+        const bounds_d clip(-offset.x, -offset.y, double(size.width) - offset.x, double(size.height) - offset.y);
+        layer->paint(&scenePainter, rows, layer->sceneTransform(), clip);
+    }
+    const trans_affine t = layer->sceneTransform();
+    viewPainter.save();
+    viewPainter.setTransform(QTransform(t.sx, t.shy, t.shx, t.sy, t.tx, t.ty));
+    viewPainter.drawImage(QPointF(-offset.x, -offset.y), d->sceneBuffer);
+    viewPainter.restore();
+}
+
+QImage ViewportCanvas::sceneBuffer() const { return d->sceneBuffer; }
 
 void ViewportCanvas::resizeEvent(QResizeEvent* event)
 {
@@ -259,6 +300,19 @@ void ViewportCanvas::keyReleaseEvent(QKeyEvent* event)
         event->accept();
     else
         event->ignore();
+}
+
+QMenu* ViewportCanvas::viewportMenu() const { return d->viewportMenu; }
+
+void ViewportCanvas::dragEnterEvent(QDragEnterEvent* event) { d->controller->dragEnterEvent(event); }
+void ViewportCanvas::dragMoveEvent(QDragMoveEvent* event) { d->controller->dragMoveEvent(event); }
+void ViewportCanvas::dropEvent(QDropEvent* event) { d->controller->dropEvent(event); }
+void ViewportCanvas::dragLeaveEvent(QDragLeaveEvent* event) { d->controller->dragLeaveEvent(event); }
+
+void ViewportCanvas::contextMenuEvent(QContextMenuEvent* event)
+{
+    d->controller->createContextMenu(event, d->viewportMenu);
+    event->accept();
 }
 
 void ViewportCanvas::enterEvent(QEvent* event) { d->controller->enterEvent(event); }

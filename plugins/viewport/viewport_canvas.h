@@ -12,6 +12,8 @@
 #include "kernel/geometry/primitives.h"
 
 #include <QImage>
+#include <QMenu>
+#include <QPainter>
 #include <QWidget>
 
 #include <functional>
@@ -41,6 +43,11 @@ public:
     // The size a raster scene layer last attached (event 139 with a
     // pointer to two ints); (0, 0) before one.
     size_i attachedSceneSize() const;
+    // The scene-pixel buffer scene-space layers last painted into.
+    QImage sceneBuffer() const;
+    // The canvas's own menu, shown as the "Viewport" sub-menu of the
+    // context menu.
+    QMenu* viewportMenu() const;
 
     void receiveEvent(int code, void* sender, void* a, void* b) override;
 
@@ -56,9 +63,15 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void updateViewTransform();
+    void paintSceneLayer(ViewportLayer* layer, QPainter& viewPainter);
     void listenTo(ViewportLayer* layer);
     void forget(ViewportLayer* layer);
     void repaintArea(const bounds_i& rect);

@@ -64,6 +64,18 @@ void clearHint()
     app()->help()->clearHint();
 }
 
+void obscureAllExcept(const QList<QByteArray>& panelIds)
+{
+    if (GuiManager* gui = app() ? app()->gui() : nullptr)
+        gui->obscureAllExcept(panelIds);
+}
+
+void setIsObscured(bool obscured)
+{
+    if (GuiManager* gui = app() ? app()->gui() : nullptr)
+        gui->setIsObscured(obscured);
+}
+
 NodeCache* cacheForNode(Node* node, bool search, bool create)
 {
     return app()->cacheManager()->cacheForNode(node, search, create);

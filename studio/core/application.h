@@ -8,6 +8,7 @@
 #include "studio/document/selection_manager.h"
 #include "studio/gui/dialog_pop_over.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -35,6 +36,10 @@ QList<Node*> nodeSelection();
 Component selectionMode();
 void showHint(const HelpHint& hint);
 void clearHint();
+// The GUI's obscuring of panels while a tool waits for a pick; nothing
+// happens while no GUI is up.
+void obscureAllExcept(const QList<QByteArray>& panelIds);
+void setIsObscured(bool obscured);
 NodeCache* cacheForNode(Node* node, bool search, bool create);
 Project* project();
 Library* library();

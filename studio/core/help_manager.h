@@ -72,7 +72,9 @@ struct HelpHint {
     QList<HintOption> options;
     // A numbered step the status display marks; -1 for none.
     int value = -1;
-    // The step is not compared.
+    // How many steps there are; 0 for none.
+    int total = 0;
+    // Neither the step nor the total is compared.
     bool operator==(const HelpHint& other) const { return options == other.options; }
 };
 

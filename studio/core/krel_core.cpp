@@ -44,6 +44,7 @@
 #include "studio/tools/tool_manager.h"
 #include "studio/viewport/component_selection_tool.h"
 #include "studio/viewport/viewport_controller.h"
+#include "studio/viewport/viewport_feedback.h"
 
 #include <QDebug>
 #include <QFile>
@@ -200,7 +201,14 @@ KrelCore::KrelCore(int& argc, char** argv) : QApplication(argc, argv), d(std::ma
     Project::installActiveGraphSource([this] { return graphAddress(); });
     installNodeSelectionManager(d->selection);
     ViewportController::installSelectionManager(d->selection);
+    ViewportController::installCacheController(d->controller);
+    ViewportController::installMenuFiller([this](QMenu* menu, const QByteArray& id) {
+        if (d->gui && d->gui->menus())
+            d->gui->menus()->populateMenu(menu, id, nullptr);
+    });
     NodeToolModifier::installFeedbackClearer([] { ClearToolFeedback(); });
+    ViewportFeedback::install([](const QStringList& titles, const QStringList& texts) { CreateToolFeedback(titles, texts); },
+                              [] { ClearToolFeedback(); });
     d->notifier = std::make_unique<PopOverNotifier>();
     d->previousNotifier = Notifier::install(d->notifier.get());
     d->evaluationPool->moveToThread(d->evaluationThread);
@@ -237,8 +245,11 @@ KrelCore::~KrelCore()
     Project::installActiveGraphSource(nullptr);
     GraphRenderUtils::installServices(nullptr, nullptr);
     NodeToolModifier::installFeedbackClearer(nullptr);
+    ViewportFeedback::install(nullptr, nullptr);
     installNodeSelectionManager(nullptr);
     ViewportController::installSelectionManager(nullptr);
+    ViewportController::installCacheController(nullptr);
+    ViewportController::installMenuFiller(nullptr);
     AbstractParameterModel::installDocumentUnits(nullptr);
     // Reverse order of creation.
     while (!d->teardown.isEmpty())

@@ -528,6 +528,12 @@ void Scene::removeGuide(ViewportGuide* guide)
     dispatchEvent(GuideRemoved, guide, nullptr);
 }
 
+void Scene::keepGuide(std::unique_ptr<ViewportGuide> guide)
+{
+    if (guide)
+        m_d->readGuides.append(std::shared_ptr<ViewportGuide>(std::move(guide)));
+}
+
 void Scene::updateGuide(ViewportGuide* guide)
 {
     dispatchEvent(GuideUpdated, guide, nullptr);
@@ -661,9 +667,7 @@ void Scene::writeToStream(QDataStream& stream, const WriteInfo& info)
     for (const Layer* root : qAsConst(m_d->rootLayers))
         stream << root->uniqueId();
     stream << m_d->bounds.x1 << m_d->bounds.y1 << m_d->bounds.x2 << m_d->bounds.y2;
-    stream << qint32(m_d->guides.size());
-    for (ViewportGuide* g : qAsConst(m_d->guides))
-        stream << g;
+    writeGuideList(stream, m_d->guides);
     stream << qint32(m_d->colorDepth) << qint32(m_d->pixelFormat) << m_d->offset.x << m_d->offset.y
            << qint32(m_d->alignment.type);
     stream << qint32(m_d->channels.size());
@@ -689,10 +693,8 @@ void Scene::readFromStream(QDataStream& stream, const ReadInfo& info)
     m_d->rootLayerIds = ids;
     stream >> m_d->bounds.x1 >> m_d->bounds.y1 >> m_d->bounds.x2 >> m_d->bounds.y2;
 
-    count = 0;
-    stream >> count;
     std::vector<ViewportGuide*> guides;
-    const bool wholeGuides = readCountedEntries<ViewportGuide*>(stream, std::int64_t(count), guides);
+    const bool wholeGuides = readGuideList(stream, guides);
     m_d->guides.clear();
     m_d->readGuides.clear();
     if (!wholeGuides) {

@@ -190,6 +190,10 @@ public:
     // ---- Guides and margins ----
     void addGuide(ViewportGuide* guide);
     void removeGuide(ViewportGuide* guide);
+    // Makes the scene the owner of a guide made for it (a guide dropped
+    // into the view), as it owns the guides it reads: the guide then lives
+    // as long as the scene, whatever view made it.
+    void keepGuide(std::unique_ptr<ViewportGuide> guide);
     void updateGuide(ViewportGuide* guide);
     QList<ViewportGuide*> guides() const;
     const QList<Margin>& margins() const;

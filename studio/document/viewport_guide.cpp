@@ -1,5 +1,7 @@
 #include "studio/document/viewport_guide.h"
 
+#include <QIODevice>
+
 namespace krel {
 
 const QString ViewportGuide::GuideDragMime = QStringLiteral("application/x-guide");
@@ -28,6 +30,40 @@ QDataStream& operator>>(QDataStream& stream, ViewportGuide*& guide)
     guide->setVisible(visible);
     guide->setSnappable(snappable);
     return stream;
+}
+
+namespace {
+
+const qint64 kGuideRecordBytes = 26;
+
+} // namespace
+
+bool readGuideList(QDataStream& stream, std::vector<ViewportGuide*>& guides)
+{
+    quint32 count = 0;
+    stream >> count;
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    QIODevice* device = stream.device();
+    if (device && !device->isSequential() && qint64(count) * kGuideRecordBytes > device->bytesAvailable()) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return false;
+    }
+    for (quint32 i = 0; i < count; ++i) {
+        ViewportGuide* guide = nullptr;
+        stream >> guide;
+        if (!guide)
+            return false;
+        guides.push_back(guide);
+    }
+    return true;
+}
+
+void writeGuideList(QDataStream& stream, const QList<ViewportGuide*>& guides)
+{
+    stream << quint32(guides.size());
+    for (ViewportGuide* g : guides)
+        stream << g;
 }
 
 } // namespace krel

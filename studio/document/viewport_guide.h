@@ -7,7 +7,10 @@
 #include "kernel/geometry/primitives.h"
 
 #include <QDataStream>
+#include <QList>
 #include <QString>
+
+#include <vector>
 
 namespace krel {
 
@@ -39,5 +42,13 @@ private:
 // reader makes a new guide (the caller owns it), or null on a short stream.
 QDataStream& operator<<(QDataStream& stream, ViewportGuide* guide);
 QDataStream& operator>>(QDataStream& stream, ViewportGuide*& guide);
+
+// A guide list as a scene record holds it: a 32-bit count, then that many
+// guide records. Reading stops at the first record that fails; a count
+// the bytes left cannot hold (26 each) marks the stream corrupt before
+// anything is made. The guides read whole are appended to `guides` (the
+// caller owns them); true when all were read.
+bool readGuideList(QDataStream& stream, std::vector<ViewportGuide*>& guides);
+void writeGuideList(QDataStream& stream, const QList<ViewportGuide*>& guides);
 
 } // namespace krel

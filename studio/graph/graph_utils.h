@@ -13,6 +13,7 @@ namespace krel {
 
 class Graph;
 class Layer;
+class LibraryItem;
 class Node;
 
 class GraphUtils
@@ -49,6 +50,13 @@ public:
     // result lists the inserted nodes in stream order.
     static QList<Node*> loadNodesFromStream(QDataStream& stream, Graph* graph, QHash<QUuid, QUuid>* ids,
                                             Layer* layer);
+
+    // Scaffolding (least version): inserts a copy of the node of every
+    // node library item into `graph` (null: the active graph session's),
+    // each scene node in a new layer unless `layer` is given, and records
+    // the insertion as one undo step "Add Items". Items without a node are
+    // skipped. Defined with the commands (graph_utils_items.cpp).
+    static QList<Node*> addItemsToScene(const QList<LibraryItem*>& items, Graph* graph, Layer* layer);
 };
 
 } // namespace krel

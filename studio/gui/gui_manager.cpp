@@ -8,10 +8,12 @@
 #include "studio/plugins/plugin_factory.h"
 #include "studio/core/settings.h"
 #include "studio/document/project.h"
+#include "studio/evaluation/scene_cache.h"
 #include "studio/gui/dialog_pop_over.h"
 #include "studio/gui/main_window.h"
 #include "studio/gui/menu_factory.h"
 #include "studio/gui/panel.h"
+#include "studio/nodes/raster_mask_generator_node.h"
 #include "studio/tools/tool_feedback_info.h"
 #include "studio/viewport/viewport_controller.h"
 #include "studio/widgets/mouse_tracker.h"
@@ -34,6 +36,14 @@ GuiManager::GuiManager(QObject* parent) : QObject(parent), m_menus(new MenuFacto
     LibraryItemPicker::installWindowLock([this](bool on) {
         setIsObscured(on);
         setIsLocked(on);
+    });
+    RasterMaskGeneratorNode::installActiveViewport([this](NodeCache** cache, Scene** scene) {
+        ViewportController* viewport = activeViewport();
+        if (!viewport)
+            return false;
+        *cache = viewport->cache();
+        *scene = viewport->rootScene();
+        return true;
     });
 }
 
@@ -64,6 +74,7 @@ ViewportController* MouseTracker::activeViewport()
 GuiManager::~GuiManager()
 {
     LibraryItemPicker::installWindowLock({});
+    RasterMaskGeneratorNode::installActiveViewport({});
     destroyInterface();
     delete m_menus;
 }
@@ -96,12 +107,6 @@ MainWindow* GuiManager::createAppWindow()
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     window->setCentralWidget(central);
-
-    auto* dock = new QDockWidget(translateString("krel.panel.tool_feedback"), window);
-    dock->setObjectName(QStringLiteral("krel.panel.tool_feedback"));
-    m_feedback = new ToolFeedbackInfo(dock);
-    dock->setWidget(m_feedback);
-    window->addDockWidget(Qt::BottomDockWidgetArea, dock);
 
     QScreen* screen = QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect(0, 0, 1280, 800);
@@ -306,7 +311,7 @@ bool GuiManager::processKeyEvent(QKeyEvent* event)
 
 ToolFeedbackInfo* GuiManager::toolFeedback() const
 {
-    // A restored layout may hold no feedback dock: a floating one serves.
+    // One floating window, made and shown on first use.
     if (!m_feedback) {
         auto* self = const_cast<GuiManager*>(this);
         self->m_feedback = new ToolFeedbackInfo();
@@ -318,8 +323,12 @@ ToolFeedbackInfo* GuiManager::toolFeedback() const
 
 void GuiManager::clearToolFeedback()
 {
-    if (m_feedback)
-        m_feedback->clear();
+    // Forgotten at once: the next feedback opens a fresh window even while
+    // the closed one waits for its deletion.
+    ToolFeedbackInfo* feedback = m_feedback;
+    m_feedback = nullptr;
+    if (feedback)
+        feedback->close();
 }
 
 void GuiManager::windowClosed(QWidget* window)
@@ -345,8 +354,23 @@ void GuiManager::setIsLocked(bool locked)
 void GuiManager::setIsObscured(bool obscured)
 {
     m_obscured = obscured;
-    for (QWidget* window : windows())
+    m_visiblePanels.clear();
+    for (QWidget* window : windows()) {
         window->setProperty("obscured", obscured);
+        for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+            dock->setProperty("obscured", obscured);
+    }
+}
+
+void GuiManager::obscureAllExcept(const QList<QByteArray>& panelIds)
+{
+    m_obscured = true;
+    m_visiblePanels = panelIds;
+    for (QWidget* window : windows()) {
+        window->setProperty("obscured", true);
+        for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+            dock->setProperty("obscured", !panelIds.contains(dock->objectName().toUtf8()));
+    }
 }
 
 bool GuiManager::isLocked() const

@@ -1,11 +1,12 @@
 #pragma once
-// The interface: windows, menus and the tool-feedback panel.
+// The interface: windows, menus and the floating tool-feedback window.
 //
 // Scaffolding: this least version shows one main window at 90 % of the
 // screen (or the windows and docked panels that "startup.layout" records)
 // and asks about restoring after an unclean shutdown; panel activation,
 // the menu bar and the start page come with the GUI shell.
 
+#include <QByteArray>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -62,6 +63,11 @@ public:
     // what a locked or obscured window shows comes with the GUI shell.
     void setIsLocked(bool locked);
     void setIsObscured(bool obscured);
+    // Obscures every panel of every window whose id is not listed.
+    // Scaffolding: the flag is kept on each panel as a property.
+    void obscureAllExcept(const QList<QByteArray>& panelIds);
+    // The panels left clear by the last `obscureAllExcept`.
+    QList<QByteArray> unobscuredPanels() const { return m_visiblePanels; }
     bool isLocked() const;
     bool isObscured() const;
 
@@ -106,6 +112,7 @@ private:
     bool m_destroying = false;
     bool m_locked = false;
     bool m_obscured = false;
+    QList<QByteArray> m_visiblePanels;
     bool m_recoveryQuestionOpen = false;
     QList<std::function<void()>> m_afterRecovery;
 };

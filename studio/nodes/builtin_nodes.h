@@ -5,18 +5,22 @@
 // generator. Point transforms, the material setter and the sources have
 // files of their own, included here.
 //
-// Scaffolding: instances, the vector-to-raster conversion and the raster
-// mask generator are constructed with their type ids and attribute bits so
-// the registry can make them; parameters, ports, evaluation and records
-// come with those kinds proper.
+// The vector-to-raster conversion and the raster mask generator have
+// files of their own, included here.
+//
+// Scaffolding: instances are constructed with their type id and attribute
+// bits so the registry can make them; parameters, ports, evaluation and
+// records come with that kind proper.
 
 #include "studio/nodes/graph_inputs_node.h"
 #include "studio/nodes/graph_outputs_node.h"
+#include "studio/nodes/raster_mask_generator_node.h"
 #include "studio/nodes/scene_node.h"
 #include "studio/nodes/set_material_node.h"
 #include "studio/nodes/source_nodes.h"
 #include "studio/nodes/transform_points_node.h"
 #include "studio/nodes/vector_node_bases.h"
+#include "studio/nodes/virudi_to_raster_node.h"
 
 namespace krel {
 
@@ -25,21 +29,6 @@ class InstanceNode : public SceneNode
 public:
     static const QByteArray IdType;
     InstanceNode();
-};
-
-class VirudiToRasterNode : public SceneNode
-{
-public:
-    static const QByteArray IdType;
-    VirudiToRasterNode();
-};
-
-class RasterMaskGeneratorNode : public SceneNode
-{
-public:
-    static const QByteArray IdType;
-    // Adds the raster bit to the given attributes.
-    RasterMaskGeneratorNode(const QByteArray& type, int attributes);
 };
 
 } // namespace krel

@@ -32,9 +32,12 @@ static bool isLengthUnit(Unit unit)
 
 static void setFieldLimits(ParameterDoubleSpinBox* field)
 {
-    // The field never limits; limits are the parameter's business.
-    field->setMinimum(-std::numeric_limits<double>::max());
-    field->setMaximum(std::numeric_limits<double>::max());
+    // The field never limits; limits are the parameter's business. Setting
+    // the same range again is skipped: Qt formats both ends as text each
+    // time, which for these ends costs more than the rest of a row.
+    const double most = std::numeric_limits<double>::max();
+    if (field->minimum() != -most || field->maximum() != most)
+        field->setRange(-most, most);
 }
 
 DoubleParameterView::DoubleParameterView(AbstractParameterModel* model, DoubleParameter* parameter, int flags,

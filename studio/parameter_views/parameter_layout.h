@@ -1,9 +1,7 @@
 #pragma once
 // The parameter sheet: a vertical stack of parameter groups and other
-// widgets under an id that keys the saved expansion state of its groups.
-//
-// Scaffolding: groups and widgets are stacked; saving and restoring the
-// expansion state and clearing come with the parameter views.
+// widgets under an id that keys the saved expansion state of its groups in
+// the open project (see ParameterLayoutStateSaver).
 //
 // Threading: GUI thread only.
 
@@ -11,7 +9,7 @@
 #include <QList>
 #include <QWidget>
 
-class QVBoxLayout;
+#include <memory>
 
 namespace krel {
 
@@ -29,15 +27,21 @@ public:
     void addGroup(ParameterViewGroup* group);
     // Keeps the rows at the top once everything is in.
     void endLayout();
+    // Deletes every row, group and nested layout; the id stays.
+    void clear();
 
-    QByteArray id() const { return m_id; }
-    void setId(const QByteArray& id) { m_id = id; }
-    QList<ParameterViewGroup*> groups() const { return m_groups; }
+    QByteArray id() const;
+    void setId(const QByteArray& id);
+    QList<ParameterViewGroup*> groups() const;
+
+    // Store and restore which groups are expanded, through the open
+    // project's saver; nothing without a project.
+    void saveState();
+    void restoreState();
 
 private:
-    QByteArray m_id;
-    QList<ParameterViewGroup*> m_groups;
-    QVBoxLayout* m_layout = nullptr;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 } // namespace krel

@@ -28,6 +28,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <functional>
+
 #include <limits>
 
 namespace krel {
@@ -53,14 +55,20 @@ SplinePoint::SplineType parameterMenuKeyType(SceneNode* node)
     return static_cast<SplinePoint::SplineType>(scene ? scene->parameterValue(12).toInt() : 0);
 }
 
-// The node owning the port at the other end of a connection, for the
-// selection a moment later.
-void parameterMenuSelectLater(Port* port)
+// Selects, a moment later, the node at the other end of connection `index`
+// of the button's port. The button is the timer's context and the port is
+// read again when the timer fires: a button, node or connection gone in
+// between sends nothing, and no pointer is kept across the wait.
+void parameterMenuSelectLater(QObject* context, std::function<Port*()> port, int index)
 {
-    Node* target = port ? port->node() : nullptr;
-    if (!target)
-        return;
-    QTimer::singleShot(10, [target] { core::setNodeSelection(target, SelectionReplace); });
+    QTimer::singleShot(10, context, [port = std::move(port), index] {
+        Port* here = port();
+        if (!here || index < 0 || index >= here->connectionCount())
+            return;
+        Port* other = here->connections().at(index);
+        if (Node* target = other ? other->node() : nullptr)
+            core::setNodeSelection(target, SelectionReplace);
+    });
 }
 
 } // namespace
@@ -368,12 +376,18 @@ void ParameterMenuButton::selectUnit(QAction* action)
         d->model->setParameterData(d->id, Parameter::UnitRole, action->data().toInt());
 }
 
+Port* ParameterMenuButton::parameterPort(PortDirection direction) const
+{
+    Node* node = d->cache ? d->cache->node() : nullptr;
+    return node ? node->parameterPort(d->id, direction) : nullptr;
+}
+
 void ParameterMenuButton::gotoInput()
 {
     Node* node = d->cache ? d->cache->node() : nullptr;
     Port* port = node ? node->parameterPort(d->id, InputDirection) : nullptr;
     if (port && port->isConnected())
-        parameterMenuSelectLater(port->firstConnection());
+        parameterMenuSelectLater(this, [this] { return parameterPort(InputDirection); }, 0);
 }
 
 void ParameterMenuButton::gotoOutput(QAction* action)
@@ -384,7 +398,7 @@ void ParameterMenuButton::gotoOutput(QAction* action)
         return;
     const int i = action->data().toInt();
     if (i >= 0 && i < port->connectionCount())
-        parameterMenuSelectLater(port->connections().at(i));
+        parameterMenuSelectLater(this, [this] { return parameterPort(OutputDirection); }, i);
 }
 
 void ParameterMenuButton::setActiveLink()

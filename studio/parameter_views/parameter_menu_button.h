@@ -7,6 +7,7 @@
 //
 // Threading: GUI thread only.
 
+#include "studio/graph/port.h"
 #include "studio/widgets/menu_button.h"
 
 #include <memory>
@@ -61,6 +62,8 @@ protected:
 
 private:
     void checkFrames();
+    // The parameter's port of that direction on the node as it is now.
+    Port* parameterPort(PortDirection direction) const;
     void link(bool thisDrivesWaiting);
 
     struct Impl;

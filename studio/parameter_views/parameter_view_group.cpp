@@ -255,7 +255,7 @@ void ParameterViewGroup::buildRow(Parameter* parameter)
     const int flags = model->parameterData(id, Parameter::ViewFlagsRole).toInt();
     // The view comes first: a parameter the model makes no view for gets
     // no row at all, so no two rows ever share a grid row.
-    ParameterView* view = ParameterFactory::current()->createParameterView(model, parameter, 0);
+    ParameterView* view = model->createParameterView(id, SheetTarget, nullptr, 0);
     if (!view)
         return;
     if (flags & 1) {

@@ -3,6 +3,7 @@
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/parameter_factory.h"
 #include "studio/parameters/unit_manager.h"
 
 namespace krel {
@@ -46,6 +47,17 @@ bool AbstractParameterModel::setParameterValue(const unsigned int& id, const QVa
     Q_UNUSED(id)
     Q_UNUSED(value)
     return false;
+}
+
+ParameterView* AbstractParameterModel::createParameterView(const unsigned int& id, ParameterViewTarget target,
+                                                           AbstractParameterModel* model, int flags)
+{
+    Parameter* p = parameter(id);
+    if (!p)
+        return nullptr;
+    if (target == ToolbarTarget)
+        flags |= 2;
+    return ParameterFactory::current()->createView(p->parameterType(), model ? model : this, p, flags);
 }
 
 QVariant AbstractParameterModel::parameterData(const unsigned int& id,

@@ -19,6 +19,12 @@
 
 namespace krel {
 
+class ParameterView;
+
+// Where a view will be shown; a tool bar asks its views for the compact
+// presentation (view flag 2).
+enum ParameterViewTarget : int { SheetTarget = 1, ToolbarTarget = 2 };
+
 class AbstractParameterModel
 {
 public:
@@ -37,6 +43,11 @@ public:
     virtual Parameter* parameter(const unsigned int& id) const = 0;
     virtual QVariant parameterValue(const unsigned int& id) const = 0;
     virtual bool setParameterValue(const unsigned int& id, const QVariant& value);
+    // The factory's view of the parameter, talking to `model` (this model
+    // when null), owned by the caller; null for an unknown id or a kind
+    // without a view.
+    virtual ParameterView* createParameterView(const unsigned int& id, ParameterViewTarget target,
+                                               AbstractParameterModel* model, int flags);
     virtual QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const;
     virtual void setParameterData(const unsigned int& id, Parameter::ParameterRole role,
                                   const QVariant& value);

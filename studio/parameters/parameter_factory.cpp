@@ -32,45 +32,121 @@ struct ParameterFactory::Impl
         DataType type;
         QByteArray customId;
         ParameterFactory::ParameterMaker parameterFactory;
+        ParameterFactory::ViewMaker viewFactory;
+        ParameterFactory::EditorMaker editorFactory;
     };
+    // Several entries share the custom type, newest first.
     QMultiHash<int, FactoryData> table;
-    QHash<int, ParameterFactory::ViewMaker> views;
+
+    // The entry a type stands for: the first the hash finds.
+    FactoryData* entry(DataType type)
+    {
+        auto it = table.find(int(type));
+        return it == table.end() ? nullptr : &*it;
+    }
+    const FactoryData* entry(DataType type) const
+    {
+        auto it = table.constFind(int(type));
+        return it == table.cend() ? nullptr : &*it;
+    }
+    const FactoryData* customEntry(const QByteArray& id) const
+    {
+        for (auto it = table.constFind(int(DataCustom)); it != table.cend() && it.key() == int(DataCustom); ++it)
+            if (it->customId == id)
+                return &*it;
+        return nullptr;
+    }
 };
+
+namespace {
+
+ParameterFactory::BuiltInMakers s_builtInMakers = nullptr;
+
+} // namespace
+
+void ParameterFactory::installBuiltInMakers(BuiltInMakers makers)
+{
+    s_builtInMakers = makers;
+}
 
 ParameterFactory::ParameterFactory() : d(new Impl)
 {
-    // Kinds whose classes exist; the remaining built-in kinds register here
-    // as they are added.
+    // Parameters first: a view or editor registers only for a type that has
+    // an entry. Kinds whose classes do not exist yet have no entry.
     registerParameter(DataBool, [] { return new BoolParameter(); });
+    registerParameter(DataButton, [] { return new ButtonParameter(); });
     registerParameter(DataColor, [] { return new ColorParameter(); });
+    registerParameter(DataCurve, [] { return new CurveParameter(); });
     registerParameter(DataDecimal, [] { return new DoubleParameter(); });
     registerParameter(DataGraphAddress, [] { return new GraphAddressParameter(); });
-    registerParameter(DataInteger, [] { return new IntegerParameter(); });
     registerParameter(DataLibraryItem, [] { return new LibraryItemParameter(); });
-    registerParameter(DataFile, [] { return new FileParameter(); });
+    registerParameter(DataInteger, [] { return new IntegerParameter(); });
+    registerParameter(DataMask, [] { return new MaskParameter(); });
+    registerParameter(DataMaterial, [] { return new MaterialParameter(); });
     registerParameter(DataOption, [] { return new OptionParameter(); });
     registerParameter(DataPoint, [] { return new PointDParameter(); });
-    registerParameter(DataTransform, [] { return new TransformParameter(); });
     registerParameter(DataBounds, [] { return new BoundsDParameter(); });
-    registerParameter(DataRectangle, [] { return new RectDParameter(); });
-    registerParameter(DataMargin, [] { return new MarginDParameter(); });
-    registerParameter(DataSize, [] { return new SizeDParameter(); });
+    registerParameter(DataText, [] { return new StringParameter(); });
+    registerParameter(DataTransform, [] { return new TransformParameter(); });
+    registerParameter(DataFile, [] { return new FileParameter(); });
+    registerParameter(DataVariable, [] { return new VariableParameter(); });
     registerParameter(DataGradient, [] { return new GradientParameter(); });
     registerParameter(DataPattern, [] { return new PatternParameter(); });
+    registerParameter(DataRectangle, [] { return new RectDParameter(); });
     registerParameter(DataRaster, [] { return new RasterParameter(); });
     registerParameter(DataMultiOption, [] { return new MultiOptionParameter(); });
-    registerParameter(DataVariable, [] { return new VariableParameter(); });
-    registerParameter(DataButton, [] { return new ButtonParameter(); });
-    registerParameter(DataMaterial, [] { return new MaterialParameter(); });
-    registerParameter(DataMask, [] { return new MaskParameter(); });
-    registerParameter(DataText, [] { return new StringParameter(); });
-    registerParameter(DataCurve, [] { return new CurveParameter(); });
+    registerParameter(DataSize, [] { return new SizeDParameter(); });
+    registerParameter(DataMargin, [] { return new MarginDParameter(); });
+    if (s_builtInMakers)
+        s_builtInMakers(*this);
 }
 
 void ParameterFactory::registerParameterView(DataType type, ViewMaker maker)
 {
-    if (maker && !d->views.contains(int(type)))
-        d->views.insert(int(type), std::move(maker));
+    if (Impl::FactoryData* data = d->entry(type))
+        data->viewFactory = std::move(maker);
+}
+
+void ParameterFactory::regsiterParameterEditor(DataType type, EditorMaker maker)
+{
+    if (Impl::FactoryData* data = d->entry(type))
+        data->editorFactory = std::move(maker);
+}
+
+void ParameterFactory::registerCustomParameterView(const QByteArray& id, ViewMaker maker)
+{
+    for (auto it = d->table.find(int(DataCustom)); it != d->table.end() && it.key() == int(DataCustom); ++it) {
+        if (it->customId == id) {
+            it->viewFactory = std::move(maker);
+            return;
+        }
+    }
+}
+
+ParameterView* ParameterFactory::createView(DataType type, AbstractParameterModel* model, Parameter* parameter,
+                                            int flags) const
+{
+    // A custom maker casts to its own kind: only the parameter's own custom
+    // id may choose it.
+    const Impl::FactoryData* data =
+        type == DataCustom ? (parameter ? d->customEntry(parameter->customType()) : nullptr) : d->entry(type);
+    if (!data || !data->viewFactory)
+        return nullptr;
+    return data->viewFactory(model, parameter, flags);
+}
+
+QWidget* ParameterFactory::createEditor(DataType type, AbstractParameterModel* model, Parameter* parameter) const
+{
+    const Impl::FactoryData* data = d->entry(type);
+    if (!data || !data->editorFactory)
+        return nullptr;
+    return data->editorFactory(model, parameter);
+}
+
+bool ParameterFactory::typeHasEditor(DataType type) const
+{
+    const Impl::FactoryData* data = d->entry(type);
+    return data && data->editorFactory;
 }
 
 ParameterView* ParameterFactory::createParameterView(AbstractParameterModel* model, Parameter* parameter,
@@ -78,8 +154,7 @@ ParameterView* ParameterFactory::createParameterView(AbstractParameterModel* mod
 {
     if (!model || !parameter)
         return nullptr;
-    const auto it = d->views.constFind(int(parameter->parameterType()));
-    return it == d->views.constEnd() ? nullptr : (*it)(model, parameter, flags);
+    return createView(parameter->parameterType(), model, parameter, flags);
 }
 
 namespace {
@@ -111,27 +186,18 @@ void ParameterFactory::registerParameter(DataType type, ParameterMaker maker)
 {
     if (d->table.contains(int(type)))
         return;
-    d->table.insert(int(type), Impl::FactoryData{type, QByteArray(), std::move(maker)});
+    d->table.insert(int(type), Impl::FactoryData{type, QByteArray(), std::move(maker), {}, {}});
 }
 
 void ParameterFactory::registerCustomParameter(const QByteArray& id, ParameterMaker maker)
 {
-    d->table.insert(int(DataCustom), Impl::FactoryData{DataCustom, id, std::move(maker)});
+    d->table.insert(int(DataCustom), Impl::FactoryData{DataCustom, id, std::move(maker), {}, {}});
 }
 
 Parameter* ParameterFactory::createParameter(DataType type, const QByteArray& customId) const
 {
-    auto it = d->table.constFind(int(type));
-    if (it == d->table.cend())
-        return nullptr;
-    if (type == DataCustom) {
-        // Newest registrations come first.
-        for (; it != d->table.cend() && it.key() == int(DataCustom); ++it)
-            if (it->customId == customId)
-                return it->parameterFactory ? it->parameterFactory() : nullptr;
-        return nullptr;
-    }
-    return it->parameterFactory ? it->parameterFactory() : nullptr;
+    const Impl::FactoryData* data = type == DataCustom ? d->customEntry(customId) : d->entry(type);
+    return data && data->parameterFactory ? data->parameterFactory() : nullptr;
 }
 
 QList<DataType> ParameterFactory::dataTypes() const

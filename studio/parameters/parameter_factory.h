@@ -1,7 +1,13 @@
 #pragma once
-// The application's table from parameter data type to the maker of its
-// parameter kind. Every parameter read from a stream, cloned or added by
-// the user is made here; plug-ins add their own custom kinds.
+// The application's table from parameter data type to three makers: the
+// parameter kind, the view shown in parameter sheets and tool bars, and the
+// stand-alone editor of a parameter's own settings. Every parameter read
+// from a stream, cloned or added by the user, and every view a model
+// creates, is made here; plug-ins add their own custom kinds.
+//
+// The views and editors live above this folder, so their makers come from
+// the table that the parameter views install (installBuiltInMakers); every
+// factory runs it in its constructor after the parameter makers.
 //
 // Threading: filled on the GUI thread during start-up, only read afterwards.
 
@@ -13,6 +19,8 @@
 
 #include <functional>
 #include <memory>
+
+class QWidget;
 
 namespace krel {
 
@@ -27,6 +35,8 @@ public:
     // Makes the view of a parameter on a model with the row's flags, with
     // no parent. The parameter views register their makers.
     using ViewMaker = std::function<ParameterView*(AbstractParameterModel*, Parameter*, int)>;
+    // Makes the editor of a parameter's own settings, with no parent.
+    using EditorMaker = std::function<QWidget*(AbstractParameterModel*, Parameter*)>;
 
     ParameterFactory();
     // Uninstalls itself if it is the installed factory.
@@ -36,7 +46,7 @@ public:
 
     // The first registration of a type wins: built-in kinds stay.
     void registerParameter(DataType type, ParameterMaker maker);
-    // Always added, in front of earlier registrations of the same id.
+    // Always added, in front of earlier custom registrations.
     void registerCustomParameter(const QByteArray& id, ParameterMaker maker);
 
     // Null when nothing is registered for the type (or custom id). The
@@ -44,12 +54,33 @@ public:
     Parameter* createParameter(DataType type, const QByteArray& customId = QByteArray()) const;
     QList<DataType> dataTypes() const;
 
-    // The view column. Scaffolding: only makers the parameter views have
-    // registered so far; the first registration of a type wins.
+    // Replaces the view (editor) maker of the type's entry; a type without
+    // an entry is ignored. For custom types the newest entry is changed.
     void registerParameterView(DataType type, ViewMaker maker);
-    // Null when no view is registered for the parameter's type, or without
-    // a model or parameter.
+    // The spelling is the one plug-ins already call.
+    void regsiterParameterEditor(DataType type, EditorMaker maker);
+    // Sets the view maker of the newest custom entry with this id; an id
+    // nothing registered is ignored.
+    void registerCustomParameterView(const QByteArray& id, ViewMaker maker);
+
+    // The view of a parameter with the row's flags, owned by the caller.
+    // Null when the type has no entry or no view maker. A custom parameter
+    // gets the view of its own custom id, never another kind's.
+    ParameterView* createView(DataType type, AbstractParameterModel* model, Parameter* parameter,
+                              int flags) const;
+    // Null when the type has no entry or its entry has no editor maker.
+    QWidget* createEditor(DataType type, AbstractParameterModel* model, Parameter* parameter) const;
+    bool typeHasEditor(DataType type) const;
+    // createView for the parameter's own type; null without a model or
+    // parameter.
     ParameterView* createParameterView(AbstractParameterModel* model, Parameter* parameter, int flags) const;
+
+    // Views and editors of the built-in kinds, registered by every factory
+    // after its parameter makers. The parameter views install it when the
+    // library loads; null uninstalls.
+    using BuiltInMakers = void (*)(ParameterFactory& factory);
+    static void installBuiltInMakers(BuiltInMakers makers);
+
     static QString nameForType(DataType type);
 
     // The installed factory (the application's); without one (tools,

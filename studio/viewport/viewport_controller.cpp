@@ -1,30 +1,48 @@
 #include "studio/viewport/viewport_controller.h"
 
+#include "studio/commands/undo_manager.h"
 #include "studio/core/logging.h"
+#include "studio/document/library.h"
+#include "studio/document/library_item.h"
 #include "studio/document/project.h"
 #include "studio/document/scene.h"
+#include "studio/document/value_items.h"
+#include "studio/document/viewport_guide.h"
+#include "studio/evaluation/cache_controller.h"
+#include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/evaluation/scene_node_cache.h"
+#include "studio/graph/graph_utils.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/scene_channel.h"
 #include "studio/graph/scene_node.h"
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/parameter.h"
 #include "studio/tools/viewport_mouse_event.h"
+#include "studio/viewport/feedback_overlay.h"
 #include "studio/viewport/gizmo_layer.h"
 #include "studio/viewport/node_gizmo_layer.h"
 #include "studio/viewport/snap_manager.h"
+#include "studio/viewport/tool_layer.h"
 #include "studio/viewport/uber_selection_layer.h"
+#include "studio/viewport/viewport_feedback.h"
 #include "studio/viewport/viewport_layer.h"
 #include "studio/viewport/viewport_state_saver.h"
 
+#include <QContextMenuEvent>
+#include <QDataStream>
+#include <QDrag>
+#include <QDragEnterEvent>
 #include <QEnterEvent>
 #include <QHash>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
 #include <QPointer>
 #include <QResizeEvent>
 #include <QSettings>
+#include <QUrl>
 #include <QUuid>
 
 #include <algorithm>
@@ -39,6 +57,8 @@ constexpr int kControllerSceneAttribute = 0x80;
 constexpr int kControllerSceneNodeAttribute = 0x100;
 constexpr int kControllerVectorSceneAttribute = 0x1000;
 // Names of the layers the grid and guide toggles find.
+// The material parameter of a layer node.
+constexpr unsigned int kControllerMaterialParameter = 25;
 const char* const kGridLayerId = "krel.layer.grid";
 const char* const kGuideLayerId = "krel.layer.guide";
 
@@ -46,6 +66,18 @@ QPointer<SelectionManager>& installedSelectionManager()
 {
     static QPointer<SelectionManager> manager;
     return manager;
+}
+
+ViewportController::MenuFiller& installedMenuFiller()
+{
+    static ViewportController::MenuFiller filler;
+    return filler;
+}
+
+QPointer<CacheController>& installedCacheController()
+{
+    static QPointer<CacheController> controller;
+    return controller;
 }
 
 bool controllerNearlyEqual(double a, double b)
@@ -118,6 +150,19 @@ struct ViewportController::Impl
     bool gizmosAllowed = true;
     bool fitPending = false;
     bool tolerant = false;
+
+    // The guide the running guide drag made, and the guides this viewport
+    // made by drags and owns until they are dropped (a dropped guide goes
+    // to its scene).
+    ViewportGuide* draggedGuide = nullptr;
+    Scene* draggedGuideScene = nullptr;
+    std::vector<std::unique_ptr<ViewportGuide>> madeGuides;
+    // Layers of the scene nodes the running library-item drag inserted,
+    // and the undo step that inserted them.
+    QList<Layer*> droppedLayers;
+    Undo* insertionStep = nullptr;
+    point_i lastDragPosition = point_i(0, 0);
+    bool tearingDown = false;
 };
 
 void ViewportController::installSelectionManager(SelectionManager* manager)
@@ -125,7 +170,16 @@ void ViewportController::installSelectionManager(SelectionManager* manager)
     installedSelectionManager() = manager;
 }
 
-SelectionManager* ViewportController::selectionManager() { return installedSelectionManager().data(); }
+SelectionManager* ViewportController::selectionManager() { return installedSelectionManager(); }
+
+void ViewportController::installCacheController(CacheController* controller)
+{
+    installedCacheController() = controller;
+}
+
+CacheController* ViewportController::cacheController() { return installedCacheController(); }
+
+void ViewportController::installMenuFiller(MenuFiller filler) { installedMenuFiller() = std::move(filler); }
 
 ViewportController::ViewportController(QWidget* widget) : QObject(nullptr), d(std::make_unique<Impl>())
 {
@@ -165,11 +219,16 @@ ViewportController::~ViewportController()
         settings.endGroup();
         settings.sync();
     }
+    releaseDragGuides();
     switchCache(nullptr);
     // The stack owns its layers, the selection layer and the node gizmo
     // layer included; a layer must not call back into a half-gone stack.
-    const std::vector<ViewportLayer*> layers = d->stack;
-    d->stack.clear();
+    // Layers leave one at a time, so that a layer that takes a layer it
+    // owns out of the stack as it goes (the tool layer its tool's gizmo
+    // layer) is the only one to delete it.
+    d->tearingDown = true;
+    const bool nodeGizmoInStack =
+        d->nodeGizmoLayer && std::find(d->stack.begin(), d->stack.end(), d->nodeGizmoLayer) != d->stack.end();
     d->interactive.clear();
     d->gizmos.clear();
     d->handles.clear();
@@ -178,12 +237,14 @@ ViewportController::~ViewportController()
     d->selectionLayer = nullptr;
     GizmoLayer* nodeGizmo = d->nodeGizmoLayer;
     d->nodeGizmoLayer = nullptr;
-    for (ViewportLayer* layer : layers) {
+    while (!d->stack.empty()) {
+        ViewportLayer* layer = d->stack.front();
+        d->stack.erase(d->stack.begin());
         disconnect(layer, &ViewportLayer::enableChanged, this, &ViewportController::layerEnableChanged);
         layer->removedFromViewport(this);
         delete layer;
     }
-    if (nodeGizmo && std::find(layers.begin(), layers.end(), nodeGizmo) == layers.end())
+    if (nodeGizmo && !nodeGizmoInStack)
         delete nodeGizmo;
     d->snapManager.reset();
 }
@@ -192,14 +253,20 @@ ViewportController::~ViewportController()
 
 void ViewportController::init()
 {
-    // Least version of the standard stack: the selection layer alone; the
-    // background, scene, grid, guide, frame, tool and feedback layers join
-    // as they are built.
+    // Least version of the standard stack: the tool layer, the selection
+    // layer and the feedback overlay; the background, scene, grid, guide,
+    // frame and snap layers join as they are built.
     if (d->selectionLayer)
         return;
+    auto* toolLayer = new ToolLayer();
+    toolLayer->init();
+    addLayer(toolLayer, BelowCategory);
     d->selectionLayer = createSelectionLayer();
     if (d->selectionLayer)
         addLayer(d->selectionLayer, BelowCategory);
+    auto* feedback = new FeedbackOverlay();
+    feedback->init();
+    addLayer(feedback, BelowCategory);
 }
 
 UberSelectionLayer* ViewportController::createSelectionLayer() { return new UberSelectionLayer(); }
@@ -272,6 +339,8 @@ void ViewportController::removeLayer(ViewportLayer* layer)
         d->nodeGizmoLayer = nullptr;
     disconnect(layer, &ViewportLayer::enableChanged, this, &ViewportController::layerEnableChanged);
     layer->removedFromViewport(this);
+    if (d->tearingDown)
+        return;
     emit layerRemoved(layer);
     emit redraw(bounds_i());
 }
@@ -453,6 +522,12 @@ void ViewportController::setCache(SceneCache* cache, const GraphAddress& address
 
 void ViewportController::switchCache(SceneCache* cache)
 {
+    // A layer may take another out of the stack when the scene changes
+    // (the tool layer drops its tool's gizmo layer): the layers that left
+    // are not told.
+    auto inStack = [this](ViewportLayer* layer) {
+        return std::find(d->stack.begin(), d->stack.end(), layer) != d->stack.end();
+    };
     if (d->cache) {
         removeNodeGizmoLayer();
         if (d->rootScene)
@@ -464,7 +539,8 @@ void ViewportController::switchCache(SceneCache* cache)
         if (d->scene && d->scene != d->rootScene)
             d->scene->removeEventListener(this);
         for (ViewportLayer* layer : std::vector<ViewportLayer*>(d->stack))
-            layer->viewportSceneWillChange(d->rootScene, d->rootCache);
+            if (inStack(layer))
+                layer->viewportSceneWillChange(d->rootScene, d->rootCache);
         if (d->project)
             d->project->removeEventListener(this);
         d->project = nullptr;
@@ -496,7 +572,8 @@ void ViewportController::switchCache(SceneCache* cache)
         setSceneBounds(d->rootScene ? d->rootScene->bounds() : bounds_d());
         restoreOverlayStates();
         for (ViewportLayer* layer : std::vector<ViewportLayer*>(d->stack))
-            layer->viewportSceneDidChange(d->rootScene, d->rootCache);
+            if (inStack(layer))
+                layer->viewportSceneDidChange(d->rootScene, d->rootCache);
         if (d->rootScene && (d->rootScene->attributes() & kControllerVectorSceneAttribute)) {
             Color white;
             white.fromQColor(QColor(Qt::white));
@@ -507,7 +584,8 @@ void ViewportController::switchCache(SceneCache* cache)
     } else {
         d->backgroundColor = defaultBackground();
         for (ViewportLayer* layer : std::vector<ViewportLayer*>(d->stack))
-            layer->viewportSceneDidChange(nullptr, nullptr);
+            if (inStack(layer))
+                layer->viewportSceneDidChange(nullptr, nullptr);
     }
 }
 
@@ -1165,6 +1243,285 @@ ViewportMouseEvent::ViewportMouseEvent(QMouseEvent* event, ViewportController* c
     // the hierarchy of the scenes above it.
     const trans_affine toView = controller->hierarchyTransform() * controller->transform();
     setScenePosition(toView.inverted().map(viewPoint));
+}
+
+// ---- Drags and the context menu ---------------------------------------------
+
+namespace {
+
+// Qt's own rounding of a drag position (halves away from zero).
+QPoint dragPosition(const QDropEvent* event) { return event->posF().toPoint(); }
+
+QList<LibraryItem*> payloadItems(const QMimeData* mime, bool* fromHere)
+{
+    QList<LibraryItem*> items;
+    *fromHere = false;
+    Project* project = Project::current();
+    Library* library = project ? project->library() : nullptr;
+    if (!library)
+        return items;
+    // The payload names items by id; only live items of the open library
+    // are taken, and a payload of another process is refused whole.
+    *fromHere = library->readItemPayload(mime->data(QString::fromLatin1(LibraryItem::LibraryItemMime)), &items);
+    if (!*fromHere)
+        items.clear();
+    return items;
+}
+
+} // namespace
+
+point_d ViewportController::dragScenePoint(const QPoint& pos, bool throughHierarchy) const
+{
+    const trans_affine toView = throughHierarchy ? d->hierarchyTransform * d->viewTransform : d->viewTransform;
+    return toView.inverted().map(point_d(pos.x(), pos.y()));
+}
+
+void ViewportController::releaseDragGuides()
+{
+    if (d->draggedGuide && d->draggedGuideScene)
+        d->draggedGuideScene->removeGuide(d->draggedGuide);
+    d->draggedGuide = nullptr;
+    d->draggedGuideScene = nullptr;
+    // Guides still listed by the shown scene leave it before they go.
+    for (const auto& guide : d->madeGuides) {
+        if (d->scene && d->scene->guides().contains(guide.get()))
+            d->scene->removeGuide(guide.get());
+    }
+    d->madeGuides.clear();
+}
+
+void ViewportController::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!d->cache || !event)
+        return;
+    const QMimeData* mime = event->mimeData();
+    if (!mime)
+        return;
+    if (mime->hasFormat(ViewportGuide::GuideDragMime)) {
+        QDataStream in(mime->data(ViewportGuide::GuideDragMime));
+        qint32 vertical = 0;
+        in >> vertical;
+        const point_d s = dragScenePoint(dragPosition(event), true);
+        auto guide = std::make_unique<ViewportGuide>(point_d(std::trunc(s.x), std::trunc(s.y)), vertical ? 90.0 : 0.0);
+        guide->setVisible(true);
+        guide->setSnappable(false);
+        d->draggedGuide = guide.get();
+        d->draggedGuideScene = d->scene;
+        d->madeGuides.push_back(std::move(guide));
+        if (d->scene)
+            d->scene->addGuide(d->draggedGuide);
+        toggleGuide(true);
+        event->acceptProposedAction();
+        return;
+    }
+    if (mime->hasFormat(QString::fromLatin1(LibraryItem::LibraryItemMime))) {
+        bool fromHere = false;
+        const QList<LibraryItem*> items = payloadItems(mime, &fromHere);
+        if (!fromHere)
+            return;
+        QList<LibraryItem*> inserted;
+        for (LibraryItem* item : items) {
+            if (item->type() == MaterialItem::TypeId) {
+                // Materials are assigned on drop.
+                event->acceptProposedAction();
+                return;
+            }
+            inserted.append(item);
+        }
+        const QList<Node*> nodes = GraphUtils::addItemsToScene(inserted, nullptr, nullptr);
+        d->droppedLayers.clear();
+        for (Node* node : nodes) {
+            if ((node->attributes() & Node::SceneNodeAttribute) && node->layer())
+                d->droppedLayers.append(node->layer());
+        }
+        UndoManager* undo = UndoManager::current();
+        d->insertionStep = undo && !nodes.isEmpty() ? undo->undoAtIndex(undo->index()) : nullptr;
+        if (nodes.isEmpty()) {
+            QDrag::cancel();
+            return;
+        }
+        event->acceptProposedAction();
+        return;
+    }
+    if (mime->hasUrls())
+        event->acceptProposedAction();
+}
+
+void ViewportController::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (!d->cache || !event)
+        return;
+    const QMimeData* mime = event->mimeData();
+    const QPoint pos = dragPosition(event);
+    if (mime && mime->hasFormat(ViewportGuide::GuideDragMime) && d->draggedGuide) {
+        const point_d s = snap(dragScenePoint(pos, true));
+        ViewportGuide* guide = d->draggedGuide;
+        if (event->keyboardModifiers() & Qt::AltModifier) {
+            guide->setAngle(guide->angle() + double(pos.x() - d->lastDragPosition.x));
+            ViewportFeedback::show({QStringLiteral("Angle:")}, {QString::number(guide->angle(), 'g', 6)});
+        } else {
+            guide->setPosition(s);
+            ViewportFeedback::show({QStringLiteral("X:"), QStringLiteral("Y:")},
+                                   {QString::number(s.x, 'g', 6), QString::number(s.y, 'g', 6)});
+        }
+        if (d->draggedGuideScene)
+            d->draggedGuideScene->updateGuide(guide);
+        event->acceptProposedAction();
+    } else if (mime && mime->hasFormat(QString::fromLatin1(LibraryItem::LibraryItemMime))) {
+        const point_d s = snap(dragScenePoint(pos, false));
+        for (Layer* layer : qAsConst(d->droppedLayers))
+            layer->setPosition(s);
+        event->acceptProposedAction();
+    } else if (mime && mime->hasUrls()) {
+        event->acceptProposedAction();
+    }
+    d->lastDragPosition = point_i(pos.x(), pos.y());
+}
+
+void ViewportController::dropEvent(QDropEvent* event)
+{
+    if (!d->cache || !event)
+        return;
+    const QMimeData* mime = event->mimeData();
+    if (!mime)
+        return;
+    const QPoint pos = dragPosition(event);
+    if (mime->hasFormat(ViewportGuide::GuideDragMime)) {
+        if (ViewportGuide* guide = d->draggedGuide) {
+            guide->setPosition(snap(dragScenePoint(pos, true)));
+            guide->setSnappable(true);
+            if (d->draggedGuideScene) {
+                d->draggedGuideScene->updateGuide(guide);
+                // A dropped guide is the scene's: it stays when this view
+                // closes or shows another scene.
+                for (auto it = d->madeGuides.begin(); it != d->madeGuides.end(); ++it)
+                    if (it->get() == guide) {
+                        d->draggedGuideScene->keepGuide(std::move(*it));
+                        d->madeGuides.erase(it);
+                        break;
+                    }
+            }
+        }
+        d->draggedGuide = nullptr;
+        d->draggedGuideScene = nullptr;
+        ViewportFeedback::clear();
+        event->acceptProposedAction();
+        clearSnap();
+        return;
+    }
+    if (mime->hasFormat(QString::fromLatin1(LibraryItem::LibraryItemMime))) {
+        bool fromHere = false;
+        const QList<LibraryItem*> items = payloadItems(mime, &fromHere);
+        if (!fromHere)
+            return;
+        for (LibraryItem* item : items) {
+            if (item->type() != MaterialItem::TypeId)
+                continue;
+            const point_d p = dragScenePoint(pos, false);
+            LayerCache* top = d->cache->topLayerAtPoint(p, 0, 0);
+            Layer* layer = top ? dynamic_cast<Layer*>(top->node()) : nullptr;
+            if (layer && top->renderCache(0)) {
+                UndoManager* undo = UndoManager::current();
+                if (undo)
+                    undo->startParameterCapture(layer);
+                layer->setParameterValue(kControllerMaterialParameter,
+                                         QVariant::fromValue(item->address()));
+                if (undo)
+                    undo->endCapture();
+            }
+            break;
+        }
+        event->acceptProposedAction();
+        d->droppedLayers.clear();
+        d->insertionStep = nullptr;
+        clearSnap();
+        return;
+    }
+    if (mime->hasUrls()) {
+        Project* project = Project::current();
+        Library* library = project ? project->library() : nullptr;
+        if (library) {
+            const QStringList paths = QUrl::toStringList(mime->urls(), QUrl::PreferLocalFile);
+            const QList<LibraryItem*> imported = library->importFiles(paths, library->rootFolder());
+            GraphUtils::addItemsToScene(imported, nullptr, nullptr);
+        }
+        event->acceptProposedAction();
+    }
+}
+
+void ViewportController::dragLeaveEvent(QDragLeaveEvent*)
+{
+    if (!d->cache)
+        return;
+    if (d->draggedGuide) {
+        ViewportGuide* guide = d->draggedGuide;
+        if (d->draggedGuideScene)
+            d->draggedGuideScene->removeGuide(guide);
+        d->draggedGuide = nullptr;
+        d->draggedGuideScene = nullptr;
+        // Gone from every list: this viewport made it, so it frees it.
+        for (auto it = d->madeGuides.begin(); it != d->madeGuides.end(); ++it) {
+            if (it->get() == guide) {
+                d->madeGuides.erase(it);
+                break;
+            }
+        }
+    }
+    if (!d->droppedLayers.isEmpty()) {
+        // Only the insertion itself is taken back: another step on top of
+        // the stack (or none) leaves the stack alone.
+        UndoManager* undo = UndoManager::current();
+        if (undo && d->insertionStep && undo->index() >= 0 && undo->undoAtIndex(undo->index()) == d->insertionStep)
+            undo->undo();
+        d->droppedLayers.clear();
+        d->insertionStep = nullptr;
+    }
+}
+
+QMenu* ViewportController::createContextMenu(QContextMenuEvent* event, QMenu* viewportMenu)
+{
+    auto* menu = new QMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    SelectionManager* selection = installedSelectionManager();
+    const int mode = selection ? int(selection->selectionMode()) : 32;
+    QByteArray id;
+    switch (mode) {
+    case 1:
+        id = QByteArrayLiteral("krel.core.menu.context.point");
+        break;
+    case 2:
+        id = QByteArrayLiteral("krel.core.toolbars.quick.span");
+        break;
+    case 4:
+        id = QByteArrayLiteral("krel.core.toolbars.quick.segment");
+        break;
+    case 8:
+        id = QByteArrayLiteral("krel.core.toolbars.quick.path");
+        break;
+    case 16:
+        id = QByteArrayLiteral("krel.core.toolbars.quick.graphic");
+        break;
+    case 64:
+        id = QByteArrayLiteral("krel.core.toolbars.quick.pixel");
+        break;
+    default:
+        id = QByteArrayLiteral("krel.core.menu.context.layer");
+        break;
+    }
+    const MenuFiller& fill = installedMenuFiller();
+    if (fill)
+        fill(menu, id);
+    menu->addSeparator();
+    if (fill)
+        fill(menu, QByteArrayLiteral("krel.core.menus.node"));
+    menu->addSeparator();
+    if (viewportMenu) {
+        viewportMenu->setTitle(QStringLiteral("Viewport"));
+        menu->addMenu(viewportMenu);
+    }
+    if (event)
+        menu->popup(event->globalPos());
+    return menu;
 }
 
 } // namespace krel

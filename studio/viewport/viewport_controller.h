@@ -30,16 +30,24 @@
 #include <QString>
 #include <QVector>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QContextMenuEvent;
+class QDragEnterEvent;
+class QDragLeaveEvent;
+class QDragMoveEvent;
+class QDropEvent;
 class QEvent;
 class QKeyEvent;
+class QMenu;
 class QResizeEvent;
 class QWidget;
 
 namespace krel {
 
+class CacheController;
 class Scene;
 class SceneCache;
 class SnapManager;
@@ -62,8 +70,16 @@ public:
     // the application object installs it (null uninstalls). Controllers
     // connect to the one installed when they are made.
     static void installSelectionManager(SelectionManager* manager);
-    // The one installed, or null.
     static SelectionManager* selectionManager();
+    // The application's cache controller, whose last completed output the
+    // scene layers paint; the application object installs it (null
+    // uninstalls).
+    static void installCacheController(CacheController* controller);
+    static CacheController* cacheController();
+    // Fills a context menu from the menu definition with the id; the
+    // application object installs the GUI's menu factory (null uninstalls).
+    using MenuFiller = std::function<void(QMenu* menu, const QByteArray& id)>;
+    static void installMenuFiller(MenuFiller filler);
 
     // The QObject has no parent; the widget is only remembered.
     explicit ViewportController(QWidget* widget);
@@ -110,6 +126,17 @@ public:
     void enterEvent(QEvent* event);
     void leaveEvent(QEvent* event);
     void resizeEvent(QResizeEvent* event);
+
+    // ---- Drags and the context menu, forwarded by the host ----
+    // Guides ("application/x-guide"), library items of this process and
+    // files. Library items are inserted on enter, follow the pointer, stay
+    // on drop and are taken back by one undo step on leave.
+    void dragEnterEvent(QDragEnterEvent* event);
+    void dragMoveEvent(QDragMoveEvent* event);
+    void dropEvent(QDropEvent* event);
+    void dragLeaveEvent(QDragLeaveEvent* event);
+    // A parentless menu that deletes itself once closed.
+    QMenu* createContextMenu(QContextMenuEvent* event, QMenu* viewportMenu);
 
     // ---- Snapping ----
     SnapManager* snapManager() const;
@@ -224,6 +251,8 @@ private:
     void setHoverCursor(const QCursor& cursor);
     bool isHit(ViewportLayer* layer, const point_i& pos) const;
     void resetChannel();
+    point_d dragScenePoint(const QPoint& pos, bool throughHierarchy) const;
+    void releaseDragGuides();
 
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -12,6 +12,7 @@
 
 #include "studio/parameters/abstract_parameter_model.h"
 #include "studio/parameters/event_dispatcher.h"
+#include "studio/tools/cursor_style.h"
 
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/trans_affine.h"
@@ -41,11 +42,6 @@ class SceneCache;
 class ViewportController;
 class ViewportMouseEvent;
 
-// Which artwork variant `ViewportLayer::cursor` returns.
-enum CursorStyle : int {
-    DarkCursorStyle = 0,
-    LightCursorStyle = 1,
-};
 
 // Nothing but a constructor; kept with the layers that convert to AGG.
 class AggConversion

@@ -77,6 +77,12 @@ protected:
         canvas->resize(800, 600);
         canvas->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
+        // The dispatch is driven with the tests' own layers: the standard
+        // tool layer, which takes every hover, leaves the stack.
+        if (ViewportLayer* toolLayer = controller()->findLayerByType("krel.layer.tool")) {
+            controller()->removeLayer(toolLayer);
+            delete toolLayer;
+        }
         canvas->showScene(shown.cache(), GraphAddress());
         log.clear();
     }

@@ -12,10 +12,12 @@
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
+#include "studio/nodes/raster_mask_generator_node.h"
 #include "studio/nodes/set_material_node.h"
 #include "studio/nodes/source_nodes.h"
 #include "studio/nodes/transform_points_node.h"
 #include "studio/nodes/variable_generator_node.h"
+#include "studio/nodes/virudi_to_raster_node.h"
 #include "studio/plugins/value_types.h"
 
 #include <memory>
@@ -43,6 +45,10 @@ inline void ensureNodeKinds()
                 node = new EmptyRasterNode();
             else if (kind == EmptyVirudiNode::IdType)
                 node = new EmptyVirudiNode();
+            else if (kind == RasterMaskGeneratorNode::IdType)
+                node = new RasterMaskGeneratorNode(RasterMaskGeneratorNode::IdType, 0);
+            else if (kind == VirudiToRasterNode::IdType)
+                node = new VirudiToRasterNode();
             if (node && init)
                 node->init();
             return node;

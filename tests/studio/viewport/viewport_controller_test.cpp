@@ -119,6 +119,12 @@ protected:
     void SetUp() override
     {
         c.init();
+        // The dispatch is driven with the tests' own layers: the standard
+        // tool layer, which takes every hover, leaves the stack.
+        if (ViewportLayer* toolLayer = c.findLayerByType("krel.layer.tool")) {
+            c.removeLayer(toolLayer);
+            delete toolLayer;
+        }
         test::resizeViewport(c, 800, 600);
         c.setCache(shown.cache(), GraphAddress());
         log.clear();

@@ -526,6 +526,22 @@ TEST_F(ParameterRowsTest, TheKeyframeTextsAreTheProgramsOwn)
     EXPECT_FALSE(createIcon("krel.core.lock_icon", QSize(16, 16)).isNull());
 }
 
+// The layer's rows take their names from the numbered texts: each number
+// must name what the layer shows there.
+TEST_F(ParameterRowsTest, LayerRowsAreNamedByTheirCommonTexts)
+{
+    std::unique_ptr<Layer> layer(Layer::create());
+    layer->init();
+    const std::pair<unsigned int, const char*> rows[] = {
+        {Layer::PositionParameter, "Position"}, {Layer::ScaleParameter, "Scale"},
+        {Layer::RotationParameter, "Angle"},    {Layer::AnchorParameter, "Anchor"},
+        {Layer::OpacityParameter, "Opacity"},   {Layer::VisibilityParameter, "Visible"},
+        {Layer::LockedParameter, "Locked"},     {Layer::ParentParameter, "Parent"}};
+    for (const auto& row : rows)
+        EXPECT_EQ(layer->parameterData(row.first, Parameter::NameRole).toString(), QString::fromLatin1(row.second))
+            << row.first;
+}
+
 TEST_F(ParameterRowsTest, TheLockEntryGoesThroughTheModelToEveryView)
 {
     auto* view = show(new DoubleParameterView(cache, node->decimal(Speed), 0, 0));
@@ -652,6 +668,15 @@ TEST_F(ParameterRowsTest, LinkingWaitsForAnActiveParameterThenLinksTheTwo)
     menu = menuOf(cache, Speed);
     entry(menu.get(), QStringLiteral("Go to Input"))->trigger();
     EXPECT_TRUE(spinUntil([&] { return core::nodeSelection() == QList<Node*>{other}; }, 2000));
+
+    // A button gone before the moment has passed selects nothing and reads
+    // nothing it held (the address checker watches).
+    core::clearNodeSelection();
+    auto* doomed = new ParameterMenuButton(cache, Speed);
+    doomed->gotoInput();
+    delete doomed;
+    QTest::qWait(40);
+    EXPECT_TRUE(core::nodeSelection().isEmpty());
 }
 
 TEST_F(ParameterRowsTest, ExposeInParentUsesTheGraphThatHoldsTheNode)

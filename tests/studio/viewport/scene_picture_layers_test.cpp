@@ -1,0 +1,473 @@
+#include "viewport_test_support.h"
+
+#include "studio/evaluation/cache_controller.h"
+#include "studio/graph/port.h"
+#include "studio/parameters/event_code.h"
+#include "studio/viewport/graphic_scene_layer.h"
+#include "studio/viewport/pixel_selection_layer.h"
+#include "studio/viewport/raster_scene_layer.h"
+
+#include "kernel/graphic/graphic.h"
+#include "kernel/raster/raster.h"
+#include "kernel/raster/strips.h"
+
+#include <QColorSpace>
+#include <QImage>
+#include <QPainter>
+#include <QRandomGenerator>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace krel {
+namespace scene_picture_layers_test {
+
+// A scene whose output is a vector graphic.
+class VectorScene : public Scene
+{
+public:
+    VectorScene() : Scene(QByteArrayLiteral("krel.test.vector_scene"), 0) {}
+    void init() override
+    {
+        Scene::init();
+        const Port output(nullptr, DataGraphic, 1, QString(), OutputDirection);
+        addDataPort(output.clone());
+    }
+    void processLayers(SceneCache*, const EvaluationContext&) const override {}
+};
+
+struct ShownVectorScene
+{
+    ShownVectorScene()
+    {
+        scene.initGraph(400, 300, RGBA8);
+        cacheOwner.reset(scene.createCache(nullptr));
+    }
+    SceneCache* cache() const { return dynamic_cast<SceneCache*>(cacheOwner.get()); }
+    VectorScene scene;
+    std::unique_ptr<NodeCache> cacheOwner;
+};
+
+// A buffer of 4-byte pixels filled with one marker value.
+struct Buffer
+{
+    Buffer(int w, int h, quint32 marker = 0x5A5A5A5A) : width(w), height(h), bytes(std::size_t(w) * h * 4)
+    {
+        for (std::size_t i = 0; i < bytes.size(); i += 4)
+            std::memcpy(&bytes[i], &marker, 4);
+        rows = row_accessor<unsigned char>(bytes.data(), unsigned(w), unsigned(h), w * 4);
+    }
+    const unsigned char* at(int x, int y) const { return bytes.data() + (std::size_t(y) * width + x) * 4; }
+    int width;
+    int height;
+    std::vector<unsigned char> bytes;
+    row_accessor<unsigned char> rows;
+};
+
+Raster makeRaster(int w, int h, PixelFormat format)
+{
+    Raster r(unsigned(w), unsigned(h), format, Color());
+    QRandomGenerator random(7);
+    for (int y = 0; y < h; ++y) {
+        unsigned char* row = r.pixelData() + std::size_t(y) * r.scanWidth();
+        for (unsigned i = 0; i < unsigned(w) * r.pitch(); ++i)
+            row[i] = static_cast<unsigned char>(random.bounded(256));
+    }
+    return r;
+}
+
+void setWord(Raster& r, int x, int y, int channel, quint16 v)
+{
+    std::memcpy(r.pixelData() + std::size_t(y) * r.scanWidth() + std::size_t(x) * r.pitch() + channel * 2, &v, 2);
+}
+
+// ---- Raster copy --------------------------------------------------------
+
+TEST(RasterSceneCopy, EqualColourSpacesCopyRgba8BitExactInEveryStripLayout)
+{
+    const Raster r = makeRaster(300, 120, RGBA8);
+    for (int threads : {1, 8}) {
+        setStripThreadCount(threads);
+        Buffer buffer(300, 120);
+        ASSERT_TRUE(RasterSceneLayer::copyRaster(r, bounds_d(0, 0, 300, 120), point_i(0, 0), buffer.rows,
+                                                 QColorSpace()));
+        for (int y = 0; y < 120; ++y)
+            ASSERT_EQ(std::memcmp(buffer.at(0, y), r.pixelData() + std::size_t(y) * r.scanWidth(), 300 * 4), 0)
+                << "row " << y << " threads " << threads;
+    }
+    setStripThreadCount(-1);
+}
+
+TEST(RasterSceneCopy, DifferentColourSpacesMapEveryPixelThroughTheTransform)
+{
+    Raster r = makeRaster(130, 90, RGBA8);
+    r.colorSpace = QColorSpace(QColorSpace::SRgb);
+    const QColorSpace view(QColorSpace::DisplayP3);
+    const QColorTransform t = r.colorSpace.transformationToColorSpace(view);
+    for (int threads : {1, 8}) {
+        setStripThreadCount(threads);
+        Buffer buffer(130, 90);
+        ASSERT_TRUE(RasterSceneLayer::copyRaster(r, bounds_d(0, 0, 130, 90), point_i(0, 0), buffer.rows, view));
+        int wrong = 0;
+        QStringList firstWrong;
+        for (int y = 0; y < 90; ++y) {
+            for (int x = 0; x < 130; ++x) {
+                const unsigned char* s = r.pixelData() + std::size_t(y) * r.scanWidth() + x * 4;
+                const QRgb expected = t.map(qRgba(s[2], s[1], s[0], s[3]));
+                const unsigned char* o = buffer.at(x, y);
+                const QRgb got = qRgba(o[2], o[1], o[0], o[3]);
+                if (got != expected && firstWrong.size() < 3)
+                    firstWrong << QStringLiteral("%1 %2 -> %3").arg(qRgba(s[2], s[1], s[0], s[3]), 8, 16).arg(got, 8, 16).arg(expected, 8, 16);
+                wrong += got != expected;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << threads << " " << firstWrong.join(QStringLiteral(", ")).toStdString();
+    }
+    setStripThreadCount(-1);
+}
+
+TEST(RasterSceneCopy, WordsAndGreysBecomeBytesAndRgbFormatsLeaveTheBuffer)
+{
+    Raster grey16(2, 1, Gray16, Color());
+    setWord(grey16, 0, 0, 0, 65535);
+    setWord(grey16, 1, 0, 0, 127);
+    Buffer buffer(2, 1);
+    ASSERT_TRUE(RasterSceneLayer::copyRaster(grey16, bounds_d(0, 0, 2, 1), point_i(0, 0), buffer.rows, QColorSpace()));
+    EXPECT_EQ(std::vector<int>(buffer.at(0, 0), buffer.at(0, 0) + 4), std::vector<int>({255, 255, 255, 255}));
+    EXPECT_EQ(std::vector<int>(buffer.at(1, 0), buffer.at(1, 0) + 4), std::vector<int>({0, 0, 0, 255}));
+
+    Raster rgba16(1, 1, RGBA16, Color());
+    const quint16 words[4] = {257 * 10, 257 * 20 + 129, 65535, 0};
+    for (int c = 0; c < 4; ++c)
+        setWord(rgba16, 0, 0, c, words[c]);
+    Buffer b16(1, 1);
+    ASSERT_TRUE(RasterSceneLayer::copyRaster(rgba16, bounds_d(0, 0, 1, 1), point_i(0, 0), b16.rows, QColorSpace()));
+    EXPECT_EQ(std::vector<int>(b16.at(0, 0), b16.at(0, 0) + 4), std::vector<int>({10, 21, 255, 0}));
+
+    Raster grey8 = makeRaster(1, 1, Gray8);
+    Buffer b8(1, 1);
+    ASSERT_TRUE(RasterSceneLayer::copyRaster(grey8, bounds_d(0, 0, 1, 1), point_i(0, 0), b8.rows, QColorSpace()));
+    const int g = grey8.pixelData()[0];
+    EXPECT_EQ(std::vector<int>(b8.at(0, 0), b8.at(0, 0) + 4), std::vector<int>({g, g, g, 255}));
+
+    for (PixelFormat f : {RGB8, RGB16}) {
+        const Raster rgb = makeRaster(3, 3, f);
+        Buffer untouched(3, 3);
+        const std::vector<unsigned char> before = untouched.bytes;
+        EXPECT_FALSE(RasterSceneLayer::copyRaster(rgb, bounds_d(0, 0, 3, 3), point_i(0, 0), untouched.rows,
+                                                  QColorSpace()));
+        EXPECT_EQ(untouched.bytes, before);
+    }
+}
+
+TEST(RasterSceneCopy, TheSceneOffsetMovesTheCopyAndNothingLandsOutsideTheBuffer)
+{
+    Raster r = makeRaster(10, 10, RGBA8);
+    Buffer buffer(12, 12);
+    const std::vector<unsigned char> before = buffer.bytes;
+    ASSERT_TRUE(RasterSceneLayer::copyRaster(r, bounds_d(0, 0, 10, 10), point_i(2, 1), buffer.rows, QColorSpace()));
+    EXPECT_EQ(std::memcmp(buffer.at(2, 1), r.pixelData(), 4), 0);
+    EXPECT_EQ(std::memcmp(buffer.at(0, 0), before.data(), 4), 0);
+
+    // Larger than the buffer, moved by its origin and by the offset: the
+    // copy is clipped to the buffer (ASan watches the rest).
+    Raster big = makeRaster(40, 40, RGBA8);
+    big.position = point_d(-5, -7);
+    Buffer small(8, 8);
+    ASSERT_TRUE(
+        RasterSceneLayer::copyRaster(big, bounds_d(-100, -100, 100, 100), point_i(3, 4), small.rows, QColorSpace()));
+    // Buffer pixel (0, 0) is scene pixel (-3, -4): raster pixel (2, 3).
+    EXPECT_EQ(std::memcmp(small.at(0, 0), big.pixelData() + 3 * big.scanWidth() + 2 * 4, 4), 0);
+    Buffer tiny(8, 8);
+    EXPECT_TRUE(
+        RasterSceneLayer::copyRaster(big, bounds_d(0, 0, 40, 40), point_i(-1000, 500), tiny.rows, QColorSpace())
+        == false);
+
+    // A clip that misses the raster paints nothing and does not fail.
+    Buffer missed(12, 12);
+    const std::vector<unsigned char> missedBefore = missed.bytes;
+    EXPECT_FALSE(RasterSceneLayer::copyRaster(r, bounds_d(50, 50, 60, 60), point_i(0, 0), missed.rows, QColorSpace()));
+    EXPECT_EQ(missed.bytes, missedBefore);
+}
+
+// ---- Attaching scenes ----------------------------------------------------
+
+struct TwoSceneLayers
+{
+    TwoSceneLayers()
+    {
+        test::resizeViewport(c, 800, 600);
+        raster = new RasterSceneLayer();
+        vector = new GraphicSceneLayer();
+        c.addLayer(raster, ViewportController::AboveCategory);
+        c.addLayer(vector, ViewportController::AboveCategory);
+    }
+    ViewportController c{nullptr};
+    RasterSceneLayer* raster = nullptr;
+    GraphicSceneLayer* vector = nullptr;
+};
+
+TEST(SceneLayers, EachEnablesOnlyForItsKindOfSceneAndANullSceneDisablesBoth)
+{
+    test::ShownScene rasterScene(640, 480);
+    ShownVectorScene vectorScene;
+    test::LayerEventRecorder recorder;
+    TwoSceneLayers view;
+    EXPECT_FALSE(view.raster->isEnabled());
+    EXPECT_FALSE(view.vector->isEnabled());
+    view.raster->addEventListener(&recorder, "recorder");
+
+    view.c.setCache(rasterScene.cache(), GraphAddress());
+    EXPECT_TRUE(view.raster->isEnabled());
+    EXPECT_FALSE(view.vector->isEnabled());
+    EXPECT_EQ(view.raster->bounds(), bounds_i(0, 0, 640, 480));
+    bool sized = false;
+    for (const auto& e : recorder.events)
+        sized = sized || e.code == ViewportLayerResized;
+    EXPECT_TRUE(sized);
+
+    view.c.setCache(vectorScene.cache(), GraphAddress());
+    EXPECT_FALSE(view.raster->isEnabled());
+    EXPECT_TRUE(view.vector->isEnabled());
+
+    view.c.setCache(nullptr, GraphAddress());
+    EXPECT_FALSE(view.raster->isEnabled());
+    EXPECT_FALSE(view.vector->isEnabled());
+    view.raster->removeEventListener(&recorder);
+}
+
+TEST(SceneLayers, ACleanEventRedrawsTheWholeSceneOnlyForTheWholeSceneBit)
+{
+    ShownVectorScene vectorScene;
+    // Declared before the layers: they tell their listeners when deleted.
+    test::LayerEventRecorder recorder;
+    TwoSceneLayers view;
+    view.c.setCache(vectorScene.cache(), GraphAddress());
+    ASSERT_TRUE(view.vector->isEnabled());
+    view.vector->addEventListener(&recorder, "recorder");
+    view.vector->markClean();
+    view.vector->markClean();
+
+    int bits = 0x100;
+    view.vector->receiveEvent(CacheClean, vectorScene.cache(), &bits, nullptr);
+    ASSERT_EQ(recorder.events.size(), 1u);
+    EXPECT_EQ(recorder.events.front().rect, bounds_i(0, 0, 800, 600));
+
+    recorder.events.clear();
+    view.vector->markClean();
+    view.vector->markClean();
+    bits = 0x2;
+    // A fresh cache's dirty bounds are the scene; one clean keeps them as
+    // the last dirty bounds, a second clears them.
+    vectorScene.cache()->markClean();
+    const bounds_d dirty = vectorScene.cache()->dirtyBounds();
+    ASSERT_TRUE(dirty.isValid());
+    view.vector->receiveEvent(CacheClean, vectorScene.cache(), &bits, nullptr);
+    ASSERT_EQ(recorder.events.size(), 1u);
+    const bounds_d mapped = view.vector->sceneTransform().mapBounds(dirty);
+    const bounds_i expected(std::max(0, int(mapped.x1)), std::max(0, int(mapped.y1)), std::min(800, int(mapped.x2)),
+                            std::min(600, int(mapped.y2)));
+    EXPECT_EQ(recorder.events.front().rect, expected);
+
+    recorder.events.clear();
+    view.vector->markClean();
+    view.vector->markClean();
+    vectorScene.cache()->markClean();
+    ASSERT_FALSE(vectorScene.cache()->dirtyBounds().isValid());
+    view.vector->receiveEvent(CacheClean, vectorScene.cache(), &bits, nullptr);
+    EXPECT_TRUE(recorder.events.empty()) << "empty dirty bounds redraw nothing";
+
+    view.vector->receiveEvent(CacheDeleted, vectorScene.cache(), nullptr, nullptr);
+    EXPECT_FALSE(view.vector->isEnabled());
+    view.vector->removeEventListener(&recorder);
+    // The cache was not really deleted: it must not keep the layer.
+    vectorScene.cache()->removeEventListener(view.vector);
+}
+
+Graphic filledSquare(double x, double y, double side)
+{
+    Graphic g;
+    const point_d pts[4] = {{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}};
+    g.addPoint(pts[0]);
+    std::vector<Span> spans;
+    std::uint32_t previous = 0;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        const std::uint32_t end = i == 3 ? 0u : g.addPoint(pts[i + 1]);
+        spans.emplace_back(i, previous, end, pts[i], pts[(i + 1) % 4]);
+        previous = end;
+    }
+    for (Span& s : spans)
+        s.recalculate();
+    g.createSegment(spans);
+    g.recalculate();
+    Material m;
+    m.setFillColor(Color(0.0, 0.0, 1.0, 0.0, 1.0));
+    m.setStrokeFill(NoFill);
+    g.material = m;
+    return g;
+}
+
+TEST(SceneLayers, TheVectorLayerFillsTheSceneAndRendersThePublishedGraphic)
+{
+    ShownVectorScene vectorScene;
+    TwoSceneLayers view;
+    view.c.setCache(vectorScene.cache(), GraphAddress());
+    ASSERT_TRUE(view.vector->isEnabled());
+    CacheController cacheController;
+    Graphic root;
+    root.addChild(filledSquare(100, 100, 50), trans_affine());
+    root.recalculate();
+    root.rebuildBounds(true);
+    const_cast<CacheData&>(cacheController.cacheData()).assign(DataGraphic, new Graphic(root), true);
+
+    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0, 255, 0));
+    // Nothing published yet: nothing painted.
+    {
+        QPainter painter(&image);
+        row_accessor<unsigned char> rows(image.bits(), 800, 600, image.bytesPerLine());
+        view.vector->paint(&painter, rows, trans_affine::translation(200, 100), bounds_d(0, 0, 800, 600));
+    }
+    EXPECT_EQ(image.pixelColor(250, 150), QColor(0, 255, 0));
+
+    ViewportController::installCacheController(&cacheController);
+    {
+        QPainter painter(&image);
+        row_accessor<unsigned char> rows(image.bits(), 800, 600, image.bytesPerLine());
+        view.vector->paint(&painter, rows, trans_affine::translation(200, 100), bounds_d(0, 0, 800, 600));
+    }
+    ViewportController::installCacheController(nullptr);
+    EXPECT_EQ(image.pixelColor(100, 50), QColor(0, 255, 0)) << "outside the scene";
+    EXPECT_NE(image.pixelColor(210, 110), QColor(0, 255, 0)) << "the scene is filled";
+    const QColor inside = image.pixelColor(325, 225);
+    EXPECT_GT(inside.blue(), 200) << "the square at scene (100, 100)-(150, 150)";
+    EXPECT_LT(inside.green(), 50);
+}
+
+// ---- Pixel selection -------------------------------------------------------
+
+struct SelectionView
+{
+    SelectionView() : shown(400, 300)
+    {
+        test::followViewTransform(c);
+        test::resizeViewport(c, 400, 300);
+        c.setCache(shown.cache(), GraphAddress());
+        c.setScale(1.0);
+        c.setOffset(point_d(0, 0));
+        test::updateViewTransform(c);
+        layer = new PixelSelectionLayer();
+        layer->init();
+        c.addLayer(layer, ViewportController::AboveCategory);
+    }
+    void selectPixel(int x, int y)
+    {
+        auto* r = new Raster(1, 1, Gray8, Color());
+        r->pixelData()[0] = 255;
+        r->position = point_d(x, y);
+        shown.scene.setPixelSelection(r);
+    }
+    void paint()
+    {
+        QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        row_accessor<unsigned char> rows(image.bits(), 400, 300, image.bytesPerLine());
+        layer->paint(&painter, rows, c.transform(), bounds_d(0, 0, 400, 300));
+    }
+    test::ShownScene shown;
+    ViewportController c{nullptr};
+    PixelSelectionLayer* layer = nullptr;
+};
+
+TEST(PixelSelectionLayer, OneSelectedPixelGivesFourOuterNeighboursAndACentreOfFour)
+{
+    SelectionView view;
+    view.selectPixel(100, 100);
+    EXPECT_TRUE(view.layer->isAnimating());
+    view.paint();
+    const Raster* mask = view.layer->mask();
+    ASSERT_NE(mask, nullptr);
+    ASSERT_EQ(mask->width(), 7u);
+    ASSERT_EQ(mask->height(), 7u);
+    auto at = [mask](int x, int y) { return int(mask->pixelData()[std::size_t(y) * mask->scanWidth() + x]); };
+    EXPECT_EQ(at(3, 3), 4);
+    EXPECT_EQ(at(2, 3), 255);
+    EXPECT_EQ(at(4, 3), 255);
+    EXPECT_EQ(at(3, 2), 255);
+    EXPECT_EQ(at(3, 4), 255);
+    EXPECT_EQ(at(2, 2), 0);
+    EXPECT_EQ(at(0, 0), 0);
+}
+
+TEST(PixelSelectionLayer, TheEdgeFilterGivesTheSameRowsInOneStripOrSeveral)
+{
+    Raster mask(240, 90, Gray8, Color());
+    for (int y = 0; y < 90; ++y)
+        std::memset(mask.pixelData() + std::size_t(y) * mask.scanWidth(), 0, 240);
+    // Selected pixels on the last row, at the right edge and in the middle.
+    for (int x = 200; x < 240; ++x)
+        mask.pixelData()[89 * mask.scanWidth() + x] = 255;
+    mask.pixelData()[40 * mask.scanWidth() + 120] = 255;
+    std::vector<std::vector<unsigned char>> results;
+    for (int threads : {1, 6}) {
+        setStripThreadCount(threads);
+        Raster edges(240, 90, Gray8, Color());
+        PixelSelectionLayer::edgeFilter(mask, edges);
+        std::vector<unsigned char> all;
+        for (int y = 0; y < 90; ++y) {
+            const unsigned char* row = edges.pixelData() + std::size_t(y) * edges.scanWidth();
+            all.insert(all.end(), row, row + 240);
+        }
+        results.push_back(all);
+        // The last row's rightmost pixel: one selected neighbour (left);
+        // above is clear and outside counts 0: 255 - 4 * 255 = -765.
+        EXPECT_EQ(all[89 * 240 + 239], static_cast<unsigned char>(-765 & 0xFF)) << threads;
+        EXPECT_EQ(all[88 * 240 + 239], 255) << threads;
+    }
+    setStripThreadCount(-1);
+    EXPECT_EQ(results[0], results[1]);
+}
+
+TEST(PixelSelectionLayer, ThePhaseRunsDownToMinusNineAndBack)
+{
+    PixelSelectionLayer layer;
+    std::vector<double> phases;
+    for (int i = 0; i < 11; ++i) {
+        phases.push_back(layer.phase());
+        layer.nextFrame();
+    }
+    EXPECT_EQ(phases, std::vector<double>({0, -1, -2, -3, -4, -5, -6, -7, -8, -9, 0}));
+}
+
+TEST(PixelSelectionLayer, ASelectionScrolledOutFreesTheMask)
+{
+    SelectionView view;
+    view.selectPixel(100, 100);
+    view.paint();
+    ASSERT_NE(view.layer->mask(), nullptr);
+    // Scrolled far to the left: the selection lies right of the view.
+    view.layer->updateSceneTransform(trans_affine::translation(-5000, 0), 1.0);
+    view.layer->viewportWasOffset();
+    EXPECT_TRUE(view.layer->needsRebuild());
+    view.paint();
+    EXPECT_EQ(view.layer->mask(), nullptr);
+    EXPECT_FALSE(view.layer->maskBounds().isValid());
+}
+
+TEST(PixelSelectionLayer, OnlyThePixelModeEnablesTheLayer)
+{
+    PixelSelectionLayer layer;
+    layer.selectionModeChanged(Component(32));
+    EXPECT_FALSE(layer.isEnabled());
+    layer.selectionModeChanged(Component(PixelSelectionLayer::PixelSelectionMode));
+    EXPECT_TRUE(layer.isEnabled());
+    layer.selectionModeChanged(Component(1));
+    EXPECT_FALSE(layer.isEnabled());
+}
+
+} // namespace scene_picture_layers_test
+} // namespace krel
