@@ -7,6 +7,7 @@
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/button_parameter.h"
 #include "studio/parameters/color_parameter.h"
+#include "studio/parameters/event_code.h"
 #include "studio/parameters/integer_parameter.h"
 
 #include "kernel/graphic/graphic.h"
