@@ -1,11 +1,226 @@
 #include "studio/viewport/selected_nodes_layer.h"
 
+#include "studio/core/logging.h"
+#include "studio/document/project.h"
+#include "studio/evaluation/scene_cache.h"
+#include "studio/evaluation/scene_node_cache.h"
+#include "studio/graph/layer.h"
+#include "studio/graph/node.h"
+#include "studio/parameters/event_code.h"
+#include "studio/viewport/viewport_controller.h"
+
+#include <QPointer>
+
 namespace krel {
 
-SelectedNodesLayer::SelectedNodesLayer(const QByteArray& layerId, QObject* parent) : ViewportLayer(layerId, parent) {}
-SelectedNodesLayer::~SelectedNodesLayer() = default;
+namespace {
 
+const QByteArray kSelectedNodesListenerKey = QByteArrayLiteral("SelectedNodesLayer");
+
+// Whether the node's render node for the default channel gives vector data.
+Node* selectedNodesVectorRender(Node* node)
+{
+    Node* render = Layer::getRenderNode(node, 0);
+    return render && render->defaultOutputDataType() == DataGraphic ? render : nullptr;
+}
+
+AbstractParameterModel* selectedNodesSender(SceneNodeCache* cache) { return static_cast<AbstractParameterModel*>(cache); }
+
+} // namespace
+
+struct SelectedNodesLayer::Impl
+{
+    QList<SceneNodeCache*> tracked;
+    bool redrawAfterSelection = true;
+    QPointer<SelectionManager> manager;
+};
+
+SelectedNodesLayer::SelectedNodesLayer(const QByteArray& layerId, QObject* parent)
+    : ViewportLayer(layerId, parent), m_d(std::make_unique<Impl>())
+{
+    m_d->manager = ViewportController::selectionManager();
+    if (SelectionManager* manager = m_d->manager) {
+        connect(manager, &SelectionManager::nodeSelectionChanged, this, &SelectedNodesLayer::selectionChanged);
+        connect(manager, &SelectionManager::componentSelectionChanged, this,
+                &SelectedNodesLayer::componentSelectionChanged);
+    }
+}
+
+SelectedNodesLayer::~SelectedNodesLayer()
+{
+    if (SelectionManager* manager = m_d->manager)
+        disconnect(manager, nullptr, this, nullptr);
+    for (SceneNodeCache* cache : qAsConst(m_d->tracked))
+        cache->removeEventListener(this);
+}
+
+void SelectedNodesLayer::selectionWillChange() {}
+void SelectedNodesLayer::nodeSelectionAdded(SceneNodeCache*, const GraphicMask&) {}
+void SelectedNodesLayer::nodeSelectionRemoved(SceneNodeCache*) {}
+void SelectedNodesLayer::nodeSelectionModified(SceneNodeCache*, const GraphicMask&) {}
+void SelectedNodesLayer::componentSelectionModified(SceneNodeCache*, const GraphicMask&) {}
+void SelectedNodesLayer::nodeModified(SceneNodeCache*) {}
+void SelectedNodesLayer::selectionDidChange() {}
+void SelectedNodesLayer::nodesModified() {}
+
+void SelectedNodesLayer::becameEnabled() {}
 bool SelectedNodesLayer::isInteractive() const { return false; }
 int SelectedNodesLayer::category() const { return 2; }
+
+QList<SceneNodeCache*> SelectedNodesLayer::nodes() const { return m_d->tracked; }
+void SelectedNodesLayer::setRedrawAfterSelection(bool redraw) { m_d->redrawAfterSelection = redraw; }
+bool SelectedNodesLayer::isSetRedrawAfterSelection() const { return m_d->redrawAfterSelection; }
+
+void SelectedNodesLayer::selectionChanged(SelectionManager::SelectionData data)
+{
+    selectionWillChange();
+    SceneCache* sceneCache = viewport() ? cache() : nullptr;
+    if (!sceneCache) {
+        qCDebug(lcViewport) << "No cache";
+        requestRedraw(bounds_i());
+        return;
+    }
+    auto cacheOf = [sceneCache](Node* node) -> SceneNodeCache* {
+        if (!node || !(node->attributes() & Node::SceneNodeAttribute))
+            return nullptr;
+        return dynamic_cast<SceneNodeCache*>(sceneCache->cacheForNode(node, false));
+    };
+    bool changed = false;
+    for (Node* node : qAsConst(data.removed)) {
+        SceneNodeCache* nodeCache = cacheOf(node);
+        if (!nodeCache || !m_d->tracked.contains(nodeCache))
+            continue;
+        m_d->tracked.removeOne(nodeCache);
+        nodeCache->removeEventListener(this);
+        nodeSelectionRemoved(nodeCache);
+        changed = true;
+    }
+    SelectionManager* manager = m_d->manager;
+    const Component mode = manager ? manager->selectionMode() : PointComponent;
+    for (Node* node : qAsConst(data.added)) {
+        SceneNodeCache* nodeCache = cacheOf(node);
+        if (!nodeCache || (node->attributes() & Node::GraphAttribute))
+            continue;
+        m_d->tracked.append(nodeCache);
+        nodeCache->addEventListener(this, kSelectedNodesListenerKey);
+        Node* render = Layer::getRenderNode(node, 0);
+        if (mode == LayerComponent || !render || render->defaultOutputDataType() != DataGraphic || !manager)
+            nodeSelectionAdded(nodeCache, GraphicMask());
+        else
+            nodeSelectionAdded(nodeCache, GraphicMask(manager->retrieveComponentSelection(render, mode)));
+        changed = true;
+    }
+    for (Node* node : qAsConst(data.unchanged)) {
+        SceneNodeCache* nodeCache = cacheOf(node);
+        Node* render = nodeCache ? selectedNodesVectorRender(node) : nullptr;
+        if (!render || !manager)
+            continue;
+        nodeSelectionModified(nodeCache, GraphicMask(manager->retrieveComponentSelection(render, mode)));
+    }
+    if (changed) {
+        nodesModified();
+        selectionDidChange();
+        if (m_d->redrawAfterSelection)
+            requestRedraw(bounds());
+    } else {
+        selectionDidChange();
+    }
+}
+
+void SelectedNodesLayer::componentSelectionChanged(Component kind)
+{
+    SelectionManager* manager = m_d->manager;
+    for (SceneNodeCache* nodeCache : QList<SceneNodeCache*>(m_d->tracked)) {
+        Node* render = selectedNodesVectorRender(nodeCache->node());
+        if (!render || !manager)
+            continue;
+        componentSelectionModified(nodeCache, GraphicMask(manager->retrieveComponentSelection(render, kind)));
+    }
+    if (m_d->redrawAfterSelection)
+        requestRedraw(bounds());
+}
+
+void SelectedNodesLayer::initializeSelection()
+{
+    if (!Project::current())
+        return;
+    SelectionManager* manager = m_d->manager;
+    SceneCache* sceneCache = viewport() ? cache() : nullptr;
+    selectionWillChange();
+    if (manager && sceneCache) {
+        const Component mode = manager->selectionMode();
+        const QList<Node*> selected = manager->currentNodeSelection();
+        for (Node* node : selected) {
+            if (!node || !(node->attributes() & Node::SceneNodeAttribute) || (node->attributes() & Node::GraphAttribute))
+                continue;
+            auto* nodeCache = dynamic_cast<SceneNodeCache*>(sceneCache->cacheForNode(node, false));
+            if (!nodeCache)
+                continue;
+            m_d->tracked.append(nodeCache);
+            nodeCache->addEventListener(this, kSelectedNodesListenerKey);
+            if (Node* render = selectedNodesVectorRender(node))
+                nodeSelectionAdded(nodeCache, GraphicMask(manager->retrieveComponentSelection(render, mode)));
+        }
+    }
+    selectionDidChange();
+    nodesModified();
+}
+
+void SelectedNodesLayer::viewportSceneWillChange(Scene* scene, SceneCache* sceneCache)
+{
+    ViewportLayer::viewportSceneWillChange(scene, sceneCache);
+    const QList<SceneNodeCache*> tracked = m_d->tracked;
+    for (SceneNodeCache* nodeCache : tracked) {
+        nodeCache->removeEventListener(this);
+        nodeSelectionRemoved(nodeCache);
+    }
+    m_d->tracked.clear();
+}
+
+void SelectedNodesLayer::viewportSceneDidChange(Scene* scene, SceneCache* sceneCache)
+{
+    ViewportLayer::viewportSceneDidChange(scene, sceneCache);
+    if (scene && sceneCache)
+        initializeSelection();
+}
+
+void SelectedNodesLayer::receiveEvent(int code, void* sender, void* a, void* b)
+{
+    ViewportLayer::receiveEvent(code, sender, a, b);
+    if (code != ModelWillBeDestroyed && code != CacheDeleted && code != CacheClean && code != 99)
+        return;
+    SceneNodeCache* nodeCache = nullptr;
+    for (SceneNodeCache* candidate : qAsConst(m_d->tracked)) {
+        if (selectedNodesSender(candidate) == sender) {
+            nodeCache = candidate;
+            break;
+        }
+    }
+    if (!nodeCache)
+        return;
+    switch (code) {
+    case ModelWillBeDestroyed:
+    case CacheDeleted:
+        nodeCache->removeEventListener(this);
+        selectionWillChange();
+        nodeSelectionRemoved(nodeCache);
+        requestRedraw(bounds());
+        selectionDidChange();
+        // The hooks above still see the cache listed.
+        m_d->tracked.removeAll(nodeCache);
+        return;
+    case CacheClean:
+        nodeModified(nodeCache);
+        nodesModified();
+        requestRedraw(bounds());
+        return;
+    default:
+        nodeModified(nodeCache);
+        nodesModified();
+        if (m_d->redrawAfterSelection)
+            requestRedraw(bounds());
+        return;
+    }
+}
 
 } // namespace krel

@@ -1,23 +1,66 @@
 #pragma once
 // A layer that follows the node and component selection for the scene the
-// viewport shows. Least version: the category of the family; tracking the
-// selected caches comes with the selection layers.
+// viewport shows. It keeps the caches of the selected scene nodes and turns
+// every selection change into a fixed sequence of hooks, in this order:
+// selectionWillChange, nodeSelectionRemoved (each), nodeSelectionAdded
+// (each), nodeSelectionModified (each), nodesModified, selectionDidChange.
+// Plug-in overlays derive from this class and rely on that order.
 //
 // Threading: GUI thread only.
 
+#include "kernel/geometry/component.h"
+#include "kernel/graphic/graphic_mask.h"
+#include "studio/document/selection_manager.h"
 #include "studio/viewport/viewport_layer.h"
 
+#include <QList>
+
+#include <memory>
+
 namespace krel {
+
+class SceneNodeCache;
 
 class SelectedNodesLayer : public ViewportLayer
 {
     Q_OBJECT
 public:
+    // Connects to the selection manager the viewport controllers follow.
     explicit SelectedNodesLayer(const QByteArray& layerId, QObject* parent = nullptr);
+    // Leaves every tracked cache quietly: no hook runs.
     ~SelectedNodesLayer() override;
 
+    virtual void selectionWillChange();
+    virtual void nodeSelectionAdded(SceneNodeCache* cache, const GraphicMask& mask);
+    virtual void nodeSelectionRemoved(SceneNodeCache* cache);
+    virtual void nodeSelectionModified(SceneNodeCache* cache, const GraphicMask& mask);
+    virtual void componentSelectionModified(SceneNodeCache* cache, const GraphicMask& mask);
+    virtual void nodeModified(SceneNodeCache* cache);
+    virtual void selectionDidChange();
+    virtual void nodesModified();
+
+    void becameEnabled() override;
     bool isInteractive() const override;
     int category() const override;
+    void viewportSceneWillChange(Scene* scene, SceneCache* cache) override;
+    void viewportSceneDidChange(Scene* scene, SceneCache* cache) override;
+    void receiveEvent(int code, void* sender, void* a, void* b) override;
+
+    // In the order they were added.
+    QList<SceneNodeCache*> nodes() const;
+    // Callers making several changes in a row save the flag, clear it,
+    // select, and restore it.
+    void setRedrawAfterSelection(bool redraw);
+    bool isSetRedrawAfterSelection() const;
+    void initializeSelection();
+
+public slots:
+    void selectionChanged(krel::SelectionManager::SelectionData data);
+    void componentSelectionChanged(krel::Component kind);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_d;
 };
 
 } // namespace krel

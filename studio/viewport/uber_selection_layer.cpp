@@ -1,26 +1,1577 @@
 #include "studio/viewport/uber_selection_layer.h"
 
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
+#include "studio/evaluation/layer_cache.h"
+#include "studio/evaluation/scene_cache.h"
+#include "studio/evaluation/scene_node_cache.h"
+#include "studio/graph/layer.h"
+#include "studio/graph/node.h"
+#include "studio/graph/scene_node.h"
+#include "studio/graph/selection_set.h"
+#include "studio/parameters/data_type.h"
 #include "studio/parameters/event_code.h"
+#include "studio/viewport/snap_manager.h"
+#include "studio/viewport/viewport_controller.h"
+
+#include "kernel/boolean/graphic_booleaner.h"
+#include "kernel/graphic/graphic.h"
+#include "kernel/graphic/graphic_builder.h"
+#include "kernel/graphic/graphic_hierarchy_iterator.h"
+#include "kernel/graphic/graphics_utilities.h"
+#include "kernel/paint/material.h"
+#include "kernel/raster/raster.h"
+
+#include <QHash>
+#include <QKeyEvent>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
 
 namespace krel {
 
 const QByteArray UberSelectionLayer::ViewportLayerId = QByteArrayLiteral("krel.core.layer.uber_select");
 
-UberSelectionLayer::UberSelectionLayer(QObject* parent) : ViewportSelectionLayer(ViewportLayerId, parent) {}
-UberSelectionLayer::~UberSelectionLayer() = default;
+namespace {
 
-void UberSelectionLayer::snap(const point_d, QVector<SnapResult>&, ViewportController*) {}
+const QByteArray kUberListenerKey = QByteArrayLiteral("UberSelection");
 
-void UberSelectionLayer::setFeatures(unsigned int features)
+using PointTest = std::function<bool(const QPointF&)>;
+
+// Feature bits of the active tool.
+enum UberFeature : std::uint32_t {
+    HitPoints = 0x1,
+    HitLayers = 0x2,
+    HitSpans = 0x4,
+    HitSegments = 0x8,
+    HitPaths = 0x10,
+    HitGraphics = 0x20,
+    TestContainment = 0x40,
+    ClickPoints = 0x8000,
+    ClickSpans = 0x10000,
+    ClickSegments = 0x20000,
+    ClickPaths = 0x40000,
+    ClickGraphics = 0x80000,
+    ClickLayers = 0x100000,
+    ApplyLayerSelectionMode = 0x800000,
+};
+
+// Empty bounds stay empty: growing them would turn them inside out.
+bounds_d uberGrown(const bounds_d& b, double margin) { return b.isValid() ? b.expanded(margin) : b; }
+
+// None replaces, Shift adds, Control toggles, both remove.
+SelectionMode uberModifierMode(Qt::KeyboardModifiers modifiers)
 {
-    m_features = features;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const bool control = modifiers & Qt::ControlModifier;
+    if (shift && control)
+        return SelectionRemove;
+    if (shift)
+        return SelectionAdd;
+    if (control)
+        return SelectionToggle;
+    return SelectionReplace;
+}
+
+bool uberNearlyEqual(double a, double b) { return std::fabs(a - b) * 1e12 <= std::min(std::fabs(a), std::fabs(b)); }
+
+bool uberAutoClose(const NodeCache* layerCache)
+{
+    if (!layerCache)
+        return false;
+    const QVariant value = layerCache->value(Layer::MaterialParameterId);
+    return value.canConvert<Material>() && value.value<Material>().autoClose();
+}
+
+bool uberIsVector(Node* render) { return render && render->defaultOutputDataType() == DataGraphic; }
+
+point_d uberNormal(const vector_d& v) { return point_d(v.x, v.y); }
+
+QPointF uberPoint(const point_d& p) { return QPointF(p.x, p.y); }
+
+double uberDistance(const point_d& a, const point_d& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+
+// Whether the component mask selects every index of a graphic with `count`
+// components, as exactly one block.
+bool uberSelectsAll(const ComponentMask& mask, std::uint32_t count)
+{
+    return count > 0 && mask.blocks.size() == 1 && mask.blocks.front().first == 0
+        && mask.blocks.front().last == count - 1;
+}
+
+std::vector<unsigned int> uberIntersectedSpans(Graphic* graphic, const Graphic& shape, const trans_affine& inverse)
+{
+    Graphic copy(shape);
+    copy.transform(inverse);
+    copy.recalculate();
+    GraphicBooleaner booleaner(graphic, &copy, GraphicBooleaner::FindIntersections);
+    return booleaner.intersectedSpans();
+}
+
+// Whether the shape's outline, taken into the graphic's space, meets it.
+bool uberOutlineMeets(Graphic* graphic, const Graphic& shape, const trans_affine& inverse)
+{
+    Graphic copy(shape);
+    copy.transform(inverse);
+    copy.recalculate();
+    GraphicBooleaner booleaner(&copy, graphic, GraphicBooleaner::FindIntersections);
+    return !booleaner.intersections.empty();
+}
+
+} // namespace
+
+struct UberSelectionLayer::Impl
+{
+    struct Candidate
+    {
+        LayerCache* layer = nullptr;
+        SceneNodeCache* target = nullptr;
+        bool selected = false;
+    };
+
+    explicit Impl(UberSelectionLayer* o) : owner(o) {}
+
+    std::uint32_t features = 0;
+    int handleSize = 3;
+    QHash<SceneNode*, GraphicMask> paintMasks;
+    QSet<LayerCache*> paintLayers;
+    ViewportMouseEvent::SceneInfo hover;
+    point_i pressPosition{0, 0};
+    point_d snapAnchor{0.0, 0.0};
+    bounds_d pointBounds;
+    bounds_d spanBounds;
+    bounds_d segmentBounds;
+    bounds_d pathBounds;
+    bounds_d layerBounds;
+    unsigned int channel = 1;
+    QHash<LayerCache*, SceneNodeCache*> selectedLayers;
+    std::vector<Candidate> candidates;
+    UberSelectionLayer* owner;
+    int layerSelectionMode = SelectTopLevelLayer;
+    int paintMode = 0;
+    bool locked = false;
+    bool pixelLayerSelection = true;
+    bool snapAnchorActive = false;
+    bool lastTolerant = false;
+
+    SelectionManager* manager() const { return ViewportController::selectionManager(); }
+    SceneCache* sceneCache() const { return owner->viewport() ? owner->cache() : nullptr; }
+    double viewScale() const
+    {
+        const double s = owner->viewport() ? owner->viewport()->scale() : 1.0;
+        return s > 0.0 ? s : 1.0;
+    }
+    double tolerance() const
+    {
+        return applicationSetting("krel.settings.gui.viewport_margin", 4.0).toDouble() / viewScale();
+    }
+    void redrawAll() { owner->requestRedraw(bounds_i()); }
+
+    // ---- Hover ----
+    Candidate candidateFor(LayerCache* layer) const
+    {
+        Candidate c;
+        c.layer = layer;
+        c.target = selectedLayers.value(layer, nullptr);
+        if (!c.target)
+            c.target = layer->renderCache(channel);
+        Node* layerNode = layer->layerNode();
+        c.selected = (layerNode && layerNode->isSelected())
+                  || (c.target && c.target->node() && c.target->node()->isSelected());
+        return c;
+    }
+
+    void processMouse(ViewportMouseEvent* event, bool selectedFirst);
+    void setInfo(const ViewportMouseEvent::SceneInfo& info);
+    void clearHighlights()
+    {
+        candidates.clear();
+        setInfo(ViewportMouseEvent::SceneInfo());
+    }
+    void forgetCache(void* sender);
+    // Whether the hovered layer is still in the shown scene with the cache
+    // the hover recorded for it.
+    bool hoveredCachesAlive() const
+    {
+        SceneCache* scene = sceneCache();
+        LayerCache* layer = hover.layerCache;
+        if (!scene || !layer || !scene->layers().contains(layer))
+            return false;
+        return hover.cache == layer->renderCache(channel) || hover.cache == selectedLayers.value(layer, nullptr);
+    }
+
+    // ---- Clicks ----
+    int press(ViewportMouseEvent* event);
+    void release(ViewportMouseEvent* event);
+    void selectLayer(ViewportMouseEvent* event);
+    void emptyComponentSelection(Qt::KeyboardModifiers modifiers);
+
+    // ---- Bounds ----
+    void rebuildLayerBounds();
+    void rebuildPointBounds() { rebuildComponentBounds(pointBounds, HitPoints, PointComponent); }
+    void rebuildSpanBounds() { rebuildComponentBounds(spanBounds, HitSpans, SpanComponent); }
+    void rebuildSegmentBounds() { rebuildComponentBounds(segmentBounds, HitSegments, SegmentComponent); }
+    void rebuildPathBounds() { rebuildComponentBounds(pathBounds, HitPaths, PathComponent); }
+    void rebuildComponentBounds(bounds_d& box, std::uint32_t bit, Component kind);
+    void rebuildComponentCaches()
+    {
+        rebuildPointBounds();
+        rebuildSpanBounds();
+        rebuildSegmentBounds();
+        rebuildPathBounds();
+    }
+    void rebuildAll()
+    {
+        rebuildLayerBounds();
+        rebuildComponentCaches();
+    }
+    bounds_d selectionBounds() const
+    {
+        if (features & HitPoints)
+            return pointBounds;
+        if (features & HitSpans)
+            return spanBounds;
+        if (features & HitSegments)
+            return segmentBounds;
+        if (features & HitPaths)
+            return pathBounds;
+        return layerBounds;
+    }
+
+    // ---- Selection algorithms ----
+    // Calls visit(node, cache, selection graphic) for every searchable node.
+    void walkNodes(const std::function<void(SceneNode*, SceneNodeCache*, Graphic*)>& visit) const;
+    trans_affine viewTransform(const trans_affine& inHierarchy, const SceneNodeCache* cache) const
+    {
+        return inHierarchy * cache->globalTransform() * owner->sceneTransform();
+    }
+    bool marqueeSelectPoints(const PointTest& test, Qt::KeyboardModifiers modifiers);
+    bool marqueeSelectSpans(const Graphic& shape, const PointTest& test, Qt::KeyboardModifiers modifiers);
+    bool marqueeSelectSegments(const Graphic& shape, const PointTest& test, Qt::KeyboardModifiers modifiers);
+    bool marqueeSelectPaths(const Graphic& shape, const PointTest& test, Qt::KeyboardModifiers modifiers);
+    bool marqueeSelectGraphics(const Graphic& shape, const PointTest& test, Qt::KeyboardModifiers modifiers);
+    bool graphicSelectLayers(const Graphic& shape, const PointTest& test, Qt::KeyboardModifiers modifiers)
+    {
+        return selectLayersByShape(shape, test, modifiers, true);
+    }
+    bool graphicSelectLayersNonTolerant(const Graphic& shape, const PointTest& test, Qt::KeyboardModifiers modifiers)
+    {
+        return selectLayersByShape(shape, test, modifiers, false);
+    }
+    bool selectLayersByShape(const Graphic& shape, const PointTest& test, Qt::KeyboardModifiers modifiers,
+                             bool tolerant);
+    bool paintSelectPoints(const point_d& centre, unsigned int radius);
+    bool paintSelectSpans(const point_d& centre, unsigned int radius);
+    bool paintSelectSegments(const point_d& centre, unsigned int radius);
+    bool paintSelectPaths(const point_d& centre, unsigned int radius);
+    bool paintSelectGraphics(const point_d& centre, unsigned int radius);
+    bool paintSelectLayers(const point_d& centre, unsigned int radius);
+    // The dab family's shared walk: `mark` is given the graphic, its view
+    // transform, its inverse, the centre and brush box in graphic space and
+    // the working mask.
+    void paintWalk(Component kind, const point_d& centre, unsigned int radius,
+                   const std::function<void(Graphic*, const trans_affine&, const point_d&, const bounds_d&,
+                                            GraphicMask&)>& mark);
+    void clearComponentSelection(Component kind);
+    void commitSelection(const SelectionSet& set, Qt::KeyboardModifiers modifiers);
+    bool shapeSelect(const Graphic& shape, const PointTest& test, Qt::KeyboardModifiers modifiers, bool tolerant);
+
+    void snapPoints(const point_d& point, QVector<SnapResult>& results, ViewportController* controller);
+};
+
+// ---------------------------------------------------------------------------
+// Hit test
+
+void UberSelectionLayer::Impl::processMouse(ViewportMouseEvent* event, bool selectedFirst)
+{
+    const double tol = tolerance();
+    const double margin = 4.0 / viewScale();
+    const point_d scenePoint = event->scenePosition();
+    candidates.clear();
+    SceneCache* scene = sceneCache();
+    if (!locked && scene) {
+        const QVector<LayerCache*> layers = scene->layersAtPoint(scenePoint, tol, 2, channel);
+        candidates.reserve(std::size_t(layers.size()) + std::size_t(selectedLayers.size()));
+        for (LayerCache* layer : layers)
+            candidates.push_back(candidateFor(layer));
+    }
+    if (selectedFirst)
+        std::stable_partition(candidates.begin(), candidates.end(), [](const Candidate& c) { return c.selected; });
+    for (auto it = selectedLayers.cbegin(); it != selectedLayers.cend(); ++it) {
+        LayerCache* layer = it.key();
+        const bool listed = std::any_of(candidates.begin(), candidates.end(),
+                                        [layer](const Candidate& c) { return c.layer == layer; });
+        if (!listed)
+            candidates.push_back(candidateFor(layer));
+    }
+
+    ViewportMouseEvent::SceneInfo record;
+    for (const Candidate& candidate : candidates) {
+        if (!candidate.target)
+            continue;
+        record.layerCache = candidate.layer;
+        record.cache = candidate.target;
+        Node* render = Layer::getRenderNode(candidate.target->node(), channel);
+        auto* root = render ? static_cast<Graphic*>(candidate.target->selectionData(channel)) : nullptr;
+        if (render && root) {
+            const bool autoClose = uberAutoClose(candidate.layer);
+            record.rootGraphic = root;
+            const trans_affine layerTransform = candidate.layer->globalLayerTransform();
+            for (const GraphicHierarchyIterator::Entry& entry : GraphicHierarchyIterator(root)) {
+                Graphic* s = entry.graphic;
+                const trans_affine m = s->globalTransform() * layerTransform;
+                const point_d p = m.inverted().map(scenePoint);
+                if (!uberGrown(s->bounds, margin).contains(p))
+                    continue;
+                record.graphic = s;
+                record.graphicId = s->graphicId();
+                record.targetGraphicId = record.graphicId;
+                int type = 0;
+                std::uint32_t index = 0;
+                std::uint32_t span = 0;
+                std::uint32_t segment = 0;
+                point_d closest;
+                double t = 0.0;
+                if ((features & HitPoints) && GraphicsUtilities::hitTestPoints(s, tol, p, &index)) {
+                    record.pointIndex = qint32(index);
+                    type = ViewportMouseEvent::PointSelection;
+                } else if ((features & HitSpans)
+                           && GraphicsUtilities::hitTestSpan(s, tol, p, &span, &segment, &closest, &t)) {
+                    record.spanIndex = qint32(span);
+                    record.spanParameter = t;
+                    record.normal = uberNormal(s->spanAtIndex(span).normalAtPoint(t));
+                    type = ViewportMouseEvent::SpanSelection;
+                } else if ((features & HitSegments)
+                           && GraphicsUtilities::hitTestSegment(s, tol, p, &segment, &span, &closest, &t)) {
+                    record.segmentIndex = qint32(segment);
+                    record.spanIndex = qint32(span);
+                    record.spanParameter = t;
+                    record.normal = uberNormal(s->spanAtIndex(span).normalAtPoint(t));
+                    type = ViewportMouseEvent::SegmentSelection;
+                } else if ((features & HitPaths) && GraphicsUtilities::hitTestPath(s, tol, p, &index, autoClose)) {
+                    record.pathIndex = qint32(index);
+                    type = ViewportMouseEvent::PathSelection;
+                } else if ((features & TestContainment)
+                           && GraphicsUtilities::graphicContainsPoint(s, p, tol, autoClose)) {
+                    if (features & HitGraphics)
+                        type = ViewportMouseEvent::GraphicSelection;
+                    else if (features & HitLayers)
+                        type = ViewportMouseEvent::LayerSelection;
+                    else
+                        continue;
+                }
+                if (type) {
+                    event->setSelectionType(type, record);
+                    setInfo(record);
+                    return;
+                }
+                record.graphic = nullptr;
+                record.graphicId = GraphicId();
+                record.targetGraphicId = GraphicId();
+            }
+            continue;
+        }
+        if (!(features & HitLayers))
+            continue;
+        LayerCache* layer = candidate.layer;
+        if (!uberGrown(layer->globalFamilyBounds(1), tol).contains(scenePoint))
+            continue;
+        record.cache = nullptr;
+        if (candidate.target->defaultOutputDataType(channel) == DataRaster) {
+            auto* raster = static_cast<Raster*>(candidate.target->defaultOutputData(channel));
+            const point_d p = layer->globalTransform().inverted().map(scenePoint);
+            if (raster && raster->colorAtPoint(p).alpha() > 0.0) {
+                event->setSelectionType(ViewportMouseEvent::LayerSelection, record);
+                setInfo(record);
+                return;
+            }
+            record.layerCache = nullptr;
+            continue;
+        }
+        auto* graphic = static_cast<Graphic*>(layer->selectionData(channel));
+        if (!graphic)
+            continue;
+        const trans_affine m = graphic->globalTransform() * layer->globalTransform();
+        const point_d p = m.inverted().map(scenePoint);
+        GraphicId id;
+        if (GraphicsUtilities::graphicHierarchyContainsPoint(graphic, p, &id, tol, uberAutoClose(layer))) {
+            event->setSelectionType(ViewportMouseEvent::LayerSelection, record);
+            setInfo(record);
+            return;
+        }
+    }
+    record.layerCache = nullptr;
+    record.graphic = nullptr;
+    record.graphicId = GraphicId();
+    record.targetGraphicId = GraphicId();
+    setInfo(record);
+    event->setSelectionType(ViewportMouseEvent::NoSelection, record);
+}
+
+void UberSelectionLayer::Impl::setInfo(const ViewportMouseEvent::SceneInfo& info)
+{
+    const bool differs = info.layerCache != hover.layerCache || info.pointIndex != hover.pointIndex
+                      || info.spanIndex != hover.spanIndex || info.segmentIndex != hover.segmentIndex
+                      || info.pathIndex != hover.pathIndex || !(info.graphicId == hover.graphicId)
+                      || !(info.targetGraphicId == hover.targetGraphicId)
+                      || !uberNearlyEqual(info.spanParameter, hover.spanParameter);
+    if (differs)
+        redrawAll();
+    hover = info;
+}
+
+// A cache that goes away takes every pointer into it with it.
+void UberSelectionLayer::Impl::forgetCache(void* sender)
+{
+    auto isSender = [sender](const NodeCache* cache) {
+        return cache && static_cast<const AbstractParameterModel*>(cache) == sender;
+    };
+    if (isSender(hover.layerCache) || isSender(hover.cache)) {
+        hover.layerCache = nullptr;
+        hover.cache = nullptr;
+        hover.rootGraphic = nullptr;
+        hover.graphic = nullptr;
+    }
+    candidates.erase(std::remove_if(candidates.begin(), candidates.end(),
+                                    [&](const Candidate& c) { return isSender(c.layer) || isSender(c.target); }),
+                     candidates.end());
+    for (auto it = selectedLayers.begin(); it != selectedLayers.end();) {
+        if (isSender(it.key()))
+            it = selectedLayers.erase(it);
+        else
+            ++it;
+    }
+    for (auto it = paintLayers.begin(); it != paintLayers.end();) {
+        if (isSender(*it))
+            it = paintLayers.erase(it);
+        else
+            ++it;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Clicks
+
+int UberSelectionLayer::Impl::press(ViewportMouseEvent* event)
+{
+    const int handleType = event->selectionType();
+    if (handleType == ViewportMouseEvent::HandleSelection1 || handleType == ViewportMouseEvent::HandleSelection2)
+        return Taken;
+    if (event->button() == Qt::RightButton)
+        return NotTaken;
+    processMouse(event, true);
+    SelectionManager* selection = manager();
+    const ViewportMouseEvent::SceneInfo hit = event->info();
+    Node* hitNode = hit.cache ? hit.cache->node() : nullptr;
+    Node* render = hitNode ? Layer::getRenderNode(hitNode, 0) : nullptr;
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool control = modifiers & Qt::ControlModifier;
+    const bool alt = modifiers & Qt::AltModifier;
+
+    struct Step
+    {
+        std::uint32_t bit;
+        int type;
+        Component kind;
+    };
+    static const Step steps[] = {
+        {ClickPoints, ViewportMouseEvent::PointSelection, PointComponent},
+        {ClickSpans, ViewportMouseEvent::SpanSelection, SpanComponent},
+        {ClickSegments, ViewportMouseEvent::SegmentSelection, SegmentComponent},
+        {ClickPaths, ViewportMouseEvent::PathSelection, PathComponent},
+        {ClickGraphics, ViewportMouseEvent::GraphicSelection, GraphicComponent},
+    };
+    bool done = false;
+    for (const Step& step : steps) {
+        const bool runs = (features & step.bit) && event->selectionType() == step.type && selection && hitNode;
+        if (runs) {
+            selection->setSelectionMode(step.kind);
+            const bool needsVector = step.kind == PointComponent || step.kind == SpanComponent
+                                  || step.kind == GraphicComponent;
+            if (needsVector && !uberIsVector(render))
+                return ReleaseMouse;
+            GraphicId id = hit.targetGraphicId;
+            qint32 index = -1;
+            switch (step.kind) {
+            case PointComponent: index = hit.pointIndex; break;
+            case SpanComponent: index = hit.spanIndex; break;
+            case SegmentComponent: index = hit.segmentIndex; break;
+            case PathComponent: index = hit.pathIndex; break;
+            default:
+                if (!hit.graphic || !hit.graphic->parent)
+                    return ReleaseMouse;
+                index = qint32(hit.graphic->childIndex);
+                id = hit.graphic->parent->graphicId();
+                break;
+            }
+            bool commit = true;
+            if (render && index >= 0) {
+                const GraphicMask stored = selection->retrieveComponentSelection(render, step.kind);
+                if (stored.maskForGraphicId(id)[unsigned(index)]) {
+                    if (step.kind == PathComponent)
+                        event->markReselect();
+                    const bool goesOn = step.kind == GraphicComponent ? (control || alt) : control;
+                    if (!goesOn) {
+                        event->markReselect();
+                        commit = false;
+                    }
+                }
+            }
+            if (commit && index >= 0) {
+                GraphicMask mask(step.kind);
+                mask.maskForGraphicId(id).setIndex(unsigned(index), true);
+                SelectionSet set(step.kind);
+                set.insertMask(hitNode, mask);
+                commitSelection(set, modifiers);
+            }
+            done = true;
+            if (step.kind != PointComponent)
+                owner->dispatchEvent(ViewportSelectionModified, nullptr, nullptr);
+        }
+        if (step.kind == PointComponent && (features & ClickPoints))
+            owner->dispatchEvent(ViewportSelectionModified, nullptr, nullptr);
+    }
+    if (done)
+        return Taken;
+    if (!(features & ClickLayers))
+        return Taken;
+    if (hit.layerCache && !locked) {
+        selectLayer(event);
+    } else if (event->madeSelection() && hit.cache) {
+        Layer* renderLayer = render ? render->layer() : nullptr;
+        const bool selected = (render && render->isSelected()) || (renderLayer && renderLayer->isSelected());
+        if (!selected)
+            selectLayer(event);
+    }
+    return Taken;
+}
+
+void UberSelectionLayer::Impl::release(ViewportMouseEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if ((modifiers & Qt::ControlModifier) || event->button() == Qt::RightButton)
+        return;
+    const int dx = event->pos().x - pressPosition.x;
+    const int dy = event->pos().y - pressPosition.y;
+    if (dx * dx + dy * dy > 1)
+        return;
+    if (features & HitLayers) {
+        if (!(modifiers & Qt::ShiftModifier))
+            if (SelectionManager* selection = manager())
+                selection->clearSelection();
+        processMouse(event, false);
+        if (event->info().layerCache && !locked)
+            selectLayer(event);
+        return;
+    }
+    processMouse(event, true);
+    if (event->madeSelection())
+        return;
+    emptyComponentSelection(modifiers);
+}
+
+void UberSelectionLayer::Impl::emptyComponentSelection(Qt::KeyboardModifiers modifiers)
+{
+    SelectionManager* selection = manager();
+    if (!selection)
+        return;
+    SelectionSet set = selection->currentSelection();
+    set.clearMasks();
+    owner->setRedrawAfterSelection(false);
+    selection->setComponentSelection(set, uberModifierMode(modifiers));
+    owner->setRedrawAfterSelection(true);
+    rebuildComponentCaches();
+}
+
+void UberSelectionLayer::Impl::selectLayer(ViewportMouseEvent* event)
+{
+    if (!(features & HitLayers))
+        return;
+    SelectionManager* selection = manager();
+    const double tol = tolerance();
+    const point_d scenePoint = event->scenePosition();
+    LayerCache* chosen = nullptr;
+    for (const Candidate& candidate : std::vector<Candidate>(candidates)) {
+        LayerCache* c = candidate.layer;
+        Node* render = Layer::getRenderNode(c->layerNode(), channel);
+        if (!render) {
+            chosen = c;
+        } else if (render->defaultOutputDataType() == DataGraphic) {
+            if (auto* graphic = static_cast<Graphic*>(c->selectionData(channel))) {
+                const trans_affine m = graphic->globalTransform() * c->globalTransform();
+                const point_d p = m.inverted().map(scenePoint);
+                GraphicId id;
+                if (GraphicsUtilities::graphicHierarchyContainsPoint(graphic, p, &id, tol, uberAutoClose(c)))
+                    chosen = c;
+            }
+        } else if (render->defaultOutputDataType() == DataRaster && pixelLayerSelection) {
+            const point_d p = c->globalTransform().inverted().map(scenePoint);
+            ViewportMouseEvent::SceneInfo record;
+            record.layerCache = c;
+            event->setSelectionType(ViewportMouseEvent::LayerSelection, record);
+            auto* raster = static_cast<Raster*>(c->defaultOutputData(channel));
+            if (raster && raster->colorAtPoint(p).alpha() > 0.0)
+                chosen = c;
+        } else {
+            chosen = c;
+        }
+        if (chosen)
+            break;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (!chosen) {
+        if (!(modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier)) && selection)
+            selection->clearSelection();
+        return;
+    }
+    NodeCache* target = chosen;
+    bool inSelectedGroup = false;
+    if (Layer* chosenLayer = chosen->layerNode()) {
+        for (auto it = selectedLayers.cbegin(); it != selectedLayers.cend(); ++it) {
+            auto* group = dynamic_cast<Layer*>(it.value()->node());
+            if (group && chosenLayer->hasParentLayer(group)) {
+                target = it.value();
+                inSelectedGroup = true;
+                break;
+            }
+        }
+    }
+    if (!inSelectedGroup && (features & ApplyLayerSelectionMode)) {
+        if (layerSelectionMode == SelectParentLayer) {
+            if (LayerCache* parent = chosen->parentLayerCache())
+                target = parent;
+        } else if (layerSelectionMode == SelectTopLevelLayer) {
+            LayerCache* top = chosen;
+            QSet<LayerCache*> seen;
+            while (top->parentLayerCache() && !seen.contains(top)) {
+                seen.insert(top);
+                top = top->parentLayerCache();
+            }
+            target = top;
+        }
+    }
+    Node* node = target->node();
+    if (!node || !selection)
+        return;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    if (modifiers & Qt::ControlModifier)
+        selection->setSelection(node, shift ? SelectionRemove : SelectionToggle);
+    else if (!node->isSelected())
+        selection->setSelection(node, shift ? SelectionAdd : SelectionReplace);
+}
+
+// ---------------------------------------------------------------------------
+// Selected layers and bounds
+
+void UberSelectionLayer::Impl::rebuildLayerBounds()
+{
+    layerBounds = bounds_d();
+    for (SceneNodeCache* value : qAsConst(selectedLayers)) {
+        bounds_d b;
+        auto* layer = dynamic_cast<LayerCache*>(value);
+        if (layer && (value->nodeAttributes() & Node::LayerAttribute))
+            b = layer->globalFamilyBounds(1);
+        else
+            b = value->globalBounds(1);
+        layerBounds.include(b);
+    }
+}
+
+void UberSelectionLayer::Impl::rebuildComponentBounds(bounds_d& box, std::uint32_t bit, Component kind)
+{
+    box = bounds_d();
+    if (!(features & bit))
+        return;
+    SelectionManager* selection = manager();
+    if (!selection)
+        return;
+    const unsigned int renderChannel = kind == SpanComponent ? 0u : channel;
+    for (SceneNodeCache* value : qAsConst(selectedLayers)) {
+        Node* render = Layer::getRenderNode(value->node(), renderChannel);
+        auto* graphic = uberIsVector(render) ? static_cast<Graphic*>(value->selectionData(channel)) : nullptr;
+        if (!graphic)
+            continue;
+        const trans_affine x = value->globalTransform();
+        GraphicMask stored = selection->retrieveComponentSelection(render, kind);
+        if (stored.component != kind)
+            continue;
+        if (stored.filled)
+            stored.fillIfEmpty(graphic, true);
+        for (const ComponentMask& mask : stored.masks) {
+            if (mask.blocks.empty())
+                continue;
+            Graphic* h = nullptr;
+            if (!graphic->graphicForGraphicId(mask.graphicId, &h) || !h)
+                break;
+            const std::uint32_t count = stored.componentCount(*h);
+            const trans_affine m = h->m_transform * x;
+            for (const ComponentMask::MaskBlock& block : mask.blocks) {
+                if (block.first >= count)
+                    break;
+                const std::uint32_t last = std::min(block.last, count - 1);
+                for (std::uint32_t i = block.first;; ++i) {
+                    switch (kind) {
+                    case PointComponent:
+                        box.include(m.map(h->points[i]));
+                        break;
+                    case SpanComponent:
+                        box.include(m.mapBounds(h->spanAtIndex(i).bounds));
+                        break;
+                    case SegmentComponent:
+                        box.include(m.mapBounds(h->segments[i].bounds));
+                        break;
+                    default:
+                        box.include(m.mapBounds(h->paths[i].bounds));
+                        break;
+                    }
+                    if (i == last)
+                        break;
+                }
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Selection algorithms
+
+void UberSelectionLayer::Impl::walkNodes(const std::function<void(SceneNode*, SceneNodeCache*, Graphic*)>& visit) const
+{
+    for (SceneNodeCache* value : selectedLayers) {
+        auto* node = dynamic_cast<SceneNode*>(value->node());
+        if (!node || !Layer::getRenderNode(node, channel))
+            continue;
+        if (auto* graphic = static_cast<Graphic*>(value->selectionData(channel)))
+            visit(node, value, graphic);
+    }
+}
+
+void UberSelectionLayer::Impl::commitSelection(const SelectionSet& set, Qt::KeyboardModifiers modifiers)
+{
+    owner->setRedrawAfterSelection(false);
+    if (SelectionManager* selection = manager())
+        selection->setComponentSelection(set, uberModifierMode(modifiers));
+    rebuildComponentCaches();
+    owner->setRedrawAfterSelection(true);
+}
+
+void UberSelectionLayer::Impl::clearComponentSelection(Component kind)
+{
+    SelectionSet set(kind);
+    for (SceneNodeCache* value : qAsConst(selectedLayers)) {
+        Node* node = value->node();
+        if (uberIsVector(Layer::getRenderNode(node, 0)))
+            set.insertMask(node, GraphicMask(kind));
+    }
+    if (SelectionManager* selection = manager())
+        selection->setComponentSelection(set, SelectionReplace);
+    rebuildComponentCaches();
+}
+
+bool UberSelectionLayer::Impl::marqueeSelectPoints(const PointTest& test, Qt::KeyboardModifiers modifiers)
+{
+    SelectionSet set(PointComponent);
+    bool any = false;
+    std::vector<unsigned int> marked;
+    walkNodes([&](SceneNode* node, SceneNodeCache* cache, Graphic* root) {
+        GraphicMask mask(PointComponent);
+        bool all = true;
+        bool visited = false;
+        for (const GraphicHierarchyIterator::Entry& entry : GraphicHierarchyIterator(root)) {
+            Graphic* s = entry.graphic;
+            const trans_affine m = viewTransform(entry.transform, cache);
+            marked.clear();
+            const std::uint32_t count = std::uint32_t(s->points.size());
+            for (std::uint32_t i = 0; i < count; ++i)
+                if (test(uberPoint(m.map(s->points[i]))))
+                    marked.push_back(i);
+            any = any || !marked.empty();
+            ComponentMask& component = mask.maskForGraphic(s);
+            component.fromVector(marked);
+            visited = true;
+            all = all && uberSelectsAll(component, count);
+        }
+        if (visited && all)
+            mask.fill(root, true);
+        set.insertMask(node, mask);
+    });
+    commitSelection(set, modifiers);
+    return any;
+}
+
+bool UberSelectionLayer::Impl::marqueeSelectSpans(const Graphic& shape, const PointTest& test,
+                                                  Qt::KeyboardModifiers modifiers)
+{
+    SelectionSet set(SpanComponent);
+    bool any = false;
+    std::vector<unsigned int> marked;
+    walkNodes([&](SceneNode* node, SceneNodeCache* cache, Graphic* root) {
+        GraphicMask mask(SpanComponent);
+        for (const GraphicHierarchyIterator::Entry& entry : GraphicHierarchyIterator(root)) {
+            Graphic* s = entry.graphic;
+            const trans_affine m = viewTransform(entry.transform, cache);
+            const trans_affine inverse = m.inverted();
+            marked.clear();
+            if (lastTolerant && inverse.mapBounds(shape.bounds).intersects(s->bounds))
+                marked = uberIntersectedSpans(s, shape, inverse);
+            for (const Segment& segment : s->segments) {
+                std::uint32_t number = segment.startIndex();
+                for (const Span& span : segment.spans) {
+                    if (test(uberPoint(m.map(point_d(span.bounds.x1, span.bounds.y1))))
+                        && test(uberPoint(m.map(point_d(span.bounds.x2, span.bounds.y2)))))
+                        marked.push_back(number);
+                    ++number;
+                }
+            }
+            if (marked.empty())
+                continue;
+            any = true;
+            ComponentMask& component = mask.maskForGraphic(s);
+            for (unsigned int i : marked)
+                component.setIndex(i, true);
+        }
+        set.insertMask(node, mask);
+    });
+    commitSelection(set, modifiers);
+    return any;
+}
+
+bool UberSelectionLayer::Impl::marqueeSelectSegments(const Graphic& shape, const PointTest& test,
+                                                     Qt::KeyboardModifiers modifiers)
+{
+    SelectionSet set(SegmentComponent);
+    bool any = false;
+    std::vector<unsigned int> marked;
+    walkNodes([&](SceneNode* node, SceneNodeCache* cache, Graphic* root) {
+        GraphicMask mask(SegmentComponent);
+        for (const GraphicHierarchyIterator::Entry& entry : GraphicHierarchyIterator(root)) {
+            Graphic* s = entry.graphic;
+            const trans_affine m = viewTransform(entry.transform, cache);
+            const trans_affine inverse = m.inverted();
+            marked.clear();
+            if (lastTolerant && inverse.mapBounds(shape.bounds).intersects(s->bounds))
+                for (unsigned int span : uberIntersectedSpans(s, shape, inverse))
+                    marked.push_back(s->segmentForSpanIndex(span).index);
+            for (std::uint32_t i = 0; i < s->segments.size(); ++i) {
+                const bounds_d& b = s->segments[i].bounds;
+                if (test(uberPoint(m.map(point_d(b.x1, b.y1)))) && test(uberPoint(m.map(point_d(b.x2, b.y2)))))
+                    marked.push_back(i);
+            }
+            if (marked.empty())
+                continue;
+            any = true;
+            ComponentMask& component = mask.maskForGraphic(s);
+            for (unsigned int i : marked)
+                component.setIndex(i, true);
+        }
+        set.insertMask(node, mask);
+    });
+    commitSelection(set, modifiers);
+    return any;
+}
+
+bool UberSelectionLayer::Impl::marqueeSelectPaths(const Graphic& shape, const PointTest& test,
+                                                  Qt::KeyboardModifiers modifiers)
+{
+    SelectionSet set(PathComponent);
+    bool any = false;
+    std::vector<unsigned int> marked;
+    walkNodes([&](SceneNode* node, SceneNodeCache* cache, Graphic* root) {
+        GraphicMask mask(PathComponent);
+        bool all = true;
+        bool visited = false;
+        for (const GraphicHierarchyIterator::Entry& entry : GraphicHierarchyIterator(root)) {
+            Graphic* s = entry.graphic;
+            const trans_affine m = viewTransform(entry.transform, cache);
+            const trans_affine inverse = m.inverted();
+            marked.clear();
+            if (lastTolerant && s->hasClosedPaths() && inverse.mapBounds(shape.bounds).intersects(s->bounds))
+                for (unsigned int span : uberIntersectedSpans(s, shape, inverse))
+                    for (unsigned int path : s->pathsWithSegment(s->segmentForSpanIndex(span).index))
+                        marked.push_back(path);
+            for (std::uint32_t i = 0; i < s->paths.size(); ++i) {
+                const Path& path = s->paths[i];
+                if (!path.orientation)
+                    continue;
+                const bounds_d& b = path.bounds;
+                if (test(uberPoint(m.map(point_d(b.x1, b.y1)))) && test(uberPoint(m.map(point_d(b.x2, b.y2)))))
+                    marked.push_back(i);
+            }
+            any = any || !marked.empty();
+            ComponentMask& component = mask.maskForGraphic(s);
+            for (unsigned int i : marked)
+                component.setIndex(i, true);
+            visited = true;
+            all = all && uberSelectsAll(component, std::uint32_t(s->paths.size()));
+        }
+        if (visited && all)
+            mask.fill(root, true);
+        set.insertMask(node, mask);
+    });
+    commitSelection(set, modifiers);
+    return any;
+}
+
+bool UberSelectionLayer::Impl::marqueeSelectGraphics(const Graphic& shape, const PointTest& test,
+                                                     Qt::KeyboardModifiers modifiers)
+{
+    SelectionSet set(GraphicComponent);
+    bool any = false;
+    walkNodes([&](SceneNode* node, SceneNodeCache* cache, Graphic* root) {
+        GraphicMask mask(GraphicComponent);
+        for (const GraphicHierarchyIterator::Entry& entry : GraphicHierarchyIterator(root)) {
+            Graphic* s = entry.graphic;
+            if (!s->parent)
+                continue;
+            const trans_affine m = viewTransform(entry.transform, cache);
+            const trans_affine inverse = m.inverted();
+            bool mark = false;
+            if (lastTolerant && inverse.mapBounds(shape.bounds).intersects(s->bounds))
+                mark = !uberIntersectedSpans(s, shape, inverse).empty();
+            const bounds_d& b = s->bounds;
+            if (!mark && b.isValid())
+                mark = test(uberPoint(m.map(point_d(b.x1, b.y1)))) && test(uberPoint(m.map(point_d(b.x2, b.y2))));
+            if (!mark)
+                continue;
+            any = true;
+            mask.maskForGraphic(s->parent).setIndex(s->childIndex, true);
+        }
+        set.insertMask(node, mask);
+    });
+    commitSelection(set, modifiers);
+    return any;
+}
+
+bool UberSelectionLayer::Impl::selectLayersByShape(const Graphic& shape, const PointTest& test,
+                                                   Qt::KeyboardModifiers modifiers, bool tolerant)
+{
+    SceneCache* scene = sceneCache();
+    SelectionManager* selection = manager();
+    const trans_affine view = owner->sceneTransform();
+    const bounds_d shapeBox = view.inverted().mapBounds(shape.bounds);
+    QList<Node*> picked;
+    const QVector<LayerCache*> layers = scene ? scene->layers() : QVector<LayerCache*>();
+    for (LayerCache* layer : layers) {
+        if (!layer->isInteractable(channel) || !layer->globalLayoutBounds(channel).intersects(shapeBox))
+            continue;
+        bool pick = false;
+        const int type = layer->defaultOutputDataType(channel);
+        if (type == DataRaster) {
+            pick = true;
+        } else if (type == DataGraphic) {
+            auto* root = static_cast<Graphic*>(layer->selectionData(channel));
+            pick = !tolerant;
+            if (root) {
+                for (const GraphicHierarchyIterator::Entry& entry : GraphicHierarchyIterator(root)) {
+                    Graphic* s = entry.graphic;
+                    const trans_affine m = entry.transform * layer->globalTransform() * view;
+                    const trans_affine inverse = m.inverted();
+                    const bool enclosed = std::all_of(s->points.begin(), s->points.end(),
+                                                      [&](const point_d& p) { return test(uberPoint(m.map(p))); });
+                    if (tolerant && enclosed) {
+                        pick = true;
+                        break;
+                    }
+                    if (!tolerant && !enclosed) {
+                        pick = false;
+                        break;
+                    }
+                    const bool overlaps = inverse.mapBounds(shape.bounds).intersects(s->bounds);
+                    const bool crossed = overlaps && uberOutlineMeets(s, shape, inverse);
+                    if (tolerant && crossed) {
+                        pick = true;
+                        break;
+                    }
+                    if (!tolerant && crossed) {
+                        pick = false;
+                        break;
+                    }
+                }
+            }
+        }
+        if (pick)
+            if (Layer* node = layer->layerNode())
+                picked.append(node);
+    }
+    if (selection)
+        selection->setSelection(picked, uberModifierMode(modifiers));
+    return !picked.isEmpty();
+}
+
+void UberSelectionLayer::Impl::paintWalk(
+    Component kind, const point_d& centre, unsigned int radius,
+    const std::function<void(Graphic*, const trans_affine&, const point_d&, const bounds_d&, GraphicMask&)>& mark)
+{
+    const double reach = double(radius) + 1.0;
+    const bounds_d brush(centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach);
+    walkNodes([&](SceneNode* node, SceneNodeCache* cache, Graphic* root) {
+        auto found = paintMasks.find(node);
+        GraphicMask mask = found != paintMasks.end() ? found.value() : GraphicMask(kind);
+        for (const GraphicHierarchyIterator::Entry& entry : GraphicHierarchyIterator(root)) {
+            const trans_affine m = viewTransform(entry.transform, cache);
+            const trans_affine inverse = m.inverted();
+            mark(entry.graphic, m, inverse.map(centre), inverse.mapBounds(brush), mask);
+        }
+        paintMasks.insert(node, mask);
+    });
+}
+
+bool UberSelectionLayer::Impl::paintSelectPoints(const point_d& centre, unsigned int radius)
+{
+    const double reach = double(radius) + 1.0;
+    const bounds_d brush(centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach);
+    paintWalk(PointComponent, centre, radius,
+              [&](Graphic* s, const trans_affine& m, const point_d&, const bounds_d&, GraphicMask& mask) {
+                  if (!m.mapBounds(s->bounds).intersects(brush))
+                      return;
+                  ComponentMask* component = nullptr;
+                  for (std::uint32_t i = 0; i < s->points.size(); ++i) {
+                      if (uberDistance(m.map(s->points[i]), centre) < double(radius)) {
+                          if (!component)
+                              component = &mask.maskForGraphic(s);
+                          component->setIndex(i, true);
+                      }
+                  }
+              });
+    return true;
+}
+
+bool UberSelectionLayer::Impl::paintSelectSpans(const point_d& centre, unsigned int radius)
+{
+    paintWalk(SpanComponent, centre, radius,
+              [&](Graphic* s, const trans_affine& m, const point_d& local, const bounds_d& box, GraphicMask& mask) {
+                  for (const Segment& segment : s->segments) {
+                      if (!segment.bounds.intersects(box))
+                          continue;
+                      std::uint32_t number = segment.startIndex();
+                      for (const Span& span : segment.spans) {
+                          if (span.bounds.intersects(box)
+                              && uberDistance(m.map(span.closestPoint(local)), centre) < double(radius))
+                              mask.maskForGraphic(s).setIndex(number, true);
+                          ++number;
+                      }
+                  }
+              });
+    return true;
+}
+
+bool UberSelectionLayer::Impl::paintSelectSegments(const point_d& centre, unsigned int radius)
+{
+    paintWalk(SegmentComponent, centre, radius,
+              [&](Graphic* s, const trans_affine& m, const point_d& local, const bounds_d& box, GraphicMask& mask) {
+                  for (std::uint32_t i = 0; i < s->segments.size(); ++i) {
+                      const Segment& segment = s->segments[i];
+                      if (segment.bounds.intersects(box)
+                          && uberDistance(m.map(segment.closestPointOnSegment(local)), centre) < double(radius))
+                          mask.maskForGraphic(s).setIndex(i, true);
+                  }
+              });
+    return true;
+}
+
+bool UberSelectionLayer::Impl::paintSelectPaths(const point_d& centre, unsigned int radius)
+{
+    paintWalk(PathComponent, centre, radius,
+              [&](Graphic* s, const trans_affine& m, const point_d& local, const bounds_d& box, GraphicMask& mask) {
+                  for (std::uint32_t i = 0; i < s->paths.size(); ++i) {
+                      const Path& path = s->paths[i];
+                      if (path.orientation && path.bounds.intersects(box)
+                          && uberDistance(m.map(path.closestPointOnPath(local)), centre) < double(radius))
+                          mask.maskForGraphic(s).setIndex(i, true);
+                  }
+              });
+    return true;
+}
+
+bool UberSelectionLayer::Impl::paintSelectGraphics(const point_d& centre, unsigned int radius)
+{
+    paintWalk(GraphicComponent, centre, radius,
+              [&](Graphic* s, const trans_affine& m, const point_d& local, const bounds_d& box, GraphicMask& mask) {
+                  if (!s->parent)
+                      return;
+                  for (const Path& path : s->paths) {
+                      if (path.bounds.intersects(box)
+                          && uberDistance(m.map(path.closestPointOnPath(local)), centre) < double(radius)) {
+                          mask.maskForGraphic(s->parent).setIndex(s->childIndex, true);
+                          return;
+                      }
+                  }
+              });
+    return true;
+}
+
+bool UberSelectionLayer::Impl::paintSelectLayers(const point_d& centre, unsigned int radius)
+{
+    SceneCache* scene = sceneCache();
+    if (!scene)
+        return true;
+    const trans_affine view = owner->sceneTransform();
+    const double reach = double(radius) + 1.0;
+    const bounds_d brush(centre.x - reach, centre.y - reach, centre.x + reach, centre.y + reach);
+    const bounds_d sceneBrush = view.inverted().mapBounds(brush);
+    for (LayerCache* layer : scene->layers()) {
+        if (!layer->isInteractable(channel) || !layer->globalLayoutBounds(channel).intersects(sceneBrush))
+            continue;
+        const int type = layer->defaultOutputDataType(channel);
+        if (type == DataRaster) {
+            paintLayers.insert(layer);
+            continue;
+        }
+        if (type != DataGraphic)
+            continue;
+        auto* root = static_cast<Graphic*>(layer->selectionData(channel));
+        if (!root)
+            continue;
+        bool hit = false;
+        for (const GraphicHierarchyIterator::Entry& entry : GraphicHierarchyIterator(root)) {
+            const trans_affine m = entry.transform * layer->globalTransform() * view;
+            const trans_affine inverse = m.inverted();
+            const point_d local = inverse.map(centre);
+            const bounds_d box = inverse.mapBounds(brush);
+            for (const Path& path : entry.graphic->paths) {
+                if (path.bounds.intersects(box)
+                    && uberDistance(m.map(path.closestPointOnPath(local)), centre) < double(radius)) {
+                    hit = true;
+                    break;
+                }
+            }
+            if (hit)
+                break;
+        }
+        if (hit)
+            paintLayers.insert(layer);
+    }
+    return true;
+}
+
+bool UberSelectionLayer::Impl::shapeSelect(const Graphic& shape, const PointTest& test,
+                                           Qt::KeyboardModifiers modifiers, bool tolerant)
+{
+    lastTolerant = tolerant;
+    SelectionManager* selection = manager();
+    const Component mode = selection ? selection->selectionMode() : PointComponent;
+    if (mode == LayerComponent) {
+        if (!(features & HitLayers))
+            return false;
+        return tolerant ? graphicSelectLayers(shape, test, modifiers)
+                        : graphicSelectLayersNonTolerant(shape, test, modifiers);
+    }
+    bool result = false;
+    auto use = [&](Component kind) {
+        if (selection)
+            selection->setSelectionMode(kind);
+    };
+    if (features & ClickPoints) {
+        use(PointComponent);
+        result = marqueeSelectPoints(test, modifiers);
+    } else if (features & ClickSpans) {
+        use(SpanComponent);
+        result = marqueeSelectSpans(shape, test, modifiers);
+    } else if (features & ClickSegments) {
+        use(SegmentComponent);
+        result = marqueeSelectSegments(shape, test, modifiers);
+    } else if (features & ClickPaths) {
+        use(PathComponent);
+        result = marqueeSelectPaths(shape, test, modifiers);
+    } else if (features & ClickGraphics) {
+        use(GraphicComponent);
+        result = marqueeSelectGraphics(shape, test, modifiers);
+    }
+    owner->dispatchEvent(ViewportSelectionModified, nullptr, nullptr);
+    return result;
+}
+
+// Scaffolding: the angle lines through the Q-key anchor come with the
+// selection painting; until then the anchor offers no candidates.
+void UberSelectionLayer::Impl::snapPoints(const point_d&, QVector<SnapResult>&, ViewportController*) {}
+
+// ---------------------------------------------------------------------------
+// The layer
+
+UberSelectionLayer::UberSelectionLayer(QObject* parent)
+    : ViewportSelectionLayer(ViewportLayerId, parent), m_impl(new Impl(this))
+{
+    setTransformSpace(HierarchyTransformSpace);
+}
+
+UberSelectionLayer::~UberSelectionLayer()
+{
+    for (auto it = m_impl->selectedLayers.cbegin(); it != m_impl->selectedLayers.cend(); ++it)
+        if (static_cast<NodeCache*>(it.key()) != static_cast<NodeCache*>(it.value()))
+            it.key()->removeEventListener(this);
+    delete m_impl;
+    m_impl = nullptr;
+}
+
+QByteArray UberSelectionLayer::layerId() const { return ViewportLayerId; }
+bounds_i UberSelectionLayer::bounds() const { return viewportBounds(); }
+bool UberSelectionLayer::contains(const point_i&) const { return true; }
+
+void UberSelectionLayer::addedToViewport(ViewportController* controller)
+{
+    ViewportSelectionLayer::addedToViewport(controller);
+    if (!controller)
+        return;
+    m_impl->channel = controller->sceneChannel();
+    QObject::connect(controller, &ViewportController::channelChanged, this,
+                     [this](uint id) { channelChanged(id); });
+    QObject::connect(controller, &ViewportController::layerSelectionModeChanged, this,
+                     [this](int mode) { setLayerSelectionMode(mode); });
+    m_impl->layerSelectionMode = controller->layerSelectionMode();
+    if (SnapManager* snaps = controller->snapManager())
+        snaps->addSnapSource(this);
+}
+
+void UberSelectionLayer::removedFromViewport(ViewportController* controller)
+{
+    ViewportLayer::removedFromViewport(controller);
+    if (controller && controller->snapManager())
+        controller->snapManager()->removeSnapSource(this);
+}
+
+void UberSelectionLayer::setFeatures(std::uint32_t features)
+{
+    m_impl->features = features;
+    m_impl->rebuildAll();
     dispatchEvent(ViewportSelectionModified, nullptr, nullptr);
     requestRedraw(bounds_i());
 }
 
-unsigned int UberSelectionLayer::features() const { return m_features; }
-void UberSelectionLayer::lockSelection() { m_locked = true; }
-void UberSelectionLayer::unlockSelection() { m_locked = false; }
-bool UberSelectionLayer::isLocked() const { return m_locked; }
+std::uint32_t UberSelectionLayer::features() const { return m_impl->features; }
+void UberSelectionLayer::lockSelection() { m_impl->locked = true; }
+void UberSelectionLayer::unlockSelection() { m_impl->locked = false; }
+bool UberSelectionLayer::isLocked() const { return m_impl->locked; }
+void UberSelectionLayer::setPixelLayerSelection(bool on) { m_impl->pixelLayerSelection = on; }
+bool UberSelectionLayer::pixelLayerSelection() const { return m_impl->pixelLayerSelection; }
+void UberSelectionLayer::setLayerSelectionMode(int mode) { m_impl->layerSelectionMode = mode; }
+int UberSelectionLayer::layerSelectionMode() const { return m_impl->layerSelectionMode; }
+unsigned int UberSelectionLayer::channel() const { return m_impl->channel; }
+
+void UberSelectionLayer::channelChanged(const unsigned int& channel)
+{
+    m_impl->channel = channel;
+    requestRedraw(bounds_i());
+}
+
+ViewportMouseEvent::SceneInfo UberSelectionLayer::hover() const { return m_impl->hover; }
+bool UberSelectionLayer::isSnapAnchorActive() const { return m_impl->snapAnchorActive; }
+point_d UberSelectionLayer::snapAnchor() const { return m_impl->snapAnchor; }
+
+bool UberSelectionLayer::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Q)
+        return ViewportSelectionLayer::keyPressEvent(event);
+    Impl& d = *m_impl;
+    d.snapAnchorActive = false;
+    if (d.hover.pointIndex == -1 || !d.hover.cache || !d.hoveredCachesAlive())
+        return true;
+    // The graphic is looked up again: a re-evaluation since the hover may
+    // have replaced the one the hover saw.
+    auto* root = static_cast<Graphic*>(d.hover.cache->selectionData(d.channel));
+    Graphic* graphic = nullptr;
+    if (!root || !root->graphicForGraphicId(d.hover.graphicId, &graphic) || !graphic
+        || std::size_t(d.hover.pointIndex) >= graphic->points.size())
+        return true;
+    const trans_affine global = dynamic_cast<SceneNodeCache*>(d.hover.cache)
+                                  ? static_cast<SceneNodeCache*>(d.hover.cache)->globalTransform()
+                                  : trans_affine();
+    d.snapAnchor = (graphic->m_transform * global).map(graphic->points[std::size_t(d.hover.pointIndex)]);
+    d.snapAnchorActive = true;
+    return true;
+}
+
+int UberSelectionLayer::mousePressEvent(ViewportMouseEvent* event)
+{
+    ViewportSelectionLayer::mousePressEvent(event);
+    m_impl->pressPosition = event->pos();
+    return m_impl->press(event);
+}
+
+int UberSelectionLayer::mouseReleaseEvent(ViewportMouseEvent* event)
+{
+    ViewportSelectionLayer::mouseReleaseEvent(event);
+    m_impl->release(event);
+    return false;
+}
+
+int UberSelectionLayer::mouseMoveEvent(ViewportMouseEvent* event)
+{
+    ViewportSelectionLayer::mouseMoveEvent(event);
+    return false;
+}
+
+int UberSelectionLayer::mouseDoubleClickEvent(ViewportMouseEvent* event)
+{
+    ViewportSelectionLayer::mouseDoubleClickEvent(event);
+    return false;
+}
+
+int UberSelectionLayer::hoverEnterEvent(ViewportMouseEvent* event)
+{
+    m_impl->processMouse(event, true);
+    m_impl->hover = event->info();
+    return true;
+}
+
+int UberSelectionLayer::hoverMoveEvent(ViewportMouseEvent* event) { return hoverEnterEvent(event); }
+
+int UberSelectionLayer::hoverLeaveEvent(ViewportMouseEvent*)
+{
+    m_impl->clearHighlights();
+    m_impl->hover = ViewportMouseEvent::SceneInfo();
+    return true;
+}
+
+void UberSelectionLayer::leaveEvent()
+{
+    ViewportLayer::leaveEvent();
+    m_impl->clearHighlights();
+    m_impl->hover = ViewportMouseEvent::SceneInfo();
+}
+
+void UberSelectionLayer::paint(QPainter* painter, row_accessor<unsigned char> rows, const trans_affine& transform,
+                               const bounds_d& rect)
+{
+    // The selection's own drawing comes with the selection painting.
+    ViewportSelectionLayer::paint(painter, rows, transform, rect);
+}
+
+void UberSelectionLayer::snap(const point_d point, QVector<SnapResult>& results, ViewportController* controller)
+{
+    m_impl->snapPoints(point, results, controller);
+    // With no scene shown there is nothing of the scene to offer.
+    if (SceneCache* scene = viewport() ? cache() : nullptr)
+        scene->snap(point, results, controller);
+}
+
+void UberSelectionLayer::receiveEvent(int code, void* sender, void* a, void* b)
+{
+    ViewportSelectionLayer::receiveEvent(code, sender, a, b);
+    if (code == CacheDeleted || code == ModelWillBeDestroyed)
+        m_impl->forgetCache(sender);
+}
+
+void UberSelectionLayer::viewportSceneWillChange(Scene* scene, SceneCache* sceneCache)
+{
+    ViewportSelectionLayer::viewportSceneWillChange(scene, sceneCache);
+    // Nothing recorded for the old scene may be read once it is gone.
+    m_impl->candidates.clear();
+    m_impl->hover = ViewportMouseEvent::SceneInfo();
+    m_impl->paintLayers.clear();
+}
+
+void UberSelectionLayer::nodeSelectionAdded(SceneNodeCache* cache, const GraphicMask& mask)
+{
+    ViewportSelectionLayer::nodeSelectionAdded(cache, mask);
+    Impl& d = *m_impl;
+    auto* key = dynamic_cast<LayerCache*>(cache->layerCache());
+    if (key) {
+        if (static_cast<NodeCache*>(key) != static_cast<NodeCache*>(cache))
+            key->addEventListener(this, kUberListenerKey);
+        SceneNodeCache* render = key->renderCache(0);
+        if (render && render->isEmpty())
+            render->markDirty(0x80);
+    }
+    if (cache->nodeAttributes() & Node::LayerAttribute)
+        key = dynamic_cast<LayerCache*>(cache);
+    if (key)
+        d.selectedLayers.insert(key, cache);
+    if (d.hover.cache && d.hover.layerCache == key)
+        d.hover.cache = cache;
+}
+
+void UberSelectionLayer::nodeSelectionRemoved(SceneNodeCache* cache)
+{
+    ViewportSelectionLayer::nodeSelectionRemoved(cache);
+    Impl& d = *m_impl;
+    LayerCache* key = (cache->nodeAttributes() & Node::LayerAttribute) ? dynamic_cast<LayerCache*>(cache)
+                                                                        : dynamic_cast<LayerCache*>(cache->layerCache());
+    if (!key) {
+        for (auto it = d.selectedLayers.cbegin(); it != d.selectedLayers.cend(); ++it) {
+            if (it.value() == cache) {
+                key = it.key();
+                break;
+            }
+        }
+    }
+    if (key && static_cast<NodeCache*>(key) != static_cast<NodeCache*>(cache) && !nodes().contains(key))
+        key->removeEventListener(this);
+    if (d.hover.cache) {
+        if (d.hover.layerCache == key || d.hover.cache == cache) {
+            d.hover.layerCache = nullptr;
+            d.hover.cache = nullptr;
+        }
+        d.hover.graphicId = GraphicId();
+    }
+    if (key && d.hover.layerCache == key) {
+        d.hover.layerCache = nullptr;
+        d.hover.cache = nullptr;
+        d.hover.graphicId = GraphicId();
+    }
+    if (key)
+        d.selectedLayers.remove(key);
+}
+
+void UberSelectionLayer::selectionDidChange()
+{
+    ViewportSelectionLayer::selectionDidChange();
+    m_impl->rebuildLayerBounds();
+}
+
+void UberSelectionLayer::nodesModified()
+{
+    ViewportSelectionLayer::nodesModified();
+    m_impl->rebuildAll();
+    dispatchEvent(ViewportSelectionModified, nullptr, nullptr);
+}
+
+bounds_d UberSelectionLayer::selectionBounds() const { return m_impl->selectionBounds(); }
+bounds_d UberSelectionLayer::selectionLayerBounds() const { return m_impl->layerBounds; }
+
+QList<LayerCache*> UberSelectionLayer::selectedLayerCaches() const
+{
+    QList<LayerCache*> keys = m_impl->selectedLayers.keys();
+    SceneCache* scene = viewport() ? cache() : nullptr;
+    const QVector<LayerCache*> order = scene ? scene->layers() : QVector<LayerCache*>();
+    auto rank = [&order](LayerCache* layer) {
+        const int at = order.indexOf(layer);
+        return at < 0 ? order.size() : at;
+    };
+    std::stable_sort(keys.begin(), keys.end(), [&](LayerCache* a, LayerCache* b) { return rank(a) < rank(b); });
+    return keys;
+}
+
+QList<Layer*> UberSelectionLayer::selectedLayers() const
+{
+    QList<Layer*> out;
+    for (LayerCache* layer : selectedLayerCaches())
+        out.append(layer->layerNode());
+    return out;
+}
+
+bool UberSelectionLayer::makeRectSelect(const rect_d& rect, const Qt::KeyboardModifiers& modifiers, bool tolerant)
+{
+    const double x = rect.x1, y = rect.y1, w = rect.x2, h = rect.y2;
+    Graphic shape;
+    GraphicBuilder builder(&shape);
+    builder.drawRect(x, y, w, h, 1, 0.0);
+    builder.endGraphic();
+    const QRectF box(x, y, w, h);
+    const PointTest test = [box](const QPointF& p) {
+        return p.x() >= box.left() && p.x() <= box.right() && p.y() >= box.top() && p.y() <= box.bottom();
+    };
+    return m_impl->shapeSelect(shape, test, modifiers, tolerant);
+}
+
+bool UberSelectionLayer::makeEllipseSelect(const rect_d& rect, const Qt::KeyboardModifiers& modifiers, bool tolerant)
+{
+    const double rx = rect.x2 / 2.0, ry = rect.y2 / 2.0;
+    const double cx = rect.x1 + rx, cy = rect.y1 + ry;
+    Graphic shape;
+    GraphicBuilder builder(&shape);
+    builder.drawEllipse(point_d(cx, cy), rx, ry, 1, 0.0);
+    builder.endGraphic();
+    const PointTest test = [cx, cy, rx, ry](const QPointF& p) {
+        const double u = (p.x() - cx) / rx;
+        const double v = (p.y() - cy) / ry;
+        return u * u + v * v <= 1.0;
+    };
+    return m_impl->shapeSelect(shape, test, modifiers, tolerant);
+}
+
+bool UberSelectionLayer::makePolygonSelect(const QPolygonF& polygon, const Qt::KeyboardModifiers& modifiers,
+                                           bool tolerant)
+{
+    Graphic shape;
+    if (!polygon.isEmpty()) {
+        GraphicBuilder builder(&shape);
+        builder.moveTo(polygon.first().x(), polygon.first().y());
+        for (const QPointF& p : polygon)
+            builder.lineTo(p.x(), p.y());
+        builder.lineTo(polygon.first().x(), polygon.first().y());
+        builder.closeGraphic();
+        builder.endGraphic();
+    }
+    const QPolygonF copy = polygon;
+    // Nothing outside the polygon's box is inside it: the box spares the
+    // walk over every edge for most points of a large drawing.
+    const QRectF box = polygon.boundingRect();
+    const PointTest test = [copy, box](const QPointF& p) {
+        return p.x() >= box.left() && p.x() <= box.right() && p.y() >= box.top() && p.y() <= box.bottom()
+            && copy.containsPoint(p, Qt::OddEvenFill);
+    };
+    return m_impl->shapeSelect(shape, test, modifiers, tolerant);
+}
+
+bool UberSelectionLayer::makePaintPreview(const QPointF& point, unsigned int radius,
+                                          const Qt::KeyboardModifiers& modifiers)
+{
+    ViewportSelectionLayer::makePaintPreview(point, radius, modifiers);
+    Impl& d = *m_impl;
+    SelectionManager* selection = d.manager();
+    const Component mode = selection ? selection->selectionMode() : PointComponent;
+    const bool shift = modifiers & Qt::ShiftModifier;
+    const bool control = modifiers & Qt::ControlModifier;
+    if (d.paintMasks.isEmpty() && !shift && !control)
+        d.clearComponentSelection(mode);
+    d.paintMode = !control ? 0 : (shift ? 1 : 2);
+    const point_d centre(point.x(), point.y());
+    switch (mode) {
+    case PointComponent: d.paintSelectPoints(centre, radius); break;
+    case SpanComponent: d.paintSelectSpans(centre, radius); break;
+    case SegmentComponent: d.paintSelectSegments(centre, radius); break;
+    case PathComponent: d.paintSelectPaths(centre, radius); break;
+    case GraphicComponent: d.paintSelectGraphics(centre, radius); break;
+    case LayerComponent: d.paintSelectLayers(centre, radius); break;
+    default: break;
+    }
+    return true;
+}
+
+bool UberSelectionLayer::commitPaintSelect(const Qt::KeyboardModifiers& modifiers)
+{
+    ViewportSelectionLayer::commitPaintSelect(modifiers);
+    Impl& d = *m_impl;
+    SelectionManager* selection = d.manager();
+    const Component mode = selection ? selection->selectionMode() : PointComponent;
+    SelectionSet set(mode);
+    for (auto it = d.paintMasks.cbegin(); it != d.paintMasks.cend(); ++it)
+        set.insertMask(it.key(), it.value());
+    if (selection && mode == LayerComponent) {
+        QList<Node*> nodes = selection->currentNodeSelection();
+        const bool shift = modifiers & Qt::ShiftModifier;
+        const bool control = modifiers & Qt::ControlModifier;
+        // In scene order, so the new selection does not depend on hashing.
+        QVector<LayerCache*> painted;
+        const QVector<LayerCache*> order = d.sceneCache() ? d.sceneCache()->layers() : QVector<LayerCache*>();
+        for (LayerCache* layer : order)
+            if (d.paintLayers.contains(layer))
+                painted.append(layer);
+        for (LayerCache* layer : qAsConst(painted)) {
+            Node* node = layer->layerNode();
+            if (!node)
+                continue;
+            if (control && shift)
+                nodes.removeOne(node);
+            else if (control && nodes.contains(node))
+                nodes.removeOne(node);
+            else
+                nodes.append(node);
+        }
+        selection->setSelection(nodes, SelectionReplace);
+    } else if (selection) {
+        setRedrawAfterSelection(false);
+        selection->setComponentSelection(set, uberModifierMode(modifiers));
+        d.rebuildComponentCaches();
+        setRedrawAfterSelection(true);
+    }
+    d.paintMasks.clear();
+    d.paintLayers.clear();
+    dispatchEvent(ViewportSelectionModified, nullptr, nullptr);
+    return true;
+}
 
 } // namespace krel
