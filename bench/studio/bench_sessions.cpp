@@ -28,6 +28,8 @@
 #include <QFile>
 #include <QThread>
 
+#include <QTimer>
+
 #include <algorithm>
 #include <memory>
 #include <malloc.h>
