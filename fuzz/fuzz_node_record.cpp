@@ -5,7 +5,8 @@
 // project: layers (with their bolts and scene nodes) and raster scenes;
 // and the built-in vector and source nodes whose bodies carry more than
 // parameters (held rasters and graphics, old transform records), with a
-// kind carrying the noise parameter set, whose old records are converted.
+// kind carrying the noise parameter set, whose old records are converted;
+// instances, whose bodies nest the record of the node they contain.
 // Whatever is read must write and read back, go into a graph,
 // be restored and be deleted without trouble.
 
@@ -18,6 +19,7 @@
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/graph/scene_node.h"
+#include "studio/nodes/instance_node.h"
 #include "studio/nodes/noise_node_features.h"
 #include "studio/nodes/set_material_node.h"
 #include "studio/nodes/source_nodes.h"
@@ -67,6 +69,7 @@ void registerKinds(krel::KrelCore& core)
     add(krel::EmptyVirudiNode::IdType, [] { return new krel::EmptyVirudiNode(); });
     add(krel::TransformPointsNode::IdType, [] { return new krel::TransformPointsNode(); });
     add(krel::SetMaterialNode::IdType, [] { return new krel::SetMaterialNode(); });
+    add(krel::InstanceNode::IdType, [] { return new krel::InstanceNode(); });
 }
 
 } // namespace

@@ -2,11 +2,8 @@
 
 namespace krel {
 
-const QByteArray InstanceNode::IdType = QByteArrayLiteral("krel.core.node.instance");
 const QByteArray VirudiToRasterNode::IdType = QByteArrayLiteral("krel.core.node.virudi_to_raster");
 const QByteArray RasterMaskGeneratorNode::IdType = QByteArrayLiteral("krel.core.node.mask_generator");
-
-InstanceNode::InstanceNode() : SceneNode(IdType, Container) {}
 
 VirudiToRasterNode::VirudiToRasterNode() : SceneNode(IdType, VectorInput) {}
 

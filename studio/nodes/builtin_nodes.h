@@ -5,13 +5,16 @@
 // generator. Point transforms, the material setter and the sources have
 // files of their own, included here.
 //
-// Scaffolding: instances, the vector-to-raster conversion and the raster
-// mask generator are constructed with their type ids and attribute bits so
+// Instances have files of their own, included here.
+//
+// Scaffolding: the vector-to-raster conversion and the raster mask
+// generator are constructed with their type ids and attribute bits so
 // the registry can make them; parameters, ports, evaluation and records
 // come with those kinds proper.
 
 #include "studio/nodes/graph_inputs_node.h"
 #include "studio/nodes/graph_outputs_node.h"
+#include "studio/nodes/instance_node.h"
 #include "studio/nodes/scene_node.h"
 #include "studio/nodes/set_material_node.h"
 #include "studio/nodes/source_nodes.h"
@@ -19,13 +22,6 @@
 #include "studio/nodes/vector_node_bases.h"
 
 namespace krel {
-
-class InstanceNode : public SceneNode
-{
-public:
-    static const QByteArray IdType;
-    InstanceNode();
-};
 
 class VirudiToRasterNode : public SceneNode
 {

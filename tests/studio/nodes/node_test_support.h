@@ -12,6 +12,7 @@
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
+#include "studio/nodes/instance_node.h"
 #include "studio/nodes/set_material_node.h"
 #include "studio/nodes/source_nodes.h"
 #include "studio/nodes/transform_points_node.h"
@@ -43,6 +44,8 @@ inline void ensureNodeKinds()
                 node = new EmptyRasterNode();
             else if (kind == EmptyVirudiNode::IdType)
                 node = new EmptyVirudiNode();
+            else if (kind == InstanceNode::IdType)
+                node = new InstanceNode();
             if (node && init)
                 node->init();
             return node;
