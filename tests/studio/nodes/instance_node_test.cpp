@@ -305,3 +305,47 @@ TEST(InstanceNode, TheRecordCarriesTheContainedNode)
 
 } // namespace instance_node_test
 } // namespace krel::test
+
+namespace krel::test {
+namespace instance_node_test {
+
+TEST(InstanceNode, NestingBeyondTheRecordDepthIsNeitherWrittenNorRead)
+{
+    ensureNodeKinds();
+    const auto chain = [](int depth) {
+        auto* top = made<InstanceNode>();
+        InstanceNode* at = top;
+        for (int i = 1; i < depth; ++i) {
+            auto* next = made<InstanceNode>();
+            at->setContainedNode(next);
+            at = next;
+        }
+        return std::unique_ptr<InstanceNode>(top);
+    };
+    {
+        std::unique_ptr<InstanceNode> shallow = chain(5);
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << static_cast<Node*>(shallow.get());
+        ASSERT_EQ(out.status(), QDataStream::Ok);
+        QDataStream in(bytes);
+        Node* read = nullptr;
+        in >> read;
+        std::unique_ptr<Node> owner(read);
+        ASSERT_EQ(in.status(), QDataStream::Ok);
+        int depth = 0;
+        for (auto* at = dynamic_cast<InstanceNode*>(read); at; at = dynamic_cast<InstanceNode*>(at->containedNode()))
+            ++depth;
+        EXPECT_EQ(depth, 5);
+    }
+    {
+        std::unique_ptr<InstanceNode> deep = chain(80);
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << static_cast<Node*>(deep.get());
+        EXPECT_EQ(out.status(), QDataStream::WriteFailed);
+    }
+}
+
+} // namespace instance_node_test
+} // namespace krel::test
