@@ -230,6 +230,21 @@ TEST_F(Library, AnInstanceCannotShowItselfOrWhatHoldsIt)
     EXPECT_EQ(instance->dataPortCount(), 0);
 }
 
+TEST_F(Library, AddressesStepIntoTheContainedNode)
+{
+    auto* holder = new Graph("krel.test.graph", 0);
+    auto* package = made<InstanceNode>();
+    holder->insertNode(package);
+    auto* inside = new Node("krel.test.inside", 0);
+    inside->init();
+    package->setContainedNode(inside);
+    add(new NodeLibraryItem(holder, NodeLibraryItem::TypeId, QStringLiteral("Holder")));
+    const GraphAddress address = inside->address();
+    ASSERT_EQ(address.size(), 3);
+    EXPECT_EQ(address.toNode(), inside);
+    EXPECT_EQ(package->address().toNode(), package);
+}
+
 TEST(InstanceNode, AContainedNodeGoesWithItsInstance)
 {
     ensureNodeKinds();
