@@ -7,8 +7,11 @@
 #include "pool_thread.h"
 
 #include "studio/core/scratch_manager.h"
+#include "studio/document/graph_session.h"
+#include "studio/document/graph_session_manager.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
+#include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/evaluation_pool.h"
 #include "studio/evaluation/graph_cache.h"
 #include "studio/evaluation/instance_cache.h"
@@ -343,6 +346,53 @@ TEST_F(Linked, PassesRunOnPoolWorkers)
         instanceCache()->setFrame(1);
         EXPECT_DOUBLE_EQ(instanceCache()->sourceCache()->frame(), 1.0 + round) << round;
     }
+}
+
+TEST(InstanceEdit, EditOpensTheMirroredGraphInTheActiveSession)
+{
+    ensureValueTypes();
+    auto project = std::make_unique<Project>();
+    Project::setCurrent(project.get());
+    project->scratchManager()->init();
+    {
+        CacheManager caches;
+        GraphSessionManager sessions;
+        InstanceCache::installSessions(&sessions);
+        auto* inner = new Graph("krel.test.graph", Node::GraphAttribute);
+        inner->insertNode(new ChainNode(QStringLiteral("Member")));
+        auto* innerItem = new NodeLibraryItem(inner, NodeLibraryItem::TypeId, QStringLiteral("Inner"));
+        project->library()->addItem(innerItem, project->library()->rootFolder());
+        auto* outer = new Graph("krel.test.graph", Node::GraphAttribute);
+        auto* instance = new InstanceNode();
+        instance->init();
+        outer->insertNode(instance);
+        auto* outerItem = new NodeLibraryItem(outer, NodeLibraryItem::TypeId, QStringLiteral("Outer"));
+        project->library()->addItem(outerItem, project->library()->rootFolder());
+
+        sessions.projectDidOpenSlot(project.get());
+        outerItem->edit();
+        GraphSession* session = sessions.activeSession();
+        ASSERT_NE(session, nullptr);
+        ASSERT_EQ(session->graph(), outer);
+
+        // Without a mirrored node Edit is disabled and changes nothing.
+        EXPECT_FALSE(instance->parameterData(InstanceNode::EditParameter, Parameter::EnabledRole).toBool());
+        instance->setParameterValue(InstanceNode::EditParameter, 1);
+        EXPECT_EQ(session->graph(), outer);
+
+        ASSERT_TRUE(instance->setParameterValue(InstanceNode::LinkParameter, QVariant::fromValue(innerItem->address())));
+        instance->setParameterValue(InstanceNode::EditParameter, 2);
+        EXPECT_EQ(sessions.activeSession(), session);
+        EXPECT_EQ(session->graph(), inner);
+        EXPECT_EQ(session->address().size(), 3);
+
+        sessions.projectWillCloseSlot(project.get());
+        caches.clearAll();
+        InstanceCache::installSessions(nullptr);
+    }
+    Project::setCurrent(nullptr);
+    project.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace instance_cache_test
