@@ -282,10 +282,18 @@ bool InstanceNode::setParameterValue(const unsigned int& id, const QVariant& val
     if (id == LinkParameter) {
         LibraryItem* item = linkItem(value);
         if (auto* nodeItem = dynamic_cast<NodeLibraryItem*>(item)) {
+            Node* node = nodeItem->node();
             // A link to content that holds this instance is refused whole:
             // the value is not stored either.
-            if (!setNode(nodeItem->node()))
+            if (wouldContainItself(node)) {
+                qWarning().noquote() << QStringLiteral("An instance cannot show a node that contains it");
                 return false;
+            }
+            // The "Output" port of a raster or graphic item would sit beside
+            // the node's copies, possibly under the same id.
+            if (node && !d->mirrored)
+                d->removeAllPorts();
+            setNode(node);
         } else {
             setNode(nullptr);
             if (dynamic_cast<InternalRasterItem*>(item))

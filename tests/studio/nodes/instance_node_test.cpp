@@ -212,6 +212,48 @@ TEST_F(Library, RasterAndGraphicItemsGiveOneOutput)
     delete consumer;
 }
 
+TEST_F(Library, ANodeItemAfterARasterItemReplacesTheOutput)
+{
+    ASSERT_TRUE(instance->setParameterValue(InstanceNode::LinkParameter, linkTo(rasterA)));
+    ASSERT_EQ(instance->dataPortCount(), 1);
+    ASSERT_TRUE(instance->setParameterValue(InstanceNode::LinkParameter, linkTo(nodeItem)));
+    ASSERT_EQ(instance->dataPortCount(), 2);
+    EXPECT_EQ(instance->dataPort(0)->name(), QStringLiteral("In"));
+    EXPECT_EQ(instance->dataPort(1)->name(), QStringLiteral("Out"));
+}
+
+TEST_F(Library, ALoadedLinkIsAttachedOnActivation)
+{
+    ASSERT_TRUE(instance->setParameterValue(InstanceNode::LinkParameter, linkTo(nodeItem)));
+    const QList<unsigned int> ids = sortedIds(instance);
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << static_cast<Node*>(instance);
+    }
+    QDataStream in(bytes);
+    Node* read = nullptr;
+    in >> read;
+    ASSERT_EQ(in.status(), QDataStream::Ok);
+    std::unique_ptr<Node> owner(read);
+    auto* copy = dynamic_cast<InstanceNode*>(read);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->containedNode(), nullptr);
+    EXPECT_FALSE(copy->isContained());
+    EXPECT_EQ(copy->dataPortCount(), 2);
+    copy->activate();
+    EXPECT_EQ(copy->containedNode(), mirrored);
+    EXPECT_FALSE(copy->isContained());
+    EXPECT_EQ(sortedIds(copy), ids);
+    EXPECT_EQ(copy->dataPortCount(), 2);
+    // It follows the node from then on.
+    auto* added = new DoubleParameter(0, QVariant(1.0), 0x82);
+    mirrored->addUserParameter(added);
+    EXPECT_TRUE(sortedIds(copy).contains(1006));
+    mirrored->removeUserParameter(added);
+    delete added;
+}
+
 TEST_F(Library, AnItemOutputIsPassedOnAfterEvaluation)
 {
     ASSERT_TRUE(instance->setParameterValue(InstanceNode::LinkParameter, linkTo(rasterA)));
