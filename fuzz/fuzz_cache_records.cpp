@@ -6,11 +6,15 @@
 // write and read back. A first byte with its high bit set picks the layer
 // and scene readers instead (low three bits: 0 a layout offset, 1 a layer
 // channel record, 2 a channel list, 3 a layer cache of a raster scene, 4 to
-// 7 that scene's cache; bits 3 and 4 the version as above).
+// 7 that scene's cache; bits 3 and 4 the version as above). With the two
+// high bits set it picks the instance cache reader instead (bit 5: the
+// instance mirrors a node whose cache record can follow; bits 3 and 4 the
+// version).
 
 #include "fuzz/fuzz_support.h"
 #include "studio/evaluation/cache_data.h"
 #include "studio/evaluation/graph_cache.h"
+#include "studio/evaluation/instance_cache.h"
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/layer_cache_channel.h"
 #include "studio/evaluation/layout_offset.h"
@@ -22,6 +26,7 @@
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
+#include "studio/nodes/instance_node.h"
 
 #include <QDataStream>
 #include <QVersionNumber>
@@ -128,8 +133,42 @@ void readSceneRecord(const QByteArray& bytes, int version, bool wholeScene)
     cache->destroy();
 }
 
+// An instance mirroring a plain node (or none); what reads cleanly must
+// write and read back.
+void readInstanceCache(const QByteArray& bytes, int version, bool withSource)
+{
+    InstanceNode instance;
+    instance.init();
+    std::unique_ptr<Node> mirrored(cacheRecordNode());
+    Node* source = withSource ? mirrored.get() : nullptr;
+    InstanceCache cache(&instance, nullptr, source);
+    cache.init();
+    NodeCache::ReadInfo info;
+    info.version = kCacheVersions[version % 4];
+    QDataStream in(bytes);
+    cache.readFromStream(in, info);
+    if (in.status() == QDataStream::Ok) {
+        QByteArray again;
+        QDataStream out(&again, QIODevice::WriteOnly);
+        cache.writeToStream(out, NodeCache::WriteInfo{});
+        InstanceCache copy(&instance, nullptr, source);
+        copy.init();
+        QDataStream back(again);
+        info.version = kCacheVersions[3];
+        copy.readFromStream(back, info);
+        if (back.status() != QDataStream::Ok)
+            __builtin_trap();
+        copy.destroy();
+    }
+    cache.destroy();
+}
+
 void readLayerRecords(const QByteArray& bytes, std::uint8_t selector)
 {
+    if (selector & 0x40) {
+        readInstanceCache(bytes, (selector >> 3) & 3, selector & 0x20);
+        return;
+    }
     switch (selector & 7) {
     case 0: {
         LayoutOffset offset;

@@ -6,7 +6,8 @@
 // and the built-in vector and source nodes whose bodies carry more than
 // parameters (held rasters and graphics, old transform records), with a
 // kind carrying the noise parameter set, whose old records are converted;
-// and the raster mask generator, whose body ends in its held raster.
+// the raster mask generator, whose body ends in its held raster; and
+// instances, whose bodies nest the record of the node they contain.
 // Whatever is read must write and read back, go into a graph,
 // be restored and be deleted without trouble.
 
@@ -19,6 +20,7 @@
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/graph/scene_node.h"
+#include "studio/nodes/instance_node.h"
 #include "studio/nodes/noise_node_features.h"
 #include "studio/nodes/raster_mask_generator_node.h"
 #include "studio/nodes/set_material_node.h"
@@ -71,6 +73,7 @@ void registerKinds(krel::KrelCore& core)
     add(krel::SetMaterialNode::IdType, [] { return new krel::SetMaterialNode(); });
     add(krel::RasterMaskGeneratorNode::IdType,
         [] { return new krel::RasterMaskGeneratorNode(krel::RasterMaskGeneratorNode::IdType, 0); });
+    add(krel::InstanceNode::IdType, [] { return new krel::InstanceNode(); });
 }
 
 } // namespace

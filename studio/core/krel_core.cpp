@@ -30,6 +30,7 @@
 #include "studio/evaluation/cache_controller.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/evaluation_pool.h"
+#include "studio/evaluation/instance_cache.h"
 #include "studio/evaluation/graph_render_utils.h"
 #include "studio/document/scene.h"
 #include "studio/gui/channel_editor_dialog.h"
@@ -332,6 +333,7 @@ void KrelCore::init(const ResourceManager& resources)
     d->help->init();
     d->controller->setEvaluationPool(d->evaluationPool.get());
     d->controller->init(d->sessions);
+    InstanceCache::installSessions(d->sessions);
     d->updateChecker->init();
 
     connect(this, &QCoreApplication::aboutToQuit, this, &KrelCore::prepareForQuit, Qt::UniqueConnection);

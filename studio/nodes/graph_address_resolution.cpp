@@ -8,6 +8,7 @@
 #include "studio/graph/bolt.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
+#include "studio/nodes/instance_node.h"
 #include "studio/nodes/node_library_item.h"
 #include "studio/parameters/graph_address.h"
 #include "studio/parameters/parameter.h"
@@ -43,8 +44,17 @@ Node* memberOf(Node* current, const QUuid& id, bool* descended)
             return graph->findNodeByUniqueId(id);
         }
     }
-    // Containers keep one node of their own; none of the built-in kinds is a
-    // container yet, so the element is passed over like any other.
+    // A container (an instance) steps into the node it stands for when the
+    // element names that node; otherwise the element is passed over.
+    if (current->attributes() & Node::Container) {
+        if (auto* instance = dynamic_cast<InstanceNode*>(current)) {
+            Node* contained = instance->containedNode();
+            if (contained && contained->uniqueId() == id) {
+                *descended = true;
+                return contained;
+            }
+        }
+    }
     return current;
 }
 

@@ -9,6 +9,7 @@
 #include "studio/parameters/color_parameter.h"
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/event_code.h"
 
 #include "kernel/graphic/graphic.h"
 #include "kernel/raster/raster.h"

@@ -9,6 +9,7 @@
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/track.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
 #include "studio/nodes/raster_mask_generator_node.h"
+#include "studio/nodes/instance_node.h"
 #include "studio/nodes/set_material_node.h"
 #include "studio/nodes/source_nodes.h"
 #include "studio/nodes/transform_points_node.h"
@@ -49,6 +50,8 @@ inline void ensureNodeKinds()
                 node = new RasterMaskGeneratorNode(RasterMaskGeneratorNode::IdType, 0);
             else if (kind == VirudiToRasterNode::IdType)
                 node = new VirudiToRasterNode();
+            else if (kind == InstanceNode::IdType)
+                node = new InstanceNode();
             if (node && init)
                 node->init();
             return node;
