@@ -1,5 +1,7 @@
 #include "studio/core/qdrawing_utils.h"
 
+#include "studio/core/icon_factory.h"
+
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphic_builder.h"
 #include "kernel/paint/material.h"
@@ -190,13 +192,7 @@ void QDrawingUtils::paintPaletteSwatch(QPainter*, const QRectF&, LibraryItem*) {
 
 QPixmap QDrawingUtils::tintImage(const QImage& image, const QColor& color)
 {
-    QPixmap pixmap = QPixmap::fromImage(image);
-    if (pixmap.isNull())
-        return pixmap;
-    QPainter painter(&pixmap);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceAtop);
-    painter.fillRect(pixmap.rect(), color);
-    return pixmap;
+    return IconFactory::tintImage(image, color);
 }
 
 QPixmap QDrawingUtils::tintPixmap(const QPixmap& pixmap, const QColor& color)

@@ -8,6 +8,7 @@
 #include "studio/viewport/viewport_controller.h"
 
 #include "kernel/graphic/graphic.h"
+#include "kernel/raster/raster.h"
 #include "kernel/render/graphic_renderer.h"
 
 #include <QPainter>
@@ -24,17 +25,6 @@ const bounds_i kGraphicLayerInvalid(2147483647, 2147483647, -2147483647 - 1, -21
 const int kWholeSceneDirty = 0x100;
 const unsigned int kTransparentBackgroundParameter = 5;
 const unsigned int kBackgroundColorParameter = 4;
-
-inline int graphicTrunc(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return 2147483647;
-    if (v <= -2147483648.0)
-        return -2147483647 - 1;
-    return int(v);
-}
 
 } // namespace
 
@@ -117,8 +107,8 @@ void GraphicSceneLayer::receiveEvent(int code, void* sender, void* a, void* b)
     dirty = bounds_d(std::floor(dirty.x1), std::floor(dirty.y1), std::ceil(dirty.x2), std::ceil(dirty.y2));
     const bounds_d mapped = sceneTransform().mapBounds(dirty);
     if (mapped.isValid())
-        requestRedraw(bounds_i(graphicTrunc(mapped.x1), graphicTrunc(mapped.y1), graphicTrunc(mapped.x2),
-                               graphicTrunc(mapped.y2)));
+        requestRedraw(bounds_i(detail::truncToInt(mapped.x1), detail::truncToInt(mapped.y1), detail::truncToInt(mapped.x2),
+                               detail::truncToInt(mapped.y2)));
     else
         requestRedraw(kGraphicLayerInvalid);
 }
@@ -134,8 +124,8 @@ void GraphicSceneLayer::paint(QPainter* painter, row_accessor<unsigned char> row
         return;
     const bounds_d sb = transform.mapBounds(sceneBounds());
     if (sb.isValid()) {
-        const QRect area(graphicTrunc(sb.x1), graphicTrunc(sb.y1), graphicTrunc(sb.x2 - sb.x1),
-                         graphicTrunc(sb.y2 - sb.y1));
+        const QRect area(detail::truncToInt(sb.x1), detail::truncToInt(sb.y1), detail::truncToInt(sb.x2 - sb.x1),
+                         detail::truncToInt(sb.y2 - sb.y1));
         if (d->cache->boolValue(kTransparentBackgroundParameter)) {
             painter->setCompositionMode(QPainter::CompositionMode_Source);
             painter->fillRect(area, QColor(Qt::transparent));

@@ -32,18 +32,6 @@ const bounds_i kRasterLayerInvalid(2147483647, 2147483647, -2147483647 - 1, -214
 
 inline unsigned char wordTo8(quint16 v) { return static_cast<unsigned char>((unsigned(v) + 128u) / 257u); }
 
-// Truncation toward zero that stays defined for huge and non-finite values.
-inline int clampedTrunc(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= 2147483647.0)
-        return 2147483647;
-    if (v <= -2147483648.0)
-        return -2147483647 - 1;
-    return int(v);
-}
-
 } // namespace
 
 struct RasterSceneLayer::Impl
@@ -81,7 +69,7 @@ bounds_i RasterSceneLayer::bounds() const
     const bounds_d b = s->bounds();
     if (!b.isValid())
         return kRasterLayerInvalid;
-    return bounds_i(clampedTrunc(b.x1), clampedTrunc(b.y1), clampedTrunc(b.x2), clampedTrunc(b.y2));
+    return bounds_i(detail::truncToInt(b.x1), detail::truncToInt(b.y1), detail::truncToInt(b.x2), detail::truncToInt(b.y2));
 }
 
 int RasterSceneLayer::category() const { return 1; }
@@ -117,8 +105,8 @@ void RasterSceneLayer::viewportSceneWillChange(Scene* scene, SceneCache* cache)
 void RasterSceneLayer::dispatchSceneSize()
 {
     const bounds_i b = bounds();
-    d->sceneSize[0] = b.isValid() ? clampedTrunc(double(b.x2) - double(b.x1)) : 0;
-    d->sceneSize[1] = b.isValid() ? clampedTrunc(double(b.y2) - double(b.y1)) : 0;
+    d->sceneSize[0] = b.isValid() ? detail::truncToInt(double(b.x2) - double(b.x1)) : 0;
+    d->sceneSize[1] = b.isValid() ? detail::truncToInt(double(b.y2) - double(b.y1)) : 0;
     dispatchEvent(ViewportLayerResized, d->sceneSize, nullptr);
 }
 
@@ -200,12 +188,12 @@ bool RasterSceneLayer::copyRaster(const Raster& r, const bounds_d& clip, const p
     const bounds_d rb = r.bounds();
     area = bounds_d(std::max(area.x1, rb.x1), std::max(area.y1, rb.y1), std::min(area.x2, rb.x2),
                     std::min(area.y2, rb.y2));
-    int x1 = clampedTrunc(area.x1);
-    int y1 = clampedTrunc(area.y1);
-    int x2 = clampedTrunc(area.x2);
-    int y2 = clampedTrunc(area.y2);
-    const int ox = clampedTrunc(r.transform().tx);
-    const int oy = clampedTrunc(r.transform().ty);
+    int x1 = detail::truncToInt(area.x1);
+    int y1 = detail::truncToInt(area.y1);
+    int x2 = detail::truncToInt(area.x2);
+    int y2 = detail::truncToInt(area.y2);
+    const int ox = detail::truncToInt(r.transform().tx);
+    const int oy = detail::truncToInt(r.transform().ty);
     // The area also stays inside the raster's own pixels and inside the
     // destination buffer, whatever the origin and the scene offset.
     const std::int64_t lo[2] = {std::max<std::int64_t>({x1, ox, -std::int64_t(sceneOffset.x)}),

@@ -249,6 +249,11 @@ struct UberSelectionLayer::Impl
         return inHierarchy * cache->globalTransform() * owner->sceneTransform();
     }
     bool marqueeSelectPoints(const PointTest& test, Qt::KeyboardModifiers modifiers);
+    // The walk the marquee shares for spans and segments: `mark` lists the
+    // components of one graphic (m maps it to view pixels), and each
+    // graphic with any gets them set in its mask.
+    using MarkComponents = std::function<void(Graphic*, const trans_affine&, std::vector<unsigned int>&)>;
+    bool marqueeSelectMarked(Component kind, Qt::KeyboardModifiers modifiers, const MarkComponents& mark);
     bool marqueeSelectSpans(const Graphic& shape, const PointTest& test, Qt::KeyboardModifiers modifiers);
     bool marqueeSelectSegments(const Graphic& shape, const PointTest& test, Qt::KeyboardModifiers modifiers);
     bool marqueeSelectPaths(const Graphic& shape, const PointTest& test, Qt::KeyboardModifiers modifiers);
@@ -802,30 +807,19 @@ bool UberSelectionLayer::Impl::marqueeSelectPoints(const PointTest& test, Qt::Ke
     return any;
 }
 
-bool UberSelectionLayer::Impl::marqueeSelectSpans(const Graphic& shape, const PointTest& test,
-                                                  Qt::KeyboardModifiers modifiers)
+bool UberSelectionLayer::Impl::marqueeSelectMarked(Component kind, Qt::KeyboardModifiers modifiers,
+                                                   const MarkComponents& mark)
 {
-    SelectionSet set(SpanComponent);
+    SelectionSet set(kind);
     bool any = false;
     std::vector<unsigned int> marked;
     walkNodes([&](SceneNode* node, SceneNodeCache* cache, Graphic* root) {
-        GraphicMask mask(SpanComponent);
+        GraphicMask mask(kind);
         for (const GraphicHierarchyIterator::Entry& entry : GraphicHierarchyIterator(root)) {
             Graphic* s = entry.graphic;
             const trans_affine m = viewTransform(entry.transform, cache);
-            const trans_affine inverse = m.inverted();
             marked.clear();
-            if (lastTolerant && inverse.mapBounds(shape.bounds).intersects(s->bounds))
-                marked = uberIntersectedSpans(s, shape, inverse);
-            for (const Segment& segment : s->segments) {
-                std::uint32_t number = segment.startIndex();
-                for (const Span& span : segment.spans) {
-                    if (test(uberPoint(m.map(point_d(span.bounds.x1, span.bounds.y1))))
-                        && test(uberPoint(m.map(point_d(span.bounds.x2, span.bounds.y2)))))
-                        marked.push_back(number);
-                    ++number;
-                }
-            }
+            mark(s, m, marked);
             if (marked.empty())
                 continue;
             any = true;
@@ -839,19 +833,32 @@ bool UberSelectionLayer::Impl::marqueeSelectSpans(const Graphic& shape, const Po
     return any;
 }
 
+bool UberSelectionLayer::Impl::marqueeSelectSpans(const Graphic& shape, const PointTest& test,
+                                                  Qt::KeyboardModifiers modifiers)
+{
+    return marqueeSelectMarked(SpanComponent, modifiers,
+                               [&](Graphic* s, const trans_affine& m, std::vector<unsigned int>& marked) {
+                                   const trans_affine inverse = m.inverted();
+                                   if (lastTolerant && inverse.mapBounds(shape.bounds).intersects(s->bounds))
+                                       marked = uberIntersectedSpans(s, shape, inverse);
+                                   for (const Segment& segment : s->segments) {
+                                       std::uint32_t number = segment.startIndex();
+                                       for (const Span& span : segment.spans) {
+                                           if (test(uberPoint(m.map(point_d(span.bounds.x1, span.bounds.y1))))
+                                               && test(uberPoint(m.map(point_d(span.bounds.x2, span.bounds.y2)))))
+                                               marked.push_back(number);
+                                           ++number;
+                                       }
+                                   }
+                               });
+}
+
 bool UberSelectionLayer::Impl::marqueeSelectSegments(const Graphic& shape, const PointTest& test,
                                                      Qt::KeyboardModifiers modifiers)
 {
-    SelectionSet set(SegmentComponent);
-    bool any = false;
-    std::vector<unsigned int> marked;
-    walkNodes([&](SceneNode* node, SceneNodeCache* cache, Graphic* root) {
-        GraphicMask mask(SegmentComponent);
-        for (const GraphicHierarchyIterator::Entry& entry : GraphicHierarchyIterator(root)) {
-            Graphic* s = entry.graphic;
-            const trans_affine m = viewTransform(entry.transform, cache);
+    return marqueeSelectMarked(
+        SegmentComponent, modifiers, [&](Graphic* s, const trans_affine& m, std::vector<unsigned int>& marked) {
             const trans_affine inverse = m.inverted();
-            marked.clear();
             if (lastTolerant && inverse.mapBounds(shape.bounds).intersects(s->bounds))
                 for (unsigned int span : uberIntersectedSpans(s, shape, inverse))
                     marked.push_back(s->segmentForSpanIndex(span).index);
@@ -860,17 +867,7 @@ bool UberSelectionLayer::Impl::marqueeSelectSegments(const Graphic& shape, const
                 if (test(uberPoint(m.map(point_d(b.x1, b.y1)))) && test(uberPoint(m.map(point_d(b.x2, b.y2)))))
                     marked.push_back(i);
             }
-            if (marked.empty())
-                continue;
-            any = true;
-            ComponentMask& component = mask.maskForGraphic(s);
-            for (unsigned int i : marked)
-                component.setIndex(i, true);
-        }
-        set.insertMask(node, mask);
-    });
-    commitSelection(set, modifiers);
-    return any;
+        });
 }
 
 bool UberSelectionLayer::Impl::marqueeSelectPaths(const Graphic& shape, const PointTest& test,

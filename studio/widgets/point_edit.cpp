@@ -1,5 +1,7 @@
 #include "studio/widgets/point_edit.h"
 
+#include "studio/widgets/drag_field_private.h"
+
 #include "studio/core/application.h"
 #include "studio/core/core.h"
 #include "studio/core/help_manager.h"
@@ -18,19 +20,6 @@
 namespace krel {
 
 namespace {
-
-void showPointEditHint()
-{
-    HelpHint hint;
-    hint.options = {
-        HintOption(QStringLiteral("Edit Value"), QList<HintOption::ActionCode>{HintOption::LeftClick}),
-        HintOption(QStringLiteral("Change Value"), QList<HintOption::ActionCode>{HintOption::Drag}),
-        HintOption(QStringLiteral("Smaller Increments"), QList<HintOption::ActionCode>{HintOption::Alt}),
-        HintOption(QStringLiteral("Larger Increments"), QList<HintOption::ActionCode>{HintOption::Ctrl}),
-    };
-    hint.value = -1;
-    core::showHint(hint);
-}
 
 QLineEdit* pointEditLine(FriendlySpin* field)
 {
@@ -269,7 +258,7 @@ bool PointDEdit::eventFilter(QObject* watched, QEvent* event)
         commit();
         return false;
     case QEvent::Enter:
-        showPointEditHint();
+        showDragFieldHint();
         return false;
     case QEvent::Leave:
         core::clearHint();
