@@ -42,6 +42,12 @@ SelectionManager* builderSelection()
     return undo ? undo->selectionManager() : nullptr;
 }
 
+GraphBuilder::RedrawSwitch& installedRedrawSwitch()
+{
+    static GraphBuilder::RedrawSwitch redrawSwitch;
+    return redrawSwitch;
+}
+
 Node* makeNodeOfKind(const QByteArray& type)
 {
     PluginFactory* registry = PluginFactory::current();
@@ -422,7 +428,18 @@ void GraphBuilder::selectNodes()
         for (Node* node : qAsConst(d->added))
             if (node && node->nodeType() == d->lastType)
                 chosen.append(node);
+    // The viewport redraws once the build is over, not for each change of
+    // the selection on the way.
+    const RedrawSwitch& redrawSwitch = installedRedrawSwitch();
+    const bool redraw = redrawSwitch ? redrawSwitch(false) : false;
     selection->setSelection(chosen, SelectionReplace, SelectionManager::DoNotStoreComponents);
+    if (redrawSwitch)
+        redrawSwitch(redraw);
+}
+
+void GraphBuilder::installRedrawSwitch(RedrawSwitch redrawSwitch)
+{
+    installedRedrawSwitch() = std::move(redrawSwitch);
 }
 
 void GraphBuilder::finalize()

@@ -16,6 +16,8 @@
 #include <QList>
 #include <QVariant>
 
+#include <functional>
+
 namespace krel {
 
 class Graph;
@@ -69,6 +71,13 @@ public:
     static Node* insertNode(const QByteArray& type, int options, const Values& values);
     static Node* insertNode(Node* node, int options, const Values& values);
     static Node* insertNode(const QByteArray& type, Port* port, int options, const Values& values);
+
+    // The active viewport's redraw-after-selection switch, which lies
+    // above this floor: called with the new setting, it answers the one it
+    // replaced. The GUI shell installs it; without it selecting the added
+    // nodes leaves every viewport as it is.
+    using RedrawSwitch = std::function<bool(bool)>;
+    static void installRedrawSwitch(RedrawSwitch redrawSwitch);
 
 private:
     struct Impl;

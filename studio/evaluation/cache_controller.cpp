@@ -272,6 +272,7 @@ void CacheController::completeEvaluation(bool cancelled)
         m_evaluating = false;
         return;
     }
+    m_cache->acquireFromJob();
     if (cancelled) {
         // Only what the pass reached is clean; the rest is pending again.
         m_cache->finishPass();

@@ -152,6 +152,7 @@ void GraphRenderWaiter::completeJob(bool cancelled)
     m_jobId = QUuid();
     if (!m_cache)
         return;
+    m_cache->acquireFromJob();
     if (cancelled || m_cancelled) {
         m_cache->finishPass();
         m_cache->setIsEvaluating(false);

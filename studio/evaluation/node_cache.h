@@ -226,6 +226,11 @@ public:
     void noteStepRun() { m_stepsRun.fetch_add(1, std::memory_order_relaxed); }
     // Publishes the job's writes to whichever thread later acquires them.
     void releaseToOwner() { m_handOver.fetch_add(1, std::memory_order_release); }
+    // The owner's side of that hand-over: everything the last job wrote
+    // before it let go is visible after this call. A completion arrives
+    // through queued calls, which the thread checker cannot see, so who
+    // reads a job's results calls this first.
+    void acquireFromJob() const { (void)m_handOver.load(std::memory_order_acquire); }
 
     void testCache() const;
 
@@ -237,7 +242,6 @@ protected:
     // Runs now, or when the pass ends if the cache is in one.
     void afterPass(std::function<void()> action);
     void runHeldBack();
-    void acquireFromJob() const { (void)m_handOver.load(std::memory_order_acquire); }
     void refreshDefaults();
     void inputWalk();
 

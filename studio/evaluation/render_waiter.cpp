@@ -119,6 +119,7 @@ void RenderWaiter::renderComplete()
     if (m_cancelled || m_delivered || !m_cache)
         return;
     m_delivered = true;
+    m_cache->acquireFromJob();
     bool owned = false;
     Raster* raster = renderCache(m_cache, m_bounds, &owned, m_format);
     if (m_callback)

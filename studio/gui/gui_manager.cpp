@@ -13,8 +13,10 @@
 #include "studio/gui/main_window.h"
 #include "studio/gui/menu_factory.h"
 #include "studio/gui/panel.h"
+#include "studio/commands/graph_builder.h"
 #include "studio/nodes/raster_mask_generator_node.h"
 #include "studio/tools/tool_feedback_info.h"
+#include "studio/viewport/uber_selection_layer.h"
 #include "studio/viewport/viewport_controller.h"
 #include "studio/widgets/mouse_tracker.h"
 #include "studio/widgets/library_item_picker.h"
@@ -44,6 +46,15 @@ GuiManager::GuiManager(QObject* parent) : QObject(parent), m_menus(new MenuFacto
         *cache = viewport->cache();
         *scene = viewport->rootScene();
         return true;
+    });
+    GraphBuilder::installRedrawSwitch([this](bool redraw) {
+        ViewportController* viewport = activeViewport();
+        UberSelectionLayer* layer = viewport ? viewport->selectionLayer() : nullptr;
+        if (!layer)
+            return false;
+        const bool was = layer->isSetRedrawAfterSelection();
+        layer->setRedrawAfterSelection(redraw);
+        return was;
     });
 }
 
@@ -75,6 +86,7 @@ GuiManager::~GuiManager()
 {
     LibraryItemPicker::installWindowLock({});
     RasterMaskGeneratorNode::installActiveViewport({});
+    GraphBuilder::installRedrawSwitch({});
     destroyInterface();
     delete m_menus;
 }

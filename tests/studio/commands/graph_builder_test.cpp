@@ -148,6 +148,32 @@ TEST_F(Builder, AddedListHoldsConverterThenNode)
     EXPECT_EQ(selected(), QList<Node*> {builder.addedNodes().at(1)});
 }
 
+TEST_F(Builder, TheViewportsRedrawIsSwitchedOffWhileTheAddedNodesAreSelected)
+{
+    krel::Layer* layer = f.layer(QStringLiteral("L"));
+    Node* vector = vectorIn(layer);
+    bool setting = true;
+    QList<bool> calls;
+    QList<QList<Node*>> selectionAtCall;
+    GraphBuilder::installRedrawSwitch([&](bool redraw) {
+        calls.append(redraw);
+        selectionAtCall.append(selected());
+        const bool was = setting;
+        setting = redraw;
+        return was;
+    });
+    GraphBuilder builder(scene(), GraphBuilder::SelectAdded);
+    builder.setAppendNode(vector);
+    builder.addNode(ModifierKind);
+    builder.finalize();
+    GraphBuilder::installRedrawSwitch({});
+    EXPECT_EQ(calls, (QList<bool> {false, true}));
+    EXPECT_TRUE(setting) << "the setting is given back";
+    ASSERT_EQ(selectionAtCall.size(), 2);
+    EXPECT_TRUE(selectionAtCall[0].isEmpty()) << "off before the selection changes";
+    EXPECT_EQ(selectionAtCall[1], QList<Node*> {builder.addedNodes().at(1)});
+}
+
 TEST_F(Builder, CreateLayerAddsTheLayerFirstAndSelectsIt)
 {
     // Members placed by hand carry the indices they were inserted with;
