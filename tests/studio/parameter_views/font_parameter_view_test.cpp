@@ -18,8 +18,17 @@ class FontViewTest : public ViewTest
 protected:
     FontParameterView* fontView(const QFont& font, int flags = 0)
     {
-        node->parameter(FontId)->setValue(font.toString());
+        storeThroughCache(font.toString());
+        node->writes = 0;
         return show(new FontParameterView(cache, node->kind<StringParameter>(FontId), flags), QSize(400, 70));
+    }
+    // The view reads the cache, which holds the value of its last
+    // evaluation.
+    void storeThroughCache(const QString& description)
+    {
+        node->setParameterValue(FontId, description);
+        settleEvaluation();
+        EXPECT_TRUE(spinUntil([&] { return cache->parameterValue(FontId).toString() == description; }));
     }
     QFont storedFont()
     {
@@ -62,6 +71,8 @@ TEST_F(FontViewTest, ToggleItalicThenBoldEachChangeOneProperty)
     EXPECT_EQ(font.style(), QFont::StyleItalic);
     EXPECT_EQ(undoSize(), before + 1);
     EXPECT_TRUE(spinUntil([&] { return view->italicButton()->isChecked(); }));
+    settleEvaluation();
+    EXPECT_TRUE(spinUntil([&] { return cache->parameterValue(FontId) == stored(FontId); }));
 
     click(view->boldButton());
     font = storedFont();
@@ -108,8 +119,8 @@ TEST_F(FontViewTest, ABoldObliqueStyleStoresWhatTheDatabaseGives)
     EXPECT_EQ(font.style() == QFont::StyleItalic, database.italic(QStringLiteral("DejaVu Sans"), chosen));
     EXPECT_EQ(font.styleName(), chosen);
     EXPECT_EQ(font.pointSize(), 12);
-    EXPECT_TRUE(spinUntil([&] { return view->styleBox()->currentText() == chosen; }));
-    EXPECT_TRUE(view->boldButton()->isChecked());
+    EXPECT_TRUE(spinUntil([&] { return view->boldButton()->isChecked(); }));
+    EXPECT_EQ(view->styleBox()->currentText(), chosen);
 }
 
 TEST_F(FontViewTest, TheToolBarPutsAllFourInOneRow)
@@ -135,7 +146,8 @@ TEST_F(FontViewTest, AnUnparsableValueShowsAndThenStoresTheDefaultFont)
     const QString garbage = QStringLiteral("not,a,font,at,all,,");
     QFont probe;
     ASSERT_FALSE(probe.fromString(garbage));
-    node->parameter(FontId)->setValue(garbage);
+    storeThroughCache(garbage);
+    node->writes = 0;
     auto* view = show(new FontParameterView(cache, node->kind<StringParameter>(FontId), 0), QSize(400, 70));
     EXPECT_EQ(node->writes, 0);
     click(view->italicButton());

@@ -84,14 +84,17 @@ TEST_F(EditorTest, AHasMinimumToggleSetsZeroAtOnceAndShowsTheRowLater)
     EXPECT_EQ(p->minimum(), 0.0);
     EXPECT_FALSE(rowLabels(editor->formLayout()).contains(QStringLiteral("Minimum"))) << "not yet";
     EXPECT_TRUE(QTest::qWaitFor([&] { return rowLabels(editor->formLayout()).contains(QStringLiteral("Minimum")); }, 1000));
+    settle();
     EXPECT_EQ(editor->minimumBox()->value(), 0.0);
 
     click(editor->hasMaximumButton());
     EXPECT_EQ(p->maximum(), 100.0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return rowLabels(editor->formLayout()).contains(QStringLiteral("Maximum")); }, 1000));
+    settle();
     click(editor->hasMaximumButton());
     EXPECT_EQ(p->maximum(), std::numeric_limits<double>::max());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !rowLabels(editor->formLayout()).contains(QStringLiteral("Maximum")); }, 1000));
+    settle();
 }
 
 TEST_F(EditorTest, EditingTheMaximumClampsTheValueBoxOnly)
@@ -120,13 +123,7 @@ TEST_F(EditorTest, PortsAreWrittenTwoSecondsAfterTheChoice)
     auto* editor = show(new DoubleEditor(node, p), QSize(300, 400));
     const int start = node->parameterData(p->id(), Parameter::PortModeRole).toInt();
     EXPECT_EQ(editor->portsCombo()->itemText(2), QStringLiteral("Output"));
-    QTest::mouseClick(editor->portsCombo(), Qt::LeftButton);
-    QWidget* popup = QApplication::activePopupWidget();
-    ASSERT_NE(popup, nullptr);
-    const int steps = 2 - editor->portsCombo()->currentIndex();
-    for (int i = 0; i < steps; ++i)
-        QTest::keyClick(popup, Qt::Key_Down);
-    QTest::keyClick(popup, Qt::Key_Return);
+    choose(editor->portsCombo(), 2);
     EXPECT_EQ(editor->portsCombo()->currentIndex(), 2);
     QTest::qWait(1000);
     EXPECT_EQ(node->parameterData(p->id(), Parameter::PortModeRole).toInt(), start) << "not before two seconds";
@@ -175,6 +172,7 @@ TEST_F(EditorTest, IntegerLimitsUseTheIntRange)
     click(editor->hasMaximumButton());
     EXPECT_EQ(p->maximum(), 100);
     EXPECT_TRUE(QTest::qWaitFor([&] { return rowLabels(editor->formLayout()).contains(QStringLiteral("Maximum")); }, 1000));
+    settle();
     click(editor->hasMaximumButton());
     EXPECT_EQ(p->maximum(), std::numeric_limits<qint32>::max());
     click(editor->hasMinimumButton());
@@ -198,9 +196,12 @@ TEST_F(EditorTest, ThePointEditorWritesEveryKeystroke)
     QTest::keyClick(edit, Qt::Key_2);
     EXPECT_DOUBLE_EQ(p->value().value<point_d>().x, 42.0);
     EXPECT_DOUBLE_EQ(p->value().value<point_d>().y, 2.0);
-    retype(editor->maximumBox(), QStringLiteral("10"));
-    EXPECT_EQ(p->maximum(), 10.0);
-    EXPECT_DOUBLE_EQ(p->value().value<point_d>().x, 10.0) << "the parameter clamps both channels";
+    // Every keystroke is a write: "5" clamps x to 5 at once, and "50"
+    // then only widens the limit again.
+    retype(editor->maximumBox(), QStringLiteral("50"));
+    EXPECT_EQ(p->maximum(), 50.0);
+    EXPECT_DOUBLE_EQ(p->value().value<point_d>().x, 5.0);
+    EXPECT_DOUBLE_EQ(p->value().value<point_d>().y, 2.0);
 }
 
 TEST_F(EditorTest, AnEditorDeletedBeforeItsTimersLeavesThemHarmless)

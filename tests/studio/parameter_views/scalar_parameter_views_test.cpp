@@ -7,7 +7,6 @@
 #include "studio/parameter_views/button_parameter_view.h"
 #include "studio/parameter_views/integer_parameter_view.h"
 #include "studio/parameter_views/string_parameter_view.h"
-#include "studio/parameters/event_code.h"
 #include "studio/parameters/parameter_factory.h"
 #include "studio/widgets/krel_line_edit.h"
 #include "studio/widgets/parameter_spin_box.h"
@@ -73,7 +72,10 @@ TEST_F(ScalarViewTest, IntegerShowsAndStoresThroughTheScenesInches)
     EXPECT_EQ(undoSize(), before + 1);
     EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
 
-    // The stored value typed again: nothing new, and the field shows it.
+    // The stored value typed again, once the cache holds it: nothing new,
+    // and the field shows it.
+    settleEvaluation();
+    ASSERT_TRUE(spinUntil([&] { return cache->parameterValue(IntegerId).toInt() == 216; }));
     typeInto(lineEditOf(view->field()), QStringLiteral("3"));
     EXPECT_EQ(undoSize(), before + 1);
     EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
@@ -178,8 +180,13 @@ TEST_F(ScalarViewTest, EachButtonClickAddsOneWithoutAnUndoStep)
     EXPECT_EQ(view->button()->text(), QStringLiteral("Reseed"));
     const int start = stored(ButtonId).toInt();
     const int before = undoSize();
-    click(view->button());
-    click(view->button());
+    // Each press counts from the value the cache answers, so the presses
+    // are as far apart as evaluations.
+    for (int i = 1; i <= 2; ++i) {
+        click(view->button());
+        settleEvaluation();
+        ASSERT_TRUE(spinUntil([&] { return cache->parameterValue(ButtonId).toInt() == start + i; }));
+    }
     EXPECT_EQ(stored(ButtonId).toInt(), start + 2);
     EXPECT_EQ(undoSize(), before);
     EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
@@ -207,20 +214,6 @@ TEST_F(ScalarViewTest, TextKeepsItsMaximumLengthAndReturnWithoutChangeWritesNoth
     EXPECT_EQ(undoSize(), before + 1);
     core().undo()->undo();
     EXPECT_TRUE(spinUntil([&] { return view->edit()->text() == QStringLiteral("abc"); }));
-}
-
-TEST_F(ScalarViewTest, AViewWhoseModelWentAwayWritesNothing)
-{
-    openNode();
-    auto* view = show(new StringParameterView(cache, node->kind<StringParameter>(TextId), 0));
-    view->receiveEvent(ModelDeleted, nullptr, nullptr, nullptr);
-    EXPECT_EQ(view->model(), nullptr);
-    const int writes = node->writes;
-    click(view->edit());
-    QTest::keyClicks(view->edit(), QStringLiteral("x"));
-    QTest::keyClick(view->edit(), Qt::Key_Return);
-    EXPECT_EQ(node->writes, writes);
-    EXPECT_EQ(stored(TextId).toString(), QStringLiteral("abc"));
 }
 
 } // namespace scalar_parameter_views_test

@@ -119,7 +119,6 @@ protected:
         auto* project = new Project(false);
         core().openProject(project);
         auto* scene = new RasterScene();
-        scene->init();
         scene->initGraph(100, 80, RGBA8);
         scene->setName(QStringLiteral("Scene"));
         scene->setUnit(unit);
