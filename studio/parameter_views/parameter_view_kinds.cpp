@@ -1,7 +1,9 @@
 #include "studio/parameter_views/parameter_view_kinds.h"
 
+#include "studio/parameter_views/curve_parameter_view.h"
 #include "studio/parameter_views/double_parameter_view.h"
 #include "studio/parameter_views/parameter_layout_state_saver.h"
+#include "studio/parameters/curve_parameter.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/parameter_factory.h"
 #include "studio/plugins/plugin_factory.h"
@@ -34,6 +36,7 @@ void registerBuiltInParameterViews(ParameterFactory& factory)
     // Views in the order of types 3, 4, 13, 18, 5, 6, 8, 7, 16, 15, 9, 10,
     // 11, 17, 21, 22, 19, 20, 12, 1, 25, 14, 28, 29; each view adds its
     // maker at its place as it is written.
+    factory.registerParameterView(DataCurve, viewWithExtra<CurveParameterView, CurveParameter>());
     factory.registerParameterView(DataDecimal, viewWithExtra<DoubleParameterView, DoubleParameter>());
     // Editors in the order of types 5, 10, 7, 13, 1, 19, 18, 17.
 }
