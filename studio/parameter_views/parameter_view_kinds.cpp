@@ -2,6 +2,7 @@
 
 #include "studio/parameter_views/bool_parameter_view.h"
 #include "studio/parameter_views/button_parameter_view.h"
+#include "studio/parameter_views/curve_parameter_view.h"
 #include "studio/parameter_views/double_editor.h"
 #include "studio/parameter_views/double_parameter_view.h"
 #include "studio/parameter_views/integer_editor.h"
@@ -13,6 +14,7 @@
 #include "studio/parameter_views/parameter_layout_state_saver.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/button_parameter.h"
+#include "studio/parameters/curve_parameter.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/integer_parameter.h"
 #include "studio/parameters/option_parameter.h"
@@ -69,6 +71,7 @@ void registerBuiltInParameterViews(ParameterFactory& factory)
     // maker at its place as it is written.
     factory.registerParameterView(DataBool, viewWithExtra<BoolParameterView, BoolParameter>());
     factory.registerParameterView(DataButton, viewOf<ButtonParameterView, ButtonParameter>());
+    factory.registerParameterView(DataCurve, viewWithExtra<CurveParameterView, CurveParameter>());
     factory.registerParameterView(DataDecimal, viewWithExtra<DoubleParameterView, DoubleParameter>());
     factory.registerParameterView(DataInteger, viewWithExtra<IntegerParameterView, IntegerParameter>());
     factory.registerParameterView(DataOption, viewWithExtra<OptionParameterView, OptionParameter>());
