@@ -223,7 +223,7 @@ TEST(PluginFactoryCommands, KindsGetTheCommandTheirInputCalls)
     made = append("krel.test.points");
     ASSERT_TRUE(made);
     EXPECT_EQ(made->enableMode(), Command::ComponentSelection);
-    EXPECT_EQ(made->components(), 1);
+    EXPECT_EQ(made->component(), 1);
     made = append("krel.test.other");
     ASSERT_TRUE(made);
     EXPECT_EQ(made->enableMode(), Command::GraphActive);
