@@ -1,11 +1,13 @@
 #include "studio/commands/command.h"
 
 #include "studio/commands/command_container.h"
+#include "studio/commands/command_manager.h"
 #include "studio/core/core.h"
 #include "studio/core/krel_core.h"
 #include "studio/core/localization.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QUuid>
 
 namespace krel {
@@ -16,7 +18,7 @@ struct Command::Impl
     QByteArray id;
     QByteArray optionGroup = QByteArrayLiteral("krel.core");
     qint32 type = Plain;
-    CommandContainer* container = nullptr;
+    QPointer<CommandContainer> container;
     QAction* action = nullptr;
     qint32 scope = ApplicationScope;
     qint32 enableMode = Always;
@@ -69,6 +71,10 @@ Command::Command(CommandContainer* container, QAction* action, QObject* parent)
 
 Command::~Command()
 {
+    // A command deleted on its own must not stay in the manager's lists.
+    CommandContainer* container = d->container;
+    if (container && container->findCommand(d->id) == this && container->manager())
+        container->manager()->deregisterCommand(this);
     delete d->action;
 }
 

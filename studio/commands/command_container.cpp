@@ -63,8 +63,7 @@ void CommandContainer::addCommand(Command* command)
     if (!command)
         return;
     d->commands.insert(command->id(), command);
-    if (!d->owned.contains(command))
-        d->owned.append(command);
+    adopt(command);
     if (d->manager)
         d->manager->registerCommand(command);
 }
@@ -73,7 +72,24 @@ void CommandContainer::addAction(QAction* action)
 {
     auto* command = new Command(this, action, nullptr);
     d->commands.insert(command->id(), command);
+    adopt(command);
+}
+
+void CommandContainer::adopt(Command* command)
+{
+    if (d->owned.contains(command))
+        return;
     d->owned.append(command);
+    // Whoever deletes a command itself leaves no dangling entry behind.
+    connect(command, &QObject::destroyed, this, [this, command] {
+        d->owned.removeAll(command);
+        for (auto it = d->commands.begin(); it != d->commands.end();) {
+            if (it.value() == command)
+                it = d->commands.erase(it);
+            else
+                ++it;
+        }
+    });
 }
 
 Command* CommandContainer::createCommand(const QByteArray& id)

@@ -47,6 +47,8 @@ public:
     QByteArray description() const;
 
 private:
+    void adopt(Command* command);
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };
