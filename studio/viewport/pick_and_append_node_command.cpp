@@ -255,6 +255,14 @@ void PickAndAppendNodeCommand::build(QVector<PickStep> steps) const
         }
     }
 
+    // The new node takes its layer's render role before the group closes:
+    // a record of that, applied on redo, gives the role back to it (the
+    // records above act on undo only, and re-creating the nodes does not
+    // take the role from the inputs).
+    auto* madeScene = (made->attributes() & Node::SceneNodeAttribute) ? dynamic_cast<SceneNode*>(made) : nullptr;
+    if (madeScene && made->layer())
+        made->layer()->setRenderNode(madeScene, 0);
+
     if (undo) {
         undo->startGroup(QStringLiteral("Boolean Vector"));
         for (Undo* record : qAsConst(renderUndos))
@@ -264,6 +272,8 @@ void PickAndAppendNodeCommand::build(QVector<PickStep> steps) const
             undo->push(record);
         for (Undo* record : qAsConst(deleteUndos))
             undo->push(record);
+        if (madeScene && made->layer())
+            undo->push(new RenderNodeUndo(made, RenderNodeUndo::After));
         undo->endGroup();
     } else {
         qDeleteAll(renderUndos);
@@ -273,11 +283,6 @@ void PickAndAppendNodeCommand::build(QVector<PickStep> steps) const
 
     if (selection)
         selection->setSelection(made, SelectionReplace, 0);
-    if (made->attributes() & Node::SceneNodeAttribute) {
-        if (Layer* layer = made->layer())
-            if (auto* sceneNode = dynamic_cast<SceneNode*>(made))
-                layer->setRenderNode(sceneNode, 0);
-    }
 }
 
 } // namespace krel
