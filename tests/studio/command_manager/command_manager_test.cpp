@@ -225,3 +225,40 @@ INSTANTIATE_TEST_SUITE_P(
 
 } // namespace command_manager_test
 } // namespace krel::test
+
+namespace krel::test {
+namespace command_manager_test {
+
+TEST_F(CommandTest, AGoneContainerLeavesNoCommandRegisteredEvenADisplacedOne)
+{
+    auto* container = new CommandContainer(nullptr, "krel.test.gone");
+    container->init(manager());
+    auto* first = new RecordingCommand(container, "krel.test.same", Command::GraphActive);
+    container->addCommand(first);
+    container->addCommand(new RecordingCommand(container, "krel.test.same", Command::GraphActive));
+    delete container;
+    // Both are gone; switching their mode must not reach either.
+    manager()->activeGraphChanged(nullptr, nullptr);
+    manager()->projectClosed(nullptr);
+    SUCCEED();
+}
+
+TEST_F(CommandTest, AnAccentChangeReloadsTheRootsCommands)
+{
+    auto* command = new RecordingCommand(manager()->rootContainer(), "krel.test.command.reloaded");
+    const QString localised = command->action()->text();
+    manager()->addCommand(command);
+    command->action()->setText(QStringLiteral("changed"));
+    manager()->settingValueChanged("krel.settings.ui.other", QVariant());
+    EXPECT_EQ(command->action()->text(), QStringLiteral("changed"));
+    manager()->settingValueChanged("krel.settings.ui.color.accent", QVariant());
+    EXPECT_EQ(command->action()->text(), localised);
+    command->action()->setText(QStringLiteral("changed"));
+    manager()->languageUpdated();
+    EXPECT_EQ(command->action()->text(), localised);
+    delete command;
+    EXPECT_EQ(manager()->rootContainer()->findCommand("krel.test.command.reloaded"), nullptr);
+}
+
+} // namespace command_manager_test
+} // namespace krel::test
