@@ -13,6 +13,8 @@
 #include "studio/gui/main_window.h"
 #include "studio/gui/menu_factory.h"
 #include "studio/gui/panel.h"
+#include "studio/commands/command.h"
+#include "studio/commands/command_container.h"
 #include "studio/commands/graph_builder.h"
 #include "studio/nodes/raster_mask_generator_node.h"
 #include "studio/tools/tool_feedback_info.h"
@@ -56,6 +58,45 @@ GuiManager::GuiManager(QObject* parent) : QObject(parent), m_menus(new MenuFacto
         layer->setRedrawAfterSelection(redraw);
         return was;
     });
+    Command::GuiHooks hooks;
+    hooks.activePanel = [this] { return activePanel(); };
+    hooks.handleSequence = [](Panel* panel, const QKeySequence& sequence) {
+        return panel && panel->handleSequence(sequence);
+    };
+    hooks.panelCommands = [](Panel* panel) { return panel ? panel->commands() : nullptr; };
+    hooks.insertPanel = [this](const QByteArray& id, unsigned int window) { insertPanel(id, window); };
+    hooks.createWindow = [this](const QByteArray& id, double width, double height) {
+        createWindow(id, width, height, nullptr);
+    };
+    Command::installGuiHooks(std::move(hooks));
+}
+
+Panel* GuiManager::activePanel() const
+{
+    for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget())
+        if (auto* panel = qobject_cast<Panel*>(widget))
+            return panel;
+    return nullptr;
+}
+
+Panel* GuiManager::insertPanel(const QByteArray& id, unsigned int window)
+{
+    KrelCore* core = KrelCore::instance();
+    QList<QMainWindow*> mainWindows;
+    for (const QPointer<QWidget>& w : qAsConst(m_windows))
+        if (auto* main = qobject_cast<QMainWindow*>(w.data()))
+            mainWindows.append(main);
+    if (mainWindows.isEmpty() || !core || !core->plugins())
+        return nullptr;
+    Panel* panel = core->plugins()->createPanel(id);
+    if (!panel)
+        return nullptr;
+    QMainWindow* target = mainWindows.at(int(qMin<unsigned int>(window, unsigned(mainWindows.size() - 1))));
+    auto* dock = new QDockWidget(translateString(id), target);
+    dock->setObjectName(QString::fromLatin1(id));
+    dock->setWidget(panel);
+    target->addDockWidget(Qt::RightDockWidgetArea, dock);
+    return panel;
 }
 
 ViewportController* GuiManager::activeViewport() const
@@ -87,6 +128,7 @@ GuiManager::~GuiManager()
     LibraryItemPicker::installWindowLock({});
     RasterMaskGeneratorNode::installActiveViewport({});
     GraphBuilder::installRedrawSwitch({});
+    Command::installGuiHooks({});
     destroyInterface();
     delete m_menus;
 }

@@ -21,6 +21,7 @@ namespace krel {
 
 class MainWindow;
 class MenuFactory;
+class Panel;
 class Project;
 class Settings;
 class ToolFeedbackInfo;
@@ -52,6 +53,14 @@ public:
     // Scaffolding: a window with the panel docked; the saved placement of
     // floating windows comes with the GUI shell.
     QMainWindow* createWindow(const QByteArray& id, double x, double y, QWidget* parent);
+
+    // The panel that has the focus; null when none has. Scaffolding: found
+    // from the focus widget; panel activation comes with the GUI shell.
+    Panel* activePanel() const;
+    // Makes the panel with the id and docks it at the right of the window
+    // of that index (the last one when the index is too large). Scaffolding:
+    // the panel registry comes with the GUI shell.
+    Panel* insertPanel(const QByteArray& id, unsigned int window);
 
     // The arrangement of windows and docked panels: per window its panels
     // (id and dock area) and its saved state.
