@@ -80,9 +80,14 @@ void pushCreations(UndoManager* undo, const QList<Node*>& nodes, const QString& 
         undo->push(new CreateNodeUndo(nodes.first(), false));
         return;
     }
+    // Layers are recorded ahead of the nodes they hold: redo puts them back
+    // in record order, and a node can only rejoin a layer that is there, so
+    // the scene comes back byte for byte.
     undo->startGroup(groupName);
-    for (Node* node : nodes)
-        undo->push(new CreateNodeUndo(node, false));
+    for (bool layers : {true, false})
+        for (Node* node : nodes)
+            if (bool(node->attributes() & Node::LayerAttribute) == layers)
+                undo->push(new CreateNodeUndo(node, false));
     undo->endGroup();
 }
 
