@@ -5,6 +5,7 @@
 #include "studio/graph/graph_utils.h"
 
 #include "kernel/graphic/graphic_mask.h"
+#include "studio/commands/graph_utils_support.h"
 #include "studio/commands/node_undo_streams.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/core/logging.h"
@@ -113,14 +114,6 @@ SceneNode* renderChainEnd(Layer* layer)
     return dynamic_cast<SceneNode*>(last);
 }
 
-Graph* activeSessionGraph()
-{
-    UndoManager* manager = UndoManager::current();
-    GraphSessionManager* sessions = manager ? manager->sessions() : nullptr;
-    GraphSession* session = sessions ? sessions->activeSession() : nullptr;
-    return session ? session->graph() : nullptr;
-}
-
 } // namespace
 
 void GraphUtils::saveNodesToStream(const QList<Node*>& nodes, QDataStream& stream)
@@ -164,9 +157,15 @@ void GraphUtils::saveNodesToStream(const QList<Node*>& nodes, QDataStream& strea
 QList<Node*> GraphUtils::loadNodesFromStream(QDataStream& stream, Graph* graph, QHash<QUuid, QUuid>* ids,
                                              Layer* layer)
 {
+    return graph_utils::loadNodes(stream, graph, ids, layer, false);
+}
+
+QList<Node*> graph_utils::loadNodes(QDataStream& stream, Graph* graph, QHash<QUuid, QUuid>* ids, Layer* layer,
+                                    bool keepLeavingLinks)
+{
     QList<Node*> result;
     if (!graph)
-        graph = activeSessionGraph();
+        graph = activeGraph();
     if (!graph)
         return result;
     QVector<SerializedNode> entries = readSerializedNodes(stream);
@@ -174,16 +173,20 @@ QList<Node*> GraphUtils::loadNodesFromStream(QDataStream& stream, Graph* graph, 
         return result;
     // A record taken at an output end names a node of the stream; when
     // that entry was dropped (a kind the registry does not know) the link
-    // leads out of the stream, and such links are not carried.
-    QSet<QUuid> present;
-    for (const SerializedNode& e : qAsConst(entries))
-        present.insert(e.node->uniqueId());
-    for (SerializedNode& e : entries)
-        e.connections.erase(std::remove_if(e.connections.begin(), e.connections.end(),
-                                           [&present](const SerializedConnection& c) {
-                                               return !c.recordedFromInput && !present.contains(c.inputNode);
-                                           }),
-                            e.connections.end());
+    // leads out of the stream, and such links are not carried. Duplicates
+    // are written with the links their outputs had to nodes outside and
+    // keep them.
+    if (!keepLeavingLinks) {
+        QSet<QUuid> present;
+        for (const SerializedNode& e : qAsConst(entries))
+            present.insert(e.node->uniqueId());
+        for (SerializedNode& e : entries)
+            e.connections.erase(std::remove_if(e.connections.begin(), e.connections.end(),
+                                               [&present](const SerializedConnection& c) {
+                                                   return !c.recordedFromInput && !present.contains(c.inputNode);
+                                               }),
+                                e.connections.end());
+    }
 
     // Fresh ids. Links name nodes by id, so every entry's records follow
     // each node that changes id.

@@ -1335,7 +1335,9 @@ void ViewportController::dragEnterEvent(QDragEnterEvent* event)
                 d->droppedLayers.append(node->layer());
         }
         UndoManager* undo = UndoManager::current();
-        d->insertionStep = undo && !nodes.isEmpty() ? undo->undoAtIndex(undo->index()) : nullptr;
+        // The newest step sits just below the stack's index.
+        d->insertionStep =
+            undo && !nodes.isEmpty() && undo->index() > 0 ? undo->undoAtIndex(undo->index() - 1) : nullptr;
         if (nodes.isEmpty()) {
             QDrag::cancel();
             return;
@@ -1471,7 +1473,7 @@ void ViewportController::dragLeaveEvent(QDragLeaveEvent*)
         // Only the insertion itself is taken back: another step on top of
         // the stack (or none) leaves the stack alone.
         UndoManager* undo = UndoManager::current();
-        if (undo && d->insertionStep && undo->index() >= 0 && undo->undoAtIndex(undo->index()) == d->insertionStep)
+        if (undo && d->insertionStep && undo->index() > 0 && undo->undoAtIndex(undo->index() - 1) == d->insertionStep)
             undo->undo();
         d->droppedLayers.clear();
         d->insertionStep = nullptr;

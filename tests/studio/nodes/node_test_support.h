@@ -114,7 +114,10 @@ struct NodeGraph
         return output<Graphic>(node, node->defaultOutputPortId());
     }
 
-    Graph graph{"krel.test.graph", 0};
+    // Held on the heap so that a test can hand the graph to a library
+    // item (which then owns it) and make it the active graph.
+    std::unique_ptr<Graph> owned = std::make_unique<Graph>("krel.test.graph", 0);
+    Graph& graph = *owned;
     std::unique_ptr<GraphCache> cache;
 };
 

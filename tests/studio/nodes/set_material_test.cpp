@@ -3,13 +3,21 @@
 
 #include "node_test_support.h"
 
+#include "studio/commands/undo_manager.h"
+#include "studio/document/graph_session_manager.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
 #include "studio/document/value_items.h"
+#include "studio/evaluation/cache_manager.h"
+#include "studio/nodes/node_library_item.h"
+#include "studio/plugins/plugin_factory.h"
 #include "studio/parameters/layer_transform.h"
 #include "studio/parameters/mask_parameter.h"
 
 #include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEvent>
 
 namespace krel::test {
 namespace set_material_test {
@@ -144,9 +152,48 @@ TEST(SetMaterial, ALibraryMaterialWinsUntilItsAddressIsRemoved)
     Project::setCurrent(nullptr);
 }
 
+// Appending works on the active graph: a project whose library item holds
+// the test's graph, opened in an active graph session that the undo
+// manager follows. Made before the graph it takes, so that the graph's
+// cache goes before the graph.
+struct ActiveGraph
+{
+    ActiveGraph()
+    {
+        // The editing operations make nodes through the registry.
+        NodeInformation info([] { return new SetMaterialNode(); });
+        info.id = SetMaterialNode::IdType;
+        PluginFactory::current()->registerPluginNode(info);
+        project = std::make_unique<Project>();
+        Project::setCurrent(project.get());
+        undo.init(&sessions, nullptr, nullptr);
+    }
+    ~ActiveGraph()
+    {
+        sessions.projectWillCloseSlot(project.get());
+        caches.clearAll();
+        Project::setCurrent(nullptr);
+        project.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    void open(NodeGraph& g)
+    {
+        auto* item = new NodeLibraryItem(g.owned.release(), NodeLibraryItem::TypeId, QStringLiteral("Graph"));
+        project->library()->addItem(item, project->library()->rootFolder());
+        sessions.editLibraryItem(item);
+    }
+    std::unique_ptr<Project> project;
+    CacheManager caches;
+    GraphSessionManager sessions;
+    UndoManager undo;
+};
+
 TEST(SetMaterial, GetMaterialNodeFindsAppendsOrRefuses)
 {
+    ActiveGraph active;
     NodeGraph g;
+    active.open(g);
+    ASSERT_EQ(active.sessions.activeSession()->graph(), &g.graph);
     auto* raster = g.add(made<EmptyRasterNode>());
     const int before = g.graph.nodes().size();
     EXPECT_EQ(SetMaterialNode::getMaterialNode(raster), nullptr);
@@ -167,7 +214,9 @@ TEST(SetMaterial, GetMaterialNodeFindsAppendsOrRefuses)
 
 TEST(SetMaterial, GetMaterialNodeOfACacheTakesTheOutputsMaterial)
 {
+    ActiveGraph active;
     NodeGraph g;
+    active.open(g);
     Graphic painted = polyline(2);
     painted.material = green();
     auto* source = addSource(g, painted);

@@ -1,0 +1,201 @@
+// The node clipboard: what goes on the application clipboard, pastes that
+// give fresh ids each time and record one "Paste" step, where pasted nodes
+// land, and clipboards that hold no node stream, or a damaged one.
+
+#include "tests/studio/commands/graph_edit_fixture.h"
+
+#include "studio/graph/serialized_node.h"
+#include "support/log_capture.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QSet>
+
+namespace krel::test {
+namespace graph_edit_clipboard_test {
+
+class Clipboard : public ::testing::Test
+{
+protected:
+    Clipboard() { QGuiApplication::clipboard()->clear(QClipboard::Clipboard); }
+    ~Clipboard() override { QGuiApplication::clipboard()->clear(QClipboard::Clipboard); }
+
+    static QString format() { return QString::fromLatin1(SerializedNode::SerializedNodeMime); }
+    static const QMimeData* held() { return QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard); }
+    static void putOnClipboard(const QByteArray& bytes)
+    {
+        auto* mime = new QMimeData;
+        mime->setData(format(), bytes);
+        QGuiApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+    }
+    Scene* scene() const { return f.scene(); }
+    Node* upstreamOf(Node* node) const
+    {
+        Port* in = f.in(node);
+        return in && in->isConnected() ? in->firstConnection()->node() : nullptr;
+    }
+
+    EditFixture f;
+};
+
+TEST_F(Clipboard, PastingTwoLinkedNodesTwiceGivesFourDistinctNodesAndAStepEach)
+{
+    krel::Layer* layer = f.layer(QStringLiteral("L"));
+    Node* a = f.draw(layer, QStringLiteral("A"));
+    Node* b = f.draw(layer, QStringLiteral("B"));
+    ASSERT_TRUE(f.link(a, b));
+    const QByteArray originals = structureOf(scene());
+    GraphUtils::copyNodes({a, b});
+    ASSERT_NE(held(), nullptr);
+    EXPECT_EQ(held()->formats(), QStringList{format()}) << "the node stream and nothing else";
+    EXPECT_EQ(structureOf(scene()), originals) << "copying changes nothing";
+
+    QSet<QUuid> ids{a->uniqueId(), b->uniqueId()};
+    for (int round = 0; round < 2; ++round) {
+        const QByteArray before = f.settledRecord();
+        const int stack = f.undo.size();
+        const QList<Node*> pasted = GraphUtils::pasteNodes(layer, nullptr);
+        ASSERT_EQ(pasted.size(), 2);
+        for (Node* n : pasted)
+            ids.insert(n->uniqueId());
+        Node* pastedA = pasted.at(0)->name() == QStringLiteral("A") ? pasted.at(0) : pasted.at(1);
+        Node* pastedB = pastedA == pasted.at(0) ? pasted.at(1) : pasted.at(0);
+        EXPECT_EQ(upstreamOf(pastedB), pastedA) << "linked like the copied nodes";
+        EXPECT_EQ(pastedA->layer(), layer);
+        EXPECT_EQ(f.undo.size(), stack + 1);
+        EXPECT_EQ(f.newestStep().value(0), QStringLiteral("Paste"));
+        // A creation record per node; from the second paste on, the end of
+        // the pasted chain takes the layer's render node over, which the
+        // step records too.
+        EXPECT_EQ(f.newestStep().size(), round == 0 ? 3 : 4);
+        f.expectRoundTrip(before, f.record());
+    }
+    EXPECT_EQ(ids.size(), 6) << "two originals and four distinct pasted nodes";
+    EXPECT_EQ(upstreamOf(b), a) << "the copied nodes stay as they were";
+}
+
+TEST_F(Clipboard, AnEmptyListCopiesTheSelectionAndCutCopiesOnly)
+{
+    krel::Layer* layer = f.layer(QStringLiteral("L"));
+    Node* a = f.draw(layer, QStringLiteral("A"));
+    f.draw(layer, QStringLiteral("Other"));
+    f.select({a});
+    GraphUtils::copyNodes({});
+    QList<Node*> pasted = GraphUtils::pasteNodes(layer, nullptr);
+    ASSERT_EQ(pasted.size(), 1);
+    EXPECT_EQ(pasted.first()->name(), QStringLiteral("A"));
+
+    const int count = scene()->nodeCount();
+    GraphUtils::cutNodes({a});
+    EXPECT_EQ(scene()->nodeCount(), count) << "removing is the caller's part";
+    pasted = GraphUtils::pasteNodes(layer, nullptr);
+    ASSERT_EQ(pasted.size(), 1);
+    EXPECT_EQ(pasted.first()->name(), QStringLiteral("A"));
+}
+
+TEST_F(Clipboard, PlainNodesGoIntoOneNewLayerOrTheGivenOne)
+{
+    krel::Layer* layer = f.layer(QStringLiteral("L"));
+    Node* a = f.draw(layer, QStringLiteral("A"));
+    Node* b = f.draw(layer, QStringLiteral("B"));
+    GraphUtils::copyNodes({a, b});
+    const int roots = scene()->rootLayerCount();
+    const QList<Node*> loose = GraphUtils::pasteNodes(nullptr, scene());
+    ASSERT_EQ(loose.size(), 2);
+    EXPECT_EQ(scene()->rootLayerCount(), roots + 1);
+    krel::Layer* made = loose.at(0)->layer();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->name(), QStringLiteral("Layer"));
+    EXPECT_EQ(loose.at(1)->layer(), made);
+    // The new layer is part of the step: undo takes it away with the nodes.
+    f.undo.undo();
+    EXPECT_EQ(scene()->rootLayerCount(), roots);
+
+    krel::Layer* target = f.layer(QStringLiteral("Target"));
+    const QList<Node*> placed = GraphUtils::pasteNodes(target, scene());
+    ASSERT_EQ(placed.size(), 2);
+    for (Node* n : placed)
+        EXPECT_EQ(n->layer(), target);
+}
+
+TEST_F(Clipboard, AnInputFedFromOutsideReconnectsOnlyInTheSameGraph)
+{
+    krel::Layer* layer = f.layer(QStringLiteral("L"));
+    Node* feeder = f.draw(layer, QStringLiteral("Feeder"));
+    Node* fed = f.draw(layer, QStringLiteral("Fed"));
+    ASSERT_TRUE(f.link(feeder, fed));
+    GraphUtils::copyNodes({fed});
+    const QList<Node*> here = GraphUtils::pasteNodes(layer, nullptr);
+    ASSERT_EQ(here.size(), 1);
+    EXPECT_EQ(upstreamOf(here.first()), feeder);
+
+    RecordFixture elsewhere;
+    const QList<Node*> there = GraphUtils::pasteNodes(nullptr, elsewhere.scene());
+    ASSERT_EQ(there.size(), 1);
+    EXPECT_FALSE(elsewhere.in(there.first())->isConnected());
+}
+
+TEST_F(Clipboard, ClipboardsWithoutANodeStreamPasteNothing)
+{
+    krel::Layer* layer = f.layer(QStringLiteral("L"));
+    const QByteArray before = f.settledRecord();
+    {
+        LogCapture log;
+        QGuiApplication::clipboard()->clear(QClipboard::Clipboard);
+        EXPECT_TRUE(GraphUtils::pasteNodes(layer, nullptr).isEmpty());
+        EXPECT_TRUE(log.contains(QStringLiteral("Error reading clipboard data.")));
+    }
+    {
+        LogCapture log;
+        QGuiApplication::clipboard()->setMimeData(new QMimeData, QClipboard::Clipboard);
+        EXPECT_TRUE(GraphUtils::pasteNodes(layer, nullptr).isEmpty());
+        EXPECT_TRUE(log.contains(QStringLiteral("Error reading clipboard data.")))
+            << "data without any format is an empty clipboard";
+    }
+    {
+        LogCapture log;
+        QGuiApplication::clipboard()->setText(QStringLiteral("two nodes"), QClipboard::Clipboard);
+        EXPECT_TRUE(GraphUtils::pasteNodes(layer, nullptr).isEmpty());
+        EXPECT_TRUE(log.contains(QStringLiteral("Wrong MIME type.")));
+    }
+    EXPECT_EQ(f.undo.size(), 0);
+    EXPECT_EQ(f.record(), before);
+}
+
+TEST_F(Clipboard, EveryTruncationOfAStreamPastesNothingAndRecordsNothing)
+{
+    krel::Layer* layer = f.layer(QStringLiteral("L"));
+    Node* a = f.draw(layer, QStringLiteral("A"));
+    Node* b = f.draw(layer, QStringLiteral("B"));
+    ASSERT_TRUE(f.link(a, b));
+    GraphUtils::copyNodes({a, b});
+    const QByteArray whole = held()->data(format());
+    ASSERT_FALSE(whole.isEmpty());
+    const QByteArray before = f.settledRecord();
+    // Every cut within the first records and a spread over the rest.
+    const int step = std::max(1, whole.size() / 300);
+    for (int size = 0; size < whole.size(); size += (size < 64 ? 1 : step)) {
+        putOnClipboard(whole.left(size));
+        EXPECT_TRUE(GraphUtils::pasteNodes(layer, nullptr).isEmpty()) << size;
+    }
+    EXPECT_EQ(f.undo.size(), 0);
+    EXPECT_EQ(f.record(), before);
+    // An empty list of entries is read whole and records nothing either.
+    QByteArray none;
+    QDataStream(&none, QIODevice::WriteOnly) << qint32(0);
+    putOnClipboard(none);
+    EXPECT_TRUE(GraphUtils::pasteNodes(layer, nullptr).isEmpty());
+    EXPECT_EQ(f.undo.size(), 0);
+}
+
+TEST_F(Clipboard, PastingWithoutAnActiveGraphPastesNothing)
+{
+    krel::Layer* layer = f.layer(QStringLiteral("L"));
+    GraphUtils::copyNodes({f.draw(layer, QStringLiteral("A"))});
+    f.sessions.projectWillCloseSlot(f.project.project.get());
+    EXPECT_TRUE(GraphUtils::pasteNodes(nullptr, nullptr).isEmpty());
+}
+
+} // namespace graph_edit_clipboard_test
+} // namespace krel::test

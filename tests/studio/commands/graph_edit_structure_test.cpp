@@ -1,0 +1,321 @@
+// Duplicating, grouping, moving and deleting nodes and finding related
+// layers: which nodes are copied or removed and in what order, links that
+// the copies keep, the group's place in the tree, bolts in a deletion, and
+// each recorded step undone and redone byte for byte.
+
+#include "tests/studio/commands/graph_edit_fixture.h"
+
+#include "studio/commands/create_node_undo.h"
+#include "studio/commands/delete_bolt_undo.h"
+#include "studio/commands/delete_node_undo.h"
+#include "studio/commands/layer_order_undo.h"
+
+#include <QSet>
+
+namespace krel::test {
+namespace graph_edit_structure_test {
+
+class Structure : public ::testing::Test
+{
+protected:
+    Scene* scene() const { return f.scene(); }
+    QList<Node*> members() const { return f.scene()->nodes(); }
+    static QVector<GraphAddress> addresses(const QList<Node*>& nodes)
+    {
+        QVector<GraphAddress> out;
+        for (Node* n : nodes)
+            out.append(n->address());
+        return out;
+    }
+    Undo* top() const { return f.undo.index() > 0 ? f.undo.undoAtIndex(f.undo.index() - 1) : nullptr; }
+
+    EditFixture f;
+};
+
+// L holds A and B and a child layer C holding X.
+struct Family
+{
+    explicit Family(EditFixture& f)
+    {
+        l = f.layer(QStringLiteral("L"));
+        a = f.draw(l, QStringLiteral("A"));
+        b = f.draw(l, QStringLiteral("B"));
+        c = f.layer(QStringLiteral("C"));
+        c->setParentLayer(l, 0);
+        x = f.draw(c, QStringLiteral("X"));
+    }
+    krel::Layer* l;
+    krel::Layer* c;
+    Node* a;
+    Node* b;
+    Node* x;
+};
+
+TEST_F(Structure, DeletingALayerAndOneOfItsNodesRecordsTheFamilyChildrenFirst)
+{
+    Family fam(f);
+    Node* outside = f.draw(f.layer(QStringLiteral("Other")), QStringLiteral("Outside"));
+    const QByteArray before = f.settledRecord();
+    const QVector<GraphAddress> expected = addresses({fam.c, fam.x, fam.l, fam.b, fam.a});
+
+    GraphUtils::deleteNodes({fam.b, fam.l});
+    auto* record = dynamic_cast<DeleteNodeUndo*>(top());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->nodes(), expected) << "C, X, L, B, A; B once";
+    EXPECT_EQ(members().size(), 2) << "the other layer and its node stay";
+    EXPECT_TRUE(members().contains(outside));
+    f.expectRoundTrip(before, f.record());
+}
+
+TEST_F(Structure, LayersAreDeletedInTreeOrderWhateverTheListOrder)
+{
+    krel::Layer* first = f.layer(QStringLiteral("First"));
+    krel::Layer* second = f.layer(QStringLiteral("Second"));
+    krel::Layer* inner = f.layer(QStringLiteral("Inner"));
+    inner->setParentLayer(second, 0);
+    // The list runs against the tree; the tree decides: each root's family
+    // in root order, reversed.
+    QList<Node*> order = {inner, first, second};
+    std::sort(order.begin(), order.end(), [](Node* x, Node* y) { return x->name() > y->name(); });
+    QList<Node*> expected;
+    krel::Layer* roots[2] = {scene()->rootLayerAtIndex(0), scene()->rootLayerAtIndex(1)};
+    for (krel::Layer* root : roots)
+        krel::Layer::layerFamilyWithNodes(root, expected);
+    std::reverse(expected.begin(), expected.end());
+    const QVector<GraphAddress> want = addresses(expected);
+    const QByteArray before = f.settledRecord();
+    GraphUtils::deleteNodes(order);
+    auto* record = dynamic_cast<DeleteNodeUndo*>(top());
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->nodes(), want);
+    EXPECT_TRUE(members().isEmpty());
+    f.expectRoundTrip(before, f.record());
+}
+
+TEST_F(Structure, BoltsInTheListGetTheirOwnRecordAfterTheNodes)
+{
+    krel::Layer* keep = f.layer(QStringLiteral("Keep"));
+    krel::Layer* gone = f.layer(QStringLiteral("Gone"));
+    Node* node = f.draw(keep, QStringLiteral("Node"));
+    const QList<Bolt*> kept = GraphUtils::addBoltToScene(EditBoltKind, {keep});
+    const QList<Bolt*> dropped = GraphUtils::addBoltToScene(EditBoltKind, {gone});
+    ASSERT_EQ(kept.size(), 1);
+    ASSERT_EQ(dropped.size(), 1);
+    const QByteArray before = f.settledRecord();
+    const int stack = f.undo.size();
+    // The listed layer's family, then the listed node, reversed.
+    const QVector<GraphAddress> deletedNodes = addresses({node, gone});
+
+    f.undo.startGroup(QStringLiteral("Delete"));
+    GraphUtils::deleteNodes({kept.first(), node, gone, dropped.first()});
+    f.undo.endGroup();
+    ASSERT_EQ(f.undo.size(), stack + 1);
+    auto* group = dynamic_cast<UndoGroup*>(top());
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->count(), 2);
+    auto* nodes = dynamic_cast<DeleteNodeUndo*>(group->at(0));
+    auto* bolts = dynamic_cast<DeleteBoltUndo*>(group->at(1));
+    ASSERT_NE(nodes, nullptr);
+    ASSERT_NE(bolts, nullptr) << "the bolt record follows the node record";
+    EXPECT_EQ(nodes->nodes(), deletedNodes) << "no bolt among the nodes";
+    EXPECT_EQ(bolts->layers(), QVector<GraphAddress>{keep->address()})
+        << "the bolt of a deleted layer goes with its layer";
+    EXPECT_TRUE(keep->bolts().isEmpty());
+    EXPECT_EQ(members(), QList<Node*>{keep});
+    f.expectRoundTrip(before, f.record());
+}
+
+TEST_F(Structure, ABoltAloneIsTakenOffWithABoltRecordOnly)
+{
+    krel::Layer* keep = f.layer(QStringLiteral("Keep"));
+    const QList<Bolt*> bolts = GraphUtils::addBoltToScene(EditBoltKind, {keep});
+    const QByteArray before = f.settledRecord();
+    GraphUtils::deleteNodes({bolts.first()});
+    EXPECT_NE(dynamic_cast<DeleteBoltUndo*>(top()), nullptr);
+    EXPECT_TRUE(keep->bolts().isEmpty());
+    f.expectRoundTrip(before, f.record());
+}
+
+TEST_F(Structure, DeletingNothingRecordsNothing)
+{
+    GraphUtils::deleteNodes({});
+    EXPECT_EQ(f.undo.size(), 0);
+}
+
+TEST_F(Structure, GroupingThreeLayersOneNestedGroupsTheTwoOuterOnes)
+{
+    krel::Layer* a = f.layer(QStringLiteral("A"));
+    krel::Layer* b = f.layer(QStringLiteral("B"));
+    krel::Layer* inner = f.layer(QStringLiteral("Inner"));
+    inner->setParentLayer(a, 0);
+    Node* nodeOfB = f.draw(b, QStringLiteral("NodeOfB"));
+    // B was made after A, so it stands in front of A among the roots.
+    ASSERT_LT(b->index(), a->index());
+    const QByteArray before = f.settledRecord();
+
+    krel::Layer* group = GraphUtils::groupNodes({inner, nodeOfB, a});
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->name(), QStringLiteral("Group"));
+    EXPECT_EQ(group->parentLayer(), nullptr);
+    EXPECT_EQ(group->children(), (QVector<krel::Layer*>{b, a})) << "by their former index";
+    EXPECT_EQ(inner->parentLayer(), a);
+    EXPECT_EQ(scene()->rootLayers(), QVector<krel::Layer*>{group});
+    auto* step = dynamic_cast<UndoGroup*>(top());
+    ASSERT_NE(step, nullptr);
+    EXPECT_EQ(step->name(), QStringLiteral("Group"));
+    ASSERT_EQ(step->count(), 2);
+    EXPECT_NE(dynamic_cast<CreateNodeUndo*>(step->at(0)), nullptr);
+    EXPECT_NE(dynamic_cast<LayerOrderUndo*>(step->at(1)), nullptr);
+    f.expectRoundTrip(before, f.record());
+    f.undo.undo();
+    EXPECT_EQ(a->parentLayer(), nullptr);
+    EXPECT_EQ(scene()->rootLayers(), (QVector<krel::Layer*>{b, a})) << "back under their old parents";
+}
+
+TEST_F(Structure, GroupingTheSelectionAndGroupingNothing)
+{
+    krel::Layer* a = f.layer(QStringLiteral("A"));
+    f.select({a});
+    krel::Layer* group = GraphUtils::groupNodes();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(a->parentLayer(), group);
+
+    const QByteArray before = f.record();
+    krel::Layer* empty = GraphUtils::groupNodes({});
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->childCount(), 0);
+    EXPECT_EQ(top()->name(), QStringLiteral("Group"));
+    f.expectRoundTrip(before, f.record());
+}
+
+TEST_F(Structure, WithoutAnActiveSceneGroupingMakesNothing)
+{
+    krel::Layer* a = f.layer(QStringLiteral("A"));
+    f.sessions.projectWillCloseSlot(f.project.project.get());
+    const int count = members().size();
+    EXPECT_EQ(GraphUtils::groupNodes({a}), nullptr);
+    EXPECT_EQ(members().size(), count);
+    EXPECT_EQ(f.undo.size(), 0);
+}
+
+TEST_F(Structure, DuplicatingALayerCopiesItsFamilyUnderFreshIds)
+{
+    Family fam(f);
+    const int count = members().size();
+    const QByteArray before = f.settledRecord();
+    QHash<QUuid, QUuid> ids;
+    // A together with its own layer comes once, through the family.
+    const QList<Node*> copies = GraphUtils::duplicateNodes({fam.a, fam.l}, &ids, nullptr);
+    ASSERT_EQ(copies.size(), 5);
+    EXPECT_EQ(members().size(), count + 5);
+    EXPECT_EQ(ids.size(), 5);
+    QSet<QUuid> fresh;
+    for (Node* copy : copies) {
+        EXPECT_FALSE(ids.contains(copy->uniqueId()));
+        fresh.insert(copy->uniqueId());
+    }
+    for (Node* original : {static_cast<Node*>(fam.l), static_cast<Node*>(fam.c), fam.a, fam.b, fam.x})
+        EXPECT_TRUE(fresh.contains(ids.value(original->uniqueId())));
+    auto* copyL = dynamic_cast<krel::Layer*>(f.byId(ids.value(fam.l->uniqueId())));
+    auto* copyC = dynamic_cast<krel::Layer*>(f.byId(ids.value(fam.c->uniqueId())));
+    ASSERT_NE(copyL, nullptr);
+    ASSERT_NE(copyC, nullptr);
+    EXPECT_EQ(copyC->parentLayer(), copyL);
+    EXPECT_EQ(f.byId(ids.value(fam.x->uniqueId()))->layer(), copyC);
+    EXPECT_EQ(f.undo.size(), 0) << "the callers record";
+    EXPECT_NE(f.record(), before);
+}
+
+TEST_F(Structure, ADuplicateTakesOverTheInputItsOriginalFed)
+{
+    krel::Layer* layer = f.layer(QStringLiteral("L"));
+    Node* source = f.draw(layer, QStringLiteral("Source"));
+    Node* sink = f.draw(layer, QStringLiteral("Sink"));
+    ASSERT_TRUE(f.link(source, sink));
+    f.select({sink});
+    QHash<QUuid, QUuid> ids;
+    const QList<Node*> copies = GraphUtils::duplicateNodes({source}, &ids, layer);
+    ASSERT_EQ(copies.size(), 1);
+    Node* copy = copies.first();
+    EXPECT_EQ(copy->layer(), layer);
+    EXPECT_TRUE(f.linked(copy, sink)) << "the copy keeps the link of its output";
+    EXPECT_FALSE(f.linked(source, sink)) << "an input of one link takes the copy instead";
+    EXPECT_EQ(f.selected(), QList<Node*>{sink}) << "the selection is not changed";
+}
+
+TEST_F(Structure, DuplicatingPlainNodesWithoutALayerMakesOneNewLayer)
+{
+    krel::Layer* layer = f.layer(QStringLiteral("L"));
+    Node* a = f.draw(layer, QStringLiteral("A"));
+    Node* b = f.draw(layer, QStringLiteral("B"));
+    ASSERT_TRUE(f.link(a, b));
+    f.select({a, b});
+    const int roots = scene()->rootLayerCount();
+    const QList<Node*> copies = GraphUtils::duplicateNodes(nullptr);
+    ASSERT_EQ(copies.size(), 2);
+    EXPECT_EQ(scene()->rootLayerCount(), roots + 1);
+    krel::Layer* made = copies.first()->layer();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->name(), QStringLiteral("Layer"));
+    EXPECT_EQ(copies.at(1)->layer(), made);
+    EXPECT_TRUE(f.linked(copies.at(0), copies.at(1)) || f.linked(copies.at(1), copies.at(0)));
+    EXPECT_TRUE(GraphUtils::duplicateNodes({}, nullptr, nullptr).isEmpty());
+}
+
+TEST_F(Structure, MovingLeavesCopiesInTheTargetAndOneDeletionRecord)
+{
+    krel::Layer* layer = f.layer(QStringLiteral("L"));
+    Node* a = f.draw(layer, QStringLiteral("A"));
+    Node* b = f.draw(layer, QStringLiteral("B"));
+    ASSERT_TRUE(f.link(a, b));
+    const QUuid idA = a->uniqueId();
+    const QUuid idB = b->uniqueId();
+    auto* target = new TestScene;
+    target->initGraph(32, 32, RGBA8);
+    f.project.project->library()->addItem(new NodeLibraryItem(target, NodeLibraryItem::TypeId, QString()),
+                                          f.project.project->library()->rootFolder());
+    f.select({a, b});
+    const QByteArray before = f.settledRecord();
+    const int stack = f.undo.size();
+
+    QHash<QUuid, QUuid> ids;
+    GraphUtils::moveToGraph(target, {a, b}, &ids);
+    EXPECT_TRUE(f.selected().isEmpty());
+    EXPECT_EQ(f.undo.size(), stack + 1);
+    EXPECT_NE(dynamic_cast<DeleteNodeUndo*>(top()), nullptr);
+    EXPECT_EQ(f.byId(idA), nullptr);
+    EXPECT_EQ(f.byId(idB), nullptr);
+    ASSERT_EQ(ids.size(), 2);
+    Node* movedA = target->findNodeByUniqueId(ids.value(idA));
+    Node* movedB = target->findNodeByUniqueId(ids.value(idB));
+    ASSERT_NE(movedA, nullptr);
+    ASSERT_NE(movedB, nullptr);
+    EXPECT_NE(movedA->uniqueId(), idA);
+    EXPECT_TRUE(movedA->dataPort(1)->connections().contains(movedB->dataPort(0)));
+    f.expectRoundTrip(before, f.record());
+
+    GraphUtils::moveToGraph(nullptr, {}, &ids);
+    GraphUtils::moveToGraph(target, {}, &ids);
+    EXPECT_EQ(ids.size(), 2);
+}
+
+TEST_F(Structure, RelativesReachEveryLinkedLayer)
+{
+    krel::Layer* one = f.layer(QStringLiteral("One"));
+    krel::Layer* two = f.layer(QStringLiteral("Two"));
+    krel::Layer* three = f.layer(QStringLiteral("Three"));
+    f.layer(QStringLiteral("Alone"));
+    Node* a = f.draw(one, QStringLiteral("A"));
+    Node* b = f.draw(two, QStringLiteral("B"));
+    Node* b2 = f.draw(two, QStringLiteral("B2"));
+    Node* c = f.draw(three, QStringLiteral("C"));
+    ASSERT_TRUE(f.link(a, b));
+    ASSERT_TRUE(f.link(b2, c));
+    const QList<krel::Layer*> found = GraphUtils::layersAndRelatives({a});
+    EXPECT_EQ(QSet<krel::Layer*>(found.begin(), found.end()), (QSet<krel::Layer*>{one, two, three}));
+    EXPECT_EQ(found.size(), 3);
+    EXPECT_TRUE(GraphUtils::layersAndRelatives({}).isEmpty());
+}
+
+} // namespace graph_edit_structure_test
+} // namespace krel::test
