@@ -4,16 +4,20 @@
 // fill and its bookkeeping), the raster scene layer's copy of a 4096^2
 // scene picture (RGBA8 with equal and with different colour spaces,
 // RGBA16; one strip and all threads), and one snap query against the grid,
-// the scene frame and 200 guides (median and p99 reported as counters).
+// the scene frame and 200 guides, alone and with 1000 evaluated root
+// layers (median and p99 reported as counters).
 
 #include "bench_application.h"
 
 #include "studio/document/scene.h"
 #include "studio/document/viewport_guide.h"
 #include "studio/evaluation/cache_controller.h"
+#include "studio/evaluation/evaluation_job.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/evaluation/scene_cache.h"
+#include "studio/graph/layer.h"
 #include "studio/graph/port.h"
+#include "studio/graph/scene_node.h"
 #include "studio/viewport/graphic_scene_layer.h"
 #include "studio/viewport/grid_layer.h"
 #include "studio/viewport/guide_layer.h"
@@ -199,12 +203,51 @@ public:
     void processLayers(SceneCache*, const EvaluationContext&) const override {}
 };
 
+// A scene node whose evaluation leaves a small raster at its position, so
+// that its layer has bounds to snap to.
+class SpotNode : public SceneNode
+{
+public:
+    explicit SpotNode(const point_d& at) : SceneNode(QByteArrayLiteral("krel.bench.spot"), 0), position(at)
+    {
+        init();
+        const Port output(nullptr, DataRaster, 1, QString(), OutputDirection);
+        addDataPort(output.clone());
+    }
+    void evaluate(NodeCache* cache, const EvaluationContext&) const override
+    {
+        auto* raster = new Raster(12, 12, RGBA8, Color(1.0, 0.2, 0.2, 0.0, 1.0));
+        raster->position = position;
+        cache->setData(1, raster, true, 0);
+    }
+    point_d position;
+};
+
+// The snap query with the grid, the frame, 200 guides and `range(0)` root
+// layers scattered over the scene, each evaluated once.
 void BM_SnapQuery(benchmark::State& state)
 {
     bench::ensureApplication();
     RasterBenchScene scene;
     scene.initGraph(1920, 1080, RGBA8);
+    QRandomGenerator random(5);
+    for (int i = 0; i < state.range(0); ++i) {
+        Layer* layer = scene.createLayer(nullptr);
+        auto* spot = new SpotNode(point_d(random.bounded(1900.0), random.bounded(1060.0)));
+        scene.insertNode(spot);
+        layer->addNode(spot);
+        layer->setRenderNode(spot, 1);
+    }
     std::unique_ptr<NodeCache> cache(scene.createCache(nullptr));
+    if (state.range(0) > 0) {
+        cache->markWashing();
+        GraphEvaluationJob job(QStringLiteral("bench"));
+        cache->addEvaluationJob(nullptr, &job, nullptr);
+        cache->setIsEvaluating(true);
+        job.run();
+        cache->finishPass();
+        cache->setIsEvaluating(false);
+    }
     ViewportController controller(nullptr);
     QResizeEvent resize(QSize(1920, 1080), QSize());
     controller.resizeEvent(&resize);
@@ -216,6 +259,10 @@ void BM_SnapQuery(benchmark::State& state)
         layer->init();
         controller.addLayer(layer, ViewportController::AboveCategory);
     }
+    // The scene picture's layer offers the scene's layers this way.
+    auto* sceneSource = dynamic_cast<SceneCache*>(cache.get());
+    if (state.range(0) > 0)
+        controller.snapManager()->addSnapSource(sceneSource);
     std::vector<std::unique_ptr<ViewportGuide>> guides;
     for (int i = 0; i < 200; ++i) {
         guides.push_back(std::make_unique<ViewportGuide>(point_d(9.5 * i, 5.25 * i), (i % 3) * 45.0));
@@ -242,7 +289,10 @@ void BM_SnapQuery(benchmark::State& state)
     }
     for (const auto& g : guides)
         scene.removeGuide(g.get());
+    if (state.range(0) > 0)
+        controller.snapManager()->removeSnapSource(sceneSource);
+    cache->destroy();
 }
-BENCHMARK(BM_SnapQuery);
+BENCHMARK(BM_SnapQuery)->Arg(0)->Arg(1000);
 
 } // namespace bench_scene_layers

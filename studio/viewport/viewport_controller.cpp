@@ -1268,6 +1268,13 @@ QList<LibraryItem*> payloadItems(const QMimeData* mime, bool* fromHere)
     return items;
 }
 
+// The last applied step (the index counts applied steps), or null.
+Undo* topUndoStep(UndoManager* undo)
+{
+    const int index = undo->index();
+    return index > 0 && index <= undo->size() ? undo->undoAtIndex(index - 1) : nullptr;
+}
+
 } // namespace
 
 point_d ViewportController::dragScenePoint(const QPoint& pos, bool throughHierarchy) const
@@ -1335,9 +1342,7 @@ void ViewportController::dragEnterEvent(QDragEnterEvent* event)
                 d->droppedLayers.append(node->layer());
         }
         UndoManager* undo = UndoManager::current();
-        // The newest step sits just below the stack's index.
-        d->insertionStep =
-            undo && !nodes.isEmpty() && undo->index() > 0 ? undo->undoAtIndex(undo->index() - 1) : nullptr;
+        d->insertionStep = undo && !nodes.isEmpty() ? topUndoStep(undo) : nullptr;
         if (nodes.isEmpty()) {
             QDrag::cancel();
             return;
@@ -1473,7 +1478,7 @@ void ViewportController::dragLeaveEvent(QDragLeaveEvent*)
         // Only the insertion itself is taken back: another step on top of
         // the stack (or none) leaves the stack alone.
         UndoManager* undo = UndoManager::current();
-        if (undo && d->insertionStep && undo->index() > 0 && undo->undoAtIndex(undo->index() - 1) == d->insertionStep)
+        if (undo && d->insertionStep && topUndoStep(undo) == d->insertionStep)
             undo->undo();
         d->droppedLayers.clear();
         d->insertionStep = nullptr;

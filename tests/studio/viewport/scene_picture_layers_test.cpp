@@ -1,7 +1,9 @@
 #include "viewport_test_support.h"
 
 #include "studio/evaluation/cache_controller.h"
+#include "studio/graph/layer.h"
 #include "studio/graph/port.h"
+#include "studio/graph/scene_node.h"
 #include "studio/parameters/event_code.h"
 #include "studio/viewport/graphic_scene_layer.h"
 #include "studio/viewport/pixel_selection_layer.h"
@@ -237,6 +239,46 @@ TEST(SceneLayers, EachEnablesOnlyForItsKindOfSceneAndANullSceneDisablesBoth)
     EXPECT_FALSE(view.raster->isEnabled());
     EXPECT_FALSE(view.vector->isEnabled());
     view.raster->removeEventListener(&recorder);
+}
+
+// A scene node that holds a nested scene's cache below its own.
+class NestingNode : public SceneNode
+{
+public:
+    NestingNode() : SceneNode(QByteArrayLiteral("krel.test.nesting_node"), 0) {}
+};
+
+TEST(SceneLayers, LeavingANestedSceneClearsTheIsolationItSetAbove)
+{
+    test::ShownScene outer(640, 480);
+    Layer* layer = outer.scene.createLayer(nullptr);
+    auto* holder = new NestingNode;
+    outer.scene.insertNode(holder);
+    layer->addNode(holder);
+    NodeCache* holderCache = outer.cacheOwner->cacheForNode(holder, true);
+    ASSERT_NE(holderCache, nullptr);
+    ASSERT_NE(holderCache->layerCache(), nullptr);
+    test::ViewportScene innerScene(100, 80);
+    std::unique_ptr<NodeCache> inner(innerScene.createCache(holderCache));
+    auto* innerCache = dynamic_cast<SceneCache*>(inner.get());
+    ASSERT_NE(innerCache, nullptr);
+
+    // A layer added while a nested scene is shown is handed that scene's
+    // own cache (a scene switch hands layers the root cache).
+    ViewportController c{nullptr};
+    test::resizeViewport(c, 800, 600);
+    c.setIsolationMode(IsolationDim);
+    c.setCache(innerCache, GraphAddress());
+    auto* raster = new RasterSceneLayer();
+    c.addLayer(raster, ViewportController::AboveCategory);
+    ASSERT_TRUE(raster->isEnabled());
+    EXPECT_EQ(outer.cache()->isolationMode(), IsolationDim) << "the enclosing scene dims the rest";
+    EXPECT_EQ(outer.cache()->isolatedLayer(), holderCache->layerCache());
+
+    c.setCache(outer.cache(), GraphAddress());
+    EXPECT_EQ(outer.cache()->isolatedLayer(), nullptr) << "the root scene shows all its layers again";
+    c.setCache(nullptr, GraphAddress());
+    inner.reset();
 }
 
 TEST(SceneLayers, ACleanEventRedrawsTheWholeSceneOnlyForTheWholeSceneBit)
