@@ -197,6 +197,11 @@ ColorSelectorWidget::~ColorSelectorWidget()
     // must not report into a selector that is gone.
     if (m_dropper)
         m_dropper->disconnect(this);
+    // Children die after this object stops being a selector; what they
+    // announce on the way (the hex field losing focus, say) must not reach
+    // its slots.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
 }
 
 ColorSlider* ColorSelectorWidget::slider(int row) const
