@@ -13,6 +13,7 @@
 
 #include "kernel/raster/color.h"
 #include "studio/widgets/palette_swatch.h"
+#include "studio/widgets/screen_eye_dropper.h"
 
 #include <QPointer>
 #include <QWidget>

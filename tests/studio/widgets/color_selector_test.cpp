@@ -482,6 +482,27 @@ TEST_F(ColorSelectorTest, ANameConfirmedAfterTheSelectorWentDoesNothing)
     EXPECT_EQ(project->library()->findItemByName(QStringLiteral("Late")), nullptr);
 }
 
+TEST_F(ColorSelectorTest, ANameConfirmedAfterTheProjectClosedTouchesNoLibrary)
+{
+    openProject();
+    ColorSelectorWidget* widget = selector();
+    PopupMenuDriver driver;
+    driver.arm({QStringLiteral("Palettes"), QStringLiteral("Create New Folder")});
+    click(widget->menuButton());
+    ASSERT_TRUE(driver.finished);
+    settle();
+    core().closeProject(false);
+    settle();
+    EXPECT_EQ(widget->palette()->folder(), nullptr);
+    Project* next = openProject();
+    const int before = next->library()->size();
+    ASSERT_TRUE(answerTextPrompt(QStringLiteral("New Palette"), QStringLiteral("Late")));
+    settle();
+    EXPECT_EQ(widget->palette()->folder(), nullptr);
+    EXPECT_EQ(next->library()->size(), before);
+    EXPECT_EQ(next->library()->findItemByName(QStringLiteral("Late")), nullptr);
+}
+
 TEST_F(ColorSelectorTest, PickScreenColorFromTheMenuOpensAndClosesOnceAroundThePick)
 {
     SolidSampler sampler(QColor(0, 128, 255));
