@@ -103,11 +103,12 @@ private:
 };
 
 // The open text prompt whose title is `title`, answered with `text`; false
-// when no such prompt is showing.
+// when no such prompt is waiting for an answer.
 inline bool answerTextPrompt(const QString& title, const QString& text)
 {
     for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible())
+        // An answered prompt stays on screen, disabled, while it fades out.
+        if (!top->isVisible() || !top->isEnabled())
             continue;
         bool titled = false;
         for (QLabel* label : top->findChildren<QLabel*>())
