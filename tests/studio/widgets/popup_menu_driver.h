@@ -1,0 +1,129 @@
+#pragma once
+// Drives a modal popup menu as a person does: once the menu is open, the
+// entries of the path are taken in turn (a submenu is entered with the
+// arrow key from its entry, the last entry is clicked) or the menu is
+// dismissed with Escape. Arm it before the click that opens the menu.
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPointer>
+#include <QStringList>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+namespace krel::test {
+
+struct PopupMenuDriver
+{
+    // What the open menus showed, one list of entry texts per menu reached.
+    QList<QStringList> seen;
+    // The checked entries' texts, in the order of `seen`.
+    QList<QStringList> checked;
+    bool finished = false;
+
+    // An empty path dismisses the menu.
+    void arm(const QStringList& path)
+    {
+        m_path = path;
+        m_step = 0;
+        m_tries = 0;
+        seen.clear();
+        checked.clear();
+        finished = false;
+        m_previous = nullptr;
+        poll();
+    }
+
+private:
+    void poll()
+    {
+        QTimer::singleShot(10, [this] { step(); });
+    }
+
+    void step()
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu || menu == m_previous || !menu->isVisible()) {
+            if (++m_tries < 300)
+                poll();
+            return;
+        }
+        m_previous = menu;
+        QStringList texts, on;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            texts << action->text();
+            if (action->isChecked())
+                on << action->text();
+        }
+        seen << texts;
+        checked << on;
+        if (m_step >= m_path.size()) {
+            QTest::keyClick(menu, Qt::Key_Escape);
+            // Every menu of the chain closes.
+            while (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                open->close();
+            finished = true;
+            return;
+        }
+        QAction* target = nullptr;
+        for (QAction* action : menu->actions()) {
+            if (action->text() == m_path.at(m_step))
+                target = action;
+        }
+        if (!target) {
+            while (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                open->close();
+            finished = true;
+            return;
+        }
+        ++m_step;
+        if (target->menu()) {
+            menu->setActiveAction(target);
+            QTest::keyClick(menu, Qt::Key_Right);
+            m_tries = 0;
+            poll();
+            return;
+        }
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(target).center());
+        finished = true;
+    }
+
+    QStringList m_path;
+    int m_step = 0;
+    int m_tries = 0;
+    QPointer<QMenu> m_previous;
+};
+
+// The open text prompt whose title is `title`, answered with `text`; false
+// when no such prompt is waiting for an answer.
+inline bool answerTextPrompt(const QString& title, const QString& text)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        // An answered prompt stays on screen, disabled, while it fades out.
+        if (!top->isVisible() || !top->isEnabled())
+            continue;
+        bool titled = false;
+        for (QLabel* label : top->findChildren<QLabel*>())
+            titled = titled || label->text() == title;
+        if (!titled)
+            continue;
+        auto* edit = top->findChild<QLineEdit*>();
+        if (!edit)
+            continue;
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        return true;
+    }
+    return false;
+}
+
+} // namespace krel::test
