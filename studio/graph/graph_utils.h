@@ -57,6 +57,13 @@ public:
     // the insertion as one undo step "Add Items". Items without a node are
     // skipped. Defined with the commands (graph_utils_items.cpp).
     static QList<Node*> addItemsToScene(const QList<LibraryItem*>& items, Graph* graph, Layer* layer);
+
+    // Scaffolding (least version): deletes the nodes and the families of
+    // the layers among them (children and contents before their layer)
+    // with one recorded deletion. Layers keep the order they are listed in
+    // rather than the layer tree's. Defined with the commands
+    // (graph_utils_delete.cpp).
+    static void deleteNodes(QList<Node*> nodes);
 };
 
 } // namespace krel
