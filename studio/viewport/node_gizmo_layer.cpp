@@ -68,6 +68,11 @@ void NodeGizmoLayer::receiveEvent(int code, void* sender, void* a, void* b)
         cacheModified(m_cache);
     else if (code == ModelWillBeDestroyed)
         cacheDestroyed(m_cache);
+    else if (code == CacheDeleted && (sender == static_cast<AbstractParameterModel*>(m_cache)
+                                      || sender == static_cast<AbstractParameterModel*>(m_layerCache)))
+        // A cache deleted without being asked to go first: the layer must
+        // not keep a pointer to it either way.
+        cacheDestroyed(m_cache);
 }
 
 void NodeGizmoLayer::cacheModified(NodeCache*)
