@@ -2,7 +2,6 @@
 
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/application.h"
 #include "studio/core/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/document/selection_manager.h"
@@ -12,6 +11,7 @@
 #include "studio/graph/node.h"
 #include "studio/parameters/event_code.h"
 #include "studio/plugins/plugin_factory.h"
+#include "studio/tools/node_tool_modifier.h"
 
 namespace krel {
 
@@ -35,6 +35,12 @@ PluginFactory* nodeToolRegistry()
 {
     KrelCore* core = KrelCore::instance();
     return core && core->plugins() ? core->plugins() : PluginFactory::current();
+}
+
+void clearNodeSelectionNow()
+{
+    if (SelectionManager* selection = nodeToolSelection())
+        selection->clearSelection();
 }
 
 // A layer that holds exactly this one node goes with it.
@@ -127,7 +133,7 @@ Node* NodeTool::createNode(Node* appendTo, const Values& values)
     }
     if (!d->selectionCleared && d->selectionMode == ClearSelection) {
         d->selectionCleared = true;
-        core::clearNodeSelection();
+        clearNodeSelectionNow();
     }
     d->nodes.append(node);
     node->setParameterValues(values);
@@ -166,7 +172,7 @@ void NodeTool::selectNodes()
 
 void NodeTool::setNodeType(const QByteArray& type)
 {
-    core::clearNodeSelection();
+    clearNodeSelectionNow();
     qCDebug(lcTools) << "Clear";
     d->nodeType = type;
 }
@@ -175,7 +181,7 @@ QByteArray NodeTool::nodeType() const { return d->nodeType; }
 
 void NodeTool::clearSelection()
 {
-    core::clearNodeSelection();
+    clearNodeSelectionNow();
     qCDebug(lcTools) << "Clear";
 }
 
@@ -273,7 +279,7 @@ void NodeTool::complete()
     }
     if (!d->hints.isEmpty())
         setHint(d->hints.first());
-    ClearToolFeedback();
+    NodeToolModifier::clearToolFeedback();
     d->selectionCleared = false;
     if (CacheController* controller = nodeToolCacheController())
         controller->endPreview();
@@ -302,7 +308,7 @@ bool NodeTool::keyDown(const ToolContext& context)
         complete();
         d->currentStep = 0;
         surrenderControl();
-        core::clearNodeSelection();
+        clearNodeSelectionNow();
         qCDebug(lcTools) << "Clear";
         return true;
     }

@@ -1,6 +1,6 @@
 #include "studio/viewport/gizmo_layer.h"
 
-#include "studio/core/application.h"
+#include "studio/tools/node_tool_modifier.h"
 #include "studio/core/qdrawing_utils.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/tools/viewport_mouse_event.h"
@@ -312,7 +312,7 @@ int GizmoLayer::mouseReleaseEvent(ViewportMouseEvent* event)
         break;
     }
     d->interaction = false;
-    ClearToolFeedback();
+    NodeToolModifier::clearToolFeedback();
     interactionFinished();
     endGizmoPreview();
     return ReleaseMouse;

@@ -219,10 +219,8 @@ TEST_F(GizmoCanvas, AMissCallsFinishedOncePerGizmoTriedAndAReleaseAlwaysCloses)
         l->addGizmo(passive);
     });
     ASSERT_TRUE(layer);
-    const point_i away = layer->gizmoLayerTransform().mapBounds(bounds_d(900, 450, 900, 450)).isValid()
-        ? point_i(int(layer->gizmoLayerTransform().map(point_d(900, 450)).x),
-                  int(layer->gizmoLayerTransform().map(point_d(900, 450)).y))
-        : point_i(0, 0);
+    const QPoint far = pixel(point_d(900, 450));
+    const point_i away(far.x(), far.y());
     ViewportMouseEvent press(QEvent::MouseButtonPress, away, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
     EXPECT_EQ(layer->mousePressEvent(&press), 0);
     EXPECT_EQ(layer->finished, 2);

@@ -5,6 +5,8 @@
 
 #include "viewport_test_support.h"
 
+#include "tests/studio/undo/undo_test_support.h"
+
 #include "studio/commands/undo_manager.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/layer_cache.h"
@@ -122,15 +124,25 @@ TEST_F(NodeGizmoLayerTest, DestroyingTheCacheRemovesTheLayerAndDeletesItLater)
     layerCache->dispatchEvent(CacheClean, nullptr, nullptr);
 }
 
-TEST_F(NodeGizmoLayerTest, ADragChangingTwoParametersIsOneUndoRecordWithSnappingBlocked)
+TEST(NodeGizmoLayerUndo, ADragChangingTwoParametersIsOneUndoRecordWithSnappingBlocked)
 {
+    // A scene in a project, so that its graph has an undo stack.
+    test::SceneProject project;
     SelectionManager selection;
     UndoManager undo;
+    selection.activeGraphChanged(project.scene, nullptr);
     undo.init(nullptr, nullptr, &selection);
-    undo.activeGraphChanged(&shown.scene, nullptr);
+    undo.activeGraphChanged(project.scene, nullptr);
+    Layer* layer = project.scene->createLayer(nullptr);
+    auto* node = new HandleNode;
+    project.scene->insertNode(node);
+    node->setLayer(layer);
+    LayerCache layerCache(layer, nullptr);
+    SceneNodeCache nodeCache(node, nullptr);
+    nodeCache.setLayer(&layerCache);
     const int before = undo.size();
 
-    HandleLayer gizmos(cache.get());
+    HandleLayer gizmos(&nodeCache);
     gizmos.layerOfNode = layer;
     ViewportMouseEvent press(QEvent::MouseButtonPress, point_i(2, 2), Qt::LeftButton, Qt::LeftButton, {});
     ASSERT_EQ(gizmos.mousePressEvent(&press), 1);
