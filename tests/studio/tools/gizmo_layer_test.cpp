@@ -277,7 +277,8 @@ TEST_F(GizmoCanvas, HoverFromOneGizmoOntoAnotherLeavesEntersAndShowsTheTooltip)
     ViewportMouseEvent leave(QEvent::Leave, point_i(0, 0), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     layer->hoverLeaveEvent(&leave);
     EXPECT_EQ(log.last(), QStringLiteral("B:leave"));
-    EXPECT_TRUE(QToolTip::text().isEmpty());
+    // Qt hides a tooltip on a short timer.
+    EXPECT_TRUE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 3000));
 }
 
 TEST_F(GizmoCanvas, RemovingTheHoveredOrPressedGizmoLeavesNothingPointingAtIt)

@@ -23,8 +23,8 @@ namespace krel::test {
 namespace node_tool_test {
 
 const QByteArray DrawnKind = QByteArrayLiteral("krel.test.node_tool.drawn");
-constexpr unsigned int PositionId = 1;
-constexpr unsigned int SizeId = 2;
+constexpr unsigned int PositionId = 1001;
+constexpr unsigned int SizeId = 1002;
 
 class DrawnNode : public SceneNode
 {
@@ -243,14 +243,16 @@ TEST_F(NodeToolCanvas, SelectingALayerWhoseRenderNodeHasTheToolsTypeAdoptsIt)
     ASSERT_EQ(drawn().size(), 1);
     Node* node = drawn().first();
     ASSERT_TRUE(node->layer());
+    Node* layer = node->layer();
+    core().selection()->setSelection(QList<Node*> {layer}, SelectionReplace);
+    EXPECT_EQ(tool->nodes(), QList<Node*> {node});
     core().selection()->setSelection(QList<Node*> {}, SelectionReplace);
     EXPECT_TRUE(tool->nodes().isEmpty());
-    core().selection()->setSelection(QList<Node*> {node->layer()}, SelectionReplace);
-    EXPECT_EQ(tool->nodes(), QList<Node*> {node});
+    core().selection()->setSelection(QList<Node*> {layer}, SelectionReplace);
+    ASSERT_EQ(tool->nodes(), QList<Node*> {node});
 
-    // A tool parameter change reaches the adopted node's template.
-    delete node->layer();
-    EXPECT_TRUE(tool->nodes().isEmpty()) << "a destroyed node leaves the list";
+    node->destroy();
+    EXPECT_TRUE(tool->nodes().isEmpty()) << "a node about to be destroyed leaves the list";
 }
 
 TEST_F(NodeToolCanvas, ATypeTheRegistryDoesNotKnowEndsTheDrawingAndTouchesNothing)
