@@ -225,12 +225,15 @@ TEST_F(NodeToolCanvas, EscapeMidDrawingFinishesWithTheNodesSoFar)
     moveTo(150, 150, Qt::LeftButton);
     release(150, 150);
     EXPECT_EQ(tool->currentStep(), 1);
-    ToolContext key = context(tool, 0);
-    key.key = Qt::Key_Escape;
-    EXPECT_TRUE(tool->keyDown(key));
+    keyPress(Qt::Key_Escape);
     EXPECT_EQ(tool->currentStep(), 0);
     EXPECT_EQ(drawn().size(), 1);
     EXPECT_EQ(lastUndoName(), QStringLiteral("Edit"));
+
+    // Escape is taken (1) whatever the step.
+    ToolContext key = context(tool, 0);
+    key.key = Qt::Key_Escape;
+    EXPECT_TRUE(tool->keyDown(key));
 }
 
 TEST_F(NodeToolCanvas, SelectingALayerWhoseRenderNodeHasTheToolsTypeAdoptsIt)
