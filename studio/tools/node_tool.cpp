@@ -67,6 +67,10 @@ struct NodeTool::Impl
     SelectionMode selectionMode = ClearSelection;
     bool selectionCleared = false;
     bool following = false;
+    // Nodes this drawing created or was handed; only these get creation
+    // records, so that finishing again (Escape, destroy) while idle does
+    // not record nodes a second time.
+    QList<Node*> unrecorded;
 };
 
 NodeTool::NodeTool(const QByteArray& toolId, const QByteArray& nodeType, unsigned int stepCount)
@@ -100,6 +104,7 @@ void NodeTool::followSelection(bool follow)
 
 void NodeTool::clearNodes()
 {
+    d->unrecorded.clear();
     QList<Node*> nodes;
     nodes.swap(d->nodes);
     for (Node* node : nodes)
@@ -136,6 +141,7 @@ Node* NodeTool::createNode(Node* appendTo, const Values& values)
         clearNodeSelectionNow();
     }
     d->nodes.append(node);
+    d->unrecorded.append(node);
     node->setParameterValues(values);
     const int options = GraphBuilder::SetRenderNode | GraphBuilder::CreateLayer;
     if (appendTo)
@@ -147,6 +153,7 @@ Node* NodeTool::createNode(Node* appendTo, const Values& values)
         // nobody, so it goes at once and the drawing goes on without it.
         qCWarning(lcTools) << "No graph took the node of type" << d->nodeType;
         d->nodes.removeAll(node);
+        d->unrecorded.removeAll(node);
         delete node;
         return nullptr;
     }
@@ -158,8 +165,10 @@ Node* NodeTool::createNode(Node* appendTo, const Values& values)
 
 void NodeTool::addNode(Node* node)
 {
-    if (node && node->nodeType() == d->nodeType && !d->nodes.contains(node))
+    if (node && node->nodeType() == d->nodeType && !d->nodes.contains(node)) {
         d->nodes.append(node);
+        d->unrecorded.append(node);
+    }
 }
 
 QList<Node*> NodeTool::nodes() const { return d->nodes; }
@@ -264,13 +273,17 @@ void NodeTool::complete()
         for (Node* node : d->nodes) {
             Layer* layer = node->layer();
             selected.append(layer && static_cast<Node*>(layer) != node ? static_cast<Node*>(layer) : node);
-            if (Layer* sole = soleLayerOf(node))
-                undoList.append(sole);
-            undoList.append(node);
+            if (d->unrecorded.contains(node)) {
+                if (Layer* sole = soleLayerOf(node))
+                    undoList.append(sole);
+                undoList.append(node);
+            }
             if (layer)
                 layer->setTempBlockSnap(false);
         }
-        if (UndoManager* undo = UndoManager::current())
+        d->unrecorded.clear();
+        UndoManager* undo = UndoManager::current();
+        if (undo && !undoList.isEmpty())
             undo->push(undoList, QStringLiteral("Edit"));
         if (d->selectionMode == SelectCreated) {
             if (SelectionManager* selection = nodeToolSelection())
@@ -359,6 +372,7 @@ void NodeTool::receiveEvent(int code, void* sender, void* a, void* b)
         if (static_cast<AbstractParameterModel*>(node) == sender) {
             node->removeEventListener(this);
             d->nodes.removeAt(i);
+            d->unrecorded.removeAll(node);
             return;
         }
     }

@@ -230,10 +230,13 @@ TEST_F(NodeToolCanvas, EscapeMidDrawingFinishesWithTheNodesSoFar)
     EXPECT_EQ(drawn().size(), 1);
     EXPECT_EQ(lastUndoName(), QStringLiteral("Edit"));
 
-    // Escape is taken (1) whatever the step.
+    // Escape is taken (1) whatever the step; finishing again while idle
+    // records nothing a second time.
+    const int records = core().undo()->size();
     ToolContext key = context(tool, 0);
     key.key = Qt::Key_Escape;
     EXPECT_TRUE(tool->keyDown(key));
+    EXPECT_EQ(core().undo()->size(), records);
 }
 
 TEST_F(NodeToolCanvas, SelectingALayerWhoseRenderNodeHasTheToolsTypeAdoptsIt)
