@@ -1,5 +1,7 @@
 #include "studio/tools/node_tool_modifier.h"
 
+#include "studio/tools/node_tool.h"
+
 namespace krel {
 
 namespace {
@@ -40,6 +42,12 @@ void NodeToolModifier::keyReleaseEvent(const ToolContext& context)
 }
 
 void NodeToolModifier::commitModifier() {}
+
+void NodeToolModifier::stepComplete()
+{
+    if (m_tool)
+        m_tool->stepComplete();
+}
 
 void NodeToolModifier::installFeedbackClearer(std::function<void()> clearer)
 {

@@ -1,13 +1,10 @@
 #pragma once
-// The base of the modifiers a node tool adds while the user drags: each
-// turns pointer events into parameter changes of one node. A press returns
-// 1 when it accepts the event; a release that returns anything but 1 ends
-// the modifier.
-//
-// Scaffolding (least version): the hooks and their defaults; the node tool
-// that owns modifiers and delivers the events comes with the tools
-// framework, and so does the tool feedback, which the application object
-// reaches through the installed clearer.
+// The base of the modifiers a vector node edit tool adds for each node it
+// appended: each turns pointer events into parameter changes of that node.
+// The press result is not used; a release that returns 1 keeps the
+// modifier active, anything else ends it (committed, then deleted by the
+// tool). The tool feedback, which lives above this floor, is reached
+// through the clearer the application object installs.
 
 #include "studio/tools/tool_context.h"
 
@@ -31,6 +28,8 @@ public:
     virtual void commitModifier();
 
     NodeTool* tool() const { return m_tool; }
+    // Advances the tool's drawing by one step.
+    void stepComplete();
 
     // Clears the panel rows in which tools show what they do; the
     // application object installs it (null uninstalls).

@@ -118,6 +118,9 @@ class RecordingGizmo : public Recording<GizmoLayer>
 public:
     RecordingGizmo(QStringList* log, const QString& name) : Recording<GizmoLayer>(log, name, 8, true) {}
     int mousePressAfterSelectionEvent(ViewportMouseEvent*) override { return note("afterSelection", afterSelectionAnswer); }
+    // A stand-in for a layer with a handle under the pointer anywhere: a
+    // real gizmo layer's area is that of its gizmos.
+    bounds_i bounds() const override { return ViewportLayer::bounds(); }
     int afterSelectionAnswer = 0;
 };
 
