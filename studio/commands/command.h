@@ -32,6 +32,7 @@ public:
             QObject* parent = nullptr)
         : QObject(parent), m_container(container), m_id(id), m_mode(mode), m_action(new QAction(this))
     {
+        connect(m_action, &QAction::triggered, this, &Command::actionCalled);
     }
 
     QByteArray id() const { return m_id; }
@@ -39,6 +40,11 @@ public:
     CommandContainer* container() const { return m_container; }
     EnableMode enableMode() const { return m_mode; }
     virtual int execute() { return 2; }
+
+public slots:
+    // Scaffolding: runs the command; the hand-over of the shortcut to the
+    // active panel comes with the command manager.
+    void actionCalled() { execute(); }
 
 private:
     CommandContainer* m_container;

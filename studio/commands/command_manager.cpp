@@ -1,12 +1,28 @@
 #include "studio/commands/command_manager.h"
 
 #include "studio/commands/command.h"
+#include "studio/commands/command_container.h"
 
 #include <QKeyEvent>
 
 namespace krel {
 
-CommandManager::CommandManager(QObject* parent) : QObject(parent) {}
+CommandManager::CommandManager(QObject* parent)
+    : QObject(parent), m_root(new CommandContainer(this, QByteArrayLiteral("root")))
+{
+    m_containers.append(m_root);
+}
+
+CommandContainer* CommandManager::rootContainer() const
+{
+    return m_root;
+}
+
+void CommandManager::addContainer(CommandContainer* container)
+{
+    if (container && !m_containers.contains(container))
+        m_containers.append(container);
+}
 
 QKeySequence CommandManager::sequenceFromKeyEvent(const QKeyEvent* event)
 {
@@ -29,8 +45,7 @@ QKeySequence CommandManager::sequenceFromKeyEvent(const QKeyEvent* event)
 
 Command* CommandManager::commandForSequence(const QKeySequence& sequence) const
 {
-    Q_UNUSED(sequence)
-    return nullptr;
+    return m_root->commandForSequence(sequence);
 }
 
 void CommandManager::executeCommand(const QByteArray& id, const QHash<QString, QVariant>& arguments)
