@@ -5,6 +5,7 @@
 #include "studio/core/core.h"
 #include "studio/core/krel_core.h"
 #include "studio/core/settings.h"
+#include "studio/document/project.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/gui/menu_factory.h"
 
