@@ -191,6 +191,9 @@ void AbstractPopOver::showEvent(QShowEvent* event)
     }
 
     auto* layout = new QVBoxLayout(this);
+    // The card keeps its preferred size: a long word is cut rather than
+    // widening the window past it.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     layout->setContentsMargins(12, 12, 12, 12);
     if (d->content)
         layout->addWidget(d->content);
