@@ -1,20 +1,65 @@
 // Feeds arbitrary bytes, as a file, to the readers of the program's
 // resource files: settings (loaded and written back), language files, icon
-// tables and the version header of preset files.
+// tables, menu files (read, merged and built into a menu bar, a menu and a
+// tool bar) and the version header of preset files.
 
 #include "studio/core/icon_factory.h"
 #include "studio/core/localization.h"
 #include "studio/core/settings.h"
 #include "studio/core/version_header.h"
 #include "studio/core/resource_manager.h"
+#include "studio/gui/menu_factory.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
+#include <QToolBar>
 
 #include <cstddef>
 #include <cstdint>
 
+
+namespace {
+
+// Menus are widgets: building them needs a widget application.
+void ensureWidgetApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    static int argc = 1;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication* application = new QApplication(argc, argv);
+    (void)application;
+}
+
+void readMenus(const QString& path)
+{
+    ensureWidgetApplication();
+    bool error = false;
+    const krel::Resource resource(path, krel::Resource::MenusJson);
+    const QJsonDocument document = krel::ResourceManager::loadToJson(resource, &error);
+    krel::MenuFactory menus;
+    menus.parseMenuJson(document, true);
+    // A second read merges into the first, as when two files define one id.
+    menus.parseMenuJson(document, true);
+    const QList<QByteArray> roots = menus.rootIds();
+    for (const QByteArray& id : roots) {
+        QMenuBar bar;
+        menus.populateMenuBar(&bar, id, nullptr);
+        QMenu menu;
+        menus.populateMenu(&menu, id, nullptr);
+        QToolBar tools;
+        menus.populateToolBar(&tools, id, nullptr);
+    }
+    menus.parseMenuJson(document, false);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -55,5 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         krel::IconFactory icons;
         icons.loadFromResource(krel::Resource(path, krel::Resource::IconsJson));
     }
+    readMenus(path);
     return 0;
 }

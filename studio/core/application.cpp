@@ -6,7 +6,9 @@
 #include "studio/document/project.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_manager.h"
+#include "studio/gui/alert_pop_over.h"
 #include "studio/gui/gui_manager.h"
+#include "studio/gui/text_input_pop_over.h"
 #include "studio/tools/tool_feedback_info.h"
 
 #include <QProcess>

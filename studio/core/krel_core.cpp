@@ -119,7 +119,9 @@ struct KrelCore::Impl {
     QHash<QString, QString> licenses;
     QKeySequence activeSequence;
     QSet<int> keysDown;
-    bool keyboardOverride = false;
+    // Holds of the keyboard override: pop-overs, dialogs and fields each
+    // take one and give it back, so one closing never frees the others'.
+    int keyboardOverride = 0;
     std::unique_ptr<PopOverNotifier> notifier;
     Notifier* previousNotifier = nullptr;
     // How each manager goes, in order of creation; run backwards.
@@ -621,7 +623,7 @@ bool KrelCore::event(QEvent* event)
 
 bool KrelCore::eventFilter(QObject* watched, QEvent* event)
 {
-    if (d->keyboardOverride)
+    if (d->keyboardOverride > 0)
         return QApplication::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -668,12 +670,15 @@ QKeySequence KrelCore::activeSequence() const
 
 void KrelCore::setKeyboardOverride(bool on)
 {
-    d->keyboardOverride = on;
+    if (on)
+        ++d->keyboardOverride;
+    else if (d->keyboardOverride > 0)
+        --d->keyboardOverride;
 }
 
 bool KrelCore::keyboardOverride() const
 {
-    return d->keyboardOverride;
+    return d->keyboardOverride > 0;
 }
 
 // ---- message bus --------------------------------------------------------

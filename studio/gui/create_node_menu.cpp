@@ -5,68 +5,83 @@
 #include "studio/plugins/node_information.h"
 
 #include <QAction>
+#include <QVariant>
 
 namespace krel {
 
-namespace {
-
-// The localised text of an id; the id itself without an application.
-QString textFor(const QByteArray& id)
-{
-    return translateString(id);
-}
-
-// The sub-menu of `menu` for a category, made when missing.
-QMenu* subMenu(QMenu* menu, const QByteArray& category)
-{
-    const QList<QAction*> actions = menu->actions();
-    for (QAction* action : actions) {
-        if (action->menu() && action->menu()->property("krelCategory").toByteArray() == category)
-            return action->menu();
-    }
-    auto* child = new QMenu(textFor(category), menu);
-    child->setProperty("krelCategory", category);
-    menu->addMenu(child);
-    return child;
-}
-
-} // namespace
-
-CreateNodeMenu::CreateNodeMenu(const QString& title, const QByteArray& category, QWidget* parent)
-    : QMenu(title.isEmpty() ? QStringLiteral("Nodes") : title, parent), m_category(category)
+CreateNodeMenu::CreateNodeMenu(const QString& title, const QByteArray& rootCategory)
+    : QMenu(title.isEmpty() ? QStringLiteral("Nodes") : title), m_rootCategory(rootCategory)
 {
 }
 
-void CreateNodeMenu::addNode(const QByteArray& id, const QVector<QByteArray>& categories)
+QAction* CreateNodeMenu::createActionForNode(const QByteArray& nodeId)
 {
-    QMenu* menu = this;
+    auto* action = new QAction(translateString(nodeId), nullptr);
+    IconFactory* icons = core::icons();
+    if (icons && icons->containsIcon(nodeId))
+        action->setIcon(icons->createIcon(nodeId, QSize()));
+    action->setData(QVariant(nodeId));
+    return action;
+}
+
+void CreateNodeMenu::addNode(const QByteArray& nodeId, const QVector<QByteArray>& categories)
+{
+    QMenu* target = this;
     for (const QByteArray& category : categories) {
-        if (category == m_category)
-            continue;
-        menu = subMenu(menu, category);
+        if (category != m_rootCategory)
+            target = findCategoryMenu(target, category);
     }
 
-    const QString text = textFor(id);
-    auto* action = new QAction(text, menu);
-    action->setData(id);
-    if (IconFactory* icons = core::icons()) {
-        if (icons->containsIcon(id))
-            action->setIcon(createIcon(id, QSize(16, 16)));
-    }
+    QAction* action = createActionForNode(nodeId);
+    // The menu that lists the action keeps it.
+    action->setParent(target);
+    const QString text = action->text();
     QAction* before = nullptr;
-    const QList<QAction*> actions = menu->actions();
+    const QList<QAction*> actions = target->actions();
     for (QAction* existing : actions) {
-        if (!existing->menu() && !existing->isSeparator() && existing->text() > text) {
+        if (existing->menu())
+            continue;
+        if (existing->text() > text) {
             before = existing;
             break;
         }
     }
-    menu->insertAction(before, action);
+    target->insertAction(before, action);
 }
 
 void CreateNodeMenu::addNode(const NodeInformation& info)
 {
     addNode(info.id, info.categories);
+}
+
+void CreateNodeMenu::addNodes(const QList<NodeInformation>& infos)
+{
+    for (const NodeInformation& info : infos)
+        addNode(info);
+}
+
+QMenu* CreateNodeMenu::findCategoryMenu(QMenu* menu, const QByteArray& category)
+{
+    if (!menu)
+        return nullptr;
+    const QList<QMenu*> children = menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QMenu* child : children) {
+        if (child->property("id").toByteArray() == category)
+            return child;
+    }
+    const QString title = translateString(category);
+    auto* submenu = new QMenu(title, menu);
+    submenu->setProperty("id", category);
+    QAction* before = nullptr;
+    const QList<QAction*> actions = menu->actions();
+    for (QAction* existing : actions) {
+        if (!existing->menu() || existing->text() > title) {
+            before = existing;
+            break;
+        }
+    }
+    menu->insertMenu(before, submenu);
+    return submenu;
 }
 
 } // namespace krel

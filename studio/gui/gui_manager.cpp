@@ -400,6 +400,11 @@ QMainWindow* GuiManager::mainWindow() const
 
 void GuiManager::setIsLocked(bool locked)
 {
+    if (locked)
+        ++m_lockHolds;
+    else if (m_lockHolds > 0)
+        --m_lockHolds;
+    locked = m_lockHolds > 0;
     m_locked = locked;
     for (QWidget* window : windows())
         window->setProperty("locked", locked);
@@ -407,6 +412,11 @@ void GuiManager::setIsLocked(bool locked)
 
 void GuiManager::setIsObscured(bool obscured)
 {
+    if (obscured)
+        ++m_obscureHolds;
+    else if (m_obscureHolds > 0)
+        --m_obscureHolds;
+    obscured = m_obscureHolds > 0;
     m_obscured = obscured;
     m_visiblePanels.clear();
     for (QWidget* window : windows()) {

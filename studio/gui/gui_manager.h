@@ -121,6 +121,10 @@ private:
     bool m_destroying = false;
     bool m_locked = false;
     bool m_obscured = false;
+    // Scaffolding: counted holds, so one pop-over closing leaves another's
+    // lock and shade in place.
+    int m_lockHolds = 0;
+    int m_obscureHolds = 0;
     QList<QByteArray> m_visiblePanels;
     bool m_recoveryQuestionOpen = false;
     QList<std::function<void()>> m_afterRecovery;

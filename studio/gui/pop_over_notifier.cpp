@@ -1,6 +1,6 @@
 #include "studio/gui/pop_over_notifier.h"
 
-#include "studio/gui/dialog_pop_over.h"
+#include "studio/gui/alert_pop_over.h"
 
 #include <QApplication>
 

@@ -27,6 +27,7 @@
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/value_parameter.h"
 #include "studio/plugins/io_plugin.h"
+#include "studio/gui/alert_pop_over.h"
 #include "studio/gui/dialog_pop_over.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/tools/tool_feedback_info.h"
@@ -34,12 +35,14 @@
 #include "studio/plugins/plugin_factory.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileOpenEvent>
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMutex>
+#include <QPointer>
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
@@ -161,6 +164,20 @@ void settle()
 {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
+}
+
+// Presses the pop-over's button as a person does and waits until it has
+// faded out and gone: a question's answer arrives only then.
+void answer(AbstractPopOver* popOver, DialogButtonType type)
+{
+    QPointer<AbstractPopOver> watch = popOver;
+    popOver->triggerButton(type);
+    QElapsedTimer clock;
+    clock.start();
+    while (watch && clock.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 } // namespace core_scenarios
@@ -326,7 +343,7 @@ int quitWithAnswer(int& argc, char** argv, bool saveWithPath)
     CHECK(question != nullptr);
     CHECK(core.keyboardOverride());
     if (question)
-        question->choose(saveWithPath ? DialogButtonType::Yes : DialogButtonType::Cancel);
+        answer(question, saveWithPath ? DialogButtonType::Yes : DialogButtonType::Cancel);
     settle();
     // The failed save tells the person so; the alert is acknowledged.
     if (saveWithPath) {
@@ -337,7 +354,7 @@ int quitWithAnswer(int& argc, char** argv, bool saveWithPath)
         }
         CHECK(alert != nullptr);
         if (alert)
-            alert->dismiss();
+            answer(alert, DialogButtonType::Ok);
         settle();
     }
     CHECK(!core.keyboardOverride());
@@ -350,7 +367,7 @@ int quitWithAnswer(int& argc, char** argv, bool saveWithPath)
     question = findQuestion();
     CHECK(question != nullptr);
     if (question)
-        question->choose(DialogButtonType::No);
+        answer(question, DialogButtonType::No);
     CHECK(core.project() == nullptr);
     CHECK(core.quitState() == KrelCore::Quitting);
     CHECK(quitBegan == 1);
@@ -426,12 +443,12 @@ int scenario_close_project(int& argc, char** argv)
     DialogPopOver* question = findQuestion();
     CHECK(question != nullptr);
     if (question)
-        question->choose(DialogButtonType::Cancel);
+        answer(question, DialogButtonType::Cancel);
     CHECK(core.project() == second && afterCalls == 0);
     CHECK(!core.closeProject(true, after));
     question = findQuestion();
     if (question)
-        question->choose(DialogButtonType::No);
+        answer(question, DialogButtonType::No);
     CHECK(core.project() == nullptr && afterCalls == 1);
 
     // Without the prompt a modified project closes at once, unsaved.
@@ -450,7 +467,7 @@ int scenario_close_project(int& argc, char** argv)
     question = findQuestion();
     CHECK(question != nullptr);
     if (question)
-        question->choose(DialogButtonType::Cancel);
+        answer(question, DialogButtonType::Cancel);
     CHECK(core.project() == fourth);
     return checker.failures;
 }
@@ -602,7 +619,7 @@ int scenario_recovery_question(int& argc, char** argv)
                            == QLatin1String(
                                "Brevancor was not properly shut down. Would you like to restore the files?");
         CHECK(found);
-        question->choose(DialogButtonType::No);
+        answer(question, DialogButtonType::No);
     }
     return checker.failures;
 }
@@ -620,7 +637,7 @@ int scenario_recovery_unreadable(int& argc, char** argv)
     DialogPopOver* question = findQuestion();
     CHECK(question != nullptr);
     if (question)
-        question->choose(DialogButtonType::Yes);
+        answer(question, DialogButtonType::Yes);
     QCoreApplication::processEvents();
     bool told = false;
     // The alert sits on the main window, so it is looked for among all
@@ -712,7 +729,7 @@ int scenario_recovery_restore(int& argc, char** argv)
     // Nothing goes while the question waits.
     settle();
     CHECK(scratchFilesBelow(root) == waiting);
-    question->choose(DialogButtonType::Yes);
+    answer(question, DialogButtonType::Yes);
     Project* project = core.project();
     CHECK(project != nullptr);
     if (!project)
@@ -777,7 +794,7 @@ int scenario_recovery_decline(int& argc, char** argv)
     core.loadFromArguments(QCoreApplication::arguments());
     CHECK(core.project() == nullptr);
     CHECK(scratchFilesBelow(root).size() == 2);
-    question->choose(DialogButtonType::No);
+    answer(question, DialogButtonType::No);
     CHECK(core.project() != nullptr);
     if (core.project()) {
         CHECK(core.project()->name() == QLatin1String("work.brv"));

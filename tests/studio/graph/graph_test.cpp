@@ -4,7 +4,7 @@
 #include "studio/parameters/event_code.h"
 #include "studio/graph/serialized_node.h"
 #include "studio/core/notifier.h"
-#include "studio/gui/dialog_pop_over.h"
+#include "studio/gui/alert_pop_over.h"
 #include "studio/gui/pop_over_notifier.h"
 #include "support/log_capture.h"
 #include "tests/studio/graph/graph_test_nodes.h"
