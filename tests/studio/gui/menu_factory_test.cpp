@@ -63,7 +63,7 @@ public:
         : Command(container, id, Always), m_runs(runs)
     {
     }
-    int execute() override
+    int execute(const CommandContext&) const override
     {
         ++*m_runs;
         return 2;

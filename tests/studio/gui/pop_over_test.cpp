@@ -289,7 +289,7 @@ public:
         : Command(container, "krel.plugin.command.project.save_project", Always), m_runs(runs)
     {
     }
-    int execute() override
+    int execute(const CommandContext&) const override
     {
         ++*m_runs;
         return 2;
