@@ -67,7 +67,7 @@ TEST_F(ToolbarTest, LoadsItsItemsAndReloadsAfreshOnSettingsAndIdChanges)
     EXPECT_EQ(texts(bar), QStringList{"C"});
     EXPECT_EQ(bar->objectName(), QStringLiteral("krel.test.toolbar.two"));
     // The container keeps its first name.
-    EXPECT_EQ(bar->commands()->objectName(), QStringLiteral("krel.test.toolbar.one"));
+    EXPECT_EQ(bar->commands()->description(), QByteArray("krel.test.toolbar.one"));
 }
 
 TEST_F(ToolbarTest, AnEmptyIdStaysEmptyThroughReloads)
