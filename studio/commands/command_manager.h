@@ -23,6 +23,9 @@ public:
 
     void init() {}
     static QKeySequence sequenceFromKeyEvent(const QKeyEvent* event);
+    // The plain key a one-key sequence without modifiers stands for, when
+    // it is one of the keys panels handle themselves; else 0.
+    static int keyFromSequence(const QKeySequence& sequence);
     Command* commandForSequence(const QKeySequence& sequence) const;
     void executeCommand(const QByteArray& id, const QHash<QString, QVariant>& arguments);
 };
