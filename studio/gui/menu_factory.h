@@ -8,7 +8,12 @@
 #include <QJsonObject>
 #include <QList>
 #include <QMenu>
+#include <QMenuBar>
 #include <QObject>
+#include <QToolBar>
+
+#include "studio/commands/command.h"
+#include "studio/commands/command_container.h"
 
 namespace krel {
 
@@ -46,7 +51,71 @@ public:
         }
     }
 
+    // Scaffolding (least version): menus of the first definition with the
+    // id, each holding its commands (made in the container when given) and
+    // dividers; the full item model comes with the menu definitions.
+    void populateMenuBar(QMenuBar* bar, const QByteArray& id, CommandContainer* container) const
+    {
+        if (!bar)
+            return;
+        for (const QJsonValue& entry : items(id)) {
+            const QJsonObject item = entry.toObject();
+            if (item.value(QStringLiteral("type")).toString() != QLatin1String("menu"))
+                continue;
+            auto* menu = new QMenu(item.value(QStringLiteral("text")).toString(item.value(QStringLiteral("id")).toString()), bar);
+            fill(menu, item.value(QStringLiteral("items")).toArray(), container);
+            bar->addMenu(menu);
+        }
+    }
+    void populateToolBar(QToolBar* bar, const QByteArray& id, CommandContainer* container) const
+    {
+        if (!bar)
+            return;
+        for (const QJsonValue& entry : items(id)) {
+            const QJsonObject item = entry.toObject();
+            if (item.value(QStringLiteral("type")).toString() == QLatin1String("command")) {
+                if (QAction* action = commandAction(item, container))
+                    bar->addAction(action);
+            }
+        }
+    }
+
 private:
+    QJsonArray items(const QByteArray& id) const
+    {
+        const QString key = QString::fromUtf8(id);
+        for (const QJsonDocument& document : m_documents) {
+            for (const QJsonValue& entry : document.object().value(QStringLiteral("menus")).toArray()) {
+                if (entry.toObject().value(QStringLiteral("id")).toString() == key)
+                    return entry.toObject().value(QStringLiteral("items")).toArray();
+            }
+        }
+        return {};
+    }
+    static QAction* commandAction(const QJsonObject& item, CommandContainer* container)
+    {
+        if (!container)
+            return nullptr;
+        const QByteArray command = item.value(QStringLiteral("id")).toString().toUtf8();
+        if (QAction* action = container->actionForCommandId(command))
+            return action;
+        Command* made = container->createCommand(command);
+        return made ? made->action() : nullptr;
+    }
+    static void fill(QMenu* menu, const QJsonArray& entries, CommandContainer* container)
+    {
+        for (const QJsonValue& entry : entries) {
+            const QJsonObject item = entry.toObject();
+            const QString type = item.value(QStringLiteral("type")).toString();
+            if (type == QLatin1String("divider"))
+                menu->addSeparator();
+            else if (type == QLatin1String("command")) {
+                if (QAction* action = commandAction(item, container))
+                    menu->addAction(action);
+            }
+        }
+    }
+
     QList<QJsonDocument> m_documents;
 };
 
