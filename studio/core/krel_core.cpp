@@ -55,6 +55,7 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QStandardPaths>
 #include <QThread>
 #include <QThreadPool>
@@ -78,6 +79,9 @@ void openSceneDialog(Scene* scene)
 }
 
 const QVersionNumber kOldestPreset(1, 1, 3);
+
+// How long a project load runs before its progress is shown, in ms.
+constexpr int kProgressDelay = 400;
 
 void copyFiles(const QDir& from, const QString& to)
 {
@@ -522,7 +526,16 @@ void KrelCore::closeNow()
 void KrelCore::loadProject(const QString& path)
 {
     auto load = [this, path] {
-        if (Project* project = Project::loadProject(path))
+        // A short load shows nothing; a long one shows how far it is.
+        QProgressDialog progress(QStringLiteral("Loading project..."), QString(), 0, 100,
+                                 d->gui ? d->gui->mainWindow() : nullptr);
+        progress.setObjectName(QStringLiteral("krel.core.loading_progress"));
+        progress.setWindowModality(Qt::ApplicationModal);
+        progress.setMinimumDuration(kProgressDelay);
+        progress.setCancelButton(nullptr);
+        Project* project = Project::loadProject(path, [&progress](int share) { progress.setValue(share); });
+        progress.reset();
+        if (project)
             openProject(project);
     };
     if (closeProject(true, load))
@@ -621,7 +634,7 @@ bool KrelCore::event(QEvent* event)
 
 bool KrelCore::eventFilter(QObject* watched, QEvent* event)
 {
-    if (d->keyboardOverride)
+    if (keyboardOverride())
         return QApplication::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -673,7 +686,9 @@ void KrelCore::setKeyboardOverride(bool on)
 
 bool KrelCore::keyboardOverride() const
 {
-    return d->keyboardOverride;
+    // Fields switch it while they have the focus; modal pop-overs hold it
+    // through the GUI manager, each giving its hold back once.
+    return d->keyboardOverride || (d->gui && d->gui->keyboardOverride());
 }
 
 // ---- message bus --------------------------------------------------------
