@@ -169,7 +169,13 @@ KrelCore::KrelCore(int& argc, char** argv) : QApplication(argc, argv), d(std::ma
     d->own(d->tools, new ToolManager(this));
     d->own(d->selection, new SelectionManager(this));
     d->own(d->project);
-    d->own(d->gui);
+    // The GUI manager leaves the slot before it goes: what its windows do
+    // while they are torn down must not reach a half-destroyed manager.
+    d->teardown.append([this] {
+        GuiManager* gui = d->gui;
+        d->gui = nullptr;
+        delete gui;
+    });
     d->own(d->controller, new CacheController());
     connect(this, &KrelCore::projectWillClose, d->controller, &CacheController::projectWillClose);
     d->own(d->cacheManager, new CacheManager());
@@ -417,9 +423,10 @@ void KrelCore::closeGui()
 {
     if (!d->gui)
         return;
-    d->gui->destroyInterface();
-    delete d->gui;
+    GuiManager* gui = d->gui;
+    gui->destroyInterface();
     d->gui = nullptr;
+    delete gui;
     emit guiDestroyed();
 }
 

@@ -13,6 +13,7 @@
 #include "studio/gui/context_toolbar.h"
 #include "studio/gui/dialog_pop_over.h"
 #include "studio/gui/layout_file.h"
+#include "studio/gui/live_pointer.h"
 #include "studio/gui/main_window.h"
 #include "studio/gui/menu_factory.h"
 #include "studio/gui/panel.h"
@@ -28,8 +29,10 @@
 #include "studio/widgets/mouse_tracker.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QCursor>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
@@ -65,6 +68,36 @@ int sideLength(double requested, int panelLength, int screenLength)
     return int(requested);
 }
 
+// Qt applies a window state without checking it, and a damaged one can
+// crash it. A state is only handed over from a file this program wrote
+// itself (its digest is kept per path in the settings) or from the layout
+// shipped beside the program.
+QString digestKey(const QString& path)
+{
+    const QByteArray file = QFileInfo(path).absoluteFilePath().toUtf8();
+    return QStringLiteral("layout-digests/")
+           + QString::fromLatin1(QCryptographicHash::hash(file, QCryptographicHash::Sha1).toHex());
+}
+
+QByteArray digestOf(const QByteArray& bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+bool isOwnLayout(const QString& path, const QByteArray& bytes)
+{
+    if (QSettings().value(digestKey(path)).toByteArray() == digestOf(bytes))
+        return true;
+    QFile shipped(QCoreApplication::applicationDirPath() + QStringLiteral("/defaults/startup.layout"));
+    return shipped.open(QIODevice::ReadOnly) && shipped.size() == bytes.size() && shipped.readAll() == bytes;
+}
+
+bool hasStates(const LayoutFile& layout)
+{
+    return std::any_of(layout.windows.begin(), layout.windows.end(),
+                       [](const LayoutWindow& window) { return !window.state.isEmpty(); });
+}
+
 // `size` centred on `area`, in the integer halves the windows use.
 QRect centredOn(const QRect& area, const QSize& size)
 {
@@ -82,18 +115,18 @@ struct GuiManager::Impl {
         QList<QByteArray> except;
     };
 
-    QList<QPointer<Window>> windows;
-    QList<QPointer<Panel>> panels;
+    QList<LivePointer<Window>> windows;
+    QList<LivePointer<Panel>> panels;
     MenuFactory* menuFactory = nullptr;
-    QPointer<ViewportController> activeViewport;
-    QList<QPointer<ViewportController>> viewports;
+    LivePointer<ViewportController> activeViewport;
+    QList<LivePointer<ViewportController>> viewports;
     QPointer<ToolFeedbackInfo> toolFeedback;
     QPointer<QWidget> popover;
     QString title;
     bool projectModified = false;
     bool destroying = false;
     GuiManager* manager = nullptr;
-    QPointer<Panel> activePanel;
+    LivePointer<Panel> activePanel;
     QPointer<QMenuBar> menuBar;
 
     int lockHolds = 0;
@@ -108,7 +141,7 @@ struct GuiManager::Impl {
     QList<Window*> liveWindows() const
     {
         QList<Window*> list;
-        for (const QPointer<Window>& window : windows) {
+        for (const LivePointer<Window>& window : windows) {
             if (window)
                 list.append(window);
         }
@@ -242,8 +275,8 @@ struct GuiManager::Impl {
 
     void reloadAllPanels(Settings* settings)
     {
-        const QList<QPointer<Panel>> list = panels;
-        for (const QPointer<Panel>& panel : list) {
+        const QList<LivePointer<Panel>> list = panels;
+        for (const LivePointer<Panel>& panel : list) {
             if (!panel)
                 continue;
             reloadPanel(panel);
@@ -380,9 +413,14 @@ void GuiManager::launchInterface()
 void GuiManager::destroyInterface()
 {
     d->destroying = true;
-    const QList<Window*> windows = d->liveWindows();
-    for (Window* window : windows) {
-        QPointer<Window> guard(window);
+    // Floating windows are children of window 0 and go with it.
+    QList<QPointer<QObject>> guards;
+    for (Window* window : d->liveWindows())
+        guards.append(window);
+    for (const QPointer<QObject>& guard : guards) {
+        auto* window = qobject_cast<Window*>(guard.data());
+        if (!window)
+            continue;
         window->close();
         // Closing hands the window to deferred deletion, or is refused while
         // a question waits; either way nothing of the interface stays.
@@ -465,7 +503,9 @@ void GuiManager::windowDestroyed(QObject* window)
 {
     Q_UNUSED(window)
     // The pointer of the window going away is already cleared.
-    d->windows.removeAll(QPointer<Window>());
+    d->windows.erase(std::remove_if(d->windows.begin(), d->windows.end(),
+                                   [](const LivePointer<Window>& w) { return w.isNull(); }),
+                    d->windows.end());
     int index = 0;
     for (Window* each : d->liveWindows())
         each->setIndex(index++);
@@ -509,7 +549,7 @@ void GuiManager::insertPanel(Panel* panel, unsigned int window)
 
 Panel* GuiManager::findPanel(const QByteArray& id) const
 {
-    for (const QPointer<Panel>& panel : d->panels) {
+    for (const LivePointer<Panel>& panel : d->panels) {
         if (panel && panel->id() == id)
             return panel;
     }
@@ -518,7 +558,7 @@ Panel* GuiManager::findPanel(const QByteArray& id) const
 
 int GuiManager::panelCount() const
 {
-    return int(std::count_if(d->panels.begin(), d->panels.end(), [](const QPointer<Panel>& p) { return !p.isNull(); }));
+    return int(std::count_if(d->panels.begin(), d->panels.end(), [](const LivePointer<Panel>& p) { return !p.isNull(); }));
 }
 
 Panel* GuiManager::activePanel() const
@@ -534,7 +574,9 @@ void GuiManager::activatePanel(Panel* panel)
 void GuiManager::panelDestroyed(QObject* panel)
 {
     Q_UNUSED(panel)
-    d->panels.removeAll(QPointer<Panel>());
+    d->panels.erase(std::remove_if(d->panels.begin(), d->panels.end(),
+                                  [](const LivePointer<Panel>& p) { return p.isNull(); }),
+                   d->panels.end());
 }
 
 Toolbar* GuiManager::findToolbar(const QByteArray& id) const
@@ -734,7 +776,9 @@ void GuiManager::addViewport(ViewportController* viewport)
 
 void GuiManager::removeViewport(ViewportController* viewport)
 {
-    d->viewports.removeAll(QPointer<ViewportController>());
+    d->viewports.erase(std::remove_if(d->viewports.begin(), d->viewports.end(),
+                                     [](const LivePointer<ViewportController>& v) { return v.isNull(); }),
+                      d->viewports.end());
     const int at = d->viewports.indexOf(viewport);
     if (at < 0)
         return;
@@ -752,7 +796,7 @@ void GuiManager::removeViewport(ViewportController* viewport)
 QList<ViewportController*> GuiManager::viewports() const
 {
     QList<ViewportController*> list;
-    for (const QPointer<ViewportController>& viewport : d->viewports) {
+    for (const LivePointer<ViewportController>& viewport : d->viewports) {
         if (viewport)
             list.append(viewport);
     }
@@ -780,11 +824,13 @@ bool GuiManager::saveLayout(const QString& path)
         qCWarning(lcGui) << "Could not open layout file for saving.";
         return false;
     }
-    file.write(layout.write());
+    const QByteArray bytes = layout.write();
+    file.write(bytes);
     if (!file.commit()) {
         qCWarning(lcGui).noquote() << QStringLiteral("Could not write layout file: ") + path;
         return false;
     }
+    QSettings().setValue(digestKey(path), digestOf(bytes));
     qCDebug(lcGui).noquote() << QStringLiteral("Save layout ") + path;
     return true;
 }
@@ -799,8 +845,9 @@ bool GuiManager::restoreLayout(const QString& path)
     // The whole file is checked before any window is touched: an empty, cut
     // or inconsistent file leaves the interface as it was.
     LayoutFile layout;
-    const bool read = file.size() <= LayoutFile::MaximumSize && LayoutFile::read(file.readAll(), &layout);
+    const QByteArray bytes = file.size() <= LayoutFile::MaximumSize ? file.readAll() : QByteArray();
     file.close();
+    const bool read = LayoutFile::read(bytes, &layout) && (!hasStates(layout) || isOwnLayout(path, bytes));
     if (!read) {
         qCWarning(lcGui).noquote() << QStringLiteral("Could not read layout file: ") + path;
         return false;

@@ -14,6 +14,8 @@
 #include <QLayout>
 #include <QSettings>
 
+#include <algorithm>
+
 namespace krel {
 
 namespace {
@@ -36,6 +38,15 @@ Window::Window(Panel* panel, QWidget* parent) : QMainWindow(parent)
         connect(app, &QCoreApplication::aboutToQuit, this, &Window::prepareForQuit);
 }
 
+Window::~Window()
+{
+    // The docks go with the window; their going is no news to it.
+    for (const LivePointer<PanelDock>& dock : m_docks) {
+        if (PanelDock* each = dock)
+            disconnect(each, &QObject::destroyed, this, &Window::dockDeleted);
+    }
+}
+
 void Window::addPanel(Panel* panel, Qt::DockWidgetArea area)
 {
     if (!panel)
@@ -49,7 +60,7 @@ void Window::addPanel(Panel* panel, Qt::DockWidgetArea area)
 QVector<PanelDock*> Window::docks() const
 {
     QVector<PanelDock*> list;
-    for (const QPointer<PanelDock>& dock : m_docks) {
+    for (const LivePointer<PanelDock>& dock : m_docks) {
         if (dock)
             list.append(dock);
     }
@@ -115,8 +126,9 @@ void Window::reload(Settings* settings)
 void Window::dockDeleted(QObject* dock)
 {
     Q_UNUSED(dock)
-    // The pointer of the dock going away is already cleared.
-    m_docks.removeAll(QPointer<PanelDock>());
+    m_docks.erase(std::remove_if(m_docks.begin(), m_docks.end(),
+                                 [](const LivePointer<PanelDock>& each) { return each.isNull(); }),
+                  m_docks.end());
     if (docks().isEmpty() && parent())
         close();
 }

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPointer>
+
+#include "studio/gui/live_pointer.h"
 #include <QVector>
 
 namespace krel {
@@ -21,6 +23,7 @@ class Window : public QMainWindow
     Q_OBJECT
 public:
     explicit Window(Panel* panel = nullptr, QWidget* parent = nullptr);
+    ~Window() override;
 
     void addPanel(Panel* panel, Qt::DockWidgetArea area);
     QVector<PanelDock*> docks() const;
@@ -53,7 +56,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
-    QVector<QPointer<PanelDock>> m_docks;
+    QVector<LivePointer<PanelDock>> m_docks;
     int m_index = 0;
     bool m_locked = false;
     bool m_obscured = false;

@@ -204,7 +204,9 @@ void PanelDockTitle::menuTriggered(QAction* action)
     } else {
         gui->createWindow(panel, 0.0, 0.0, nullptr);
     }
-    // The panel lives in the new dock now; the old one goes without it.
+    // The panel lives in the new dock now; the old one goes without it and
+    // must not take its menu bar back meanwhile.
+    disconnect(panel, nullptr, this, nullptr);
     PanelDock* dock = m_dock;
     emit dock->closeDock(panel);
     delete dock->widget();

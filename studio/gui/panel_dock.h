@@ -10,6 +10,8 @@
 #include <QIcon>
 #include <QPointer>
 
+#include "studio/gui/live_pointer.h"
+
 class QAction;
 class QHBoxLayout;
 class QMenu;
@@ -89,7 +91,7 @@ private:
     IconButton* m_menuButton;
     IconButton* m_closeButton;
     QHBoxLayout* m_layout;
-    QPointer<Panel> m_panel;
+    LivePointer<Panel> m_panel;
     PanelDock* m_dock;
 };
 
@@ -110,7 +112,7 @@ protected:
 private:
     QBrush m_frameBrush;
     QBrush m_accentBrush;
-    QPointer<Panel> m_panel;
+    LivePointer<Panel> m_panel;
 };
 
 class PanelDock : public QDockWidget
@@ -146,7 +148,7 @@ private:
     void updateShield();
 
     Window* m_window;
-    QPointer<Panel> m_panel;
+    LivePointer<Panel> m_panel;
     PanelShield* m_shield;
     bool m_locked = false;
     bool m_obscured = false;
