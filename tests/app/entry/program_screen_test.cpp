@@ -140,7 +140,7 @@ protected:
     void startServer()
     {
         // A display number nobody uses: the lock file tells.
-        for (int attempt = 0; attempt < 50; ++attempt) {
+        for (int attempt = 0; attempt < 5; ++attempt) {
             const int number = 90 + int((::getpid() + attempt * 7) % 400);
             if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
                 continue;
@@ -148,13 +148,17 @@ protected:
             m_server.start(m_xvfb, {m_display, QStringLiteral("-screen"), QStringLiteral("0"),
                                     QStringLiteral("800x600x24"), QStringLiteral("-fbdir"), path("fb"),
                                     QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            if (!m_server.waitForStarted(5000))
+                continue;
             QElapsedTimer timer;
             timer.start();
             while (timer.elapsed() < 10000 && m_server.state() != QProcess::NotRunning
                    && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
                 QThread::msleep(50);
-            if (m_server.state() == QProcess::Running)
+            if (m_server.state() == QProcess::Running && QFileInfo::exists(path("fb") + QStringLiteral("/Xvfb_screen0")))
                 return;
+            m_server.kill();
+            m_server.waitForFinished(2000);
         }
         FAIL() << "no virtual X server could be started";
     }
