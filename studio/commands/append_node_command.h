@@ -1,7 +1,8 @@
 #pragma once
-// The command that appends a new node of a kind to the current selection.
-// Scaffolding: the command carries what it was made with; appending
-// through a graph builder comes with graph editing.
+// The command of a node kind: adds a node of the kind to the active graph,
+// one behind each node the selection gives, or one on its own (in a scene,
+// in a new layer) when the selection gives none; one undo step, and the
+// added nodes end up selected.
 
 #include "studio/commands/command.h"
 
@@ -12,17 +13,13 @@ class AppendNodeCommand : public Command
     Q_OBJECT
 public:
     AppendNodeCommand(CommandContainer* container, const QByteArray& id, const QByteArray& nodeType,
-                      EnableMode mode, int components)
-        : Command(container, id, mode, nullptr), m_nodeType(nodeType), m_components(components)
-    {
-    }
+                      EnableMode mode, int component);
 
     QByteArray nodeType() const { return m_nodeType; }
-    int components() const { return m_components; }
+    int execute(const CommandContext& context) const override;
 
 private:
     QByteArray m_nodeType;
-    int m_components;
 };
 
 } // namespace krel

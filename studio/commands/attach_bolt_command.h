@@ -1,7 +1,6 @@
 #pragma once
-// The command that attaches a layout constraint to the selected layers.
-// Scaffolding: the command carries its constraint type; adding the
-// constraint to the scene comes with graph editing.
+// The command of a bolt kind: attaches a bolt of the kind to every
+// selected layer, selects the new bolts and records one undo step.
 
 #include "studio/commands/command.h"
 
@@ -11,12 +10,12 @@ class AttachBoltCommand : public Command
 {
     Q_OBJECT
 public:
-    AttachBoltCommand(CommandContainer* container, const QByteArray& id, const QByteArray& boltType)
-        : Command(container, id, Always, nullptr), m_boltType(boltType)
-    {
-    }
+    static const QByteArray IdType;
+
+    AttachBoltCommand(CommandContainer* container, const QByteArray& id, const QByteArray& boltType);
 
     QByteArray boltType() const { return m_boltType; }
+    int execute(const CommandContext& context) const override;
 
 private:
     QByteArray m_boltType;

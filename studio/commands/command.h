@@ -1,21 +1,55 @@
 #pragma once
-// A command registered by id. Scaffolding: the id, the action and the base
-// execution exist; contexts and enabling come with the command manager.
+// A command: one action (menu entry, toolbar button, shortcut) with an id,
+// an enable mode the command manager follows, a type, a shortcut scope, a
+// component mask and default arguments. Triggering the action builds a
+// context and runs `execute`.
+//
+// The active panel and the windows are the GUI's, which sits above this
+// floor: the GUI shell installs them through `installGuiHooks`. Without
+// them a command runs as if no panel were active and opens no panel.
+//
+// Ownership: the command owns its action, also a wrapped one. GUI thread
+// only.
 
 #include <QAction>
 #include <QByteArray>
+#include <QHash>
+#include <QKeySequence>
+#include <QList>
 #include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <memory>
 
 namespace krel {
 
 class CommandContainer;
+class KrelCore;
+class Panel;
+class Project;
+class SelectionManager;
+
+// What a command runs with; the caller owns it for the call.
+struct CommandContext
+{
+    QHash<QString, QVariant> arguments;
+    Panel* panel = nullptr;
+    KrelCore* core = nullptr;
+    Project* project = nullptr;
+    SelectionManager* selection = nullptr;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
 
 class Command : public QObject
 {
     Q_OBJECT
 public:
+    enum CommandType : int { Plain = 0, Checkable = 1, Option = 2 };
+    enum CommandScope : int { ApplicationScope = 0, PanelScope = 1 };
     // When the command manager enables the command.
-    enum EnableMode {
+    enum EnableMode : int {
         Always = 0,
         ProjectOpen = 1,
         GraphActive = 2,
@@ -28,23 +62,60 @@ public:
         SelfManaged = 9,
     };
 
-    Command(CommandContainer* container, const QByteArray& id, EnableMode mode,
-            QObject* parent = nullptr)
-        : QObject(parent), m_container(container), m_id(id), m_mode(mode), m_action(new QAction(this))
+    // The GUI's side of commands. Any member may be empty.
+    struct GuiHooks
     {
-    }
+        std::function<Panel*()> activePanel;
+        std::function<bool(Panel*, const QKeySequence&)> handleSequence;
+        std::function<CommandContainer*(Panel*)> panelCommands;
+        std::function<void(const QByteArray& panelId, unsigned int window)> insertPanel;
+        std::function<void(const QByteArray& panelId, double width, double height)> createWindow;
+    };
+    static void installGuiHooks(GuiHooks hooks);
+    static const GuiHooks& guiHooks();
 
-    QByteArray id() const { return m_id; }
-    QAction* action() const { return m_action; }
-    CommandContainer* container() const { return m_container; }
-    EnableMode enableMode() const { return m_mode; }
-    virtual int execute() { return 2; }
+    Command(CommandContainer* container, const QByteArray& id, EnableMode mode, QObject* parent = nullptr);
+    // Wraps an action made elsewhere: a fresh UUID id, mode 9, panel scope;
+    // whatever the caller connected to the action stays its trigger.
+    Command(CommandContainer* container, QAction* action, QObject* parent = nullptr);
+    ~Command() override;
+
+    // Called once by the container that created the command.
+    virtual void init();
+    // 2 when the command acted, 0 when it stopped early.
+    virtual int execute(const CommandContext& context) const;
+    virtual void changeEnabledState(bool enabled);
+
+    CommandContainer* container() const;
+    QAction* action() const;
+    QByteArray id() const;
+    EnableMode enableMode() const;
+    CommandScope scope() const;
+    CommandType type() const;
+    QByteArray optionGroup() const;
+    int component() const;
+
+    void setType(CommandType type);
+    // Takes effect when the command is registered with the manager.
+    void setOptionGroup(const QByteArray& group);
+    void setScope(CommandScope scope);
+    void setComponent(int component);
+    void setArguments(const QHash<QString, QVariant>& arguments);
+    QHash<QString, QVariant> arguments() const;
+
+    QKeySequence shortcut() const;
+    QList<QKeySequence> shortcuts() const;
+    bool isEnabled() const;
+    void setIsEnabled(bool enabled);
+    // Localises again: after a language or accent-colour change.
+    void reloadAction();
+
+public slots:
+    void actionCalled();
 
 private:
-    CommandContainer* m_container;
-    QByteArray m_id;
-    EnableMode m_mode;
-    QAction* m_action;
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 } // namespace krel

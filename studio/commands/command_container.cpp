@@ -2,51 +2,108 @@
 
 #include "studio/commands/command.h"
 #include "studio/commands/command_manager.h"
+#include "studio/core/krel_core.h"
+#include "studio/core/logging.h"
 #include "studio/plugins/plugin_factory.h"
 
-#include <QAction>
-#include <QCoreApplication>
+#include <QDebug>
 
 namespace krel {
 
-CommandContainer::CommandContainer(QObject* parent, const QByteArray& name) : QObject(parent), m_name(name) {}
+struct CommandContainer::Impl
+{
+    QHash<QByteArray, Command*> commands;
+    QByteArray name;
+    CommandManager* manager = nullptr;
+    // Every command the container made or was given, including those a
+    // later command of the same id displaced from the table: the container
+    // owns them all.
+    QList<Command*> owned;
+};
+
+CommandContainer::CommandContainer(QObject* parent, const QByteArray& name)
+    : QObject(parent), d(std::make_unique<Impl>())
+{
+    d->name = name;
+}
 
 CommandContainer::~CommandContainer()
 {
-    qDeleteAll(m_commands);
+    if (d->manager) {
+        d->manager->removeContainer(this);
+        // A command displaced from the table by one of the same id stays
+        // registered; it must not outlive its registration.
+        for (Command* command : qAsConst(d->owned))
+            if (d->commands.value(command->id()) != command)
+                d->manager->deregisterCommand(command);
+    }
+    const QList<Command*> owned = d->owned;
+    d->owned.clear();
+    d->commands.clear();
+    qDeleteAll(owned);
 }
 
 void CommandContainer::init()
 {
-    // The application object owns the command manager as a child.
-    if (QCoreApplication* app = QCoreApplication::instance())
-        m_manager = app->findChild<CommandManager*>(QString(), Qt::FindDirectChildrenOnly);
+    KrelCore* core = KrelCore::instance();
+    init(core ? core->commands() : nullptr);
 }
 
-QHash<QByteArray, Command*> CommandContainer::commands() const
+void CommandContainer::init(CommandManager* manager)
 {
-    return m_commands;
+    d->manager = manager;
+    if (manager)
+        manager->addContainer(this);
 }
+
+const QHash<QByteArray, Command*>& CommandContainer::commands() const { return d->commands; }
 
 void CommandContainer::addCommand(Command* command)
 {
-    if (command)
-        m_commands.insert(command->id(), command);
+    if (!command)
+        return;
+    d->commands.insert(command->id(), command);
+    adopt(command);
+    if (d->manager)
+        d->manager->registerCommand(command);
+}
+
+void CommandContainer::addAction(QAction* action)
+{
+    auto* command = new Command(this, action, nullptr);
+    d->commands.insert(command->id(), command);
+    adopt(command);
+}
+
+void CommandContainer::adopt(Command* command)
+{
+    if (d->owned.contains(command))
+        return;
+    d->owned.append(command);
+    // Whoever deletes a command itself leaves no dangling entry behind.
+    connect(command, &QObject::destroyed, this, [this, command] {
+        d->owned.removeAll(command);
+        for (auto it = d->commands.begin(); it != d->commands.end();) {
+            if (it.value() == command)
+                it = d->commands.erase(it);
+            else
+                ++it;
+        }
+    });
 }
 
 Command* CommandContainer::createCommand(const QByteArray& id)
 {
-    PluginFactory* factory = PluginFactory::current();
-    Command* command = factory ? factory->createCommand(this, id) : nullptr;
-    if (command)
+    PluginFactory* registry = PluginFactory::current();
+    Command* command = registry ? registry->createCommand(this, id) : nullptr;
+    if (command) {
+        command->init();
         addCommand(command);
+    }
     return command;
 }
 
-Command* CommandContainer::findCommand(const QByteArray& id) const
-{
-    return m_commands.value(id, nullptr);
-}
+Command* CommandContainer::findCommand(const QByteArray& id) const { return d->commands.value(id, nullptr); }
 
 QAction* CommandContainer::actionForCommandId(const QByteArray& id) const
 {
@@ -58,21 +115,20 @@ Command* CommandContainer::commandForSequence(const QKeySequence& sequence) cons
 {
     if (sequence.isEmpty())
         return nullptr;
-    for (Command* command : m_commands) {
-        if (command->action()->shortcuts().contains(sequence))
+    for (auto it = d->commands.constBegin(); it != d->commands.constEnd(); ++it) {
+        Command* command = it.value();
+        if (!command || !command->action())
+            continue;
+        if (command->action()->shortcuts().contains(sequence)) {
+            qCDebug(lcCommands).noquote() << command->shortcut().toString() + QStringLiteral("  ")
+                                                 + QString::fromLatin1(command->id());
             return command;
+        }
     }
     return nullptr;
 }
 
-CommandManager* CommandContainer::manager() const
-{
-    return m_manager;
-}
-
-QByteArray CommandContainer::description() const
-{
-    return m_name;
-}
+CommandManager* CommandContainer::manager() const { return d->manager; }
+QByteArray CommandContainer::description() const { return d->name; }
 
 } // namespace krel

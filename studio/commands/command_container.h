@@ -1,14 +1,18 @@
 #pragma once
-// A named set of commands keyed by id; panels and tool bars own one each.
+// A named set of commands keyed by id: the command manager's "root", and
+// one per panel and toolbar. It makes commands by id through the registry,
+// binds itself to the command manager (which then enables and runs its
+// commands) and finds commands by id or by key sequence.
 //
-// Scaffolding (least version): stores, creates and finds commands; binding
-// to the command manager's enabling and execution comes with the command
-// manager.
+// Ownership: the container owns its commands and deletes them with
+// itself, after the manager has let them go. GUI thread only.
 
 #include <QByteArray>
 #include <QHash>
 #include <QKeySequence>
 #include <QObject>
+
+#include <memory>
 
 class QAction;
 
@@ -24,23 +28,29 @@ public:
     CommandContainer(QObject* parent, const QByteArray& name);
     ~CommandContainer() override;
 
-    // Binds the container to the application's command manager.
+    // Binds to the application's command manager, which registers every
+    // command already in the table.
     void init();
-    QHash<QByteArray, Command*> commands() const;
+    // Binds to the given manager; `init` passes the application's.
+    void init(CommandManager* manager);
+
+    const QHash<QByteArray, Command*>& commands() const;
+    // Replaces the entry of the same id; the earlier command stays alive.
     void addCommand(Command* command);
+    void addAction(QAction* action);
     Command* createCommand(const QByteArray& id);
     Command* findCommand(const QByteArray& id) const;
     QAction* actionForCommandId(const QByteArray& id) const;
-    // The first command whose action carries the sequence; null for an
-    // empty sequence.
+    // Null for an empty sequence or one no command holds.
     Command* commandForSequence(const QKeySequence& sequence) const;
     CommandManager* manager() const;
     QByteArray description() const;
 
 private:
-    QHash<QByteArray, Command*> m_commands;
-    QByteArray m_name;
-    CommandManager* m_manager = nullptr;
+    void adopt(Command* command);
+
+    struct Impl;
+    std::unique_ptr<Impl> d;
 };
 
 } // namespace krel

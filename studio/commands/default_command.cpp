@@ -6,11 +6,11 @@
 
 namespace krel {
 
-int DefaultCommand::execute()
+int DefaultCommand::execute(const CommandContext& context) const
 {
     qCWarning(lcCommands).noquote() << QStringLiteral("Command: ") + QString::fromLatin1(id())
                                 + QStringLiteral(" could not be loaded.");
-    return Command::execute();
+    return Command::execute(context);
 }
 
 } // namespace krel

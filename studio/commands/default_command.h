@@ -15,7 +15,7 @@ public:
     {
     }
 
-    int execute() override;
+    int execute(const CommandContext& context) const override;
 };
 
 } // namespace krel

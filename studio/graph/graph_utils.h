@@ -57,6 +57,14 @@ public:
     // the insertion as one undo step "Add Items". Items without a node are
     // skipped. Defined with the commands (graph_utils_items.cpp).
     static QList<Node*> addItemsToScene(const QList<LibraryItem*>& items, Graph* graph, Layer* layer);
+
+    // Scaffolding (least version): attaches a bolt of the kind to every
+    // layer listed (none listed: the layers the node selection uses),
+    // selects the bolts when asked and records their creation when asked
+    // (a group "Attach Bolt" for two or more). Returns the bolts. Defined
+    // with the commands (graph_utils_scene.cpp).
+    static QList<Node*> addBoltToScene(const QByteArray& type, bool recordUndo, bool select,
+                                       const QList<Layer*>& layers);
 };
 
 } // namespace krel

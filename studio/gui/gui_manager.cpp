@@ -1,5 +1,6 @@
 #include "studio/gui/gui_manager.h"
 
+#include "studio/commands/command.h"
 #include "studio/commands/graph_builder.h"
 #include "studio/core/application.h"
 #include "studio/core/core.h"
@@ -346,6 +347,17 @@ GuiManager::GuiManager(QObject* parent) : QObject(parent), d(std::make_unique<Im
         layer->setRedrawAfterSelection(redraw);
         return was;
     });
+    Command::GuiHooks hooks;
+    hooks.activePanel = [this] { return activePanel(); };
+    hooks.handleSequence = [](Panel* panel, const QKeySequence& sequence) {
+        return panel && panel->handleSequence(sequence);
+    };
+    hooks.panelCommands = [](Panel* panel) { return panel ? panel->commands() : nullptr; };
+    hooks.insertPanel = [this](const QByteArray& id, unsigned int window) { insertPanel(id, window); };
+    hooks.createWindow = [this](const QByteArray& id, double width, double height) {
+        createWindow(id, width, height, nullptr);
+    };
+    Command::installGuiHooks(std::move(hooks));
 }
 
 GuiManager::~GuiManager()
@@ -353,6 +365,7 @@ GuiManager::~GuiManager()
     LibraryItemPicker::installWindowLock({});
     RasterMaskGeneratorNode::installActiveViewport({});
     GraphBuilder::installRedrawSwitch({});
+    Command::installGuiHooks({});
     d->stopListening();
     destroyInterface();
     clearToolFeedback();

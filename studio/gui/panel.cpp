@@ -38,6 +38,8 @@ struct Panel::Impl {
     bool scrollIfPossible = true;
     bool frameHidden = false;
     Panel* owner = nullptr;
+    // A command's own shortcut is being offered back to the panel.
+    bool offeringSequence = false;
 };
 
 Panel::Panel(const QByteArray& id, QWidget* parent) : QWidget(parent), d(std::make_unique<Impl>())
@@ -187,7 +189,11 @@ bool Panel::handleSequence(const QKeySequence& sequence)
     if (key == 0 || !d->gui)
         return false;
     QKeyEvent event(QEvent::KeyPress, key, QGuiApplication::keyboardModifiers(), QString(), false, 1);
-    return d->gui->processKeyEvent(&event);
+    const bool wasOffering = d->offeringSequence;
+    d->offeringSequence = true;
+    const bool handled = d->gui->processKeyEvent(&event);
+    d->offeringSequence = wasOffering;
+    return handled;
 }
 
 void Panel::projectDidOpen(Project* project) { Q_UNUSED(project) }
@@ -213,6 +219,10 @@ void Panel::reload(Settings* settings)
 
 bool Panel::panelKeyPress(QKeyEvent* event)
 {
+    // A shortcut the panel's command offers back while it fires must not
+    // fire the command again: that command then runs itself.
+    if (d->offeringSequence)
+        return false;
     KrelCore* core = KrelCore::instance();
     Command* command = core ? d->commands->commandForSequence(core->activeSequence()) : nullptr;
     if (!command)

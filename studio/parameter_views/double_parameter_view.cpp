@@ -1,14 +1,9 @@
 #include "studio/parameter_views/double_parameter_view.h"
 
-#include "studio/core/krel_core.h"
-#include "studio/core/settings.h"
-#include "studio/document/project.h"
-#include "studio/document/scene.h"
 #include "studio/parameters/abstract_parameter_model.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/widgets/parameter_spin_box.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 
 #include <limits>
@@ -90,26 +85,12 @@ ParameterDoubleSpinBox* DoubleParameterView::field() const
 
 Unit DoubleParameterView::unit() const
 {
-    if (d->parameter && d->parameter->unit() != NoUnit)
-        return d->parameter->unit();
-    AbstractParameterModel* m = model();
-    KrelCore* core = KrelCore::instance();
-    if (!m || !core)
-        return NoUnit;
-    const Unit group = Unit(m->parameterData(id(), Parameter::UnitMaskRole).toInt());
-    if (auto* scene = dynamic_cast<Scene*>(core->scene()))
-        return scene->unit(group);
-    if (Project* project = core->project())
-        return project->defaultUnit(group);
-    return NoUnit;
+    return displayUnit(d->parameter ? d->parameter->unit() : NoUnit);
 }
 
 int DoubleParameterView::dpi() const
 {
-    AbstractParameterModel* m = model();
-    const int resolution = m ? m->parameterData(id(), Parameter::ResolutionRole).toInt() : 72;
-    // A resolution of 0 would turn every length into infinity.
-    return resolution > 0 ? resolution : 72;
+    return resolution();
 }
 
 void DoubleParameterView::valueDidUpdate(const QVariant& value)
@@ -145,9 +126,7 @@ void DoubleParameterView::spinnerChanged(double delta)
     // Unbound, or the gesture already ended for a view that lost its model.
     if (!model() || !isInGesture() || !d->parameter)
         return;
-    double scale = 1.0;
-    if (KrelCore* core = KrelCore::instance(); core && core->settings())
-        scale = core->settings()->parameterScale(QGuiApplication::keyboardModifiers());
+    double scale = dragScale();
     if (isLengthUnit(unit()))
         scale = scale * dpi() / 72.0;
     const QVariant shifted = d->parameter->shiftValue(QVariant(d->running), point_d(scale * delta, 0.0), 0);

@@ -2,10 +2,14 @@
 
 #include "studio/commands/undo_manager.h"
 #include "studio/core/krel_core.h"
+#include "studio/core/settings.h"
+#include "studio/document/project.h"
+#include "studio/document/scene.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/parameters/abstract_parameter_model.h"
 #include "studio/parameters/event_code.h"
 
+#include <QGuiApplication>
 #include <QLayout>
 
 namespace krel {
@@ -277,6 +281,75 @@ bool ParameterView::cancelGesture()
 bool ParameterView::isInGesture() const
 {
     return d->gesture;
+}
+
+Unit ParameterView::displayUnit(Unit own) const
+{
+    if (own != NoUnit)
+        return own;
+    KrelCore* core = KrelCore::instance();
+    if (!d->model || !core)
+        return NoUnit;
+    const Unit group = Unit(d->model->parameterData(d->id, Parameter::UnitMaskRole).toInt());
+    if (auto* scene = dynamic_cast<Scene*>(core->scene()))
+        return scene->unit(group);
+    if (Project* project = core->project())
+        return project->defaultUnit(group);
+    return NoUnit;
+}
+
+int ParameterView::resolution() const
+{
+    const int dpi = d->model ? d->model->parameterData(d->id, Parameter::ResolutionRole).toInt() : 72;
+    // A resolution of 0 would turn every length into infinity.
+    return dpi > 0 ? dpi : 72;
+}
+
+double ParameterView::dragScale()
+{
+    KrelCore* core = KrelCore::instance();
+    if (!core || !core->settings())
+        return 1.0;
+    return core->settings()->parameterScale(QGuiApplication::keyboardModifiers());
+}
+
+bool ParameterView::commitEdit(const QVariant& value)
+{
+    if (!d->model)
+        return false;
+    // An edit that arrives inside a running gesture belongs to it.
+    const bool own = !d->gesture;
+    beginGesture(false);
+    const bool changed = d->model->setParameterValue(d->id, value);
+    if (!changed)
+        valueDidUpdate(this->value());
+    if (own) {
+        if (changed)
+            endGesture();
+        else
+            cancelGesture();
+    }
+    return changed;
+}
+
+bool ParameterView::writeWithoutUndo(const QVariant& value)
+{
+    return d->model && d->model->setParameterValue(d->id, value);
+}
+
+void ParameterView::beginDrag()
+{
+    beginGesture(true);
+}
+
+void ParameterView::endDrag()
+{
+    endGesture();
+}
+
+void ParameterView::cancelDrag()
+{
+    cancelGesture();
 }
 
 } // namespace krel

@@ -19,6 +19,7 @@
 
 #include "studio/parameters/event_dispatcher.h"
 #include "studio/parameters/parameter.h"
+#include "studio/parameters/unit_manager.h"
 
 #include <QVariant>
 #include <QWidget>
@@ -75,10 +76,37 @@ public:
     bool cancelGesture();
     bool isInGesture() const;
 
+    // The unit a value is shown in: `own` when it is one, else the active
+    // scene's unit for the parameter's unit group (role 5), else the open
+    // project's default for it, else none.
+    Unit displayUnit(Unit own) const;
+    // The model's resolution (role 19); 72 when it gives none that is
+    // usable.
+    int resolution() const;
+    // The factor of a drag step for the keyboard modifiers held now: 1, the
+    // decrease setting with Alt, the increase setting with Control.
+    static double dragScale();
+
 signals:
     void valueChanged();
     void beganEditing();
     void finishedEditing();
+
+protected:
+    // One typed or chosen edit as one undo step: the value is written inside
+    // a capture; when the model keeps it unchanged the capture is dropped
+    // and the model's value is shown again. True when the value changed.
+    bool commitEdit(const QVariant& value);
+    // A write that opens no undo capture (counting buttons).
+    bool writeWithoutUndo(const QVariant& value);
+
+    // One drag: a capture and a preview from the press (beginDrag) to the
+    // release (endDrag); a press that ends without movement (cancelDrag)
+    // drops the capture and ends the preview. The running value of each
+    // step is the view's own, so every step goes on from the last.
+    void beginDrag();
+    void endDrag();
+    void cancelDrag();
 
 private:
     void unbind();

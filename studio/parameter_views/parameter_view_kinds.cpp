@@ -1,8 +1,25 @@
 #include "studio/parameter_views/parameter_view_kinds.h"
 
+#include "studio/parameter_views/bool_parameter_view.h"
+#include "studio/parameter_views/button_parameter_view.h"
+#include "studio/parameter_views/curve_parameter_view.h"
+#include "studio/parameter_views/double_editor.h"
 #include "studio/parameter_views/double_parameter_view.h"
+#include "studio/parameter_views/integer_editor.h"
+#include "studio/parameter_views/integer_parameter_view.h"
+#include "studio/parameter_views/option_parameter_view.h"
+#include "studio/parameter_views/point_d_editor.h"
+#include "studio/parameter_views/point_d_parameter_view.h"
+#include "studio/parameter_views/string_parameter_view.h"
 #include "studio/parameter_views/parameter_layout_state_saver.h"
+#include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/button_parameter.h"
+#include "studio/parameters/curve_parameter.h"
 #include "studio/parameters/double_parameter.h"
+#include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/option_parameter.h"
+#include "studio/parameters/point_d_parameter.h"
+#include "studio/parameters/string_parameter.h"
 #include "studio/parameters/parameter_factory.h"
 #include "studio/plugins/plugin_factory.h"
 
@@ -20,6 +37,24 @@ ParameterFactory::ViewMaker viewWithExtra()
     };
 }
 
+template <class View, class Kind>
+ParameterFactory::ViewMaker viewOf()
+{
+    return [](AbstractParameterModel* model, Parameter* parameter, int flags) -> ParameterView* {
+        auto* kind = dynamic_cast<Kind*>(parameter);
+        return kind && model ? new View(model, kind, flags) : nullptr;
+    };
+}
+
+template <class Editor, class Kind>
+ParameterFactory::EditorMaker editorOf()
+{
+    return [](AbstractParameterModel* model, Parameter* parameter) -> QWidget* {
+        auto* kind = dynamic_cast<Kind*>(parameter);
+        return kind ? new Editor(model, kind) : nullptr;
+    };
+}
+
 // Installed when the library loads, so that every factory (the
 // application's, and those of tools and tests) knows the built-in views.
 const bool builtInParameterViewsInstalled = [] {
@@ -34,8 +69,18 @@ void registerBuiltInParameterViews(ParameterFactory& factory)
     // Views in the order of types 3, 4, 13, 18, 5, 6, 8, 7, 16, 15, 9, 10,
     // 11, 17, 21, 22, 19, 20, 12, 1, 25, 14, 28, 29; each view adds its
     // maker at its place as it is written.
+    factory.registerParameterView(DataBool, viewWithExtra<BoolParameterView, BoolParameter>());
+    factory.registerParameterView(DataButton, viewOf<ButtonParameterView, ButtonParameter>());
+    factory.registerParameterView(DataCurve, viewWithExtra<CurveParameterView, CurveParameter>());
     factory.registerParameterView(DataDecimal, viewWithExtra<DoubleParameterView, DoubleParameter>());
+    factory.registerParameterView(DataInteger, viewWithExtra<IntegerParameterView, IntegerParameter>());
+    factory.registerParameterView(DataOption, viewWithExtra<OptionParameterView, OptionParameter>());
+    factory.registerParameterView(DataPoint, viewOf<PointDParameterView, PointDParameter>());
+    factory.registerParameterView(DataText, viewOf<StringParameterView, StringParameter>());
     // Editors in the order of types 5, 10, 7, 13, 1, 19, 18, 17.
+    factory.regsiterParameterEditor(DataDecimal, editorOf<DoubleEditor, DoubleParameter>());
+    factory.regsiterParameterEditor(DataPoint, editorOf<PointDEditor, PointDParameter>());
+    factory.regsiterParameterEditor(DataInteger, editorOf<IntegerEditor, IntegerParameter>());
 }
 
 void registerParameterViewKinds(PluginFactory& registry, KindStage stage)

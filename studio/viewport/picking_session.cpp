@@ -151,6 +151,10 @@ void PickingSession::nodeSelectionChanged(SelectionManager::SelectionData data)
     takeNodes(d->currentStep, data.added);
     if (d->currentStep >= d->steps.size())
         return;
+    // A pick that was refused (wrong data type, the filter) leaves the
+    // step waiting: completing it empty would hand the caller too little.
+    if (d->steps[d->currentStep].nodes.isEmpty())
+        return;
     if (!(d->steps[d->currentStep].flags & CollectStep)) {
         stepComplete();
         return;

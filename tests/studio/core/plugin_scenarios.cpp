@@ -196,7 +196,7 @@ int scenario_registry_with_core(int& argc, char** argv)
     CHECK(dynamic_cast<DefaultCommand*>(command) != nullptr);
     if (command) {
         CHECK(command->enableMode() == Command::Always);
-        command->execute();
+        command->execute(CommandContext());
     }
     CHECK(logged(QStringLiteral("Command: krel.test.nothing could not be loaded.")));
     delete command;

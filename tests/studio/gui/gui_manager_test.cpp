@@ -309,6 +309,7 @@ TEST_F(GuiManagerTest, APanelRunsItsOwnCommandForTheHeldKeys)
     int runs = 0;
     QObject::connect(command->action(), &QAction::triggered, [&runs] { ++runs; });
     EXPECT_EQ(a->actionForCommandId("krel.test.command.panel"), command->action());
+    a->acceptKeys = false;
     gui()->activatePanel(a);
     // The real key path: the application's filter tracks the keys held and
     // hands the press to the active panel.

@@ -30,8 +30,8 @@ public:
     {
         record(QStringLiteral("key ") + QString::number(event->key()));
         // The panel's own commands run as in any panel.
-        if (acceptKeys)
-            Panel::panelKeyPress(event);
+        if (Panel::panelKeyPress(event))
+            return true;
         return acceptKeys;
     }
 

@@ -67,6 +67,11 @@ public:
     {
         if (noView.contains(id) || !parameter(id))
             return nullptr;
+        // A row that must not open gets a probe even where the kind has a
+        // view of its own (a point's view can always open).
+        if (notExpandable.contains(id))
+            return new ProbeView(model ? model : this, parameter(id), target == ToolbarTarget ? flags | 2 : flags,
+                                 false);
         if (ParameterView* made = AbstractParameterModel::createParameterView(id, target, model, flags))
             return made;
         if (!probeKindsWithoutView)

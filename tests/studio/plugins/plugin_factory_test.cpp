@@ -223,7 +223,7 @@ TEST(PluginFactoryCommands, KindsGetTheCommandTheirInputCalls)
     made = append("krel.test.points");
     ASSERT_TRUE(made);
     EXPECT_EQ(made->enableMode(), Command::ComponentSelection);
-    EXPECT_EQ(made->components(), 1);
+    EXPECT_EQ(made->component(), 1);
     made = append("krel.test.other");
     ASSERT_TRUE(made);
     EXPECT_EQ(made->enableMode(), Command::GraphActive);
@@ -257,7 +257,7 @@ TEST(PluginFactoryCommands, UnknownCommandOnlySaysSo)
     ASSERT_TRUE(dynamic_cast<DefaultCommand*>(command.get()));
     EXPECT_EQ(command->enableMode(), Command::Always);
     test::LogCapture log;
-    EXPECT_EQ(command->execute(), 2);
+    EXPECT_EQ(command->execute(CommandContext()), 2);
     EXPECT_TRUE(log.contains(QStringLiteral("Command: krel.test.gone could not be loaded.")));
 }
 

@@ -17,8 +17,8 @@
 #include "studio/parameter_views/parameter_menu_button.h"
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameter_views/parameter_view_label.h"
-#include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/double_parameter.h"
+#include "studio/parameters/graph_address_parameter.h"
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/track.h"
 #include "studio/plugins/menu_plugin.h"
@@ -39,7 +39,7 @@ namespace parameter_rows_test {
 
 enum RowParameter : unsigned int { Speed = 2, Length = 3, Wide = 4, Fixed = 5, NoMenu = 6, Flag = 7 };
 
-// A scene node with decimal parameters of every row shape, and a switch
+// A scene node with decimal parameters of every row shape, and an address
 // without a view.
 class RowNode : public SceneNode
 {
@@ -55,7 +55,8 @@ public:
         addParameter(new DoubleParameter(Wide, QVariant(3.0), 0x82));
         addParameter(new DoubleParameter(Fixed, QVariant(4.0), 0x82));
         addParameter(new DoubleParameter(NoMenu, QVariant(5.0), 0x82));
-        addParameter(new BoolParameter(Flag, true, 0x82));
+        // A kind that has no view of its own.
+        addParameter(new GraphAddressParameter(Flag, GraphAddress(), {}, GraphAddress(), 0x82));
     }
     QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override
     {
@@ -357,7 +358,7 @@ TEST_F(ParameterRowsTest, UnknownParametersAndParametersWithoutViewGetNoRow)
     g->addParameter(Flag);
     g->addParameter(Length);
     g->expandGroup(false);
-    // The switch has no view: no label or buttons of its own, and the next
+    // The address has no view: no label or buttons of its own, and the next
     // row keeps a grid row of its own.
     EXPECT_EQ(g->findChildren<ParameterViewLabel*>().size(), 2);
     EXPECT_EQ(g->findChildren<ParameterMenuButton*>().size(), 2);
