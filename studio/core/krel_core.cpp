@@ -55,6 +55,7 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QStandardPaths>
 #include <QThread>
 #include <QThreadPool>
@@ -78,6 +79,9 @@ void openSceneDialog(Scene* scene)
 }
 
 const QVersionNumber kOldestPreset(1, 1, 3);
+
+// How long a project load runs before its progress is shown, in ms.
+constexpr int kProgressDelay = 400;
 
 void copyFiles(const QDir& from, const QString& to)
 {
@@ -119,9 +123,9 @@ struct KrelCore::Impl {
     QHash<QString, QString> licenses;
     QKeySequence activeSequence;
     QSet<int> keysDown;
-    // Holds of the keyboard override: pop-overs, dialogs and fields each
-    // take one and give it back, so one closing never frees the others'.
-    int keyboardOverride = 0;
+    // Set by a field while it has the focus; modal pop-overs hold the
+    // override through the GUI manager's counter instead.
+    bool keyboardOverride = false;
     std::unique_ptr<PopOverNotifier> notifier;
     Notifier* previousNotifier = nullptr;
     // How each manager goes, in order of creation; run backwards.
@@ -167,7 +171,13 @@ KrelCore::KrelCore(int& argc, char** argv) : QApplication(argc, argv), d(std::ma
     d->own(d->tools, new ToolManager(this));
     d->own(d->selection, new SelectionManager(this));
     d->own(d->project);
-    d->own(d->gui);
+    // The GUI manager leaves the slot before it goes: what its windows do
+    // while they are torn down must not reach a half-destroyed manager.
+    d->teardown.append([this] {
+        GuiManager* gui = d->gui;
+        d->gui = nullptr;
+        delete gui;
+    });
     d->own(d->controller, new CacheController());
     connect(this, &KrelCore::projectWillClose, d->controller, &CacheController::projectWillClose);
     d->own(d->cacheManager, new CacheManager());
@@ -415,9 +425,10 @@ void KrelCore::closeGui()
 {
     if (!d->gui)
         return;
-    d->gui->destroyInterface();
-    delete d->gui;
+    GuiManager* gui = d->gui;
+    gui->destroyInterface();
     d->gui = nullptr;
+    delete gui;
     emit guiDestroyed();
 }
 
@@ -524,7 +535,16 @@ void KrelCore::closeNow()
 void KrelCore::loadProject(const QString& path)
 {
     auto load = [this, path] {
-        if (Project* project = Project::loadProject(path))
+        // A short load shows nothing; a long one shows how far it is.
+        QProgressDialog progress(QStringLiteral("Loading project..."), QString(), 0, 100,
+                                 d->gui ? d->gui->mainWindow() : nullptr);
+        progress.setObjectName(QStringLiteral("krel.core.loading_progress"));
+        progress.setWindowModality(Qt::ApplicationModal);
+        progress.setMinimumDuration(kProgressDelay);
+        progress.setCancelButton(nullptr);
+        Project* project = Project::loadProject(path, [&progress](int share) { progress.setValue(share); });
+        progress.reset();
+        if (project)
             openProject(project);
     };
     if (closeProject(true, load))
@@ -623,7 +643,7 @@ bool KrelCore::event(QEvent* event)
 
 bool KrelCore::eventFilter(QObject* watched, QEvent* event)
 {
-    if (d->keyboardOverride > 0)
+    if (keyboardOverride())
         return QApplication::eventFilter(watched, event);
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
@@ -670,15 +690,14 @@ QKeySequence KrelCore::activeSequence() const
 
 void KrelCore::setKeyboardOverride(bool on)
 {
-    if (on)
-        ++d->keyboardOverride;
-    else if (d->keyboardOverride > 0)
-        --d->keyboardOverride;
+    d->keyboardOverride = on;
 }
 
 bool KrelCore::keyboardOverride() const
 {
-    return d->keyboardOverride > 0;
+    // Fields switch it while they have the focus; modal pop-overs hold it
+    // through the GUI manager, each giving its hold back once.
+    return d->keyboardOverride || (d->gui && d->gui->keyboardOverride());
 }
 
 // ---- message bus --------------------------------------------------------

@@ -35,7 +35,8 @@ struct AbstractPopOver::Impl {
     bool pressed = false;
     // The holds taken at construction, each given back once.
     QPointer<GuiManager> guiHold;
-    bool keyboardHold = false;
+    // The GUI manager whose keyboard override this pop-over holds.
+    QPointer<GuiManager> keyboardHold;
 };
 
 AbstractPopOver::AbstractPopOver(const QVector<DialogButtonType>& buttons, QWidget* parent)
@@ -69,9 +70,9 @@ AbstractPopOver::AbstractPopOver(const QVector<DialogButtonType>& buttons, QWidg
     d->opening = opening;
 
     if (KrelCore* core = KrelCore::instance()) {
-        core->setKeyboardOverride(true);
-        d->keyboardHold = true;
         if (GuiManager* gui = core->gui()) {
+            gui->setKeyboardOverride(true);
+            d->keyboardHold = gui;
             d->guiHold = gui;
             gui->setIsObscured(true);
             gui->setIsLocked(true);
@@ -87,11 +88,10 @@ AbstractPopOver::~AbstractPopOver()
 
 void AbstractPopOver::releaseKeyboardHold()
 {
-    if (!d->keyboardHold)
-        return;
-    d->keyboardHold = false;
-    if (KrelCore* core = KrelCore::instance())
-        core->setKeyboardOverride(false);
+    QPointer<GuiManager> gui = d->keyboardHold;
+    d->keyboardHold.clear();
+    if (gui)
+        gui->setKeyboardOverride(false);
 }
 
 void AbstractPopOver::releaseGuiHold()

@@ -1,33 +1,39 @@
 #pragma once
-// The interface: windows, menus and the floating tool-feedback window.
+// The interactive shell: the windows (window 0 is the application window
+// with the menu bar and the main tool bars), the registry of panels and the
+// active panel that receives keys, the viewports, one pop-over and one tool
+// feedback at a time, the application window's title, the interface-wide
+// lock and obscure holds, and the window layout file.
 //
-// Scaffolding: this least version shows one main window at 90 % of the
-// screen (or the windows and docked panels that "startup.layout" records)
-// and asks about restoring after an unclean shutdown; panel activation,
-// the menu bar and the start page come with the GUI shell.
+// GUI thread only.
+
+#include "studio/parameters/event_dispatcher.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QKeyEvent;
+class QLayout;
 class QMainWindow;
+class QMenuBar;
 class QWidget;
 
 namespace krel {
 
-class MainWindow;
 class MenuFactory;
 class Panel;
 class Project;
 class Settings;
 class ToolFeedbackInfo;
+class Toolbar;
 class ViewportController;
+class Window;
 
-class GuiManager : public QObject
+class GuiManager : public QObject, public IEventListener
 {
     Q_OBJECT
 public:
@@ -35,60 +41,81 @@ public:
     ~GuiManager() override;
 
     void init();
+    // The layout of "startup.layout", else one window of 90 % of the
+    // screen; then the offer to restore an unclean shutdown's files.
     void launchInterface();
+    // Closes every window (window 0 without quitting) and empties the
+    // window and panel lists.
     void destroyInterface();
 
-    MenuFactory* menus() const;
-    void reload(Settings* settings);
-    bool processKeyEvent(QKeyEvent* event);
-    ToolFeedbackInfo* toolFeedback() const;
-    void clearToolFeedback();
-
-    // Called when a main window closes: quits the application unless the
-    // interface itself is being torn down.
-    void windowClosed(QWidget* window);
-
-    // Opens the panel with the id in a new floating window at the position
-    // and gives the window; null when no panel of that id can be made.
-    // Scaffolding: a window with the panel docked; the saved placement of
-    // floating windows comes with the GUI shell.
-    QMainWindow* createWindow(const QByteArray& id, double x, double y, QWidget* parent);
-
-    // The panel that has the focus; null when none has. Scaffolding: found
-    // from the focus widget; panel activation comes with the GUI shell.
-    Panel* activePanel() const;
-    // Makes the panel with the id and docks it at the right of the window
-    // of that index (the last one when the index is too large). Scaffolding:
-    // the panel registry comes with the GUI shell.
-    Panel* insertPanel(const QByteArray& id, unsigned int window);
-
-    // The arrangement of windows and docked panels: per window its panels
-    // (id and dock area) and its saved state.
-    bool saveLayout(const QString& path) const;
-    bool restoreLayout(const QString& path);
-
-    // Every window's locked and obscured flags, set while a modal picker is
-    // open. Scaffolding: the flags are kept on the windows as properties;
-    // what a locked or obscured window shows comes with the GUI shell.
-    void setIsLocked(bool locked);
-    void setIsObscured(bool obscured);
-    // Obscures every panel of every window whose id is not listed.
-    // Scaffolding: the flag is kept on each panel as a property.
-    void obscureAllExcept(const QList<QByteArray>& panelIds);
-    // The panels left clear by the last `obscureAllExcept`.
-    QList<QByteArray> unobscuredPanels() const { return m_visiblePanels; }
-    bool isLocked() const;
-    bool isObscured() const;
-
-    // The viewport that tools and drag fields work in; null when none is
-    // active. Scaffolding: the least version of the viewport list keeps
-    // only the active one; adding and removing viewports come with the
-    // GUI shell.
-    ViewportController* activeViewport() const;
-    void setActiveViewport(ViewportController* viewport);
-
+    // ---- windows
+    // A floating window holding the panel: width and height of 0 or less
+    // keep the panel's size, up to 1 are a fraction of the screen under the
+    // cursor, above 1 pixels. A null parent is the application window.
+    Window* createWindow(Panel* panel, double width, double height, QWidget* parent);
+    Window* createWindow(const QByteArray& panelId, double width, double height, QWidget* parent);
+    void addWindow(Window* window);
+    // The index must be below `windowCount`.
+    Window* windowAtIndex(unsigned int index) const;
+    unsigned int windowCount() const;
+    // Window 0; null while no window exists.
     QMainWindow* mainWindow() const;
     QList<QWidget*> windows() const;
+    QMenuBar* menubar() const;
+    MenuFactory* menus() const;
+
+    // ---- panels
+    Panel* createPanel(const QByteArray& id);
+    Panel* insertPanel(const QByteArray& id, unsigned int window);
+    void insertPanel(Panel* panel, unsigned int window);
+    Panel* findPanel(const QByteArray& id) const;
+    int panelCount() const;
+    Panel* activePanel() const;
+    // Makes the panel the one that receives keys; the docks call it when
+    // the mouse enters them.
+    void activatePanel(Panel* panel);
+    Toolbar* findToolbar(const QByteArray& id) const;
+    bool processKeyEvent(QKeyEvent* event);
+    static void clearLayout(QLayout* layout);
+
+    // ---- pop-over and tool feedback: at most one of each, never both
+    void showPopoverWidget(QWidget* widget);
+    void clearPopoverWidget();
+    QWidget* popoverWidget() const;
+    ToolFeedbackInfo* toolFeedback();
+    void clearToolFeedback();
+
+    // ---- holds: every `true` is a hold that one `false` gives back; the
+    // interface stays locked, obscured or without keyboard handling while
+    // any hold remains, so two modal pop-overs never undo each other.
+    void setIsLocked(bool locked);
+    void setIsObscured(bool obscured);
+    // An obscure hold that leaves the listed panels and tool bars clear;
+    // given back with `setIsObscured(false)`.
+    void obscureAllExcept(const QList<QByteArray>& panelIds);
+    // Locks every window but the given one, which is unlocked.
+    void isolateWindow(Window* window);
+    bool isLocked() const;
+    bool isObscured() const;
+    // The panels left clear while only partial obscure holds remain.
+    QList<QByteArray> unobscuredPanels() const;
+    // While held, the application's key handling neither tracks keys nor
+    // routes them to panels or shortcuts.
+    void setKeyboardOverride(bool on);
+    bool keyboardOverride() const;
+
+    // ---- viewports
+    ViewportController* activeViewport() const;
+    void setActiveViewport(ViewportController* viewport);
+    void addViewport(ViewportController* viewport);
+    void removeViewport(ViewportController* viewport);
+    QList<ViewportController*> viewports() const;
+
+    // ---- layout file
+    bool saveLayout(const QString& path);
+    bool restoreLayout(const QString& path);
+
+    void receiveEvent(int code, void* sender, void* a, void* b) override;
 
     // Whether scratch files of an unclean shutdown wait to be restored.
     static bool hasRecoverableScratchFiles();
@@ -97,37 +124,28 @@ public:
     // named on the command line must not be opened (and the files it would
     // displace cleared) before the user has chosen.
     void whenRecoveryAnswered(std::function<void()> then);
-    bool isRecoveryQuestionOpen() const { return m_recoveryQuestionOpen; }
+    bool isRecoveryQuestionOpen() const;
 
 signals:
     void activeViewportWillChange(krel::ViewportController* viewport);
     void activeViewportDidChange(krel::ViewportController* viewport);
+    void viewportAdded(krel::ViewportController* viewport);
 
 public slots:
-    void prepareForQuit();
+    void reload(krel::Settings* settings);
+    void panelDestroyed(QObject* panel);
+    void windowDestroyed(QObject* window);
+    void windowClosed(krel::Window* window);
+    void popoverWasClosed();
     void projectDidOpen(krel::Project* project);
     void projectDidClose(krel::Project* project);
+    void prepareForQuit();
+
+public:
+    struct Impl;
 
 private:
-    void buildDefaultWindow();
-    MainWindow* createAppWindow();
-    void offerRecovery();
-
-    MenuFactory* m_menus;
-    QList<QPointer<QWidget>> m_windows;
-    QPointer<QMainWindow> m_mainWindow;
-    QPointer<ToolFeedbackInfo> m_feedback;
-    QPointer<ViewportController> m_activeViewport;
-    bool m_destroying = false;
-    bool m_locked = false;
-    bool m_obscured = false;
-    // Scaffolding: counted holds, so one pop-over closing leaves another's
-    // lock and shade in place.
-    int m_lockHolds = 0;
-    int m_obscureHolds = 0;
-    QList<QByteArray> m_visiblePanels;
-    bool m_recoveryQuestionOpen = false;
-    QList<std::function<void()>> m_afterRecovery;
+    std::unique_ptr<Impl> d;
 };
 
 } // namespace krel

@@ -1,6 +1,7 @@
 #include "studio/gui/text_input_pop_over.h"
 
 #include "studio/core/krel_core.h"
+#include "studio/gui/gui_manager.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -36,17 +37,17 @@ TextInputPopOver::TextInputPopOver(const QString& prompt, const QString& text, s
 
     // Typing in the prompt must not reach the application's shortcuts.
     if (KrelCore* core = KrelCore::instance()) {
-        core->setKeyboardOverride(true);
-        m_keyboardHold = true;
+        if (GuiManager* gui = core->gui()) {
+            gui->setKeyboardOverride(true);
+            m_keyboardHold = gui;
+        }
     }
 }
 
 TextInputPopOver::~TextInputPopOver()
 {
-    if (m_keyboardHold) {
-        if (KrelCore* core = KrelCore::instance())
-            core->setKeyboardOverride(false);
-    }
+    if (m_keyboardHold)
+        m_keyboardHold->setKeyboardOverride(false);
 }
 
 void TextInputPopOver::textChanged(const QString& text)

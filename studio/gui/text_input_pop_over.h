@@ -5,11 +5,15 @@
 
 #include "studio/gui/abstract_pop_over.h"
 
+#include <QPointer>
+
 #include <functional>
 
 class QLineEdit;
 
 namespace krel {
+
+class GuiManager;
 
 class TextInputPopOver : public AbstractPopOver
 {
@@ -36,7 +40,7 @@ private:
     QString m_text;
     QLineEdit* m_edit = nullptr;
     DialogButton* m_yes = nullptr;
-    bool m_keyboardHold = false;
+    QPointer<GuiManager> m_keyboardHold;
 };
 
 } // namespace krel

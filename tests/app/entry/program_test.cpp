@@ -108,7 +108,9 @@ TEST_P(TerminationSignal, QuitsWritingSettingsAndLayout)
         QThread::msleep(50);
     ASSERT_TRUE(QFileInfo::exists(settings));
     QThread::msleep(500);
-    ASSERT_FALSE(QFileInfo::exists(layout));
+    // The shipped default layout is copied beside the settings; quitting
+    // writes it again.
+    const QDateTime layoutCopied = QFileInfo(layout).lastModified();
     const QDateTime copied = QFileInfo(settings).lastModified();
 
     ::kill(pid_t(process.processId()), GetParam());
@@ -119,6 +121,7 @@ TEST_P(TerminationSignal, QuitsWritingSettingsAndLayout)
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 0);
     EXPECT_TRUE(QFileInfo::exists(layout));
+    EXPECT_GT(QFileInfo(layout).lastModified(), layoutCopied);
     EXPECT_GT(QFileInfo(settings).lastModified(), copied);
 }
 

@@ -19,12 +19,13 @@ protected:
         CommandTest::TearDown();
     }
 
-    // A shown panel holding the focus, so the GUI reports it active.
+    // A shown panel the GUI made active, as entering its dock does.
     ClaimingPanel* activePanel()
     {
         panel = show(new ClaimingPanel(), QSize(200, 100));
         panel->setFocus();
         QApplication::setActiveWindow(panel);
+        core().gui()->activatePanel(panel);
         settle();
         return panel;
     }

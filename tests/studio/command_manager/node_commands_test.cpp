@@ -157,7 +157,7 @@ TEST_F(PanelCommands, InsertDocksAtTheRightWhateverItsValue)
             docks.append(dock);
     ASSERT_EQ(docks.size(), 1);
     EXPECT_EQ(main->dockWidgetArea(docks[0]), Qt::RightDockWidgetArea);
-    auto* panel = qobject_cast<Panel*>(docks[0]->widget());
+    auto* panel = docks[0]->findChild<Panel*>();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->id(), id);
     delete docks[0];

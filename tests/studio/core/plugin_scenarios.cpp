@@ -305,7 +305,7 @@ int scenario_layout_restore_and_save(int& argc, char** argv)
     DefaultPanel* placeholder = nullptr;
     if (window) {
         for (QDockWidget* dock : window->findChildren<QDockWidget*>()) {
-            if (auto* panel = qobject_cast<DefaultPanel*>(dock->widget()))
+            if (auto* panel = dock->findChild<DefaultPanel*>())
                 placeholder = panel;
         }
     }
@@ -332,7 +332,8 @@ int scenario_layout_restore_and_save(int& argc, char** argv)
     damaged.write(QByteArray::fromHex("7fffffff00000003ffff"));
     damaged.close();
     CHECK(!gui->restoreLayout(damaged.fileName()));
-    CHECK(gui->windows().isEmpty());
+    // A refused file is checked whole before any window is touched.
+    CHECK(gui->windows().size() == 1);
     CHECK(!gui->saveLayout(QStringLiteral("/proc/no/such/folder/startup.layout")));
     CHECK(logged(QStringLiteral("Could not open layout file for saving.")));
 

@@ -436,8 +436,7 @@ TEST_F(ProgramMenus, ClickingFileOpensItsMenuAndAnEntryAndItsShortcutRunTheComma
     });
     // A command made earlier under the id gives way to the test's.
     CommandContainer* root = core().commands()->rootContainer();
-    if (QAction* earlier = root->actionForCommandId(id))
-        delete earlier->parent();
+    delete root->findCommand(id);
 
     auto* bar = show(new QMenuBar(), QSize(700, 30));
     menus()->populateMenuBar(bar, "krel.core.menus.root", nullptr);
@@ -474,7 +473,7 @@ TEST_F(ProgramMenus, ClickingFileOpensItsMenuAndAnEntryAndItsShortcutRunTheComma
     QTest::keyClick(field, Qt::Key_N, Qt::ControlModifier);
     settle();
     EXPECT_EQ(runs, 2);
-    delete entry->parent();
+    delete root->findCommand(id);
 }
 
 } // namespace menu_factory_test

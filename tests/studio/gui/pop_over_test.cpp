@@ -305,8 +305,7 @@ TEST_F(PopOverTest, ClosingOneOfTwoPopOversLetsNoKeyReachCommandsUnderTheOther)
     const QByteArray id = "krel.plugin.command.project.save_project";
     core().plugins()->registerPluginCommand(id, [&runs](CommandContainer* c) { return new ShortcutCommand(c, &runs); });
     CommandContainer* root = core().commands()->rootContainer();
-    if (QAction* earlier = root->actionForCommandId(id))
-        delete earlier->parent();
+    delete root->findCommand(id);
     ASSERT_NE(root->createCommand(id), nullptr);
     QAction* action = root->actionForCommandId(id);
     ASSERT_NE(action, nullptr);
@@ -331,7 +330,7 @@ TEST_F(PopOverTest, ClosingOneOfTwoPopOversLetsNoKeyReachCommandsUnderTheOther)
     EXPECT_TRUE(waitGone(watch));
     QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(runs, 2);
-    delete action->parent();
+    delete root->findCommand(id);
 }
 
 } // namespace pop_over_test

@@ -1,0 +1,154 @@
+// Windows: closing with a modified project, and the position settings.
+
+#include "shell_fixture.h"
+
+#include "studio/document/project.h"
+#include "support/event_loop.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace krel::test {
+namespace window_test {
+
+// The open question pop-over with that text, if one is shown.
+QWidget* question(const QString& text)
+{
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || !top->isEnabled())
+            continue;
+        for (QLabel* label : top->findChildren<QLabel*>()) {
+            if (label->text() == text)
+                return top;
+        }
+    }
+    return nullptr;
+}
+
+void answer(QWidget* popOver, const QString& button)
+{
+    for (QAbstractButton* each : popOver->findChildren<QAbstractButton*>()) {
+        if (each->text().remove(QLatin1Char('&')) == button) {
+            QTest::mouseClick(each, Qt::LeftButton);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no button " << button.toStdString();
+}
+
+class WindowTest : public ShellTest
+{
+protected:
+    Project* openModifiedProject()
+    {
+        auto* project = new Project(false);
+        core().openProject(project);
+        project->library()->markModified();
+        return project;
+    }
+};
+
+TEST_F(WindowTest, WindowZeroWithAModifiedProjectAsksBeforeClosing)
+{
+    Project* project = openModifiedProject();
+    QPointer<Window> window = gui()->windowAtIndex(0);
+    QSignalSpy quitting(&core(), &KrelCore::applicationQuitBegan);
+    window->close();
+    settle();
+    QWidget* asked = question(QStringLiteral("Save Project?"));
+    ASSERT_NE(asked, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    answer(asked, QStringLiteral("Cancel"));
+    ASSERT_TRUE(spinUntil([] { return question(QStringLiteral("Save Project?")) == nullptr; }));
+    settle();
+    EXPECT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(core().project(), project);
+    EXPECT_EQ(quitting.size(), 0);
+
+    window->close();
+    settle();
+    asked = question(QStringLiteral("Save Project?"));
+    ASSERT_NE(asked, nullptr);
+    answer(asked, QStringLiteral("No"));
+    ASSERT_TRUE(spinUntil([&] {
+        settle();
+        return window.isNull();
+    }));
+    EXPECT_EQ(core().project(), nullptr);
+    EXPECT_EQ(quitting.size(), 1) << "closing window 0 quits";
+}
+
+TEST_F(WindowTest, OtherWindowsCloseUnasked)
+{
+    openModifiedProject();
+    QPointer<Window> floating = gui()->createWindow(QByteArray("krel.test.panel.a"), 0.0, 0.0, nullptr);
+    QSignalSpy quitting(&core(), &KrelCore::applicationQuitBegan);
+    floating->close();
+    settle();
+    EXPECT_TRUE(floating.isNull());
+    EXPECT_EQ(question(QStringLiteral("Save Project?")), nullptr);
+    EXPECT_EQ(quitting.size(), 0);
+    EXPECT_EQ(gui()->windowCount(), 1u);
+    core().closeProject(false);
+}
+
+TEST_F(WindowTest, ClosingAWindowRenumbersTheOnesAfterIt)
+{
+    QPointer<Window> one = gui()->createWindow(QByteArray("krel.test.panel.a"), 0.0, 0.0, nullptr);
+    QPointer<Window> two = gui()->createWindow(QByteArray("krel.test.panel.b"), 0.0, 0.0, nullptr);
+    EXPECT_EQ(two->index(), 2);
+    one->close();
+    settle();
+    EXPECT_EQ(two->index(), 1);
+    EXPECT_EQ(two->settingsGroup(), QStringLiteral("window1"));
+    EXPECT_EQ(gui()->windowAtIndex(1), two.data());
+}
+
+TEST_F(WindowTest, PositionsAreKeptPerIndex)
+{
+    Window* window = gui()->windowAtIndex(0);
+    window->setGeometry(50, 60, 400, 300);
+    window->prepareForQuit();
+    QSettings settings;
+    EXPECT_EQ(settings.value(QStringLiteral("window0/pos")).toPoint(), window->pos());
+    EXPECT_EQ(settings.value(QStringLiteral("window0/size")).toSize(), QSize(400, 300));
+    EXPECT_FALSE(settings.value(QStringLiteral("window0/maximized")).toBool());
+
+    // A maximized window keeps the position of its last normal state.
+    window->showMaximized();
+    settle();
+    window->prepareForQuit();
+    EXPECT_TRUE(settings.value(QStringLiteral("window0/maximized")).toBool());
+    EXPECT_EQ(settings.value(QStringLiteral("window0/size")).toSize(), QSize(400, 300));
+    window->showNormal();
+
+    auto* other = new Window(nullptr, nullptr);
+    other->initialize();
+    EXPECT_EQ(other->size(), QSize(400, 300)) << "index 0 read back";
+    EXPECT_TRUE(other->isMaximized());
+    delete other;
+    settings.remove(QStringLiteral("window0"));
+}
+
+TEST_F(WindowTest, AQuickProjectLoadLeavesNoProgressBehind)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("quick.brv"));
+    auto* project = new Project(false);
+    core().openProject(project);
+    ASSERT_TRUE(project->saveProjectAs(path));
+    core().closeProject(false);
+    core().loadProject(path);
+    settle();
+    ASSERT_NE(core().project(), nullptr);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        EXPECT_FALSE(top->objectName() == QStringLiteral("krel.core.loading_progress") && top->isVisible());
+    core().closeProject(false);
+}
+
+} // namespace window_test
+} // namespace krel::test
