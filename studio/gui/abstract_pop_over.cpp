@@ -172,6 +172,16 @@ void AbstractPopOver::buildAnimationComplete()
         d->defaultButton->setFocus(Qt::OtherFocusReason);
 }
 
+// A pop-over closed without an answer (another took its place, the
+// interface went) gives its holds back as it leaves the screen; one that
+// was answered gave them back at the press.
+void AbstractPopOver::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    releaseKeyboardHold();
+    releaseGuiHold();
+}
+
 void AbstractPopOver::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);

@@ -35,20 +35,11 @@ TextInputPopOver::TextInputPopOver(const QString& prompt, const QString& text, s
     textChanged(m_edit->text());
     connect(m_edit, &QLineEdit::textChanged, this, &TextInputPopOver::textChanged);
 
-    // Typing in the prompt must not reach the application's shortcuts.
-    if (KrelCore* core = KrelCore::instance()) {
-        if (GuiManager* gui = core->gui()) {
-            gui->setKeyboardOverride(true);
-            m_keyboardHold = gui;
-        }
-    }
+    // Typing in the prompt cannot reach the application's shortcuts: the
+    // pop-over holds the keyboard override until it is answered.
 }
 
-TextInputPopOver::~TextInputPopOver()
-{
-    if (m_keyboardHold)
-        m_keyboardHold->setKeyboardOverride(false);
-}
+TextInputPopOver::~TextInputPopOver() = default;
 
 void TextInputPopOver::textChanged(const QString& text)
 {

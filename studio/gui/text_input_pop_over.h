@@ -5,7 +5,6 @@
 
 #include "studio/gui/abstract_pop_over.h"
 
-#include <QPointer>
 
 #include <functional>
 
@@ -13,7 +12,6 @@ class QLineEdit;
 
 namespace krel {
 
-class GuiManager;
 
 class TextInputPopOver : public AbstractPopOver
 {
@@ -40,7 +38,6 @@ private:
     QString m_text;
     QLineEdit* m_edit = nullptr;
     DialogButton* m_yes = nullptr;
-    QPointer<GuiManager> m_keyboardHold;
 };
 
 } // namespace krel

@@ -136,7 +136,18 @@ protected:
         if (core().controller() && core().controller()->isPreview())
             core().controller()->endPreview();
         core().setKeyboardOverride(false);
+        // Pop-overs still fading out (or left unanswered by a failed check)
+        // go now, giving their holds back, so that none reaches the next
+        // test and no answer meant for the next prompt lands on an old one.
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("krel::AbstractPopOver"))
+                delete top;
         settle();
+        // Every pop-over and dialog gives its keyboard hold back: one left
+        // over would keep shortcuts off for the rest of the program.
+        if (core().gui()) {
+            EXPECT_FALSE(core().gui()->keyboardOverride()) << "a keyboard hold was left";
+        }
     }
 
     // Shows a top-level widget at a fixed place on the screen; the fixture
