@@ -8,6 +8,7 @@
 #include "studio/commands/append_node_command.h"
 #include "studio/commands/attach_bolt_command.h"
 #include "studio/commands/create_panel_command.h"
+#include "studio/gui/main_window.h"
 #include "studio/graph/undo_group.h"
 #include "studio/graph/undo_stack.h"
 #include "studio/evaluation/cache_manager.h"
@@ -15,8 +16,11 @@
 #include "studio/nodes/transform_points_node.h"
 #include "studio/viewport/pick_and_append_node_command.h"
 
+#include <QCursor>
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QScreen>
 #include <QSizeF>
 
 namespace krel::test {
@@ -176,6 +180,30 @@ TEST_F(PanelCommands, DimensionsGoToTheNewWindow)
     ASSERT_EQ(windows.size(), 2);
     EXPECT_EQ(windows[0], std::make_tuple(QByteArray("p"), 0.5, 0.5));
     EXPECT_EQ(windows[1], std::make_tuple(QByteArray("q"), 0.0, 0.0));
+}
+
+TEST_F(PanelCommands, HalfDimensionsOpenACentredHalfScreenWindow)
+{
+    GuiManager* gui = core().gui();
+    ASSERT_NE(gui, nullptr);
+    const unsigned int before = gui->windowCount();
+    CreatePanelCommand command(nullptr, "krel.test.command.create_panel");
+    EXPECT_EQ(command.execute(withArguments({{QStringLiteral("panelId"), QByteArray("krel.test.panel.floating")},
+                                             {QStringLiteral("dimensions"), QSizeF(0.5, 0.5)}})),
+              2);
+    ASSERT_EQ(gui->windowCount(), before + 1);
+    Window* window = gui->windowAtIndex(before);
+    ASSERT_NE(window, nullptr);
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen->availableGeometry();
+    const QRect placed = window->geometry();
+    EXPECT_NEAR(placed.width(), area.width() / 2.0, 1.0);
+    EXPECT_NEAR(placed.height(), area.height() / 2.0, 1.0);
+    EXPECT_NEAR(placed.center().x(), area.center().x(), 1.0);
+    EXPECT_NEAR(placed.center().y(), area.center().y(), 1.0);
+    delete window;
 }
 
 TEST_F(NodeCommands, AttachingABoltGivesEachSelectedLayerOneInOneGroup)
