@@ -151,13 +151,6 @@ protected:
             if (bytes) {
                 EXPECT_EQ(record(), before) << "undo " << i;
             }
-            if (qEnvironmentVariableIsSet("KREL_DUMP_RECORDS") && record() != before) {
-                QFile a(QStringLiteral("/tmp/cmds/rec_before")), b(QStringLiteral("/tmp/cmds/rec_undo"));
-                a.open(QIODevice::WriteOnly);
-                a.write(before);
-                b.open(QIODevice::WriteOnly);
-                b.write(record());
-            }
             undo->redo();
             EXPECT_EQ(structureOf(m_scene).toStdString(), afterText.toStdString()) << "redo " << i;
             if (bytes) {
