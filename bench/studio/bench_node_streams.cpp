@@ -159,6 +159,32 @@ void BM_DuplicateConnectedNodes(benchmark::State& state)
 }
 BENCHMARK(BM_DuplicateConnectedNodes)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// Copy to the application clipboard and paste back into the layer with the
+// "Paste" step recorded as a user's paste records it; the paste is undone
+// untimed, so every iteration pastes into the same scene.
+void BM_CopyAndPasteConnectedNodes(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    ChainProject p(count);
+    krel::UndoManager undo;
+    undo.activeGraphChanged(p.scene, nullptr);
+    const int members = p.scene->nodeCount();
+    for (auto _ : state) {
+        krel::GraphUtils::copyNodes(p.chain);
+        const QList<krel::Node*> pasted = krel::GraphUtils::pasteNodes(p.layer, p.scene);
+        state.PauseTiming();
+        if (pasted.size() != count)
+            state.SkipWithError("the clipboard did not paste whole");
+        undo.undo();
+        if (p.scene->nodeCount() != members)
+            state.SkipWithError("undoing the paste left nodes behind");
+        state.ResumeTiming();
+    }
+    undo.activeGraphChanged(nullptr, p.scene);
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_CopyAndPasteConnectedNodes)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
 // One iteration times the step named by `undoStep` (the other runs
 // untimed), so undo and redo each get their own row.
 void deleteUndoRedo(benchmark::State& state, bool undoStep)
