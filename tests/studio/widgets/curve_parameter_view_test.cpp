@@ -4,6 +4,7 @@
 // before the view finishes editing; edits come back with unit bounds.
 
 #include "curve_editor_fixture.h"
+#include "popup_menu_driver.h"
 #include "kernel/raster/raster.h"
 #include "studio/evaluation/evaluation_context.h"
 #include "studio/graph/port.h"
@@ -181,19 +182,13 @@ TEST_F(CurveParameterViewTest, AnExpandedDragWritesEveryMoveAndIsOneUndoStep)
     editor->selectPoint(id, 1);
     const FalloffCurve beforeMenu = node->stored();
     const int writes = node->writes;
-    bool chosen = false;
-    QTimer::singleShot(50, [&] {
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!popup)
-            return;
-        popup->actions().value(2)->menu()->actions().value(2)->trigger();
-        chosen = true;
-        popup->close();
-    });
+    PopupMenuDriver driver;
+    driver.arm({QStringLiteral("In && Out Curve"), QStringLiteral("Step")});
     const QPoint at = keyPixel(editor, id, 1) + QPoint(0, 40);
     QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at, editor->mapToGlobal(at));
     QApplication::sendEvent(editor, &menuEvent);
-    ASSERT_TRUE(chosen);
+    ASSERT_TRUE(driver.finished);
+    ASSERT_EQ(driver.seen.size(), 2) << "the menu and its submenu were reached";
     EXPECT_EQ(node->writes, writes + 2) << "one write per side";
     EXPECT_EQ(node->stored().points()[1].outType, SplinePoint::Step);
     EXPECT_EQ(core().undo()->pendingCapture(), nullptr);

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -32,7 +33,7 @@ struct PopupMenuDriver
     {
         m_path = path;
         m_step = 0;
-        m_tries = 0;
+        m_waiting.start();
         seen.clear();
         checked.clear();
         finished = false;
@@ -50,7 +51,9 @@ private:
     {
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (!menu || menu == m_previous || !menu->isVisible()) {
-            if (++m_tries < 300)
+            // A loaded machine can take seconds to show a menu: wait by
+            // the clock, not by a count of polls.
+            if (m_waiting.elapsed() < 20000)
                 poll();
             return;
         }
@@ -88,7 +91,7 @@ private:
         if (target->menu()) {
             menu->setActiveAction(target);
             QTest::keyClick(menu, Qt::Key_Right);
-            m_tries = 0;
+            m_waiting.start();
             poll();
             return;
         }
@@ -98,7 +101,7 @@ private:
 
     QStringList m_path;
     int m_step = 0;
-    int m_tries = 0;
+    QElapsedTimer m_waiting;
     QPointer<QMenu> m_previous;
 };
 
