@@ -4,6 +4,8 @@
 
 #include "pixels_fixture.h"
 
+#include "studio/core/core.h"
+
 #include "kernel/raster/premultiply.h"
 
 #include <gtest/gtest.h>
@@ -104,7 +106,13 @@ TEST_P(EveryKind, ParametersAreNamedAndGroupedFromTwoOn)
         if (!node->parameter(id))
             continue;
         ++own;
-        EXPECT_FALSE(node->parameterData(id, Parameter::NameRole).toString().isEmpty()) << id;
+        // Literal names, but multiply's common word (empty without a
+        // language file).
+        const QString name = node->parameterData(id, Parameter::NameRole).toString();
+        if (info().id == RasterMultiplyNode::IdType)
+            EXPECT_EQ(name, translate(14));
+        else
+            EXPECT_FALSE(name.isEmpty()) << id;
         EXPECT_EQ(node->parameter(id)->dirty(), 0x82u) << id;
     }
     EXPECT_GT(own, 0);

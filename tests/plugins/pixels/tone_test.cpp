@@ -8,7 +8,7 @@ namespace krel::test {
 namespace tone_test {
 
 struct GreyCase {
-    std::initializer_list<int> pixel; // B, G, R, A
+    std::vector<int> pixel; // B, G, R, A
     bool converting;
     int expected; // grey, or each colour channel in place
 };
@@ -18,14 +18,14 @@ class BlackAndWhiteWeights : public ::testing::TestWithParam<GreyCase> {};
 TEST_P(BlackAndWhiteWeights, RedWeighsRedInBothPaths)
 {
     const GreyCase& c = GetParam();
-    PixelGraph g(BlackAndWhiteNode::IdType, solidRaster(4, 3, RGBA8, c.pixel));
+    PixelGraph g(BlackAndWhiteNode::IdType, solidRaster(4, 3, RGBA8, {c.pixel[0], c.pixel[1], c.pixel[2], c.pixel[3]}));
     g.set(BlackAndWhiteNode::RedParameter, 100.0);
     g.set(BlackAndWhiteNode::GreenParameter, 0.0);
     g.set(BlackAndWhiteNode::BlueParameter, 0.0);
     g.set(BlackAndWhiteNode::ConvertParameter, c.converting);
     const Raster* out = g.run();
     ASSERT_TRUE(out);
-    const int alpha = *(c.pixel.begin() + 3);
+    const int alpha = c.pixel[3];
     if (c.converting) {
         EXPECT_EQ(out->format(), Gray8);
         EXPECT_EQ(pixelAt(*out, 3, 2), (std::vector<int> {c.expected}));
