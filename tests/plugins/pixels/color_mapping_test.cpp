@@ -51,8 +51,8 @@ TEST(ColorSpaceConvert, InvalidSourceSixteenBitAndGreyStayUnchanged)
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.format));
         Raster* in = solidRaster(9, 7, c.format, c.pixel);
-        if (c.space)
-            in->colorSpace = QColorSpace(QColorSpace::SRgb);
+        // Rasters start in sRGB; a colour space that is not valid changes nothing.
+        in->colorSpace = c.space ? QColorSpace(QColorSpace::SRgb) : QColorSpace();
         const Raster copy(*in);
         PixelGraph g(ColorSpaceConvertNode::IdType, in);
         g.set(ColorSpaceConvertNode::ColorSpaceParameter, 4);
@@ -63,11 +63,13 @@ TEST(ColorSpaceConvert, InvalidSourceSixteenBitAndGreyStayUnchanged)
 }
 
 // QImage's own colour transform of a straight ARGB32 image is the peer.
+// Converting into the raster's own space changes nothing here, while Qt's
+// identity transform still rounds through its tables: that pair is left out.
 TEST(ColorSpaceConvert, MatchesQImageColorTransformOnARandomCorpus)
 {
     StripCount count(6);
     for (quint32 seed : {1u, 2u, 3u}) {
-        for (int option = 0; option < 5; ++option) {
+        for (int option : {0, 1, 3, 4}) {
             SCOPED_TRACE(seed * 10 + quint32(option));
             Raster* in = randomRaster(151, 97, RGBA8, seed);
             in->colorSpace = QColorSpace(QColorSpace::AdobeRgb);

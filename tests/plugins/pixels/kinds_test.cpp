@@ -102,8 +102,9 @@ TEST_P(EveryKind, ParametersAreNamedAndGroupedFromTwoOn)
     std::unique_ptr<Node> node(Node::makeKind(info().id, true));
     ASSERT_TRUE(node);
     int own = 0;
-    for (unsigned int id = 2; id < 8; ++id) {
-        if (!node->parameter(id))
+    for (Parameter* parameter : node->parameters()) {
+        const unsigned int id = parameter->id();
+        if (id < 2 || id >= Node::FirstUserParameter)
             continue;
         ++own;
         // Literal names, but multiply's common word (empty without a
@@ -113,7 +114,7 @@ TEST_P(EveryKind, ParametersAreNamedAndGroupedFromTwoOn)
             EXPECT_EQ(name, translate(14));
         else
             EXPECT_FALSE(name.isEmpty()) << id;
-        EXPECT_EQ(node->parameter(id)->dirty(), 0x82u) << id;
+        EXPECT_EQ(parameter->dirty(), 0x82u) << id;
     }
     EXPECT_GT(own, 0);
 }

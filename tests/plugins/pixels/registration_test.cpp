@@ -20,34 +20,34 @@ namespace registration_test {
 
 struct Row {
     const char* id;
-    const char* category; // after Raster; empty: none
+    const char* category; // the category id's last word, after Raster; empty: none
     int inputType;
     bool built;
 };
 
 // Every node record the plug-in registers, in its registration order.
 const Row kRows[] = {
-    {"krel.plugin.node.raster.black_and_white", "Color", 1, true},
-    {"krel.plugin.node.raster.brightness_contrast", "Color", 1, true},
-    {"krel.plugin.node.raster.color_convert", "Color", 1, true},
-    {"krel.plugin.node.raster.gradient_map", "Color", 1, true},
-    {"krel.plugin.node.raster.histogram", "Color", 1, false},
-    {"krel.plugin.node.raster.tint", "Color", 1, true},
-    {"krel.plugin.node.raster.extract_channel", "Channel", 1, true},
-    {"krel.plugin.node.raster.invert", "Channel", 1, true},
-    {"krel.plugin.node.raster.multiply", "Channel", 1, true},
-    {"krel.plugin.node.raster.channel_swap", "Channel", 1, true},
-    {"krel.plugin.node.raster.perspective_deform", "Deformer", 1, false},
-    {"krel.plugin.node.raster.delete_pixels", "Edit", 1, false},
-    {"krel.plugin.node.raster.extract_pixels", "Edit", 1, false},
-    {"krel.plugin.node.raster.resize_raster_bounds", "Edit", 1, false},
-    {"krel.plugin.node.raster.offset_pixels", "Edit", 1, false},
-    {"krel.plugin.node.raster.transform_pixels", "Edit", 1, false},
-    {"krel.plugin.node.raster.trim", "Edit", 1, false},
-    {"krel.plugin.node.raster.pixelate", "Channel", 1, false},
-    {"krel.plugin.node.raster.fill_pixels", "Generator", 0, false},
+    {"krel.plugin.node.raster.black_and_white", "color", 1, true},
+    {"krel.plugin.node.raster.brightness_contrast", "color", 1, true},
+    {"krel.plugin.node.raster.color_convert", "color", 1, true},
+    {"krel.plugin.node.raster.gradient_map", "color", 1, true},
+    {"krel.plugin.node.raster.histogram", "color", 1, false},
+    {"krel.plugin.node.raster.tint", "color", 1, true},
+    {"krel.plugin.node.raster.extract_channel", "channel", 1, true},
+    {"krel.plugin.node.raster.invert", "channel", 1, true},
+    {"krel.plugin.node.raster.multiply", "channel", 1, true},
+    {"krel.plugin.node.raster.channel_swap", "channel", 1, true},
+    {"krel.plugin.node.raster.perspective_deform", "deformer", 1, false},
+    {"krel.plugin.node.raster.delete_pixels", "edit", 1, false},
+    {"krel.plugin.node.raster.extract_pixels", "edit", 1, false},
+    {"krel.plugin.node.raster.resize_raster_bounds", "edit", 1, false},
+    {"krel.plugin.node.raster.offset_pixels", "edit", 1, false},
+    {"krel.plugin.node.raster.transform_pixels", "edit", 1, false},
+    {"krel.plugin.node.raster.trim", "edit", 1, false},
+    {"krel.plugin.node.raster.pixelate", "channel", 1, false},
+    {"krel.plugin.node.raster.fill_pixels", "generator", 0, false},
     {"krel.plugin.node.null_raster", "", 0, false},
-    {"krel.plugin.node.raster.wipe", "Transition", 1, false},
+    {"krel.plugin.node.raster.wipe", "transition", 1, false},
 };
 
 const char* const kUnregistered[] = {
@@ -103,7 +103,7 @@ TEST(RasterPluginRegistration, InitializeRegistersTheTableInOrder)
         EXPECT_EQ(info.pluginId, QByteArray("krel.core.raster"));
         QVector<QByteArray> categories {NodeInformation::NodeCategoryIds::Raster};
         if (*row.category)
-            categories.append(QByteArray(row.category));
+            categories.append(QByteArray("krel.core.node_category.") + row.category);
         EXPECT_EQ(info.categories, categories);
         EXPECT_EQ(info.inputType, row.inputType);
         EXPECT_EQ(info.outputType, 1);
