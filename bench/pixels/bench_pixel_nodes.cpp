@@ -17,6 +17,7 @@
 #include <QColorTransform>
 #include <QImage>
 
+#include <map>
 #include <memory>
 
 namespace krel {
@@ -25,11 +26,14 @@ namespace bench_pixel_nodes {
 constexpr unsigned kWidth = 3840;
 constexpr unsigned kHeight = 2160;
 
+// A new copy of one random raster per format, made once.
 Raster* sourceRaster(PixelFormat format)
 {
-    Raster* r = test::randomRaster(kWidth, kHeight, format, 42);
-    r->colorSpace = QColorSpace(QColorSpace::SRgb);
-    return r;
+    static std::map<int, std::unique_ptr<Raster>> made;
+    std::unique_ptr<Raster>& r = made[format];
+    if (!r)
+        r.reset(test::randomRaster(kWidth, kHeight, format, 42));
+    return new Raster(*r);
 }
 
 // range(0): 1 for one strip, 0 for every thread. Each pass builds its

@@ -144,10 +144,11 @@ inline Raster* randomRaster(unsigned w, unsigned h, PixelFormat format, quint32 
 {
     auto* r = new Raster(w, h, format, Color());
     QRandomGenerator random(seed);
+    std::vector<quint32> words((std::size_t(w) * r->pitch() + 3) / 4);
     for (unsigned y = 0; y < h; ++y) {
         unsigned char* row = r->pixelData() + std::size_t(y) * r->scanWidth();
-        for (unsigned i = 0; i < w * r->pitch(); ++i)
-            row[i] = std::uint8_t(random.bounded(256));
+        random.fillRange(words.data(), qsizetype(words.size()));
+        std::memcpy(row, words.data(), std::size_t(w) * r->pitch());
         if (premultiplied && format == RGBA8)
             for (unsigned x = 0; x < w; ++x)
                 for (int c = 0; c < 3; ++c)
