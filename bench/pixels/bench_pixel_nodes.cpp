@@ -23,8 +23,10 @@
 namespace krel {
 namespace bench_pixel_nodes {
 
-constexpr unsigned kWidth = 3840;
-constexpr unsigned kHeight = 2160;
+// A tenth of each side in the smoke run (KREL_BENCH_SMOKE set).
+const bool kSmoke = qEnvironmentVariableIsSet("KREL_BENCH_SMOKE");
+const unsigned kWidth = kSmoke ? 384 : 3840;
+const unsigned kHeight = kSmoke ? 216 : 2160;
 
 // A new copy of one random raster per format, made once.
 Raster* sourceRaster(PixelFormat format)
