@@ -1,0 +1,56 @@
+#include "plugins/pixels/krel_plugin_raster.h"
+
+#include "plugins/pixels/black_and_white_node.h"
+#include "plugins/pixels/brightness_contrast_node.h"
+#include "plugins/pixels/color_space_convert_node.h"
+#include "plugins/pixels/extract_channel_node.h"
+#include "plugins/pixels/gradient_map.h"
+#include "plugins/pixels/invert_channel_node.h"
+#include "plugins/pixels/raster_multiply_node.h"
+#include "plugins/pixels/swap_raster_channel_node.h"
+#include "plugins/pixels/tint_node.h"
+
+namespace krel {
+
+bool KrelPluginRaster::initialize(const PluginContext&)
+{
+    // The registries keep this order: menus and searches list the kinds
+    // as they arrive.
+    registerNode(BlackAndWhiteNode::info());
+    registerNode(BrightnessContrastNode::info());
+    registerNode(ColorSpaceConvertNode::info());
+    registerNode(GradientMap::info());
+    registerNode(TintNode::info());
+    registerNode(ExtractChannelNode::info());
+    registerNode(InvertChannelNode::info());
+    registerNode(RasterMultiplyNode::info());
+    registerNode(SwapRasterChannelNode::info());
+    return true;
+}
+
+QVersionNumber KrelPluginRaster::version()
+{
+    return QVersionNumber(1, 0, 0);
+}
+
+QVersionNumber KrelPluginRaster::minimumHostVersion()
+{
+    return QVersionNumber(1, 0, 0);
+}
+
+QString KrelPluginRaster::name()
+{
+    return QStringLiteral("Raster");
+}
+
+QString KrelPluginRaster::description()
+{
+    return QStringLiteral("Adds raster nodes");
+}
+
+QString KrelPluginRaster::id()
+{
+    return QStringLiteral("krel.core.raster");
+}
+
+} // namespace krel

@@ -1,0 +1,168 @@
+// Black and white and brightness/contrast evaluated as nodes.
+
+#include "pixels_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace krel::test {
+namespace tone_test {
+
+struct GreyCase {
+    std::vector<int> pixel; // B, G, R, A
+    bool converting;
+    int expected; // grey, or each colour channel in place
+};
+
+class BlackAndWhiteWeights : public ::testing::TestWithParam<GreyCase> {};
+
+TEST_P(BlackAndWhiteWeights, RedWeighsRedInBothPaths)
+{
+    const GreyCase& c = GetParam();
+    PixelGraph g(BlackAndWhiteNode::IdType, solidRaster(4, 3, RGBA8, {c.pixel[0], c.pixel[1], c.pixel[2], c.pixel[3]}));
+    g.set(BlackAndWhiteNode::RedParameter, 100.0);
+    g.set(BlackAndWhiteNode::GreenParameter, 0.0);
+    g.set(BlackAndWhiteNode::BlueParameter, 0.0);
+    g.set(BlackAndWhiteNode::ConvertParameter, c.converting);
+    const Raster* out = g.run();
+    ASSERT_TRUE(out);
+    const int alpha = c.pixel[3];
+    if (c.converting) {
+        EXPECT_EQ(out->format(), Gray8);
+        EXPECT_EQ(pixelAt(*out, 3, 2), (std::vector<int> {c.expected}));
+    } else {
+        EXPECT_EQ(pixelAt(*out, 3, 2), (std::vector<int> {c.expected, c.expected, c.expected, alpha}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pixels, BlackAndWhiteWeights,
+                         ::testing::Values(GreyCase {{0, 0, 255, 255}, true, 85}, GreyCase {{255, 0, 0, 255}, true, 0},
+                                           GreyCase {{0, 0, 255, 255}, false, 255},
+                                           GreyCase {{255, 0, 0, 255}, false, 0},
+                                           GreyCase {{0, 0, 255, 0}, true, 0}, GreyCase {{0, 0, 255, 0}, false, 0}));
+
+TEST(BlackAndWhite, DefaultWeightsOnWhite)
+{
+    PixelGraph converting(BlackAndWhiteNode::IdType, solidRaster(3, 3, RGBA8, {255, 255, 255, 255}));
+    converting.set(BlackAndWhiteNode::ConvertParameter, true);
+    EXPECT_EQ(pixelAt(*converting.run(), 0, 0), (std::vector<int> {127}));
+    PixelGraph inPlace(BlackAndWhiteNode::IdType, solidRaster(3, 3, RGBA8, {255, 255, 255, 255}));
+    EXPECT_EQ(pixelAt(*inPlace.run(), 0, 0), (std::vector<int> {255, 255, 255, 255}));
+}
+
+TEST(BlackAndWhite, ConvertingKeepsSizePlaceAndDepth)
+{
+    struct Case {
+        PixelFormat in;
+        std::initializer_list<int> pixel;
+        PixelFormat out;
+        int expected;
+    };
+    // Three-channel input counts as opaque colour.
+    const Case cases[] = {
+        {RGBA16, {0, 0, 65535, 65535}, Gray16, 21845},
+        {RGB8, {0, 0, 255}, Gray8, 85},
+        {RGB16, {0, 0, 65535}, Gray16, 21845},
+        {Gray8, {90}, Gray8, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.in));
+        PixelGraph g(BlackAndWhiteNode::IdType, solidRaster(7, 5, c.in, c.pixel, {2.0, 3.0}));
+        g.set(BlackAndWhiteNode::RedParameter, 100.0);
+        g.set(BlackAndWhiteNode::GreenParameter, 0.0);
+        g.set(BlackAndWhiteNode::BlueParameter, 0.0);
+        g.set(BlackAndWhiteNode::ConvertParameter, true);
+        const Raster* out = g.run();
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->format(), c.out);
+        EXPECT_EQ(out->width(), 7u);
+        EXPECT_EQ(out->height(), 5u);
+        EXPECT_EQ(out->position, point_d(2.0, 3.0));
+        EXPECT_EQ(pixelAt(*out, 6, 4), (std::vector<int> {c.expected}));
+    }
+}
+
+TEST(BlackAndWhite, RolesOfTheWeights)
+{
+    ensurePixelKinds();
+    std::unique_ptr<Node> node(Node::makeKind(BlackAndWhiteNode::IdType, true));
+    EXPECT_EQ(node->parameterData(BlackAndWhiteNode::RedParameter, Parameter::UnitMaskRole).toInt(), 3072);
+    EXPECT_EQ(node->parameterData(BlackAndWhiteNode::ConvertParameter, Parameter::NameRole).toString(),
+              QStringLiteral("Convert to Grayscale"));
+}
+
+struct ToneCase {
+    double brightness;
+    double contrast;
+    int expected;
+};
+
+class BrightnessContrastOnGrey : public ::testing::TestWithParam<std::tuple<ToneCase, int, bool>> {};
+
+TEST_P(BrightnessContrastOnGrey, PivotIsAThirdOfTheMeanLevelBeforeTheOffset)
+{
+    const ToneCase& c = std::get<0>(GetParam());
+    const int strips = std::get<1>(GetParam());
+    const bool grey = std::get<2>(GetParam());
+    StripCount count(strips);
+    PixelGraph g(BrightnessContrastNode::IdType,
+                 grey ? solidRaster(130, 97, Gray8, {90}) : solidRaster(130, 97, RGBA8, {90, 90, 90, 255}));
+    g.set(BrightnessContrastNode::BrightnessParameter, c.brightness);
+    g.set(BrightnessContrastNode::ContrastParameter, c.contrast);
+    const Raster* out = g.run();
+    ASSERT_TRUE(out);
+    const std::vector<int> expected = grey ? std::vector<int> {c.expected}
+                                           : std::vector<int> {c.expected, c.expected, c.expected, 255};
+    EXPECT_EQ(pixelAt(*out, 0, 0), expected);
+    EXPECT_EQ(pixelAt(*out, 129, 96), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, BrightnessContrastOnGrey,
+                         ::testing::Combine(::testing::Values(ToneCase {0.0, 200.0, 150}, ToneCase {10.0, 200.0, 200},
+                                                              ToneCase {0.0, 0.0, 30}, ToneCase {60.0, 0.0, 30}),
+                                            ::testing::Values(1, 6), ::testing::Bool()));
+
+TEST(BrightnessContrast, PivotDoesNotDependOnTheStripCount)
+{
+    // Rows of different levels: unequal strips would pull an unweighted
+    // mean of strip means away from the image's mean.
+    auto make = [] {
+        auto* r = new Raster(200, 301, RGBA8, Color());
+        for (unsigned y = 0; y < r->height(); ++y)
+            for (unsigned x = 0; x < r->width(); ++x) {
+                unsigned char* p = r->pixelData() + std::size_t(y) * r->scanWidth() + x * 4;
+                p[0] = p[1] = p[2] = std::uint8_t(y < 250 ? 30 : 240);
+                p[3] = 255;
+            }
+        return r;
+    };
+    std::unique_ptr<Raster> results[2];
+    int k = 0;
+    for (int strips : {1, 6}) {
+        StripCount count(strips);
+        PixelGraph g(BrightnessContrastNode::IdType, make());
+        g.set(BrightnessContrastNode::ContrastParameter, 0.0);
+        results[k++].reset(new Raster(*g.run()));
+    }
+    EXPECT_TRUE(samePixels(*results[0], *results[1]));
+    // Mean level (250 * 30 + 51 * 240) / 301, a third of it, truncated.
+    const int pivot = int((250.0 * 30 + 51.0 * 240) / 301.0 / 3.0);
+    EXPECT_EQ(pixelAt(*results[0], 0, 0)[0], pivot);
+}
+
+TEST(BrightnessContrast, SixteenBitPassesUnchanged)
+{
+    for (PixelFormat format : {RGBA16, Gray16}) {
+        Raster* in = solidRaster(5, 5, format, format == Gray16 ? std::initializer_list<int> {5000}
+                                                                  : std::initializer_list<int> {1, 2, 3, 65535});
+        const Raster copy(*in);
+        PixelGraph g(BrightnessContrastNode::IdType, in);
+        EXPECT_TRUE(samePixels(*g.run(), copy)) << int(format);
+        PixelGraph b(BlackAndWhiteNode::IdType, new Raster(copy));
+        if (format == RGBA16)
+            continue;
+        EXPECT_TRUE(samePixels(*b.run(), copy));
+    }
+}
+
+} // namespace tone_test
+} // namespace krel::test
