@@ -54,34 +54,24 @@ void GeometricParameterView::styleEdit(PointDEdit* edit)
     edit->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Minimum);
 }
 
-void GeometricParameterView::markShown(ParameterDoubleSpinBox* field)
+void GeometricParameterView::markShown(QAbstractSpinBox* field)
 {
     if (field)
         m_shown.insert(field, field->text());
 }
 
-// The texts of both fields of an edit, as one.
-static QString geometricEditText(PointDEdit* edit)
-{
-    return edit->xField()->text() + QLatin1Char('\n') + edit->yField()->text();
-}
-
 void GeometricParameterView::markShown(PointDEdit* edit)
 {
-    if (edit)
-        m_shown.insert(edit, geometricEditText(edit));
+    if (!edit)
+        return;
+    markShown(edit->xField());
+    markShown(edit->yField());
 }
 
-bool GeometricParameterView::isUnchanged(ParameterDoubleSpinBox* field) const
+bool GeometricParameterView::isUnchanged(QAbstractSpinBox* field) const
 {
     const auto it = m_shown.constFind(field);
     return it != m_shown.constEnd() && field->text() == it.value();
-}
-
-bool GeometricParameterView::isUnchanged(PointDEdit* edit) const
-{
-    const auto it = m_shown.constFind(edit);
-    return it != m_shown.constEnd() && geometricEditText(edit) == it.value();
 }
 
 void GeometricParameterView::forgetShown()
@@ -89,20 +79,50 @@ void GeometricParameterView::forgetShown()
     m_shown.clear();
 }
 
-void GeometricParameterView::commitChannels(const QList<QPair<int, double>>& channels)
+bool GeometricParameterView::commitChannels(const QList<QPair<int, double>>& channels)
 {
-    if (!model() || !m_parameter)
-        return;
+    if (!model() || !m_parameter || channels.isEmpty())
+        return false;
     emit beganEditing();
     QList<double> values = m_parameter->variantToValues(value());
     for (const auto& channel : channels)
         if (channel.first >= 0 && channel.first < values.size())
             values[channel.first] = channel.second;
-    if (commitEdit(m_parameter->valuesToVariant(values)))
-        // The model may have kept another value than the one typed (bounds
-        // reorder, limits clamp): the fields show what is stored.
-        valueDidUpdate(value());
+    // A refused value is shown again from the model.
+    const bool changed = commitEdit(m_parameter->valuesToVariant(values));
     emit finishedEditing();
+    return changed;
+}
+
+void GeometricParameterView::commitField(QAbstractSpinBox* field, int channel, double stored)
+{
+    if (!field || isUnchanged(field))
+        return;
+    if (commitChannels({{channel, stored}}))
+        // The field reports the commit again when it loses focus.
+        markShown(field);
+}
+
+void GeometricParameterView::commitPointEdit(PointDEdit* edit, int xChannel, int yChannel,
+                                             double (*toStoredForm)(const GeometricParameterView*, double))
+{
+    if (!edit)
+        return;
+    // A field whose text is the one shown keeps its channel at full
+    // precision (with the link on, the edit rewrote y itself).
+    const point_d typed = edit->value();
+    QList<QPair<int, double>> channels;
+    if (!isUnchanged(edit->xField()))
+        channels.append({xChannel, toStoredForm(this, typed.x)});
+    if (!isUnchanged(edit->yField()))
+        channels.append({yChannel, toStoredForm(this, typed.y)});
+    if (commitChannels(channels))
+        markShown(edit);
+}
+
+double GeometricParameterView::storedLength(const GeometricParameterView* view, double shown)
+{
+    return view->toStored(shown);
 }
 
 void GeometricParameterView::dragBegan()
@@ -257,10 +277,8 @@ void FourChannelParameterView::metadataDidUpdate()
 
 void FourChannelParameterView::typed(int index)
 {
-    ParameterDoubleSpinBox* field = this->field(index);
-    if (!field || isUnchanged(field))
-        return;
-    commitChannels({{index, toStored(field->value())}});
+    if (ParameterDoubleSpinBox* field = this->field(index))
+        commitField(field, index, toStored(field->value()));
 }
 
 void FourChannelParameterView::uiUpdatedX()

@@ -23,6 +23,7 @@
 
 #include <array>
 
+class QAbstractSpinBox;
 class QPointF;
 
 namespace krel {
@@ -54,19 +55,25 @@ public:
 
 protected:
 
-    // Remembers the text a field (or both fields of an edit) shows now.
-    void markShown(ParameterDoubleSpinBox* field);
+    // Remembers the text a field (or each field of an edit) shows now.
+    void markShown(QAbstractSpinBox* field);
     void markShown(PointDEdit* edit);
-    // True when the text is still the one remembered.
-    bool isUnchanged(ParameterDoubleSpinBox* field) const;
-    bool isUnchanged(PointDEdit* edit) const;
+    // True when the field's text is still the one remembered.
+    bool isUnchanged(QAbstractSpinBox* field) const;
     // Forgets the texts of widgets about to be deleted.
     void forgetShown();
 
     // The typed-edit road: the channels named by index get the stored
-    // numbers, the others keep the parameter's current values. The model's
-    // value is shown again afterwards, also when it refused the edit.
-    void commitChannels(const QList<QPair<int, double>>& channels);
+    // numbers, the others keep the parameter's current values. False when
+    // nothing was stored.
+    bool commitChannels(const QList<QPair<int, double>>& channels);
+    // A typed field: its channel, unless its text is the one shown.
+    void commitField(QAbstractSpinBox* field, int channel, double stored);
+    // A typed edit: the channels of the fields whose text changed, each
+    // number turned into its stored form by `toStored`.
+    void commitPointEdit(PointDEdit* edit, int xChannel, int yChannel,
+                         double (*toStoredForm)(const GeometricParameterView*, double));
+    static double storedLength(const GeometricParameterView* view, double shown);
 
     // The drag road around the view's own steps.
     void dragBegan();

@@ -173,10 +173,8 @@ void RectDParameterView::metadataDidUpdate()
 
 void RectDParameterView::typed(int index)
 {
-    ParameterDoubleSpinBox* field = this->field(index);
-    if (!field || isUnchanged(field))
-        return;
-    commitChannels({{index, toStored(field->value())}});
+    if (ParameterDoubleSpinBox* field = this->field(index))
+        commitField(field, index, toStored(field->value()));
 }
 
 void RectDParameterView::uiUpdatedX()
@@ -201,10 +199,7 @@ void RectDParameterView::uiUpdatedY2()
 
 void RectDParameterView::editUpdated(PointDEdit* edit, int first)
 {
-    if (!edit || isUnchanged(edit))
-        return;
-    const point_d typed = edit->value();
-    commitChannels({{first, toStored(typed.x)}, {first + 1, toStored(typed.y)}});
+    commitPointEdit(edit, first, first + 1, &GeometricParameterView::storedLength);
 }
 
 void RectDParameterView::positionSpinnerUpdated()

@@ -200,9 +200,8 @@ void SizeDParameterView::linkToggled(bool value)
 
 void SizeDParameterView::typed(ParameterDoubleSpinBox* field, int index)
 {
-    if (!field || isUnchanged(field))
-        return;
-    commitChannels({{index, toStored(field->value())}});
+    if (field)
+        commitField(field, index, toStored(field->value()));
 }
 
 void SizeDParameterView::xViewUpdated()
@@ -217,10 +216,7 @@ void SizeDParameterView::yViewUpdated()
 
 void SizeDParameterView::spinnerUpdated()
 {
-    if (!d->edit || isUnchanged(d->edit))
-        return;
-    const point_d typed = d->edit->value();
-    commitChannels({{0, toStored(typed.x)}, {1, toStored(typed.y)}});
+    commitPointEdit(d->edit, 0, 1, &GeometricParameterView::storedLength);
 }
 
 void SizeDParameterView::spinnerBegan()

@@ -220,49 +220,44 @@ void TransformParameterView::metadataDidUpdate()
     valueDidUpdate(value());
 }
 
+// The scale edit shows percent.
+static double storedScaleFactor(const GeometricParameterView* view, double shown)
+{
+    Q_UNUSED(view)
+    return shown / 100.0;
+}
+
 void TransformParameterView::positionUpdated()
 {
-    if (!d->translate || isUnchanged(d->translate))
-        return;
-    const point_d typed = d->translate->value();
-    commitChannels({{ChannelTx, toStored(typed.x)}, {ChannelTy, toStored(typed.y)}});
+    commitPointEdit(d->translate, ChannelTx, ChannelTy, &GeometricParameterView::storedLength);
 }
 
 void TransformParameterView::pivotUpdated()
 {
-    if (!d->pivot || isUnchanged(d->pivot))
-        return;
-    const point_d typed = d->pivot->value();
-    commitChannels({{ChannelPx, toStored(typed.x)}, {ChannelPy, toStored(typed.y)}});
+    commitPointEdit(d->pivot, ChannelPx, ChannelPy, &GeometricParameterView::storedLength);
 }
 
 void TransformParameterView::scaleUpdated()
 {
-    if (!d->scale || isUnchanged(d->scale))
-        return;
-    const point_d typed = d->scale->value();
-    commitChannels({{ChannelSx, typed.x / 100.0}, {ChannelSy, typed.y / 100.0}});
+    commitPointEdit(d->scale, ChannelSx, ChannelSy, &storedScaleFactor);
 }
 
 void TransformParameterView::rotateViewUpdated()
 {
-    if (!d->rotation || isUnchanged(d->rotation))
-        return;
-    commitChannels({{ChannelRot, d->rotation->value()}});
+    if (d->rotation)
+        commitField(d->rotation, ChannelRot, d->rotation->value());
 }
 
 void TransformParameterView::xViewUpdated()
 {
-    if (!d->x || isUnchanged(d->x))
-        return;
-    commitChannels({{ChannelTx, toStored(d->x->value())}});
+    if (d->x)
+        commitField(d->x, ChannelTx, toStored(d->x->value()));
 }
 
 void TransformParameterView::yViewUpdated()
 {
-    if (!d->y || isUnchanged(d->y))
-        return;
-    commitChannels({{ChannelTy, toStored(d->y->value())}});
+    if (d->y)
+        commitField(d->y, ChannelTy, toStored(d->y->value()));
 }
 
 void TransformParameterView::spinnerBegan()
