@@ -236,6 +236,34 @@ TEST_F(GeoViewTest, ALockedParameterDisablesTheFieldsAndRefusesSpinnerDrags)
     EXPECT_EQ(undoSize(), before);
 }
 
+TEST_F(GeoViewTest, ARefusedTypedValueShowsTheStoredValueAgain)
+{
+    open(Pixel);
+    node->kind<BoundsDParameter>(BoundsId)->setIsLocked(true);
+    auto* view = makeView<BoundsDParameterView, BoundsDParameter>(BoundsId, true);
+    const int before = undoSize();
+    view->field(0)->setValue(99.0);
+    view->uiUpdatedX();
+    EXPECT_DOUBLE_EQ(view->field(0)->value(), 10.0) << "a field never shows what is not stored";
+    expectBounds(bounds_d(10, 20, 110, 220));
+    EXPECT_EQ(undoSize(), before);
+    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+}
+
+TEST_F(GeoViewTest, AReadOnlyViewTakesNoTypedValues)
+{
+    open(Pixel);
+    node->readOnly = true;
+    auto* view = makeView<BoundsDParameterView, BoundsDParameter>(BoundsId, false);
+    QLineEdit* line = lineEditOf(view->field(0));
+    click(line);
+    QTest::keyClicks(line, QStringLiteral("5"));
+    QTest::keyClick(line, Qt::Key_Return);
+    line->clearFocus();
+    settleEvaluation();
+    expectBounds(bounds_d(10, 20, 110, 220));
+}
+
 TEST_F(GeoViewTest, AValueEventDuringASpinnerDragLeavesTheDragsStartValue)
 {
     open(Pixel);
