@@ -61,6 +61,28 @@ class GeoViewTest : public ViewTest
 protected:
     void open(Unit unit = NoUnit) { openNode(unit, new GeoNode()); }
 
+    static QByteArray bytesOf(const QVariant& v)
+    {
+        return v.isValid() ? QByteArray(static_cast<const char*>(v.constData()), QMetaType::sizeOf(v.userType()))
+                           : QByteArray();
+    }
+
+    // The cache's copies of the values follow the node's after a pass;
+    // waits for that pass (and its refresh of the views).
+    void settleCache()
+    {
+        settleEvaluation();
+        spinUntil(
+            [this] {
+                for (unsigned int id : {BoundsId, MarginId, RectId, SizeId, TransformId})
+                    if (bytesOf(cache->parameterValue(id)) != bytesOf(node->parameterValue(id)))
+                        return false;
+                return true;
+            },
+            3000);
+        settle();
+    }
+
     template <class View, class Kind>
     View* makeView(unsigned int id, bool expanded, QSize size = QSize(360, 30))
     {
@@ -73,7 +95,7 @@ protected:
     {
         ASSERT_TRUE(cache->setParameterValue(id, value));
         // The cache's values follow once the next pass ran.
-        settleEvaluation();
+        settleCache();
     }
 
     // Clicks into the line, replaces its text and commits with Return.
@@ -84,7 +106,7 @@ protected:
         QTest::keyClicks(line, text);
         QTest::keyClick(line, Qt::Key_Return);
         line->clearFocus();
-        settleEvaluation();
+        settleCache();
     }
 
     // The same into one field of a point edit, committed by leaving it.
@@ -97,7 +119,7 @@ protected:
         line->selectAll();
         QTest::keyClicks(line, text);
         line->clearFocus();
-        settleEvaluation();
+        settleCache();
     }
 
     void drag(QWidget* on, QPoint by, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -108,7 +130,7 @@ protected:
         release();
         EXPECT_FALSE(core().controller()->isPreview());
         EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
-        settleEvaluation();
+        settleCache();
     }
 
     bounds_d bounds() { return stored(BoundsId).value<bounds_d>(); }
@@ -260,7 +282,7 @@ TEST_F(GeoViewTest, AReadOnlyViewTakesNoTypedValues)
     QTest::keyClicks(line, QStringLiteral("5"));
     QTest::keyClick(line, Qt::Key_Return);
     line->clearFocus();
-    settleEvaluation();
+    settleCache();
     expectBounds(bounds_d(10, 20, 110, 220));
 }
 
@@ -276,7 +298,7 @@ TEST_F(GeoViewTest, AValueEventDuringASpinnerDragLeavesTheDragsStartValue)
     EXPECT_DOUBLE_EQ(view->field(1)->value(), 60.0);
     moveBy(QPoint(2, 0));
     release();
-    settleEvaluation();
+    settleCache();
     // The next step wrote the accumulated start channel over it.
     expectBounds(bounds_d(14, 20, 110, 220));
     EXPECT_DOUBLE_EQ(view->field(0)->value(), 14.0);
