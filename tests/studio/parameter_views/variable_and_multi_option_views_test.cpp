@@ -352,6 +352,25 @@ TEST_F(VariableViewTest, ACancelledOrEmptyPromptCreatesNothing)
     EXPECT_EQ(undoSize(), before);
 }
 
+TEST_F(VariableViewTest, WithAnUnconnectedInputTheGeneratorIsStillAddedAndTheNameStored)
+{
+    registerGenerators();
+    open();
+    VariableParameterView* view = variableView();
+    Graph* graph = node->graph();
+    ASSERT_NE(graph, nullptr);
+    const int nodes = graph->nodes().size();
+    created.clear();
+    view->addVariableGenerator("krel.test.variable_generator");
+    TextInputPopOver* popOver = prompt();
+    ASSERT_NE(popOver, nullptr);
+    answer(popOver, QStringLiteral("depth"));
+    EXPECT_EQ(graph->nodes().size(), nodes + 1);
+    ASSERT_EQ(created.size(), 1);
+    EXPECT_EQ(created[0].name, QStringLiteral("depth"));
+    EXPECT_EQ(stored(VariableId).toString(), QStringLiteral("depth"));
+}
+
 TEST_F(VariableViewTest, AnAnswerAfterTheViewWasDeletedDoesNothing)
 {
     registerGenerators();
