@@ -1,25 +1,39 @@
 #include "studio/parameter_views/parameter_view_kinds.h"
 
 #include "studio/parameter_views/bool_parameter_view.h"
+#include "studio/parameter_views/bounds_d_parameter_view.h"
 #include "studio/parameter_views/button_parameter_view.h"
 #include "studio/parameter_views/curve_parameter_view.h"
 #include "studio/parameter_views/double_editor.h"
 #include "studio/parameter_views/double_parameter_view.h"
 #include "studio/parameter_views/integer_editor.h"
 #include "studio/parameter_views/integer_parameter_view.h"
+#include "studio/parameter_views/margin_d_parameter_view.h"
+#include "studio/parameter_views/multi_option_parameter_view.h"
 #include "studio/parameter_views/option_parameter_view.h"
 #include "studio/parameter_views/point_d_editor.h"
 #include "studio/parameter_views/point_d_parameter_view.h"
+#include "studio/parameter_views/rect_d_parameter_view.h"
+#include "studio/parameter_views/size_d_parameter_view.h"
 #include "studio/parameter_views/string_parameter_view.h"
+#include "studio/parameter_views/transform_parameter_view.h"
+#include "studio/parameter_views/variable_parameter_view.h"
 #include "studio/parameter_views/parameter_layout_state_saver.h"
 #include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/bounds_d_parameter.h"
 #include "studio/parameters/button_parameter.h"
 #include "studio/parameters/curve_parameter.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/margin_d_parameter.h"
+#include "studio/parameters/multi_option_parameter.h"
 #include "studio/parameters/option_parameter.h"
 #include "studio/parameters/point_d_parameter.h"
+#include "studio/parameters/rect_d_parameter.h"
+#include "studio/parameters/size_d_parameter.h"
 #include "studio/parameters/string_parameter.h"
+#include "studio/parameters/transform_parameter.h"
+#include "studio/parameters/variable_parameter.h"
 #include "studio/parameters/parameter_factory.h"
 #include "studio/plugins/plugin_factory.h"
 
@@ -76,7 +90,14 @@ void registerBuiltInParameterViews(ParameterFactory& factory)
     factory.registerParameterView(DataInteger, viewWithExtra<IntegerParameterView, IntegerParameter>());
     factory.registerParameterView(DataOption, viewWithExtra<OptionParameterView, OptionParameter>());
     factory.registerParameterView(DataPoint, viewOf<PointDParameterView, PointDParameter>());
+    factory.registerParameterView(DataBounds, viewOf<BoundsDParameterView, BoundsDParameter>());
     factory.registerParameterView(DataText, viewOf<StringParameterView, StringParameter>());
+    factory.registerParameterView(DataVariable, viewOf<VariableParameterView, VariableParameter>());
+    factory.registerParameterView(DataRectangle, viewOf<RectDParameterView, RectDParameter>());
+    factory.registerParameterView(DataMultiOption, viewWithExtra<MultiOptionParameterView, MultiOptionParameter>());
+    factory.registerParameterView(DataTransform, viewOf<TransformParameterView, TransformParameter>());
+    factory.registerParameterView(DataMargin, viewOf<MarginDParameterView, MarginDParameter>());
+    factory.registerParameterView(DataSize, viewOf<SizeDParameterView, SizeDParameter>());
     // Editors in the order of types 5, 10, 7, 13, 1, 19, 18, 17.
     factory.regsiterParameterEditor(DataDecimal, editorOf<DoubleEditor, DoubleParameter>());
     factory.regsiterParameterEditor(DataPoint, editorOf<PointDEditor, PointDParameter>());

@@ -94,9 +94,10 @@ public:
 class ViewTest : public WidgetTest
 {
 protected:
-    void openNode(Unit sceneUnit = NoUnit)
+    // `made` replaces the plain view node (a kind with more parameters).
+    void openNode(Unit sceneUnit = NoUnit, ViewNode* made = nullptr)
     {
-        node = new ViewNode();
+        node = made ? made : new ViewNode();
         if (sceneUnit == NoUnit) {
             auto* outputs = new GraphOutputsNode();
             outputs->init();
