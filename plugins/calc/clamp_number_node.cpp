@@ -1,0 +1,100 @@
+#include "plugins/calc/clamp_number_node.h"
+
+#include "plugins/calc/calc_node_support.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/option_parameter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace krel {
+
+namespace clamp_number_node {
+
+// Folds v into [lo, lo + |modulus|) with a non-negative remainder, so that
+// inputs below the minimum wrap like those above it. A zero modulus (an
+// empty range) gives the minimum rather than not-a-number.
+double fold(double v, double lo, double modulus)
+{
+    if (modulus == 0.0)
+        return lo;
+    double x = std::fmod(v - lo, modulus);
+    if (x < 0.0)
+        x += std::fabs(modulus);
+    return x + lo;
+}
+
+} // namespace clamp_number_node
+
+const QByteArray ClampNumberNode::IdType = QByteArrayLiteral("krel.plugin.node.clamp_number");
+
+ClampNumberNode::ClampNumberNode() : ParameterNode(IdType, 0) {}
+
+NodeInformation ClampNumberNode::info()
+{
+    return calc::nodeInfo(IdType, [] { return new ClampNumberNode(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
+                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+}
+
+QVariant ClampNumberNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (id >= 2 && id <= 6) {
+        switch (role) {
+        case Parameter::NameRole:
+            switch (id) {
+            case 2: return QStringLiteral("Input");
+            case 3: return QStringLiteral("Minimum");
+            case 4: return QStringLiteral("Maximum");
+            case 5: return QStringLiteral("Mode");
+            default: return QStringLiteral("Output");
+            }
+            break;
+        case Parameter::ReadOnlyRole: return id == 6;
+        default: break;
+        }
+    }
+    return ParameterNode::parameterData(id, role);
+}
+
+void ClampNumberNode::init()
+{
+    ParameterNode::init();
+    addParameter(new OptionParameter(
+        5, {QStringLiteral("Limit"), QStringLiteral("Loop"), QStringLiteral("Ping Pong")}, 0, calc::kDirty));
+    addParameter(new DoubleParameter(3, QVariant(0.0), calc::kDirty));
+    addParameter(new DoubleParameter(4, QVariant(0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(2, QVariant(0.0), calc::kDirty));
+    addOutputParameter(new DoubleParameter(6, QVariant(0.0), calc::kDirty));
+}
+
+void ClampNumberNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    calc::addParameterGroup(this, cache, layout, {5, 2, 3, 4, 6});
+    ParameterNode::layoutParameters(cache, layout);
+}
+
+void ClampNumberNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    const double v = cache->doubleValue(2);
+    const double lo = cache->doubleValue(3);
+    const double hi = cache->doubleValue(4);
+    const double range = hi - lo;
+    double x = 0.0;
+    switch (cache->integerValue(5)) {
+    case 0: x = std::min(hi, std::max(lo, v)); break;
+    case 1: x = clamp_number_node::fold(v, lo, range + 1.0); break;
+    case 2: x = clamp_number_node::fold(v, lo, 2.0 * range); break;
+    default: break;
+    }
+    const int mode = cache->integerValue(5);
+    if ((mode == 1 || mode == 2) && x > hi)
+        x = hi - (x - hi);
+    cache->setValue(6, QVariant(x));
+}
+
+} // namespace krel
