@@ -7,7 +7,9 @@
 // parameters (held rasters and graphics, old transform records), with a
 // kind carrying the noise parameter set, whose old records are converted;
 // the raster mask generator, whose body ends in its held raster; and
-// instances, whose bodies nest the record of the node they contain.
+// instances, whose bodies nest the record of the node they contain; and
+// the kinds of the plug-ins built beside the program, loaded as it loads
+// them.
 // Whatever is read must write and read back, go into a graph,
 // be restored and be deleted without trouble.
 
@@ -28,6 +30,7 @@
 #include "studio/nodes/transform_points_node.h"
 
 #include <QDataStream>
+#include <QDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -74,6 +77,9 @@ void registerKinds(krel::KrelCore& core)
     add(krel::RasterMaskGeneratorNode::IdType,
         [] { return new krel::RasterMaskGeneratorNode(krel::RasterMaskGeneratorNode::IdType, 0); });
     add(krel::InstanceNode::IdType, [] { return new krel::InstanceNode(); });
+#ifdef KREL_FUZZ_EXTENSIONS_DIR
+    core.plugins()->loadPluginsFromFolder(QDir(QStringLiteral(KREL_FUZZ_EXTENSIONS_DIR)));
+#endif
 }
 
 } // namespace

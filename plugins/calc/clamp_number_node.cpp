@@ -13,12 +13,9 @@ namespace krel {
 namespace clamp_number_node {
 
 // Folds v into [lo, lo + |modulus|) with a non-negative remainder, so that
-// inputs below the minimum wrap like those above it. A zero modulus (an
-// empty range) gives the minimum rather than not-a-number.
+// inputs below the minimum wrap like those above it.
 double fold(double v, double lo, double modulus)
 {
-    if (modulus == 0.0)
-        return lo;
     double x = std::fmod(v - lo, modulus);
     if (x < 0.0)
         x += std::fabs(modulus);
@@ -84,16 +81,22 @@ void ClampNumberNode::evaluate(NodeCache* cache, const EvaluationContext& contex
     const double lo = cache->doubleValue(3);
     const double hi = cache->doubleValue(4);
     const double range = hi - lo;
-    double x = 0.0;
-    switch (cache->integerValue(5)) {
-    case 0: x = std::min(hi, std::max(lo, v)); break;
-    case 1: x = clamp_number_node::fold(v, lo, range + 1.0); break;
-    case 2: x = clamp_number_node::fold(v, lo, 2.0 * range); break;
-    default: break;
-    }
     const int mode = cache->integerValue(5);
-    if ((mode == 1 || mode == 2) && x > hi)
-        x = hi - (x - hi);
+    double x = 0.0;
+    if (mode == 0) {
+        x = std::min(hi, std::max(lo, v));
+    } else if (mode == 1 || mode == 2) {
+        const double modulus = mode == 1 ? range + 1.0 : 2.0 * range;
+        // An empty cycle has only its minimum to give, rather than the
+        // not-a-number of a remainder by zero.
+        if (modulus == 0.0) {
+            x = lo;
+        } else {
+            x = clamp_number_node::fold(v, lo, modulus);
+            if (x > hi)
+                x = hi - (x - hi);
+        }
+    }
     cache->setValue(6, QVariant(x));
 }
 

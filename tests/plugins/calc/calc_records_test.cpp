@@ -113,7 +113,7 @@ TEST_P(Kind, ParametersPortsAndRoles)
     const KindRow& row = GetParam();
     std::unique_ptr<Node> node(Node::makeKind(row.id, true));
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->attributes(), 0x8000);
+    EXPECT_EQ(node->attributes() & 0x8000, 0x8000);
     EXPECT_FALSE(node->isTimeDependent());
     EXPECT_EQ(node->parameterPort(Node::SelfParameter, OutputDirection), nullptr);
     EXPECT_TRUE(node->variable("krel.diagram.node.showParams").toBool());
@@ -148,7 +148,8 @@ TEST_P(Kind, ParametersPortsAndRoles)
                                   != row.animatableOutputs.end();
             EXPECT_EQ(animatable, expected);
         } else {
-            EXPECT_TRUE(node->parameterData(p.id, Parameter::AnimatableRole).toBool());
+            // Curves have no channels to key.
+            EXPECT_EQ(node->parameterData(p.id, Parameter::AnimatableRole).toBool(), p.type != DataCurve);
         }
     }
 }

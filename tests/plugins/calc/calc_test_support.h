@@ -4,6 +4,9 @@
 // read the results from the node caches.
 
 #include "plugins/calc/calc_nodes.h"
+#include "studio/core/core.h"
+#include "studio/core/localization.h"
+#include "studio/core/resource_manager.h"
 #include "studio/evaluation/evaluation_pool.h"
 #include "studio/evaluation/graph_cache.h"
 #include "studio/evaluation/node_cache.h"
@@ -20,11 +23,20 @@
 
 namespace krel::test {
 
-// Records of the kinds are read through the kind maker.
+// Records of the kinds are read through the kind maker; the kinds' texts
+// (common words, the option labels of the language file) are the
+// program's and the plug-in's, as the application loads them.
 inline void ensureCalcKinds()
 {
     static const bool done = [] {
         registerValueTypes();
+        static Localization* localization = new Localization();
+        const QString root = QStringLiteral(KREL_SOURCE_DIR "/");
+        localization->loadFromResource(
+            Resource(root + QStringLiteral("resources/program/lang/en.json"), Resource::LanguageJson));
+        localization->loadFromResource(
+            Resource(root + QStringLiteral("plugins/calc/resources/lang/en.json"), Resource::LanguageJson));
+        core::installServices(nullptr, &localization, nullptr);
         Node::setKindMaker([](const QByteArray& kind, bool init) -> Node* {
             for (const NodeInformation& info : calcNodeInfos()) {
                 if (info.id != kind || !info.factory)
@@ -102,6 +114,20 @@ struct CalcGraph
         cache->setIsEvaluating(false);
         cache->finishPass();
         return idle;
+    }
+
+    // A value that reaches the cache without passing the node's parameter
+    // (a stored or driven value the parameter would not take), evaluated
+    // in the next pass.
+    void setCacheValue(Node* node, unsigned int id, const QVariant& value)
+    {
+        if (!cache)
+            cache.reset(static_cast<GraphCache*>(graph.createCache(nullptr)));
+        NodeCache* c = cacheOf(node);
+        if (!c)
+            return;
+        c->setValue(id, value);
+        c->forceDirty(NodeCache::DirtyEvaluate);
     }
 
     NodeCache* cacheOf(Node* node) const { return cache ? cache->cacheForNode(node, false) : nullptr; }

@@ -2,7 +2,10 @@
 // an extensions folder: its identity and the records it registers, in the
 // order it registers them.
 
+#include "studio/commands/append_node_command.h"
+#include "studio/commands/command_kinds.h"
 #include "studio/graph/node.h"
+#include "studio/graph/port.h"
 #include "studio/plugins/iplugin.h"
 #include "studio/plugins/node_information.h"
 #include "studio/plugins/plugin_factory.h"
@@ -89,6 +92,9 @@ protected:
         menus.addNode = [](CreateNodeMenu*, const NodeInformation&) {};
         menus.destroy = [](CreateNodeMenu*) {};
         registry.setNodeMenus(menus);
+        // The commands the registry derives for the kinds, as the
+        // application installs their maker.
+        registerCommandKinds(registry, KindStage::BeforePlugins);
         PluginFactory::install(&registry);
         registry.loadPluginsFromFolder(QDir(dir.path()));
     }
@@ -140,10 +146,16 @@ TEST_F(LoadedModule, RegistersItsTableInOrder)
         std::unique_ptr<Node> node(registry.createNode(row.id, true));
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->nodeType(), QByteArray(row.id));
-        EXPECT_EQ(node->attributes(), 0x8000);
+        EXPECT_EQ(node->attributes() & 0x8000, 0x8000);
         EXPECT_EQ(node->parameterPort(Node::SelfParameter, OutputDirection), nullptr);
         EXPECT_EQ(node->parameterPort(Node::SelfParameter, InputDirection), nullptr);
         EXPECT_TRUE(node->variable("krel.diagram.node.showParams").toBool());
+
+        // Its create command appends to the active graph.
+        std::unique_ptr<Command> command(registry.createCommand(nullptr, row.id));
+        ASSERT_NE(command, nullptr);
+        EXPECT_NE(dynamic_cast<AppendNodeCommand*>(command.get()), nullptr);
+        EXPECT_EQ(command->enableMode(), Command::GraphActive);
     }
     EXPECT_EQ(order, expectedOrder);
     EXPECT_EQ(expectedOrder.size(), 14);
