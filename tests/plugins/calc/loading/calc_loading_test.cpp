@@ -4,6 +4,7 @@
 
 #include "studio/commands/append_node_command.h"
 #include "studio/commands/command_kinds.h"
+#include "studio/core/program_version.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
 #include "studio/plugins/iplugin.h"
@@ -78,6 +79,9 @@ protected:
     void SetUp() override
     {
         registerValueTypes();
+        // The loader compares the plug-in's minimum with the running
+        // program's version, which the application object sets.
+        setRunningVersion(programVersion());
         ASSERT_TRUE(dir.isValid());
         const QString folder = dir.path() + QStringLiteral("/libkrel-calc");
         ASSERT_TRUE(QDir().mkpath(folder));
@@ -98,7 +102,11 @@ protected:
         PluginFactory::install(&registry);
         registry.loadPluginsFromFolder(QDir(dir.path()));
     }
-    void TearDown() override { PluginFactory::install(nullptr); }
+    void TearDown() override
+    {
+        PluginFactory::install(nullptr);
+        setRunningVersion(QVersionNumber());
+    }
 
     QTemporaryDir dir;
     PluginFactory registry;
