@@ -1,6 +1,6 @@
 // The built parameter-node module, loaded by the real plug-in loader from
-// an extensions folder: its identity and the records it registers, in the
-// order it registers them.
+// an extensions folder into a registry of its own: its identity and the
+// records it registers, in the order it registers them.
 
 #include "studio/commands/append_node_command.h"
 #include "studio/commands/command_kinds.h"
@@ -80,7 +80,10 @@ protected:
     {
         registerValueTypes();
         // The loader compares the plug-in's minimum with the running
-        // program's version, which the application object sets.
+        // program's version, which the application object sets. The
+        // application's own registry comes back after the test.
+        previousVersion = runningVersion();
+        previousRegistry = PluginFactory::installed();
         setRunningVersion(programVersion());
         ASSERT_TRUE(dir.isValid());
         const QString folder = dir.path() + QStringLiteral("/libkrel-calc");
@@ -104,9 +107,12 @@ protected:
     }
     void TearDown() override
     {
-        PluginFactory::install(nullptr);
-        setRunningVersion(QVersionNumber());
+        PluginFactory::install(previousRegistry);
+        setRunningVersion(previousVersion);
     }
+
+    QVersionNumber previousVersion;
+    PluginFactory* previousRegistry = nullptr;
 
     QTemporaryDir dir;
     PluginFactory registry;
