@@ -7,9 +7,9 @@
 // parameters (held rasters and graphics, old transform records), with a
 // kind carrying the noise parameter set, whose old records are converted;
 // the raster mask generator, whose body ends in its held raster; and
-// instances, whose bodies nest the record of the node they contain.
-// The plug-ins of the build's extensions folder add their kinds as the
-// program would load them.
+// instances, whose bodies nest the record of the node they contain; and
+// the kinds of the plug-ins built beside the program, loaded as it loads
+// them.
 // Whatever is read must write and read back, go into a graph,
 // be restored and be deleted without trouble.
 

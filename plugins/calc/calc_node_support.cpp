@@ -1,0 +1,37 @@
+#include "plugins/calc/calc_node_support.h"
+
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/graph/node.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+
+namespace krel {
+namespace calc {
+
+NodeInformation nodeInfo(const QByteArray& id, std::function<Node*()> factory,
+                         const QVector<QByteArray>& categories, qint32 menuBits)
+{
+    NodeInformation info;
+    info.id = id;
+    info.factory = std::move(factory);
+    info.categories = categories;
+    info.attributes = menuBits;
+    info.inputType = 0;
+    info.outputType = 0;
+    return info;
+}
+
+void addParameterGroup(const Node* node, NodeCache* cache, ParameterLayout* layout,
+                       std::initializer_list<unsigned int> ids)
+{
+    if (!node || !cache || !layout)
+        return;
+    auto* group = new ParameterViewGroup(cache, translateString(node->nodeType()), nullptr);
+    for (unsigned int id : ids)
+        group->addParameter(id);
+    layout->addWidget(group);
+}
+
+} // namespace calc
+} // namespace krel
