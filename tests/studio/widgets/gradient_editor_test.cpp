@@ -3,6 +3,9 @@
 
 #include "popup_menu_driver.h"
 #include "screenshot_compare.h"
+#include "studio/document/folder_item.h"
+#include "studio/document/library.h"
+#include "studio/document/project.h"
 #include "studio/document/value_items.h"
 #include "studio/widgets/button_group.h"
 #include "studio/widgets/color_selector_widget.h"
@@ -265,6 +268,100 @@ TEST_F(GradientEditorTest, ThePaletteVisibilityIsRememberedByTheNextEditor)
     editor->togglePaletteVisibility();
     auto* next = showEditor(editorStops());
     EXPECT_FALSE(next->palette()->isVisible());
+}
+
+class GradientEditorPaletteTest : public GradientEditorTest
+{
+protected:
+    void SetUp() override
+    {
+        GradientEditorTest::SetUp();
+        project = new Project(false);
+        core().openProject(project);
+        library = project->library();
+        warm = new FolderItem(QStringLiteral("Warm"), FolderItem::TypeId);
+        library->addItem(warm, nullptr);
+        warm->addChild(new GradientItem(editorStops(), QStringLiteral("rgb")));
+        cold = new FolderItem(QStringLiteral("Cold"), FolderItem::TypeId);
+        library->addItem(cold, nullptr);
+        cold->addChild(new GradientItem(Gradient(), QStringLiteral("grey")));
+        library->addItem(new FolderItem(QStringLiteral("Empty"), FolderItem::TypeId), nullptr);
+    }
+
+    Project* project = nullptr;
+    Library* library = nullptr;
+    FolderItem* warm = nullptr;
+    FolderItem* cold = nullptr;
+};
+
+TEST_F(GradientEditorPaletteTest, TheStripOpensOnTheFirstGradientsFolderAndTheMenuSwitchesIt)
+{
+    LibraryItem* first = library->findFirstItemByType(GradientItem::TypeId);
+    ASSERT_NE(first, nullptr);
+    auto* editor = showEditor(editorStops());
+    EXPECT_EQ(editor->palette()->folder(), first->parent());
+    PopupMenuDriver driver;
+    driver.arm({QStringLiteral("Palettes"), QStringLiteral("Cold")});
+    click(editor->settingsButton());
+    settle();
+    ASSERT_TRUE(driver.finished);
+    ASSERT_EQ(driver.seen.size(), 2);
+    // Folders holding gradients only, then the way to make one.
+    EXPECT_TRUE(driver.seen[1].contains(QStringLiteral("Warm")));
+    EXPECT_TRUE(driver.seen[1].contains(QStringLiteral("Cold")));
+    EXPECT_FALSE(driver.seen[1].contains(QStringLiteral("Empty")));
+    EXPECT_EQ(driver.seen[1].last(), QStringLiteral("Create New Folder"));
+    EXPECT_EQ(driver.checked[1], QStringList({first->parent()->name()}));
+    EXPECT_EQ(editor->palette()->folder(), cold);
+    // The next editor opens on the chosen folder.
+    auto* next = showEditor(editorStops());
+    EXPECT_EQ(next->palette()->folder(), cold);
+}
+
+TEST_F(GradientEditorPaletteTest, AddingAndOverwritingStoreTheEditorsGradient)
+{
+    Gradient start = editorStops();
+    start.steps = 16;
+    auto* editor = showEditor(start);
+    const QList<LibraryItem*> before = cold->children();
+    editor->paletteAddItem(cold);
+    ASSERT_EQ(cold->children().size(), before.size() + 1);
+    GradientItem* added = nullptr;
+    for (LibraryItem* child : cold->children())
+        if (!before.contains(child))
+            added = static_cast<GradientItem*>(child);
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added->gradient(), start);
+    EXPECT_TRUE(added->name().isEmpty());
+    auto* stored = static_cast<GradientItem*>(warm->children().front());
+    editor->paletteUpdateSwatch(stored);
+    EXPECT_EQ(stored->gradient().steps, 16);
+}
+
+TEST_F(GradientEditorPaletteTest, ANewFolderNamedAfterTheEditorIsGoneChangesNothing)
+{
+    auto* editor = showEditor(editorStops());
+    PopupMenuDriver driver;
+    driver.arm({QStringLiteral("Palettes"), QStringLiteral("Create New Folder")});
+    click(editor->settingsButton());
+    settle();
+    ASSERT_TRUE(driver.finished);
+    delete editor;
+    settle();
+    const int folders = int(library->findItemsByType(FolderItem::TypeId).size());
+    ASSERT_TRUE(answerTextPrompt(QStringLiteral("New Palette"), QStringLiteral("Spring")));
+    settle();
+    EXPECT_EQ(int(library->findItemsByType(FolderItem::TypeId).size()), folders);
+
+    auto* kept = showEditor(editorStops());
+    driver.arm({QStringLiteral("Palettes"), QStringLiteral("Create New Folder")});
+    click(kept->settingsButton());
+    settle();
+    ASSERT_TRUE(answerTextPrompt(QStringLiteral("New Palette"), QStringLiteral("Summer")));
+    settle();
+    ASSERT_NE(kept->palette()->folder(), nullptr);
+    EXPECT_EQ(kept->palette()->folder()->name(), QStringLiteral("Summer"));
+    EXPECT_EQ(kept->palette()->folder()->parent(), library->rootFolder());
 }
 
 TEST_F(GradientEditorTest, TheEditorWithStopOneSelectedLooksAsItShould)

@@ -2,6 +2,11 @@
 // show, the edits they report, the menu, baking and loading.
 
 #include "popup_menu_driver.h"
+#include "studio/document/folder_item.h"
+#include "studio/document/library.h"
+#include "studio/document/project.h"
+#include "studio/document/value_items.h"
+#include "studio/widgets/mini_palette.h"
 #include "studio/widgets/button_group.h"
 #include "studio/widgets/color_selector_dialog.h"
 #include "studio/widgets/color_selector_widget.h"
@@ -301,6 +306,40 @@ TEST_F(PatternEditorTest, ShowTransformIsRememberedByTheNextEditor)
     EXPECT_EQ(resized, 1);
     auto* next = showEditor();
     EXPECT_TRUE(next->transformRow()->isVisible());
+}
+
+TEST_F(PatternEditorTest, PalettePatternsAndFoldersComeFromTheOpenProject)
+{
+    auto* project = new Project(false);
+    core().openProject(project);
+    Library* library = project->library();
+    auto* tiles = new FolderItem(QStringLiteral("Tiles"), FolderItem::TypeId);
+    library->addItem(tiles, nullptr);
+    const Pattern busy = busyPattern();
+    auto* stored = new PatternItem(busy, QStringLiteral("busy"));
+    tiles->addChild(stored);
+
+    auto* editor = showEditor();
+    EXPECT_EQ(editor->palette()->folder(), tiles);
+    PatternLog log(editor);
+    editor->paletteSelect(stored);
+    ASSERT_EQ(log.patterns.size(), 1);
+    EXPECT_EQ(log.patterns[0], busy);
+    EXPECT_EQ(editor->pattern(), busy);
+
+    // A folder named after its editor is gone is not made.
+    PopupMenuDriver driver;
+    driver.arm({QStringLiteral("Palettes"), QStringLiteral("Create New Folder")});
+    click(editor->settingsButton());
+    settle();
+    ASSERT_TRUE(driver.finished);
+    EXPECT_EQ(driver.seen[1], QStringList({QStringLiteral("Tiles"), QStringLiteral("Create New Folder")}));
+    delete editor;
+    settle();
+    const int folders = int(library->findItemsByType(FolderItem::TypeId).size());
+    ASSERT_TRUE(answerTextPrompt(QStringLiteral("New Palette"), QStringLiteral("Later")));
+    settle();
+    EXPECT_EQ(int(library->findItemsByType(FolderItem::TypeId).size()), folders);
 }
 
 TEST_F(PatternEditorTest, APatternDialogCancelledAfterEditsReportsTheOpeningPattern)
