@@ -16,6 +16,19 @@
 
 namespace krel {
 
+namespace {
+
+// The gradient's own equality looks only at the stops and the steps; a
+// change of interpolation, dither or layout made in the dialog must still
+// reach the swatch's owner.
+bool sameSwatchGradient(const Gradient& a, const Gradient& b)
+{
+    return a == b && a.interpolation == b.interpolation && a.dither == b.dither && a.type == b.type
+           && a.overshoot == b.overshoot && a.rotation == b.rotation && a.factor == b.factor;
+}
+
+} // namespace
+
 struct GradientSwatch::Impl
 {
     Gradient gradient;
@@ -86,7 +99,7 @@ QImage GradientSwatch::strip() const
 
 void GradientSwatch::setGradient(const Gradient& gradient)
 {
-    if (gradient == d->gradient)
+    if (sameSwatchGradient(gradient, d->gradient))
         return;
     d->gradient = gradient;
     d->renderGradient(size());

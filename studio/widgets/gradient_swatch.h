@@ -31,7 +31,9 @@ public:
     QImage strip() const;
 
 public slots:
-    // An equal gradient changes nothing.
+    // An equal gradient changes nothing; equal means the same stops and
+    // steps and also the same interpolation, dither, type, spread, rotation
+    // and factor, so that no setting edited in the dialog is dropped.
     void setGradient(const krel::Gradient& gradient);
 
 signals:

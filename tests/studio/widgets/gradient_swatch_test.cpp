@@ -77,6 +77,24 @@ TEST_F(GradientSwatchTest, AnEqualGradientChangesNothing)
     EXPECT_EQ(swatch->gradient(), other);
 }
 
+TEST_F(GradientSwatchTest, ASettingTheGradientsEqualityIgnoresStillReachesTheOwner)
+{
+    auto* swatch = show(new GradientSwatch(swatchStops()), QSize(120, 30));
+    QList<Gradient> changes;
+    QObject::connect(swatch, &GradientSwatch::gradientChanged, swatch, [&](const Gradient& g) { changes << g; });
+    click(swatch);
+    GradientDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->editor()->gradientBlendModeDropdownSlot(Gradient::LinearInterpolation);
+    dialog->editor()->gradientDitherToggled(true);
+    ASSERT_EQ(changes.size(), 2);
+    EXPECT_EQ(swatch->gradient().interpolation, int(Gradient::LinearInterpolation));
+    EXPECT_TRUE(swatch->gradient().dither);
+    click(dialog->acceptButton());
+    settle();
+    EXPECT_TRUE(swatch->gradient().dither);
+}
+
 TEST_F(GradientSwatchTest, ARotatedRadialGradientShowsTheSameStripAsTheLinearOne)
 {
     Gradient radial = swatchStops();
