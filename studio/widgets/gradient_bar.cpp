@@ -185,7 +185,7 @@ void GradientBar::rebuildGradientFromHandles()
 
 void GradientBar::redrawGradient()
 {
-    const int w = std::clamp(width() - 2 * Margin, 1, MaxColumns);
+    const int w = std::max(1, width() - 2 * Margin);
     if (m_image.size() != QSize(w, BarHeight))
         m_image = QImage(w, BarHeight, QImage::Format_ARGB32);
     {
@@ -236,7 +236,7 @@ void GradientBar::paintEvent(QPaintEvent*)
 void GradientBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    const int w = std::clamp(width() - 2 * Margin, 1, MaxColumns);
+    const int w = std::max(1, width() - 2 * Margin);
     m_graphic.clear();
     {
         GraphicBuilder builder(&m_graphic);
