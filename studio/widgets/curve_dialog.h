@@ -4,9 +4,6 @@
 // or closed; while open, after every editor change only when continuous
 // update is on.
 //
-// Scaffolding: least version, holding what the curve parameter view needs;
-// the dialogs' own work completes it.
-//
 // Threading: GUI thread only.
 
 #include "kernel/geometry/primitives.h"
