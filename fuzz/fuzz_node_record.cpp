@@ -7,11 +7,15 @@
 // parameters (held rasters and graphics, old transform records), with a
 // kind carrying the noise parameter set, whose old records are converted;
 // the raster mask generator, whose body ends in its held raster; and
-// instances, whose bodies nest the record of the node they contain.
+// instances, whose bodies nest the record of the node they contain; and,
+// where the layout plug-in is built, its bolts inside layer records.
 // Whatever is read must write and read back, go into a graph,
 // be restored and be deleted without trouble.
 
 #include "fuzz/fuzz_application.h"
+#ifdef KREL_FUZZ_LAYOUT_BOLTS
+#include "plugins/layout/layout_bolt_kinds.h"
+#endif
 #include "studio/core/krel_core.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/document/raster_scene.h"
@@ -74,6 +78,9 @@ void registerKinds(krel::KrelCore& core)
     add(krel::RasterMaskGeneratorNode::IdType,
         [] { return new krel::RasterMaskGeneratorNode(krel::RasterMaskGeneratorNode::IdType, 0); });
     add(krel::InstanceNode::IdType, [] { return new krel::InstanceNode(); });
+#ifdef KREL_FUZZ_LAYOUT_BOLTS
+    krel::registerLayoutBolts(*core.plugins());
+#endif
 }
 
 } // namespace
