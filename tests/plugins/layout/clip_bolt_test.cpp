@@ -147,6 +147,20 @@ TEST(ClipBolt, MarkingTheLayerMarksItsChildrensRenderings)
     EXPECT_TRUE(cache->isDirty());
 }
 
+TEST(ClipBolt, AHalfTransparentMaskHalvesAnOpaqueChildKeepingItsColour)
+{
+    RasterBoltScene s;
+    Layer* mask = s.addLayer(nullptr, {10, 10});
+    s.paint(mask, 20, 20)->shade = [](int, int) { return Bgra{0, 0, 0, 128}; };
+    Layer* child = s.addLayer(mask, {0, 0});
+    s.paint(child, 20, 20)->shade = [](int, int) { return Bgra{10, 20, 30, 255}; };
+    s.attach<ClipBolt>(mask);
+    s.pass();
+    auto* clipped = static_cast<Raster*>(s.layerCache(child)->dataCache(1));
+    ASSERT_NE(clipped, nullptr);
+    EXPECT_EQ(pixelOf(*clipped, 5, 5), (Bgra{10, 20, 30, 128}));
+}
+
 // ---- The pixel rule ----
 
 Raster straight(unsigned int w, unsigned int h, Bgra p, point_d at = {0, 0})
