@@ -19,6 +19,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <vector>
 
 namespace krel {
 
@@ -75,34 +76,68 @@ struct PixelWindow
     PixelFormatInfo info;
 };
 
+// min(255, c · 255 / a) in integers for every alpha and channel byte, so
+// that the 8-bit rewrite needs no division per pixel.
+const std::uint8_t* straightBytes()
+{
+    static const std::vector<std::uint8_t> table = [] {
+        std::vector<std::uint8_t> t(256 * 256, 0);
+        for (std::uint32_t a = 1; a < 256; ++a)
+            for (std::uint32_t c = 0; c < 256; ++c)
+                t[a << 8 | c] = std::uint8_t(std::min<std::uint32_t>(255, c * 255 / a));
+        return t;
+    }();
+    return table.data();
+}
+
+template <class Word>
+std::uint32_t straightChannel(std::uint32_t c, std::uint32_t a)
+{
+    constexpr std::uint32_t top = std::numeric_limits<Word>::max();
+    if constexpr (sizeof(Word) == 1)
+        return straightBytes()[a << 8 | c];
+    else
+        return a == 0 ? 0 : std::min<std::uint32_t>(top, c * top / a);
+}
+
 template <class Word>
 void rewritePixels(const PixelWindow& mask, const PixelWindow& source, Raster& target, const bounds_i& area)
 {
     constexpr std::uint32_t top = std::numeric_limits<Word>::max();
     const PixelWindow into(target);
     const bool premultiplied = source.raster.isPremultiplied();
-    for (std::int64_t y = area.y1; y < area.y2; ++y) {
-        for (std::int64_t x = area.x1; x < area.x2; ++x) {
-            if (!source.holds(x, y) || !into.holds(x, y))
-                continue;
+    // Rows and columns that lie in the area, the copy and the target.
+    const std::int64_t x1 = std::max({std::int64_t(area.x1), source.x0, into.x0});
+    const std::int64_t x2 = std::min({std::int64_t(area.x2), source.x0 + std::int64_t(source.raster.width()),
+                                      into.x0 + std::int64_t(target.width())});
+    const std::int64_t y1 = std::max({std::int64_t(area.y1), source.y0, into.y0});
+    const std::int64_t y2 = std::min({std::int64_t(area.y2), source.y0 + std::int64_t(source.raster.height()),
+                                      into.y0 + std::int64_t(target.height())});
+    if (x1 >= x2 || y1 >= y2)
+        return;
+    const std::int64_t mx1 = std::max(x1, mask.x0);
+    const std::int64_t mx2 = std::min(x2, mask.x0 + std::int64_t(mask.raster.width()));
+    for (std::int64_t y = y1; y < y2; ++y) {
+        const unsigned char* from = source.at(x1, y);
+        auto* to = const_cast<unsigned char*>(into.at(x1, y));
+        const bool maskRow = y >= mask.y0 && y - mask.y0 < std::int64_t(mask.raster.height());
+        for (std::int64_t x = x1; x < x2; ++x, from += sizeof(Word) * 4, to += sizeof(Word) * 4) {
+            const double m = maskRow && x >= mx1 && x < mx2 ? mask.coverage(x, y) : 0.0;
             Word s[4];
-            std::memcpy(s, source.at(x, y), sizeof(s));
-            const double m = mask.coverage(x, y);
+            std::memcpy(s, from, sizeof(s));
             const std::uint32_t a = s[3];
             Word out[4];
             if (premultiplied) {
                 const double f = m * (double(a) / top);
-                for (int c = 0; c < 3; ++c) {
-                    const std::uint32_t straight = a == 0 ? 0 : std::min<std::uint32_t>(top, s[c] * top / a);
-                    out[c] = Word(straight * f);
-                }
+                for (int c = 0; c < 3; ++c)
+                    out[c] = Word(straightChannel<Word>(s[c], a) * f);
                 out[3] = Word(f * top);
             } else {
                 for (int c = 0; c < 3; ++c)
                     out[c] = s[c];
                 out[3] = Word(m * a);
             }
-            std::memcpy(const_cast<unsigned char*>(into.at(x, y)), out, sizeof(out));
+            std::memcpy(to, out, sizeof(out));
         }
     }
 }

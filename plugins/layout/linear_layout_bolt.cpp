@@ -69,8 +69,10 @@ void LinearLayoutBolt::init()
 
 void LinearLayoutBolt::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    const bool autospacing = cache ? cache->boolValue(5) : parameterValue(5).toBool();
-    const int direction = cache ? cache->integerValue(2) : parameterValue(2).toInt();
+    // The bolt's own values: the views are laid out again as soon as one
+    // is set, before any evaluation brings the cache up to date.
+    const bool autospacing = parameterValue(5).toBool();
+    const int direction = parameterValue(2).toInt();
     const unsigned int alignment = direction != 0 ? 7 : 6;
     if (autospacing)
         addBoltGroup(cache, layout, IdType, {2, 5, 8, 4, alignment});
