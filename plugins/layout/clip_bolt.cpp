@@ -18,7 +18,6 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <vector>
 
 namespace krel {
@@ -100,31 +99,39 @@ std::uint32_t straightChannel(std::uint32_t c, std::uint32_t a)
         return a == 0 ? 0 : std::min<std::uint32_t>(top, c * top / a);
 }
 
+// Rewrites the target in place: pixels outside the overlap turn
+// transparent, pixels inside keep the part of their alpha the mask allows.
+// The same as copying the overlap out, clearing the target and writing the
+// copy back, without the copy.
 template <class Word>
-void rewritePixels(const PixelWindow& mask, const PixelWindow& source, Raster& target, const bounds_i& area)
+void rewritePixels(const PixelWindow& mask, Raster& target, const bounds_i& area)
 {
     constexpr std::uint32_t top = std::numeric_limits<Word>::max();
+    constexpr std::size_t pixelBytes = sizeof(Word) * 4;
     const PixelWindow into(target);
-    const bool premultiplied = source.raster.isPremultiplied();
-    // Rows and columns that lie in the area, the copy and the target.
-    const std::int64_t x1 = std::max({std::int64_t(area.x1), source.x0, into.x0});
-    const std::int64_t x2 = std::min({std::int64_t(area.x2), source.x0 + std::int64_t(source.raster.width()),
-                                      into.x0 + std::int64_t(target.width())});
-    const std::int64_t y1 = std::max({std::int64_t(area.y1), source.y0, into.y0});
-    const std::int64_t y2 = std::min({std::int64_t(area.y2), source.y0 + std::int64_t(source.raster.height()),
-                                      into.y0 + std::int64_t(target.height())});
-    if (x1 >= x2 || y1 >= y2)
-        return;
-    const std::int64_t mx1 = std::max(x1, mask.x0);
-    const std::int64_t mx2 = std::min(x2, mask.x0 + std::int64_t(mask.raster.width()));
-    for (std::int64_t y = y1; y < y2; ++y) {
-        const unsigned char* from = source.at(x1, y);
-        auto* to = const_cast<unsigned char*>(into.at(x1, y));
+    const bool premultiplied = target.isPremultiplied();
+    const std::int64_t width = std::int64_t(target.width());
+    // The overlap's columns as pixel indices of the target.
+    const std::int64_t i1 = std::clamp(std::int64_t(area.x1) - into.x0, std::int64_t(0), width);
+    const std::int64_t i2 = std::clamp(std::int64_t(area.x2) - into.x0, i1, width);
+    const std::int64_t mx1 = mask.x0;
+    const std::int64_t mx2 = mask.x0 + std::int64_t(mask.raster.width());
+    for (std::int64_t j = 0; j < std::int64_t(target.height()); ++j) {
+        unsigned char* row = target.pixelData() + std::size_t(j) * target.scanWidth();
+        const std::int64_t y = into.y0 + j;
+        if (y < area.y1 || y >= area.y2 || i1 >= i2) {
+            std::memset(row, 0, std::size_t(width) * pixelBytes);
+            continue;
+        }
+        std::memset(row, 0, std::size_t(i1) * pixelBytes);
+        std::memset(row + std::size_t(i2) * pixelBytes, 0, std::size_t(width - i2) * pixelBytes);
         const bool maskRow = y >= mask.y0 && y - mask.y0 < std::int64_t(mask.raster.height());
-        for (std::int64_t x = x1; x < x2; ++x, from += sizeof(Word) * 4, to += sizeof(Word) * 4) {
+        unsigned char* p = row + std::size_t(i1) * pixelBytes;
+        for (std::int64_t i = i1; i < i2; ++i, p += pixelBytes) {
+            const std::int64_t x = into.x0 + i;
             const double m = maskRow && x >= mx1 && x < mx2 ? mask.coverage(x, y) : 0.0;
             Word s[4];
-            std::memcpy(s, from, sizeof(s));
+            std::memcpy(s, p, sizeof(s));
             const std::uint32_t a = s[3];
             Word out[4];
             if (premultiplied) {
@@ -137,7 +144,7 @@ void rewritePixels(const PixelWindow& mask, const PixelWindow& source, Raster& t
                     out[c] = s[c];
                 out[3] = Word(m * a);
             }
-            std::memcpy(to, out, sizeof(out));
+            std::memcpy(p, out, sizeof(out));
         }
     }
 }
@@ -215,16 +222,11 @@ bool ClipBolt::clipRaster(const Raster& mask, Raster& target)
     }
     const bounds_i overlap(int(truncated(std::max(m.x1, d.x1))), int(truncated(std::max(m.y1, d.y1))),
                            int(truncated(std::min(m.x2, d.x2))), int(truncated(std::min(m.y2, d.y2))));
-    const std::unique_ptr<Raster> copy(target.subRaster(overlap));
-    target.clear();
-    if (!copy || copy->format() != format || !copy->pixelData())
-        return true;
     const PixelWindow maskWindow(mask);
-    const PixelWindow sourceWindow(*copy);
     if (format == RGBA8)
-        rewritePixels<std::uint8_t>(maskWindow, sourceWindow, target, overlap);
+        rewritePixels<std::uint8_t>(maskWindow, target, overlap);
     else
-        rewritePixels<std::uint16_t>(maskWindow, sourceWindow, target, overlap);
+        rewritePixels<std::uint16_t>(maskWindow, target, overlap);
     return true;
 }
 
