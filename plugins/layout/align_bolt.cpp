@@ -1,0 +1,92 @@
+#include "plugins/layout/align_bolt.h"
+
+#include "plugins/layout/layout_bolt_support.h"
+
+#include "studio/evaluation/bolt_cache.h"
+#include "studio/evaluation/layer_cache.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/option_parameter.h"
+
+namespace krel {
+
+using namespace layout_bolts;
+
+const QByteArray AlignBolt::IdType = QByteArrayLiteral("krel.plugin.bolt.align");
+
+AlignBolt::AlignBolt() : Bolt(IdType, BoltKindAttributes) {}
+
+QVariant AlignBolt::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    const QVariant name = nameFrom({{4, "Align To"}, {2, "Horizontal Alignment"}, {3, "Vertical Alignment"},
+                                    {5, "Padding"}},
+                                   id, role);
+    return name.isValid() ? name : Node::parameterData(id, role);
+}
+
+void AlignBolt::init()
+{
+    Node::init();
+    addParameter(new OptionParameter(4, {QStringLiteral("Parent"), QStringLiteral("Scene")}, 0, BoltParameterDirty, 1));
+    addParameter(new OptionParameter(2, {QStringLiteral("None"), QStringLiteral("Left"), QStringLiteral("Center"),
+                                         QStringLiteral("Right")},
+                                     2, BoltParameterDirty, 1));
+    addParameter(new OptionParameter(3, {QStringLiteral("None"), QStringLiteral("Top"), QStringLiteral("Center"),
+                                         QStringLiteral("Bottom")},
+                                     0, BoltParameterDirty, 1));
+    addParameter(new DoubleParameter(5, 0.0, BoltParameterDirty, 1));
+}
+
+void AlignBolt::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    addBoltGroup(cache, layout, IdType, {4, 2, 3, 5});
+    Node::layoutParameters(cache, layout);
+}
+
+void AlignBolt::evaluateAfterLayer(BoltCache* cache) const
+{
+    LayerCache* layer = layerOf(cache);
+    if (!layer)
+        return;
+    const int h = cache->integerValue(2);
+    const int v = cache->integerValue(3);
+    const double pad = cache->doubleValue(5);
+    const int to = cache->integerValue(4);
+    const unsigned int channel = 1;
+
+    bounds_d target;
+    if (to == 0) {
+        LayerCache* parent = layer->parentLayerCache();
+        target = parent ? parent->layoutBounds(channel) : sceneBounds(layer);
+    } else if (to == 1) {
+        target = sceneBounds(layer);
+    } else {
+        // Only a connected port reaches other values: nothing to align to.
+        return;
+    }
+    if (!target.isValid())
+        return;
+
+    layer->recalcFamilyBounds(channel);
+    bounds_d b = layer->localTransform().mapBounds(layer->familyLayoutBounds(channel));
+    if (isEmpty(b) || !b.isValid())
+        return;
+    b = grown(b, pad);
+
+    double dx = 0.0;
+    if (h == 3)
+        dx = target.x2 - b.x2;
+    else if (h == 2)
+        dx = (target.x1 - b.x1) + ((target.x2 - target.x1) - (b.x2 - b.x1)) * 0.5;
+    else if (h == 1)
+        dx = target.x1 - b.x1;
+    double dy = 0.0;
+    if (v == 3)
+        dy = target.y2 - b.y2;
+    else if (v == 2)
+        dy = (target.y1 - b.y1) + ((target.y2 - target.y1) - (b.y2 - b.y1)) * 0.5;
+    else if (v == 1)
+        dy = target.y1 - b.y1;
+    moveLayer(layer, point_d(dx, dy));
+}
+
+} // namespace krel

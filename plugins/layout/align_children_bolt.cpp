@@ -1,0 +1,68 @@
+#include "plugins/layout/align_children_bolt.h"
+
+#include "plugins/layout/layout_bolt_support.h"
+
+#include "studio/evaluation/bolt_cache.h"
+#include "studio/evaluation/layer_cache.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/option_parameter.h"
+
+namespace krel {
+
+using namespace layout_bolts;
+
+const QByteArray AlignChildrenBolt::IdType = QByteArrayLiteral("krel.plugin.bolt.align_children");
+
+AlignChildrenBolt::AlignChildrenBolt() : Bolt(IdType, BoltKindAttributes) {}
+
+QVariant AlignChildrenBolt::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    const QVariant name = nameFrom({{2, "Alignment Mode"}, {3, "Padding"}}, id, role);
+    return name.isValid() ? name : Node::parameterData(id, role);
+}
+
+void AlignChildrenBolt::init()
+{
+    Node::init();
+    addParameter(new OptionParameter(2, {QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right")},
+                                     0, BoltParameterDirty, 1));
+    addParameter(new DoubleParameter(3, 0.0, BoltParameterDirty, 1));
+}
+
+void AlignChildrenBolt::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    addBoltGroup(cache, layout, IdType, {2, 3});
+    Node::layoutParameters(cache, layout);
+}
+
+void AlignChildrenBolt::evaluateAfterLayerChildren(BoltCache* cache) const
+{
+    LayerCache* layer = layerOf(cache);
+    if (!layer)
+        return;
+    const int mode = cache->integerValue(2);
+    const double pad = cache->doubleValue(3);
+    if (mode < 0 || mode > 2)
+        return;
+    const unsigned int channel = 1;
+    // A layer without content of its own has no box to align in.
+    const bounds_d p = layer->globalSceneBounds(channel);
+    if (isEmpty(p) || !p.isValid())
+        return;
+    for (LayerCache* child : layer->children()) {
+        bounds_d c = child->globalLayoutBounds(channel);
+        if (isEmpty(c) || !c.isValid())
+            continue;
+        c = grown(c, pad);
+        double dx = 0.0;
+        if (mode == 0)
+            dx = p.x1 - c.x1;
+        else if (mode == 1)
+            dx = p.x1 + ((p.x2 - p.x1) - (c.x2 - c.x1)) * 0.5 - c.x1;
+        else
+            dx = p.x2 - c.x2;
+        moveLayerBySceneOffset(child, point_d(dx, 0.0));
+    }
+}
+
+} // namespace krel

@@ -1,0 +1,22 @@
+#pragma once
+// Lines the layer's direct children up horizontally inside the layer's own
+// bounds, each child on its own, after the children were evaluated.
+
+#include "studio/graph/bolt.h"
+
+namespace krel {
+
+class AlignChildrenBolt : public Bolt
+{
+public:
+    static const QByteArray IdType;
+
+    AlignChildrenBolt();
+
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void init() override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateAfterLayerChildren(BoltCache* cache) const override;
+};
+
+} // namespace krel

@@ -1,0 +1,294 @@
+#include "plugins/layout/clip_bolt.h"
+
+#include "plugins/layout/clip_bolt_cache.h"
+#include "plugins/layout/layout_bolt_support.h"
+
+#include "studio/evaluation/layer_cache.h"
+#include "studio/evaluation/scene_cache.h"
+#include "studio/graph/layer.h"
+#include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/data_type.h"
+
+#include "kernel/graphic/graphic.h"
+#include "kernel/raster/pixel_format.h"
+#include "kernel/raster/raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace krel {
+
+using namespace layout_bolts;
+
+namespace clip_bolt {
+
+std::int64_t truncated(double v)
+{
+    if (!(v == v))
+        return 0;
+    return std::int64_t(std::clamp(std::trunc(v), -1e15, 1e15));
+}
+
+// Reads pixels of a raster by document position: pixel (i, j) lies at the
+// truncated position + (i, j), as the raster's byte copies place it.
+struct PixelWindow
+{
+    explicit PixelWindow(const Raster& r)
+        : raster(r), x0(truncated(r.position.x)), y0(truncated(r.position.y)),
+          info(pixelFormatInfo(r.format()))
+    {
+    }
+    bool holds(std::int64_t x, std::int64_t y) const
+    {
+        return x >= x0 && y >= y0 && x - x0 < std::int64_t(raster.width()) && y - y0 < std::int64_t(raster.height());
+    }
+    const unsigned char* at(std::int64_t x, std::int64_t y) const
+    {
+        return raster.pixelData() + std::size_t(y - y0) * raster.scanWidth() + std::size_t(x - x0) * raster.pitch();
+    }
+    // The mask's coverage at a pixel, 0 to 1.
+    double coverage(std::int64_t x, std::int64_t y) const
+    {
+        if (!holds(x, y))
+            return 0.0;
+        const unsigned char* p = at(x, y);
+        unsigned int channel = 0;
+        if (info.channelCount > 1) {
+            if (!info.hasAlpha)
+                return 1.0;
+            channel = info.channelCount - 1;
+        }
+        if (info.channelSize == 16) {
+            std::uint16_t w = 0;
+            std::memcpy(&w, p + channel * 2, 2);
+            return w / 65535.0;
+        }
+        return p[channel] / 255.0;
+    }
+    const Raster& raster;
+    std::int64_t x0;
+    std::int64_t y0;
+    PixelFormatInfo info;
+};
+
+// min(255, c · 255 / a) in integers for every alpha and channel byte, so
+// that the 8-bit rewrite needs no division per pixel.
+const std::uint8_t* straightBytes()
+{
+    static const std::vector<std::uint8_t> table = [] {
+        std::vector<std::uint8_t> t(256 * 256, 0);
+        for (std::uint32_t a = 1; a < 256; ++a)
+            for (std::uint32_t c = 0; c < 256; ++c)
+                t[a << 8 | c] = std::uint8_t(std::min<std::uint32_t>(255, c * 255 / a));
+        return t;
+    }();
+    return table.data();
+}
+
+template <class Word>
+std::uint32_t straightChannel(std::uint32_t c, std::uint32_t a)
+{
+    constexpr std::uint32_t top = std::numeric_limits<Word>::max();
+    if constexpr (sizeof(Word) == 1)
+        return straightBytes()[a << 8 | c];
+    else
+        return a == 0 ? 0 : std::min<std::uint32_t>(top, c * top / a);
+}
+
+// Rewrites the target in place: pixels outside the overlap turn
+// transparent, pixels inside keep the part of their alpha the mask allows.
+// The same as copying the overlap out, clearing the target and writing the
+// copy back, without the copy.
+template <class Word>
+void rewritePixels(const PixelWindow& mask, Raster& target, const bounds_i& area)
+{
+    constexpr std::uint32_t top = std::numeric_limits<Word>::max();
+    constexpr std::size_t pixelBytes = sizeof(Word) * 4;
+    const PixelWindow into(target);
+    const bool premultiplied = target.isPremultiplied();
+    const std::int64_t width = std::int64_t(target.width());
+    // The overlap's columns as pixel indices of the target.
+    const std::int64_t i1 = std::clamp(std::int64_t(area.x1) - into.x0, std::int64_t(0), width);
+    const std::int64_t i2 = std::clamp(std::int64_t(area.x2) - into.x0, i1, width);
+    const std::int64_t mx1 = mask.x0;
+    const std::int64_t mx2 = mask.x0 + std::int64_t(mask.raster.width());
+    for (std::int64_t j = 0; j < std::int64_t(target.height()); ++j) {
+        unsigned char* row = target.pixelData() + std::size_t(j) * target.scanWidth();
+        const std::int64_t y = into.y0 + j;
+        if (y < area.y1 || y >= area.y2 || i1 >= i2) {
+            std::memset(row, 0, std::size_t(width) * pixelBytes);
+            continue;
+        }
+        std::memset(row, 0, std::size_t(i1) * pixelBytes);
+        std::memset(row + std::size_t(i2) * pixelBytes, 0, std::size_t(width - i2) * pixelBytes);
+        const bool maskRow = y >= mask.y0 && y - mask.y0 < std::int64_t(mask.raster.height());
+        unsigned char* p = row + std::size_t(i1) * pixelBytes;
+        for (std::int64_t i = i1; i < i2; ++i, p += pixelBytes) {
+            const std::int64_t x = into.x0 + i;
+            const double m = maskRow && x >= mx1 && x < mx2 ? mask.coverage(x, y) : 0.0;
+            Word s[4];
+            std::memcpy(s, p, sizeof(s));
+            const std::uint32_t a = s[3];
+            Word out[4];
+            if (premultiplied) {
+                const double f = m * (double(a) / top);
+                for (int c = 0; c < 3; ++c)
+                    out[c] = Word(straightChannel<Word>(s[c], a) * f);
+                out[3] = Word(f * top);
+            } else {
+                for (int c = 0; c < 3; ++c)
+                    out[c] = s[c];
+                out[3] = Word(m * a);
+            }
+            std::memcpy(p, out, sizeof(out));
+        }
+    }
+}
+
+} // namespace clip_bolt
+
+const QByteArray ClipBolt::IdType = QByteArrayLiteral("krel.plugin.bolt.clip");
+
+ClipBolt::ClipBolt() : Bolt(IdType, BoltKindAttributes) {}
+
+QVariant ClipBolt::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    const QVariant name = nameFrom({{2, "Clear Layer"}, {3, "SVG Compatible"}}, id, role);
+    return name.isValid() ? name : Node::parameterData(id, role);
+}
+
+void ClipBolt::init()
+{
+    Node::init();
+    addParameter(new BoolParameter(2, true, BoltParameterDirty, 1));
+    addParameter(new BoolParameter(3, false, BoltParameterDirty, 1));
+}
+
+void ClipBolt::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    addBoltGroup(cache, layout, IdType, {2, 3});
+    Node::layoutParameters(cache, layout);
+}
+
+NodeCache* ClipBolt::createCache(NodeCache* parent)
+{
+    return new ClipBoltCache(this, parent);
+}
+
+QVariant ClipBolt::layerParameterData(unsigned int id, Parameter::ParameterRole role, bool* handled) const
+{
+    if (id != Layer::RenderOrderParameter)
+        return false;
+    // Role 12 is "enabled", role 13 "driven".
+    if (role == Parameter::EnabledRole) {
+        if (handled)
+            *handled = true;
+        return false;
+    }
+    if (role == Parameter::ParameterRole(13)) {
+        if (handled)
+            *handled = true;
+        return true;
+    }
+    return false;
+}
+
+void ClipBolt::removedFromLayer(Layer* layer)
+{
+    if (!layer)
+        return;
+    if (SceneNode* render = layer->renderNode(0))
+        render->markDirty();
+}
+
+bool ClipBolt::clipRaster(const Raster& mask, Raster& target)
+{
+    using namespace clip_bolt;
+    const PixelFormat format = target.format();
+    if (format != RGBA8 && format != RGBA16)
+        return false;
+    if (target.isNull() || !target.pixelData())
+        return true;
+    const bounds_d m = mask.bounds();
+    const bounds_d d = target.bounds();
+    if (mask.isNull() || !mask.pixelData() || !m.isValid() || !d.isValid() || m.x2 < d.x1 || d.x2 < m.x1
+        || m.y2 < d.y1 || d.y2 < m.y1) {
+        target.clear();
+        return true;
+    }
+    const bounds_i overlap(int(truncated(std::max(m.x1, d.x1))), int(truncated(std::max(m.y1, d.y1))),
+                           int(truncated(std::min(m.x2, d.x2))), int(truncated(std::min(m.y2, d.y2))));
+    const PixelWindow maskWindow(mask);
+    if (format == RGBA8)
+        rewritePixels<std::uint8_t>(maskWindow, target, overlap);
+    else
+        rewritePixels<std::uint16_t>(maskWindow, target, overlap);
+    return true;
+}
+
+void ClipBolt::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    auto* boltCache = dynamic_cast<BoltCache*>(cache);
+    LayerCache* layer = layerOf(boltCache);
+    if (!layer || !layer->renderCache(0))
+        return;
+    SceneCache* scene = layer->sceneCache();
+    if (!scene)
+        return;
+    const unsigned int channel = scene->channelId();
+    const int kind = scene->snapshot().outputType;
+    layer->setValue(Layer::RenderOrderParameter, 1);
+
+    if (kind == DataGraphic) {
+        if (layer->dataCacheType(channel) != DataGraphic)
+            return;
+        auto* graphic = static_cast<Graphic*>(layer->dataCache(channel));
+        if (!graphic)
+            return;
+        if (cache->boolValue(3))
+            graphic->clipMode = ClipMode::ClipByShape;
+        else if (cache->boolValue(2))
+            graphic->clipMode = ClipMode::ClipHidden;
+        else
+            graphic->clipMode = ClipMode::ClipAndDraw;
+        return;
+    }
+    if (kind != DataRaster || layer->dataCacheType(channel) != DataRaster)
+        return;
+    const auto* mask = static_cast<const Raster*>(layer->dataCache(channel));
+    if (!mask)
+        return;
+
+    QVector<LayerCache*> family;
+    for (LayerCache* child : layer->children())
+        child->gatherFamily(family);
+    for (LayerCache* member : qAsConst(family)) {
+        if (!member->isRenderable(channel) || member->dataCacheType(channel) != DataRaster)
+            continue;
+        auto* data = static_cast<Raster*>(member->dataCache(channel));
+        if (!data)
+            continue;
+        const PixelFormat format = data->format();
+        if (format != RGBA8 && format != RGBA16)
+            continue;
+        // A layer that shows its render node's raster as it is borrows it;
+        // that raster is the node's output, which others read, so the
+        // layer gets a copy of its own to clip.
+        SceneNodeCache* render = member->renderCache(channel);
+        if (render && render->defaultOutputData(channel) == data) {
+            auto* own = new Raster(*data);
+            clipRaster(*mask, *own);
+            member->setDataCache(DataRaster, own, true, channel);
+            continue;
+        }
+        clipRaster(*mask, *data);
+    }
+    layer->setIsClipping(cache->boolValue(2));
+}
+
+} // namespace krel

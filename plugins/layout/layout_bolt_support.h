@@ -1,0 +1,64 @@
+#pragma once
+// What the layout bolts share: reading the layer cache behind a bolt
+// cache, the bounds vocabulary (empty, grown), moving and scaling a layer
+// cache, and the parameter panel and names every bolt builds the same way.
+
+#include "studio/parameters/parameter.h"
+
+#include "kernel/geometry/primitives.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <initializer_list>
+#include <utility>
+
+namespace krel {
+
+class AbstractParameterModel;
+class BoltCache;
+class LayerCache;
+class NodeCache;
+class ParameterLayout;
+
+namespace layout_bolts {
+
+// The attribute word every bolt kind is made with.
+constexpr int BoltKindAttributes = 0x20000;
+// Dirty bits of every bolt parameter: a change evaluates again.
+constexpr unsigned int BoltParameterDirty = 0x82;
+
+// The layer cache the bolt acts on, or null.
+LayerCache* layerOf(BoltCache* cache);
+
+// No extent in either direction.
+bool isEmpty(const bounds_d& b);
+// Grown by p on every side when valid; invalid bounds come back unchanged.
+bounds_d grown(const bounds_d& b, double p);
+// The target that matches nothing.
+bounds_d emptyTarget();
+
+// The bounds of the scene the layer's scene cache shows; the empty target
+// without a scene cache.
+bounds_d sceneBounds(LayerCache* layer);
+
+// Adds an offset given in the layer's parent space to its position and
+// rebuilds its transform.
+void moveLayer(LayerCache* layer, const point_d& offset);
+// Maps an offset measured in scene space into the layer's parent space
+// (the inverse of the parent's global linear part) and moves the layer by
+// it. A parent whose linear part cannot be inverted leaves the layer where
+// it is.
+void moveLayerBySceneOffset(LayerCache* layer, const point_d& offset);
+
+// The one panel group of a bolt: the translated type id, the ids in order.
+void addBoltGroup(AbstractParameterModel* model, ParameterLayout* layout, const QByteArray& typeId,
+                  std::initializer_list<unsigned int> ids);
+
+// The role-2 name of an id in the table, or an invalid variant.
+QVariant nameFrom(std::initializer_list<std::pair<unsigned int, const char*>> names, unsigned int id,
+                  Parameter::ParameterRole role);
+
+} // namespace layout_bolts
+} // namespace krel

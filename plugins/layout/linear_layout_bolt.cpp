@@ -1,0 +1,163 @@
+#include "plugins/layout/linear_layout_bolt.h"
+
+#include "plugins/layout/layout_bolt_support.h"
+
+#include "studio/evaluation/bolt_cache.h"
+#include "studio/evaluation/layer_cache.h"
+#include "studio/evaluation/layout_offset.h"
+#include "studio/graph/layer.h"
+#include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/option_parameter.h"
+
+#include <cmath>
+
+namespace krel {
+
+using namespace layout_bolts;
+
+namespace linear_layout_bolt {
+
+// The child's family box in the layer's space, grown by the bolt's padding
+// and by the child's own; the empty bounds when the child has no extent.
+bounds_d paddedChildBox(LayerCache* child, double pad, unsigned int channel)
+{
+    const bounds_d mapped = child->localTransform().mapBounds(child->familyLayoutBounds(channel));
+    if (isEmpty(mapped) || !mapped.isValid())
+        return bounds_d();
+    const bounds_d b = grown(mapped, pad);
+    const LayoutOffset padding = child->padding();
+    return bounds_d(b.x1 - padding.left, b.y1 - padding.top, b.x2 + padding.right, b.y2 + padding.bottom);
+}
+
+double pixelRound(double v)
+{
+    // Halves away from zero.
+    return std::round(v);
+}
+
+} // namespace linear_layout_bolt
+
+const QByteArray LinearLayoutBolt::IdType = QByteArrayLiteral("krel.plugin.bolt.linear_layout");
+
+LinearLayoutBolt::LinearLayoutBolt() : Bolt(IdType, BoltKindAttributes) {}
+
+QVariant LinearLayoutBolt::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    const QVariant name = nameFrom({{2, "Direction"}, {5, "Autospacing"}, {3, "Spacing"}, {4, "Padding"},
+                                    {6, "Horizontal Alignment"}, {7, "Vertical Alignment"}, {8, "Pixel Perfect"}},
+                                   id, role);
+    return name.isValid() ? name : Node::parameterData(id, role);
+}
+
+void LinearLayoutBolt::init()
+{
+    Node::init();
+    addParameter(new OptionParameter(2, {QStringLiteral("Vertical"), QStringLiteral("Horizontal")}, 0,
+                                     BoltParameterDirty, 1));
+    addParameter(new BoolParameter(5, false, BoltParameterDirty, 1));
+    addParameter(new DoubleParameter(3, 0.0, BoltParameterDirty, 1));
+    addParameter(new DoubleParameter(4, 0.0, BoltParameterDirty, 1));
+    addParameter(new OptionParameter(6, {QStringLiteral("None"), QStringLiteral("Left"), QStringLiteral("Center"),
+                                         QStringLiteral("Right")},
+                                     0, BoltParameterDirty, 1));
+    addParameter(new OptionParameter(7, {QStringLiteral("None"), QStringLiteral("Top"), QStringLiteral("Center"),
+                                         QStringLiteral("Bottom")},
+                                     0, BoltParameterDirty, 1));
+    addParameter(new BoolParameter(8, false, BoltParameterDirty, 1));
+}
+
+void LinearLayoutBolt::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    // The bolt's own values: the views are laid out again as soon as one
+    // is set, before any evaluation brings the cache up to date.
+    const bool autospacing = parameterValue(5).toBool();
+    const int direction = parameterValue(2).toInt();
+    const unsigned int alignment = direction != 0 ? 7 : 6;
+    if (autospacing)
+        addBoltGroup(cache, layout, IdType, {2, 5, 8, 4, alignment});
+    else
+        addBoltGroup(cache, layout, IdType, {2, 5, 8, 3, 4, alignment});
+    Node::layoutParameters(cache, layout);
+}
+
+bool LinearLayoutBolt::setParameterValue(const unsigned int& id, const QVariant& value)
+{
+    const bool changed = Bolt::setParameterValue(id, value);
+    if (id == 2 || id == 5)
+        updateLayout();
+    return changed;
+}
+
+void LinearLayoutBolt::evaluateAfterLayerChildren(BoltCache* cache) const
+{
+    using namespace linear_layout_bolt;
+    LayerCache* layer = layerOf(cache);
+    if (!layer)
+        return;
+    const bool pixel = cache->boolValue(8);
+    const int h = cache->integerValue(6);
+    const int v = cache->integerValue(7);
+    const int dir = cache->integerValue(2);
+    const double pad = cache->doubleValue(4);
+    double s = cache->doubleValue(3);
+    const unsigned int channel = 1;
+
+    const bounds_d own = layer->layoutBounds(channel);
+    const bool emptyBox = isEmpty(own) || !own.isValid();
+    const bounds_d l = emptyBox ? bounds_d(0.0, 0.0, 0.0, 0.0) : own;
+    const QVector<LayerCache*> children = layer->children();
+
+    if (cache->boolValue(5)) {
+        if (emptyBox)
+            return;
+        // Children without extent take no room and no gap.
+        double used = 0.0;
+        int counted = 0;
+        for (LayerCache* child : children) {
+            const bounds_d b = paddedChildBox(child, pad, channel);
+            if (!b.isValid())
+                continue;
+            used += dir == 0 ? b.y2 - b.y1 : b.x2 - b.x1;
+            ++counted;
+        }
+        const double available = dir == 0 ? l.y2 - l.y1 : l.x2 - l.x1;
+        s = counted > 1 ? (available - used) / double(counted - 1) : 0.0;
+    }
+
+    point_d offset(0.0, 0.0);
+    for (LayerCache* child : children) {
+        const bounds_d b = paddedChildBox(child, pad, channel);
+        if (!b.isValid())
+            continue;
+        double dx = 0.0;
+        double dy = 0.0;
+        if (dir == 0) {
+            dy = l.y1 - b.y1 + offset.y;
+            if (h == 3)
+                dx = l.x2 - b.x2;
+            else if (h == 2)
+                dx = (l.x1 - b.x1) + ((l.x2 - l.x1) - (b.x2 - b.x1)) * 0.5;
+            else if (h == 1)
+                dx = l.x1 - b.x1;
+        } else {
+            dx = l.x1 - b.x1 + offset.x;
+            if (v == 3)
+                dy = l.y2 - b.y2;
+            else if (v == 2)
+                dy = (l.y1 - b.y1) + ((l.y2 - l.y1) - (b.y2 - b.y1)) * 0.5;
+            else if (v == 1)
+                dy = l.y1 - b.y1;
+        }
+        const point_d position = child->pointValue(Layer::PositionParameter);
+        point_d placed(position.x + dx, position.y + dy);
+        if (pixel)
+            placed = point_d(pixelRound(placed.x), pixelRound(placed.y));
+        child->setValue(Layer::PositionParameter, QVariant::fromValue(placed));
+        child->rebuildTransform();
+        offset.x += b.x2 - b.x1 + s;
+        offset.y += b.y2 - b.y1 + s;
+    }
+}
+
+} // namespace krel

@@ -1,0 +1,27 @@
+#pragma once
+// Stacks the layer's direct children in a column or a row inside the
+// layer's own content box, with a fixed gap or one that fills the box.
+
+#include "studio/graph/bolt.h"
+
+namespace krel {
+
+class LinearLayoutBolt : public Bolt
+{
+public:
+    static const QByteArray IdType;
+
+    LinearLayoutBolt();
+
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void init() override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateAfterLayerChildren(BoltCache* cache) const override;
+    // Sets the value as every bolt does (a change marks the layer dirty, so
+    // the children are laid out again at the next evaluation); a new
+    // direction or autospacing also lays the views out again, since the
+    // shown set depends on them.
+    bool setParameterValue(const unsigned int& id, const QVariant& value) override;
+};
+
+} // namespace krel

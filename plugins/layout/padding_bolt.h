@@ -1,0 +1,21 @@
+#pragma once
+// Gives its layer margins, which a linear layout on the parent respects.
+
+#include "studio/graph/bolt.h"
+
+namespace krel {
+
+class PaddingBolt : public Bolt
+{
+public:
+    static const QByteArray IdType;
+
+    PaddingBolt();
+
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void init() override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateAfterLayerChildren(BoltCache* cache) const override;
+};
+
+} // namespace krel

@@ -1,0 +1,75 @@
+#include "plugins/layout/scale_to_fit_bolt.h"
+
+#include "plugins/layout/layout_bolt_support.h"
+
+#include "studio/evaluation/bolt_cache.h"
+#include "studio/evaluation/layer_cache.h"
+#include "studio/graph/layer.h"
+#include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/double_parameter.h"
+
+namespace krel {
+
+using namespace layout_bolts;
+
+const QByteArray ScaleToFitBolt::IdType = QByteArrayLiteral("krel.plugin.bolt.scale_to_fit");
+
+ScaleToFitBolt::ScaleToFitBolt() : Bolt(IdType, BoltKindAttributes) {}
+
+QVariant ScaleToFitBolt::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    const QVariant name = nameFrom({{2, "Fit Vertical"}, {3, "Fit Horizontal"}, {4, "Padding"}}, id, role);
+    return name.isValid() ? name : Node::parameterData(id, role);
+}
+
+void ScaleToFitBolt::init()
+{
+    Node::init();
+    addParameter(new BoolParameter(2, true, BoltParameterDirty, 1));
+    addParameter(new BoolParameter(3, true, BoltParameterDirty, 1));
+    // Stored with the bolt, neither shown nor read.
+    addParameter(new BoolParameter(5, false, BoltParameterDirty, 1));
+    addParameter(new DoubleParameter(4, 0.0, BoltParameterDirty, 1));
+}
+
+void ScaleToFitBolt::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    addBoltGroup(cache, layout, IdType, {2, 3, 4});
+    Node::layoutParameters(cache, layout);
+}
+
+void ScaleToFitBolt::evaluateAfterLayer(BoltCache* cache) const
+{
+    LayerCache* layer = layerOf(cache);
+    if (!layer)
+        return;
+    const double pad = cache->doubleValue(4);
+    const bool fitV = cache->boolValue(2);
+    const bool fitH = cache->boolValue(3);
+    const unsigned int channel = 1;
+
+    LayerCache* parent = layer->parentLayerCache();
+    const bounds_d target = parent ? parent->globalLayoutBounds(channel) : sceneBounds(layer);
+    if (!target.isValid())
+        return;
+    bounds_d b = layer->globalLayoutBounds(channel);
+    if (isEmpty(b) || !b.isValid())
+        return;
+    b = grown(b, pad);
+
+    // An axis without extent cannot be scaled to anything: it stays as it is.
+    const double w = b.x2 - b.x1;
+    const double hgt = b.y2 - b.y1;
+    const double sx = fitH && w > 0.0 ? (target.x2 - target.x1) / w : 1.0;
+    const double sy = fitV && hgt > 0.0 ? (target.y2 - target.y1) / hgt : 1.0;
+    const point_d scale = layer->pointValue(Layer::ScaleParameter);
+    layer->setValue(Layer::ScaleParameter, QVariant::fromValue(point_d(scale.x * sx, scale.y * sy)));
+    layer->rebuildTransform();
+
+    b = grown(layer->globalLayoutBounds(channel), pad);
+    if (!b.isValid())
+        return;
+    moveLayerBySceneOffset(layer, point_d(fitH ? target.x1 - b.x1 : 0.0, fitV ? target.y1 - b.y1 : 0.0));
+}
+
+} // namespace krel

@@ -1,0 +1,22 @@
+#pragma once
+// Scales and moves its layer so that it fills its parent layer, or the
+// scene for a root layer, on the fitted axes.
+
+#include "studio/graph/bolt.h"
+
+namespace krel {
+
+class ScaleToFitBolt : public Bolt
+{
+public:
+    static const QByteArray IdType;
+
+    ScaleToFitBolt();
+
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void init() override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateAfterLayer(BoltCache* cache) const override;
+};
+
+} // namespace krel

@@ -1,0 +1,387 @@
+// The clip bolt: in raster scenes it cuts the descendants' rendered rasters
+// to the clipping layer's raster just before the scene composites it (read
+// back from the composite); in vector scenes it marks the layer's graphic
+// for the vector renderer.
+
+#include "layout_scene_support.h"
+
+#include "plugins/layout/clip_bolt.h"
+#include "plugins/layout/clip_bolt_cache.h"
+#include "plugins/layout/linear_layout_bolt.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+
+namespace krel::test {
+namespace clip_bolt_test {
+
+// A filled circle of radius r in a (2r × 2r) raster: opaque inside.
+std::function<Bgra(int, int)> circle(int r, Bgra inside)
+{
+    return [r, inside](int i, int j) {
+        const double dx = i + 0.5 - r;
+        const double dy = j + 0.5 - r;
+        return dx * dx + dy * dy <= double(r) * r ? inside : Bgra{};
+    };
+}
+
+const Bgra Green{0, 200, 0, 255};
+const Bgra Blue{220, 0, 0, 255};
+const Bgra White{255, 255, 255, 255};
+
+struct ClipScene
+{
+    // A circle layer (radius 50 at 100, 50) clipping two children: one over
+    // the circle's left half, one beyond the mask raster.
+    ClipScene()
+    {
+        mask = s.addLayer(nullptr, {100, 50});
+        LayoutPaintNode* disc = s.paint(mask, 100, 100);
+        disc->shade = circle(50, White);
+        inside = s.addLayer(mask, {0, 0});
+        insideNode = s.paint(inside, 50, 100);
+        insideNode->shade = [](int, int) { return Green; };
+        outside = s.addLayer(mask, {150, 0});
+        s.paint(outside, 20, 20)->shade = [](int, int) { return Blue; };
+        bolt = s.attach<ClipBolt>(mask);
+    }
+    Bgra at(int x, int y) { return pixelOf(*s.composite(), x, y); }
+    RasterBoltScene s;
+    Layer* mask = nullptr;
+    Layer* inside = nullptr;
+    Layer* outside = nullptr;
+    LayoutPaintNode* insideNode = nullptr;
+    ClipBolt* bolt = nullptr;
+};
+
+TEST(ClipBolt, ChildrenShowOnlyInsideTheCircleWhichItselfIsHidden)
+{
+    ClipScene c;
+    c.s.pass();
+    ASSERT_NE(c.s.composite(), nullptr);
+    EXPECT_EQ(c.at(130, 100), Green);        // inside circle and child
+    EXPECT_EQ(c.at(101, 51).a, 0);           // child, outside the circle
+    EXPECT_EQ(c.at(170, 100).a, 0);          // circle only: hidden
+    EXPECT_EQ(c.at(255, 55).a, 0);           // the far child, beyond the mask
+    EXPECT_TRUE(c.s.layerCache(c.mask)->isClipping());
+    // The far child's own raster turned transparent.
+    auto* far = static_cast<Raster*>(c.s.layerCache(c.outside)->dataCache(1));
+    ASSERT_NE(far, nullptr);
+    for (int j = 0; j < 20; ++j)
+        for (int i = 0; i < 20; ++i)
+            ASSERT_EQ(pixelOf(*far, i, j).a, 0) << i << "," << j;
+}
+
+TEST(ClipBolt, WithoutClearLayerTheCircleShowsBeneathTheClippedChildren)
+{
+    ClipScene c;
+    c.bolt->setParameterValue(2, false);
+    const QVariant order = c.mask->parameterValue(Layer::RenderOrderParameter);
+    c.s.pass();
+    EXPECT_EQ(c.at(130, 100), Green);
+    EXPECT_EQ(c.at(170, 100), White);
+    EXPECT_EQ(c.at(101, 51).a, 0);
+    EXPECT_FALSE(c.s.layerCache(c.mask)->isClipping());
+    EXPECT_EQ(c.s.layerCache(c.mask)->integerValue(Layer::RenderOrderParameter), 1);
+    EXPECT_EQ(c.mask->parameterValue(Layer::RenderOrderParameter), order);
+}
+
+// The child borrows its render node's raster; the clip works on the
+// layer's own copy, so the node's output stays whole and a second
+// composite clips once.
+TEST(ClipBolt, TheRenderNodesRasterStaysUntouchedAndASecondCompositeChangesNothing)
+{
+    ClipScene c;
+    c.insideNode->shade = [](int, int) { return Bgra{0, 200, 0, 200}; };
+    c.s.pass();
+    const QImage first = c.s.composite()->toQImage().copy();
+    SceneNodeCache* render = c.s.layerCache(c.inside)->renderCache(1);
+    auto* output = static_cast<Raster*>(render->defaultOutputData(1));
+    ASSERT_NE(output, nullptr);
+    EXPECT_EQ(pixelOf(*output, 0, 0), (Bgra{0, 200, 0, 200}));
+    EXPECT_NE(c.s.layerCache(c.inside)->dataCache(1), static_cast<void*>(output));
+
+    c.mask->markDirty();
+    c.s.pass();
+    EXPECT_EQ(c.s.composite()->toQImage(), first);
+    c.s.layerCache(c.mask)->markDirty(0x80);
+    c.s.pass();
+    EXPECT_EQ(c.s.composite()->toQImage(), first);
+    output = static_cast<Raster*>(c.s.layerCache(c.inside)->renderCache(1)->defaultOutputData(1));
+    for (int j = 0; j < 100; j += 7)
+        for (int i = 0; i < 50; i += 7)
+            ASSERT_EQ(pixelOf(*output, i, j), (Bgra{0, 200, 0, 200}));
+}
+
+TEST(ClipBolt, RemovingItRendersUnclippedAgain)
+{
+    ClipScene c;
+    c.s.pass();
+    ASSERT_EQ(c.at(101, 51).a, 0);
+    c.mask->removeBolt(c.bolt);
+    delete c.bolt;
+    c.s.pass();
+    EXPECT_EQ(c.at(101, 51), Green);
+    EXPECT_EQ(c.at(255, 55), Blue);
+    EXPECT_EQ(c.at(170, 100), White);
+    EXPECT_FALSE(c.s.layerCache(c.mask)->isClipping());
+}
+
+TEST(ClipBolt, MarkingTheLayerMarksItsChildrensRenderings)
+{
+    ClipScene c;
+    c.s.pass();
+    c.s.pass();
+    LayerCache* layer = c.s.layerCache(c.mask);
+    auto* cache = dynamic_cast<ClipBoltCache*>(c.s.boltCache(c.mask, c.bolt));
+    ASSERT_NE(cache, nullptr);
+    SceneNodeCache* render = c.s.layerCache(c.inside)->renderCache(1);
+    ASSERT_FALSE(render->isDirty());
+    layer->markDirty(0x2);
+    EXPECT_TRUE(render->isDirty());
+    EXPECT_TRUE(cache->isDirty());
+}
+
+TEST(ClipBolt, AHalfTransparentMaskHalvesAnOpaqueChildKeepingItsColour)
+{
+    RasterBoltScene s;
+    Layer* mask = s.addLayer(nullptr, {10, 10});
+    s.paint(mask, 20, 20)->shade = [](int, int) { return Bgra{0, 0, 0, 128}; };
+    Layer* child = s.addLayer(mask, {0, 0});
+    s.paint(child, 20, 20)->shade = [](int, int) { return Bgra{10, 20, 30, 255}; };
+    s.attach<ClipBolt>(mask);
+    s.pass();
+    auto* clipped = static_cast<Raster*>(s.layerCache(child)->dataCache(1));
+    ASSERT_NE(clipped, nullptr);
+    EXPECT_EQ(pixelOf(*clipped, 5, 5), (Bgra{10, 20, 30, 128}));
+}
+
+// ---- The pixel rule ----
+
+Raster straight(unsigned int w, unsigned int h, Bgra p, point_d at = {0, 0})
+{
+    Raster r(w, h, RGBA8, Color(false));
+    r.position = at;
+    for (unsigned int j = 0; j < h; ++j)
+        for (unsigned int i = 0; i < w; ++i)
+            std::memcpy(r.pixelData() + j * r.scanWidth() + i * 4, &p, 4);
+    return r;
+}
+
+TEST(ClipRaster, HalfAMaskOverAnOpaqueStraightPixelHalvesItsAlphaOnly)
+{
+    const Raster mask = straight(4, 4, {9, 9, 9, 128});
+    Raster target = straight(4, 4, {10, 20, 30, 255});
+    ASSERT_TRUE(ClipBolt::clipRaster(mask, target));
+    EXPECT_EQ(pixelOf(target, 1, 1), (Bgra{10, 20, 30, 128}));
+}
+
+TEST(ClipRaster, PremultipliedPixelsStayPremultipliedWithTheReducedAlpha)
+{
+    const Raster mask = straight(2, 1, {0, 0, 0, 128});
+    Raster target = straight(2, 1, {50, 100, 200, 200});
+    target.setIsPremultiplied(true);
+    ASSERT_TRUE(ClipBolt::clipRaster(mask, target));
+    // Straight colour min(255, c·255/200): 63, 127, 255; f = 128/255 · 200/255.
+    const double f = (128 / 255.0) * (200 / 255.0);
+    EXPECT_EQ(pixelOf(target, 0, 0),
+              (Bgra{(unsigned char)(63 * f), (unsigned char)(127 * f), (unsigned char)(255 * f),
+                    (unsigned char)(f * 255)}));
+}
+
+TEST(ClipRaster, OneChannelMasksGiveTheirValue)
+{
+    Raster mask(2, 2, Gray8, Color(false));
+    mask.pixelData()[0] = 255;
+    mask.pixelData()[1] = 64;
+    Raster target = straight(2, 2, {1, 2, 3, 200});
+    ASSERT_TRUE(ClipBolt::clipRaster(mask, target));
+    EXPECT_EQ(pixelOf(target, 0, 0).a, 200);
+    EXPECT_EQ(pixelOf(target, 1, 0).a, (unsigned char)(64 / 255.0 * 200));
+    EXPECT_EQ(pixelOf(target, 0, 1).a, 0);
+}
+
+TEST(ClipRaster, OutsideTheMaskOrWithoutOverlapEverythingTurnsTransparent)
+{
+    const Raster mask = straight(4, 4, {0, 0, 0, 255}, {10, 10});
+    Raster partly = straight(8, 8, {5, 5, 5, 255}, {8, 8});
+    ASSERT_TRUE(ClipBolt::clipRaster(mask, partly));
+    EXPECT_EQ(pixelOf(partly, 0, 0).a, 0);
+    EXPECT_EQ(pixelOf(partly, 2, 2).a, 255);
+    EXPECT_EQ(pixelOf(partly, 5, 5).a, 255);
+    EXPECT_EQ(pixelOf(partly, 6, 6).a, 0);
+    Raster apart = straight(3, 3, {5, 5, 5, 255}, {40, 0});
+    ASSERT_TRUE(ClipBolt::clipRaster(mask, apart));
+    EXPECT_EQ(pixelOf(apart, 1, 1).a, 0);
+    Raster none;
+    Raster whole = straight(3, 3, {5, 5, 5, 255});
+    ASSERT_TRUE(ClipBolt::clipRaster(none, whole));
+    EXPECT_EQ(pixelOf(whole, 1, 1).a, 0);
+}
+
+// Fractional positions on either side keep every access inside both
+// rasters (the address checker watches) and clip by whole pixels.
+TEST(ClipRaster, FractionalBoundsStayInsideBothRasters)
+{
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> place(-6.0, 6.0);
+    std::uniform_int_distribution<int> size(1, 9);
+    for (int k = 0; k < 200; ++k) {
+        const Raster mask = straight(unsigned(size(random)), unsigned(size(random)), {0, 0, 0, 255},
+                                     {place(random), place(random)});
+        Raster target = straight(unsigned(size(random)), unsigned(size(random)), {1, 1, 1, 255},
+                                 {place(random), place(random)});
+        ASSERT_TRUE(ClipBolt::clipRaster(mask, target));
+        for (unsigned int j = 0; j < target.height(); ++j)
+            for (unsigned int i = 0; i < target.width(); ++i) {
+                const unsigned char a = pixelOf(target, int(i), int(j)).a;
+                ASSERT_TRUE(a == 0 || a == 255);
+            }
+    }
+}
+
+TEST(ClipRaster, SixteenBitTargetsFollowTheSameRuleAtTheirDepth)
+{
+    const Raster mask = straight(2, 2, {0, 0, 0, 128});
+    Raster target(2, 2, RGBA16, Color(false));
+    const std::uint16_t px[4] = {1000, 2000, 3000, 65535};
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(target.pixelData() + i % 2 * 8 + i / 2 * target.scanWidth(), px, 8);
+    ASSERT_TRUE(ClipBolt::clipRaster(mask, target));
+    std::uint16_t out[4];
+    std::memcpy(out, target.pixelData(), 8);
+    EXPECT_EQ(out[0], 1000);
+    EXPECT_EQ(out[2], 3000);
+    EXPECT_EQ(out[3], std::uint16_t(128 / 255.0 * 65535));
+    Raster gray(2, 2, Gray8, Color(false));
+    EXPECT_FALSE(ClipBolt::clipRaster(mask, gray));
+}
+
+// ---- Vector scenes ----
+
+struct VectorClip
+{
+    VectorClip()
+    {
+        layer = s.addLayer();
+        s.paint(layer, 10, 10, {0, 0}, DataGraphic);
+        child = s.addLayer(layer);
+        s.paint(child, 10, 10, {0, 0}, DataGraphic);
+        bolt = s.attach<ClipBolt>(layer);
+    }
+    ClipMode mode()
+    {
+        auto* g = static_cast<Graphic*>(s.layerCache(layer)->dataCache(1));
+        return g ? g->clipMode : ClipMode::NoClip;
+    }
+    ClipMode sceneChildMode()
+    {
+        Graphic* out = s.vectorOutput();
+        if (!out)
+            return ClipMode(-1);
+        for (const Graphic& g : out->children)
+            if (g.id == GraphicId(layer->uniqueId()))
+                return g.clipMode;
+        return ClipMode(-1);
+    }
+    VectorBoltScene s;
+    Layer* layer = nullptr;
+    Layer* child = nullptr;
+    ClipBolt* bolt = nullptr;
+};
+
+struct ModeCase
+{
+    bool clear;
+    bool svg;
+    ClipMode mode;
+};
+
+class VectorClipModes : public ::testing::TestWithParam<ModeCase>
+{
+};
+
+TEST_P(VectorClipModes, MarkTheLayersGraphic)
+{
+    const ModeCase m = GetParam();
+    VectorClip v;
+    v.bolt->setParameterValue(2, m.clear);
+    v.bolt->setParameterValue(3, m.svg);
+    v.s.pass();
+    EXPECT_EQ(v.mode(), m.mode);
+    EXPECT_EQ(v.sceneChildMode(), m.mode);
+    EXPECT_FALSE(v.s.layerCache(v.layer)->isClipping());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VectorClipModes,
+                         ::testing::Values(ModeCase{true, false, ClipMode::ClipHidden},
+                                           ModeCase{false, false, ClipMode::ClipAndDraw},
+                                           ModeCase{true, true, ClipMode::ClipByShape},
+                                           ModeCase{false, true, ClipMode::ClipByShape}));
+
+TEST(ClipBolt, TheRenderOrderIsDrivenWhileAttachedAndRemovingRendersUnclipped)
+{
+    VectorClip v;
+    v.s.pass();
+    EXPECT_TRUE(v.layer->parameterData(Layer::RenderOrderParameter, Parameter::ParameterRole(13)).toBool());
+    EXPECT_FALSE(v.layer->parameterData(Layer::RenderOrderParameter, Parameter::EnabledRole).toBool());
+    bool handled = true;
+    EXPECT_FALSE(v.bolt->layerParameterData(Layer::OpacityParameter, Parameter::ParameterRole(13), &handled).toBool());
+    EXPECT_TRUE(handled);
+    handled = false;
+    EXPECT_FALSE(v.bolt->layerParameterData(Layer::RenderOrderParameter, Parameter::NameRole, &handled).toBool());
+    EXPECT_FALSE(handled);
+
+    v.layer->removeBolt(v.bolt);
+    delete v.bolt;
+    EXPECT_FALSE(v.layer->parameterData(Layer::RenderOrderParameter, Parameter::ParameterRole(13)).toBool());
+    v.s.pass();
+    EXPECT_EQ(v.mode(), ClipMode::NoClip);
+    EXPECT_EQ(v.sceneChildMode(), ClipMode::NoClip);
+}
+
+// ---- A layout clipped by a circle, against its checked-in picture ----
+
+TEST(ClipBolt, ALinearLayoutClippedByACircleMatchesItsPicture)
+{
+    RasterBoltScene s(300, 200);
+    Layer* mask = s.addLayer(nullptr, {50, 0});
+    s.paint(mask, 200, 200)->shade = circle(100, White);
+    Layer* box = s.addLayer(mask, {0, 0});
+    s.paint(box, 200, 200)->shade = [](int, int) { return Bgra{}; };
+    const Bgra colours[3] = {{40, 40, 220, 255}, {40, 200, 40, 255}, {220, 120, 30, 255}};
+    for (const Bgra& colour : colours) {
+        Layer* child = s.addLayer(box, {0, 0});
+        s.paint(child, 200, 60)->shade = [colour](int, int) { return colour; };
+    }
+    LinearLayoutBolt* layout = s.attach<LinearLayoutBolt>(box);
+    layout->setParameterValue(5, true);
+    s.attach<ClipBolt>(mask);
+    s.pass();
+    const QImage shown = s.composite()->toQImage().convertToFormat(QImage::Format_ARGB32);
+    const QString reference = QStringLiteral(KREL_TEST_DATA_DIR "/clipped_layout.png");
+    if (qEnvironmentVariableIsSet("KREL_WRITE_REFERENCE_IMAGES"))
+        shown.save(reference);
+    QImage expected(reference);
+    ASSERT_FALSE(expected.isNull()) << reference.toStdString();
+    expected = expected.convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(expected.size(), shown.size());
+    int close = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QRgb a = shown.pixel(x, y);
+            const QRgb b = expected.pixel(x, y);
+            if (std::abs(qRed(a) - qRed(b)) <= 8 && std::abs(qGreen(a) - qGreen(b)) <= 8
+                && std::abs(qBlue(a) - qBlue(b)) <= 8 && std::abs(qAlpha(a) - qAlpha(b)) <= 8)
+                ++close;
+        }
+    EXPECT_GE(close, int(0.995 * shown.width() * shown.height()));
+}
+
+} // namespace clip_bolt_test
+} // namespace krel::test
