@@ -2,7 +2,6 @@
 
 #include "studio/core/core.h"
 #include "studio/core/krel_core.h"
-#include "studio/core/qdrawing_utils.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
 #include "studio/graph/graph.h"
@@ -158,7 +157,17 @@ void GraphAddressNavigatorWidget::setAddress(const GraphAddress& address)
     d->up = GraphAddress();
     d->crumbs.clear();
     d->upButton = nullptr;
-    QDrawingUtils::clearLayout(d->layout);
+    // A click on a crumb or on Up can lead straight here, from inside that
+    // widget's own event handler: the old widgets leave the bar at once but
+    // are deleted only once the event loop is back.
+    while (QLayoutItem* item = d->layout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            disconnect(widget, nullptr, this, nullptr);
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
 
     if (address.isEmpty())
         return;

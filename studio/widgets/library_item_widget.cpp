@@ -145,6 +145,12 @@ void LibraryItemWidget::cancelled()
         d->picker->close();
 }
 
+void LibraryItemWidget::clearButtonPressed()
+{
+    emit libraryItemChanged(nullptr);
+    d->clearButton->hide();
+}
+
 void LibraryItemWidget::editButtonPressed()
 {
     if (d->item)
