@@ -127,6 +127,17 @@ TEST_F(QuickSearchTest, TheOverlayCoversTheScreenUnderTheCursor)
     EXPECT_TRUE(search->testAttribute(Qt::WA_DeleteOnClose));
 }
 
+TEST_F(QuickSearchTest, WithNoScreenUnderTheCursorThePrimaryScreenTakesIt)
+{
+    QCursor::setPos(QPoint(-20000, -20000));
+    ASSERT_EQ(QGuiApplication::screenAt(QCursor::pos()), nullptr);
+    QPointer<QuickSearch> search = open();
+    EXPECT_EQ(search->sizeHint(), QGuiApplication::primaryScreen()->geometry().size());
+    EXPECT_EQ(search->pos(), QGuiApplication::primaryScreen()->geometry().topLeft());
+    search->close();
+    settle();
+}
+
 TEST_F(QuickSearchTest, StoredKindsShowFirstOneActiveAndUnregisteredOnesStayStored)
 {
     storeRecent({kindId(3), "krel.test.quick.gone", kindId(1)});
