@@ -216,6 +216,10 @@ QVector<NodeInformation> QuickSearch::matches(const QString& text)
 
 void QuickSearch::textEdited(const QString& text)
 {
+    // Rows go into a hidden list, which is shown once with all of them:
+    // every key rebuilds up to a few hundred rows.
+    QWidget* list = m_scroll->widget();
+    list->hide();
     m_results.clear();
     m_active = nullptr;
     QDrawingUtils::clearLayout(m_rows);
@@ -225,6 +229,7 @@ void QuickSearch::textEdited(const QString& text)
     if (!m_results.isEmpty())
         makeActive(m_results.first());
     m_rows->addStretch();
+    list->show();
 }
 
 void QuickSearch::makeActive(QuickSearchResult* result)
