@@ -1,10 +1,10 @@
 #include "studio/widgets/dialog_button.h"
 
 #include "studio/core/core.h"
-#include "studio/core/icon_factory.h"
+#include "studio/core/settings.h"
 
+#include <QFontMetrics>
 #include <QPainter>
-#include <QPainterPath>
 
 namespace krel {
 
@@ -23,72 +23,86 @@ QString DialogButton::caption(DialogButtonType type)
     return QString();
 }
 
-DialogButton::DialogButton(DialogButtonType type, QSize size, QWidget* parent)
-    : QAbstractButton(parent), m_type(type), m_size(size)
+DialogButton::DialogButton(DialogButtonType type, const QSize& size, QWidget* parent)
+    : QAbstractButton(parent), m_type(type), m_size(size), m_text(caption(type))
 {
-    setText(caption(type));
-    QByteArray icon;
+    // Pop-overs read the caption back through text().
+    setText(m_text);
     if (type == DialogButtonType::Yes)
-        icon = QByteArrayLiteral("krel.core.accept");
+        m_pixmap = createPixmapIcon(QByteArrayLiteral("krel.core.accept"), QSize(24, 24));
     else if (type == DialogButtonType::No)
-        icon = QByteArrayLiteral("krel.core.reject");
-    IconFactory* icons = core::icons();
-    if (!icon.isEmpty() && icons && icons->containsIcon(icon)) {
-        setIcon(createIcon(icon, QSize(24, 24)));
-        setIconSize(QSize(24, 24));
-    }
+        m_pixmap = createPixmapIcon(QByteArrayLiteral("krel.core.reject"), QSize(24, 24));
     setFocusPolicy(Qt::StrongFocus);
+    // Pop-overs lay their rows out from this size.
     setFixedSize(size);
+}
+
+DialogButton::~DialogButton() = default;
+
+QSize DialogButton::sizeHint() const
+{
+    return m_size;
 }
 
 void DialogButton::paintEvent(QPaintEvent* event)
 {
     Q_UNUSED(event)
+    const int w = width();
+    const int h = height();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const bool lit = m_hovered || hasFocus() || isDown();
-    QColor fill = lit ? QColor(225, 225, 225) : QColor(245, 245, 245);
+    Settings* store = core::settings();
+    const QColor accent = store ? store->accentColor() : QColor(Qt::blue);
+    painter.setPen(QPen(hasFocus() ? accent : QColor(Qt::black), 2, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
     if (!isEnabled())
-        fill = QColor(250, 250, 250);
-    painter.setPen(QPen(hasFocus() ? QColor(60, 60, 60) : QColor(190, 190, 190), 1.5));
-    painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
+        painter.setBrush(QColor(Qt::gray));
+    else if (m_hovered)
+        painter.setBrush(accent);
+    else
+        painter.setBrush(QColor(Qt::white));
+    const qreal radius = (h - 6) / 2.0;
+    painter.drawRoundedRect(QRectF(3, 3, w - 6, h - 6), radius, radius, Qt::AbsoluteSize);
 
-    QRect area = rect().adjusted(8, 0, -8, 0);
-    if (!icon().isNull()) {
-        const QSize size = iconSize();
-        const QRect iconRect(area.left(), (height() - size.height()) / 2, size.width(), size.height());
-        icon().paint(&painter, iconRect, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
-        area.setLeft(iconRect.right() + 4);
+    painter.setPen(QColor(Qt::black));
+    QFont font;
+    font.setPixelSize(16);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, w, h), Qt::AlignCenter, m_text);
+
+    if (!m_pixmap.isNull()) {
+        const QRect bounds = QFontMetrics(font).boundingRect(m_text);
+        const int left = bounds.left();
+        const int right = bounds.right();
+        const int x = (w - 1) / 2 + left - (left + right) / 2 - m_pixmap.width() - 2;
+        const int y = int((h - m_pixmap.height()) / 2.0);
+        painter.drawPixmap(x, y, m_pixmap);
     }
-    painter.setPen(isEnabled() ? QColor(Qt::black) : QColor(160, 160, 160));
-    painter.drawText(area, Qt::AlignCenter, text());
 }
 
 void DialogButton::enterEvent(QEvent* event)
 {
+    QAbstractButton::enterEvent(event);
     m_hovered = true;
     update();
-    QAbstractButton::enterEvent(event);
 }
 
 void DialogButton::leaveEvent(QEvent* event)
 {
+    QAbstractButton::leaveEvent(event);
     m_hovered = false;
     update();
-    QAbstractButton::leaveEvent(event);
 }
 
 void DialogButton::focusInEvent(QFocusEvent* event)
 {
-    update();
     QAbstractButton::focusInEvent(event);
+    update();
 }
 
 void DialogButton::focusOutEvent(QFocusEvent* event)
 {
-    update();
     QAbstractButton::focusOutEvent(event);
+    update();
 }
 
 } // namespace krel

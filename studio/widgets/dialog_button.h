@@ -1,13 +1,12 @@
 #pragma once
-// The buttons of pop-overs: a caption and an icon chosen by the button's
-// type.
-//
-// Scaffolding (least version): the caption, the icon, the fixed size, the
-// focus policy and a plain look; the widget's own design comes with the
-// graph address bar's widgets.
+// The pill-shaped buttons of pop-overs: one per answer, painted entirely
+// by the button (fill, outline, centred caption and an optional icon left
+// of it); otherwise a plain Qt button (clicked, keyboard activation).
 
 #include <QAbstractButton>
+#include <QPixmap>
 #include <QSize>
+#include <QString>
 
 namespace krel {
 
@@ -18,24 +17,32 @@ class DialogButton : public QAbstractButton
 {
     Q_OBJECT
 public:
-    DialogButton(DialogButtonType type, QSize size, QWidget* parent = nullptr);
+    DialogButton(DialogButtonType type, const QSize& size, QWidget* parent = nullptr);
+    ~DialogButton() override;
+
+    QSize sizeHint() const override;
 
     DialogButtonType type() const { return m_type; }
-    QSize sizeHint() const override { return m_size; }
+    // The caption the button paints, fixed by its type; setText does not
+    // change it.
+    QString caption() const { return m_text; }
+    QPixmap pixmap() const { return m_pixmap; }
 
     // The caption of a type ("Yes", "No", "Cancel", "Ok").
     static QString caption(DialogButtonType type);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void enterEvent(QEvent* event) override;
-    void leaveEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     DialogButtonType m_type;
     QSize m_size;
+    QString m_text;
+    QPixmap m_pixmap;
     bool m_hovered = false;
 };
 

@@ -1,0 +1,190 @@
+// The context tool bar: the breadcrumb and session button follow the
+// active address, the quick bar follows the selection mode with a fade,
+// and the session menu.
+
+#include "studio/widgets/widget_fixture.h"
+
+#include "studio/document/selection_manager.h"
+#include "studio/gui/context_toolbar.h"
+#include "studio/widgets/graph_address_navigator_widget.h"
+#include "studio/widgets/popup_menu_driver.h"
+
+#include <QElapsedTimer>
+#include <QGraphicsOpacityEffect>
+#include <QPushButton>
+
+namespace krel::test {
+
+namespace context_toolbar_test {
+
+class ContextToolbarTest : public WidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        bar = show(new ContextToolbar, QSize(600, 40));
+    }
+
+    void TearDown() override
+    {
+        core().selection()->setSelectionMode(Component(32));
+        WidgetTest::TearDown();
+    }
+
+    QByteArray quickId() const { return bar->quickToolbar()->id(); }
+    double opacity() const
+    {
+        return static_cast<QGraphicsOpacityEffect*>(bar->quickToolbar()->graphicsEffect())->opacity();
+    }
+
+    // Turns the event loop until the quick bar shows `id`; the time taken.
+    qint64 waitForQuick(const QByteArray& id)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (quickId() != id && timer.elapsed() < 3000)
+            QTest::qWait(5);
+        return timer.elapsed();
+    }
+
+    ContextToolbar* bar = nullptr;
+};
+
+TEST_F(ContextToolbarTest, ItIsBuiltInOrderAndStartsOnTheLayerBar)
+{
+    EXPECT_EQ(bar->objectName(), QStringLiteral("ContextToolbar"));
+    EXPECT_TRUE(bar->id().isEmpty());
+    EXPECT_EQ(quickId(), QByteArray("krel.core.toolbars.quick.layer"));
+    EXPECT_EQ(bar->quickToolbar()->iconSize(), QSize(24, 24));
+    EXPECT_DOUBLE_EQ(opacity(), 1.0);
+    EXPECT_EQ(bar->sessionButton()->styleSheet(), QStringLiteral("padding-right:6px;"));
+    EXPECT_TRUE(bar->sessionButton()->text().isEmpty());
+    const QList<QAction*> actions = bar->actions();
+    ASSERT_EQ(actions.size(), 4);
+    EXPECT_EQ(bar->widgetForAction(actions[0]), bar->sessionButton());
+    EXPECT_EQ(bar->widgetForAction(actions[1]), bar->navigator());
+    EXPECT_EQ(bar->widgetForAction(actions[2])->minimumWidth(), 20);
+    EXPECT_EQ(bar->widgetForAction(actions[3]), bar->quickToolbar());
+}
+
+TEST(ContextToolbarIds, EachSelectionModeHasItsQuickBar)
+{
+    const std::pair<int, const char*> cases[] = {
+        {1, "krel.core.toolbars.quick.point"},   {2, "krel.core.toolbars.quick.span"},
+        {4, "krel.core.toolbars.quick.segment"}, {8, "krel.core.toolbars.quick.path"},
+        {16, "krel.core.toolbars.quick.graphic"}, {64, "krel.core.toolbars.quick.pixel"},
+        {32, "krel.core.toolbars.quick.layer"},  {99, "krel.core.toolbars.quick.layer"},
+        {0, "krel.core.toolbars.quick.layer"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ContextToolbar::quickToolbarId(Component(c.first)), QByteArray(c.second)) << c.first;
+}
+
+TEST_F(ContextToolbarTest, SpanModeShowsTheSpanBarAfterTheFadeOutThenFadesIn)
+{
+    core().selection()->setSelectionMode(Component(2));
+    QTest::qWait(60);
+    // Still fading out the old bar.
+    EXPECT_EQ(quickId(), QByteArray("krel.core.toolbars.quick.layer"));
+    EXPECT_LT(opacity(), 1.0);
+    const qint64 waited = waitForQuick("krel.core.toolbars.quick.span") + 60;
+    EXPECT_GE(waited, 140);
+    EXPECT_LT(opacity(), 0.5);
+    EXPECT_EQ(bar->quickToolbar()->styleSheet(), QStringLiteral("padding:0; margin:0; icon-size: 24px;"));
+    QTest::qWait(250);
+    EXPECT_DOUBLE_EQ(opacity(), 1.0);
+}
+
+TEST_F(ContextToolbarTest, LayerModeAndUnknownModesShowTheLayerBar)
+{
+    for (int mode : {2, 32, 64, 99}) {
+        core().selection()->setSelectionMode(Component(mode));
+        const QByteArray expected = ContextToolbar::quickToolbarId(Component(mode));
+        waitForQuick(expected);
+        EXPECT_EQ(quickId(), expected) << mode;
+    }
+    EXPECT_EQ(quickId(), QByteArray("krel.core.toolbars.quick.layer"));
+}
+
+TEST_F(ContextToolbarTest, OfTwoChanges50MsApartTheLastWins)
+{
+    core().selection()->setSelectionMode(Component(2));
+    QTest::qWait(50);
+    core().selection()->setSelectionMode(Component(8));
+    QTest::qWait(600);
+    EXPECT_EQ(quickId(), QByteArray("krel.core.toolbars.quick.path"));
+    EXPECT_DOUBLE_EQ(opacity(), 1.0);
+}
+
+TEST_F(ContextToolbarTest, TheBreadcrumbFollowsTheActiveAddress)
+{
+    openGraph({});
+    GraphSession* session = core().sessions()->activeSession();
+    ASSERT_NE(session, nullptr);
+    // Opening the graph made it active after the bar existed.
+    EXPECT_EQ(bar->navigator()->address(), session->address());
+    EXPECT_EQ(bar->navigator()->crumbs().size(), 1);
+    EXPECT_TRUE(bar->sessionButton()->isEnabled());
+    EXPECT_TRUE(bar->navigator()->isEnabled());
+
+    GraphAddress nowhere = session->address();
+    nowhere.append(GraphAddress::AddressNode{QUuid::createUuid(), GraphAddress::NodeType});
+    bar->activeAddressChanged(nowhere, session->address());
+    EXPECT_TRUE(bar->navigator()->crumbs().isEmpty());
+    EXPECT_FALSE(bar->sessionButton()->isEnabled());
+    EXPECT_FALSE(bar->navigator()->isEnabled());
+
+    session->close();
+    settle();
+    EXPECT_TRUE(bar->navigator()->address().isEmpty());
+    EXPECT_FALSE(bar->sessionButton()->isEnabled());
+}
+
+TEST_F(ContextToolbarTest, ACrumbClickMovesTheActiveSession)
+{
+    openGraph({});
+    GraphSession* session = core().sessions()->activeSession();
+    Graph* scene = session->graph();
+    auto* inner = new Graph("krel.test.widget_graph", Node::GraphAttribute);
+    inner->init();
+    inner->setName(QStringLiteral("Inner"));
+    scene->insertNode(inner);
+    session->moveToAddress(inner->address());
+    settle();
+    ASSERT_EQ(bar->navigator()->crumbs().size(), 2);
+    click(bar->navigator()->crumbs().first());
+    settle();
+    EXPECT_EQ(core().sessions()->activeSession()->address(), scene->address());
+    EXPECT_EQ(bar->navigator()->crumbs().size(), 1);
+}
+
+TEST_F(ContextToolbarTest, TheSessionMenuAlwaysHoldsCloseGraph)
+{
+    PopupMenuDriver driver;
+    driver.arm({});
+    bar->sessionPress();
+    ASSERT_FALSE(driver.seen.isEmpty());
+    EXPECT_EQ(driver.seen.first(), QStringList{"Close Graph"});
+
+    // Choosing it with nothing open does nothing.
+    driver.arm({QStringLiteral("Close Graph")});
+    bar->sessionPress();
+    EXPECT_TRUE(driver.finished);
+
+    openGraph({});
+    driver.arm({});
+    bar->sessionPress();
+    ASSERT_FALSE(driver.seen.isEmpty());
+    EXPECT_EQ(driver.seen.first(), (QStringList{"Close Graph", "Main"}));
+    EXPECT_EQ(driver.checked.first(), QStringList{"Main"});
+
+    driver.arm({QStringLiteral("Close Graph")});
+    bar->sessionPress();
+    settle();
+    EXPECT_EQ(core().sessions()->activeSession(), nullptr);
+}
+
+} // namespace context_toolbar_test
+
+} // namespace krel::test
