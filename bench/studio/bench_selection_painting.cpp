@@ -71,7 +71,7 @@ void hoverFrame(benchmark::State& state, std::uint32_t features, krel::Component
     t->show();
     t->layer->setFeatures(features);
     t->selectComponents(layer, kind, {0, 1, 2, 3});
-    QImage image(1000, 500, QImage::Format_RGBA8888_Premultiplied);
+    QImage image(1000, 500, QImage::Format_ARGB32_Premultiplied);
     int i = 0;
     timedFrames(state, [&] {
         t->hover(20 + (i * 37) % 960, 20 + (i * 53) % 460);

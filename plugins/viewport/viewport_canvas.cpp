@@ -65,6 +65,8 @@ struct ViewportCanvas::Impl
     // The layers listened to, so that a layer's own deletion can be told
     // apart from any other sender.
     std::vector<ViewportLayer*> layers;
+    // The kernel's 8-bit pixels are blue, green, red, alpha in memory:
+    // Qt's premultiplied ARGB32 on this byte order.
     QImage buffer;
     // Scene-space layers paint here, one pixel per scene unit, and the
     // result is drawn into the view through the layer's scene transform.
@@ -296,7 +298,7 @@ void ViewportCanvas::paintEvent(QPaintEvent*)
     if (width() <= 0 || height() <= 0)
         return;
     if (d->buffer.size() != size())
-        d->buffer = QImage(size(), QImage::Format_RGBA8888_Premultiplied);
+        d->buffer = QImage(size(), QImage::Format_ARGB32_Premultiplied);
     d->buffer.setColorSpace(d->controller->colorSpace());
     d->buffer.fill(QColor(d->controller->backgroundColor()));
     QPainter composite(&d->buffer);
@@ -305,7 +307,7 @@ void ViewportCanvas::paintEvent(QPaintEvent*)
             continue;
         Impl::LayerPicture& picture = d->pictures[layer];
         if (picture.image.size() != size()) {
-            picture.image = QImage(size(), QImage::Format_RGBA8888_Premultiplied);
+            picture.image = QImage(size(), QImage::Format_ARGB32_Premultiplied);
             picture.stale = false;
             if (picture.image.isNull())
                 continue;

@@ -13,6 +13,8 @@
 
 #include "studio/gui/panel.h"
 
+#include <memory>
+
 namespace krel {
 
 class SceneCache;

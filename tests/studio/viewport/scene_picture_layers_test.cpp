@@ -43,9 +43,9 @@ public:
 
 struct ShownVectorScene
 {
-    ShownVectorScene()
+    explicit ShownVectorScene(PixelFormat format = RGBA8)
     {
-        scene.initGraph(400, 300, RGBA8);
+        scene.initGraph(400, 300, format);
         cacheOwner.reset(scene.createCache(nullptr));
     }
     SceneCache* cache() const { return dynamic_cast<SceneCache*>(cacheOwner.get()); }
@@ -388,6 +388,46 @@ TEST(SceneLayers, TheVectorLayerFillsTheSceneAndRendersThePublishedGraphic)
     EXPECT_GT(inside.blue(), 200) << "the square at scene (100, 100)-(150, 150)";
     EXPECT_LT(inside.green(), 50);
 }
+
+// Scenes of wider or narrower pixels render into a buffer of their own
+// layout: a 16-bit renderer must never write into the view's 4-byte rows.
+class OtherPixelFormats : public ::testing::TestWithParam<PixelFormat>
+{
+};
+
+TEST_P(OtherPixelFormats, TheSquareShowsAndNothingOutsideTheAskedAreaChanges)
+{
+    ShownVectorScene vectorScene(GetParam());
+    TwoSceneLayers view;
+    view.c.setCache(vectorScene.cache(), GraphAddress());
+    CacheController cacheController;
+    Graphic root;
+    root.addChild(filledSquare(100, 100, 50), trans_affine());
+    root.recalculate();
+    root.rebuildBounds(true);
+    const_cast<CacheData&>(cacheController.cacheData()).assign(DataGraphic, new Graphic(root), true);
+    ViewportController::installCacheController(&cacheController);
+    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0, 255, 0));
+    {
+        QPainter painter(&image);
+        row_accessor<unsigned char> rows(image.bits(), 800, 600, image.bytesPerLine());
+        view.vector->paint(&painter, rows, trans_affine::translation(200, 100), bounds_d(150, 50, 700, 500));
+    }
+    ViewportController::installCacheController(nullptr);
+    EXPECT_EQ(image.pixelColor(100, 50), QColor(0, 255, 0)) << "outside the scene";
+    EXPECT_EQ(image.pixelColor(720, 520), QColor(0, 255, 0)) << "outside the asked area";
+    const QColor inside = image.pixelColor(325, 225);
+    const QColor background = image.pixelColor(210, 110);
+    EXPECT_NE(inside, background) << "the square at scene (100, 100)-(150, 150)";
+    EXPECT_EQ(inside.alpha(), 255);
+    if (GetParam() != Gray8 && GetParam() != Gray16) {
+        EXPECT_GT(inside.blue(), 200);
+        EXPECT_LT(inside.green(), 50);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, OtherPixelFormats, ::testing::Values(RGBA16, RGB16, RGB8, Gray8, Gray16));
 
 // ---- Pixel selection -------------------------------------------------------
 

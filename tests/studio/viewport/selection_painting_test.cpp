@@ -18,7 +18,7 @@ using test::SelectionScene;
 // The selection layer's picture alone, as the host paints it.
 QImage paintSelection(SelectionScene& t, QPainter::CompositionMode* modeAfter = nullptr)
 {
-    QImage image(1000, 500, QImage::Format_RGBA8888_Premultiplied);
+    QImage image(1000, 500, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     row_accessor<unsigned char> rows(image.bits(), unsigned(image.width()), unsigned(image.height()),
@@ -138,6 +138,67 @@ TEST(SelectionPainting, ASelectedVectorLayerIsOutlinedByThinSolidStrokes)
         EXPECT_GT(qAlpha(image.pixel(x, 100)) + qAlpha(image.pixel(x, 99)), 100) << x;
     EXPECT_EQ(qAlpha(image.pixel(200, 96)), 0);
     EXPECT_EQ(qAlpha(image.pixel(200, 150)), 0);
+}
+
+TEST(SelectionPainting, AChildOfASelectedLayerIsOutlinedDashed)
+{
+    SelectionScene t;
+    Layer* parent = t.vectorLayer(test::rectGraphic(100, 100, 200, 100));
+    t.vectorLayer(test::rectGraphic(500, 100, 300, 100), parent);
+    t.show();
+    t.layer->setFeatures(0x104042);
+    t.click(200, 100);
+    ASSERT_EQ(t.layer->selectedLayers().size(), 1);
+    ASSERT_EQ(t.layer->selectedLayers().front(), parent);
+    const QImage image = paintSelection(t);
+    int painted = 0;
+    int gaps = 0;
+    for (int x = 520; x < 780; ++x) {
+        const bool on = qAlpha(image.pixel(x, 100)) + qAlpha(image.pixel(x, 99)) > 100;
+        (on ? painted : gaps) += 1;
+    }
+    EXPECT_GT(painted, 40);
+    EXPECT_GT(gaps, 40);
+}
+
+TEST(SelectionPainting, ARemovePaintStrokeShowsItsComponentsInTheOutlineColour)
+{
+    SelectionScene t;
+    Layer* square = t.vectorLayer(test::rectGraphic(100, 100, 200, 100));
+    t.show();
+    t.layer->setFeatures(0x10204);
+    t.selectComponents(square, SpanComponent, {0, 1, 2, 3});
+    const Graphic* g = t.graphicOf(square);
+    auto middle = [&](unsigned int span) {
+        const point_d a = g->points[span];
+        const point_d b = g->points[(span + 1) % 4];
+        return QPoint(int((a.x + b.x) / 2), int((a.y + b.y) / 2));
+    };
+    const QPoint brushed = middle(0);
+    const QPoint kept = middle(2);
+    // The strongest pixel across the stroke at a point of an edge.
+    auto strongest = [](const QImage& image, const QPoint& p) {
+        QColor best(Qt::transparent);
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -2; dx <= 2; ++dx) {
+                const QColor c = image.pixelColor(p.x() + dx, p.y() + dy);
+                if (c.alpha() > best.alpha())
+                    best = c;
+            }
+        return best;
+    };
+    EXPECT_TRUE(isRed(strongest(paintSelection(t), brushed)));
+    t.layer->makePaintPreview(QPointF(brushed), 6, Qt::ShiftModifier | Qt::ControlModifier);
+    const QImage image = paintSelection(t);
+    const QColor outline = QColor(t.layerCache(square)->outlineColor());
+    const QColor shown = strongest(image, brushed);
+    EXPECT_FALSE(isRed(shown));
+    EXPECT_NEAR(shown.red(), outline.red(), 40);
+    EXPECT_NEAR(shown.green(), outline.green(), 40);
+    EXPECT_NEAR(shown.blue(), outline.blue(), 40);
+    EXPECT_TRUE(isRed(strongest(image, kept)));
+    // Nothing is committed yet.
+    EXPECT_TRUE(t.rootMask(square, SpanComponent)[0]);
 }
 
 TEST(SelectionPainting, SpansWithoutPointsLeaveGapsAtTheVerticesAndRestoreTheMode)

@@ -2,16 +2,42 @@
 // drag reports its movement instead of scrolling.
 
 #include "studio/widgets/advanced_scroll_bar.h"
-#include "widget_fixture.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QMouseEvent>
 #include <QSignalSpy>
+#include <QTest>
 
-namespace krel::test {
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace krel {
 namespace advanced_scroll_bar_test {
 
-class AdvancedScrollBarTest : public WidgetTest
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+class AdvancedScrollBarTest : public ::testing::Test
 {
 protected:
+    template <class W>
+    W* show(W* widget, QSize size)
+    {
+        widget->resize(size);
+        widget->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(widget));
+        widgets.emplace_back(widget);
+        return widget;
+    }
+    std::vector<std::unique_ptr<QWidget>> widgets;
+
     AdvancedScrollBar* bar(int value, bool scaling = true)
     {
         auto* b = new AdvancedScrollBar(Qt::Horizontal);
@@ -114,8 +140,9 @@ TEST_F(AdvancedScrollBarTest, HoverLightsTheKnobUnderThePointerAndLeaveClearsIt)
     AdvancedScrollBar* b = bar(0);
     const QImage before = b->grab().toImage();
     const QPoint knob = b->startKnobRect().center();
-    QCursor::setPos(b->mapToGlobal(knob));
-    QTest::mouseMove(b, knob);
+    QMouseEvent move(QEvent::MouseMove, QPointF(knob), QPointF(b->mapToGlobal(knob)), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(b, &move);
     settle();
     const QImage hovered = b->grab().toImage();
     // The knob turns white on hover.
@@ -128,4 +155,4 @@ TEST_F(AdvancedScrollBarTest, HoverLightsTheKnobUnderThePointerAndLeaveClearsIt)
 }
 
 } // namespace advanced_scroll_bar_test
-} // namespace krel::test
+} // namespace krel
