@@ -31,48 +31,25 @@ const int kWholeSceneDirty = 0x100;
 const unsigned int kTransparentBackgroundParameter = 5;
 const unsigned int kBackgroundColorParameter = 4;
 
-// Copies between the view's 8-bit rows (blue, green, red, alpha) and rows
-// of another layout, `toOwn` choosing the direction; `own` covers the view
-// from (x0, y0).
-void convertViewRows(row_accessor<unsigned char>& view, row_accessor<unsigned char>& own, int x0, int y0,
-                     const PixelFormatInfo& info, bool toOwn)
+// Copies between the view's 8-bit rows and rows of 16-bit words, both
+// blue, green, red, alpha; `toWide` chooses the direction; `wide` covers
+// the view from (x0, y0).
+void convertViewRows(row_accessor<unsigned char>& view, row_accessor<unsigned char>& wide, int x0, int y0,
+                     bool toWide)
 {
-    const bool wide = info.channelSize == 16;
-    const unsigned n = info.channelCount;
-    for (unsigned y = 0; y < own.height(); ++y) {
+    for (unsigned y = 0; y < wide.height(); ++y) {
         unsigned char* v = view.row_ptr(int(y) + y0) + std::size_t(x0) * 4;
-        unsigned char* o = own.row_ptr(int(y));
-        for (unsigned x = 0; x < own.width(); ++x, v += 4, o += info.pitch()) {
-            auto get = [&](unsigned c) -> unsigned {
-                if (!wide)
-                    return o[c];
+        unsigned char* w = wide.row_ptr(int(y));
+        for (unsigned x = 0; x < wide.width(); ++x, v += 4, w += 8) {
+            for (unsigned c = 0; c < 4; ++c) {
                 std::uint16_t word;
-                std::memcpy(&word, o + 2 * c, 2);
-                return word >> 8;
-            };
-            auto put = [&](unsigned c, unsigned value) {
-                if (!wide) {
-                    o[c] = static_cast<unsigned char>(value);
-                    return;
-                }
-                const auto word = static_cast<std::uint16_t>(value * 257u);
-                std::memcpy(o + 2 * c, &word, 2);
-            };
-            if (toOwn) {
-                if (n == 1) {
-                    put(0, (v[0] * 114u + v[1] * 587u + v[2] * 299u + 500u) / 1000u);
+                if (toWide) {
+                    word = static_cast<std::uint16_t>(v[c] * 257u);
+                    std::memcpy(w + 2 * c, &word, 2);
                 } else {
-                    for (unsigned c = 0; c < n; ++c)
-                        put(c, v[c]);
+                    std::memcpy(&word, w + 2 * c, 2);
+                    v[c] = static_cast<unsigned char>((word + 128u) / 257u);
                 }
-            } else if (n == 1) {
-                const auto g = static_cast<unsigned char>(get(0));
-                v[0] = v[1] = v[2] = g;
-                v[3] = 255;
-            } else {
-                for (unsigned c = 0; c < 3; ++c)
-                    v[c] = static_cast<unsigned char>(get(c));
-                v[3] = info.hasAlpha ? static_cast<unsigned char>(get(3)) : 255;
             }
         }
     }
@@ -84,7 +61,7 @@ struct GraphicSceneLayer::Impl
 {
     std::unique_ptr<GraphicRenderer> renderer;
     SceneCache* cache = nullptr;
-    // Pixels in the scene's own layout for formats other than 8-bit RGBA,
+    // Pixels of 16-bit channels for the 16-bit formats,
     // kept between paints so a pan or hover does not allocate again.
     std::vector<unsigned char> scratch;
 };
@@ -192,17 +169,19 @@ void GraphicSceneLayer::paint(QPainter* painter, row_accessor<unsigned char> row
     PixelFormat format = RGBA8;
     if (Scene* s = d->cache->scene())
         format = PixelFormat(s->pixelFormat(1));
-    const PixelFormatInfo info = pixelFormatInfo(format);
     d->renderer->setGamma(1.3);
     auto* graphic = static_cast<Graphic*>(data.data());
-    if (format == RGBA8 || !info.known) {
-        d->renderer->setFormat(RGBA8);
+    // The renderer writes four 8-bit channels for the 8-bit formats and four
+    // 16-bit channels for the 16-bit ones (grey included); formats without
+    // alpha it leaves untouched.
+    const bool wide = format == RGBA16 || format == Gray16;
+    if (!wide) {
+        d->renderer->setFormat(pixelFormatInfo(format).known ? format : RGBA8);
         d->renderer->render_pre(rows, graphic, transform, rect);
         return;
     }
-    // The renderer writes pixels of the scene's layout, which the view's
-    // 4-byte rows cannot hold: render into a buffer of that layout over the
-    // asked area and convert the result back for display.
+    // The view's 4-byte rows cannot hold those pixels: render into a buffer
+    // of their layout over the asked area and convert it back for display.
     d->renderer->setFormat(format);
     const bool whole = !(rect.x1 < rect.x2) && !(rect.y1 < rect.y2);
     const int x0 = whole ? 0 : std::max(0, int(std::floor(rect.x1)));
@@ -213,12 +192,11 @@ void GraphicSceneLayer::paint(QPainter* painter, row_accessor<unsigned char> row
         return;
     const unsigned w = unsigned(x1 - x0);
     const unsigned h = unsigned(y1 - y0);
-    const unsigned pitch = info.pitch();
-    d->scratch.resize(std::size_t(w) * h * pitch);
-    row_accessor<unsigned char> own(d->scratch.data(), w, h, int(w * pitch));
-    convertViewRows(rows, own, x0, y0, info, true);
+    d->scratch.resize(std::size_t(w) * h * 8);
+    row_accessor<unsigned char> own(d->scratch.data(), w, h, int(w * 8));
+    convertViewRows(rows, own, x0, y0, true);
     d->renderer->render_pre(own, graphic, transform * trans_affine::translation(-x0, -y0), bounds_d(0, 0, w, h));
-    convertViewRows(rows, own, x0, y0, info, false);
+    convertViewRows(rows, own, x0, y0, false);
 }
 
 GraphicRenderer* GraphicSceneLayer::renderer() const { return d->renderer.get(); }
