@@ -8,6 +8,7 @@
 #include "studio/viewport/grid_layer.h"
 #include "studio/viewport/uber_selection_layer.h"
 
+#include "studio/core/program_version.h"
 #include "studio/plugins/plugin_factory.h"
 
 #include <QAction>
@@ -120,9 +121,13 @@ TEST_F(PanelTest, ClosingThePanelFreesTheController)
 
 TEST(PanelPlugin, ThePlugInLoadsThroughTheRegistryAndMakesTheViewportPanel)
 {
+    // The registry checks plug-ins against the running program's version,
+    // which the application object would set.
+    setRunningVersion(programVersion());
     PluginFactory registry;
     PluginFactory::install(&registry);
     registry.loadPluginsFromFolder(QDir(QStringLiteral(KREL_TEST_EXTENSIONS_DIR)));
+    setRunningVersion(QVersionNumber());
     EXPECT_NE(registry.pluginWithId("krel.viewport"), nullptr);
     std::unique_ptr<Panel> panel(registry.createPanel("krel.panel.viewport"));
     PluginFactory::install(nullptr);
