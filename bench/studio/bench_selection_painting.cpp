@@ -104,6 +104,7 @@ krel::Graphic manySquares(int count)
         root.addChild(g, krel::trans_affine());
     }
     root.recalculate();
+    root.rebuildBounds(true);
     return root;
 }
 
@@ -118,6 +119,11 @@ void BM_RenderPreWholeView(benchmark::State& state)
     renderer.setFormat(krel::RGBA8);
     // The view centred on the scene's centre.
     const krel::trans_affine view(scale, 0, 0, scale, 960 - 960 * scale, 540 - 540 * scale);
+    renderer.render_pre(rows, &scene, view, krel::bounds_d(0, 0, 1920, 1080));
+    if (std::all_of(pixels.begin(), pixels.end(), [](unsigned char b) { return b == 0; })) {
+        state.SkipWithError("the scene drew nothing");
+        return;
+    }
     timedFrames(state, [&] {
         std::fill(pixels.begin(), pixels.end(), 0);
         renderer.render_pre(rows, &scene, view, krel::bounds_d(0, 0, 1920, 1080));
