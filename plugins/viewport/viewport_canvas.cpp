@@ -195,12 +195,11 @@ void ViewportCanvas::receiveEvent(int code, void* sender, void* a, void*)
 
 void ViewportCanvas::repaintArea(const bounds_i& rect)
 {
-    // The controller does not say whose pixels changed: every layer
-    // paints the area again.
-    const QRegion area = rect.isValid() ? QRegion(canvasRect(rect)) : QRegion(this->rect());
-    for (auto& entry : d->pictures)
-        entry.second.dirty += area;
-    update(area.boundingRect());
+    // The controller asks when its stack changes (a layer added, removed or
+    // switched off): every layer's picture is still what that layer last
+    // painted, so composing them again is enough, and a tool that brings
+    // its gizmos along does not render the scene again.
+    update(rect.isValid() ? canvasRect(rect) : this->rect());
 }
 
 void ViewportCanvas::invalidateLayer(ViewportLayer* layer, const QRegion& area)

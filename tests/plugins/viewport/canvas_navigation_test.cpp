@@ -153,6 +153,21 @@ TEST_F(Navigation, ALayerThatAsksIsPaintedAloneAndOnlyWhereItAsked)
     EXPECT_LT(clip.y2 - clip.y1, 40);
 }
 
+TEST_F(Navigation, AddingAndRemovingALayerRendersNoOtherLayerAgain)
+{
+    const int scenePaints = scene->paints;
+    const int overlayPaints = overlay->paints;
+    auto* added = new CountingLayer(&log, 8);
+    c()->addLayer(added, ViewportController::AboveCategory);
+    canvas->repaint();
+    EXPECT_EQ(added->paints, 1);
+    c()->removeLayer(added);
+    delete added;
+    canvas->repaint();
+    EXPECT_EQ(scene->paints, scenePaints);
+    EXPECT_EQ(overlay->paints, overlayPaints);
+}
+
 TEST_F(Navigation, APanShiftsTheScenePictureAndPaintsOnlyTheUncoveredStrip)
 {
     const QImage before = canvas->grab().toImage();
