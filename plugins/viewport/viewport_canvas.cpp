@@ -14,7 +14,11 @@
 #include <QResizeEvent>
 #include <QTabletEvent>
 
+#include <QTimer>
+#include <QWheelEvent>
+
 #include <algorithm>
+#include <unordered_map>
 #include <cmath>
 #include <vector>
 
@@ -23,15 +27,46 @@ namespace krel {
 namespace {
 
 const QByteArray kRasterSceneLayerId = QByteArrayLiteral("krel.layer.raster_scene");
+// How long the wheel must rest before a zoomed view is rendered afresh.
+const int kZoomRestMs = 150;
+// Layers of this category show the scene's picture: a pan shifts them
+// instead of rendering them again.
+const int kScenePictureCategory = 1;
+
+QRect canvasRect(const bounds_i& r) { return QRect(QPoint(r.x1, r.y1), QPoint(r.x2, r.y2)).adjusted(-1, -1, 1, 1); }
 
 } // namespace
 
 struct ViewportCanvas::Impl
 {
+    // What one layer last painted, and where it asked to be painted again.
+    struct LayerPicture
+    {
+        QImage image;
+        QRegion dirty;
+        // The view transform the picture was painted with: a zoom shows it
+        // scaled until the wheel rests.
+        trans_affine paintedWith;
+        bool stale = false;
+    };
+
     std::unique_ptr<ViewportController> controller;
+    std::unordered_map<ViewportLayer*, LayerPicture> pictures;
+    trans_affine lastTransform;
+    bool haveTransform = false;
+    bool wheelZoom = false;
+    QTimer zoomRest;
+    // A middle-button or Space drag pans; the layers never see it.
+    bool spaceHeld = false;
+    bool panning = false;
+    QPointF panFrom;
+    int layerPaints = 0;
+    bool forwardsKeys = true;
     // The layers listened to, so that a layer's own deletion can be told
     // apart from any other sender.
     std::vector<ViewportLayer*> layers;
+    // The kernel's 8-bit pixels are blue, green, red, alpha in memory:
+    // Qt's premultiplied ARGB32 on this byte order.
     QImage buffer;
     // Scene-space layers paint here, one pixel per scene unit, and the
     // result is drawn into the view through the layer's scene transform.
@@ -48,6 +83,9 @@ ViewportCanvas::ViewportCanvas(QWidget* parent, const ControllerMaker& makeContr
     setAttribute(Qt::WA_TabletTracking);
     setAcceptDrops(true);
     d->viewportMenu = new QMenu(this);
+    d->zoomRest.setSingleShot(true);
+    d->zoomRest.setInterval(kZoomRestMs);
+    connect(&d->zoomRest, &QTimer::timeout, this, [this] { invalidateAll(); });
     d->controller.reset(makeController ? makeController(this) : new ViewportController(this));
     ViewportController* c = d->controller.get();
 
@@ -98,7 +136,9 @@ void ViewportCanvas::forget(ViewportLayer* layer)
     if (it == d->layers.end())
         return;
     d->layers.erase(it);
+    d->pictures.erase(layer);
     layer->removeEventListener(this);
+    update();
 }
 
 ViewportLayer* ViewportCanvas::layerOf(void* sender) const
@@ -117,12 +157,13 @@ void ViewportCanvas::receiveEvent(int code, void* sender, void* a, void*)
         return;
     switch (code) {
     case ViewportLayerEnabledChanged:
-        update();
+        invalidateLayer(layer, QRegion(rect()));
         break;
     case ViewportLayerDeleted:
         // Gone without a removal: drop the pointer, the dispatcher is
         // being torn down with the layer.
         d->layers.erase(std::find(d->layers.begin(), d->layers.end(), layer));
+        d->pictures.erase(layer);
         update();
         break;
     case RedrawRequested: {
@@ -134,7 +175,7 @@ void ViewportCanvas::receiveEvent(int code, void* sender, void* a, void*)
                                           int(std::ceil(m.y2)))
                                : bounds_i();
         }
-        repaintArea(rect);
+        invalidateLayer(layer, rect.isValid() ? QRegion(canvasRect(rect)) : QRegion(this->rect()));
         break;
     }
     case ViewportLayerResized:
@@ -145,7 +186,7 @@ void ViewportCanvas::receiveEvent(int code, void* sender, void* a, void*)
             const int* size = static_cast<const int*>(a);
             d->attachedSceneSize = size_i(size[0], size[1]);
         }
-        update();
+        invalidateLayer(layer, QRegion(rect()));
         break;
     default:
         break;
@@ -154,12 +195,31 @@ void ViewportCanvas::receiveEvent(int code, void* sender, void* a, void*)
 
 void ViewportCanvas::repaintArea(const bounds_i& rect)
 {
-    if (!rect.isValid()) {
-        update();
-        return;
-    }
-    update(QRect(QPoint(rect.x1, rect.y1), QPoint(rect.x2, rect.y2)).adjusted(-1, -1, 1, 1));
+    // The controller asks when its stack changes (a layer added, removed or
+    // switched off): every layer's picture is still what that layer last
+    // painted, so composing them again is enough, and a tool that brings
+    // its gizmos along does not render the scene again.
+    update(rect.isValid() ? canvasRect(rect) : this->rect());
 }
+
+void ViewportCanvas::invalidateLayer(ViewportLayer* layer, const QRegion& area)
+{
+    d->pictures[layer].dirty += area;
+    update(area.boundingRect());
+}
+
+void ViewportCanvas::invalidateAll()
+{
+    for (auto& entry : d->pictures) {
+        entry.second.dirty = QRegion(rect());
+        entry.second.stale = false;
+    }
+    update();
+}
+
+void ViewportCanvas::setForwardsKeys(bool forward) { d->forwardsKeys = forward; }
+
+int ViewportCanvas::layerPaintCount() const { return d->layerPaints; }
 
 void ViewportCanvas::updateViewTransform()
 {
@@ -170,7 +230,65 @@ void ViewportCanvas::updateViewTransform()
     const point_d o = c->offset();
     const point_d sc = c->sceneCenter();
     const point_i v = c->center();
-    c->setTransform(trans_affine(s, 0, 0, s, s * (o.x - sc.x) + v.x, s * (o.y - sc.y) + v.y));
+    const trans_affine t(s, 0, 0, s, s * (o.x - sc.x) + v.x, s * (o.y - sc.y) + v.y);
+    c->setTransform(t);
+    const trans_affine before = d->lastTransform;
+    const bool had = d->haveTransform;
+    d->lastTransform = t;
+    d->haveTransform = true;
+    if (had && before.sx == t.sx && before.sy == t.sy && before.tx == t.tx && before.ty == t.ty)
+        return;
+    if (had && before.sx == t.sx && before.sy == t.sy)
+        shiftScenePictures(t.tx - before.tx, t.ty - before.ty);
+    else if (had && d->wheelZoom)
+        showScaledScenePictures();
+    else
+        invalidateAll();
+}
+
+void ViewportCanvas::shiftScenePictures(double dx, double dy)
+{
+    // Whole pixels only: a fractional pan is rendered afresh.
+    const int ix = int(std::lround(dx));
+    const int iy = int(std::lround(dy));
+    const bool whole = std::fabs(dx - ix) < 1e-9 && std::fabs(dy - iy) < 1e-9;
+    for (auto& entry : d->pictures) {
+        Impl::LayerPicture& picture = entry.second;
+        ViewportLayer* layer = entry.first;
+        if (!whole || picture.stale || picture.image.isNull() || layer->category() != kScenePictureCategory
+            || layer->coordinateSpace() == ViewportLayer::SceneSpace) {
+            picture.dirty = QRegion(rect());
+            continue;
+        }
+        QImage shifted(picture.image.size(), picture.image.format());
+        shifted.fill(Qt::transparent);
+        {
+            QPainter p(&shifted);
+            p.setCompositionMode(QPainter::CompositionMode_Source);
+            p.drawImage(ix, iy, picture.image);
+        }
+        picture.image = shifted;
+        // What moved in from outside, and whatever was still to be painted.
+        picture.dirty.translate(ix, iy);
+        picture.dirty += QRegion(rect()) - QRegion(rect().translated(ix, iy));
+        picture.paintedWith = d->lastTransform;
+    }
+    update();
+}
+
+void ViewportCanvas::showScaledScenePictures()
+{
+    for (auto& entry : d->pictures) {
+        Impl::LayerPicture& picture = entry.second;
+        if (entry.first->category() == kScenePictureCategory && !picture.image.isNull()
+            && entry.first->coordinateSpace() != ViewportLayer::SceneSpace) {
+            if (!picture.stale)
+                picture.stale = true;
+        } else {
+            picture.dirty = QRegion(rect());
+        }
+    }
+    d->zoomRest.start();
     update();
 }
 
@@ -179,30 +297,67 @@ void ViewportCanvas::paintEvent(QPaintEvent*)
     if (width() <= 0 || height() <= 0)
         return;
     if (d->buffer.size() != size())
-        d->buffer = QImage(size(), QImage::Format_RGBA8888_Premultiplied);
+        d->buffer = QImage(size(), QImage::Format_ARGB32_Premultiplied);
     d->buffer.setColorSpace(d->controller->colorSpace());
     d->buffer.fill(QColor(d->controller->backgroundColor()));
-    {
-        QPainter painter(&d->buffer);
-        row_accessor<unsigned char> rows(d->buffer.bits(), unsigned(d->buffer.width()),
-                                         unsigned(d->buffer.height()), d->buffer.bytesPerLine());
-        const bounds_d whole(0, 0, width(), height());
-        for (ViewportLayer* layer : d->controller->layers()) {
-            if (!layer->isEnabled() || !layer->isRenderable())
+    QPainter composite(&d->buffer);
+    for (ViewportLayer* layer : d->controller->layers()) {
+        if (!layer->isEnabled() || !layer->isRenderable())
+            continue;
+        Impl::LayerPicture& picture = d->pictures[layer];
+        if (picture.image.size() != size()) {
+            picture.image = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+            picture.stale = false;
+            if (picture.image.isNull())
                 continue;
-            if (layer->coordinateSpace() == ViewportLayer::SceneSpace) {
-                paintSceneLayer(layer, painter);
-                layer->markClean();
-                continue;
-            }
-            painter.save();
-            layer->paint(&painter, rows, layer->sceneTransform(), whole);
-            painter.restore();
-            layer->markClean();
+            picture.image.fill(Qt::transparent);
+            picture.dirty = QRegion(rect());
         }
+        if (picture.stale) {
+            // Zooming: the old picture, scaled, until the wheel rests.
+            const trans_affine step = picture.paintedWith.inverted() * d->lastTransform;
+            composite.save();
+            composite.setRenderHint(QPainter::SmoothPixmapTransform);
+            composite.setTransform(QTransform(step.sx, step.shy, step.shx, step.sy, step.tx, step.ty));
+            composite.drawImage(0, 0, picture.image);
+            composite.restore();
+            continue;
+        }
+        if (!picture.dirty.isEmpty()) {
+            paintLayer(layer);
+            picture.dirty = QRegion();
+            picture.paintedWith = d->lastTransform;
+        }
+        composite.drawImage(0, 0, picture.image);
     }
+    composite.end();
     QPainter screen(this);
     screen.drawImage(0, 0, d->buffer);
+}
+
+void ViewportCanvas::paintLayer(ViewportLayer* layer)
+{
+    Impl::LayerPicture& picture = d->pictures[layer];
+    ++d->layerPaints;
+    const QRegion area = picture.dirty & QRegion(rect());
+    QPainter painter(&picture.image);
+    painter.setClipRegion(area);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(area.boundingRect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    if (layer->coordinateSpace() == ViewportLayer::SceneSpace) {
+        paintSceneLayer(layer, painter);
+    } else {
+        row_accessor<unsigned char> rows(picture.image.bits(), unsigned(picture.image.width()),
+                                         unsigned(picture.image.height()), picture.image.bytesPerLine());
+        const QRect b = area.boundingRect();
+        const bool everything = area == QRegion(rect());
+        const bounds_d clip = everything ? bounds_d(0, 0, width(), height())
+                                         : bounds_d(b.left(), b.top(), b.right() + 1, b.bottom() + 1);
+        layer->paint(&painter, rows, layer->sceneTransform(), clip);
+    }
+    painter.end();
+    layer->markClean();
 }
 
 void ViewportCanvas::paintSceneLayer(ViewportLayer* layer, QPainter& viewPainter)
@@ -240,20 +395,85 @@ void ViewportCanvas::resizeEvent(QResizeEvent* event)
     updateViewTransform();
 }
 
+void ViewportCanvas::wheelEvent(QWheelEvent* event)
+{
+    ViewportController* c = d->controller.get();
+    const QPoint steps = event->angleDelta();
+    const QPointF at = event->position();
+    if (event->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) {
+        // Qt swaps the axes while Alt is held.
+        const int delta = steps.y() != 0 ? steps.y() : steps.x();
+        if (delta == 0)
+            return;
+        const point_d anchor = c->transform().inverted().map(point_d(at.x(), at.y()));
+        const double factor = std::pow(2.0, delta / 120.0 / 4.0);
+        d->wheelZoom = true;
+        c->setLinearScale(c->linearScale() * factor, anchor);
+        d->wheelZoom = false;
+        event->accept();
+        return;
+    }
+    const double s = c->scale() > 0.0 ? c->scale() : 1.0;
+    const QPoint pixels = event->pixelDelta().isNull() ? steps / 2 : event->pixelDelta();
+    const point_d o = c->offset();
+    c->setOffset(point_d(o.x + pixels.x() / s, o.y + pixels.y() / s));
+    event->accept();
+}
+
+bool ViewportCanvas::panWith(QMouseEvent* event)
+{
+    ViewportController* c = d->controller.get();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (event->button() != Qt::MiddleButton && !(d->spaceHeld && event->button() == Qt::LeftButton))
+            return false;
+        d->panning = true;
+        d->panFrom = event->localPos();
+        setCursor(Qt::ClosedHandCursor);
+        return true;
+    case QEvent::MouseMove: {
+        if (!d->panning)
+            return false;
+        const double s = c->scale() > 0.0 ? c->scale() : 1.0;
+        const QPointF delta = event->localPos() - d->panFrom;
+        d->panFrom = event->localPos();
+        const point_d o = c->offset();
+        c->setOffset(point_d(o.x + delta.x() / s, o.y + delta.y() / s));
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (!d->panning)
+            return false;
+        if (event->buttons() & (Qt::MiddleButton | Qt::LeftButton))
+            return true;
+        d->panning = false;
+        setCursor(d->spaceHeld ? Qt::OpenHandCursor : Qt::ArrowCursor);
+        return true;
+    default:
+        return false;
+    }
+}
+
 void ViewportCanvas::mousePressEvent(QMouseEvent* event)
 {
+    if (panWith(event))
+        return;
     ViewportMouseEvent e(event, d->controller.get(), point_d(event->localPos().x(), event->localPos().y()));
     d->controller->mousePressEvent(&e);
 }
 
 void ViewportCanvas::mouseMoveEvent(QMouseEvent* event)
 {
+    if (panWith(event))
+        return;
     ViewportMouseEvent e(event, d->controller.get(), point_d(event->localPos().x(), event->localPos().y()));
     d->controller->mouseMoveEvent(&e);
 }
 
 void ViewportCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
+    if (panWith(event))
+        return;
     ViewportMouseEvent e(event, d->controller.get(), point_d(event->localPos().x(), event->localPos().y()));
     d->controller->mouseReleaseEvent(&e);
 }
@@ -288,6 +508,18 @@ void ViewportCanvas::tabletEvent(QTabletEvent* event)
 
 void ViewportCanvas::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat()) {
+            d->spaceHeld = true;
+            setCursor(Qt::OpenHandCursor);
+        }
+        event->accept();
+        return;
+    }
+    if (!d->forwardsKeys) {
+        event->ignore();
+        return;
+    }
     if (d->controller->keyPressEvent(event))
         event->accept();
     else
@@ -296,6 +528,19 @@ void ViewportCanvas::keyPressEvent(QKeyEvent* event)
 
 void ViewportCanvas::keyReleaseEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Space) {
+        if (!event->isAutoRepeat()) {
+            d->spaceHeld = false;
+            if (!d->panning)
+                setCursor(Qt::ArrowCursor);
+        }
+        event->accept();
+        return;
+    }
+    if (!d->forwardsKeys) {
+        event->ignore();
+        return;
+    }
     if (d->controller->keyReleaseEvent(event))
         event->accept();
     else

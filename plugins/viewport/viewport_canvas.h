@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QPainter>
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -51,6 +52,14 @@ public:
 
     void receiveEvent(int code, void* sender, void* a, void* b) override;
 
+    // Whether the canvas hands its own key events to the controller (on by
+    // default). A host that routes keys through its own hooks turns it off,
+    // so that no key reaches the controller twice; Space still pans.
+    void setForwardsKeys(bool forward);
+
+    // How many times a layer has been painted into its picture.
+    int layerPaintCount() const;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -59,6 +68,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void tabletEvent(QTabletEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void enterEvent(QEvent* event) override;
@@ -72,12 +82,18 @@ protected:
 private:
     void updateViewTransform();
     void paintSceneLayer(ViewportLayer* layer, QPainter& viewPainter);
+    struct Impl;
+    void paintLayer(ViewportLayer* layer);
+    void invalidateLayer(ViewportLayer* layer, const QRegion& area);
+    void invalidateAll();
+    void shiftScenePictures(double dx, double dy);
+    void showScaledScenePictures();
+    bool panWith(QMouseEvent* event);
     void listenTo(ViewportLayer* layer);
     void forget(ViewportLayer* layer);
     void repaintArea(const bounds_i& rect);
     ViewportLayer* layerOf(void* sender) const;
 
-    struct Impl;
     std::unique_ptr<Impl> d;
 };
 

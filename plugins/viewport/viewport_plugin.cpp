@@ -1,7 +1,10 @@
-// The viewport plug-in's main object. The canvas needs no registration of
-// its own yet: the panel that places it in the GUI comes later.
+// The viewport plug-in's main object: it registers the viewport panel.
 
+#include "plugins/viewport/viewport_panel.h"
+
+#include "studio/core/krel_core.h"
 #include "studio/plugins/iplugin.h"
+#include "studio/plugins/plugin_factory.h"
 
 #include <QObject>
 
@@ -14,10 +17,17 @@ class ViewportPlugin : public QObject, public IPlugin
     Q_INTERFACES(krel::IPlugin)
 
 public:
-    bool initialize(const PluginContext&) override { return true; }
+    bool initialize(const PluginContext& context) override
+    {
+        PluginFactory* registry = context.application ? context.application->plugins() : PluginFactory::current();
+        if (!registry)
+            return false;
+        registry->registerPluginPanel(ViewportPanel::PanelId, [] { return new ViewportPanel(); });
+        return true;
+    }
     QVersionNumber version() override { return QVersionNumber(1, 0, 0); }
     QString name() override { return QStringLiteral("Viewport"); }
-    QString description() override { return QStringLiteral("The canvas that shows a viewport"); }
+    QString description() override { return QStringLiteral("The panel that shows a viewport"); }
     QString id() override { return QStringLiteral("krel.viewport"); }
 };
 

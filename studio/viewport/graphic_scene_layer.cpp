@@ -8,12 +8,17 @@
 #include "studio/viewport/viewport_controller.h"
 
 #include "kernel/graphic/graphic.h"
+#include "kernel/raster/pixel_format.h"
 #include "kernel/raster/raster.h"
 #include "kernel/render/graphic_renderer.h"
 
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 namespace krel {
 
@@ -26,12 +31,39 @@ const int kWholeSceneDirty = 0x100;
 const unsigned int kTransparentBackgroundParameter = 5;
 const unsigned int kBackgroundColorParameter = 4;
 
+// Copies between the view's 8-bit rows and rows of 16-bit words, both
+// blue, green, red, alpha; `toWide` chooses the direction; `wide` covers
+// the view from (x0, y0).
+void convertViewRows(row_accessor<unsigned char>& view, row_accessor<unsigned char>& wide, int x0, int y0,
+                     bool toWide)
+{
+    for (unsigned y = 0; y < wide.height(); ++y) {
+        unsigned char* v = view.row_ptr(int(y) + y0) + std::size_t(x0) * 4;
+        unsigned char* w = wide.row_ptr(int(y));
+        for (unsigned x = 0; x < wide.width(); ++x, v += 4, w += 8) {
+            for (unsigned c = 0; c < 4; ++c) {
+                std::uint16_t word;
+                if (toWide) {
+                    word = static_cast<std::uint16_t>(v[c] * 257u);
+                    std::memcpy(w + 2 * c, &word, 2);
+                } else {
+                    std::memcpy(&word, w + 2 * c, 2);
+                    v[c] = static_cast<unsigned char>((word + 128u) / 257u);
+                }
+            }
+        }
+    }
+}
+
 } // namespace
 
 struct GraphicSceneLayer::Impl
 {
     std::unique_ptr<GraphicRenderer> renderer;
     SceneCache* cache = nullptr;
+    // Pixels of 16-bit channels for the 16-bit formats,
+    // kept between paints so a pan or hover does not allocate again.
+    std::vector<unsigned char> scratch;
 };
 
 GraphicSceneLayer::GraphicSceneLayer(QObject* parent) : ViewportLayer(TypeName, parent), d(std::make_unique<Impl>())
@@ -134,10 +166,37 @@ void GraphicSceneLayer::paint(QPainter* painter, row_accessor<unsigned char> row
             painter->fillRect(area, QColor(d->cache->colorValue(kBackgroundColorParameter)));
         }
     }
+    PixelFormat format = RGBA8;
     if (Scene* s = d->cache->scene())
-        d->renderer->setFormat(s->pixelFormat(1));
+        format = PixelFormat(s->pixelFormat(1));
     d->renderer->setGamma(1.3);
-    d->renderer->render_pre(rows, static_cast<Graphic*>(data.data()), transform, rect);
+    auto* graphic = static_cast<Graphic*>(data.data());
+    // The renderer writes four 8-bit channels for the 8-bit formats and four
+    // 16-bit channels for the 16-bit ones (grey included); formats without
+    // alpha it leaves untouched.
+    const bool wide = format == RGBA16 || format == Gray16;
+    if (!wide) {
+        d->renderer->setFormat(pixelFormatInfo(format).known ? format : RGBA8);
+        d->renderer->render_pre(rows, graphic, transform, rect);
+        return;
+    }
+    // The view's 4-byte rows cannot hold those pixels: render into a buffer
+    // of their layout over the asked area and convert it back for display.
+    d->renderer->setFormat(format);
+    const bool whole = !(rect.x1 < rect.x2) && !(rect.y1 < rect.y2);
+    const int x0 = whole ? 0 : std::max(0, int(std::floor(rect.x1)));
+    const int y0 = whole ? 0 : std::max(0, int(std::floor(rect.y1)));
+    const int x1 = whole ? int(rows.width()) : std::min(int(rows.width()), int(std::ceil(rect.x2)));
+    const int y1 = whole ? int(rows.height()) : std::min(int(rows.height()), int(std::ceil(rect.y2)));
+    if (x1 <= x0 || y1 <= y0)
+        return;
+    const unsigned w = unsigned(x1 - x0);
+    const unsigned h = unsigned(y1 - y0);
+    d->scratch.resize(std::size_t(w) * h * 8);
+    row_accessor<unsigned char> own(d->scratch.data(), w, h, int(w * 8));
+    convertViewRows(rows, own, x0, y0, true);
+    d->renderer->render_pre(own, graphic, transform * trans_affine::translation(-x0, -y0), bounds_d(0, 0, w, h));
+    convertViewRows(rows, own, x0, y0, false);
 }
 
 GraphicRenderer* GraphicSceneLayer::renderer() const { return d->renderer.get(); }

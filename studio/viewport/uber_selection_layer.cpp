@@ -21,9 +21,13 @@
 #include "kernel/graphic/graphics_utilities.h"
 #include "kernel/paint/material.h"
 #include "kernel/raster/raster.h"
+#include "kernel/render/graphic_renderer.h"
+#include "kernel/render/path_converter.h"
 
 #include <QHash>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QSet>
 
 #include <algorithm>
@@ -56,8 +60,16 @@ enum UberFeature : std::uint32_t {
     ClickPaths = 0x40000,
     ClickGraphics = 0x80000,
     ClickLayers = 0x100000,
+    ShowPoints = 0x100,
     ApplyLayerSelectionMode = 0x800000,
 };
+
+rgba8 uberRgba8(const Color& color)
+{
+    const Color rgb = color.convertedTo(Color::RGB);
+    auto channel = [](double v) { return agg::int8u(std::clamp(std::lround(v * 255.0), 0L, 255L)); };
+    return rgba8(channel(rgb.red()), channel(rgb.green()), channel(rgb.blue()), channel(rgb.alpha()));
+}
 
 // Empty bounds stay empty: growing them would turn them inside out.
 bounds_d uberGrown(const bounds_d& b, double margin) { return b.isValid() ? b.expanded(margin) : b; }
@@ -74,6 +86,13 @@ SelectionMode uberModifierMode(Qt::KeyboardModifiers modifiers)
     if (control)
         return SelectionToggle;
     return SelectionReplace;
+}
+
+Color uberQtColor(Qt::GlobalColor c)
+{
+    Color color;
+    color.fromQColor(QColor(c));
+    return color;
 }
 
 bool uberNearlyEqual(double a, double b) { return std::fabs(a - b) * 1e12 <= std::min(std::fabs(a), std::fabs(b)); }
@@ -285,6 +304,50 @@ struct UberSelectionLayer::Impl
     bool shapeSelect(const Graphic& shape, const PointTest& test, Qt::KeyboardModifiers modifiers, bool tolerant);
 
     void snapPoints(const point_d& point, QVector<SnapResult>& results, ViewportController* controller);
+
+    // ---- Painting ----
+    // Made on the first paint: pixmaps need the GUI, and layers are also
+    // made where nothing is ever painted.
+    struct Markers
+    {
+        QPixmap plain, selected, hovered, hoveredSelected, pivot, hole;
+    };
+    const Markers& markers();
+    std::unique_ptr<Markers> markerCache;
+    GraphicRenderer renderer;
+    const Color selectionColor = uberQtColor(Qt::red);
+    const Color hoverColor = uberQtColor(Qt::cyan);
+    const Color hoveredSelectedColor = uberQtColor(Qt::red);
+    const Color boundsColor = uberQtColor(Qt::cyan);
+    static constexpr int outlineWidth = 2;
+    static constexpr int outlineInset = 1;
+    static constexpr double lineWidth = 1.5;
+    static constexpr double hoverLineWidth = 3.0;
+
+    void paintGraphics(QPainter* painter, row_accessor<unsigned char>& rows, const trans_affine& transform);
+    void paintPaths(QPainter* painter, row_accessor<unsigned char>& rows, const trans_affine& transform);
+    void paintSpans(QPainter* painter, row_accessor<unsigned char>& rows, const trans_affine& transform);
+    void paintSegments(QPainter* painter, row_accessor<unsigned char>& rows, const trans_affine& transform);
+    void paintPoints(QPainter* painter, row_accessor<unsigned char>& rows, const trans_affine& transform);
+    void paintLayerSelection(QPainter* painter, row_accessor<unsigned char>& rows, const trans_affine& transform);
+
+    // What one component kind's outline step needs.
+    struct OutlineKind
+    {
+        Component kind;
+        std::uint32_t runBit;
+        std::uint32_t selectionGate;
+        std::uint32_t hoverGate;
+        bool needsVector; // else: selection data for channel 0 and `channel`
+        bool selectedFirst;
+    };
+    void paintOutlines(const OutlineKind& k, row_accessor<unsigned char>& rows, const trans_affine& transform);
+    bool qualifies(SceneNodeCache* cache, bool needsVector) const;
+    GraphicMask effectiveMask(SceneNodeCache* cache, Component kind) const;
+    void drawBounds(QPainter* painter, const bounds_d& sceneBounds, const trans_affine& transform,
+                    const Color& color) const;
+    void stroke(row_accessor<unsigned char>& rows, VertexPath& path, const trans_affine& transform, const Color& color,
+                double width, bool dashed = false);
 };
 
 // ---------------------------------------------------------------------------
@@ -1181,9 +1244,451 @@ bool UberSelectionLayer::Impl::shapeSelect(const Graphic& shape, const PointTest
     return result;
 }
 
-// Scaffolding: the angle lines through the Q-key anchor come with the
-// selection painting; until then the anchor offers no candidates.
-void UberSelectionLayer::Impl::snapPoints(const point_d&, QVector<SnapResult>&, ViewportController*) {}
+// ---------------------------------------------------------------------------
+// Snapping and painting
+
+void UberSelectionLayer::Impl::snapPoints(const point_d& point, QVector<SnapResult>& results, ViewportController*)
+{
+    if (!(features & ShowPoints) || !snapAnchorActive)
+        return;
+    const point_d a = snapAnchor;
+    for (const double degrees : {0.0, 45.0, 90.0, 135.0}) {
+        const double theta = degrees * kPi / 180.0;
+        const double phi = (degrees - 90.0) * kPi / 180.0;
+        const point_d u(std::cos(theta), std::sin(theta));
+        const point_d v(std::cos(phi), std::sin(phi));
+        // a + s u = point + t v, solved for s by Cramer's rule.
+        const double det = u.x * (-v.y) - u.y * (-v.x);
+        if (std::fabs(det) < 1e-30)
+            continue;
+        const double rx = point.x - a.x;
+        const double ry = point.y - a.y;
+        const double s = (rx * (-v.y) - ry * (-v.x)) / det;
+        const point_d foot(a.x + s * u.x, a.y + s * u.y);
+        const double d = uberDistance(point, foot);
+        if (d >= 5.0)
+            continue;
+        SnapResult r;
+        r.kind = SnapResult::LineKind;
+        r.point = foot;
+        r.reference = a;
+        r.label = QStringLiteral("Point");
+        r.distance = d;
+        r.angle = degrees;
+        r.tolerance = 5.0;
+        results.append(r);
+    }
+}
+
+const UberSelectionLayer::Impl::Markers& UberSelectionLayer::Impl::markers()
+{
+    if (markerCache)
+        return *markerCache;
+    auto square = [](int size, const QColor& outer, const QColor& inner) {
+        QPixmap p(size, size);
+        p.fill(outer);
+        QPainter painter(&p);
+        painter.fillRect(QRect(0, 0, size, size).adjusted(1, 1, -1, -1), inner);
+        return p;
+    };
+    const int size = 2 * handleSize;
+    markerCache = std::make_unique<Markers>();
+    Markers& m = *markerCache;
+    m.plain = square(size, Qt::black, Qt::white);
+    m.selected = square(size, Qt::black, QColor(selectionColor));
+    m.hovered = square(size, QColor(hoverColor), Qt::white);
+    m.hoveredSelected = square(size, QColor(hoverColor), QColor(selectionColor));
+    m.pivot = QPixmap(20, 20);
+    m.pivot.fill(Qt::transparent);
+    {
+        QPainter painter(&m.pivot);
+        painter.fillRect(QRect(0, 0, 2, 20), Qt::green);
+        painter.fillRect(QRect(0, 0, 20, 2), Qt::red);
+    }
+    m.hole = QPixmap(size, size);
+    m.hole.fill(Qt::transparent);
+    {
+        QPainter painter(&m.hole);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::black);
+        painter.drawEllipse(QRectF(1, 1, 4, 4));
+    }
+    return m;
+}
+
+bool UberSelectionLayer::Impl::qualifies(SceneNodeCache* cache, bool needsVector) const
+{
+    Node* render = cache && cache->node() ? Layer::getRenderNode(cache->node(), channel) : nullptr;
+    if (!render)
+        return false;
+    if (needsVector)
+        return uberIsVector(render) && cache->selectionData(channel);
+    return cache->selectionData(0) && cache->selectionData(channel);
+}
+
+GraphicMask UberSelectionLayer::Impl::effectiveMask(SceneNodeCache* cache, Component kind) const
+{
+    Node* render = Layer::getRenderNode(cache->node(), channel);
+    SelectionManager* selection = manager();
+    GraphicMask mask = selection && render ? selection->retrieveComponentSelection(render, kind) : GraphicMask(kind);
+    if (mask.filled)
+        mask.fillIfEmpty(static_cast<Graphic*>(cache->selectionData(channel)), true);
+    if (auto* node = dynamic_cast<SceneNode*>(cache->node())) {
+        auto found = paintMasks.constFind(node);
+        if (found != paintMasks.constEnd())
+            mask.merge(found.value(), GraphicMask::MergeMode(paintMode));
+    }
+    return mask;
+}
+
+void UberSelectionLayer::Impl::stroke(row_accessor<unsigned char>& rows, VertexPath& path, const trans_affine& transform,
+                                      const Color& color, double width, bool dashed)
+{
+    if (path.total_vertices() == 0)
+        return;
+    const rgba8 c = uberRgba8(color);
+    if (dashed)
+        renderer.renderDashedAggPath(rows, path, transform, c, width);
+    else
+        renderer.renderAggPath(rows, path, transform, c, width);
+}
+
+void UberSelectionLayer::Impl::drawBounds(QPainter* painter, const bounds_d& sceneBounds, const trans_affine& transform,
+                                          const Color& color) const
+{
+    const bounds_d view = transform.mapBounds(sceneBounds);
+    if (!(view.x2 > view.x1) && !(view.y2 > view.y1))
+        return;
+    const QRectF rect = QRectF(QPointF(view.x1 + outlineInset, view.y1 + outlineInset),
+                               QPointF(view.x2 - outlineInset, view.y2 - outlineInset))
+                            .normalized();
+    painter->save();
+    painter->setPen(QPen(QBrush(QColor(color)), outlineWidth, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRects(&rect, 1);
+    painter->restore();
+}
+
+namespace {
+
+// The outline of component `index` of a graphic, in the space `m` maps to.
+void uberAddOutline(Component kind, const Graphic& g, std::uint32_t index, VertexPath& out, const trans_affine& m)
+{
+    switch (kind) {
+    case SpanComponent:
+        PathConverter::spanToAgg(g.spanAtIndex(index), out, m);
+        break;
+    case SegmentComponent:
+        PathConverter::segmentToAgg(g.segments[index], out, m, 0.0);
+        break;
+    case PathComponent:
+        PathConverter::pathToAgg(g.paths[index], out, m, true);
+        break;
+    default:
+        for (const Segment& segment : g.segments)
+            PathConverter::segmentToAgg(segment, out, m, 0.0);
+        break;
+    }
+}
+
+std::uint64_t uberCount(Component kind, const Graphic& g)
+{
+    switch (kind) {
+    case SpanComponent: return g.spanCount;
+    case SegmentComponent: return g.segments.size();
+    case PathComponent: return g.paths.size();
+    default: return 0;
+    }
+}
+
+// A graphic counts as selected when its parent's entry holds its place
+// among the parent's children; the root never does.
+bool uberChildSelected(const GraphicMask& mask, const Graphic& g)
+{
+    ComponentMask parent;
+    return g.parent && mask.hasMaskForGraphicId(g.parent->graphicId(), &parent) && parent[g.childIndex];
+}
+
+} // namespace
+
+void UberSelectionLayer::Impl::paintOutlines(const OutlineKind& k, row_accessor<unsigned char>& rows,
+                                             const trans_affine& transform)
+{
+    if (!(features & k.runBit))
+        return;
+    if (features & k.selectionGate) {
+        for (SceneNodeCache* c : qAsConst(selectedLayers)) {
+            if (!qualifies(c, k.needsVector))
+                continue;
+            auto* root = static_cast<Graphic*>(c->selectionData(channel));
+            const GraphicMask mask = effectiveMask(c, k.kind);
+            const trans_affine global = c->globalTransform();
+            VertexPath selected;
+            VertexPath unselected;
+            for (const GraphicHierarchyIterator::Entry& e : GraphicHierarchyIterator(root)) {
+                const Graphic& g = *e.graphic;
+                const trans_affine m = e.transform * global;
+                if (k.kind == GraphicComponent) {
+                    uberAddOutline(k.kind, g, 0, uberChildSelected(mask, g) ? selected : unselected, m);
+                    continue;
+                }
+                ComponentMask own;
+                const bool has = mask.hasMaskForGraphicId(g.graphicId(), &own);
+                const std::uint64_t count = uberCount(k.kind, g);
+                for (std::uint32_t i = 0; i < count; ++i) {
+                    if (k.kind == PathComponent && !g.paths[i].orientation)
+                        continue;
+                    uberAddOutline(k.kind, g, i, has && own[i] ? selected : unselected, m);
+                }
+            }
+            auto* layer = dynamic_cast<LayerCache*>(c->layerCache());
+            const Color outline = layer ? layer->outlineColor() : boundsColor;
+            if (k.selectedFirst) {
+                stroke(rows, selected, transform, selectionColor, lineWidth);
+                stroke(rows, unselected, transform, outline, lineWidth);
+            } else {
+                stroke(rows, unselected, transform, outline, lineWidth);
+                stroke(rows, selected, transform, selectionColor, lineWidth);
+            }
+        }
+    }
+    if (!(features & k.hoverGate))
+        return;
+    auto* h = dynamic_cast<SceneNodeCache*>(hover.cache);
+    if (!h)
+        return;
+    qint32 index = 0;
+    switch (k.kind) {
+    case SpanComponent: index = hover.spanIndex; break;
+    case SegmentComponent: index = hover.segmentIndex; break;
+    case PathComponent: index = hover.pathIndex; break;
+    default: break;
+    }
+    if (k.kind == GraphicComponent ? hover.graphicId.isNull() : index == -1)
+        return;
+    if (!qualifies(h, k.needsVector))
+        return;
+    auto* root = static_cast<Graphic*>(h->selectionData(channel));
+    if (!root || (k.kind == PathComponent && root->isEmpty()) || (k.kind == SpanComponent && !hover.layerCache))
+        return;
+    Graphic* g = nullptr;
+    if (!root->graphicForGraphicId(hover.graphicId, &g) || !g)
+        return;
+    if (k.kind != GraphicComponent && (index < 0 || std::uint64_t(index) >= uberCount(k.kind, *g)))
+        return;
+    if (k.kind == PathComponent && !g->paths[std::size_t(index)].orientation)
+        return;
+    VertexPath path;
+    uberAddOutline(k.kind, *g, std::uint32_t(index), path, g->globalTransform() * h->globalTransform());
+    // The committed selection decides, not a paint selection in progress.
+    Node* render = Layer::getRenderNode(h->node(), channel);
+    SelectionManager* selection = manager();
+    const GraphicMask stored = selection ? selection->retrieveComponentSelection(render, k.kind) : GraphicMask(k.kind);
+    bool selected = false;
+    if (k.kind == GraphicComponent) {
+        selected = uberChildSelected(stored, *g);
+    } else {
+        ComponentMask own;
+        selected = stored.hasMaskForGraphicId(g->graphicId(), &own) && own[std::uint32_t(index)];
+    }
+    const Color color = selected ? hoveredSelectedColor
+                                 : (hover.layerCache ? hover.layerCache->outlineColor() : hoverColor);
+    stroke(rows, path, transform, color, hoverLineWidth);
+}
+
+void UberSelectionLayer::Impl::paintGraphics(QPainter*, row_accessor<unsigned char>& rows, const trans_affine& transform)
+{
+    paintOutlines({GraphicComponent, 0x20, 0x1000, 0x80000, true, true}, rows, transform);
+}
+
+void UberSelectionLayer::Impl::paintPaths(QPainter*, row_accessor<unsigned char>& rows, const trans_affine& transform)
+{
+    paintOutlines({PathComponent, 0x10, 0x40000, 0x800, false, false}, rows, transform);
+}
+
+void UberSelectionLayer::Impl::paintSegments(QPainter*, row_accessor<unsigned char>& rows, const trans_affine& transform)
+{
+    paintOutlines({SegmentComponent, 0x8, 0x400, 0x400, false, true}, rows, transform);
+}
+
+void UberSelectionLayer::Impl::paintSpans(QPainter* painter, row_accessor<unsigned char>& rows,
+                                          const trans_affine& transform)
+{
+    paintOutlines({SpanComponent, 0x4, 0x200, 0x200, true, true}, rows, transform);
+    if (!(features & 0x200) || (features & ShowPoints))
+        return;
+    const QPixmap& hole = markers().hole;
+    const int half = (hole.rect().left() + hole.rect().right()) / 2;
+    // The holes erase what is under them; the mode must not outlive them,
+    // or everything painted later would erase instead of cover.
+    const QPainter::CompositionMode mode = painter->compositionMode();
+    painter->setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    for (SceneNodeCache* c : qAsConst(selectedLayers)) {
+        if (!qualifies(c, true))
+            continue;
+        const trans_affine global = c->globalTransform();
+        for (const GraphicHierarchyIterator::Entry& e :
+             GraphicHierarchyIterator(static_cast<Graphic*>(c->selectionData(channel)))) {
+            const trans_affine m = e.transform * global * transform;
+            for (const point_d& p : e.graphic->points) {
+                const point_d v = m.map(p);
+                painter->drawPixmap(int(std::trunc(v.x)) - half, int(std::trunc(v.y)) - half, hole);
+            }
+        }
+    }
+    painter->setCompositionMode(mode);
+}
+
+void UberSelectionLayer::Impl::paintPoints(QPainter* painter, row_accessor<unsigned char>&,
+                                           const trans_affine& transform)
+{
+    if (!(features & ShowPoints))
+        return;
+    const Markers& mk = markers();
+    const point_d offset(handleSize, handleSize);
+    auto at = [&](const trans_affine& v, const point_d& p) {
+        const point_d q = v.map(p);
+        return QPoint(int(std::trunc(q.x - offset.x)), int(std::trunc(q.y - offset.y)));
+    };
+    for (SceneNodeCache* c : qAsConst(selectedLayers)) {
+        if (!qualifies(c, false))
+            continue;
+        const GraphicMask mask = effectiveMask(c, PointComponent);
+        const trans_affine global = c->globalTransform() * transform;
+        for (const GraphicHierarchyIterator::Entry& e :
+             GraphicHierarchyIterator(static_cast<Graphic*>(c->selectionData(channel)))) {
+            const Graphic& g = *e.graphic;
+            const trans_affine v = e.transform * global;
+            ComponentMask own;
+            const bool has = mask.hasMaskForGraphicId(g.graphicId(), &own);
+            const bool hoveredGraphic = g.graphicId() == hover.graphicId;
+            for (std::size_t i = 0; i < g.points.size(); ++i) {
+                const bool selected = has && own[i];
+                const bool hovered = hoveredGraphic && qint64(i) == hover.pointIndex;
+                const QPixmap& marker = selected && hovered ? mk.hoveredSelected
+                                      : selected            ? mk.selected
+                                      : hovered             ? mk.hovered
+                                                            : mk.plain;
+                painter->drawPixmap(at(v, g.points[i]), marker);
+            }
+        }
+    }
+    auto* h = dynamic_cast<SceneNodeCache*>(hover.cache);
+    if (!selectedLayers.isEmpty() || hover.pointIndex == -1 || !h || hover.graphicId.isNull())
+        return;
+    if (!h->node() || !Layer::getRenderNode(h->node(), channel) || !h->selectionData(0))
+        return;
+    auto* root = static_cast<Graphic*>(h->selectionData(channel));
+    Graphic* g = nullptr;
+    if (!root || !root->graphicForGraphicId(hover.graphicId, &g) || !g || hover.pointIndex < 0
+        || std::size_t(hover.pointIndex) >= g->points.size())
+        return;
+    painter->drawPixmap(at(g->globalTransform() * h->globalTransform() * transform,
+                           g->points[std::size_t(hover.pointIndex)]),
+                        mk.hovered);
+}
+
+void UberSelectionLayer::Impl::paintLayerSelection(QPainter* painter, row_accessor<unsigned char>& rows,
+                                                   const trans_affine& transform)
+{
+    // Hovered layer.
+    if ((features & 0x100000) && hover.layerCache && !hover.cache) {
+        const bounds_d b = hover.layerCache->globalBounds(1);
+        if (b.x2 > b.x1 || b.y2 > b.y1)
+            drawBounds(painter, b, transform, hover.layerCache->outlineColor());
+    }
+    // Selection rectangle.
+    if ((features & 0x2000) && (layerBounds.x2 > layerBounds.x1 || layerBounds.y2 > layerBounds.y1))
+        drawBounds(painter, layerBounds, transform, hover.layerCache ? hover.layerCache->outlineColor() : boundsColor);
+    // Layer outlines.
+    if (features & 0x4000) {
+        QSet<LayerCache*> set;
+        for (auto it = selectedLayers.cbegin(); it != selectedLayers.cend(); ++it)
+            it.key()->visitFamily([&set](LayerCache* l) { set.insert(l); });
+        for (LayerCache* painted : qAsConst(paintLayers)) {
+            painted->visitFamily([&](LayerCache* l) {
+                if (paintMode == 2) {
+                    if (!set.remove(l))
+                        set.insert(l);
+                } else if (paintMode == 1) {
+                    set.remove(l);
+                } else {
+                    set.insert(l);
+                }
+            });
+        }
+        // Scene order first, so overlapping outlines always stack alike.
+        std::vector<LayerCache*> ordered;
+        if (SceneCache* scene = sceneCache())
+            for (LayerCache* l : scene->layers())
+                if (set.remove(l))
+                    ordered.push_back(l);
+        ordered.insert(ordered.end(), set.cbegin(), set.cend());
+
+        bool hoverOutlined = false;
+        for (LayerCache* l : ordered) {
+            auto* own = dynamic_cast<LayerCache*>(l->layerCache());
+            const Color color = (own ? own : l)->outlineColor();
+            SceneNodeCache* cache = l;
+            Node* render = l->node() ? Layer::getRenderNode(l->node(), channel) : nullptr;
+            SceneNodeCache* s = selectedLayers.value(own ? own : l, nullptr);
+            if (s && !(s->nodeAttributes() & Node::LayerAttribute)) {
+                render = s->node();
+                cache = s;
+            }
+            if (!render)
+                continue;
+            if (render->defaultOutputDataType() != DataGraphic) {
+                const bounds_d b = cache->globalSceneBounds(1);
+                if (b.x2 > b.x1 || b.y2 > b.y1)
+                    drawBounds(painter, b, transform, color);
+                continue;
+            }
+            auto* root = static_cast<Graphic*>(cache->selectionData(channel));
+            if (!root)
+                continue;
+            const bool solid = (cache->node() && cache->node()->isSelected()) || render->isSelected();
+            const trans_affine global = cache->globalTransform();
+            VertexPath path;
+            for (const GraphicHierarchyIterator::Entry& e : GraphicHierarchyIterator(root)) {
+                uberAddOutline(GraphicComponent, *e.graphic, 0, path, e.transform * global);
+                if (!hover.graphicId.isNull() && e.graphic->graphicId() == hover.graphicId)
+                    hoverOutlined = true;
+            }
+            stroke(rows, path, transform, color, lineWidth, !solid);
+        }
+        auto* h = dynamic_cast<SceneNodeCache*>(hover.cache);
+        if (!hoverOutlined && !hover.graphicId.isNull() && h && (features & HitLayers) && hover.pointIndex == -1
+            && hover.spanIndex == -1 && hover.segmentIndex == -1 && hover.pathIndex == -1) {
+            auto* root = static_cast<Graphic*>(h->selectionData(channel));
+            Graphic* g = nullptr;
+            auto* layer = dynamic_cast<LayerCache*>(h->layerCache());
+            if (root && root->graphicForGraphicId(hover.graphicId, &g) && g && layer) {
+                VertexPath path;
+                uberAddOutline(GraphicComponent, *g, 0, path, g->globalTransform() * h->globalTransform());
+                stroke(rows, path, transform, layer->outlineColor(), hoverLineWidth);
+            }
+        }
+    }
+    // Pivots.
+    if (features & 0x400000) {
+        const Markers& mk = markers();
+        for (SceneNodeCache* value : qAsConst(selectedLayers)) {
+            auto* layer = dynamic_cast<LayerCache*>(value->layerCache());
+            if (!layer)
+                continue;
+            const trans_affine m = layer->globalLayerTransform();
+            point_d p = m.map(layer->pointValue(5));
+            p = transform.map(point_d(std::trunc(p.x), std::trunc(p.y)));
+            painter->save();
+            painter->translate(std::trunc(p.x), std::trunc(p.y));
+            painter->rotate(static_cast<const agg::trans_affine&>(m).rotation() * 180.0 / kPi);
+            painter->drawPixmap(0, 0, mk.pivot);
+            painter->restore();
+        }
+    }
+}
 
 // ---------------------------------------------------------------------------
 // The layer
@@ -1332,8 +1837,14 @@ void UberSelectionLayer::leaveEvent()
 void UberSelectionLayer::paint(QPainter* painter, row_accessor<unsigned char> rows, const trans_affine& transform,
                                const bounds_d& rect)
 {
-    // The selection's own drawing comes with the selection painting.
     ViewportSelectionLayer::paint(painter, rows, transform, rect);
+    Impl& d = *m_impl;
+    d.paintGraphics(painter, rows, transform);
+    d.paintLayerSelection(painter, rows, transform);
+    d.paintPoints(painter, rows, transform);
+    d.paintSpans(painter, rows, transform);
+    d.paintSegments(painter, rows, transform);
+    d.paintPaths(painter, rows, transform);
 }
 
 void UberSelectionLayer::snap(const point_d point, QVector<SnapResult>& results, ViewportController* controller)

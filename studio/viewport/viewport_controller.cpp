@@ -20,7 +20,15 @@
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/parameter.h"
 #include "studio/tools/viewport_mouse_event.h"
+#include "studio/plugins/plugin_factory.h"
+#include "studio/viewport/background_layer.h"
 #include "studio/viewport/feedback_overlay.h"
+#include "studio/viewport/graphic_scene_layer.h"
+#include "studio/viewport/grid_layer.h"
+#include "studio/viewport/guide_layer.h"
+#include "studio/viewport/raster_scene_layer.h"
+#include "studio/viewport/scene_frame_layer.h"
+#include "studio/viewport/snap_layer.h"
 #include "studio/viewport/gizmo_layer.h"
 #include "studio/viewport/node_gizmo_layer.h"
 #include "studio/viewport/snap_manager.h"
@@ -253,20 +261,35 @@ ViewportController::~ViewportController()
 
 void ViewportController::init()
 {
-    // Least version of the standard stack: the tool layer, the selection
-    // layer and the feedback overlay; the background, scene, grid, guide,
-    // frame and snap layers join as they are built.
     if (d->selectionLayer)
         return;
+    // Each layer goes in below its category's existing members; the order
+    // below is what gives the standard stack its shape.
+    auto add = [this](ViewportLayer* layer, bool initialise, bool enabled) {
+        if (!layer)
+            return;
+        if (initialise)
+            layer->init();
+        if (!enabled)
+            layer->setEnabled(false);
+        addLayer(layer, BelowCategory);
+    };
+    add(new BackgroundLayer(), true, true);
+    add(new RasterSceneLayer(), false, true);
+    add(new GraphicSceneLayer(), false, true);
+    add(new GridLayer(), true, false);
     auto* toolLayer = new ToolLayer();
-    toolLayer->init();
-    addLayer(toolLayer, BelowCategory);
+    add(toolLayer, true, true);
     d->selectionLayer = createSelectionLayer();
-    if (d->selectionLayer)
-        addLayer(d->selectionLayer, BelowCategory);
-    auto* feedback = new FeedbackOverlay();
-    feedback->init();
-    addLayer(feedback, BelowCategory);
+    add(d->selectionLayer, false, true);
+    add(new SceneFrameLayer(), true, true);
+    add(new GuideLayer(), true, false);
+    add(new SnapLayer(), true, true);
+    // The vector plug-in's info overlay when it registered one, else the
+    // registry's plain stand-in with that id.
+    if (PluginFactory* registry = PluginFactory::current())
+        add(registry->createViewportLayer(QByteArrayLiteral("krel.layer.virudi_info")), true, false);
+    add(new FeedbackOverlay(), true, true);
 }
 
 UberSelectionLayer* ViewportController::createSelectionLayer() { return new UberSelectionLayer(); }

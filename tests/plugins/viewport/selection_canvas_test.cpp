@@ -3,6 +3,7 @@
 
 #include "plugins/viewport/viewport_canvas.h"
 #include "studio/viewport/selection_fixture.h"
+#include "tests/studio/widgets/screenshot_compare.h"
 
 #include <QApplication>
 #include <QTest>
@@ -150,6 +151,22 @@ TEST_F(SelectionCanvas, TheLayerSelectionToolPicksLayersAndClearsOnEmptyCanvas)
     EXPECT_EQ(s.selection.currentNodeSelection().size(), 2);
     click(at(900, 450));
     EXPECT_TRUE(s.selection.currentNodeSelection().isEmpty());
+}
+
+TEST_F(SelectionCanvas, ASelectedLayerInPointsModeShowsMarkersOutlineAndFrame)
+{
+    layer->setFeatures(0x10C101 | 0x4000);
+    s.selection.setSelection(s.render(square), SelectionReplace);
+    s.selectComponents(square, PointComponent, {0});
+    const point_d corner = s.graphicOf(square)->points[1];
+    moveTo(at(corner.x, corner.y), Qt::NoButton);
+    canvas->repaint();
+    const QImage shot = canvas->grab().toImage();
+    // The selected point's marker: black border, red inside.
+    const QPoint selected = at(s.graphicOf(square)->points[0].x, s.graphicOf(square)->points[0].y);
+    EXPECT_EQ(shot.pixelColor(selected - QPoint(3, 3)), QColor(Qt::black));
+    EXPECT_EQ(shot.pixelColor(selected - QPoint(1, 1)), QColor(Qt::red));
+    EXPECT_TRUE(test::matchesReference(shot, QStringLiteral("selection_points_canvas")));
 }
 
 } // namespace selection_canvas_test

@@ -33,9 +33,10 @@ protected:
     {
         canvas.resize(400, 300);
         canvas.showScene(shown.cache(), GraphAddress());
-        guides = new GuideLayer();
-        guides->init();
-        canvas.controller()->addLayer(guides, ViewportController::AboveCategory);
+        // The standard stack's own guide layer, which the guide toggle
+        // switches on.
+        guides = dynamic_cast<GuideLayer*>(canvas.controller()->findLayerByType("krel.layer.guide"));
+        ASSERT_NE(guides, nullptr);
         ViewportFeedback::install([this](const QStringList& t, const QStringList& v) { feedback = t + v; },
                                   [this] { ++cleared; });
     }

@@ -43,9 +43,9 @@ public:
 
 struct ShownVectorScene
 {
-    ShownVectorScene()
+    explicit ShownVectorScene(PixelFormat format = RGBA8)
     {
-        scene.initGraph(400, 300, RGBA8);
+        scene.initGraph(400, 300, format);
         cacheOwner.reset(scene.createCache(nullptr));
     }
     SceneCache* cache() const { return dynamic_cast<SceneCache*>(cacheOwner.get()); }
@@ -388,6 +388,55 @@ TEST(SceneLayers, TheVectorLayerFillsTheSceneAndRendersThePublishedGraphic)
     EXPECT_GT(inside.blue(), 200) << "the square at scene (100, 100)-(150, 150)";
     EXPECT_LT(inside.green(), 50);
 }
+
+// Scenes of wider or narrower pixels render into a buffer of their own
+// layout: a 16-bit renderer must never write into the view's 4-byte rows.
+struct FormatCase
+{
+    PixelFormat format;
+    // The renderer draws nothing into formats without alpha.
+    bool draws;
+};
+
+class OtherPixelFormats : public ::testing::TestWithParam<FormatCase>
+{
+};
+
+TEST_P(OtherPixelFormats, TheSquareShowsAndNothingOutsideTheAskedAreaChanges)
+{
+    ShownVectorScene vectorScene(GetParam().format);
+    TwoSceneLayers view;
+    view.c.setCache(vectorScene.cache(), GraphAddress());
+    CacheController cacheController;
+    Graphic root;
+    root.addChild(filledSquare(100, 100, 50), trans_affine());
+    root.recalculate();
+    root.rebuildBounds(true);
+    const_cast<CacheData&>(cacheController.cacheData()).assign(DataGraphic, new Graphic(root), true);
+    ViewportController::installCacheController(&cacheController);
+    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+    image.fill(QColor(0, 255, 0));
+    {
+        QPainter painter(&image);
+        row_accessor<unsigned char> rows(image.bits(), 800, 600, image.bytesPerLine());
+        view.vector->paint(&painter, rows, trans_affine::translation(200, 100), bounds_d(150, 50, 700, 500));
+    }
+    ViewportController::installCacheController(nullptr);
+    EXPECT_EQ(image.pixelColor(100, 50), QColor(0, 255, 0)) << "outside the scene";
+    EXPECT_EQ(image.pixelColor(720, 520), QColor(0, 255, 0)) << "outside the asked area";
+    const QColor inside = image.pixelColor(325, 225);
+    if (GetParam().draws) {
+        EXPECT_GT(inside.blue(), 200) << "the square at scene (100, 100)-(150, 150)";
+        EXPECT_LT(inside.green(), 50);
+    } else {
+        EXPECT_EQ(inside, image.pixelColor(210, 110));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, OtherPixelFormats,
+                         ::testing::Values(FormatCase{RGBA16, true}, FormatCase{Gray16, true},
+                                           FormatCase{Gray8, true}, FormatCase{RGB16, false},
+                                           FormatCase{RGB8, false}));
 
 // ---- Pixel selection -------------------------------------------------------
 

@@ -1,0 +1,226 @@
+#include "plugins/viewport/viewport_panel.h"
+
+#include "studio/core/krel_core.h"
+#include "studio/document/graph_session.h"
+#include "studio/document/graph_session_manager.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/evaluation/scene_cache.h"
+#include "studio/gui/gui_manager.h"
+#include "studio/graph/node.h"
+#include "studio/viewport/viewport_controller.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QToolBar>
+
+#include <functional>
+
+namespace krel {
+
+const QByteArray ViewportPanel::PanelId = QByteArrayLiteral("krel.panel.viewport");
+
+struct ViewportPanel::Impl
+{
+    ViewportCanvas* canvas = nullptr;
+    QPointer<GuiManager> registeredWith;
+    SceneCache* scene = nullptr;
+    GraphAddress sceneAddress;
+    bool closing = false;
+    // A key that an ancestor's delivery offers again must not reach the
+    // controller twice.
+    const QKeyEvent* lastKey = nullptr;
+    QEvent::Type lastKeyType = QEvent::None;
+    int lastKeyCode = 0;
+    ulong lastKeyTime = 0;
+};
+
+ViewportPanel::ViewportPanel(QWidget* parent, const ViewportCanvas::ControllerMaker& makeController)
+    : Panel(PanelId, parent), d(std::make_unique<Impl>())
+{
+    // The canvas makes the controller, connects to it and only then calls
+    // its `init`.
+    d->canvas = new ViewportCanvas(this, makeController);
+    // Keys arrive through the panel's key hooks only.
+    d->canvas->setForwardsKeys(false);
+    d->canvas->installEventFilter(this);
+    setPanelWidget(d->canvas);
+    setFocusProxy(d->canvas);
+    if (KrelCore* core = KrelCore::instance()) {
+        if (GuiManager* gui = core->gui()) {
+            gui->addViewport(controller());
+            d->registeredWith = gui;
+        }
+    }
+    buildToolbar();
+}
+
+ViewportPanel::~ViewportPanel()
+{
+    if (d->registeredWith)
+        d->registeredWith->removeViewport(controller());
+    // The canvas owns the controller; deleting it here frees the controller
+    // before the panel's own parts go.
+    delete d->canvas;
+    d->canvas = nullptr;
+}
+
+ViewportCanvas* ViewportPanel::canvas() const { return d->canvas; }
+ViewportController* ViewportPanel::controller() const { return d->canvas ? d->canvas->controller() : nullptr; }
+SceneCache* ViewportPanel::shownScene() const { return d->scene; }
+
+void ViewportPanel::init()
+{
+    Panel::init();
+    showActiveScene();
+}
+
+void ViewportPanel::projectWillClose(Project* project)
+{
+    Panel::projectWillClose(project);
+    d->closing = true;
+    d->scene = nullptr;
+    d->sceneAddress = GraphAddress();
+    if (d->canvas)
+        d->canvas->showScene(nullptr, GraphAddress());
+}
+
+void ViewportPanel::activeAddressChanged(const GraphAddress& address, const GraphAddress& previous)
+{
+    Panel::activeAddressChanged(address, previous);
+    d->closing = false;
+    showActiveScene();
+}
+
+void ViewportPanel::showActiveScene()
+{
+    if (!d->canvas)
+        return;
+    KrelCore* core = KrelCore::instance();
+    GraphSessionManager* sessions = core ? core->sessions() : nullptr;
+    GraphSession* session = sessions ? sessions->activeSession() : nullptr;
+    SceneCache* scene = nullptr;
+    GraphAddress address;
+    if (session && !d->closing) {
+        NodeCache* cache = session->cache();
+        while (cache && !dynamic_cast<SceneCache*>(cache))
+            cache = cache->parentCache();
+        scene = dynamic_cast<SceneCache*>(cache);
+        if (scene) {
+            // The session's address, cut back to where it names the scene.
+            const QVector<GraphAddress::AddressNode>& nodes = session->address().nodes();
+            for (int n = nodes.size(); n > 0 && address.isEmpty(); --n) {
+                GraphAddress cut;
+                for (int i = 0; i < n; ++i)
+                    cut.append(nodes[i]);
+                if (cut.toNode() == scene->node())
+                    address = cut;
+            }
+            if (address.isEmpty())
+                address = GraphAddress(scene->node());
+        }
+    }
+    if (scene == d->scene && address == d->sceneAddress)
+        return;
+    d->scene = scene;
+    d->sceneAddress = address;
+    d->canvas->showScene(scene, address);
+}
+
+void ViewportPanel::makeActiveViewport()
+{
+    if (d->registeredWith && controller() && d->registeredWith->activeViewport() != controller())
+        d->registeredWith->setActiveViewport(controller());
+}
+
+void ViewportPanel::didActivate()
+{
+    Panel::didActivate();
+    makeActiveViewport();
+}
+
+bool ViewportPanel::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == d->canvas && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn))
+        makeActiveViewport();
+    return Panel::eventFilter(watched, event);
+}
+
+bool ViewportPanel::forwardKey(QKeyEvent* event, bool press)
+{
+    if (!event || !controller())
+        return false;
+    if (event == d->lastKey && event->type() == d->lastKeyType && event->key() == d->lastKeyCode
+        && event->timestamp() == d->lastKeyTime)
+        return false;
+    d->lastKey = event;
+    d->lastKeyType = event->type();
+    d->lastKeyCode = event->key();
+    d->lastKeyTime = event->timestamp();
+    return press ? controller()->keyPressEvent(event) : controller()->keyReleaseEvent(event);
+}
+
+bool ViewportPanel::panelKeyPress(QKeyEvent* event)
+{
+    if (Panel::panelKeyPress(event))
+        return true;
+    return forwardKey(event, true);
+}
+
+bool ViewportPanel::panelKeyRelease(QKeyEvent* event)
+{
+    if (Panel::panelKeyRelease(event))
+        return true;
+    return forwardKey(event, false);
+}
+
+void ViewportPanel::buildToolbar()
+{
+    QToolBar* bar = toolbar();
+    ViewportController* c = controller();
+    auto toggle = [&](const QString& text, bool on, const std::function<void(bool)>& set) {
+        QAction* action = bar->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(on);
+        connect(action, &QAction::toggled, this, set);
+        return action;
+    };
+    auto trigger = [&](const QString& text, const std::function<void()>& run) {
+        QAction* action = bar->addAction(text);
+        connect(action, &QAction::triggered, this, run);
+        return action;
+    };
+    toggle(tr("Snapping"), c->isSnapEnabled(), [this](bool on) { controller()->setIsSnapEnabled(on); });
+    toggle(tr("Pixel Snapping"), c->isPixelSnapEnabled(), [this](bool on) { controller()->setPixelSnapEnabled(on); });
+    toggle(tr("Grid"), c->gridIsEnabled(), [this](bool on) { controller()->toggleGrid(on); });
+    toggle(tr("Guides"), c->guideIsEnabled(), [this](bool on) { controller()->toggleGuide(on); });
+    toggle(tr("Gizmos"), c->allowGizmoIsEnabled(), [this](bool on) { controller()->toggleAllowGizmo(on); });
+    bar->addSeparator();
+    auto* marquee = new QActionGroup(bar);
+    const QStringList marqueeModes = {tr("Rectangle"), tr("Lasso"), tr("Ellipse"), tr("Paint")};
+    for (int mode = 0; mode < marqueeModes.size(); ++mode) {
+        QAction* action = toggle(marqueeModes[mode], c->marqueeMode() == mode, [this, mode](bool on) {
+            if (on)
+                controller()->setMarqueeMode(mode);
+        });
+        marquee->addAction(action);
+    }
+    auto* layerModes = new QActionGroup(bar);
+    const QStringList layerModeNames = {tr("Hit Layer"), tr("Parent Layer"), tr("Top-Level Layer")};
+    for (int mode = 0; mode < layerModeNames.size(); ++mode) {
+        QAction* action = toggle(layerModeNames[mode], c->layerSelectionMode() == mode, [this, mode](bool on) {
+            if (on)
+                controller()->setLayerSelectionMode(mode);
+        });
+        layerModes->addAction(action);
+    }
+    toggle(tr("Tolerant"), c->isTolerent(), [this](bool on) { controller()->setIsTolerent(on); });
+    bar->addSeparator();
+    trigger(tr("Zoom In"), [this] { controller()->zoomIn(); });
+    trigger(tr("Zoom Out"), [this] { controller()->zoomOut(); });
+    trigger(tr("Fit"), [this] { controller()->zoomToBounds(controller()->sceneBounds()); });
+}
+
+} // namespace krel

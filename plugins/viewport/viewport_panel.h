@@ -1,0 +1,58 @@
+#pragma once
+// The panel that places a viewport in the GUI: it holds the canvas, makes
+// the controller through it, registers the controller with the GUI manager
+// and makes it the active viewport whenever the panel is activated,
+// pressed or focused. It shows the scene of the active graph session (the
+// nearest scene cache above the session's cache), none once the project is
+// about to close, and takes its keys through the panel's key hooks. Its
+// tool bar offers the viewport's switches that nothing else calls.
+//
+// Threading: GUI thread only.
+
+#include "plugins/viewport/viewport_canvas.h"
+
+#include "studio/gui/panel.h"
+
+#include <memory>
+
+namespace krel {
+
+class SceneCache;
+class ViewportController;
+
+class ViewportPanel : public Panel
+{
+    Q_OBJECT
+public:
+    static const QByteArray PanelId;
+
+    // `makeController` as for the canvas: empty makes a plain controller.
+    explicit ViewportPanel(QWidget* parent = nullptr,
+                           const ViewportCanvas::ControllerMaker& makeController = ViewportCanvas::ControllerMaker());
+    ~ViewportPanel() override;
+
+    ViewportCanvas* canvas() const;
+    ViewportController* controller() const;
+    SceneCache* shownScene() const;
+
+    void init() override;
+    void projectWillClose(Project* project) override;
+    void activeAddressChanged(const GraphAddress& address, const GraphAddress& previous) override;
+    bool panelKeyPress(QKeyEvent* event) override;
+    bool panelKeyRelease(QKeyEvent* event) override;
+    void didActivate() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void showActiveScene();
+    void makeActiveViewport();
+    void buildToolbar();
+    bool forwardKey(QKeyEvent* event, bool press);
+
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace krel
