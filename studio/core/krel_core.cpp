@@ -410,10 +410,14 @@ bool KrelCore::launchGui()
         if (!error)
             d->settings->appendStylesheet(text);
     }
+    // The resources come most recently registered first; the menu files are
+    // merged oldest first, so that the program's own file sets the order of
+    // the menus and a plug-in that adds to a menu does not move it ahead of
+    // the others.
     const QList<Resource> menus = d->resources->resourcesForType(Resource::MenusJson);
-    for (const Resource& menu : menus) {
+    for (auto it = menus.crbegin(); it != menus.crend(); ++it) {
         bool error = false;
-        d->gui->menus()->parseMenuJson(ResourceManager::loadToJson(menu, &error), true);
+        d->gui->menus()->parseMenuJson(ResourceManager::loadToJson(*it, &error), true);
     }
     setStyleSheet(d->settings->globalStylesheet());
     d->gui->launchInterface();
