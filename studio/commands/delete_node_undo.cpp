@@ -104,11 +104,6 @@ void DeleteNodeUndo::record(const QList<Node*>& nodes)
     else if (!d->nodes.isEmpty())
         d->graph = ownerAddress(d->nodes.first());
     d->data = serializedNodeBytes(nodes);
-    // A caller that deletes the nodes itself right after, without `redo`,
-    // still gets the graph back as it was on undo.
-    Node* target = first ? first->graph() : nullptr;
-    if (target && !d->nodes.isEmpty())
-        d->placement = GraphPlacement::of(static_cast<Graph*>(target));
 }
 
 QVector<GraphAddress> DeleteNodeUndo::nodes() const { return d->nodes; }
