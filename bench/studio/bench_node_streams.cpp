@@ -2,7 +2,8 @@
 // pasting a stream (reading it into a layer under fresh ids, which every
 // entry's link records follow), duplicating
 // (writing and reading), and undoing and redoing the deletion of every node
-// of the chain, with the deletion record's memory use afterwards.
+// of the chain, with the deletion record's memory use afterwards; and the
+// port connection those steps end in, alone, at growing sizes.
 
 #include "bench_application.h"
 
@@ -11,6 +12,7 @@
 #include "studio/document/library.h"
 #include "studio/document/project.h"
 #include "studio/document/raster_scene.h"
+#include "studio/graph/graph.h"
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/port.h"
@@ -22,7 +24,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace bench_node_streams {
 
@@ -184,6 +189,69 @@ void BM_CopyAndPasteConnectedNodes(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_CopyAndPasteConnectedNodes)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// Port connection on its own: a graph of `count` plain nodes takes the link
+// records of a chain at once, as a paste or an undone deletion hands them
+// over. The nodes stand in the graph in the reverse of the chain's order
+// and the records come from the inputs' side, head first, as a pasted
+// stream holds them, so nearly every link runs against the member order.
+// The "fan" rows add to each node a second link to a node further down,
+// chosen at random.
+class PortNode : public krel::Node
+{
+public:
+    PortNode() : krel::Node(QByteArrayLiteral("krel.bench.port_node"), 0)
+    {
+        auto* input = new krel::Port(nullptr, krel::DataRaster, 0, QStringLiteral("In"), krel::InputDirection);
+        input->setAllowMultiple(true);
+        addDataPort(input);
+        addDataPort(new krel::Port(nullptr, krel::DataRaster, 1, QStringLiteral("Out"), krel::OutputDirection));
+    }
+};
+
+void connectRecords(benchmark::State& state, bool fan)
+{
+    krel::bench::ensureApplication();
+    const int count = int(state.range(0));
+    std::mt19937 rng(61);
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto graph = std::make_unique<krel::Graph>(QByteArrayLiteral("krel.bench.graph"), 0);
+        std::vector<krel::Node*> chain(std::size_t(count), nullptr);
+        for (int i = count; i-- > 0;) {
+            chain[std::size_t(i)] = new PortNode;
+            graph->insertNode(chain[std::size_t(i)]);
+        }
+        QVector<krel::SerializedConnection> records;
+        auto record = [&](int from, int to) {
+            krel::SerializedConnection c;
+            c.outputNode = chain[std::size_t(from)]->uniqueId();
+            c.outputPort = chain[std::size_t(from)]->dataPort(1)->uniqueId();
+            c.inputNode = chain[std::size_t(to)]->uniqueId();
+            c.inputPort = chain[std::size_t(to)]->dataPort(0)->uniqueId();
+            c.recordedFromInput = true;
+            records.append(c);
+        };
+        for (int i = count; i-- > 1;) {
+            record(i - 1, i);
+            if (fan && i + 1 < count)
+                record(i - 1, i + 1 + int(rng() % unsigned(std::min(count - i - 1, 50))));
+        }
+        state.ResumeTiming();
+        graph->connectRecords(records);
+        state.PauseTiming();
+        if (graph->nodes().first() != chain.front() || graph->nodes().last() != chain.back())
+            state.SkipWithError("the links did not put the chain in order");
+        graph.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void BM_ConnectChainRecords(benchmark::State& state) { connectRecords(state, false); }
+void BM_ConnectFanRecords(benchmark::State& state) { connectRecords(state, true); }
+BENCHMARK(BM_ConnectChainRecords)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectFanRecords)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // One iteration times the step named by `undoStep` (the other runs
 // untimed), so undo and redo each get their own row.

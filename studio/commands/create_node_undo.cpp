@@ -27,7 +27,10 @@ QVector<GraphAddress> selectedAddresses(Graph* graph)
     QVector<GraphAddress> out;
     if (!graph)
         return out;
-    for (Node* n : graph->nodes())
+    // Read through a const list: a loop over the returned copy would detach
+    // it and copy every member once per record of a many-node step.
+    const QList<Node*> members = graph->nodes();
+    for (Node* n : members)
         if (n->isSelected())
             out.append(n->address());
     return out;

@@ -17,10 +17,15 @@ struct RenderNodeUndo::Impl {
     GraphAddress node;
     quint32 channels = 0;
     Mode mode = Before;
-    // The layer's render nodes before the change, kept by the record
-    // taken before it: setting a render node appends it to the layer's
-    // list and drops the one it replaces, which a plain reset would not
-    // put back in its place.
+    // The graph the node's layer sits in, as it stands when the record is
+    // made: member order and sort indices, every layer's node and render
+    // node lists, the order of links in ports. Setting a render node
+    // appends it to the layer's list and drops the one it replaces, which
+    // a plain reset would not put back in its place; and the records of
+    // the nodes a step makes and takes out between the two render records
+    // re-insert nodes at the ends of lists and move members in an order of
+    // their own. The record taken before the step puts this back on undo,
+    // the one taken after it on redo.
     GraphPlacement placement;
 };
 
@@ -35,8 +40,8 @@ RenderNodeUndo::RenderNodeUndo(Node* node, Mode mode) : Undo(kRenderNodeName, Re
         return;
     d->node = node->address();
     d->channels = sceneNode->renderChannels();
-    if (mode == Before && sceneNode->layer())
-        d->placement = GraphPlacement::ofLayers(QList<krel::Layer*>{sceneNode->layer()});
+    if (krel::Layer* layer = sceneNode->layer())
+        d->placement = GraphPlacement::of(layer->graph());
 }
 
 RenderNodeUndo::~RenderNodeUndo() = default;
@@ -69,8 +74,13 @@ void RenderNodeUndo::undo()
 
 void RenderNodeUndo::redo()
 {
-    if (d->mode == After)
-        apply();
+    if (d->mode != After)
+        return;
+    apply();
+    Node* node = d->node.toNode();
+    krel::Layer* layer = node ? node->layer() : nullptr;
+    if (layer)
+        d->placement.restore(layer->graph());
 }
 
 int RenderNodeUndo::memoryUsage() const

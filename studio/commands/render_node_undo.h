@@ -1,7 +1,9 @@
 #pragma once
 // The record of one scene node's render channels in its layer. In mode
 // `Before` it is made before the channels change and acts on undo only; in
-// mode `After` it is made after the change and acts on redo only.
+// mode `After` it is made after the change and acts on redo only. Either
+// also puts back where the members of the layer's graph stood when it was
+// made, so a step framed by the two gives the graph back as it was.
 //
 // GUI thread only.
 

@@ -419,6 +419,36 @@ void appendDownstream(const Node* node, QVector<Node*>& out)
     }
 }
 
+// Whether the record link from output a to input b may wait to be placed
+// with others: it replaces no link and is the last link the walk from a's
+// node follows.
+bool batchesLink(Port* a, Port* b)
+{
+    // Replacing a single input's link takes a link out, which the batch's
+    // one sort would not see between the others.
+    if (b->isConnected() && !b->allowMultiple())
+        return false;
+    // The new link is the last the walk from its source follows: no port
+    // walked after its own holds a link yet. A sort of the whole list with
+    // every link of the batch then gives the order placing the links one
+    // by one gives.
+    Node* source = a->node();
+    bool found = false;
+    for (Port* p : source->dataOutputPorts()) {
+        if (found && p->isConnected())
+            return false;
+        found = found || p == a;
+    }
+    for (Port* p : source->parameterPorts()) {
+        if (p->isInput())
+            continue;
+        if (found && p->isConnected())
+            return false;
+        found = found || p == a;
+    }
+    return found;
+}
+
 } // namespace
 
 bool Graph::closesLoop(const QVector<QPair<Port*, Port*>>& links)
@@ -505,51 +535,71 @@ void Graph::connectRecords(const QVector<SerializedConnection>& connections)
         g->ordered = false;
         return;
     }
-    // When every link runs forward in the member order (an undone deletion
-    // puts members back in their order), placing one moves nothing, so
-    // the one-by-one path would only number the members: that is done
-    // once at the end.
-    if (g->inOrder()) {
-        QHash<const Node*, int> positions;
-        positions.reserve(g->nodes.size());
-        for (int i = 0; i < g->nodes.size(); ++i)
-            positions.insert(g->nodes.at(i), i);
+    // Each link is made as the one-by-one path makes it, but the links are
+    // placed in the member order in batches. From a list in dependency
+    // order, one sort of the whole list with the links of a batch gives
+    // the order placing them one by one gives, as long as each is the last
+    // link the walk from its source follows when it is made. A link the
+    // batch cannot stand in for is placed on its own, after the batch so
+    // far. Each pending entry joins the first node to the second.
+    QVector<QPair<Node*, Node*>> pending;
+    pending.reserve(links.size());
+    auto placeRecordBatch = [this, &pending] {
+        if (pending.isEmpty())
+            return;
+        if (!g->ordered || g->linksSeen + 2 * quint64(pending.size()) != portLinksMade()) {
+            // Links made past the batch: as the one-by-one path does then.
+            pending.clear();
+            sortForDependencies();
+            return;
+        }
+        // Every member ends numbered by its position, as after each placed
+        // link.
+        if (g->sortIndicesSeen != nodeSortIndexWrites())
+            g->numbered = 0;
+        g->renumber(g->numbered, g->nodes.size());
+        g->numbered = g->nodes.size();
+        g->sortIndicesSeen = nodeSortIndexWrites();
+        g->linksSeen = portLinksMade();
         bool forward = true;
-        for (const auto& link : links) {
-            const int from = positions.value(link.first->node(), -1);
-            const int to = positions.value(link.second->node(), -1);
+        for (const auto& link : qAsConst(pending)) {
+            const int from = g->position(link.first);
+            const int to = g->position(link.second);
             if (from >= 0 && to >= 0 && to < from) {
                 forward = false;
                 break;
             }
         }
-        if (forward) {
-            for (const auto& link : links) {
-                if (link.first->connections().contains(link.second) || !link.first->canConnect(link.second))
-                    continue;
-                linkTested(link.first, link.second, false);
-            }
-            if (g->sortIndicesSeen != nodeSortIndexWrites())
-                g->numbered = 0;
-            g->renumber(g->numbered, g->nodes.size());
-            g->numbered = g->nodes.size();
-            g->sortIndicesSeen = nodeSortIndexWrites();
-            g->linksSeen = portLinksMade();
-            // A hook that made links of its own may have made one that runs
-            // backward; the one-by-one path sorts then.
-            if (!GraphSorter::linksRunForward(g->nodes, [this](const Node* n) { return g->position(n); }))
-                sortForDependencies();
-            return;
+        pending.clear();
+        if (!forward)
+            sortForDependencies();
+    };
+    for (const auto& link : links) {
+        Port* a = link.first;
+        Port* b = link.second;
+        // The tests the one-by-one path makes when it reaches the record.
+        if (a->connections().contains(b) || !a->canConnect(b))
+            continue;
+        // Links wait in the batch only from a list in dependency order.
+        const bool inOrder = !pending.isEmpty() || g->inOrder();
+        if (!inOrder || !batchesLink(a, b)) {
+            placeRecordBatch();
+            linkTested(a, b);
+            continue;
+        }
+        if (b->connections().contains(a))
+            continue;
+        const quint64 before = portLinksMade();
+        linkTested(a, b, false);
+        pending.append(qMakePair(a->node(), b->node()));
+        // Links a hook made on its own make the one-by-one path sort in
+        // full there; the batch ends with that link.
+        if (portLinksMade() - before != 2) {
+            g->ordered = false;
+            placeRecordBatch();
         }
     }
-    // Otherwise each is placed as it is made, which keeps the member order
-    // exactly that of the one-by-one path.
-    for (const auto& link : links) {
-        // The tests the one-by-one path makes when it reaches the record.
-        if (link.first->connections().contains(link.second) || !link.first->canConnect(link.second))
-            continue;
-        linkTested(link.first, link.second);
-    }
+    placeRecordBatch();
 }
 
 void Graph::setPlaceRecordLinks(bool on) { g->placeRecordLinks = on; }

@@ -141,21 +141,17 @@ protected:
 
     // Every structural edit recorded: undo gives `before`, redo `after`,
     // twice over.
-    void expectRoundTrip(const QByteArray& before, const QByteArray& after, bool bytes = true)
+    void expectRoundTrip(const QByteArray& before, const QByteArray& after)
     {
         UndoManager* undo = core().undo();
         const QByteArray afterText = structureOf(m_scene);
         for (int i = 0; i < 2; ++i) {
             undo->undo();
             EXPECT_EQ(structureOf(m_scene).toStdString(), textBefore.toStdString()) << "undo " << i;
-            if (bytes) {
-                EXPECT_EQ(record(), before) << "undo " << i;
-            }
+            EXPECT_EQ(record(), before) << "undo " << i;
             undo->redo();
             EXPECT_EQ(structureOf(m_scene).toStdString(), afterText.toStdString()) << "redo " << i;
-            if (bytes) {
-                EXPECT_EQ(record(), after) << "redo " << i;
-            }
+            EXPECT_EQ(record(), after) << "redo " << i;
         }
     }
     // Taken with the record before an edit, for a readable failure.

@@ -320,9 +320,7 @@ TEST_F(PickAndAppend, AnOffsetLayerGetsATransformNodeBetween)
     EXPECT_EQ(between->parameterValue(TransformPointsNode::TranslateParameter).value<point_d>(), point_d(10, 0));
     EXPECT_EQ(between->parameterValue(TransformPointsNode::ScaleParameter).value<point_d>(), point_d(100, 100));
     EXPECT_EQ(between->parameterValue(TransformPointsNode::RotateParameter).toDouble(), 0.0);
-    // With the transform node the structure round-trips, but one member's
-    // dependency index comes back different from the one in the record.
-    expectRoundTrip(before, record(), false);
+    expectRoundTrip(before, record());
 }
 
 TEST_F(PickAndAppend, OneLayerWaitsForAPickAndRefusesARasterOne)

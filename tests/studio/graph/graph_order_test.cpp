@@ -131,5 +131,133 @@ TEST(GraphOrderChain, LinkIntoTheHeadOfALongChain)
     }
 }
 
+// Records linked as a batch against the same records linked one by one on
+// a twin graph: the same links in every port, the same member order and
+// the same sort indices, on seeded random graphs. The twins start from
+// members already linked and take new members at the end, as pasting,
+// duplicating and undoing a deletion do; some inputs take one link only,
+// some records repeat or come from both ends, and some would close a loop.
+class RecordBatches : public ::testing::TestWithParam<unsigned>
+{
+};
+
+struct Twin
+{
+    Graph graph {QByteArrayLiteral("krel.test.graph"), 0};
+    std::vector<Node*> nodes;
+
+    void add(int number, bool single)
+    {
+        Node* node = orderNode(number);
+        in(node)->setAllowMultiple(!single);
+        nodes.push_back(node);
+        graph.insertNode(node);
+    }
+    SerializedConnection record(int from, int port, int to, bool fromInput) const
+    {
+        SerializedConnection c;
+        c.outputNode = nodes[std::size_t(from)]->uniqueId();
+        c.outputPort = outputOf(nodes[std::size_t(from)], port)->uniqueId();
+        c.inputNode = nodes[std::size_t(to)]->uniqueId();
+        c.inputPort = in(nodes[std::size_t(to)])->uniqueId();
+        c.recordedFromInput = fromInput;
+        return c;
+    }
+    // Every member by number with its sort index, then every link by the
+    // numbers and ports it joins, in the order each port holds them.
+    QStringList state() const
+    {
+        QStringList out;
+        for (Node* n : graph.nodes())
+            out << QStringLiteral("%1@%2").arg(n->name()).arg(n->sortIndex());
+        out << QStringLiteral("numbered %1").arg(graph.numberedMembers());
+        for (Node* n : nodes)
+            for (Port* p : n->dataPorts()) {
+                QStringList far;
+                for (Port* f : p->connections())
+                    far << QStringLiteral("%1.%2").arg(f->node()->name()).arg(f->id());
+                out << QStringLiteral("%1.%2 -> %3").arg(n->name()).arg(p->id()).arg(far.join(QLatin1Char(',')));
+            }
+        return out;
+    }
+};
+
+TEST_P(RecordBatches, LinkAsOneByOne)
+{
+    std::mt19937 rng(GetParam());
+    for (int round = 0; round < 60; ++round) {
+        Twin batch;
+        Twin single;
+        const int old = int(rng() % 40);
+        const int fresh = 1 + int(rng() % 60);
+        const int count = old + fresh;
+        // A hidden rank the links follow, so only the records meant to
+        // close a loop can.
+        std::vector<int> rank(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            rank[std::size_t(i)] = i;
+        std::shuffle(rank.begin(), rank.end(), rng);
+        std::vector<bool> oneLink(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i)
+            oneLink[std::size_t(i)] = rng() % 4 == 0;
+        auto pick = [&](int from, int below) { return from + int(rng() % unsigned(below - from)); };
+        auto linkPair = [&](int a, int b) {
+            return rank[std::size_t(a)] < rank[std::size_t(b)] ? std::make_pair(a, b) : std::make_pair(b, a);
+        };
+        for (int i = 0; i < old; ++i) {
+            batch.add(i, oneLink[std::size_t(i)]);
+            single.add(i, oneLink[std::size_t(i)]);
+        }
+        for (int k = 0; old > 1 && k < old * 2; ++k) {
+            const auto [a, b] = linkPair(pick(0, old), pick(0, old));
+            if (a == b)
+                continue;
+            const int port = int(rng() % 2);
+            ASSERT_EQ(batch.graph.connectPorts(outputOf(batch.nodes[std::size_t(a)], port), in(batch.nodes[std::size_t(b)])),
+                      single.graph.connectPorts(outputOf(single.nodes[std::size_t(a)], port), in(single.nodes[std::size_t(b)])));
+        }
+        // New members arrive in no particular order.
+        std::vector<int> arrivals;
+        for (int i = old; i < count; ++i)
+            arrivals.push_back(i);
+        std::shuffle(arrivals.begin(), arrivals.end(), rng);
+        for (int i : arrivals) {
+            batch.add(i, oneLink[std::size_t(i)]);
+            single.add(i, oneLink[std::size_t(i)]);
+        }
+        if (rng() % 8 == 0) {
+            // A sort index written past the graph.
+            const int at = pick(0, count);
+            batch.nodes[std::size_t(at)]->setSortIndex(7);
+            single.nodes[std::size_t(at)]->setSortIndex(7);
+        }
+        QVector<SerializedConnection> batchRecords;
+        QVector<SerializedConnection> singleRecords;
+        const int records = int(rng() % unsigned(3 * fresh + 8));
+        for (int k = 0; k < records; ++k) {
+            // Mostly links that touch a new member, as in a pasted copy.
+            const int a = pick(old > 0 && rng() % 3 == 0 ? 0 : old, count);
+            auto [from, to] = linkPair(a, pick(0, count));
+            if (from == to)
+                continue;
+            if (rng() % 200 == 0)
+                std::swap(from, to);
+            const int port = rng() % 3 == 0 ? 1 : 0;
+            const bool fromInput = rng() % 2 == 0;
+            const int copies = rng() % 10 == 0 ? 2 : 1;
+            for (int c = 0; c < copies; ++c) {
+                batchRecords.append(batch.record(from, port, to, fromInput));
+                singleRecords.append(single.record(from, port, to, fromInput));
+            }
+        }
+        batch.graph.connectRecords(batchRecords);
+        for (const SerializedConnection& c : qAsConst(singleRecords))
+            single.graph.connectPorts(c, false);
+        ASSERT_EQ(batch.state(), single.state()) << "round " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, RecordBatches, ::testing::Values(1u, 2u, 3u, 4u, 61u));
+
 } // namespace graph_order_test
 } // namespace krel

@@ -224,7 +224,9 @@ TEST_F(LayerStructureUndoTest, RenderNodeRecordsActOnTheirSideOnly)
     EXPECT_EQ(back->node(), after.node());
     EXPECT_EQ(back->channels(), after.channels());
     EXPECT_EQ(back->mode(), RenderNodeUndo::After);
-    EXPECT_EQ(back->memoryUsage(), 32 + int(after.node().memoryUsage()));
+    // The record also keeps where the members of the layer's graph stood.
+    EXPECT_EQ(back->memoryUsage(), after.memoryUsage());
+    EXPECT_GT(back->memoryUsage(), 32 + int(after.node().memoryUsage()));
 }
 
 class HistoryNode : public DrawNode, public IPassthroughUndo
