@@ -341,26 +341,35 @@ TEST_F(ViewportInTheProgram, APressReachesTheActiveToolBeforeTheGuides)
     ASSERT_TRUE(showsTheScene(panel));
     ViewportController* c = controllerOf(panel);
     QWidget* canvas = panel->panelWidget();
-    auto guide = std::make_unique<ViewportGuide>(point_d(650, 0), 90.0);
+    // Guides are picked within two scene units: at scale 1 that is two
+    // pixels either side.
+    c->setScale(1.0);
+    auto guide = std::make_unique<ViewportGuide>(point_d(800, 0), 90.0);
     ViewportGuide* line = guide.get();
     scene->addGuide(line);
     scene->keepGuide(std::move(guide));
     c->toggleGuide(true);
+    // Guides come locked; a person unlocks them to drag one.
+    ViewportLayer* guides = c->findLayerByType("krel.layer.guide");
+    ASSERT_NE(guides, nullptr);
+    guides->setParameterValue(2, false);
     settle();
     tools()->activateTool(kPressTool);
     auto* tool = dynamic_cast<PressTool*>(tools()->currentTool());
     ASSERT_NE(tool, nullptr);
 
-    const QPoint on = at(c, point_d(650, 900));
+    const QPoint on = at(c, point_d(800, 500));
+    ASSERT_TRUE(canvas->rect().contains(on + QPoint(60, 0)));
     dragOn(canvas, on, on + QPoint(60, 0));
     EXPECT_EQ(tool->presses, 1);
-    EXPECT_EQ(line->position().x, 650.0) << "the tool took the press: the guide stays";
+    EXPECT_EQ(line->position().x, 800.0) << "the tool took the press: the guide stays";
 
     // A tool that lets the press go hands it on to the guides.
     tool->takes = false;
     dragOn(canvas, on, on + QPoint(60, 0));
     EXPECT_EQ(tool->presses, 2);
-    EXPECT_GT(line->position().x, 650.0 + 30.0 / c->scale() - 2.0) << "the guide followed the drag";
+    EXPECT_NEAR(line->position().x, 860.0, 2.0) << "the guide followed the drag";
+    guides->setParameterValue(2, true);
     c->toggleGuide(false);
 }
 
