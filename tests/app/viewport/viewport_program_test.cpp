@@ -234,7 +234,9 @@ protected:
 
 TEST_F(ViewportInTheProgram, TheMainWindowDocksThePanelAndAVectorSceneOpensFittedIntoIt)
 {
-    Panel* panel = viewportPanel();
+    // The program's default layout names the panel; the registry makes it
+    // from the installed module.
+    Panel* panel = gui()->findPanel(kViewportPanel);
     ASSERT_NE(panel, nullptr) << "the default layout docks the viewport panel";
     EXPECT_STREQ(panel->metaObject()->className(), "krel::ViewportPanel");
     ASSERT_NE(panel->panelWidget(), nullptr);
