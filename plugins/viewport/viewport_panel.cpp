@@ -110,7 +110,10 @@ void ViewportPanel::showActiveScene()
         scene = dynamic_cast<SceneCache*>(cache);
         if (scene) {
             // The session's address, cut back to where it names the scene.
-            const QVector<GraphAddress::AddressNode>& nodes = session->address().nodes();
+            // The session hands its address out by value: keep it while
+            // its nodes are read.
+            const GraphAddress sessionAddress = session->address();
+            const QVector<GraphAddress::AddressNode>& nodes = sessionAddress.nodes();
             for (int n = nodes.size(); n > 0 && address.isEmpty(); --n) {
                 GraphAddress cut;
                 for (int i = 0; i < n; ++i)

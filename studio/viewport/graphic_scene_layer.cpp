@@ -64,6 +64,7 @@ struct GraphicSceneLayer::Impl
     // Pixels of 16-bit channels for the 16-bit formats,
     // kept between paints so a pan or hover does not allocate again.
     std::vector<unsigned char> scratch;
+    int renders = 0;
 };
 
 GraphicSceneLayer::GraphicSceneLayer(QObject* parent) : ViewportLayer(TypeName, parent), d(std::make_unique<Impl>())
@@ -177,6 +178,7 @@ void GraphicSceneLayer::paint(QPainter* painter, row_accessor<unsigned char> row
     const bool wide = format == RGBA16 || format == Gray16;
     if (!wide) {
         d->renderer->setFormat(pixelFormatInfo(format).known ? format : RGBA8);
+        ++d->renders;
         d->renderer->render_pre(rows, graphic, transform, rect);
         return;
     }
@@ -195,10 +197,12 @@ void GraphicSceneLayer::paint(QPainter* painter, row_accessor<unsigned char> row
     d->scratch.resize(std::size_t(w) * h * 8);
     row_accessor<unsigned char> own(d->scratch.data(), w, h, int(w * 8));
     convertViewRows(rows, own, x0, y0, true);
+    ++d->renders;
     d->renderer->render_pre(own, graphic, transform * trans_affine::translation(-x0, -y0), bounds_d(0, 0, w, h));
     convertViewRows(rows, own, x0, y0, false);
 }
 
 GraphicRenderer* GraphicSceneLayer::renderer() const { return d->renderer.get(); }
+int GraphicSceneLayer::renderCount() const { return d->renders; }
 
 } // namespace krel

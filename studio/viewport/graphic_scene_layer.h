@@ -33,6 +33,9 @@ public:
     void receiveEvent(int code, void* sender, void* a, void* b) override;
 
     GraphicRenderer* renderer() const;
+    // How many times the layer has handed the scene to the renderer: a
+    // hover or a pan must not render the scene again, and tests read it.
+    int renderCount() const;
 
 private:
     struct Impl;

@@ -6,7 +6,15 @@
 #include "tests/studio/widgets/screenshot_compare.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -153,19 +161,111 @@ TEST_F(SelectionCanvas, TheLayerSelectionToolPicksLayersAndClearsOnEmptyCanvas)
     EXPECT_TRUE(s.selection.currentNodeSelection().isEmpty());
 }
 
-TEST_F(SelectionCanvas, ASelectedLayerInPointsModeShowsMarkersOutlineAndFrame)
+// The picture of a selected layer in points mode is taken on a virtual X
+// screen: the test starts Xvfb and runs itself again there, on the xcb
+// platform, where the run below only draws and saves the canvas.
+const char* const kScreenPictureVariable = "KREL_SELECTION_SCREEN_PICTURE";
+
+class VirtualScreen
 {
-    layer->setFeatures(0x10C101 | 0x4000);
-    s.selection.setSelection(s.render(square), SelectionReplace);
-    s.selectComponents(square, PointComponent, {0});
-    const point_d corner = s.graphicOf(square)->points[1];
-    moveTo(at(corner.x, corner.y), Qt::NoButton);
-    canvas->repaint();
-    const QImage shot = canvas->grab().toImage();
+public:
+    ~VirtualScreen()
+    {
+        if (m_server.state() != QProcess::NotRunning) {
+            m_server.terminate();
+            if (!m_server.waitForFinished(5000))
+                m_server.kill();
+        }
+    }
+    // A display number nobody uses (the lock file tells); false when no
+    // server could be started.
+    bool start(const QString& xvfb)
+    {
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            const int number = 500 + int((::getpid() + attempt * 11) % 400);
+            if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                continue;
+            display = QStringLiteral(":%1").arg(number);
+            m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            m_server.start(xvfb, {display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1280x800x24"),
+                                  QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            if (!m_server.waitForStarted(5000))
+                continue;
+            QElapsedTimer timer;
+            timer.start();
+            while (timer.elapsed() < 10000 && m_server.state() == QProcess::Running
+                   && !QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(number)))
+                QThread::msleep(50);
+            if (m_server.state() == QProcess::Running)
+                return true;
+            m_server.waitForFinished(2000);
+        }
+        return false;
+    }
+    QString display;
+
+private:
+    QProcess m_server;
+};
+
+TEST_F(SelectionCanvas, ASelectedLayerInPointsModeShowsMarkersOutlineAndFrameOnAVirtualScreen)
+{
+    const QString picture = qEnvironmentVariable(kScreenPictureVariable);
+    if (!picture.isEmpty()) {
+        // The run on the virtual screen: the scene fitted with a margin, so
+        // that its frame shows, one layer selected in points mode, the
+        // pointer over another of its points.
+        c()->zoomToBounds(c()->sceneBounds());
+        layer->setFeatures(0x10C101 | 0x4000);
+        s.selection.setSelection(s.render(square), SelectionReplace);
+        s.selectComponents(square, PointComponent, {0});
+        const point_d corner = s.graphicOf(square)->points[1];
+        moveTo(at(corner.x, corner.y), Qt::NoButton);
+        canvas->repaint();
+        ASSERT_TRUE(canvas->grab().toImage().save(picture));
+        return;
+    }
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/install-deps brings it)";
+    VirtualScreen screen;
+    ASSERT_TRUE(screen.start(xvfb)) << "no virtual X server could be started";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString saved = folder.filePath(QStringLiteral("canvas.png"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), screen.display);
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QString::fromLatin1(kScreenPictureVariable), saved);
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    // The xcb platform's D-Bus client keeps a buffer to the end; this run
+    // only draws, and the offscreen runs check the canvas for leaks.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    QProcess run;
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::ForwardedChannels);
+    run.start(QCoreApplication::applicationFilePath(),
+              {QStringLiteral("--gtest_filter=SelectionCanvas.") + QString::fromUtf8(::testing::UnitTest::GetInstance()->current_test_info()->name())});
+    ASSERT_TRUE(run.waitForFinished(120000));
+    ASSERT_EQ(run.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(run.exitCode(), 0);
+    const QImage shot(saved);
+    ASSERT_FALSE(shot.isNull()) << "the run on the virtual screen saved no picture";
+
+    // The picture is taken in that run's view, which this fixture's canvas
+    // shares in size: fitting here gives the same transform.
+    c()->zoomToBounds(c()->sceneBounds());
+    const point_d first = s.graphicOf(square)->points[0];
     // The selected point's marker: black border, red inside.
-    const QPoint selected = at(s.graphicOf(square)->points[0].x, s.graphicOf(square)->points[0].y);
+    const QPoint selected = at(first.x, first.y);
     EXPECT_EQ(shot.pixelColor(selected - QPoint(3, 3)), QColor(Qt::black));
     EXPECT_EQ(shot.pixelColor(selected - QPoint(1, 1)), QColor(Qt::red));
+    // Outside the scene the view's background, not the scene's checkers:
+    // the frame lies between.
+    const QPoint topLeft = at(0, 0);
+    ASSERT_GT(topLeft.x(), 10);
+    ASSERT_GT(topLeft.y(), 10);
+    EXPECT_EQ(shot.pixelColor(topLeft - QPoint(10, 10)), shot.pixelColor(QPoint(2, 2)));
     EXPECT_TRUE(test::matchesReference(shot, QStringLiteral("selection_points_canvas")));
 }
 

@@ -1,0 +1,416 @@
+// The viewport panel in the running program, tried as a new user would: the
+// main window docks it from the program's default layout; a project whose
+// scene has vector layers opens fitted into it; the layer selection tool
+// outlines the layer clicked; a hover renders the vector scene no second
+// time; the active tool takes a press before the guides do; and closing the
+// panel takes its controller out of the GUI manager and frees it.
+
+#include "studio/widgets/widget_fixture.h"
+
+#include "studio/document/selection_manager.h"
+#include "studio/document/viewport_guide.h"
+#include "studio/evaluation/layer_cache.h"
+#include "studio/graph/layer.h"
+#include "studio/gui/panel.h"
+#include "studio/gui/panel_dock.h"
+#include "studio/nodes/graphic_scene.h"
+#include "studio/nodes/source_nodes.h"
+#include "studio/tools/layer_selection_tool.h"
+#include "studio/tools/tool.h"
+#include "studio/tools/tool_manager.h"
+#include "studio/viewport/graphic_scene_layer.h"
+#include "studio/viewport/uber_selection_layer.h"
+#include "studio/viewport/viewport_controller.h"
+
+#include "kernel/graphic/graphic.h"
+#include "kernel/graphic/graphic_builder.h"
+#include "kernel/paint/material.h"
+
+#include <QPointer>
+#include <QSignalSpy>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace krel::test {
+namespace viewport_program_test {
+
+const QByteArray kViewportPanel = QByteArrayLiteral("krel.panel.viewport");
+const QByteArray kPressTool = QByteArrayLiteral("krel.plugin.tool.test_press");
+
+// Notes the presses it is given and takes them while told to.
+class PressTool : public Tool
+{
+public:
+    PressTool() : Tool(kPressTool) {}
+    int mouseDown(const ToolContext&) override
+    {
+        ++presses;
+        return takes ? 1 : 0;
+    }
+    int mouseUp(const ToolContext&) override { return takes ? 2 : 0; }
+
+    int presses = 0;
+    bool takes = true;
+};
+
+Graphic filledRect(const bounds_d& r, const QColor& color)
+{
+    Graphic g;
+    GraphicBuilder builder(&g);
+    builder.drawRect(r.x1, r.y1, r.x2 - r.x1, r.y2 - r.y1, 1, 0.0);
+    builder.endGraphic();
+    Material m;
+    Color fill;
+    fill.fromQColor(color);
+    m.setFillColor(fill);
+    m.setStrokeFill(NoFill);
+    g.material = m;
+    return g;
+}
+
+int colorDistance(const QColor& a, const QColor& b)
+{
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+class ViewportInTheProgram : public WidgetTest
+{
+protected:
+    GuiManager* gui() { return core().gui(); }
+
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        if (!tools()->hasTool(kPressTool)) {
+            tools()->registerPluginTool(
+                kPressTool, [] { return new PressTool(); }, ToolManager::AlwaysEnabled, {});
+        }
+    }
+
+    void TearDown() override
+    {
+        tools()->setTool(nullptr);
+        core().selection()->clearSelection();
+        settle();
+        WidgetTest::TearDown();
+    }
+
+    ToolManager* tools() { return core().tools(); }
+
+    // The main window's viewport panel; a test that closed it gets a new
+    // one docked.
+    Panel* viewportPanel()
+    {
+        Panel* panel = gui()->findPanel(kViewportPanel);
+        if (!panel)
+            panel = gui()->insertPanel(kViewportPanel, 0);
+        settle();
+        return panel;
+    }
+    ViewportController* controllerOf(Panel* panel)
+    {
+        for (ViewportController* c : gui()->viewports())
+            if (panel && c->widget() == panel->panelWidget())
+                return c;
+        return nullptr;
+    }
+    static PanelDock* dockOf(Panel* panel)
+    {
+        for (QWidget* up = panel ? panel->parentWidget() : nullptr; up; up = up->parentWidget())
+            if (auto* dock = qobject_cast<PanelDock*>(up))
+                return dock;
+        return nullptr;
+    }
+    static GraphicSceneLayer* vectorLayerOf(ViewportController* c)
+    {
+        for (ViewportLayer* layer : c->layers())
+            if (auto* vector = dynamic_cast<GraphicSceneLayer*>(layer))
+                return vector;
+        return nullptr;
+    }
+
+    // Opens a project whose one item, a vector scene of three filled
+    // rectangles, each on a layer of its own, is the active graph.
+    void openScene()
+    {
+        registerValueTypes();
+        auto* project = new Project(false);
+        core().openProject(project);
+        scene = new GraphicScene();
+        scene->initGraph(1600, 1000, RGBA8);
+        scene->setName(QStringLiteral("Scene"));
+        layers.clear();
+        const bounds_d rects[] = {{200, 200, 600, 500}, {700, 300, 1100, 800}, {1200, 150, 1450, 600}};
+        const QColor colors[] = {QColor(220, 40, 40), QColor(40, 60, 220), QColor(40, 170, 60)};
+        for (int i = 0; i < 3; ++i) {
+            auto* node = new StaticVirudiNode(new Graphic(filledRect(rects[i], colors[i])));
+            node->init();
+            node->setName(QStringLiteral("Content %1").arg(i));
+            scene->insertNode(node);
+            Layer* layer = scene->createLayer(nullptr);
+            layer->setName(QStringLiteral("Layer %1").arg(i));
+            node->setLayer(layer);
+            layer->setRenderNode(node, 0);
+            layers.append(layer);
+            areas.append(rects[i]);
+            fills.append(colors[i]);
+        }
+        auto* item = new NodeLibraryItem(scene, NodeLibraryItem::TypeId, QString());
+        project->library()->addItem(item, project->library()->rootFolder());
+        item->edit();
+        project->setModifiedSinceSave(false);
+    }
+
+    // Waits until the panel shows the evaluated scene and has painted it.
+    ::testing::AssertionResult showsTheScene(Panel* panel)
+    {
+        ViewportController* c = controllerOf(panel);
+        if (!c)
+            return ::testing::AssertionFailure() << "the panel's controller is not among the viewports";
+        GraphicSceneLayer* vector = vectorLayerOf(c);
+        const bool shown = spinUntil([&] {
+            CacheController* controller = core().controller();
+            return vector && vector->isEnabled() && controller && !controller->isEvaluating()
+                   && controller->cacheData().data() && controller->cacheData().dataType() == DataGraphic;
+        });
+        if (!shown)
+            return ::testing::AssertionFailure() << "the vector scene was not shown";
+        settle();
+        grab(panel);
+        return ::testing::AssertionSuccess();
+    }
+
+    QImage grab(Panel* panel) { return panel->panelWidget()->grab().toImage(); }
+
+    // Where a scene point shows on the canvas.
+    static QPoint at(ViewportController* c, const point_d& p)
+    {
+        const point_d v = (c->hierarchyTransform() * c->transform()).map(p);
+        return QPoint(int(std::lround(v.x)), int(std::lround(v.y)));
+    }
+    static point_d middle(const bounds_d& r) { return point_d((r.x1 + r.x2) * 0.5, (r.y1 + r.y2) * 0.5); }
+
+    void hover(QWidget* canvas, const QPoint& p)
+    {
+        QCursor::setPos(canvas->mapToGlobal(p));
+        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(canvas->mapToGlobal(p)), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(canvas, &move);
+    }
+    void dragOn(QWidget* canvas, const QPoint& from, const QPoint& to)
+    {
+        hover(canvas, from);
+        QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint p = from + (to - from) * step / 4;
+            QCursor::setPos(canvas->mapToGlobal(p));
+            QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(canvas->mapToGlobal(p)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(canvas, &move);
+        }
+        QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, to);
+        settle();
+    }
+    void clickOn(QWidget* canvas, const QPoint& p) { dragOn(canvas, p, p); }
+
+    // The colour closest to `wanted` among the pixels across a horizontal
+    // edge at `p` (five rows either side).
+    static int closestAcross(const QImage& image, const QPoint& p, const QColor& wanted)
+    {
+        int best = 256;
+        for (int dy = -5; dy <= 5; ++dy)
+            if (image.rect().contains(p + QPoint(0, dy)))
+                best = std::min(best, colorDistance(image.pixelColor(p + QPoint(0, dy)), wanted));
+        return best;
+    }
+
+    GraphicScene* scene = nullptr;
+    QList<Layer*> layers;
+    QList<bounds_d> areas;
+    QList<QColor> fills;
+};
+
+TEST_F(ViewportInTheProgram, TheMainWindowDocksThePanelAndAVectorSceneOpensFittedIntoIt)
+{
+    // The program's default layout names the panel; the registry makes it
+    // from the installed module.
+    Panel* panel = gui()->findPanel(kViewportPanel);
+    ASSERT_NE(panel, nullptr) << "the default layout docks the viewport panel";
+    EXPECT_STREQ(panel->metaObject()->className(), "krel::ViewportPanel");
+    ASSERT_NE(panel->panelWidget(), nullptr);
+    EXPECT_STREQ(panel->panelWidget()->metaObject()->className(), "krel::ViewportCanvas");
+    ASSERT_NE(dockOf(panel), nullptr);
+    openScene();
+    ASSERT_TRUE(showsTheScene(panel));
+    ViewportController* c = controllerOf(panel);
+    QWidget* canvas = panel->panelWidget();
+    ASSERT_LT(canvas->width(), 1600) << "the scene is larger than the view";
+
+    // The whole scene inside the view, 50 pixels clear on the tighter
+    // side, centred.
+    const bounds_d shown = (c->hierarchyTransform() * c->transform()).mapBounds(c->sceneBounds());
+    const double left = shown.x1;
+    const double right = canvas->width() - shown.x2;
+    const double top = shown.y1;
+    const double bottom = canvas->height() - shown.y2;
+    EXPECT_LT(c->scale(), 1.0);
+    EXPECT_GE(std::min({left, right, top, bottom}), 49.0);
+    EXPECT_LE(std::min({left, right, top, bottom}), 51.0 + 1.0 / c->scale());
+    EXPECT_NEAR(left, right, 2.0);
+    EXPECT_NEAR(top, bottom, 2.0);
+
+    // Each layer's fill where its rectangle lies.
+    const QImage image = grab(panel);
+    for (int i = 0; i < layers.size(); ++i)
+        EXPECT_LE(colorDistance(image.pixelColor(at(c, middle(areas[i]))), fills[i]), 24) << i;
+}
+
+TEST_F(ViewportInTheProgram, WithTheLayerSelectionToolAClickOutlinesTheLayerUnderIt)
+{
+    Panel* panel = viewportPanel();
+    ASSERT_NE(panel, nullptr);
+    openScene();
+    ASSERT_TRUE(showsTheScene(panel));
+    ViewportController* c = controllerOf(panel);
+    QWidget* canvas = panel->panelWidget();
+    tools()->activateTool(LayerSelectionTool::ToolId);
+    ASSERT_NE(qobject_cast<LayerSelectionTool*>(tools()->currentTool()), nullptr);
+    settle();
+
+    Layer* target = layers[1];
+    auto* cache = dynamic_cast<LayerCache*>(cacheOf(target));
+    ASSERT_NE(cache, nullptr);
+    const QColor outline = cache->outlineColor();
+    // The rectangle's top edge, away from the corners.
+    const QPoint edge = at(c, point_d(middle(areas[1]).x, areas[1].y1));
+    hover(canvas, QPoint(5, 5));
+    const QImage before = grab(panel);
+    ASSERT_GT(closestAcross(before, edge, outline), 40) << "no outline before the click";
+
+    clickOn(canvas, at(c, middle(areas[1])));
+    EXPECT_EQ(core().selection()->currentNodeSelection(), QList<Node*>({target}));
+    hover(canvas, QPoint(5, 5));
+    const QImage after = grab(panel);
+    EXPECT_LE(closestAcross(after, edge, outline), 40) << "the layer's outline along its edge";
+    // The other layers stay without one.
+    const QPoint otherEdge = at(c, point_d(middle(areas[0]).x, areas[0].y1));
+    EXPECT_GT(closestAcross(after, otherEdge, outline), 40);
+
+    // Empty canvas clears the selection again.
+    clickOn(canvas, QPoint(5, 5));
+    EXPECT_TRUE(core().selection()->currentNodeSelection().isEmpty());
+}
+
+TEST_F(ViewportInTheProgram, AHoverChangeRendersTheVectorSceneNoSecondTime)
+{
+    Panel* panel = viewportPanel();
+    ASSERT_NE(panel, nullptr);
+    openScene();
+    ASSERT_TRUE(showsTheScene(panel));
+    ViewportController* c = controllerOf(panel);
+    QWidget* canvas = panel->panelWidget();
+    GraphicSceneLayer* vector = vectorLayerOf(c);
+    tools()->activateTool(LayerSelectionTool::ToolId);
+    settle();
+    hover(canvas, QPoint(5, 5));
+    const QImage plain = grab(panel);
+    const int renders = vector->renderCount();
+    EXPECT_GT(renders, 0);
+
+    // Over a layer the selection layer draws the hovered layer's bounds:
+    // the picture changes, the scene is not rendered again.
+    const QPoint over = at(c, middle(areas[0]));
+    hover(canvas, over);
+    settle();
+    const QImage hovered = grab(panel);
+    EXPECT_NE(hovered, plain) << "the hover shows";
+    EXPECT_EQ(vector->renderCount(), renders);
+    hover(canvas, at(c, middle(areas[2])));
+    hover(canvas, QPoint(5, 5));
+    settle();
+    const QImage left = grab(panel);
+    EXPECT_EQ(vector->renderCount(), renders);
+    EXPECT_EQ(left, plain) << "the hover is gone again";
+}
+
+TEST_F(ViewportInTheProgram, APressReachesTheActiveToolBeforeTheGuides)
+{
+    Panel* panel = viewportPanel();
+    ASSERT_NE(panel, nullptr);
+    openScene();
+    ASSERT_TRUE(showsTheScene(panel));
+    ViewportController* c = controllerOf(panel);
+    QWidget* canvas = panel->panelWidget();
+    // Guides are picked within two scene units: at scale 1 that is two
+    // pixels either side.
+    c->setScale(1.0);
+    auto guide = std::make_unique<ViewportGuide>(point_d(800, 0), 90.0);
+    ViewportGuide* line = guide.get();
+    scene->addGuide(line);
+    scene->keepGuide(std::move(guide));
+    c->toggleGuide(true);
+    // Guides come locked; a person unlocks them to drag one.
+    ViewportLayer* guides = c->findLayerByType("krel.layer.guide");
+    ASSERT_NE(guides, nullptr);
+    guides->setParameterValue(2, false);
+    settle();
+    tools()->activateTool(kPressTool);
+    auto* tool = dynamic_cast<PressTool*>(tools()->currentTool());
+    ASSERT_NE(tool, nullptr);
+
+    const QPoint on = at(c, point_d(800, 500));
+    ASSERT_TRUE(canvas->rect().contains(on + QPoint(60, 0)));
+    dragOn(canvas, on, on + QPoint(60, 0));
+    EXPECT_EQ(tool->presses, 1);
+    EXPECT_EQ(line->position().x, 800.0) << "the tool took the press: the guide stays";
+
+    // A tool that lets the press go hands it on to the guides.
+    tool->takes = false;
+    dragOn(canvas, on, on + QPoint(60, 0));
+    EXPECT_EQ(tool->presses, 2);
+    EXPECT_NEAR(line->position().x, 860.0, 2.0) << "the guide followed the drag";
+    guides->setParameterValue(2, true);
+    c->toggleGuide(false);
+}
+
+TEST_F(ViewportInTheProgram, ClosingThePanelRemovesItsViewportAndFreesTheController)
+{
+    QPointer<Panel> first = viewportPanel();
+    ASSERT_FALSE(first.isNull());
+    QPointer<Panel> second = gui()->insertPanel(kViewportPanel, 0);
+    ASSERT_FALSE(second.isNull());
+    settle();
+    openScene();
+    ASSERT_TRUE(showsTheScene(first));
+    QPointer<ViewportController> closing = controllerOf(first);
+    ViewportController* staying = controllerOf(second);
+    ASSERT_FALSE(closing.isNull());
+    ASSERT_NE(staying, nullptr);
+    QPointer<UberSelectionLayer> selection = closing->selectionLayer();
+
+    // A press makes the panel's viewport the active one.
+    QWidget* canvas = first->panelWidget();
+    clickOn(canvas, QPoint(5, 5));
+    ASSERT_EQ(gui()->activeViewport(), closing.data());
+
+    QSignalSpy changed(gui(), &GuiManager::activeViewportDidChange);
+    PanelDock* dock = dockOf(first);
+    ASSERT_NE(dock, nullptr);
+    dock->title()->closeButton()->click();
+    settle();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(closing.isNull()) << "the controller is freed";
+    EXPECT_TRUE(selection.isNull()) << "with its layers";
+    // Only the GUI manager's removal hands the active viewport on.
+    EXPECT_EQ(gui()->viewports(), QList<ViewportController*>({staying}));
+    EXPECT_EQ(gui()->activeViewport(), staying);
+    EXPECT_GE(changed.count(), 1);
+    // The remaining panel keeps working.
+    clickOn(second->panelWidget(), QPoint(5, 5));
+    EXPECT_EQ(gui()->activeViewport(), staying);
+}
+
+} // namespace viewport_program_test
+} // namespace krel::test
