@@ -43,13 +43,6 @@ double clampUnit(double v)
     return v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v);
 }
 
-// A library item by id, when it is a folder.
-FolderItem* folderById(Library* library, const QUuid& id)
-{
-    LibraryItem* item = library ? library->findItemById(id) : nullptr;
-    return item && item->isFolder() ? static_cast<FolderItem*>(item) : nullptr;
-}
-
 } // namespace
 
 ColorSelectorWidget::ColorSelectorWidget(const Color& color, int parts, QWidget* parent)
@@ -157,9 +150,9 @@ ColorSelectorWidget::ColorSelectorWidget(const Color& color, int parts, QWidget*
         FolderItem* folder = nullptr;
         const QVariant saved = settings.value(QStringLiteral("colorFolderId"));
         if (saved.isValid())
-            folder = folderById(library, saved.toUuid());
+            folder = MiniPalette::folderById(library, saved.toUuid());
         if (!folder)
-            folder = folderById(library, QUuid(QString::fromLatin1(DefaultFolderId)));
+            folder = MiniPalette::folderById(library, QUuid(QString::fromLatin1(DefaultFolderId)));
         if (!folder) {
             LibraryItem* first = library->findFirstItemByType(ColorItem::TypeId);
             folder = first ? first->parent() : nullptr;
@@ -568,15 +561,7 @@ void ColorSelectorWidget::openMenu()
         show->setChecked(!m_palette->isHidden());
         connect(show, &QAction::triggered, this, &ColorSelectorWidget::togglePaletteVisibility);
         QMenu* palettes = menu.addMenu(QStringLiteral("Palettes"));
-        for (LibraryItem* item : library->findItemsByType(FolderItem::TypeId)) {
-            auto* folder = static_cast<FolderItem*>(item);
-            if (!folder->containsType(ColorItem::TypeId))
-                continue;
-            QAction* action = palettes->addAction(folder->name());
-            action->setCheckable(true);
-            action->setChecked(folder == m_palette->folder());
-            action->setData(folder->uniqueId());
-        }
+        m_palette->addFolderEntries(palettes);
         palettes->addSeparator();
         QAction* create = palettes->addAction(QStringLiteral("Create New Folder"));
         connect(create, &QAction::triggered, this, &ColorSelectorWidget::createPaletteTriggered);
@@ -634,29 +619,14 @@ void ColorSelectorWidget::togglePaletteVisibility()
 
 void ColorSelectorWidget::paletteChangeTriggered(QAction* action)
 {
-    if (!action || !action->data().isValid())
-        return;
-    Project* project = Project::current();
-    m_palette->setFolder(folderById(project ? project->library() : nullptr, action->data().toUuid()));
-    saveState();
+    // The palette announces the change, which saves the state.
+    if (action && action->data().isValid() && !action->data().isNull())
+        m_palette->chooseFolder(action->data().toUuid());
 }
 
 void ColorSelectorWidget::createPaletteTriggered()
 {
-    // The prompt does not wait: by the answer the selector (a pop-over's,
-    // say) or the project may be gone, and then the answer changes nothing.
-    QPointer<ColorSelectorWidget> self(this);
-    QPointer<Project> owner(Project::current());
-    if (!owner)
-        return;
-    MiniPalette::promptText(QStringLiteral("New Palette"), QStringLiteral("Palette"), [self, owner](QString name) {
-        if (!self || !owner || Project::current() != owner.data() || !owner->library())
-            return;
-        auto* folder = new FolderItem(name, FolderItem::TypeId);
-        owner->library()->addItem(folder, nullptr);
-        self->m_palette->setFolder(folder);
-        self->saveState();
-    });
+    m_palette->createFolder();
 }
 
 void ColorSelectorWidget::saveState()

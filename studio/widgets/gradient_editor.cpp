@@ -34,12 +34,6 @@ const QString kGradientEditorGroup = QStringLiteral("GradientEditor");
 // The step counts the editor offers, in menu order.
 const std::array<int, 10> kGradientSteps = {1024, 512, 64, 48, 24, 16, 12, 8, 6, 4};
 
-FolderItem* gradientFolderById(Library* library, const QUuid& id)
-{
-    LibraryItem* item = library ? library->findItemById(id) : nullptr;
-    return item && item->isFolder() ? static_cast<FolderItem*>(item) : nullptr;
-}
-
 // Any value outside the list shows as the first entry.
 int gradientStepIndex(int steps)
 {
@@ -158,7 +152,7 @@ GradientEditor::GradientEditor(const Gradient& gradient, EditorTypes types, QWid
         FolderItem* folder = nullptr;
         const QVariant saved = settings.value(QStringLiteral("gradientFolderId"));
         if (saved.isValid())
-            folder = gradientFolderById(library, saved.toUuid());
+            folder = MiniPalette::folderById(library, saved.toUuid());
         if (!folder) {
             LibraryItem* first = library->findFirstItemByType(GradientItem::TypeId);
             folder = first ? first->parent() : nullptr;
@@ -371,17 +365,9 @@ void GradientEditor::openMenu()
     // The folders come from the open project's library; without one the
     // menu has no "Palettes" entries.
     Project* project = Project::current();
-    if (Library* library = project ? project->library() : nullptr) {
+    if (project && project->library()) {
         QMenu* palettes = menu.addMenu(QStringLiteral("Palettes"));
-        for (LibraryItem* item : library->findItemsByType(FolderItem::TypeId)) {
-            auto* folder = static_cast<FolderItem*>(item);
-            if (!folder->containsType(GradientItem::TypeId))
-                continue;
-            QAction* action = palettes->addAction(folder->name());
-            action->setCheckable(true);
-            action->setChecked(folder == m_palette->folder());
-            action->setData(folder->uniqueId());
-        }
+        m_palette->addFolderEntries(palettes);
         palettes->addSeparator();
         QAction* create = palettes->addAction(QStringLiteral("Create New Folder"));
         connect(create, &QAction::triggered, this, &GradientEditor::createPaletteTriggered);
@@ -406,32 +392,14 @@ void GradientEditor::togglePaletteVisibility()
 
 void GradientEditor::paletteChangeTriggered(QAction* action)
 {
-    if (!action || !action->data().isValid() || action->data().isNull())
-        return;
-    Project* project = Project::current();
-    FolderItem* folder = gradientFolderById(project ? project->library() : nullptr, action->data().toUuid());
-    if (!folder)
-        return;
-    m_palette->setFolder(folder);
-    saveState();
+    // The palette announces the change, which saves the state.
+    if (action && action->data().isValid() && !action->data().isNull())
+        m_palette->chooseFolder(action->data().toUuid());
 }
 
 void GradientEditor::createPaletteTriggered()
 {
-    // The prompt does not wait: by the answer the editor (a dialog's, say)
-    // or the project may be gone, and then the answer changes nothing.
-    QPointer<GradientEditor> self(this);
-    QPointer<Project> owner(Project::current());
-    if (!owner)
-        return;
-    MiniPalette::promptText(QStringLiteral("New Palette"), QStringLiteral("Palette"), [self, owner](QString name) {
-        if (!self || !owner || Project::current() != owner.data() || !owner->library())
-            return;
-        auto* folder = new FolderItem(name, FolderItem::TypeId);
-        owner->library()->addItem(folder, nullptr);
-        self->m_palette->setFolder(folder);
-        self->saveState();
-    });
+    m_palette->createFolder();
 }
 
 void GradientEditor::selectPaletteItem(LibraryItemPtr item)

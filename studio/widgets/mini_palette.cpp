@@ -158,46 +158,70 @@ void MiniPalette::addItemClicked()
     emit addItem(d->folder);
 }
 
-void MiniPalette::titleClicked()
+FolderItem* MiniPalette::folderById(Library* library, const QUuid& id)
+{
+    LibraryItem* item = library ? library->findItemById(id) : nullptr;
+    return item && item->isFolder() ? static_cast<FolderItem*>(item) : nullptr;
+}
+
+void MiniPalette::addFolderEntries(QMenu* menu) const
 {
     Project* project = Project::current();
     Library* library = project ? project->library() : nullptr;
-    QMenu menu;
-    if (library) {
-        for (LibraryItem* item : library->findItemsByType(FolderItem::TypeId)) {
-            auto* folder = static_cast<FolderItem*>(item);
-            if (!folder->containsType(d->type))
-                continue;
-            QAction* action = menu.addAction(folder->name());
-            action->setCheckable(true);
-            action->setChecked(folder == d->folder);
-            action->setData(folder->uniqueId());
-        }
+    if (!library || !menu)
+        return;
+    for (LibraryItem* item : library->findItemsByType(FolderItem::TypeId)) {
+        auto* folder = static_cast<FolderItem*>(item);
+        if (!folder->containsType(d->type))
+            continue;
+        QAction* action = menu->addAction(folder->name());
+        action->setCheckable(true);
+        action->setChecked(folder == d->folder);
+        action->setData(folder->uniqueId());
     }
+}
+
+void MiniPalette::chooseFolder(const QUuid& id)
+{
+    Project* project = Project::current();
+    setFolder(folderById(project ? project->library() : nullptr, id));
+    emit folderChanged();
+}
+
+void MiniPalette::createFolder()
+{
+    // The prompt answers later; by then the strip (and its owner) or the
+    // project may be gone, and then the answer changes nothing.
+    QPointer<MiniPalette> self(this);
+    QPointer<Project> owner(Project::current());
+    if (!owner)
+        return;
+    promptText(QStringLiteral("New Palette"), QStringLiteral("Palette"), [self, owner](QString name) {
+        if (!self || !owner || Project::current() != owner.data() || !owner->library())
+            return;
+        auto* folder = new FolderItem(name, FolderItem::TypeId);
+        owner->library()->addItem(folder, nullptr);
+        self->setFolder(folder);
+        emit self->folderChanged();
+    });
+}
+
+void MiniPalette::titleClicked()
+{
+    QMenu menu;
+    addFolderEntries(&menu);
     menu.addSeparator();
     QAction* create = menu.addAction(QStringLiteral("Create New Palette"));
     emit menuOpened();
     QPointer<MiniPalette> self(this);
+    QPointer<Project> project(Project::current());
     QAction* chosen = menu.exec(d->title->mapToGlobal(QPoint(0, d->title->height())));
     if (!self)
         return;
-    if (chosen && chosen == create) {
-        // The prompt answers later; by then the strip or the project may be
-        // gone, and then the answer changes nothing.
-        QPointer<Project> owner(project);
-        promptText(QStringLiteral("New Palette"), QStringLiteral("Palette"), [self, owner](QString name) {
-            if (!self || !owner || Project::current() != owner.data() || !owner->library())
-                return;
-            auto* folder = new FolderItem(name, FolderItem::TypeId);
-            owner->library()->addItem(folder, nullptr);
-            self->setFolder(folder);
-            emit self->folderChanged();
-        });
-    } else if (chosen && chosen->data().isValid() && library && Project::current() == project) {
-        LibraryItem* item = library->findItemById(chosen->data().toUuid());
-        setFolder(item && item->type() == FolderItem::TypeId ? static_cast<FolderItem*>(item) : nullptr);
-        emit folderChanged();
-    }
+    if (chosen && chosen == create)
+        createFolder();
+    else if (chosen && chosen->data().isValid() && project && Project::current() == project.data())
+        chooseFolder(chosen->data().toUuid());
     emit menuClosed();
 }
 

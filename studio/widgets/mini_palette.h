@@ -16,13 +16,16 @@
 
 #include <functional>
 
+class QMenu;
 class QPushButton;
+class QUuid;
 class QVBoxLayout;
 
 namespace krel {
 
 class FlowLayout;
 class FolderItem;
+class Library;
 class LibraryItem;
 class Project;
 
@@ -46,6 +49,20 @@ public:
     // runs only when the user confirms. The GUI shell's text prompt does it
     // (defined with the shell, in studio/gui/palette_prompt.cpp).
     static void promptText(const QString& title, const QString& text, std::function<void(QString)> callback);
+
+    // A library item of the library by id, when it is a folder.
+    static FolderItem* folderById(Library* library, const QUuid& id);
+    // Adds to the menu one checkable entry per folder of the open project's
+    // library that holds items of this strip's type, the shown one checked,
+    // each carrying the folder's id as its data; nothing without a project.
+    void addFolderEntries(QMenu* menu) const;
+    // Shows the folder of the open project's library with that id and
+    // announces the change; an id naming no folder shows nothing.
+    void chooseFolder(const QUuid& id);
+    // Asks for a name and, when the user confirms while the strip and the
+    // project are still there, makes a folder of that name at the library's
+    // root, shows it and announces the change.
+    void createFolder();
 
 public slots:
     void addItemClicked();

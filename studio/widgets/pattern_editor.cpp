@@ -35,12 +35,6 @@ namespace {
 const QString kPatternEditorGroup = QStringLiteral("PatternEditor");
 constexpr double kPatternPi = 3.141592653589793;
 
-FolderItem* patternFolderById(Library* library, const QUuid& id)
-{
-    LibraryItem* item = library ? library->findItemById(id) : nullptr;
-    return item && item->isFolder() ? static_cast<FolderItem*>(item) : nullptr;
-}
-
 QLabel* patternIconLabel(const char* icon, const QString& tip, QSize size, QWidget* parent)
 {
     auto* label = new QLabel(parent);
@@ -202,7 +196,7 @@ PatternEditor::PatternEditor(const Pattern& pattern, bool strokeModes, QWidget* 
         FolderItem* folder = nullptr;
         const QVariant saved = settings.value(QStringLiteral("patternFolderId"));
         if (saved.isValid())
-            folder = patternFolderById(library, saved.toUuid());
+            folder = MiniPalette::folderById(library, saved.toUuid());
         if (!folder) {
             LibraryItem* first = library->findFirstItemByType(PatternItem::TypeId);
             folder = first ? first->parent() : nullptr;
@@ -446,17 +440,9 @@ void PatternEditor::openMenu()
     connect(show, &QAction::triggered, this, &PatternEditor::togglePaletteVisibility);
 
     Project* project = Project::current();
-    if (Library* library = project ? project->library() : nullptr) {
+    if (project && project->library()) {
         QMenu* palettes = menu.addMenu(QStringLiteral("Palettes"));
-        for (LibraryItem* item : library->findItemsByType(FolderItem::TypeId)) {
-            auto* folder = static_cast<FolderItem*>(item);
-            if (!folder->containsType(PatternItem::TypeId))
-                continue;
-            QAction* action = palettes->addAction(folder->name());
-            action->setCheckable(true);
-            action->setChecked(folder == m_palette->folder());
-            action->setData(folder->uniqueId());
-        }
+        m_palette->addFolderEntries(palettes);
         palettes->addSeparator();
         QAction* create = palettes->addAction(QStringLiteral("Create New Folder"));
         connect(create, &QAction::triggered, this, &PatternEditor::createPaletteTriggered);
@@ -486,32 +472,14 @@ void PatternEditor::togglePaletteVisibility()
 
 void PatternEditor::paletteChangeTriggered(QAction* action)
 {
-    if (!action || !action->data().isValid() || action->data().isNull())
-        return;
-    Project* project = Project::current();
-    FolderItem* folder = patternFolderById(project ? project->library() : nullptr, action->data().toUuid());
-    if (!folder)
-        return;
-    m_palette->setFolder(folder);
-    saveState();
+    // The palette announces the change, which saves the state.
+    if (action && action->data().isValid() && !action->data().isNull())
+        m_palette->chooseFolder(action->data().toUuid());
 }
 
 void PatternEditor::createPaletteTriggered()
 {
-    // The prompt does not wait: by the answer the editor or the project may
-    // be gone, and then the answer changes nothing.
-    QPointer<PatternEditor> self(this);
-    QPointer<Project> owner(Project::current());
-    if (!owner)
-        return;
-    MiniPalette::promptText(QStringLiteral("New Palette"), QStringLiteral("Palette"), [self, owner](QString name) {
-        if (!self || !owner || Project::current() != owner.data() || !owner->library())
-            return;
-        auto* folder = new FolderItem(name, FolderItem::TypeId);
-        owner->library()->addItem(folder, nullptr);
-        self->m_palette->setFolder(folder);
-        self->saveState();
-    });
+    m_palette->createFolder();
 }
 
 void PatternEditor::paletteSelect(LibraryItemPtr item)
