@@ -238,6 +238,8 @@ void AbstractPopOver::buttonReleased(QAbstractButton* button)
 
     emit buttonClicked(pressed->type());
     buttonPressed(pressed);
+    // Answered: it takes no more input while it fades out.
+    setEnabled(false);
 
     if (d->opening)
         d->opening->stop();
