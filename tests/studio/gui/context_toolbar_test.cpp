@@ -83,12 +83,16 @@ TEST(ContextToolbarIds, EachSelectionModeHasItsQuickBar)
 
 TEST_F(ContextToolbarTest, SpanModeShowsTheSpanBarAfterTheFadeOutThenFadesIn)
 {
+    // Timed from the change itself: a loaded machine can stretch the waits.
+    QElapsedTimer sinceChange;
+    sinceChange.start();
     core().selection()->setSelectionMode(Component(2));
     QTest::qWait(60);
     // Still fading out the old bar.
     EXPECT_EQ(quickId(), QByteArray("krel.core.toolbars.quick.layer"));
     EXPECT_LT(opacity(), 1.0);
-    const qint64 waited = waitForQuick("krel.core.toolbars.quick.span") + 60;
+    waitForQuick("krel.core.toolbars.quick.span");
+    const qint64 waited = sinceChange.elapsed();
     EXPECT_GE(waited, 140);
     EXPECT_LT(opacity(), 0.5);
     EXPECT_EQ(bar->quickToolbar()->styleSheet(), QStringLiteral("padding:0; margin:0; icon-size: 24px;"));

@@ -153,7 +153,9 @@ TEST_F(ParameterConnectionButtonTest, OneConnectionSelectsItsNode10MsAfterThePre
     QSignalSpy clicked(b, &QAbstractButton::clicked);
     const qint64 pressed = clock.elapsed();
     click(b);
-    EXPECT_TRUE(sent.isEmpty()) << "the request waits for the delay";
+    // A loaded machine may spend the delay inside the click itself; what
+    // counts is that nothing went out before it.
+    EXPECT_TRUE(sent.isEmpty() || sent[0].at - pressed >= 10) << "the request waits for the delay";
     EXPECT_TRUE(spinUntil([this] { return !sent.isEmpty(); }, 2000));
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].id, QByteArray("krel.node.select"));
