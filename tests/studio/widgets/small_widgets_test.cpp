@@ -2,6 +2,7 @@
 
 #include "studio/widgets/widget_fixture.h"
 
+#include "studio/core/settings.h"
 #include "studio/widgets/fade_button.h"
 #include "studio/widgets/vertical_text_widget.h"
 #include "support/event_loop.h"
@@ -146,20 +147,37 @@ TEST_F(WidgetTest, TheVerticalCaptionFillsAGreyBandAndReadsUpwards)
     flat.fill(QColor(90, 90, 90));
     {
         QPainter painter(&flat);
-        painter.setFont(caption->font());
+        // In pixels: an image's resolution is not the screen's.
+        QFont font = caption->font();
+        font.setPixelSize(QFontInfo(caption->font()).pixelSize());
+        painter.setFont(font);
         painter.setPen(Qt::white);
         painter.drawText(flat.rect(), Qt::AlignCenter, caption->text());
     }
+    // Turned glyphs are hinted otherwise, so the ink along the band is
+    // compared, row by row, at the best of small shifts.
+    const auto profile = [](const QImage& picture) {
+        std::vector<long> rows(picture.height(), 0);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                rows[y] += qGray(picture.pixel(x, y));
+        return rows;
+    };
+    const std::vector<long> shown = profile(image);
     const auto difference = [&](const QImage& other) {
-        long sum = 0;
-        for (int y = 0; y < image.height(); ++y)
-            for (int x = 0; x < image.width(); ++x)
-                sum += std::abs(qGray(image.pixel(x, y)) - qGray(other.pixel(x, y)));
-        return sum;
+        const std::vector<long> expected = profile(other);
+        long best = -1;
+        for (int shift = -3; shift <= 3; ++shift) {
+            long sum = 0;
+            for (int y = 3; y < int(shown.size()) - 3; ++y)
+                sum += std::abs(shown[y] - expected[y + shift]);
+            best = best < 0 ? sum : std::min(best, sum);
+        }
+        return best;
     };
     const long upwards = difference(flat.transformed(QTransform().rotate(-90)));
     const long downwards = difference(flat.transformed(QTransform().rotate(90)));
-    EXPECT_LT(upwards * 3, downwards);
+    EXPECT_LT(upwards * 3, downwards) << upwards << " " << downwards;
 }
 
 } // namespace small_widgets_test
