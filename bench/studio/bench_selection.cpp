@@ -4,6 +4,7 @@
 // tolerance, a 1000-vertex lasso, and paint dabs per second.
 
 #include "bench/studio/bench_application.h"
+#include "bench/studio/bench_frames.h"
 #include "tests/studio/viewport/selection_fixture.h"
 
 #include "kernel/graphic/graphic_builder.h"
@@ -22,26 +23,6 @@ namespace bench_selection {
 
 using krel::point_d;
 
-// A zigzag polyline of `points` points filling the 1000 x 500 scene.
-krel::Graphic zigzag(int points)
-{
-    krel::Graphic g;
-    krel::GraphicBuilder b(&g);
-    const int columns = 400;
-    for (int i = 0; i < points; ++i) {
-        const int row = i / columns;
-        const int col = i % columns;
-        const double x = 10.0 + (row % 2 ? columns - 1 - col : col) * 2.45;
-        const double y = 10.0 + row * (480.0 / std::max(1, points / columns)) + (col % 2) * 0.5;
-        if (i == 0)
-            b.moveTo(point_d(x, y));
-        else
-            b.lineTo(point_d(x, y));
-    }
-    b.endGraphic();
-    return g;
-}
-
 struct Scene
 {
     Scene()
@@ -52,33 +33,15 @@ struct Scene
     std::unique_ptr<krel::test::SelectionScene> t;
 };
 
-// Times every iteration and reports the median and 99th percentile.
-template <class F>
-void timed(benchmark::State& state, F&& step)
-{
-    std::vector<double> ms;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        step();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    if (ms.empty())
-        return;
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-    state.counters["frame_ms"] = 16.0;
-}
-
 void BM_HoverSelectedGraphic(benchmark::State& state)
 {
     Scene s;
-    krel::Layer* layer = s.t->vectorLayer(zigzag(int(state.range(0))));
+    krel::Layer* layer = s.t->vectorLayer(krel::bench::zigzagPolyline(int(state.range(0))));
     s.t->show();
     s.t->layer->setFeatures(0xC101);
     s.t->selection.setSelection(s.t->render(layer), krel::SelectionReplace);
     int i = 0;
-    timed(state, [&] {
+    krel::bench::timeFrames(state, [&] {
         s.t->hover(20 + (i * 37) % 960, 20 + (i * 53) % 460);
         ++i;
     });
@@ -95,7 +58,7 @@ void BM_HoverLayers(benchmark::State& state)
     s.t->show();
     s.t->layer->setFeatures(0x104042);
     int i = 0;
-    timed(state, [&] {
+    krel::bench::timeFrames(state, [&] {
         s.t->hover(10 + (i * 37) % 970, 10 + (i * 53) % 480);
         ++i;
     });
@@ -106,7 +69,7 @@ BENCHMARK(BM_HoverLayers)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 void marquee(benchmark::State& state, std::uint32_t features, int extra)
 {
     Scene s;
-    krel::Layer* layer = s.t->vectorLayer(zigzag(int(state.range(0)) + extra));
+    krel::Layer* layer = s.t->vectorLayer(krel::bench::zigzagPolyline(int(state.range(0)) + extra));
     s.t->show();
     s.t->layer->setFeatures(features);
     s.t->selection.setSelection(s.t->render(layer), krel::SelectionReplace);
@@ -125,7 +88,7 @@ BENCHMARK(BM_MarqueeSpans)->Args({1000, 1})->Args({50000, 0})->Args({50000, 1})-
 void BM_Lasso(benchmark::State& state)
 {
     Scene s;
-    krel::Layer* layer = s.t->vectorLayer(zigzag(int(state.range(0))));
+    krel::Layer* layer = s.t->vectorLayer(krel::bench::zigzagPolyline(int(state.range(0))));
     s.t->show();
     s.t->layer->setFeatures(0xC101);
     s.t->selection.setSelection(s.t->render(layer), krel::SelectionReplace);
@@ -145,7 +108,7 @@ BENCHMARK(BM_Lasso)->Args({1000, 1000})->Args({100000, 1000})->Unit(benchmark::k
 void BM_PaintDabs(benchmark::State& state)
 {
     Scene s;
-    krel::Layer* layer = s.t->vectorLayer(zigzag(100000));
+    krel::Layer* layer = s.t->vectorLayer(krel::bench::zigzagPolyline(100000));
     s.t->show();
     s.t->layer->setFeatures(0xC101);
     s.t->selection.setSelection(s.t->render(layer), krel::SelectionReplace);

@@ -6,6 +6,7 @@
 // BM_RenderPreWholeView gives the renderer alone on the same scene.
 
 #include "bench/studio/bench_application.h"
+#include "bench/studio/bench_frames.h"
 #include "plugins/viewport/viewport_canvas.h"
 
 #include "studio/document/scene.h"
@@ -44,24 +45,6 @@ public:
     void processLayers(krel::SceneCache*, const krel::EvaluationContext&) const override {}
 };
 
-krel::Graphic manySquares(int count)
-{
-    krel::Graphic root;
-    const int columns = 100;
-    for (int i = 0; i < count; ++i) {
-        krel::Graphic g;
-        krel::GraphicBuilder b(&g);
-        b.drawRect(5 + (i % columns) * 19.1, 5 + (i / columns) * 10.7, 14, 8, 1, 0.0);
-        b.endGraphic();
-        g.material.setFill(krel::ColorFill);
-        g.material.setFillColor(krel::Color(0.1 + 0.8 * (i % 7) / 7.0, 0.4, 0.7, 0.0, 1.0));
-        root.addChild(g, krel::trans_affine());
-    }
-    root.recalculate();
-    root.rebuildBounds(true);
-    return root;
-}
-
 struct View
 {
     View()
@@ -70,7 +53,7 @@ struct View
         scene.initGraph(1920, 1080, krel::RGBA8);
         cacheOwner.reset(scene.createCache(nullptr));
         const_cast<krel::CacheData&>(controller.cacheData())
-            .assign(krel::DataGraphic, new krel::Graphic(manySquares(10000)), true);
+            .assign(krel::DataGraphic, new krel::Graphic(krel::bench::manySquares(10000)), true);
         krel::ViewportController::installCacheController(&controller);
         canvas = std::make_unique<krel::ViewportCanvas>();
         canvas->resize(1920, 1080);
@@ -100,23 +83,6 @@ struct View
     std::unique_ptr<krel::ViewportCanvas> canvas;
 };
 
-template <class F>
-void timedFrames(benchmark::State& state, F&& step)
-{
-    std::vector<double> ms;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        step();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(ms.begin(), ms.end());
-    if (ms.empty())
-        return;
-    state.counters["median_ms"] = ms[ms.size() / 2];
-    state.counters["p99_ms"] = ms[std::min(ms.size() - 1, ms.size() * 99 / 100)];
-    state.counters["frame_ms"] = 16.0;
-}
-
 // Scale in tenths: 1, 10 and 80.
 void BM_CanvasPanStep(benchmark::State& state)
 {
@@ -127,7 +93,7 @@ void BM_CanvasPanStep(benchmark::State& state)
         return;
     }
     int i = 0;
-    timedFrames(state, [&] {
+    krel::bench::timeFrames(state, [&] {
         // 12 pixels to and fro, so the view stays over the scene.
         const int dx = (i++ / 20) % 2 ? 12 : -12;
         QWheelEvent e(QPointF(960, 540), QPointF(960, 540), QPoint(), QPoint(2 * dx, 0), Qt::NoButton,
@@ -147,7 +113,7 @@ void BM_CanvasWheelZoomStep(benchmark::State& state)
         return;
     }
     int i = 0;
-    timedFrames(state, [&] {
+    krel::bench::timeFrames(state, [&] {
         const int delta = (i++ / 4) % 2 ? 120 : -120;
         QWheelEvent e(QPointF(700, 400), QPointF(700, 400), QPoint(), QPoint(0, delta), Qt::NoButton,
                       Qt::ControlModifier, Qt::NoScrollPhase, false);
@@ -166,7 +132,7 @@ void BM_CanvasFullFrame(benchmark::State& state)
         state.SkipWithError("the canvas painted nothing");
         return;
     }
-    timedFrames(state, [&] {
+    krel::bench::timeFrames(state, [&] {
         v.c()->updateViewport(krel::bounds_i());
         // A 1-pixel shift and back: nothing cached survives a fractional pan.
         const krel::point_d o = v.c()->offset();

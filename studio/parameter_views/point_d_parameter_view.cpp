@@ -2,11 +2,8 @@
 
 #include "studio/parameters/abstract_parameter_model.h"
 #include "studio/parameters/point_d_parameter.h"
-#include "studio/widgets/parameter_spin_box.h"
-#include "studio/widgets/point_edit.h"
+#include "studio/parameter_views/number_pair_widgets.h"
 
-#include <QBoxLayout>
-#include <QLabel>
 
 #include <limits>
 
@@ -105,14 +102,6 @@ Unit PointDParameterView::unit() const
     return displayUnit(d->parameter ? d->parameter->unit() : NoUnit);
 }
 
-static QHBoxLayout* pointRow()
-{
-    auto* row = new QHBoxLayout();
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
-    return row;
-}
-
 void PointDParameterView::layoutView()
 {
     // A drag in the old widgets ends with them.
@@ -121,46 +110,12 @@ void PointDParameterView::layoutView()
     ParameterView::layoutView();
     d->createWidgets(isExpanded());
 
-    if (isExpanded()) {
-        auto* column = new QVBoxLayout();
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(2);
-        QHBoxLayout* first = pointRow();
-        first->addWidget(new QLabel(QStringLiteral("X: ")));
-        first->addWidget(d->x);
-        QHBoxLayout* second = pointRow();
-        second->addWidget(new QLabel(QStringLiteral("Y: ")));
-        second->addWidget(d->y);
-        column->addLayout(first);
-        column->addLayout(second);
-        setLayout(column);
-    } else {
-        QHBoxLayout* row = pointRow();
-        row->addWidget(d->edit);
-        setLayout(row);
-    }
+    setLayout(layoutNumberPair(QStringLiteral("X: "), d->x, QStringLiteral("Y: "), d->y, d->edit));
 
     valueDidUpdate(value());
     metadataDidUpdate();
 
-    if (isExpanded()) {
-        connect(d->x, &QAbstractSpinBox::editingFinished, this, &PointDParameterView::xViewUpdated);
-        connect(d->x, &ParameterDoubleSpinBox::valueShifted, this, &PointDParameterView::xSpinnerChanged);
-        connect(d->x, &ParameterDoubleSpinBox::beginShifting, this, &PointDParameterView::spinnerBegan);
-        connect(d->x, &ParameterDoubleSpinBox::endShifting, this, &PointDParameterView::spinnerEnded);
-        connect(d->x, &ParameterDoubleSpinBox::cancelShifting, this, &PointDParameterView::spinnerCancelled);
-        connect(d->y, &QAbstractSpinBox::editingFinished, this, &PointDParameterView::yViewUpdated);
-        connect(d->y, &ParameterDoubleSpinBox::valueShifted, this, &PointDParameterView::ySpinnerChanged);
-        connect(d->y, &ParameterDoubleSpinBox::beginShifting, this, &PointDParameterView::spinnerBegan);
-        connect(d->y, &ParameterDoubleSpinBox::endShifting, this, &PointDParameterView::spinnerEnded);
-        connect(d->y, &ParameterDoubleSpinBox::cancelShifting, this, &PointDParameterView::spinnerCancelled);
-    } else {
-        connect(d->edit, &PointDEdit::beginShifting, this, &PointDParameterView::spinnerBegan);
-        connect(d->edit, &PointDEdit::valueShifted, this, &PointDParameterView::spinnerChanged);
-        connect(d->edit, &PointDEdit::endShifting, this, &PointDParameterView::spinnerEnded);
-        connect(d->edit, &PointDEdit::editingFinished, this, &PointDParameterView::spinnerUpdated);
-        connect(d->edit, &PointDEdit::linkToggled, this, &PointDParameterView::linkToggled);
-    }
+    connectNumberPair(this, d->x, d->y, d->edit);
 }
 
 void PointDParameterView::valueDidUpdate(const QVariant& value)

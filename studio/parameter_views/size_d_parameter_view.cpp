@@ -2,11 +2,8 @@
 
 #include "studio/parameters/size_d_parameter.h"
 #include "studio/parameters/variant_value.h"
-#include "studio/widgets/parameter_spin_box.h"
-#include "studio/widgets/point_edit.h"
+#include "studio/parameter_views/number_pair_widgets.h"
 
-#include <QBoxLayout>
-#include <QLabel>
 
 namespace krel {
 
@@ -88,59 +85,18 @@ PointDEdit* SizeDParameterView::sizeEdit() const
     return d->edit;
 }
 
-static QHBoxLayout* sizeViewRow()
-{
-    auto* row = new QHBoxLayout();
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(2);
-    return row;
-}
-
 void SizeDParameterView::layoutView()
 {
     prepareLayout();
     ParameterView::layoutView();
     d->createWidgets(isExpanded());
 
-    if (isExpanded()) {
-        auto* column = new QVBoxLayout();
-        column->setContentsMargins(0, 0, 0, 0);
-        column->setSpacing(2);
-        QHBoxLayout* first = sizeViewRow();
-        first->addWidget(new QLabel(QStringLiteral("Width: ")));
-        first->addWidget(d->width);
-        QHBoxLayout* second = sizeViewRow();
-        second->addWidget(new QLabel(QStringLiteral("Height: ")));
-        second->addWidget(d->height);
-        column->addLayout(first);
-        column->addLayout(second);
-        setLayout(column);
-    } else {
-        QHBoxLayout* row = sizeViewRow();
-        row->addWidget(d->edit);
-        setLayout(row);
-    }
+    setLayout(layoutNumberPair(QStringLiteral("Width: "), d->width, QStringLiteral("Height: "), d->height, d->edit));
 
     valueDidUpdate(value());
     metadataDidUpdate();
 
-    if (isExpanded()) {
-        connect(d->width, &QAbstractSpinBox::editingFinished, this, &SizeDParameterView::xViewUpdated);
-        connect(d->width, &ParameterDoubleSpinBox::valueShifted, this, &SizeDParameterView::xSpinnerChanged);
-        connect(d->height, &QAbstractSpinBox::editingFinished, this, &SizeDParameterView::yViewUpdated);
-        connect(d->height, &ParameterDoubleSpinBox::valueShifted, this, &SizeDParameterView::ySpinnerChanged);
-        for (ParameterDoubleSpinBox* field : {d->width, d->height}) {
-            connect(field, &ParameterDoubleSpinBox::beginShifting, this, &SizeDParameterView::spinnerBegan);
-            connect(field, &ParameterDoubleSpinBox::endShifting, this, &SizeDParameterView::spinnerEnded);
-            connect(field, &ParameterDoubleSpinBox::cancelShifting, this, &SizeDParameterView::spinnerCancelled);
-        }
-    } else {
-        connect(d->edit, &PointDEdit::beginShifting, this, &SizeDParameterView::spinnerBegan);
-        connect(d->edit, &PointDEdit::valueShifted, this, &SizeDParameterView::spinnerChanged);
-        connect(d->edit, &PointDEdit::endShifting, this, &SizeDParameterView::spinnerEnded);
-        connect(d->edit, &PointDEdit::editingFinished, this, &SizeDParameterView::spinnerUpdated);
-        connect(d->edit, &PointDEdit::linkToggled, this, &SizeDParameterView::linkToggled);
-    }
+    connectNumberPair(this, d->width, d->height, d->edit);
 }
 
 void SizeDParameterView::valueDidUpdate(const QVariant& value)
