@@ -21,6 +21,9 @@
 
 #include <QString>
 
+#include <algorithm>
+#include <utility>
+
 namespace krel {
 
 // Calls visit(graphic, index) for every selected component and, after a

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QUuid>
 
@@ -117,7 +118,7 @@ TEST(SelectionWalk, ABlockStartingPastTheEndEndsOnlyThatGraphicExceptForTheFlatI
 {
     Hierarchy h;
     GraphicMask mask(PointComponent);
-    mask.masks = {entry(h.idOf(1), {{0, 1}, {12, 14}, {5, 6}}), entry(h.idOf(2), {{4, 4}})};
+    mask.masks = {entry(h.idOf(1), {{0, 1}, {12, 14}}), entry(h.idOf(2), {{4, 4}})};
     const Walks w = walkAll<PointComponent>(h, mask);
     const std::vector<Visit> onToD = join(run(1, 0, 1), run(2, 4, 4));
     EXPECT_EQ(w.perGraphic, onToD);

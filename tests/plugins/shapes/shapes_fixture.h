@@ -149,6 +149,16 @@ struct ShapesGraph
     EvaluationPool pool;
 };
 
+inline bool samePoints(const std::vector<point_d>& a, const std::vector<point_d>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].x != b[i].x || a[i].y != b[i].y)
+            return false;
+    return true;
+}
+
 // The signed area enclosed by a graphic's segments, curves flattened finely.
 inline double enclosedArea(const Graphic& g)
 {

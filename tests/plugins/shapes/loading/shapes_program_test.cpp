@@ -140,8 +140,10 @@ TEST_F(ShapesInTheProgram, TheRectangleCommandAddsALayerDrawingTheRectangle)
     ASSERT_EQ(out->segments.size(), 1u);
     EXPECT_TRUE(out->segments[0].closed());
     ASSERT_EQ(out->points.size(), 4u);
-    EXPECT_EQ(out->points[0], point_d(0, 0));
-    EXPECT_EQ(out->points[2], point_d(250, 75));
+    EXPECT_DOUBLE_EQ(out->points[0].x, 0.0);
+    EXPECT_DOUBLE_EQ(out->points[0].y, 0.0);
+    EXPECT_DOUBLE_EQ(out->points[2].x, 250.0);
+    EXPECT_DOUBLE_EQ(out->points[2].y, 75.0);
     EXPECT_DOUBLE_EQ(out->bounds.x2 * out->bounds.y2, 18750.0);
     expectRoundTrip(before, record());
 }
@@ -187,7 +189,8 @@ TEST_F(ShapesInTheProgram, DraggingTheRectanglesFarCornerInCentreModeIsOneUndoSt
     drag(onCanvas(layer, point_d(125, 37.5)), onCanvas(layer, point_d(50, 20)));
     EXPECT_DOUBLE_EQ(node->parameterValue(7).toDouble(), 100.0);
     EXPECT_DOUBLE_EQ(node->parameterValue(8).toDouble(), 40.0);
-    EXPECT_EQ(node->parameterValue(6).value<point_d>(), point_d(0, 0));
+    EXPECT_DOUBLE_EQ(node->parameterValue(6).value<point_d>().x, 0.0);
+    EXPECT_DOUBLE_EQ(node->parameterValue(6).value<point_d>().y, 0.0);
     ASSERT_TRUE(evaluated(node));
     EXPECT_NEAR(outputOf(node)->bounds.x2, 50.0, 1e-9);
 
