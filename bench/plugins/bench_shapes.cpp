@@ -15,6 +15,7 @@
 #include "studio/graph/graph.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/plugins/value_types.h"
+#include "studio/viewport/gizmo_shapes.h"
 
 #include "kernel/graphic/graphic.h"
 
