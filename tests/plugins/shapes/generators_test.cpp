@@ -9,6 +9,8 @@
 #include "plugins/shapes/generators/generator_budget.h"
 #include "plugins/shapes/generators/rectangle_node.h"
 
+#include "studio/parameters/parameter.h"
+
 #include <gtest/gtest.h>
 
 #include <QMutex>
@@ -303,7 +305,9 @@ TEST(Ellipse, AnOldRecordGetsTheParametersItLacks)
     EllipseNode old;
     old.init();
     old.setVersion(1);
-    old.removeParameter(old.parameter(EllipseNode::RoundnessParameter));
+    Parameter* dropped = old.parameter(EllipseNode::RoundnessParameter);
+    old.removeParameter(dropped);
+    delete dropped;
     old.setParameterValue(EllipseNode::RadiusParameter, 42.0);
     QByteArray bytes;
     {
