@@ -22,6 +22,8 @@
 #include "studio/gui/gui_manager.h"
 #include "studio/gui/panel.h"
 #include "studio/nodes/graphic_scene.h"
+#include "studio/tools/node_tool.h"
+#include "studio/tools/tool_manager.h"
 #include "studio/viewport/node_gizmo_layer.h"
 #include "studio/viewport/tool_gizmo.h"
 #include "studio/viewport/viewport_controller.h"
@@ -30,6 +32,7 @@
 
 #include <QMouseEvent>
 
+#include <functional>
 #include <memory>
 
 namespace krel::test {
@@ -39,6 +42,7 @@ class ShapesProgramTest : public CommandTest
 protected:
     void TearDown() override
     {
+        core().tools()->setTool(nullptr);
         core().selection()->clearSelection();
         settle();
         CommandTest::TearDown();
@@ -84,9 +88,14 @@ protected:
     }
 
     // The main window's viewport panel and its controller, at scale 1 with
-    // the scene origin at `origin` on the canvas and snapping off.
-    ViewportController* viewport(const QPoint& origin = QPoint(300, 200))
+    // the scene origin at `origin` on the canvas and snapping off. A node
+    // tool of `kind` is the active tool, as a shape tool is once it drew a
+    // shape: it shows the selected node's handles.
+    ViewportController* viewport(const QByteArray& kind, const QPoint& origin = QPoint(60, 80))
     {
+        auto* tool = new NodeTool(QByteArrayLiteral("krel.test.shapes.node_tool"), kind, 1);
+        core().tools()->setTool(tool);
+        tool->setSelectionLayerFeatures(tool->selectionLayerFeatures() | Tool::ShowGizmoLayerFeature);
         const QByteArray id = QByteArrayLiteral("krel.panel.viewport");
         Panel* panel = core().gui()->findPanel(id);
         if (!panel)
@@ -123,8 +132,9 @@ protected:
         return QPoint(int(std::lround(v.x)), int(std::lround(v.y)));
     }
 
-    // A drag of the left button from one canvas point to another.
-    void drag(const QPoint& from, const QPoint& to)
+    // A drag of the left button from one canvas point to another;
+    // `held` runs before the button is released.
+    void drag(const QPoint& from, const QPoint& to, const std::function<void()>& held = {})
     {
         auto sendMove = [this](const QPoint& p, Qt::MouseButtons buttons) {
             QCursor::setPos(m_canvas->mapToGlobal(p));
@@ -136,6 +146,8 @@ protected:
         QTest::mousePress(m_canvas, Qt::LeftButton, Qt::NoModifier, from);
         for (int step = 1; step <= 4; ++step)
             sendMove(from + (to - from) * step / 4, Qt::LeftButton);
+        if (held)
+            held();
         QTest::mouseRelease(m_canvas, Qt::LeftButton, Qt::NoModifier, to);
         settle();
     }

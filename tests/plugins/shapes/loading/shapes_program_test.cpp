@@ -170,7 +170,7 @@ TEST_F(ShapesInTheProgram, DraggingTheRectanglesFarCornerInCentreModeIsOneUndoSt
     ASSERT_NE(node, nullptr);
     node->setParameterValue(5, 1); // centred on the origin
     ASSERT_TRUE(evaluated(node));
-    ViewportController* c = viewport();
+    ViewportController* c = viewport(kRectangle);
     ASSERT_NE(c, nullptr);
     select({node->layer()});
     settle();
@@ -186,6 +186,8 @@ TEST_F(ShapesInTheProgram, DraggingTheRectanglesFarCornerInCentreModeIsOneUndoSt
     EXPECT_EQ(shown, 2) << "only A and D show in centre mode";
 
     const QByteArray before = record();
+    // The far corner lies between pixels: the press beside its centre writes
+    // values too, inside the same undo step.
     drag(onCanvas(layer, point_d(125, 37.5)), onCanvas(layer, point_d(50, 20)));
     EXPECT_DOUBLE_EQ(node->parameterValue(7).toDouble(), 100.0);
     EXPECT_DOUBLE_EQ(node->parameterValue(8).toDouble(), 40.0);
@@ -197,7 +199,9 @@ TEST_F(ShapesInTheProgram, DraggingTheRectanglesFarCornerInCentreModeIsOneUndoSt
     core().undo()->undo();
     settle();
     EXPECT_EQ(record(), before) << "one undo step restores the record";
+    ASSERT_FALSE(nodesOfKind(kRectangle).isEmpty()) << "the undo took the node away";
     EXPECT_DOUBLE_EQ(node->parameterValue(7).toDouble(), 250.0);
+    EXPECT_DOUBLE_EQ(node->parameterValue(8).toDouble(), 75.0);
 }
 
 TEST_F(ShapesInTheProgram, TheEllipsesRadiusHandleSetsBothRadiiAndShowsTheRadius)
@@ -205,7 +209,7 @@ TEST_F(ShapesInTheProgram, TheEllipsesRadiusHandleSetsBothRadiiAndShowsTheRadius
     openScene();
     Node* node = addWithCommand(kEllipse);
     ASSERT_NE(node, nullptr);
-    ViewportController* c = viewport();
+    ViewportController* c = viewport(kEllipse);
     ASSERT_NE(c, nullptr);
     select({node->layer()});
     settle();
@@ -219,13 +223,18 @@ TEST_F(ShapesInTheProgram, TheEllipsesRadiusHandleSetsBothRadiiAndShowsTheRadius
         shown += g->visible();
     EXPECT_EQ(shown, 2) << "the vertical handle shows only for ellipses";
 
-    drag(onCanvas(layer, point_d(200, 0)), onCanvas(layer, point_d(120, 0)));
+    QStringList titles;
+    QStringList texts;
+    drag(onCanvas(layer, point_d(200, 0)), onCanvas(layer, point_d(120, 0)), [&] {
+        if (ToolFeedbackInfo* feedback = core().gui()->toolFeedback()) {
+            titles = feedback->titles();
+            texts = feedback->texts();
+        }
+    });
     EXPECT_DOUBLE_EQ(node->parameterValue(6).toDouble(), 120.0);
     EXPECT_DOUBLE_EQ(node->parameterValue(7).toDouble(), 120.0);
-    ToolFeedbackInfo* feedback = core().gui()->toolFeedback();
-    ASSERT_NE(feedback, nullptr);
-    EXPECT_EQ(feedback->titles(), QStringList {QStringLiteral("Radius: ")});
-    EXPECT_EQ(feedback->texts(), QStringList {c->convertAndLabel(120.0)});
+    EXPECT_EQ(titles, QStringList {QStringLiteral("Radius: ")});
+    EXPECT_EQ(texts, QStringList {c->convertAndLabel(120.0)});
 
     node->setParameterValue(9, 1);
     ASSERT_TRUE(evaluated(node));
