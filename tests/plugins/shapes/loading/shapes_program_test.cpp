@@ -236,6 +236,21 @@ TEST_F(ShapesInTheProgram, TheEllipsesRadiusHandleSetsBothRadiiAndShowsTheRadius
     EXPECT_EQ(titles, QStringList {QStringLiteral("Radius: ")});
     EXPECT_EQ(texts, QStringList {c->convertAndLabel(120.0)});
 
+    // The centre takes the radius handles along and shows where it is.
+    ASSERT_TRUE(evaluated(node));
+    settle();
+    drag(onCanvas(layer, point_d(0, 0)), onCanvas(layer, point_d(30, 40)), [&] {
+        if (ToolFeedbackInfo* feedback = core().gui()->toolFeedback()) {
+            titles = feedback->titles();
+            texts = feedback->texts();
+        }
+    });
+    EXPECT_DOUBLE_EQ(node->parameterValue(5).value<point_d>().x, 30.0);
+    EXPECT_DOUBLE_EQ(node->parameterValue(5).value<point_d>().y, 40.0);
+    EXPECT_EQ(titles, (QStringList {QStringLiteral("X:"), QStringLiteral("Y:")}));
+    EXPECT_EQ(texts, (QStringList {c->convertAndLabel(30.0), c->convertAndLabel(40.0)}));
+    EXPECT_DOUBLE_EQ(node->parameterValue(6).toDouble(), 120.0);
+
     node->setParameterValue(9, 1);
     ASSERT_TRUE(evaluated(node));
     settle();
@@ -244,8 +259,8 @@ TEST_F(ShapesInTheProgram, TheEllipsesRadiusHandleSetsBothRadiiAndShowsTheRadius
         shown += g->visible();
     EXPECT_EQ(shown, 3);
     ASSERT_TRUE(evaluated(node));
-    EXPECT_NEAR(outputOf(node)->bounds.x2, 120.0, 1e-9);
-    EXPECT_NEAR(outputOf(node)->bounds.y2, 200.0, 1e-9);
+    EXPECT_NEAR(outputOf(node)->bounds.x2, 150.0, 1e-9);
+    EXPECT_NEAR(outputOf(node)->bounds.y2, 240.0, 1e-9);
 }
 
 class ShapesSheets : public ShapesInTheProgram
