@@ -95,11 +95,15 @@ void NodeGizmoLayer::cacheDestroyed(NodeCache*)
 
 int NodeGizmoLayer::mousePressEvent(ViewportMouseEvent* event)
 {
+    // The press itself already writes the pressed position into the node,
+    // so the capture opens first: otherwise a press beside a handle's
+    // centre changed the node outside the drag's undo step.
+    UndoManager* undo = m_node ? UndoManager::current() : nullptr;
+    if (undo)
+        undo->startParameterCapture(m_node);
     const int result = GizmoLayer::mousePressEvent(event);
-    if (result != NotTaken && m_node) {
-        if (UndoManager* undo = UndoManager::current())
-            undo->startParameterCapture(m_node);
-    }
+    if (undo && result == NotTaken)
+        undo->cancelCapture();
     return result;
 }
 

@@ -1,0 +1,198 @@
+#include "plugins/shapes/generators/ellipse_node.h"
+
+#include "plugins/shapes/generators/generator_budget.h"
+#include "plugins/shapes/plugin/shapes_support.h"
+
+#include "studio/core/application.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/evaluation/scene_node_cache.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/option_parameter.h"
+#include "studio/parameters/point_d_parameter.h"
+#include "studio/viewport/gizmo_shapes.h"
+#include "studio/viewport/tool_gizmo.h"
+#include "studio/viewport/viewport_controller.h"
+
+#include "kernel/graphic/graphic.h"
+#include "kernel/graphic/graphic_builder.h"
+
+#include <QCursor>
+
+namespace krel {
+
+const QByteArray EllipseNode::IdType = QByteArrayLiteral("krel.plugin.node.ellipse");
+
+EllipseNode::EllipseNode() : GraphicGeneratorNode(IdType, 0)
+{
+    setVersion(FormatVersion);
+}
+
+NodeInformation EllipseNode::info()
+{
+    return generatorInfo(IdType, [] { return new EllipseNode(); });
+}
+
+void EllipseNode::init()
+{
+    GraphicGeneratorNode::init();
+    addMissingParameters();
+}
+
+void EllipseNode::readFromStream(QDataStream& stream, const ReadInfo& info)
+{
+    GraphicGeneratorNode::readFromStream(stream, info);
+    // Records of older formats lack some of today's parameters.
+    if (info.nodeVersion < qint32(FormatVersion))
+        addMissingParameters();
+}
+
+void EllipseNode::addMissingParameters()
+{
+    const auto addParameter = [this](Parameter* made) {
+        if (parameter(made->id()))
+            delete made;
+        else
+            Node::addParameter(made);
+    };
+    addParameter(new PointDParameter(CentreParameter, point_d(0.0, 0.0), ValueDirtyFlags));
+    // The radii's defaults are whole numbers, as stored records have them.
+    addParameter(new DoubleParameter(RadiusParameter, 200, ValueDirtyFlags));
+    addParameter(new DoubleParameter(WidthRadiusParameter, 200, ValueDirtyFlags));
+    addParameter(new DoubleParameter(HeightRadiusParameter, 200, ValueDirtyFlags));
+    addParameter(new OptionParameter(ModeParameter, translatedOptions(IdType + ".modes",
+                                                                      {QStringLiteral("Circle"),
+                                                                       QStringLiteral("Ellipse")}),
+                                     CircleMode, LayoutDirtyFlags));
+    addParameter(DoubleParameter::createBounded(RoundnessParameter, 0.0, -1.0, 1.0, ValueDirtyFlags));
+    addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, ValueDirtyFlags));
+}
+
+QVariant EllipseNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        switch (id) {
+        case CentreParameter: return translate(CommonCentre);
+        case RadiusParameter: return translate(CommonRadius);
+        case WidthRadiusParameter: return translateString(IdType + ".width_radius");
+        case HeightRadiusParameter: return translateString(IdType + ".height_radius");
+        case ModeParameter: return translate(CommonMode);
+        case RoundnessParameter: return translate(CommonRoundness);
+        case CountParameter: return translate(CommonSubdivisions);
+        default: break;
+        }
+    } else if (role == Parameter::UnitMaskRole) {
+        switch (id) {
+        case CentreParameter:
+        case RadiusParameter:
+        case WidthRadiusParameter:
+        case HeightRadiusParameter: return LengthUnits;
+        default: break;
+        }
+    }
+    return GraphicGeneratorNode::parameterData(id, role);
+}
+
+void EllipseNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    if (cache && layout) {
+        auto* group = new ParameterViewGroup(cache, translateString(IdType));
+        group->addParameter(CentreParameter);
+        group->addParameter(ModeParameter);
+        if (cache->parameterValue(ModeParameter).toInt() == EllipseMode) {
+            group->addParameter(WidthRadiusParameter);
+            group->addParameter(HeightRadiusParameter);
+        } else {
+            group->addParameter(RadiusParameter);
+        }
+        group->addParameter(CountParameter);
+        group->addParameter(RoundnessParameter);
+        layout->addWidget(group);
+    }
+    GraphicGeneratorNode::layoutParameters(cache, layout);
+}
+
+void EllipseNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const
+{
+    if (!graphic || !cache)
+        return;
+    const point_d centre = cache->pointValue(CentreParameter);
+    const bool ellipse = cache->integerValue(ModeParameter) == EllipseMode;
+    const double rx = cache->doubleValue(ellipse ? WidthRadiusParameter : RadiusParameter);
+    const double ry = cache->doubleValue(ellipse ? HeightRadiusParameter : RadiusParameter);
+    const double roundness = cache->doubleValue(RoundnessParameter);
+    const std::uint32_t count = generatorCount32(cache->value(CountParameter));
+    // Four quarters of `count` spans each.
+    if (!withinGeneratorBudget(4ull * std::max<std::uint64_t>(count, 1), IdType))
+        return;
+
+    GraphicBuilder builder(graphic);
+    builder.startGraphic();
+    builder.drawEllipse(centre, rx, ry, count, roundness);
+    builder.endGraphic();
+    graphic->recalculate();
+}
+
+NodeGizmoLayer* EllipseNode::createGizmoLayer(SceneNodeCache* cache)
+{
+    return new EllipseLayer(cache);
+}
+
+EllipseLayer::EllipseLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
+{
+    centre = new CrosshairGizmo();
+    centre->setTooltip(translate(CommonPosition));
+    horizontal = new PointGizmo(point_i(0, 0));
+    horizontal->setTooltip(translate(CommonRadius));
+    horizontal->setCursor(QCursor(Qt::SizeHorCursor));
+    vertical = new PointGizmo(point_i(0, 0));
+    vertical->setTooltip(translate(CommonRadius));
+    vertical->setCursor(QCursor(Qt::SizeVerCursor));
+    addGizmo(centre, OnTop);
+    addGizmo(horizontal, OnTop);
+    addGizmo(vertical, OnTop);
+    horizontal->setParentGizmo(centre);
+    vertical->setParentGizmo(centre);
+}
+
+void EllipseLayer::layoutGizmos()
+{
+    SceneNodeCache* values = cache();
+    if (!values)
+        return;
+    const bool ellipse = values->parameterValue(EllipseNode::ModeParameter).toInt() == EllipseNode::EllipseMode;
+    centre->setPosition(values->pointValue(EllipseNode::CentreParameter));
+    horizontal->setPosition(
+        point_d(values->doubleValue(ellipse ? EllipseNode::WidthRadiusParameter : EllipseNode::RadiusParameter), 0.0));
+    vertical->setVisible(ellipse);
+    vertical->setPosition(point_d(0.0, values->doubleValue(EllipseNode::HeightRadiusParameter)));
+}
+
+void EllipseLayer::gizmoModified(GizmoMouseEvent* event)
+{
+    SceneNodeCache* values = cache();
+    if (!values || !event)
+        return;
+    ToolGizmo* gizmo = event->gizmo();
+    const point_d drag = event->parentPosition();
+    ViewportController* controller = viewport();
+    const auto label = [controller](double length) {
+        return controller ? controller->convertAndLabel(length) : QString::number(length, 'g', 6);
+    };
+    if (gizmo == centre) {
+        values->setNodeValue(EllipseNode::CentreParameter, QVariant::fromValue(drag));
+        CreateToolFeedback({QStringLiteral("X:"), QStringLiteral("Y:")}, {label(drag.x), label(drag.y)});
+    } else if (gizmo == horizontal) {
+        values->setNodeValue(EllipseNode::RadiusParameter, drag.x);
+        values->setNodeValue(EllipseNode::WidthRadiusParameter, drag.x);
+        CreateToolFeedback(QStringLiteral("Radius: "), label(drag.x));
+    } else if (gizmo == vertical) {
+        values->setNodeValue(EllipseNode::HeightRadiusParameter, drag.y);
+        CreateToolFeedback(QStringLiteral("Radius: "), label(drag.y));
+    }
+}
+
+} // namespace krel

@@ -1,0 +1,62 @@
+#pragma once
+// The ellipse generator: a circle or an ellipse around a centre, its
+// quarter curves made rounder or flatter and subdivided, and its centre
+// and radius handles on the canvas.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+#include "studio/viewport/node_gizmo_layer.h"
+
+namespace krel {
+
+class CrosshairGizmo;
+class PointGizmo;
+
+class EllipseNode : public GraphicGeneratorNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        CentreParameter = 5,
+        RadiusParameter = 6,
+        WidthRadiusParameter = 7,
+        HeightRadiusParameter = 8,
+        ModeParameter = 9,
+        RoundnessParameter = 10,
+        CountParameter = 11,
+    };
+    enum Mode : int { CircleMode = 0, EllipseMode = 1 };
+    static constexpr unsigned int FormatVersion = 3;
+
+    EllipseNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;
+    NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
+    void readFromStream(QDataStream& stream, const ReadInfo& info) override;
+
+private:
+    // Adds each own parameter the node does not have yet, at its default.
+    void addMissingParameters();
+};
+
+// A centre crosshair with a horizontal radius handle and, for ellipses, a
+// vertical one, both relative to the centre.
+class EllipseLayer : public NodeGizmoLayer
+{
+    Q_OBJECT
+public:
+    explicit EllipseLayer(SceneNodeCache* cache);
+
+    void layoutGizmos() override;
+    void gizmoModified(GizmoMouseEvent* event) override;
+
+    CrosshairGizmo* centre = nullptr;
+    PointGizmo* horizontal = nullptr;
+    PointGizmo* vertical = nullptr;
+};
+
+} // namespace krel

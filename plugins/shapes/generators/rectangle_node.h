@@ -1,0 +1,56 @@
+#pragma once
+// The rectangle generator: a rectangle from a corner (or its centre, or two
+// corners) and a size, with rounded corners and subdivided sides, and its
+// four corner handles on the canvas.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+#include "studio/viewport/node_gizmo_layer.h"
+
+namespace krel {
+
+class PointGizmo;
+
+class RectangleNode : public GraphicGeneratorNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        ModeParameter = 5,
+        OriginParameter = 6,
+        WidthParameter = 7,
+        HeightParameter = 8,
+        CountParameter = 9,
+        Point2Parameter = 10,
+        RadiusParameter = 11,
+    };
+    enum Mode : int { CornerMode = 0, CentreMode = 1, TwoPointMode = 2 };
+
+    RectangleNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;
+    NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
+};
+
+// Corner handles A (the origin), B, C and D (the far corner); B and C only
+// show in the corner mode.
+class RectangleLayer : public NodeGizmoLayer
+{
+    Q_OBJECT
+public:
+    explicit RectangleLayer(SceneNodeCache* cache);
+
+    void layoutGizmos() override;
+    void gizmoModified(GizmoMouseEvent* event) override;
+
+    PointGizmo* a = nullptr;
+    PointGizmo* b = nullptr;
+    PointGizmo* c = nullptr;
+    PointGizmo* d = nullptr;
+};
+
+} // namespace krel

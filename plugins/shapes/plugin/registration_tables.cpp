@@ -1,0 +1,179 @@
+#include "plugins/shapes/plugin/registration_tables.h"
+
+#include "plugins/shapes/generators/ellipse_node.h"
+#include "plugins/shapes/generators/rectangle_node.h"
+#include "plugins/shapes/modifiers/null_virudi.h"
+
+#include "studio/commands/create_panel_command.h"
+#include "studio/plugins/iplugin.h"
+#include "studio/plugins/plugin_factory.h"
+
+namespace krel {
+
+const QByteArray SpreadsheetPanelId = QByteArrayLiteral("krel.panel.spreadsheet");
+const QByteArray VirudiInfoOverlayId = QByteArrayLiteral("krel.layer.virudi_info");
+const QByteArray CreateSpreadsheetPanelCommandId = QByteArrayLiteral("krel.plugin.command.create_spreadsheet_panel");
+
+const std::vector<ShapesNodeRow>& shapesNodeRows()
+{
+    static const std::vector<ShapesNodeRow> rows {
+        {"krel.plugin.node.null_virudi", &NullVirudi::info},
+        {"krel.plugin.node.ellipse", &EllipseNode::info},
+        {"krel.plugin.node.line", nullptr}, // LineNode
+        {"krel.plugin.node.create_point", nullptr}, // CreatePointNode
+        {"krel.plugin.node.set_active_point", nullptr}, // SetActivePointNode
+        {"krel.plugin.node.move_component", nullptr}, // MoveComponentNode
+        {"krel.plugin.node.move_control_point", nullptr}, // MoveControlPointNode
+        {"krel.plugin.node.remove_path", nullptr}, // DeletePathNode
+        {"krel.plugin.node.remove_graphic", nullptr}, // RemoveGraphicNode
+        {"krel.plugin.node.move_graphic", nullptr}, // MoveGraphicNode
+        {"krel.plugin.node.detach_span", nullptr}, // DetachSpanNode
+        {"krel.plugin.node.offset_component", nullptr}, // OffsetComponentNode
+        {"krel.plugin.node.move_along_normal", nullptr}, // MoveAlongNormalsNode
+        {"krel.plugin.node.start_span", nullptr}, // StartSpanNode
+        {"krel.plugin.node.draw_span", nullptr}, // DrawSpanNode
+        {"krel.plugin.node.join_span", nullptr}, // JoinSpanNode
+        {"krel.plugin.node.insert_point", nullptr}, // InsertPointNode
+        {"krel.plugin.node.subdivide", nullptr}, // SubdivideNode
+        {"krel.plugin.node.mirror", nullptr}, // VirudiMirrorNode
+        {"krel.plugin.node.align_points", nullptr}, // AlignPointsNode
+        {"krel.plugin.node.clone_component", nullptr}, // CloneComponentNode
+        {"krel.plugin.node.virudi_clone_along_path", nullptr}, // VirudiCloneAlongPath
+        {"krel.plugin.node.remove_point", nullptr}, // RemovePointNode
+        {"krel.plugin.node.remove_span", nullptr}, // RemoveSpanNode
+        {"krel.plugin.node.remove_segment", nullptr}, // RemoveSegmentNode
+        {"krel.plugin.node.distribute_points", nullptr}, // DistributePointsNode
+        {"krel.plugin.node.span_type", nullptr}, // SpanTypeNode
+        {"krel.plugin.node.detach_path", nullptr}, // DetachPathNode
+        {"krel.plugin.node.chamfer", nullptr}, // ChamferNode
+        {"krel.plugin.node.fill_material", nullptr}, // FillMaterialNode
+        {"krel.plugin.node.fill_color", nullptr}, // FillColorNode
+        {"krel.plugin.node.weld_points", nullptr}, // WeldPointsNode
+        {"krel.plugin.node.trim_segment", nullptr}, // TrimSegmentNode
+        {"krel.plugin.node.rectangle", &RectangleNode::info},
+        {"krel.plugin.node.star", nullptr}, // StarNode
+        {"krel.plugin.node.gear", nullptr}, // GearGeneratorNode
+        {"krel.plugin.node.grid", nullptr}, // GridNode
+        {"krel.plugin.node.n_sided", nullptr}, // NSidedNode
+        {"krel.plugin.node.point_disk", nullptr}, // PointDiskNode
+        {"krel.plugin.node.point_grid", nullptr}, // PointGridNode
+        {"krel.plugin.node.extrude_component", nullptr}, // VirudiExtrudeNode
+        {"krel.plugin.node.arc", nullptr}, // ArcGeneratorNode
+        {"krel.plugin.node.spiral", nullptr}, // SpiralGeneratorNode
+        {"krel.plugin.node.spiral_modifier", nullptr}, // SpiralModifierNode
+        {"krel.plugin.node.merge_virudi", nullptr}, // MergeVirudiNode
+        {"krel.plugin.node.graphic_boolean", nullptr}, // BooleanVirudiNode
+        {"krel.plugin.node.virudi_self_intersector", nullptr}, // SelfIntersectVirudiNode
+        {"krel.plugin.node.torus", nullptr}, // TorusNode
+        {"krel.plugin.node.bend", nullptr}, // BendDeformer
+        {"krel.plugin.node.path_deformer", nullptr}, // PathDeformer
+        {"krel.plugin.node.perspective_deform", nullptr}, // PerspectiveVirudiDeformNode
+        {"krel.plugin.node.blend_virudi", nullptr}, // BlendVirudiNode
+        {"krel.plugin.node.extract_component", nullptr}, // ExtractComponentNode
+        {"krel.plugin.node.virudi_clone", nullptr}, // VirudiCloneNode
+        {"krel.plugin.node.virudi_clone_linear", nullptr}, // VirudiCloneLinear
+        {"krel.plugin.node.virudi_clone_to_points", nullptr}, // VirudiCloneToPoints
+        {"krel.plugin.node.stroke_virudi", nullptr}, // StrokeVirudiNode
+        {"krel.plugin.node.mask_angle", nullptr}, // MaskAngleNode
+        {"krel.plugin.node.mask_contains", nullptr}, // MaskContainsNode
+        {"krel.plugin.node.mask_index", nullptr}, // MaskIndexNode
+        {"krel.plugin.node.mask_random", nullptr}, // MaskRandomNode
+        {"krel.plugin.node.mask_grow_and_shrink", nullptr}, // MaskGrowAndShrinkNode
+        {"krel.plugin.node.mask_convert", nullptr}, // ConvertMaskNode
+        {"krel.plugin.node.create_variable", nullptr}, // CreateVariableNode
+        {"krel.plugin.node.customize_stroke", nullptr}, // CustomizeStrokeNode
+        {"krel.plugin.node.growth_variable", nullptr}, // GrowthVariableNode
+        {"krel.plugin.node.variable_from_distance", nullptr}, // VariableFromDistance
+        {"krel.plugin.node.variable_from_pixel", nullptr}, // VariableFromPixel
+        {"krel.plugin.node.variable_noise", nullptr}, // VariableNoiseNode
+        {"krel.plugin.node.virudi_pen", nullptr}, // VirudiPenNode
+    };
+    return rows;
+}
+
+const std::vector<ShapesToolRow>& shapesToolRows()
+{
+    static const std::vector<ShapesToolRow> rows {
+        {"krel.plugin.tool.virudi_pen_tool", nullptr}, // VirudiPenTool
+        {"krel.plugin.tool.ellipse", nullptr}, // EllipseTool
+        {"krel.plugin.tool.rectangle", nullptr}, // RectangleTool
+        {"krel.plugin.tool.n_sided", nullptr}, // NSidedTool
+        {"krel.plugin.tool.star", nullptr}, // StarTool
+        {"krel.plugin.tool.arc", nullptr}, // ArcTool
+        {"krel.plugin.tool.torus", nullptr}, // TorusTool
+        {"krel.plugin.tool.spiral", nullptr}, // SpiralTool
+        {"krel.plugin.tool.gear", nullptr}, // GearTool
+        {"krel.plugin.tool.spiral_modifier", nullptr}, // SpiralModifierTool
+        {"krel.plugin.tool.line", nullptr}, // LineTool
+        {"krel.plugin.tool.grid", nullptr}, // GridTool
+        {"krel.plugin.tool.chamfer", nullptr}, // ChamferTool
+        {"krel.plugin.tool.detach_path", nullptr}, // DetachPathTool
+        {"krel.plugin.tool.fill", nullptr}, // FillTool
+        {"krel.plugin.tool.gradient", nullptr}, // GradientTool
+        {"krel.plugin.tool.pattern", nullptr}, // PatternTool
+        {"krel.plugin.tool.point_move", nullptr}, // MoveTool
+        {"krel.plugin.tool.span_move", nullptr}, // MoveTool
+        {"krel.plugin.tool.segment_move", nullptr}, // MoveTool
+        {"krel.plugin.tool.path_move", nullptr}, // MoveTool
+        {"krel.plugin.tool.graphic_move", nullptr}, // MoveTool
+        {"krel.plugin.tool.draw", nullptr}, // DrawTool
+        {"krel.plugin.tool.offset", nullptr}, // OffsetTool
+    };
+    return rows;
+}
+
+const std::vector<ShapesCommandRow>& shapesCommandRows()
+{
+    static const std::vector<ShapesCommandRow> rows {
+        {CreateSpreadsheetPanelCommandId,
+         [](CommandContainer* container) -> Command* {
+             auto* command = new CreatePanelCommand(container, CreateSpreadsheetPanelCommandId);
+             command->setArguments({{QStringLiteral("panelId"), SpreadsheetPanelId}});
+             return command;
+         }},
+        // CreateVariableCommand with {"type": 0..4}.
+        {"krel.plugin.command.create_variable.double", {}},
+        {"krel.plugin.command.create_variable.integer", {}},
+        {"krel.plugin.command.create_variable.point", {}},
+        {"krel.plugin.command.create_variable.vector", {}},
+        {"krel.plugin.command.create_variable.color", {}},
+        // BooleanVirudiCommand's five picking factories.
+        {"krel.plugin.command.graphic_boolean_subtract_a_minus_b", {}},
+        {"krel.plugin.command.graphic_boolean_subtract_b_minus_a", {}},
+        {"krel.plugin.command.graphic_boolean_union", {}},
+        {"krel.plugin.command.graphic_boolean_intersection", {}},
+        {"krel.plugin.command.graphic_boolean_intersection_remove", {}},
+        {"krel.plugin.command.path_deform", {}},                  // PathDeformCommand
+        {"krel.plugin.command.graphic_merge", {}},                // MergeVirudiCommand
+        {"krel.plugin.command.extract_to_layer", {}},             // ExtractComponentCommand
+        {"krel.plugin.command.virudi_children_to_layers", {}},    // VirudiChildrenToLayersCommand
+    };
+    return rows;
+}
+
+QVector<NodeInformation> shapesNodeInfos()
+{
+    QVector<NodeInformation> infos;
+    for (const ShapesNodeRow& row : shapesNodeRows())
+        if (row.info)
+            infos.append(row.info());
+    return infos;
+}
+
+void registerShapes(IPlugin& plugin, PluginFactory* registry)
+{
+    // The spreadsheet panel (SpreadsheetPanel) and the info overlay
+    // (VirudiInfoOverlay) register here, before and after the panel
+    // command, once their classes are built.
+    const std::vector<ShapesCommandRow>& commands = shapesCommandRows();
+    for (const ShapesCommandRow& row : commands)
+        if (row.factory && registry)
+            registry->registerPluginCommand(row.id, row.factory);
+    for (const NodeInformation& info : shapesNodeInfos())
+        plugin.registerNode(info);
+    for (const ShapesToolRow& row : shapesToolRows())
+        if (row.info)
+            plugin.registerTool(row.info());
+}
+
+} // namespace krel

@@ -1,0 +1,89 @@
+// Writes the seed records of the built kinds for the fuzz corpora: run it
+// with --gtest_also_run_disabled_tests and KREL_SHAPES_SEED_DIR naming the
+// fuzz/corpus folder after adding a kind. Each kind gets a node-record seed
+// (default and changed values) and an evaluation seed (the record followed
+// by a graphic record of a small closed shape with a child).
+
+#include "shapes_fixture.h"
+
+#include "plugins/shapes/generators/ellipse_node.h"
+#include "plugins/shapes/generators/rectangle_node.h"
+
+#include "kernel/graphic/graphic_builder.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <memory>
+
+namespace krel::test {
+namespace fuzz_seeds_test {
+
+void write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+TEST(FuzzSeeds, DISABLED_WriteTheSeedsOfTheBuiltKinds)
+{
+    ensureShapesKinds();
+    const QString root = qEnvironmentVariable("KREL_SHAPES_SEED_DIR");
+    ASSERT_FALSE(root.isEmpty());
+    QDir().mkpath(root + QStringLiteral("/node_record"));
+    QDir().mkpath(root + QStringLiteral("/shapes_evaluation"));
+    Graphic input;
+    {
+        GraphicBuilder builder(&input);
+        builder.startGraphic();
+        builder.drawRect(0, 0, 40, 30, 2, 5.0);
+        builder.endGraphic();
+        Graphic child;
+        GraphicBuilder inner(&child);
+        inner.startGraphic();
+        inner.drawEllipse(point_d(5, 5), 3, 2, 1, 0.0);
+        inner.endGraphic();
+        input.addChild(child, trans_affine());
+        input.recalculate();
+    }
+    for (const NodeInformation& info : shapesNodeInfos()) {
+        for (bool changed : {false, true}) {
+            std::unique_ptr<Node> node(Node::makeKind(info.id, true));
+            ASSERT_NE(node, nullptr);
+            if (changed) {
+                if (info.id == RectangleNode::IdType) {
+                    node->setParameterValue(RectangleNode::ModeParameter, 1);
+                    node->setParameterValue(RectangleNode::RadiusParameter, 12.0);
+                    node->setParameterValue(RectangleNode::CountParameter, 4);
+                } else if (info.id == EllipseNode::IdType) {
+                    node->setParameterValue(EllipseNode::ModeParameter, 1);
+                    node->setParameterValue(EllipseNode::RoundnessParameter, 0.5);
+                    node->setParameterValue(EllipseNode::CountParameter, 3);
+                } else {
+                    continue;
+                }
+            }
+            QByteArray record;
+            {
+                QDataStream out(&record, QIODevice::WriteOnly);
+                Node* n = node.get();
+                out << n;
+            }
+            const QString name = QStringLiteral("shapes_") + QString::fromLatin1(info.id.mid(info.id.lastIndexOf('.') + 1))
+                                 + (changed ? QStringLiteral("_changed") : QString());
+            write(root + QStringLiteral("/node_record/") + name, record);
+            QByteArray graphic;
+            {
+                QDataStream out(&graphic, QIODevice::WriteOnly);
+                out << input;
+            }
+            write(root + QStringLiteral("/shapes_evaluation/") + name, record + graphic);
+        }
+    }
+}
+
+} // namespace fuzz_seeds_test
+} // namespace krel::test

@@ -1,0 +1,185 @@
+// What every built kind of the plug-in shares: records that read back to
+// identical bytes, labels that are real words, and the null vector node's
+// pass-through under its own identity.
+
+#include "shapes_fixture.h"
+
+#include "plugins/shapes/generators/ellipse_node.h"
+#include "plugins/shapes/generators/rectangle_node.h"
+#include "plugins/shapes/modifiers/null_virudi.h"
+
+#include "studio/parameters/parameter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace krel::test {
+namespace kinds_test {
+
+QByteArray recordOf(Node* node)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << node;
+    return bytes;
+}
+
+// A value other than the default for each parameter the kinds own.
+void configure(Node* node)
+{
+    const QByteArray kind = node->nodeType();
+    if (kind == RectangleNode::IdType) {
+        node->setParameterValue(RectangleNode::ModeParameter, 2);
+        node->setParameterValue(RectangleNode::OriginParameter, QVariant::fromValue(point_d(3.5, -4)));
+        node->setParameterValue(RectangleNode::Point2Parameter, QVariant::fromValue(point_d(-50, 20)));
+        node->setParameterValue(RectangleNode::WidthParameter, 12.25);
+        node->setParameterValue(RectangleNode::RadiusParameter, 4.0);
+        node->setParameterValue(RectangleNode::CountParameter, 3);
+    } else if (kind == EllipseNode::IdType) {
+        node->setParameterValue(EllipseNode::ModeParameter, 1);
+        node->setParameterValue(EllipseNode::CentreParameter, QVariant::fromValue(point_d(1, 2)));
+        node->setParameterValue(EllipseNode::WidthRadiusParameter, 31.0);
+        node->setParameterValue(EllipseNode::RoundnessParameter, -0.5);
+        node->setParameterValue(EllipseNode::CountParameter, 5);
+    }
+}
+
+class EveryKind : public ::testing::TestWithParam<QByteArray>
+{
+protected:
+    void SetUp() override { ensureShapesKinds(); }
+};
+
+TEST_P(EveryKind, RoundTripsItsRecordToIdenticalBytes)
+{
+    for (bool changed : {false, true}) {
+        std::unique_ptr<Node> node(Node::makeKind(GetParam(), true));
+        ASSERT_NE(node, nullptr);
+        if (changed)
+            configure(node.get());
+        const QByteArray first = recordOf(node.get());
+        QDataStream in(first);
+        Node* read = nullptr;
+        in >> read;
+        std::unique_ptr<Node> owned(read);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(in.status(), QDataStream::Ok);
+        EXPECT_EQ(recordOf(read), first) << "changed " << changed;
+    }
+}
+
+TEST_P(EveryKind, SurvivesEveryCutOfItsRecord)
+{
+    std::unique_ptr<Node> node(Node::makeKind(GetParam(), true));
+    configure(node.get());
+    const QByteArray record = recordOf(node.get());
+    for (int cut = 0; cut < record.size(); cut += 3) {
+        QDataStream in(record.left(cut));
+        Node* read = nullptr;
+        in >> read;
+        delete read;
+    }
+}
+
+TEST_P(EveryKind, NamesEveryParameterWithARealWord)
+{
+    std::unique_ptr<Node> node(Node::makeKind(GetParam(), true));
+    // From the material on: the address and the switch are the node
+    // model's own rows.
+    for (Parameter* parameter : node->parameters()) {
+        if (parameter->id() < 2)
+            continue;
+        const QString label = node->parameterData(parameter->id(), Parameter::NameRole).toString();
+        EXPECT_FALSE(label.isEmpty()) << parameter->id();
+        EXPECT_NE(label, QStringLiteral("N\\A")) << parameter->id();
+        EXPECT_FALSE(label.startsWith(QStringLiteral("krel."))) << parameter->id() << " " << label.toStdString();
+    }
+    const QString name = translateString(GetParam());
+    EXPECT_FALSE(name.isEmpty());
+    EXPECT_NE(name, QString::fromLatin1(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Built, EveryKind,
+                         ::testing::Values(NullVirudi::IdType, EllipseNode::IdType, RectangleNode::IdType),
+                         [](const ::testing::TestParamInfo<QByteArray>& info) {
+                             return info.param.mid(info.param.lastIndexOf('.') + 1).toStdString();
+                         });
+
+TEST(Kinds, OptionListsComeInTheirOrder)
+{
+    ensureShapesKinds();
+    EXPECT_EQ(translateStringList("krel.plugin.node.rectangle.modes").size(), 3);
+    EXPECT_EQ(translateStringList("krel.plugin.node.ellipse.modes").size(), 2);
+    EXPECT_EQ(translate(34), QStringLiteral("Distance"));
+}
+
+TEST(Kinds, GeneratorsOfferLengthUnitsForSizesAndPositions)
+{
+    ensureShapesKinds();
+    RectangleNode rectangle;
+    rectangle.init();
+    for (unsigned int id : {6u, 7u, 8u, 10u, 11u})
+        EXPECT_EQ(rectangle.parameterData(id, Parameter::UnitMaskRole).toInt(), 255) << id;
+    EllipseNode ellipse;
+    ellipse.init();
+    for (unsigned int id : {5u, 6u, 7u, 8u})
+        EXPECT_EQ(ellipse.parameterData(id, Parameter::UnitMaskRole).toInt(), 255) << id;
+    EXPECT_EQ(ellipse.parameter(EllipseNode::ModeParameter)->dirty(), 0x40082u);
+    EXPECT_EQ(ellipse.parameter(EllipseNode::RadiusParameter)->dirty(), 0x82u);
+    EXPECT_EQ(rectangle.parameter(RectangleNode::ModeParameter)->dirty(), 0x40082u);
+}
+
+TEST(NullVector, UnconnectedGivesAnEmptyGraphicUnderItsId)
+{
+    ShapesGraph g;
+    Node* node = g.add(NullVirudi::IdType);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->attributes() & 0x20, 0x20);
+    ASSERT_TRUE(g.run());
+    const Graphic* out = g.output(node);
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(out->isEmpty());
+    EXPECT_EQ(out->id.uuid, node->uniqueId());
+    EXPECT_TRUE(out->id.path.empty());
+}
+
+TEST(NullVector, TwoBehindOneRectangleGiveEqualGeometryUnderTheirOwnIds)
+{
+    ShapesGraph g;
+    Node* rectangle = g.add(RectangleNode::IdType);
+    rectangle->setParameterValue(RectangleNode::RadiusParameter, 8.0);
+    Node* a = g.add(NullVirudi::IdType);
+    Node* b = g.add(NullVirudi::IdType);
+    ASSERT_TRUE(g.connect(rectangle, a));
+    ASSERT_TRUE(g.connect(rectangle, b));
+    ASSERT_TRUE(g.run());
+    const Graphic* source = g.output(rectangle);
+    const Graphic* outA = g.output(a);
+    const Graphic* outB = g.output(b);
+    ASSERT_TRUE(source && outA && outB);
+    ASSERT_FALSE(outA->isEmpty());
+    EXPECT_TRUE(samePoints(outA->points, source->points));
+    EXPECT_TRUE(samePoints(outB->points, source->points));
+    EXPECT_EQ(outA->segments.size(), source->segments.size());
+    EXPECT_EQ(outA->id.uuid, a->uniqueId());
+    EXPECT_EQ(outB->id.uuid, b->uniqueId());
+    EXPECT_NE(outA->id.uuid, outB->id.uuid);
+}
+
+TEST(NullVector, PassesAStaticGraphicOn)
+{
+    ShapesGraph g;
+    Graphic held;
+    held.addPoint(point_d(1, 2));
+    held.addPoint(point_d(3, 4));
+    Node* source = g.addSource(held);
+    Node* node = g.add(NullVirudi::IdType);
+    ASSERT_TRUE(g.connect(source, node));
+    ASSERT_TRUE(g.run());
+    ASSERT_NE(g.output(node), nullptr);
+    EXPECT_TRUE(samePoints(g.output(node)->points, held.points));
+}
+
+} // namespace kinds_test
+} // namespace krel::test

@@ -1,0 +1,309 @@
+// The vector module in the running program, tried as a new user would: it
+// loads through the registry and reports itself; it registers the rows of
+// its table that are built, as the contract fills them; its commands add
+// rectangles, ellipses and null nodes to the scene, each one undo step;
+// the rectangle's and the ellipse's handles edit them on the canvas; and
+// their parameter sheets show the rows of the current mode.
+
+#include "shapes_program_fixture.h"
+
+#include "tests/plugins/shapes/registration_rows.h"
+
+#include "studio/commands/append_node_command.h"
+#include "studio/commands/create_panel_command.h"
+#include "studio/commands/undo_manager.h"
+#include "studio/core/core.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/plugins/iplugin.h"
+#include "studio/tools/tool_feedback_info.h"
+#include "studio/tools/tool_manager.h"
+
+#include <QJsonObject>
+#include <QLibrary>
+#include <QPluginLoader>
+
+#include <cmath>
+
+namespace krel::test {
+namespace shapes_program_test {
+
+const QByteArray kRectangle = QByteArrayLiteral("krel.plugin.node.rectangle");
+const QByteArray kEllipse = QByteArrayLiteral("krel.plugin.node.ellipse");
+const QByteArray kNull = QByteArrayLiteral("krel.plugin.node.null_virudi");
+
+class ShapesInTheProgram : public ShapesProgramTest
+{
+protected:
+    IPlugin* plugin() { return core().plugins()->pluginWithId("krel.plugins.virudi"); }
+
+    // Adds a node of the kind with nothing selected, as the menu command
+    // does, and waits for its first evaluation.
+    Node* addWithCommand(const QByteArray& kind)
+    {
+        select({});
+        if (runCommand(kind) != 2)
+            return nullptr;
+        const QList<Node*> nodes = nodesOfKind(kind);
+        Node* node = nodes.isEmpty() ? nullptr : nodes.last();
+        return node && evaluated(node) ? node : nullptr;
+    }
+};
+
+TEST_F(ShapesInTheProgram, LoadsThroughTheRegistryAndReportsItself)
+{
+    IPlugin* p = plugin();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->version(), QVersionNumber(1, 0, 2));
+    EXPECT_EQ(p->minimumHostVersion(), QVersionNumber(1, 0, 2));
+    EXPECT_EQ(p->name(), QStringLiteral("Vudura Zazurur"));
+    EXPECT_EQ(p->description(), QStringLiteral("Adds the sweet vector goodness to Brevancor"));
+    EXPECT_EQ(p->id(), QStringLiteral("krel.plugins.virudi"));
+    EXPECT_TRUE(p->licenses().isEmpty());
+    EXPECT_TRUE(p->credits().toString().isEmpty());
+    ASSERT_FALSE(p->folderPath().isEmpty());
+
+    const QString module = p->folderPath() + QStringLiteral("/libkrel-shapes.so");
+    QPluginLoader loader(module);
+    const QJsonObject meta = loader.metaData();
+    EXPECT_EQ(meta.value(QStringLiteral("IID")).toString(), QStringLiteral("krel.krel-desktop.IPlugin"));
+    EXPECT_EQ(meta.value(QStringLiteral("className")).toString(), QStringLiteral("VeziZededaRededi"));
+    EXPECT_FALSE(meta.contains(QStringLiteral("MetaData"))) << "no metadata file";
+
+    QLibrary library(module);
+    using Instance = QObject* (*)();
+    auto instance = reinterpret_cast<Instance>(library.resolve("qt_plugin_instance"));
+    ASSERT_NE(instance, nullptr);
+    QObject* first = instance();
+    EXPECT_EQ(instance(), first);
+    EXPECT_EQ(qobject_cast<IPlugin*>(first), p);
+    EXPECT_NE(first->qt_metacast("krel.krel-desktop.IPlugin"), nullptr);
+}
+
+TEST_F(ShapesInTheProgram, RegistersTheBuiltRowsAsTheContractFillsThem)
+{
+    PluginFactory* registry = core().plugins();
+    int built = 0;
+    for (const ShapesRow& row : shapesRowsSpec()) {
+        const NodeInformation info = registry->getNodeInfo(row.id);
+        if (!row.built) {
+            EXPECT_TRUE(info.id.isEmpty()) << row.id << " is registered before its class exists";
+            continue;
+        }
+        ++built;
+        ASSERT_EQ(info.id, QByteArray(row.id));
+        EXPECT_EQ(info.pluginId, QByteArray("krel.plugins.virudi")) << row.id;
+        EXPECT_EQ(info.title, translateString(row.id)) << row.id;
+        EXPECT_NE(info.title, QString::fromLatin1(row.id)) << row.id;
+        EXPECT_EQ(info.inputType, row.inputType) << row.id;
+        EXPECT_EQ(info.outputType, 2) << row.id;
+        EXPECT_EQ(info.components, row.components) << row.id;
+        EXPECT_EQ(info.categories, row.categories) << row.id;
+        EXPECT_EQ(info.attributes, row.menuFlags) << row.id;
+        // The registry's command for the row: an append command enabled
+        // while a graph is active for the kinds without input.
+        std::unique_ptr<Command> command(registry->createCommand(nullptr, row.id));
+        auto* append = dynamic_cast<AppendNodeCommand*>(command.get());
+        ASSERT_NE(append, nullptr) << row.id;
+        EXPECT_EQ(append->nodeType(), QByteArray(row.id));
+        EXPECT_EQ(command->enableMode(), row.inputType == 2 ? (row.components ? Command::ComponentSelection
+                                                                              : Command::VirudiSelection)
+                                                            : Command::GraphActive)
+            << row.id;
+        std::unique_ptr<Node> node(registry->createNode(row.id, true));
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->name(), translateString(row.id));
+    }
+    EXPECT_EQ(built, 3);
+    EXPECT_EQ(registry->getNodeInfo(kNull).categories,
+              QVector<QByteArray>({QByteArrayLiteral("krel.core.node_category.virudi")}));
+    for (const ShapesToolRowSpec& row : shapesToolRowsSpec())
+        EXPECT_EQ(core().tools()->hasTool(row.id), row.built) << row.id;
+
+    std::unique_ptr<Command> panel(registry->createCommand(nullptr, "krel.plugin.command.create_spreadsheet_panel"));
+    ASSERT_NE(dynamic_cast<CreatePanelCommand*>(panel.get()), nullptr);
+    EXPECT_EQ(panel->arguments(),
+              (QHash<QString, QVariant> {{QStringLiteral("panelId"), QByteArray("krel.panel.spreadsheet")}}));
+}
+
+TEST_F(ShapesInTheProgram, TheRectangleCommandAddsALayerDrawingTheRectangle)
+{
+    openScene();
+    const QByteArray before = beforeRecord();
+    Node* node = addWithCommand(kRectangle);
+    ASSERT_NE(node, nullptr);
+    Layer* layer = node->layer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(Layer::getRenderNode(layer, 0), node);
+    const Graphic* out = outputOf(node);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->segments.size(), 1u);
+    EXPECT_TRUE(out->segments[0].closed());
+    ASSERT_EQ(out->points.size(), 4u);
+    EXPECT_DOUBLE_EQ(out->points[0].x, 0.0);
+    EXPECT_DOUBLE_EQ(out->points[0].y, 0.0);
+    EXPECT_DOUBLE_EQ(out->points[2].x, 250.0);
+    EXPECT_DOUBLE_EQ(out->points[2].y, 75.0);
+    EXPECT_DOUBLE_EQ(out->bounds.x2 * out->bounds.y2, 18750.0);
+    expectRoundTrip(before, record());
+}
+
+TEST_F(ShapesInTheProgram, TheEllipseAndNullCommandsAddTheirKinds)
+{
+    openScene();
+    for (const QByteArray& kind : {kEllipse, kNull}) {
+        const QByteArray before = beforeRecord();
+        Node* node = addWithCommand(kind);
+        ASSERT_NE(node, nullptr) << kind.constData();
+        const Graphic* out = outputOf(node);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->id.uuid, node->uniqueId());
+        EXPECT_EQ(out->isEmpty(), kind == kNull);
+        expectRoundTrip(before, record());
+    }
+}
+
+TEST_F(ShapesInTheProgram, DraggingTheRectanglesFarCornerInCentreModeIsOneUndoStep)
+{
+    openScene();
+    Node* node = addWithCommand(kRectangle);
+    ASSERT_NE(node, nullptr);
+    node->setParameterValue(5, 1); // centred on the origin
+    ASSERT_TRUE(evaluated(node));
+    ViewportController* c = viewport(kRectangle);
+    ASSERT_NE(c, nullptr);
+    select({node->layer()});
+    settle();
+    NodeGizmoLayer* layer = gizmoLayer(c, "krel::RectangleLayer");
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(evaluated(node));
+    settle();
+    const QList<ToolGizmo*> handles = layer->gizmos();
+    ASSERT_EQ(handles.size(), 4);
+    int shown = 0;
+    for (ToolGizmo* g : handles)
+        shown += g->visible();
+    EXPECT_EQ(shown, 2) << "only A and D show in centre mode";
+
+    const QByteArray before = record();
+    // The far corner lies between pixels: the press beside its centre writes
+    // values too, inside the same undo step.
+    drag(onCanvas(layer, point_d(125, 37.5)), onCanvas(layer, point_d(50, 20)));
+    EXPECT_DOUBLE_EQ(node->parameterValue(7).toDouble(), 100.0);
+    EXPECT_DOUBLE_EQ(node->parameterValue(8).toDouble(), 40.0);
+    EXPECT_DOUBLE_EQ(node->parameterValue(6).value<point_d>().x, 0.0);
+    EXPECT_DOUBLE_EQ(node->parameterValue(6).value<point_d>().y, 0.0);
+    ASSERT_TRUE(evaluated(node));
+    EXPECT_NEAR(outputOf(node)->bounds.x2, 50.0, 1e-9);
+
+    core().undo()->undo();
+    settle();
+    EXPECT_EQ(record(), before) << "one undo step restores the record";
+    ASSERT_FALSE(nodesOfKind(kRectangle).isEmpty()) << "the undo took the node away";
+    EXPECT_DOUBLE_EQ(node->parameterValue(7).toDouble(), 250.0);
+    EXPECT_DOUBLE_EQ(node->parameterValue(8).toDouble(), 75.0);
+}
+
+TEST_F(ShapesInTheProgram, TheEllipsesRadiusHandleSetsBothRadiiAndShowsTheRadius)
+{
+    openScene();
+    Node* node = addWithCommand(kEllipse);
+    ASSERT_NE(node, nullptr);
+    ViewportController* c = viewport(kEllipse);
+    ASSERT_NE(c, nullptr);
+    select({node->layer()});
+    settle();
+    NodeGizmoLayer* layer = gizmoLayer(c, "krel::EllipseLayer");
+    ASSERT_NE(layer, nullptr);
+    settle();
+    const QList<ToolGizmo*> handles = layer->gizmos();
+    ASSERT_EQ(handles.size(), 3);
+    int shown = 0;
+    for (ToolGizmo* g : handles)
+        shown += g->visible();
+    EXPECT_EQ(shown, 2) << "the vertical handle shows only for ellipses";
+
+    QStringList titles;
+    QStringList texts;
+    drag(onCanvas(layer, point_d(200, 0)), onCanvas(layer, point_d(120, 0)), [&] {
+        if (ToolFeedbackInfo* feedback = core().gui()->toolFeedback()) {
+            titles = feedback->titles();
+            texts = feedback->texts();
+        }
+    });
+    EXPECT_DOUBLE_EQ(node->parameterValue(6).toDouble(), 120.0);
+    EXPECT_DOUBLE_EQ(node->parameterValue(7).toDouble(), 120.0);
+    EXPECT_EQ(titles, QStringList {QStringLiteral("Radius: ")});
+    EXPECT_EQ(texts, QStringList {c->convertAndLabel(120.0)});
+
+    // The centre takes the radius handles along and shows where it is.
+    ASSERT_TRUE(evaluated(node));
+    settle();
+    drag(onCanvas(layer, point_d(0, 0)), onCanvas(layer, point_d(30, 40)), [&] {
+        if (ToolFeedbackInfo* feedback = core().gui()->toolFeedback()) {
+            titles = feedback->titles();
+            texts = feedback->texts();
+        }
+    });
+    EXPECT_DOUBLE_EQ(node->parameterValue(5).value<point_d>().x, 30.0);
+    EXPECT_DOUBLE_EQ(node->parameterValue(5).value<point_d>().y, 40.0);
+    EXPECT_EQ(titles, (QStringList {QStringLiteral("X:"), QStringLiteral("Y:")}));
+    EXPECT_EQ(texts, (QStringList {c->convertAndLabel(30.0), c->convertAndLabel(40.0)}));
+    EXPECT_DOUBLE_EQ(node->parameterValue(6).toDouble(), 120.0);
+
+    node->setParameterValue(9, 1);
+    ASSERT_TRUE(evaluated(node));
+    settle();
+    shown = 0;
+    for (ToolGizmo* g : layer->gizmos())
+        shown += g->visible();
+    EXPECT_EQ(shown, 3);
+    ASSERT_TRUE(evaluated(node));
+    EXPECT_NEAR(outputOf(node)->bounds.x2, 150.0, 1e-9);
+    EXPECT_NEAR(outputOf(node)->bounds.y2, 240.0, 1e-9);
+}
+
+class ShapesSheets : public ShapesInTheProgram
+{
+protected:
+    // The parameter ids of each group of the node's sheet, in order.
+    QList<QVector<unsigned int>> sheet(Node* node)
+    {
+        ParameterLayout layout("krel.test.shapes.sheet");
+        node->layoutParameters(cacheOf(node), &layout);
+        QList<QVector<unsigned int>> rows;
+        for (ParameterViewGroup* group : layout.groups())
+            rows.append(group->parameterIds());
+        return rows;
+    }
+};
+
+TEST_F(ShapesSheets, TheRectangleShowsTheBaseRowsThenTheRowsOfItsMode)
+{
+    openScene();
+    Node* node = addWithCommand(kRectangle);
+    ASSERT_NE(node, nullptr);
+    QList<QVector<unsigned int>> rows = sheet(node);
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.last(), (QVector<unsigned int> {5, 6, 7, 8, 9, 11}));
+    node->setParameterValue(5, 2);
+    ASSERT_TRUE(evaluated(node));
+    rows = sheet(node);
+    EXPECT_EQ(rows.last(), (QVector<unsigned int> {5, 6, 10, 9, 11}));
+}
+
+TEST_F(ShapesSheets, TheEllipseShowsItsRowsThenTheBaseRows)
+{
+    openScene();
+    Node* node = addWithCommand(kEllipse);
+    ASSERT_NE(node, nullptr);
+    QList<QVector<unsigned int>> rows = sheet(node);
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.first(), (QVector<unsigned int> {5, 9, 6, 11, 10}));
+    node->setParameterValue(9, 1);
+    ASSERT_TRUE(evaluated(node));
+    EXPECT_EQ(sheet(node).first(), (QVector<unsigned int> {5, 9, 7, 8, 11, 10}));
+}
+
+} // namespace shapes_program_test
+} // namespace krel::test

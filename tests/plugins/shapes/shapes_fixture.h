@@ -1,0 +1,188 @@
+#pragma once
+// Graphs of the vector plug-in's kinds, evaluated on an evaluation pool on
+// its own thread as the application runs it: inputs come from static
+// vector nodes, outputs are read from the node caches. Records of the kinds
+// read through the kind maker; the labels are the program's and the
+// plug-in's texts, as the application loads them.
+//
+// A later kind is tested by adding it to the plug-in's registration table:
+// shapesNodeInfos() then makes it here too.
+
+#include "plugins/shapes/plugin/registration_tables.h"
+
+#include "studio/core/core.h"
+#include "studio/core/localization.h"
+#include "studio/core/resource_manager.h"
+#include "studio/evaluation/evaluation_pool.h"
+#include "studio/evaluation/graph_cache.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/graph/graph.h"
+#include "studio/graph/node.h"
+#include "studio/graph/port.h"
+#include "studio/nodes/source_nodes.h"
+#include "studio/plugins/value_types.h"
+
+#include "kernel/graphic/graphic.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <cmath>
+#include <memory>
+
+namespace krel::test {
+
+inline void ensureShapesKinds()
+{
+    static const bool done = [] {
+        registerValueTypes();
+        static Localization* localization = new Localization();
+        const QString root = QStringLiteral(KREL_SOURCE_DIR "/");
+        localization->loadFromResource(
+            Resource(root + QStringLiteral("resources/program/lang/en.json"), Resource::LanguageJson));
+        localization->loadFromResource(
+            Resource(root + QStringLiteral("plugins/shapes/resources/lang/en.json"), Resource::LanguageJson));
+        core::installServices(nullptr, &localization, nullptr);
+        Node::setKindMaker([](const QByteArray& kind, bool init) -> Node* {
+            Node* node = nullptr;
+            if (kind == StaticVirudiNode::IdType)
+                node = new StaticVirudiNode();
+            for (const NodeInformation& info : shapesNodeInfos())
+                if (!node && info.id == kind && info.factory)
+                    node = info.factory();
+            if (node && init)
+                node->init();
+            return node;
+        });
+        return true;
+    }();
+    (void)done;
+}
+
+struct ShapesGraph
+{
+    ShapesGraph()
+    {
+        ensureShapesKinds();
+        pool.moveToThread(&thread);
+        thread.start();
+    }
+    ~ShapesGraph()
+    {
+        pool.cancelAllJobs();
+        pool.waitForIdle();
+        if (cache)
+            cache->destroy();
+        cache.reset();
+        thread.quit();
+        thread.wait();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // A new initialised node of a registered kind, in the graph.
+    Node* add(const QByteArray& kind)
+    {
+        Node* node = Node::makeKind(kind, true);
+        if (node)
+            graph.insertNode(node);
+        return node;
+    }
+    // A static vector node holding `graphic`, in the graph.
+    StaticVirudiNode* addSource(const Graphic& graphic)
+    {
+        auto* node = new StaticVirudiNode(new Graphic(graphic));
+        node->init();
+        graph.insertNode(node);
+        return node;
+    }
+    bool connect(Node* from, Node* to, unsigned int input = 0)
+    {
+        return graph.connectPorts(from->defaultOutputPort(), to->dataPort(input));
+    }
+
+    // One pass over the dirty caches on the pool; false when it did not end.
+    bool run()
+    {
+        if (!cache)
+            cache.reset(static_cast<GraphCache*>(graph.createCache(nullptr)));
+        cache->markWashing();
+        cache->setIsEvaluating(true);
+        pool.createJob(cache.get());
+        pool.beginJobs();
+        QElapsedTimer timer;
+        timer.start();
+        bool idle = false;
+        while (!(idle = pool.waitForIdle(0)) && timer.elapsed() < 20000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::usleep(200);
+        }
+        QCoreApplication::processEvents();
+        cache->setIsEvaluating(false);
+        cache->finishPass();
+        return idle;
+    }
+
+    // A value that reaches the cache without passing the node's parameter
+    // (as a connection delivers it), evaluated in the next pass.
+    void setCacheValue(Node* node, unsigned int id, const QVariant& value)
+    {
+        if (!cache)
+            cache.reset(static_cast<GraphCache*>(graph.createCache(nullptr)));
+        if (NodeCache* c = cacheOf(node)) {
+            c->setValue(id, value);
+            c->forceDirty(NodeCache::DirtyEvaluate);
+        }
+    }
+
+    NodeCache* cacheOf(Node* node) const { return cache ? cache->cacheForNode(node, false) : nullptr; }
+    // The graphic on the node's default output after the last pass.
+    const Graphic* output(Node* node) const
+    {
+        NodeCache* c = cacheOf(node);
+        return c ? static_cast<const Graphic*>(c->defaultOutputData()) : nullptr;
+    }
+
+    Graph graph {"krel.test.shapes", 0};
+    std::unique_ptr<GraphCache> cache;
+    QThread thread;
+    EvaluationPool pool;
+};
+
+inline bool samePoints(const std::vector<point_d>& a, const std::vector<point_d>& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].x != b[i].x || a[i].y != b[i].y)
+            return false;
+    return true;
+}
+
+// The signed area enclosed by a graphic's segments, curves flattened finely.
+inline double enclosedArea(const Graphic& g)
+{
+    double twice = 0.0;
+    for (const Segment& segment : g.segments)
+        for (const Span& span : segment.spans) {
+            const int steps = span.type == Span::Curve ? 256 : 1;
+            point_d last = span.p0();
+            for (int i = 1; i <= steps; ++i) {
+                const double t = double(i) / steps;
+                const double u = 1.0 - t;
+                point_d p;
+                if (span.type == Span::Curve) {
+                    const point_d a = span.p0(), b = span.p1(), c = span.p2(), d = span.p3();
+                    p = point_d(u * u * u * a.x + 3 * u * u * t * b.x + 3 * u * t * t * c.x + t * t * t * d.x,
+                                u * u * u * a.y + 3 * u * u * t * b.y + 3 * u * t * t * c.y + t * t * t * d.y);
+                } else {
+                    p = span.p3();
+                }
+                twice += last.x * p.y - p.x * last.y;
+                last = p;
+            }
+        }
+    return std::abs(twice) * 0.5;
+}
+
+} // namespace krel::test
