@@ -46,28 +46,17 @@ double maskWeightAt(const Raster& mask, std::int64_t x, std::int64_t y, bool six
     switch (mask.format()) {
     case Gray8: return *p / 255.0;
     case Gray16: return sixteenBit ? readWord<std::uint16_t>(p) * (1.0 / 65536.0) : readWord<std::uint16_t>(p) / 65535.0;
-    case RGBA8: {
-        boost::gil::bgra8_pixel_t px;
-        std::memcpy(&px, p, 4);
-        return double(MaskWeightConverter::weightBGRA8(px));
-    }
-    case RGBA16: {
-        boost::gil::bgra16_pixel_t px;
-        std::memcpy(&px, p, 8);
-        return double(MaskWeightConverter::weightBGRA16(px));
-    }
+    case RGBA8:
     case RGB8: {
-        // Opaque: the grey of the colour.
-        boost::gil::bgra8_pixel_t px;
-        std::memcpy(&px, p, 3);
-        px[3] = 255;
-        return double(MaskWeightConverter::weightBGRA8(px));
+        // Channels in memory order; a pixel without alpha is opaque.
+        const std::uint8_t a = mask.format() == RGBA8 ? p[3] : 255;
+        return double(MaskWeightConverter::weightBGRA8(boost::gil::bgra8_pixel_t(p[0], p[1], p[2], a)));
     }
+    case RGBA16:
     case RGB16: {
-        boost::gil::bgra16_pixel_t px;
-        std::memcpy(&px, p, 6);
-        px[3] = 65535;
-        return double(MaskWeightConverter::weightBGRA16(px));
+        const std::uint16_t a = mask.format() == RGBA16 ? readWord<std::uint16_t>(p + 6) : 65535;
+        return double(MaskWeightConverter::weightBGRA16(boost::gil::bgra16_pixel_t(
+            readWord<std::uint16_t>(p), readWord<std::uint16_t>(p + 2), readWord<std::uint16_t>(p + 4), a)));
     }
     default: return 0.0;
     }

@@ -25,11 +25,12 @@ void copyOffsetBlock(const View& input, const View& output, std::ptrdiff_t sx, s
         return;
     constexpr std::size_t pixel = sizeof(typename View::value_type);
     if (input.is_1d_traversable() && output.is_1d_traversable() && w == input.width()) {
-        std::memmove(&*output.row_begin(dy), &*input.row_begin(sy), std::size_t(w * h) * pixel);
+        std::memmove(static_cast<void*>(&*output.row_begin(dy)), static_cast<const void*>(&*input.row_begin(sy)), std::size_t(w * h) * pixel);
         return;
     }
     for (std::ptrdiff_t y = 0; y < h; ++y)
-        std::memmove(&output.row_begin(dy + y)[dx], &input.row_begin(sy + y)[sx], std::size_t(w) * pixel);
+        std::memmove(static_cast<void*>(&output.row_begin(dy + y)[dx]), static_cast<const void*>(&input.row_begin(sy + y)[sx]),
+                     std::size_t(w) * pixel);
 }
 
 template <class View>

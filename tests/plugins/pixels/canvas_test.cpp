@@ -202,15 +202,16 @@ TEST(FillPixels, NothingConnectedFillsTheScenesSizeAndFormat)
         SCOPED_TRACE(int(format));
         PixelScene s(40, 30, format);
         Node* fill = s.add(FillPixelsNode::IdType);
-        fill->setParameterValue(FillPixelsNode::ColorParameter, QVariant::fromValue(Color(1.0, 0.0, 0.0, 1.0)));
+        fill->setParameterValue(FillPixelsNode::ColorParameter, QVariant::fromValue(Color(1.0, 0.0, 0.0, 0.0, 1.0)));
         s.pass();
         const Raster* out = s.output(fill);
         ASSERT_TRUE(out);
         EXPECT_EQ(out->width(), 40u);
         EXPECT_EQ(out->height(), 30u);
         EXPECT_EQ(out->format(), format);
-        if (format == RGBA8)
+        if (format == RGBA8) {
             EXPECT_EQ(pixelAt(*out, 39, 29), (std::vector<int> {0, 0, 255, 255}));
+        }
     }
 }
 
@@ -228,7 +229,7 @@ TEST(FillPixels, AMaskReachingOutsideGrowsTheCanvasOnlyWhenAsked)
         SCOPED_TRACE(expand);
         PixelScene s(64, 48);
         Node* fill = s.add(FillPixelsNode::IdType);
-        fill->setParameterValue(FillPixelsNode::ColorParameter, QVariant::fromValue(Color(0.0, 0.0, 1.0, 1.0)));
+        fill->setParameterValue(FillPixelsNode::ColorParameter, QVariant::fromValue(Color(0.0, 0.0, 1.0, 0.0, 1.0)));
         fill->setParameterValue(FillPixelsNode::ExpandParameter, expand);
         s.feed(fill, 0, solidRaster(10, 10, RGBA8, {0, 255, 0, 255}));
         s.feed(fill, 2, solidRaster(10, 10, Gray8, {255}, {5.0, 5.0}));
