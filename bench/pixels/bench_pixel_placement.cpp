@@ -206,7 +206,8 @@ BENCHMARK(BM_PlainAlphaSplitLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_Wipe(benchmark::State& state)
 {
     Raster a(frame());
-    Raster b(*test::randomRaster(kW, kH, RGBA8, 6));
+    const std::unique_ptr<Raster> madeB(test::randomRaster(kW, kH, RGBA8, 6));
+    Raster b(*madeB);
     Raster out(frame());
     for (auto _ : state) {
         wipeViews(rasterView<bgra8_view>(a), rasterView<bgra8_view>(b), rasterView<bgra8_view>(out), 40.0, 30.0, 20.0);
@@ -220,7 +221,8 @@ BENCHMARK(BM_Wipe)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_PlainLerpLoop(benchmark::State& state)
 {
     Raster a(frame());
-    Raster b(*test::randomRaster(kW, kH, RGBA8, 6));
+    const std::unique_ptr<Raster> madeB(test::randomRaster(kW, kH, RGBA8, 6));
+    Raster b(*madeB);
     Raster out(frame());
     std::vector<double> t(kW);
     for (unsigned x = 0; x < kW; ++x)

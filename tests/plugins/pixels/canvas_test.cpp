@@ -123,7 +123,7 @@ TEST(Pixelate, BlockLargerThanTheImageChangesNothing)
 
 TEST(Pixelate, OneBlockColumnColoursWholeRowsAndOneBlockRowWholeColumns)
 {
-    Raster* input = randomRaster(10, 6, RGBA8, 11);
+    const std::unique_ptr<Raster> input(randomRaster(10, 6, RGBA8, 11));
     for (unsigned y = 0; y < 6; ++y)
         for (unsigned x = 0; x < 10; ++x)
             input->pixelData()[std::size_t(y) * input->scanWidth() + x * 4 + 3] = 255;

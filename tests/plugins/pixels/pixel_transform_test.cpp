@@ -53,7 +53,8 @@ TEST(OffsetPixels, FractionsAreTruncatedAndGreyMovesLikeColour)
         PixelGraph a(OffsetPixelsNode::IdType, randomRaster(40, 30, format, 8));
         a.set(OffsetPixelsNode::OffsetParameter, QVariant::fromValue(point_d(2.9, -2.9)));
         const Raster* out = a.run();
-        const Raster in(*randomRaster(40, 30, format, 8));
+        const std::unique_ptr<Raster> made(randomRaster(40, 30, format, 8));
+        const Raster& in = *made;
         ASSERT_TRUE(out);
         EXPECT_EQ(pixelAt(*out, 0, 0), pixelAt(in, 2, 28));
         EXPECT_EQ(pixelAt(*out, 37, 2), pixelAt(in, 39, 0));

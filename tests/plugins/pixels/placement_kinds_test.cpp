@@ -4,8 +4,6 @@
 
 #include "pixel_scene_fixture.h"
 
-#include <QFile>
-
 #include <gtest/gtest.h>
 
 namespace krel::test {

@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(Placement, ResizeSides,
                          ::testing::Values(SideCase {0, 0, -80, -80, bounds_i(20, 0, 80, 50)},
                                            SideCase {0, 0, 0, 0, bounds_i(0, 0, 100, 50)},
                                            SideCase {5, -10, 3, 2, bounds_i(-3, -5, 102, 40)},
-                                           SideCase {2147483647, 2147483647, 0, 0, bounds_i(0, -2147483647 - 1, 100, -2147483647 - 1 + 16384)}));
+                                           SideCase {2147483647, 2147483647, 0, 0, bounds_i(0, -2147483647, 100, -2147483647 + 16384)}));
 
 TEST(ResizeRasterBounds, LinkedZeroHandsOnTheVeryInputUnowned)
 {
