@@ -4,6 +4,10 @@
 
 #include "pixel_scene_fixture.h"
 
+#include "studio/core/core.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+
 #include <gtest/gtest.h>
 
 namespace krel::test {
@@ -88,6 +92,62 @@ TEST_P(CanvasKind, EvaluatesInARasterSceneInEveryFormat)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, CanvasKind, ::testing::ValuesIn(kKinds));
+
+} // namespace placement_kinds_test
+} // namespace krel::test
+
+namespace krel::test {
+namespace placement_kinds_test {
+
+struct LayoutCase {
+    const char* id;
+    std::vector<std::pair<unsigned int, QVariant>> settings;
+    QVector<unsigned int> lastGroup; // empty: no group of its own
+};
+
+// The kind's own group comes last, titled with its id's translation (trim:
+// common word 2), holding the parameters in the Part's order; the switches
+// of pixelate and resize bounds choose what is shown.
+TEST(CanvasKindLayouts, OwnGroupsHoldTheirParametersInOrder)
+{
+    const LayoutCase cases[] = {
+        {"krel.plugin.node.raster.trim", {}, {2}},
+        {"krel.plugin.node.raster.pixelate", {}, {3, 2}},
+        {"krel.plugin.node.raster.pixelate", {{3, false}}, {3, 4, 5}},
+        {"krel.plugin.node.raster.resize_raster_bounds", {}, {7, 2}},
+        {"krel.plugin.node.raster.resize_raster_bounds", {{7, false}}, {7, 3, 5, 4, 6}},
+        {"krel.plugin.node.raster.extract_pixels", {}, {2}},
+        {"krel.plugin.node.raster.offset_pixels", {}, {2}},
+        {"krel.plugin.node.raster.transform_pixels", {}, {2, 3, 4, 5}},
+        {"krel.plugin.node.raster.fill_pixels", {}, {2, 3}},
+        {"krel.plugin.node.raster.wipe", {}, {2, 4, 3}},
+        {"krel.plugin.node.raster.radial_wipe", {}, {3, 2, 5, 4}},
+        {"krel.plugin.node.raster.find_edges", {}, {2}},
+        {"krel.plugin.node.raster.delete_pixels", {}, {}},
+        {"krel.plugin.node.null_raster", {}, {}},
+    };
+    for (const LayoutCase& c : cases) {
+        SCOPED_TRACE(c.id);
+        PixelGraph g(c.id, randomRaster(4, 4, RGBA8, 1));
+        for (const auto& [id, value] : c.settings)
+            g.set(id, value);
+        g.run();
+        NodeCache* cache = g.cache->cacheForNode(g.node, false);
+        ASSERT_TRUE(cache);
+        ParameterLayout layout("krel.test.layout");
+        g.node->layoutParameters(cache, &layout);
+        const QList<ParameterViewGroup*> groups = layout.groups();
+        const bool own = !groups.isEmpty() && groups.last()->parameterIds() == c.lastGroup;
+        if (c.lastGroup.isEmpty()) {
+            for (ParameterViewGroup* group : groups)
+                EXPECT_NE(group->title(), translateString(c.id));
+            continue;
+        }
+        ASSERT_TRUE(own);
+        EXPECT_EQ(groups.last()->title(),
+                  QByteArray(c.id) == TrimRasterNode::IdType ? translate(2) : translateString(c.id));
+    }
+}
 
 } // namespace placement_kinds_test
 } // namespace krel::test
