@@ -36,7 +36,8 @@ void DeletePixelsNode::evaluateBGRA8(NodeCache*, boost::gil::bgra8_view_t&, cons
                                      boost::gil::bgra8_view_t& destination, const bounds_i&,
                                      const EvaluationContext&) const
 {
-    forEachRun(destination, [](auto first, std::size_t count) { std::memset(static_cast<void*>(&*first), 0, count * 4); });
+    forEachRun(destination,
+               [](auto first, std::size_t count) { std::memset(static_cast<void*>(&*first), 0, count * 4); });
 }
 
 void DeletePixelsNode::evaluateGRAY8(NodeCache*, boost::gil::gray8_view_t&, const bounds_i&,

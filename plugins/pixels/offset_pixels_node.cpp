@@ -24,13 +24,16 @@ void copyOffsetBlock(const View& input, const View& output, std::ptrdiff_t sx, s
     if (w <= 0 || h <= 0)
         return;
     constexpr std::size_t pixel = sizeof(typename View::value_type);
+    // Pixels are bytes here: move them as such.
+    auto bytesAt = [](const View& view, std::ptrdiff_t x, std::ptrdiff_t y) {
+        return static_cast<void*>(&view.row_begin(y)[x]);
+    };
     if (input.is_1d_traversable() && output.is_1d_traversable() && w == input.width()) {
-        std::memmove(static_cast<void*>(&*output.row_begin(dy)), static_cast<const void*>(&*input.row_begin(sy)), std::size_t(w * h) * pixel);
+        std::memmove(bytesAt(output, 0, dy), bytesAt(input, 0, sy), std::size_t(w * h) * pixel);
         return;
     }
     for (std::ptrdiff_t y = 0; y < h; ++y)
-        std::memmove(static_cast<void*>(&output.row_begin(dy + y)[dx]), static_cast<const void*>(&input.row_begin(sy + y)[sx]),
-                     std::size_t(w) * pixel);
+        std::memmove(bytesAt(output, dx, dy + y), bytesAt(input, sx, sy + y), std::size_t(w) * pixel);
 }
 
 template <class View>
