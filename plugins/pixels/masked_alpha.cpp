@@ -83,6 +83,26 @@ void weighAlphaByMask(Raster& raster, const bounds_i& region, const Raster& mask
     const std::int64_t y1 = std::max<std::int64_t>(region.y1, py);
     const std::int64_t x2 = std::min<std::int64_t>(region.x2, px + raster.width());
     const std::int64_t y2 = std::min<std::int64_t>(region.y2, py + raster.height());
+    if (x1 >= x2 || y1 >= y2)
+        return;
+    const bool selected = weighting == MaskWeighting::Selected;
+    if (mask.format() == Gray8 && wordSize == 1 && mask.pixelData()) {
+        // The common case, row by row: an 8-bit mask over 8-bit pixels.
+        const std::int64_t mx = detail::truncToInt(mask.position.x);
+        const std::int64_t my = detail::truncToInt(mask.position.y);
+        for (std::int64_t y = y1; y < y2; ++y) {
+            unsigned char* row = raster.pixelData() + std::size_t(y - py) * raster.scanWidth();
+            const bool maskRow = y >= my && y < my + std::int64_t(mask.height());
+            const unsigned char* m = maskRow ? mask.pixelData() + std::size_t(y - my) * mask.scanWidth() : nullptr;
+            for (std::int64_t x = x1; x < x2; ++x) {
+                const bool inside = m && x >= mx && x < mx + std::int64_t(mask.width());
+                const double w = inside ? m[x - mx] / 255.0 : 0.0;
+                unsigned char* p = row + std::size_t(x - px) * raster.pitch() + offset;
+                *p = std::uint8_t(double(*p) * (selected ? w : -w + 1.0));
+            }
+        }
+        return;
+    }
     for (std::int64_t y = y1; y < y2; ++y) {
         unsigned char* row = raster.pixelData() + std::size_t(y - py) * raster.scanWidth();
         for (std::int64_t x = x1; x < x2; ++x) {

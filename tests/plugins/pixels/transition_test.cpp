@@ -207,6 +207,40 @@ TEST(FindEdges, FlatIsZeroAndStripsDoNotMatter)
     }
 }
 
+// Against the Laplacian written out in integers, saturated, on seeded
+// random rasters of both formats and odd sizes.
+TEST(FindEdges, MatchesTheLaplacianWrittenOut)
+{
+    for (PixelFormat format : {RGBA8, Gray8}) {
+        for (auto [w, h] : {std::pair {1u, 1u}, {2u, 7u}, {131u, 97u}}) {
+            SCOPED_TRACE(int(format) * 100000 + int(w) * 100 + int(h));
+            StripCount count(6);
+            Raster* input = randomRaster(w, h, format, w * 7 + h);
+            const Raster in(*input);
+            PixelGraph g(FindRasterEdgesNode::IdType, input);
+            const Raster* out = g.run();
+            ASSERT_TRUE(out);
+            const int channels = format == Gray8 ? 1 : 3;
+            auto at = [&in](int x, int y, int k) {
+                if (x < 0 || y < 0 || x >= int(in.width()) || y >= int(in.height()))
+                    return 0;
+                return pixelAt(in, unsigned(x), unsigned(y))[std::size_t(k)];
+            };
+            for (int y = 0; y < int(h); ++y)
+                for (int x = 0; x < int(w); ++x)
+                    for (int k = 0; k < channels; ++k) {
+                        const int sum = at(x - 1, y, k) + at(x + 1, y, k) + at(x, y - 1, k) + at(x, y + 1, k)
+                            - 4 * at(x, y, k);
+                        ASSERT_EQ(pixelAt(*out, unsigned(x), unsigned(y))[std::size_t(k)], std::clamp(sum, 0, 255))
+                            << x << "," << y;
+                    }
+            if (format == RGBA8) {
+                EXPECT_EQ(pixelAt(*out, 0, 0)[3], pixelAt(in, 0, 0)[3]);
+            }
+        }
+    }
+}
+
 TEST(FindEdges, SixteenBitStaysAsTheBaseMadeIt)
 {
     Raster* input = randomRaster(12, 12, Gray16, 5);
