@@ -3,6 +3,10 @@
 
 #include "pixel_scene_fixture.h"
 
+#include "studio/parameters/layer_transform.h"
+
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 namespace krel::test {
@@ -196,6 +200,56 @@ TEST(TransformPixels, EveryFormatPairingTransformsOrCopiesSafely)
         const Raster* out = whole.run();
         ASSERT_TRUE(out);
         EXPECT_FALSE(out->isNull());
+    }
+}
+
+// Without a mask the output is what QPainter paints onto a transparent
+// straight image through the same matrix, byte for byte, on seeded random
+// rasters with every alpha.
+TEST(TransformPixels, MatchesQPainterOnAStraightImage)
+{
+    for (quint32 seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        Raster* input = randomRaster(37 + seed * 5, 29, RGBA8, seed);
+        input->position = {2.0, -3.0};
+        const Raster in(*input);
+        const double rotation = 17.0 * seed;
+        const point_d scale(60.0 + 40.0 * seed, 130.0);
+        const point_d pivot(5.0, 7.0);
+        const point_d position(3.0, 4.0);
+        PixelGraph g(TransformPixelsNode::IdType, input);
+        g.set(TransformPixelsNode::RotationParameter, rotation);
+        g.set(TransformPixelsNode::ScaleParameter, QVariant::fromValue(scale));
+        g.set(TransformPixelsNode::PivotParameter, QVariant::fromValue(pivot));
+        g.set(TransformPixelsNode::PositionParameter, QVariant::fromValue(position));
+        const Raster* out = g.run();
+        ASSERT_TRUE(out);
+        ASSERT_FALSE(out->isNull());
+
+        LayerTransform t;
+        t.tx = position.x;
+        t.ty = position.y;
+        t.sx = scale.x / 100.0;
+        t.sy = scale.y / 100.0;
+        t.rot = rotation;
+        t.px = -pivot.x;
+        t.py = -pivot.y;
+        const trans_affine m = t.matrix() * trans_affine::translation(-out->position.x, -out->position.y);
+        QImage expected(int(out->width()), int(out->height()), QImage::Format_ARGB32);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setTransform(QTransform(m.sx, m.shy, m.shx, m.sy, m.tx, m.ty), false);
+            painter.drawImage(QPoint(2, -3), in.toQImage());
+        }
+        int differing = 0;
+        for (unsigned y = 0; y < out->height(); ++y)
+            differing += std::memcmp(out->pixelData() + std::size_t(y) * out->scanWidth(), expected.constScanLine(int(y)),
+                                     std::size_t(out->width()) * 4)
+                != 0;
+        EXPECT_EQ(differing, 0);
     }
 }
 
