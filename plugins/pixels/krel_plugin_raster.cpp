@@ -3,12 +3,22 @@
 #include "plugins/pixels/black_and_white_node.h"
 #include "plugins/pixels/brightness_contrast_node.h"
 #include "plugins/pixels/color_space_convert_node.h"
+#include "plugins/pixels/delete_pixels_node.h"
+#include "plugins/pixels/extract_raster_node.h"
 #include "plugins/pixels/extract_channel_node.h"
+#include "plugins/pixels/fill_pixels_node.h"
 #include "plugins/pixels/gradient_map.h"
 #include "plugins/pixels/invert_channel_node.h"
+#include "plugins/pixels/null_raster.h"
+#include "plugins/pixels/offset_pixels_node.h"
+#include "plugins/pixels/pixelate_node.h"
 #include "plugins/pixels/raster_multiply_node.h"
+#include "plugins/pixels/resize_raster_bounds.h"
 #include "plugins/pixels/swap_raster_channel_node.h"
 #include "plugins/pixels/tint_node.h"
+#include "plugins/pixels/transform_pixels_node.h"
+#include "plugins/pixels/trim_raster_node.h"
+#include "plugins/pixels/wipe_transition_node.h"
 
 namespace krel {
 
@@ -25,6 +35,16 @@ bool KrelPluginRaster::initialize(const PluginContext&)
     registerNode(InvertChannelNode::info());
     registerNode(RasterMultiplyNode::info());
     registerNode(SwapRasterChannelNode::info());
+    registerNode(DeletePixelsNode::info());
+    registerNode(ExtractRasterNode::info());
+    registerNode(ResizeRasterBounds::info());
+    registerNode(OffsetPixelsNode::info());
+    registerNode(TransformPixelsNode::info());
+    registerNode(TrimRasterNode::info());
+    registerNode(PixelateNode::info());
+    registerNode(FillPixelsNode::info());
+    registerNode(NullRaster::info());
+    registerNode(WipeTransitionNode::info());
     return true;
 }
 

@@ -7,12 +7,24 @@
 #include "plugins/pixels/black_and_white_node.h"
 #include "plugins/pixels/brightness_contrast_node.h"
 #include "plugins/pixels/color_space_convert_node.h"
+#include "plugins/pixels/delete_pixels_node.h"
+#include "plugins/pixels/extract_raster_node.h"
 #include "plugins/pixels/extract_channel_node.h"
+#include "plugins/pixels/fill_pixels_node.h"
+#include "plugins/pixels/find_raster_edges_node.h"
 #include "plugins/pixels/gradient_map.h"
 #include "plugins/pixels/invert_channel_node.h"
+#include "plugins/pixels/null_raster.h"
+#include "plugins/pixels/offset_pixels_node.h"
+#include "plugins/pixels/pixelate_node.h"
+#include "plugins/pixels/radial_transition_node.h"
 #include "plugins/pixels/raster_multiply_node.h"
+#include "plugins/pixels/resize_raster_bounds.h"
 #include "plugins/pixels/swap_raster_channel_node.h"
 #include "plugins/pixels/tint_node.h"
+#include "plugins/pixels/transform_pixels_node.h"
+#include "plugins/pixels/trim_raster_node.h"
+#include "plugins/pixels/wipe_transition_node.h"
 
 #include "studio/evaluation/evaluation_job.h"
 #include "studio/evaluation/graph_cache.h"
@@ -38,7 +50,11 @@ inline QVector<NodeInformation> pixelKinds()
 {
     return {BlackAndWhiteNode::info(),  BrightnessContrastNode::info(), ColorSpaceConvertNode::info(),
             GradientMap::info(),        TintNode::info(),               ExtractChannelNode::info(),
-            InvertChannelNode::info(),  RasterMultiplyNode::info(),     SwapRasterChannelNode::info()};
+            InvertChannelNode::info(),  RasterMultiplyNode::info(),     SwapRasterChannelNode::info(),
+            DeletePixelsNode::info(),   ExtractRasterNode::info(),      ResizeRasterBounds::info(),
+            OffsetPixelsNode::info(),   TransformPixelsNode::info(),    TrimRasterNode::info(),
+            PixelateNode::info(),       FillPixelsNode::info(),         NullRaster::info(),
+            WipeTransitionNode::info()};
 }
 
 // Records of nodes need the kinds by id, values the meta-types.
@@ -50,6 +66,11 @@ inline void ensurePixelKinds()
             Node* node = nullptr;
             if (kind == StaticRasterNode::IdType)
                 node = new StaticRasterNode();
+            // Built into the plug-in but kept out of its registry.
+            if (kind == RadialTransitionNode::IdType)
+                node = new RadialTransitionNode();
+            if (kind == FindRasterEdgesNode::IdType)
+                node = new FindRasterEdgesNode();
             for (const NodeInformation& info : pixelKinds())
                 if (!node && info.id == kind)
                     node = info.factory();

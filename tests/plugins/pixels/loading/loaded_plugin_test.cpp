@@ -26,8 +26,9 @@ namespace loaded_plugin_test {
 
 struct Kind {
     const char* id;
-    const char* category;
+    const char* category; // empty: Raster alone
     const char* title;
+    int inputType = 1;
 };
 
 const Kind kKinds[] = {
@@ -40,6 +41,16 @@ const Kind kKinds[] = {
     {"krel.plugin.node.raster.invert", "krel.core.node_category.channel", "Invert Channels"},
     {"krel.plugin.node.raster.multiply", "krel.core.node_category.channel", "Multiply Alpha"},
     {"krel.plugin.node.raster.channel_swap", "krel.core.node_category.channel", "Swap Channels"},
+    {"krel.plugin.node.raster.delete_pixels", "krel.core.node_category.edit", "Delete Pixels"},
+    {"krel.plugin.node.raster.extract_pixels", "krel.core.node_category.edit", "Extract Pixels"},
+    {"krel.plugin.node.raster.resize_raster_bounds", "krel.core.node_category.edit", "Resize Raster Bounds"},
+    {"krel.plugin.node.raster.offset_pixels", "krel.core.node_category.edit", "Offset Pixels"},
+    {"krel.plugin.node.raster.transform_pixels", "krel.core.node_category.edit", "Transform Pixels"},
+    {"krel.plugin.node.raster.trim", "krel.core.node_category.edit", "Trim"},
+    {"krel.plugin.node.raster.pixelate", "krel.core.node_category.channel", "Pixelate"},
+    {"krel.plugin.node.raster.fill_pixels", "krel.core.node_category.generator", "Fill Pixels", 0},
+    {"krel.plugin.node.null_raster", "", "Null Raster", 0},
+    {"krel.plugin.node.raster.wipe", "krel.core.node_category.transition", "Wipe"},
 };
 
 PluginFactory* registry()
@@ -88,15 +99,17 @@ TEST_F(LoadedRasterPlugin, RecordsCarryThePluginAndMakeAppendCommands)
         const NodeInformation info = registry()->infoForNode(kind.id);
         ASSERT_EQ(info.id, QByteArray(kind.id));
         EXPECT_EQ(info.pluginId, QByteArray("krel.core.raster"));
-        EXPECT_EQ(info.categories,
-                  (QVector<QByteArray> {QByteArray("krel.core.node_category.raster"), QByteArray(kind.category)}));
-        EXPECT_EQ(info.inputType, 1);
+        QVector<QByteArray> categories {QByteArray("krel.core.node_category.raster")};
+        if (*kind.category)
+            categories.append(QByteArray(kind.category));
+        EXPECT_EQ(info.categories, categories);
+        EXPECT_EQ(info.inputType, kind.inputType);
         EXPECT_EQ(info.outputType, 1);
         EXPECT_EQ(info.attributes, 1);
         EXPECT_EQ(info.title, QString::fromUtf8(kind.title));
         std::unique_ptr<Command> command(registry()->createCommand(nullptr, kind.id));
         ASSERT_TRUE(command);
-        EXPECT_EQ(int(command->enableMode()), 7);
+        EXPECT_EQ(int(command->enableMode()), kind.inputType == 1 ? 7 : 2);
     }
 }
 
@@ -160,6 +173,14 @@ TEST_F(LoadedRasterPlugin, AppendingBehindARasterLayerUndoesByteForByte)
         settle();
         const QList<Node*> added = nodesOfKind(kind.id);
         ASSERT_EQ(added.size(), 1);
+        if (kind.inputType == 0) {
+            // A kind that needs no input starts from nothing.
+            expectRoundTrip(before, record());
+            core().selection()->clearSelection();
+            core().closeProject(false);
+            settle();
+            continue;
+        }
         Port* input = added[0]->dataPort(0);
         ASSERT_TRUE(input);
         ASSERT_FALSE(input->connections().isEmpty());

@@ -1,0 +1,49 @@
+#include "plugins/pixels/null_raster.h"
+
+#include "plugins/pixels/pixel_node_support.h"
+
+#include "studio/evaluation/node_cache.h"
+#include "studio/graph/port.h"
+#include "studio/nodes/vector_node_bases.h"
+
+#include "kernel/raster/raster.h"
+
+namespace krel {
+
+const QByteArray NullRaster::IdType = QByteArrayLiteral("krel.plugin.node.null_raster");
+
+NullRaster::NullRaster() : SceneNode(IdType, NotNestable) {}
+
+NodeInformation NullRaster::info()
+{
+    return rasterNodeInfo(IdType, [] { return new NullRaster(); }, QByteArray(), 0);
+}
+
+void NullRaster::init()
+{
+    SceneNode::init();
+    addDataPort(portWithEmptyData(DataRaster, InputPort, QStringLiteral("Input"), InputDirection, Port::Optional));
+    addDataPort(portWithEmptyData(DataRaster, OutputPort, QStringLiteral("Output"), OutputDirection));
+}
+
+QVariant NullRaster::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    return SceneNode::parameterData(id, role);
+}
+
+void NullRaster::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    SceneNode::layoutParameters(cache, layout);
+}
+
+void NullRaster::evaluate(NodeCache* cache, const EvaluationContext&) const
+{
+    if (!cache)
+        return;
+    const Port* port = dataPort(InputPort);
+    const auto* input = static_cast<const Raster*>(cache->data(InputPort, 0));
+    const bool connected = port && port->isConnected();
+    cache->setData(OutputPort, connected && input ? new Raster(input) : new Raster(), true, 0);
+}
+
+} // namespace krel
