@@ -1,0 +1,185 @@
+// The scene preview: where the page lies for a scene size, the raster
+// look's reduced render shown as blocks, anchors picked by pressing, the
+// transpose button and unit changes.
+
+#include "kernel/raster/raster.h"
+#include "studio/document/scene.h"
+#include "studio/widgets/krel_spin_box.h"
+#include "studio/widgets/preview_widget.h"
+#include "widget_fixture.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace krel::test {
+namespace preview_widget_test {
+
+class PreviewWidgetTest : public WidgetTest
+{
+protected:
+    PreviewWidget* open(double width, double height)
+    {
+        preview = show(new PreviewWidget, QSize(360, 360));
+        preview->setSceneSize(size_base<double>(width, height));
+        return preview;
+    }
+
+    PreviewWidget* preview = nullptr;
+};
+
+struct PageCase
+{
+    double width;
+    double height;
+    QRect page;
+    QSize rasterLook;
+};
+
+class PreviewPageTest : public PreviewWidgetTest, public ::testing::WithParamInterface<PageCase>
+{
+};
+
+TEST_P(PreviewPageTest, ThePageAndTheRasterLookFollowTheSceneSize)
+{
+    const PageCase c = GetParam();
+    open(c.width, c.height);
+    EXPECT_EQ(preview->page(), c.page);
+    ASSERT_TRUE(preview->hasArtwork()) << "the sample artwork is read from the resources";
+    ASSERT_NE(preview->previewRaster(), nullptr);
+    EXPECT_EQ(QSize(int(preview->previewRaster()->width()), int(preview->previewRaster()->height())), c.page.size())
+        << "the vector look renders at page size";
+    preview->setIsRaster(true);
+    EXPECT_EQ(QSize(int(preview->previewRaster()->width()), int(preview->previewRaster()->height())), c.rasterLook);
+    EXPECT_EQ(preview->page(), c.page) << "the look does not move the page";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PreviewPageTest,
+                         ::testing::Values(PageCase{100, 100, QRect(119, 99, 200, 200), QSize(25, 25)},
+                                           PageCase{800, 200, QRect(119, 174, 200, 50), QSize(100, 25)},
+                                           // A very long scene keeps a page one pixel high.
+                                           PageCase{16384, 1, QRect(119, 198, 200, 1), QSize(5000, 25)}));
+
+// Counts the colour changes along the rows of the page's inside.
+double changesPerRow(const QImage& image, const QRect& area)
+{
+    long changes = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left() + 1; x <= area.right(); ++x)
+            if (image.pixel(x, y) != image.pixel(x - 1, y))
+                ++changes;
+    return double(changes) / area.height();
+}
+
+TEST_F(PreviewWidgetTest, TheRasterLookShowsItsPixelsAsBlocks)
+{
+    open(100, 100);
+    preview->setTransparent(false);
+    preview->setColor(Color(1.0, 1.0, 1.0, 0.0, 1.0));
+    preview->setIsRaster(true);
+    const QRect inside = preview->page().adjusted(4, 4, -4, -4);
+    const QImage raster = preview->grab().toImage();
+    // 25 raster pixels across 194 screen pixels: at most one change per
+    // block edge, and every block is about 7.8 pixels wide.
+    const double blocky = changesPerRow(raster, inside);
+    EXPECT_LE(blocky, 25.0);
+    EXPECT_GT(blocky, 0.5) << "the artwork shows";
+    for (int y = inside.top(); y <= inside.bottom(); y += 13) {
+        int run = 1;
+        int shortest = 1000;
+        for (int x = inside.left() + 1; x <= inside.right(); ++x) {
+            if (raster.pixel(x, y) == raster.pixel(x - 1, y)) {
+                ++run;
+            } else {
+                // Runs touching the inside's edges are cut by it.
+                if (x - run > inside.left() + 1)
+                    shortest = std::min(shortest, run);
+                run = 1;
+            }
+        }
+        EXPECT_GE(shortest, 7) << "row " << y;
+    }
+    preview->setIsRaster(false);
+    const QImage vector = preview->grab().toImage();
+    EXPECT_GT(changesPerRow(vector, inside), blocky) << "the vector look is drawn at full resolution";
+}
+
+TEST_F(PreviewWidgetTest, APressNearAnAnchorSelectsIt)
+{
+    open(100, 100);
+    QSignalSpy edited(preview, &PreviewWidget::previewEdited);
+    const QPoint centre = preview->anchors().at(4);
+    QTest::mouseClick(preview, Qt::LeftButton, Qt::NoModifier, centre + QPoint(4, 0));
+    EXPECT_EQ(preview->alignment().type, 0) << "4 px away is not near";
+    EXPECT_EQ(edited.count(), 0);
+    QTest::mouseClick(preview, Qt::LeftButton, Qt::NoModifier, centre + QPoint(0, 3));
+    EXPECT_EQ(preview->alignment().type, 4);
+    EXPECT_EQ(edited.count(), 1);
+    const QPoint corner = preview->anchors().at(8);
+    QTest::mouseMove(preview, corner + QPoint(2, 2));
+    EXPECT_EQ(preview->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(preview, corner + QPoint(20, 20));
+    EXPECT_EQ(preview->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST_F(PreviewWidgetTest, TransposeSwapsTheSizeAndMovesThePage)
+{
+    open(800, 200);
+    QSignalSpy edited(preview, &PreviewWidget::previewEdited);
+    QTest::mouseClick(preview->transposeButton(), Qt::LeftButton);
+    EXPECT_EQ(preview->sceneSize(), size_base<double>(200, 800));
+    EXPECT_EQ(preview->widthField()->value(), 200);
+    EXPECT_EQ(preview->heightField()->value(), 800);
+    EXPECT_EQ(edited.count(), 1);
+    EXPECT_EQ(preview->page(), QRect(182, 50, 74, 298));
+}
+
+TEST_F(PreviewWidgetTest, TypedSizesApplyWhenTheEditEnds)
+{
+    open(100, 100);
+    QSignalSpy edited(preview, &PreviewWidget::previewEdited);
+    QLineEdit* field = lineEditOf(preview->widthField());
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("800"));
+    // A press on the page ends the edit, as a person clicking away does.
+    QTest::mouseClick(preview, Qt::LeftButton, Qt::NoModifier, preview->page().center() + QPoint(20, 20));
+    EXPECT_EQ(preview->sceneSize(), size_base<double>(800, 100));
+    EXPECT_EQ(edited.count(), 1);
+    EXPECT_EQ(preview->page().width(), 200);
+    EXPECT_EQ(preview->page().height(), 25);
+}
+
+TEST_F(PreviewWidgetTest, AUnitChangeConvertsTheNumbersButNotThePage)
+{
+    open(720, 360);
+    const QRect page = preview->page();
+    preview->setUnit(Inch);
+    EXPECT_EQ(preview->sceneSize(), size_base<double>(10, 5));
+    EXPECT_EQ(preview->widthField()->suffix(), QStringLiteral(" in"));
+    EXPECT_EQ(lineEditOf(preview->widthField())->text(), QStringLiteral("10 in"));
+    EXPECT_EQ(preview->page(), page);
+    preview->setDpi(144);
+    EXPECT_EQ(preview->sceneSize(), size_base<double>(10, 5)) << "a new resolution keeps the numbers";
+    preview->setUnit(Pixel);
+    EXPECT_EQ(preview->sceneSize(), size_base<double>(1440, 720));
+}
+
+TEST_F(PreviewWidgetTest, TransparencyAndColourShowOnThePage)
+{
+    open(100, 100);
+    preview->setColor(Color(1.0, 0.0, 0.0, 0.0, 1.0));
+    // Inside the margin the artwork leaves free.
+    const QPoint corner = preview->page().topLeft() + QPoint(1, 1);
+    EXPECT_EQ(preview->grab().toImage().pixelColor(corner), QColor(255, 0, 0));
+    preview->setTransparent(true);
+    const QImage transparent = preview->grab().toImage();
+    EXPECT_NE(transparent.pixelColor(corner), QColor(255, 0, 0)) << "only the checkerboard shows";
+    preview->setTransparent(false);
+    preview->setColor(Color(1.0, 0.0, 0.0, 0.0, 0.5));
+    const QColor half = preview->grab().toImage().pixelColor(corner);
+    EXPECT_GT(half.red(), half.green()) << "the half-transparent colour lies over the checkerboard";
+    EXPECT_GT(half.green(), 0);
+}
+
+} // namespace preview_widget_test
+} // namespace krel::test
