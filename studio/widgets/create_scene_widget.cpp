@@ -166,7 +166,8 @@ CreateSceneWidget::Impl::Impl(CreateSceneWidget* widget, CreateSceneWidget::Scen
     const int depthIndex = settings.value(QStringLiteral("color-depth"), 0).toInt();
     depth->setCurrentIndex(depthIndex >= 0 && depthIndex < depth->count() ? depthIndex : 0);
 
-    memory = new QLabel;
+    // Parented at once: the vector form shows no Memory row to take it.
+    memory = new QLabel(widget);
     units = new QComboBox;
     units->setFixedHeight(24);
     for (Unit u : UnitManager::breakdownUnits(Unit(255)))
