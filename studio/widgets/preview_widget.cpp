@@ -111,7 +111,14 @@ PreviewWidget::PreviewWidget()
     setMouseTracking(true);
 }
 
-PreviewWidget::~PreviewWidget() = default;
+PreviewWidget::~PreviewWidget()
+{
+    // A field losing its focus while the children go would end its edit on
+    // a half-destroyed preview.
+    m_widthField->disconnect(this);
+    m_heightField->disconnect(this);
+    m_transpose->disconnect(this);
+}
 
 void PreviewWidget::setSceneSize(const size_base<double>& size)
 {

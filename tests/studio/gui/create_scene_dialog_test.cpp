@@ -148,8 +148,11 @@ TEST_F(CreateSceneDialogTest, ANewUserCreatesAnA4Page)
     Scene* scene = accept();
     ASSERT_NE(scene, nullptr);
     EXPECT_NE(dynamic_cast<RasterScene*>(scene), nullptr);
-    EXPECT_NEAR(scene->size().width, 2480.3, 0.05);
-    EXPECT_NEAR(scene->size().height, 3507.9, 0.05);
+    // The fractions reach the scene's bounds; its size reads whole pixels.
+    const bounds_d bounds = scene->bounds();
+    EXPECT_NEAR(bounds.x2 - bounds.x1, 2480.3, 0.05);
+    EXPECT_NEAR(bounds.y2 - bounds.y1, 3507.9, 0.05);
+    EXPECT_EQ(scene->size(), size_d(2480, 3507));
     EXPECT_EQ(scene->dpi(), 300);
     EXPECT_EQ(scene->unit(Unit(255)), Millimeter);
     EXPECT_EQ(scene->name(), QStringLiteral("Poster"));

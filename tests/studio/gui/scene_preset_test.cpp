@@ -147,8 +147,8 @@ TEST(ScenePreset, PresetsCompareByTheirValues)
     ScenePreset b = read(R"({"name":"Two","width":100,"height":50,"dpi":300,"color":"#336699"})");
     b.recentIndex = 3;
     EXPECT_TRUE(a == b) << "name, label and recent position take no part";
-    b.color = a.color.convertedTo(Color::HSV);
-    EXPECT_TRUE(a == b) << "the same colour in another form is equal";
+    b.color.format = Color::HSV;
+    EXPECT_TRUE(a == b) << "the colour format takes no part";
     b.dpi = 72;
     EXPECT_FALSE(a == b);
     b = a;

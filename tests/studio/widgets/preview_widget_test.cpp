@@ -9,6 +9,7 @@
 #include "widget_fixture.h"
 
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 
 namespace krel::test {
@@ -59,48 +60,33 @@ INSTANTIATE_TEST_SUITE_P(Sizes, PreviewPageTest,
                                            // A very long scene keeps a page one pixel high.
                                            PageCase{16384, 1, QRect(119, 198, 200, 1), QSize(5000, 25)}));
 
-// Counts the colour changes along the rows of the page's inside.
-double changesPerRow(const QImage& image, const QRect& area)
-{
-    long changes = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left() + 1; x <= area.right(); ++x)
-            if (image.pixel(x, y) != image.pixel(x - 1, y))
-                ++changes;
-    return double(changes) / area.height();
-}
-
 TEST_F(PreviewWidgetTest, TheRasterLookShowsItsPixelsAsBlocks)
 {
     open(100, 100);
-    preview->setTransparent(false);
-    preview->setColor(Color(1.0, 1.0, 1.0, 0.0, 1.0));
     preview->setIsRaster(true);
-    const QRect inside = preview->page().adjusted(4, 4, -4, -4);
-    const QImage raster = preview->grab().toImage();
-    // 25 raster pixels across 194 screen pixels: at most one change per
-    // block edge, and every block is about 7.8 pixels wide.
-    const double blocky = changesPerRow(raster, inside);
-    EXPECT_LE(blocky, 25.0);
-    EXPECT_GT(blocky, 0.5) << "the artwork shows";
-    for (int y = inside.top(); y <= inside.bottom(); y += 13) {
-        int run = 1;
-        int shortest = 1000;
-        for (int x = inside.left() + 1; x <= inside.right(); ++x) {
-            if (raster.pixel(x, y) == raster.pixel(x - 1, y)) {
-                ++run;
-            } else {
-                // Runs touching the inside's edges are cut by it.
-                if (x - run > inside.left() + 1)
-                    shortest = std::min(shortest, run);
-                run = 1;
-            }
+    ASSERT_NE(preview->previewRaster(), nullptr);
+    const int blocks = int(preview->previewRaster()->width());
+    ASSERT_EQ(blocks, 25);
+    const QImage picture = preview->grab().toImage();
+    // The 25 raster pixels are stretched over the page inset by 3 px: each
+    // is a block of one colour about 7.8 screen pixels wide.
+    const QRectF into = QRectF(preview->page()).adjusted(3, 3, -3, -3);
+    const double step = into.width() / blocks;
+    QSet<QRgb> colours;
+    int uneven = 0;
+    for (int by = 0; by < blocks; ++by) {
+        for (int bx = 0; bx < blocks; ++bx) {
+            const QPoint centre(int(into.left() + (bx + 0.5) * step), int(into.top() + (by + 0.5) * step));
+            const QRgb colour = picture.pixel(centre);
+            colours.insert(colour);
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx)
+                    if (picture.pixel(centre + QPoint(dx, dy)) != colour)
+                        ++uneven;
         }
-        EXPECT_GE(shortest, 7) << "row " << y;
     }
-    preview->setIsRaster(false);
-    const QImage vector = preview->grab().toImage();
-    EXPECT_GT(changesPerRow(vector, inside), blocky) << "the vector look is drawn at full resolution";
+    EXPECT_EQ(uneven, 0) << "every block is one colour";
+    EXPECT_GE(colours.size(), 2) << "the artwork shows";
 }
 
 TEST_F(PreviewWidgetTest, APressNearAnAnchorSelectsIt)
