@@ -25,6 +25,21 @@ protected:
         return preview;
     }
 
+    void noFieldEdited()
+    {
+        if (QWidget* focus = QApplication::focusWidget())
+            focus->clearFocus();
+        settle();
+    }
+
+    void hover(const QPoint& at)
+    {
+        QCursor::setPos(preview->mapToGlobal(at));
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(preview->mapToGlobal(at)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(preview, &move);
+    }
+
     PreviewWidget* preview = nullptr;
 };
 
@@ -77,6 +92,12 @@ TEST_F(PreviewWidgetTest, TheRasterLookShowsItsPixelsAsBlocks)
     for (int by = 0; by < blocks; ++by) {
         for (int bx = 0; bx < blocks; ++bx) {
             const QPoint centre(int(into.left() + (bx + 0.5) * step), int(into.top() + (by + 0.5) * step));
+            // The anchors and the axes of the chosen one are drawn over it.
+            bool nearAnchor = false;
+            for (const QPoint& anchor : preview->anchors())
+                nearAnchor = nearAnchor || (centre - anchor).manhattanLength() < 20;
+            if (nearAnchor)
+                continue;
             const QRgb colour = picture.pixel(centre);
             colours.insert(colour);
             for (int dy = -2; dy <= 2; ++dy)
@@ -92,6 +113,8 @@ TEST_F(PreviewWidgetTest, TheRasterLookShowsItsPixelsAsBlocks)
 TEST_F(PreviewWidgetTest, APressNearAnAnchorSelectsIt)
 {
     open(100, 100);
+    // No size field is being edited (a press would end that edit too).
+    noFieldEdited();
     QSignalSpy edited(preview, &PreviewWidget::previewEdited);
     const QPoint centre = preview->anchors().at(4);
     QTest::mouseClick(preview, Qt::LeftButton, Qt::NoModifier, centre + QPoint(4, 0));
@@ -101,15 +124,16 @@ TEST_F(PreviewWidgetTest, APressNearAnAnchorSelectsIt)
     EXPECT_EQ(preview->alignment().type, 4);
     EXPECT_EQ(edited.count(), 1);
     const QPoint corner = preview->anchors().at(8);
-    QTest::mouseMove(preview, corner + QPoint(2, 2));
+    hover(corner + QPoint(2, 2));
     EXPECT_EQ(preview->cursor().shape(), Qt::PointingHandCursor);
-    QTest::mouseMove(preview, corner + QPoint(20, 20));
+    hover(corner + QPoint(20, 20));
     EXPECT_EQ(preview->cursor().shape(), Qt::ArrowCursor);
 }
 
 TEST_F(PreviewWidgetTest, TransposeSwapsTheSizeAndMovesThePage)
 {
     open(800, 200);
+    noFieldEdited();
     QSignalSpy edited(preview, &PreviewWidget::previewEdited);
     QTest::mouseClick(preview->transposeButton(), Qt::LeftButton);
     EXPECT_EQ(preview->sceneSize(), size_base<double>(200, 800));
@@ -155,7 +179,7 @@ TEST_F(PreviewWidgetTest, TransparencyAndColourShowOnThePage)
     open(100, 100);
     preview->setColor(Color(1.0, 0.0, 0.0, 0.0, 1.0));
     // Inside the margin the artwork leaves free.
-    const QPoint corner = preview->page().topLeft() + QPoint(1, 1);
+    const QPoint corner = preview->page().topLeft() + QPoint(40, 1);
     EXPECT_EQ(preview->grab().toImage().pixelColor(corner), QColor(255, 0, 0));
     preview->setTransparent(true);
     const QImage transparent = preview->grab().toImage();
