@@ -1,7 +1,8 @@
 // Feeds arbitrary bytes, as a file, to the readers of the program's
 // resource files: settings (loaded and written back), language files, icon
 // tables, menu files (read, merged and built into a menu bar, a menu and a
-// tool bar) and the version header of preset files.
+// tool bar), the version header of preset files, and the scene presets
+// (shipped categories and the recent list, read and written back).
 
 #include "studio/core/icon_factory.h"
 #include "studio/core/localization.h"
@@ -9,6 +10,7 @@
 #include "studio/core/version_header.h"
 #include "studio/core/resource_manager.h"
 #include "studio/gui/menu_factory.h"
+#include "studio/gui/scene_preset.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -101,5 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         icons.loadFromResource(krel::Resource(path, krel::Resource::IconsJson));
     }
     readMenus(path);
+    {
+        const QList<krel::ScenePresetCategory> shipped = krel::readShippedPresets(bytes);
+        for (const krel::ScenePresetCategory& category : shipped)
+            for (const krel::ScenePreset& preset : category.presets)
+                (void)krel::ScenePreset(preset.toJson());
+        const krel::ScenePresetCategory recent = krel::readRecentPresets(bytes);
+        for (const krel::ScenePreset& preset : recent.presets)
+            (void)(preset == krel::ScenePreset(preset.toJson()));
+    }
     return 0;
 }

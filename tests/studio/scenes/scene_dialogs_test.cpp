@@ -40,18 +40,19 @@ TEST(SceneDialogs, ChannelEditorAddsChannelsAndAppliesThem)
     scene.initGraph(10, 10, RGBA8);
     ChannelEditorDialog dialog(&scene);
     dialog.show();
-    auto* add = dialog.findChild<QPushButton*>();
+    QPushButton* add = dialog.widget()->addButton();
     ASSERT_NE(add, nullptr);
+    // Four channels are all a scene can address; further presses do nothing.
     for (int i = 0; i < 4; ++i)
         QTest::mouseClick(add, Qt::LeftButton);
-    const QList<SceneChannel> edited = dialog.model()->channels();
-    ASSERT_EQ(edited.size(), 5);
+    const QList<SceneChannel> edited = dialog.widget()->channels();
+    ASSERT_EQ(edited.size(), 4);
     EXPECT_EQ(edited.at(1).name(), QStringLiteral("Channel 2"));
     EXPECT_EQ(edited.at(1).id(), 2u);
     EXPECT_EQ(edited.at(3).id(), 8u);
-    EXPECT_EQ(edited.at(4).id(), 0u);
-    QTest::mouseClick(button(&dialog, QDialogButtonBox::Ok), Qt::LeftButton);
-    EXPECT_EQ(scene.channelCount(), 5);
+    EXPECT_EQ(scene.channelCount(), 1) << "nothing reaches the scene before Accept";
+    QTest::mouseClick(dialog.acceptButton(), Qt::LeftButton);
+    EXPECT_EQ(scene.channelCount(), 4);
     EXPECT_EQ(scene.channels().at(2).id(), 4u);
 }
 
