@@ -130,7 +130,7 @@ std::vector<KindRow> kinds()
           {5, DataPoint, InAndOut},
           {4, DataDecimal, InAndOut},
           {6, DataTransform, OutOnly}},
-         {},
+         {6},
          {6}},
         {"krel.plugin.node.point_arithmetic",
          {{2, DataOption, InAndOut}, {3, DataPoint, InAndOut}, {4, DataPoint, InAndOut}, {5, DataPoint, OutOnly}},
@@ -145,7 +145,7 @@ std::vector<KindRow> kinds()
          {}},
         {"krel.plugin.node.query_segment",
          {{2, DataDecimal, OutOnly}, {3, DataInteger, OutOnly}, {5, DataInteger, NoPort}},
-         {},
+         {2, 3},
          {2, 3}},
     };
 }
@@ -205,8 +205,9 @@ TEST_P(Kind, ParametersPortsAndRoles)
                                   != row.animatableOutputs.end();
             EXPECT_EQ(animatable, expected);
         } else {
-            // Curves have no channels to key.
-            EXPECT_EQ(node->parameterData(p.id, Parameter::AnimatableRole).toBool(), p.type != DataCurve);
+            // Curves and gradients have no channels to key.
+            EXPECT_EQ(node->parameterData(p.id, Parameter::AnimatableRole).toBool(),
+                      p.type != DataCurve && p.type != DataGradient);
         }
     }
 }
