@@ -85,7 +85,7 @@ BENCHMARK(BM_MaskPatternOverHierarchy)->Unit(benchmark::kMillisecond);
 
 void BM_PointOnPath(benchmark::State& state)
 {
-    const krel::Graphic g = bench_calc_paths::wave(10000);
+    const krel::Graphic g = bench_calc_paths::wave(bench_calc_paths::pathSpans());
     if (g.paths.empty()) {
         state.SkipWithError("no path");
         return;

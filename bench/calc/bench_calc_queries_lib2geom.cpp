@@ -26,7 +26,7 @@ Geom::Path toPath(const std::vector<bench_calc_paths::Arc>& arcs)
 
 void BM_PointOnPathLib2geom(benchmark::State& state)
 {
-    const Geom::Path path = toPath(bench_calc_paths::waveArcs(10000));
+    const Geom::Path path = toPath(bench_calc_paths::waveArcs(bench_calc_paths::pathSpans()));
     const Geom::Piecewise<Geom::D2<Geom::SBasis>> pw = path.toPwSb();
     double sum = 0.0;
     for (auto _ : state) {
@@ -44,7 +44,7 @@ BENCHMARK(BM_PointOnPathLib2geom)->Unit(benchmark::kMillisecond);
 // kernel's walk over lengths the graphic already holds.
 void BM_PointOnPathLib2geomLookupsOnly(benchmark::State& state)
 {
-    const Geom::Path path = toPath(bench_calc_paths::waveArcs(10000));
+    const Geom::Path path = toPath(bench_calc_paths::waveArcs(bench_calc_paths::pathSpans()));
     const Geom::Piecewise<Geom::D2<Geom::SBasis>> uniform = Geom::arc_length_parametrization(path.toPwSb(), 3, 0.01);
     const double length = uniform.cuts.back();
     double sum = 0.0;
