@@ -1,9 +1,7 @@
 #include "plugins/calc/absolute_value_node.h"
 
 #include "plugins/calc/calc_node_support.h"
-#include "studio/core/core.h"
 #include "studio/evaluation/node_cache.h"
-#include "studio/parameters/double_parameter.h"
 
 #include <cmath>
 
@@ -11,7 +9,7 @@ namespace krel {
 
 const QByteArray AbsoluteValueNode::IdType = QByteArrayLiteral("krel.plugin.node.absolute");
 
-AbsoluteValueNode::AbsoluteValueNode() : ParameterNode(IdType, 0) {}
+AbsoluteValueNode::AbsoluteValueNode() : UnaryNode(IdType, Operand::Number) {}
 
 NodeInformation AbsoluteValueNode::info()
 {
@@ -20,38 +18,9 @@ NodeInformation AbsoluteValueNode::info()
                           NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
 }
 
-QVariant AbsoluteValueNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+QVariant AbsoluteValueNode::operation(NodeCache* cache) const
 {
-    if (id == 2 || id == 3) {
-        switch (role) {
-        case Parameter::NameRole: return id == 2 ? QStringLiteral("Input") : translate(46);
-        case Parameter::ReadOnlyRole: return id == 3;
-        case Parameter::AnimatableRole: return true;
-        default: break;
-        }
-    }
-    return ParameterNode::parameterData(id, role);
-}
-
-void AbsoluteValueNode::init()
-{
-    ParameterNode::init();
-    addExposedParameter(new DoubleParameter(2, QVariant(0.0), calc::kDirty));
-    addOutputParameter(new DoubleParameter(3, QVariant(0.0), calc::kDirty));
-}
-
-void AbsoluteValueNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    calc::addParameterGroup(this, cache, layout, {3});
-    ParameterNode::layoutParameters(cache, layout);
-}
-
-void AbsoluteValueNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
-{
-    Q_UNUSED(context)
-    if (!cache)
-        return;
-    cache->setValue(3, QVariant(std::fabs(cache->doubleValue(2))));
+    return QVariant(std::fabs(cache->doubleValue(InputParameter)));
 }
 
 } // namespace krel

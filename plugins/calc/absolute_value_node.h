@@ -1,12 +1,12 @@
 #pragma once
 // A number without its sign.
 
-#include "studio/graph/parameter_node.h"
+#include "plugins/calc/unary_node.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel {
 
-class AbsoluteValueNode : public ParameterNode
+class AbsoluteValueNode : public UnaryNode
 {
 public:
     static const QByteArray IdType;
@@ -14,10 +14,8 @@ public:
     AbsoluteValueNode();
     static NodeInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
-    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+protected:
+    QVariant operation(NodeCache* cache) const override;
 };
 
 } // namespace krel

@@ -10,16 +10,32 @@ namespace krel {
 namespace calc {
 
 NodeInformation nodeInfo(const QByteArray& id, std::function<Node*()> factory,
-                         const QVector<QByteArray>& categories, qint32 menuBits)
+                         const QVector<QByteArray>& categories, qint32 menuBits, qint32 dataType)
 {
     NodeInformation info;
     info.id = id;
     info.factory = std::move(factory);
     info.categories = categories;
     info.attributes = menuBits;
-    info.inputType = 0;
-    info.outputType = 0;
+    info.inputType = dataType;
+    info.outputType = dataType;
     return info;
+}
+
+Color opaqueRed()
+{
+    return Color(1.0, 0.0, 0.0, 0.0, 1.0, Color::RGB, false);
+}
+
+QString hsvaName(unsigned int id)
+{
+    switch (id) {
+    case 2: return QStringLiteral("Hue");
+    case 3: return QStringLiteral("Saturation");
+    case 4: return QStringLiteral("Value");
+    case 5: return QStringLiteral("Alpha");
+    default: return translate(24);
+    }
 }
 
 void addParameterGroup(const Node* node, NodeCache* cache, ParameterLayout* layout,

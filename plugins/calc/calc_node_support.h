@@ -4,7 +4,10 @@
 
 #include "studio/plugins/node_information.h"
 
+#include "kernel/raster/color.h"
+
 #include <QByteArray>
+#include <QString>
 #include <QVector>
 
 #include <functional>
@@ -21,9 +24,21 @@ namespace calc {
 // Every parameter of these kinds re-evaluates its node when it changes.
 constexpr unsigned int kDirty = 0x82;
 
-// A record for a kind that works on no content (data types 0 and 0).
+// Unit dimensions (the units a value may be shown in).
+constexpr int kLengthUnits = 255;
+constexpr int kAngleUnits = 768;
+constexpr int kPercentUnits = 3072;
+
+// The default of every colour parameter of these kinds.
+Color opaqueRed();
+// "Hue", "Saturation", "Value" and "Alpha" for ids 2 to 5, the translated
+// word for a colour for id 6: the names the HSV kinds share.
+QString hsvaName(unsigned int id);
+
+// A record for a kind whose input and output carry `dataType` (0: the kind
+// works on no content).
 NodeInformation nodeInfo(const QByteArray& id, std::function<Node*()> factory,
-                         const QVector<QByteArray>& categories, qint32 menuBits);
+                         const QVector<QByteArray>& categories, qint32 menuBits, qint32 dataType = 0);
 
 // One group titled with the kind's translated id, showing `ids` in order
 // from the cache's values, added to the layout before the node's own rows.

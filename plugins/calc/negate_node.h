@@ -1,12 +1,12 @@
 #pragma once
 // A number with its sign flipped.
 
-#include "studio/graph/parameter_node.h"
+#include "plugins/calc/unary_node.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel {
 
-class NegateNode : public ParameterNode
+class NegateNode : public UnaryNode
 {
 public:
     static const QByteArray IdType;
@@ -14,10 +14,8 @@ public:
     NegateNode();
     static NodeInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void init() override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
-    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+protected:
+    QVariant operation(NodeCache* cache) const override;
 };
 
 } // namespace krel

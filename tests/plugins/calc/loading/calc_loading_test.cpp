@@ -30,7 +30,6 @@ struct Row
     QVector<QByteArray> categories;
     qint32 menuBits;
     qint32 dataType;
-    bool built; // false: the kind comes with a later part of the plug-in
 };
 
 // Every kind the plug-in registers, in its order.
@@ -38,36 +37,36 @@ QVector<Row> table()
 {
     using C = NodeInformation::NodeCategoryIds;
     return {
-        {"krel.plugin.node.spacing_calculator", {C::Parameter, C::Brush, C::Utility}, 2, 0, true},
-        {"krel.plugin.node.gradient", {C::Parameter, C::Color}, 3, 0, false},
-        {"krel.plugin.node.color_variant", {C::Parameter, C::Color}, 3, 0, false},
-        {"krel.plugin.node.color_from_hsv", {C::Parameter, C::Color}, 3, 0, false},
-        {"krel.plugin.node.color_to_hsv", {C::Parameter, C::Color}, 3, 0, false},
-        {"krel.plugin.node.blend_color", {C::Parameter, C::Color}, 3, 0, false},
-        {"krel.plugin.node.compare", {C::Parameter, C::Math}, 3, 0, true},
-        {"krel.plugin.node.invert_bool", {C::Parameter, C::Math}, 3, 0, true},
-        {"krel.plugin.param.node.mask_pattern", {C::Virudi, C::Mask}, 0x21, 0, false},
-        {"krel.plugin.node.numbers_to_point", {C::Parameter, C::Conversion}, 3, 0, false},
-        {"krel.plugin.node.numbers_to_transform", {C::Parameter, C::Conversion}, 3, 0, false},
-        {"krel.plugin.node.math_constants", {C::Parameter, C::Math}, 3, 0, true},
-        {"krel.plugin.node.arithmetic", {C::Parameter, C::Math}, 3, 0, true},
-        {"krel.plugin.node.absolute", {C::Parameter, C::Math}, 3, 0, true},
-        {"krel.plugin.node.negate", {C::Parameter, C::Math}, 3, 0, true},
-        {"krel.plugin.node.point_arithmetic", {C::Parameter, C::Math}, 3, 0, false},
-        {"krel.plugin.node.random_number", {C::Parameter, C::Math}, 3, 0, true},
-        {"krel.plugin.node.clamp_number", {C::Parameter, C::Math}, 3, 0, true},
-        {"krel.plugin.node.blend_number", {C::Parameter, C::Math}, 3, 0, true},
-        {"krel.plugin.node.distance", {C::Parameter, C::Math}, 3, 0, false},
-        {"krel.plugin.node.look_at", {C::Parameter, C::Math}, 3, 0, false},
-        {"krel.plugin.node.remap_number", {C::Parameter, C::Math}, 3, 0, true},
-        {"krel.plugin.node.round_number", {C::Parameter, C::Math}, 3, 0, true},
-        {"krel.plugin.node.trigonometry", {C::Parameter, C::Math}, 3, 0, true},
-        {"krel.plugin.node.point_to_numbers", {C::Parameter, C::Conversion}, 3, 0, false},
-        {"krel.plugin.node.number_to_text", {C::Parameter, C::Conversion}, 3, 0, true},
-        {"krel.plugin.node.point_on_path", {C::Parameter, C::Virudi}, 1, 2, false},
-        {"krel.plugin.node.offset_point", {C::Parameter, C::Math}, 3, 0, false},
-        {"krel.plugin.node.query_point", {C::Parameter, C::Query}, 1, 2, false},
-        {"krel.plugin.node.query_segment", {C::Parameter, C::Query}, 1, 2, false},
+        {"krel.plugin.node.spacing_calculator", {C::Parameter, C::Brush, C::Utility}, 2, 0},
+        {"krel.plugin.node.gradient", {C::Parameter, C::Color}, 3, 0},
+        {"krel.plugin.node.color_variant", {C::Parameter, C::Color}, 3, 0},
+        {"krel.plugin.node.color_from_hsv", {C::Parameter, C::Color}, 3, 0},
+        {"krel.plugin.node.color_to_hsv", {C::Parameter, C::Color}, 3, 0},
+        {"krel.plugin.node.blend_color", {C::Parameter, C::Color}, 3, 0},
+        {"krel.plugin.node.compare", {C::Parameter, C::Math}, 3, 0},
+        {"krel.plugin.node.invert_bool", {C::Parameter, C::Math}, 3, 0},
+        {"krel.plugin.param.node.mask_pattern", {C::Virudi, C::Mask}, 0x21, 0},
+        {"krel.plugin.node.numbers_to_point", {C::Parameter, C::Conversion}, 3, 0},
+        {"krel.plugin.node.numbers_to_transform", {C::Parameter, C::Conversion}, 3, 0},
+        {"krel.plugin.node.math_constants", {C::Parameter, C::Math}, 3, 0},
+        {"krel.plugin.node.arithmetic", {C::Parameter, C::Math}, 3, 0},
+        {"krel.plugin.node.absolute", {C::Parameter, C::Math}, 3, 0},
+        {"krel.plugin.node.negate", {C::Parameter, C::Math}, 3, 0},
+        {"krel.plugin.node.point_arithmetic", {C::Parameter, C::Math}, 3, 0},
+        {"krel.plugin.node.random_number", {C::Parameter, C::Math}, 3, 0},
+        {"krel.plugin.node.clamp_number", {C::Parameter, C::Math}, 3, 0},
+        {"krel.plugin.node.blend_number", {C::Parameter, C::Math}, 3, 0},
+        {"krel.plugin.node.distance", {C::Parameter, C::Math}, 3, 0},
+        {"krel.plugin.node.look_at", {C::Parameter, C::Math}, 3, 0},
+        {"krel.plugin.node.remap_number", {C::Parameter, C::Math}, 3, 0},
+        {"krel.plugin.node.round_number", {C::Parameter, C::Math}, 3, 0},
+        {"krel.plugin.node.trigonometry", {C::Parameter, C::Math}, 3, 0},
+        {"krel.plugin.node.point_to_numbers", {C::Parameter, C::Conversion}, 3, 0},
+        {"krel.plugin.node.number_to_text", {C::Parameter, C::Conversion}, 3, 0},
+        {"krel.plugin.node.point_on_path", {C::Parameter, C::Virudi}, 1, 2},
+        {"krel.plugin.node.offset_point", {C::Parameter, C::Math}, 3, 0},
+        {"krel.plugin.node.query_point", {C::Parameter, C::Query}, 1, 2},
+        {"krel.plugin.node.query_segment", {C::Parameter, C::Query}, 1, 2},
     };
 }
 
@@ -138,10 +137,6 @@ TEST_F(LoadedModule, RegistersItsTableInOrder)
     QVector<QByteArray> expectedOrder;
     for (const Row& row : table()) {
         const NodeInformation info = registry.getNodeInfo(row.id);
-        if (!row.built) {
-            EXPECT_TRUE(info.id.isEmpty()) << row.id;
-            continue;
-        }
         expectedOrder.append(row.id);
         SCOPED_TRACE(row.id);
         EXPECT_EQ(info.id, QByteArray(row.id));
@@ -157,36 +152,58 @@ TEST_F(LoadedModule, RegistersItsTableInOrder)
 
         // A node made through the record is a parameter node without a
         // port on its address, showing its parameters on the diagram.
+        // (The vector kinds are scene nodes instead.)
         std::unique_ptr<Node> node(registry.createNode(row.id, true));
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->nodeType(), QByteArray(row.id));
-        EXPECT_EQ(node->attributes() & 0x8000, 0x8000);
-        EXPECT_EQ(node->parameterPort(Node::SelfParameter, OutputDirection), nullptr);
-        EXPECT_EQ(node->parameterPort(Node::SelfParameter, InputDirection), nullptr);
-        EXPECT_TRUE(node->variable("krel.diagram.node.showParams").toBool());
+        const QByteArray id(row.id);
+        const bool sceneKind = id == "krel.plugin.param.node.mask_pattern" || id == "krel.plugin.node.point_on_path"
+                               || id == "krel.plugin.node.query_point";
+        if (!sceneKind) {
+            EXPECT_EQ(node->attributes() & 0x8000, 0x8000);
+            EXPECT_EQ(node->parameterPort(Node::SelfParameter, OutputDirection), nullptr);
+            EXPECT_EQ(node->parameterPort(Node::SelfParameter, InputDirection), nullptr);
+            EXPECT_TRUE(node->variable("krel.diagram.node.showParams").toBool());
+        } else {
+            EXPECT_EQ(node->attributes() & 0x8000, 0);
+        }
 
-        // Its create command appends to the active graph.
+        // Its create command appends to the active graph, or behind the
+        // selected vector node for the kinds that work on a graphic.
         std::unique_ptr<Command> command(registry.createCommand(nullptr, row.id));
         ASSERT_NE(command, nullptr);
         EXPECT_NE(dynamic_cast<AppendNodeCommand*>(command.get()), nullptr);
-        EXPECT_EQ(command->enableMode(), Command::GraphActive);
+        EXPECT_EQ(command->enableMode(), row.dataType == 2 ? Command::VirudiSelection : Command::GraphActive);
     }
     EXPECT_EQ(order, expectedOrder);
-    EXPECT_EQ(expectedOrder.size(), 14);
+    EXPECT_EQ(expectedOrder.size(), 30);
 }
 
 TEST_F(LoadedModule, MenusOfferTheKindsByTheirBits)
 {
     int library = 0;
     int diagram = 0;
+    QVector<QByteArray> masks;
     for (const NodeInformation& info : registry.nodesWithAttributes(NodeInformation::NodeLibraryMenu))
         library += info.pluginId == "krel.core.parameter-nodes";
     for (const NodeInformation& info : registry.nodesWithAttributes(NodeInformation::CreateNodeMenus))
         diagram += info.pluginId == "krel.core.parameter-nodes";
-    // Every kind built so far is in the node library; all but the spacing
-    // calculator are in the diagram's menus.
-    EXPECT_EQ(library, 14);
-    EXPECT_EQ(diagram, 13);
+    for (const NodeInformation& info : registry.nodesWithAttributes(NodeInformation::MaskMenu))
+        if (info.pluginId == "krel.core.parameter-nodes")
+            masks.append(info.id);
+    // The node library lacks the three query kinds and the mask pattern;
+    // the diagram's menus lack the spacing calculator only.
+    EXPECT_EQ(library, 26);
+    EXPECT_EQ(diagram, 29);
+    EXPECT_EQ(masks, QVector<QByteArray>{QByteArrayLiteral("krel.plugin.param.node.mask_pattern")});
+}
+
+TEST_F(LoadedModule, ARetiredPointConstantLoadsAsNumbersToPoint)
+{
+    std::unique_ptr<Node> node(registry.createNode("krel.plugin.node.point_constant", true));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->nodeType(), QByteArray("krel.plugin.node.numbers_to_point"));
+    EXPECT_NE(node->parameter(4), nullptr);
 }
 
 } // namespace calc_loading_test

@@ -10,6 +10,8 @@
 #include "studio/core/core.h"
 #include "studio/evaluation/evaluation_context.h"
 #include "studio/evaluation/node_cache.h"
+#include "studio/graph/layer.h"
+#include "studio/graph/port.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/plugins/iplugin.h"
@@ -69,7 +71,58 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CalcCommands,
                                            "krel.plugin.node.negate", "krel.plugin.node.random_number",
                                            "krel.plugin.node.clamp_number", "krel.plugin.node.blend_number",
                                            "krel.plugin.node.remap_number", "krel.plugin.node.round_number",
-                                           "krel.plugin.node.trigonometry", "krel.plugin.node.number_to_text"),
+                                           "krel.plugin.node.trigonometry", "krel.plugin.node.number_to_text",
+                                           "krel.plugin.node.gradient", "krel.plugin.node.color_variant",
+                                           "krel.plugin.node.color_from_hsv", "krel.plugin.node.color_to_hsv",
+                                           "krel.plugin.node.blend_color", "krel.plugin.param.node.mask_pattern",
+                                           "krel.plugin.node.numbers_to_point", "krel.plugin.node.numbers_to_transform",
+                                           "krel.plugin.node.point_arithmetic", "krel.plugin.node.distance",
+                                           "krel.plugin.node.look_at", "krel.plugin.node.point_to_numbers",
+                                           "krel.plugin.node.offset_point"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             return name.substr(name.rfind('.') + 1);
+                         });
+
+class CalcQueryCommands : public CalcInTheProgram, public ::testing::WithParamInterface<const char*>
+{
+};
+
+// The query kinds work on a graphic: their commands append them behind the
+// selected vector layer's content.
+TEST_P(CalcQueryCommands, AppendBehindTheSelectedVectorLayerAndUndoRestoresTheScene)
+{
+    const QByteArray id = GetParam();
+    openScene();
+    Layer* layer = addLayer(true, QStringLiteral("Shapes"));
+    Node* content = Layer::getRenderNode(layer, 0);
+    m_scene->sortForDependencies();
+    select({layer});
+    settle();
+    const QByteArray before = beforeRecord();
+    std::unique_ptr<Command> command(core().plugins()->createCommand(nullptr, id));
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(command->enableMode(), Command::VirudiSelection);
+    CommandContext context;
+    context.core = &core();
+    context.selection = core().selection();
+    EXPECT_EQ(command->execute(context), 2);
+    settle();
+    Node* added = nullptr;
+    for (Node* node : m_scene->nodes())
+        if (node->nodeType() == id)
+            added = node;
+    ASSERT_NE(added, nullptr);
+    Port* input = added->dataPort(0);
+    ASSERT_NE(input, nullptr);
+    ASSERT_FALSE(input->connections().isEmpty());
+    EXPECT_EQ(input->connections().first()->node(), content);
+    expectRoundTrip(before, record());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CalcQueryCommands,
+                         ::testing::Values("krel.plugin.node.point_on_path", "krel.plugin.node.query_point",
+                                           "krel.plugin.node.query_segment"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              std::string name = info.param;
                              return name.substr(name.rfind('.') + 1);
