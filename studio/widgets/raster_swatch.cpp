@@ -56,7 +56,7 @@ void RasterSwatch::paintEvent(QPaintEvent* event)
     Q_UNUSED(event)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    if (Settings* s = settings())
+    if (Settings* s = core::settings())
         painter.fillRect(rect(), s->alphaBackgroundBrush());
     if (d->raster.isNull())
         return;

@@ -182,7 +182,7 @@ void ViewportScrollArea::wheelEvent(QWheelEvent* event)
     if (event->modifiers() & Qt::AltModifier) {
         // Some platforms turn an Alt wheel step into a horizontal one.
         const int step = delta.y() != 0 ? delta.y() : delta.x();
-        const point_d screen(event->posF().x(), event->posF().y());
+        const point_d screen(event->position().x(), event->position().y());
         const point_d anchor = m_content->transform().inverted().map(screen);
         zoomAbout(m_content->linearScale() + step * 0.001, anchor, m_content->transform().map(anchor));
     } else {

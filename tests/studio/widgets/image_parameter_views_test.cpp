@@ -41,6 +41,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalSpy>
 
 #include <limits>
@@ -62,7 +63,21 @@ Gradient threeStops()
 
 // A node with one parameter of each kind the views show; it counts writes
 // and the value events it sends, and can answer read-only.
-class ImageNode : public Node, public IEventListener
+// Counts the value events a model sends.
+struct ValueEventCounter : public IEventListener
+{
+    void receiveEvent(int code, void* sender, void* a, void* b) override
+    {
+        Q_UNUSED(sender)
+        Q_UNUSED(a)
+        Q_UNUSED(b)
+        if (code == ParameterValueChanged)
+            ++count;
+    }
+    int count = 0;
+};
+
+class ImageNode : public Node
 {
 public:
     ImageNode() : Node("krel.test.image_views", 0)
@@ -77,9 +92,9 @@ public:
         addParameter(new StringParameter(Caption, QStringLiteral("hello"), 0x82));
         FalloffCurve curve(point_d(0, 0), point_d(1, 1));
         addParameter(new CurveParameter(Shape, curve, 0x82));
-        addEventListener(this, QByteArrayLiteral("ImageNodeTest"));
+        addEventListener(&counter, QByteArrayLiteral("ImageNodeTest"));
     }
-    ~ImageNode() override { removeEventListener(this); }
+    ~ImageNode() override { removeEventListener(&counter); }
 
     bool setParameterValue(const unsigned int& id, const QVariant& value) override
     {
@@ -92,14 +107,7 @@ public:
             return true;
         return Node::parameterData(id, role);
     }
-    void receiveEvent(int code, void* sender, void* a, void* b) override
-    {
-        Q_UNUSED(sender)
-        Q_UNUSED(a)
-        Q_UNUSED(b)
-        if (code == ParameterValueChanged)
-            ++valueEvents;
-    }
+    int valueEvents() const { return counter.count; }
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override
     {
         Q_UNUSED(context)
@@ -116,8 +124,8 @@ public:
         return parameterValue(id).value<T>();
     }
 
+    ValueEventCounter counter;
     int writes = 0;
-    int valueEvents = 0;
     bool readOnly = false;
 };
 
@@ -514,7 +522,7 @@ TEST_F(ImageParameterViewsTest, TheTextLimitShowsAndHidesItsRowAfterAMoment)
 TEST_F(ImageParameterViewsTest, ATextEditSendsAModelEventWhileACurveEditSendsNone)
 {
     auto* text = show(new TextParameterEditor(node, node->typed<StringParameter>(Caption)), QSize(300, 200));
-    const int events = node->valueEvents;
+    const int events = node->valueEvents();
     QApplication::setActiveWindow(text);
     click(text->textField());
     text->textField()->selectAll();
@@ -522,21 +530,21 @@ TEST_F(ImageParameterViewsTest, ATextEditSendsAModelEventWhileACurveEditSendsNon
     QTest::keyClick(text->textField(), Qt::Key_Return);
     settle();
     EXPECT_EQ(node->stored<QString>(Caption), QStringLiteral("bye"));
-    EXPECT_EQ(node->valueEvents, events + 1) << "event 6 from the model";
+    EXPECT_EQ(node->valueEvents(), events + 1) << "event 6 from the model";
 
     QWidget* made = core().parameters()->createEditor(DataCurve, node, node->parameter(Shape));
     auto* curve = qobject_cast<CurveParameterEditor*>(made);
     ASSERT_NE(curve, nullptr) << "the factory makes the curve editor";
     show(curve, QSize(460, 500));
     settle();
-    const int before = node->valueEvents;
+    const int before = node->valueEvents();
     const FalloffCurve start = node->stored<FalloffCurve>(Shape);
     const UniqueId id = firstId(curve->editor());
     Spline moved = curve->editor()->splineAtIndex(id);
     curve->editor()->selectPoint(id, 1);
     curve->editor()->deletePoints();
     EXPECT_NE(node->stored<FalloffCurve>(Shape), start) << "the parameter took the edit";
-    EXPECT_EQ(node->valueEvents, before) << "without a model event";
+    EXPECT_EQ(node->valueEvents(), before) << "without a model event";
 
     // A locked curve keeps its value.
     node->typed<Parameter>(Shape)->setIsLocked(true);
@@ -553,10 +561,10 @@ TEST_F(ImageParameterViewsTest, TheGradientAndRasterEditorsStoreTheirValues)
     ASSERT_NE(gradient, nullptr) << "the factory makes the gradient editor";
     show(gradient, QSize(400, 500));
     EXPECT_EQ(gradient->editor()->gradient(), threeStops());
-    const int events = node->valueEvents;
+    const int events = node->valueEvents();
     gradient->editor()->flipGradient();
     EXPECT_EQ(node->stored<Gradient>(Ramp), gradient->editor()->gradient());
-    EXPECT_EQ(node->valueEvents, events) << "stored into the parameter directly";
+    EXPECT_EQ(node->valueEvents(), events) << "stored into the parameter directly";
     node->typed<Parameter>(Ramp)->setIsLocked(true);
     const Gradient locked = node->stored<Gradient>(Ramp);
     gradient->editor()->flipGradient();

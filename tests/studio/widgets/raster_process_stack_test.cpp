@@ -184,7 +184,7 @@ TEST_F(RasterProcessStackTest, AChangeDuringASlowRunIsPickedUpByExactlyOneMoreRu
     // The caller restarts the processing on every change, as the raster
     // input dialog does.
     Raster source(10, 1, Gray8, Color());
-    connect(stack, &RasterProcessStackWidget::stackModified, stack, [&] { stack->beginProcessing(source); });
+    QObject::connect(stack, &RasterProcessStackWidget::stackModified, stack, [&] { stack->beginProcessing(source); });
 
     stack->beginProcessing(source);
     ASSERT_TRUE(stack->isProcessing());
