@@ -26,7 +26,8 @@
 
 namespace krel {
 
-namespace {
+// Named, not anonymous: the record below holds these.
+namespace raster_process_stack {
 
 using SharedProcess = std::shared_ptr<ProcessRasterPlugin>;
 
@@ -62,7 +63,12 @@ Raster evaluateStack(const std::vector<RunStep>& steps, const Raster& source)
     return working;
 }
 
-} // namespace
+} // namespace raster_process_stack
+
+using raster_process_stack::RunStep;
+using raster_process_stack::SharedProcess;
+using raster_process_stack::evaluateStack;
+using raster_process_stack::shareProcess;
 
 struct RasterProcessStackWidget::Impl : public IEventListener
 {

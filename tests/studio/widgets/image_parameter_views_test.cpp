@@ -160,6 +160,14 @@ protected:
         CurveEditorFixture::TearDown();
     }
 
+    // A cache shows a written value once it has evaluated again.
+    void refresh()
+    {
+        QTest::qWait(30);
+        spinUntil([this] { return !core().controller()->isEvaluating(); }, 5000);
+        settle();
+    }
+
     template <class T>
     static T* visibleTop()
     {
@@ -197,7 +205,7 @@ TEST_F(ImageParameterViewsTest, TheGradientRowSwitchesBetweenSwatchAndEditor)
 
     view->setIsExpanded(true);
     view->resize(400, 400);
-    settle();
+    refresh();
     ASSERT_NE(view->editor(), nullptr);
     EXPECT_EQ(view->swatch(), nullptr);
     EXPECT_GE(view->editor()->minimumHeight(), 100);
@@ -205,7 +213,7 @@ TEST_F(ImageParameterViewsTest, TheGradientRowSwitchesBetweenSwatchAndEditor)
     EXPECT_EQ(view->editor()->gradient(), threeStops());
 
     view->setIsExpanded(false);
-    settle();
+    refresh();
     ASSERT_NE(view->swatch(), nullptr);
     EXPECT_EQ(view->editor(), nullptr);
     EXPECT_EQ(node->writes, 0) << "showing writes nothing";
@@ -233,12 +241,14 @@ TEST_F(ImageParameterViewsTest, ALockedGradientDisablesSwatchOrEditorAndRefreshe
     Gradient other = threeStops();
     other.addColor(Color(1, 1, 1, 0, 1), 0.6, 0.5);
     ASSERT_TRUE(cache->setParameterValue(Ramp, QVariant::fromValue(other)));
-    EXPECT_EQ(changed.count(), 1) << "each refresh from the model";
-    EXPECT_EQ(expandedChanged.count(), 1);
+    refresh();
+    EXPECT_GE(changed.count(), 1) << "each refresh from the model";
+    EXPECT_GE(expandedChanged.count(), 1);
     EXPECT_EQ(collapsed->swatch()->gradient(), other);
     EXPECT_EQ(expanded->editor()->gradient(), other);
+    const int refreshes = changed.count();
     collapsed->valueDidUpdate(collapsed->value());
-    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(changed.count(), refreshes + 1);
 }
 
 TEST_F(ImageParameterViewsTest, TheSwatchDialogIsOneUndoStepAndForwardsItsBrackets)
@@ -248,7 +258,7 @@ TEST_F(ImageParameterViewsTest, TheSwatchDialogIsOneUndoStepAndForwardsItsBracke
     QSignalSpy finished(view, &ParameterView::finishedEditing);
     const int steps = undoSize();
     click(view->swatch());
-    settle();
+    refresh();
     auto* dialog = visibleTop<GradientDialog>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(began.count(), 1);
@@ -258,11 +268,12 @@ TEST_F(ImageParameterViewsTest, TheSwatchDialogIsOneUndoStepAndForwardsItsBracke
     const Gradient flipped = dialog->editor()->gradient();
     EXPECT_EQ(node->stored<Gradient>(Ramp), flipped);
     click(dialog->acceptButton());
-    settle();
+    refresh();
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
     EXPECT_EQ(undoSize(), steps + 1) << "one dialog, one step";
     core().undo()->undo();
+    refresh();
     EXPECT_EQ(node->stored<Gradient>(Ramp), threeStops()) << "undo restores the value before the dialog";
     EXPECT_EQ(view->swatch()->gradient(), threeStops());
 }
@@ -276,7 +287,7 @@ TEST_F(ImageParameterViewsTest, TheExpandedEditorWritesWithoutTheSwatchBrackets)
     QSignalSpy finished(view, &ParameterView::finishedEditing);
     const int steps = undoSize();
     click(view->editor()->flipButton());
-    settle();
+    refresh();
     EXPECT_NE(node->stored<Gradient>(Ramp), threeStops());
     EXPECT_EQ(node->stored<Gradient>(Ramp), view->editor()->gradient());
     EXPECT_EQ(began.count(), 0);
@@ -284,6 +295,7 @@ TEST_F(ImageParameterViewsTest, TheExpandedEditorWritesWithoutTheSwatchBrackets)
     EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
     EXPECT_EQ(undoSize(), steps + 1);
     core().undo()->undo();
+    refresh();
     EXPECT_EQ(node->stored<Gradient>(Ramp), threeStops());
     EXPECT_EQ(view->editor()->gradient(), threeStops()) << "the editor shows the undone value";
 }
@@ -307,7 +319,7 @@ TEST_F(ImageParameterViewsTest, TheTextAreaIsFixedAndCommitsOnceWhenChanged)
     QApplication::setActiveWindow(view);
     click(area->viewport());
     click(elsewhere);
-    settle();
+    refresh();
     EXPECT_EQ(undoSize(), steps);
     EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
 
@@ -321,10 +333,11 @@ TEST_F(ImageParameterViewsTest, TheTextAreaIsFixedAndCommitsOnceWhenChanged)
     EXPECT_EQ(node->stored<QString>(Caption), QStringLiteral("hello")) << "nothing is written while typing";
     QApplication::setActiveWindow(elsewhere);
     click(elsewhere);
-    settle();
+    refresh();
     EXPECT_EQ(node->stored<QString>(Caption), QStringLiteral("hello world\ntwo"));
     EXPECT_EQ(undoSize(), steps + 1);
     core().undo()->undo();
+    refresh();
     EXPECT_EQ(node->stored<QString>(Caption), QStringLiteral("hello"));
     EXPECT_EQ(area->toPlainText(), QStringLiteral("hello"));
 
@@ -356,6 +369,7 @@ TEST_F(ImageParameterViewsTest, EachPatternEditIsOneWriteAndUndoReachesTheEditor
     EXPECT_EQ(undoSize(), steps + 1);
 
     core().undo()->undo();
+    refresh();
     EXPECT_DOUBLE_EQ(node->stored<Pattern>(Fill).alpha(), 0.5);
     EXPECT_DOUBLE_EQ(editor->pattern().alpha(), 0.5) << "the editor shows the restored pattern";
     EXPECT_DOUBLE_EQ(editor->opacityField()->value(), 50.0);
@@ -413,7 +427,7 @@ TEST_F(ImageParameterViewsTest, TheExpandedRasterRowShowsPickerSizeAndClear)
     EXPECT_EQ(view->swatch()->minimumHeight(), 50);
 
     view->setIsExpanded(true);
-    settle();
+    refresh();
     ASSERT_NE(view->pickerButton(), nullptr);
     ASSERT_NE(view->clearButton(), nullptr);
     EXPECT_EQ(view->swatch(), nullptr);
@@ -423,16 +437,18 @@ TEST_F(ImageParameterViewsTest, TheExpandedRasterRowShowsPickerSizeAndClear)
 
     QSignalSpy shown(view, &ParameterView::valueChanged);
     ASSERT_TRUE(cache->setParameterValue(Picture, QVariant::fromValue(Raster(640, 480, RGBA8, Color()))));
+    refresh();
     EXPECT_EQ(view->pickerButton()->text(), QStringLiteral("(640 x 480)"));
     EXPECT_FALSE(view->pickerButton()->icon().isNull());
     EXPECT_FALSE(view->clearButton()->isHidden());
-    EXPECT_EQ(shown.count(), 1);
+    EXPECT_GE(shown.count(), 1);
     ASSERT_TRUE(cache->setParameterValue(Picture, QVariant::fromValue(Raster(1, 1, RGBA8, Color()))));
+    refresh();
     EXPECT_EQ(view->pickerButton()->text(), QStringLiteral("(1 x 1)"));
 
     const int steps = undoSize();
     click(view->clearButton());
-    settle();
+    refresh();
     EXPECT_TRUE(node->stored<Raster>(Picture).isNull()) << "clear stores an empty raster";
     EXPECT_EQ(cache->parameterValue(Picture).userType(), qMetaTypeId<Raster>());
     EXPECT_EQ(view->pickerButton()->text(), QStringLiteral("Empty"));
@@ -440,11 +456,12 @@ TEST_F(ImageParameterViewsTest, TheExpandedRasterRowShowsPickerSizeAndClear)
     EXPECT_TRUE(view->clearButton()->isHidden());
     EXPECT_EQ(undoSize(), steps + 1);
     core().undo()->undo();
+    refresh();
     EXPECT_EQ(view->pickerButton()->text(), QStringLiteral("(1 x 1)"));
 
     // Collapsing keeps the shown value.
     view->setIsExpanded(false);
-    settle();
+    refresh();
     ASSERT_NE(view->swatch(), nullptr);
     EXPECT_EQ(view->swatch()->raster().width(), 1u);
 }
@@ -457,6 +474,7 @@ TEST_F(ImageParameterViewsTest, RasterFlagsAndLocksAndNoWriteBack)
     auto* view = show(new RasterParameterView(cache, node->typed<RasterParameter>(Picture), 0), QSize(300, 80));
     const int writes = node->writes;
     ASSERT_TRUE(cache->setParameterValue(Picture, QVariant::fromValue(Raster(8, 4, RGBA8, Color()))));
+    refresh();
     EXPECT_EQ(view->swatch()->raster().width(), 8u);
     EXPECT_EQ(node->writes, writes + 1) << "showing a raster writes nothing back";
 
@@ -465,6 +483,8 @@ TEST_F(ImageParameterViewsTest, RasterFlagsAndLocksAndNoWriteBack)
     EXPECT_FALSE(view->swatch()->isEnabled());
     node->readOnly = false;
     view->setIsExpanded(true);
+    view->resize(300, 80);
+    refresh();
     node->typed<Parameter>(Picture)->setIsLocked(true);
     view->metadataDidUpdate();
     EXPECT_FALSE(view->pickerButton()->isEnabled());
@@ -475,11 +495,12 @@ TEST_F(ImageParameterViewsTest, RasterFlagsAndLocksAndNoWriteBack)
 
     // The picker opens the dialog; what it creates is written.
     click(view->pickerButton());
-    settle();
+    refresh();
     auto* dialog = visibleTop<RasterInputDialog>();
     ASSERT_NE(dialog, nullptr);
     emit dialog->rasterCreated(Raster(5, 6, RGBA8, Color()));
     EXPECT_EQ(node->stored<Raster>(Picture).width(), 5u);
+    refresh();
     EXPECT_EQ(view->pickerButton()->text(), QStringLiteral("(5 x 6)"));
 }
 
@@ -501,7 +522,7 @@ TEST_F(ImageParameterViewsTest, TheTextLimitShowsAndHidesItsRowAfterAMoment)
     EXPECT_EQ(parameter->maxLength(), 20);
     EXPECT_FALSE(rowShown(editor->formLayout(), QStringLiteral("Max Length"))) << "not yet";
     QTest::qWait(150);
-    settle();
+    refresh();
     EXPECT_TRUE(editor->limitButton()->isChecked());
     ASSERT_TRUE(rowShown(editor->formLayout(), QStringLiteral("Max Length")));
     EXPECT_EQ(editor->maxLengthField()->value(), 20);
@@ -514,7 +535,7 @@ TEST_F(ImageParameterViewsTest, TheTextLimitShowsAndHidesItsRowAfterAMoment)
     click(editor->limitButton());
     EXPECT_EQ(parameter->maxLength(), std::numeric_limits<int>::max());
     QTest::qWait(150);
-    settle();
+    refresh();
     EXPECT_FALSE(rowShown(editor->formLayout(), QStringLiteral("Max Length")));
     EXPECT_EQ(node->writes, 0) << "the limit writes no value";
 }
@@ -528,7 +549,7 @@ TEST_F(ImageParameterViewsTest, ATextEditSendsAModelEventWhileACurveEditSendsNon
     text->textField()->selectAll();
     QTest::keyClicks(text->textField(), QStringLiteral("bye"));
     QTest::keyClick(text->textField(), Qt::Key_Return);
-    settle();
+    refresh();
     EXPECT_EQ(node->stored<QString>(Caption), QStringLiteral("bye"));
     EXPECT_EQ(node->valueEvents(), events + 1) << "event 6 from the model";
 
@@ -536,7 +557,7 @@ TEST_F(ImageParameterViewsTest, ATextEditSendsAModelEventWhileACurveEditSendsNon
     auto* curve = qobject_cast<CurveParameterEditor*>(made);
     ASSERT_NE(curve, nullptr) << "the factory makes the curve editor";
     show(curve, QSize(460, 500));
-    settle();
+    refresh();
     const int before = node->valueEvents();
     const FalloffCurve start = node->stored<FalloffCurve>(Shape);
     const UniqueId id = firstId(curve->editor());

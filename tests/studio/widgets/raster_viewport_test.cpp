@@ -143,13 +143,13 @@ TEST_F(RasterViewportTest, AltWheelZoomsAboutThePointer)
     ASSERT_DOUBLE_EQ(content->scale(), 1.0);
     const QPoint at(150, 120);
     const point_d under = content->transform().inverted().map(point_d(at.x(), at.y()));
-    wheel(content, at, 120, Qt::AltModifier);
+    wheel(viewport->scrollArea()->viewport(), at, 120, Qt::AltModifier);
     EXPECT_NEAR(content->scale(), 1.2544, 1e-12);
     const point_d now = content->transform().map(under);
     EXPECT_NEAR(now.x, at.x(), 0.5);
     EXPECT_NEAR(now.y, at.y(), 0.5);
     // And back out.
-    wheel(content, at, -120, Qt::AltModifier);
+    wheel(viewport->scrollArea()->viewport(), at, -120, Qt::AltModifier);
     EXPECT_NEAR(content->scale(), 1.0, 1e-12);
 }
 
@@ -160,9 +160,9 @@ TEST_F(RasterViewportTest, APlainWheelStepPansByImagePixelsAtAnyZoom)
     for (double scale : {1.0, 2.0, 0.5}) {
         content->setScale(scale);
         content->setOffset(point_d(0, 0));
-        wheel(content, QPoint(100, 100), 120, Qt::NoModifier);
+        wheel(viewport->scrollArea()->viewport(), QPoint(100, 100), 120, Qt::NoModifier);
         EXPECT_EQ(content->offset(), point_d(0, 120)) << scale;
-        wheel(content, QPoint(100, 100), 0, Qt::NoModifier, -120);
+        wheel(viewport->scrollArea()->viewport(), QPoint(100, 100), 0, Qt::NoModifier, -120);
         EXPECT_EQ(content->offset(), point_d(-120, 120)) << scale;
         // The scroll bars follow: their values are minus the offset.
         EXPECT_EQ(viewport->scrollArea()->verticalBar()->value(), -120);
