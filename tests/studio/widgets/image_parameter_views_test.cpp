@@ -163,8 +163,12 @@ protected:
     // A cache shows a written value once it has evaluated again.
     void refresh()
     {
-        QTest::qWait(30);
-        spinUntil([this] { return !core().controller()->isEvaluating(); }, 5000);
+        // The evaluation starts a moment after the write; a loaded machine
+        // can take longer to start it.
+        for (int round = 0; round < 2; ++round) {
+            QTest::qWait(40);
+            spinUntil([this] { return !core().controller()->isEvaluating(); }, 5000);
+        }
         settle();
     }
 
@@ -449,6 +453,7 @@ TEST_F(ImageParameterViewsTest, TheExpandedRasterRowShowsPickerSizeAndClear)
     const int steps = undoSize();
     click(view->clearButton());
     refresh();
+    spinUntil([view] { return view->pickerButton()->text() == QStringLiteral("Empty"); }, 5000);
     EXPECT_TRUE(node->stored<Raster>(Picture).isNull()) << "clear stores an empty raster";
     EXPECT_EQ(cache->parameterValue(Picture).userType(), qMetaTypeId<Raster>());
     EXPECT_EQ(view->pickerButton()->text(), QStringLiteral("Empty"));
