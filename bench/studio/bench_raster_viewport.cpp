@@ -30,9 +30,10 @@ void BM_RasterViewportAltWheelZoom(benchmark::State& state)
     for (auto _ : state) {
         // In and out alternately, so the scale stays in range.
         const int delta = (step++ / 8) % 2 == 0 ? 120 : -120;
-        QWheelEvent event(at, content->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::AltModifier,
+        QWheelEvent event(at, QPointF(content->mapToGlobal(at.toPoint())), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::AltModifier,
                           Qt::NoScrollPhase, false);
-        QApplication::sendEvent(content, &event);
+        // The scroll area's viewport widget takes the wheel.
+        QApplication::sendEvent(content->parentWidget(), &event);
         content->repaint();
         benchmark::DoNotOptimize(content->scale());
     }
