@@ -54,12 +54,16 @@ struct RunStep
     bool enabled = true;
 };
 
-Raster evaluateStack(const std::vector<RunStep>& steps, const Raster& source)
+// The result travels back by pointer, so the GUI thread copies no pixels
+// to take it.
+using SharedRaster = std::shared_ptr<const Raster>;
+
+SharedRaster evaluateStack(const std::vector<RunStep>& steps, const SharedRaster& source)
 {
-    Raster working(source);
+    auto working = std::make_shared<Raster>(*source);
     for (const RunStep& step : steps)
         if (step.enabled)
-            working = step.process->process(working, step.values);
+            *working = step.process->process(*working, step.values);
     return working;
 }
 
@@ -67,6 +71,7 @@ Raster evaluateStack(const std::vector<RunStep>& steps, const Raster& source)
 
 using raster_process_stack::RunStep;
 using raster_process_stack::SharedProcess;
+using raster_process_stack::SharedRaster;
 using raster_process_stack::evaluateStack;
 using raster_process_stack::shareProcess;
 
@@ -97,7 +102,7 @@ struct RasterProcessStackWidget::Impl : public IEventListener
     // The processes of the running computation; emptied once its result
     // has been delivered.
     std::vector<RunStep> snapshot;
-    QFutureWatcher<Raster> watcher;
+    QFutureWatcher<SharedRaster> watcher;
     QTimer relayoutTimer;
     bool busy = false;
     std::optional<Raster> pending;
@@ -125,7 +130,7 @@ RasterProcessStackWidget::RasterProcessStackWidget(QWidget* parent)
     d->relayoutTimer.setSingleShot(true);
     connect(&d->relayoutTimer, &QTimer::timeout, this, [this] { d->relayoutParameters(); });
     connect(d->addButton, &QPushButton::clicked, this, [this] { d->addClicked(); });
-    connect(&d->watcher, &QFutureWatcher<Raster>::finished, this, [this] { d->processEvalComplete(); });
+    connect(&d->watcher, &QFutureWatcher<SharedRaster>::finished, this, [this] { d->processEvalComplete(); });
 }
 
 RasterProcessStackWidget::~RasterProcessStackWidget()
@@ -297,15 +302,18 @@ void RasterProcessStackWidget::Impl::beginProcessing(const Raster& source)
     for (const SharedProcess& process : stack)
         snapshot.push_back(RunStep {process, process->parameterValues(), process->isEnabled()});
     std::vector<RunStep> steps = snapshot;
-    watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
-                                        [steps = std::move(steps), source]() { return evaluateStack(steps, source); }));
+    // The one copy of the source the run makes; the task shares it.
+    SharedRaster copied = std::make_shared<const Raster>(source);
+    watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [steps = std::move(steps), copied]() {
+        return evaluateStack(steps, copied);
+    }));
 }
 
 void RasterProcessStackWidget::Impl::processEvalComplete()
 {
-    const Raster result = watcher.future().result();
+    const SharedRaster result = watcher.future().result();
     QPointer<RasterProcessStackWidget> alive(q);
-    emit q->processingComplete(result);
+    emit q->processingComplete(result ? *result : Raster());
     if (!alive)
         return;
     busy = false;
