@@ -67,7 +67,13 @@ BaseParameterEditor::BaseParameterEditor(AbstractParameterModel* model, Paramete
     connect(d->name, &QLineEdit::editingFinished, this, &BaseParameterEditor::nameEdited);
 }
 
-BaseParameterEditor::~BaseParameterEditor() = default;
+BaseParameterEditor::~BaseParameterEditor()
+{
+    // A field that has the focus finishes editing while QWidget deletes it,
+    // after this editor has already gone: its signals must not reach us.
+    for (QWidget* child : findChildren<QWidget*>())
+        child->blockSignals(true);
+}
 
 void BaseParameterEditor::addLayout(QLayout* layout)
 {

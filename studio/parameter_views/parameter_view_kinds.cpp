@@ -3,19 +3,26 @@
 #include "studio/parameter_views/bool_parameter_view.h"
 #include "studio/parameter_views/bounds_d_parameter_view.h"
 #include "studio/parameter_views/button_parameter_view.h"
+#include "studio/parameter_views/curve_parameter_editor.h"
 #include "studio/parameter_views/curve_parameter_view.h"
 #include "studio/parameter_views/double_editor.h"
 #include "studio/parameter_views/double_parameter_view.h"
+#include "studio/parameter_views/gradient_parameter_editor.h"
+#include "studio/parameter_views/gradient_parameter_view.h"
 #include "studio/parameter_views/integer_editor.h"
 #include "studio/parameter_views/integer_parameter_view.h"
 #include "studio/parameter_views/margin_d_parameter_view.h"
 #include "studio/parameter_views/multi_option_parameter_view.h"
 #include "studio/parameter_views/option_parameter_view.h"
+#include "studio/parameter_views/pattern_parameter_view.h"
 #include "studio/parameter_views/point_d_editor.h"
 #include "studio/parameter_views/point_d_parameter_view.h"
+#include "studio/parameter_views/raster_editor.h"
+#include "studio/parameter_views/raster_parameter_view.h"
 #include "studio/parameter_views/rect_d_parameter_view.h"
 #include "studio/parameter_views/size_d_parameter_view.h"
 #include "studio/parameter_views/string_parameter_view.h"
+#include "studio/parameter_views/text_parameter_editor.h"
 #include "studio/parameter_views/transform_parameter_view.h"
 #include "studio/parameter_views/variable_parameter_view.h"
 #include "studio/parameter_views/parameter_layout_state_saver.h"
@@ -93,7 +100,10 @@ void registerBuiltInParameterViews(ParameterFactory& factory)
     factory.registerParameterView(DataBounds, viewOf<BoundsDParameterView, BoundsDParameter>());
     factory.registerParameterView(DataText, viewOf<StringParameterView, StringParameter>());
     factory.registerParameterView(DataVariable, viewOf<VariableParameterView, VariableParameter>());
+    factory.registerParameterView(DataGradient, viewWithExtra<GradientParameterView, GradientParameter>());
+    factory.registerParameterView(DataPattern, viewWithExtra<PatternParameterView, PatternParameter>());
     factory.registerParameterView(DataRectangle, viewOf<RectDParameterView, RectDParameter>());
+    factory.registerParameterView(DataRaster, viewWithExtra<RasterParameterView, RasterParameter>());
     factory.registerParameterView(DataMultiOption, viewWithExtra<MultiOptionParameterView, MultiOptionParameter>());
     factory.registerParameterView(DataTransform, viewOf<TransformParameterView, TransformParameter>());
     factory.registerParameterView(DataMargin, viewOf<MarginDParameterView, MarginDParameter>());
@@ -102,6 +112,10 @@ void registerBuiltInParameterViews(ParameterFactory& factory)
     factory.regsiterParameterEditor(DataDecimal, editorOf<DoubleEditor, DoubleParameter>());
     factory.regsiterParameterEditor(DataPoint, editorOf<PointDEditor, PointDParameter>());
     factory.regsiterParameterEditor(DataInteger, editorOf<IntegerEditor, IntegerParameter>());
+    factory.regsiterParameterEditor(DataRaster, editorOf<RasterEditor, RasterParameter>());
+    factory.regsiterParameterEditor(DataGradient, editorOf<GradientParameterEditor, GradientParameter>());
+    factory.regsiterParameterEditor(DataCurve, editorOf<CurveParameterEditor, CurveParameter>());
+    factory.regsiterParameterEditor(DataText, editorOf<TextParameterEditor, StringParameter>());
 }
 
 void registerParameterViewKinds(PluginFactory& registry, KindStage stage)
