@@ -6,6 +6,7 @@
 #include "plugins/pixels/extract_channel_node.h"
 #include "plugins/pixels/gradient_map.h"
 #include "plugins/pixels/invert_channel_node.h"
+#include "plugins/pixels/perspective_raster_deform_node.h"
 #include "plugins/pixels/raster_multiply_node.h"
 #include "plugins/pixels/swap_raster_channel_node.h"
 #include "plugins/pixels/tint_node.h"
@@ -25,6 +26,7 @@ bool KrelPluginRaster::initialize(const PluginContext&)
     registerNode(InvertChannelNode::info());
     registerNode(RasterMultiplyNode::info());
     registerNode(SwapRasterChannelNode::info());
+    registerNode(PerspectiveRasterDeformNode::info());
     return true;
 }
 

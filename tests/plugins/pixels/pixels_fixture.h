@@ -10,6 +10,7 @@
 #include "plugins/pixels/extract_channel_node.h"
 #include "plugins/pixels/gradient_map.h"
 #include "plugins/pixels/invert_channel_node.h"
+#include "plugins/pixels/perspective_raster_deform_node.h"
 #include "plugins/pixels/raster_multiply_node.h"
 #include "plugins/pixels/swap_raster_channel_node.h"
 #include "plugins/pixels/tint_node.h"
@@ -38,7 +39,8 @@ inline QVector<NodeInformation> pixelKinds()
 {
     return {BlackAndWhiteNode::info(),  BrightnessContrastNode::info(), ColorSpaceConvertNode::info(),
             GradientMap::info(),        TintNode::info(),               ExtractChannelNode::info(),
-            InvertChannelNode::info(),  RasterMultiplyNode::info(),     SwapRasterChannelNode::info()};
+            InvertChannelNode::info(),  RasterMultiplyNode::info(),     SwapRasterChannelNode::info(),
+            PerspectiveRasterDeformNode::info()};
 }
 
 // Records of nodes need the kinds by id, values the meta-types.

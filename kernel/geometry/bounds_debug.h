@@ -1,0 +1,12 @@
+#pragma once
+// Bounds in log messages, written as their text form.
+
+#include "kernel/geometry/primitives.h"
+
+#include <QDebug>
+
+namespace krel {
+
+QDebug operator<<(QDebug debug, const bounds_base<double>& bounds);
+
+} // namespace krel
