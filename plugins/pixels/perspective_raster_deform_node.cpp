@@ -21,7 +21,7 @@
 #include "studio/parameters/point_d_parameter.h"
 #include "studio/viewport/pixel_selection_layer.h"
 
-#include "kernel/geometry/bounds_debug.h"
+#include "plugins/pixels/bounds_debug.h"
 #include "kernel/raster/raster.h"
 
 #include <agg_image_accessors.h>

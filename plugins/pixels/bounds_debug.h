@@ -1,5 +1,6 @@
 #pragma once
-// Bounds in log messages, written as their text form.
+// Bounds in log messages, written as their text form. Only the raster
+// plug-in logs bounds so far, so the operator lives with it.
 
 #include "kernel/geometry/primitives.h"
 

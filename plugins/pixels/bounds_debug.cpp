@@ -1,4 +1,4 @@
-#include "kernel/geometry/bounds_debug.h"
+#include "plugins/pixels/bounds_debug.h"
 
 namespace krel {
 
