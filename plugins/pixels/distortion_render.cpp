@@ -47,7 +47,8 @@ void resample(Raster* output, const bounds_i& inputRegion, const AnyTransform& t
 
     agg::image_filter_lut filter(agg::image_filter_bilinear(), true);
     using Interpolator = agg::span_interpolator_trans<AnyTransform, 8>;
-    Interpolator interpolator(transform);
+    AnyTransform mapping = transform;
+    Interpolator interpolator(mapping);
     agg::span_image_filter_rgba_2x2<Accessor, Interpolator> generator(accessor, interpolator, filter);
     generator.filter_offset(0.5, 0.5);
 

@@ -237,10 +237,15 @@ void PathRasterDeformNode::evaluateRaster(NodeCache* cache, Raster* source, cons
         if (index >= count)
             continue;
         const Segment& segment = graphic->segments[index];
+        // The renderer divides by its scale: a segment without length has
+        // nothing to lay the pattern on.
+        const double scaleX = segment.length / patternWidth * scale;
+        if (!(scaleX > 0.0) || !std::isfinite(scaleX))
+            continue;
         VertexPath path;
         PathConverter::segmentToAgg(segment, path, placement, 0.0);
         agg::conv_curve<VertexPath> curve(path);
-        renderer.scale_x(segment.length / patternWidth * scale);
+        renderer.scale_x(scaleX);
         renderer.start_x(patternWidth * cache->doubleValue(StartParameter) / 100.0);
         rasterizer.add_path(curve);
     }

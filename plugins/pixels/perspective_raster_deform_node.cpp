@@ -37,7 +37,9 @@
 #include <agg_span_interpolator_trans.h>
 #include <agg_trans_perspective.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace krel {
 
@@ -93,7 +95,9 @@ void perspectiveByDepth(Raster* dst, const Raster* src, const Raster* mask, pers
 {
     if (!mask || mask->isNull()) {
         dst->clear();
-        agg::span_interpolator_trans<agg::trans_perspective, 8> interpolator(T);
+        // AGG's interpolator takes its transform by non-const reference.
+        agg::trans_perspective transform(T);
+        agg::span_interpolator_trans<agg::trans_perspective, 8> interpolator(transform);
         perspectiveRender<Pixfmt>(dst, src, path, interpolator);
         return;
     }
@@ -247,7 +251,7 @@ void PerspectiveRasterDeformNode::layoutParameters(NodeCache* cache, ParameterLa
     if (layout) {
         auto* group = new ParameterViewGroup(cache, translateString(IdType));
         group->addParameter(OverlayModeParameter);
-        const int mode = cache ? cache->integerValue(OverlayModeParameter) : EditTarget;
+        const int mode = cache ? cache->integerValue(OverlayModeParameter) : int(EditTarget);
         const QList<unsigned int> rows = mode != EditSource
                                              ? QList<unsigned int> {TargetAParameter, TargetBParameter,
                                                                     TargetCParameter, TargetDParameter, ResetParameter}

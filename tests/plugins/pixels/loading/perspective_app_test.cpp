@@ -338,11 +338,16 @@ TEST_F(PerspectiveHandles, DraggingTheTopEdgeMovesAAndBOnlyInOneUndoStep)
     const QPoint from = onCanvas(point_d(50, 0));
     const QPoint to = onCanvas(point_d(50 + 5, 0));
     drag(from, to);
-    const double dx = (to.x() - from.x()) / scale;
+    // The pointer's last position, back in the node's space, less the
+    // handle's: what the drag moved both corners by.
+    const point_d last = gizmos->gizmoLayerTransform().inverted().map(point_d(to.x(), to.y()));
+    const double dx = last.x - 50.0;
+    const double dy = last.y;
+    EXPECT_NEAR(dx, 5.0, 1.0 / scale + 1e-9);
     EXPECT_NEAR(pointOf(node, 4).x, dx, 1e-6);
-    EXPECT_NEAR(pointOf(node, 4).y, 0.0, 1e-6);
+    EXPECT_NEAR(pointOf(node, 4).y, dy, 1e-6);
     EXPECT_NEAR(pointOf(node, 5).x, 100.0 + dx, 1e-6);
-    EXPECT_NEAR(pointOf(node, 5).y, 0.0, 1e-6);
+    EXPECT_NEAR(pointOf(node, 5).y, dy, 1e-6);
     EXPECT_EQ(pointOf(node, 6), point_d(100, 100));
     EXPECT_EQ(pointOf(node, 7), point_d(0, 100));
     EXPECT_EQ(undoSize(), undos + 1);
