@@ -8,11 +8,11 @@
 
 #include "kernel/raster/premultiply.h"
 #include "kernel/raster/raster.h"
+#include "kernel/render/scanline_rasterizer.h"
 
 #include <agg_image_accessors.h>
 #include <agg_image_filters.h>
 #include <agg_pixfmt_rgba.h>
-#include <agg_rasterizer_scanline_aa.h>
 #include <agg_renderer_base.h>
 #include <agg_renderer_scanline.h>
 #include <agg_scanline_u.h>
@@ -45,14 +45,19 @@ void resample(Raster* output, const bounds_i& inputRegion, const AnyTransform& t
     using Accessor = agg::image_accessor_clip<Pixfmt>;
     Accessor accessor(srcFormat, agg::rgba8(0, 0, 0, 0));
 
-    agg::image_filter_lut filter(agg::image_filter_bilinear(), true);
+    // The bilinear weights as they are, as the perspective deform fills
+    // them: a pixel sampled at its own centre keeps its value.
+    agg::image_filter_lut filter;
+    filter.calculate(agg::image_filter_bilinear(), false);
     using Interpolator = agg::span_interpolator_trans<AnyTransform, 8>;
     AnyTransform mapping = transform;
     Interpolator interpolator(mapping);
     agg::span_image_filter_rgba_2x2<Accessor, Interpolator> generator(accessor, interpolator, filter);
     generator.filter_offset(0.5, 0.5);
 
-    agg::rasterizer_scanline_aa<> rasterizer;
+    // The kernel's rasteriser: AGG's shifts negative covers left.
+    ScanlineRasterizer<> rasterizer;
+    rasterizer.clip_box(0, 0, W, H);
     rasterizer.move_to_d(0, 0);
     rasterizer.line_to_d(W, 0);
     rasterizer.line_to_d(W, H);

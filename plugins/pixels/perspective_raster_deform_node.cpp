@@ -23,18 +23,20 @@
 
 #include "plugins/pixels/bounds_debug.h"
 #include "kernel/raster/raster.h"
+#include "kernel/render/scanline_rasterizer.h"
 
 #include <agg_image_accessors.h>
 #include <agg_image_filters.h>
 #include <agg_path_storage.h>
 #include <agg_pixfmt_rgba.h>
-#include <agg_rasterizer_scanline_aa.h>
 #include <agg_renderer_base.h>
 #include <agg_renderer_scanline.h>
 #include <agg_scanline_u.h>
 #include <agg_span_allocator.h>
 #include <agg_span_image_filter_rgba.h>
 #include <agg_span_interpolator_trans.h>
+// AGG defines some of the perspective transform's members outside its class:
+// this is the one file of the plug-in that may include it.
 #include <agg_trans_perspective.h>
 
 #include <algorithm>
@@ -84,7 +86,10 @@ void perspectiveRender(Raster* dst, const Raster* src, perspective_path& path, I
     Generator generator(accessor, interpolator, filter);
     agg::span_allocator<typename Pixfmt::color_type> allocator;
     agg::scanline_u8 scanline;
-    agg::rasterizer_scanline_aa<> rasterizer;
+    // AGG's own rasteriser shifts the negative covers of one of the two
+    // windings left; the kernel's behaves the same without doing that.
+    ScanlineRasterizer<> rasterizer;
+    rasterizer.clip_box(0, 0, dst->width(), dst->height());
     rasterizer.add_path(path);
     agg::render_scanlines_aa(rasterizer, scanline, base, allocator, generator);
 }
@@ -297,7 +302,9 @@ void PerspectiveRasterDeformNode::initDefaultConnection(void* upstream, NodeCach
         b = bounds_d(std::max(b.x1, double(s.x1)), std::max(b.y1, double(s.y1)), std::min(b.x2, double(s.x2)),
                      std::min(b.y2, double(s.y2)));
     }
-    if (!(b.width() <= 32000.0) || !(b.height() <= 32000.0))
+    // Empty bounds (a raster not evaluated yet, or a selection beside it)
+    // would seed the corners with the empty box's extreme values.
+    if (!b.isValid() || !(b.width() <= 32000.0) || !(b.height() <= 32000.0))
         return;
     seedFromBounds(b);
 }

@@ -15,8 +15,6 @@
 
 #include "studio/evaluation/node_cache.h"
 
-#include <agg_trans_perspective.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -55,9 +53,49 @@ Raster* colourRaster(unsigned w, unsigned h, PixelFormat format, quint32 seed, b
     return r;
 }
 
+// The plug-in's kinds and, beside them, the distortions it keeps
+// unregistered, which only construction makes.
+void ensureDeformKinds()
+{
+    static const bool done = [] {
+        ensurePixelKinds();
+        Node::setKindMaker([](const QByteArray& kind, bool init) -> Node* {
+            Node* node = nullptr;
+            if (kind == StaticRasterNode::IdType)
+                node = new StaticRasterNode();
+            else if (kind == LensRasterDeformNode::IdType)
+                node = new LensRasterDeformNode();
+            else if (kind == PolarRasterDeformNode::IdType)
+                node = new PolarRasterDeformNode();
+            else if (kind == PathRasterDeformNode::IdType)
+                node = new PathRasterDeformNode();
+            for (const NodeInformation& info : pixelKinds())
+                if (!node && info.id == kind)
+                    node = info.factory();
+            if (node && init)
+                node->init();
+            return node;
+        });
+        return true;
+    }();
+    (void)done;
+}
+
+Raster* prepared(Raster* input)
+{
+    ensureDeformKinds();
+    return input;
+}
+
+// No output data: the output port keeps its empty raster.
+bool noOutput(const Raster* out)
+{
+    return !out || out->isNull();
+}
+
 // A graph with a held raster at port 0 and, optionally, a held mask at 2.
 struct DeformGraph : PixelGraph {
-    DeformGraph(const QByteArray& id, Raster* input, Raster* mask = nullptr) : PixelGraph(id, input)
+    DeformGraph(const QByteArray& id, Raster* input, Raster* mask = nullptr) : PixelGraph(id, prepared(input))
     {
         if (mask) {
             maskSource = new StaticRasterNode(mask);
@@ -115,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, PerspectiveIdentity,
 
 TEST(PerspectiveButtons, ResetSetsTheQuadToTheSourceBoxAndFitWithoutACacheDoesNothing)
 {
-    ensurePixelKinds();
+    ensureDeformKinds();
     std::unique_ptr<Node> node(Node::makeKind(Perspective::IdType, true));
     ASSERT_TRUE(node);
     node->setParameterValue(Perspective::SourceAParameter, pt(50, 80));
@@ -139,9 +177,11 @@ TEST(PerspectiveDefaultConnection, ARasterIsLoggedAndSeedsTheSixPointsAnythingEl
     NodeCache* upstream = g.cache->cacheForNode(g.source, false);
     ASSERT_TRUE(upstream);
     g.node->setParameterValue(Perspective::TargetBParameter, pt(1, 1));
+    void* arrived = upstream->data(g.source->defaultOutputPort()->id(), 0);
+    ASSERT_TRUE(arrived);
     {
         LogCapture log;
-        g.node->initDefaultConnection(upstream->data(1, 0), upstream);
+        g.node->initDefaultConnection(arrived, upstream);
         EXPECT_TRUE(log.contains(
             QStringLiteral("( Bounds x1: 0.000000 y1: 0.000000 x2: 100.000000 y2: 100.000000 )")))
             << log.messages().join('\n').toStdString();
@@ -167,7 +207,7 @@ TEST(PerspectiveGeometry, ModeZeroSetsNoOutputAndModeOneRenders)
 {
     DeformGraph g(Perspective::IdType, solidRaster(50, 50, RGBA8, {9, 9, 9, 255}));
     g.set(Perspective::OverlayModeParameter, 0);
-    EXPECT_EQ(g.run(), nullptr);
+    EXPECT_TRUE(noOutput(g.run()));
     g.set(Perspective::OverlayModeParameter, 1);
     const Raster* out = g.run();
     ASSERT_TRUE(out);
@@ -195,7 +235,7 @@ TEST_P(PerspectiveNoOutput, EndsWithoutOutputData)
     } else {
         g.set(c.id, QVariant::fromValue(c.value));
     }
-    EXPECT_EQ(g.run(), nullptr);
+    EXPECT_TRUE(noOutput(g.run()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -332,9 +372,12 @@ TEST(PerspectiveMask, TheMaskedInterpolatorReadsZeroOffTheView)
     const std::uint8_t bgra[4] = {0, 0, 255, 128};
     EXPECT_DOUBLE_EQ(MaskBgra8::grey(bgra), double((4915u * 128u + 8192u) >> 14) / 255.0);
 
-    agg::trans_perspective shift;
-    shift.translate(10, 0);
-    masked_span_interpolator_trans<agg::trans_perspective, MaskGreyView<MaskGrey8>> moved(shift, view);
+    // AGG's perspective header defines members outside its class, so only
+    // the node's own file includes it; a shift stands in for it here.
+    struct Shift {
+        void transform(double* x, double*) const { *x += 10.0; }
+    } shift;
+    masked_span_interpolator_trans<Shift, MaskGreyView<MaskGrey8>> moved(shift, view);
     int x = 0;
     int y = 0;
     // Outside the mask the pixel keeps its position.
@@ -460,19 +503,14 @@ TEST(Distortions, PathPatternAlongYWithFlipXMirrorsThenTurns)
     ASSERT_TRUE(pattern);
     ASSERT_EQ(pattern->width(), 2u);
     ASSERT_EQ(pattern->height(), 3u);
-    // Pattern (u, v) shows input (x, y) with u = 1 - y and v = 2 - x... as
-    // the map above sends input columns to rows in reverse after mirroring.
+    // Mirrored, (x, y) -> (2 - x, y); then turned clockwise as displayed,
+    // (x, y) -> (1 - y, x): input (x, y) shows at (1 - y, 2 - x).
     for (unsigned x = 0; x < 3; ++x)
         for (unsigned y = 0; y < 2; ++y) {
-            const point_d centre = m.map(point_d(x + 0.5, y + 0.5));
-            const bounds_d b = pattern->bounds();
-            const unsigned u = unsigned(std::floor(centre.x - b.x1));
-            const unsigned v = unsigned(std::floor(centre.y - b.y1));
-            ASSERT_LT(u, 2u);
-            ASSERT_LT(v, 3u);
-            const std::vector<int> got = pixelAt(*pattern, u, v);
+            const std::vector<int> got = pixelAt(*pattern, 1 - y, 2 - x);
             EXPECT_EQ(got[0], 10 + int(x)) << x << "," << y;
             EXPECT_EQ(got[1], 20 + int(y)) << x << "," << y;
+            EXPECT_EQ(got[3], 255) << x << "," << y;
         }
 
     std::unique_ptr<Raster> spaced(PathRasterDeformNode::patternRaster(input, false, false, false, 4.0));
@@ -488,14 +526,14 @@ TEST(Distortions, LensAndPolarCentreSeedsToHalfTheUpstreamSize)
         g.run();
         NodeCache* upstream = g.cache->cacheForNode(g.source, false);
         ASSERT_TRUE(upstream);
-        g.node->initDefaultConnection(upstream->data(1, 0), upstream);
+        g.node->initDefaultConnection(upstream->data(g.source->defaultOutputPort()->id(), 0), upstream);
         EXPECT_EQ(pointOf(g.node, 3), point_d(40, 25));
     }
 }
 
 TEST(Distortions, ParametersCarryTheirDefaultsBoundsAndNames)
 {
-    ensurePixelKinds();
+    ensureDeformKinds();
     LensRasterDeformNode lens;
     lens.init();
     EXPECT_EQ(lens.parameterValue(LensRasterDeformNode::AmountParameter).toDouble(), 3.0);

@@ -5,6 +5,7 @@
 
 #include "tests/studio/command_manager/command_fixture.h"
 #include "tests/support/log_capture.h"
+#include "support/event_loop.h"
 
 #include "studio/commands/command.h"
 #include "studio/core/krel_core.h"
@@ -60,6 +61,24 @@ protected:
             return true;
         }();
         (void)loaded;
+    }
+    // The content node evaluated, so that its data reaches the new node.
+    void waitForContent(Layer* layer)
+    {
+        Node* content = Layer::getRenderNode(layer, 0);
+        EXPECT_TRUE(spinUntil([&] {
+            settle();
+            NodeCache* c = cacheOf(content);
+            if (!c || c->isDirty())
+                return false;
+            const int type = c->defaultOutputDataType();
+            const void* data = c->defaultOutputData();
+            if (type == 1)
+                return data && static_cast<const Raster*>(data)->bounds().isValid();
+            if (type == 2)
+                return data && static_cast<const Graphic*>(data)->boundsWithStroke().isValid();
+            return false;
+        }));
     }
     Layer* rasterLayer(const QString& name)
     {
@@ -161,6 +180,7 @@ TEST_F(PerspectiveApp, OnARasterLayerTheDefaultConnectionSeedsTheCornersAndUndoR
     m_scene->sortForDependencies();
     select({layer});
     settle();
+    waitForContent(layer);
     const QByteArray before = beforeRecord();
     EXPECT_EQ(append(), 2);
     settle();
@@ -178,6 +198,7 @@ TEST_F(PerspectiveApp, OnAVectorLayerTheGraphicsBoundsWithStrokeSeedTheCorners)
     m_scene->sortForDependencies();
     select({layer});
     settle();
+    waitForContent(layer);
     NodeCache* contentCache = cacheOf(Layer::getRenderNode(layer, 0));
     ASSERT_TRUE(contentCache);
     ASSERT_EQ(contentCache->defaultOutputDataType(), 2);
@@ -228,6 +249,7 @@ protected:
         m_scene->sortForDependencies();
         select({layer});
         settle();
+        waitForContent(layer);
         ASSERT_EQ(append(), 2);
         settle();
         node = perspectiveNode();
@@ -235,14 +257,16 @@ protected:
 
         panel = registry()->createPanel(QByteArrayLiteral("krel.panel.viewport"));
         ASSERT_TRUE(panel);
+        panel->init();
         show(panel, QSize(800, 600));
         settle();
         canvas = panel->panelWidget();
         ASSERT_TRUE(canvas);
-        controller = core().gui() ? core().gui()->activeViewport() : nullptr;
-        if (!controller && core().gui() && !core().gui()->viewports().isEmpty())
-            controller = core().gui()->viewports().first();
+        controller = canvas->findChild<ViewportController*>();
+        if (!controller && core().gui())
+            controller = core().gui()->activeViewport();
         ASSERT_TRUE(controller);
+        ASSERT_TRUE(controller->cache());
         core().selection()->setSelection({node}, SelectionReplace);
         controller->setGizmoLayerIsVisible(true);
         settle();
