@@ -267,6 +267,10 @@ protected:
             controller = core().gui()->activeViewport();
         ASSERT_TRUE(controller);
         ASSERT_TRUE(controller->cache());
+        // The append selected the node before the panel was up: select it
+        // again, as a click in the layers would, for the panel to see it.
+        core().selection()->clearSelection();
+        settle();
         core().selection()->setSelection({node}, SelectionReplace);
         controller->setGizmoLayerIsVisible(true);
         settle();
