@@ -122,9 +122,36 @@ void BM_PixmanProjective_BGRA8(benchmark::State& state)
 BENCHMARK(BM_PixmanProjective_BGRA8)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
+// The distortions are not registered: the kind maker learns them here,
+// beside the plug-in's registered kinds.
+void ensureDistortionKinds()
+{
+    static const bool done = [] {
+        test::ensurePixelKinds();
+        Node::setKindMaker([](const QByteArray& kind, bool init) -> Node* {
+            Node* node = nullptr;
+            if (kind == StaticRasterNode::IdType)
+                node = new StaticRasterNode();
+            else if (kind == LensRasterDeformNode::IdType)
+                node = new LensRasterDeformNode();
+            else if (kind == PolarRasterDeformNode::IdType)
+                node = new PolarRasterDeformNode();
+            for (const NodeInformation& info : test::pixelKinds())
+                if (!node && info.id == kind)
+                    node = info.factory();
+            if (node && init)
+                node->init();
+            return node;
+        });
+        return true;
+    }();
+    (void)done;
+}
+
 void runDistortion(benchmark::State& state, const QByteArray& id, unsigned int centre)
 {
     bench::ensureApplication();
+    ensureDistortionKinds();
     const std::unique_ptr<Raster> source(test::randomRaster(kWidth, kHeight, RGBA8, 42));
     for (auto _ : state) {
         state.PauseTiming();
