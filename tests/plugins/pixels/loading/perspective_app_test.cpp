@@ -191,6 +191,28 @@ TEST_F(PerspectiveApp, OnARasterLayerTheDefaultConnectionSeedsTheCornersAndUndoR
     expectRoundTrip(before, record());
 }
 
+TEST_F(PerspectiveApp, APixelSelectionInPixelModeNarrowsTheCornersToItsBounds)
+{
+    openScene();
+    Layer* layer = rasterLayer(QStringLiteral("Pixels"));
+    m_scene->sortForDependencies();
+    auto* selected = new Raster(30, 20, Gray8, Color(1.0, 1.0, 1.0, 1.0, Color::RGB));
+    selected->position = point_d(20, 30);
+    m_scene->setPixelSelection(selected);
+    ASSERT_TRUE(m_scene->hasPixelSelection());
+    const Component mode = core().selection()->selectionMode();
+    core().selection()->setSelectionMode(Component(64));
+    select({layer});
+    settle();
+    waitForContent(layer);
+    EXPECT_EQ(append(), 2);
+    settle();
+    core().selection()->setSelectionMode(mode);
+    Node* made = perspectiveNode();
+    ASSERT_TRUE(made);
+    expectQuad(made, bounds_d(20, 30, 50, 50));
+}
+
 TEST_F(PerspectiveApp, OnAVectorLayerTheGraphicsBoundsWithStrokeSeedTheCorners)
 {
     openScene();
