@@ -244,6 +244,9 @@ bool PerspectiveRasterDeformNode::setParameterValue(const unsigned int& id, cons
             return true;
         const bounds_d global = cache->globalBounds(1);
         qCDebug(lcNodes) << "Fit to bounds" << global.width() << cache->localBounds(1).width();
+        // A cache without bounds yet would give the empty box's extremes.
+        if (!global.isValid())
+            return true;
         setParameterValue(SourceAParameter, perspectivePoint(global.x1, global.y1));
         setParameterValue(SourceBParameter, perspectivePoint(global.x2, global.y2));
         return true;

@@ -191,6 +191,35 @@ TEST_F(PerspectiveApp, OnARasterLayerTheDefaultConnectionSeedsTheCornersAndUndoR
     expectRoundTrip(before, record());
 }
 
+TEST_F(PerspectiveApp, FitToBoundsTakesTheNodesGlobalBoundsAndLeavesTheCorners)
+{
+    openScene();
+    Layer* layer = rasterLayer(QStringLiteral("Pixels"));
+    m_scene->sortForDependencies();
+    select({layer});
+    settle();
+    waitForContent(layer);
+    ASSERT_EQ(append(), 2);
+    Node* made = perspectiveNode();
+    ASSERT_TRUE(made);
+    made->setParameterValue(2, QVariant::fromValue(point_d(7, 8)));
+    made->setParameterValue(6, QVariant::fromValue(point_d(140, 120)));
+    auto* cache = dynamic_cast<SceneNodeCache*>(cacheOf(made));
+    ASSERT_TRUE(cache);
+    settle();
+    const bounds_d global = cache->globalBounds(1);
+    made->setParameterValue(9, true);
+    if (global.isValid()) {
+        EXPECT_EQ(pointOf(made, 2), point_d(global.x1, global.y1));
+        EXPECT_EQ(pointOf(made, 3), point_d(global.x2, global.y2));
+    } else {
+        // No bounds to fit to: nothing changes.
+        EXPECT_EQ(pointOf(made, 2), point_d(7, 8));
+        EXPECT_EQ(pointOf(made, 3), point_d(100, 100));
+    }
+    EXPECT_EQ(pointOf(made, 6), point_d(140, 120));
+}
+
 TEST_F(PerspectiveApp, APixelSelectionInPixelModeNarrowsTheCornersToItsBounds)
 {
     openScene();
