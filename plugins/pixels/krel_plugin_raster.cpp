@@ -11,6 +11,7 @@
 #include "plugins/pixels/invert_channel_node.h"
 #include "plugins/pixels/null_raster.h"
 #include "plugins/pixels/offset_pixels_node.h"
+#include "plugins/pixels/perspective_raster_deform_node.h"
 #include "plugins/pixels/pixelate_node.h"
 #include "plugins/pixels/raster_multiply_node.h"
 #include "plugins/pixels/resize_raster_bounds.h"
@@ -35,6 +36,7 @@ bool KrelPluginRaster::initialize(const PluginContext&)
     registerNode(InvertChannelNode::info());
     registerNode(RasterMultiplyNode::info());
     registerNode(SwapRasterChannelNode::info());
+    registerNode(PerspectiveRasterDeformNode::info());
     registerNode(DeletePixelsNode::info());
     registerNode(ExtractRasterNode::info());
     registerNode(ResizeRasterBounds::info());

@@ -16,6 +16,7 @@
 #include "plugins/pixels/invert_channel_node.h"
 #include "plugins/pixels/null_raster.h"
 #include "plugins/pixels/offset_pixels_node.h"
+#include "plugins/pixels/perspective_raster_deform_node.h"
 #include "plugins/pixels/pixelate_node.h"
 #include "plugins/pixels/radial_transition_node.h"
 #include "plugins/pixels/raster_multiply_node.h"
@@ -51,6 +52,7 @@ inline QVector<NodeInformation> pixelKinds()
     return {BlackAndWhiteNode::info(),  BrightnessContrastNode::info(), ColorSpaceConvertNode::info(),
             GradientMap::info(),        TintNode::info(),               ExtractChannelNode::info(),
             InvertChannelNode::info(),  RasterMultiplyNode::info(),     SwapRasterChannelNode::info(),
+            PerspectiveRasterDeformNode::info(),
             DeletePixelsNode::info(),   ExtractRasterNode::info(),      ResizeRasterBounds::info(),
             OffsetPixelsNode::info(),   TransformPixelsNode::info(),    TrimRasterNode::info(),
             PixelateNode::info(),       FillPixelsNode::info(),         NullRaster::info(),

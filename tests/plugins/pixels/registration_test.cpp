@@ -37,7 +37,7 @@ const Row kRows[] = {
     {"krel.plugin.node.raster.invert", "channel", 1, true},
     {"krel.plugin.node.raster.multiply", "channel", 1, true},
     {"krel.plugin.node.raster.channel_swap", "channel", 1, true},
-    {"krel.plugin.node.raster.perspective_deform", "deformer", 1, false},
+    {"krel.plugin.node.raster.perspective_deform", "deformer", 1, true},
     {"krel.plugin.node.raster.delete_pixels", "edit", 1, true},
     {"krel.plugin.node.raster.extract_pixels", "edit", 1, true},
     {"krel.plugin.node.raster.resize_raster_bounds", "edit", 1, true},
@@ -110,7 +110,9 @@ TEST(RasterPluginRegistration, InitializeRegistersTheTableInOrder)
         EXPECT_EQ(info.components, 0);
         EXPECT_EQ(info.attributes, 1);
         EXPECT_TRUE(info.commandId.isEmpty());
-        EXPECT_FALSE(info.commandFactory);
+        // Only the perspective deform brings its own append command.
+        const bool ownCommand = info.id == "krel.plugin.node.raster.perspective_deform";
+        EXPECT_EQ(bool(info.commandFactory), ownCommand);
         ASSERT_TRUE(info.factory);
         std::unique_ptr<Node> node(info.factory());
         ASSERT_TRUE(node);
