@@ -1,0 +1,214 @@
+// The start page and the quick-start walkthrough as a new user meets them.
+
+#include "studio/widgets/widget_fixture.h"
+
+#include "studio/core/update_checker.h"
+#include "studio/document/project.h"
+#include "studio/gui/quick_start_widget.h"
+#include "studio/gui/start_button.h"
+#include "studio/gui/start_widget.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+namespace krel::test {
+namespace start_page_test {
+
+class StartPageTest : public WidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        QSettings().remove(QStringLiteral("StartPanel"));
+        Project::clearRecentProjects();
+    }
+    void TearDown() override
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<QuickStartWidget*>(top))
+                delete top;
+        QSettings().remove(QStringLiteral("StartPanel"));
+        Project::clearRecentProjects();
+        WidgetTest::TearDown();
+    }
+    static QStringList labelTexts(QWidget* widget)
+    {
+        QStringList texts;
+        for (QLabel* label : widget->findChildren<QLabel*>())
+            texts << label->text();
+        return texts;
+    }
+};
+
+TEST_F(StartPageTest, WithoutAnUpdateTheBannerIsHidden)
+{
+    auto* page = show(new StartWidget, QSize(900, 900));
+    UpdateChecker* checker = core().updateChecker();
+    ASSERT_NE(checker, nullptr);
+    EXPECT_EQ(page->banner()->isVisible(), checker->updateIsAvailable() && !checker->updateIsIgnored());
+    EXPECT_FALSE(page->banner()->isVisible());
+    if (checker->versionString().isEmpty())
+        EXPECT_EQ(page->bannerLabel()->text(), QStringLiteral("Update is available"));
+    EXPECT_TRUE(page->testAttribute(Qt::WA_DeleteOnClose));
+}
+
+TEST_F(StartPageTest, TheWalkthroughRowIsOfferedOnlyUntilItWasSeen)
+{
+    auto* first = show(new StartWidget, QSize(900, 900));
+    EXPECT_NE(first->button(QStringLiteral("Walkthrough")), nullptr);
+    EXPECT_EQ(first->content()->maximumHeight(), 800);
+    QSettings().setValue(QStringLiteral("StartPanel/hideWalkthrough"), true);
+    auto* again = show(new StartWidget, QSize(900, 900));
+    EXPECT_EQ(again->button(QStringLiteral("Walkthrough")), nullptr);
+    EXPECT_EQ(again->content()->maximumHeight(), 700);
+    EXPECT_NE(again->button(QStringLiteral("Create Scene")), nullptr);
+    EXPECT_NE(again->button(QStringLiteral("Scene from File")), nullptr);
+    EXPECT_NE(again->button(QStringLiteral("Open Project")), nullptr);
+}
+
+TEST_F(StartPageTest, NoRecentProjectsShowsEmptyWithoutClear)
+{
+    auto* page = show(new StartWidget, QSize(900, 900));
+    EXPECT_TRUE(labelTexts(page).contains(QStringLiteral("Empty")));
+    EXPECT_FALSE(page->clearButton()->isVisible());
+}
+
+TEST_F(StartPageTest, ClearEmptiesTheRecentList)
+{
+    Project::addRecentProject(QStringLiteral("Poster"), QDir::tempPath() + QStringLiteral("/poster.brv"));
+    auto* page = show(new StartWidget, QSize(900, 900));
+    EXPECT_TRUE(page->clearButton()->isVisible());
+    EXPECT_EQ(page->findChildren<RecentProjectButton*>().size(), 1);
+    EXPECT_FALSE(labelTexts(page).contains(QStringLiteral("Empty")));
+    QTest::mouseClick(page->clearButton(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(page->clearButton()->isVisible());
+    EXPECT_EQ(page->recentLayout()->count(), 0);
+    EXPECT_TRUE(page->findChildren<RecentProjectButton*>().isEmpty());
+    EXPECT_TRUE(Project::recentProjects().isEmpty());
+}
+
+TEST_F(StartPageTest, ARecentProjectThatFailsToLoadChangesNothing)
+{
+    openGraph({});
+    Project* open = core().project();
+    Project::addRecentProject(QStringLiteral("Gone"), QDir::tempPath() + QStringLiteral("/no-such-project.brv"));
+    auto* page = show(new StartWidget, QSize(900, 900));
+    const QList<RecentProjectButton*> rows = page->findChildren<RecentProjectButton*>();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first()->toolTip(), QDir::tempPath() + QStringLiteral("/no-such-project.brv"));
+    click(rows.first());
+    settle();
+    EXPECT_EQ(core().project(), open);
+    EXPECT_EQ(page->findChildren<RecentProjectButton*>().size(), 1);
+}
+
+class WalkthroughTest : public StartPageTest
+{
+protected:
+    QuickStartWidget* open()
+    {
+        auto* walkthrough = new QuickStartWidget;
+        walkthrough->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(walkthrough));
+        return walkthrough;
+    }
+};
+
+TEST_F(WalkthroughTest, WithAProjectOpenItLeavesTheProjectAlone)
+{
+    openGraph({});
+    Project* project = core().project();
+    QPointer<QuickStartWidget> walkthrough = open();
+    EXPECT_FALSE(walkthrough->loadedDemo());
+    EXPECT_EQ(core().project(), project);
+    EXPECT_FALSE(walkthrough->previousButton()->isVisible());
+    EXPECT_FALSE(core().gui()->menubar()->isEnabled());
+    EXPECT_TRUE(QSettings().value(QStringLiteral("StartPanel/hideWalkthrough")).toBool());
+    for (int step = 1; step < walkthrough->stepCount(); ++step) {
+        click(walkthrough->nextButton());
+        ASSERT_FALSE(walkthrough.isNull());
+        EXPECT_EQ(walkthrough->currentStep(), step);
+        EXPECT_TRUE(walkthrough->previousButton()->isVisible());
+        EXPECT_TRUE(walkthrough->progress(step)->visited());
+    }
+    click(walkthrough->previousButton());
+    EXPECT_EQ(walkthrough->currentStep(), walkthrough->stepCount() - 2);
+    EXPECT_FALSE(walkthrough->progress(walkthrough->stepCount() - 1)->visited());
+    click(walkthrough->nextButton());
+    click(walkthrough->nextButton());
+    settle();
+    EXPECT_TRUE(walkthrough.isNull());
+    EXPECT_TRUE(core().gui()->menubar()->isEnabled());
+    EXPECT_EQ(core().project(), project);
+}
+
+TEST_F(WalkthroughTest, KeysMoveItAndEscapeEndsItWithoutReachingOtherWidgets)
+{
+    openGraph({});
+    auto* field = show(new QLineEdit, QSize(200, 30));
+    QPointer<QuickStartWidget> walkthrough = open();
+    field->activateWindow();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A);
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(walkthrough->currentStep(), 1);
+    QTest::keyClick(field, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(walkthrough.isNull());
+    QTest::keyClick(field, Qt::Key_B);
+    EXPECT_EQ(field->text(), QStringLiteral("b"));
+}
+
+TEST_F(WalkthroughTest, AStepWithoutItsPanelOrToolbarLeavesTheWindowInPlace)
+{
+    openGraph({});
+    QPointer<QuickStartWidget> walkthrough = open();
+    walkthrough->move(140, 120);
+    const QPoint before = walkthrough->pos();
+    const QSize size = walkthrough->size();
+    // The test program docks none of the walkthrough's panels.
+    walkthrough->showStep(2);
+    EXPECT_EQ(walkthrough->pos(), before);
+    EXPECT_EQ(walkthrough->size(), size);
+    EXPECT_TRUE(walkthrough->browser()->source().toLocalFile().endsWith(QStringLiteral("/quickstart/en/graph.html")));
+    EXPECT_FALSE(walkthrough->browser()->toPlainText().isEmpty());
+    walkthrough->cancel();
+}
+
+TEST_F(WalkthroughTest, AProjectOpenedMeanwhileSurvivesTheEnd)
+{
+    ASSERT_EQ(core().project(), nullptr);
+    QPointer<QuickStartWidget> walkthrough = open();
+    EXPECT_TRUE(walkthrough->loadedDemo());
+    settle();
+    // The user opens a project of their own while the walkthrough runs.
+    if (core().project())
+        core().closeProject(false);
+    openGraph({});
+    Project* mine = core().project();
+    walkthrough->cancel();
+    settle();
+    EXPECT_TRUE(walkthrough.isNull());
+    EXPECT_EQ(core().project(), mine);
+}
+
+TEST_F(WalkthroughTest, TheDemoItLoadedIsClosedAtTheEnd)
+{
+    ASSERT_EQ(core().project(), nullptr);
+    QPointer<QuickStartWidget> walkthrough = open();
+    settle();
+    EXPECT_NE(core().project(), nullptr);
+    QTest::keyClick(walkthrough, Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(walkthrough.isNull());
+    EXPECT_EQ(core().project(), nullptr);
+}
+
+} // namespace start_page_test
+} // namespace krel::test
