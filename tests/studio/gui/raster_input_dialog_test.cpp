@@ -69,7 +69,7 @@ TEST_F(RasterInputDialogTest, TheSourcePageAloneOffersNoNavigation)
 
 TEST_F(RasterInputDialogTest, TheClipboardRasterGoesThroughToFinish)
 {
-    Raster raster(20, 10, RGBA8, Color(0, 0, 1, 1));
+    Raster raster(20, 10, RGBA8, Color(0, 0, 1, 0, 1));
     putOnClipboard(record(raster));
     RasterInputDialog* dialog = open();
     auto* source = qobject_cast<RasterSelectSourceWidget*>(dialog->currentPage());
@@ -191,7 +191,7 @@ TEST_F(RasterInputDialogTest, IconsAreMadeOncePerFileAndModification)
 
 TEST_F(RasterInputDialogTest, ClosingBeforeALateResultIsSafe)
 {
-    Raster raster(8, 8, RGBA8, Color(1, 1, 1, 1));
+    Raster raster(8, 8, RGBA8, Color(1, 1, 1, 0, 1));
     QPointer<RasterInputDialog> dialog = new RasterInputDialog;
     dialog->show();
     dialog->pushProcessPage(raster);
@@ -205,7 +205,7 @@ TEST_F(RasterInputDialogTest, ClosingBeforeALateResultIsSafe)
 
 TEST_F(RasterInputDialogTest, ThePrepDialogScalesDown)
 {
-    Raster raster(40, 20, RGBA8, Color(1, 0, 0, 1));
+    Raster raster(40, 20, RGBA8, Color(1, 0, 0, 0, 1));
     QPointer<RasterPrepDialog> dialog = show(new RasterPrepDialog(&raster), QSize(400, 200));
     EXPECT_EQ(dialog->widthBox()->maximum(), 40);
     EXPECT_EQ(dialog->heightBox()->value(), 20);
@@ -213,7 +213,7 @@ TEST_F(RasterInputDialogTest, ThePrepDialogScalesDown)
     dialog->heightBox()->setValue(10);
     QSignalSpy accepted(dialog.data(), &DialogWindow::dialogAccepted);
     Raster* result = nullptr;
-    connect(dialog.data(), &DialogWindow::dialogAccepted, [&] { result = dialog->raster(); });
+    QObject::connect(dialog.data(), &DialogWindow::dialogAccepted, [&] { result = dialog->raster(); });
     QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
     ASSERT_NE(result, nullptr);
     EXPECT_EQ(result->width(), 20u);

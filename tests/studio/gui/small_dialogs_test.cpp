@@ -8,6 +8,7 @@
 #include "studio/document/library.h"
 #include "studio/document/project.h"
 #include "studio/document/raster_scene.h"
+#include "studio/document/selection_manager.h"
 #include "studio/document/value_items.h"
 #include "studio/evaluation/evaluation_context.h"
 #include "studio/graph/layer.h"
@@ -21,7 +22,7 @@
 #include "studio/widgets/button_group.h"
 #include "studio/widgets/krel_line_edit.h"
 #include "studio/widgets/palette_item.h"
-#include "widgets/popup_menu_driver.h"
+#include "studio/widgets/popup_menu_driver.h"
 
 #include <QPushButton>
 #include <QSettings>
@@ -60,7 +61,7 @@ static QList<PatternItem*> patternsIn(LibraryItem* folder)
 TEST_F(SmallDialogsTest, APatternLeftAloneKeepsTheRasterSizeInTheRootFolder)
 {
     openGraph({});
-    Raster raster(64, 64, RGBA8, Color(1, 0, 0, 1));
+    Raster raster(64, 64, RGBA8, Color(1, 0, 0, 0, 1));
     QPointer<CreatePatternDialog> dialog = show(new CreatePatternDialog(&raster), QSize(400, 200));
     EXPECT_EQ(dialog->nameEdit()->text(), QStringLiteral("Untitled"));
     typeInto(dialog->widthBox(), QStringLiteral("500"));
@@ -81,7 +82,7 @@ TEST_F(SmallDialogsTest, APatternLeftAloneKeepsTheRasterSizeInTheRootFolder)
 
 TEST_F(SmallDialogsTest, WithoutAProjectThePatternDialogCannotAccept)
 {
-    Raster raster(8, 8, RGBA8, Color(1, 0, 0, 1));
+    Raster raster(8, 8, RGBA8, Color(1, 0, 0, 0, 1));
     QPointer<CreatePatternDialog> dialog = show(new CreatePatternDialog(&raster), QSize(400, 200));
     EXPECT_EQ(dialog->targetFolder(), nullptr);
     EXPECT_FALSE(dialog->acceptButton()->isEnabled());
@@ -98,7 +99,7 @@ TEST_F(SmallDialogsTest, APickedPaletteDeletedMeanwhileSendsThePatternToTheRoot)
     auto* palette = new PaletteItem();
     palette->setName(QStringLiteral("Warm"));
     library->addItem(palette, library->rootFolder());
-    Raster raster(16, 8, RGBA8, Color(0, 1, 0, 1));
+    Raster raster(16, 8, RGBA8, Color(0, 1, 0, 0, 1));
     QPointer<CreatePatternDialog> dialog = show(new CreatePatternDialog(&raster), QSize(400, 200));
     dialog->picked(palette);
     EXPECT_EQ(dialog->paletteButton()->text(), QStringLiteral("Warm"));

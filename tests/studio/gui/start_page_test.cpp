@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QSettings>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
@@ -36,6 +38,26 @@ protected:
         Project::clearRecentProjects();
         WidgetTest::TearDown();
     }
+    // A recent-project entry as the project store keeps it; the list shows
+    // only entries whose file exists, so a file that does not load is made.
+    QString addRecent(const QString& name)
+    {
+        const QString path = home.path() + QLatin1Char('/') + name + QStringLiteral(".brv");
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write("not a project");
+        file.close();
+        QSettings store;
+        store.beginGroup(QStringLiteral("recent-projects"));
+        store.beginWriteArray(QStringLiteral("projects"));
+        store.setArrayIndex(0);
+        store.setValue(QStringLiteral("name"), name);
+        store.setValue(QStringLiteral("path"), path);
+        store.setValue(QStringLiteral("timestamp"), QDateTime::currentDateTime());
+        store.endArray();
+        return path;
+    }
+    QTemporaryDir home;
     static QStringList labelTexts(QWidget* widget)
     {
         QStringList texts;
@@ -52,8 +74,9 @@ TEST_F(StartPageTest, WithoutAnUpdateTheBannerIsHidden)
     ASSERT_NE(checker, nullptr);
     EXPECT_EQ(page->banner()->isVisible(), checker->updateIsAvailable() && !checker->updateIsIgnored());
     EXPECT_FALSE(page->banner()->isVisible());
-    if (checker->versionString().isEmpty())
+    if (checker->versionString().isEmpty()) {
         EXPECT_EQ(page->bannerLabel()->text(), QStringLiteral("Update is available"));
+    }
     EXPECT_TRUE(page->testAttribute(Qt::WA_DeleteOnClose));
 }
 
@@ -80,7 +103,7 @@ TEST_F(StartPageTest, NoRecentProjectsShowsEmptyWithoutClear)
 
 TEST_F(StartPageTest, ClearEmptiesTheRecentList)
 {
-    Project::addRecentProject(QStringLiteral("Poster"), QDir::tempPath() + QStringLiteral("/poster.brv"));
+    addRecent(QStringLiteral("Poster"));
     auto* page = show(new StartWidget, QSize(900, 900));
     EXPECT_TRUE(page->clearButton()->isVisible());
     EXPECT_EQ(page->findChildren<RecentProjectButton*>().size(), 1);
@@ -97,11 +120,11 @@ TEST_F(StartPageTest, ARecentProjectThatFailsToLoadChangesNothing)
 {
     openGraph({});
     Project* open = core().project();
-    Project::addRecentProject(QStringLiteral("Gone"), QDir::tempPath() + QStringLiteral("/no-such-project.brv"));
+    const QString path = addRecent(QStringLiteral("Broken"));
     auto* page = show(new StartWidget, QSize(900, 900));
     const QList<RecentProjectButton*> rows = page->findChildren<RecentProjectButton*>();
     ASSERT_EQ(rows.size(), 1);
-    EXPECT_EQ(rows.first()->toolTip(), QDir::tempPath() + QStringLiteral("/no-such-project.brv"));
+    EXPECT_EQ(rows.first()->toolTip(), path);
     click(rows.first());
     settle();
     EXPECT_EQ(core().project(), open);
