@@ -22,6 +22,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -71,9 +72,18 @@ static Raster* loadRasterFile(const QString& path)
     return raster;
 }
 
-CustomIconProvider::CustomIconProvider() : m_extensions(rasterInputExtensionList()) {}
+CustomIconProvider::CustomIconProvider() : m_extensions(rasterInputExtensionList()), m_pool(new QThreadPool(this))
+{
+    m_pool->setMaxThreadCount(2);
+}
 
-CustomIconProvider::~CustomIconProvider() = default;
+CustomIconProvider::~CustomIconProvider()
+{
+    // Loads still queued are dropped; one under way finishes before the
+    // cache it writes to goes.
+    m_pool->clear();
+    m_pool->waitForDone();
+}
 
 QImage CustomIconProvider::iconImage(const QString& path)
 {
@@ -86,6 +96,15 @@ QImage CustomIconProvider::iconImage(const QString& path)
     return image.scaled(48, 48, Qt::KeepAspectRatio, Qt::SmoothTransformation);
 }
 
+QIcon CustomIconProvider::readyIcon(const QFileInfo& info) const
+{
+    QMutexLocker lock(&m_mutex);
+    auto found = m_cache.constFind(info.absoluteFilePath());
+    if (found != m_cache.constEnd() && found->ready && found->modified == info.lastModified())
+        return found->icon;
+    return QIcon();
+}
+
 QIcon CustomIconProvider::icon(const QFileInfo& info) const
 {
     if (!info.isFile() || !m_extensions.contains(info.suffix().toLower()))
@@ -95,15 +114,33 @@ QIcon CustomIconProvider::icon(const QFileInfo& info) const
     {
         QMutexLocker lock(&m_mutex);
         auto found = m_cache.constFind(path);
-        if (found != m_cache.constEnd() && found->modified == modified)
-            return found->icon;
+        if (found != m_cache.constEnd() && found->modified == modified) {
+            if (found->ready && !found->icon.isNull())
+                return found->icon;
+            return QFileIconProvider::icon(info);
+        }
+        // Marked before the load starts, so each file and modification is
+        // loaded once however often the icon is asked for.
+        m_cache.insert(path, Entry{modified, QIcon(), false});
     }
-    const QImage image = iconImage(path);
-    QIcon icon = image.isNull() ? QFileIconProvider::icon(info) : QIcon(QPixmap::fromImage(image));
-    QMutexLocker lock(&m_mutex);
-    ++m_loads;
-    m_cache.insert(path, Entry{modified, icon});
-    return icon;
+    auto* self = const_cast<CustomIconProvider*>(this);
+    m_pool->start([self, path, modified] { self->store(path, modified, iconImage(path)); });
+    return QFileIconProvider::icon(info);
+}
+
+void CustomIconProvider::store(const QString& path, const QDateTime& modified, const QImage& image)
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        ++m_loads;
+        auto found = m_cache.find(path);
+        if (found == m_cache.end() || found->modified != modified)
+            return;
+        found->ready = true;
+        // QPixmap is made on the GUI thread, by the icon's first paint.
+        found->icon = image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
+    }
+    QMetaObject::invokeMethod(this, [this, path] { emit iconLoaded(path); }, Qt::QueuedConnection);
 }
 
 int CustomIconProvider::loadCount() const
@@ -111,6 +148,36 @@ int CustomIconProvider::loadCount() const
     QMutexLocker lock(&m_mutex);
     return m_loads;
 }
+
+// The file page's rows take the picture icons as they become ready.
+class RasterFileIconDelegate : public QStyledItemDelegate
+{
+public:
+    RasterFileIconDelegate(QFileSystemModel* model, CustomIconProvider* icons, QObject* parent)
+        : QStyledItemDelegate(parent), m_model(model), m_icons(icons)
+    {
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (index.column() != 0)
+            return;
+        const QFileInfo info = m_model->fileInfo(index);
+        QIcon picture = m_icons->readyIcon(info);
+        if (picture.isNull())
+            picture = m_icons->icon(info);
+        if (!picture.isNull()) {
+            option->icon = picture;
+            option->features |= QStyleOptionViewItem::HasDecoration;
+        }
+    }
+
+private:
+    QFileSystemModel* m_model;
+    CustomIconProvider* m_icons;
+};
 
 // ---- RasterSelectSourceWidget -----------------------------------------------
 
@@ -224,6 +291,8 @@ RasterFileSourceWidget::RasterFileSourceWidget(RasterInputDialog* dialog) : Rast
     m_view->setIconSize(QSize(48, 48));
     m_view->setColumnWidth(0, 300);
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setItemDelegateForColumn(0, new RasterFileIconDelegate(m_model, m_icons, m_view));
+    connect(m_icons, &CustomIconProvider::iconLoaded, m_view->viewport(), [this] { m_view->viewport()->update(); });
     connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this, &RasterFileSourceWidget::select);
     connect(m_view, &QTableView::doubleClicked, this, &RasterFileSourceWidget::doubleClicked);
     gotoPath(startFolder());
@@ -231,7 +300,9 @@ RasterFileSourceWidget::RasterFileSourceWidget(RasterInputDialog* dialog) : Rast
 
 RasterFileSourceWidget::~RasterFileSourceWidget()
 {
-    // The model still asks its provider while it goes.
+    // The model and the delegate still ask the provider while they go.
+    m_view->setItemDelegateForColumn(0, nullptr);
+    m_view->setModel(nullptr);
     delete m_model;
     delete m_icons;
 }

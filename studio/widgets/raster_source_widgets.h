@@ -17,6 +17,7 @@
 #include <QModelIndex>
 #include <QMutex>
 #include <QStringList>
+#include <QThreadPool>
 
 class QFileSystemModel;
 class QLabel;
@@ -42,15 +43,20 @@ private:
 };
 
 // The pictures of raster files as their icons. Each file is loaded once per
-// modification time; the file system model asks from its gatherer thread.
-class CustomIconProvider : public QFileIconProvider
+// modification time, on a thread of the provider's own, so a folder of
+// large photographs never stalls the GUI thread: until a picture is ready
+// the file's usual icon stands in, and `iconLoaded` tells when it is.
+class CustomIconProvider : public QObject, public QFileIconProvider
 {
+    Q_OBJECT
 public:
     CustomIconProvider();
     ~CustomIconProvider() override;
 
     QIcon icon(const QFileInfo& info) const override;
     using QFileIconProvider::icon;
+    // The picture icon when it is ready; null otherwise.
+    QIcon readyIcon(const QFileInfo& info) const;
 
     // How many files were loaded to make icons.
     int loadCount() const;
@@ -58,15 +64,22 @@ public:
     // The file's picture fitted into 48 by 48; null when no reader takes it.
     static QImage iconImage(const QString& path);
 
+signals:
+    void iconLoaded(const QString& path);
+
 private:
     struct Entry {
         QDateTime modified;
         QIcon icon;
+        bool ready = false;
     };
+    void store(const QString& path, const QDateTime& modified, const QImage& image);
+
     QStringList m_extensions;
     mutable QMutex m_mutex;
     mutable QHash<QString, Entry> m_cache;
     mutable int m_loads = 0;
+    QThreadPool* m_pool = nullptr;
 };
 
 class RasterSelectSourceWidget : public RasterInputPage

@@ -4,6 +4,7 @@
 #include "studio/widgets/widget_fixture.h"
 
 #include "kernel/raster/raster.h"
+#include "studio/plugins/io_plugin.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/widgets/process_raster_widget.h"
 #include "studio/widgets/raster_input_dialog.h"
@@ -25,6 +26,22 @@
 namespace krel::test {
 namespace raster_input_dialog_test {
 
+// The program's readers come with plug-ins, which this program has none
+// of: a PNG reader of its own stands in for them.
+class PngReader : public RasterIOPlugin
+{
+public:
+    PngReader() : RasterIOPlugin("krel.test.png_reader", {QStringLiteral("png")}, IOPlugin::Input | IOPlugin::RasterFeature) {}
+    IOResult loadRasterFromFile(QFile* file, Raster** raster) const override
+    {
+        QImage image;
+        if (!image.load(file->fileName(), "PNG"))
+            return {false, QStringLiteral("unreadable")};
+        *raster = new Raster(image.convertToFormat(QImage::Format_ARGB32), true);
+        return {true, QString()};
+    }
+};
+
 class RasterInputDialogTest : public WidgetTest
 {
 protected:
@@ -32,6 +49,9 @@ protected:
     {
         WidgetTest::SetUp();
         qRegisterMetaType<krel::Raster>("krel::Raster");
+        static PngReader reader;
+        if (PluginFactory::current()->rasterInputExtensions().isEmpty())
+            PluginFactory::current()->registerPluginIO(&reader);
         QApplication::clipboard()->clear();
         QSettings().remove(QStringLiteral("app/rasterinputpath"));
     }
@@ -181,10 +201,23 @@ TEST_F(RasterInputDialogTest, IconsAreMadeOncePerFileAndModification)
     const QString path = folder.path() + QStringLiteral("/blue.png");
     ASSERT_TRUE(image.save(path));
     CustomIconProvider provider;
-    const QIcon icon = provider.icon(QFileInfo(path));
-    EXPECT_FALSE(icon.isNull());
+    // The first ask answers at once with the file's usual icon; the picture
+    // is made on the provider's own thread.
+    provider.icon(QFileInfo(path));
+    ASSERT_TRUE(spinUntil([&] { return !provider.readyIcon(QFileInfo(path)).isNull(); }, 5000));
+    provider.icon(QFileInfo(path));
     provider.icon(QFileInfo(path));
     EXPECT_EQ(provider.loadCount(), 1);
+    // A changed file is loaded again.
+    image.fill(Qt::red);
+    QFile::remove(path);
+    ASSERT_TRUE(image.save(path));
+    QFile touched(path);
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    touched.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    touched.close();
+    provider.icon(QFileInfo(path));
+    ASSERT_TRUE(spinUntil([&] { return provider.loadCount() == 2; }, 5000));
     const QImage small = CustomIconProvider::iconImage(path);
     EXPECT_EQ(small.size(), QSize(48, 32));
 }
