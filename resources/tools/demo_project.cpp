@@ -31,7 +31,6 @@ int main(int argc, char** argv)
     auto* project = new Project(false);
     core.openProject(project);
     auto* scene = new GraphicScene;
-    scene->init();
     scene->initGraph(800, 600, RGBA8);
     scene->setName(QStringLiteral("Demo"));
     auto* item = new NodeLibraryItem(scene, NodeLibraryItem::TypeId, QStringLiteral("Demo"));

@@ -68,6 +68,7 @@ CreatePatternDialog::CreatePatternDialog(Raster* raster, QWidget* parent)
     setMinimumSize(400, 200);
 
     setTarget(patternRootFolder());
+    setEnableAcceptance(d->target != nullptr);
 }
 
 CreatePatternDialog::~CreatePatternDialog()

@@ -33,8 +33,11 @@ struct GraphBrowserPanel::Impl : public QAbstractListModel {
         return history.at(index.row()).toHumanReadable();
     }
 
+    // The field picks an entry of its own after a reset; that is no user's
+    // choice, so it must not reach indexSelected.
     void resetHistory()
     {
+        const QSignalBlocker block(field);
         beginResetModel();
         endResetModel();
     }

@@ -127,11 +127,15 @@ TEST_F(GraphBrowserPanelTest, BackThenForwardReturnsWithoutDoublingAnEntry)
 TEST_F(GraphBrowserPanelTest, ATemporarySelectionIsNotFollowed)
 {
     select(nodes[0]);
-    core().selection()->beginTemporarySelection(SelectionSet());
+    // What the selection manager announces around a temporary selection.
+    panel->temporarySelectionWillBegin();
     select(nodes[1]);
     EXPECT_EQ(panel->cache(), cacheOf(nodes[0]));
     EXPECT_EQ(panel->addressHistory().size(), 1);
-    core().selection()->cancelTemporarySelection();
+    panel->temporarySelectionDidCancel();
+    select(nodes[2]);
+    panel->temporarySelectionWillBegin();
+    panel->temporarySelectionDidEnd();
     select(nodes[1]);
     EXPECT_EQ(panel->cache(), cacheOf(nodes[1]));
 }

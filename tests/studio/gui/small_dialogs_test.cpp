@@ -64,9 +64,13 @@ TEST_F(SmallDialogsTest, APatternLeftAloneKeepsTheRasterSizeInTheRootFolder)
     Raster raster(64, 64, RGBA8, Color(1, 0, 0, 0, 1));
     QPointer<CreatePatternDialog> dialog = show(new CreatePatternDialog(&raster), QSize(400, 200));
     EXPECT_EQ(dialog->nameEdit()->text(), QStringLiteral("Untitled"));
-    typeInto(dialog->widthBox(), QStringLiteral("500"));
-    EXPECT_EQ(dialog->widthBox()->value(), 64);
+    EXPECT_EQ(dialog->widthBox()->maximum(), 64);
     EXPECT_EQ(dialog->heightBox()->maximum(), 64);
+    // Typing past the raster's size is refused: "500" stops at "50".
+    typeInto(dialog->widthBox(), QStringLiteral("500"));
+    EXPECT_EQ(dialog->widthBox()->value(), 50);
+    dialog->widthBox()->setValue(500);
+    EXPECT_EQ(dialog->widthBox()->value(), 64);
     LibraryItem* root = core().project()->library()->rootFolder();
     EXPECT_EQ(dialog->targetFolder(), root);
     EXPECT_EQ(dialog->paletteButton()->text(), root->name());
@@ -117,7 +121,10 @@ TEST_F(SmallDialogsTest, ResizeBoxesClampAndApplyOnAccept)
     auto* dialog = show(new SceneResizeDialog(&scene), QSize(220, 160));
     EXPECT_TRUE(dialog->isModal());
     EXPECT_EQ(dialog->widthBox()->value(), 120);
+    EXPECT_EQ(dialog->widthBox()->maximum(), 16000);
     typeInto(dialog->widthBox(), QStringLiteral("99999"));
+    EXPECT_EQ(dialog->widthBox()->value(), 9999);
+    dialog->widthBox()->setValue(99999);
     EXPECT_EQ(dialog->widthBox()->value(), 16000);
     typeInto(dialog->heightBox(), QStringLiteral("0"));
     EXPECT_EQ(dialog->heightBox()->minimum(), 1);
@@ -240,8 +247,9 @@ TEST_F(LayersToGraphTest, TrimmingMakesASceneOfTheBoundsAndPlacesTheInstance)
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(made->size(), size_d(100, 50));
     EXPECT_EQ(made->name(), QStringLiteral("Embedded"));
-    EXPECT_TRUE(made->rootLayers().contains(layer));
-    EXPECT_EQ(layer->position(), point_d(20, 20));
+    // The moved layer is the new scene's root layer, shifted by the origin.
+    ASSERT_EQ(made->rootLayers().size(), 1);
+    EXPECT_EQ(made->rootLayers().first()->position(), point_d(20, 20));
     ASSERT_NE(instance->layer(), nullptr);
     EXPECT_EQ(instance->layer()->position(), point_d(10, 20));
     EXPECT_EQ(core().selection()->currentNodeSelection(), QList<Node*>{instance});
@@ -269,7 +277,8 @@ TEST_F(LayersToGraphTest, AddToLibraryMakesOneRootItemAndNoContainedNode)
     EXPECT_FALSE(instance->parameterValue(InstanceNode::LinkParameter).value<GraphAddress>().isEmpty());
     // No valid bounds: the full scene at the origin.
     EXPECT_EQ(dialog->createdScene()->size(), size_d(200, 100));
-    EXPECT_EQ(layer->position(), point_d(30, 40));
+    ASSERT_EQ(dialog->createdScene()->rootLayers().size(), 1);
+    EXPECT_EQ(dialog->createdScene()->rootLayers().first()->position(), point_d(30, 40));
 }
 
 } // namespace small_dialogs_test
