@@ -18,6 +18,8 @@
 #include "studio/gui/scene_resize_dialog.h"
 #include "studio/gui/user_parameter_dialog.h"
 #include "studio/nodes/instance_node.h"
+#include "studio/nodes/node_library_item.h"
+#include "studio/plugins/value_types.h"
 #include "studio/parameters/parameter_factory.h"
 #include "studio/widgets/button_group.h"
 #include "studio/widgets/krel_line_edit.h"
@@ -204,14 +206,21 @@ private:
 class LayersToGraphTest : public WidgetTest
 {
 protected:
+    // A raster scene opened for editing, as the command sees it: the
+    // instance goes into the active scene, on a layer of its own.
     void SetUp() override
     {
         WidgetTest::SetUp();
         QSettings().remove(QStringLiteral("layers-to-graph"));
+        registerValueTypes();
+        auto* project = new Project(false);
+        core().openProject(project);
         scene = new RasterScene;
         scene->initGraph(200, 100, RGBA8);
         scene->setName(QStringLiteral("Source"));
-        openGraph({scene});
+        auto* item = new NodeLibraryItem(scene, NodeLibraryItem::TypeId, QString());
+        project->library()->addItem(item, project->library()->rootFolder());
+        item->edit();
         layer = scene->createLayer(nullptr);
         ASSERT_NE(layer, nullptr);
         layer->setPosition(point_d(30, 40));
@@ -247,6 +256,8 @@ TEST_F(LayersToGraphTest, TrimmingMakesASceneOfTheBoundsAndPlacesTheInstance)
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(made->size(), size_d(100, 50));
     EXPECT_EQ(made->name(), QStringLiteral("Embedded"));
+    EXPECT_TRUE(instance->isContained());
+    EXPECT_EQ(instance->containedNode(), made);
     // The moved layer is the new scene's root layer, shifted by the origin.
     ASSERT_EQ(made->rootLayers().size(), 1);
     EXPECT_EQ(made->rootLayers().first()->position(), point_d(20, 20));
@@ -273,7 +284,7 @@ TEST_F(LayersToGraphTest, AddToLibraryMakesOneRootItemAndNoContainedNode)
     auto* instance = dynamic_cast<InstanceNode*>(dialog->instance());
     ASSERT_NE(instance, nullptr);
     EXPECT_EQ(dynamic_cast<FolderItem*>(library->rootFolder())->children().size(), before + 1);
-    EXPECT_EQ(instance->containedNode(), nullptr);
+    EXPECT_FALSE(instance->isContained());
     EXPECT_FALSE(instance->parameterValue(InstanceNode::LinkParameter).value<GraphAddress>().isEmpty());
     // No valid bounds: the full scene at the origin.
     EXPECT_EQ(dialog->createdScene()->size(), size_d(200, 100));

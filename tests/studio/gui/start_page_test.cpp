@@ -4,6 +4,7 @@
 
 #include "studio/core/update_checker.h"
 #include "studio/document/project.h"
+#include "studio/gui/gui_manager.h"
 #include "studio/gui/quick_start_widget.h"
 #include "studio/gui/start_button.h"
 #include "studio/gui/start_widget.h"
@@ -58,6 +59,15 @@ protected:
         return path;
     }
     QTemporaryDir home;
+    // The row buttons declare no meta-object of their own: told apart by type.
+    static QList<RecentProjectButton*> rowsOf(QWidget* page)
+    {
+        QList<RecentProjectButton*> rows;
+        for (FadeButton* each : page->findChildren<FadeButton*>())
+            if (auto* row = dynamic_cast<RecentProjectButton*>(each))
+                rows.append(row);
+        return rows;
+    }
     static QStringList labelTexts(QWidget* widget)
     {
         QStringList texts;
@@ -106,13 +116,13 @@ TEST_F(StartPageTest, ClearEmptiesTheRecentList)
     addRecent(QStringLiteral("Poster"));
     auto* page = show(new StartWidget, QSize(900, 900));
     EXPECT_TRUE(page->clearButton()->isVisible());
-    EXPECT_EQ(page->findChildren<RecentProjectButton*>().size(), 1);
+    EXPECT_EQ(rowsOf(page).size(), 1);
     EXPECT_FALSE(labelTexts(page).contains(QStringLiteral("Empty")));
     QTest::mouseClick(page->clearButton(), Qt::LeftButton);
     settle();
     EXPECT_FALSE(page->clearButton()->isVisible());
     EXPECT_EQ(page->recentLayout()->count(), 0);
-    EXPECT_TRUE(page->findChildren<RecentProjectButton*>().isEmpty());
+    EXPECT_TRUE(rowsOf(page).isEmpty());
     EXPECT_TRUE(Project::recentProjects().isEmpty());
 }
 
@@ -122,13 +132,13 @@ TEST_F(StartPageTest, ARecentProjectThatFailsToLoadChangesNothing)
     Project* open = core().project();
     const QString path = addRecent(QStringLiteral("Broken"));
     auto* page = show(new StartWidget, QSize(900, 900));
-    const QList<RecentProjectButton*> rows = page->findChildren<RecentProjectButton*>();
+    const QList<RecentProjectButton*> rows = rowsOf(page);
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first()->toolTip(), path);
     click(rows.first());
     settle();
     EXPECT_EQ(core().project(), open);
-    EXPECT_EQ(page->findChildren<RecentProjectButton*>().size(), 1);
+    EXPECT_EQ(rowsOf(page).size(), 1);
 }
 
 class WalkthroughTest : public StartPageTest
@@ -195,11 +205,21 @@ TEST_F(WalkthroughTest, AStepWithoutItsPanelOrToolbarLeavesTheWindowInPlace)
     walkthrough->move(140, 120);
     const QPoint before = walkthrough->pos();
     const QSize size = walkthrough->size();
-    // The test program docks none of the walkthrough's panels.
-    walkthrough->showStep(2);
+    // A step whose panel the test program does not dock, nor a tool bar of
+    // that id.
+    int missing = -1;
+    for (int i = 0; i < walkthrough->stepCount() && missing < 0; ++i) {
+        const QByteArray id = walkthrough->step(i)->panelId;
+        if (!core().gui()->findPanel(id) && !core().gui()->findToolbar(id))
+            missing = i;
+    }
+    if (missing < 0)
+        GTEST_SKIP() << "every step's area is open";
+    walkthrough->showStep(missing);
     EXPECT_EQ(walkthrough->pos(), before);
     EXPECT_EQ(walkthrough->size(), size);
-    EXPECT_TRUE(walkthrough->browser()->source().toLocalFile().endsWith(QStringLiteral("/quickstart/en/graph.html")));
+    EXPECT_TRUE(walkthrough->browser()->source().toLocalFile().endsWith(
+        QStringLiteral("/quickstart/en/") + walkthrough->step(missing)->page));
     EXPECT_FALSE(walkthrough->browser()->toPlainText().isEmpty());
     walkthrough->cancel();
 }
