@@ -5,6 +5,8 @@
 #include "studio/core/update_checker.h"
 #include "studio/document/project.h"
 #include "studio/gui/gui_manager.h"
+#include "studio/gui/panel.h"
+#include "studio/gui/panel_dock.h"
 #include "studio/gui/quick_start_widget.h"
 #include "studio/gui/start_button.h"
 #include "studio/gui/start_widget.h"
@@ -46,7 +48,7 @@ protected:
         const QString path = home.path() + QLatin1Char('/') + name + QStringLiteral(".brv");
         QFile file(path);
         file.open(QIODevice::WriteOnly);
-        file.write("not a project");
+        // An empty file: a project record that ends before it begins.
         file.close();
         QSettings store;
         store.beginGroup(QStringLiteral("recent-projects"));
@@ -205,16 +207,20 @@ TEST_F(WalkthroughTest, AStepWithoutItsPanelOrToolbarLeavesTheWindowInPlace)
     walkthrough->move(140, 120);
     const QPoint before = walkthrough->pos();
     const QSize size = walkthrough->size();
-    // A step whose panel the test program does not dock, nor a tool bar of
-    // that id.
-    int missing = -1;
-    for (int i = 0; i < walkthrough->stepCount() && missing < 0; ++i) {
-        const QByteArray id = walkthrough->step(i)->panelId;
-        if (!core().gui()->findPanel(id) && !core().gui()->findToolbar(id))
-            missing = i;
+    // The step's panel is closed (its dock goes), and no tool bar has its id.
+    const int missing = 3;
+    const QByteArray id = walkthrough->step(missing)->panelId;
+    if (Panel* panel = core().gui()->findPanel(id)) {
+        for (QWidget* up = panel->parentWidget(); up; up = up->parentWidget()) {
+            if (auto* dock = qobject_cast<PanelDock*>(up)) {
+                delete dock;
+                break;
+            }
+        }
     }
-    if (missing < 0)
-        GTEST_SKIP() << "every step's area is open";
+    settle();
+    ASSERT_EQ(core().gui()->findPanel(id), nullptr);
+    ASSERT_EQ(core().gui()->findToolbar(id), nullptr);
     walkthrough->showStep(missing);
     EXPECT_EQ(walkthrough->pos(), before);
     EXPECT_EQ(walkthrough->size(), size);
@@ -222,6 +228,12 @@ TEST_F(WalkthroughTest, AStepWithoutItsPanelOrToolbarLeavesTheWindowInPlace)
         QStringLiteral("/quickstart/en/") + walkthrough->step(missing)->page));
     EXPECT_FALSE(walkthrough->browser()->toPlainText().isEmpty());
     walkthrough->cancel();
+    settle();
+    // The next tests get the interface a start builds.
+    core().gui()->destroyInterface();
+    QFile::remove(KrelCore::appDataPath() + QStringLiteral("/startup.layout"));
+    core().gui()->launchInterface();
+    settle();
 }
 
 TEST_F(WalkthroughTest, AProjectOpenedMeanwhileSurvivesTheEnd)
