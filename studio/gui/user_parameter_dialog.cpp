@@ -111,25 +111,39 @@ void UserParameterDialog::receiveEvent(int code, void*, void*, void*)
         setNode(nullptr);
 }
 
-void UserParameterDialog::addClicked()
+void UserParameterDialog::fillAddMenu(QMenu* menu) const
+{
+    ParameterFactory* factory = ParameterFactory::current();
+    if (!factory || !menu)
+        return;
+    for (DataType type : factory->dataTypes()) {
+        if (!factory->typeHasEditor(type))
+            continue;
+        QAction* action = menu->addAction(ParameterFactory::nameForType(type));
+        action->setShortcut(QKeySequence());
+        action->setData(int(type));
+    }
+}
+
+void UserParameterDialog::addParameterOfType(int type)
 {
     ParameterFactory* factory = ParameterFactory::current();
     if (!factory || !d->node)
         return;
-    QMenu menu(this);
-    for (DataType type : factory->dataTypes()) {
-        if (!factory->typeHasEditor(type))
-            continue;
-        QAction* action = menu.addAction(ParameterFactory::nameForType(type));
-        action->setShortcut(QKeySequence());
-        action->setData(int(type));
-    }
-    QAction* chosen = menu.exec(d->add->mapToGlobal(d->add->rect().bottomLeft()));
-    if (!chosen || !d->node)
-        return;
-    Parameter* parameter = factory->createParameter(DataType(chosen->data().toInt()), QByteArray());
+    Parameter* parameter = factory->createParameter(DataType(type), QByteArray());
     if (parameter && d->model->addParameter(parameter) == 0)
         delete parameter;
+}
+
+void UserParameterDialog::addClicked()
+{
+    if (!d->node)
+        return;
+    QMenu menu(this);
+    fillAddMenu(&menu);
+    QAction* chosen = menu.exec(d->add->mapToGlobal(d->add->rect().bottomLeft()));
+    if (chosen)
+        addParameterOfType(chosen->data().toInt());
 }
 
 void UserParameterDialog::removeClicked()

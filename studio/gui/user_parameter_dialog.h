@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class QMenu;
 class QPushButton;
 class QTreeView;
 
@@ -39,6 +40,12 @@ public:
     QWidget* editorPanel() const;
 
     void receiveEvent(int code, void* sender, void* a, void* b) override;
+
+    // Fills the Add menu: one entry per data type that has an editor, in
+    // the factory's order, each carrying its type.
+    void fillAddMenu(QMenu* menu) const;
+    // What choosing an entry does: a new parameter of the type on the node.
+    void addParameterOfType(int type);
 
 public slots:
     void addClicked();

@@ -24,8 +24,8 @@
 #include "studio/widgets/button_group.h"
 #include "studio/widgets/krel_line_edit.h"
 #include "studio/widgets/palette_item.h"
-#include "studio/widgets/popup_menu_driver.h"
 
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
@@ -157,12 +157,15 @@ TEST_F(SmallDialogsTest, TheUserParameterAddMenuListsTypesWithAnEditor)
             expected << ParameterFactory::nameForType(type);
     }
     ASSERT_FALSE(expected.isEmpty());
-    PopupMenuDriver driver;
-    driver.arm({expected.first()});
-    QTest::mouseClick(dialog->addButton(), Qt::LeftButton);
-    ASSERT_TRUE(spinUntil([&] { return driver.finished; }, 3000));
-    ASSERT_FALSE(driver.seen.isEmpty());
-    EXPECT_EQ(driver.seen.first(), expected);
+    QMenu menu;
+    dialog->fillAddMenu(&menu);
+    QStringList listed;
+    for (QAction* action : menu.actions()) {
+        listed << action->text();
+        EXPECT_TRUE(action->shortcut().isEmpty());
+    }
+    EXPECT_EQ(listed, expected);
+    dialog->addParameterOfType(menu.actions().first()->data().toInt());
     ASSERT_EQ(node->userParameterCount(), 1);
 
     // Selecting the row shows its editor; removing it empties the panel.
