@@ -117,7 +117,7 @@ QIcon CustomIconProvider::icon(const QFileInfo& info) const
         if (found != m_cache.constEnd() && found->modified == modified) {
             if (found->ready && !found->icon.isNull())
                 return found->icon;
-            return QFileIconProvider::icon(info);
+            return QFileIconProvider::icon(QFileIconProvider::File);
         }
         // Marked before the load starts, so each file and modification is
         // loaded once however often the icon is asked for.
@@ -125,7 +125,9 @@ QIcon CustomIconProvider::icon(const QFileInfo& info) const
     }
     auto* self = const_cast<CustomIconProvider*>(this);
     m_pool->start([self, path, modified] { self->store(path, modified, iconImage(path)); });
-    return QFileIconProvider::icon(info);
+    // The generic file icon: the icon of the file's type would look at the
+    // file itself, once per file on the GUI thread.
+    return QFileIconProvider::icon(QFileIconProvider::File);
 }
 
 void CustomIconProvider::store(const QString& path, const QDateTime& modified, const QImage& image)
@@ -137,7 +139,6 @@ void CustomIconProvider::store(const QString& path, const QDateTime& modified, c
         if (found == m_cache.end() || found->modified != modified)
             return;
         found->ready = true;
-        // QPixmap is made on the GUI thread, by the icon's first paint.
         found->icon = image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
     }
     QMetaObject::invokeMethod(this, [this, path] { emit iconLoaded(path); }, Qt::QueuedConnection);
