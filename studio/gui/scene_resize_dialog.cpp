@@ -1,41 +1,52 @@
 #include "studio/gui/scene_resize_dialog.h"
 
 #include "studio/document/scene.h"
+#include "studio/widgets/krel_spin_box.h"
 
-#include "kernel/raster/raster.h"
-
-#include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QSpinBox>
 
 namespace krel {
 
-SceneResizeDialog::SceneResizeDialog(Scene* scene, QWidget* parent) : QDialog(parent), m_scene(scene)
+// The largest side a scene may be given here.
+constexpr int kSceneResizeLimit = 16000;
+
+SceneResizeDialog::SceneResizeDialog(Scene* scene, QWidget* parent) : DialogWindow(parent), m_scene(scene)
 {
-    setModal(false);
-    auto* layout = new QFormLayout(this);
-    m_width = new QSpinBox(this);
-    m_height = new QSpinBox(this);
-    // A scene is never larger than the rasters it renders into.
-    for (QSpinBox* box : {m_width, m_height})
-        box->setRange(1, int(Raster::MaxDimension));
+    auto* form = new QFormLayout;
+    form->setContentsMargins(10, 10, 10, 10);
+    m_width = new KrelSpinBox(this);
+    m_height = new KrelSpinBox(this);
+    for (KrelSpinBox* box : {m_width, m_height})
+        box->setRange(1, kSceneResizeLimit);
     m_width->setValue(scene ? scene->width() : 1);
     m_height->setValue(scene ? scene->height() : 1);
-    layout->addRow(QStringLiteral("Width"), m_width);
-    layout->addRow(QStringLiteral("Height"), m_height);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        apply();
-        accept();
-    });
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addRow(buttons);
+    form->addRow(QStringLiteral("Width"), m_width);
+    form->addRow(QStringLiteral("Height"), m_height);
+    setContentLayout(form);
+    setModal(true);
+    setEnableAcceptance(true);
+    setMinimumSize(200, 150);
+}
+
+QSpinBox* SceneResizeDialog::widthBox() const
+{
+    return m_width;
+}
+
+QSpinBox* SceneResizeDialog::heightBox() const
+{
+    return m_height;
 }
 
 void SceneResizeDialog::apply()
 {
     if (m_scene)
         m_scene->resize(size_i(m_width->value(), m_height->value()));
+}
+
+void SceneResizeDialog::acceptDialog()
+{
+    apply();
 }
 
 } // namespace krel

@@ -1,33 +1,37 @@
 #pragma once
-// The non-modal dialog behind a scene's "Resize Scene" button: it asks for
-// a width and height and applies them with `Scene::resize`.
+// The dialog behind a scene's "Resize Scene" button: it asks for a width
+// and height and applies them with `Scene::resize` when accepted. Its
+// buttons close it; whoever opened it decides whether closing deletes it.
 //
-// Scaffolding: a least version; anchoring and units come with the GUI
-// shell's dialogs.
+// Threading: GUI thread only.
 
-#include <QDialog>
+#include "studio/widgets/dialog_window.h"
 
 class QSpinBox;
 
 namespace krel {
 
+class KrelSpinBox;
 class Scene;
 
-class SceneResizeDialog : public QDialog
+class SceneResizeDialog : public DialogWindow
 {
     Q_OBJECT
 public:
     explicit SceneResizeDialog(Scene* scene, QWidget* parent = nullptr);
 
-    QSpinBox* widthBox() const { return m_width; }
-    QSpinBox* heightBox() const { return m_height; }
-    // Resizes the scene to the values shown.
+    QSpinBox* widthBox() const;
+    QSpinBox* heightBox() const;
+    // Resizes the scene to the values shown; without a scene nothing.
     void apply();
+
+protected:
+    void acceptDialog() override;
 
 private:
     Scene* m_scene = nullptr;
-    QSpinBox* m_width = nullptr;
-    QSpinBox* m_height = nullptr;
+    KrelSpinBox* m_width = nullptr;
+    KrelSpinBox* m_height = nullptr;
 };
 
 } // namespace krel

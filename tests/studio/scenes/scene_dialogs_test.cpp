@@ -67,7 +67,7 @@ TEST(SceneDialogs, ResizeDialogAppliesTheSize)
     QTest::keyClicks(dialog.widthBox(), QStringLiteral("64"));
     dialog.heightBox()->selectAll();
     QTest::keyClicks(dialog.heightBox(), QStringLiteral("48"));
-    QTest::mouseClick(button(&dialog, QDialogButtonBox::Ok), Qt::LeftButton);
+    QTest::mouseClick(dialog.acceptButton(), Qt::LeftButton);
     EXPECT_EQ(scene.size(), size_d(64, 48));
 }
 

@@ -1,0 +1,185 @@
+// The graph browser panel as a user drives it: it follows the selected
+// node, keeps a bounded history with back, forward and up, ignores a
+// temporary selection, and forgets everything when the project closes.
+
+#include "studio/widgets/widget_fixture.h"
+
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
+#include "studio/evaluation/evaluation_context.h"
+#include "studio/gui/graph_browser_panel.h"
+#include "studio/parameters/event_code.h"
+#include "support/log_capture.h"
+
+#include <QAction>
+#include <QComboBox>
+
+namespace krel::test {
+namespace graph_browser_panel_test {
+
+class BrowsedNode : public Node
+{
+public:
+    explicit BrowsedNode(const QString& name) : Node("krel.test.browsed", 0)
+    {
+        init();
+        setName(name);
+    }
+    void evaluate(NodeCache*, const EvaluationContext&) const override {}
+};
+
+class AcceptingPanel : public GraphBrowserPanel
+{
+public:
+    AcceptingPanel() : GraphBrowserPanel("krel.test.panel.browser") {}
+    bool acceptCache(NodeCache*) override { return true; }
+    void cacheSelected(NodeCache* cache) override { shown.append(cache); }
+    QList<NodeCache*> shown;
+};
+
+class GraphBrowserPanelTest : public WidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        setApplicationSetting("krel.settings.panel.graph_browser.history_size", 3);
+        for (const char* name : {"A", "B", "C", "D"})
+            nodes.append(new BrowsedNode(QString::fromLatin1(name)));
+        openGraph(nodes);
+        panel = show(new AcceptingPanel, QSize(400, 200));
+        panel->init();
+    }
+    void TearDown() override
+    {
+        setApplicationSetting("krel.settings.panel.graph_browser.history_size", 20);
+        WidgetTest::TearDown();
+    }
+    void select(Node* node) { core().selection()->setSelection(node, SelectionReplace); }
+    GraphAddress addressOf(Node* node) { return cacheOf(node)->address(); }
+
+    QList<Node*> nodes;
+    AcceptingPanel* panel = nullptr;
+};
+
+TEST_F(GraphBrowserPanelTest, KeepsTheLastEntriesUpToTheHistorySize)
+{
+    for (Node* node : nodes)
+        select(node);
+    ASSERT_EQ(panel->addressHistory().size(), 3);
+    EXPECT_EQ(panel->currentHistoryIndex(), 2);
+    EXPECT_EQ(panel->addressHistory().first(), addressOf(nodes[1]));
+    EXPECT_EQ(panel->addressHistory().last(), addressOf(nodes[3]));
+    EXPECT_EQ(panel->cache(), cacheOf(nodes[3]));
+    EXPECT_EQ(panel->node(), nodes[3]);
+    EXPECT_TRUE(panel->backAction()->isEnabled());
+    EXPECT_FALSE(panel->forwardAction()->isEnabled());
+    EXPECT_EQ(panel->addressField()->count(), 3);
+}
+
+TEST_F(GraphBrowserPanelTest, ShowingOneCacheTwiceRecordsItOnce)
+{
+    select(nodes[0]);
+    core().selection()->clearSelection();
+    select(nodes[0]);
+    EXPECT_EQ(panel->addressHistory().size(), 1);
+    EXPECT_EQ(panel->currentHistoryIndex(), 0);
+}
+
+TEST_F(GraphBrowserPanelTest, BackAndForwardStopAtTheEndsWithAWarning)
+{
+    select(nodes[0]);
+    select(nodes[1]);
+    LogCapture log;
+    panel->backPress();
+    EXPECT_EQ(panel->currentHistoryIndex(), 0);
+    panel->backPress();
+    EXPECT_TRUE(log.contains(QStringLiteral("index cannot be less than zero.")));
+    EXPECT_EQ(panel->currentHistoryIndex(), 0);
+    panel->forwardPress();
+    EXPECT_EQ(panel->currentHistoryIndex(), 1);
+    panel->forwardPress();
+    EXPECT_TRUE(log.contains(QStringLiteral("index cannot be larger than the stack.")));
+    EXPECT_EQ(panel->currentHistoryIndex(), 1);
+}
+
+TEST_F(GraphBrowserPanelTest, BackThenForwardReturnsWithoutDoublingAnEntry)
+{
+    for (int i = 0; i < 3; ++i)
+        select(nodes[i]);
+    const QVector<GraphAddress> before = panel->addressHistory();
+    panel->backAction()->trigger();
+    panel->backAction()->trigger();
+    EXPECT_EQ(panel->cache(), cacheOf(nodes[0]));
+    EXPECT_EQ(panel->currentAddress(), addressOf(nodes[0]));
+    EXPECT_TRUE(panel->forwardAction()->isEnabled());
+    panel->forwardAction()->trigger();
+    panel->forwardAction()->trigger();
+    EXPECT_EQ(panel->addressHistory(), before);
+    EXPECT_EQ(panel->currentHistoryIndex(), 2);
+    EXPECT_EQ(panel->cache(), cacheOf(nodes[2]));
+    // Picking an entry from the field's list moves the same way.
+    panel->addressField()->setCurrentIndex(0);
+    EXPECT_EQ(panel->cache(), cacheOf(nodes[0]));
+    EXPECT_EQ(panel->addressHistory(), before);
+}
+
+TEST_F(GraphBrowserPanelTest, ATemporarySelectionIsNotFollowed)
+{
+    select(nodes[0]);
+    // What the selection manager announces around a temporary selection.
+    panel->temporarySelectionWillBegin();
+    select(nodes[1]);
+    EXPECT_EQ(panel->cache(), cacheOf(nodes[0]));
+    EXPECT_EQ(panel->addressHistory().size(), 1);
+    panel->temporarySelectionDidCancel();
+    select(nodes[2]);
+    panel->temporarySelectionWillBegin();
+    panel->temporarySelectionDidEnd();
+    select(nodes[1]);
+    EXPECT_EQ(panel->cache(), cacheOf(nodes[1]));
+}
+
+TEST_F(GraphBrowserPanelTest, TheLockStopsFollowingTheSelection)
+{
+    select(nodes[0]);
+    panel->lockAction()->trigger();
+    EXPECT_TRUE(panel->isLockedToAddress());
+    EXPECT_EQ(panel->addressField()->styleSheet(), QStringLiteral("background-color:gray;"));
+    select(nodes[1]);
+    EXPECT_EQ(panel->cache(), cacheOf(nodes[0]));
+    panel->toggleLockedToAddress();
+    EXPECT_EQ(panel->addressField()->styleSheet(), QStringLiteral("background-color:transparent;"));
+}
+
+TEST_F(GraphBrowserPanelTest, ADeletedCacheClearsTheAddressAndClosingForgetsTheHistory)
+{
+    select(nodes[0]);
+    select(nodes[1]);
+    panel->receiveEvent(CacheDeleted, cacheOf(nodes[1]), nullptr, nullptr);
+    EXPECT_EQ(panel->cache(), nullptr);
+    EXPECT_TRUE(panel->addressField()->currentText().isEmpty());
+    EXPECT_TRUE(panel->currentAddress().isEmpty());
+    EXPECT_EQ(panel->addressHistory().size(), 2);
+    core().closeProject(false);
+    EXPECT_TRUE(panel->addressHistory().isEmpty());
+    EXPECT_EQ(panel->currentHistoryIndex(), -1);
+    EXPECT_FALSE(panel->addressField()->isEnabled());
+    EXPECT_FALSE(panel->backAction()->isEnabled());
+}
+
+TEST_F(GraphBrowserPanelTest, AMissingOrNonsensicalHistorySizeCountsAsOne)
+{
+    setApplicationSetting("krel.settings.panel.graph_browser.history_size", 0);
+    AcceptingPanel small;
+    small.init();
+    EXPECT_EQ(small.historySize(), 1);
+    core().selection()->setSelection(nodes[0], SelectionReplace);
+    core().selection()->setSelection(nodes[1], SelectionReplace);
+    EXPECT_EQ(small.addressHistory().size(), 1);
+    EXPECT_EQ(small.currentHistoryIndex(), 0);
+    EXPECT_EQ(small.currentAddress(), addressOf(nodes[1]));
+}
+
+} // namespace graph_browser_panel_test
+} // namespace krel::test
