@@ -129,6 +129,10 @@ ColorPopoverWidget::ColorPopoverWidget(ToolbarSwatch* swatch, QWidget* parent)
 
 ColorPopoverWidget::~ColorPopoverWidget()
 {
+    // Children still report while the widget base tears them down; by then
+    // this object is no longer one of ours to receive them.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
     if (d->editing)
         if (Settings* settings = core::settings())
             settings->endMaterialEdit();

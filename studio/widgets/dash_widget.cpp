@@ -81,7 +81,13 @@ DashWidget::DashWidget(const Stroke::Dash& dash, unsigned index, bool relative, 
     connect(d->removeButton, &QPushButton::clicked, this, &DashWidget::removeClicked);
 }
 
-DashWidget::~DashWidget() = default;
+DashWidget::~DashWidget()
+{
+    // Children still report while the widget base tears them down; by then
+    // this object is no longer one of ours to receive them.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
+}
 
 double DashWidget::dashLength() const
 {

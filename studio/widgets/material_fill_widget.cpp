@@ -192,6 +192,10 @@ MaterialFillWidget::MaterialFillWidget(const QString& title, FillType type, cons
 
 MaterialFillWidget::~MaterialFillWidget()
 {
+    // Children still report while the widget base tears them down; by then
+    // this object is no longer one of ours to receive them.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
     d->stopFade();
 }
 

@@ -1,5 +1,7 @@
 #include "studio/widgets/popover_combo.h"
 
+#include <QAbstractItemView>
+
 namespace krel {
 
 PopoverCombo::PopoverCombo(QWidget* parent) : QComboBox(parent) {}
@@ -12,8 +14,13 @@ void PopoverCombo::showPopup()
 
 void PopoverCombo::hidePopup()
 {
+    // The combo box also hides its list when it is hidden itself (or goes
+    // away); only a list that was open closes.
+    QWidget* list = view() ? view()->window() : nullptr;
+    const bool open = list && list->isVisible();
     QComboBox::hidePopup();
-    emit menuClosed();
+    if (open)
+        emit menuClosed();
 }
 
 } // namespace krel

@@ -242,7 +242,13 @@ StrokeEditor::StrokeEditor(const Stroke& stroke, QWidget* parent) : QWidget(pare
     enabledDashes(stroke.dashMode() != Stroke::Solid);
 }
 
-StrokeEditor::~StrokeEditor() = default;
+StrokeEditor::~StrokeEditor()
+{
+    // Children still report while the widget base tears them down; by then
+    // this object is no longer one of ours to receive them.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
+}
 
 Stroke StrokeEditor::stroke() const
 {

@@ -2,6 +2,7 @@
 
 #include "studio/widgets/widget_fixture.h"
 
+#include "studio/core/settings.h"
 #include "studio/widgets/fade_button.h"
 #include "studio/widgets/vertical_text_widget.h"
 #include "support/event_loop.h"
