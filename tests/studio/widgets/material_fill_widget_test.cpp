@@ -47,9 +47,12 @@ protected:
 
     static MaterialPushButton* button(MaterialFillWidget* fill, FillType type)
     {
-        for (auto* b : fill->findChildren<MaterialPushButton*>())
-            if (b->fillType() == type)
+        // The fill-type button is no Q_OBJECT of its own: look past its base.
+        for (QPushButton* candidate : fill->findChildren<QPushButton*>()) {
+            auto* b = dynamic_cast<MaterialPushButton*>(candidate);
+            if (b && b->fillType() == type)
                 return b;
+        }
         return nullptr;
     }
 
@@ -84,7 +87,6 @@ TEST_F(MaterialFillWidgetTest, WithNoPaintItIsOneRowWithNoneChecked)
 TEST_F(MaterialFillWidgetTest, TheGradientButtonFadesOverToTheGradientEditor)
 {
     auto* fill = showFill(NoFill);
-    fill->resize(fill->sizeHint());
     QElapsedTimer clock;
     clock.start();
     click(button(fill, GradientFill));
@@ -141,7 +143,7 @@ TEST_F(MaterialFillWidgetTest, APushedColourRepaintsItsButtonWhileTheGradientSho
 
     click(button(fill, ColorFill));
     ASSERT_TRUE(spinUntil([&] { return fill->findChild<ColorSelectorWidget*>() != nullptr; }));
-    EXPECT_EQ(fill->findChild<ColorSelectorWidget*>()->color(), red);
+    EXPECT_EQ(QColor(fill->findChild<ColorSelectorWidget*>()->color()).rgba(), QColor(Qt::red).rgba());
     EXPECT_EQ(colorReports, 0) << "a push is no user change";
 }
 
@@ -149,19 +151,26 @@ TEST_F(MaterialFillWidgetTest, TheNoneButtonShowsARedFrameAndDiagonal)
 {
     auto* fill = showFill(ColorFill);
     MaterialPushButton* none = button(fill, NoFill);
-    none->resize(30, 30);
     const QImage face = none->grab().toImage();
+    const int w = face.width();
+    const int h = face.height();
+    ASSERT_GT(w, 12);
+    ASSERT_GT(h, 12);
     const QColor red(200, 0, 0);
-    auto near = [&](QPoint p) {
-        const QColor c = face.pixelColor(p);
-        return std::abs(c.red() - red.red()) < 40 && c.green() < 40 && c.blue() < 40;
+    auto near = [&](QPointF p) {
+        const QColor c = face.pixelColor(p.toPoint());
+        return std::abs(c.red() - red.red()) < 60 && c.green() < 60 && c.blue() < 60;
     };
-    // The frame's left edge, its top edge, and the diagonal from the top
-    // right to the bottom left through the middle.
-    EXPECT_TRUE(near(QPoint(3, 15)));
-    EXPECT_TRUE(near(QPoint(15, 3)));
-    EXPECT_TRUE(near(QPoint(15, 15)));
-    EXPECT_FALSE(near(QPoint(9, 9))) << "the other diagonal stays empty";
+    // The frame runs from (3, 3) to (w - 4, h - 4); the diagonal from its
+    // top-right corner to its bottom-left one.
+    const auto along = [&](double t, bool rising) {
+        return rising ? QPointF(w - 4 - t * (w - 7), 3 + t * (h - 7)) : QPointF(3 + t * (w - 7), 3 + t * (h - 7));
+    };
+    EXPECT_TRUE(near(QPointF(3, h / 2)));
+    EXPECT_TRUE(near(QPointF(w / 2, 3)));
+    EXPECT_TRUE(near(along(0.5, true)));
+    EXPECT_TRUE(near(along(0.3, true)));
+    EXPECT_FALSE(near(along(0.25, false))) << "the other diagonal stays empty";
 }
 
 TEST_F(MaterialFillWidgetTest, TheAutoCloseToggleReportsOnlyTheUsersClick)

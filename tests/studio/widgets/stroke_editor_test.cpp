@@ -61,6 +61,16 @@ protected:
         return owner->findChildren<InteractiveDoubleSpinBox*>(QString(), Qt::FindDirectChildrenOnly);
     }
 
+    // Thickness, miter limit and offset, in that order.
+    static QList<InteractiveDoubleSpinBox*> strokeFields(StrokeEditor* editor)
+    {
+        QList<InteractiveDoubleSpinBox*> fields = fieldsOf(editor);
+        for (InteractiveDoubleSpinBox* field : editor->findChildren<InteractiveDoubleSpinBox*>())
+            if (field->parentWidget() != editor && !qobject_cast<DashWidget*>(field->parentWidget()))
+                fields.append(field);
+        return fields;
+    }
+
     static QPushButton* rowButton(DashWidget* row, const char* text)
     {
         for (QPushButton* b : row->findChildren<QPushButton*>())
@@ -189,8 +199,7 @@ TEST_F(StrokeEditorTest, TheOffsetFieldShowsPercentAndStoresFractions)
     Stroke start = defaultStroke();
     start.setOffset(0.5);
     auto* editor = showEditor(start);
-    QList<InteractiveDoubleSpinBox*> fields = fieldsOf(editor);
-    // Thickness, miter limit, offset.
+    QList<InteractiveDoubleSpinBox*> fields = strokeFields(editor);
     ASSERT_EQ(fields.size(), 3);
     InteractiveDoubleSpinBox* offset = fields[2];
     ASSERT_TRUE(offset->isVisible()) << "the advanced options show by default";
@@ -279,7 +288,8 @@ TEST_F(StrokeEditorTest, RefreshingLeavesTheRowBeingTypedAloneAndEmitsNothing)
 TEST_F(StrokeEditorTest, TheAdvancedOptionsChoiceSurvivesARestart)
 {
     auto* editor = showEditor(defaultStroke());
-    InteractiveDoubleSpinBox* miter = fieldsOf(editor)[1];
+    ASSERT_EQ(strokeFields(editor).size(), 3);
+    InteractiveDoubleSpinBox* miter = strokeFields(editor)[1];
     ASSERT_TRUE(miter->isVisible());
     QPushButton* settingsButton = nullptr;
     for (QPushButton* b : editor->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly))
@@ -302,7 +312,8 @@ TEST_F(StrokeEditorTest, TheAdvancedOptionsChoiceSurvivesARestart)
     EXPECT_FALSE(QSettings().value(QStringLiteral("StrokeEditor/advancedVisible"), true).toBool());
 
     auto* again = showEditor(defaultStroke());
-    EXPECT_FALSE(fieldsOf(again)[1]->isVisible()) << "a new editor remembers the choice";
+    ASSERT_EQ(strokeFields(again).size(), 3);
+    EXPECT_FALSE(strokeFields(again)[1]->isVisible()) << "a new editor remembers the choice";
 }
 
 TEST_F(StrokeEditorTest, TheDefaultAndTheRelativeDashEditorsLookAsTheyShould)
