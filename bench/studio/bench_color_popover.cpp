@@ -38,6 +38,8 @@ void BM_FillPopoverColourStep(benchmark::State& state)
         undo.init(nullptr, settings.get(), &selection);
         krel::Layer* first = krel::Layer::create();
         krel::Layer* second = krel::Layer::create();
+        first->init();
+        second->init();
         graph.insertNode(first);
         graph.insertNode(second);
         selection.setSelection(QList<krel::Node*>{first, second}, krel::SelectionReplace);

@@ -65,6 +65,9 @@ QList<Node*> materialEditUnique(const QList<Node*>& nodes)
 struct Settings::MaterialEdit : public IEventListener
 {
     QList<Node*> targets;
+    // Edits opened while one is open join it: a pop-over that replaces
+    // another begins its edit before the old one ends its own.
+    int depth = 1;
 
     void watch()
     {
@@ -94,10 +97,10 @@ struct Settings::MaterialEdit : public IEventListener
 
 void Settings::beginMaterialEdit()
 {
-    // A second begin replaces the first edit: its capture is closed so
-    // that no capture is left open without an edit to end it.
-    if (m_materialEdit)
-        endMaterialEdit();
+    if (m_materialEdit) {
+        ++m_materialEdit->depth;
+        return;
+    }
     m_materialEdit = new MaterialEdit;
     if (const QList<Node*>* selection = materialEditSelection())
         m_materialEdit->targets = materialEditTargets(*selection);
@@ -109,6 +112,8 @@ void Settings::beginMaterialEdit()
 void Settings::endMaterialEdit()
 {
     if (!m_materialEdit)
+        return;
+    if (--m_materialEdit->depth > 0)
         return;
     if (UndoManager* undo = UndoManager::current())
         undo->endCapture();

@@ -204,7 +204,7 @@ Settings::Settings(QObject* parent) : QObject(parent), d(std::make_unique<Impl>(
 Settings::~Settings()
 {
     // An edit left open gives its undo capture back before the store goes.
-    if (m_materialEdit)
+    while (m_materialEdit)
         endMaterialEdit();
     if (d->keepsMaterial) {
         QSettings store;

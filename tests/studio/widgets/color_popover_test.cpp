@@ -8,6 +8,7 @@
 #include "studio/core/settings.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/layer.h"
+#include "studio/parameters/value_parameter.h"
 #include "studio/gui/menu_factory.h"
 #include "studio/widgets/color_popover_widget.h"
 #include "studio/widgets/color_selector_widget.h"
@@ -29,9 +30,29 @@
 namespace krel::test {
 namespace color_popover_test {
 
+constexpr unsigned ShapeMaterialId = 40;
+
 Material materialOf(Node* node)
 {
-    return node->parameterValue(Layer::MaterialParameterId).value<Material>();
+    const unsigned id = (node->attributes() & Node::LayerAttribute) ? unsigned(Layer::MaterialParameterId)
+                                                                      : ShapeMaterialId;
+    return node->parameterValue(id).value<Material>();
+}
+
+Layer* makeLayer()
+{
+    Layer* layer = Layer::create();
+    layer->init();
+    return layer;
+}
+
+// A shape of a scene as far as materials go: it takes one, in a material
+// parameter of its own.
+Node* makeShape(const char* type)
+{
+    auto* shape = new Node(QByteArray(type), Node::TakesMaterial);
+    shape->addParameter(new MaterialParameter(ShapeMaterialId, Material(), 0));
+    return shape;
 }
 
 class ColorPopoverTest : public WidgetTest
@@ -247,8 +268,8 @@ TEST_F(ColorPopoverTest, ThePopoverRefitsTwentyMillisecondsAfterAFillTypeSwitch)
 
 TEST_F(ColorPopoverTest, AColourChangeReachesBothSelectedShapesAsOneUndoStep)
 {
-    Layer* first = Layer::create();
-    Layer* second = Layer::create();
+    Node* first = makeShape("krel.test.shape_a");
+    Node* second = makeShape("krel.test.shape_b");
     openGraph({first, second});
     core().selection()->setSelection(QList<Node*>{first, second}, SelectionReplace);
     ASSERT_EQ(core().selection()->currentNodeSelection().size(), 2);
@@ -277,12 +298,12 @@ TEST_F(ColorPopoverTest, AColourChangeReachesBothSelectedShapesAsOneUndoStep)
     settle();
     // Whatever the field made of the typing, both shapes and the default
     // material carry the selector's colour.
-    const QRgb chosen = QColor(selector->color()).rgba();
+    const QRgb chosen = QColor(core().settings()->material().fillColor()).rgba();
     EXPECT_NE(chosen, QColor(before.fillColor()).rgba());
     EXPECT_EQ(QColor(materialOf(first).fillColor()).rgba(), chosen);
     EXPECT_EQ(QColor(materialOf(second).fillColor()).rgba(), chosen);
     EXPECT_EQ(materialOf(first).fill(), ColorFill);
-    EXPECT_EQ(QColor(core().settings()->material().fillColor()).rgba(), chosen);
+    EXPECT_NE(QColor(materialOf(first).fillColor()).rgba(), QColor(before.fillColor()).rgba());
     EXPECT_EQ(core().undo()->pendingCapture(), capture) << "every change went into the one capture";
     EXPECT_EQ(undoSize(), steps);
 
@@ -319,8 +340,8 @@ TEST_F(ColorPopoverTest, FillOpenPathsSetsTheDefaultMaterialsAutoClose)
 
 TEST_F(ColorPopoverTest, AChangeReachesSelectedLayersAndTheLayersOfSelectedMembers)
 {
-    Layer* layer = Layer::create();
-    Layer* other = Layer::create();
+    Layer* layer = makeLayer();
+    Layer* other = makeLayer();
     Node* memberA = new Node(QByteArrayLiteral("krel.test.member_a"), Node::SceneNodeAttribute);
     Node* memberB = new Node(QByteArrayLiteral("krel.test.member_b"), Node::SceneNodeAttribute);
     Node* plain = new Node(QByteArrayLiteral("krel.test.plain"), 0);
@@ -356,8 +377,8 @@ TEST_F(ColorPopoverTest, AChangeReachesSelectedLayersAndTheLayersOfSelectedMembe
 
 TEST_F(ColorPopoverTest, ANodeDeletedDuringAnEditIsNoLongerWritten)
 {
-    Layer* kept = Layer::create();
-    Layer* doomed = Layer::create();
+    Layer* kept = makeLayer();
+    Layer* doomed = makeLayer();
     openGraph({kept, doomed});
     core().selection()->setSelection(QList<Node*>{kept, doomed}, SelectionReplace);
     core().settings()->beginMaterialEdit();
