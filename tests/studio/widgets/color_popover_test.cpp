@@ -373,6 +373,17 @@ TEST_F(ColorPopoverTest, AChangeReachesSelectedLayersAndTheLayersOfSelectedMembe
     EXPECT_EQ(materialOf(other).fillColor(), otherBefore);
     core().settings()->endMaterialEdit();
     EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+
+    // A pop-over replacing another begins its edit before the old one ends
+    // its own: the edits nest, and only the last end closes the capture.
+    core().settings()->beginMaterialEdit();
+    Undo* capture = core().undo()->pendingCapture();
+    ASSERT_NE(capture, nullptr);
+    core().settings()->beginMaterialEdit();
+    core().settings()->endMaterialEdit();
+    EXPECT_EQ(core().undo()->pendingCapture(), capture);
+    core().settings()->endMaterialEdit();
+    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
 }
 
 TEST_F(ColorPopoverTest, ANodeDeletedDuringAnEditIsNoLongerWritten)
