@@ -193,7 +193,6 @@ struct Settings::Impl {
     QBrush alphaBackground;
     QBrush marchingAnts;
     Material material;
-    bool materialEdit = false;
     // Set by `init`: this store restored the default material from the
     // platform settings and writes it back when destroyed.
     bool keepsMaterial = false;
@@ -204,6 +203,9 @@ Settings::Settings(QObject* parent) : QObject(parent), d(std::make_unique<Impl>(
 
 Settings::~Settings()
 {
+    // An edit left open gives its undo capture back before the store goes.
+    while (m_materialEdit)
+        endMaterialEdit();
     if (d->keepsMaterial) {
         QSettings store;
         store.beginGroup(QStringLiteral("app"));
@@ -399,20 +401,12 @@ Material Settings::material() const
 
 void Settings::setMaterial(const Material& material, bool applyToSelection)
 {
-    Q_UNUSED(applyToSelection)
     d->material = material;
+    if (applyToSelection)
+        applyMaterialToSelection(d->material);
     emit materialDidUpdate(d->material);
 }
 
-void Settings::beginMaterialEdit()
-{
-    d->materialEdit = true;
-}
-
-void Settings::endMaterialEdit()
-{
-    d->materialEdit = false;
-}
 
 // ---- theme -------------------------------------------------------------
 

@@ -88,8 +88,10 @@ public:
     // The default material that new layers and material controls start
     // from, kept in the platform settings store (group "app", key
     // "material") between runs: `init` restores it and the destructor of
-    // a store that was initialised writes it back. Applying it to the selection needs node kinds that take a
-    // material; until those exist only the stored material changes.
+    // a store that was initialised writes it back. Applying it to the
+    // selected nodes and the material edit (one undo capture over the
+    // nodes it applies to) need the selection and the undo system, so
+    // those members are defined with them (studio/commands/material_edit.cpp).
     Material material() const;
     void setMaterial(const Material& material, bool applyToSelection);
     void beginMaterialEdit();
@@ -104,12 +106,18 @@ signals:
     void materialDidUpdate(const krel::Material& material);
 
 private:
+    struct MaterialEdit;
+
     bool loadFile(const QString& path, bool allowOverride);
     void settingsDidChange();
     void rebuildPalette();
+    void applyMaterialToSelection(const Material& material);
 
     struct Impl;
     std::unique_ptr<Impl> d;
+    // The nodes an open material edit applies to; null outside an edit.
+    // Made and freed by the material-edit members.
+    MaterialEdit* m_materialEdit = nullptr;
 };
 
 } // namespace krel

@@ -28,6 +28,7 @@
 #include "studio/viewport/viewport_controller.h"
 #include "studio/widgets/library_item_picker.h"
 #include "studio/widgets/mouse_tracker.h"
+#include "studio/widgets/toolbar_swatch.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
@@ -358,6 +359,7 @@ GuiManager::GuiManager(QObject* parent) : QObject(parent), d(std::make_unique<Im
         createWindow(id, width, height, nullptr);
     };
     Command::installGuiHooks(std::move(hooks));
+    ToolbarSwatch::installPopoverShower([this](QWidget* popover) { showPopoverWidget(popover); });
 }
 
 GuiManager::~GuiManager()
@@ -366,6 +368,7 @@ GuiManager::~GuiManager()
     RasterMaskGeneratorNode::installActiveViewport({});
     GraphBuilder::installRedrawSwitch({});
     Command::installGuiHooks({});
+    ToolbarSwatch::installPopoverShower({});
     d->stopListening();
     destroyInterface();
     clearToolFeedback();

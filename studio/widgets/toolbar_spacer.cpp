@@ -13,8 +13,11 @@ QSize ToolbarSpacer::sizeHint() const
 {
     // The tool bar becomes the parent only once the spacer is added, so the
     // direction is read each time.
+    // Outside a tool bar there is no direction to follow: the gap is square.
     auto* bar = qobject_cast<QToolBar*>(parentWidget());
-    if (bar && bar->orientation() == Qt::Vertical)
+    if (!bar)
+        return QSize(m_amount, m_amount);
+    if (bar->orientation() == Qt::Vertical)
         return QSize(1, m_amount);
     return QSize(m_amount, 1);
 }

@@ -1,0 +1,65 @@
+#pragma once
+// The floating panel a tool bar swatch opens: for the fill swatch a
+// material fill widget of the interior fill with "Fill Open Paths", for the
+// stroke swatch a fill widget of the stroke's paint and a stroke editor.
+// Every change goes at once into the default material and onto the
+// selected nodes, inside one undo capture that lasts while the pop-over is
+// open. It closes itself shortly after the mouse leaves it, but not while
+// one of its menus or drop-down lists is open; closing deletes it.
+//
+// Threading: GUI thread only.
+
+#include "kernel/paint/gradient.h"
+#include "kernel/paint/material.h"
+#include "kernel/paint/pattern.h"
+#include "kernel/paint/stroke.h"
+#include "kernel/raster/color.h"
+
+#include <QWidget>
+
+#include <memory>
+
+namespace krel {
+
+class ToolbarSwatch;
+
+class ColorPopoverWidget : public QWidget
+{
+    Q_OBJECT
+public:
+    ColorPopoverWidget(ToolbarSwatch* swatch, QWidget* parent = nullptr);
+    ~ColorPopoverWidget() override;
+
+    // The material as edited so far.
+    Material material() const;
+    QSize sizeHint() const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public slots:
+    void fillColorUpdated(krel::Color color);
+    void fillGradientUpdated(krel::Gradient gradient);
+    void fillTypeUpdated(krel::FillType type);
+    void fillPatternUpdated(krel::Pattern pattern);
+    void strokeColorUpdated(krel::Color color);
+    void strokeGradientUpdated(krel::Gradient gradient);
+    void strokeTypeUpdated(krel::FillType type);
+    void strokePatternUpdated(krel::Pattern pattern);
+    void strokeUpdated(krel::Stroke stroke);
+    void autoCloseUpdated(bool on);
+    void menuOpened();
+    void menuClosed();
+    void resizedSlot();
+
+protected:
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void apply();
+
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace krel

@@ -1,0 +1,25 @@
+#pragma once
+// A combo box that reports when its drop-down list opens and closes, so a
+// pop-over holding it stays open while the list is up.
+//
+// Threading: GUI thread only.
+
+#include <QComboBox>
+
+namespace krel {
+
+class PopoverCombo : public QComboBox
+{
+    Q_OBJECT
+public:
+    explicit PopoverCombo(QWidget* parent = nullptr);
+
+    void showPopup() override;
+    void hidePopup() override;
+
+signals:
+    void menuOpened();
+    void menuClosed();
+};
+
+} // namespace krel

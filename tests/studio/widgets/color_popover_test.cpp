@@ -1,0 +1,426 @@
+// The tool bar swatches and the colour pop-over they open, driven as a
+// person does: the swatch pictures, pressing the real tool bar swatch,
+// leaving and re-entering the pop-over, its menus, and editing the
+// material of two selected shapes as one undo step. Also the rule by which
+// a material change reaches the selected nodes.
+
+#include "studio/commands/undo_manager.h"
+#include "studio/core/settings.h"
+#include "studio/document/selection_manager.h"
+#include "studio/graph/layer.h"
+#include "studio/parameters/value_parameter.h"
+#include "studio/gui/menu_factory.h"
+#include "studio/widgets/color_popover_widget.h"
+#include "studio/widgets/color_selector_widget.h"
+#include "studio/widgets/krel_line_edit.h"
+#include "studio/widgets/material_fill_widget.h"
+#include "studio/widgets/popover_combo.h"
+#include "studio/widgets/stroke_editor.h"
+#include "studio/widgets/toolbar_spacer.h"
+#include "studio/widgets/toolbar_swatch.h"
+#include "studio/widgets/vertical_text_widget.h"
+#include "widget_fixture.h"
+
+#include <QJsonDocument>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSettings>
+#include <QToolBar>
+
+namespace krel::test {
+namespace color_popover_test {
+
+constexpr unsigned ShapeMaterialId = 40;
+
+Material materialOf(Node* node)
+{
+    const unsigned id = (node->attributes() & Node::LayerAttribute) ? unsigned(Layer::MaterialParameterId)
+                                                                      : ShapeMaterialId;
+    return node->parameterValue(id).value<Material>();
+}
+
+Layer* makeLayer()
+{
+    Layer* layer = Layer::create();
+    layer->init();
+    return layer;
+}
+
+// A shape of a scene as far as materials go: it takes one, in a material
+// parameter of its own.
+Node* makeShape(const char* type)
+{
+    auto* shape = new Node(QByteArray(type), Node::TakesMaterial);
+    shape->addParameter(new MaterialParameter(ShapeMaterialId, Material(), 0));
+    return shape;
+}
+
+class ColorPopoverTest : public WidgetTest
+{
+protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        QSettings().remove(QStringLiteral("StrokeEditor"));
+        m_saved = core().settings()->material();
+    }
+
+    void TearDown() override
+    {
+        if (core().gui())
+            core().gui()->clearPopoverWidget();
+        settle();
+        core().settings()->setMaterial(m_saved, false);
+        WidgetTest::TearDown();
+    }
+
+    // The program window's swatch of the mode; a tool bar made from the
+    // menu file's items when the window shows none.
+    ToolbarSwatch* toolbarSwatch(ToolbarSwatch::SwatchMode mode)
+    {
+        if (QMainWindow* window = core().gui() ? core().gui()->mainWindow() : nullptr) {
+            for (ToolbarSwatch* swatch : window->findChildren<ToolbarSwatch*>())
+                if (swatch->mode() == mode && swatch->isVisible() && swatch->isEnabled())
+                    return swatch;
+        }
+        if (!m_bar) {
+            m_menus.parseMenuJson(QJsonDocument::fromJson(R"({"menus":[{"type":"toolbar","id":"root","items":[
+                {"type":"fillswatch"},{"type":"strokeswatch"}]}]})"),
+                                  false);
+            m_bar = show(new QToolBar(), QSize(200, 40));
+            m_menus.populateToolBar(m_bar, "root", nullptr);
+            settle();
+        }
+        for (ToolbarSwatch* swatch : m_bar->findChildren<ToolbarSwatch*>())
+            if (swatch->mode() == mode)
+                return swatch;
+        return nullptr;
+    }
+
+    ColorPopoverWidget* openPopover(ToolbarSwatch::SwatchMode mode)
+    {
+        ToolbarSwatch* swatch = toolbarSwatch(mode);
+        if (!swatch)
+            return nullptr;
+        press(swatch);
+        release();
+        settle();
+        auto* popover = qobject_cast<ColorPopoverWidget*>(core().gui()->popoverWidget());
+        if (popover && !QTest::qWaitForWindowExposed(popover))
+            ADD_FAILURE() << "the pop-over was not shown";
+        return popover;
+    }
+
+    static void sendEnterLeave(QWidget* widget, QEvent::Type type)
+    {
+        QEvent event(type);
+        QApplication::sendEvent(widget, &event);
+    }
+
+    Material m_saved;
+    MenuFactory m_menus;
+    QToolBar* m_bar = nullptr;
+};
+
+// ---- the swatch -------------------------------------------------------------
+
+TEST_F(ColorPopoverTest, AStrokeSwatchShowsNoPaintAsASlashAndPaintAsAFrame)
+{
+    Material none = core().settings()->material();
+    none.setStrokeFill(NoFill);
+    core().settings()->setMaterial(none, false);
+    auto* swatch = show(new ToolbarSwatch(ToolbarSwatch::Stroke), QSize(36, 36));
+    EXPECT_EQ(swatch->minimumSize(), QSize(28, 28));
+    EXPECT_EQ(swatch->toolTip(), QStringLiteral("Line"));
+    QImage image = swatch->swatchImage();
+    ASSERT_EQ(image.size(), QSize(28, 28));
+    EXPECT_EQ(image.pixelColor(20, 4), QColor(Qt::gray));
+    EXPECT_EQ(image.pixelColor(14, 14), QColor(Qt::red)) << "the slash crosses the middle";
+
+    Material painted = none;
+    painted.setStrokeFill(ColorFill);
+    painted.setStrokeColor(Color(0, 0, 1, 0, 1));
+    painted.setFill(ColorFill);
+    painted.setFillColor(Color(1, 0, 0, 0, 1));
+    core().settings()->setMaterial(painted, false);
+    image = swatch->swatchImage();
+    EXPECT_EQ(image.pixelColor(1, 14), QColor(0, 0, 255)) << "a frame of the stroke's colour";
+    EXPECT_EQ(image.pixelColor(3, 3), QColor(0, 0, 255));
+    EXPECT_EQ(image.pixelColor(14, 14).alpha(), 0) << "the middle stays transparent";
+    EXPECT_EQ(image.pixelColor(4, 14).alpha(), 0);
+
+    auto* fill = show(new ToolbarSwatch(ToolbarSwatch::Fill), QSize(36, 36));
+    EXPECT_EQ(fill->toolTip(), QStringLiteral("Fill Material"));
+    EXPECT_EQ(fill->swatchImage().pixelColor(14, 14), QColor(255, 0, 0));
+}
+
+TEST_F(ColorPopoverTest, SetColorInStrokeModeChangesOnlyTheStrokeColour)
+{
+    Material start = core().settings()->material();
+    start.setFillColor(Color(0, 1, 0, 0, 1));
+    start.setStrokeColor(Color(0, 0, 0, 0, 1));
+    core().settings()->setMaterial(start, false);
+    auto* swatch = show(new ToolbarSwatch(ToolbarSwatch::Stroke), QSize(36, 36));
+    int updates = 0;
+    QObject::connect(core().settings(), &Settings::materialDidUpdate, swatch, [&] { ++updates; });
+    swatch->setColor(Color(1, 1, 0, 0, 1));
+    const Material now = core().settings()->material();
+    EXPECT_EQ(now.strokeColor(), Color(1, 1, 0, 0, 1));
+    EXPECT_EQ(now.fillColor(), start.fillColor());
+    EXPECT_EQ(updates, 1);
+    EXPECT_EQ(swatch->material().strokeColor(), Color(1, 1, 0, 0, 1));
+}
+
+// ---- the pop-over ------------------------------------------------------------
+
+TEST_F(ColorPopoverTest, PressingTheStrokeSwatchOpensThePopoverOverIt)
+{
+    ToolbarSwatch* swatch = toolbarSwatch(ToolbarSwatch::Stroke);
+    ASSERT_NE(swatch, nullptr);
+    ColorPopoverWidget* popover = openPopover(ToolbarSwatch::Stroke);
+    ASSERT_NE(popover, nullptr);
+    EXPECT_TRUE(popover->isVisible());
+    EXPECT_EQ(popover->pos(), swatch->mapToGlobal(QPoint(0, 0)));
+    EXPECT_TRUE(popover->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(popover->windowType(), Qt::ToolTip);
+    auto* copy = popover->findChild<ToolbarSwatch*>();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->mode(), ToolbarSwatch::Stroke);
+    EXPECT_FALSE(copy->isEnabled());
+    EXPECT_TRUE(copy->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(copy->maximumSize(), swatch->size());
+    auto* fill = popover->findChild<MaterialFillWidget*>();
+    ASSERT_NE(fill, nullptr);
+    EXPECT_TRUE(fill->showStrokeOptions());
+    EXPECT_FALSE(fill->showAutoClose());
+    bool titled = false;
+    for (auto* caption : fill->findChildren<VerticalTextWidget*>())
+        titled = titled || caption->text() == QLatin1String("Stroke");
+    EXPECT_TRUE(titled);
+    EXPECT_NE(popover->findChild<StrokeEditor*>(), nullptr);
+    // The panel is L-shaped: the strip under the swatch is cut away.
+    EXPECT_FALSE(popover->mask().contains(QPoint(swatch->width() / 2, swatch->height() + 10)));
+    EXPECT_TRUE(popover->mask().contains(QPoint(swatch->width() + 10, swatch->height() + 10)));
+}
+
+TEST_F(ColorPopoverTest, LeavingClosesAfterHalfASecondUnlessTheMouseComesBack)
+{
+    QPointer<ColorPopoverWidget> popover = openPopover(ToolbarSwatch::Stroke);
+    ASSERT_TRUE(popover);
+    sendEnterLeave(popover, QEvent::Leave);
+    QTest::qWait(300);
+    ASSERT_TRUE(popover);
+    // Coming back over one of its editors keeps it.
+    sendEnterLeave(popover->findChild<StrokeEditor*>(), QEvent::Enter);
+    QTest::qWait(400);
+    ASSERT_TRUE(popover) << "re-entering stopped the close";
+    sendEnterLeave(popover, QEvent::Leave);
+    ASSERT_TRUE(spinUntil([&] { return popover.isNull(); }, 3000));
+}
+
+TEST_F(ColorPopoverTest, AnOpenLineStyleListKeepsThePopoverUntilASecondAfterItCloses)
+{
+    QPointer<ColorPopoverWidget> popover = openPopover(ToolbarSwatch::Stroke);
+    ASSERT_TRUE(popover);
+    auto* combo = popover->findChild<PopoverCombo*>();
+    ASSERT_NE(combo, nullptr);
+    combo->showPopup();
+    settle();
+    sendEnterLeave(popover, QEvent::Leave);
+    QTest::qWait(800);
+    ASSERT_TRUE(popover) << "an open list keeps the pop-over";
+    combo->hidePopup();
+    QTest::qWait(700);
+    ASSERT_TRUE(popover) << "closing waits a second after the list closed";
+    ASSERT_TRUE(spinUntil([&] { return popover.isNull(); }, 3000));
+
+    // Unless the mouse comes back before then.
+    popover = openPopover(ToolbarSwatch::Stroke);
+    ASSERT_TRUE(popover);
+    combo = popover->findChild<PopoverCombo*>();
+    combo->showPopup();
+    settle();
+    combo->hidePopup();
+    QTest::qWait(300);
+    sendEnterLeave(combo, QEvent::Enter);
+    QTest::qWait(1000);
+    EXPECT_TRUE(popover);
+}
+
+TEST_F(ColorPopoverTest, ThePopoverRefitsTwentyMillisecondsAfterAFillTypeSwitch)
+{
+    QPointer<ColorPopoverWidget> popover = openPopover(ToolbarSwatch::Fill);
+    ASSERT_TRUE(popover);
+    auto* fill = popover->findChild<MaterialFillWidget*>();
+    ASSERT_NE(fill, nullptr);
+    const FillType next = fill->fillType() == GradientFill ? ColorFill : GradientFill;
+    QSize atReport;
+    QObject::connect(fill, &MaterialFillWidget::resized, popover, [&] { atReport = popover->size(); });
+    for (QPushButton* candidate : fill->findChildren<QPushButton*>())
+        if (auto* button = dynamic_cast<MaterialPushButton*>(candidate); button && button->fillType() == next)
+            click(button);
+    ASSERT_TRUE(spinUntil([&] { return atReport.isValid(); }));
+    EXPECT_EQ(popover->size(), atReport) << "the refit waits";
+    QTest::qWait(80);
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(popover->size(), popover->sizeHint().expandedTo(popover->minimumSizeHint()));
+}
+
+TEST_F(ColorPopoverTest, AColourChangeReachesBothSelectedShapesAsOneUndoStep)
+{
+    Node* first = makeShape("krel.test.shape_a");
+    Node* second = makeShape("krel.test.shape_b");
+    openGraph({first, second});
+    core().selection()->setSelection(QList<Node*>{first, second}, SelectionReplace);
+    ASSERT_EQ(core().selection()->currentNodeSelection().size(), 2);
+    const Material before = materialOf(first);
+    const int steps = undoSize();
+
+    ColorPopoverWidget* popover = openPopover(ToolbarSwatch::Fill);
+    ASSERT_NE(popover, nullptr);
+    Undo* capture = core().undo()->pendingCapture();
+    EXPECT_NE(capture, nullptr) << "the pop-over opened one material edit";
+    auto* fill = popover->findChild<MaterialFillWidget*>();
+    ASSERT_NE(fill, nullptr);
+    if (fill->fillType() != ColorFill) {
+        for (QPushButton* candidate : fill->findChildren<QPushButton*>())
+            if (auto* button = dynamic_cast<MaterialPushButton*>(candidate); button && button->fillType() == ColorFill)
+                click(button);
+        ASSERT_TRUE(spinUntil([&] { return popover->findChild<ColorSelectorWidget*>() != nullptr; }));
+        QTest::qWait(200);
+    }
+    auto* selector = popover->findChild<ColorSelectorWidget*>();
+    ASSERT_NE(selector, nullptr);
+    click(selector->hexField());
+    QTest::keyClick(selector->hexField(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(selector->hexField(), QStringLiteral("ff0000"));
+    QTest::keyClick(selector->hexField(), Qt::Key_Return);
+    settle();
+    // Whatever the field made of the typing, both shapes and the default
+    // material carry the selector's colour.
+    const QRgb chosen = QColor(core().settings()->material().fillColor()).rgba();
+    EXPECT_NE(chosen, QColor(before.fillColor()).rgba());
+    EXPECT_EQ(QColor(materialOf(first).fillColor()).rgba(), chosen);
+    EXPECT_EQ(QColor(materialOf(second).fillColor()).rgba(), chosen);
+    EXPECT_EQ(materialOf(first).fill(), ColorFill);
+    EXPECT_NE(QColor(materialOf(first).fillColor()).rgba(), QColor(before.fillColor()).rgba());
+    EXPECT_EQ(core().undo()->pendingCapture(), capture) << "every change went into the one capture";
+    EXPECT_EQ(undoSize(), steps);
+
+    core().gui()->clearPopoverWidget();
+    settle();
+    EXPECT_EQ(core().undo()->pendingCapture(), nullptr) << "closing ended the edit";
+    EXPECT_EQ(undoSize(), steps + 1);
+    core().undo()->undo();
+    EXPECT_EQ(materialOf(first).fillColor(), before.fillColor());
+    EXPECT_EQ(materialOf(second).fillColor(), before.fillColor());
+}
+
+TEST_F(ColorPopoverTest, FillOpenPathsSetsTheDefaultMaterialsAutoClose)
+{
+    Material start = core().settings()->material();
+    start.setAutoClose(false);
+    core().settings()->setMaterial(start, false);
+    ColorPopoverWidget* popover = openPopover(ToolbarSwatch::Fill);
+    ASSERT_NE(popover, nullptr);
+    auto* fill = popover->findChild<MaterialFillWidget*>();
+    ASSERT_NE(fill, nullptr);
+    EXPECT_TRUE(fill->showAutoClose());
+    QPushButton* toggle = nullptr;
+    for (QPushButton* b : fill->findChildren<QPushButton*>())
+        if (b->text() == QLatin1String("Fill Open Paths"))
+            toggle = b;
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_FALSE(toggle->isChecked());
+    click(toggle);
+    EXPECT_TRUE(core().settings()->material().autoClose());
+}
+
+// ---- which nodes a material change reaches -----------------------------------
+
+TEST_F(ColorPopoverTest, AChangeReachesSelectedLayersAndTheLayersOfSelectedMembers)
+{
+    Layer* layer = makeLayer();
+    Layer* other = makeLayer();
+    Node* memberA = new Node(QByteArrayLiteral("krel.test.member_a"), Node::SceneNodeAttribute);
+    Node* memberB = new Node(QByteArrayLiteral("krel.test.member_b"), Node::SceneNodeAttribute);
+    Node* plain = new Node(QByteArrayLiteral("krel.test.plain"), 0);
+    layer->addNode(memberA);
+    layer->addNode(memberB);
+    openGraph({layer, other, memberA, memberB, plain});
+    Material blue = core().settings()->material();
+    blue.setFillColor(Color(0, 0, 1, 0, 1));
+
+    // Without applying, only the default material changes.
+    core().selection()->setSelection(QList<Node*>{memberA, memberB, plain}, SelectionReplace);
+    ASSERT_EQ(core().selection()->currentNodeSelection().size(), 3);
+    ASSERT_EQ(memberA->layer(), layer);
+    const Color otherBefore = materialOf(other).fillColor();
+    core().settings()->setMaterial(blue, false);
+    EXPECT_NE(materialOf(layer).fillColor(), blue.fillColor());
+
+    core().settings()->setMaterial(blue, true);
+    EXPECT_EQ(materialOf(layer).fillColor(), blue.fillColor()) << "members reach their layer";
+    EXPECT_EQ(materialOf(other).fillColor(), otherBefore);
+
+    // During an edit the targets are the ones chosen when it began.
+    Material green = blue;
+    green.setFillColor(Color(0, 1, 0, 0, 1));
+    core().settings()->beginMaterialEdit();
+    core().selection()->setSelection(QList<Node*>{other}, SelectionReplace);
+    core().settings()->setMaterial(green, true);
+    EXPECT_EQ(materialOf(layer).fillColor(), green.fillColor());
+    EXPECT_EQ(materialOf(other).fillColor(), otherBefore);
+    core().settings()->endMaterialEdit();
+    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+
+    // A pop-over replacing another begins its edit before the old one ends
+    // its own: the edits nest, and only the last end closes the capture.
+    core().settings()->beginMaterialEdit();
+    Undo* capture = core().undo()->pendingCapture();
+    ASSERT_NE(capture, nullptr);
+    core().settings()->beginMaterialEdit();
+    core().settings()->endMaterialEdit();
+    EXPECT_EQ(core().undo()->pendingCapture(), capture);
+    core().settings()->endMaterialEdit();
+    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+}
+
+TEST_F(ColorPopoverTest, ANodeDeletedDuringAnEditIsNoLongerWritten)
+{
+    Layer* kept = makeLayer();
+    Layer* doomed = makeLayer();
+    openGraph({kept, doomed});
+    core().selection()->setSelection(QList<Node*>{kept, doomed}, SelectionReplace);
+    core().settings()->beginMaterialEdit();
+    // The user deselects and deletes one of them while the edit is open.
+    core().selection()->setSelection(QList<Node*>{kept}, SelectionReplace);
+    core().graph()->removeNode(doomed);
+    doomed->destroy();
+    delete doomed;
+    Material red = core().settings()->material();
+    red.setFillColor(Color(1, 0, 0, 0, 1));
+    core().settings()->setMaterial(red, true);
+    EXPECT_EQ(materialOf(kept).fillColor(), red.fillColor());
+    core().settings()->endMaterialEdit();
+}
+
+// ---- tool bar spacer --------------------------------------------------------
+
+TEST_F(ColorPopoverTest, ASpacerFollowsItsToolBarAndIsSquareOutsideOne)
+{
+    auto* spacer = new ToolbarSpacer(12);
+    EXPECT_EQ(spacer->sizeHint(), QSize(12, 12));
+    auto* bar = show(new QToolBar(), QSize(40, 200));
+    bar->setOrientation(Qt::Vertical);
+    bar->addWidget(spacer);
+    EXPECT_EQ(spacer->sizeHint(), QSize(1, 12));
+    bar->setOrientation(Qt::Horizontal);
+    EXPECT_EQ(spacer->sizeHint(), QSize(12, 1));
+    auto* loose = show(new QWidget(), QSize(50, 50));
+    spacer->setParent(loose);
+    EXPECT_EQ(spacer->sizeHint(), QSize(12, 12));
+}
+
+} // namespace color_popover_test
+} // namespace krel::test
