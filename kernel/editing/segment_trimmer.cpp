@@ -1,5 +1,6 @@
 #include "kernel/editing/segment_trimmer.h"
 
+#include "kernel/geometry/fuzzy_equal.h"
 #include "kernel/graphic/graphic.h"
 
 #include <algorithm>
@@ -18,11 +19,6 @@ std::vector<unsigned int> sortedUnique(const std::vector<std::uint32_t>& list, s
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
-}
-
-bool fuzzyEqual(double a, double b)
-{
-    return std::fabs(a - b) * 1e12 <= std::min(std::fabs(a), std::fabs(b));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "kernel/graphic/span.h"
 
+#include "kernel/geometry/fuzzy_equal.h"
 #include "kernel/graphic/graphic.h"
 
 #include <agg_curves.h>
@@ -19,13 +20,6 @@ point_d lerp(const point_d& a, const point_d& b, double t)
 vector_d diff(const point_d& a, const point_d& b)
 {
     return vector_d(a.x - b.x, a.y - b.y);
-}
-
-// Equality in the fuzzy sense: |a - b| * 1e12 <= min(|a|, |b|), so zero
-// equals only zero.
-bool fuzzyEqual(double a, double b)
-{
-    return std::fabs(a - b) * 1e12 <= std::min(std::fabs(a), std::fabs(b));
 }
 
 struct DeCasteljau {

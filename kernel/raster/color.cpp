@@ -1,5 +1,7 @@
 #include "kernel/raster/color.h"
 
+#include "kernel/geometry/fuzzy_equal.h"
+
 #include <QColor>
 
 #include <algorithm>
@@ -13,12 +15,6 @@ namespace {
 double clamp01(double v)
 {
     return qBound(0.0, v, 1.0);
-}
-
-// Relative equality; zero equals only zero.
-bool fuzzyEqual(double a, double b)
-{
-    return std::abs(a - b) * 1000000000000.0 <= std::min(std::abs(a), std::abs(b));
 }
 
 // Two hex digits of a 0..1 value; out-of-range values keep their low eight

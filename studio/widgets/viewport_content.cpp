@@ -1,5 +1,7 @@
 #include "studio/widgets/viewport_content.h"
 
+#include "kernel/geometry/fuzzy_equal.h"
+
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -25,11 +27,6 @@ int viewCentre(const bounds_i& view, bool horizontal)
         return 0;
     const int lo = horizontal ? view.x1 : view.y1;
     return int(lo + viewExtent(view, horizontal) * 0.5);
-}
-
-bool fuzzyEqual(double a, double b)
-{
-    return std::abs(a - b) * 1000000000000.0 <= std::min(std::abs(a), std::abs(b));
 }
 
 } // namespace
