@@ -4,6 +4,7 @@
 #include "studio/core/program_version.h"
 #include "studio/core/scratch_file_private.h"
 #include "studio/core/scratch_manager.h"
+#include "studio/core/version_header.h"
 
 #include <QDebug>
 #include <QFile>
@@ -57,7 +58,8 @@ bool ScratchFile::readFile()
     QDataStream stream(&file);
     QVersionNumber version;
     qint32 kind = 0;
-    stream >> version >> kind;
+    readVersionNumber(stream, version);
+    stream >> kind;
     if (stream.status() != QDataStream::Ok || kind != d->type) {
         qCWarning(lcCore).noquote() << QStringLiteral("could not load file from path: ") + file.fileName();
         return false;

@@ -5,6 +5,7 @@
 #include "studio/core/program_version.h"
 #include "studio/core/scratch_file.h"
 #include "studio/core/scratch_manager.h"
+#include "studio/core/version_header.h"
 #include "studio/document/library.h"
 #include "studio/parameters/event_code.h"
 #include "studio/plugins/plugin_factory.h"
@@ -216,7 +217,7 @@ Project* Project::loadProject(const QString& requested, const std::function<void
         progress(0);
     QDataStream stream(&file);
     QVersionNumber version;
-    stream >> version;
+    readVersionNumber(stream, version);
     if (stream.status() != QDataStream::Ok) {
         projectLoadFailed(path, QStringLiteral("the file is damaged"));
         return nullptr;

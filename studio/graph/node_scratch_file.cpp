@@ -3,6 +3,7 @@
 #include "studio/core/logging.h"
 #include "studio/core/program_version.h"
 #include "studio/core/scratch_file.h"
+#include "studio/core/version_header.h"
 #include "studio/graph/node.h"
 
 #include <QDebug>
@@ -130,7 +131,8 @@ QDataStream& operator>>(QDataStream& stream, ScratchFile*& file)
     file = nullptr;
     QVersionNumber version;
     qint32 kind = -1;
-    stream >> version >> kind;
+    readVersionNumber(stream, version);
+    stream >> kind;
     if (stream.status() != QDataStream::Ok)
         return stream;
     if (version > programVersion()) {

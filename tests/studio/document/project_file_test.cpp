@@ -402,6 +402,10 @@ TEST_F(ProjectFileTest, DamagedFilesLoadAsNothing)
         out << programVersion() << qint16(1) << QString() << QString() << qint32(0) << quint32(0x7FFFFFFF);
         EXPECT_TRUE(loadsAsNothing(hostile));
     }
+    // Any file at all, and a version whose segment count is far beyond the
+    // data: nothing is allocated from the count.
+    EXPECT_TRUE(loadsAsNothing(QByteArrayLiteral("not a project")));
+    EXPECT_TRUE(loadsAsNothing(QByteArray::fromHex("7fffffff000000010000000200")));
     // A newer version.
     {
         QByteArray newer = good;
