@@ -19,6 +19,7 @@
 #include "studio/parameter_views/point_d_parameter_view.h"
 #include "studio/parameter_views/raster_editor.h"
 #include "studio/parameter_views/raster_parameter_view.h"
+#include "studio/parameter_views/raster_process_stage.h"
 #include "studio/parameter_views/rect_d_parameter_view.h"
 #include "studio/parameter_views/size_d_parameter_view.h"
 #include "studio/parameter_views/string_parameter_view.h"
@@ -121,9 +122,12 @@ void registerBuiltInParameterViews(ParameterFactory& factory)
 void registerParameterViewKinds(PluginFactory& registry, KindStage stage)
 {
     // At start-up, before the plug-ins: every project finds the saver.
-    if (stage == KindStage::BeforePlugins)
+    if (stage == KindStage::BeforePlugins) {
         registry.registerPluginProject(ParameterLayoutStateSaver::PluginIdType,
                                        [] { return new ParameterLayoutStateSaver(); });
+        // The raster input dialog's processing page runs the process stack.
+        installRasterProcessStage();
+    }
 }
 
 } // namespace krel

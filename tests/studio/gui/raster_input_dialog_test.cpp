@@ -4,11 +4,14 @@
 #include "studio/widgets/widget_fixture.h"
 
 #include "kernel/raster/raster.h"
+#include "studio/parameter_views/raster_process_stack_widget.h"
+#include "studio/parameter_views/raster_process_stage.h"
 #include "studio/plugins/io_plugin.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/widgets/process_raster_widget.h"
 #include "studio/widgets/raster_input_dialog.h"
 #include "studio/widgets/raster_prep_dialog.h"
+#include "studio/widgets/raster_viewport.h"
 #include "studio/widgets/raster_source_widgets.h"
 
 #include <QClipboard>
@@ -97,6 +100,13 @@ TEST_F(RasterInputDialogTest, TheClipboardRasterGoesThroughToFinish)
     click(source->clipboardButton());
     auto* process = qobject_cast<ProcessRasterWidget*>(dialog->currentPage());
     ASSERT_NE(process, nullptr);
+    // The page works on the framework's process stack and shows the raster
+    // in the zoomable preview.
+    auto* stage = dynamic_cast<RasterProcessStackStage*>(process->stage());
+    ASSERT_NE(stage, nullptr);
+    EXPECT_TRUE(stage->stack()->isVisibleTo(process));
+    EXPECT_TRUE(stage->stack()->isStackEmpty());
+    EXPECT_EQ(process->preview(), stage->viewport());
     EXPECT_TRUE(dialog->finishButton()->isVisible());
     EXPECT_FALSE(dialog->nextButton()->isVisible());
     EXPECT_TRUE(dialog->backButton()->isEnabled());
