@@ -13,6 +13,7 @@
 #include "studio/parameter_views/text_area_parameter_view.h"
 
 #include <QDataStream>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -273,6 +274,29 @@ TEST(TextNode, ParametersNamesUnitsAndCacheViews)
     font.reset();
     text.reset();
     cache->destroy();
+}
+
+} // namespace text_node_test
+} // namespace krel::test
+
+namespace krel::test {
+namespace text_node_test {
+
+// Writes the node-record seed of the text node: run with
+// --gtest_also_run_disabled_tests and KREL_LETTERING_SEED_DIR naming the
+// node-record corpus folder.
+TEST(TextNodeSeeds, DISABLED_WriteNodeRecordSeed)
+{
+    const QString dir = qEnvironmentVariable("KREL_LETTERING_SEED_DIR");
+    ASSERT_FALSE(dir.isEmpty());
+    ensureLetteringKinds();
+    std::unique_ptr<Node> node(Node::makeKind(TextNode::IdType, true));
+    ASSERT_NE(node, nullptr);
+    node->setParameterValue(TextNode::TextParameter, QStringLiteral("AB\nC"));
+    node->setParameterValue(TextNode::SeparateCharactersParameter, true);
+    QFile file(dir + QStringLiteral("/lettering_text"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(recordOf(node.get()));
 }
 
 } // namespace text_node_test
