@@ -1,0 +1,42 @@
+// The loading tests run inside the real application object, started on a
+// copy of the program folder whose extensions folder holds the built
+// text module, as a user installs it.
+
+#include "studio/widgets/widget_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace krel::test {
+namespace lettering_loading_main {
+
+bool installModule(const QString& programDir)
+{
+    const QString source = QStringLiteral(KREL_LETTERING_PLUGIN_DIR);
+    const QString target = programDir + QStringLiteral("/extensions/libkrel-lettering");
+    if (!QDir().mkpath(target + QStringLiteral("/lang")))
+        return false;
+    for (const char* name : {"libkrel-lettering.so", "lang/en.json"}) {
+        const QString to = target + QLatin1Char('/') + QLatin1String(name);
+        QFile::remove(to);
+        if (!QFile::copy(source + QLatin1Char('/') + QLatin1String(name), to))
+            return false;
+    }
+    return true;
+}
+
+} // namespace lettering_loading_main
+} // namespace krel::test
+
+int krelRunTests(int& argc, char** argv)
+{
+    // The child runs in the program copy, whose extensions folder the
+    // parent emptied: the module goes in before the application starts.
+    if (!qEnvironmentVariableIsEmpty(krel::test::widgetChildVariable())
+        && !krel::test::lettering_loading_main::installModule(QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath())) {
+        std::fprintf(stderr, "the module could not be installed\n");
+        return 2;
+    }
+    return krel::test::runWidgetTests(argc, argv);
+}
