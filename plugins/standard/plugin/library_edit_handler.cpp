@@ -60,6 +60,8 @@ void openDialog(Item* item, const Value& value, void (Dialog::*changed)(Emitted)
 {
     auto* dialog = new Dialog(value, mainWindow());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The editor does not block the application while it is open.
+    dialog->setModal(false);
     const ItemGuard guard(item);
     if (Project* project = guard.project())
         QObject::connect(project, &QObject::destroyed, dialog, &QWidget::close);

@@ -15,6 +15,17 @@
 
 #include <QUrl>
 
+// Qt's resource macros name functions of the global namespace.
+static void initStandardPluginResources()
+{
+    Q_INIT_RESOURCE(standard_resources);
+}
+
+static void cleanupStandardPluginResources()
+{
+    Q_CLEANUP_RESOURCE(standard_resources);
+}
+
 namespace krel {
 namespace {
 
@@ -173,7 +184,12 @@ const std::vector<StandardRow>& standardRows()
 
 void registerStandardResources()
 {
-    Q_INIT_RESOURCE(standard_resources);
+    initStandardPluginResources();
+}
+
+void unregisterStandardResources()
+{
+    cleanupStandardPluginResources();
 }
 
 void registerStandardRows(IPlugin& plugin)

@@ -39,6 +39,7 @@ const std::vector<StandardRow>& standardRows();
 
 // The plug-in's compiled pictures (icons and tool cursors).
 void registerStandardResources();
+void unregisterStandardResources();
 
 // Registers every row that has its class, in table order.
 void registerStandardRows(IPlugin& plugin);
