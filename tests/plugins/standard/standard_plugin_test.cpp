@@ -15,6 +15,7 @@
 #include "studio/document/library.h"
 #include "studio/document/project.h"
 #include "studio/document/value_items.h"
+#include "studio/gui/about_window.h"
 #include "studio/gui/main_window.h"
 #include "studio/gui/panel.h"
 #include "studio/plugins/plugin_factory.h"
@@ -40,6 +41,21 @@ QList<T*> topLevels()
         if (auto* t = qobject_cast<T*>(w))
             if (t->isVisible())
                 found.append(t);
+    return found;
+}
+
+template <class T>
+QList<T*> findAll()
+{
+    QList<T*> found;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* t = qobject_cast<T*>(w))
+            if (!found.contains(t))
+                found.append(t);
+        for (T* t : w->findChildren<T*>())
+            if (!found.contains(t))
+                found.append(t);
+    }
     return found;
 }
 
@@ -281,6 +297,29 @@ TEST_F(StandardPlugin, OnlyTheProgramsOwnHelpPagesAreShown)
     EXPECT_FALSE(showHelpUrl(QUrl(QStringLiteral("http://example.com/index.html"))));
     EXPECT_FALSE(showHelpUrl(QUrl::fromLocalFile(dir.path() + QStringLiteral("/secret.html"))));
     EXPECT_EQ(QApplication::topLevelWidgets().size(), before);
+}
+
+TEST_F(StandardPlugin, AboutTwiceGivesTwoWindowsAndAHelpLinkOneWindowThenItsPanel)
+{
+    registerStandardRows(*std::make_unique<KrelPlugins>());
+    std::unique_ptr<Command> about(core().plugins()->createCommand(nullptr, "krel.plugin.command.about"));
+    ASSERT_NE(about, nullptr);
+    const int before = topLevels<AboutWindow>().size();
+    EXPECT_EQ(about->execute(CommandContext()), 2);
+    EXPECT_EQ(about->execute(CommandContext()), 2);
+    const QList<AboutWindow*> windows = topLevels<AboutWindow>();
+    EXPECT_EQ(windows.size(), before + 2);
+    for (AboutWindow* w : windows)
+        w->close();
+
+    const QUrl first = QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + QStringLiteral("/help/en/index.html"));
+    ASSERT_TRUE(QFileInfo::exists(first.toLocalFile()));
+    const int panelsBefore = findAll<HelpPanel>().size();
+    ASSERT_TRUE(showHelpUrl(first));
+    settle();
+    const QList<HelpPanel*> panels = findAll<HelpPanel>();
+    ASSERT_EQ(panels.size(), panelsBefore + 1);
+    EXPECT_EQ(panels.last()->source().toLocalFile(), first.toLocalFile());
 }
 
 } // namespace standard_plugin_test
