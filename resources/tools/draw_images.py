@@ -164,6 +164,27 @@ START_IMAGES = {
     "vector-start": [(rect(0, 0, 1, 1), DARK), (ring(0.5, 0.5, 0.35, 0.04), LIGHT), (polygon([(0.5, 0.2), (0.8, 0.75), (0.2, 0.75)]), ACCENT)],
 }
 
+# The standard plug-in's pointer cursors: an arrow with its outline, the tip
+# at the top-left pixel, and a variant with a plus beside it.
+ARROW = [(0.03, 0.03), (0.03, 0.78), (0.22, 0.6), (0.36, 0.9), (0.48, 0.85), (0.35, 0.56), (0.6, 0.56)]
+ARROW_INNER = [(0.09, 0.15), (0.09, 0.63), (0.23, 0.5), (0.39, 0.81), (0.42, 0.8), (0.27, 0.49), (0.46, 0.49)]
+BLACK = (0, 0, 0, 255)
+WHITE = (255, 255, 255, 255)
+CURSORS = {
+    "pointer-black": [(polygon(ARROW), WHITE), (polygon(ARROW_INNER), BLACK)],
+    "pointer-white": [(polygon(ARROW), BLACK), (polygon(ARROW_INNER), WHITE)],
+    "pointer-white-plus": [(polygon(ARROW), BLACK), (polygon(ARROW_INNER), WHITE),
+                           (union(rect(0.62, 0.72, 0.98, 0.84), rect(0.74, 0.6, 0.86, 0.96)), BLACK),
+                           (union(rect(0.65, 0.75, 0.95, 0.81), rect(0.77, 0.63, 0.83, 0.93)), WHITE)],
+}
+
+
+def draw_cursors():
+    folder = os.path.join(os.path.dirname(ROOT), "plugins", "standard", "plugin", "cursors")
+    os.makedirs(folder, exist_ok=True)
+    for name, shapes in CURSORS.items():
+        write_png(os.path.join(folder, name + ".png"), 32, 32, render(32, shapes))
+
 
 def main():
     program_icons = os.path.join(ROOT, "program", "icons")
@@ -200,6 +221,8 @@ def main():
             pattern.append((200, 200, 205, 255) if on else (120, 122, 130, 255))
     os.makedirs(os.path.join(ROOT, "studio"), exist_ok=True)
     write_png(os.path.join(ROOT, "studio", "default-pattern.png"), 32, 32, pattern, alpha=False)
+
+    draw_cursors()
 
 
 if __name__ == "__main__":

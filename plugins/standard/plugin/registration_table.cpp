@@ -1,0 +1,202 @@
+#include "plugins/standard/plugin/registration_table.h"
+
+#include "plugins/standard/commands/about_command.h"
+#include "plugins/standard/commands/show_quickstart_command.h"
+#include "plugins/standard/commands/update_application.h"
+#include "plugins/standard/panels/help_panel.h"
+#include "plugins/standard/plugin/help_url_handler.h"
+#include "plugins/standard/plugin/library_edit_handler.h"
+
+#include "studio/commands/create_panel_command.h"
+#include "studio/core/help_manager.h"
+#include "studio/core/krel_core.h"
+#include "studio/plugins/iplugin.h"
+#include "studio/plugins/plugin_factory.h"
+
+#include <QUrl>
+
+// Qt's resource macros name functions of the global namespace.
+static void initStandardPluginResources()
+{
+    Q_INIT_RESOURCE(standard_resources);
+}
+
+static void cleanupStandardPluginResources()
+{
+    Q_CLEANUP_RESOURCE(standard_resources);
+}
+
+namespace krel {
+namespace {
+
+PluginFactory* registry()
+{
+    return PluginFactory::current();
+}
+
+HelpManager* helpManager()
+{
+    KrelCore* core = KrelCore::instance();
+    return core ? core->help() : nullptr;
+}
+
+// With "insert" the panel docks into the main window; without it, it opens
+// in a new window of the panel's own size.
+void registerCreatePanel(const char* commandId, const char* panelId, bool insert)
+{
+    const QByteArray id(commandId);
+    const QByteArray panel(panelId);
+    registry()->registerPluginCommand(id, [id, panel, insert](CommandContainer* container) -> Command* {
+        auto* command = new CreatePanelCommand(container, id);
+        QHash<QString, QVariant> arguments {{QStringLiteral("panelId"), panel}};
+        if (insert)
+            arguments.insert(QStringLiteral("insert"), true);
+        command->setArguments(arguments);
+        return command;
+    });
+}
+
+} // namespace
+
+const std::vector<StandardRow>& standardRows()
+{
+    static const std::vector<StandardRow> rows {
+        {StandardRowKind::Tool, "krel.plugin.tool.layer", nullptr}, // LayerTool
+        {StandardRowKind::Tool, "krel.plugin.tool.gizmo", nullptr}, // GizmoTool
+        {StandardRowKind::Diagram, "krel.core.diagram", nullptr}, // Diagram
+        {StandardRowKind::ProjectPlugin, "krel.plugin.node.state_saver", nullptr}, // EditorStateSaver
+        {StandardRowKind::SettingsPage, "krel.core.settings.general", nullptr}, // GeneralSettingsPage
+        {StandardRowKind::SettingsPage, "krel.core.settings.scratch", nullptr}, // ScratchSettingsPage
+        {StandardRowKind::Panel, "krel.panel.library", nullptr}, // LibraryPanel
+        {StandardRowKind::Panel, "krel.panel.graph", nullptr}, // GraphPanel
+        {StandardRowKind::Panel, "krel.panel.parameter-editor", nullptr}, // ParameterEditor
+        {StandardRowKind::Panel, "krel.panel.material-editor", nullptr}, // MaterialEditor
+        {StandardRowKind::Panel, "krel.panel.time_controls", nullptr}, // TimePanel
+        {StandardRowKind::Panel, "krel.panel.status", nullptr}, // StatusPanel
+        {StandardRowKind::Panel, "krel.panel.help", [](IPlugin&) { registry()->registerPluginPanel(HelpPanel::IdType, [] { return static_cast<Panel*>(new HelpPanel(QUrl())); }); }},
+        {StandardRowKind::Panel, "krel.panel.layer", nullptr}, // LayerPanel
+        {StandardRowKind::Panel, "krel.panel.overlay_manager", nullptr}, // OverlayManager
+        {StandardRowKind::Panel, "krel.panel.settings_editor", nullptr}, // SettingsEditor
+        {StandardRowKind::Panel, "krel.panel.undo", nullptr}, // UndoPanel
+        {StandardRowKind::Panel, "krel.panel.quick_toolbar", nullptr}, // QuickToolbar
+        {StandardRowKind::Node, "krel.plugin.node.noise_deformer", nullptr}, // NoiseDeformNode
+        {StandardRowKind::Node, "krel.plugin.node.graphic_library_item", nullptr}, // VirudiLibraryItemNode
+        {StandardRowKind::Overlay, "krel.plugin.overlay.rows_and_columns", nullptr}, // RowsAndColumnsOverlay
+        {StandardRowKind::Command, "krel.plugin.command.create_library_panel", [](IPlugin&) { registerCreatePanel("krel.plugin.command.create_library_panel", "krel.panel.library", false); }},
+        {StandardRowKind::Command, "krel.plugin.command.create_graph_panel", [](IPlugin&) { registerCreatePanel("krel.plugin.command.create_graph_panel", "krel.panel.graph", false); }},
+        {StandardRowKind::Command, "krel.plugin.command.create_parameter_editor", [](IPlugin&) { registerCreatePanel("krel.plugin.command.create_parameter_editor", "krel.panel.parameter-editor", false); }},
+        {StandardRowKind::Command, "krel.plugin.command.create_settings_editor", [](IPlugin&) { registerCreatePanel("krel.plugin.command.create_settings_editor", "krel.panel.settings_editor", false); }},
+        {StandardRowKind::Command, "krel.plugin.command.create_material_editor", [](IPlugin&) { registerCreatePanel("krel.plugin.command.create_material_editor", "krel.panel.material-editor", false); }},
+        {StandardRowKind::Command, "krel.plugin.command.create_undo_panel", [](IPlugin&) { registerCreatePanel("krel.plugin.command.create_undo_panel", "krel.panel.undo", false); }},
+        {StandardRowKind::Command, "krel.plugin.command.create_time_controls", [](IPlugin&) { registerCreatePanel("krel.plugin.command.create_time_controls", "krel.panel.time_controls", true); }},
+        {StandardRowKind::Command, "krel.plugin.command.create_status", [](IPlugin&) { registerCreatePanel("krel.plugin.command.create_status", "krel.panel.status", true); }},
+        {StandardRowKind::Command, "krel.plugin.command.create_quick_toolbar", [](IPlugin&) { registerCreatePanel("krel.plugin.command.create_quick_toolbar", "krel.panel.quick_toolbar", true); }},
+        {StandardRowKind::Command, "krel.plugin.command.create_help", [](IPlugin&) { registerCreatePanel("krel.plugin.command.create_help", "krel.panel.help", false); }},
+        {StandardRowKind::Command, "krel.plugin.command.create_layer_panel", [](IPlugin&) { registerCreatePanel("krel.plugin.command.create_layer_panel", "krel.panel.layer", false); }},
+        {StandardRowKind::Command, "krel.plugin.command.quit_application", nullptr}, // QuitApplication
+        {StandardRowKind::Command, "krel.plugin.command.update_application", [](IPlugin&) { registry()->registerPluginCommand(UpdateApplication::IdType, [](CommandContainer* container) -> Command* { return new UpdateApplication(container); }); }},
+        {StandardRowKind::Command, "krel.plugin.command.save_startup_layout", nullptr}, // SaveStartupLayout
+        {StandardRowKind::Command, "krel.plugin.command.about", [](IPlugin&) { registry()->registerPluginCommand(AboutCommand::IdType, &AboutCommand::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.show_quickstart", [](IPlugin&) { registry()->registerPluginCommand(ShowQuickstartCommand::IdType, &ShowQuickstartCommand::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.library.create_raster", nullptr}, // CreateRaster
+        {StandardRowKind::Command, "krel.plugin.command.library.create_raster_from_image", nullptr}, // CreateRasterFromImage
+        {StandardRowKind::Command, "krel.plugin.command.library.create_scene", nullptr}, // CreateScene
+        {StandardRowKind::Command, "krel.plugin.command.library.create_folder", nullptr}, // CreateFolder
+        {StandardRowKind::Command, "krel.plugin.command.library.create_material", nullptr}, // CreateMaterial
+        {StandardRowKind::Command, "krel.plugin.command.library.create_color", nullptr}, // CreateColor
+        {StandardRowKind::Command, "krel.plugin.command.library.create_gradient", nullptr}, // CreateGradient
+        {StandardRowKind::Command, "krel.plugin.command.library.create_pattern", nullptr}, // CreatePattern
+        {StandardRowKind::Command, "krel.plugin.command.library.move_to_folder", nullptr}, // MovetoFolder
+        {StandardRowKind::Command, "krel.plugin.command.graph.close_graph", nullptr}, // CloseGraph
+        {StandardRowKind::Command, "krel.plugin.command.library.import_asset", nullptr}, // ImportAsset
+        {StandardRowKind::Command, "krel.plugin.command.library.edit_item", nullptr}, // EditItem
+        {StandardRowKind::Command, "krel.plugin.command.library.delete_item", nullptr}, // DeleteItem
+        {StandardRowKind::Command, "krel.plugin.command.library.import_items", nullptr}, // ImportItems
+        {StandardRowKind::Command, "krel.plugin.command.library.export_items", nullptr}, // ExportItems
+        {StandardRowKind::Command, "krel.plugin.command.library.duplicate_item", nullptr}, // DuplicateItem
+        {StandardRowKind::Command, "krel.plugin.command.library.cut_item", nullptr}, // CutItem
+        {StandardRowKind::Command, "krel.plugin.command.library.copy_item", nullptr}, // CopyItem
+        {StandardRowKind::Command, "krel.plugin.command.library.paste_item", nullptr}, // PasteItem
+        {StandardRowKind::Command, "krel.plugin.command.library.rename_item", nullptr}, // RenameItem
+        {StandardRowKind::Command, "krel.plugin.command.scene.create_layer", nullptr}, // CreateLayer
+        {StandardRowKind::Command, "krel.plugin.command.library.show_in_file_system", nullptr}, // ShowInFileSystem
+        {StandardRowKind::Command, "krel.plugin.command.library.expand_all_folders", nullptr}, // ExpandAllFolders
+        {StandardRowKind::Command, "krel.plugin.command.library.collapse_all_folders", nullptr}, // CollapseAllFolders
+        {StandardRowKind::Command, "krel.plugin.command.project.new_project", nullptr}, // NewProject
+        {StandardRowKind::Command, "krel.plugin.command.project.load_project", nullptr}, // LoadProject
+        {StandardRowKind::Command, "krel.plugin.command.project.save_project", nullptr}, // SaveProject
+        {StandardRowKind::Command, "krel.plugin.command.project.save_project_as", nullptr}, // SaveProjectAs
+        {StandardRowKind::Command, "krel.plugin.command.project.close_project", nullptr}, // CloseProject
+        {StandardRowKind::Command, "krel.plugin.command.undo.do_undo", nullptr}, // DoUndo
+        {StandardRowKind::Command, "krel.plugin.command.undo.do_redo", nullptr}, // DoRedo
+        {StandardRowKind::Command, "krel.plugin.command.graph.group_layers", nullptr}, // GroupLayersCommand
+        {StandardRowKind::Command, "krel.plugin.command.graph.layers_to_graph", nullptr}, // LayersToGraphCommand
+        {StandardRowKind::Command, "krel.plugin.command.graph.copy_nodes", nullptr}, // CopyNodes
+        {StandardRowKind::Command, "krel.plugin.command.graph.cut_nodes", nullptr}, // CutNodes
+        {StandardRowKind::Command, "krel.plugin.command.graph.paste_nodes", nullptr}, // PasteNodes
+        {StandardRowKind::Command, "krel.plugin.command.graph.duplicate_nodes", nullptr}, // DuplicateNodes
+        {StandardRowKind::Command, "krel.plugin.command.graph.duplicate_to_linked", nullptr}, // DuplicateToLinkedNull
+        {StandardRowKind::Command, "krel.plugin.command.viewport.select_layer_mode", nullptr}, // LayerModeCommand
+        {StandardRowKind::Command, "krel.plugin.command.viewport.select_point_mode", nullptr}, // PointModeCommand
+        {StandardRowKind::Command, "krel.plugin.command.viewport.select_segment_mode", nullptr}, // SegmentModeCommand
+        {StandardRowKind::Command, "krel.plugin.command.viewport.select_span_mode", nullptr}, // SpanModeCommand
+        {StandardRowKind::Command, "krel.plugin.command.viewport.select_path_mode", nullptr}, // PathModeCommand
+        {StandardRowKind::Command, "krel.plugin.command.bake_layer", nullptr}, // BakeLayerCommand
+        {StandardRowKind::Command, "krel.plugin.command.graph.package_nodes", nullptr}, // PackageNodesCommand
+        {StandardRowKind::Command, "krel.plugin.command.layer.explode", nullptr}, // ExplodeLayerCommand
+        {StandardRowKind::Command, "krel.plugin.command.graph.select_all_blocks", nullptr}, // SelectAllBlocks
+        {StandardRowKind::Command, "krel.plugin.command.graph.frame_all_blocks", nullptr}, // FrameAllBlocks
+        {StandardRowKind::Command, "krel.plugin.command.graph.frame_selected_blocks", nullptr}, // FrameSelectedBlocks
+        {StandardRowKind::Command, "krel.plugin.command.graph.snap_block_to_grid", nullptr}, // SnapBlockToGrid
+        {StandardRowKind::Command, "krel.plugin.command.graph.delete_nodes", nullptr}, // DeleteNodes
+        {StandardRowKind::Command, "krel.plugin.command.graph.edit_user_parameters", nullptr}, // EditUserParameters
+        {StandardRowKind::Command, "krel.plugin.command.scene.rename_layer", nullptr}, // RenameLayer
+        {StandardRowKind::Command, "krel.plugin.command.scene.component_select_all", nullptr}, // ComponentSelectAll
+        {StandardRowKind::Command, "krel.plugin.command.scene.component_select_inverse", nullptr}, // ComponentSelectInverse
+        {StandardRowKind::Command, "krel.plugin.command.scene.component_deselect_all", nullptr}, // ComponentDeselectAll
+        {StandardRowKind::Command, "krel.plugin.command.scene.component_select_grow", nullptr}, // ComponentGrowSelection
+        {StandardRowKind::Command, "krel.plugin.command.scene.component_select_shrink", nullptr}, // ComponentShrinkSelection
+        {StandardRowKind::Command, "krel.plugin.command.layer.center_pivot", nullptr}, // CenterLayerPivotCommand
+        {StandardRowKind::Command, "krel.plugin.command.scene.crop_scene_to_selection", nullptr}, // CropSceneToSelection
+        {StandardRowKind::Command, "krel.plugin.command.align_layer.left", nullptr}, // AlignLayerCommand mode 1
+        {StandardRowKind::Command, "krel.plugin.command.align_layer.h_center", nullptr}, // AlignLayerCommand mode 4
+        {StandardRowKind::Command, "krel.plugin.command.align_layer.right", nullptr}, // AlignLayerCommand mode 2
+        {StandardRowKind::Command, "krel.plugin.command.align_layer.top", nullptr}, // AlignLayerCommand mode 32
+        {StandardRowKind::Command, "krel.plugin.command.align_layer.v_center", nullptr}, // AlignLayerCommand mode 128
+        {StandardRowKind::Command, "krel.plugin.command.align_layer.bottom", nullptr}, // AlignLayerCommand mode 64
+        {StandardRowKind::Command, "krel.plugin.command.distribute_layer.horizontal", nullptr}, // DistributeLayerCommand mode 4
+        {StandardRowKind::Command, "krel.plugin.command.distribute_layer.vertical", nullptr}, // DistributeLayerCommand mode 128
+        {StandardRowKind::Command, "krel.plugin.command.distribute_layer.horizontal_equal", nullptr}, // DistributeLayerCommand mode 4 equal
+        {StandardRowKind::Command, "krel.plugin.command.distribute_layer.vertical_equal", nullptr}, // DistributeLayerCommand mode 128 equal
+        {StandardRowKind::PluginNode, "krel.plugin.node.raster_from_file", nullptr}, // RasterFromFileNode
+        {StandardRowKind::PluginNode, "krel.plugin.node.raster_library_item", nullptr}, // RasterLibraryItemNode
+        {StandardRowKind::PluginNode, "krel.plugin.node.raster.sample_pixel", nullptr}, // SamplePixel
+        {StandardRowKind::PluginNode, "krel.plugin.node.raster_to_pattern", nullptr}, // RasterToPatternNode
+        {StandardRowKind::Node, "krel.plugin.node.parameter.noise_2d", nullptr}, // ParameterNoiseNode2D
+        {StandardRowKind::Node, "krel.plugin.node.parameter.noise_1d", nullptr}, // ParameterNoiseNode1D
+        {StandardRowKind::Node, "krel.plugin.node.raster.noise_deform", nullptr}, // RasterNoiseDeformNode
+        {StandardRowKind::Node, "krel.plugin.node.raster.noise", nullptr}, // RasterNoiseNode
+        {StandardRowKind::EditHandler, "", [](IPlugin&) { registry()->registerLibraryEditHandler(&editLibraryItem); }},
+        {StandardRowKind::HelpHandler, "", [](IPlugin&) { if (HelpManager* help = helpManager()) help->addHandler(&showHelpUrl); }},
+    };
+    return rows;
+}
+
+void registerStandardResources()
+{
+    initStandardPluginResources();
+}
+
+void unregisterStandardResources()
+{
+    cleanupStandardPluginResources();
+}
+
+void registerStandardRows(IPlugin& plugin)
+{
+    for (const StandardRow& row : standardRows())
+        if (row.registerRow)
+            row.registerRow(plugin);
+}
+
+} // namespace krel
