@@ -2,16 +2,20 @@
 
 #include "studio/parameter_views/bool_parameter_view.h"
 #include "studio/parameter_views/bounds_d_parameter_view.h"
+#include "studio/parameter_views/color_editor.h"
+#include "studio/parameter_views/color_parameter_view.h"
 #include "studio/parameter_views/button_parameter_view.h"
 #include "studio/parameter_views/curve_parameter_editor.h"
 #include "studio/parameter_views/curve_parameter_view.h"
 #include "studio/parameter_views/double_editor.h"
 #include "studio/parameter_views/double_parameter_view.h"
+#include "studio/parameter_views/file_parameter_view.h"
 #include "studio/parameter_views/gradient_parameter_editor.h"
 #include "studio/parameter_views/gradient_parameter_view.h"
 #include "studio/parameter_views/integer_editor.h"
 #include "studio/parameter_views/integer_parameter_view.h"
 #include "studio/parameter_views/margin_d_parameter_view.h"
+#include "studio/parameter_views/material_parameter_view.h"
 #include "studio/parameter_views/multi_option_parameter_view.h"
 #include "studio/parameter_views/option_parameter_view.h"
 #include "studio/parameter_views/pattern_parameter_view.h"
@@ -29,10 +33,12 @@
 #include "studio/parameter_views/parameter_layout_state_saver.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/bounds_d_parameter.h"
+#include "studio/parameters/color_parameter.h"
 #include "studio/parameters/button_parameter.h"
 #include "studio/parameters/curve_parameter.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/library_item_parameter.h"
 #include "studio/parameters/margin_d_parameter.h"
 #include "studio/parameters/multi_option_parameter.h"
 #include "studio/parameters/option_parameter.h"
@@ -93,6 +99,7 @@ void registerBuiltInParameterViews(ParameterFactory& factory)
     // maker at its place as it is written.
     factory.registerParameterView(DataBool, viewWithExtra<BoolParameterView, BoolParameter>());
     factory.registerParameterView(DataButton, viewOf<ButtonParameterView, ButtonParameter>());
+    factory.registerParameterView(DataColor, viewWithExtra<ColorParameterView, ColorParameter>());
     factory.registerParameterView(DataCurve, viewWithExtra<CurveParameterView, CurveParameter>());
     factory.registerParameterView(DataDecimal, viewWithExtra<DoubleParameterView, DoubleParameter>());
     factory.registerParameterView(DataInteger, viewWithExtra<IntegerParameterView, IntegerParameter>());
@@ -100,7 +107,9 @@ void registerBuiltInParameterViews(ParameterFactory& factory)
     factory.registerParameterView(DataPoint, viewOf<PointDParameterView, PointDParameter>());
     factory.registerParameterView(DataBounds, viewOf<BoundsDParameterView, BoundsDParameter>());
     factory.registerParameterView(DataText, viewOf<StringParameterView, StringParameter>());
+    factory.registerParameterView(DataFile, viewOf<FileParameterView, FileParameter>());
     factory.registerParameterView(DataVariable, viewOf<VariableParameterView, VariableParameter>());
+    factory.registerParameterView(DataMaterial, viewOf<MaterialParameterView, MaterialParameter>());
     factory.registerParameterView(DataGradient, viewWithExtra<GradientParameterView, GradientParameter>());
     factory.registerParameterView(DataPattern, viewWithExtra<PatternParameterView, PatternParameter>());
     factory.registerParameterView(DataRectangle, viewOf<RectDParameterView, RectDParameter>());
@@ -113,6 +122,7 @@ void registerBuiltInParameterViews(ParameterFactory& factory)
     factory.regsiterParameterEditor(DataDecimal, editorOf<DoubleEditor, DoubleParameter>());
     factory.regsiterParameterEditor(DataPoint, editorOf<PointDEditor, PointDParameter>());
     factory.regsiterParameterEditor(DataInteger, editorOf<IntegerEditor, IntegerParameter>());
+    factory.regsiterParameterEditor(DataColor, editorOf<ColorEditor, ColorParameter>());
     factory.regsiterParameterEditor(DataRaster, editorOf<RasterEditor, RasterParameter>());
     factory.regsiterParameterEditor(DataGradient, editorOf<GradientParameterEditor, GradientParameter>());
     factory.regsiterParameterEditor(DataCurve, editorOf<CurveParameterEditor, CurveParameter>());
