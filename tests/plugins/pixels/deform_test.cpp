@@ -54,31 +54,10 @@ Raster* colourRaster(unsigned w, unsigned h, PixelFormat format, quint32 seed, b
 }
 
 // The plug-in's kinds and, beside them, the distortions it keeps
-// unregistered, which only construction makes.
+// unregistered, which the fixture's kind maker constructs.
 void ensureDeformKinds()
 {
-    static const bool done = [] {
-        ensurePixelKinds();
-        Node::setKindMaker([](const QByteArray& kind, bool init) -> Node* {
-            Node* node = nullptr;
-            if (kind == StaticRasterNode::IdType)
-                node = new StaticRasterNode();
-            else if (kind == LensRasterDeformNode::IdType)
-                node = new LensRasterDeformNode();
-            else if (kind == PolarRasterDeformNode::IdType)
-                node = new PolarRasterDeformNode();
-            else if (kind == PathRasterDeformNode::IdType)
-                node = new PathRasterDeformNode();
-            for (const NodeInformation& info : pixelKinds())
-                if (!node && info.id == kind)
-                    node = info.factory();
-            if (node && init)
-                node->init();
-            return node;
-        });
-        return true;
-    }();
-    (void)done;
+    ensurePixelKinds();
 }
 
 Raster* prepared(Raster* input)

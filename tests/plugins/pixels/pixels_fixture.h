@@ -14,10 +14,13 @@
 #include "plugins/pixels/find_raster_edges_node.h"
 #include "plugins/pixels/gradient_map.h"
 #include "plugins/pixels/invert_channel_node.h"
+#include "plugins/pixels/lens_raster_deform_node.h"
 #include "plugins/pixels/null_raster.h"
 #include "plugins/pixels/offset_pixels_node.h"
+#include "plugins/pixels/path_raster_deform_node.h"
 #include "plugins/pixels/perspective_raster_deform_node.h"
 #include "plugins/pixels/pixelate_node.h"
+#include "plugins/pixels/polar_raster_deform_node.h"
 #include "plugins/pixels/radial_transition_node.h"
 #include "plugins/pixels/raster_multiply_node.h"
 #include "plugins/pixels/resize_raster_bounds.h"
@@ -73,6 +76,12 @@ inline void ensurePixelKinds()
                 node = new RadialTransitionNode();
             if (kind == FindRasterEdgesNode::IdType)
                 node = new FindRasterEdgesNode();
+            if (kind == LensRasterDeformNode::IdType)
+                node = new LensRasterDeformNode();
+            if (kind == PolarRasterDeformNode::IdType)
+                node = new PolarRasterDeformNode();
+            if (kind == PathRasterDeformNode::IdType)
+                node = new PathRasterDeformNode();
             for (const NodeInformation& info : pixelKinds())
                 if (!node && info.id == kind)
                     node = info.factory();
