@@ -21,6 +21,7 @@
 #include "studio/widgets/vertical_text_widget.h"
 #include "widget_fixture.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QMainWindow>
 #include <QPushButton>
@@ -229,10 +230,13 @@ TEST_F(ColorPopoverTest, AnOpenLineStyleListKeepsThePopoverUntilASecondAfterItCl
     sendEnterLeave(popover, QEvent::Leave);
     QTest::qWait(800);
     ASSERT_TRUE(popover) << "an open list keeps the pop-over";
+    // Measured from the list's closing, so a loaded machine can only make
+    // the close later, never earlier.
+    QElapsedTimer sinceClosed;
+    sinceClosed.start();
     combo->hidePopup();
-    QTest::qWait(700);
-    ASSERT_TRUE(popover) << "closing waits a second after the list closed";
-    ASSERT_TRUE(spinUntil([&] { return popover.isNull(); }, 3000));
+    ASSERT_TRUE(spinUntil([&] { return popover.isNull(); }, 5000));
+    EXPECT_GE(sinceClosed.elapsed(), 950) << "closing waits a second after the list closed";
 
     // Unless the mouse comes back before then.
     popover = openPopover(ToolbarSwatch::Stroke);
@@ -241,9 +245,8 @@ TEST_F(ColorPopoverTest, AnOpenLineStyleListKeepsThePopoverUntilASecondAfterItCl
     combo->showPopup();
     settle();
     combo->hidePopup();
-    QTest::qWait(300);
     sendEnterLeave(combo, QEvent::Enter);
-    QTest::qWait(1000);
+    QTest::qWait(1300);
     EXPECT_TRUE(popover);
 }
 

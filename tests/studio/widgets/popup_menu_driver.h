@@ -31,6 +31,8 @@ struct PopupMenuDriver
     // An empty path dismisses the menu.
     void arm(const QStringList& path)
     {
+        // A new arming ends the polls of the last one.
+        m_polls = std::make_unique<QObject>();
         m_path = path;
         m_step = 0;
         m_waiting.start();
@@ -42,9 +44,11 @@ struct PopupMenuDriver
     }
 
 private:
+    // The polls belong to this driver: one of an earlier test that never
+    // saw its menu must not wake up later and close another test's menu.
     void poll()
     {
-        QTimer::singleShot(10, [this] { step(); });
+        QTimer::singleShot(10, m_polls.get(), [this] { step(); });
     }
 
     void step()
@@ -103,6 +107,7 @@ private:
     int m_step = 0;
     QElapsedTimer m_waiting;
     QPointer<QMenu> m_previous;
+    std::unique_ptr<QObject> m_polls = std::make_unique<QObject>();
 };
 
 // The open text prompt whose title is `title`, answered with `text`; false
