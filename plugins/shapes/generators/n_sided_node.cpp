@@ -162,7 +162,9 @@ void NSidedLayer::gizmoModified(GizmoMouseEvent* event)
         const double nx = std::trunc(now.x - c.x), ny = std::trunc(now.y - c.y);
         if (px == nx && py == ny)
             return;
-        const double swept = (std::atan2(ny, nx) - std::atan2(py, px)) * 180.0 / M_PI;
+        // Folded into (-180, 180]: the turn the pointer made, not its
+        // angle's jump across the negative x axis.
+        const double swept = std::remainder(std::atan2(ny, nx) - std::atan2(py, px), 2.0 * M_PI) * 180.0 / M_PI;
         values->setNodeValue(NSidedNode::RotationParameter, m_rotationAtPress + swept);
     }
 }
