@@ -1,7 +1,17 @@
 #include "plugins/shapes/plugin/registration_tables.h"
 
+#include "plugins/shapes/generators/arc_generator_node.h"
 #include "plugins/shapes/generators/ellipse_node.h"
+#include "plugins/shapes/generators/gear_generator_node.h"
+#include "plugins/shapes/generators/grid_node.h"
+#include "plugins/shapes/generators/line_node.h"
+#include "plugins/shapes/generators/n_sided_node.h"
+#include "plugins/shapes/generators/point_disk_node.h"
+#include "plugins/shapes/generators/point_grid_node.h"
 #include "plugins/shapes/generators/rectangle_node.h"
+#include "plugins/shapes/generators/spiral_generator_node.h"
+#include "plugins/shapes/generators/star_node.h"
+#include "plugins/shapes/generators/torus_node.h"
 #include "plugins/shapes/modifiers/null_virudi.h"
 
 #include "studio/commands/create_panel_command.h"
@@ -19,7 +29,7 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
     static const std::vector<ShapesNodeRow> rows {
         {"krel.plugin.node.null_virudi", &NullVirudi::info},
         {"krel.plugin.node.ellipse", &EllipseNode::info},
-        {"krel.plugin.node.line", nullptr}, // LineNode
+        {"krel.plugin.node.line", &LineNode::info},
         {"krel.plugin.node.create_point", nullptr}, // CreatePointNode
         {"krel.plugin.node.set_active_point", nullptr}, // SetActivePointNode
         {"krel.plugin.node.move_component", nullptr}, // MoveComponentNode
@@ -51,20 +61,20 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.weld_points", nullptr}, // WeldPointsNode
         {"krel.plugin.node.trim_segment", nullptr}, // TrimSegmentNode
         {"krel.plugin.node.rectangle", &RectangleNode::info},
-        {"krel.plugin.node.star", nullptr}, // StarNode
-        {"krel.plugin.node.gear", nullptr}, // GearGeneratorNode
-        {"krel.plugin.node.grid", nullptr}, // GridNode
-        {"krel.plugin.node.n_sided", nullptr}, // NSidedNode
-        {"krel.plugin.node.point_disk", nullptr}, // PointDiskNode
-        {"krel.plugin.node.point_grid", nullptr}, // PointGridNode
+        {"krel.plugin.node.star", &StarNode::info},
+        {"krel.plugin.node.gear", &GearGeneratorNode::info},
+        {"krel.plugin.node.grid", &GridNode::info},
+        {"krel.plugin.node.n_sided", &NSidedNode::info},
+        {"krel.plugin.node.point_disk", &PointDiskNode::info},
+        {"krel.plugin.node.point_grid", &PointGridNode::info},
         {"krel.plugin.node.extrude_component", nullptr}, // VirudiExtrudeNode
-        {"krel.plugin.node.arc", nullptr}, // ArcGeneratorNode
-        {"krel.plugin.node.spiral", nullptr}, // SpiralGeneratorNode
+        {"krel.plugin.node.arc", &ArcGeneratorNode::info},
+        {"krel.plugin.node.spiral", &SpiralGeneratorNode::info},
         {"krel.plugin.node.spiral_modifier", nullptr}, // SpiralModifierNode
         {"krel.plugin.node.merge_virudi", nullptr}, // MergeVirudiNode
         {"krel.plugin.node.graphic_boolean", nullptr}, // BooleanVirudiNode
         {"krel.plugin.node.virudi_self_intersector", nullptr}, // SelfIntersectVirudiNode
-        {"krel.plugin.node.torus", nullptr}, // TorusNode
+        {"krel.plugin.node.torus", &TorusNode::info},
         {"krel.plugin.node.bend", nullptr}, // BendDeformer
         {"krel.plugin.node.path_deformer", nullptr}, // PathDeformer
         {"krel.plugin.node.perspective_deform", nullptr}, // PerspectiveVirudiDeformNode

@@ -6,8 +6,18 @@
 
 #include "shapes_fixture.h"
 
+#include "plugins/shapes/generators/arc_generator_node.h"
 #include "plugins/shapes/generators/ellipse_node.h"
+#include "plugins/shapes/generators/line_node.h"
+#include "plugins/shapes/generators/gear_generator_node.h"
+#include "plugins/shapes/generators/grid_node.h"
+#include "plugins/shapes/generators/n_sided_node.h"
+#include "plugins/shapes/generators/point_disk_node.h"
+#include "plugins/shapes/generators/point_grid_node.h"
+#include "plugins/shapes/generators/star_node.h"
+#include "plugins/shapes/generators/torus_node.h"
 #include "plugins/shapes/generators/rectangle_node.h"
+#include "plugins/shapes/generators/spiral_generator_node.h"
 
 #include "kernel/graphic/graphic_builder.h"
 
@@ -16,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <cmath>
 #include <memory>
 
 namespace krel::test {
@@ -62,6 +73,33 @@ TEST(FuzzSeeds, DISABLED_WriteTheSeedsOfTheBuiltKinds)
                     node->setParameterValue(EllipseNode::ModeParameter, 1);
                     node->setParameterValue(EllipseNode::RoundnessParameter, 0.5);
                     node->setParameterValue(EllipseNode::CountParameter, 3);
+                } else if (info.id == ArcGeneratorNode::IdType) {
+                    node->setParameterValue(ArcGeneratorNode::ClosedParameter, true);
+                    node->setParameterValue(ArcGeneratorNode::CountParameter, 70000);
+                } else if (info.id == LineNode::IdType) {
+                    node->setParameterValue(LineNode::ModeParameter, 1);
+                    node->setParameterValue(LineNode::CustomControlPointsParameter, true);
+                    node->setParameterValue(LineNode::CountParameter, -1);
+                } else if (info.id == SpiralGeneratorNode::IdType) {
+                    node->setParameterValue(SpiralGeneratorNode::Radius1Parameter, std::nan(""));
+                    node->setParameterValue(SpiralGeneratorNode::CountParameter, 0);
+                } else if (info.id == NSidedNode::IdType) {
+                    node->setParameterValue(NSidedNode::SidesParameter, 70000);
+                } else if (info.id == StarNode::IdType) {
+                    node->setParameterValue(StarNode::PointCountParameter, -1);
+                } else if (info.id == GearGeneratorNode::IdType) {
+                    node->setParameterValue(GearGeneratorNode::TeethParameter, 0);
+                    node->setParameterValue(GearGeneratorNode::Radius1Parameter, std::nan(""));
+                } else if (info.id == TorusNode::IdType) {
+                    node->setParameterValue(TorusNode::CountParameter, -1);
+                } else if (info.id == GridNode::IdType) {
+                    node->setParameterValue(GridNode::RowsParameter, 3);
+                    node->setParameterValue(GridNode::WidthParameter, 0.0);
+                } else if (info.id == PointDiskNode::IdType) {
+                    node->setParameterValue(PointDiskNode::PointCountParameter, 70000);
+                } else if (info.id == PointGridNode::IdType) {
+                    node->setParameterValue(PointGridNode::ModeParameter, 1);
+                    node->setParameterValue(PointGridNode::RadiusParameter, std::nan(""));
                 } else {
                     continue;
                 }

@@ -4,8 +4,18 @@
 
 #include "shapes_fixture.h"
 
+#include "plugins/shapes/generators/arc_generator_node.h"
 #include "plugins/shapes/generators/ellipse_node.h"
+#include "plugins/shapes/generators/line_node.h"
+#include "plugins/shapes/generators/gear_generator_node.h"
+#include "plugins/shapes/generators/grid_node.h"
+#include "plugins/shapes/generators/n_sided_node.h"
+#include "plugins/shapes/generators/point_disk_node.h"
+#include "plugins/shapes/generators/point_grid_node.h"
+#include "plugins/shapes/generators/star_node.h"
+#include "plugins/shapes/generators/torus_node.h"
 #include "plugins/shapes/generators/rectangle_node.h"
+#include "plugins/shapes/generators/spiral_generator_node.h"
 #include "plugins/shapes/modifiers/null_virudi.h"
 
 #include "studio/parameters/parameter.h"
@@ -42,6 +52,46 @@ void configure(Node* node)
         node->setParameterValue(EllipseNode::WidthRadiusParameter, 31.0);
         node->setParameterValue(EllipseNode::RoundnessParameter, -0.5);
         node->setParameterValue(EllipseNode::CountParameter, 5);
+    } else if (kind == ArcGeneratorNode::IdType) {
+        node->setParameterValue(ArcGeneratorNode::PointAParameter, QVariant::fromValue(point_d(-3, 4.5)));
+        node->setParameterValue(ArcGeneratorNode::BulgeParameter, -12.5);
+        node->setParameterValue(ArcGeneratorNode::ModeParameter, 1);
+        node->setParameterValue(ArcGeneratorNode::ClosedParameter, true);
+        node->setParameterValue(ArcGeneratorNode::CountParameter, 7);
+    } else if (kind == LineNode::IdType) {
+        node->setParameterValue(LineNode::PointBParameter, QVariant::fromValue(point_d(40, 8)));
+        node->setParameterValue(LineNode::ModeParameter, 1);
+        node->setParameterValue(LineNode::CustomControlPointsParameter, true);
+        node->setParameterValue(LineNode::ControlInParameter, QVariant::fromValue(point_d(1.5, 2)));
+        node->setParameterValue(LineNode::CountParameter, 4);
+    } else if (kind == SpiralGeneratorNode::IdType) {
+        node->setParameterValue(SpiralGeneratorNode::CentreParameter, QVariant::fromValue(point_d(7, 8)));
+        node->setParameterValue(SpiralGeneratorNode::Radius1Parameter, 0.0);
+        node->setParameterValue(SpiralGeneratorNode::Angle2Parameter, -90.5);
+        node->setParameterValue(SpiralGeneratorNode::ModeParameter, 1);
+        node->setParameterValue(SpiralGeneratorNode::CountParameter, 9);
+    } else if (kind == NSidedNode::IdType) {
+        node->setParameterValue(NSidedNode::RotationParameter, 12.5);
+        node->setParameterValue(NSidedNode::SidesParameter, 7);
+    } else if (kind == StarNode::IdType) {
+        node->setParameterValue(StarNode::Radius2Parameter, 33.25);
+        node->setParameterValue(StarNode::RotationParameter, -4.0);
+    } else if (kind == GearGeneratorNode::IdType) {
+        node->setParameterValue(GearGeneratorNode::InsetParameter, 12.5);
+        node->setParameterValue(GearGeneratorNode::TeethParameter, 11);
+    } else if (kind == TorusNode::IdType) {
+        node->setParameterValue(TorusNode::ModeParameter, 1);
+        node->setParameterValue(TorusNode::DistanceParameter, 3.5);
+        node->setParameterValue(TorusNode::EndParameter, 90.0);
+    } else if (kind == GridNode::IdType) {
+        node->setParameterValue(GridNode::ColumnsParameter, 2);
+        node->setParameterValue(GridNode::HeightParameter, 9.5);
+    } else if (kind == PointDiskNode::IdType) {
+        node->setParameterValue(PointDiskNode::OffsetParameter, 4);
+        node->setParameterValue(PointDiskNode::ReverseParameter, true);
+    } else if (kind == PointGridNode::IdType) {
+        node->setParameterValue(PointGridNode::ModeParameter, 1);
+        node->setParameterValue(PointGridNode::RadiusParameter, 7.25);
     }
 }
 
@@ -101,7 +151,11 @@ TEST_P(EveryKind, NamesEveryParameterWithARealWord)
 }
 
 INSTANTIATE_TEST_SUITE_P(Built, EveryKind,
-                         ::testing::Values(NullVirudi::IdType, EllipseNode::IdType, RectangleNode::IdType),
+                         ::testing::Values(NullVirudi::IdType, EllipseNode::IdType, RectangleNode::IdType,
+                                           ArcGeneratorNode::IdType, LineNode::IdType, SpiralGeneratorNode::IdType,
+                                           NSidedNode::IdType, StarNode::IdType, GearGeneratorNode::IdType,
+                                           TorusNode::IdType, GridNode::IdType, PointDiskNode::IdType,
+                                           PointGridNode::IdType),
                          [](const ::testing::TestParamInfo<QByteArray>& info) {
                              return info.param.mid(info.param.lastIndexOf('.') + 1).toStdString();
                          });
@@ -111,6 +165,8 @@ TEST(Kinds, OptionListsComeInTheirOrder)
     ensureShapesKinds();
     EXPECT_EQ(translateStringList("krel.plugin.node.rectangle.modes").size(), 3);
     EXPECT_EQ(translateStringList("krel.plugin.node.ellipse.modes").size(), 2);
+    for (const char* key : {"krel.plugin.node.arc.modes", "krel.plugin.node.line.modes", "krel.plugin.node.spiral.modes"})
+        EXPECT_EQ(translateStringList(key).size(), 2) << key;
     EXPECT_EQ(translate(34), QStringLiteral("Distance"));
 }
 

@@ -2,7 +2,8 @@
 // loads through the registry and reports itself; it registers the rows of
 // its table that are built, as the contract fills them; its commands add
 // rectangles, ellipses and null nodes to the scene, each one undo step;
-// the rectangle's and the ellipse's handles edit them on the canvas; and
+// the rectangle's, the ellipse's and the line's handles edit them on the
+// canvas; and
 // their parameter sheets show the rows of the current mode.
 
 #include "shapes_program_fixture.h"
@@ -31,6 +32,13 @@ namespace shapes_program_test {
 const QByteArray kRectangle = QByteArrayLiteral("krel.plugin.node.rectangle");
 const QByteArray kEllipse = QByteArrayLiteral("krel.plugin.node.ellipse");
 const QByteArray kNull = QByteArrayLiteral("krel.plugin.node.null_virudi");
+const QByteArray kLine = QByteArrayLiteral("krel.plugin.node.line");
+const QByteArray kArc = QByteArrayLiteral("krel.plugin.node.arc");
+const QByteArray kSpiral = QByteArrayLiteral("krel.plugin.node.spiral");
+const QByteArray kPolygon = QByteArrayLiteral("krel.plugin.node.n_sided");
+const QByteArray kStar = QByteArrayLiteral("krel.plugin.node.star");
+const QByteArray kTorus = QByteArrayLiteral("krel.plugin.node.torus");
+const QByteArray kGrid = QByteArrayLiteral("krel.plugin.node.grid");
 
 class ShapesInTheProgram : public ShapesProgramTest
 {
@@ -114,7 +122,7 @@ TEST_F(ShapesInTheProgram, RegistersTheBuiltRowsAsTheContractFillsThem)
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->name(), translateString(row.id));
     }
-    EXPECT_EQ(built, 3);
+    EXPECT_EQ(built, 13);
     EXPECT_EQ(registry->getNodeInfo(kNull).categories,
               QVector<QByteArray>({QByteArrayLiteral("krel.core.node_category.virudi")}));
     for (const ShapesToolRowSpec& row : shapesToolRowsSpec())
@@ -263,6 +271,189 @@ TEST_F(ShapesInTheProgram, TheEllipsesRadiusHandleSetsBothRadiiAndShowsTheRadius
     EXPECT_NEAR(outputOf(node)->bounds.y2, 240.0, 1e-9);
 }
 
+TEST_F(ShapesInTheProgram, TheLinesControlHandleShowsItsCoordinatesAndIsOneUndoStep)
+{
+    openScene();
+    Node* node = addWithCommand(kLine);
+    ASSERT_NE(node, nullptr);
+    node->setParameterValue(10, 1);
+    node->setParameterValue(11, true);
+    ASSERT_TRUE(evaluated(node));
+    ViewportController* c = viewport(kLine);
+    ASSERT_NE(c, nullptr);
+    select({node->layer()});
+    settle();
+    NodeGizmoLayer* layer = gizmoLayer(c, "krel::LineLayer");
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(evaluated(node));
+    settle();
+    int shown = 0;
+    for (ToolGizmo* g : layer->gizmos())
+        shown += g->visible();
+    EXPECT_EQ(layer->gizmos().size(), 6);
+    EXPECT_EQ(shown, 6) << "a curve with custom handles shows both handles and their lines";
+
+    const QByteArray before = record();
+    QStringList titles;
+    QStringList texts;
+    // control_out starts a quarter of the way along the chord.
+    drag(onCanvas(layer, point_d(25, 0)), onCanvas(layer, point_d(40, 30)), [&] {
+        if (ToolFeedbackInfo* feedback = core().gui()->toolFeedback()) {
+            titles = feedback->titles();
+            texts = feedback->texts();
+        }
+    });
+    const point_d out = node->parameterValue(8).value<point_d>();
+    EXPECT_DOUBLE_EQ(out.x, 40.0);
+    EXPECT_DOUBLE_EQ(out.y, 30.0);
+    EXPECT_EQ(titles, (QStringList {QStringLiteral("X:"), QStringLiteral("Y:")}));
+    EXPECT_EQ(texts, (QStringList {QString::number(40.0, 'g', 6), QString::number(30.0, 'g', 6)}));
+
+    core().undo()->undo();
+    settle();
+    EXPECT_EQ(record(), before) << "one undo step restores the record";
+
+    // Without custom handles only the end points show.
+    node->setParameterValue(11, false);
+    ASSERT_TRUE(evaluated(node));
+    settle();
+    shown = 0;
+    for (ToolGizmo* g : layer->gizmos())
+        shown += g->visible();
+    EXPECT_EQ(shown, 2);
+}
+
+// The feedback rows shown while `run` drags.
+struct Feedback
+{
+    QStringList titles;
+    QStringList texts;
+};
+
+TEST_F(ShapesInTheProgram, ThePolygonsRotationHandleTurnsItFromItsRotationAtThePress)
+{
+    openScene();
+    Node* node = addWithCommand(kPolygon);
+    ASSERT_NE(node, nullptr);
+    node->setParameterValue(7, 10.0);
+    ASSERT_TRUE(evaluated(node));
+    ViewportController* c = viewport(kPolygon);
+    ASSERT_NE(c, nullptr);
+    select({node->layer()});
+    settle();
+    NodeGizmoLayer* layer = gizmoLayer(c, "krel::NSidedLayer");
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(evaluated(node));
+    settle();
+    ASSERT_EQ(layer->gizmos().size(), 3);
+
+    const QByteArray before = record();
+    // The handle lies 50 units from the centre at right angles to the first
+    // vertex; a quarter turn further round it lies at rotation + 180.
+    const double at = (10.0 + 90.0) * M_PI / 180.0;
+    const double to = (10.0 + 180.0) * M_PI / 180.0;
+    drag(onCanvas(layer, point_d(50 * std::cos(at), 50 * std::sin(at))),
+         onCanvas(layer, point_d(50 * std::cos(to), 50 * std::sin(to))));
+    EXPECT_NEAR(node->parameterValue(7).toDouble(), 100.0, 2.5);
+    core().undo()->undo();
+    settle();
+    EXPECT_EQ(record(), before) << "one undo step restores the record";
+}
+
+TEST_F(ShapesInTheProgram, TheStarsRadiusHandleShowsItsRowAndSitsOnTheRoundedValue)
+{
+    openScene();
+    Node* node = addWithCommand(kStar);
+    ASSERT_NE(node, nullptr);
+    ViewportController* c = viewport(kStar);
+    ASSERT_NE(c, nullptr);
+    select({node->layer()});
+    settle();
+    NodeGizmoLayer* layer = gizmoLayer(c, "krel::StarLayer");
+    ASSERT_NE(layer, nullptr);
+    // A whole-number value is stored as an integer while undo gives a
+    // double back: start from a fraction so the bytes compare like for like.
+    node->setParameterValue(6, 49.75);
+    ASSERT_TRUE(evaluated(node));
+    settle();
+    const QByteArray before = record();
+    Feedback seen;
+    // Laid out at the rounded value, 50.
+    drag(onCanvas(layer, point_d(50, 0)), onCanvas(layer, point_d(70, 0)), [&] {
+        if (ToolFeedbackInfo* feedback = core().gui()->toolFeedback()) {
+            seen.titles = feedback->titles();
+            seen.texts = feedback->texts();
+        }
+    });
+    EXPECT_DOUBLE_EQ(node->parameterValue(6).toDouble(), 70.0);
+    EXPECT_EQ(seen.titles, QStringList {QStringLiteral("Radius 1:")});
+    EXPECT_EQ(seen.texts, QStringList {QStringLiteral("70")});
+    core().undo()->undo();
+    settle();
+    EXPECT_EQ(record(), before) << "one undo step restores the record";
+
+    node->setParameterValue(6, 41.5);
+    ASSERT_TRUE(evaluated(node));
+    settle();
+    ToolGizmo* radius1 = layer->gizmos().at(1);
+    EXPECT_DOUBLE_EQ(radius1->position().x, 42.0);
+    EXPECT_DOUBLE_EQ(radius1->position().y, 0.0);
+}
+
+TEST_F(ShapesInTheProgram, TheTorusCentreShowsWhereItIs)
+{
+    openScene();
+    Node* node = addWithCommand(kTorus);
+    ASSERT_NE(node, nullptr);
+    ViewportController* c = viewport(kTorus);
+    ASSERT_NE(c, nullptr);
+    select({node->layer()});
+    settle();
+    NodeGizmoLayer* layer = gizmoLayer(c, "krel::TorusLayer");
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(evaluated(node));
+    settle();
+    const QByteArray before = record();
+    Feedback seen;
+    drag(onCanvas(layer, point_d(0, 0)), onCanvas(layer, point_d(10, 20)), [&] {
+        if (ToolFeedbackInfo* feedback = core().gui()->toolFeedback())
+            seen.texts = feedback->texts();
+    });
+    const point_d centre = node->parameterValue(5).value<point_d>();
+    EXPECT_DOUBLE_EQ(centre.x, 10.0);
+    EXPECT_DOUBLE_EQ(centre.y, 20.0);
+    EXPECT_EQ(seen.texts.join(QString()), QStringLiteral("Center: 10, 20"));
+    core().undo()->undo();
+    settle();
+    EXPECT_EQ(record(), before) << "one undo step restores the record";
+}
+
+TEST_F(ShapesInTheProgram, AGridCornerDragKeepsTheOppositeCornerAndNormalises)
+{
+    openScene();
+    Node* node = addWithCommand(kGrid);
+    ASSERT_NE(node, nullptr);
+    ViewportController* c = viewport(kGrid);
+    ASSERT_NE(c, nullptr);
+    select({node->layer()});
+    settle();
+    NodeGizmoLayer* layer = gizmoLayer(c, "krel::shapes::GridLayer");
+    ASSERT_NE(layer, nullptr);
+    ASSERT_TRUE(evaluated(node));
+    settle();
+    const QByteArray before = record();
+    // D past A: the rectangle flips and keeps A where it was.
+    drag(onCanvas(layer, point_d(250, 75)), onCanvas(layer, point_d(-50, -25)));
+    const point_d corner = node->parameterValue(5).value<point_d>();
+    EXPECT_DOUBLE_EQ(corner.x, -50.0);
+    EXPECT_DOUBLE_EQ(corner.y, -25.0);
+    EXPECT_DOUBLE_EQ(node->parameterValue(6).toDouble(), 50.0);
+    EXPECT_DOUBLE_EQ(node->parameterValue(7).toDouble(), 25.0);
+    core().undo()->undo();
+    settle();
+    EXPECT_EQ(record(), before) << "one undo step restores the record";
+}
+
 class ShapesSheets : public ShapesInTheProgram
 {
 protected:
@@ -303,6 +494,31 @@ TEST_F(ShapesSheets, TheEllipseShowsItsRowsThenTheBaseRows)
     node->setParameterValue(9, 1);
     ASSERT_TRUE(evaluated(node));
     EXPECT_EQ(sheet(node).first(), (QVector<unsigned int> {5, 9, 7, 8, 11, 10}));
+}
+
+TEST_F(ShapesSheets, TheLineShowsTheRowsOfItsModeAndSwitchFirst)
+{
+    openScene();
+    Node* node = addWithCommand(kLine);
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(sheet(node).first(), (QVector<unsigned int> {10, 5, 6, 9}));
+    node->setParameterValue(10, 1);
+    ASSERT_TRUE(evaluated(node));
+    EXPECT_EQ(sheet(node).first(), (QVector<unsigned int> {10, 5, 6, 9, 11}));
+    node->setParameterValue(11, true);
+    ASSERT_TRUE(evaluated(node));
+    EXPECT_EQ(sheet(node).first(), (QVector<unsigned int> {10, 5, 6, 9, 11, 8, 7}));
+}
+
+TEST_F(ShapesSheets, TheArcAndTheSpiralShowTheBaseRowsThenTheirOwn)
+{
+    openScene();
+    Node* arc = addWithCommand(kArc);
+    ASSERT_NE(arc, nullptr);
+    EXPECT_EQ(sheet(arc).last(), (QVector<unsigned int> {5, 6, 7, 8, 9, 10}));
+    Node* spiral = addWithCommand(kSpiral);
+    ASSERT_NE(spiral, nullptr);
+    EXPECT_EQ(sheet(spiral).last(), (QVector<unsigned int> {9, 5, 6, 7, 8, 10, 11}));
 }
 
 } // namespace shapes_program_test

@@ -82,7 +82,7 @@ TEST_F(LoadedShapes, RegistersTheBuiltRowsInTableOrderIntoTheirSubmenus)
     }
     EXPECT_EQ(order, expected);
     EXPECT_EQ(menuCategories, expectedCategories);
-    ASSERT_EQ(order.size(), 3);
+    ASSERT_EQ(order.size(), 13);
 }
 
 TEST_F(LoadedShapes, OffersNoKindToTheMaskOrVariableMenusYet)

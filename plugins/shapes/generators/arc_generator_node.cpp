@@ -1,0 +1,140 @@
+#include "plugins/shapes/generators/arc_generator_node.h"
+
+#include "plugins/shapes/generators/generator_budget.h"
+#include "plugins/shapes/plugin/shapes_support.h"
+
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/evaluation/scene_node_cache.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/option_parameter.h"
+#include "studio/parameters/point_d_parameter.h"
+#include "studio/viewport/gizmo_shapes.h"
+#include "studio/viewport/tool_gizmo.h"
+
+#include "kernel/graphic/graphic.h"
+#include "kernel/graphic/graphic_builder.h"
+
+namespace krel {
+
+const QByteArray ArcGeneratorNode::IdType = QByteArrayLiteral("krel.plugin.node.arc");
+
+ArcGeneratorNode::ArcGeneratorNode() : GraphicGeneratorNode(IdType, 0) {}
+
+NodeInformation ArcGeneratorNode::info()
+{
+    return generatorInfo(IdType, [] { return new ArcGeneratorNode(); });
+}
+
+void ArcGeneratorNode::init()
+{
+    GraphicGeneratorNode::init();
+    addParameter(new PointDParameter(PointAParameter, point_d(0.0, 0.0), ValueDirtyFlags));
+    addParameter(new PointDParameter(PointBParameter, point_d(200.0, 200.0), ValueDirtyFlags));
+    addParameter(new DoubleParameter(BulgeParameter, 200, ValueDirtyFlags));
+    addParameter(new OptionParameter(ModeParameter, translatedOptions(IdType + ".modes",
+                                                                      {QStringLiteral("Curves"),
+                                                                       QStringLiteral("Lines")}),
+                                     CurveMode, ValueDirtyFlags));
+    addParameter(new BoolParameter(ClosedParameter, false, ValueDirtyFlags));
+    addParameter(IntegerParameter::createBoundedMin(CountParameter, 4, 3, ValueDirtyFlags));
+}
+
+QVariant ArcGeneratorNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        switch (id) {
+        case PointAParameter: return translateString(IdType + ".point_a");
+        case PointBParameter: return translateString(IdType + ".point_b");
+        case BulgeParameter: return translate(CommonHeight);
+        case ModeParameter: return translate(CommonMode);
+        case ClosedParameter: return QStringLiteral("Closed");
+        case CountParameter: return translate(CommonSubdivisions);
+        default: break;
+        }
+    } else if (role == Parameter::UnitMaskRole) {
+        switch (id) {
+        case PointAParameter:
+        case PointBParameter:
+        case BulgeParameter: return LengthUnits;
+        default: break;
+        }
+    }
+    return GraphicGeneratorNode::parameterData(id, role);
+}
+
+void ArcGeneratorNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    GraphicGeneratorNode::layoutParameters(cache, layout);
+    if (!cache || !layout)
+        return;
+    auto* group = new ParameterViewGroup(cache, translateString(IdType));
+    for (unsigned int id : {PointAParameter, PointBParameter, BulgeParameter, CountParameter, ModeParameter,
+                            ClosedParameter})
+        group->addParameter(id);
+    layout->addWidget(group);
+}
+
+void ArcGeneratorNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const
+{
+    if (!graphic || !cache)
+        return;
+    const point_d a = cache->pointValue(PointAParameter);
+    const point_d b = cache->pointValue(PointBParameter);
+    if (a.x == b.x && a.y == b.y)
+        return;
+    const double bulge = cache->doubleValue(BulgeParameter);
+    const std::uint16_t count = generatorCount16(cache->value(CountParameter));
+    const bool lines = cache->integerValue(ModeParameter) == LineMode;
+    // `count` spans (at least three) and the closing chord.
+    if (!withinGeneratorBudget(std::uint64_t(std::max<std::uint16_t>(count, 3)) + 2, IdType))
+        return;
+
+    GraphicBuilder builder(graphic);
+    builder.startGraphic();
+    builder.drawArc(a, b, bulge, count, lines);
+    if (cache->boolValue(ClosedParameter))
+        builder.lineToIndex(0, 1);
+    builder.endGraphic();
+    graphic->recalculate();
+}
+
+NodeGizmoLayer* ArcGeneratorNode::createGizmoLayer(SceneNodeCache* cache)
+{
+    return new ArcLayer(cache);
+}
+
+ArcLayer::ArcLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
+{
+    a = new PointGizmo(point_i(0, 0));
+    b = new PointGizmo(point_i(0, 0));
+    addGizmo(a, OnTop);
+    addGizmo(b, OnTop);
+}
+
+void ArcLayer::layoutGizmos()
+{
+    SceneNodeCache* values = cache();
+    if (!values)
+        return;
+    a->setPosition(values->pointValue(ArcGeneratorNode::PointAParameter));
+    b->setPosition(values->pointValue(ArcGeneratorNode::PointBParameter));
+}
+
+void ArcLayer::gizmoModified(GizmoMouseEvent* event)
+{
+    SceneNodeCache* values = cache();
+    if (!values || !event)
+        return;
+    const QVariant drag = QVariant::fromValue(event->parentPosition());
+    if (event->gizmo() == a)
+        values->setNodeValue(ArcGeneratorNode::PointAParameter, drag);
+    else if (event->gizmo() == b)
+        values->setNodeValue(ArcGeneratorNode::PointBParameter, drag);
+}
+
+} // namespace krel

@@ -1,0 +1,52 @@
+#pragma once
+// The arc generator: a circular arc through two end points, bulging a
+// signed distance from the middle of their chord, optionally closed along
+// the chord, with its two end handles on the canvas.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+#include "studio/viewport/node_gizmo_layer.h"
+
+namespace krel {
+
+class PointGizmo;
+
+class ArcGeneratorNode : public GraphicGeneratorNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        PointAParameter = 5,
+        PointBParameter = 6,
+        BulgeParameter = 7,
+        CountParameter = 8,
+        ModeParameter = 9,
+        ClosedParameter = 10,
+    };
+    enum Mode : int { CurveMode = 0, LineMode = 1 };
+
+    ArcGeneratorNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;
+    NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
+};
+
+// The two end points.
+class ArcLayer : public NodeGizmoLayer
+{
+    Q_OBJECT
+public:
+    explicit ArcLayer(SceneNodeCache* cache);
+
+    void layoutGizmos() override;
+    void gizmoModified(GizmoMouseEvent* event) override;
+
+    PointGizmo* a = nullptr;
+    PointGizmo* b = nullptr;
+};
+
+} // namespace krel

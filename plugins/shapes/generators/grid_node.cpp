@@ -1,0 +1,174 @@
+#include "plugins/shapes/generators/grid_node.h"
+
+#include "plugins/shapes/generators/generator_budget.h"
+#include "plugins/shapes/plugin/shapes_support.h"
+
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/evaluation/scene_node_cache.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/point_d_parameter.h"
+#include "studio/viewport/gizmo_shapes.h"
+#include "studio/viewport/tool_gizmo.h"
+
+#include "kernel/graphic/graphic.h"
+#include "kernel/graphic/graphic_builder.h"
+
+#include <QRectF>
+
+namespace krel {
+
+const QByteArray GridNode::IdType = QByteArrayLiteral("krel.plugin.node.grid");
+
+GridNode::GridNode() : GraphicGeneratorNode(IdType, 0) {}
+
+NodeInformation GridNode::info()
+{
+    return generatorInfo(IdType, [] { return new GridNode(); });
+}
+
+void GridNode::init()
+{
+    GraphicGeneratorNode::init();
+    addParameter(new PointDParameter(CornerParameter, point_d(0.0, 0.0), ValueDirtyFlags));
+    addParameter(new DoubleParameter(WidthParameter, 250.0, ValueDirtyFlags));
+    addParameter(new DoubleParameter(HeightParameter, 75.0, ValueDirtyFlags));
+    addParameter(IntegerParameter::createBoundedMin(ColumnsParameter, 4, 1, ValueDirtyFlags));
+    addParameter(IntegerParameter::createBoundedMin(RowsParameter, 4, 1, ValueDirtyFlags));
+}
+
+QVariant GridNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        switch (id) {
+        case CornerParameter: return translate(CommonPosition);
+        case WidthParameter: return translate(CommonWidth);
+        case HeightParameter: return translate(CommonHeight);
+        case ColumnsParameter: return translateString(IdType + ".columns");
+        case RowsParameter: return translateString(IdType + ".rows");
+        default: break;
+        }
+    } else if (role == Parameter::UnitMaskRole) {
+        switch (id) {
+        case CornerParameter:
+        case WidthParameter:
+        case HeightParameter: return LengthUnits;
+        default: break;
+        }
+    }
+    return GraphicGeneratorNode::parameterData(id, role);
+}
+
+void GridNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    GraphicGeneratorNode::layoutParameters(cache, layout);
+    if (!cache || !layout)
+        return;
+    auto* group = new ParameterViewGroup(cache, translateString(IdType));
+    for (unsigned int id : {CornerParameter, WidthParameter, HeightParameter, ColumnsParameter, RowsParameter})
+        group->addParameter(id);
+    layout->addWidget(group);
+}
+
+void GridNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const
+{
+    if (!graphic || !cache)
+        return;
+    const point_d o = cache->pointValue(CornerParameter);
+    const double w = cache->doubleValue(WidthParameter);
+    const double h = cache->doubleValue(HeightParameter);
+    const int columns = cache->integerValue(ColumnsParameter);
+    const int rows = cache->integerValue(RowsParameter);
+    // No cell across or down would divide by zero.
+    if (columns < 1 || rows < 1)
+        return;
+    if (!withinGeneratorBudget((std::uint64_t(columns) + 1) * (std::uint64_t(rows) + 1), IdType))
+        return;
+    // The horizontal lines pass the columns as the builder's 16-bit count;
+    // the vertical lines step through the same number of points.
+    const std::uint32_t c = generatorCount16(columns);
+    const std::uint32_t r = std::uint32_t(rows);
+
+    GraphicBuilder builder(graphic);
+    builder.startGraphic();
+    const double dy = h / r;
+    for (std::uint32_t i = 0; i <= r; ++i) {
+        builder.moveTo(point_d(o.x, o.y + i * dy));
+        builder.lineTo(point_d(o.x + w, o.y + i * dy), c);
+    }
+    builder.closeSegment();
+    const std::size_t last = graphic->points.size();
+    for (std::uint32_t j = 0; j <= c; ++j) {
+        std::uint64_t index = j;
+        for (std::uint32_t i = 0; i < r; ++i) {
+            builder.moveToIndex(std::uint32_t(std::min<std::uint64_t>(index, 0xffffffffu)));
+            index += c + 1;
+            builder.lineToIndex(index < last ? std::uint32_t(index) : 0u, 1);
+        }
+    }
+    builder.endGraphic();
+    graphic->optimizeSegments();
+    graphic->recalculate();
+}
+
+NodeGizmoLayer* GridNode::createGizmoLayer(SceneNodeCache* cache)
+{
+    return new shapes::GridLayer(cache);
+}
+
+namespace shapes {
+
+GridLayer::GridLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
+{
+    for (PointGizmo** handle : {&a, &b, &c, &d}) {
+        *handle = new PointGizmo(point_i(0, 0));
+        addGizmo(*handle, OnTop);
+    }
+}
+
+void GridLayer::layoutGizmos()
+{
+    SceneNodeCache* values = cache();
+    if (!values)
+        return;
+    const point_d o = values->pointValue(GridNode::CornerParameter);
+    const double w = values->doubleValue(GridNode::WidthParameter);
+    const double h = values->doubleValue(GridNode::HeightParameter);
+    // Whole units, halves rounded up.
+    const auto at = [](double x, double y) { return point_d(QVariant(x).toInt(), QVariant(y).toInt()); };
+    a->setPosition(at(o.x, o.y));
+    b->setPosition(at(o.x + w, o.y));
+    c->setPosition(at(o.x, o.y + h));
+    d->setPosition(at(o.x + w, o.y + h));
+}
+
+void GridLayer::gizmoModified(GizmoMouseEvent* event)
+{
+    SceneNodeCache* values = cache();
+    if (!values || !event)
+        return;
+    ToolGizmo* gizmo = event->gizmo();
+    PointGizmo* opposite = nullptr;
+    if (gizmo == a)
+        opposite = d;
+    else if (gizmo == d)
+        opposite = a;
+    else if (gizmo == b)
+        opposite = c;
+    else if (gizmo == c)
+        opposite = b;
+    else
+        return;
+    const point_d drag = event->parentPosition();
+    const point_d keep = opposite->position();
+    const QRectF rect = QRectF(QPointF(drag.x, drag.y), QPointF(keep.x, keep.y)).normalized();
+    values->setNodeValue(GridNode::CornerParameter, QVariant::fromValue(point_d(rect.left(), rect.top())));
+    values->setNodeValue(GridNode::WidthParameter, rect.width());
+    values->setNodeValue(GridNode::HeightParameter, rect.height());
+}
+
+} // namespace shapes
+} // namespace krel

@@ -1,0 +1,57 @@
+#pragma once
+// The grid generator: a rectangle divided into rows and columns of cells by
+// straight lines, with its four corner handles on the canvas.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+#include "studio/viewport/node_gizmo_layer.h"
+
+namespace krel {
+
+class PointGizmo;
+
+class GridNode : public GraphicGeneratorNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        CornerParameter = 5,
+        WidthParameter = 6,
+        HeightParameter = 7,
+        ColumnsParameter = 8,
+        RowsParameter = 9,
+    };
+
+    GridNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;
+    NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
+};
+
+// The viewport has a grid layer of its own: this one, the grid node's
+// corner handles, lives apart from it.
+namespace shapes {
+
+// Corners A (top left), B, C and D (bottom right); a drag keeps the
+// opposite corner.
+class GridLayer : public NodeGizmoLayer
+{
+    Q_OBJECT
+public:
+    explicit GridLayer(SceneNodeCache* cache);
+
+    void layoutGizmos() override;
+    void gizmoModified(GizmoMouseEvent* event) override;
+
+    PointGizmo* a = nullptr;
+    PointGizmo* b = nullptr;
+    PointGizmo* c = nullptr;
+    PointGizmo* d = nullptr;
+};
+
+} // namespace shapes
+} // namespace krel

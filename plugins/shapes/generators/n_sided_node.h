@@ -1,0 +1,57 @@
+#pragma once
+// The regular polygon generator: n equal sides around a centre, turned by a
+// rotation, with its centre, radius and rotation handles on the canvas.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+#include "studio/viewport/node_gizmo_layer.h"
+
+namespace krel {
+
+class CrosshairGizmo;
+class PointGizmo;
+
+class NSidedNode : public GraphicGeneratorNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        CentreParameter = 5,
+        RadiusParameter = 6,
+        RotationParameter = 7,
+        SidesParameter = 8,
+        CountParameter = 9,
+    };
+
+    NSidedNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;
+    NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
+};
+
+// A crosshair turned with the polygon; the radius handle sits on the first
+// vertex and the rotation handle at right angles to it.
+class NSidedLayer : public NodeGizmoLayer
+{
+    Q_OBJECT
+public:
+    explicit NSidedLayer(SceneNodeCache* cache);
+
+    void layoutGizmos() override;
+    void interactionBegan(ToolGizmo* gizmo) override;
+    void gizmoModified(GizmoMouseEvent* event) override;
+
+    CrosshairGizmo* centre = nullptr;
+    PointGizmo* radius = nullptr;
+    PointGizmo* rotation = nullptr;
+
+private:
+    // The rotation, in degrees, when the rotation handle was pressed.
+    double m_rotationAtPress = 0.0;
+};
+
+} // namespace krel

@@ -1,0 +1,128 @@
+#include "plugins/shapes/generators/point_disk_node.h"
+
+#include "plugins/shapes/generators/generator_budget.h"
+#include "plugins/shapes/plugin/shapes_support.h"
+
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/evaluation/scene_node_cache.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/point_d_parameter.h"
+#include "studio/viewport/gizmo_shapes.h"
+#include "studio/viewport/tool_gizmo.h"
+
+#include "kernel/graphic/graphic.h"
+
+#include <cmath>
+
+namespace krel {
+
+point_d describeFermatPoint(const point_d& centre, std::int64_t index, double spacing, double angleFactor)
+{
+    const double radius = std::sqrt(double(index)) * spacing;
+    const double angle = (double(index) * 137.508 * angleFactor - 90.0) * M_PI / 180.0;
+    return point_d(centre.x + radius * std::cos(angle), centre.y + radius * std::sin(angle));
+}
+
+const QByteArray PointDiskNode::IdType = QByteArrayLiteral("krel.plugin.node.point_disk");
+
+PointDiskNode::PointDiskNode() : GraphicGeneratorNode(IdType, 0) {}
+
+NodeInformation PointDiskNode::info()
+{
+    return generatorInfo(IdType, [] { return new PointDiskNode(); });
+}
+
+void PointDiskNode::init()
+{
+    GraphicGeneratorNode::init();
+    addParameter(new PointDParameter(CentreParameter, point_d(0.0, 0.0), ValueDirtyFlags));
+    addParameter(DoubleParameter::createBounded(DeltaParameter, 1.0, 0.9, 1.1, ValueDirtyFlags));
+    addParameter(new DoubleParameter(SpacingParameter, 3.0, ValueDirtyFlags));
+    addParameter(IntegerParameter::createBoundedMin(PointCountParameter, 64, 1, ValueDirtyFlags));
+    addParameter(IntegerParameter::createBoundedMin(OffsetParameter, 0, 0, ValueDirtyFlags));
+    addParameter(new BoolParameter(ReverseParameter, false, ValueDirtyFlags));
+}
+
+QVariant PointDiskNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        switch (id) {
+        case CentreParameter: return translate(CommonPosition);
+        case DeltaParameter: return QStringLiteral("Delta");
+        case SpacingParameter: return translate(CommonSpacing);
+        case PointCountParameter: return QStringLiteral("Point Count");
+        case OffsetParameter: return QStringLiteral("Offset");
+        case ReverseParameter: return QStringLiteral("Reverse");
+        default: break;
+        }
+    } else if (role == Parameter::UnitMaskRole && id == CentreParameter) {
+        return LengthUnits;
+    }
+    return GraphicGeneratorNode::parameterData(id, role);
+}
+
+void PointDiskNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    GraphicGeneratorNode::layoutParameters(cache, layout);
+    if (!cache || !layout)
+        return;
+    auto* group = new ParameterViewGroup(cache, translateString(IdType));
+    for (unsigned int id :
+         {CentreParameter, SpacingParameter, PointCountParameter, OffsetParameter, DeltaParameter, ReverseParameter})
+        group->addParameter(id);
+    layout->addWidget(group);
+}
+
+void PointDiskNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const
+{
+    if (!graphic || !cache)
+        return;
+    const point_d centre = cache->pointValue(CentreParameter);
+    const double spacing = cache->doubleValue(SpacingParameter);
+    const double delta = cache->doubleValue(DeltaParameter);
+    const std::int64_t offset = cache->integerValue(OffsetParameter);
+    const std::int64_t count = cache->integerValue(PointCountParameter);
+    const bool reverse = cache->boolValue(ReverseParameter);
+    if (count < 0)
+        return;
+    // Indices offset … offset + count: one more point than the count.
+    if (!withinGeneratorBudget(std::uint64_t(count) + 1, IdType))
+        return;
+    graphic->points.reserve(std::size_t(count) + 1);
+    for (std::int64_t k = 0; k <= count; ++k) {
+        const std::int64_t index = reverse ? offset + count - k : offset + k;
+        graphic->addPoint(describeFermatPoint(centre, index, spacing, delta));
+    }
+    graphic->recalculate();
+}
+
+NodeGizmoLayer* PointDiskNode::createGizmoLayer(SceneNodeCache* cache)
+{
+    return new DiskLayer(cache);
+}
+
+DiskLayer::DiskLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
+{
+    centre = new CrosshairGizmo();
+    addGizmo(centre, OnTop);
+}
+
+void DiskLayer::layoutGizmos()
+{
+    if (SceneNodeCache* values = cache())
+        centre->setPosition(values->pointValue(PointDiskNode::CentreParameter));
+}
+
+void DiskLayer::gizmoModified(GizmoMouseEvent* event)
+{
+    SceneNodeCache* values = cache();
+    if (values && event && event->gizmo() == centre)
+        values->setNodeValue(PointDiskNode::CentreParameter, QVariant::fromValue(event->parentPosition()));
+}
+
+} // namespace krel

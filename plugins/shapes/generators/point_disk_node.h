@@ -1,0 +1,53 @@
+#pragma once
+// The point disk generator: points on a sunflower spiral, each turned by
+// the golden angle from the one before, with its centre handle on the
+// canvas.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+#include "studio/viewport/node_gizmo_layer.h"
+
+namespace krel {
+
+class CrosshairGizmo;
+
+// Point `index` of the spiral around `centre`: radius spacing × √index, at
+// index × 137.508° × angleFactor − 90°.
+point_d describeFermatPoint(const point_d& centre, std::int64_t index, double spacing, double angleFactor);
+
+class PointDiskNode : public GraphicGeneratorNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        CentreParameter = 5,
+        PointCountParameter = 6,
+        OffsetParameter = 7,
+        DeltaParameter = 8,
+        SpacingParameter = 9,
+        ReverseParameter = 10,
+    };
+
+    PointDiskNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;
+    NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
+};
+
+class DiskLayer : public NodeGizmoLayer
+{
+    Q_OBJECT
+public:
+    explicit DiskLayer(SceneNodeCache* cache);
+
+    void layoutGizmos() override;
+    void gizmoModified(GizmoMouseEvent* event) override;
+
+    CrosshairGizmo* centre = nullptr;
+};
+
+} // namespace krel

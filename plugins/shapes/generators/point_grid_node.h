@@ -1,0 +1,51 @@
+#pragma once
+// The point grid generator: a rectangular or hexagonal lattice of points
+// between two corners, with its two corner handles on the canvas.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+#include "studio/viewport/node_gizmo_layer.h"
+
+namespace krel {
+
+class PointGizmo;
+
+class PointGridNode : public GraphicGeneratorNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        TopLeftParameter = 5,
+        BottomRightParameter = 6,
+        ModeParameter = 7,
+        RowsParameter = 8,
+        ColumnsParameter = 9,
+        RadiusParameter = 10,
+        ReverseParameter = 11,
+    };
+    enum Mode : int { RowsAndColumnsMode = 0, HoneycombMode = 1 };
+
+    PointGridNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;
+    NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
+};
+
+class PointGridLayer : public NodeGizmoLayer
+{
+    Q_OBJECT
+public:
+    explicit PointGridLayer(SceneNodeCache* cache);
+
+    void layoutGizmos() override;
+    void gizmoModified(GizmoMouseEvent* event) override;
+
+    PointGizmo* topLeft = nullptr;
+    PointGizmo* bottomRight = nullptr;
+};
+
+} // namespace krel

@@ -1,0 +1,152 @@
+#include "plugins/shapes/generators/spiral_generator_node.h"
+
+#include "plugins/shapes/generators/generator_budget.h"
+#include "plugins/shapes/plugin/shapes_support.h"
+
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/evaluation/scene_node_cache.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/option_parameter.h"
+#include "studio/parameters/point_d_parameter.h"
+#include "studio/viewport/gizmo_shapes.h"
+#include "studio/viewport/tool_gizmo.h"
+
+#include "kernel/graphic/graphic.h"
+#include "kernel/graphic/graphic_builder.h"
+
+#include <cmath>
+
+namespace krel {
+
+const QByteArray SpiralGeneratorNode::IdType = QByteArrayLiteral("krel.plugin.node.spiral");
+
+SpiralGeneratorNode::SpiralGeneratorNode() : GraphicGeneratorNode(IdType, 0) {}
+
+NodeInformation SpiralGeneratorNode::info()
+{
+    return generatorInfo(IdType, [] { return new SpiralGeneratorNode(); });
+}
+
+void SpiralGeneratorNode::init()
+{
+    GraphicGeneratorNode::init();
+    addParameter(new PointDParameter(CentreParameter, point_d(0.0, 0.0), ValueDirtyFlags));
+    addParameter(new DoubleParameter(Radius1Parameter, 200, ValueDirtyFlags));
+    addParameter(new DoubleParameter(Radius2Parameter, 100, ValueDirtyFlags));
+    addParameter(new DoubleParameter(Angle1Parameter, 0, ValueDirtyFlags));
+    addParameter(new DoubleParameter(Angle2Parameter, 720, ValueDirtyFlags));
+    addParameter(IntegerParameter::createBoundedMin(CountParameter, 20, 3, ValueDirtyFlags));
+    addParameter(new OptionParameter(ModeParameter, translatedOptions(IdType + ".modes",
+                                                                      {QStringLiteral("Curves"),
+                                                                       QStringLiteral("Lines")}),
+                                     CurveMode, ValueDirtyFlags));
+}
+
+QVariant SpiralGeneratorNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        switch (id) {
+        case CentreParameter: return QStringLiteral("Center");
+        case Radius1Parameter: return QStringLiteral("Radius 1");
+        case Radius2Parameter: return QStringLiteral("Radius 2");
+        case Angle1Parameter: return QStringLiteral("Angle 1");
+        case Angle2Parameter: return QStringLiteral("Angle 2");
+        case CountParameter: return translate(CommonSubdivisions);
+        case ModeParameter: return translate(CommonMode);
+        default: break;
+        }
+    } else if (role == Parameter::UnitMaskRole) {
+        switch (id) {
+        case CentreParameter:
+        case Radius1Parameter:
+        case Radius2Parameter: return LengthUnits;
+        case Angle1Parameter:
+        case Angle2Parameter: return AngleUnits;
+        default: break;
+        }
+    }
+    return GraphicGeneratorNode::parameterData(id, role);
+}
+
+void SpiralGeneratorNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    GraphicGeneratorNode::layoutParameters(cache, layout);
+    if (!cache || !layout)
+        return;
+    auto* group = new ParameterViewGroup(cache, translateString(IdType));
+    for (unsigned int id : {CentreParameter, Radius1Parameter, Radius2Parameter, Angle1Parameter, Angle2Parameter,
+                            CountParameter, ModeParameter})
+        group->addParameter(id);
+    layout->addWidget(group);
+}
+
+void SpiralGeneratorNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const
+{
+    if (!graphic || !cache)
+        return;
+    const point_d centre = cache->pointValue(CentreParameter);
+    const double r1 = cache->doubleValue(Radius1Parameter);
+    const double r2 = cache->doubleValue(Radius2Parameter);
+    const double a1 = cache->doubleValue(Angle1Parameter);
+    const double a2 = cache->doubleValue(Angle2Parameter);
+    if (r1 <= 0.0 && r2 <= 0.0)
+        return;
+    const std::uint16_t count = generatorCount16(cache->value(CountParameter));
+    const bool lines = cache->integerValue(ModeParameter) == LineMode;
+    if (!withinGeneratorBudget(std::uint64_t(count) * 3 + 1, IdType))
+        return;
+
+    GraphicBuilder builder(graphic);
+    builder.startGraphic();
+    builder.drawSpiral(centre, r1, a1 * M_PI / 180.0, r2, a2 * M_PI / 180.0, count, lines);
+    builder.endGraphic();
+    graphic->recalculate();
+}
+
+NodeGizmoLayer* SpiralGeneratorNode::createGizmoLayer(SceneNodeCache* cache)
+{
+    return new SpiralLayer(cache);
+}
+
+SpiralLayer::SpiralLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
+{
+    centre = new CrosshairGizmo();
+    radius1 = new PointGizmo(point_i(0, 0));
+    radius2 = new PointGizmo(point_i(0, 0));
+    addGizmo(centre, OnTop);
+    addGizmo(radius1, OnTop);
+    addGizmo(radius2, OnTop);
+    radius1->setParentGizmo(centre);
+    radius2->setParentGizmo(centre);
+}
+
+void SpiralLayer::layoutGizmos()
+{
+    SceneNodeCache* values = cache();
+    if (!values)
+        return;
+    centre->setPosition(values->pointValue(SpiralGeneratorNode::CentreParameter));
+    radius1->setPosition(point_d(0.0, values->doubleValue(SpiralGeneratorNode::Radius1Parameter)));
+    radius2->setPosition(point_d(values->doubleValue(SpiralGeneratorNode::Radius2Parameter), 0.0));
+}
+
+void SpiralLayer::gizmoModified(GizmoMouseEvent* event)
+{
+    SceneNodeCache* values = cache();
+    if (!values || !event)
+        return;
+    ToolGizmo* gizmo = event->gizmo();
+    const point_d drag = event->parentPosition();
+    if (gizmo == centre)
+        values->setNodeValue(SpiralGeneratorNode::CentreParameter, QVariant::fromValue(drag));
+    else if (gizmo == radius1)
+        values->setNodeValue(SpiralGeneratorNode::Radius1Parameter, drag.y);
+    else if (gizmo == radius2)
+        values->setNodeValue(SpiralGeneratorNode::Radius2Parameter, drag.x);
+}
+
+} // namespace krel

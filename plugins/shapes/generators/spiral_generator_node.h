@@ -1,0 +1,56 @@
+#pragma once
+// The spiral generator: a curve whose radius and angle change linearly from
+// a first radius and angle to a second, around a centre, with its centre
+// and radius handles on the canvas.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+#include "studio/viewport/node_gizmo_layer.h"
+
+namespace krel {
+
+class CrosshairGizmo;
+class PointGizmo;
+
+class SpiralGeneratorNode : public GraphicGeneratorNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        Radius1Parameter = 5,
+        Radius2Parameter = 6,
+        Angle1Parameter = 7,
+        Angle2Parameter = 8,
+        CentreParameter = 9,
+        CountParameter = 10,
+        ModeParameter = 11,
+    };
+    enum Mode : int { CurveMode = 0, LineMode = 1 };
+
+    SpiralGeneratorNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;
+    NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
+};
+
+// A centre crosshair with the first radius upwards and the second to the
+// right of it.
+class SpiralLayer : public NodeGizmoLayer
+{
+    Q_OBJECT
+public:
+    explicit SpiralLayer(SceneNodeCache* cache);
+
+    void layoutGizmos() override;
+    void gizmoModified(GizmoMouseEvent* event) override;
+
+    CrosshairGizmo* centre = nullptr;
+    PointGizmo* radius1 = nullptr;
+    PointGizmo* radius2 = nullptr;
+};
+
+} // namespace krel

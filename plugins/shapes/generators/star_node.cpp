@@ -1,0 +1,165 @@
+#include "plugins/shapes/generators/star_node.h"
+
+#include "plugins/shapes/generators/generator_budget.h"
+#include "plugins/shapes/plugin/shapes_support.h"
+
+#include "studio/core/application.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/evaluation/scene_node_cache.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/point_d_parameter.h"
+#include "studio/viewport/gizmo_shapes.h"
+#include "studio/viewport/tool_gizmo.h"
+
+#include "kernel/graphic/graphic.h"
+#include "kernel/graphic/graphic_builder.h"
+
+#include <QCursor>
+
+#include <cmath>
+
+namespace krel {
+
+const QByteArray StarNode::IdType = QByteArrayLiteral("krel.plugin.node.star");
+
+StarNode::StarNode() : GraphicGeneratorNode(IdType, 0) {}
+
+NodeInformation StarNode::info()
+{
+    return generatorInfo(IdType, [] { return new StarNode(); });
+}
+
+void StarNode::init()
+{
+    GraphicGeneratorNode::init();
+    addParameter(new PointDParameter(CentreParameter, point_d(0.0, 0.0), ValueDirtyFlags));
+    addParameter(new DoubleParameter(Radius1Parameter, 50, ValueDirtyFlags));
+    addParameter(new DoubleParameter(Radius2Parameter, 100, ValueDirtyFlags));
+    addParameter(new DoubleParameter(RotationParameter, 0, ValueDirtyFlags));
+    addParameter(IntegerParameter::createBoundedMin(PointCountParameter, 8, 3, ValueDirtyFlags));
+    addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, ValueDirtyFlags));
+}
+
+QVariant StarNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        switch (id) {
+        case CentreParameter: return translateString(IdType + ".center");
+        case Radius1Parameter: return translateString(IdType + ".radius1");
+        case Radius2Parameter: return translateString(IdType + ".radius2");
+        case RotationParameter: return translate(CommonAngle);
+        case PointCountParameter: return translateString(IdType + ".point_count");
+        case CountParameter: return translate(CommonSubdivisions);
+        default: break;
+        }
+    } else if (role == Parameter::UnitMaskRole) {
+        switch (id) {
+        case CentreParameter:
+        case Radius1Parameter:
+        case Radius2Parameter: return LengthUnits;
+        case RotationParameter: return AngleUnits;
+        default: break;
+        }
+    }
+    return GraphicGeneratorNode::parameterData(id, role);
+}
+
+void StarNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    GraphicGeneratorNode::layoutParameters(cache, layout);
+    if (!cache || !layout)
+        return;
+    auto* group = new ParameterViewGroup(cache, translateString(IdType));
+    for (unsigned int id : {CentreParameter, Radius1Parameter, Radius2Parameter, PointCountParameter, CountParameter,
+                            RotationParameter})
+        group->addParameter(id);
+    layout->addWidget(group);
+}
+
+void StarNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const
+{
+    if (!graphic || !cache)
+        return;
+    const point_d c = cache->pointValue(CentreParameter);
+    const double r1 = cache->doubleValue(Radius1Parameter);
+    const double r2 = cache->doubleValue(Radius2Parameter);
+    const std::int64_t vertices = 2 * std::int64_t(cache->integerValue(PointCountParameter));
+    const std::uint16_t count = generatorCount16(cache->value(CountParameter));
+    const double rho = cache->doubleValue(RotationParameter) * M_PI / 180.0;
+    if (!withinGeneratorBudget(std::uint64_t(std::max<std::int64_t>(vertices, 1)) * std::max<std::uint64_t>(count, 1),
+                               IdType))
+        return;
+
+    GraphicBuilder builder(graphic);
+    builder.startGraphic();
+    builder.moveTo(point_d(c.x + r1 * std::cos(rho), c.y + r1 * std::sin(rho)));
+    for (std::int64_t h = 1; h < vertices; ++h) {
+        const double a = double(h) * 2.0 * M_PI / double(vertices) + rho;
+        const double r = h % 2 ? r2 : r1;
+        builder.lineTo(point_d(c.x + r * std::cos(a), c.y + r * std::sin(a)), count);
+    }
+    builder.lineToIndex(0, count);
+    builder.endGraphic();
+    graphic->recalculate();
+}
+
+NodeGizmoLayer* StarNode::createGizmoLayer(SceneNodeCache* cache)
+{
+    return new StarLayer(cache);
+}
+
+StarLayer::StarLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
+{
+    centre = new CrosshairGizmo();
+    centre->setTooltip(QStringLiteral("Center"));
+    radius1 = new PointGizmo(point_i(0, 0));
+    radius1->setTooltip(QStringLiteral("Radius 1"));
+    radius1->setCursor(QCursor(Qt::SizeHorCursor));
+    radius2 = new PointGizmo(point_i(0, 0));
+    radius2->setTooltip(QStringLiteral("Radius 2"));
+    radius2->setCursor(QCursor(Qt::SizeVerCursor));
+    addGizmo(centre, OnTop);
+    addGizmo(radius1, OnTop);
+    addGizmo(radius2, OnTop);
+    radius1->setParentGizmo(centre);
+    radius2->setParentGizmo(centre);
+}
+
+void StarLayer::layoutGizmos()
+{
+    SceneNodeCache* values = cache();
+    if (!values)
+        return;
+    centre->setPosition(values->pointValue(StarNode::CentreParameter));
+    // Whole units, halves rounded up, as the variant's conversion rounds.
+    const int r1 = QVariant(values->doubleValue(StarNode::Radius1Parameter)).toInt();
+    const int r2 = QVariant(values->doubleValue(StarNode::Radius2Parameter)).toInt();
+    radius1->setPosition(point_d(r1, 0.0));
+    radius2->setPosition(point_d(0.0, r2));
+}
+
+void StarLayer::gizmoModified(GizmoMouseEvent* event)
+{
+    SceneNodeCache* values = cache();
+    if (!values || !event)
+        return;
+    ToolGizmo* gizmo = event->gizmo();
+    const point_d drag = event->parentPosition();
+    if (gizmo == centre) {
+        values->setNodeValue(StarNode::CentreParameter, QVariant::fromValue(drag));
+        CreateToolFeedback({QStringLiteral("X:"), QStringLiteral("Y:")},
+                           {QString::number(drag.x, 'g', 6), QString::number(drag.y, 'g', 6)});
+    } else if (gizmo == radius1) {
+        values->setNodeValue(StarNode::Radius1Parameter, drag.x);
+        CreateToolFeedback({QStringLiteral("Radius 1:")}, {QString::number(drag.x, 'g', 6)});
+    } else if (gizmo == radius2) {
+        values->setNodeValue(StarNode::Radius2Parameter, drag.y);
+        CreateToolFeedback({QStringLiteral("Radius 2:")}, {QString::number(drag.y, 'g', 6)});
+    }
+}
+
+} // namespace krel

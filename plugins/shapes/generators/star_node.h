@@ -1,0 +1,55 @@
+#pragma once
+// The star generator: points alternating between two radii around a
+// centre, with its centre and two radius handles on the canvas. The gear's
+// handles behave the same way and reuse the star's layer.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+#include "studio/viewport/node_gizmo_layer.h"
+
+namespace krel {
+
+class CrosshairGizmo;
+class PointGizmo;
+
+class StarNode : public GraphicGeneratorNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        CentreParameter = 5,
+        Radius1Parameter = 6,
+        Radius2Parameter = 7,
+        PointCountParameter = 8,
+        CountParameter = 9,
+        RotationParameter = 10,
+    };
+
+    StarNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;
+    NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
+};
+
+// A centre crosshair (never rotated) with radius 1 to the right and radius 2
+// below it, each laid out at its value rounded to a whole number. The centre
+// and both radii are parameters 5, 6 and 7.
+class StarLayer : public NodeGizmoLayer
+{
+    Q_OBJECT
+public:
+    explicit StarLayer(SceneNodeCache* cache);
+
+    void layoutGizmos() override;
+    void gizmoModified(GizmoMouseEvent* event) override;
+
+    CrosshairGizmo* centre = nullptr;
+    PointGizmo* radius1 = nullptr;
+    PointGizmo* radius2 = nullptr;
+};
+
+} // namespace krel

@@ -1,0 +1,230 @@
+#include "plugins/shapes/generators/torus_node.h"
+
+#include "plugins/shapes/generators/generator_budget.h"
+#include "plugins/shapes/plugin/shapes_support.h"
+
+#include "studio/core/application.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/evaluation/scene_node_cache.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/option_parameter.h"
+#include "studio/parameters/point_d_parameter.h"
+#include "studio/viewport/gizmo_shapes.h"
+#include "studio/viewport/tool_gizmo.h"
+
+#include "kernel/graphic/graphic.h"
+#include "kernel/graphic/graphic_builder.h"
+
+#include <QCursor>
+
+#include <cmath>
+
+namespace krel {
+
+const QByteArray TorusNode::IdType = QByteArrayLiteral("krel.plugin.node.torus");
+
+TorusNode::TorusNode() : GraphicGeneratorNode(IdType, 0) {}
+
+NodeInformation TorusNode::info()
+{
+    return generatorInfo(IdType, [] { return new TorusNode(); });
+}
+
+void TorusNode::init()
+{
+    GraphicGeneratorNode::init();
+    addParameter(new PointDParameter(CentreParameter, point_d(0.0, 0.0), ValueDirtyFlags));
+    addParameter(new DoubleParameter(RadiusParameter, 200, ValueDirtyFlags));
+    addParameter(DoubleParameter::createBoundedMin(ThicknessParameter, 50, 0, ValueDirtyFlags));
+    addParameter(new DoubleParameter(WidthRadiusParameter, 200, ValueDirtyFlags));
+    addParameter(new DoubleParameter(HeightRadiusParameter, 200, ValueDirtyFlags));
+    addParameter(new DoubleParameter(DistanceParameter, 0.0, ValueDirtyFlags));
+    addParameter(DoubleParameter::createBounded(StartParameter, 0.0, 0.0, 360.0, ValueDirtyFlags));
+    addParameter(DoubleParameter::createBounded(EndParameter, 360.0, 0.0, 360.0, ValueDirtyFlags));
+    addParameter(new OptionParameter(ModeParameter, translatedOptions(IdType + ".modes",
+                                                                      {QStringLiteral("Circle"),
+                                                                       QStringLiteral("Ellipse")}),
+                                     CircleMode, LayoutDirtyFlags));
+    addParameter(IntegerParameter::createBoundedMin(CountParameter, 4, 4, ValueDirtyFlags));
+}
+
+QVariant TorusNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        switch (id) {
+        case CentreParameter: return translate(CommonCentre);
+        case RadiusParameter: return translate(CommonRadius);
+        case ThicknessParameter: return QStringLiteral("Thickness");
+        case WidthRadiusParameter: return translateString(IdType + ".width_radius");
+        case HeightRadiusParameter: return translateString(IdType + ".height_radius");
+        case DistanceParameter: return translate(CommonDistance);
+        case StartParameter: return QStringLiteral("Start");
+        case EndParameter: return QStringLiteral("End");
+        case ModeParameter: return translate(CommonMode);
+        case CountParameter: return translate(CommonSubdivisions);
+        default: break;
+        }
+    } else if (role == Parameter::UnitMaskRole) {
+        switch (id) {
+        case CentreParameter:
+        case RadiusParameter:
+        case WidthRadiusParameter:
+        case HeightRadiusParameter: return LengthUnits;
+        case DistanceParameter:
+        case StartParameter:
+        case EndParameter: return AngleUnits;
+        default: break;
+        }
+    }
+    return GraphicGeneratorNode::parameterData(id, role);
+}
+
+void TorusNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    if (cache && layout) {
+        auto* group = new ParameterViewGroup(cache, translateString(IdType));
+        for (unsigned int id : {CentreParameter, ThicknessParameter, ModeParameter})
+            group->addParameter(id);
+        if (cache->parameterValue(ModeParameter).toInt() == EllipseMode) {
+            group->addParameter(WidthRadiusParameter);
+            group->addParameter(HeightRadiusParameter);
+        } else {
+            group->addParameter(RadiusParameter);
+        }
+        for (unsigned int id : {CountParameter, StartParameter, EndParameter})
+            group->addParameter(id);
+        layout->addWidget(group);
+    }
+    GraphicGeneratorNode::layoutParameters(cache, layout);
+}
+
+namespace {
+
+bool torusFuzzyEqual(double a, double b)
+{
+    return std::abs(a - b) * 1e12 <= std::min(std::abs(a), std::abs(b));
+}
+
+} // namespace
+
+void TorusNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const
+{
+    if (!graphic || !cache)
+        return;
+    const double thickness = cache->doubleValue(ThicknessParameter);
+    const double s = cache->doubleValue(StartParameter) * M_PI / 180.0;
+    const double e = cache->doubleValue(EndParameter) * M_PI / 180.0;
+    if (!(thickness > 0.0) || torusFuzzyEqual(s, e))
+        return;
+    const point_d c = cache->pointValue(CentreParameter);
+    const bool ellipse = cache->integerValue(ModeParameter) == EllipseMode;
+    const double rx = cache->doubleValue(ellipse ? WidthRadiusParameter : RadiusParameter);
+    const double ry = cache->doubleValue(ellipse ? HeightRadiusParameter : RadiusParameter);
+    const std::uint32_t n = generatorCount32(cache->value(CountParameter));
+    // No span would divide the sweep into nothing.
+    if (n == 0)
+        return;
+    // Two arcs of `n` spans, each span one point and two handles.
+    if (!withinGeneratorBudget(2ull * (std::uint64_t(n) + 1), IdType))
+        return;
+    const double h = thickness / 2.0;
+
+    graphic->clear();
+    const double sweep = (e - s) * 180.0 / M_PI;
+    const bool full = torusFuzzyEqual(sweep, 360.0);
+    const double step = (e - s) / n;
+    const double k = 4.0 / 3.0 * std::tan(step / 4.0);
+    const auto at = [&c](const point_d& r, double cx, double sy) { return point_d(c.x + r.x * cx, c.y + r.y * sy); };
+
+    GraphicBuilder builder(graphic);
+    builder.startGraphic();
+    const point_d ro(rx + h, ry + h);
+    const std::uint32_t outerFirst = builder.moveTo(at(ro, std::cos(s), std::sin(s)));
+    double a = s;
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        const double b = a + step;
+        const point_d c1 = at(ro, std::cos(a) - k * std::sin(a), std::sin(a) + k * std::cos(a));
+        const point_d c2 = at(ro, std::cos(b) + k * std::sin(b), std::sin(b) - k * std::cos(b));
+        if (full && i == n)
+            builder.curveTo(c1, c2, outerFirst, 1);
+        else
+            builder.curveTo(c1, c2, at(ro, std::cos(b), std::sin(b)), 1);
+        a = b;
+    }
+    const point_d ri(std::max(0.0, rx - h), std::max(0.0, ry - h));
+    const point_d innerStart = at(ri, std::cos(e), std::sin(e));
+    const std::uint32_t innerFirst = full ? builder.moveTo(innerStart) : builder.lineTo(innerStart, 1);
+    a = e;
+    for (std::uint32_t i = 1; i <= n; ++i) {
+        const double b = a - step;
+        const point_d c1 = at(ri, std::cos(a) + k * std::sin(a), std::sin(a) - k * std::cos(a));
+        const point_d c2 = at(ri, std::cos(b) - k * std::sin(b), std::sin(b) + k * std::cos(b));
+        if (full && i == n)
+            builder.curveTo(c1, c2, innerFirst, 1);
+        else
+            builder.curveTo(c1, c2, at(ri, std::cos(b), std::sin(b)), 1);
+        a = b;
+    }
+    if (!full)
+        builder.lineToIndex(outerFirst, 1);
+    builder.endGraphic();
+}
+
+NodeGizmoLayer* TorusNode::createGizmoLayer(SceneNodeCache* cache)
+{
+    return new TorusLayer(cache);
+}
+
+TorusLayer::TorusLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
+{
+    centre = new CrosshairGizmo();
+    horizontal = new PointGizmo(point_i(0, 0));
+    horizontal->setCursor(QCursor(Qt::SizeHorCursor));
+    vertical = new PointGizmo(point_i(0, 0));
+    vertical->setCursor(QCursor(Qt::SizeVerCursor));
+    addGizmo(centre, OnTop);
+    addGizmo(horizontal, OnTop);
+    addGizmo(vertical, OnTop);
+    horizontal->setParentGizmo(centre);
+    vertical->setParentGizmo(centre);
+}
+
+void TorusLayer::layoutGizmos()
+{
+    SceneNodeCache* values = cache();
+    if (!values)
+        return;
+    const bool ellipse = values->parameterValue(TorusNode::ModeParameter).toInt() == TorusNode::EllipseMode;
+    centre->setPosition(values->pointValue(TorusNode::CentreParameter));
+    horizontal->setPosition(
+        point_d(values->doubleValue(ellipse ? TorusNode::WidthRadiusParameter : TorusNode::RadiusParameter), 0.0));
+    vertical->setVisible(ellipse);
+    vertical->setPosition(point_d(0.0, values->doubleValue(TorusNode::HeightRadiusParameter)));
+}
+
+void TorusLayer::gizmoModified(GizmoMouseEvent* event)
+{
+    SceneNodeCache* values = cache();
+    if (!values || !event)
+        return;
+    ToolGizmo* gizmo = event->gizmo();
+    const point_d drag = event->parentPosition();
+    if (gizmo == centre) {
+        values->setNodeValue(TorusNode::CentreParameter, QVariant::fromValue(drag));
+        CreateToolFeedback(QStringLiteral("Center: ")
+                           + QString::number(drag.x, 'g', 6) + QStringLiteral(", ") + QString::number(drag.y, 'g', 6));
+    } else if (gizmo == horizontal) {
+        values->setNodeValue(TorusNode::RadiusParameter, drag.x);
+        values->setNodeValue(TorusNode::WidthRadiusParameter, drag.x);
+        CreateToolFeedback(QStringLiteral("Radius: ") + QString::number(drag.x, 'g', 6));
+    } else if (gizmo == vertical) {
+        values->setNodeValue(TorusNode::HeightRadiusParameter, drag.y);
+        CreateToolFeedback(QStringLiteral("Radius: ") + QString::number(drag.y, 'g', 6));
+    }
+}
+
+} // namespace krel

@@ -1,0 +1,60 @@
+#pragma once
+// The torus generator: a ring, or a sector of one, of a given thickness
+// around a circle or an ellipse, with the ellipse's centre and radius
+// handles on the canvas.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+#include "studio/viewport/node_gizmo_layer.h"
+
+namespace krel {
+
+class CrosshairGizmo;
+class PointGizmo;
+
+class TorusNode : public GraphicGeneratorNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        CentreParameter = 5,
+        RadiusParameter = 6,
+        WidthRadiusParameter = 7,
+        HeightRadiusParameter = 8,
+        ModeParameter = 9,
+        StartParameter = 10,
+        EndParameter = 11,
+        ThicknessParameter = 12,
+        CountParameter = 13,
+        // Kept in records for their sake; nothing reads it.
+        DistanceParameter = 14,
+    };
+    enum Mode : int { CircleMode = 0, EllipseMode = 1 };
+
+    TorusNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;
+    NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
+};
+
+// The ellipse's handles without tooltips: a centre crosshair, a horizontal
+// radius handle and, for ellipses, a vertical one.
+class TorusLayer : public NodeGizmoLayer
+{
+    Q_OBJECT
+public:
+    explicit TorusLayer(SceneNodeCache* cache);
+
+    void layoutGizmos() override;
+    void gizmoModified(GizmoMouseEvent* event) override;
+
+    CrosshairGizmo* centre = nullptr;
+    PointGizmo* horizontal = nullptr;
+    PointGizmo* vertical = nullptr;
+};
+
+} // namespace krel
