@@ -1,15 +1,9 @@
 // The vector plug-in: loading and initialising the module (against the
 // one-second start-up goal), a rectangle handle drag through to a clean
-// cache and laid-out handles (against a 16 ms frame), the rectangle and
-// ellipse generators beside QPainterPath's rounded rectangle and ellipse,
-// and the lattice generators of a million points beside a plain loop that
-// writes the same points into a vector (the floor).
+// cache and laid-out handles (against a 16 ms frame), and the rectangle and
+// ellipse generators beside QPainterPath's rounded rectangle and ellipse.
 
 #include "plugins/shapes/generators/ellipse_node.h"
-#include "plugins/shapes/generators/grid_node.h"
-#include "plugins/shapes/generators/point_disk_node.h"
-#include "plugins/shapes/generators/point_grid_node.h"
-#include "plugins/shapes/generators/torus_node.h"
 #include "plugins/shapes/generators/rectangle_node.h"
 
 #include "studio/core/program_version.h"
@@ -34,9 +28,7 @@
 #include <QPainterPath>
 #include <QTemporaryDir>
 
-#include <cmath>
 #include <memory>
-#include <vector>
 
 namespace bench_shapes {
 
@@ -182,98 +174,5 @@ void BM_QPainterPathEllipse(benchmark::State& state)
     }
 }
 BENCHMARK(BM_QPainterPathEllipse);
-
-// The bytes a graphic holds in its points and spans: the evaluation's peak
-// beside the floor's one vector.
-double graphicBytes(const Graphic& g)
-{
-    double bytes = double(g.points.capacity() * sizeof(point_d));
-    for (const Segment& s : g.segments)
-        bytes += double(s.spans.capacity() * sizeof(Span));
-    return bytes;
-}
-
-template <class Kind>
-void evaluateLattice(benchmark::State& state, OneNode<Kind>& one)
-{
-    EvaluationContext context;
-    double bytes = 0.0;
-    std::size_t points = 0;
-    for (auto _ : state) {
-        Graphic g;
-        one.node->evaluateGraphic(&g, one.nodeCache(), context);
-        points = g.points.size();
-        bytes = graphicBytes(g);
-        benchmark::DoNotOptimize(g.points.data());
-    }
-    state.counters["points"] = double(points);
-    state.counters["bytes"] = bytes;
-}
-
-void BM_PointGrid1000x1000(benchmark::State& state)
-{
-    OneNode<PointGridNode> one;
-    one.node->setParameterValue(PointGridNode::RowsParameter, 1000);
-    one.node->setParameterValue(PointGridNode::ColumnsParameter, 1000);
-    one.run();
-    evaluateLattice(state, one);
-}
-BENCHMARK(BM_PointGrid1000x1000)->Unit(benchmark::kMillisecond);
-
-void BM_PointGridFloor(benchmark::State& state)
-{
-    for (auto _ : state) {
-        std::vector<point_d> points;
-        points.reserve(1000000);
-        const double step = 300.0 / 999.0;
-        for (int k = 0; k < 1000; ++k)
-            for (int j = 0; j < 1000; ++j)
-                points.emplace_back(k * step, j * step);
-        benchmark::DoNotOptimize(points.data());
-        state.counters["bytes"] = double(points.capacity() * sizeof(point_d));
-    }
-}
-BENCHMARK(BM_PointGridFloor)->Unit(benchmark::kMillisecond);
-
-void BM_PointDiskMillion(benchmark::State& state)
-{
-    OneNode<PointDiskNode> one;
-    one.node->setParameterValue(PointDiskNode::PointCountParameter, 999999);
-    one.run();
-    evaluateLattice(state, one);
-}
-BENCHMARK(BM_PointDiskMillion)->Unit(benchmark::kMillisecond);
-
-void BM_PointDiskFloor(benchmark::State& state)
-{
-    for (auto _ : state) {
-        std::vector<point_d> points;
-        points.reserve(1000000);
-        for (int i = 0; i < 1000000; ++i)
-            points.push_back(describeFermatPoint(point_d(0, 0), i, 3.0, 1.0));
-        benchmark::DoNotOptimize(points.data());
-        state.counters["bytes"] = double(points.capacity() * sizeof(point_d));
-    }
-}
-BENCHMARK(BM_PointDiskFloor)->Unit(benchmark::kMillisecond);
-
-void BM_Grid1000x1000(benchmark::State& state)
-{
-    OneNode<GridNode> one;
-    one.node->setParameterValue(GridNode::RowsParameter, 1000);
-    one.node->setParameterValue(GridNode::ColumnsParameter, 1000);
-    one.run();
-    evaluateLattice(state, one);
-}
-BENCHMARK(BM_Grid1000x1000)->Unit(benchmark::kMillisecond);
-
-void BM_Torus10000(benchmark::State& state)
-{
-    OneNode<TorusNode> one;
-    one.node->setParameterValue(TorusNode::CountParameter, 10000);
-    one.run();
-    evaluateLattice(state, one);
-}
-BENCHMARK(BM_Torus10000)->Unit(benchmark::kMillisecond);
 
 } // namespace bench_shapes
