@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QTemporaryDir>
 
 namespace krel::test {
@@ -80,6 +81,11 @@ TEST_F(WindowTest, WindowZeroWithAModifiedProjectAsksBeforeClosing)
     }));
     EXPECT_EQ(core().project(), nullptr);
     EXPECT_EQ(quitting.size(), 1) << "closing window 0 quits";
+    // Quitting ends every nested event loop from then on (menus, dialogs),
+    // which the later tests of this program open: a pass of the
+    // application's own loop clears that state again.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 TEST_F(WindowTest, OtherWindowsCloseUnasked)
