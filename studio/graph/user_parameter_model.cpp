@@ -56,14 +56,8 @@ unsigned int UserParameterModel::addParameter(Parameter* parameter)
 
 void UserParameterModel::removeParameter(Parameter* parameter)
 {
-    if (!parameter || !d->node)
-        return;
-    const int before = d->node->userParameterCount();
-    d->node->removeUserParameter(parameter);
-    // The node lets go of a removed parameter without freeing it; nothing
-    // else holds it, so it goes here.
-    if (d->node && d->node->userParameterCount() < before)
-        delete parameter;
+    if (parameter && d->node)
+        d->node->removeUserParameter(parameter);
 }
 
 void UserParameterModel::removeParameter(const QModelIndex& index)

@@ -154,10 +154,15 @@ void UserParameterDialog::removeClicked()
         if (Parameter* parameter = d->model->parameterAtIndex(row))
             parameters.append(parameter);
     }
+    const int before = d->node->userParameterCount();
     for (Parameter* parameter : parameters)
         d->model->removeParameter(parameter);
     d->remove->setEnabled(false);
     clearParameter();
+    // The model hands removed parameters back; nothing else holds them once
+    // the editor that showed one is gone.
+    if (d->node && d->node->userParameterCount() == before - parameters.size())
+        qDeleteAll(parameters);
 }
 
 void UserParameterDialog::currentChanged(const QModelIndex& current, const QModelIndex&)
