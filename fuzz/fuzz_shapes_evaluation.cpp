@@ -13,6 +13,7 @@
 #include "studio/nodes/source_nodes.h"
 
 #include "kernel/graphic/graphic.h"
+#include "tests/support/graph_pass.h"
 
 #include <QDataStream>
 #include <QPointF>
@@ -93,15 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         graph.connectPorts(source->defaultOutputPort(), port);
 
     std::unique_ptr<krel::GraphCache> cache(static_cast<krel::GraphCache*>(graph.createCache(nullptr)));
-    cache->setIsEvaluating(true);
-    cache->markWashing();
-    {
-        krel::GraphEvaluationJob job(QStringLiteral("fuzz"));
-        cache->addEvaluationJob(nullptr, &job, nullptr);
-        job.run();
-    }
-    cache->setIsEvaluating(false);
-    cache->finishPass();
+    krel::test::runGraphPass(cache.get());
     if (krel::NodeCache* c = cache->cacheForNode(read, false)) {
         const auto* out = static_cast<const krel::Graphic*>(c->defaultOutputData());
         if (out && finite(*input) && finiteValues(*read) && !finite(*out))

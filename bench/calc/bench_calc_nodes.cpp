@@ -13,6 +13,7 @@
 #include "studio/graph/graph.h"
 #include "studio/graph/port.h"
 #include "studio/plugins/value_types.h"
+#include "tests/support/graph_pass.h"
 
 #include <benchmark/benchmark.h>
 
@@ -49,13 +50,7 @@ struct Pass
     ~Pass() { cache->destroy(); }
     void run()
     {
-        cache->setIsEvaluating(true);
-        cache->markWashing();
-        krel::GraphEvaluationJob job(QStringLiteral("bench"));
-        cache->addEvaluationJob(nullptr, &job, nullptr);
-        job.run();
-        cache->setIsEvaluating(false);
-        cache->finishPass();
+        krel::test::runGraphPass(cache.get());
     }
     std::unique_ptr<krel::GraphCache> cache;
 };

@@ -18,6 +18,7 @@
 
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphics_utilities.h"
+#include "tests/support/graph_pass.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,13 +64,7 @@ void BM_MaskPatternOverHierarchy(benchmark::State& state)
     graph.connectPorts(source->defaultOutputPort(), node->defaultInputPort());
     std::unique_ptr<krel::GraphCache> cache(static_cast<krel::GraphCache*>(graph.createCache(nullptr)));
     const auto pass = [&] {
-        cache->setIsEvaluating(true);
-        cache->markWashing();
-        krel::GraphEvaluationJob job(QStringLiteral("bench"));
-        cache->addEvaluationJob(nullptr, &job, nullptr);
-        job.run();
-        cache->setIsEvaluating(false);
-        cache->finishPass();
+        krel::test::runGraphPass(cache.get());
     };
     pass();
     for (auto _ : state) {

@@ -14,6 +14,7 @@
 #include "studio/nodes/transform_points_node.h"
 #include "studio/nodes/variable_generator_node.h"
 #include "studio/plugins/value_types.h"
+#include "tests/support/graph_pass.h"
 
 #include <benchmark/benchmark.h>
 
@@ -83,13 +84,7 @@ struct Pass
     ~Pass() { cache->destroy(); }
     void run()
     {
-        cache->setIsEvaluating(true);
-        cache->markWashing();
-        krel::GraphEvaluationJob job(QStringLiteral("bench"));
-        cache->addEvaluationJob(nullptr, &job, nullptr);
-        job.run();
-        cache->setIsEvaluating(false);
-        cache->finishPass();
+        krel::test::runGraphPass(cache.get());
     }
     std::unique_ptr<krel::GraphCache> cache;
 };

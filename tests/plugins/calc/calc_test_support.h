@@ -4,20 +4,13 @@
 // read the results from the node caches.
 
 #include "plugins/calc/calc_nodes.h"
-#include "studio/core/core.h"
-#include "studio/core/localization.h"
-#include "studio/core/resource_manager.h"
-#include "studio/evaluation/evaluation_pool.h"
-#include "studio/evaluation/graph_cache.h"
-#include "studio/evaluation/node_cache.h"
 #include "studio/graph/graph.h"
+#include "support/graph_pass.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
 #include "studio/plugins/value_types.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <memory>
 
@@ -30,13 +23,7 @@ inline void ensureCalcKinds()
 {
     static const bool done = [] {
         registerValueTypes();
-        static Localization* localization = new Localization();
-        const QString root = QStringLiteral(KREL_SOURCE_DIR "/");
-        localization->loadFromResource(
-            Resource(root + QStringLiteral("resources/program/lang/en.json"), Resource::LanguageJson));
-        localization->loadFromResource(
-            Resource(root + QStringLiteral("plugins/calc/resources/lang/en.json"), Resource::LanguageJson));
-        core::installServices(nullptr, &localization, nullptr);
+        loadProgramTexts(KREL_SOURCE_DIR, QStringLiteral("plugins/calc/resources/lang/en.json"));
         Node::setKindMaker([](const QByteArray& kind, bool init) -> Node* {
             for (const NodeInformation& info : calcNodeInfos()) {
                 if (info.id != kind || !info.factory)
@@ -53,25 +40,9 @@ inline void ensureCalcKinds()
     (void)done;
 }
 
-struct CalcGraph
+struct CalcGraph : PoolGraph
 {
-    CalcGraph()
-    {
-        ensureCalcKinds();
-        pool.moveToThread(&thread);
-        thread.start();
-    }
-    ~CalcGraph()
-    {
-        pool.cancelAllJobs();
-        pool.waitForIdle();
-        if (cache)
-            cache->destroy();
-        cache.reset();
-        thread.quit();
-        thread.wait();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    CalcGraph() : PoolGraph("krel.test.graph") { ensureCalcKinds(); }
 
     template <class Kind>
     Kind* add(Kind* node)
@@ -94,27 +65,6 @@ struct CalcGraph
         return out && in && graph.connectPorts(out, in);
     }
 
-    // One pass over the dirty caches on the pool; false when it did not end.
-    bool run()
-    {
-        if (!cache)
-            cache.reset(static_cast<GraphCache*>(graph.createCache(nullptr)));
-        cache->markWashing();
-        cache->setIsEvaluating(true);
-        pool.createJob(cache.get());
-        pool.beginJobs();
-        QElapsedTimer timer;
-        timer.start();
-        bool idle = false;
-        while (!(idle = pool.waitForIdle(0)) && timer.elapsed() < 10000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::usleep(200);
-        }
-        QCoreApplication::processEvents();
-        cache->setIsEvaluating(false);
-        cache->finishPass();
-        return idle;
-    }
 
     // A value that reaches the cache without passing the node's parameter
     // (a stored or driven value the parameter would not take), evaluated
@@ -130,17 +80,12 @@ struct CalcGraph
         c->forceDirty(NodeCache::DirtyEvaluate);
     }
 
-    NodeCache* cacheOf(Node* node) const { return cache ? cache->cacheForNode(node, false) : nullptr; }
     QVariant result(Node* node, unsigned int id) const
     {
         NodeCache* c = cacheOf(node);
         return c ? c->value(id) : QVariant();
     }
 
-    Graph graph{"krel.test.graph", 0};
-    std::unique_ptr<GraphCache> cache;
-    QThread thread;
-    EvaluationPool pool;
 };
 
 } // namespace krel::test

@@ -5,21 +5,14 @@
 
 #include "plugins/lettering/text_node.h"
 
-#include "studio/core/core.h"
-#include "studio/core/localization.h"
-#include "studio/core/resource_manager.h"
-#include "studio/evaluation/evaluation_pool.h"
-#include "studio/evaluation/graph_cache.h"
-#include "studio/evaluation/node_cache.h"
 #include "studio/graph/graph.h"
+#include "support/graph_pass.h"
 #include "studio/graph/node.h"
 #include "studio/plugins/value_types.h"
 
 #include "kernel/graphic/graphic.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <memory>
 
@@ -36,13 +29,7 @@ inline void ensureLetteringKinds()
 {
     static const bool done = [] {
         registerValueTypes();
-        static Localization* localization = new Localization();
-        const QString root = QStringLiteral(KREL_SOURCE_DIR "/");
-        localization->loadFromResource(
-            Resource(root + QStringLiteral("resources/program/lang/en.json"), Resource::LanguageJson));
-        localization->loadFromResource(
-            Resource(root + QStringLiteral("plugins/lettering/resources/lang/en.json"), Resource::LanguageJson));
-        core::installServices(nullptr, &localization, nullptr);
+        loadProgramTexts(KREL_SOURCE_DIR, QStringLiteral("plugins/lettering/resources/lang/en.json"));
         Node::setKindMaker([](const QByteArray& kind, bool init) -> Node* {
             Node* node = nullptr;
             if (kind == TextNode::IdType)
@@ -56,25 +43,9 @@ inline void ensureLetteringKinds()
     (void)done;
 }
 
-struct LetteringGraph
+struct LetteringGraph : PoolGraph
 {
-    LetteringGraph()
-    {
-        ensureLetteringKinds();
-        pool.moveToThread(&thread);
-        thread.start();
-    }
-    ~LetteringGraph()
-    {
-        pool.cancelAllJobs();
-        pool.waitForIdle();
-        if (cache)
-            cache->destroy();
-        cache.reset();
-        thread.quit();
-        thread.wait();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    LetteringGraph() : PoolGraph("krel.test.lettering") { ensureLetteringKinds(); }
 
     Node* add(const QByteArray& kind)
     {
@@ -84,39 +55,13 @@ struct LetteringGraph
         return node;
     }
 
-    // One pass over the dirty caches on the pool; false when it did not end.
-    bool run()
-    {
-        if (!cache)
-            cache.reset(static_cast<GraphCache*>(graph.createCache(nullptr)));
-        cache->markWashing();
-        cache->setIsEvaluating(true);
-        pool.createJob(cache.get());
-        pool.beginJobs();
-        QElapsedTimer timer;
-        timer.start();
-        bool idle = false;
-        while (!(idle = pool.waitForIdle(0)) && timer.elapsed() < 20000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::usleep(200);
-        }
-        QCoreApplication::processEvents();
-        cache->setIsEvaluating(false);
-        cache->finishPass();
-        return idle;
-    }
 
-    NodeCache* cacheOf(Node* node) const { return cache ? cache->cacheForNode(node, false) : nullptr; }
     const Graphic* output(Node* node) const
     {
         NodeCache* c = cacheOf(node);
         return c ? static_cast<const Graphic*>(c->defaultOutputData()) : nullptr;
     }
 
-    Graph graph {"krel.test.lettering", 0};
-    std::unique_ptr<GraphCache> cache;
-    QThread thread;
-    EvaluationPool pool;
 };
 
 } // namespace krel::test

@@ -10,13 +10,8 @@
 
 #include "plugins/shapes/plugin/registration_tables.h"
 
-#include "studio/core/core.h"
-#include "studio/core/localization.h"
-#include "studio/core/resource_manager.h"
-#include "studio/evaluation/evaluation_pool.h"
-#include "studio/evaluation/graph_cache.h"
-#include "studio/evaluation/node_cache.h"
 #include "studio/graph/graph.h"
+#include "support/graph_pass.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
 #include "studio/nodes/source_nodes.h"
@@ -25,8 +20,6 @@
 #include "kernel/graphic/graphic.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <cmath>
 #include <memory>
@@ -37,13 +30,7 @@ inline void ensureShapesKinds()
 {
     static const bool done = [] {
         registerValueTypes();
-        static Localization* localization = new Localization();
-        const QString root = QStringLiteral(KREL_SOURCE_DIR "/");
-        localization->loadFromResource(
-            Resource(root + QStringLiteral("resources/program/lang/en.json"), Resource::LanguageJson));
-        localization->loadFromResource(
-            Resource(root + QStringLiteral("plugins/shapes/resources/lang/en.json"), Resource::LanguageJson));
-        core::installServices(nullptr, &localization, nullptr);
+        loadProgramTexts(KREL_SOURCE_DIR, QStringLiteral("plugins/shapes/resources/lang/en.json"));
         Node::setKindMaker([](const QByteArray& kind, bool init) -> Node* {
             Node* node = nullptr;
             if (kind == StaticVirudiNode::IdType)
@@ -60,25 +47,9 @@ inline void ensureShapesKinds()
     (void)done;
 }
 
-struct ShapesGraph
+struct ShapesGraph : PoolGraph
 {
-    ShapesGraph()
-    {
-        ensureShapesKinds();
-        pool.moveToThread(&thread);
-        thread.start();
-    }
-    ~ShapesGraph()
-    {
-        pool.cancelAllJobs();
-        pool.waitForIdle();
-        if (cache)
-            cache->destroy();
-        cache.reset();
-        thread.quit();
-        thread.wait();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
+    ShapesGraph() : PoolGraph("krel.test.shapes") { ensureShapesKinds(); }
 
     // A new initialised node of a registered kind, in the graph.
     Node* add(const QByteArray& kind)
@@ -101,27 +72,6 @@ struct ShapesGraph
         return graph.connectPorts(from->defaultOutputPort(), to->dataPort(input));
     }
 
-    // One pass over the dirty caches on the pool; false when it did not end.
-    bool run()
-    {
-        if (!cache)
-            cache.reset(static_cast<GraphCache*>(graph.createCache(nullptr)));
-        cache->markWashing();
-        cache->setIsEvaluating(true);
-        pool.createJob(cache.get());
-        pool.beginJobs();
-        QElapsedTimer timer;
-        timer.start();
-        bool idle = false;
-        while (!(idle = pool.waitForIdle(0)) && timer.elapsed() < 20000) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::usleep(200);
-        }
-        QCoreApplication::processEvents();
-        cache->setIsEvaluating(false);
-        cache->finishPass();
-        return idle;
-    }
 
     // A value that reaches the cache without passing the node's parameter
     // (as a connection delivers it), evaluated in the next pass.
@@ -135,7 +85,6 @@ struct ShapesGraph
         }
     }
 
-    NodeCache* cacheOf(Node* node) const { return cache ? cache->cacheForNode(node, false) : nullptr; }
     // The graphic on the node's default output after the last pass.
     const Graphic* output(Node* node) const
     {
@@ -143,10 +92,6 @@ struct ShapesGraph
         return c ? static_cast<const Graphic*>(c->defaultOutputData()) : nullptr;
     }
 
-    Graph graph {"krel.test.shapes", 0};
-    std::unique_ptr<GraphCache> cache;
-    QThread thread;
-    EvaluationPool pool;
 };
 
 inline bool samePoints(const std::vector<point_d>& a, const std::vector<point_d>& b)

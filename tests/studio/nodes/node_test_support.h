@@ -20,6 +20,7 @@
 #include "studio/nodes/variable_generator_node.h"
 #include "studio/nodes/virudi_to_raster_node.h"
 #include "studio/plugins/value_types.h"
+#include "support/graph_pass.h"
 
 #include <memory>
 #include <vector>
@@ -94,13 +95,7 @@ struct NodeGraph
     {
         if (!cache)
             cache.reset(static_cast<GraphCache*>(graph.createCache(nullptr)));
-        cache->setIsEvaluating(true);
-        cache->markWashing();
-        GraphEvaluationJob job(QStringLiteral("test"));
-        cache->addEvaluationJob(nullptr, &job, nullptr);
-        job.run();
-        cache->setIsEvaluating(false);
-        cache->finishPass();
+        runGraphPass(cache.get());
     }
     NodeCache* cacheOf(Node* node) const { return cache ? cache->cacheForNode(node, false) : nullptr; }
     template <class T>
