@@ -536,19 +536,24 @@ void KrelCore::closeNow()
     delete project;
 }
 
+Project* KrelCore::readProject(const QString& path)
+{
+    // A short load shows nothing; a long one shows how far it is.
+    QProgressDialog progress(QStringLiteral("Loading project..."), QString(), 0, 100,
+                             d->gui ? d->gui->mainWindow() : nullptr);
+    progress.setObjectName(QStringLiteral("krel.core.loading_progress"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(kProgressDelay);
+    progress.setCancelButton(nullptr);
+    Project* project = Project::loadProject(path, [&progress](int share) { progress.setValue(share); });
+    progress.reset();
+    return project;
+}
+
 void KrelCore::loadProject(const QString& path)
 {
     auto load = [this, path] {
-        // A short load shows nothing; a long one shows how far it is.
-        QProgressDialog progress(QStringLiteral("Loading project..."), QString(), 0, 100,
-                                 d->gui ? d->gui->mainWindow() : nullptr);
-        progress.setObjectName(QStringLiteral("krel.core.loading_progress"));
-        progress.setWindowModality(Qt::ApplicationModal);
-        progress.setMinimumDuration(kProgressDelay);
-        progress.setCancelButton(nullptr);
-        Project* project = Project::loadProject(path, [&progress](int share) { progress.setValue(share); });
-        progress.reset();
-        if (project)
+        if (Project* project = readProject(path))
             openProject(project);
     };
     if (closeProject(true, load))

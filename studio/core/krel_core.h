@@ -121,6 +121,10 @@ public:
 public slots:
     bool closeProject(bool promptForSave = true, std::function<void()> after = {});
     void loadProject(const QString& path = QString());
+    // Reads the project file at `path` (a null path asks for one) under the
+    // shell's progress dialog, shown only for a long load; null when it
+    // failed, which is reported. The open project is left alone.
+    krel::Project* readProject(const QString& path);
     void openProject(krel::Project* project);
     void saveProject();
     void saveProjectAs(const QString& path = QString());

@@ -1,15 +1,12 @@
 #include "studio/gui/start_button.h"
 
 #include "studio/core/krel_core.h"
-#include "studio/gui/gui_manager.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProgressDialog>
 
 namespace krel {
 
@@ -77,18 +74,7 @@ void RecentProjectButton::openRecentProject(const QString& path)
     KrelCore* core = KrelCore::instance();
     if (!core)
         return;
-    Project* project = nullptr;
-    {
-        // A short load shows nothing; a long one shows how far it is.
-        QProgressDialog progress(QStringLiteral("Loading project..."), QString(), 0, 100,
-                                 core->gui() ? core->gui()->mainWindow() : nullptr);
-        progress.setObjectName(QStringLiteral("krel.core.loading_progress"));
-        progress.setWindowModality(Qt::ApplicationModal);
-        progress.setMinimumDuration(400);
-        progress.setCancelButton(nullptr);
-        project = Project::loadProject(path, [&progress](int share) { progress.setValue(share); });
-        progress.reset();
-    }
+    Project* project = core->readProject(path);
     // Loading reports its own failure; the open project stays.
     if (project)
         core->openProject(project);
