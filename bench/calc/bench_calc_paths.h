@@ -2,19 +2,19 @@
 // A long curved path for the path-query benchmarks: `spans` cubic arcs
 // joined end to end, waving up and down along the x axis.
 
+#include "bench/studio/bench_application.h"
 #include "kernel/graphic/graphic.h"
 
-#include <cstdlib>
 #include <vector>
 
 namespace bench_calc_paths {
 
-// 10,000 spans; the smoke run (KREL_BENCH_SMOKE set) takes 100, since
+// 10,000 spans; the smoke run takes 100, since
 // lib2geom's parametrisation of the full path costs most of a minute under
 // the sanitizers.
 inline unsigned int pathSpans()
 {
-    return std::getenv("KREL_BENCH_SMOKE") ? 100u : 10000u;
+    return krel::bench::isSmokeRun() ? 100u : 10000u;
 }
 
 struct Arc

@@ -22,13 +22,24 @@
 namespace krel {
 namespace bench_deform {
 
-const bool kSmoke = qEnvironmentVariableIsSet("KREL_BENCH_SMOKE");
-const unsigned kWidth = kSmoke ? 192 : 1920;
-const unsigned kHeight = kSmoke ? 108 : 1080;
+// A tenth of each side in the smoke run.
+const unsigned kWidth = bench::isSmokeRun() ? 192 : 1920;
+const unsigned kHeight = bench::isSmokeRun() ? 108 : 1080;
 
 QVariant at(double x, double y)
 {
     return QVariant::fromValue(point_d(x, y));
+}
+
+// Times one pass of a graph set up with the timer paused; taking the graph
+// down again is not timed either.
+void timePass(benchmark::State& state, std::unique_ptr<test::PixelGraph> g)
+{
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(g->run());
+    state.PauseTiming();
+    g.reset();
+    state.ResumeTiming();
 }
 
 // range(0): 0 identity, 1 keystone, 2 keystone under a grey8 mask.
@@ -55,11 +66,7 @@ void BM_Perspective_BGRA8(benchmark::State& state)
             g->graph.insertNode(mask);
             g->graph.connectPorts(mask->defaultOutputPort(), g->node->dataPort(2));
         }
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(g->run());
-        state.PauseTiming();
-        g.reset();
-        state.ResumeTiming();
+        timePass(state, std::move(g));
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * kWidth * kHeight);
 }
@@ -157,11 +164,7 @@ void runDistortion(benchmark::State& state, const QByteArray& id, unsigned int c
         state.PauseTiming();
         auto g = std::make_unique<test::PixelGraph>(id, new Raster(*source));
         g->set(centre, at(kWidth / 2.0, kHeight / 2.0));
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(g->run());
-        state.PauseTiming();
-        g.reset();
-        state.ResumeTiming();
+        timePass(state, std::move(g));
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * kWidth * kHeight);
 }
@@ -183,8 +186,8 @@ BENCHMARK(BM_Polar_BGRA8)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_PerspectiveDragStep_4K(benchmark::State& state)
 {
     bench::ensureApplication();
-    const unsigned w = kSmoke ? 384 : 3840;
-    const unsigned h = kSmoke ? 216 : 2160;
+    const unsigned w = bench::isSmokeRun() ? 384 : 3840;
+    const unsigned h = bench::isSmokeRun() ? 216 : 2160;
     test::PixelGraph g(PerspectiveRasterDeformNode::IdType, test::randomRaster(w, h, RGBA8, 42));
     g.set(PerspectiveRasterDeformNode::SourceBParameter, at(w, h));
     g.set(PerspectiveRasterDeformNode::TargetBParameter, at(w, 0));

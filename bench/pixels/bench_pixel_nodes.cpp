@@ -23,10 +23,9 @@
 namespace krel {
 namespace bench_pixel_nodes {
 
-// A tenth of each side in the smoke run (KREL_BENCH_SMOKE set).
-const bool kSmoke = qEnvironmentVariableIsSet("KREL_BENCH_SMOKE");
-const unsigned kWidth = kSmoke ? 384 : 3840;
-const unsigned kHeight = kSmoke ? 216 : 2160;
+// A tenth of each side in the smoke run.
+const unsigned kWidth = bench::isSmokeRun() ? 384 : 3840;
+const unsigned kHeight = bench::isSmokeRun() ? 216 : 2160;
 
 // A new copy of one random raster per format, made once.
 Raster* sourceRaster(PixelFormat format)

@@ -26,10 +26,9 @@
 namespace krel {
 namespace bench_pixel_placement {
 
-// A tenth of each side in the smoke run (KREL_BENCH_SMOKE set).
-const bool kPlacementSmoke = qEnvironmentVariableIsSet("KREL_BENCH_SMOKE");
-const unsigned kW = kPlacementSmoke ? 192 : 1920;
-const unsigned kH = kPlacementSmoke ? 108 : 1080;
+// A tenth of each side in the smoke run.
+const unsigned kW = bench::isSmokeRun() ? 192 : 1920;
+const unsigned kH = bench::isSmokeRun() ? 108 : 1080;
 
 const Raster& frame()
 {

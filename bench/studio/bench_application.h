@@ -19,4 +19,11 @@ inline void ensureApplication()
     new QApplication(argc, argv);
 }
 
+// CTest's smoke run of a benchmark executable (KREL_BENCH_SMOKE set)
+// measures smaller inputs, so that it stays quick under the sanitizers.
+inline bool isSmokeRun()
+{
+    return qEnvironmentVariableIsSet("KREL_BENCH_SMOKE");
+}
+
 } // namespace krel::bench
