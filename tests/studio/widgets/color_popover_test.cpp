@@ -227,6 +227,9 @@ TEST_F(ColorPopoverTest, AnOpenLineStyleListKeepsThePopoverUntilASecondAfterItCl
     ASSERT_NE(combo, nullptr);
     combo->showPopup();
     settle();
+    // The pointer leaves for a place well away from the pop-over, so the
+    // closing list hands no enter back to it.
+    QCursor::setPos(popover->frameGeometry().bottomRight() + QPoint(150, 150));
     sendEnterLeave(popover, QEvent::Leave);
     QTest::qWait(800);
     ASSERT_TRUE(popover) << "an open list keeps the pop-over";
