@@ -129,7 +129,11 @@ protected:
             m_view->resize(500, 400);
             m_view->move(100, 100);
             m_view->show();
+            // An inactive scene gives its items no hover events.
+            m_view->activateWindow();
             EXPECT_TRUE(QTest::qWaitForWindowExposed(m_view));
+            QApplication::setActiveWindow(m_view);
+            settle();
         }
         return m_view.data();
     }
