@@ -285,6 +285,13 @@ TEST_F(BlockVariables, AFreeBlockStandsAtItsStoredPositionOrAtTheOrigin)
     Block* b = block(n);
     EXPECT_FALSE(b->useCustomPosition());
     EXPECT_EQ(b->pos(), QPointF(0, 0));
+    // A position written from outside is taken in; placing the item stays
+    // the lane's job.
+    n->setVariable(Block::NodePosition, QPoint(5, 6));
+    EXPECT_EQ(b->customPosition(), QPoint(5, 6));
+    EXPECT_EQ(b->pos(), QPointF(0, 0));
+    n->setVariable(Block::NodeIsCustomLayout, true);
+    EXPECT_TRUE(b->useCustomPosition());
 }
 
 TEST_F(BlockVariables, ParameterNodesShowTheirRowsUnlessTheVariableSaysOtherwise)
