@@ -170,15 +170,17 @@ TEST_F(BlockDataRecord, DockingARecordRestacksItsBlock)
     Block* mb = block(m);
     chain(nb, mb);
     ASSERT_EQ(nb->dockType(), 2);
-    // The block reads its state from the node: the record only asks it to
-    // restack.
-    n->setVariable(Block::NodeIsDocked, false);
+    // Moving the lower block into another lane leaves the upper one's
+    // stack stale until something restacks it: the record does.
+    LayerLane otherLane(l);
+    mb->setLane(&otherLane);
+    ASSERT_EQ(nb->dockType(), 2);
     BlockData data(n);
     data.setBlock(nb);
     data.setIsDocked(false);
-    EXPECT_EQ(nb->dockType(), 0);
-    EXPECT_EQ(mb->dockType(), 0);
     EXPECT_FALSE(data.isDocked());
+    EXPECT_EQ(nb->dockType(), 0);
+    mb->setLane(nullptr);
 }
 
 } // namespace block_data_test
