@@ -176,7 +176,55 @@ CURSORS = {
     "pointer-white-plus": [(polygon(ARROW), BLACK), (polygon(ARROW_INNER), WHITE),
                            (union(rect(0.62, 0.72, 0.98, 0.84), rect(0.74, 0.6, 0.86, 0.96)), BLACK),
                            (union(rect(0.65, 0.75, 0.95, 0.81), rect(0.77, 0.63, 0.83, 0.93)), WHITE)],
+    "pointer-white-minus": [(polygon(ARROW), BLACK), (polygon(ARROW_INNER), WHITE),
+                            (rect(0.62, 0.72, 0.98, 0.84), BLACK), (rect(0.65, 0.75, 0.95, 0.81), WHITE)],
+    "pointer-white-close": [(polygon(ARROW), BLACK), (polygon(ARROW_INNER), WHITE),
+                            (union(segment(0.62, 0.62, 0.94, 0.94, 0.14), segment(0.94, 0.62, 0.62, 0.94, 0.14)), BLACK),
+                            (union(segment(0.64, 0.64, 0.92, 0.92, 0.07), segment(0.92, 0.64, 0.64, 0.92, 0.07)), WHITE)],
 }
+
+# The hint icons the status strip draws beside a hint: a mouse with its left
+# button pressed, the command key and a mouse with drag arrows. Shapes are
+# in unit coordinates of the picture's width and height.
+MOUSE_BODY = union(circle(0.5, 0.36, 0.3), rect(0.2, 0.36, 0.8, 0.7), circle(0.5, 0.7, 0.3))
+HINT_ICONS = {
+    "mouse-left-click": (24, 24, [(MOUSE_BODY, LIGHT), (polygon([(0.2, 0.42), (0.2, 0.36), (0.3, 0.16), (0.48, 0.07), (0.48, 0.42)]), ACCENT),
+                                  (rect(0.48, 0.07, 0.52, 0.42), DARK)]),
+    "command-key": (18, 18, [(rect(0.05, 0.05, 0.95, 0.95), LIGHT), (ring(0.3, 0.3, 0.14, 0.07), DARK), (ring(0.7, 0.3, 0.14, 0.07), DARK),
+                             (ring(0.3, 0.7, 0.14, 0.07), DARK), (ring(0.7, 0.7, 0.14, 0.07), DARK),
+                             (union(rect(0.3, 0.27, 0.7, 0.33), rect(0.3, 0.67, 0.7, 0.73), rect(0.27, 0.3, 0.33, 0.7), rect(0.67, 0.3, 0.73, 0.7)), DARK)]),
+    "drag-mouse": (37, 24, [(union(circle(0.32, 0.36, 0.19), rect(0.13, 0.36, 0.51, 0.7), circle(0.32, 0.7, 0.19)), LIGHT),
+                            (rect(0.31, 0.1, 0.33, 0.42), DARK),
+                            (rect(0.58, 0.47, 0.96, 0.53), ACCENT), (polygon([(0.86, 0.35), (0.98, 0.5), (0.86, 0.65)]), ACCENT)]),
+}
+
+
+def render_sized(width, height, shapes):
+    """Like render, for a picture that need not be square."""
+    n = 4
+    pixels = []
+    for py in range(height):
+        for px in range(width):
+            acc = [0.0, 0.0, 0.0, 0.0]
+            for sy in range(n):
+                for sx in range(n):
+                    x = (px + (sx + 0.5) / n) / width
+                    y = (py + (sy + 0.5) / n) / height
+                    colour = (0, 0, 0, 0)
+                    for inside, c in shapes:
+                        if inside(x, y):
+                            colour = c
+                    a = colour[3] / 255.0
+                    acc[0] += colour[0] * a
+                    acc[1] += colour[1] * a
+                    acc[2] += colour[2] * a
+                    acc[3] += a
+            a = acc[3] / (n * n)
+            if a > 0:
+                pixels.append((int(acc[0] / acc[3] + 0.5), int(acc[1] / acc[3] + 0.5), int(acc[2] / acc[3] + 0.5), int(a * 255 + 0.5)))
+            else:
+                pixels.append((0, 0, 0, 0))
+    return pixels
 
 
 def draw_cursors():
@@ -184,6 +232,10 @@ def draw_cursors():
     os.makedirs(folder, exist_ok=True)
     for name, shapes in CURSORS.items():
         write_png(os.path.join(folder, name + ".png"), 32, 32, render(32, shapes))
+    icons = os.path.join(os.path.dirname(folder), "icons")
+    os.makedirs(icons, exist_ok=True)
+    for name, (width, height, shapes) in HINT_ICONS.items():
+        write_png(os.path.join(icons, name + ".png"), width, height, render_sized(width, height, shapes))
 
 
 def main():

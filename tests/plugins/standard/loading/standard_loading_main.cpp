@@ -17,7 +17,8 @@ bool installModule(const QString& programDir)
     const QString target = programDir + QStringLiteral("/extensions/libkrel-standard");
     if (!QDir().mkpath(target + QStringLiteral("/lang")) || !QDir().mkpath(target + QStringLiteral("/license")))
         return false;
-    for (const char* name : {"libkrel-standard.so", "lang/en.json", "license/fastnoise-license.txt"}) {
+    for (const char* name : {"libkrel-standard.so", "lang/en.json", "license/fastnoise-license.txt",
+                             "settings.json"}) {
         const QString to = target + QLatin1Char('/') + QLatin1String(name);
         QFile::remove(to);
         if (!QFile::copy(source + QLatin1Char('/') + QLatin1String(name), to))
