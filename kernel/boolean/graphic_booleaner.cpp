@@ -431,6 +431,19 @@ double snapToEnds(double t)
     return t;
 }
 
+// Snaps a crossing's parameter on curve c to the span's end only where
+// that end itself lies on the other curve. A crossing a hair inside the
+// span at a shallow angle (an outline and its slightly moved copy) is a
+// real one there: moved onto the end, the outlines seem to meet at a
+// vertex they miss, and the cut loses the sliver between them.
+double snapToEnds(const FBBezierCurveData& c, double t, const FBBezierCurveData& other, double s)
+{
+    const double snapped = snapToEnds(t);
+    if (snapped == t || curvesMeet(c, snapped, other, s))
+        return snapped;
+    return t;
+}
+
 // Which spans still have the shape they were last measured with: both
 // ends where their points are, and no straight span with an end at a point
 // in `fresh` (the points of new cuts). Cutting a curve measures both of its
@@ -792,8 +805,10 @@ void GraphicBooleaner::refineAndDeduplicate(std::vector<std::unique_ptr<FBBezier
             r.reset();
             continue;
         }
-        r->parameter1 = snapToEnds(r->parameter1);
-        r->parameter2 = snapToEnds(r->parameter2);
+        const double t = r->parameter1;
+        const double u = r->parameter2;
+        r->parameter1 = snapToEnds(r->curve1->data(), t, r->curve2->data(), u);
+        r->parameter2 = snapToEnds(r->curve2->data(), u, r->curve1->data(), t);
     }
 
     // A crossing's place on each graphic: a vertex (a span's end) or a
@@ -1272,12 +1287,20 @@ void GraphicBooleaner::sampleSides()
         const double offset = std::min(std::max(1e-7 * m_scale, 4.0 * m_weldShift), 0.05 * length);
         if (!(offset > 0.0))
             continue;
-        const point_d normal = FBUnitScalePoint(point_d(-direction.y, direction.x), offset);
-        sides.plus = FBAddPoint(at, normal);
-        sides.minus = FBSubtractPoint(at, normal);
-        std::fill(std::begin(sides.holds), std::end(sides.holds), std::int8_t(-1));
+        sides.at = at;
+        sides.unitNormal = FBUnitScalePoint(point_d(-direction.y, direction.x), 1.0);
+        placeSides(sides, offset);
         sides.sampled = true;
     }
+}
+
+void GraphicBooleaner::placeSides(SegmentSides& sides, double offset)
+{
+    const point_d normal(sides.unitNormal.x * offset, sides.unitNormal.y * offset);
+    sides.plus = FBAddPoint(sides.at, normal);
+    sides.minus = FBSubtractPoint(sides.at, normal);
+    sides.offset = offset;
+    std::fill(std::begin(sides.holds), std::end(sides.holds), std::int8_t(-1));
 }
 
 // The inside tests are the costly part of the side test, and many answers
@@ -1362,6 +1385,23 @@ void GraphicBooleaner::selectByRegion(const std::vector<bool>& lineRejected)
         if (sides && sides->bounds) {
             remove = true;
             if (sides->sampled) {
+                // The side points clear rounding by a wide margin, and an
+                // outline of the other graphic running alongside closer
+                // than that (a slightly moved copy) falls between them: the
+                // segment would look as if it lay on that outline. The
+                // crossing search tells such outlines apart down to a far
+                // smaller gap, so the sides are asked again that close.
+                const double fine = std::max(4.0 * kMeetingDistance / m_engineScale, 4.0 * m_weldShift);
+                if (fine < sides->offset) {
+                    const Side over = sides->fromA ? BPlus : APlus;
+                    const Side under = sides->fromA ? BMinus : AMinus;
+                    if (sideHolds(*sides, over) != sideHolds(*sides, under)) {
+                        SegmentSides closer = *sides;
+                        placeSides(closer, fine);
+                        if (sideHolds(closer, over) == sideHolds(closer, under))
+                            *sides = closer;
+                    }
+                }
                 const bool plus = resultHolds(*sides, true);
                 const bool minus = resultHolds(*sides, false);
                 // A stretch of B lying on A's outline has a twin in A: one

@@ -89,6 +89,9 @@ private:
         bool sampled = false; // the side test could be made
         point_d plus;         // the point just left of the segment
         point_d minus;        // ... and the point just right of it
+        point_d at;           // where the side points were taken
+        point_d unitNormal;   // towards plus
+        double offset = 0.0;  // how far off the segment they lie
         // Whether A (0, 1) and B (2, 3) hold the point left (even) or right
         // (odd) of the segment, asked only when an answer needs it:
         // -1 until asked.
@@ -100,6 +103,9 @@ private:
     // (or minus) side of a segment, from whether A and B hold it.
     bool resultHolds(SegmentSides& sides, bool plus) const;
     void sampleSides();
+    // Takes the side points again at another distance from the segment,
+    // forgetting the answers given for the old ones.
+    static void placeSides(SegmentSides& sides, double offset);
     // Keeps a closed-outline segment exactly when the result differs on its
     // two sides; free-ended lines follow the inside tests.
     void selectByRegion(const std::vector<bool>& lineRejected);

@@ -64,7 +64,7 @@ TEST_P(BooleanPropertyRegression, OnceFailingPairHolds)
 // shapes sharing an edge, tangent touches, slivers at tiny scales.
 INSTANTIATE_TEST_SUITE_P(Pairs, BooleanPropertyRegression,
                          ::testing::Values(5, 7, 32, 51, 95, 114, 128, 176, 260, 289, 302, 689, 797, 1508, 2979, 4238,
-                                           4643, 12142, 14985, 15473, 16491, 47815, 63721, 104321));
+                                           4643, 12142, 14985, 15473, 16491, 47815, 61581, 63721, 104321));
 
 // Modes that make no region still take every pair without harm.
 TEST(BooleanProperty, OtherModesTakeTheCorpus)
