@@ -27,7 +27,7 @@ Node* addText(GraphicScene& scene, const QHash<unsigned int, QVariant>& values)
     Layer* layer = scene.createLayer(nullptr);
     scene.insertNode(node);
     layer->addNode(node);
-    layer->setRenderNode(node, 1);
+    layer->setRenderNode(static_cast<SceneNode*>(node), 1);
     return node;
 }
 
