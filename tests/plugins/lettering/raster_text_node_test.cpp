@@ -265,8 +265,8 @@ TEST(RasterTextNode, BoundsThatCoverNothingGiveAnEmptyRaster)
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     for (const rect_d& r : {rect_d(0, 0, -100, 50), rect_d(0, 0, 100, -1), rect_d(5, 5, 0, 50),
-                            rect_d(5, 5, 50, 0), rect_d(0, 0, nan, 50), rect_d(0, 0, 50, inf),
-                            rect_d(nan, 0, 50, 50), rect_d(0, -inf, 50, 50), rect_d(1e300, 0, 50, 50)}) {
+                            rect_d(5, 5, 50, 0), rect_d(0, 0, nan, 50), rect_d(nan, 0, 50, 50),
+                            rect_d(0, -inf, 50, 50), rect_d(1e300, 0, 50, 50)}) {
         const Drawn d = draw({{RasterTextNode::BoundsParameter, QVariant::fromValue(r)}});
         ASSERT_TRUE(d.ok) << r.x1 << " " << r.y1 << " " << r.x2 << " " << r.y2;
         EXPECT_TRUE(d.raster.isNull()) << r.x1 << " " << r.y1 << " " << r.x2 << " " << r.y2;
@@ -288,6 +288,12 @@ TEST(RasterTextNode, TheAreaOfLargeBoundsStopsAtTheRasterLimit)
     EXPECT_EQ(tiny.width, 1u);
     EXPECT_EQ(tiny.height, 1u);
     EXPECT_FALSE(rasterTextArea(rect_d(0, 3e9, 10, 10)).valid);
+    // The parameter stores an infinite size as the largest double; the area
+    // itself refuses both.
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_FALSE(rasterTextArea(rect_d(0, 0, 50, inf)).valid);
+    EXPECT_FALSE(rasterTextArea(rect_d(0, 0, -inf, 50)).valid);
+    EXPECT_FALSE(rasterTextArea(rect_d(inf, 0, 50, 50)).valid);
 }
 
 TEST(RasterTextNode, InASceneTheRasterTakesTheScenesPixelFormat)
