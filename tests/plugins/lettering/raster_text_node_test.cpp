@@ -315,6 +315,7 @@ TEST(RasterTextNode, InASceneTheRasterTakesTheScenesPixelFormat)
         const auto* out = static_cast<const Raster*>(cache->data(RasterTextNode::OutputPort, 0));
         ASSERT_NE(out, nullptr);
         EXPECT_EQ(out->format(), format);
+        EXPECT_EQ(out->position, point_d(0.0, 0.0));
         EXPECT_EQ(out->width(), 300u);
         EXPECT_EQ(out->height(), 300u);
         // Something was drawn: the raster is not all zero.

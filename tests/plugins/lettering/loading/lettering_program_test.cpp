@@ -16,6 +16,7 @@
 #include "studio/parameter_views/font_parameter_view.h"
 #include "studio/parameter_views/option_parameter_view.h"
 #include "studio/parameters/option_parameter.h"
+#include "studio/tools/node_tool.h"
 #include "studio/tools/tool.h"
 #include "studio/tools/tool_feedback_info.h"
 #include "studio/tools/tool_manager.h"
@@ -217,7 +218,15 @@ TEST_F(LetteringInTheProgram, TheToolShowsItsFontInOneRowAndItsAlignmentsAsIcons
     EXPECT_EQ(tool->parameterData(2, Parameter::NameRole).toString(), QStringLiteral("Font"));
     EXPECT_EQ(tool->parameterData(0, Parameter::NameRole).toString(), QStringLiteral("Horizontal"));
     EXPECT_EQ(tool->parameterData(1, Parameter::NameRole).toString(), QStringLiteral("Vertical"));
-    EXPECT_EQ(tool->hint().options.isEmpty(), false);
+    ASSERT_FALSE(tool->hint().options.isEmpty());
+    EXPECT_EQ(tool->hint().options.first().text(), QStringLiteral("Click and drag to draw shape."));
+    EXPECT_TRUE(tool->keyTriggersMouseMove());
+    EXPECT_TRUE(tool->useContinuousSnapping());
+    EXPECT_EQ(tool->selectionLayerFeatures(), 0x204000u);
+    auto* nodeTool = dynamic_cast<NodeTool*>(tool);
+    ASSERT_NE(nodeTool, nullptr);
+    EXPECT_EQ(nodeTool->nodeType(), kText);
+    EXPECT_EQ(nodeTool->selectionMode(), NodeTool::SelectCreated);
 
     std::unique_ptr<ParameterView> view(tool->createParameterView(2, ToolbarTarget, tool, 0));
     auto* font = dynamic_cast<FontParameterView*>(view.get());
