@@ -179,6 +179,18 @@ TEST_F(LetteringInTheProgram, APressWithoutAMoveLeavesTheDefaultSizeAtThePress)
     EXPECT_EQ(positionOf(last), point_d(100, 60));
     EXPECT_DOUBLE_EQ(last->parameterValue(8).toDouble(), 72.0);
     EXPECT_DOUBLE_EQ(nodes.at(1)->parameterValue(8).toDouble(), 20.0);
+
+    // A drag that comes back to its press keeps the size it had reached.
+    const QPoint press = onCanvas(150, 30);
+    sendMove(press, Qt::NoButton);
+    QTest::mousePress(m_canvas, Qt::LeftButton, Qt::NoModifier, press);
+    sendMove(press + QPoint(30, 40), Qt::LeftButton);
+    sendMove(press, Qt::LeftButton);
+    QTest::mouseRelease(m_canvas, Qt::LeftButton, Qt::NoModifier, press);
+    settle();
+    ASSERT_EQ(textNodes().size(), 4);
+    EXPECT_EQ(positionOf(textNodes().last()), point_d(150, 30));
+    EXPECT_DOUBLE_EQ(textNodes().last()->parameterValue(8).toDouble(), 50.0);
 }
 
 TEST_F(LetteringInTheProgram, TheToolsFontAndAlignmentsGoToTheNodeItMadeLast)
