@@ -109,11 +109,14 @@ void BM_QPainterPathAddText(benchmark::State& state)
     QFont font;
     font.fromString(FontString);
     const QString text = prose(int(state.range(0)));
+    int elements = 0;
     for (auto _ : state) {
         QPainterPath path;
         path.addText(QPointF(0, 0), font, text);
-        benchmark::DoNotOptimize(path.elementCount());
+        elements = path.elementCount();
+        benchmark::DoNotOptimize(elements);
     }
+    state.counters["elements"] = elements;
 }
 BENCHMARK(BM_QPainterPathAddText)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 
@@ -121,19 +124,26 @@ BENCHMARK(BM_QPainterPathAddText)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark:
 void BM_CairoTextPath(benchmark::State& state)
 {
     const QByteArray text = prose(int(state.range(0))).toUtf8();
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 16);
+    // An unbounded surface: a small image would let Cairo drop the glyphs
+    // that fall outside it.
+    cairo_surface_t* surface = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr);
     cairo_t* cr = cairo_create(surface);
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
     // Qt's 72 pt at its 96 dpi.
     cairo_set_font_size(cr, 96.0);
+    int elements = 0;
     for (auto _ : state) {
         cairo_new_path(cr);
         cairo_move_to(cr, 0, 0);
         cairo_text_path(cr, text.constData());
         cairo_path_t* path = cairo_copy_path(cr);
-        benchmark::DoNotOptimize(path->num_data);
+        elements = path->num_data;
+        benchmark::DoNotOptimize(elements);
         cairo_path_destroy(path);
     }
+    if (cairo_status(cr) != CAIRO_STATUS_SUCCESS || elements == 0)
+        state.SkipWithError("Cairo made no text path");
+    state.counters["path data"] = elements;
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
 }
