@@ -299,7 +299,7 @@ TEST(RasterTextNode, TheAreaOfLargeBoundsStopsAtTheRasterLimit)
 TEST(RasterTextNode, InASceneTheRasterTakesTheScenesPixelFormat)
 {
     ensureLetteringKinds();
-    for (PixelFormat format : {RGBA8, RGBA16, Gray8}) {
+    for (PixelFormat format : {RGBA8, RGBA16, RGB8, Gray8}) {
         RasterScene scene;
         scene.initGraph(300, 300, format);
         Node* node = Node::makeKind(RasterTextNode::IdType, true);
@@ -318,13 +318,20 @@ TEST(RasterTextNode, InASceneTheRasterTakesTheScenesPixelFormat)
         EXPECT_EQ(out->position, point_d(0.0, 0.0));
         EXPECT_EQ(out->width(), 300u);
         EXPECT_EQ(out->height(), 300u);
-        // Something was drawn: the raster is not all zero.
-        const QImage image = out->toQImage();
-        bool inked = false;
-        for (int j = 0; j < image.height() && !inked; ++j)
-            for (int i = 0; i < image.width() && !inked; ++i)
-                inked = image.pixel(i, j) != image.pixel(299, 299);
-        EXPECT_TRUE(inked) << format;
+        // Something was drawn at the top left and nothing at the bottom
+        // right; the bytes are read as stored, whatever the format.
+        auto inked = [out](unsigned int top, unsigned int bottom) {
+            for (unsigned int j = top; j < bottom; ++j) {
+                const unsigned char* row = out->pixelData() + std::size_t(j) * out->scanWidth();
+                for (std::size_t k = 0; k < std::size_t(out->width()) * out->pitch(); ++k)
+                    if (row[k] != 0)
+                        return true;
+            }
+            return false;
+        };
+        ASSERT_NE(out->pixelData(), nullptr);
+        EXPECT_TRUE(inked(0, 100)) << format;
+        EXPECT_FALSE(inked(150, 300)) << format;
         cache->destroy();
         delete cache;
     }
