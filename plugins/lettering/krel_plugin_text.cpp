@@ -1,6 +1,9 @@
-// The text plug-in: text as vector outlines in scenes.
+// The text plug-in: text as vector outlines and as rasters in scenes, and
+// the tool that places it.
 
+#include "plugins/lettering/raster_text_node.h"
 #include "plugins/lettering/text_node.h"
+#include "plugins/lettering/text_tool.h"
 #include "studio/plugins/iplugin.h"
 #include "studio/plugins/node_information.h"
 
@@ -19,6 +22,8 @@ public:
     {
         Q_UNUSED(context)
         registerNode(TextNode::info());
+        registerNode(RasterTextNode::info());
+        registerTool(TextTool::info());
         return true;
     }
     QVersionNumber version() override { return QVersionNumber(1, 0, 0); }

@@ -3,6 +3,7 @@
 // own thread as the application runs it; outputs are read from the node
 // caches. The labels are the program's and the plug-in's texts.
 
+#include "plugins/lettering/raster_text_node.h"
 #include "plugins/lettering/text_node.h"
 
 #include "studio/graph/graph.h"
@@ -11,6 +12,7 @@
 #include "studio/plugins/value_types.h"
 
 #include "kernel/graphic/graphic.h"
+#include "kernel/raster/raster.h"
 
 #include <QCoreApplication>
 
@@ -34,6 +36,8 @@ inline void ensureLetteringKinds()
             Node* node = nullptr;
             if (kind == TextNode::IdType)
                 node = new TextNode();
+            else if (kind == RasterTextNode::IdType)
+                node = new RasterTextNode();
             if (node && init)
                 node->init();
             return node;
@@ -60,6 +64,12 @@ struct LetteringGraph : PoolGraph
     {
         NodeCache* c = cacheOf(node);
         return c ? static_cast<const Graphic*>(c->defaultOutputData()) : nullptr;
+    }
+
+    const Raster* raster(Node* node) const
+    {
+        NodeCache* c = cacheOf(node);
+        return c ? static_cast<const Raster*>(c->data(RasterTextNode::OutputPort, 0)) : nullptr;
     }
 
 };

@@ -168,6 +168,13 @@ TEST(TextNode, AnUnreadableFontFallsBackToTheDefaultWithSizeApplied)
     EXPECT_EQ(unreadable.graphic.bounds, fallback.graphic.bounds);
     // The size still applies: 30 pt text is far smaller than the default 72.
     EXPECT_LT(unreadable.graphic.bounds.y2 - unreadable.graphic.bounds.y1, 50.0);
+
+    // So does the spacing: 20 more between the two letters.
+    broken.insert(TextNode::SpacingParameter, 20.0);
+    const Evaluated spaced = evaluate(broken);
+    ASSERT_TRUE(spaced.ok);
+    const double plain = unreadable.graphic.bounds.x2 - unreadable.graphic.bounds.x1;
+    EXPECT_NEAR(spaced.graphic.bounds.x2 - spaced.graphic.bounds.x1, plain + 20.0, 1.0);
 }
 
 TEST(TextNode, ALayerNamedAfterItsTextFollowsItUntilRenamed)

@@ -8,7 +8,9 @@
 #include "studio/plugins/iplugin.h"
 #include "studio/plugins/node_information.h"
 #include "studio/plugins/plugin_factory.h"
+#include "studio/plugins/tool_information.h"
 #include "studio/plugins/value_types.h"
+#include "studio/tools/tool.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,6 +49,7 @@ protected:
         menus.addNode = [](CreateNodeMenu*, const NodeInformation&) {};
         menus.destroy = [](CreateNodeMenu*) {};
         registry.setNodeMenus(menus);
+        registry.setToolSink([this](const QByteArray& id, PluginFactory::ToolFactory) { order.append(id); });
         registerCommandKinds(registry, KindStage::BeforePlugins);
         PluginFactory::install(&registry);
         registry.loadPluginsFromFolder(QDir(dir.path()));
@@ -94,6 +97,33 @@ TEST_F(LoadedText, RegistersTheTextNodeStampedWithItsId)
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->nodeType(), QByteArray("krel.plugin.node.text"));
     EXPECT_EQ(order.value(0), QByteArray("krel.plugin.node.text"));
+}
+
+TEST_F(LoadedText, RegistersTheRasterTextNodeAndTheToolAfterItInOrder)
+{
+    using C = NodeInformation::NodeCategoryIds;
+    EXPECT_EQ(order, (QVector<QByteArray>{"krel.plugin.node.text", "krel.plugin.node.raster_text",
+                                          "krel.plugin.tool.text"}));
+    const NodeInformation info = registry.getNodeInfo("krel.plugin.node.raster_text");
+    EXPECT_EQ(info.id, QByteArray("krel.plugin.node.raster_text"));
+    EXPECT_EQ(info.pluginId, QByteArray("krel.core.text"));
+    EXPECT_EQ(info.categories, (QVector<QByteArray>{C::Raster, C::Generator}));
+    EXPECT_EQ(info.attributes, 1);
+    EXPECT_EQ(info.inputType, 0);
+    EXPECT_EQ(info.outputType, 1);
+    EXPECT_EQ(info.components, 0);
+    EXPECT_TRUE(info.commandId.isEmpty());
+    std::unique_ptr<Node> node(registry.createNode("krel.plugin.node.raster_text", true));
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->nodeType(), QByteArray("krel.plugin.node.raster_text"));
+
+    const ToolInformation tool = registry.getToolInfo("krel.plugin.tool.text");
+    EXPECT_EQ(tool.id, QByteArray("krel.plugin.tool.text"));
+    EXPECT_EQ(tool.pluginId, QByteArray("krel.core.text"));
+    ASSERT_TRUE(bool(tool.factory));
+    std::unique_ptr<Tool> made(tool.factory());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->id(), QByteArray("krel.plugin.tool.text"));
 }
 
 } // namespace lettering_loading_test

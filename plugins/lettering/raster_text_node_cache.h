@@ -1,0 +1,18 @@
+#pragma once
+// The raster text node's cache: it edits the text in a multi-line editor and
+// the font in a font view instead of the plain string views.
+
+#include "studio/evaluation/scene_node_cache.h"
+
+namespace krel {
+
+class RasterTextNodeCache : public SceneNodeCache
+{
+public:
+    RasterTextNodeCache(SceneNode* node, NodeCache* parent);
+
+    ParameterView* createParameterView(const unsigned int& id, ParameterViewTarget target,
+                                       AbstractParameterModel* model, int flags) override;
+};
+
+} // namespace krel
