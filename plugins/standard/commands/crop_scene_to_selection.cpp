@@ -1,19 +1,11 @@
-#include "plugins/standard/commands/selection_scene_commands.h"
+#include "plugins/standard/commands/crop_scene_to_selection.h"
 
 #include "studio/core/krel_core.h"
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
-#include "studio/evaluation/cache_manager.h"
-#include "studio/evaluation/node_cache.h"
-#include "studio/graph/graph.h"
-#include "studio/graph/layer.h"
-#include "studio/graph/selection_set.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/viewport/uber_selection_layer.h"
 #include "studio/viewport/viewport_controller.h"
-
-#include "kernel/graphic/graphic.h"
-#include "kernel/graphic/graphic_mask.h"
 
 #include <cmath>
 #include <limits>
@@ -24,49 +16,9 @@ namespace {
 // The selection mode of pixel selections, beside the component kinds.
 constexpr int PixelSelectionMode = 64;
 
-KrelCore* selectionCore(const CommandContext& context)
+KrelCore* cropCore(const CommandContext& context)
 {
     return context.core ? context.core : KrelCore::instance();
-}
-
-// Rebuilds the component selection of the selected vector nodes one span
-// wider or narrower. Only point and span selections move along spans; in
-// any other mode the selection stays as it is.
-int moveSelectionBorder(const CommandContext& context, bool grow)
-{
-    KrelCore* core = selectionCore(context);
-    SelectionManager* selection = context.selection ? context.selection : (core ? core->selection() : nullptr);
-    Graph* graph = core ? core->graph() : nullptr;
-    if (!selection)
-        return 2;
-    const Component mode = selection->selectionMode();
-    if (mode != PointComponent && mode != SpanComponent)
-        return 2;
-    CacheManager* caches = core ? core->cacheManager() : nullptr;
-    SelectionSet set(mode);
-    const QList<Node*> nodes = graph ? graph->nodes() : QList<Node*>();
-    for (Node* node : nodes) {
-        if (!node->isSelected())
-            continue;
-        Node* render = Layer::getRenderNode(node, 0);
-        if (!render || render->defaultOutputDataType() != DataGraphic)
-            continue;
-        GraphicMask mask(selection->retrieveComponentSelection(render, mode));
-        NodeCache* cache = caches ? caches->cacheForNode(render, true, true) : nullptr;
-        // The mask only reads the graphic's connectivity.
-        auto* graphic = cache && cache->defaultOutputDataType(0) == DataGraphic
-                            ? static_cast<Graphic*>(cache->defaultOutputData(0))
-                            : nullptr;
-        if (graphic) {
-            if (grow)
-                mask.grow(graphic);
-            else
-                mask.shrink(graphic);
-        }
-        set.insertMask(node, mask);
-    }
-    selection->setComponentSelection(set, SelectionReplace);
-    return 2;
 }
 
 Scene* cropActiveScene()
@@ -89,30 +41,6 @@ int cropTruncated(double v)
 
 } // namespace
 
-const QByteArray ComponentGrowSelection::IdType = QByteArrayLiteral("krel.plugin.command.scene.component_select_grow");
-
-ComponentGrowSelection::ComponentGrowSelection(CommandContainer* container) : Command(container, IdType, GraphActive)
-{
-}
-
-int ComponentGrowSelection::execute(const CommandContext& context) const
-{
-    return moveSelectionBorder(context, true);
-}
-
-const QByteArray ComponentShrinkSelection::IdType =
-    QByteArrayLiteral("krel.plugin.command.scene.component_select_shrink");
-
-ComponentShrinkSelection::ComponentShrinkSelection(CommandContainer* container)
-    : Command(container, IdType, GraphActive)
-{
-}
-
-int ComponentShrinkSelection::execute(const CommandContext& context) const
-{
-    return moveSelectionBorder(context, false);
-}
-
 const QByteArray CropSceneToSelection::IdType = QByteArrayLiteral("krel.plugin.command.scene.crop_scene_to_selection");
 
 CropSceneToSelection::CropSceneToSelection(CommandContainer* container)
@@ -126,7 +54,7 @@ CropSceneToSelection::CropSceneToSelection(CommandContainer* container)
 
 int CropSceneToSelection::execute(const CommandContext& context) const
 {
-    KrelCore* core = selectionCore(context);
+    KrelCore* core = cropCore(context);
     GuiManager* gui = core ? core->gui() : nullptr;
     ViewportController* viewport = gui ? gui->activeViewport() : nullptr;
     if (!viewport)
