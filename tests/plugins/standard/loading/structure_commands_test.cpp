@@ -153,6 +153,7 @@ TEST_F(LayerStructure, ALayerNeverEvaluatedKeepsItsChain)
     Layer* fresh = rectLayer({100, 100, 150, 150}, QStringLiteral("Fresh"));
     Node* content = fresh->renderNode(0);
     core().selection()->setSelection(QList<Node*>({fresh}), SelectionReplace);
+    ASSERT_NE(command(kBake), nullptr);
     const int result = core().commands()->executeCommand(kBake, {});
     EXPECT_EQ(result, 2);
     EXPECT_EQ(fresh->nodes(), QList<Node*>({content}));
