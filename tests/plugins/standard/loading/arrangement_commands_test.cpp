@@ -76,7 +76,8 @@ TEST_F(ArrangeLayers, TheTenArrangementIdsCarryTheirFixedArguments)
         EXPECT_EQ(args.value(QStringLiteral("mode")).toInt(), row.mode) << row.id;
         EXPECT_EQ(args.contains(QStringLiteral("equal")), row.distribute) << row.id;
         EXPECT_EQ(args.value(QStringLiteral("equal")).toBool(), row.equal) << row.id;
-        EXPECT_NE(translateString(row.id), QString::fromLatin1(row.id)) << "a title of its own";
+        EXPECT_FALSE(c->action()->text().isEmpty()) << row.id;
+        EXPECT_NE(c->action()->text(), QString::fromLatin1(row.id)) << "a title of its own";
     }
     Command* pivot = command(kPivot);
     ASSERT_NE(pivot, nullptr);

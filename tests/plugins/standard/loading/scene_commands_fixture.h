@@ -217,7 +217,7 @@ protected:
         core().tools()->setTool(nullptr);
         settle();
     }
-    QList<Node*> selected() const { return core().selection()->currentNodeSelection(); }
+    QList<Node*> selected() { return core().selection()->currentNodeSelection(); }
 
     // The command of the id in the main menus' container, made there as a
     // menu entry makes it.

@@ -138,9 +138,13 @@ TEST_F(SelectionCommands, LayerModeCropsToTheSelectionTruncatedTowardZero)
     EXPECT_EQ(m_scene->width(), 89);
 }
 
-TEST_F(SelectionCommands, PixelModeCropsARasterSceneToItsPixelSelectionOnly)
+class PixelCrop : public SelectionCommands
 {
-    for (bool vector : {false, true}) {
+protected:
+    // A scene of one layer with a pixel selection from (10, 20) to
+    // (110, 220), cropped in pixel mode.
+    void cropInPixelMode(bool vector)
+    {
         openScene(vector, 300, 300);
         if (vector)
             rectLayer({20, 20, 60, 60}, QStringLiteral("A"));
@@ -155,13 +159,25 @@ TEST_F(SelectionCommands, PixelModeCropsARasterSceneToItsPixelSelectionOnly)
         mask->position = point_d(10, 20);
         m_scene->setPixelSelection(mask);
         ASSERT_TRUE(m_scene->hasPixelSelection());
+        ASSERT_EQ(m_scene->pixelSelectionBounds(), bounds_i(10, 20, 110, 220));
         core().selection()->setSelectionMode(Component(64));
         settle();
         EXPECT_EQ(run(kCrop), 2);
-        EXPECT_EQ(m_scene->width(), vector ? 300 : 100) << vector;
-        EXPECT_EQ(m_scene->height(), vector ? 300 : 200) << vector;
-        core().selection()->setSelectionMode(LayerComponent);
     }
+};
+
+TEST_F(PixelCrop, ARasterSceneIsCroppedToItsPixelSelection)
+{
+    cropInPixelMode(false);
+    EXPECT_EQ(m_scene->width(), 100);
+    EXPECT_EQ(m_scene->height(), 200);
+}
+
+TEST_F(PixelCrop, AVectorSceneIsLeftAsItIs)
+{
+    cropInPixelMode(true);
+    EXPECT_EQ(m_scene->width(), 300);
+    EXPECT_EQ(m_scene->height(), 300);
 }
 
 TEST_F(SelectionCommands, APixelSelectionEnablesCropWhileNoNodeIsSelected)
