@@ -44,8 +44,10 @@ UndoManager* bakeUndo(const CommandContext& context)
 // nothing to keep (never evaluated, or neither raster nor vector).
 Node* makeBakedNode(NodeCache* cache)
 {
+    // A cache that was never filled hands out a blank placeholder, which
+    // is no result to keep.
     const int type = cache->defaultOutputDataType(0);
-    const void* data = cache->defaultOutputData(0);
+    const void* data = cache->isEmpty() ? nullptr : cache->defaultOutputData(0);
     if (!data || (type != DataGraphic && type != DataRaster))
         return nullptr;
     PluginFactory* registry = PluginFactory::current();

@@ -36,7 +36,7 @@ int stepComponentSelection(const CommandContext& context, bool grow)
         GraphicMask mask(selection->retrieveComponentSelection(render, mode));
         NodeCache* cache = caches ? caches->cacheForNode(render, true, true) : nullptr;
         // The mask only reads the graphic's connectivity.
-        auto* graphic = cache && cache->defaultOutputDataType(0) == DataGraphic
+        auto* graphic = cache && !cache->isEmpty() && cache->defaultOutputDataType(0) == DataGraphic
                             ? static_cast<Graphic*>(cache->defaultOutputData(0))
                             : nullptr;
         if (graphic) {

@@ -94,7 +94,7 @@ TEST_F(ArrangeLayers, AligningTwoLayersLeftMovesOnlyTheRightOneInOneUndoStep)
     ASSERT_EQ(selected().size(), 2);
     const point_d kept = position(layers[0]);
     const int steps = undo()->index();
-    const QByteArray before = record();
+    const QByteArray before = beforeRecord();
 
     EXPECT_EQ(run(kLeft), 2);
     ASSERT_TRUE(evaluated());
@@ -127,7 +127,7 @@ TEST_F(ArrangeLayers, ASingleLayerAlignsWithTheSceneUnlessItAlreadyReachesPastIt
     pickAll({rects[1]});
     ASSERT_EQ(selected(), QList<Node*>({layers[1]}));
     const point_d p = position(layers[1]);
-    const QByteArray before = record();
+    const QByteArray before = beforeRecord();
     EXPECT_EQ(run(kLeft), 2);
     ASSERT_TRUE(evaluated());
     EXPECT_EQ(position(layers[1]), p);
@@ -142,7 +142,7 @@ TEST_F(ArrangeLayers, HorizontalCentreAlignmentPutsEveryCentreOnTheCommonCentre)
     pickAll(rects);
     ASSERT_EQ(selected().size(), 3);
     const double centre = (20.0 + 310.0) * 0.5;
-    const QByteArray before = record();
+    const QByteArray before = beforeRecord();
     EXPECT_EQ(run(kHCenter), 2);
     ASSERT_TRUE(evaluated());
     for (Layer* layer : layers)
@@ -183,7 +183,7 @@ TEST_F(ArrangeLayers, TwoLayersAreNotDistributedAndLeaveNoStep)
     pickAll(rects);
     ASSERT_EQ(selected().size(), 2);
     const int steps = undo()->index();
-    const QByteArray before = record();
+    const QByteArray before = beforeRecord();
     EXPECT_EQ(run(kHorizontalEqual), 0);
     EXPECT_EQ(run(kHorizontal), 0);
     EXPECT_EQ(undo()->index(), steps);
@@ -197,7 +197,7 @@ TEST_F(ArrangeLayers, EqualGapsSpreadWidthsTenTwentyThirtyOverAHundred)
     ASSERT_EQ(layers.size(), 3);
     pickAll(rects);
     ASSERT_EQ(selected().size(), 3);
-    const QByteArray before = record();
+    const QByteArray before = beforeRecord();
     EXPECT_EQ(run(kHorizontalEqual), 2);
     ASSERT_TRUE(evaluated());
     const bounds_d a = boundsOf(layers[0]);
@@ -235,7 +235,7 @@ TEST_F(ArrangeLayers, CentreStepsPutTheMiddleCentreHalfway)
     ASSERT_EQ(layers.size(), 3);
     pickAll(rects);
     ASSERT_EQ(selected().size(), 3);
-    const QByteArray before = record();
+    const QByteArray before = beforeRecord();
     EXPECT_EQ(run(kHorizontal), 2);
     ASSERT_TRUE(evaluated());
     EXPECT_DOUBLE_EQ(middle(boundsOf(layers[0])).x, 30.0);
@@ -262,7 +262,7 @@ TEST_F(ArrangeLayers, ThreeNodesOfOneLayerAreNotDistributedAndWriteNoNaN)
     settle();
     ASSERT_EQ(m_viewport->selectionLayer()->nodes().size(), 3);
     const int steps = undo()->index();
-    const QByteArray before = record();
+    const QByteArray before = beforeRecord();
     for (const QByteArray& id : {kHorizontal, kHorizontalEqual, kVerticalEqual})
         EXPECT_EQ(run(id), 0) << id.constData();
     EXPECT_EQ(undo()->index(), steps);

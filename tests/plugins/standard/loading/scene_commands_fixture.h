@@ -242,18 +242,52 @@ protected:
     UndoManager* undo() { return core().undo(); }
     QByteArray record() const { return normalisedRecord(m_scene); }
 
-    // Undo gives `before`, redo `after`, twice over.
+    // Undo gives `before`, redo `after`, twice over; a difference shows as
+    // the scene's structure in text.
     void expectRoundTrip(const QByteArray& before, const QByteArray& after)
     {
+        const QByteArray afterText = structureOf(m_scene);
         for (int i = 0; i < 2; ++i) {
             undo()->undo();
             settle();
-            EXPECT_EQ(record(), before) << "undo " << i;
+            EXPECT_EQ(structureOf(m_scene).toStdString(), m_beforeText.toStdString()) << "undo " << i;
+            EXPECT_EQ(record(), before) << "undo " << i << firstDifference(record(), before);
             undo()->redo();
             settle();
+            EXPECT_EQ(structureOf(m_scene).toStdString(), afterText.toStdString()) << "redo " << i;
             EXPECT_EQ(record(), after) << "redo " << i;
         }
     }
+    // Undo gives the structure of before, redo that of after, twice over.
+    void expectStructureRoundTrip()
+    {
+        const QByteArray afterText = structureOf(m_scene);
+        for (int i = 0; i < 2; ++i) {
+            undo()->undo();
+            settle();
+            EXPECT_EQ(structureOf(m_scene).toStdString(), m_beforeText.toStdString()) << "undo " << i;
+            undo()->redo();
+            settle();
+            EXPECT_EQ(structureOf(m_scene).toStdString(), afterText.toStdString()) << "redo " << i;
+        }
+    }
+    static std::string firstDifference(const QByteArray& a, const QByteArray& b)
+    {
+        int at = 0;
+        while (at < a.size() && at < b.size() && a[at] == b[at])
+            ++at;
+        return " at " + std::to_string(at) + " of " + std::to_string(a.size()) + "/" + std::to_string(b.size()) + ": "
+               + a.mid(std::max(0, at - 40), 80).toHex().toStdString() + " vs "
+               + b.mid(std::max(0, at - 40), 80).toHex().toStdString();
+    }
+    // The record before an edit, noting the structure for a readable
+    // failure.
+    QByteArray beforeRecord()
+    {
+        m_beforeText = structureOf(m_scene);
+        return record();
+    }
+    QByteArray m_beforeText;
     QString lastUndoName()
     {
         Undo* last = undo()->index() > 0 ? undo()->undoAtIndex(undo()->index() - 1) : nullptr;

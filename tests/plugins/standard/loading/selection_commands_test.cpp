@@ -112,6 +112,28 @@ TEST_F(SelectionCommands, OtherModesAndUnevaluatedLayersKeepTheirSelection)
     EXPECT_EQ(core().selection()->selectionMode(), SegmentComponent);
 }
 
+TEST_F(SelectionCommands, ALayerNeverEvaluatedKeepsItsSelection)
+{
+    // Grown before the event loop ever turns, so before any evaluation.
+    openScene(true, 300, 200);
+    Layer* layer = graphicLayer(fiveSpans(), QStringLiteral("Zig-zag"));
+    auto* content = static_cast<StaticVirudiNode*>(layer->renderNode(0));
+    ASSERT_NE(command(kGrow), nullptr);
+    const std::shared_ptr<const Graphic> held = content->graphic();
+    SelectionManager* selection = core().selection();
+    selection->setSelection(QList<Node*>({layer}), SelectionReplace);
+    selection->setSelectionMode(SpanComponent);
+    GraphicMask mask(SpanComponent);
+    mask.maskForGraphic(*held).fromVector({2});
+    selection->setComponentSelection(SelectionSet(layer, mask), SelectionReplace);
+    NodeCache* cache = core().cacheManager()->cacheForNode(content, true, false);
+    ASSERT_TRUE(!cache || cache->isEmpty()) << "the layer was evaluated already";
+    EXPECT_EQ(core().commands()->executeCommand(kGrow, {}), 2);
+    GraphicMask now(selection->retrieveComponentSelection(content, SpanComponent));
+    EXPECT_EQ(now.maskForGraphic(*held).toVector(5), (std::vector<unsigned int> {2}));
+    ASSERT_TRUE(evaluated());
+}
+
 TEST_F(SelectionCommands, LayerModeCropsToTheSelectionTruncatedTowardZero)
 {
     openScene(true, 300, 200);

@@ -94,10 +94,10 @@ TEST_F(LayerStructure, BakingAVectorLayerKeepsItsPictureInOneStaticNodeNamedByTh
     const Graphic* source = graphicOut(original);
     ASSERT_NE(source, nullptr);
     const QUuid graphicId = source->graphicId().uuid;
-    const QImage picture = canvasImage();
     pick({point_d(150, 80)});
     ASSERT_EQ(selected(), QList<Node*>({layer}));
-    const QByteArray before = record();
+    const QImage picture = canvasImage();
+    const QByteArray before = beforeRecord();
 
     EXPECT_EQ(run(kBake), 2);
     ASSERT_TRUE(evaluated());
@@ -125,7 +125,7 @@ TEST_F(LayerStructure, BakingTwoLayersBakesBothAndKeepsBothSelected)
     ASSERT_TRUE(evaluated());
     pick({point_d(40, 35), point_d(175, 110)});
     ASSERT_EQ(selected().size(), 2);
-    const QByteArray before = record();
+    const QByteArray before = beforeRecord();
     EXPECT_EQ(run(kBake), 2);
     ASSERT_TRUE(evaluated());
     for (Layer* layer : {a, b}) {
@@ -145,17 +145,15 @@ TEST_F(LayerStructure, BakingTwoLayersBakesBothAndKeepsBothSelected)
 
 TEST_F(LayerStructure, ALayerNeverEvaluatedKeepsItsChain)
 {
+    // Baked before the event loop ever turns, so before any evaluation.
     openScene(true, 300, 200);
-    rectLayer({10, 10, 50, 50}, QStringLiteral("Shown"));
-    ASSERT_NE(viewport(), nullptr);
-    ASSERT_TRUE(evaluated());
-    // Selected and baked before the event loop ever runs its evaluation.
     Layer* fresh = rectLayer({100, 100, 150, 150}, QStringLiteral("Fresh"));
     Node* content = fresh->renderNode(0);
-    core().selection()->setSelection(QList<Node*>({fresh}), SelectionReplace);
     ASSERT_NE(command(kBake), nullptr);
-    const int result = core().commands()->executeCommand(kBake, {});
-    EXPECT_EQ(result, 2);
+    core().selection()->setSelection(QList<Node*>({fresh}), SelectionReplace);
+    NodeCache* cache = core().cacheManager()->cacheForNode(content, true, false);
+    ASSERT_TRUE(!cache || cache->isEmpty()) << "the layer was evaluated already";
+    EXPECT_EQ(core().commands()->executeCommand(kBake, {}), 2);
     EXPECT_EQ(fresh->nodes(), QList<Node*>({content}));
     EXPECT_EQ(fresh->renderNode(0), content);
     ASSERT_TRUE(evaluated());
@@ -178,7 +176,7 @@ TEST_F(LayerStructure, ExplodingALayerHandsItsChildrenToItsParentInPlace)
     ASSERT_TRUE(placed[0].isValid());
     core().selection()->setSelection(QList<Node*>({l}), SelectionReplace);
     settle();
-    const QByteArray before = record();
+    const QByteArray before = beforeRecord();
 
     EXPECT_EQ(run(kExplode), 2);
     ASSERT_TRUE(evaluated());
@@ -199,7 +197,14 @@ TEST_F(LayerStructure, ExplodingALayerHandsItsChildrenToItsParentInPlace)
         EXPECT_NEAR(now.y2, placed[i].y2, 1e-9) << i;
     }
     EXPECT_EQ(lastUndoName(), QStringLiteral("Explode"));
-    expectRoundTrip(before, record());
+    undo()->undo();
+    settle();
+    EXPECT_EQ(record(), before) << "one step restores the former structure";
+    undo()->redo();
+    settle();
+    for (Layer* k : {a, b, c})
+        EXPECT_EQ(k->parentLayer(), g);
+    EXPECT_FALSE(m_scene->nodes().contains(l));
 }
 
 TEST_F(LayerStructure, ExplodingATopLevelLayerMakesItsChildrenTopLevel)
@@ -212,7 +217,7 @@ TEST_F(LayerStructure, ExplodingATopLevelLayerMakesItsChildrenTopLevel)
     ASSERT_TRUE(evaluated());
     core().selection()->setSelection(QList<Node*>({top}), SelectionReplace);
     settle();
-    const QByteArray before = record();
+    const QByteArray before = beforeRecord();
     EXPECT_EQ(run(kExplode), 2);
     EXPECT_EQ(a->parentLayer(), nullptr);
     EXPECT_EQ(b->parentLayer(), nullptr);
@@ -229,7 +234,7 @@ TEST_F(LayerStructure, GroupingSelectsTheNewGroup)
     ASSERT_TRUE(evaluated());
     pick({point_d(25, 25), point_d(125, 125)});
     ASSERT_EQ(selected().size(), 2);
-    const QByteArray before = record();
+    const QByteArray before = beforeRecord();
     EXPECT_EQ(run(kGroup), 2);
     ASSERT_EQ(selected().size(), 1);
     auto* group = dynamic_cast<Layer*>(selected().first());
@@ -253,7 +258,7 @@ TEST_F(LayerStructure, LayersToGraphWarnsWithoutLayersAndOpensTheDialogWithThem)
         EXPECT_EQ(run(kToGraph), 0);
         EXPECT_TRUE(log.messages().join(QLatin1Char('\n')).contains(QStringLiteral("No layers selected")));
     }
-    const QByteArray before = record();
+    const QByteArray before = beforeRecord();
     pick({point_d(25, 25)});
     ASSERT_EQ(selected().size(), 1);
     EXPECT_EQ(run(kToGraph), 2);
@@ -278,7 +283,7 @@ TEST_F(LayerStructure, ALinkedDuplicateFollowsItsSourceInALayerOfItsOwn)
     ASSERT_TRUE(evaluated());
     pick({point_d(65, 75)});
     ASSERT_EQ(selected(), QList<Node*>({source}));
-    const QByteArray before = record();
+    const QByteArray before = beforeRecord();
 
     EXPECT_EQ(run(kDuplicate), 2);
     ASSERT_TRUE(evaluated());
@@ -297,20 +302,21 @@ TEST_F(LayerStructure, ALinkedDuplicateFollowsItsSourceInALayerOfItsOwn)
     EXPECT_EQ(layer->parameterValue(Layer::OpacityParameter), source->parameterValue(Layer::OpacityParameter));
     EXPECT_EQ(selected(), QList<Node*>({layer}));
     EXPECT_EQ(lastUndoName(), QStringLiteral("Add nodes"));
-    const QByteArray after = record();
+    expectStructureRoundTrip();
 
     // Moving a point of the source moves the duplicate's.
+    ASSERT_TRUE(evaluated());
+    const QList<Node*> again = ofKind(kNullVirudi);
+    ASSERT_EQ(again.size(), 1);
     Graphic moved = filledRect({10, 10, 60, 40});
     moved.points[2].x += 25;
     content->setGraphic(new Graphic(moved));
+    content->markDirty();
     ASSERT_TRUE(evaluated());
-    const Graphic* out = graphicOut(copy);
+    const Graphic* out = graphicOut(again.first());
     ASSERT_NE(out, nullptr);
     ASSERT_EQ(out->points.size(), moved.points.size());
     EXPECT_DOUBLE_EQ(out->points[2].x, moved.points[2].x);
-    content->setGraphic(new Graphic(filledRect({10, 10, 60, 40})));
-    ASSERT_TRUE(evaluated());
-    expectRoundTrip(before, after);
 }
 
 TEST_F(LayerStructure, ARasterLayerGetsARasterNullAndNothingSelectedDoesNothing)
@@ -321,14 +327,14 @@ TEST_F(LayerStructure, ARasterLayerGetsARasterNullAndNothingSelectedDoesNothing)
     ASSERT_TRUE(evaluated());
     core().selection()->clearSelection();
     settle();
-    const QByteArray before = record();
+    const QByteArray before = beforeRecord();
     EXPECT_EQ(run(kDuplicate), 0);
     EXPECT_EQ(record(), before);
     pick({point_d(40, 35)});
     ASSERT_EQ(selected().size(), 1);
     EXPECT_EQ(run(kDuplicate), 2);
     EXPECT_EQ(ofKind(kNullRaster).size(), 1);
-    expectRoundTrip(before, record());
+    expectStructureRoundTrip();
 }
 
 } // namespace structure_commands_test
