@@ -102,6 +102,12 @@ void RasterSceneLayer::viewportSceneWillChange(Scene* scene, SceneCache* cache)
     setEnabled(false);
 }
 
+void RasterSceneLayer::resize(size_i)
+{
+    if (isEnabled())
+        dispatchSceneSize();
+}
+
 void RasterSceneLayer::dispatchSceneSize()
 {
     const bounds_i b = bounds();

@@ -34,6 +34,9 @@ public:
     void paint(QPainter* painter, row_accessor<unsigned char> rows, const trans_affine& transform,
                const bounds_d& rect) override;
     void receiveEvent(int code, void* sender, void* a, void* b) override;
+    // Listeners of this layer read its resize event as a pointer to the
+    // scene's two ints, never as the packed viewport size of the base.
+    void resize(size_i size) override;
 
     // Copies the part of `raster` inside `clip` (scene pixels) into the
     // 4-byte blue, green, red, alpha buffer, shifted by the scene offset.

@@ -1,6 +1,17 @@
 #include "plugins/standard/plugin/registration_table.h"
 
 #include "plugins/standard/commands/about_command.h"
+#include "plugins/standard/commands/align_layer_command.h"
+#include "plugins/standard/commands/bake_layer_command.h"
+#include "plugins/standard/commands/center_layer_pivot_command.h"
+#include "plugins/standard/commands/component_grow_selection.h"
+#include "plugins/standard/commands/component_shrink_selection.h"
+#include "plugins/standard/commands/crop_scene_to_selection.h"
+#include "plugins/standard/commands/distribute_layer_command.h"
+#include "plugins/standard/commands/duplicate_to_linked_null.h"
+#include "plugins/standard/commands/explode_layer_command.h"
+#include "plugins/standard/commands/group_layers_command.h"
+#include "plugins/standard/commands/layers_to_graph_command.h"
 #include "plugins/standard/commands/show_quickstart_command.h"
 #include "plugins/standard/commands/update_application.h"
 #include "plugins/standard/panels/help_panel.h"
@@ -14,6 +25,8 @@
 #include "studio/plugins/plugin_factory.h"
 
 #include <QUrl>
+
+#include <type_traits>
 
 // Qt's resource macros name functions of the global namespace.
 static void initStandardPluginResources()
@@ -51,6 +64,23 @@ void registerCreatePanel(const char* commandId, const char* panelId, bool insert
         QHash<QString, QVariant> arguments {{QStringLiteral("panelId"), panel}};
         if (insert)
             arguments.insert(QStringLiteral("insert"), true);
+        command->setArguments(arguments);
+        return command;
+    });
+}
+
+// The alignment and distribution ids share two classes and differ only in
+// their fixed arguments; "equal" is set for distribution alone.
+template <class ArrangeCommand>
+void registerArrangement(const char* commandId, int mode, bool equal)
+{
+    const QByteArray id(commandId);
+    const bool distribute = std::is_same<ArrangeCommand, DistributeLayerCommand>::value;
+    registry()->registerPluginCommand(id, [id, mode, equal, distribute](CommandContainer* container) -> Command* {
+        auto* command = new ArrangeCommand(id, container);
+        QHash<QString, QVariant> arguments {{QStringLiteral("mode"), mode}};
+        if (distribute)
+            arguments.insert(QStringLiteral("equal"), equal);
         command->setArguments(arguments);
         return command;
     });
@@ -129,21 +159,21 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Command, "krel.plugin.command.project.close_project", nullptr}, // CloseProject
         {StandardRowKind::Command, "krel.plugin.command.undo.do_undo", nullptr}, // DoUndo
         {StandardRowKind::Command, "krel.plugin.command.undo.do_redo", nullptr}, // DoRedo
-        {StandardRowKind::Command, "krel.plugin.command.graph.group_layers", nullptr}, // GroupLayersCommand
-        {StandardRowKind::Command, "krel.plugin.command.graph.layers_to_graph", nullptr}, // LayersToGraphCommand
+        {StandardRowKind::Command, "krel.plugin.command.graph.group_layers", [](IPlugin&) { registry()->registerPluginCommand(GroupLayersCommand::IdType, [](CommandContainer* container) -> Command* { return new GroupLayersCommand(container); }); }},
+        {StandardRowKind::Command, "krel.plugin.command.graph.layers_to_graph", [](IPlugin&) { registry()->registerPluginCommand(LayersToGraphCommand::IdType, [](CommandContainer* container) -> Command* { return new LayersToGraphCommand(container); }); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.copy_nodes", nullptr}, // CopyNodes
         {StandardRowKind::Command, "krel.plugin.command.graph.cut_nodes", nullptr}, // CutNodes
         {StandardRowKind::Command, "krel.plugin.command.graph.paste_nodes", nullptr}, // PasteNodes
         {StandardRowKind::Command, "krel.plugin.command.graph.duplicate_nodes", nullptr}, // DuplicateNodes
-        {StandardRowKind::Command, "krel.plugin.command.graph.duplicate_to_linked", nullptr}, // DuplicateToLinkedNull
+        {StandardRowKind::Command, "krel.plugin.command.graph.duplicate_to_linked", [](IPlugin&) { registry()->registerPluginCommand(DuplicateToLinkedNull::IdType, [](CommandContainer* container) -> Command* { return new DuplicateToLinkedNull(container); }); }},
         {StandardRowKind::Command, "krel.plugin.command.viewport.select_layer_mode", nullptr}, // LayerModeCommand
         {StandardRowKind::Command, "krel.plugin.command.viewport.select_point_mode", nullptr}, // PointModeCommand
         {StandardRowKind::Command, "krel.plugin.command.viewport.select_segment_mode", nullptr}, // SegmentModeCommand
         {StandardRowKind::Command, "krel.plugin.command.viewport.select_span_mode", nullptr}, // SpanModeCommand
         {StandardRowKind::Command, "krel.plugin.command.viewport.select_path_mode", nullptr}, // PathModeCommand
-        {StandardRowKind::Command, "krel.plugin.command.bake_layer", nullptr}, // BakeLayerCommand
+        {StandardRowKind::Command, "krel.plugin.command.bake_layer", [](IPlugin&) { registry()->registerPluginCommand(BakeLayerCommand::IdType, [](CommandContainer* container) -> Command* { return new BakeLayerCommand(container); }); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.package_nodes", nullptr}, // PackageNodesCommand
-        {StandardRowKind::Command, "krel.plugin.command.layer.explode", nullptr}, // ExplodeLayerCommand
+        {StandardRowKind::Command, "krel.plugin.command.layer.explode", [](IPlugin&) { registry()->registerPluginCommand(ExplodeLayerCommand::IdType, [](CommandContainer* container) -> Command* { return new ExplodeLayerCommand(container); }); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.select_all_blocks", nullptr}, // SelectAllBlocks
         {StandardRowKind::Command, "krel.plugin.command.graph.frame_all_blocks", nullptr}, // FrameAllBlocks
         {StandardRowKind::Command, "krel.plugin.command.graph.frame_selected_blocks", nullptr}, // FrameSelectedBlocks
@@ -154,20 +184,20 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Command, "krel.plugin.command.scene.component_select_all", nullptr}, // ComponentSelectAll
         {StandardRowKind::Command, "krel.plugin.command.scene.component_select_inverse", nullptr}, // ComponentSelectInverse
         {StandardRowKind::Command, "krel.plugin.command.scene.component_deselect_all", nullptr}, // ComponentDeselectAll
-        {StandardRowKind::Command, "krel.plugin.command.scene.component_select_grow", nullptr}, // ComponentGrowSelection
-        {StandardRowKind::Command, "krel.plugin.command.scene.component_select_shrink", nullptr}, // ComponentShrinkSelection
-        {StandardRowKind::Command, "krel.plugin.command.layer.center_pivot", nullptr}, // CenterLayerPivotCommand
-        {StandardRowKind::Command, "krel.plugin.command.scene.crop_scene_to_selection", nullptr}, // CropSceneToSelection
-        {StandardRowKind::Command, "krel.plugin.command.align_layer.left", nullptr}, // AlignLayerCommand mode 1
-        {StandardRowKind::Command, "krel.plugin.command.align_layer.h_center", nullptr}, // AlignLayerCommand mode 4
-        {StandardRowKind::Command, "krel.plugin.command.align_layer.right", nullptr}, // AlignLayerCommand mode 2
-        {StandardRowKind::Command, "krel.plugin.command.align_layer.top", nullptr}, // AlignLayerCommand mode 32
-        {StandardRowKind::Command, "krel.plugin.command.align_layer.v_center", nullptr}, // AlignLayerCommand mode 128
-        {StandardRowKind::Command, "krel.plugin.command.align_layer.bottom", nullptr}, // AlignLayerCommand mode 64
-        {StandardRowKind::Command, "krel.plugin.command.distribute_layer.horizontal", nullptr}, // DistributeLayerCommand mode 4
-        {StandardRowKind::Command, "krel.plugin.command.distribute_layer.vertical", nullptr}, // DistributeLayerCommand mode 128
-        {StandardRowKind::Command, "krel.plugin.command.distribute_layer.horizontal_equal", nullptr}, // DistributeLayerCommand mode 4 equal
-        {StandardRowKind::Command, "krel.plugin.command.distribute_layer.vertical_equal", nullptr}, // DistributeLayerCommand mode 128 equal
+        {StandardRowKind::Command, "krel.plugin.command.scene.component_select_grow", [](IPlugin&) { registry()->registerPluginCommand(ComponentGrowSelection::IdType, [](CommandContainer* container) -> Command* { return new ComponentGrowSelection(container); }); }},
+        {StandardRowKind::Command, "krel.plugin.command.scene.component_select_shrink", [](IPlugin&) { registry()->registerPluginCommand(ComponentShrinkSelection::IdType, [](CommandContainer* container) -> Command* { return new ComponentShrinkSelection(container); }); }},
+        {StandardRowKind::Command, "krel.plugin.command.layer.center_pivot", [](IPlugin&) { registry()->registerPluginCommand(CenterLayerPivotCommand::IdType, [](CommandContainer* container) -> Command* { return new CenterLayerPivotCommand(container); }); }},
+        {StandardRowKind::Command, "krel.plugin.command.scene.crop_scene_to_selection", [](IPlugin&) { registry()->registerPluginCommand(CropSceneToSelection::IdType, [](CommandContainer* container) -> Command* { return new CropSceneToSelection(container); }); }},
+        {StandardRowKind::Command, "krel.plugin.command.align_layer.left", [](IPlugin&) { registerArrangement<AlignLayerCommand>("krel.plugin.command.align_layer.left", 1, false); }},
+        {StandardRowKind::Command, "krel.plugin.command.align_layer.h_center", [](IPlugin&) { registerArrangement<AlignLayerCommand>("krel.plugin.command.align_layer.h_center", 4, false); }},
+        {StandardRowKind::Command, "krel.plugin.command.align_layer.right", [](IPlugin&) { registerArrangement<AlignLayerCommand>("krel.plugin.command.align_layer.right", 2, false); }},
+        {StandardRowKind::Command, "krel.plugin.command.align_layer.top", [](IPlugin&) { registerArrangement<AlignLayerCommand>("krel.plugin.command.align_layer.top", 32, false); }},
+        {StandardRowKind::Command, "krel.plugin.command.align_layer.v_center", [](IPlugin&) { registerArrangement<AlignLayerCommand>("krel.plugin.command.align_layer.v_center", 128, false); }},
+        {StandardRowKind::Command, "krel.plugin.command.align_layer.bottom", [](IPlugin&) { registerArrangement<AlignLayerCommand>("krel.plugin.command.align_layer.bottom", 64, false); }},
+        {StandardRowKind::Command, "krel.plugin.command.distribute_layer.horizontal", [](IPlugin&) { registerArrangement<DistributeLayerCommand>("krel.plugin.command.distribute_layer.horizontal", 4, false); }},
+        {StandardRowKind::Command, "krel.plugin.command.distribute_layer.vertical", [](IPlugin&) { registerArrangement<DistributeLayerCommand>("krel.plugin.command.distribute_layer.vertical", 128, false); }},
+        {StandardRowKind::Command, "krel.plugin.command.distribute_layer.horizontal_equal", [](IPlugin&) { registerArrangement<DistributeLayerCommand>("krel.plugin.command.distribute_layer.horizontal_equal", 4, true); }},
+        {StandardRowKind::Command, "krel.plugin.command.distribute_layer.vertical_equal", [](IPlugin&) { registerArrangement<DistributeLayerCommand>("krel.plugin.command.distribute_layer.vertical_equal", 128, true); }},
         {StandardRowKind::PluginNode, "krel.plugin.node.raster_from_file", nullptr}, // RasterFromFileNode
         {StandardRowKind::PluginNode, "krel.plugin.node.raster_library_item", nullptr}, // RasterLibraryItemNode
         {StandardRowKind::PluginNode, "krel.plugin.node.raster.sample_pixel", nullptr}, // SamplePixel

@@ -129,6 +129,29 @@ TEST_F(StandardPlugin, RegistersTheBuiltRowsInTableOrderAndNothingThatWaits)
         ++spec;
     }
 
+    // The commands that act on the node selection or the active graph are
+    // enabled by it; the others always.
+    const QHash<QByteArray, Command::EnableMode> modes {
+        {"krel.plugin.command.graph.group_layers", Command::NodeSelection},
+        {"krel.plugin.command.graph.layers_to_graph", Command::SceneNodeSelection},
+        {"krel.plugin.command.graph.duplicate_to_linked", Command::SceneNodeSelection},
+        {"krel.plugin.command.bake_layer", Command::SceneNodeSelection},
+        {"krel.plugin.command.layer.explode", Command::LayerSelection},
+        {"krel.plugin.command.scene.component_select_grow", Command::GraphActive},
+        {"krel.plugin.command.scene.component_select_shrink", Command::GraphActive},
+        {"krel.plugin.command.layer.center_pivot", Command::SceneNodeSelection},
+        {"krel.plugin.command.scene.crop_scene_to_selection", Command::SceneNodeSelection},
+        {"krel.plugin.command.align_layer.left", Command::SceneNodeSelection},
+        {"krel.plugin.command.align_layer.h_center", Command::SceneNodeSelection},
+        {"krel.plugin.command.align_layer.right", Command::SceneNodeSelection},
+        {"krel.plugin.command.align_layer.top", Command::SceneNodeSelection},
+        {"krel.plugin.command.align_layer.v_center", Command::SceneNodeSelection},
+        {"krel.plugin.command.align_layer.bottom", Command::SceneNodeSelection},
+        {"krel.plugin.command.distribute_layer.horizontal", Command::SceneNodeSelection},
+        {"krel.plugin.command.distribute_layer.vertical", Command::SceneNodeSelection},
+        {"krel.plugin.command.distribute_layer.horizontal_equal", Command::SceneNodeSelection},
+        {"krel.plugin.command.distribute_layer.vertical_equal", Command::SceneNodeSelection},
+    };
     CommandContainer owner(nullptr, QByteArrayLiteral("krel.test.standard"));
     CommandContainer* container = &owner;
     for (const StandardSpecRow& row : standardSpecRows()) {
@@ -139,7 +162,7 @@ TEST_F(StandardPlugin, RegistersTheBuiltRowsInTableOrderAndNothingThatWaits)
             EXPECT_NE(a.get(), b.get()) << row.id;
             EXPECT_EQ(a->container(), container) << row.id;
             EXPECT_EQ(a->id(), QByteArray(row.id));
-            EXPECT_EQ(a->enableMode(), Command::Always) << row.id;
+            EXPECT_EQ(a->enableMode(), modes.value(row.id, Command::Always)) << row.id;
         } else if (row.kind == StandardSpecRow::Panel && row.built) {
             // Unregistered ids get the registry's generic panel, so only
             // the built rows are told apart by their class.

@@ -560,5 +560,37 @@ TEST(PixelSelectionLayer, OnlyThePixelModeEnablesTheLayer)
     EXPECT_FALSE(layer.isEnabled());
 }
 
+// Reads the raster scene layer's resize events as their listeners do: a
+// pointer to the scene's width and height.
+class SceneSizeReader : public IEventListener
+{
+public:
+    void receiveEvent(int code, void*, void* a, void*) override
+    {
+        if (code == ViewportLayerResized && a) {
+            const int* size = static_cast<const int*>(a);
+            sizes.push_back(size_i(size[0], size[1]));
+        }
+    }
+    std::vector<size_i> sizes;
+};
+
+TEST(SceneLayers, NewSceneBoundsAnnounceTheRasterScenesSizeInItsOwnForm)
+{
+    test::ShownScene rasterScene(640, 480);
+    SceneSizeReader reader;
+    TwoSceneLayers view;
+    view.c.setCache(rasterScene.cache(), GraphAddress());
+    ASSERT_TRUE(view.raster->isEnabled());
+    view.raster->addEventListener(&reader, "reader");
+    // On a scene resize the controller hands every layer the view's size;
+    // the raster layer's listeners must still read its scene's.
+    rasterScene.scene.resize(size_i(640, 480));
+    view.raster->removeEventListener(&reader);
+    ASSERT_FALSE(reader.sizes.empty());
+    for (const size_i& size : reader.sizes)
+        EXPECT_EQ(size, size_i(640, 480));
+}
+
 } // namespace scene_picture_layers_test
 } // namespace krel

@@ -3,6 +3,7 @@
 // standard module, as a user installs it.
 
 #include "studio/widgets/widget_fixture.h"
+#include "support/child_process.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,6 +28,34 @@ bool installModule(const QString& programDir)
     return true;
 }
 
+// A module the tests need beside the standard one, copied as built.
+bool installBeside(const QString& programDir, const QString& name, const QString& from)
+{
+    const QString target = programDir + QStringLiteral("/extensions/") + name;
+    if (QFileInfo::exists(target + QLatin1Char('/') + name + QStringLiteral(".so")))
+        return true;
+    return copyTree(from, target);
+}
+
+bool installModules(const QString& programDir)
+{
+    if (!installModule(programDir))
+        return false;
+#ifdef KREL_VIEWPORT_PLUGIN_DIR
+    if (!installBeside(programDir, QStringLiteral("libkrel-viewport"), QStringLiteral(KREL_VIEWPORT_PLUGIN_DIR)))
+        return false;
+#endif
+#ifdef KREL_SHAPES_PLUGIN_DIR
+    if (!installBeside(programDir, QStringLiteral("libkrel-shapes"), QStringLiteral(KREL_SHAPES_PLUGIN_DIR)))
+        return false;
+#endif
+#ifdef KREL_PIXELS_PLUGIN_DIR
+    if (!installBeside(programDir, QStringLiteral("libkrel-pixels"), QStringLiteral(KREL_PIXELS_PLUGIN_DIR)))
+        return false;
+#endif
+    return true;
+}
+
 } // namespace standard_loading_main
 } // namespace krel::test
 
@@ -35,7 +64,7 @@ int krelRunTests(int& argc, char** argv)
     // The child runs in the program copy, whose extensions folder the
     // parent emptied: the module goes in before the application starts.
     if (!qEnvironmentVariableIsEmpty(krel::test::widgetChildVariable())
-        && !krel::test::standard_loading_main::installModule(
+        && !krel::test::standard_loading_main::installModules(
             QFileInfo(QString::fromLocal8Bit(argv[0])).absolutePath())) {
         std::fprintf(stderr, "the module could not be installed\n");
         return 2;

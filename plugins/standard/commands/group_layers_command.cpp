@@ -1,0 +1,33 @@
+#include "plugins/standard/commands/group_layers_command.h"
+
+#include "studio/core/krel_core.h"
+#include "studio/document/selection_manager.h"
+#include "studio/graph/graph_utils.h"
+#include "studio/graph/layer.h"
+
+namespace krel {
+namespace {
+
+SelectionManager* groupSelection(const CommandContext& context)
+{
+    if (context.selection)
+        return context.selection;
+    KrelCore* core = context.core ? context.core : KrelCore::instance();
+    return core ? core->selection() : nullptr;
+}
+
+} // namespace
+
+const QByteArray GroupLayersCommand::IdType = QByteArrayLiteral("krel.plugin.command.graph.group_layers");
+
+GroupLayersCommand::GroupLayersCommand(CommandContainer* container) : Command(container, IdType, NodeSelection) {}
+
+int GroupLayersCommand::execute(const CommandContext& context) const
+{
+    if (Layer* group = GraphUtils::groupNodes())
+        if (SelectionManager* selection = groupSelection(context))
+            selection->setSelection(group, SelectionReplace, 0);
+    return 2;
+}
+
+} // namespace krel

@@ -1,0 +1,48 @@
+#include "plugins/standard/commands/layers_to_graph_command.h"
+
+#include "studio/core/krel_core.h"
+#include "studio/core/logging.h"
+#include "studio/document/selection_manager.h"
+#include "studio/graph/layer.h"
+#include "studio/gui/layers_to_graph_dialog.h"
+
+namespace krel {
+namespace {
+
+SelectionManager* toGraphSelection(const CommandContext& context)
+{
+    if (context.selection)
+        return context.selection;
+    KrelCore* core = context.core ? context.core : KrelCore::instance();
+    return core ? core->selection() : nullptr;
+}
+
+QList<Node*> toGraphNodeSelection(const CommandContext& context)
+{
+    SelectionManager* selection = toGraphSelection(context);
+    return selection ? selection->currentNodeSelection() : QList<Node*>();
+}
+
+} // namespace
+
+const QByteArray LayersToGraphCommand::IdType = QByteArrayLiteral("krel.plugin.command.graph.layers_to_graph");
+
+LayersToGraphCommand::LayersToGraphCommand(CommandContainer* container)
+    : Command(container, IdType, SceneNodeSelection)
+{
+}
+
+int LayersToGraphCommand::execute(const CommandContext& context) const
+{
+    const QList<Layer*> layers = Layer::layersUsedInList(toGraphNodeSelection(context));
+    if (layers.isEmpty()) {
+        qCWarning(lcCommands) << "No layers selected";
+        return 0;
+    }
+    // The dialog deletes itself when accepted or rejected.
+    auto* dialog = new LayersToGraphDialog(layers, nullptr);
+    dialog->show();
+    return 2;
+}
+
+} // namespace krel

@@ -1,0 +1,341 @@
+// Baking, exploding, grouping, layers to graph and the linked duplicate on
+// layers picked on the canvas, run by id through the command manager: what
+// each makes of the layer tree, the step it records, and that undo and
+// redo give the records of before and after byte for byte.
+
+#include "scene_commands_fixture.h"
+
+#include "support/log_capture.h"
+
+#include "studio/graph/graph.h"
+#include "studio/graph/port.h"
+#include "studio/gui/layers_to_graph_dialog.h"
+
+#include <QImage>
+
+namespace krel::test {
+namespace structure_commands_test {
+
+const QByteArray kBake = QByteArrayLiteral("krel.plugin.command.bake_layer");
+const QByteArray kExplode = QByteArrayLiteral("krel.plugin.command.layer.explode");
+const QByteArray kGroup = QByteArrayLiteral("krel.plugin.command.graph.group_layers");
+const QByteArray kToGraph = QByteArrayLiteral("krel.plugin.command.graph.layers_to_graph");
+const QByteArray kDuplicate = QByteArrayLiteral("krel.plugin.command.graph.duplicate_to_linked");
+const QByteArray kNullVirudi = QByteArrayLiteral("krel.plugin.node.null_virudi");
+const QByteArray kNullRaster = QByteArrayLiteral("krel.plugin.node.null_raster");
+
+point_d middle(const bounds_d& b) { return point_d((b.x1 + b.x2) * 0.5, (b.y1 + b.y2) * 0.5); }
+
+// A path with a kink, so baking has more than a rectangle to keep.
+Graphic kinked()
+{
+    Graphic g;
+    GraphicBuilder builder(&g);
+    const std::uint32_t first = builder.moveTo(point_d(120, 40));
+    builder.lineTo(point_d(200, 60));
+    builder.lineTo(point_d(150, 130));
+    builder.lineTo(point_d(110, 90));
+    builder.lineToIndex(first);
+    builder.endGraphic();
+    Material m;
+    Color fill;
+    fill.fromQColor(QColor(220, 40, 40));
+    m.setFillColor(fill);
+    m.setStrokeFill(NoFill);
+    g.material = m;
+    return g;
+}
+
+class LayerStructure : public SceneCommands
+{
+protected:
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<LayersToGraphDialog*>(w))
+                delete w;
+        SceneCommands::TearDown();
+    }
+    QImage canvasImage()
+    {
+        hover(QPoint(2, 2));
+        settle();
+        return m_canvas->grab().toImage();
+    }
+    QList<Node*> ofKind(const QByteArray& kind) const
+    {
+        QList<Node*> found;
+        for (Node* n : m_scene->nodes())
+            if (n->nodeType() == kind)
+                found.append(n);
+        return found;
+    }
+    const Graphic* graphicOut(Node* node)
+    {
+        NodeCache* cache = core().cacheManager()->cacheForNode(node, true, false);
+        return cache && cache->defaultOutputDataType(0) == DataGraphic
+                   ? static_cast<const Graphic*>(cache->defaultOutputData(0))
+                   : nullptr;
+    }
+};
+
+TEST_F(LayerStructure, BakingAVectorLayerKeepsItsPictureInOneStaticNodeNamedByTheGraphic)
+{
+    openScene(true, 300, 200);
+    Layer* layer = graphicLayer(kinked(), QStringLiteral("Shape"));
+    Node* original = layer->renderNode(0);
+    // A second node in the chain, so the whole chain goes.
+    auto* spare = new StaticVirudiNode();
+    spare->init();
+    m_scene->insertNode(spare);
+    spare->setLayer(layer);
+    ASSERT_NE(viewport(), nullptr);
+    ASSERT_TRUE(evaluated());
+    const Graphic* source = graphicOut(original);
+    ASSERT_NE(source, nullptr);
+    const QUuid graphicId = source->graphicId().uuid;
+    pick({point_d(150, 80)});
+    ASSERT_EQ(selected(), QList<Node*>({layer}));
+    const QImage picture = canvasImage();
+    const QByteArray before = beforeRecord();
+
+    EXPECT_EQ(run(kBake), 2);
+    ASSERT_TRUE(evaluated());
+    const QList<Node*> nodes = layer->nodes();
+    ASSERT_EQ(nodes.size(), 1);
+    auto* baked = dynamic_cast<StaticVirudiNode*>(nodes.first());
+    ASSERT_NE(baked, nullptr);
+    EXPECT_EQ(baked->nodeType(), StaticVirudiNode::IdType);
+    EXPECT_EQ(baked->uniqueId(), graphicId);
+    EXPECT_EQ(layer->renderNode(0), baked);
+    ASSERT_NE(baked->graphic(), nullptr);
+    EXPECT_EQ(baked->graphic()->graphicId().uuid, graphicId);
+    EXPECT_EQ(canvasImage(), picture) << "the layer renders to the same pixels";
+    EXPECT_EQ(selected(), QList<Node*>({layer}));
+    EXPECT_EQ(lastUndoName(), QStringLiteral("Bake"));
+    expectRoundTrip(before, record());
+}
+
+TEST_F(LayerStructure, BakingTwoLayersBakesBothAndKeepsBothSelected)
+{
+    openScene(false, 300, 200);
+    Layer* a = rasterLayer(40, 30, point_d(20, 20), QStringLiteral("A"));
+    Layer* b = rasterLayer(50, 60, point_d(150, 80), QStringLiteral("B"));
+    ASSERT_NE(viewport(), nullptr);
+    ASSERT_TRUE(evaluated());
+    pick({point_d(40, 35), point_d(175, 110)});
+    ASSERT_EQ(selected().size(), 2);
+    const QByteArray before = beforeRecord();
+    EXPECT_EQ(run(kBake), 2);
+    ASSERT_TRUE(evaluated());
+    for (Layer* layer : {a, b}) {
+        ASSERT_EQ(layer->nodes().size(), 1) << layer->name().toStdString();
+        auto* node = dynamic_cast<StaticRasterNode*>(layer->nodes().first());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(layer->renderNode(0), node);
+        EXPECT_EQ(node->raster()->width(), layer == a ? 40u : 50u);
+    }
+    QList<Node*> now = selected();
+    std::sort(now.begin(), now.end());
+    QList<Node*> both {a, b};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(now, both);
+    expectRoundTrip(before, record());
+}
+
+TEST_F(LayerStructure, ALayerNeverEvaluatedKeepsItsChain)
+{
+    // Baked before the event loop ever turns, so before any evaluation.
+    openScene(true, 300, 200);
+    Layer* fresh = rectLayer({100, 100, 150, 150}, QStringLiteral("Fresh"));
+    Node* content = fresh->renderNode(0);
+    ASSERT_NE(command(kBake), nullptr);
+    core().selection()->setSelection(QList<Node*>({fresh}), SelectionReplace);
+    NodeCache* cache = core().cacheManager()->cacheForNode(content, true, false);
+    ASSERT_TRUE(!cache || cache->isEmpty()) << "the layer was evaluated already";
+    EXPECT_EQ(core().commands()->executeCommand(kBake, {}), 2);
+    EXPECT_EQ(fresh->nodes(), QList<Node*>({content}));
+    EXPECT_EQ(fresh->renderNode(0), content);
+    ASSERT_TRUE(evaluated());
+}
+
+TEST_F(LayerStructure, ExplodingALayerHandsItsChildrenToItsParentInPlace)
+{
+    openScene(true, 400, 300);
+    Layer* g = groupLayer(QStringLiteral("G"));
+    g->setPosition(point_d(30, 20));
+    Layer* l = groupLayer(QStringLiteral("L"));
+    l->setParentLayer(g, -1);
+    l->setPosition(point_d(10, 15));
+    Layer* a = rectLayer({10, 10, 40, 40}, QStringLiteral("A"), l);
+    Layer* b = rectLayer({60, 10, 90, 40}, QStringLiteral("B"), l);
+    Layer* c = rectLayer({110, 10, 140, 40}, QStringLiteral("C"), l);
+    ASSERT_NE(viewport(), nullptr);
+    ASSERT_TRUE(evaluated());
+    const QList<bounds_d> placed {boundsOf(a), boundsOf(b), boundsOf(c)};
+    ASSERT_TRUE(placed[0].isValid());
+    core().selection()->setSelection(QList<Node*>({l}), SelectionReplace);
+    settle();
+    const QByteArray before = beforeRecord();
+
+    EXPECT_EQ(run(kExplode), 2);
+    ASSERT_TRUE(evaluated());
+    EXPECT_FALSE(m_scene->nodes().contains(l)) << "the exploded layer is gone";
+    QList<Layer*> kids;
+    for (Layer* k : g->children())
+        kids.append(k);
+    std::sort(kids.begin(), kids.end());
+    QList<Layer*> abc {a, b, c};
+    std::sort(abc.begin(), abc.end());
+    EXPECT_EQ(kids, abc);
+    const QList<Layer*> order {a, b, c};
+    for (int i = 0; i < 3; ++i) {
+        const bounds_d now = boundsOf(order[i]);
+        EXPECT_NEAR(now.x1, placed[i].x1, 1e-9) << i;
+        EXPECT_NEAR(now.y1, placed[i].y1, 1e-9) << i;
+        EXPECT_NEAR(now.x2, placed[i].x2, 1e-9) << i;
+        EXPECT_NEAR(now.y2, placed[i].y2, 1e-9) << i;
+    }
+    EXPECT_EQ(lastUndoName(), QStringLiteral("Explode"));
+    undo()->undo();
+    settle();
+    EXPECT_EQ(record(), before) << "one step restores the former structure";
+    undo()->redo();
+    settle();
+    for (Layer* k : {a, b, c})
+        EXPECT_EQ(k->parentLayer(), g);
+    EXPECT_FALSE(m_scene->nodes().contains(l));
+}
+
+TEST_F(LayerStructure, ExplodingATopLevelLayerMakesItsChildrenTopLevel)
+{
+    openScene(true, 400, 300);
+    Layer* top = groupLayer(QStringLiteral("Top"));
+    Layer* a = rectLayer({10, 10, 40, 40}, QStringLiteral("A"), top);
+    Layer* b = rectLayer({60, 10, 90, 40}, QStringLiteral("B"), top);
+    ASSERT_NE(viewport(), nullptr);
+    ASSERT_TRUE(evaluated());
+    core().selection()->setSelection(QList<Node*>({top}), SelectionReplace);
+    settle();
+    const QByteArray before = beforeRecord();
+    EXPECT_EQ(run(kExplode), 2);
+    EXPECT_EQ(a->parentLayer(), nullptr);
+    EXPECT_EQ(b->parentLayer(), nullptr);
+    EXPECT_FALSE(m_scene->nodes().contains(top));
+    expectRoundTrip(before, record());
+}
+
+TEST_F(LayerStructure, GroupingSelectsTheNewGroup)
+{
+    openScene(true, 400, 300);
+    Layer* a = rectLayer({10, 10, 40, 40}, QStringLiteral("A"));
+    Layer* b = rectLayer({100, 100, 150, 150}, QStringLiteral("B"));
+    ASSERT_NE(viewport(), nullptr);
+    ASSERT_TRUE(evaluated());
+    pick({point_d(25, 25), point_d(125, 125)});
+    ASSERT_EQ(selected().size(), 2);
+    const QByteArray before = beforeRecord();
+    EXPECT_EQ(run(kGroup), 2);
+    ASSERT_EQ(selected().size(), 1);
+    auto* group = dynamic_cast<Layer*>(selected().first());
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(a->parentLayer(), group);
+    EXPECT_EQ(b->parentLayer(), group);
+    EXPECT_EQ(lastUndoName(), QStringLiteral("Group"));
+    expectRoundTrip(before, record());
+}
+
+TEST_F(LayerStructure, LayersToGraphWarnsWithoutLayersAndOpensTheDialogWithThem)
+{
+    openScene(true, 400, 300);
+    rectLayer({10, 10, 40, 40}, QStringLiteral("A"));
+    ASSERT_NE(viewport(), nullptr);
+    ASSERT_TRUE(evaluated());
+    core().selection()->clearSelection();
+    settle();
+    {
+        LogCapture log;
+        EXPECT_EQ(run(kToGraph), 0);
+        EXPECT_TRUE(log.messages().join(QLatin1Char('\n')).contains(QStringLiteral("No layers selected")));
+    }
+    const QByteArray before = beforeRecord();
+    pick({point_d(25, 25)});
+    ASSERT_EQ(selected().size(), 1);
+    EXPECT_EQ(run(kToGraph), 2);
+    LayersToGraphDialog* dialog = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<LayersToGraphDialog*>(w))
+            if (d->isVisible())
+                dialog = d;
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget(), nullptr);
+    EXPECT_EQ(record(), before) << "the dialog converts only when accepted";
+}
+
+TEST_F(LayerStructure, ALinkedDuplicateFollowsItsSourceInALayerOfItsOwn)
+{
+    openScene(true, 400, 300);
+    Layer* source = rectLayer({10, 10, 60, 40}, QStringLiteral("Source"));
+    source->setPosition(point_d(30, 50));
+    source->setParameterValue(Layer::OpacityParameter, 0.5);
+    auto* content = static_cast<StaticVirudiNode*>(source->renderNode(0));
+    ASSERT_NE(viewport(), nullptr);
+    ASSERT_TRUE(evaluated());
+    pick({point_d(65, 75)});
+    ASSERT_EQ(selected(), QList<Node*>({source}));
+    const QByteArray before = beforeRecord();
+
+    EXPECT_EQ(run(kDuplicate), 2);
+    ASSERT_TRUE(evaluated());
+    const QList<Node*> nulls = ofKind(kNullVirudi);
+    ASSERT_EQ(nulls.size(), 1);
+    Node* copy = nulls.first();
+    Layer* layer = copy->layer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_NE(layer, source);
+    EXPECT_EQ(layer->renderNode(0), copy);
+    Port* in = copy->defaultInputPort();
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(in->connections().size(), 1);
+    EXPECT_EQ(in->connections().first()->node(), content);
+    EXPECT_EQ(layer->position(), source->position());
+    EXPECT_EQ(layer->parameterValue(Layer::OpacityParameter), source->parameterValue(Layer::OpacityParameter));
+    EXPECT_EQ(selected(), QList<Node*>({layer}));
+    EXPECT_EQ(lastUndoName(), QStringLiteral("Add nodes"));
+    expectStructureRoundTrip();
+
+    // Moving a point of the source moves the duplicate's.
+    ASSERT_TRUE(evaluated());
+    const QList<Node*> again = ofKind(kNullVirudi);
+    ASSERT_EQ(again.size(), 1);
+    Graphic moved = filledRect({10, 10, 60, 40});
+    moved.points[2].x += 25;
+    content->setGraphic(new Graphic(moved));
+    content->markDirty();
+    ASSERT_TRUE(evaluated());
+    const Graphic* out = graphicOut(again.first());
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->points.size(), moved.points.size());
+    EXPECT_DOUBLE_EQ(out->points[2].x, moved.points[2].x);
+}
+
+TEST_F(LayerStructure, ARasterLayerGetsARasterNullAndNothingSelectedDoesNothing)
+{
+    openScene(false, 300, 200);
+    rasterLayer(40, 30, point_d(20, 20), QStringLiteral("A"));
+    ASSERT_NE(viewport(), nullptr);
+    ASSERT_TRUE(evaluated());
+    core().selection()->clearSelection();
+    settle();
+    const QByteArray before = beforeRecord();
+    EXPECT_EQ(run(kDuplicate), 0);
+    EXPECT_EQ(record(), before);
+    pick({point_d(40, 35)});
+    ASSERT_EQ(selected().size(), 1);
+    EXPECT_EQ(run(kDuplicate), 2);
+    EXPECT_EQ(ofKind(kNullRaster).size(), 1);
+    expectStructureRoundTrip();
+}
+
+} // namespace structure_commands_test
+} // namespace krel::test
