@@ -359,13 +359,15 @@ void MaskParameterView::finishPicking(bool commit)
         const QSignalBlocker blocker(d->viewport);
         d->viewport->setChecked(false);
     }
+    // The obscuring is given back before the previous tool returns: a tool
+    // that obscures on its own takes a hold of its own, which must stay.
+    core::setIsObscured(false);
     if (ToolManager* tools = maskViewTools()) {
         if (!d->previousTool.isEmpty())
             tools->activateTool(d->previousTool);
         else if (maskViewComponentTool())
             tools->setTool(nullptr);
     }
-    core::setIsObscured(false);
 }
 
 void MaskParameterView::commitViewportSelection()

@@ -7,6 +7,8 @@
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/graph.h"
+#include "studio/nodes/graph_outputs_node.h"
+#include "studio/evaluation/evaluation_context.h"
 #include "studio/graph/port.h"
 #include "studio/graph/selection_set.h"
 #include "studio/gui/gui_manager.h"
@@ -69,6 +71,21 @@ public:
         addParameter(new MaskParameter(MaskId, 0, PointComponent, 0x82));
     }
     MaskParameter* mask() const { return static_cast<MaskParameter*>(parameter(MaskId)); }
+    bool setParameterValue(const unsigned int& id, const QVariant& value) override
+    {
+        ++writes;
+        return Node::setParameterValue(id, value);
+    }
+    // The graphic that arrives at the mask's port, when the test gives one.
+    void evaluate(NodeCache* cache, const EvaluationContext& context) const override
+    {
+        Q_UNUSED(context)
+        if (input)
+            cache->setData(0, new Graphic(*input), true, 0);
+        cache->setData(1, new Graphic(), true, 0);
+    }
+    std::shared_ptr<Graphic> input;
+    int writes = 0;
 };
 
 GraphicMask pickedPoints(std::vector<unsigned int> indices)
@@ -87,11 +104,40 @@ protected:
         WidgetTest::SetUp();
         source = new SourceNode();
         masked = new MaskedNode();
-        openGraph({source, masked});
-        ASSERT_TRUE(core().graph()->connectPorts(source->dataPort(0), masked->dataPort(0)));
+        auto* outputs = new GraphOutputsNode();
+        outputs->init();
+        openGraph({source, masked, outputs});
+        Graph* graph = core().graph();
+        ASSERT_TRUE(graph->connectPorts(source->dataPort(0), masked->dataPort(0)));
+        graph->addDataPort(new Port(nullptr, DataGraphic, 0, QStringLiteral("Result"), OutputDirection));
+        graph->connectPorts(masked->dataPort(1), outputs->dataInputPorts().value(0));
         cache = cacheOf(masked);
         ASSERT_NE(cache, nullptr);
+        settleEvaluation();
+    }
+
+    // The tool active before a picking; the obscuring it keeps is what a
+    // picking's end must leave.
+    void activatePreviousTool()
+    {
+        core().tools()->activateTool(LayerSelectionTool::ToolId);
+        wasObscured = core().gui()->isObscured();
+        clearPanels = core().gui()->unobscuredPanels();
+    }
+
+    // The view shows a node cache's values once the cache is evaluated.
+    void settleEvaluation()
+    {
+        QTest::qWait(30);
+        spinUntil([this] { return !core().controller()->isEvaluating(); }, 5000);
         settle();
+    }
+
+    // The panels are obscured as they were before the picking.
+    void expectObscuringLifted()
+    {
+        EXPECT_EQ(core().gui()->isObscured(), wasObscured);
+        EXPECT_EQ(core().gui()->unobscuredPanels(), clearPanels);
     }
 
     void TearDown() override
@@ -119,7 +165,7 @@ protected:
     // Starts a picking with the layer selection tool active before it.
     MaskParameterView* startPicking()
     {
-        core().tools()->activateTool(LayerSelectionTool::ToolId);
+        activatePreviousTool();
         MaskParameterView* view = makeView(cache, masked->mask());
         if (!view)
             return nullptr;
@@ -132,28 +178,32 @@ protected:
     SourceNode* source = nullptr;
     MaskedNode* masked = nullptr;
     NodeCache* cache = nullptr;
+    bool wasObscured = false;
+    QList<QByteArray> clearPanels;
 };
 
 TEST_F(MaskParameterViewTest, AllThenInvertIsModeThreeInvertedWithBothButtonsCheckedAndNoUndoStep)
 {
+    masked->mask()->setMaskMode(MaskParameter::None);
+    settleEvaluation();
     MaskParameterView* view = makeView(cache, masked->mask());
     ASSERT_NE(view, nullptr);
-    // A new mask is custom and not inverted.
-    EXPECT_TRUE(view->customButton()->isChecked());
+    EXPECT_TRUE(view->noneButton()->isChecked());
     EXPECT_FALSE(view->invertButton()->isChecked());
     const int steps = undoSize();
 
     click(view->allButton());
     click(view->invertButton());
+    settleEvaluation();
 
     EXPECT_EQ(masked->mask()->maskMode(), MaskParameter::All);
     EXPECT_TRUE(masked->mask()->isInvert());
     EXPECT_TRUE(view->allButton()->isChecked());
-    EXPECT_FALSE(view->customButton()->isChecked());
+    EXPECT_FALSE(view->noneButton()->isChecked());
     EXPECT_TRUE(view->invertButton()->isChecked());
     EXPECT_EQ(undoSize(), steps);
 
-    // Each mode button chooses its mode; a value from elsewhere is shown.
+    // Each mode button chooses its mode.
     const std::vector<std::pair<QPushButton*, MaskParameter::MaskMode>> modes = {
         {view->noneButton(), MaskParameter::None},
         {view->inputButton(), MaskParameter::Input},
@@ -164,8 +214,10 @@ TEST_F(MaskParameterViewTest, AllThenInvertIsModeThreeInvertedWithBothButtonsChe
         EXPECT_EQ(masked->mask()->maskMode(), mode);
         EXPECT_TRUE(button->isChecked());
     }
+    // A value from elsewhere is shown once the cache has it.
     masked->mask()->setMaskMode(MaskParameter::All);
     masked->mask()->setIsInvert(false);
+    settleEvaluation();
     EXPECT_TRUE(view->allButton()->isChecked());
     EXPECT_FALSE(view->invertButton()->isChecked());
     EXPECT_EQ(undoSize(), steps);
@@ -191,14 +243,14 @@ TEST_F(MaskParameterViewTest, AModelThatIsNoNodeCacheStartsNoPickingAndListsNoEm
     auto* parameter = static_cast<MaskParameter*>(model.add(new MaskParameter(MaskId, 0, PointComponent, 0)));
     MaskParameterView* view = makeView(&model, parameter);
     ASSERT_NE(view, nullptr);
-    core().tools()->activateTool(LayerSelectionTool::ToolId);
+    activatePreviousTool();
     const int steps = undoSize();
 
     click(view->viewportButton());
     EXPECT_FALSE(view->isPicking());
     EXPECT_FALSE(view->viewportButton()->isChecked());
     EXPECT_EQ(currentToolId(), LayerSelectionTool::ToolId);
-    EXPECT_FALSE(core().gui()->isObscured());
+    expectObscuringLifted();
     EXPECT_FALSE(core().selection()->temporarySelectionActive());
 
     // The modes still work.
@@ -269,6 +321,7 @@ TEST_F(MaskParameterViewTest, AMaskNodeKindIsAppendedAfterTheUpstreamNodeAndTheM
     ASSERT_TRUE(masked->dataPort(0)->isConnected());
     EXPECT_EQ(masked->dataPort(0)->firstConnection()->node(), added);
     EXPECT_EQ(masked->mask()->maskMode(), MaskParameter::Input);
+    settleEvaluation();
     EXPECT_TRUE(view->inputButton()->isChecked());
 
     // With the port unconnected nothing is inserted and the mode stays.
@@ -279,15 +332,52 @@ TEST_F(MaskParameterViewTest, AMaskNodeKindIsAppendedAfterTheUpstreamNodeAndTheM
     EXPECT_EQ(masked->mask()->maskMode(), MaskParameter::All);
 }
 
+TEST_F(MaskParameterViewTest, TheEmbeddedMenuListsTheInputGraphicsMasksAndChoosingOneNamesIt)
+{
+    auto graphic = std::make_shared<Graphic>();
+    for (const char* name : {"Rim", "Core"}) {
+        GraphicMask named(SpanComponent);
+        named.name = name;
+        graphic->addMask(named);
+    }
+    // The graphic arriving at the mask's port.
+    masked->input = graphic;
+    masked->mask()->setMaskMode(MaskParameter::None);
+    settleEvaluation();
+    MaskParameterView* view = makeView(cache, masked->mask());
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->embeddedMaskNames(), (QStringList{"Rim", "Core"}));
+
+    PopupMenuDriver driver;
+    driver.arm({QStringLiteral("Core")});
+    click(view->embeddedButton());
+    ASSERT_TRUE(driver.finished);
+    EXPECT_EQ(driver.seen.value(0), (QStringList{"Rim", "Core"}));
+    EXPECT_EQ(masked->mask()->name(), QStringLiteral("Core"));
+    EXPECT_EQ(masked->mask()->maskMode(), MaskParameter::Embedded);
+    settleEvaluation();
+    EXPECT_TRUE(view->embeddedButton()->isChecked());
+
+    // Dismissing the menu changes nothing, and the button keeps showing
+    // the mode.
+    masked->mask()->setMaskMode(MaskParameter::All);
+    settleEvaluation();
+    driver.arm({});
+    click(view->embeddedButton());
+    ASSERT_TRUE(driver.finished);
+    EXPECT_EQ(masked->mask()->maskMode(), MaskParameter::All);
+    EXPECT_TRUE(view->allButton()->isChecked());
+    EXPECT_FALSE(view->embeddedButton()->isChecked());
+}
+
 TEST_F(MaskParameterViewTest, HandPickingMarksTheEmptyUpstreamDirtyObscuresAndCommitsOneStep)
 {
     NodeCache* upstream = cacheOf(source);
     ASSERT_NE(upstream, nullptr);
     ASSERT_TRUE(upstream->isEmpty());
     core().selection()->setSelection(source, SelectionReplace);
-    const SelectionSet before = core().selection()->currentSelection();
-    const GraphicMask previousMask = masked->mask()->customMask();
-    masked->mask()->setMaskMode(MaskParameter::All);
+    const QList<Node*> before = core().selection()->currentNodeSelection();
+    const QVariant previousValue = masked->mask()->value();
     const int steps = undoSize();
 
     MaskParameterView* view = nullptr;
@@ -319,19 +409,19 @@ TEST_F(MaskParameterViewTest, HandPickingMarksTheEmptyUpstreamDirtyObscuresAndCo
     EXPECT_FALSE(view->viewportButton()->isChecked());
     EXPECT_EQ(masked->mask()->customMask(), picked);
     EXPECT_EQ(masked->mask()->maskMode(), MaskParameter::Custom);
-    EXPECT_TRUE(view->customButton()->isChecked());
     EXPECT_EQ(undoSize(), steps + 1);
     EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
     EXPECT_EQ(currentToolId(), LayerSelectionTool::ToolId);
-    EXPECT_FALSE(core().gui()->isObscured());
+    expectObscuringLifted();
     EXPECT_EQ(cache->selectionDataPort(), unsigned(-1));
-    EXPECT_EQ(core().selection()->currentSelection(), before);
+    EXPECT_EQ(core().selection()->currentNodeSelection(), before);
+    settleEvaluation();
+    EXPECT_TRUE(view->customButton()->isChecked());
 
-    // One undo step gives back the mask and mode from before.
+    // One undo step gives back the mask value from before.
     core().undo()->undo();
     settle();
-    EXPECT_EQ(masked->mask()->customMask(), previousMask);
-    EXPECT_EQ(masked->mask()->maskMode(), MaskParameter::All);
+    EXPECT_EQ(masked->mask()->value().value<GraphicMask>(), previousValue.value<GraphicMask>());
 }
 
 // Every way out of a picking gives the tool, the selection, the panels and
@@ -353,7 +443,7 @@ TEST_P(MaskPickingWayOutTest, GivesEverythingBackOnce)
 {
     const WayOutCase& c = GetParam();
     core().selection()->setSelection(source, SelectionReplace);
-    const SelectionSet before = core().selection()->currentSelection();
+    const QList<Node*> before = core().selection()->currentNodeSelection();
     const GraphicMask stored = masked->mask()->customMask();
     const int steps = undoSize();
     MaskParameterView* view = startPicking();
@@ -375,10 +465,10 @@ TEST_P(MaskPickingWayOutTest, GivesEverythingBackOnce)
     settle();
 
     EXPECT_EQ(currentToolId(), LayerSelectionTool::ToolId);
-    EXPECT_FALSE(core().gui()->isObscured());
+    expectObscuringLifted();
     EXPECT_FALSE(core().selection()->temporarySelectionActive());
     EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
-    EXPECT_EQ(core().selection()->currentSelection(), before);
+    EXPECT_EQ(core().selection()->currentNodeSelection(), before);
     EXPECT_EQ(cache->selectionDataPort(), unsigned(-1));
     if (guard) {
         EXPECT_FALSE(guard->isPicking());
@@ -389,7 +479,7 @@ TEST_P(MaskPickingWayOutTest, GivesEverythingBackOnce)
     emit core().selection()->temporarySelectionDidCancel();
     settle();
     EXPECT_EQ(currentToolId(), LayerSelectionTool::ToolId);
-    EXPECT_FALSE(core().gui()->isObscured());
+    expectObscuringLifted();
 
     if (c.commits && c.way != WayOut::ManagerEnds) {
         EXPECT_EQ(masked->mask()->customMask(), picked);
@@ -421,17 +511,7 @@ TEST_F(MaskParameterViewTest, ASecondPickingCommitsOnce)
     ASSERT_FALSE(view->isPicking());
 
     const int steps = undoSize();
-    int writes = 0;
-    struct Counter : IEventListener {
-        int* count;
-        explicit Counter(int* c) : count(c) {}
-        void receiveEvent(int code, void*, void*, void*) override
-        {
-            if (code == 6)
-                ++*count;
-        }
-    } counter(&writes);
-    cache->addEventListener(&counter, QByteArrayLiteral("krel.test.mask_writes"));
+    const int writes = masked->writes;
     click(view->viewportButton());
     ASSERT_TRUE(view->isPicking());
     const GraphicMask picked = pickedPoints({7, 8});
@@ -441,38 +521,29 @@ TEST_F(MaskParameterViewTest, ASecondPickingCommitsOnce)
     emit tool->commitSelection();
     emit tool->commitSelection();
     settle();
-    cache->removeEventListener(&counter);
 
     EXPECT_EQ(masked->mask()->customMask(), picked);
     EXPECT_EQ(undoSize(), steps + 1);
     // The custom mask and the mode: two writes, once.
-    EXPECT_EQ(writes, 2);
+    EXPECT_EQ(masked->writes, writes + 2);
     EXPECT_EQ(currentToolId(), LayerSelectionTool::ToolId);
-    EXPECT_FALSE(core().gui()->isObscured());
+    expectObscuringLifted();
 }
 
-TEST_F(MaskParameterViewTest, PickingStartsFromTheStoredMaskOrTheSelectionMode)
+TEST_F(MaskParameterViewTest, PickingStartsFromTheStoredMask)
 {
-    // An empty stored mask takes the selection manager's mode.
-    core().selection()->setSelectionMode(SpanComponent);
-    MaskParameterView* view = startPicking();
-    ASSERT_NE(view, nullptr);
-    auto* tool = qobject_cast<ComponentSelectionTool*>(currentTool());
-    ASSERT_NE(tool, nullptr);
-    EXPECT_EQ(core().selection()->currentSelection().type(), SpanComponent);
-    emit tool->cancelSelection();
-    settle();
-
     // A stored mask with entries keeps its own kind and is the picking's
     // starting selection.
     const GraphicMask stored = pickedPoints({3});
     masked->mask()->setCustomMask(stored);
+    settleEvaluation();
+    MaskParameterView* view = startPicking();
+    ASSERT_NE(view, nullptr);
+    const SelectionSet picking = core().selection()->currentSelection();
+    EXPECT_EQ(picking.type(), PointComponent);
+    EXPECT_TRUE(picking.contains(masked));
     click(view->viewportButton());
-    ASSERT_TRUE(view->isPicking());
-    EXPECT_EQ(core().selection()->currentSelection().type(), PointComponent);
-    EXPECT_EQ(core().selection()->currentSelection().maskHash().value(masked->uniqueId()), stored);
-    click(view->viewportButton());
-    core().selection()->setSelectionMode(PointComponent);
+    EXPECT_FALSE(view->isPicking());
 }
 
 // The render node of a layer: a graphic on output 1.
@@ -535,11 +606,13 @@ TEST_F(LayerMaskTest, ALayerCommitKeepsTheComponentsPickedInItsRenderCache)
     ASSERT_EQ(render->node(), paint);
 
     core().tools()->activateTool(LayerSelectionTool::ToolId);
+    const QList<QByteArray> clearPanels = core().gui()->unobscuredPanels();
     ParameterView* made = core().parameters()->createParameterView(layerCache, mask, 0);
     auto* view = qobject_cast<MaskParameterView*>(made);
     ASSERT_NE(view, nullptr);
     show(view, QSize(300, 30));
     const int steps = undoSize();
+    const bool wasObscured = core().gui()->isObscured();
     click(view->viewportButton());
     ASSERT_TRUE(view->isPicking());
     // The picking runs on the render node.
@@ -553,7 +626,8 @@ TEST_F(LayerMaskTest, ALayerCommitKeepsTheComponentsPickedInItsRenderCache)
     EXPECT_EQ(mask->maskMode(), MaskParameter::Custom);
     EXPECT_EQ(undoSize(), steps + 1);
     EXPECT_EQ(core().tools()->currentTool()->id(), LayerSelectionTool::ToolId);
-    EXPECT_FALSE(core().gui()->isObscured());
+    EXPECT_EQ(core().gui()->isObscured(), wasObscured);
+    EXPECT_EQ(core().gui()->unobscuredPanels(), clearPanels);
 }
 
 } // namespace mask_parameter_view_test

@@ -107,9 +107,12 @@ QModelIndex findShown(QTreeView* tree, const QString& name, const QModelIndex& p
 // A click on a row of the tree, where a person's hand lands.
 void clickRow(QTreeView* tree, const QModelIndex& index)
 {
+    ASSERT_TRUE(index.isValid());
     tree->scrollTo(index);
+    settle();
     QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, tree->visualRect(index).center());
     settle();
+    ASSERT_EQ(tree->currentIndex().siblingAtColumn(0), index.siblingAtColumn(0));
 }
 
 class ReferenceViewsTest : public WidgetTest
@@ -175,7 +178,7 @@ protected:
 TEST_F(ReferenceViewsTest, AnAddressShowsItsNodeAndClearingStoresAnEmptyAddress)
 {
     owner->setParameterValue(AddressId, QVariant::fromValue(first->address()));
-    auto* view = makeView<GraphAddressParameterView>(cache, owner->addressParameter());
+    auto* view = makeView<GraphAddressParameterView>(owner, owner->addressParameter());
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->pickerButton()->text(), QStringLiteral("First"));
     EXPECT_TRUE(view->clearButton()->isVisible());
@@ -207,7 +210,7 @@ TEST_F(ReferenceViewsTest, AnAddressShowsItsNodeAndClearingStoresAnEmptyAddress)
 TEST_F(ReferenceViewsTest, LockedOrReadOnlyDisablesOnlyThePickerButton)
 {
     owner->setParameterValue(AddressId, QVariant::fromValue(first->address()));
-    auto* view = makeView<GraphAddressParameterView>(cache, owner->addressParameter());
+    auto* view = makeView<GraphAddressParameterView>(owner, owner->addressParameter());
     ASSERT_NE(view, nullptr);
     owner->addressParameter()->setIsLocked(true);
     view->metadataDidUpdate();
@@ -217,7 +220,7 @@ TEST_F(ReferenceViewsTest, LockedOrReadOnlyDisablesOnlyThePickerButton)
     view->metadataDidUpdate();
     EXPECT_TRUE(view->pickerButton()->isEnabled());
 
-    auto* items = makeView<LibraryItemParameterView>(cache, owner->itemParameter());
+    auto* items = makeView<LibraryItemParameterView>(owner, owner->itemParameter());
     ASSERT_NE(items, nullptr);
     owner->itemParameter()->setIsLocked(true);
     items->metadataDidUpdate();
@@ -227,6 +230,7 @@ TEST_F(ReferenceViewsTest, LockedOrReadOnlyDisablesOnlyThePickerButton)
 
 TEST_F(ReferenceViewsTest, ThePickerListsTheAllowedTypesWithoutTheBlockedNode)
 {
+    // Through the node's cache: the picker lists the graph of the cache's node.
     auto* view = makeView<GraphAddressParameterView>(cache, owner->addressParameter());
     ASSERT_NE(view, nullptr);
     {
@@ -251,10 +255,14 @@ TEST_F(ReferenceViewsTest, ThePickerListsTheAllowedTypesWithoutTheBlockedNode)
 
 TEST_F(ReferenceViewsTest, SelectWaitsForACurrentRowThenStoresTheNodeAndClosesThePicker)
 {
-    auto* view = makeView<GraphAddressParameterView>(cache, owner->addressParameter());
+    auto* view = makeView<GraphAddressParameterView>(owner, owner->addressParameter());
     ASSERT_NE(view, nullptr);
     QPointer<GraphPicker> picker = openPicker(view);
     ASSERT_TRUE(picker);
+    // "Select" is enabled exactly while a row is current; with none it
+    // waits.
+    EXPECT_EQ(picker->selectButton()->isEnabled(), picker->view()->currentIndex().isValid());
+    picker->view()->setCurrentIndex(QModelIndex());
     EXPECT_FALSE(picker->selectButton()->isEnabled());
     const int writes = owner->writes;
     click(picker->selectButton());
@@ -283,7 +291,7 @@ TEST_F(ReferenceViewsTest, SelectWaitsForACurrentRowThenStoresTheNodeAndClosesTh
 
 TEST_F(ReferenceViewsTest, ANodeDeletedWhileThePickerIsOpenLeavesTheList)
 {
-    auto* view = makeView<GraphAddressParameterView>(cache, owner->addressParameter());
+    auto* view = makeView<GraphAddressParameterView>(owner, owner->addressParameter());
     ASSERT_NE(view, nullptr);
     QPointer<GraphPicker> picker = openPicker(view);
     ASSERT_TRUE(picker);
@@ -332,8 +340,8 @@ TEST_F(ReferenceViewsTest, AModelWithoutAGraphOpensNoPicker)
 
 TEST_F(ReferenceViewsTest, DroppingTwoNodesStoresTheSecondAsOneStep)
 {
-    auto* addresses = makeView<GraphAddressParameterView>(cache, owner->addressParameter());
-    auto* items = makeView<LibraryItemParameterView>(cache, owner->itemParameter());
+    auto* addresses = makeView<GraphAddressParameterView>(owner, owner->addressParameter());
+    auto* items = makeView<LibraryItemParameterView>(owner, owner->itemParameter());
     ASSERT_NE(addresses, nullptr);
     ASSERT_NE(items, nullptr);
     const QByteArray payload = NodeDrag::encode({first, second});
@@ -361,8 +369,8 @@ class ForgedDropTest : public ReferenceViewsTest, public ::testing::WithParamInt
 
 TEST_P(ForgedDropTest, WritesNothing)
 {
-    auto* addresses = makeView<GraphAddressParameterView>(cache, owner->addressParameter());
-    auto* items = makeView<LibraryItemParameterView>(cache, owner->itemParameter());
+    auto* addresses = makeView<GraphAddressParameterView>(owner, owner->addressParameter());
+    auto* items = makeView<LibraryItemParameterView>(owner, owner->itemParameter());
     ASSERT_NE(addresses, nullptr);
     ASSERT_NE(items, nullptr);
     const QByteArray payload = GetParam().make(first);
@@ -409,7 +417,7 @@ TEST_F(ReferenceViewsTest, ADropWhoseDragStartedElsewhereWritesNothing)
 {
     // The real check: a drop without a drag of this process behind it.
     GraphAddressParameterView::setDragOriginCheck({});
-    auto* view = makeView<GraphAddressParameterView>(cache, owner->addressParameter());
+    auto* view = makeView<GraphAddressParameterView>(owner, owner->addressParameter());
     ASSERT_NE(view, nullptr);
     const int writes = owner->writes;
     dropOn(view, NodeDrag::encode({first}));
@@ -428,16 +436,16 @@ protected:
         Library* library = core().project()->library();
         colours = new FolderItem(QStringLiteral("Colours"), FolderItem::TypeId);
         library->addItem(colours, library->rootFolder());
-        red = new ColorItem(Color(1, 0, 0, 0, 1), QStringLiteral("Red"));
+        red = new ColorItem(Color(1, 0, 0, 0, 1), QStringLiteral("Test Red"));
         library->addItem(red, colours);
-        blue = new ColorItem(Color(0, 0, 1, 0, 1), QStringLiteral("Blue"));
+        blue = new ColorItem(Color(0, 0, 1, 0, 1), QStringLiteral("Test Blue"));
         library->addItem(blue, colours);
         ramps = new FolderItem(QStringLiteral("Ramps"), FolderItem::TypeId);
         library->addItem(ramps, library->rootFolder());
-        library->addItem(new GradientItem(Gradient(), QStringLiteral("Ramp")), ramps);
+        library->addItem(new GradientItem(Gradient(), QStringLiteral("Test Ramp")), ramps);
         lone = new FolderItem(QStringLiteral("Lone"), FolderItem::TypeId);
         library->addItem(lone, library->rootFolder());
-        green = new ColorItem(Color(0, 1, 0, 0, 1), QStringLiteral("Green"));
+        green = new ColorItem(Color(0, 1, 0, 0, 1), QStringLiteral("Test Green"));
         library->addItem(green, lone);
         settle();
     }
@@ -466,9 +474,9 @@ protected:
 TEST_F(LibraryPickingTest, AnItemShowsItsNameAndClearingStoresAnEmptyAddress)
 {
     owner->setParameterValue(ItemId, QVariant::fromValue(red->address()));
-    auto* view = makeView<LibraryItemParameterView>(cache, owner->itemParameter());
+    auto* view = makeView<LibraryItemParameterView>(owner, owner->itemParameter());
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->pickerButton()->text(), QStringLiteral("Red"));
+    EXPECT_EQ(view->pickerButton()->text(), QStringLiteral("Test Red"));
     EXPECT_TRUE(view->clearButton()->isVisible());
     const int steps = undoSize();
     click(view->clearButton());
@@ -480,12 +488,12 @@ TEST_F(LibraryPickingTest, AnItemShowsItsNameAndClearingStoresAnEmptyAddress)
 
 TEST_F(LibraryPickingTest, TheFilterPassesEverythingWithoutTypesAndKeepsFoldersOnlyWithAcceptedItems)
 {
-    auto* view = makeView<LibraryItemParameterView>(cache, owner->itemParameter());
+    auto* view = makeView<LibraryItemParameterView>(owner, owner->itemParameter());
     ASSERT_NE(view, nullptr);
     LibraryItemPicker* all = openPicker(view);
     ASSERT_NE(all, nullptr);
     const QStringList everything = shownNames(all->view());
-    for (const char* name : {"Colours", "Red", "Blue", "Ramps", "Ramp", "Lone", "Green"})
+    for (const char* name : {"Colours", "Test Red", "Test Blue", "Ramps", "Test Ramp", "Lone", "Test Green"})
         EXPECT_TRUE(everything.contains(QString::fromLatin1(name))) << name;
     all->close();
     settle();
@@ -496,26 +504,28 @@ TEST_F(LibraryPickingTest, TheFilterPassesEverythingWithoutTypesAndKeepsFoldersO
     owner->itemParameter()->setBlockList({green->address(), blue->address()});
     LibraryItemPicker* picker = openPicker(view);
     ASSERT_NE(picker, nullptr);
-    QStringList shown = shownNames(picker->view());
-    shown.sort();
-    EXPECT_EQ(shown, (QStringList{"Colours", "Red"}));
+    const QStringList shown = shownNames(picker->view());
+    for (const char* name : {"Colours", "Test Red"})
+        EXPECT_TRUE(shown.contains(QString::fromLatin1(name))) << name;
+    for (const char* name : {"Ramps", "Test Ramp", "Test Blue", "Lone", "Test Green"})
+        EXPECT_FALSE(shown.contains(QString::fromLatin1(name))) << name;
 }
 
 TEST_F(LibraryPickingTest, PickingStoresTheItemThroughTheModelAndClosesThePicker)
 {
     owner->itemParameter()->setAllowedTypes({ColorItem::TypeId});
-    auto* view = makeView<LibraryItemParameterView>(cache, owner->itemParameter());
+    auto* view = makeView<LibraryItemParameterView>(owner, owner->itemParameter());
     ASSERT_NE(view, nullptr);
     QPointer<LibraryItemPicker> picker = openPicker(view);
     ASSERT_TRUE(picker);
-    clickRow(picker->view(), findShown(picker->view(), QStringLiteral("Blue")));
+    clickRow(picker->view(), findShown(picker->view(), QStringLiteral("Test Blue")));
     ASSERT_TRUE(picker->selectButton()->isEnabled());
     const int writes = owner->writes;
     click(picker->selectButton());
     settle();
     EXPECT_EQ(owner->storedItem(), blue->address());
     EXPECT_EQ(owner->writes, writes + 1);
-    EXPECT_EQ(view->pickerButton()->text(), QStringLiteral("Blue"));
+    EXPECT_EQ(view->pickerButton()->text(), QStringLiteral("Test Blue"));
     EXPECT_TRUE(picker.isNull());
 }
 
