@@ -88,6 +88,17 @@ public:
     int writes = 0;
 };
 
+// A mask-making kind: the registry makes it and calls its init.
+class MaskMakerNode : public Node
+{
+public:
+    MaskMakerNode() : Node(MaskMakerKind, 0)
+    {
+        addDataPort(new Port(nullptr, DataGraphic, 0, QStringLiteral("In"), InputDirection));
+        addDataPort(new Port(nullptr, DataGraphic, 1, QStringLiteral("Out"), OutputDirection));
+    }
+};
+
 GraphicMask pickedPoints(std::vector<unsigned int> indices)
 {
     GraphicMask mask(PointComponent);
@@ -283,7 +294,7 @@ TEST_F(MaskParameterViewTest, AModelThatIsNoNodeCacheStartsNoPickingAndListsNoEm
 
 TEST_F(MaskParameterViewTest, AMaskNodeKindIsAppendedAfterTheUpstreamNodeAndTheMaskTakesTheInput)
 {
-    NodeInformation info([] { return new MaskedNode(MaskMakerKind); });
+    NodeInformation info([] { return new MaskMakerNode(); });
     info.id = MaskMakerKind;
     info.title = QStringLiteral("Test Mask Maker");
     info.attributes = NodeInformation::MaskMenu;
@@ -291,7 +302,7 @@ TEST_F(MaskParameterViewTest, AMaskNodeKindIsAppendedAfterTheUpstreamNodeAndTheM
     info.outputType = DataGraphic;
     core().plugins()->registerPluginNode(info);
     // A mask kind of another data type is not offered.
-    NodeInformation raster([] { return new MaskedNode(QByteArrayLiteral("krel.test.raster_mask")); });
+    NodeInformation raster([] { return new MaskMakerNode(); });
     raster.id = QByteArrayLiteral("krel.test.raster_mask");
     raster.title = QStringLiteral("Raster Mask Maker");
     raster.attributes = NodeInformation::MaskMenu;
