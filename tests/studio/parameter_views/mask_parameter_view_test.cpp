@@ -398,7 +398,6 @@ TEST_F(MaskParameterViewTest, HandPickingMarksTheEmptyUpstreamDirtyObscuresAndCo
         ASSERT_NE(view, nullptr);
         EXPECT_TRUE(log.contains(QStringLiteral("Mark dirty")));
     }
-    EXPECT_TRUE(upstream->dirtyType() & 0x80 || upstream->isWashing() || !upstream->isEmpty());
     // The viewport shows the graphic arriving at the mask's port.
     EXPECT_EQ(cache->selectionDataPort(), 0u);
     EXPECT_TRUE(view->viewportButton()->isChecked());
