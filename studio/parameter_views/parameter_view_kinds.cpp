@@ -12,9 +12,12 @@
 #include "studio/parameter_views/file_parameter_view.h"
 #include "studio/parameter_views/gradient_parameter_editor.h"
 #include "studio/parameter_views/gradient_parameter_view.h"
+#include "studio/parameter_views/graph_address_parameter_view.h"
 #include "studio/parameter_views/integer_editor.h"
 #include "studio/parameter_views/integer_parameter_view.h"
+#include "studio/parameter_views/library_item_parameter_view.h"
 #include "studio/parameter_views/margin_d_parameter_view.h"
+#include "studio/parameter_views/mask_parameter_view.h"
 #include "studio/parameter_views/material_parameter_view.h"
 #include "studio/parameter_views/multi_option_parameter_view.h"
 #include "studio/parameter_views/option_parameter_view.h"
@@ -37,9 +40,11 @@
 #include "studio/parameters/button_parameter.h"
 #include "studio/parameters/curve_parameter.h"
 #include "studio/parameters/double_parameter.h"
+#include "studio/parameters/graph_address_parameter.h"
 #include "studio/parameters/integer_parameter.h"
 #include "studio/parameters/library_item_parameter.h"
 #include "studio/parameters/margin_d_parameter.h"
+#include "studio/parameters/mask_parameter.h"
 #include "studio/parameters/multi_option_parameter.h"
 #include "studio/parameters/option_parameter.h"
 #include "studio/parameters/point_d_parameter.h"
@@ -102,9 +107,12 @@ void registerBuiltInParameterViews(ParameterFactory& factory)
     factory.registerParameterView(DataColor, viewWithExtra<ColorParameterView, ColorParameter>());
     factory.registerParameterView(DataCurve, viewWithExtra<CurveParameterView, CurveParameter>());
     factory.registerParameterView(DataDecimal, viewWithExtra<DoubleParameterView, DoubleParameter>());
+    factory.registerParameterView(DataGraphAddress, viewOf<GraphAddressParameterView, GraphAddressParameter>());
+    factory.registerParameterView(DataLibraryItem, viewOf<LibraryItemParameterView, LibraryItemParameter>());
     factory.registerParameterView(DataInteger, viewWithExtra<IntegerParameterView, IntegerParameter>());
     factory.registerParameterView(DataOption, viewWithExtra<OptionParameterView, OptionParameter>());
     factory.registerParameterView(DataPoint, viewOf<PointDParameterView, PointDParameter>());
+    factory.registerParameterView(DataMask, viewOf<MaskParameterView, MaskParameter>());
     factory.registerParameterView(DataBounds, viewOf<BoundsDParameterView, BoundsDParameter>());
     factory.registerParameterView(DataText, viewOf<StringParameterView, StringParameter>());
     factory.registerParameterView(DataFile, viewOf<FileParameterView, FileParameter>());

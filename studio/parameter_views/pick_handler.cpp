@@ -14,6 +14,9 @@ PickHandler::PickHandler(LibraryItemParameter* parameter, LibraryItemPicker* pic
 {
     connect(picker, &LibraryItemPicker::picked, this, &PickHandler::picked);
     connect(picker, &LibraryItemPicker::cancelled, this, &PickHandler::cancelled);
+    // A picker closed by its frame says nothing; its end is still the
+    // session's end.
+    connect(picker, &QObject::destroyed, this, &QObject::deleteLater);
 }
 
 void PickHandler::picked(krel::LibraryItem* item)

@@ -1,9 +1,7 @@
 #pragma once
 // Writes the item a library item picker hands back into a library-item
-// parameter, then goes away.
-//
-// Scaffolding (least version): the picker connection and the value write
-// exist; the library-item parameter view comes with the parameter panels.
+// parameter, then goes away. It goes with its picker however the picker
+// ends: picked, cancelled, or closed by its window frame.
 
 #include <QObject>
 #include <QPointer>

@@ -17,6 +17,7 @@
 #include "studio/parameter_views/parameter_menu_button.h"
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameter_views/parameter_view_label.h"
+#include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/graph_address_parameter.h"
 #include "studio/parameters/event_code.h"
@@ -55,8 +56,8 @@ public:
         addParameter(new DoubleParameter(Wide, QVariant(3.0), 0x82));
         addParameter(new DoubleParameter(Fixed, QVariant(4.0), 0x82));
         addParameter(new DoubleParameter(NoMenu, QVariant(5.0), 0x82));
-        // A kind that has no view of its own.
-        addParameter(new GraphAddressParameter(Flag, GraphAddress(), {}, GraphAddress(), 0x82));
+        // A kind that has no view of its own: a flag of the brush type.
+        addParameter(new BoolParameter(Flag, false, 0x82, 1, DataBrush));
     }
     QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override
     {
@@ -358,7 +359,7 @@ TEST_F(ParameterRowsTest, UnknownParametersAndParametersWithoutViewGetNoRow)
     g->addParameter(Flag);
     g->addParameter(Length);
     g->expandGroup(false);
-    // The address has no view: no label or buttons of its own, and the next
+    // The flag has no view: no label or buttons of its own, and the next
     // row keeps a grid row of its own.
     EXPECT_EQ(g->findChildren<ParameterViewLabel*>().size(), 2);
     EXPECT_EQ(g->findChildren<ParameterMenuButton*>().size(), 2);
