@@ -13,6 +13,7 @@
 #include "plugins/pixels/fill_pixels_node.h"
 #include "plugins/pixels/find_raster_edges_node.h"
 #include "plugins/pixels/gradient_map.h"
+#include "plugins/pixels/histogram_node.h"
 #include "plugins/pixels/invert_channel_node.h"
 #include "plugins/pixels/lens_raster_deform_node.h"
 #include "plugins/pixels/null_raster.h"
@@ -53,7 +54,7 @@ namespace krel::test {
 inline QVector<NodeInformation> pixelKinds()
 {
     return {BlackAndWhiteNode::info(),  BrightnessContrastNode::info(), ColorSpaceConvertNode::info(),
-            GradientMap::info(),        TintNode::info(),               ExtractChannelNode::info(),
+            GradientMap::info(),        HistogramNode::info(),          TintNode::info(),               ExtractChannelNode::info(),
             InvertChannelNode::info(),  RasterMultiplyNode::info(),     SwapRasterChannelNode::info(),
             PerspectiveRasterDeformNode::info(),
             DeletePixelsNode::info(),   ExtractRasterNode::info(),      ResizeRasterBounds::info(),
@@ -67,6 +68,7 @@ inline void ensurePixelKinds()
 {
     static const bool done = [] {
         registerValueTypes();
+        HistogramData::registerMetaType();
         Node::setKindMaker([](const QByteArray& kind, bool init) -> Node* {
             Node* node = nullptr;
             if (kind == StaticRasterNode::IdType)
