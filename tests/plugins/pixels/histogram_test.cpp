@@ -233,8 +233,9 @@ TEST_P(HistogramLevelsCases, GreyAndColourMapAlike)
         const int v = pixelAt(*out, 1, 1)[0];
         EXPECT_GE(v, c.lowest);
         EXPECT_LE(v, c.highest);
-        if (format == RGBA8)
+        if (format == RGBA8) {
             EXPECT_EQ(pixelAt(*out, 1, 1)[3], 255);
+        }
         EXPECT_EQ(histogramOf(g).bins.value(c.in), 9);
     }
 }
