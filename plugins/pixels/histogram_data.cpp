@@ -43,7 +43,8 @@ void HistogramData::registerMetaType()
     if (QMetaType::type("HistogramData") == QMetaType::UnknownType)
         qRegisterMetaType<HistogramData>("HistogramData");
     qRegisterMetaTypeStreamOperators<HistogramData>("krel::HistogramData");
-    QMetaType::registerEqualsComparator<HistogramData>();
+    if (!QMetaType::hasRegisteredComparators<HistogramData>())
+        QMetaType::registerEqualsComparator<HistogramData>();
 }
 
 bool operator==(const HistogramData& a, const HistogramData& b)

@@ -6,7 +6,9 @@
 #include "plugins/pixels/histogram_parameter.h"
 #include "plugins/pixels/histogram_parameter_view.h"
 
+#include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -34,8 +36,13 @@ struct ViewOnNode {
     {
         const int y = view->plotRect().bottom() + 10;
         QTest::mouseMove(view.get(), QPoint(fromX, y));
+        EXPECT_NE(view->hoveredMarker(), int(HistogramParameterView::NoMarker)) << fromX;
         QTest::mousePress(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(fromX, y));
-        QTest::mouseMove(view.get(), QPoint(toX, y));
+        EXPECT_NE(view->draggedMarker(), int(HistogramParameterView::NoMarker)) << fromX;
+        // A move with the button held, as the platform delivers it.
+        QMouseEvent move(QEvent::MouseMove, QPointF(toX, y), view->mapToGlobal(QPoint(toX, y)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view.get(), &move);
         QTest::mouseRelease(view.get(), Qt::LeftButton, Qt::NoModifier, QPoint(toX, y));
     }
     std::unique_ptr<Node> node;

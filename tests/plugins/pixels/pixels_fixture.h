@@ -14,6 +14,7 @@
 #include "plugins/pixels/find_raster_edges_node.h"
 #include "plugins/pixels/gradient_map.h"
 #include "plugins/pixels/histogram_node.h"
+#include "plugins/pixels/histogram_parameter.h"
 #include "plugins/pixels/invert_channel_node.h"
 #include "plugins/pixels/lens_raster_deform_node.h"
 #include "plugins/pixels/null_raster.h"
@@ -37,6 +38,7 @@
 #include "studio/graph/graph.h"
 #include "studio/graph/port.h"
 #include "studio/nodes/source_nodes.h"
+#include "studio/parameters/parameter_factory.h"
 #include "studio/plugins/value_types.h"
 
 #include "kernel/raster/raster.h"
@@ -69,6 +71,9 @@ inline void ensurePixelKinds()
     static const bool done = [] {
         registerValueTypes();
         HistogramData::registerMetaType();
+        // As the plug-in's initialize does: records name the custom kind.
+        ParameterFactory::current()->registerCustomParameter(HistogramParameter::TypeName,
+                                                             [] { return new HistogramParameter(); });
         Node::setKindMaker([](const QByteArray& kind, bool init) -> Node* {
             Node* node = nullptr;
             if (kind == StaticRasterNode::IdType)
