@@ -1,5 +1,7 @@
 #include "plugins/pixels/histogram_data.h"
 
+#include "studio/parameters/stored_variant.h"
+
 #include <QIODevice>
 
 #include <algorithm>
@@ -45,6 +47,9 @@ void HistogramData::registerMetaType()
     qRegisterMetaTypeStreamOperators<HistogramData>("krel::HistogramData");
     if (!QMetaType::hasRegisteredComparators<HistogramData>())
         QMetaType::registerEqualsComparator<HistogramData>();
+    // Records read stored values only of the types they were told about;
+    // the reader below refuses damage without allocating for it.
+    registerStoredValueType(qMetaTypeId<HistogramData>());
 }
 
 bool operator==(const HistogramData& a, const HistogramData& b)

@@ -70,8 +70,6 @@ TEST_P(EveryKind, RecordReadsBackByteForByte)
 {
     ensurePixelKinds();
     const QByteArray id = info().id;
-    if (id == HistogramNode::IdType)
-        GTEST_SKIP() << "the histogram node's record does not read back yet";
     std::unique_ptr<Node> node(Node::makeKind(id, true));
     ASSERT_TRUE(node);
     PixelGraph g(id, new Raster());
