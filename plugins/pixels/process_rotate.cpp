@@ -3,8 +3,6 @@
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/option_parameter.h"
 
-#include <cmath>
-
 namespace krel {
 
 const QByteArray ProcessRotate::IdType = QByteArrayLiteral("krel.plugin.process.rotate");
@@ -26,11 +24,17 @@ QVariant ProcessRotate::parameterData(const unsigned int& id, Parameter::Paramet
 Raster ProcessRotate::process(const Raster& source, const QHash<unsigned int, QVariant>& values)
 {
     const int index = values.value(0).toInt();
-    const double degrees = index >= 1 && index <= 3 ? 90.0 * index : 0.0;
-    const double theta = degrees * M_PI / 180.0;
+    const int turns = index >= 1 && index <= 3 ? index : 0;
+    // The cosine and sine of the quarter turns, exactly: cos(pi / 2)
+    // computed in floating point is 6e-17, not 0, and that residue gives
+    // the turned raster a transparent extra row and column and resamples
+    // every pixel instead of moving it.
+    static const double cosines[] = {1.0, 0.0, -1.0, 0.0};
+    static const double sines[] = {0.0, 1.0, 0.0, -1.0};
+    const double c = cosines[turns];
+    const double s = sines[turns];
     Raster result(source);
-    result.transform(trans_affine(std::cos(theta), std::sin(theta), -std::sin(theta), std::cos(theta), 0.0, 0.0),
-                     Raster::SmoothTransform);
+    result.transform(trans_affine(c, s, -s, c, 0.0, 0.0), Raster::SmoothTransform);
     return result;
 }
 

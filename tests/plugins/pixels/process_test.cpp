@@ -80,7 +80,16 @@ TEST(ProcessRotateAndFlip, TurnsAndMirrors)
     ASSERT_EQ(half.height(), 3u);
     EXPECT_EQ(pixelAt(half, 0, 0), pixelAt(*input, 3, 2));
     EXPECT_EQ(pixelAt(half, 3, 2), pixelAt(*input, 0, 0));
-    EXPECT_FALSE(rotate.process(*input, {{0u, 1}}).isNull());
+    // A quarter turn swaps the sides; y runs down, so "90" turns clockwise.
+    const Raster quarter = rotate.process(*input, {{0u, 1}});
+    ASSERT_EQ(quarter.width(), 3u);
+    ASSERT_EQ(quarter.height(), 4u);
+    EXPECT_EQ(pixelAt(quarter, 0, 0), pixelAt(*input, 0, 2));
+    EXPECT_EQ(pixelAt(quarter, 2, 3), pixelAt(*input, 3, 0));
+    const Raster threeQuarters = rotate.process(*input, {{0u, 3}});
+    ASSERT_EQ(threeQuarters.width(), 3u);
+    ASSERT_EQ(threeQuarters.height(), 4u);
+    EXPECT_EQ(pixelAt(threeQuarters, 0, 0), pixelAt(*input, 3, 0));
 
     ProcessFlip flip;
     const Raster both = flip.process(*input, {{0u, 2}});
