@@ -7,6 +7,12 @@
 #include "plugins/pixels/histogram_node.h"
 #include "plugins/pixels/histogram_parameter.h"
 
+#include "studio/core/core.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/event_code.h"
+#include "support/graph_pass.h"
+
 #include <QBuffer>
 #include <QDataStream>
 
@@ -290,6 +296,133 @@ TEST(HistogramNode, SettingTheHistogramSetsTheFiveNumbersFirst)
     EXPECT_EQ(g.node->parameterData(HistogramNode::MidParameter, Parameter::NameRole).toString(),
               QStringLiteral("Mid"));
     EXPECT_EQ(g.node->parameterData(HistogramNode::ValueMinParameter, Parameter::UnitMaskRole).toInt(), 3072);
+}
+
+TEST(HistogramParameter, CopiedAndReadBackKeepTheirKindAndValue)
+{
+    ensurePixelKinds();
+    HistogramParameter made(7, sampleData());
+    std::unique_ptr<Parameter> copy(made.clone());
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(copy->customType(), HistogramParameter::TypeName);
+    EXPECT_EQ(HistogramParameter::toHistogram(copy->value()), sampleData());
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << static_cast<Parameter*>(&made);
+    }
+    QDataStream in(bytes);
+    Parameter* read = nullptr;
+    in >> read;
+    std::unique_ptr<Parameter> owned(read);
+    ASSERT_EQ(in.status(), QDataStream::Ok);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->id(), 7u);
+    EXPECT_EQ(read->customType(), HistogramParameter::TypeName);
+    EXPECT_EQ(HistogramParameter::toHistogram(read->value()), sampleData());
+    QByteArray again;
+    {
+        QDataStream out(&again, QIODevice::WriteOnly);
+        out << read;
+    }
+    EXPECT_EQ(again, bytes);
+}
+
+// Counts the parameter changes a node announces, by parameter id.
+struct ChangeCounter : IEventListener {
+    void receiveEvent(int code, void* sender, void* a, void* b) override
+    {
+        (void)sender;
+        (void)b;
+        if (code == ParameterValueChanged && a)
+            ids.append(static_cast<Parameter*>(a)->id());
+    }
+    QVector<unsigned int> ids;
+};
+
+TEST(HistogramNode, SettingTheHistogramIsFiveOrdinaryChangesThenItsOwn)
+{
+    PixelGraph g(HistogramNode::IdType, solidRaster(2, 2, Gray8, {0}));
+    ChangeCounter changes;
+    g.node->addEventListener(&changes, QByteArray());
+    g.set(HistogramNode::HistogramParameterId, QVariant::fromValue(sampleData()));
+    g.node->removeEventListener(&changes);
+    EXPECT_EQ(changes.ids, (QVector<unsigned int> {2, 3, 4, 5, 6, 7}));
+
+    g.run();
+    NodeCache* cache = g.cache->cacheForNode(g.node, false);
+    ASSERT_TRUE(cache);
+    ParameterLayout layout("krel.test.layout");
+    g.node->layoutParameters(cache, &layout);
+    ASSERT_FALSE(layout.groups().isEmpty());
+    EXPECT_EQ(layout.groups().last()->parameterIds(), (QVector<unsigned int> {7, 4, 5, 6, 2, 3}));
+    EXPECT_EQ(layout.groups().last()->title(), translateString(HistogramNode::IdType));
+}
+
+// The node evaluated as the application evaluates it: passes on an
+// evaluation pool of its own thread.
+struct LevelsOnPool : PoolGraph {
+    explicit LevelsOnPool(Raster* input) : PoolGraph("krel.test.levels")
+    {
+        ensurePixelKinds();
+        source = new StaticRasterNode(input);
+        source->init();
+        graph.insertNode(source);
+        node = Node::makeKind(HistogramNode::IdType, true);
+        graph.insertNode(node);
+        graph.connectPorts(source->defaultOutputPort(), node->dataPort(0));
+    }
+    const Raster* output() const
+    {
+        NodeCache* c = cacheOf(node);
+        return c ? static_cast<const Raster*>(c->data(1, 0)) : nullptr;
+    }
+    HistogramData histogram() const
+    {
+        NodeCache* c = cacheOf(node);
+        return c ? HistogramParameter::toHistogram(c->value(HistogramNode::HistogramParameterId)) : HistogramData();
+    }
+    StaticRasterNode* source = nullptr;
+    Node* node = nullptr;
+};
+
+TEST(HistogramNode, OnTheEvaluationPool)
+{
+    std::unique_ptr<Raster> input(randomRaster(640, 360, RGBA8, 5));
+    for (unsigned x = 0; x < 640; x += 5)
+        input->pixelData()[std::size_t(x) * 4 + 3] = 0;
+    qint64 visible = 0;
+    for (unsigned y = 0; y < 360; ++y)
+        for (unsigned x = 0; x < 640; ++x)
+            visible += pixelAt(*input, x, y)[3] > 0;
+    QVector<qint32> first;
+    for (int strips : {1, 6}) {
+        SCOPED_TRACE(strips);
+        StripCount fixed(strips);
+        LevelsOnPool g(new Raster(*input));
+        ASSERT_TRUE(g.run());
+        ASSERT_TRUE(g.output());
+        EXPECT_TRUE(samePixels(*g.output(), *input));
+        const HistogramData h = g.histogram();
+        ASSERT_EQ(h.bins.size(), 256);
+        EXPECT_EQ(std::accumulate(h.bins.begin(), h.bins.end(), qint64(0)), visible);
+        if (first.isEmpty())
+            first = h.bins;
+        else
+            EXPECT_EQ(h.bins, first);
+    }
+    // Crossed points: the cache shows the corrected numbers.
+    LevelsOnPool crossed(solidRaster(8, 8, Gray8, {90}));
+    crossed.node->setParameterValue(HistogramNode::MinParameter, 60.0);
+    crossed.node->setParameterValue(HistogramNode::MaxParameter, 40.0);
+    ASSERT_TRUE(crossed.run());
+    NodeCache* c = crossed.cacheOf(crossed.node);
+    ASSERT_TRUE(c);
+    EXPECT_DOUBLE_EQ(c->doubleValue(HistogramNode::MinParameter), 40.0);
+    EXPECT_DOUBLE_EQ(c->doubleValue(HistogramNode::MaxParameter), 40.0);
+    ASSERT_TRUE(crossed.output());
+    // 90 lies below the point (byte 102): the output black.
+    EXPECT_EQ(pixelAt(*crossed.output(), 7, 7)[0], 0);
 }
 
 } // namespace histogram_test

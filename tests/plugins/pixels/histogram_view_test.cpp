@@ -6,6 +6,9 @@
 #include "plugins/pixels/histogram_parameter.h"
 #include "plugins/pixels/histogram_parameter_view.h"
 
+#include "studio/evaluation/node_cache.h"
+#include "studio/widgets/screenshot_compare.h"
+
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -103,6 +106,33 @@ TEST(HistogramParameterView, ValuesArrivingMidDragWait)
     v.view->valueDidUpdate(QVariant::fromValue(other));
     EXPECT_DOUBLE_EQ(v.view->data().max, 0.25);
     EXPECT_EQ(v.view->data().bins.size(), 256);
+}
+
+TEST(HistogramParameterView, GreyRampPictureMatchesTheReference)
+{
+    // A horizontal ramp from black to white: uneven counts, every bin used.
+    auto* ramp = new Raster(300, 20, Gray8, Color());
+    for (unsigned y = 0; y < ramp->height(); ++y)
+        for (unsigned x = 0; x < ramp->width(); ++x)
+            ramp->pixelData()[std::size_t(y) * ramp->scanWidth() + x] = std::uint8_t(x * 255 / 299);
+    PixelGraph g(HistogramNode::IdType, ramp);
+    ASSERT_TRUE(g.run());
+    NodeCache* cache = g.cache->cacheForNode(g.node, false);
+    ASSERT_TRUE(cache);
+    const HistogramData counted = HistogramParameter::toHistogram(cache->value(HistogramNode::HistogramParameterId));
+    ASSERT_EQ(counted.bins.size(), 256);
+    g.set(HistogramNode::HistogramParameterId, QVariant::fromValue(counted));
+
+    std::unique_ptr<HistogramParameterView> view(static_cast<HistogramParameterView*>(
+        g.node->createParameterView(HistogramNode::HistogramParameterId, SheetTarget, g.node, 3)));
+    view->resize(300, 120);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    EXPECT_EQ(view->data().bins, counted.bins);
+    // The mid point's tab: half-way along the 290 pixels of the plot.
+    QTest::mouseMove(view.get(), QPoint(150, view->plotRect().bottom() + 10));
+    ASSERT_EQ(view->hoveredMarker(), int(HistogramParameterView::MidPoint));
+    EXPECT_TRUE(matchesReference(view.get(), QStringLiteral("histogram_grey_ramp_mid_hovered")));
 }
 
 } // namespace histogram_view_test
