@@ -3,6 +3,7 @@
 // fuzz process, with the kinds a driver registers.
 
 #include "studio/core/krel_core.h"
+#include "studio/core/program_version.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
@@ -18,6 +19,10 @@ krel::KrelCore* application(Register registerKinds)
     static krel::KrelCore* core = [&] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
         auto* made = new krel::KrelCore(argc, argv);
+        // The plug-in loader compares a plug-in's minimum host version with
+        // the running one, which only the application's start-up sets:
+        // without it no plug-in would load here.
+        krel::setRunningVersion(krel::programVersion());
         registerKinds(*made);
         return made;
     }();

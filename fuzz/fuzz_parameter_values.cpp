@@ -1,14 +1,20 @@
 // Feeds arbitrary bytes to the readers of the values that parameters keep
 // inside their QVariants: the first byte picks the multi-option selection
-// or the falloff curve, the rest is the record. Whatever reads cleanly is
-// written, read back and compared, and the curve is evaluated.
+// or the falloff curve, or (bit 1 set) a whole stored value as parameter
+// records hold it, read with the plug-ins built beside the program loaded,
+// so that their value types (the raster plug-in's histogram) are read too;
+// the rest is the record. Whatever reads cleanly is written, read back and
+// compared, and the curve is evaluated.
 
+#include "fuzz/fuzz_application.h"
 #include "fuzz/fuzz_support.h"
 #include "studio/parameters/multi_option_selection.h"
 #include "studio/parameters/falloff_curve.h"
+#include "studio/parameters/stored_variant.h"
 
 #include <QByteArray>
 #include <QDataStream>
+#include <QDir>
 
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +37,44 @@ T roundTrip(const T& value)
     return back;
 }
 
+void loadPlugins(krel::KrelCore& core)
+{
+#ifdef KREL_FUZZ_EXTENSIONS_DIR
+    core.plugins()->loadPluginsFromFolder(QDir(QStringLiteral(KREL_FUZZ_EXTENSIONS_DIR)));
+#else
+    (void)core;
+#endif
+}
+
+void storedValue(QDataStream& in)
+{
+    QVariant value;
+    if (!krel::readStoredVariant(in, value)) {
+        if (value.isValid() || in.status() == QDataStream::Ok)
+            __builtin_trap();
+        return;
+    }
+    QByteArray again;
+    {
+        QDataStream out(&again, QIODevice::WriteOnly);
+        out << value;
+    }
+    QDataStream back(again);
+    QVariant copy;
+    if (!krel::readStoredVariant(back, copy) || copy.userType() != value.userType())
+        __builtin_trap();
+    // The histogram has no version of its own: its bytes are kept exactly.
+    if (value.userType() != QMetaType::type("krel::HistogramData"))
+        return;
+    QByteArray third;
+    {
+        QDataStream out(&third, QIODevice::WriteOnly);
+        out << copy;
+    }
+    if (third != again)
+        __builtin_trap();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -39,6 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const QByteArray bytes = krel::fuzz::payloadAfterSelector(data, size);
     QDataStream in(bytes);
+    if (data[0] & 2) {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        krel::fuzz::application(loadPlugins);
+        storedValue(in);
+        return 0;
+    }
     if (data[0] & 1) {
         krel::FalloffCurve curve;
         in >> curve;

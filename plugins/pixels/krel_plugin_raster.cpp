@@ -8,11 +8,21 @@
 #include "plugins/pixels/extract_channel_node.h"
 #include "plugins/pixels/fill_pixels_node.h"
 #include "plugins/pixels/gradient_map.h"
+#include "plugins/pixels/histogram_data.h"
+#include "plugins/pixels/histogram_node.h"
+#include "plugins/pixels/histogram_parameter.h"
+#include "plugins/pixels/histogram_parameter_view.h"
 #include "plugins/pixels/invert_channel_node.h"
 #include "plugins/pixels/null_raster.h"
 #include "plugins/pixels/offset_pixels_node.h"
 #include "plugins/pixels/perspective_raster_deform_node.h"
 #include "plugins/pixels/pixelate_node.h"
+#include "plugins/pixels/process_add_bg_color.h"
+#include "plugins/pixels/process_flip.h"
+#include "plugins/pixels/process_gradient_remap.h"
+#include "plugins/pixels/process_resize.h"
+#include "plugins/pixels/process_rotate.h"
+#include "plugins/pixels/process_trim.h"
 #include "plugins/pixels/raster_multiply_node.h"
 #include "plugins/pixels/resize_raster_bounds.h"
 #include "plugins/pixels/swap_raster_channel_node.h"
@@ -21,16 +31,30 @@
 #include "plugins/pixels/trim_raster_node.h"
 #include "plugins/pixels/wipe_transition_node.h"
 
+#include "studio/parameters/parameter_factory.h"
+#include "studio/plugins/plugin_factory.h"
+
 namespace krel {
 
 bool KrelPluginRaster::initialize(const PluginContext&)
 {
+    // The histogram value travels inside stored parameter values, so its
+    // type and stream operators come before anything that reads them.
+    HistogramData::registerMetaType();
+    if (ParameterFactory* parameters = ParameterFactory::current()) {
+        parameters->registerCustomParameter(HistogramParameter::TypeName, [] { return new HistogramParameter(); });
+        parameters->registerCustomParameterView(HistogramParameter::TypeName,
+                                                [](AbstractParameterModel* model, Parameter* parameter, int flags) {
+                                                    return new HistogramParameterView(model, parameter, flags);
+                                                });
+    }
     // The registries keep this order: menus and searches list the kinds
     // as they arrive.
     registerNode(BlackAndWhiteNode::info());
     registerNode(BrightnessContrastNode::info());
     registerNode(ColorSpaceConvertNode::info());
     registerNode(GradientMap::info());
+    registerNode(HistogramNode::info());
     registerNode(TintNode::info());
     registerNode(ExtractChannelNode::info());
     registerNode(InvertChannelNode::info());
@@ -47,6 +71,14 @@ bool KrelPluginRaster::initialize(const PluginContext&)
     registerNode(FillPixelsNode::info());
     registerNode(NullRaster::info());
     registerNode(WipeTransitionNode::info());
+    if (PluginFactory* registry = PluginFactory::installed()) {
+        registry->registerPluginProcessRaster(ProcessResize::IdType, [] { return new ProcessResize(); });
+        registry->registerPluginProcessRaster(ProcessRotate::IdType, [] { return new ProcessRotate(); });
+        registry->registerPluginProcessRaster(ProcessFlip::IdType, [] { return new ProcessFlip(); });
+        registry->registerPluginProcessRaster(ProcessAddBGColor::IdType, [] { return new ProcessAddBGColor(); });
+        registry->registerPluginProcessRaster(ProcessGradientRemap::IdType, [] { return new ProcessGradientRemap(); });
+        registry->registerPluginProcessRaster(ProcessTrim::IdType, [] { return new ProcessTrim(); });
+    }
     return true;
 }
 

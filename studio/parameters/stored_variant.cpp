@@ -44,16 +44,30 @@ const char* const storedValueTypeNames[] = {
     "krel::Pattern",       "krel::Raster",     "krel::FalloffCurve",  "krel::MultiOptionSelection",
 };
 
+// Records may be read on more than one thread.
+QMutex& storedTypesMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+// The value types plug-ins added; guarded by storedTypesMutex.
+QSet<int>& pluginStoredTypes()
+{
+    static QSet<int> types;
+    return types;
+}
+
 // The ids are fixed once every value type is registered; until then (a
 // record read before start-up registered them) they are looked up afresh.
 bool isStoredValueType(int type)
 {
     if (type == QMetaType::UnknownType)
         return false;
-    // Records may be read on more than one thread.
-    static QMutex mutex;
     static QSet<int> known;
-    QMutexLocker lock(&mutex);
+    QMutexLocker lock(&storedTypesMutex());
+    if (pluginStoredTypes().contains(type))
+        return true;
     if (known.isEmpty()) {
         QSet<int> ids;
         for (const char* name : storedValueTypeNames) {
@@ -84,6 +98,17 @@ bool refuseStoredVariant(QDataStream& stream, QVariant& value)
 }
 
 } // namespace
+
+bool registerStoredValueType(int metaTypeId)
+{
+    // Qt's own types keep their fixed answer: several of their readers
+    // trust the file.
+    if (metaTypeId < int(QMetaType::User) || !QMetaType::isRegistered(metaTypeId))
+        return false;
+    QMutexLocker lock(&storedTypesMutex());
+    pluginStoredTypes().insert(metaTypeId);
+    return true;
+}
 
 bool readStoredVariant(QDataStream& stream, QVariant& value)
 {

@@ -14,4 +14,11 @@ namespace krel {
 
 bool readStoredVariant(QDataStream& stream, QVariant& value);
 
+// Adds a plug-in's value meta-type to the types the reader builds, so its
+// parameter values read back from records. Its stream operators must be
+// registered and must survive damaged input (no allocation the stream has
+// not shown it can fill). Only user meta-types are taken; answers whether
+// the type is now accepted. Safe to call more than once and on any thread.
+bool registerStoredValueType(int metaTypeId);
+
 } // namespace krel

@@ -13,6 +13,8 @@
 #include "plugins/pixels/fill_pixels_node.h"
 #include "plugins/pixels/find_raster_edges_node.h"
 #include "plugins/pixels/gradient_map.h"
+#include "plugins/pixels/histogram_node.h"
+#include "plugins/pixels/histogram_parameter.h"
 #include "plugins/pixels/invert_channel_node.h"
 #include "plugins/pixels/lens_raster_deform_node.h"
 #include "plugins/pixels/null_raster.h"
@@ -36,6 +38,7 @@
 #include "studio/graph/graph.h"
 #include "studio/graph/port.h"
 #include "studio/nodes/source_nodes.h"
+#include "studio/parameters/parameter_factory.h"
 #include "studio/plugins/value_types.h"
 
 #include "kernel/raster/raster.h"
@@ -53,7 +56,7 @@ namespace krel::test {
 inline QVector<NodeInformation> pixelKinds()
 {
     return {BlackAndWhiteNode::info(),  BrightnessContrastNode::info(), ColorSpaceConvertNode::info(),
-            GradientMap::info(),        TintNode::info(),               ExtractChannelNode::info(),
+            GradientMap::info(),        HistogramNode::info(),          TintNode::info(),               ExtractChannelNode::info(),
             InvertChannelNode::info(),  RasterMultiplyNode::info(),     SwapRasterChannelNode::info(),
             PerspectiveRasterDeformNode::info(),
             DeletePixelsNode::info(),   ExtractRasterNode::info(),      ResizeRasterBounds::info(),
@@ -67,6 +70,10 @@ inline void ensurePixelKinds()
 {
     static const bool done = [] {
         registerValueTypes();
+        HistogramData::registerMetaType();
+        // As the plug-in's initialize does: records name the custom kind.
+        ParameterFactory::current()->registerCustomParameter(HistogramParameter::TypeName,
+                                                             [] { return new HistogramParameter(); });
         Node::setKindMaker([](const QByteArray& kind, bool init) -> Node* {
             Node* node = nullptr;
             if (kind == StaticRasterNode::IdType)

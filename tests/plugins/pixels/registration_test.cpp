@@ -31,7 +31,7 @@ const Row kRows[] = {
     {"krel.plugin.node.raster.brightness_contrast", "color", 1, true},
     {"krel.plugin.node.raster.color_convert", "color", 1, true},
     {"krel.plugin.node.raster.gradient_map", "color", 1, true},
-    {"krel.plugin.node.raster.histogram", "color", 1, false},
+    {"krel.plugin.node.raster.histogram", "color", 1, true},
     {"krel.plugin.node.raster.tint", "color", 1, true},
     {"krel.plugin.node.raster.extract_channel", "channel", 1, true},
     {"krel.plugin.node.raster.invert", "channel", 1, true},

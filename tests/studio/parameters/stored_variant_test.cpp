@@ -160,5 +160,69 @@ TEST(StoredVariantUnknownName, QtNamedUserTypeIsRefused)
     EXPECT_FALSE(read.isValid());
 }
 
+// A value type a plug-in brings, with stream operators of its own.
+struct PluginValue
+{
+    qint32 number = 0;
+};
+
+QDataStream& operator<<(QDataStream& stream, const PluginValue& v)
+{
+    return stream << v.number;
+}
+
+QDataStream& operator>>(QDataStream& stream, PluginValue& v)
+{
+    return stream >> v.number;
+}
+
+} // namespace stored_variant_test
+} // namespace krel
+
+Q_DECLARE_METATYPE(krel::stored_variant_test::PluginValue)
+
+namespace krel {
+namespace stored_variant_test {
+
+TEST(StoredVariantPluginType, IsReadOnlyOnceRegistered)
+{
+    registerValueTypes();
+    const int id = qRegisterMetaType<PluginValue>("krel::stored_variant_test::PluginValue");
+    qRegisterMetaTypeStreamOperators<PluginValue>("krel::stored_variant_test::PluginValue");
+    PluginValue value;
+    value.number = 41;
+    const QByteArray bytes = writeVariant(QVariant::fromValue(value));
+    {
+        QDataStream in(bytes);
+        QVariant read;
+        EXPECT_FALSE(readStoredVariant(in, read));
+        EXPECT_EQ(in.status(), QDataStream::ReadCorruptData);
+    }
+    EXPECT_TRUE(registerStoredValueType(id));
+    EXPECT_TRUE(registerStoredValueType(id));
+    QDataStream in(bytes);
+    QVariant read;
+    ASSERT_TRUE(readStoredVariant(in, read));
+    EXPECT_EQ(in.status(), QDataStream::Ok);
+    ASSERT_EQ(read.userType(), id);
+    EXPECT_EQ(read.value<PluginValue>().number, 41);
+    EXPECT_EQ(writeVariant(read), bytes);
+    // The built-in value types stay accepted beside it.
+    const QByteArray point = writeVariant(QVariant::fromValue(point_d(1.5, -2.0)));
+    QDataStream pointIn(point);
+    EXPECT_TRUE(readStoredVariant(pointIn, read));
+}
+
+TEST(StoredVariantPluginType, QtTypesAndUnknownIdsAreNotTaken)
+{
+    EXPECT_FALSE(registerStoredValueType(QMetaType::QFont));
+    EXPECT_FALSE(registerStoredValueType(QMetaType::UnknownType));
+    EXPECT_FALSE(registerStoredValueType(987654));
+    QByteArray bytes = writeVariant(QVariant(QFont(QStringLiteral("Sans"), 12)));
+    QDataStream in(bytes);
+    QVariant read;
+    EXPECT_FALSE(readStoredVariant(in, read));
+}
+
 } // namespace stored_variant_test
 } // namespace krel

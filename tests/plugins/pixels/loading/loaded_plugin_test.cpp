@@ -36,6 +36,7 @@ const Kind kKinds[] = {
     {"krel.plugin.node.raster.brightness_contrast", "krel.core.node_category.color", "Brightness/Contrast"},
     {"krel.plugin.node.raster.color_convert", "krel.core.node_category.color", "Convert Colour Space"},
     {"krel.plugin.node.raster.gradient_map", "krel.core.node_category.color", "Gradient Map"},
+    {"krel.plugin.node.raster.histogram", "krel.core.node_category.color", "Levels"},
     {"krel.plugin.node.raster.tint", "krel.core.node_category.color", "Tint"},
     {"krel.plugin.node.raster.extract_channel", "krel.core.node_category.channel", "Extract Channel"},
     {"krel.plugin.node.raster.invert", "krel.core.node_category.channel", "Invert Channels"},

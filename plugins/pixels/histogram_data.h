@@ -1,0 +1,47 @@
+#pragma once
+// A raster's luminance histogram with the five levels numbers applied to
+// it: the value of the histogram parameter, stored inside project files.
+
+#include <QDataStream>
+#include <QMetaType>
+#include <QVector>
+
+namespace krel {
+
+class HistogramData
+{
+public:
+    // Entry k counts the pixels whose luminance byte is k.
+    QVector<qint32> bins;
+    double valueMin = 0.0;
+    double valueMax = 1.0;
+    double min = 0.0;
+    // A fraction of the way from min to max.
+    double mid = 0.5;
+    double max = 1.0;
+
+    // Each clamps to 0..1 and keeps min no greater than max.
+    void setMin(double v);
+    void setMid(double v);
+    void setMax(double v);
+
+    // The meta-type (under its two names) and its stream operators; safe
+    // to call more than once.
+    static void registerMetaType();
+};
+
+bool operator==(const HistogramData& a, const HistogramData& b);
+inline bool operator!=(const HistogramData& a, const HistogramData& b)
+{
+    return !(a == b);
+}
+
+// Five doubles, the bin count, the bins. The reader checks the count
+// against the bytes left before it allocates: a cut or oversized record
+// leaves the bins empty and the stream's status not Ok.
+QDataStream& operator<<(QDataStream& stream, const HistogramData& data);
+QDataStream& operator>>(QDataStream& stream, HistogramData& data);
+
+} // namespace krel
+
+Q_DECLARE_METATYPE(krel::HistogramData)

@@ -1,0 +1,68 @@
+#include "plugins/pixels/histogram_parameter.h"
+
+#include <algorithm>
+
+namespace krel {
+
+const QByteArray HistogramParameter::TypeName = QByteArrayLiteral("krel.core.parameter.histogram");
+
+namespace {
+
+double histogramParameterUnit(double v)
+{
+    return std::min(1.0, std::max(0.0, v));
+}
+
+} // namespace
+
+HistogramParameter::HistogramParameter()
+    : Parameter(0, QVariant::fromValue(HistogramData()), 0x82, 0, DataCustom, TypeName)
+{
+}
+
+HistogramParameter::HistogramParameter(const unsigned int& id, const HistogramData& data)
+    : Parameter(id, QVariant::fromValue(data), 0x82, 0, DataCustom, TypeName)
+{
+}
+
+HistogramData HistogramParameter::toHistogram(const QVariant& value)
+{
+    if (value.userType() != qMetaTypeId<HistogramData>())
+        return HistogramData();
+    return value.value<HistogramData>();
+}
+
+QVariant HistogramParameter::processValue(const QVariant& value) const
+{
+    // Each number is clamped on its own: min and max are not reordered.
+    HistogramData data = toHistogram(value);
+    data.valueMin = histogramParameterUnit(data.valueMin);
+    data.valueMax = histogramParameterUnit(data.valueMax);
+    data.min = histogramParameterUnit(data.min);
+    data.mid = histogramParameterUnit(data.mid);
+    data.max = histogramParameterUnit(data.max);
+    return QVariant::fromValue(data);
+}
+
+double HistogramParameter::channelValue(unsigned int channel) const
+{
+    const QList<double> numbers = variantToValues(value());
+    return channel < unsigned(numbers.size()) ? numbers.at(int(channel)) : 0.0;
+}
+
+QVariant HistogramParameter::valuesToVariant(const QList<double>& values) const
+{
+    HistogramData data;
+    double* fields[] = {&data.valueMin, &data.valueMax, &data.min, &data.mid, &data.max};
+    for (int i = 0; i < 5 && i < values.size(); ++i)
+        *fields[i] = values.at(i);
+    return QVariant::fromValue(data);
+}
+
+QList<double> HistogramParameter::variantToValues(const QVariant& value) const
+{
+    const HistogramData data = toHistogram(value);
+    return {data.valueMin, data.valueMax, data.min, data.mid, data.max};
+}
+
+} // namespace krel
