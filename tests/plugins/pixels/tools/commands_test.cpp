@@ -58,11 +58,16 @@ std::unique_ptr<Raster> clipboardRaster()
     return in.status() == QDataStream::Ok ? std::move(raster) : nullptr;
 }
 
+// The pixel bytes row by row, without the padding at the rows' ends.
 QByteArray pixelsOf(const Raster* raster)
 {
-    return raster && raster->pixelData()
-               ? QByteArray(reinterpret_cast<const char*>(raster->pixelData()), int(raster->byteSize))
-               : QByteArray();
+    QByteArray bytes;
+    if (!raster || !raster->pixelData())
+        return bytes;
+    for (unsigned j = 0; j < raster->height(); ++j)
+        bytes.append(reinterpret_cast<const char*>(raster->pixelData() + quint64(j) * raster->scanWidth()),
+                     int(raster->width() * raster->pitch()));
+    return bytes;
 }
 
 // A node of no scene: the copy commands take nothing from it.
@@ -376,7 +381,7 @@ TEST_F(Commands, CreateMaskCopiesTheSelectionIntoFreeMaskPortsAsOneUndoStep)
     core().selection()->setSelectionMode(Component(1));
     create->changeEnabledState(true);
     EXPECT_TRUE(create->isEnabled());
-    const QByteArray before = record();
+    const QByteArray beforeText = structureOf(m_scene);
     EXPECT_EQ(runCommand(kCreateMask), 2);
     QList<Node*> masks = nodesOfKind(RasterMaskGeneratorNode::IdType);
     ASSERT_EQ(masks.size(), 1);
@@ -388,7 +393,7 @@ TEST_F(Commands, CreateMaskCopiesTheSelectionIntoFreeMaskPortsAsOneUndoStep)
     EXPECT_EQ(*mask->raster(), *m_scene->pixelSelection());
     EXPECT_EQ(pixelsOf(mask->raster()), pixelsOf(m_scene->pixelSelection()));
     EXPECT_EQ(undoSize(), undos + 1);
-    EXPECT_EQ(core().undo()->undoAtIndex(core().undo()->index())->name(), QStringLiteral("Create Mask"));
+    EXPECT_EQ(lastUndoName(), QStringLiteral("Create Mask"));
 
     // The port is taken now: nothing more to do.
     create->changeEnabledState(true);
@@ -398,8 +403,9 @@ TEST_F(Commands, CreateMaskCopiesTheSelectionIntoFreeMaskPortsAsOneUndoStep)
 
     core().undo()->undo();
     settle();
-    EXPECT_EQ(record(), before);
+    EXPECT_EQ(structureOf(m_scene).toStdString(), beforeText.toStdString());
     EXPECT_FALSE(port->isConnected());
+    EXPECT_TRUE(nodesOfKind(RasterMaskGeneratorNode::IdType).isEmpty());
 }
 
 TEST_F(Commands, ExtractMakesOneNullRasterLayerPerLayerInOneStep)
@@ -440,7 +446,7 @@ TEST_F(Commands, ExtractMakesOneNullRasterLayerPerLayerInOneStep)
         placed = placed || null->layer()->position() == point_d(12, 7);
     EXPECT_TRUE(placed);
     EXPECT_EQ(undoSize(), undos + 1);
-    EXPECT_EQ(core().undo()->undoAtIndex(core().undo()->index())->name(), QStringLiteral("Extract"));
+    EXPECT_EQ(lastUndoName(), QStringLiteral("Extract"));
 
     core().undo()->undo();
     settle();

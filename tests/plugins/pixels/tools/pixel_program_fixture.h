@@ -75,8 +75,9 @@ protected:
         QList<QByteArray> ids = rasterCommandIds();
         ids.append(DeletePixelsNode::IdType);
         for (const QByteArray& id : ids)
-            if (!root->findCommand(id))
+            if (!root->findCommand(id)) {
                 ASSERT_TRUE(root->createCommand(id)) << id.constData();
+            }
     }
 
     void TearDown() override
@@ -156,8 +157,16 @@ protected:
         return found;
     }
 
+    // The name of the newest step on the undo stack; empty without one.
+    QString lastUndoName()
+    {
+        UndoManager* undo = core().undo();
+        const int at = undo->index() - 1;
+        return at >= 0 && at < undo->size() ? undo->undoAtIndex(at)->name() : QString();
+    }
+
     int runCommand(const QByteArray& id) { return core().commands()->executeCommand(id, {}); }
-    Command* command(const QByteArray& id) const { return core().commands()->rootContainer()->findCommand(id); }
+    Command* command(const QByteArray& id) { return core().commands()->rootContainer()->findCommand(id); }
 
     // ---- the canvas ----------------------------------------------------
     ViewportController* showCanvas(const QPoint& origin = QPoint(40, 30))

@@ -8,6 +8,7 @@
 
 #include "studio/graph/undo_group.h"
 #include "studio/tools/tool_context.h"
+#include "studio/viewport/uber_selection_layer.h"
 
 #include <QImage>
 #include <QPainter>
@@ -126,6 +127,8 @@ TEST_F(SelectTool, ActivationSetsPixelModeFeaturesSnappingAndTheHint)
 TEST_F(SelectTool, TheCursorIsTheHandOverSelectedPixelsOnly)
 {
     selectPixels(10, 20, 30, 30);
+    // The first move over the canvas enters it; the next ones hover.
+    moveTo(at(130, 80), Qt::NoButton);
     moveTo(at(25, 35), Qt::NoButton);
     EXPECT_TRUE(tool->isHoveringSelection());
     EXPECT_EQ(tool->cursor(CursorStyle(0)).shape(), Qt::PointingHandCursor);
@@ -178,8 +181,10 @@ TEST_F(SelectTool, EllipsesRunFromTheMirroredStartAndAntialiasOnlyWhenAsked)
     EXPECT_EQ(census().partial, 0);
     EXPECT_GT(census().full, 500);
 
+    // Started outside the selection, the next ellipse replaces it.
     tool->setParameterValue(RasterSelectTool::AntialiasParameter, true);
-    drag(point_d(60, 50), point_d(80, 60));
+    drag(point_d(140, 50), point_d(160, 60));
+    EXPECT_EQ(greyAt(selection(), 140, 50), 255);
     EXPECT_GT(census().partial, 0);
 }
 
@@ -375,6 +380,9 @@ TEST_F(SelectTool, DeleteRunsTheDeletePixelsCommandOnlyWithASelectionAndSelected
     ToolContext context;
     context.viewport = controller();
     context.key = Qt::Key_Delete;
+    // The pointer rests over the canvas, as when a person presses a key.
+    moveTo(at(130, 80), Qt::NoButton);
+    moveTo(at(131, 80), Qt::NoButton);
 
     select({first});
     EXPECT_FALSE(tool->keyDown(context));
