@@ -380,17 +380,17 @@ TEST_F(SelectTool, DeleteRunsTheDeletePixelsCommandOnlyWithASelectionAndSelected
     ToolContext context;
     context.viewport = controller();
     context.key = Qt::Key_Delete;
-    // The pointer rests over the canvas, as when a person presses a key.
-    moveTo(at(130, 80), Qt::NoButton);
-    moveTo(at(131, 80), Qt::NoButton);
 
+    // No pixel selection yet: the key is not taken.
     select({first});
     EXPECT_FALSE(tool->keyDown(context));
     key(Qt::Key_Delete);
     EXPECT_TRUE(nodesOfKind(DeletePixelsNode::IdType).isEmpty());
 
-    selectPixels(10, 20, 30, 30);
+    // A selection drawn with the tool, but no node selected.
     core().selection()->clearSelection();
+    drag(point_d(10, 20), point_d(40, 50));
+    ASSERT_TRUE(m_scene->hasPixelSelection());
     EXPECT_FALSE(tool->keyDown(context));
 
     // Another key is never taken.
@@ -404,8 +404,8 @@ TEST_F(SelectTool, DeleteRunsTheDeletePixelsCommandOnlyWithASelectionAndSelected
     ASSERT_EQ(deleting.size(), 1);
     EXPECT_EQ(deleting.first()->layer(), first);
 
-    select({first});
     context.key = Qt::Key_Delete;
+    select({first});
     EXPECT_TRUE(tool->keyDown(context));
 }
 
