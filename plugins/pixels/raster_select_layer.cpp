@@ -19,6 +19,11 @@ RasterSelectLayer::RasterSelectLayer(RasterSelectTool* tool) : ViewportLayer(Lay
 
 RasterSelectLayer::~RasterSelectLayer() = default;
 
+RasterSelectTool* RasterSelectLayer::tool() const
+{
+    return m_tool.data();
+}
+
 bool RasterSelectLayer::contains(const point_i&) const
 {
     return true;

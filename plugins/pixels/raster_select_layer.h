@@ -31,7 +31,7 @@ public:
     void paint(QPainter* painter, row_accessor<unsigned char> rows, const trans_affine& transform,
                const bounds_d& rect) override;
 
-    RasterSelectTool* tool() const { return m_tool; }
+    RasterSelectTool* tool() const;
 
 public slots:
     void toolChanged();
