@@ -95,9 +95,9 @@ void BM_PaintSelectionMove(benchmark::State& state)
         v.tool->mouseMove(v.context(x, 100 + std::fmod(i * 3.0, side(2160) - 200)));
         v.canvas->repaint();
     });
-    v.tool->mouseUp(v.context(100, 100));
     if (!v.scene.hasPixelSelection())
         state.SkipWithError("nothing was painted");
+    v.tool->mouseUp(v.context(200, 200));
 }
 
 void BM_MarqueeRelease(benchmark::State& state)
