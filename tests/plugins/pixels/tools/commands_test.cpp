@@ -10,6 +10,7 @@
 #include "plugins/pixels/paste_raster_command.h"
 
 #include "studio/evaluation/layer_cache.h"
+#include "studio/evaluation/scene_node_cache.h"
 #include "studio/graph/port.h"
 #include "studio/nodes/raster_mask_generator_node.h"
 
@@ -406,6 +407,31 @@ TEST_F(Commands, CreateMaskCopiesTheSelectionIntoFreeMaskPortsAsOneUndoStep)
     EXPECT_EQ(structureOf(m_scene).toStdString(), beforeText.toStdString());
     EXPECT_FALSE(port->isConnected());
     EXPECT_TRUE(nodesOfKind(RasterMaskGeneratorNode::IdType).isEmpty());
+}
+
+TEST_F(Commands, CreateMaskSeesTheSelectionThroughAMovedLayersPlacement)
+{
+    openScene();
+    Layer* layer = maskableLayer(QStringLiteral("Moved"));
+    layer->setPosition(point_d(12, 7));
+    ASSERT_TRUE(rendered(layer));
+    auto* cache = dynamic_cast<SceneNodeCache*>(cacheOf(layer->renderNode(0)));
+    ASSERT_TRUE(cache);
+    ASSERT_FALSE(cache->globalTransform().is_identity(1e-14));
+    selectPixels(20, 30, 10, 12);
+    select({layer});
+    EXPECT_EQ(runCommand(kCreateMask), 2);
+    const QList<Node*> masks = nodesOfKind(RasterMaskGeneratorNode::IdType);
+    ASSERT_EQ(masks.size(), 1);
+    const Raster* mask = static_cast<RasterMaskGeneratorNode*>(masks.first())->raster();
+    ASSERT_TRUE(mask);
+    // The node's own size, the selection moved back by the placement.
+    const bounds_d local = cache->localBounds(1);
+    EXPECT_EQ(mask->width(), unsigned(local.x2 - local.x1));
+    EXPECT_EQ(mask->height(), unsigned(local.y2 - local.y1));
+    const point_d inside = cache->globalTransform().inverted().map(point_d(25, 36));
+    EXPECT_EQ(greyAt(mask, int(inside.x), int(inside.y)), 255);
+    EXPECT_EQ(greyAt(mask, 1, 1), 0);
 }
 
 TEST_F(Commands, ExtractMakesOneNullRasterLayerPerLayerInOneStep)
