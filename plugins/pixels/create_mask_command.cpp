@@ -50,6 +50,14 @@ bool activeSceneHasPixelSelection()
     return scene && scene->hasPixelSelection();
 }
 
+// A node that covers no whole pixel gets no mask: there is nothing to
+// mask, and a mask of no size would only clutter the graph.
+bool hasEmptyLocalBounds(const SceneNodeCache* cache)
+{
+    const bounds_d local = cache->localBounds(1);
+    return !(local.x2 - local.x1 >= 1.0) || !(local.y2 - local.y1 >= 1.0);
+}
+
 // The pixel selection as seen from a node whose placement is not the
 // identity: drawn through the inverse placement into a raster of the
 // node's local size.
@@ -113,6 +121,8 @@ int CreateMaskCommand::execute(const CommandContext&) const
         if (!scene || !scene->hasPixelSelection() || !scene->pixelSelection())
             continue;
         auto* cache = dynamic_cast<SceneNodeCache*>(caches ? caches->cacheForNode(node, true, true) : nullptr);
+        if (cache && hasEmptyLocalBounds(cache))
+            continue;
         Raster* mask = nullptr;
         if (cache && !cache->globalTransform().is_identity(1e-14))
             mask = maskThroughTransform(scene, cache);

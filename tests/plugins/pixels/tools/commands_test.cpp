@@ -99,9 +99,9 @@ protected:
     }
     // A layer whose render node is an invert node on a held raster: a node
     // with a mask port.
-    Layer* maskableLayer(const QString& name)
+    Layer* maskableLayer(const QString& name, Raster* content = nullptr)
     {
-        Layer* layer = solidLayer(name);
+        Layer* layer = content ? rasterLayer(name, content) : solidLayer(name);
         Node* source = layer->renderNode(0);
         Node* invert = core().plugins()->createNode(InvertChannelNode::IdType, true);
         m_scene->insertNode(invert);
@@ -432,6 +432,26 @@ TEST_F(Commands, CreateMaskSeesTheSelectionThroughAMovedLayersPlacement)
     const point_d inside = cache->globalTransform().inverted().map(point_d(25, 36));
     EXPECT_EQ(greyAt(mask, int(inside.x), int(inside.y)), 255);
     EXPECT_EQ(greyAt(mask, 1, 1), 0);
+}
+
+TEST_F(Commands, CreateMaskSkipsANodeWithEmptyLocalBounds)
+{
+    openScene();
+    Layer* empty = maskableLayer(QStringLiteral("Empty"), new Raster(0, 0, RGBA8, Color()));
+    Layer* full = maskableLayer(QStringLiteral("Full"));
+    ASSERT_TRUE(rendered(empty));
+    ASSERT_TRUE(rendered(full));
+    auto* cache = dynamic_cast<SceneNodeCache*>(cacheOf(empty->renderNode(0)));
+    ASSERT_TRUE(cache);
+    const bounds_d local = cache->localBounds(1);
+    ASSERT_FALSE(local.x2 - local.x1 >= 1.0 && local.y2 - local.y1 >= 1.0);
+    selectPixels(20, 30, 10, 12);
+    select({empty, full});
+    EXPECT_EQ(runCommand(kCreateMask), 2);
+    const QList<Node*> masks = nodesOfKind(RasterMaskGeneratorNode::IdType);
+    ASSERT_EQ(masks.size(), 1);
+    EXPECT_EQ(masks.first()->layer(), full);
+    EXPECT_FALSE(maskPort(empty->renderNode(0))->isConnected());
 }
 
 TEST_F(Commands, ExtractMakesOneNullRasterLayerPerLayerInOneStep)
