@@ -105,6 +105,8 @@ void BM_MarqueeRelease(benchmark::State& state)
     SelectView v;
     v.canvas->controller()->setMarqueeMode(0);
     krel::bench::timeFrames(state, [&] {
+        // A press inside the last selection would move it: start afresh.
+        v.scene.setPixelSelection(nullptr);
         v.pressAt(10, 10);
         v.tool->mouseMove(v.context(side(3840) - 10, side(2160) - 10));
         v.tool->mouseUp(v.context(side(3840) - 10, side(2160) - 10));
