@@ -3,7 +3,12 @@
 #include "plugins/pixels/black_and_white_node.h"
 #include "plugins/pixels/brightness_contrast_node.h"
 #include "plugins/pixels/color_space_convert_node.h"
+#include "plugins/pixels/copy_merged_raster_command.h"
+#include "plugins/pixels/copy_raster_layer_command.h"
+#include "plugins/pixels/create_mask_command.h"
+#include "plugins/pixels/cut_raster_layer_command.h"
 #include "plugins/pixels/delete_pixels_node.h"
+#include "plugins/pixels/extract_raster_command.h"
 #include "plugins/pixels/extract_raster_node.h"
 #include "plugins/pixels/extract_channel_node.h"
 #include "plugins/pixels/fill_pixels_node.h"
@@ -15,6 +20,7 @@
 #include "plugins/pixels/invert_channel_node.h"
 #include "plugins/pixels/null_raster.h"
 #include "plugins/pixels/offset_pixels_node.h"
+#include "plugins/pixels/paste_raster_command.h"
 #include "plugins/pixels/perspective_raster_deform_node.h"
 #include "plugins/pixels/pixelate_node.h"
 #include "plugins/pixels/process_add_bg_color.h"
@@ -24,6 +30,7 @@
 #include "plugins/pixels/process_rotate.h"
 #include "plugins/pixels/process_trim.h"
 #include "plugins/pixels/raster_multiply_node.h"
+#include "plugins/pixels/raster_select_tool.h"
 #include "plugins/pixels/resize_raster_bounds.h"
 #include "plugins/pixels/swap_raster_channel_node.h"
 #include "plugins/pixels/tint_node.h"
@@ -50,6 +57,9 @@ bool KrelPluginRaster::initialize(const PluginContext&)
     }
     // The registries keep this order: menus and searches list the kinds
     // as they arrive.
+    PluginFactory* registry = PluginFactory::installed();
+    if (registry)
+        registry->registerPluginTool(RasterSelectTool::TypeName, &RasterSelectTool::createTool);
     registerNode(BlackAndWhiteNode::info());
     registerNode(BrightnessContrastNode::info());
     registerNode(ColorSpaceConvertNode::info());
@@ -71,7 +81,13 @@ bool KrelPluginRaster::initialize(const PluginContext&)
     registerNode(FillPixelsNode::info());
     registerNode(NullRaster::info());
     registerNode(WipeTransitionNode::info());
-    if (PluginFactory* registry = PluginFactory::installed()) {
+    if (registry) {
+        registry->registerPluginCommand(CopyMergedRasterCommand::IdType, &CopyMergedRasterCommand::create);
+        registry->registerPluginCommand(CopyRasterLayerCommand::IdType, &CopyRasterLayerCommand::create);
+        registry->registerPluginCommand(CutRasterLayerCommand::IdType, &CutRasterLayerCommand::create);
+        registry->registerPluginCommand(PasteRasterCommand::IdType, &PasteRasterCommand::create);
+        registry->registerPluginCommand(CreateMaskCommand::IdType, &CreateMaskCommand::create);
+        registry->registerPluginCommand(ExtractRasterCommand::IdType, &ExtractRasterCommand::create);
         registry->registerPluginProcessRaster(ProcessResize::IdType, [] { return new ProcessResize(); });
         registry->registerPluginProcessRaster(ProcessRotate::IdType, [] { return new ProcessRotate(); });
         registry->registerPluginProcessRaster(ProcessFlip::IdType, [] { return new ProcessFlip(); });

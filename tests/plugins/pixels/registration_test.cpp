@@ -139,5 +139,44 @@ TEST(RasterPluginRegistration, InitializeRegistersTheTableInOrder)
     }
 }
 
+// The selection tool goes to the registry's tool sink by id and factory
+// alone (no record with a plug-in id), ahead of every node kind; the six
+// commands follow the kinds, each made by its own factory.
+TEST(RasterPluginRegistration, InitializeRegistersTheSelectionToolFirstAndTheSixCommands)
+{
+    InstalledRegistry installed;
+    QList<QByteArray> tools;
+    int kindsBeforeTool = -1;
+    bool toolMade = false;
+    installed.registry.setToolSink([&](const QByteArray& id, PluginFactory::ToolFactory factory) {
+        tools.append(id);
+        kindsBeforeTool = installed.registry.nodesWithCategory(NodeInformation::NodeCategoryIds::Raster).size();
+        toolMade = bool(factory);
+    });
+    KrelPluginRaster plugin;
+    ASSERT_TRUE(plugin.initialize(PluginContext()));
+    EXPECT_EQ(tools, QList<QByteArray>({QByteArray("krel.plugin.tool.raster_select")}));
+    EXPECT_EQ(kindsBeforeTool, 0);
+    EXPECT_TRUE(toolMade);
+    EXPECT_TRUE(installed.registry.getToolInfo("krel.plugin.tool.raster_select").id.isEmpty());
+
+    struct CommandRow {
+        const char* id;
+        int enableMode;
+    };
+    const CommandRow commands[] = {
+        {"krel.plugin.command.graph.copy_merged_raster", 2}, {"krel.plugin.command.graph.copy_raster_layer", 4},
+        {"krel.plugin.command.graph.cut_raster_layer", 8},   {"krel.plugin.command.graph.paste_raster", 2},
+        {"krel.plugin.command.graph.create_mask", 7},        {"krel.plugin.command.extract_raster_to_layer", 7},
+    };
+    for (const CommandRow& row : commands) {
+        SCOPED_TRACE(row.id);
+        std::unique_ptr<Command> command(installed.registry.createCommand(nullptr, row.id));
+        ASSERT_TRUE(command);
+        EXPECT_EQ(command->id(), QByteArray(row.id));
+        EXPECT_EQ(int(command->enableMode()), row.enableMode);
+    }
+}
+
 } // namespace registration_test
 } // namespace krel::test

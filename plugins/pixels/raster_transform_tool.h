@@ -1,0 +1,48 @@
+#pragma once
+// A tool that moves the selected pixels of the selected raster nodes by
+// dragging: it drives the "Position" of the selected transform-pixels
+// nodes, or of new ones appended to the selected nodes, and moves the
+// scene's pixel selection along. The plug-in keeps it unregistered; only
+// its factory makes it.
+//
+// Threading: GUI thread only.
+
+#include "studio/tools/tool.h"
+
+#include "kernel/geometry/primitives.h"
+
+#include <QList>
+
+namespace krel {
+
+class Node;
+
+class RasterTransformTool : public Tool
+{
+    Q_OBJECT
+public:
+    static const QByteArray TypeName;
+    struct TransformData
+    {
+        Node* node = nullptr;
+        point_d position;
+    };
+
+    RasterTransformTool();
+    ~RasterTransformTool() override;
+    // The caller owns the tool.
+    static Tool* createTool();
+
+    QCursor cursor(CursorStyle style) const override;
+    int mouseDown(const ToolContext& context) override;
+    int mouseUp(const ToolContext& context) override;
+    int mouseMove(const ToolContext& context) override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+
+    const QList<TransformData>& targets() const { return m_targets; }
+
+private:
+    QList<TransformData> m_targets;
+};
+
+} // namespace krel
