@@ -541,8 +541,12 @@ TEST(MoveComponent, InARotatedScaledChildTheOffsetIsTakenIntoItsSpace)
     input.addChild(child, placement);
     input.recalculate();
     Chain chain(input);
-    chain.appendMasked(MoveComponentNode::IdType, maskOf(PointComponent, childOf(input).graphicId(), {{0, 1}}),
-                       {{MoveComponentNode::OffsetParameter, pt(10, 0)}});
+    // A custom mask's first entry is taken to name the top graphic, as a
+    // selection picked before the graphic had its id does: the child's
+    // entry comes second.
+    GraphicMask mask = maskOf(PointComponent, chain.topId(), {});
+    mask.maskForGraphicId(childOf(input).graphicId()).setRange(0, 1, true);
+    chain.appendMasked(MoveComponentNode::IdType, mask, {{MoveComponentNode::OffsetParameter, pt(10, 0)}});
     const Graphic& g = chain.result();
     const Graphic& moved = childOf(g);
     EXPECT_NEAR(moved.points[0].x, 1.0, 1e-12);
@@ -595,7 +599,10 @@ TEST(MoveGraphic, AddsTheOffsetToTheSelectedChildrensTranslationsOnly)
 {
     Graphic input;
     Graphic child(GraphicId(QUuid::createUuid()));
+    child.addPoint(point_d(0, 0));
     child.addPoint(point_d(1, 1));
+    child.createSegment(std::vector<Span> {Span(0, 0, 1, child.points[0], child.points[1])});
+    child.recalculate();
     input.addChild(child, trans_affine::rotation(0.5));
     input.addChild(child, trans_affine::translation(3, 4));
     input.recalculate();
