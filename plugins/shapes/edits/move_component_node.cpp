@@ -145,10 +145,10 @@ void MoveComponentModifier::snap(const point_d& point, QVector<SnapResult>& resu
 namespace {
 
 // Whether the record, or a record of the group, names the node's creation.
-bool recordsCreationOf(Undo* record, const GraphAddress& node)
+bool recordsCreationOf(Undo* record, const Node* node)
 {
     if (auto* created = dynamic_cast<CreateNodeUndo*>(record))
-        return created->node() == node;
+        return created->node().toNode() == node;
     if (auto* group = dynamic_cast<UndoGroup*>(record)) {
         for (int i = 0; i < group->count(); ++i)
             if (recordsCreationOf(group->at(i), node))
@@ -174,7 +174,7 @@ void MoveComponentModifier::commitModifier()
     UndoManager* undo = UndoManager::current();
     UndoStack* stack = undo ? undo->currentStack() : nullptr;
     if (stack && stack->size() > 0 && stack->index() == stack->size() && !undo->pendingCapture()
-        && !undo->openGroup() && recordsCreationOf(stack->undoAtIndex(stack->size() - 1), GraphAddress(node))) {
+        && !undo->openGroup() && recordsCreationOf(stack->undoAtIndex(stack->size() - 1), node)) {
         undo->undo();
         stack->pop();
         return;

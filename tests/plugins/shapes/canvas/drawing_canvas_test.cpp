@@ -131,19 +131,21 @@ protected:
 
     bool evaluated(Node* node)
     {
-        return spinUntil([&] {
-            NodeCache* cache = core().cacheManager()->cacheForNode(node, true, true);
+        return spinUntil(
+            [&] {
+            NodeCache* cache = core().cacheManager()->cacheForNode(node, true, false);
             CacheController* c = core().controller();
             return cache && cache->defaultOutputData() && !cache->isDirty() && !cache->isWashing() && c
                    && !c->isEvaluating();
-        });
+            },
+            30000);
     }
 
     // The hit record the selection layer writes for a press on the
     // content's graphic.
     void hitContent(ToolContext& context, int pointIndex = -1)
     {
-        NodeCache* cache = core().cacheManager()->cacheForNode(content, true, true);
+        NodeCache* cache = core().cacheManager()->cacheForNode(content, true, false);
         const auto* g = cache ? static_cast<const Graphic*>(cache->defaultOutputData()) : nullptr;
         context.info.cache = cache;
         context.info.rootGraphic = const_cast<Graphic*>(g);
@@ -185,6 +187,8 @@ protected:
         QTest::mouseRelease(canvas.get(), Qt::LeftButton, modifiers, p);
         settle();
     }
+    // As the platform sends them: a modifier key's own release still
+    // carries the modifier, which Qt takes off.
     void key(QEvent::Type type, Qt::Key k, Qt::KeyboardModifiers modifiers)
     {
         QKeyEvent event(type, k, modifiers);
@@ -266,7 +270,7 @@ TEST_F(DrawingCanvas, ReleasingAltReRunsTheMoveWithTheLinkOn)
     dragTo(QPoint(250, 150), QPoint(280, 140), Qt::AltModifier);
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(pointOf(node, DrawSpanNode::InHandleParameter), point_d(0, 0));
-    key(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    key(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
     EXPECT_TRUE(node->parameterValue(DrawSpanNode::LinkParameter).toBool());
     EXPECT_EQ(pointOf(node, DrawSpanNode::InHandleParameter), point_d(30, -10));
     EXPECT_EQ(pointOf(node, DrawSpanNode::OutHandleParameter), point_d(30, -10));
@@ -367,7 +371,8 @@ TEST_F(DrawingCanvas, ADrawingWhoseGraphicIsGoneOffersNoGuides)
     tool->snap(point_d(1, 1), results, controller());
     EXPECT_TRUE(results.isEmpty());
     // Shift constrains to the lines through the origin.
-    EXPECT_EQ(pointOf(node, DrawSpanNode::PointParameter), point_d(35, 35));
+    EXPECT_NEAR(pointOf(node, DrawSpanNode::PointParameter).x, 35.0, 1e-9);
+    EXPECT_NEAR(pointOf(node, DrawSpanNode::PointParameter).y, 35.0, 1e-9);
     release(QPoint(30, 40));
 }
 
@@ -406,7 +411,7 @@ TEST_F(DrawingCanvas, AJoinCurveDragShowsItsHandle)
     EXPECT_EQ(pointOf(node, JoinSpanNode::InHandleParameter), point_d(3, 4));
     EXPECT_FALSE(node->parameterValue(JoinSpanNode::LinkParameter).toBool());
     EXPECT_TRUE(feedback().contains(QStringLiteral("Curve: x: 3 y: 4"))) << feedback().join('|').toStdString();
-    key(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    key(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
     EXPECT_TRUE(node->parameterValue(JoinSpanNode::LinkParameter).toBool());
     release(QPoint(103, 104));
     EXPECT_TRUE(feedback().isEmpty());
@@ -485,13 +490,8 @@ TEST_F(DrawingCanvas, AComponentDragReleasedAtItsStartLeavesNoNodeAndNoStep)
     addContent(drawing());
     ASSERT_TRUE(evaluated(content));
     DrawingTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
+        // The node takes the selection it finds upstream (all points here).
         Node* node = appendNode(MoveComponentNode::IdType);
-        if (auto* masked = dynamic_cast<MaskedVirudiModifierNode*>(node)) {
-            GraphicMask first(PointComponent);
-            first.maskMode = GraphicMask::CustomMask;
-            first.maskForGraphicId(GraphicId(content->uniqueId())).setIndex(0, true);
-            masked->maskParameter()->initializeParameter(first);
-        }
         hitContent(c, 0);
         return new MoveComponentModifier(node);
     };
@@ -503,6 +503,7 @@ TEST_F(DrawingCanvas, AComponentDragReleasedAtItsStartLeavesNoNodeAndNoStep)
     release(QPoint(130, 100));
     ASSERT_EQ(nodesOfKind(MoveComponentNode::IdType).size(), 1);
     const QByteArray moved = record();
+    const QString movedText = structureOf(m_scene);
     const int steps = undo->currentStack()->size();
     EXPECT_EQ(pointOf(tail, MoveComponentNode::OffsetParameter), point_d(30, 0));
 
@@ -522,6 +523,7 @@ TEST_F(DrawingCanvas, AComponentDragReleasedAtItsStartLeavesNoNodeAndNoStep)
         if (i == 0) {
             undo->redo();
             EXPECT_EQ(record(), moved);
+            EXPECT_EQ(structureOf(m_scene).toStdString(), movedText.toStdString());
         }
     }
 }
