@@ -155,9 +155,9 @@ protected:
 
     // Appends the gesture's node after the layer's last node, as the edit
     // tools do, recording its creation as the undo step.
-    Node* appendNode(const QByteArray& kind, const GraphBuilder::Values& values = {})
+    Node* appendNode(const QByteArray& kind, const GraphBuilder::Values& values = {}, bool recorded = true)
     {
-        Node* node = GraphBuilder::appendToNode(kind, tail, GraphBuilder::RecordUndo, values);
+        Node* node = GraphBuilder::appendToNode(kind, tail, recorded ? GraphBuilder::RecordUndo : 0, values);
         if (node)
             tail = node;
         return node;
@@ -526,6 +526,26 @@ TEST_F(DrawingCanvas, AComponentDragReleasedAtItsStartLeavesNoNodeAndNoStep)
             EXPECT_EQ(structureOf(m_scene).toStdString(), movedText.toStdString());
         }
     }
+}
+
+TEST_F(DrawingCanvas, AZeroDragOfANodeWhoseCreationWasNotRecordedStillLeavesNoNode)
+{
+    addContent(drawing());
+    ASSERT_TRUE(evaluated(content));
+    DrawingTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
+        Node* node = appendNode(MoveComponentNode::IdType, {}, false);
+        hitContent(c, 0);
+        return new MoveComponentModifier(node);
+    };
+    UndoManager* undo = core().undo();
+    const int steps = undo->currentStack() ? undo->currentStack()->size() : 0;
+    press(QPoint(100, 100));
+    dragTo(QPoint(100, 100), QPoint(120, 90));
+    dragTo(QPoint(120, 90), QPoint(100, 100));
+    release(QPoint(100, 100));
+    EXPECT_TRUE(nodesOfKind(MoveComponentNode::IdType).isEmpty());
+    EXPECT_EQ(undo->currentStack() ? undo->currentStack()->size() : 0, steps) << "no step was undone in its place";
+    EXPECT_EQ(content->defaultOutputPort()->isConnected(), false);
 }
 
 } // namespace drawing_canvas_test
