@@ -1,5 +1,12 @@
 #include "plugins/shapes/plugin/registration_tables.h"
 
+#include "plugins/shapes/edits/draw_span_node.h"
+#include "plugins/shapes/edits/join_span_node.h"
+#include "plugins/shapes/edits/move_component_node.h"
+#include "plugins/shapes/edits/move_graphic_node.h"
+#include "plugins/shapes/edits/set_active_point_node.h"
+#include "plugins/shapes/edits/span_type_node.h"
+#include "plugins/shapes/edits/start_span_node.h"
 #include "plugins/shapes/generators/arc_generator_node.h"
 #include "plugins/shapes/generators/ellipse_node.h"
 #include "plugins/shapes/generators/gear_generator_node.h"
@@ -31,18 +38,18 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.ellipse", &EllipseNode::info},
         {"krel.plugin.node.line", &LineNode::info},
         {"krel.plugin.node.create_point", nullptr}, // CreatePointNode
-        {"krel.plugin.node.set_active_point", nullptr}, // SetActivePointNode
-        {"krel.plugin.node.move_component", nullptr}, // MoveComponentNode
+        {"krel.plugin.node.set_active_point", &SetActivePointNode::info},
+        {"krel.plugin.node.move_component", &MoveComponentNode::info},
         {"krel.plugin.node.move_control_point", nullptr}, // MoveControlPointNode
         {"krel.plugin.node.remove_path", nullptr}, // DeletePathNode
         {"krel.plugin.node.remove_graphic", nullptr}, // RemoveGraphicNode
-        {"krel.plugin.node.move_graphic", nullptr}, // MoveGraphicNode
+        {"krel.plugin.node.move_graphic", &MoveGraphicNode::info},
         {"krel.plugin.node.detach_span", nullptr}, // DetachSpanNode
         {"krel.plugin.node.offset_component", nullptr}, // OffsetComponentNode
         {"krel.plugin.node.move_along_normal", nullptr}, // MoveAlongNormalsNode
-        {"krel.plugin.node.start_span", nullptr}, // StartSpanNode
-        {"krel.plugin.node.draw_span", nullptr}, // DrawSpanNode
-        {"krel.plugin.node.join_span", nullptr}, // JoinSpanNode
+        {"krel.plugin.node.start_span", &StartSpanNode::info},
+        {"krel.plugin.node.draw_span", &DrawSpanNode::info},
+        {"krel.plugin.node.join_span", &JoinSpanNode::info},
         {"krel.plugin.node.insert_point", nullptr}, // InsertPointNode
         {"krel.plugin.node.subdivide", nullptr}, // SubdivideNode
         {"krel.plugin.node.mirror", nullptr}, // VirudiMirrorNode
@@ -53,7 +60,7 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.remove_span", nullptr}, // RemoveSpanNode
         {"krel.plugin.node.remove_segment", nullptr}, // RemoveSegmentNode
         {"krel.plugin.node.distribute_points", nullptr}, // DistributePointsNode
-        {"krel.plugin.node.span_type", nullptr}, // SpanTypeNode
+        {"krel.plugin.node.span_type", &SpanTypeNode::info},
         {"krel.plugin.node.detach_path", nullptr}, // DetachPathNode
         {"krel.plugin.node.chamfer", nullptr}, // ChamferNode
         {"krel.plugin.node.fill_material", nullptr}, // FillMaterialNode

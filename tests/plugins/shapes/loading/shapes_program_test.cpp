@@ -122,7 +122,11 @@ TEST_F(ShapesInTheProgram, RegistersTheBuiltRowsAsTheContractFillsThem)
         ASSERT_NE(node, nullptr);
         EXPECT_EQ(node->name(), translateString(row.id));
     }
-    EXPECT_EQ(built, 13);
+    int marked = 0;
+    for (const ShapesRow& row : shapesRowsSpec())
+        marked += row.built ? 1 : 0;
+    EXPECT_EQ(built, marked);
+    EXPECT_GE(built, 20);
     EXPECT_EQ(registry->getNodeInfo(kNull).categories,
               QVector<QByteArray>({QByteArrayLiteral("krel.core.node_category.virudi")}));
     for (const ShapesToolRowSpec& row : shapesToolRowsSpec())

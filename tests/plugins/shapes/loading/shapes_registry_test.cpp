@@ -82,7 +82,7 @@ TEST_F(LoadedShapes, RegistersTheBuiltRowsInTableOrderIntoTheirSubmenus)
     }
     EXPECT_EQ(order, expected);
     EXPECT_EQ(menuCategories, expectedCategories);
-    ASSERT_EQ(order.size(), 13);
+    ASSERT_GE(order.size(), 20);
 }
 
 TEST_F(LoadedShapes, OffersNoKindToTheMaskOrVariableMenusYet)

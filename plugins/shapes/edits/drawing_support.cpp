@@ -1,0 +1,202 @@
+#include "plugins/shapes/edits/drawing_support.h"
+
+#include "studio/core/application.h"
+#include "studio/core/krel_core.h"
+#include "studio/evaluation/snap_source.h"
+#include "studio/graph/node.h"
+#include "studio/tools/tool_context.h"
+#include "studio/viewport/snap_manager.h"
+#include "studio/viewport/viewport_controller.h"
+
+#include "kernel/graphic/graphic.h"
+
+#include <cmath>
+
+namespace krel {
+
+Graphic* activeGraphicOf(Graphic& top)
+{
+    Graphic* found = nullptr;
+    if (!Graphic::graphicForGraphicId(top.activeGraphicId(), top, &found))
+        return nullptr;
+    return found;
+}
+
+GraphicMask pointSelection(const GraphicId& id, std::uint32_t index)
+{
+    GraphicMask mask(PointComponent);
+    mask.maskMode = GraphicMask::CustomMask;
+    mask.maskForGraphicId(id).setIndex(index, true);
+    return mask;
+}
+
+Span drawnSpan(const Graphic& g, std::uint32_t from, std::uint32_t to, bool curve, const point_d& out,
+               const point_d& in)
+{
+    Span span(0, from, to, g.points[from], g.points[to]);
+    if (curve) {
+        span.type = Span::Curve;
+        span.controlOut = vector_d(out.x, out.y);
+        span.controlIn = vector_d(-in.x, -in.y);
+    }
+    return span;
+}
+
+bool addDrawnSpan(Graphic& g, Span span, std::uint32_t segment, bool atStart)
+{
+    if (segment >= g.segments.size()) {
+        g.insertSegment(Segment(std::vector<Span> {span}, &g));
+        return false;
+    }
+    Segment& s = g.segments[segment];
+    if (atStart) {
+        span.reverse();
+        s.prependSpan(span);
+    } else {
+        s.appendSpan(span);
+    }
+    g.reindexSpans();
+    return true;
+}
+
+bool mergeAtPoint(Graphic& g, std::uint32_t point)
+{
+    const std::vector<unsigned int> ends = g.segmentsWithEndPoint(point, false);
+    if (ends.size() != 2)
+        return false;
+    g.mergeSegments(ends[0], ends[1], point);
+    g.reindexSpans();
+    return true;
+}
+
+void finishDrawing(Graphic& top, Graphic& drawn)
+{
+    drawn.recalculate();
+    if (&drawn != &top) {
+        top.recalculate();
+        top.rebuildBounds(true);
+    }
+}
+
+point_d unitVectorOf(const point_d& v)
+{
+    const double length = std::hypot(v.x, v.y);
+    if (!(length > 0.0))
+        return point_d(0.0, 0.0);
+    // The direction of the negated vector turned back: the unit vector of v.
+    const double a = std::atan2(-v.y, -v.x);
+    return point_d(-std::cos(a), -std::sin(a));
+}
+
+point_d pointOfVariant(const QVariant& value)
+{
+    if (value.userType() == qMetaTypeId<point_d>())
+        return value.value<point_d>();
+    return point_d(0.0, 0.0);
+}
+
+QVariant pointVariant(const point_d& p)
+{
+    return QVariant::fromValue(p);
+}
+
+point_d nodePoint(const Node* node, unsigned int id)
+{
+    return node ? pointOfVariant(node->parameterValue(id)) : point_d(0.0, 0.0);
+}
+
+point_d snappedPoint(const ToolContext& context, const point_d& p)
+{
+    return context.viewport ? context.viewport->snap(p) : p;
+}
+
+point_d constrainedPoint(const point_d& origin, const point_d& p)
+{
+    return SnapManager::constrain(origin, p, 0.0);
+}
+
+namespace {
+
+GuiManager* feedbackGui()
+{
+    KrelCore* core = KrelCore::instance();
+    return core ? core->gui() : nullptr;
+}
+
+} // namespace
+
+QString feedbackNumber(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+QString curveFeedback(const point_d& h)
+{
+    return QStringLiteral("Curve: x: ") + feedbackNumber(h.x) + QStringLiteral(" y: ") + feedbackNumber(h.y);
+}
+
+void showPositionFeedback(const ToolContext& context, const point_d& p)
+{
+    if (!feedbackGui())
+        return;
+    QStringList texts;
+    if (context.viewport)
+        texts << context.viewport->convertAndLabel(p.x) << context.viewport->convertAndLabel(p.y);
+    else
+        texts << feedbackNumber(p.x) << feedbackNumber(p.y);
+    CreateToolFeedback(QStringList {QStringLiteral("X:"), QStringLiteral("Y:")}, texts);
+}
+
+void showOffsetFeedback(const point_d& d)
+{
+    if (feedbackGui())
+        CreateToolFeedback(QStringList {QStringLiteral("X:"), QStringLiteral("Y:")},
+                           QStringList {feedbackNumber(d.x), feedbackNumber(d.y)});
+}
+
+void showTextFeedback(const QString& text)
+{
+    if (feedbackGui())
+        CreateToolFeedback(text);
+}
+
+void clearFeedback()
+{
+    if (feedbackGui())
+        ClearToolFeedback();
+}
+
+void appendAngleGuides(const std::vector<point_d>& anchors, const point_d& query, QVector<SnapResult>& results)
+{
+    constexpr double tolerance = 5.0;
+    for (const point_d& c : anchors) {
+        for (double degrees : {0.0, 45.0, 90.0, 135.0}) {
+            const double a = degrees * kPi / 180.0;
+            const point_d d(std::cos(a), std::sin(a));
+            // The perpendicular through the query point.
+            const point_d n(std::cos(a - kPi / 2.0), std::sin(a - kPi / 2.0));
+            const double det = d.x * n.y - d.y * n.x;
+            if (std::fabs(det) < 1e-30)
+                continue;
+            // c + t d = query + u n
+            const double rx = query.x - c.x;
+            const double ry = query.y - c.y;
+            const double t = (rx * n.y - ry * n.x) / det;
+            const point_d foot(c.x + t * d.x, c.y + t * d.y);
+            const double distance = std::hypot(query.x - foot.x, query.y - foot.y);
+            if (!(distance < tolerance))
+                continue;
+            SnapResult r;
+            r.kind = SnapResult::LineKind;
+            r.point = foot;
+            r.reference = query;
+            r.label = QStringLiteral("Point");
+            r.distance = distance;
+            r.angle = degrees;
+            r.tolerance = tolerance;
+            results.append(r);
+        }
+    }
+}
+
+} // namespace krel

@@ -1,0 +1,89 @@
+#pragma once
+// What the drawing nodes and their tool modifiers share.
+//
+// The drawing state travels inside the graphic from node to node: the top
+// graphic names the graphic being drawn in (its active graphic id), and
+// that graphic holds the active point and the pending handles. Every
+// drawing node reads and writes the point state on the graphic the id
+// resolves to, so a drawing inside a child continues where it left off.
+
+#include "kernel/geometry/graphic_id.h"
+#include "kernel/geometry/primitives.h"
+#include "kernel/graphic/graphic_mask.h"
+#include "kernel/graphic/span.h"
+
+#include <QVariant>
+#include <QVector>
+
+#include <cstdint>
+#include <vector>
+
+namespace krel {
+
+class Graphic;
+class Node;
+struct SnapResult;
+struct ToolContext;
+
+// Option lists and labels of the drawing nodes.
+enum DrawSpanType : int { DrawLine = 0, DrawCurve = 1 };
+enum DrawActiveMode : int { DrawingEnds = 0, DrawingStays = 1, DrawingContinues = 2 };
+
+// The graphic the top graphic's active graphic id names; null when the id
+// names nothing in the hierarchy.
+Graphic* activeGraphicOf(Graphic& top);
+
+// A point selection of `index` in the graphic `id`.
+GraphicMask pointSelection(const GraphicId& id, std::uint32_t index);
+
+// The span from point `from` to point `to` of `g`: straight, or for curves
+// leaving with `out` and arriving with the negated `in`.
+Span drawnSpan(const Graphic& g, std::uint32_t from, std::uint32_t to, bool curve, const point_d& out,
+               const point_d& in);
+
+// Adds `span` to the segment `segment` (NoIndex: as a new segment of its
+// own): prepended reversed when its start is the segment's start, else
+// appended, so the segment keeps one direction. Answers whether it went
+// into an existing segment.
+bool addDrawnSpan(Graphic& g, Span span, std::uint32_t segment, bool atStart);
+
+// Two open segments that meet at `point` become one; answers whether they
+// did.
+bool mergeAtPoint(Graphic& g, std::uint32_t point);
+
+// Recalculates the graphic drawn in and, when it is a child, the top
+// graphic and its bounds with the children.
+void finishDrawing(Graphic& top, Graphic& drawn);
+
+// The unit vector of `v`, or (0, 0) for a zero vector.
+point_d unitVectorOf(const point_d& v);
+
+// Parameter values as points; anything that is not a point reads (0, 0).
+point_d pointOfVariant(const QVariant& value);
+QVariant pointVariant(const point_d& p);
+point_d nodePoint(const Node* node, unsigned int id);
+
+// The tool context's scene position (or `p`) snapped by its viewport; the
+// point itself without one.
+point_d snappedPoint(const ToolContext& context, const point_d& p);
+// `p` moved onto the nearest of the lines through `origin` at 0, 45, 90
+// and 135 degrees.
+point_d constrainedPoint(const point_d& origin, const point_d& p);
+
+// Live values in the floating tool feedback: "X:" and "Y:" with the
+// viewport's unit conversion, or one text. Nothing without a GUI.
+void showPositionFeedback(const ToolContext& context, const point_d& p);
+void showTextFeedback(const QString& text);
+// "X:" and "Y:" with the plain numbers.
+void showOffsetFeedback(const point_d& d);
+void clearFeedback();
+// A number as the feedback writes it ('g', 6 significant digits).
+QString feedbackNumber(double value);
+// "Curve: x: … y: …".
+QString curveFeedback(const point_d& h);
+
+// Angle guides through each anchor at 0, 45, 90 and 135 degrees that pass
+// closer than 5 scene units to the query point, in that order.
+void appendAngleGuides(const std::vector<point_d>& anchors, const point_d& query, QVector<SnapResult>& results);
+
+} // namespace krel

@@ -1,0 +1,57 @@
+#pragma once
+// The move nodes hold one drag of the user's selection and replay it on
+// every evaluation: the move component node moves the points of the
+// selected components, the move graphic node the selected child graphics.
+// Their modifiers turn the drag into the node's offset.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+#include "studio/tools/tool_modifier.h"
+
+#include "kernel/geometry/trans_affine.h"
+
+#include <vector>
+
+namespace krel {
+
+class MoveComponentNode : public MaskedVirudiModifierNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { OffsetParameter = 4 };
+
+    MoveComponentNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
+                         const EvaluationContext& context) const override;
+};
+
+// Drives a move component node, or the point of a draw span node.
+class MoveComponentModifier : public ToolModifier
+{
+public:
+    explicit MoveComponentModifier(Node* node);
+
+    int mousePressEvent(const ToolContext& context) override;
+    void mouseMoveEvent(const ToolContext& context) override;
+    int mouseReleaseEvent(const ToolContext& context) override;
+    void snap(const point_d& point, QVector<SnapResult>& results, ViewportController* controller) override;
+    // A drag that ends where it began leaves no node behind: the node's
+    // creation is withdrawn from the undo history together with it.
+    void commitModifier() override;
+
+    const std::vector<point_d>& neighbours() const { return m_neighbours; }
+
+private:
+    Node* m_node;
+    trans_affine m_transform;
+    std::vector<point_d> m_neighbours;
+    point_d m_pressed {0.0, 0.0};
+    point_d m_grabOffset {0.0, 0.0};
+};
+
+} // namespace krel

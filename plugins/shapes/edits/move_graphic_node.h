@@ -1,0 +1,41 @@
+#pragma once
+// The move graphic node adds one offset to the translations of the
+// selected child graphics; its modifier writes the offset during a drag.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+#include "studio/tools/tool_modifier.h"
+
+namespace krel {
+
+class MoveGraphicNode : public MaskedVirudiModifierNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { OffsetParameter = 4 };
+
+    MoveGraphicNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
+                         const EvaluationContext& context) const override;
+};
+
+class MoveGraphicModifier : public ToolModifier
+{
+public:
+    explicit MoveGraphicModifier(Node* node);
+
+    int mousePressEvent(const ToolContext& context) override;
+    void mouseMoveEvent(const ToolContext& context) override;
+    int mouseReleaseEvent(const ToolContext& context) override;
+
+private:
+    Node* m_node;
+    point_d m_grabOffset {0.0, 0.0};
+};
+
+} // namespace krel

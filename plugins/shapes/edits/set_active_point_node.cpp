@@ -1,0 +1,145 @@
+#include "plugins/shapes/edits/set_active_point_node.h"
+
+#include "plugins/shapes/edits/drawing_support.h"
+#include "plugins/shapes/plugin/shapes_support.h"
+
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/evaluation/scene_node_cache.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/data_type.h"
+#include "studio/parameters/option_parameter.h"
+#include "studio/parameters/point_d_parameter.h"
+#include "studio/tools/tool_context.h"
+
+#include "kernel/graphic/graphic.h"
+
+namespace krel {
+
+const QByteArray SetActivePointNode::IdType = QByteArrayLiteral("krel.plugin.node.set_active_point");
+
+SetActivePointNode::SetActivePointNode() : MaskedVirudiModifierNode(IdType, 0) {}
+
+NodeInformation SetActivePointNode::info()
+{
+    return shapesNodeInfo(IdType, [] { return new SetActivePointNode(); }, NodeInformation::NodeCategoryIds::Edit,
+                          DataGraphic, PointComponent);
+}
+
+void SetActivePointNode::init()
+{
+    MaskedVirudiModifierNode::init();
+    addParameter(new OptionParameter(SetPointModeParameter,
+                                     translatedOptions(IdType + ".modes",
+                                                       {QStringLiteral("Toggle"), QStringLiteral("Set"),
+                                                        QStringLiteral("Clear")}),
+                                     TogglePoint, ValueDirtyFlags));
+    addParameter(new PointDParameter(OutHandleParameter, point_d(0.0, 0.0), ValueDirtyFlags));
+}
+
+QVariant SetActivePointNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        if (id == SetPointModeParameter)
+            return translateString(IdType + ".set_point_mode");
+        if (id == OutHandleParameter)
+            return translateString(IdType + ".out_handle");
+    } else if (role == Parameter::UnitMaskRole && id == OutHandleParameter) {
+        return LengthUnits;
+    }
+    return MaskedVirudiModifierNode::parameterData(id, role);
+}
+
+void SetActivePointNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    if (!cache || !layout)
+        return;
+    auto* group = new ParameterViewGroup(cache, translateString(IdType));
+    group->addParameter(SetPointModeParameter);
+    group->addParameter(OutHandleParameter);
+    layout->addWidget(group);
+}
+
+void SetActivePointNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask&,
+                                         const EvaluationContext&) const
+{
+    if (!graphic || !cache)
+        return;
+    Graphic& top = *graphic;
+    unsigned int j = NoIndex;
+    GraphicId id;
+    if (input.hasSelection() && input.component == PointComponent && !input.firstSelected(&j, &id))
+        j = NoIndex;
+
+    // Ending a drawing clears the active point where the drawing keeps it:
+    // in the graphic being drawn in, or the top graphic when that is gone.
+    auto endDrawing = [&top] {
+        Graphic* drawn = activeGraphicOf(top);
+        (drawn ? drawn : &top)->setActivePointIndex(NoIndex);
+    };
+    switch (cache->integerValue(SetPointModeParameter)) {
+    case ClearPoint:
+        endDrawing();
+        return;
+    case TogglePoint: {
+        const Graphic* drawn = activeGraphicOf(top);
+        if (drawn && drawn->activePointIndex() == j) {
+            endDrawing();
+            return;
+        }
+        break;
+    }
+    case SetPoint:
+        break;
+    default:
+        return;
+    }
+
+    top.setActiveGraphicId(id);
+    Graphic* a = activeGraphicOf(top);
+    if (!a)
+        return;
+    a->setActivePointIndex(j < a->points.size() ? j : NoIndex);
+    a->splitSegmentsAtPoint(j);
+    a->recalculate();
+    const point_d h = cache->pointValue(OutHandleParameter);
+    if (j < a->points.size() && !(h.x == 0.0 && h.y == 0.0))
+        a->setTemporaryHandle(j, h);
+}
+
+// ---- SetActivePointModifier ----
+
+SetActivePointModifier::SetActivePointModifier(Node* node) : m_node(node) {}
+
+int SetActivePointModifier::mousePressEvent(const ToolContext& context)
+{
+    trans_affine m;
+    if (context.info.graphic)
+        m = context.info.graphic->m_transform;
+    if (auto* scene = dynamic_cast<SceneNodeCache*>(context.info.cache))
+        m = m * scene->globalTransform();
+    m_transform = m.inverted();
+    m_anchor = m_transform.map(context.scenePosition);
+    return 1;
+}
+
+void SetActivePointModifier::mouseMoveEvent(const ToolContext& context)
+{
+    if (!m_node)
+        return;
+    point_d s = snappedPoint(context, m_transform.map(context.scenePosition));
+    if (context.modifiers & Qt::ShiftModifier)
+        s = constrainedPoint(m_anchor, s);
+    const point_d h(s.x - m_anchor.x, s.y - m_anchor.y);
+    m_node->setParameterValue(SetActivePointNode::OutHandleParameter, pointVariant(h));
+    showTextFeedback(curveFeedback(h));
+}
+
+int SetActivePointModifier::mouseReleaseEvent(const ToolContext&)
+{
+    clearFeedback();
+    return 2;
+}
+
+} // namespace krel

@@ -1,0 +1,28 @@
+#pragma once
+// The span type node turns the selected spans into lines or curves. Joined
+// to a graphic by the user it picks its default from the spans it selects:
+// curves when most of them are lines.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+
+class SpanTypeNode : public MaskedVirudiModifierNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { SpanTypeParameter = 4 };
+
+    SpanTypeNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void initDefaultConnection(void* upstream, NodeCache* cache) override;
+    void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
+                         const EvaluationContext& context) const override;
+};
+
+} // namespace krel

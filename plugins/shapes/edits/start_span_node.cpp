@@ -1,0 +1,145 @@
+#include "plugins/shapes/edits/start_span_node.h"
+
+#include "plugins/shapes/edits/drawing_support.h"
+#include "plugins/shapes/plugin/shapes_support.h"
+
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/evaluation/scene_node_cache.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/data_type.h"
+#include "studio/parameters/option_parameter.h"
+#include "studio/parameters/point_d_parameter.h"
+#include "studio/tools/tool_context.h"
+
+#include "kernel/graphic/graphic.h"
+
+namespace krel {
+
+const QByteArray StartSpanNode::IdType = QByteArrayLiteral("krel.plugin.node.start_span");
+
+StartSpanNode::StartSpanNode() : VirudiModifierNode(IdType, 0) {}
+
+NodeInformation StartSpanNode::info()
+{
+    return shapesNodeInfo(IdType, [] { return new StartSpanNode(); }, NodeInformation::NodeCategoryIds::Edit,
+                          DataGraphic);
+}
+
+void StartSpanNode::init()
+{
+    VirudiModifierNode::init();
+    addParameter(new OptionParameter(SpanTypeParameter, {QStringLiteral("Line"), QStringLiteral("Curve")}, DrawLine,
+                                     ValueDirtyFlags));
+    addParameter(new PointDParameter(OutHandleParameter, point_d(0.0, 0.0), ValueDirtyFlags));
+    addParameter(new PointDParameter(PointParameter, point_d(0.0, 0.0), ValueDirtyFlags));
+}
+
+QVariant StartSpanNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        switch (id) {
+        case SpanTypeParameter: return QStringLiteral("Span Type");
+        case OutHandleParameter: return QStringLiteral("Out Handle");
+        case PointParameter: return QStringLiteral("Point Position");
+        default: break;
+        }
+    } else if (role == Parameter::UnitMaskRole && (id == PointParameter || id == OutHandleParameter)) {
+        return LengthUnits;
+    }
+    return SceneNode::parameterData(id, role);
+}
+
+void StartSpanNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    if (cache && layout) {
+        auto* group = new ParameterViewGroup(cache, translateString(IdType));
+        group->addParameter(PointParameter);
+        group->addParameter(OutHandleParameter);
+        layout->addWidget(group);
+    }
+    SceneNode::layoutParameters(cache, layout);
+}
+
+void StartSpanNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, const EvaluationContext&) const
+{
+    if (!graphic || !cache)
+        return;
+    Graphic& top = *graphic;
+    const trans_affine m = top.m_transform * cache->localTransform();
+    const point_d p = m.inverted().map(cache->pointValue(PointParameter));
+    const point_d h = cache->pointValue(OutHandleParameter);
+
+    GraphicId drawing = top.activeGraphicId();
+    if (drawing.isNull())
+        drawing = top.graphicId();
+    top.setActiveGraphicId(drawing);
+    Graphic* a = activeGraphicOf(top);
+    if (!a) {
+        if (top.id.isNull())
+            top.id = drawing;
+        a = &top;
+    }
+    const std::uint32_t n = a->addPoint(p);
+    top.setActiveSelection(pointSelection(top.activeGraphicId(), n));
+    // The point state belongs to the graphic drawn in, where the next draw
+    // span node looks for it.
+    a->setActivePointIndex(n);
+    a->setTemporaryHandle(h);
+    finishDrawing(top, *a);
+}
+
+// ---- StartSpanModifier ----
+
+StartSpanModifier::StartSpanModifier(Node* node) : m_node(node) {}
+
+int StartSpanModifier::mousePressEvent(const ToolContext& context)
+{
+    if (context.info.cache && context.info.graphic)
+        m_transform = context.info.graphic->m_transform.inverted();
+    if (m_node)
+        m_node->setParameterValue(StartSpanNode::PointParameter,
+                                  pointVariant(snappedPoint(context, m_transform.map(context.scenePosition))));
+    return 1;
+}
+
+void StartSpanModifier::mouseMoveEvent(const ToolContext& context)
+{
+    if (!m_node)
+        return;
+    if (m_node->parameterValue(StartSpanNode::SpanTypeParameter).toInt() == DrawLine) {
+        const point_d p = snappedPoint(context, m_transform.map(context.scenePosition));
+        m_node->setParameterValue(StartSpanNode::PointParameter, pointVariant(p));
+        showPositionFeedback(context, p);
+        return;
+    }
+    const point_d pos = nodePoint(m_node, StartSpanNode::PointParameter);
+    const point_d t = m_transform.map(snappedPoint(context, context.scenePosition));
+    point_d h(t.x - pos.x, t.y - pos.y);
+    if (context.modifiers & Qt::ShiftModifier) {
+        const point_d o = m_transform.map(pos);
+        const point_d c = constrainedPoint(o, point_d(o.x + h.x, o.y + h.y));
+        h = point_d(c.x - o.x, c.y - o.y);
+    }
+    m_node->setParameterValue(StartSpanNode::OutHandleParameter, pointVariant(h));
+    showPositionFeedback(context, h);
+}
+
+int StartSpanModifier::mouseReleaseEvent(const ToolContext&)
+{
+    clearFeedback();
+    return 2;
+}
+
+void StartSpanModifier::keyPressEvent(const ToolContext& context)
+{
+    mouseMoveEvent(context);
+}
+
+void StartSpanModifier::keyReleaseEvent(const ToolContext& context)
+{
+    mouseMoveEvent(context);
+}
+
+} // namespace krel

@@ -1,0 +1,50 @@
+#pragma once
+// The start span node begins a drawing: it makes sure the graphic has a
+// graphic to draw in, puts the first point down and makes it the active
+// point with a pending handle for the first span. Its modifier places the
+// point on the press and, for curves, pulls out the handle on the drag.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+#include "studio/tools/tool_modifier.h"
+
+#include "kernel/geometry/trans_affine.h"
+
+namespace krel {
+
+class StartSpanNode : public VirudiModifierNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        SpanTypeParameter = 2,
+        PointParameter = 3,
+        OutHandleParameter = 4,
+    };
+
+    StartSpanNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, const EvaluationContext& context) const override;
+};
+
+class StartSpanModifier : public ToolModifier
+{
+public:
+    explicit StartSpanModifier(Node* node);
+
+    int mousePressEvent(const ToolContext& context) override;
+    void mouseMoveEvent(const ToolContext& context) override;
+    int mouseReleaseEvent(const ToolContext& context) override;
+    void keyPressEvent(const ToolContext& context) override;
+    void keyReleaseEvent(const ToolContext& context) override;
+
+private:
+    Node* m_node;
+    trans_affine m_transform;
+};
+
+} // namespace krel
