@@ -203,7 +203,14 @@ void RasterTextNode::evaluate(NodeCache* cache, const EvaluationContext&) const
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setRenderHint(QPainter::TextAntialiasing, true);
-        painter.setPen(QColor(cache->colorValue(FillColorParameter)));
+        QColor ink(cache->colorValue(FillColorParameter));
+        // A 16-bit raster keeps blue, green, red, alpha while its image reads
+        // the same words as red, green, blue, alpha: the ink is given in the
+        // image's order so that the raster stores the colour asked for.
+        if (raster->format() == RGBA16)
+            ink = QColor::fromRgba64(ink.rgba64().blue(), ink.rgba64().green(), ink.rgba64().red(),
+                                     ink.rgba64().alpha());
+        painter.setPen(ink);
         painter.setFont(font);
         double y = 0.0;
         for (const QString& line : lines) {

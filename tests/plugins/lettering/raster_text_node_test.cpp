@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -332,6 +333,48 @@ TEST(RasterTextNode, InASceneTheRasterTakesTheScenesPixelFormat)
         ASSERT_NE(out->pixelData(), nullptr);
         EXPECT_TRUE(inked(0, 100)) << format;
         EXPECT_FALSE(inked(150, 300)) << format;
+        cache->destroy();
+        delete cache;
+    }
+}
+
+// Red text is stored in the raster's red channel whatever the word size:
+// both colour formats keep blue, green, red, alpha in memory.
+TEST(RasterTextNode, RedTextLandsInTheRedChannelOfEightAndSixteenBitScenes)
+{
+    ensureLetteringKinds();
+    for (PixelFormat format : {RGBA8, RGBA16}) {
+        RasterScene scene;
+        scene.initGraph(200, 120, format);
+        Node* node = Node::makeKind(RasterTextNode::IdType, true);
+        ASSERT_NE(node, nullptr);
+        scene.insertNode(node);
+        node->setParameterValue(RasterTextNode::FontParameter, dejaVuSans());
+        node->setParameterValue(RasterTextNode::FillColorParameter,
+                                QVariant::fromValue(Color(1.0, 0.0, 0.0, 0.0, 1.0)));
+        NodeCache* cache = node->createCache(nullptr);
+        cache->init();
+        node->evaluate(cache, EvaluationContext());
+        const auto* out = static_cast<const Raster*>(cache->data(RasterTextNode::OutputPort, 0));
+        ASSERT_NE(out, nullptr);
+        ASSERT_NE(out->pixelData(), nullptr);
+        const std::size_t channel = format == RGBA16 ? 2 : 1;
+        double red = 0.0;
+        double blue = 0.0;
+        for (unsigned int j = 0; j < out->height(); ++j) {
+            const unsigned char* row = out->pixelData() + std::size_t(j) * out->scanWidth();
+            for (unsigned int i = 0; i < out->width(); ++i) {
+                const unsigned char* px = row + std::size_t(i) * out->pitch();
+                auto value = [&](int c) {
+                    return channel == 2 ? double(reinterpret_cast<const std::uint16_t*>(px)[c]) / 65535.0
+                                        : double(px[c]) / 255.0;
+                };
+                blue += value(0);
+                red += value(2);
+            }
+        }
+        EXPECT_GT(red, 10.0) << format;
+        EXPECT_EQ(blue, 0.0) << format;
         cache->destroy();
         delete cache;
     }
