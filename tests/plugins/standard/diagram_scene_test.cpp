@@ -7,10 +7,19 @@
 #include "plugins/standard/diagram/wire_item.h"
 
 #include "plugins/standard/diagram/diagram.h"
+#include "studio/commands/undo_manager.h"
+#include "studio/document/library.h"
+#include "studio/document/project.h"
+#include "studio/document/selection_manager.h"
+#include "studio/graph/undo_stack.h"
+#include "studio/nodes/node_library_item.h"
 #include "studio/plugins/plugin_factory.h"
 
 #include <QGraphicsSceneContextMenuEvent>
 #include <QMenu>
+#include <QDataStream>
+#include <QDateTime>
+#include <QSet>
 #include <QSignalSpy>
 
 namespace krel::test {
@@ -544,6 +553,86 @@ TEST_F(SceneMenu, ANodePickedOverAFittingWireIsSplicedIntoIt)
     EXPECT_EQ(scene()->wires().size(), 2);
     EXPECT_TRUE(scene()->findWireForPort(a->dataOutputPorts().first(), in));
     EXPECT_TRUE(scene()->findWireForPort(out, b->dataInputPorts().first()));
+}
+
+// The graph's record with every modification time replaced by a fixed
+// stamp: an edit and its undo differ only in when they were made.
+QByteArray graphRecord(Graph* graph)
+{
+    QByteArray record;
+    {
+        QDataStream out(&record, QIODevice::WriteOnly);
+        out << static_cast<Node*>(graph);
+    }
+    QList<Node*> all {graph};
+    all += graph->nodes();
+    QSet<QByteArray> stamps;
+    for (Node* n : qAsConst(all)) {
+        QByteArray stamp;
+        QDataStream out(&stamp, QIODevice::WriteOnly);
+        out << n->lastModified();
+        stamps.insert(stamp);
+    }
+    for (const QByteArray& stamp : qAsConst(stamps))
+        record.replace(stamp, QByteArray(stamp.size(), 'T'));
+    return record;
+}
+
+TEST_F(SceneMenu, UndoingASpliceGivesBackTheOldConnectionInOneStep)
+{
+    // Undo records find their graph through the project's library.
+    Project* previousProject = Project::current();
+    auto project = std::make_unique<Project>();
+    Project::setCurrent(project.get());
+    auto* graph = new Graph(QByteArrayLiteral("krel.test.block_graph"), Node::GraphAttribute);
+    project->library()->addItem(new NodeLibraryItem(graph, NodeLibraryItem::TypeId, QString()),
+                                project->library()->rootFolder());
+    SelectionManager selection;
+    UndoManager undo;
+    selection.activeGraphChanged(graph, nullptr);
+    undo.init(nullptr, nullptr, &selection);
+    undo.activeGraphChanged(graph, nullptr);
+
+    auto make = [&](const QString& name, int inputs, int outputs, QPoint position) {
+        auto* node = new BlockTestNode(QByteArrayLiteral("krel.test.block_node"), 0);
+        node->setName(name);
+        addBlockTestPorts(node, inputs, outputs);
+        node->setVariable(Block::NodePosition, position);
+        graph->insertNode(node);
+        return node;
+    };
+    Node* a = make(QStringLiteral("A"), 0, 1, QPoint(50, 20));
+    Node* b = make(QStringLiteral("B"), 1, 0, QPoint(50, 220));
+    Port* aOut = a->dataOutputPorts().first();
+    Port* bIn = b->dataInputPorts().first();
+    ASSERT_TRUE(graph->connectPorts(aOut, bIn));
+    scene()->setGraph(graph);
+    const QByteArray before = graphRecord(graph);
+    const int steps = undo.size();
+    const QPointF middle = scene()->wires().first()->path().pointAtPercent(0.5);
+    openMenuAt(middle, [&](QMenu* menu) { pickNode(menu, QByteArrayLiteral("krel.test.menu_vector")); });
+    ASSERT_EQ(graph->nodeCount(), 3);
+    ASSERT_EQ(bIn->connections().size(), 1);
+    ASSERT_NE(bIn->connections().first(), aOut);
+    // The node and both of its links are one step.
+    EXPECT_EQ(undo.size(), steps + 1);
+    EXPECT_EQ(undo.openGroup(), nullptr);
+
+    undo.undo();
+    EXPECT_EQ(graph->nodeCount(), 2);
+    EXPECT_EQ(bIn->connections(), QVector<Port*> {aOut});
+    EXPECT_EQ(aOut->connections(), QVector<Port*> {bIn});
+    EXPECT_EQ(graphRecord(graph), before);
+    // The scene followed the undo: one wire from A to B again.
+    EXPECT_EQ(scene()->blocks().size(), 2);
+    EXPECT_TRUE(scene()->findWireForPort(aOut, bIn));
+    EXPECT_EQ(scene()->wires().size(), 1);
+
+    scene()->setGraph(nullptr);
+    undo.activeGraphChanged(nullptr, graph);
+    selection.activeGraphChanged(nullptr, graph);
+    UndoStack::releaseDroppedRecords();
+    Project::setCurrent(previousProject);
 }
 
 TEST_F(SceneMenu, ANodeWhosePortsDoNotFitTheWireIsAddedUnconnected)
