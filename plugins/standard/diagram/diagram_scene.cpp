@@ -2,62 +2,431 @@
 
 #include "plugins/standard/diagram/block.h"
 #include "plugins/standard/diagram/block_port.h"
+#include "plugins/standard/diagram/diagram.h"
 #include "plugins/standard/diagram/layer_lane.h"
 #include "plugins/standard/diagram/wire_item.h"
+#include "studio/commands/graph_builder.h"
+#include "studio/commands/port_undo.h"
+#include "studio/commands/undo_manager.h"
+#include "studio/core/application.h"
+#include "studio/graph/graph.h"
+#include "studio/graph/graph_utils.h"
+#include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
+#include "studio/gui/create_node_menu.h"
+#include "studio/parameters/event_code.h"
+#include "studio/plugins/plugin_factory.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneMouseEvent>
+#include <QMenu>
+#include <QVariant>
+#include <QtDebug>
 
 namespace krel {
 
-DiagramScene::DiagramScene(QObject* parent) : QGraphicsScene(parent) {}
+namespace {
+
+const QByteArray kListenerKey = QByteArrayLiteral("DiagramScene");
+
+DiagramScene::MenuPresenter& diagramMenuPresenter()
+{
+    static DiagramScene::MenuPresenter presenter;
+    return presenter;
+}
+
+Layer* diagramLayerOf(Node* node)
+{
+    if (!node || !(node->attributes() & Node::LayerAttribute))
+        return nullptr;
+    return dynamic_cast<Layer*>(node);
+}
+
+} // namespace
+
+void DiagramScene::setMenuPresenter(MenuPresenter presenter)
+{
+    diagramMenuPresenter() = std::move(presenter);
+}
+
+DiagramScene::DiagramScene(Diagram* diagram) : QGraphicsScene(diagram), m_diagram(diagram)
+{
+    m_relayoutTimer.setSingleShot(true);
+    connect(&m_relayoutTimer, &QTimer::timeout, this, &DiagramScene::timerFired);
+}
 
 DiagramScene::~DiagramScene()
 {
-    // Wires refer to the blocks' records: they go first.
-    for (WireItem* wire : qAsConst(m_wires)) {
+    clearDiagram();
+    for (Layer* layer : qAsConst(m_shownLayers))
+        layer->removeEventListener(this);
+    if (m_graph)
+        m_graph->removeEventListener(this);
+}
+
+bool DiagramScene::isSceneGraph() const
+{
+    return m_graph && (m_graph->attributes() & Node::SceneAttribute);
+}
+
+// ---- Graph and layers ----
+
+void DiagramScene::setGraph(Graph* graph)
+{
+    if (m_graph) {
+        m_graph->removeEventListener(this);
+        removeAllLayers();
+    }
+    clearDiagram();
+    m_graph = graph;
+    if (!graph)
+        return;
+    if (!isSceneGraph()) {
+        const QList<Node*> nodes = graph->nodes();
+        for (Node* node : nodes) {
+            auto* block = new Block(node);
+            block->setVisible(true);
+            addBlock(block, nullptr);
+            rewireBlock(block, true);
+        }
+    }
+    loadDiagram();
+    graph->addEventListener(this, kListenerKey);
+    emit openGraph(graph);
+}
+
+void DiagramScene::updateLayers(const QList<Layer*>& show, const QList<Layer*>& hide)
+{
+    if (layerUpdatesLocked)
+        return;
+    QList<Layer*> added;
+    for (Layer* layer : show)
+        if (layer && !m_shownLayers.contains(layer) && !added.contains(layer))
+            added.append(layer);
+    for (Layer* layer : hide)
+        removeLayer(layer);
+    for (Layer* layer : qAsConst(added))
+        addLayer(layer);
+    if (!added.isEmpty() || !hide.isEmpty())
+        rewireAllBlocks();
+}
+
+void DiagramScene::addLayer(Layer* layer)
+{
+    if (!m_graph || !layer || m_shownLayers.contains(layer))
+        return;
+    m_shownLayers.append(layer);
+    LayerLane* lane = laneForLayer(layer);
+    layer->addEventListener(this, kListenerKey);
+    addBlock(new Block(layer), lane);
+    const QList<Node*> nodes = layer->nodes();
+    for (Node* node : nodes)
+        addBlock(new Block(node), lane);
+    lane->markDirty();
+}
+
+void DiagramScene::removeLayer(Layer* layer)
+{
+    if (!layer || !m_shownLayers.removeOne(layer))
+        return;
+    layer->removeEventListener(this);
+    if (LayerLane* lane = m_laneByLayer.value(layer)) {
+        const QList<Block*> blocks = lane->blocks();
+        for (Block* block : blocks)
+            removeBlock(block);
+        qDeleteAll(blocks);
+        removeLane(lane);
+        delete lane;
+    }
+    if (m_blocks.isEmpty())
+        clearSceneItems();
+}
+
+void DiagramScene::addLayers(const QList<Layer*>& layers)
+{
+    for (Layer* layer : layers)
+        addLayer(layer);
+}
+
+void DiagramScene::removeLayers(const QList<Layer*>& layers)
+{
+    for (Layer* layer : layers)
+        removeLayer(layer);
+}
+
+void DiagramScene::removeAllLayers()
+{
+    removeLayers(m_shownLayers);
+}
+
+LayerLane* DiagramScene::laneForLayer(Layer* layer)
+{
+    if (LayerLane* lane = m_laneByLayer.value(layer))
+        return lane;
+    auto* lane = new LayerLane(layer);
+    appendLane(lane);
+    return lane;
+}
+
+void DiagramScene::appendLane(LayerLane* lane)
+{
+    if (!lane || m_lanes.contains(lane))
+        return;
+    if (!m_lanes.isEmpty()) {
+        LayerLane* last = m_lanes.last();
+        last->setNextLane(lane);
+        lane->setPreviousLane(last);
+    }
+    m_lanes.append(lane);
+    m_laneByLayer.insert(lane->layer(), lane);
+    addItem(lane);
+    lane->setZValue(-1000);
+}
+
+void DiagramScene::removeLane(LayerLane* lane)
+{
+    if (!lane)
+        return;
+    LayerLane* previous = lane->previousLane();
+    LayerLane* next = lane->nextLane();
+    if (previous)
+        previous->setNextLane(next);
+    if (next)
+        next->setPreviousLane(previous);
+    lane->setNextLane(nullptr);
+    lane->setPreviousLane(nullptr);
+    m_lanes.removeOne(lane);
+    if (m_laneByLayer.value(lane->layer()) == lane)
+        m_laneByLayer.remove(lane->layer());
+    if (lane->scene() == this)
+        removeItem(lane);
+    for (LayerLane* remaining : qAsConst(m_lanes))
+        remaining->blockPositionUpdated(nullptr);
+}
+
+LayerLane* DiagramScene::laneAtPoint(const point_d& p)
+{
+    const QPointF point(p.x, p.y);
+    for (LayerLane* lane : qAsConst(m_lanes))
+        if (lane->sceneBoundingRect().contains(point))
+            return lane;
+    return nullptr;
+}
+
+void DiagramScene::clearDiagram()
+{
+    removeAllLayers();
+    const QList<WireItem*> wires = m_wires;
+    for (WireItem* wire : wires) {
         wire->destroy();
+        if (wire->scene() == this)
+            removeItem(wire);
         delete wire;
     }
     m_wires.clear();
+    m_wireByRecords.clear();
+    m_wireByPorts.clear();
+    const QList<Block*> blocks = m_blocks;
+    m_blocks.clear();
+    m_blockByNode.clear();
+    for (Block* block : blocks) {
+        if (LayerLane* lane = block->lane())
+            lane->removeBlock(block);
+        if (block->scene() == this)
+            removeItem(block);
+        delete block;
+    }
+    // Lanes of layers that were never shown (a block placed by its parent
+    // layer) go as well.
+    const QList<LayerLane*> lanes = m_lanes;
+    m_lanes.clear();
+    m_laneByLayer.clear();
+    for (LayerLane* lane : lanes) {
+        if (lane->scene() == this)
+            removeItem(lane);
+        delete lane;
+    }
+    clearSceneItems();
 }
+
+void DiagramScene::clearSceneItems()
+{
+    // The scene deletes the temporary wire with its items; forgetting it
+    // first keeps a later clearTempWire from deleting it again.
+    m_tempWire = nullptr;
+    m_hoveredBlock = nullptr;
+    clear();
+}
+
+void DiagramScene::loadDiagram()
+{
+    for (Block* block : qAsConst(m_blocks))
+        block->updateScenePosition();
+}
+
+// ---- Blocks ----
 
 void DiagramScene::addBlock(Block* block, LayerLane* lane)
 {
     if (!block || m_blocks.contains(block))
         return;
+    Node* node = block->node();
     m_blocks.append(block);
+    if (node && !m_blockByNode.contains(node))
+        m_blockByNode.insert(node, block);
+    addItem(block);
+
+    Layer* parentLayer = node ? diagramLayerOf(node->parent()) : nullptr;
     if (lane) {
-        if (!lane->scene())
-            addItem(lane);
+        // A lane made elsewhere joins the row first: a block whose parent
+        // stands outside the scene would leave the scene with it.
+        if (lane->scene() != this)
+            appendLane(lane);
         lane->addBlock(block);
+    } else if (parentLayer) {
+        laneForLayer(parentLayer)->addBlock(block);
+    } else if (node) {
+        const QVariant stored = node->variable(Block::NodePosition);
+        QPoint position;
+        if (stored.canConvert<QPoint>())
+            position = stored.toPoint();
+        block->setPosition(position);
+    }
+
+    if (!node)
+        return;
+    Block* upstream = nullptr;
+    Block* downstream = nullptr;
+    Node* previous = node->previousNode(0);
+    if (previous && previous->layer() == node->layer())
+        upstream = findBlockForNode(previous);
+    if (upstream && upstream != block) {
+        upstream->addNextBlock(block);
+        block->addPreviousBlock(upstream);
     } else {
-        addItem(block);
+        upstream = nullptr;
+    }
+    Node* next = node->nextNode(0);
+    if (next && next->layer() == node->layer())
+        downstream = findBlockForNode(next);
+    if (downstream && downstream != block) {
+        downstream->addPreviousBlock(block);
+        block->addNextBlock(downstream);
+    } else {
+        downstream = nullptr;
+    }
+    if (upstream && downstream) {
+        downstream->updateDockable();
+        upstream->updateDockable();
+        block->updateDockable();
     }
 }
 
-Block* DiagramScene::blockForNode(Node* node) const
+void DiagramScene::removeBlock(Block* block)
 {
+    if (!block)
+        return;
+    removeWiresOf(block);
+    if (LayerLane* lane = block->lane())
+        lane->removeBlock(block);
+    block->clearNextAndPrevious();
+    if (m_blocks.removeOne(block)) {
+        if (block->scene() == this)
+            removeItem(block);
+    }
+    Node* node = block->node();
+    if (node && m_blockByNode.value(node) == block) {
+        m_blockByNode.remove(node);
+        // Another block of the same node, if any, answers from now on.
+        for (Block* other : qAsConst(m_blocks))
+            if (other->containsNode(node)) {
+                m_blockByNode.insert(node, other);
+                break;
+            }
+    }
+    if (m_hoveredBlock == block)
+        m_hoveredBlock = nullptr;
+}
+
+void DiagramScene::swapBlock(Block* old, Block* replacement)
+{
+    if (!m_blocks.contains(old)) {
+        qDebug() << "Scene does not contain old block";
+        return;
+    }
+    if (m_blocks.contains(replacement)) {
+        qDebug() << "Scene already contains new block";
+        return;
+    }
+    if (LayerLane* lane = old->lane()) {
+        lane->removeBlock(old);
+        lane->addBlock(replacement);
+    }
+    const QPoint position = old->customPosition();
+    removeBlock(old);
+    addBlock(replacement, nullptr);
+    replacement->setPosition(position);
+}
+
+Block* DiagramScene::findBlockForNode(Node* node) const
+{
+    return node ? m_blockByNode.value(node) : nullptr;
+}
+
+QVector<Block*> DiagramScene::selectedBlocks() const
+{
+    m_selectedBlocks.clear();
     for (Block* block : m_blocks)
-        if (block->containsNode(node))
+        if (block->node() && block->node()->isSelected())
+            m_selectedBlocks.append(block);
+    return m_selectedBlocks;
+}
+
+Block* DiagramScene::topBlock(const QPointF& p)
+{
+    const QList<QGraphicsItem*> found = items(p, Qt::IntersectsItemShape, Qt::DescendingOrder);
+    for (QGraphicsItem* item : found)
+        if (auto* block = dynamic_cast<Block*>(item))
             return block;
     return nullptr;
+}
+
+WireItem* DiagramScene::topWire(const QPointF& p)
+{
+    const QList<QGraphicsItem*> found = items(p, Qt::IntersectsItemShape, Qt::DescendingOrder);
+    for (QGraphicsItem* item : found)
+        if (auto* wire = dynamic_cast<WireItem*>(item))
+            if (wire != m_tempWire)
+                return wire;
+    return nullptr;
+}
+
+// ---- Wires ----
+
+void DiagramScene::removeWiresOf(Block* block)
+{
+    const QVector<WireItem*> wires = block->wires();
+    for (WireItem* wire : wires)
+        removeWire(wire);
 }
 
 void DiagramScene::rewireBlock(Block* block, bool removeFirst)
 {
     if (!block || !block->node())
         return;
-    if (removeFirst) {
-        const QVector<WireItem*> wires = block->wires();
-        for (WireItem* wire : wires)
-            removeWire(wire);
-    }
+    if (removeFirst)
+        removeWiresOf(block);
     Node* node = block->node();
     QVector<Port*> ports = node->parameterPorts();
     ports += node->dataPorts();
     for (Port* port : qAsConst(ports)) {
+        if (!port)
+            continue;
         for (Port* other : port->connections()) {
-            Block* otherBlock = other && other->node() ? blockForNode(other->node()) : nullptr;
+            Block* otherBlock = other && other->node() ? findBlockForNode(other->node()) : nullptr;
             if (!otherBlock)
                 continue;
             BlockPort* theirs = otherBlock->blockPortForPort(other);
@@ -70,36 +439,411 @@ void DiagramScene::rewireBlock(Block* block, bool removeFirst)
     block->releaseRetiredPorts();
 }
 
+void DiagramScene::rewireAllBlocks()
+{
+    // Every wire goes at once: removing them one by one would search the
+    // list for each.
+    const QList<WireItem*> wires = m_wires;
+    m_wires.clear();
+    m_wireByRecords.clear();
+    m_wireByPorts.clear();
+    for (WireItem* wire : wires) {
+        wire->destroy();
+        if (wire->scene() == this)
+            removeItem(wire);
+        delete wire;
+    }
+    for (Block* block : qAsConst(m_blocks))
+        rewireBlock(block, false);
+}
+
 WireItem* DiagramScene::addWire(BlockPort* a, BlockPort* b)
 {
     if (!a || !b)
         return nullptr;
     BlockPort* portA = a->isInput ? b : a;
     BlockPort* portB = a->isInput ? a : b;
-    for (WireItem* wire : qAsConst(m_wires))
-        if (wire->portA() == portA && wire->portB() == portB)
-            return wire;
+    if (WireItem* existing = m_wireByRecords.value(RecordPair(portA, portB)))
+        return existing;
     auto* wire = new WireItem(portA, portB,
                               portB->type == BlockPort::ParameterPort ? WireItem::Horizontal : WireItem::Vertical,
                               portB->color);
     m_wires.append(wire);
+    m_wireByRecords.insert(RecordPair(portA, portB), wire);
+    const PortPair ports(portA->port, portB->port);
+    if (!m_wireByPorts.contains(ports))
+        m_wireByPorts.insert(ports, wire);
     wire->setZValue(-2000);
     addItem(wire);
     return wire;
+}
+
+WireItem* DiagramScene::findWireForPort(Port* output, Port* input) const
+{
+    return m_wireByPorts.value(PortPair(output, input));
+}
+
+void DiagramScene::forgetWire(WireItem* wire)
+{
+    const RecordPair records(wire->portA(), wire->portB());
+    if (m_wireByRecords.value(records) == wire)
+        m_wireByRecords.remove(records);
+    if (!wire->portA() || !wire->portB())
+        return;
+    const PortPair ports(wire->portA()->port, wire->portB()->port);
+    if (m_wireByPorts.value(ports) == wire)
+        m_wireByPorts.remove(ports);
 }
 
 void DiagramScene::removeWire(WireItem* wire)
 {
     if (!wire || !m_wires.removeOne(wire))
         return;
+    forgetWire(wire);
     wire->destroy();
-    removeItem(wire);
+    const QRectF area = wire->sceneBoundingRect();
+    if (wire->scene() == this)
+        removeItem(wire);
+    update(area);
     delete wire;
+}
+
+void DiagramScene::removeWire(BlockPort* a, BlockPort* b)
+{
+    WireItem* wire = m_wireByRecords.value(RecordPair(a, b));
+    if (!wire)
+        wire = m_wireByRecords.value(RecordPair(b, a));
+    removeWire(wire);
+}
+
+void DiagramScene::drawTempWire(const QPointF& from, const QPointF& to, const QColor& color)
+{
+    clearTempWire();
+    m_tempWire = new WireItem(from, to, WireItem::Straight, color);
+    addItem(m_tempWire);
+}
+
+void DiagramScene::updateTempWireInput(const QPointF& p)
+{
+    if (m_tempWire)
+        m_tempWire->updateInput(p);
+}
+
+void DiagramScene::updateTempWireOutput(const QPointF& p)
+{
+    if (m_tempWire)
+        m_tempWire->updateOutput(p);
+}
+
+void DiagramScene::clearTempWire()
+{
+    delete m_tempWire;
+    m_tempWire = nullptr;
+}
+
+// ---- Menus and adding nodes ----
+
+QMenu* DiagramScene::nodeMenu() const
+{
+    PluginFactory* factory = PluginFactory::current();
+    return factory ? factory->createNodeMenu(1, QByteArray()) : nullptr;
+}
+
+void DiagramScene::contextMenuTriggered(QAction* action)
+{
+    if (!action)
+        return;
+    const QVariant data = action->data();
+    if (!data.isValid())
+        return;
+    const QByteArray typeId = data.toByteArray();
+    if (!typeId.isEmpty())
+        addNode(typeId);
+}
+
+void DiagramScene::addNode(const QByteArray& typeId)
+{
+    if (!m_graph)
+        return;
+    Node* appendNode = nullptr;
+    if (m_menuLayer) {
+        const QList<Node*> selection = GraphUtils::nodesWithoutGraphs(core::nodeSelection());
+        for (Node* node : selection)
+            if (node->layer() == m_menuLayer) {
+                appendNode = Layer::getRenderNode(node, 0);
+                break;
+            }
+    }
+
+    // The builder keeps its undo group open, so that a splice into a wire
+    // is undone together with the node it added.
+    UndoManager* undo = UndoManager::current();
+    const UndoGroup* groupBefore = undo ? undo->openGroup() : nullptr;
+    Node* node = nullptr;
+    QList<Node*> added;
+    {
+        GraphBuilder builder(m_graph, GraphBuilder::RasterMask | GraphBuilder::RecordUndo | GraphBuilder::KeepUndoGroup
+                                          | GraphBuilder::SetRenderNode | GraphBuilder::CreateLayer);
+        if (appendNode)
+            builder.setAppendNode(appendNode);
+        builder.setLayer(m_menuLayer);
+        builder.addNode(typeId);
+        builder.finalize();
+        node = builder.findAddedNode(typeId);
+        added = builder.addedNodes();
+    }
+    auto closeGroup = [&]() {
+        if (undo && undo->openGroup() && undo->openGroup() != groupBefore)
+            undo->endGroup();
+    };
+    if (!node) {
+        closeGroup();
+        return;
+    }
+    node->initAfterUserAdded();
+    emit selectNode(node);
+
+    WireItem* wire = topWire(m_menuPosition);
+    Port* nodeInput = node->defaultInputPort();
+    Port* nodeOutput = node->defaultOutputPort();
+    if (wire && wire->portA() && wire->portB() && nodeInput && nodeOutput) {
+        Port* upstream = wire->portA()->port;
+        Port* downstream = wire->portB()->port;
+        if (upstream && downstream && nodeInput->canConnect(upstream) && nodeOutput->canConnect(downstream)) {
+            if (undo && undo->openGroup()) {
+                undo->push(new PortUndo(downstream->node(), downstream));
+                undo->push(new PortUndo(node, nodeInput));
+            }
+            m_graph->connectPorts(upstream, nodeInput);
+            m_graph->connectPorts(nodeOutput, downstream);
+            closeGroup();
+            return;
+        }
+    }
+    closeGroup();
+    const QPoint position(int(m_menuPosition.x()), int(m_menuPosition.y()));
+    for (Node* each : qAsConst(added))
+        if (each->attributes() & Node::ParameterNodeAttribute)
+            if (Block* block = findBlockForNode(each))
+                block->setCustomPosition(position);
 }
 
 void DiagramScene::markDirty()
 {
-    // Scaffolding: the relayout timer comes with the scene's own work.
+    if (!m_relayoutTimer.isActive())
+        m_relayoutTimer.start(60);
+}
+
+void DiagramScene::timerFired()
+{
+    for (LayerLane* lane : qAsConst(m_lanes)) {
+        if (!lane->isDirty())
+            continue;
+        lane->layoutBlocks();
+        lane->clearDirty();
+        if (LayerLane* previous = lane->previousLane())
+            lane->setLeft(previous->left() + previous->width());
+    }
+    emit layoutChanged();
+    update();
+}
+
+// ---- Events ----
+
+void DiagramScene::receiveEvent(int code, void* sender, void* a, void* b)
+{
+    Q_UNUSED(b)
+    switch (code) {
+    case LayerNodeAdded: {
+        auto* node = static_cast<Node*>(a);
+        if (!node || findBlockForNode(node))
+            return;
+        auto* layer = dynamic_cast<Layer*>(static_cast<AbstractParameterModel*>(sender));
+        if (!layer)
+            return;
+        auto* block = new Block(node);
+        LayerLane* lane = laneForLayer(layer);
+        addBlock(block, nullptr);
+        lane->markDirty();
+        rewireBlock(block, true);
+        if (Block* first = block->firstDockedBlock())
+            first->updateDockedPositions();
+        return;
+    }
+    case LayerNodeRemoved: {
+        auto* node = static_cast<Node*>(a);
+        Block* block = findBlockForNode(node);
+        if (!block)
+            return;
+        auto* layer = dynamic_cast<Layer*>(static_cast<AbstractParameterModel*>(sender));
+        if (!layer)
+            return;
+        LayerLane* lane = laneForLayer(layer);
+        removeBlock(block);
+        lane->markDirty();
+        delete block;
+        return;
+    }
+    case NodeInserted: {
+        auto* node = static_cast<Node*>(a);
+        if (isSceneGraph() || !node)
+            return;
+        auto* block = new Block(node);
+        block->setVisible(true);
+        addBlock(block, nullptr);
+        return;
+    }
+    case NodeRemoved: {
+        auto* node = static_cast<Node*>(a);
+        if (!node)
+            return;
+        if (Layer* layer = diagramLayerOf(node))
+            removeLayer(layer);
+        if (node->layer())
+            return;
+        if (Block* block = findBlockForNode(node)) {
+            removeBlock(block);
+            delete block;
+        }
+        return;
+    }
+    case GraphPortsConnected: {
+        auto* output = static_cast<Port*>(a);
+        auto* input = static_cast<Port*>(b);
+        if (!output || !input)
+            return;
+        Block* up = findBlockForNode(output->node());
+        Block* down = findBlockForNode(input->node());
+        if (!up || !down)
+            return;
+        BlockPort* outRecord = up->blockPortForPort(output);
+        BlockPort* inRecord = down->blockPortForPort(input);
+        if (outRecord && inRecord)
+            addWire(outRecord, inRecord);
+        if (up->lane() == down->lane() && output == output->node()->defaultOutputPort()
+            && input == input->node()->defaultInputPort()) {
+            up->addNextBlock(down);
+            down->addPreviousBlock(up);
+        }
+        if (LayerLane* lane = down->lane())
+            lane->markDirty();
+        return;
+    }
+    case GraphPortsDisconnected: {
+        auto* output = static_cast<Port*>(a);
+        auto* input = static_cast<Port*>(b);
+        if (!output || !input)
+            return;
+        Block* up = findBlockForNode(output->node());
+        Block* down = findBlockForNode(input->node());
+        if (!up || !down)
+            return;
+        up->removeNextBlock(down);
+        down->removePreviousBlock(up);
+        removeWire(findWireForPort(output, input));
+        return;
+    }
+    case NodeSelectionChanged:
+        emit blockSelectionChanged();
+        return;
+    default:
+        return;
+    }
+}
+
+// ---- Pointer and menus ----
+
+void DiagramScene::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
+{
+    if (dynamic_cast<Block*>(itemAt(event->scenePos(), QTransform()))) {
+        QGraphicsScene::contextMenuEvent(event);
+        return;
+    }
+    if (!m_graph)
+        return;
+    const QPointF pos = event->scenePos();
+    LayerLane* lane = laneAtPoint(point_d(pos.x(), pos.y()));
+    m_menuLayer = lane ? lane->layer() : nullptr;
+    m_menuPosition = pos;
+
+    auto* menu = new QMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_diagram) {
+        QMenu* nodes = m_diagram->nodeMenu();
+        if (nodes && !nodes->actions().isEmpty()) {
+            nodes->setParent(menu, nodes->windowFlags());
+            menu->addMenu(nodes);
+            menu->addSeparator();
+        } else {
+            delete nodes;
+        }
+    }
+    const bool selection = m_diagram && m_diagram->hasSelection();
+    QAction* frame = menu->addAction(QStringLiteral("Frame All"));
+    QAction* center = menu->addAction(QStringLiteral("Center on Selection"));
+    center->setEnabled(selection);
+    menu->addSeparator();
+    QAction* copy = menu->addAction(QStringLiteral("Copy Nodes"));
+    copy->setEnabled(selection);
+    QAction* paste = menu->addAction(QStringLiteral("Paste Nodes"));
+    paste->setEnabled(m_diagram && m_diagram->canPaste());
+    if (m_diagram) {
+        Diagram* diagram = m_diagram;
+        connect(frame, &QAction::triggered, diagram, [diagram]() { diagram->frameAll(); });
+        connect(center, &QAction::triggered, diagram, [diagram]() { diagram->centerOnSelected(); });
+        connect(copy, &QAction::triggered, diagram, [diagram]() { diagram->diagramCopy(); });
+        connect(paste, &QAction::triggered, diagram, [diagram]() { diagram->diagramPaste(); });
+    }
+    connect(menu, &QMenu::triggered, this, &DiagramScene::contextMenuTriggered);
+    const QPoint globalPos = QCursor::pos();
+    if (diagramMenuPresenter())
+        diagramMenuPresenter()(menu, globalPos);
+    else
+        menu->popup(globalPos);
+    event->accept();
+}
+
+void DiagramScene::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (!m_graph)
+        return;
+    QGraphicsScene::mousePressEvent(event);
+}
+
+void DiagramScene::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (!m_graph)
+        return;
+    QGraphicsScene::mouseMoveEvent(event);
+    Block* block = topBlock(event->scenePos());
+    if (block) {
+        block->forceHover(block->mapFromScene(event->scenePos()));
+        if (m_hoveredBlock && m_hoveredBlock != block)
+            m_hoveredBlock->forceHover(false);
+        m_hoveredBlock = block;
+    } else {
+        if (m_hoveredBlock) {
+            m_hoveredBlock->forceHover(false);
+            m_hoveredBlock = nullptr;
+        }
+        core::clearHint();
+    }
+}
+
+void DiagramScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (!m_graph)
+        return;
+    QGraphicsScene::mouseReleaseEvent(event);
+    if (m_hoveredBlock) {
+        m_hoveredBlock->forceHover(m_hoveredBlock->mapFromScene(event->scenePos()));
+        m_hoveredBlock = nullptr;
+    }
+}
+
+void DiagramScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
+{
+    QGraphicsScene::mouseDoubleClickEvent(event);
 }
 
 } // namespace krel

@@ -1,45 +1,163 @@
 #pragma once
-// The graphics scene of the node-graph editor: one block per node, the
-// lanes of the shown layers and the wires between port records.
-//
-// Scaffolding (least version): it holds blocks and wires and rewires a
-// block from its node's connections; following a graph's events, the lane
-// relayout timer and the temporary wire come with the scene's own work.
+// The graphics scene of the node-graph editor. It turns the shown graph
+// into items (one block per node, one wire per connection between two
+// shown blocks and, for a scene graph, one lane per shown layer) and keeps
+// them in step with the graph's and the shown layers' events. It also owns
+// the canvas context menu, adds nodes picked from a node menu, tracks the
+// block under the pointer, holds the temporary wire of a connection drag
+// and relayouts dirty lanes on a short timer.
 //
 // Threading: GUI thread only.
 
+#include "kernel/geometry/primitives.h"
+#include "studio/parameters/event_dispatcher.h"
+
+#include <QColor>
 #include <QGraphicsScene>
+#include <QHash>
 #include <QList>
+#include <QPair>
+#include <QPointF>
+#include <QTimer>
+#include <QVector>
+
+#include <functional>
+
+class QAction;
+class QMenu;
 
 namespace krel {
 
 class Block;
 class BlockPort;
+class Diagram;
+class Graph;
+class Layer;
 class LayerLane;
 class Node;
+class Port;
 class WireItem;
 
-class DiagramScene : public QGraphicsScene
+using GraphPtr = Graph*;
+using NodePtr = Node*;
+
+class DiagramScene : public QGraphicsScene, public IEventListener
 {
     Q_OBJECT
 public:
-    explicit DiagramScene(QObject* parent = nullptr);
+    // Shows a menu at a global position. The default pops the menu up; tests
+    // install one that picks an action without a nested event loop.
+    using MenuPresenter = std::function<void(QMenu* menu, const QPoint& globalPos)>;
+    static void setMenuPresenter(MenuPresenter presenter);
+
+    explicit DiagramScene(Diagram* diagram = nullptr);
     ~DiagramScene() override;
 
-    // Takes the block into the scene, in the lane when one is given.
-    void addBlock(Block* block, LayerLane* lane);
-    Block* blockForNode(Node* node) const;
-    const QList<Block*>& blocks() const { return m_blocks; }
-    const QList<WireItem*>& wires() const { return m_wires; }
+    Diagram* diagram() const { return m_diagram; }
 
+    // ---- Graph and layers ----
+    void setGraph(Graph* graph);
+    Graph* graph() const { return m_graph; }
+    void updateLayers(const QList<Layer*>& show, const QList<Layer*>& hide);
+    void addLayer(Layer* layer);
+    void removeLayer(Layer* layer);
+    void addLayers(const QList<Layer*>& layers);
+    void removeLayers(const QList<Layer*>& layers);
+    void removeAllLayers();
+    const QList<Layer*>& shownLayers() const { return m_shownLayers; }
+    LayerLane* laneForLayer(Layer* layer);
+    void appendLane(LayerLane* lane);
+    void removeLane(LayerLane* lane);
+    LayerLane* laneAtPoint(const point_d& p);
+    const QList<LayerLane*>& lanes() const { return m_lanes; }
+    void clearDiagram();
+    void loadDiagram();
+
+    // ---- Blocks ----
+    void addBlock(Block* block, LayerLane* lane);
+    void removeBlock(Block* block);
+    void swapBlock(Block* old, Block* replacement);
+    Block* findBlockForNode(Node* node) const;
+    QVector<Block*> selectedBlocks() const;
+    const QList<Block*>& blocks() const { return m_blocks; }
+    Block* topBlock(const QPointF& p);
+    WireItem* topWire(const QPointF& p);
+    Block* hoveredBlock() const { return m_hoveredBlock; }
+
+    // ---- Wires ----
     void rewireBlock(Block* block, bool removeFirst);
+    void rewireAllBlocks();
     WireItem* addWire(BlockPort* a, BlockPort* b);
+    WireItem* findWireForPort(Port* output, Port* input) const;
     void removeWire(WireItem* wire);
+    void removeWire(BlockPort* a, BlockPort* b);
+    const QList<WireItem*>& wires() const { return m_wires; }
+    void drawTempWire(const QPointF& from, const QPointF& to, const QColor& color);
+    void updateTempWireInput(const QPointF& p);
+    void updateTempWireOutput(const QPointF& p);
+    void clearTempWire();
+    WireItem* tempWire() const { return m_tempWire; }
+
+    // ---- Menus and adding nodes ----
+    QMenu* nodeMenu() const;
+    void addNode(const QByteArray& typeId);
+    Layer* menuLayer() const { return m_menuLayer; }
+    QPointF menuPosition() const { return m_menuPosition; }
     void markDirty();
+    bool relayoutPending() const { return m_relayoutTimer.isActive(); }
+
+    void receiveEvent(int code, void* sender, void* a, void* b) override;
+
+    // Set by the diagram tool while a click changes the node selection, so
+    // that the change does not add or remove lanes under the pointer.
+    bool layerUpdatesLocked = false;
+
+signals:
+    void openGraph(krel::GraphPtr graph);
+    void blockSelectionChanged();
+    void layoutChanged();
+    void selectNode(krel::NodePtr node);
+
+public slots:
+    void timerFired();
+    void contextMenuTriggered(QAction* action);
+
+protected:
+    void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
+    using RecordPair = QPair<BlockPort*, BlockPort*>;
+    using PortPair = QPair<Port*, Port*>;
+
+    void removeWiresOf(Block* block);
+    void forgetWire(WireItem* wire);
+    // Forgets the temporary wire and the hovered block before the scene
+    // deletes every item it holds.
+    void clearSceneItems();
+    bool isSceneGraph() const;
+
+    Diagram* m_diagram = nullptr;
+    Layer* m_menuLayer = nullptr;
+    QPointF m_menuPosition;
+    QList<Layer*> m_shownLayers;
+    Graph* m_graph = nullptr;
+    WireItem* m_tempWire = nullptr;
+    Block* m_hoveredBlock = nullptr;
     QList<Block*> m_blocks;
     QList<WireItem*> m_wires;
+    QList<LayerLane*> m_lanes;
+    QTimer m_relayoutTimer;
+    mutable QVector<Block*> m_selectedBlocks;
+    // Lookup tables beside the ordered lists, so that finding a node's block
+    // and a connection's wire does not scan.
+    QHash<Node*, Block*> m_blockByNode;
+    QHash<RecordPair, WireItem*> m_wireByRecords;
+    QHash<PortPair, WireItem*> m_wireByPorts;
+    QHash<Layer*, LayerLane*> m_laneByLayer;
 };
 
 } // namespace krel

@@ -2,7 +2,12 @@
 
 #include "plugins/standard/diagram/block.h"
 #include "plugins/standard/diagram/diagram_scene.h"
+#include "studio/graph/layer.h"
 #include "studio/graph/node.h"
+
+#include <QSet>
+
+#include <cmath>
 
 namespace krel {
 
@@ -37,8 +42,7 @@ bool LayerLane::removeBlock(Block* block)
 {
     if (!block)
         return false;
-    if (block->lane() == this)
-        block->setLane(nullptr);
+    block->setLane(nullptr);
     if (m_layerBlock == block)
         m_layerBlock = nullptr;
     return m_blocks.removeOne(block);
@@ -51,17 +55,204 @@ void LayerLane::markDirty()
         diagram->markDirty();
 }
 
+LayerLane::LaneColumn LayerLane::columnFrom(Block* block)
+{
+    LaneColumn column;
+    column.blocks.append(LaneBlock {0, 0, block});
+    block->setWasLayedOut(true);
+    // Each step marks the block it takes, so neither walk can come back to
+    // a block, whatever the links are.
+    for (Block* current = block;;) {
+        Block* found = nullptr;
+        for (Block* next : current->nextBlocks())
+            if (next && !next->wasLayedOut() && next->lane() == block->lane()) {
+                found = next;
+                break;
+            }
+        if (!found)
+            break;
+        column.blocks.append(LaneBlock {0, 0, found});
+        found->setWasLayedOut(true);
+        current = found;
+    }
+    for (Block* current = block;;) {
+        Block* found = nullptr;
+        for (Block* previous : current->previousBlocks())
+            if (previous && !previous->wasLayedOut() && previous->lane() == block->lane()) {
+                found = previous;
+                break;
+            }
+        if (!found)
+            break;
+        column.blocks.prepend(LaneBlock {0, 0, found});
+        found->setWasLayedOut(true);
+        current = found;
+    }
+    return column;
+}
+
 void LayerLane::layoutBlocks()
 {
-    // Scaffolding: blocks stay where they stand; they only become visible.
+    m_columns.clear();
+    m_columnCount = 0;
+    QList<Block*> pending = m_blocks;
+    pending.removeAll(m_layerBlock);
     for (Block* block : qAsConst(m_blocks))
-        block->setWasLayedOut(true);
+        block->setWasLayedOut(false);
+    if (m_layerBlock)
+        m_layerBlock->setWasLayedOut(false);
+    for (Block* block : qAsConst(pending))
+        if (!block->wasLayedOut())
+            m_columns.append(columnFrom(block));
+    for (LaneColumn& column : m_columns) {
+        layoutColumn(column, m_columnCount, 0);
+        ++m_columnCount;
+    }
+    if (m_layerBlock)
+        m_layerBlock->setWasLayedOut(true);
+    updatePositions();
+    recomputeBounds();
+}
+
+void LayerLane::layoutColumn(LaneColumn& column, int columnIndex, int startRow)
+{
+    int row = startRow;
+    bool afterFreeBlock = false;
+    for (LaneBlock& placed : column.blocks) {
+        Block* block = placed.block;
+        placed.column = columnIndex;
+        if (block->node() && block->node()->previousCount() >= 2)
+            row += 6;
+        else if (afterFreeBlock)
+            row += 2;
+        placed.row = row;
+        const double cellHeight = block->cellRect().height();
+        if (!block->useCustomPosition() || block->isDocked()) {
+            row += int(std::lround(cellHeight / m_rowHeight));
+            afterFreeBlock = false;
+        } else {
+            // A block at a position of its own pushes the rest below its
+            // bottom edge, on the row grid.
+            row = int(std::ceil((block->customPosition().y() + cellHeight) / m_rowHeight));
+            afterFreeBlock = true;
+        }
+    }
+}
+
+void LayerLane::updatePositions()
+{
+    for (const LaneColumn& column : qAsConst(m_columns)) {
+        for (int i = 0; i < column.blocks.size(); ++i) {
+            const LaneBlock& placed = column.blocks.at(i);
+            Block* first = placed.block->firstDockedBlock();
+            if (first && first->useCustomPosition())
+                continue;
+            // One extra unit per block above keeps touching cells apart.
+            placed.block->setPosition(QPoint(m_columnWidth * placed.column, placed.row * m_rowHeight + i));
+        }
+    }
+    if (m_layerBlock)
+        m_layerBlock->setPosition(QPoint(0, -100));
 }
 
 void LayerLane::blockPositionUpdated(Block* block)
 {
     Q_UNUSED(block)
+    recomputeBounds();
+}
+
+void LayerLane::recomputeBounds()
+{
+    // The x offset is part of the bounding rectangle.
+    prepareGeometryChange();
+    QRectF bounds;
+    for (Block* block : qAsConst(m_blocks))
+        bounds = bounds.united(block->mapRectToParent(block->cellRect()));
+    bounds.adjust(-10, -20, 10, 20);
+    m_bounds = bounds;
+    m_xOffset = int(bounds.x());
+    const int width = int(bounds.width());
+    if (width != m_width) {
+        m_width = width;
+        passLeftAlong(m_nextLane, m_width + m_left);
+        setPos(m_left - m_xOffset, 0);
+        update();
+    }
+    for (Block* block : qAsConst(m_blocks))
+        block->updateScenePosition();
+}
+
+void LayerLane::placeAt(int left)
+{
+    m_left = left;
+    setPos(m_left - m_xOffset, 0);
+    for (Block* block : qAsConst(m_blocks))
+        block->updateScenePosition();
     update();
+}
+
+void LayerLane::passLeftAlong(LayerLane* lane, int left)
+{
+    // Iterative, so a long row of lanes cannot exhaust the stack; the seen
+    // set only guards against a broken chain.
+    QSet<LayerLane*> seen;
+    while (lane && lane->m_left != left && !seen.contains(lane)) {
+        seen.insert(lane);
+        lane->placeAt(left);
+        left = lane->m_left + lane->m_width;
+        lane = lane->m_nextLane;
+    }
+}
+
+void LayerLane::setLeft(int left)
+{
+    passLeftAlong(this, left);
+}
+
+void LayerLane::setWidth(int width)
+{
+    if (width == m_width)
+        return;
+    prepareGeometryChange();
+    m_width = width;
+    passLeftAlong(m_nextLane, m_width + m_left);
+    setPos(m_left - m_xOffset, 0);
+    update();
+}
+
+void LayerLane::setXOffset(int offset)
+{
+    prepareGeometryChange();
+    m_xOffset = offset;
+}
+
+void LayerLane::setPreviousLane(LayerLane* lane)
+{
+    if (lane == m_previousLane)
+        return;
+    m_previousLane = lane;
+    m_left = lane ? lane->m_left + lane->m_width : 0;
+    setPos(m_left - m_xOffset, 0);
+}
+
+void LayerLane::setNextLane(LayerLane* lane)
+{
+    m_nextLane = lane;
+}
+
+void LayerLane::setIsPinned(bool pinned)
+{
+    if (pinned == m_pinned)
+        return;
+    m_pinned = pinned;
+    if (!m_layer)
+        return;
+    // Unpinning removes the variable rather than storing false, so project
+    // files only carry the pins that are set.
+    if (pinned)
+        m_layer->setVariable(PinnedVariable, true);
+    else
+        m_layer->removeVariable(PinnedVariable);
 }
 
 QRectF LayerLane::boundingRect() const

@@ -101,10 +101,15 @@ protected:
         down->addPreviousBlock(up);
     }
 
+    // A scene that shows a graph, as the program's always does: without
+    // one it ignores the mouse. The graph is an empty scene graph, so the
+    // scene makes no block of its own.
     DiagramScene* scene()
     {
-        if (!m_scene)
+        if (!m_scene) {
             m_scene.reset(new DiagramScene);
+            m_scene->setGraph(m_shownGraph.get());
+        }
         return m_scene.get();
     }
     // A block of the scene, in the lane when one is given, shown.
@@ -168,6 +173,8 @@ protected:
     std::vector<std::unique_ptr<Layer>> m_layers;
     std::unique_ptr<Graph> m_graph {new Graph(QByteArrayLiteral("krel.test.block_graph"), Node::GraphAttribute)};
     std::vector<std::unique_ptr<Block>> m_blocks;
+    std::unique_ptr<Graph> m_shownGraph {
+        new Graph(QByteArrayLiteral("krel.test.shown_graph"), Node::GraphAttribute | Node::SceneAttribute)};
     std::unique_ptr<DiagramScene> m_scene;
     QPointer<QGraphicsView> m_view;
 };

@@ -1,0 +1,665 @@
+// The diagram scene: blocks per node, lanes per shown layer, one wire per
+// connection, and keeping all of them in step with the graph's events.
+
+#include "tests/plugins/standard/block_fixture.h"
+
+#include "plugins/standard/diagram/block_port.h"
+#include "plugins/standard/diagram/wire_item.h"
+
+#include "plugins/standard/diagram/diagram.h"
+#include "studio/commands/undo_manager.h"
+#include "studio/document/library.h"
+#include "studio/document/project.h"
+#include "studio/document/selection_manager.h"
+#include "studio/graph/undo_stack.h"
+#include "studio/nodes/node_library_item.h"
+#include "studio/plugins/plugin_factory.h"
+
+#include <QGraphicsSceneContextMenuEvent>
+#include <QMenu>
+#include <QDataStream>
+#include <QDateTime>
+#include <QSet>
+#include <QSignalSpy>
+
+namespace krel::test {
+namespace diagram_scene_test {
+
+class SceneContents : public BlockTest
+{
+protected:
+    // A scene graph with the given layers, each holding `perLayer` one-in,
+    // one-out nodes linked into one chain.
+    void makeSceneGraph(int layers, int perLayer)
+    {
+        m_sceneGraph.reset(new Graph(QByteArrayLiteral("krel.test.scene_graph"),
+                                     Node::GraphAttribute | Node::SceneAttribute));
+        for (int i = 0; i < layers; ++i) {
+            Layer* l = Layer::create();
+            l->setName(QStringLiteral("L%1").arg(i));
+            m_sceneGraph->insertNode(l);
+            m_sceneLayers.append(l);
+            Node* previous = nullptr;
+            for (int k = 0; k < perLayer; ++k) {
+                auto* node = new BlockTestNode(QByteArrayLiteral("krel.test.block_node"), 0);
+                node->setName(QStringLiteral("N%1.%2").arg(i).arg(k));
+                addBlockTestPorts(node, 1, 1);
+                m_sceneGraph->insertNode(node);
+                l->addNode(node);
+                if (previous) {
+                    EXPECT_TRUE(m_sceneGraph->connectPorts(previous->dataOutputPorts().first(),
+                                                           node->dataInputPorts().first()));
+                }
+                previous = node;
+            }
+        }
+    }
+    void TearDown() override
+    {
+        // The scene stops listening before the graph goes.
+        m_scene.reset();
+        m_sceneGraph.reset();
+        BlockTest::TearDown();
+    }
+    int visibleBlocks() const
+    {
+        int count = 0;
+        for (Block* b : m_scene->blocks())
+            if (b->isVisible())
+                ++count;
+        return count;
+    }
+    QList<LayerLane*> lanesOf(const QList<int>& indices) const
+    {
+        QList<LayerLane*> lanes;
+        for (int i : indices)
+            lanes.append(m_scene->laneForLayer(m_sceneLayers.at(i)));
+        return lanes;
+    }
+
+    std::unique_ptr<Graph> m_sceneGraph;
+    QList<Layer*> m_sceneLayers;
+};
+
+TEST_F(SceneContents, APlainGraphShowsEveryNodeAtItsStoredPosition)
+{
+    const QList<QPoint> positions {{10, 20}, {200, 40}, {-50, 300}, {0, 0}};
+    QList<Node*> nodes;
+    for (int i = 0; i < 4; ++i) {
+        nodes.append(add(QStringLiteral("N%1").arg(i), 1, 1));
+        if (i < 3)
+            nodes.last()->setVariable(Block::NodePosition, positions.at(i));
+    }
+    // A position stored as another type converts; the fourth has none.
+    nodes.at(1)->setVariable(Block::NodePosition, QVariant(QPointF(200, 40)));
+    QList<Graph*> opened;
+    QObject::connect(scene(), &DiagramScene::openGraph, [&](Graph* g) { opened.append(g); });
+    scene()->setGraph(m_graph.get());
+    EXPECT_EQ(opened, QList<Graph*> {m_graph.get()});
+    ASSERT_EQ(scene()->blocks().size(), 4);
+    EXPECT_EQ(visibleBlocks(), 4);
+    for (int i = 0; i < 4; ++i) {
+        Block* b = scene()->findBlockForNode(nodes.at(i));
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->pos(), QPointF(positions.at(i))) << i;
+        EXPECT_EQ(b->lane(), nullptr);
+    }
+    EXPECT_TRUE(scene()->lanes().isEmpty());
+}
+
+TEST_F(SceneContents, AConnectionGivesOneWireWhicheverEndRewiresFirst)
+{
+    QList<Node*> nodes;
+    for (int i = 0; i < 3; ++i)
+        nodes.append(add(QStringLiteral("N%1").arg(i), 1, 1));
+    ASSERT_TRUE(link(nodes.at(0), nodes.at(1)));
+    ASSERT_TRUE(link(nodes.at(1), nodes.at(2)));
+    scene()->setGraph(m_graph.get());
+    EXPECT_EQ(scene()->wires().size(), 2);
+    Block* middle = scene()->findBlockForNode(nodes.at(1));
+    scene()->rewireBlock(middle, false);
+    scene()->rewireBlock(scene()->findBlockForNode(nodes.at(0)), false);
+    scene()->rewireBlock(scene()->findBlockForNode(nodes.at(2)), false);
+    EXPECT_EQ(scene()->wires().size(), 2);
+    scene()->rewireBlock(middle, true);
+    EXPECT_EQ(scene()->wires().size(), 2);
+    scene()->rewireAllBlocks();
+    EXPECT_EQ(scene()->wires().size(), 2);
+    Port* out = nodes.at(0)->dataOutputPorts().first();
+    Port* in = nodes.at(1)->dataInputPorts().first();
+    WireItem* wire = scene()->findWireForPort(out, in);
+    ASSERT_TRUE(wire);
+    EXPECT_EQ(wire->zValue(), -2000);
+    EXPECT_EQ(wire->portA()->port, out);
+    EXPECT_EQ(scene()->findWireForPort(in, out), nullptr);
+    // Removing by records works in either order.
+    scene()->removeWire(wire->portB(), wire->portA());
+    EXPECT_EQ(scene()->findWireForPort(out, in), nullptr);
+    EXPECT_EQ(scene()->wires().size(), 1);
+}
+
+TEST_F(SceneContents, GraphEventsAddAndRemoveBlocksAndWires)
+{
+    Node* a = add(QStringLiteral("A"), 1, 1);
+    scene()->setGraph(m_graph.get());
+    ASSERT_EQ(scene()->blocks().size(), 1);
+
+    Node* b = add(QStringLiteral("B"), 1, 1);
+    Block* bb = scene()->findBlockForNode(b);
+    ASSERT_TRUE(bb);
+    EXPECT_TRUE(bb->isVisible());
+    ASSERT_TRUE(link(a, b));
+    ASSERT_EQ(scene()->wires().size(), 1);
+    WireItem* wire = scene()->wires().first();
+    EXPECT_EQ(wire->portA()->port, a->dataOutputPorts().first());
+    EXPECT_EQ(wire->portB()->port, b->dataInputPorts().first());
+    EXPECT_EQ(bb->wires(), QVector<WireItem*> {wire});
+
+    m_graph->disconnectPorts(a->dataOutputPorts().first(), b->dataInputPorts().first());
+    EXPECT_TRUE(scene()->wires().isEmpty());
+    EXPECT_TRUE(bb->wires().isEmpty());
+    EXPECT_TRUE(bb->previousBlocks().isEmpty());
+
+    ASSERT_TRUE(link(a, b));
+    m_graph->removeNode(b);
+    std::unique_ptr<Node> removed(b);
+    EXPECT_EQ(scene()->findBlockForNode(b), nullptr);
+    EXPECT_EQ(scene()->blocks().size(), 1);
+    EXPECT_TRUE(scene()->wires().isEmpty());
+    EXPECT_TRUE(scene()->findBlockForNode(a)->wires().isEmpty());
+}
+
+TEST_F(SceneContents, ASceneGraphShowsBlocksOnlyForItsShownLayers)
+{
+    makeSceneGraph(2, 3);
+    scene()->setGraph(m_sceneGraph.get());
+    EXPECT_TRUE(scene()->blocks().isEmpty());
+    EXPECT_TRUE(scene()->lanes().isEmpty());
+
+    scene()->updateLayers({m_sceneLayers.at(0), m_sceneLayers.at(1)}, {});
+    ASSERT_EQ(scene()->lanes().size(), 2);
+    // The layer's own block and its three nodes, per lane.
+    EXPECT_EQ(scene()->blocks().size(), 8);
+    EXPECT_EQ(scene()->wires().size(), 4);
+    LayerLane* a = scene()->lanes().at(0);
+    LayerLane* b = scene()->lanes().at(1);
+    EXPECT_EQ(a->layer(), m_sceneLayers.at(0));
+    EXPECT_EQ(a->blocks().size(), 4);
+    EXPECT_EQ(a->zValue(), -1000);
+    EXPECT_EQ(b->previousLane(), a);
+    EXPECT_EQ(a->nextLane(), b);
+
+    const QList<WireItem*> before = scene()->wires();
+    scene()->updateLayers({m_sceneLayers.at(0)}, {m_sceneLayers.at(1)});
+    EXPECT_EQ(scene()->lanes(), QList<LayerLane*> {a});
+    EXPECT_EQ(scene()->shownLayers(), QList<Layer*> {m_sceneLayers.at(0)});
+    EXPECT_EQ(scene()->blocks().size(), 4);
+    EXPECT_EQ(a->nextLane(), nullptr);
+    for (Node* node : m_sceneLayers.at(1)->nodes())
+        EXPECT_EQ(scene()->findBlockForNode(node), nullptr);
+    // The wires of the lane that stayed were made anew.
+    ASSERT_EQ(scene()->wires().size(), 2);
+
+    // While a click changes the selection, lanes stay as they are.
+    scene()->layerUpdatesLocked = true;
+    scene()->updateLayers({}, {m_sceneLayers.at(0)});
+    EXPECT_EQ(scene()->lanes().size(), 1);
+    scene()->layerUpdatesLocked = false;
+
+    // Removing the last shown layer leaves an empty scene.
+    scene()->updateLayers({}, {m_sceneLayers.at(0)});
+    EXPECT_TRUE(scene()->lanes().isEmpty());
+    EXPECT_TRUE(scene()->blocks().isEmpty());
+    EXPECT_TRUE(scene()->wires().isEmpty());
+    EXPECT_TRUE(scene()->items().isEmpty());
+}
+
+TEST_F(SceneContents, NewLanesGoRightOfTheShownOnesInTheOrderGiven)
+{
+    makeSceneGraph(4, 1);
+    scene()->setGraph(m_sceneGraph.get());
+    scene()->updateLayers({m_sceneLayers.at(3)}, {});
+    scene()->updateLayers({m_sceneLayers.at(1), m_sceneLayers.at(2), m_sceneLayers.at(3)}, {});
+    EXPECT_EQ(scene()->lanes(), lanesOf({3, 1, 2}));
+    EXPECT_EQ(scene()->shownLayers(),
+              (QList<Layer*> {m_sceneLayers.at(3), m_sceneLayers.at(1), m_sceneLayers.at(2)}));
+    // After a relayout every lane starts where the one before it ends.
+    scene()->timerFired();
+    const QList<LayerLane*> lanes = scene()->lanes();
+    for (int i = 1; i < lanes.size(); ++i)
+        EXPECT_EQ(lanes.at(i)->left(), lanes.at(i - 1)->left() + lanes.at(i - 1)->width()) << i;
+    EXPECT_GT(lanes.at(0)->width(), 0);
+    // A point inside the second lane finds it.
+    const QRectF second = lanes.at(1)->sceneBoundingRect();
+    EXPECT_EQ(scene()->laneAtPoint(point_d(second.center().x(), 10)), lanes.at(1));
+    EXPECT_EQ(scene()->laneAtPoint(point_d(-5000, 10)), nullptr);
+}
+
+TEST_F(SceneContents, DirtyMarksWithinTheDelayGiveOneRelayout)
+{
+    makeSceneGraph(2, 2);
+    scene()->setGraph(m_sceneGraph.get());
+    scene()->updateLayers({m_sceneLayers.at(0), m_sceneLayers.at(1)}, {});
+    QSignalSpy laidOut(scene(), &DiagramScene::layoutChanged);
+    ASSERT_TRUE(laidOut.wait(1000));
+    EXPECT_EQ(laidOut.count(), 1);
+    for (LayerLane* lane : scene()->lanes())
+        EXPECT_FALSE(lane->isDirty());
+    laidOut.clear();
+    scene()->lanes().at(0)->markDirty();
+    scene()->markDirty();
+    scene()->lanes().at(1)->markDirty();
+    EXPECT_TRUE(scene()->relayoutPending());
+    QTest::qWait(250);
+    EXPECT_EQ(laidOut.count(), 1);
+    EXPECT_FALSE(scene()->relayoutPending());
+}
+
+TEST_F(SceneContents, LayerEventsFollowNodesAndLayers)
+{
+    makeSceneGraph(2, 2);
+    scene()->setGraph(m_sceneGraph.get());
+    scene()->updateLayers({m_sceneLayers.at(0), m_sceneLayers.at(1)}, {});
+    Layer* first = m_sceneLayers.at(0);
+    LayerLane* lane = scene()->laneForLayer(first);
+
+    // A node joining a shown layer gets a block in its lane.
+    auto* extra = new BlockTestNode(QByteArrayLiteral("krel.test.block_node"), 0);
+    addBlockTestPorts(extra, 1, 1);
+    m_sceneGraph->insertNode(extra);
+    EXPECT_EQ(scene()->findBlockForNode(extra), nullptr);
+    first->addNode(extra);
+    Block* eb = scene()->findBlockForNode(extra);
+    ASSERT_TRUE(eb);
+    EXPECT_EQ(eb->lane(), lane);
+    EXPECT_TRUE(lane->isDirty());
+
+    // Default output to default input in one layer links a chain; a wire
+    // joins them too.
+    Node* last = first->nodes().at(1);
+    ASSERT_TRUE(m_sceneGraph->connectPorts(last->dataOutputPorts().first(), extra->dataInputPorts().first()));
+    Block* lb = scene()->findBlockForNode(last);
+    EXPECT_TRUE(lb->nextBlocks().contains(eb));
+    EXPECT_TRUE(eb->previousBlocks().contains(lb));
+    EXPECT_TRUE(scene()->findWireForPort(last->dataOutputPorts().first(), extra->dataInputPorts().first()));
+
+    // Leaving the layer takes the block away.
+    first->removeNode(extra);
+    EXPECT_EQ(scene()->findBlockForNode(extra), nullptr);
+    EXPECT_EQ(lane->blocks().size(), 3);
+    EXPECT_FALSE(lb->nextBlocks().contains(eb));
+
+    // A layer taken out of the graph takes its lane and blocks with it.
+    Layer* second = m_sceneLayers.at(1);
+    const QList<Node*> secondNodes = second->nodes();
+    m_sceneGraph->removeNode(second);
+    std::unique_ptr<Node> removedLayer(second);
+    EXPECT_EQ(scene()->lanes(), QList<LayerLane*> {lane});
+    EXPECT_EQ(scene()->shownLayers(), QList<Layer*> {first});
+    for (Node* node : secondNodes)
+        EXPECT_EQ(scene()->findBlockForNode(node), nullptr);
+    EXPECT_EQ(scene()->findBlockForNode(second), nullptr);
+}
+
+TEST_F(SceneContents, OnlyDefaultPortsInOneLayerLinkBlocksAsAChain)
+{
+    makeSceneGraph(2, 0);
+    Layer* l = m_sceneLayers.at(0);
+    Layer* other = m_sceneLayers.at(1);
+    auto make = [&](Layer* layer, int inputs) {
+        auto* node = new BlockTestNode(QByteArrayLiteral("krel.test.block_node"), 0);
+        addBlockTestPorts(node, inputs, 1);
+        m_sceneGraph->insertNode(node);
+        layer->addNode(node);
+        return node;
+    };
+    Node* up = make(l, 1);
+    Node* two = make(l, 2);
+    Node* away = make(other, 1);
+    scene()->setGraph(m_sceneGraph.get());
+    scene()->updateLayers({l, other}, {});
+    Block* ub = scene()->findBlockForNode(up);
+    Block* tb = scene()->findBlockForNode(two);
+    Block* ab = scene()->findBlockForNode(away);
+    ASSERT_TRUE(ub && tb && ab);
+    ASSERT_EQ(two->defaultInputPort(), two->dataInputPorts().first());
+
+    // The second input is not the default one: only a wire.
+    ASSERT_TRUE(m_sceneGraph->connectPorts(up->dataOutputPorts().first(), two->dataInputPorts().at(1)));
+    EXPECT_EQ(scene()->wires().size(), 1);
+    EXPECT_FALSE(ub->nextBlocks().contains(tb));
+    // Another layer: only a wire.
+    ASSERT_TRUE(m_sceneGraph->connectPorts(up->dataOutputPorts().first(), away->dataInputPorts().first()));
+    EXPECT_EQ(scene()->wires().size(), 2);
+    EXPECT_FALSE(ub->nextBlocks().contains(ab));
+    // Default to default in the same layer: a chain.
+    ASSERT_TRUE(m_sceneGraph->connectPorts(up->dataOutputPorts().first(), two->dataInputPorts().first()));
+    EXPECT_EQ(scene()->wires().size(), 3);
+    EXPECT_TRUE(ub->nextBlocks().contains(tb));
+    EXPECT_TRUE(tb->previousBlocks().contains(ub));
+}
+
+TEST_F(SceneContents, SwappingABlockKeepsItsPlaceAndRefusesStrangers)
+{
+    Node* a = add(QStringLiteral("A"), 1, 1);
+    a->setVariable(Block::NodePosition, QPoint(40, 60));
+    scene()->setGraph(m_graph.get());
+    Block* old = scene()->findBlockForNode(a);
+    ASSERT_TRUE(old);
+    auto* stranger = new Block(a);
+    // Not in the scene: nothing changes.
+    scene()->swapBlock(stranger, old);
+    EXPECT_EQ(scene()->blocks(), QList<Block*> {old});
+    // Already in the scene: nothing changes.
+    scene()->swapBlock(old, old);
+    EXPECT_EQ(scene()->blocks(), QList<Block*> {old});
+    scene()->swapBlock(old, stranger);
+    EXPECT_EQ(scene()->blocks(), QList<Block*> {stranger});
+    EXPECT_EQ(scene()->findBlockForNode(a), stranger);
+    EXPECT_EQ(stranger->pos(), QPointF(40, 60));
+    EXPECT_EQ(old->scene(), nullptr);
+    delete old;
+}
+
+TEST_F(SceneContents, ATemporaryWireDrawnWhileTheGraphChangesIsDeletedOnce)
+{
+    Node* a = add(QStringLiteral("A"), 1, 1);
+    Q_UNUSED(a)
+    scene()->setGraph(m_graph.get());
+    scene()->drawTempWire(QPointF(0, 0), QPointF(50, 50), Qt::green);
+    ASSERT_TRUE(scene()->tempWire());
+    scene()->updateTempWireInput(QPointF(80, 90));
+    EXPECT_EQ(scene()->tempWire()->end(), QPointF(80, 90));
+    scene()->updateTempWireOutput(QPointF(5, 5));
+    EXPECT_EQ(scene()->tempWire()->start(), QPointF(5, 5));
+    EXPECT_EQ(scene()->tempWire()->style(), WireItem::Straight);
+    // The drag is still on while another graph comes in.
+    makeSceneGraph(1, 1);
+    scene()->setGraph(m_sceneGraph.get());
+    scene()->clearTempWire();
+    EXPECT_EQ(scene()->tempWire(), nullptr);
+
+    // The same while the last shown layer goes.
+    scene()->updateLayers({m_sceneLayers.at(0)}, {});
+    scene()->drawTempWire(QPointF(0, 0), QPointF(50, 50), Qt::green);
+    scene()->updateLayers({}, {m_sceneLayers.at(0)});
+    scene()->clearTempWire();
+    EXPECT_TRUE(scene()->items().isEmpty());
+}
+
+// ---- The canvas context menu ----
+
+// A diagram that answers the menu's questions and counts what it is asked.
+class CountingDiagram : public Diagram
+{
+public:
+    bool hasSelection() const override { return selection; }
+    bool canPaste() const override { return pasteable; }
+    void frameAll() override { ++frames; }
+    void centerOnSelected() override { ++centers; }
+    void diagramCopy() override { ++copies; }
+    void diagramPaste() override { ++pastes; }
+
+    bool selection = false;
+    bool pasteable = false;
+    int frames = 0, centers = 0, copies = 0, pastes = 0;
+};
+
+// A one-in, one-out node of the given data type, made by the registry.
+Node* makeMenuNode(DataType type)
+{
+    auto* node = new BlockTestNode(type == DataGraphic ? QByteArrayLiteral("krel.test.menu_vector")
+                                                       : QByteArrayLiteral("krel.test.menu_raster"),
+                                   0);
+    node->setName(QStringLiteral("Picked"));
+    node->addDataPort(new Port(nullptr, type, 0u, QStringLiteral("In"), InputDirection));
+    node->addDataPort(new Port(nullptr, type, 100u, QStringLiteral("Out"), OutputDirection));
+    return node;
+}
+
+class SceneMenu : public BlockTest
+{
+protected:
+    void SetUp() override
+    {
+        BlockTest::SetUp();
+        PluginFactory::current()->registerNodeFactory(QByteArrayLiteral("krel.test.menu_vector"),
+                                                      [] { return makeMenuNode(DataGraphic); });
+        PluginFactory::current()->registerNodeFactory(QByteArrayLiteral("krel.test.menu_raster"),
+                                                      [] { return makeMenuNode(DataRaster); });
+        m_diagram = new CountingDiagram;
+        m_diagram->setMenuHandler([this]() {
+            auto* nodes = new QMenu(QStringLiteral("Nodes"));
+            nodes->addAction(QStringLiteral("Vector"))->setData(QByteArrayLiteral("krel.test.menu_vector"));
+            nodes->addAction(QStringLiteral("Raster"))->setData(QByteArrayLiteral("krel.test.menu_raster"));
+            ++menusMade;
+            return nodes;
+        });
+        m_scene.reset(m_diagram->scene());
+    }
+    void TearDown() override
+    {
+        DiagramScene::setMenuPresenter(nullptr);
+        m_scene.release();
+        delete m_view;
+        delete m_diagram;
+        BlockTest::TearDown();
+    }
+    // Opens the canvas menu at the scene point and lets `choose` act on it
+    // as the user would.
+    void openMenuAt(QPointF scenePoint, const std::function<void(QMenu*)>& choose)
+    {
+        DiagramScene::setMenuPresenter([&](QMenu* menu, const QPoint&) {
+            shownTexts.clear();
+            for (QAction* action : menu->actions())
+                shownTexts.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+            choose(menu);
+            menu->close();
+        });
+        QWidget* viewport = view()->viewport();
+        const QPoint local = view()->mapFromScene(scenePoint);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, local, viewport->mapToGlobal(local));
+        QApplication::sendEvent(viewport, &event);
+        settle();
+    }
+    static QAction* actionWithText(QMenu* menu, const QString& text)
+    {
+        for (QAction* action : menu->actions())
+            if (action->text() == text)
+                return action;
+        return nullptr;
+    }
+    // Picks the node kind from the node submenu, as a click there does.
+    static void pickNode(QMenu* menu, const QByteArray& type)
+    {
+        QMenu* nodes = menu->actions().value(0) ? menu->actions().value(0)->menu() : nullptr;
+        ASSERT_TRUE(nodes);
+        for (QAction* action : nodes->actions())
+            if (action->data().toByteArray() == type)
+                emit menu->triggered(action);
+    }
+
+    CountingDiagram* m_diagram = nullptr;
+    QStringList shownTexts;
+    int menusMade = 0;
+};
+
+TEST_F(SceneMenu, TheCanvasMenuOffersNodesAndTheDiagramsActions)
+{
+    add(QStringLiteral("A"), 1, 1);
+    scene()->setGraph(m_graph.get());
+    m_diagram->selection = false;
+    m_diagram->pasteable = true;
+    openMenuAt(QPointF(400, 300), [&](QMenu* menu) {
+        EXPECT_FALSE(actionWithText(menu, QStringLiteral("Center on Selection"))->isEnabled());
+        EXPECT_FALSE(actionWithText(menu, QStringLiteral("Copy Nodes"))->isEnabled());
+        EXPECT_TRUE(actionWithText(menu, QStringLiteral("Paste Nodes"))->isEnabled());
+        actionWithText(menu, QStringLiteral("Frame All"))->trigger();
+    });
+    EXPECT_EQ(shownTexts, (QStringList {QStringLiteral("Nodes"), QStringLiteral("-"), QStringLiteral("Frame All"),
+                                        QStringLiteral("Center on Selection"), QStringLiteral("-"),
+                                        QStringLiteral("Copy Nodes"), QStringLiteral("Paste Nodes")}));
+    EXPECT_EQ(m_diagram->frames, 1);
+    EXPECT_EQ(scene()->menuPosition(), QPointF(400, 300));
+    EXPECT_EQ(scene()->menuLayer(), nullptr);
+
+    m_diagram->selection = true;
+    openMenuAt(QPointF(300, 300), [&](QMenu* menu) {
+        actionWithText(menu, QStringLiteral("Center on Selection"))->trigger();
+        actionWithText(menu, QStringLiteral("Copy Nodes"))->trigger();
+        actionWithText(menu, QStringLiteral("Paste Nodes"))->trigger();
+    });
+    EXPECT_EQ(m_diagram->centers, 1);
+    EXPECT_EQ(m_diagram->copies, 1);
+    EXPECT_EQ(m_diagram->pastes, 1);
+
+    // Without a graph there is no menu.
+    scene()->setGraph(nullptr);
+    const int made = menusMade;
+    bool shown = false;
+    openMenuAt(QPointF(300, 300), [&](QMenu*) { shown = true; });
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(menusMade, made);
+}
+
+TEST_F(SceneMenu, ANodePickedOverAFittingWireIsSplicedIntoIt)
+{
+    Node* a = add(QStringLiteral("A"), 0, 1);
+    Node* b = add(QStringLiteral("B"), 1, 0);
+    a->setVariable(Block::NodePosition, QPoint(50, 20));
+    b->setVariable(Block::NodePosition, QPoint(50, 220));
+    ASSERT_TRUE(link(a, b));
+    scene()->setGraph(m_graph.get());
+    ASSERT_EQ(scene()->wires().size(), 1);
+    WireItem* wire = scene()->wires().first();
+    ASSERT_TRUE(wire->isDrawn());
+    const QPointF middle = wire->path().pointAtPercent(0.5);
+    QList<Node*> selected;
+    QObject::connect(scene(), &DiagramScene::selectNode, [&](Node* n) { selected.append(n); });
+
+    openMenuAt(middle, [&](QMenu* menu) { pickNode(menu, QByteArrayLiteral("krel.test.menu_vector")); });
+    ASSERT_EQ(selected.count(), 1);
+    Node* added = selected.first();
+    ASSERT_TRUE(added);
+    EXPECT_EQ(m_graph->nodeCount(), 3);
+    Port* in = added->defaultInputPort();
+    Port* out = added->defaultOutputPort();
+    ASSERT_TRUE(in && out);
+    EXPECT_EQ(in->connections(), QVector<Port*> {a->dataOutputPorts().first()});
+    EXPECT_EQ(out->connections(), QVector<Port*> {b->dataInputPorts().first()});
+    EXPECT_EQ(b->dataInputPorts().first()->connections(), QVector<Port*> {out});
+    // The scene followed: a block for the node and a wire on each side.
+    EXPECT_TRUE(scene()->findBlockForNode(added));
+    EXPECT_EQ(scene()->wires().size(), 2);
+    EXPECT_TRUE(scene()->findWireForPort(a->dataOutputPorts().first(), in));
+    EXPECT_TRUE(scene()->findWireForPort(out, b->dataInputPorts().first()));
+}
+
+// The graph's record with every modification time replaced by a fixed
+// stamp: an edit and its undo differ only in when they were made.
+QByteArray graphRecord(Graph* graph)
+{
+    QByteArray record;
+    {
+        QDataStream out(&record, QIODevice::WriteOnly);
+        out << static_cast<Node*>(graph);
+    }
+    QList<Node*> all {graph};
+    all += graph->nodes();
+    QSet<QByteArray> stamps;
+    for (Node* n : qAsConst(all)) {
+        QByteArray stamp;
+        QDataStream out(&stamp, QIODevice::WriteOnly);
+        out << n->lastModified();
+        stamps.insert(stamp);
+    }
+    for (const QByteArray& stamp : qAsConst(stamps))
+        record.replace(stamp, QByteArray(stamp.size(), 'T'));
+    return record;
+}
+
+TEST_F(SceneMenu, UndoingASpliceGivesBackTheOldConnectionInOneStep)
+{
+    // Undo records find their graph through the project's library.
+    Project* previousProject = Project::current();
+    auto project = std::make_unique<Project>();
+    Project::setCurrent(project.get());
+    auto* graph = new Graph(QByteArrayLiteral("krel.test.block_graph"), Node::GraphAttribute);
+    project->library()->addItem(new NodeLibraryItem(graph, NodeLibraryItem::TypeId, QString()),
+                                project->library()->rootFolder());
+    SelectionManager selection;
+    UndoManager undo;
+    selection.activeGraphChanged(graph, nullptr);
+    undo.init(nullptr, nullptr, &selection);
+    undo.activeGraphChanged(graph, nullptr);
+
+    auto make = [&](const QString& name, int inputs, int outputs, QPoint position) {
+        auto* node = new BlockTestNode(QByteArrayLiteral("krel.test.block_node"), 0);
+        node->setName(name);
+        addBlockTestPorts(node, inputs, outputs);
+        node->setVariable(Block::NodePosition, position);
+        graph->insertNode(node);
+        return node;
+    };
+    Node* a = make(QStringLiteral("A"), 0, 1, QPoint(50, 20));
+    Node* b = make(QStringLiteral("B"), 1, 0, QPoint(50, 220));
+    Port* aOut = a->dataOutputPorts().first();
+    Port* bIn = b->dataInputPorts().first();
+    ASSERT_TRUE(graph->connectPorts(aOut, bIn));
+    scene()->setGraph(graph);
+    const QByteArray before = graphRecord(graph);
+    const int steps = undo.size();
+    const QPointF middle = scene()->wires().first()->path().pointAtPercent(0.5);
+    openMenuAt(middle, [&](QMenu* menu) { pickNode(menu, QByteArrayLiteral("krel.test.menu_vector")); });
+    ASSERT_EQ(graph->nodeCount(), 3);
+    ASSERT_EQ(bIn->connections().size(), 1);
+    ASSERT_NE(bIn->connections().first(), aOut);
+    // The node and both of its links are one step.
+    EXPECT_EQ(undo.size(), steps + 1);
+    EXPECT_EQ(undo.openGroup(), nullptr);
+
+    undo.undo();
+    EXPECT_EQ(graph->nodeCount(), 2);
+    EXPECT_EQ(bIn->connections(), QVector<Port*> {aOut});
+    EXPECT_EQ(aOut->connections(), QVector<Port*> {bIn});
+    EXPECT_EQ(graphRecord(graph), before);
+    // The scene followed the undo: one wire from A to B again.
+    EXPECT_EQ(scene()->blocks().size(), 2);
+    EXPECT_TRUE(scene()->findWireForPort(aOut, bIn));
+    EXPECT_EQ(scene()->wires().size(), 1);
+
+    scene()->setGraph(nullptr);
+    undo.activeGraphChanged(nullptr, graph);
+    selection.activeGraphChanged(nullptr, graph);
+    UndoStack::releaseDroppedRecords();
+    Project::setCurrent(previousProject);
+}
+
+TEST_F(SceneMenu, ANodeWhosePortsDoNotFitTheWireIsAddedUnconnected)
+{
+    Node* a = add(QStringLiteral("A"), 0, 1);
+    Node* b = add(QStringLiteral("B"), 1, 0);
+    a->setVariable(Block::NodePosition, QPoint(50, 20));
+    b->setVariable(Block::NodePosition, QPoint(50, 220));
+    ASSERT_TRUE(link(a, b));
+    scene()->setGraph(m_graph.get());
+    const QPointF middle = scene()->wires().first()->path().pointAtPercent(0.5);
+    QList<Node*> selected;
+    QObject::connect(scene(), &DiagramScene::selectNode, [&](Node* n) { selected.append(n); });
+    openMenuAt(middle, [&](QMenu* menu) { pickNode(menu, QByteArrayLiteral("krel.test.menu_raster")); });
+    ASSERT_EQ(selected.count(), 1);
+    Node* added = selected.first();
+    ASSERT_TRUE(added);
+    EXPECT_TRUE(added->defaultInputPort()->connections().isEmpty());
+    EXPECT_TRUE(added->defaultOutputPort()->connections().isEmpty());
+    EXPECT_EQ(b->dataInputPorts().first()->connections(), QVector<Port*> {a->dataOutputPorts().first()});
+    EXPECT_EQ(scene()->wires().size(), 1);
+
+    // A kind the registry does not know adds nothing.
+    scene()->addNode(QByteArrayLiteral("krel.test.no_such_kind"));
+    EXPECT_EQ(selected.count(), 1);
+    EXPECT_EQ(m_graph->nodeCount(), 3);
+}
+
+} // namespace diagram_scene_test
+} // namespace krel::test
