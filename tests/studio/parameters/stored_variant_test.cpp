@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
         VariantCase {"point_i", [] { return QVariant::fromValue(point_i(3, 4)); }},
         VariantCase {"point_f", [] { return QVariant::fromValue(point_f(1.0f, 2.0f)); }},
         VariantCase {"bounds_d", [] { return QVariant::fromValue(bounds_d(0.0, 1.0, 2.0, 3.0)); }},
-        VariantCase {"rect_d", [] { return QVariant::fromValue(rect_d()); }},
+        VariantCase {"rect_d", [] { return QVariant::fromValue(rect_d(1.0, 2.0, 3.0, 4.0)); }},
         VariantCase {"size_d", [] { return QVariant::fromValue(size_d(4.0, 5.0)); }},
         VariantCase {"margin_d", [] { return QVariant::fromValue(margin_d()); }},
         VariantCase {"color", [] { return QVariant::fromValue(Color(1.0, 0.0, 0.0, 0.0, 1.0, Color::RGB)); }},
