@@ -1005,6 +1005,11 @@ std::uint32_t Graphic::addSegment(const Segment& s)
     return appendSegment(Segment(s)).index;
 }
 
+std::uint32_t Graphic::addSegment(Segment&& s)
+{
+    return appendSegment(std::move(s)).index;
+}
+
 std::vector<unsigned int> Graphic::addSegments(const std::vector<Segment>& list)
 {
     std::vector<unsigned int> out;
