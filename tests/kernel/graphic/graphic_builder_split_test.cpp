@@ -273,9 +273,12 @@ QByteArray recordOf(const Graphic& g)
     return bytes;
 }
 
-void expectSame(const Graphic& fast, const Graphic& plain)
+// Each graphic is made with an id of its own; the records compare apart
+// from it.
+void expectSame(const Graphic& fast, Graphic& plain)
 {
     test::expectSameGraphic(fast, plain);
+    plain.id = fast.id;
     EXPECT_EQ(recordOf(fast), recordOf(plain));
 }
 
