@@ -93,7 +93,8 @@ TEST(FuzzSeeds, DISABLED_WriteTheSeedsOfTheBuiltKinds)
                 } else if (info.id == TorusNode::IdType) {
                     node->setParameterValue(TorusNode::CountParameter, -1);
                 } else if (info.id == GridNode::IdType) {
-                    node->setParameterValue(GridNode::RowsParameter, 70000);
+                    node->setParameterValue(GridNode::RowsParameter, 3);
+                    node->setParameterValue(GridNode::WidthParameter, 0.0);
                 } else if (info.id == PointDiskNode::IdType) {
                     node->setParameterValue(PointDiskNode::PointCountParameter, 70000);
                 } else if (info.id == PointGridNode::IdType) {
