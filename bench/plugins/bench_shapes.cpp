@@ -302,7 +302,10 @@ void BM_Grid1000x1000(benchmark::State& state)
     one.run();
     evaluateLattice(state, one);
 }
-BENCHMARK(BM_Grid1000x1000)->Unit(benchmark::kMillisecond);
+// Each row is cut at every crossing and keeps the rest of itself as a new
+// segment each time, so a wide grid costs the square of its columns: one
+// pass is enough to measure.
+BENCHMARK(BM_Grid1000x1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The floor: the grid's crossings written into a vector.
 void BM_GridFloor(benchmark::State& state)

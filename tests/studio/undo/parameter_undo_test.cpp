@@ -260,9 +260,10 @@ TEST_F(ParameterUndoTest, WholeNumbersHeldAsIntegersComeBackAsIntegers)
         node->addParameter(new DoubleParameter(kNumber, QVariant(50), 0));
         node->addParameter(new DoubleParameter(kNumber + 10, QVariant(2.0), 0));
         node->addParameter(new DoubleParameter(kNumber + 11, QVariant(-7), 0));
+        DrawNode* other = fixture.addDrawNode();
         const QByteArray start = recordWithoutStamps(fixture.scene);
         if (several)
-            manager.startParameterCapture(QList<Node*>{node, fixture.addDrawNode()});
+            manager.startParameterCapture(QList<Node*>{node, other});
         else
             manager.startParameterCapture(node);
         for (double v : {50.5, 57.25, 61.0})

@@ -383,13 +383,13 @@ TEST_F(ShapesInTheProgram, TheCanvasShowsTheSceneAndTheStarsHandlesAsItsPicture)
     };
     auto at = [](double x, double y) { return QVariant::fromValue(point_d(x, y)); };
     const QList<Placed> scene {
-        {kRectangle, {{6, at(-40, -50)}, {7, 110.0}, {8, 80.0}, {11, 14.0}}},
-        {kEllipse, {{5, at(140, -10)}, {6, 45.0}}},
-        {kGear, {{5, at(10, 150)}, {6, 50.0}, {7, 40.0}, {8, 30.0}, {9, 12}}},
-        {kTorus, {{5, at(140, 150)}, {6, 40.0}, {12, 16.0}, {10, 0.0}, {11, 270.0}}},
-        {kSpiral, {{9, at(270, 150)}, {5, 0.0}, {6, 50.0}, {7, 0.0}, {8, 720.0}}},
-        {kPointDisk, {{5, at(390, 60)}}},
-        {kStar, {{5, at(270, -10)}}},
+        {kRectangle, {{6, at(-50, -60)}, {7, 90.0}, {8, 70.0}, {11, 12.0}}},
+        {kEllipse, {{5, at(100, -25)}, {6, 35.0}}},
+        {kGear, {{5, at(0, 140)}, {6, 45.0}, {7, 36.0}, {8, 30.0}, {9, 12}}},
+        {kTorus, {{5, at(120, 140)}, {6, 40.0}, {12, 16.0}, {10, 0.0}, {11, 270.0}}},
+        {kSpiral, {{9, at(230, 140)}, {5, 0.0}, {6, 45.0}, {7, 0.0}, {8, 720.0}}},
+        {kPointDisk, {{5, at(310, 60)}}},
+        {kStar, {{5, at(230, -25)}}},
     };
     Node* star = nullptr;
     for (const Placed& placed : scene) {
@@ -402,20 +402,24 @@ TEST_F(ShapesInTheProgram, TheCanvasShowsTheSceneAndTheStarsHandlesAsItsPicture)
     }
     ViewportController* c = viewport(kStar);
     ASSERT_NE(c, nullptr);
+    // Room for the whole scene beside the window's other panels.
+    m_canvas->window()->resize(1600, 900);
+    settle();
+    c->setTransform(trans_affine::translation(60, 80));
     select({star->layer()});
     settle();
     NodeGizmoLayer* layer = gizmoLayer(c, "krel::StarLayer");
     ASSERT_NE(layer, nullptr);
     ASSERT_EQ(layer->gizmos().size(), 3);
     ASSERT_TRUE(evaluated(star));
-    ASSERT_GE(m_canvas->width(), 520);
+    ASSERT_GE(m_canvas->width(), 400);
     ASSERT_GE(m_canvas->height(), 300);
     // The canvas draws what the caches hold once they have been painted:
     // wait until two grabs in a row agree.
     QImage got;
     spinUntil([&] {
         settle();
-        const QImage next = m_canvas->grab(QRect(0, 0, 520, 300)).toImage();
+        const QImage next = m_canvas->grab(QRect(0, 0, 400, 300)).toImage();
         const bool same = next == got;
         got = next;
         return same;
