@@ -369,6 +369,26 @@ TEST(GraphicBuilderSplit, GridsComeOutAsWithThePlainScan)
     }
 }
 
+// A wide grid cuts each row at every crossing; the pieces must not each
+// keep the storage of the row they were cut from (a 1000 x 1000 grid held
+// tens of gigabytes).
+TEST(GraphicBuilderSplit, PiecesOfACutRowKeepOnlyTheirOwnStorage)
+{
+    Graphic g;
+    GraphicBuilder b(&g);
+    b.startGraphic();
+    drawGrid(b, 2, 600);
+    b.endGraphic();
+    std::size_t spans = 0;
+    std::size_t held = 0;
+    for (const Segment& s : g.segments) {
+        spans += s.spans.size();
+        held += s.spans.capacity();
+    }
+    EXPECT_EQ(spans, 3u * 600u + 2u * 601u);
+    EXPECT_LE(held, 2 * spans + 16 * g.segments.size());
+}
+
 // A graphic whose segments are out of their numbered places, or whose
 // segments change behind the builder's back, is split the plain way.
 TEST(GraphicBuilderSplit, GraphicsTheIndexCannotFollowAreSplitThePlainWay)
