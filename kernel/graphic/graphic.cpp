@@ -1005,6 +1005,11 @@ std::uint32_t Graphic::addSegment(const Segment& s)
     return appendSegment(Segment(s)).index;
 }
 
+std::uint32_t Graphic::addSegment(Segment&& s)
+{
+    return appendSegment(std::move(s)).index;
+}
+
 std::vector<unsigned int> Graphic::addSegments(const std::vector<Segment>& list)
 {
     std::vector<unsigned int> out;
@@ -1328,20 +1333,28 @@ void Graphic::rebuildPaths()
     }
     // Closed paths lying inside another closed path, and sharing no segment
     // with it, become its holes.
-    // A path inside another starts within its horizontal extent: the
-    // candidates sorted by their left edge give, for each outer path, the
-    // few that can lie inside it, tested in the order of the plain
-    // all-pairs loop (merging a path inside leaves the outer bounds as they
-    // are, so the set is the same at every step).
+    // A path inside another starts within its horizontal and its vertical
+    // extent: the candidates sorted by their left edge and by their top edge
+    // give, for each outer path, the few that can lie inside it (from the
+    // shorter of the two runs, so that a tall stack of cells is not scanned
+    // across), tested in the order of the plain all-pairs loop (merging a
+    // path inside leaves the outer bounds as they are, so the set is the
+    // same at every step).
     std::vector<std::size_t> byLeft;
     byLeft.reserve(candidates.size());
     for (std::size_t k = 0; k < candidates.size(); ++k)
         if (paths[candidates[k]].bounds.isValid())
             byLeft.push_back(k);
+    std::vector<std::size_t> byTop = byLeft;
     std::sort(byLeft.begin(), byLeft.end(), [&](std::size_t a, std::size_t b) {
         const double xa = paths[candidates[a]].bounds.x1;
         const double xb = paths[candidates[b]].bounds.x1;
         return xa < xb || (xa == xb && a < b);
+    });
+    std::sort(byTop.begin(), byTop.end(), [&](std::size_t a, std::size_t b) {
+        const double ya = paths[candidates[a]].bounds.y1;
+        const double yb = paths[candidates[b]].bounds.y1;
+        return ya < yb || (ya == yb && a < b);
     });
     std::vector<bool> taken(candidates.size(), false);
     std::vector<std::size_t> inside;
@@ -1351,10 +1364,18 @@ void Graphic::rebuildPaths()
         Path& outer = paths[candidates[r]];
         if (!outer.bounds.isValid())
             continue;
-        const auto from = std::lower_bound(byLeft.begin(), byLeft.end(), outer.bounds.x1,
-                                           [&](std::size_t k, double x) { return paths[candidates[k]].bounds.x1 < x; });
-        const auto to = std::upper_bound(from, byLeft.end(), outer.bounds.x2,
-                                         [&](double x, std::size_t k) { return x < paths[candidates[k]].bounds.x1; });
+        auto from = std::lower_bound(byLeft.begin(), byLeft.end(), outer.bounds.x1,
+                                     [&](std::size_t k, double x) { return paths[candidates[k]].bounds.x1 < x; });
+        auto to = std::upper_bound(from, byLeft.end(), outer.bounds.x2,
+                                   [&](double x, std::size_t k) { return x < paths[candidates[k]].bounds.x1; });
+        const auto fromTop = std::lower_bound(byTop.begin(), byTop.end(), outer.bounds.y1,
+                                              [&](std::size_t k, double y) { return paths[candidates[k]].bounds.y1 < y; });
+        const auto toTop = std::upper_bound(fromTop, byTop.end(), outer.bounds.y2,
+                                            [&](double y, std::size_t k) { return y < paths[candidates[k]].bounds.y1; });
+        if (toTop - fromTop < to - from) {
+            from = fromTop;
+            to = toTop;
+        }
         inside.clear();
         for (auto it = from; it != to; ++it)
             if (within(paths[candidates[*it]].bounds, outer.bounds))

@@ -255,6 +255,7 @@ public:
     // The same, taking over the list instead of copying it.
     Segment& createSegment(std::vector<Span>&& spans);
     std::uint32_t addSegment(const Segment& s);
+    std::uint32_t addSegment(Segment&& s);
     std::vector<unsigned int> addSegments(const std::vector<Segment>& list);
     std::uint32_t insertSegment(Segment s);
     std::vector<unsigned int> splitSegmentsAtPoint(unsigned int point);

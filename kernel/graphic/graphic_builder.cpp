@@ -19,11 +19,181 @@ point_d polar(const point_d& o, double r, double c, double s)
 
 } // namespace
 
+// Which segments each point starts a span in (one entry per span), and how
+// many segment ends lie on it (a segment's first and last point each count
+// once). It is kept in step with the segments the builder adds, splits and
+// turns, so a split visits only the segments listed for its point; the
+// lists keep one entry per span, so they stay as large as the graphic.
+struct GraphicBuilder::SplitIndex
+{
+    struct Entry
+    {
+        std::uint32_t segment;
+        std::uint32_t next;
+    };
+
+    bool valid = false;
+    // The graphic as the index last saw it: anything else is rebuilt.
+    const Graphic* owner = nullptr;
+    const Segment* data = nullptr;
+    std::size_t segmentCount = 0;
+    std::size_t pointCount = 0;
+    std::size_t lastSpanCount = 0;
+
+    std::vector<std::uint32_t> head; // by point: the first entry, NoIndex for none
+    std::vector<Entry> entries;
+    std::vector<std::uint32_t> ends; // by point
+    std::vector<std::uint32_t> work;
+
+    void remember(const Graphic& g)
+    {
+        owner = &g;
+        data = g.segments.data();
+        segmentCount = g.segments.size();
+        pointCount = g.points.size();
+        lastSpanCount = g.segments.empty() ? 0 : g.segments.back().spans.size();
+    }
+
+    bool matches(const Graphic& g) const
+    {
+        return valid && owner == &g && data == g.segments.data() && segmentCount == g.segments.size()
+               && pointCount <= g.points.size()
+               && lastSpanCount == (g.segments.empty() ? 0 : g.segments.back().spans.size());
+    }
+
+    void reserveFor(const Graphic& g)
+    {
+        if (head.size() < g.points.size()) {
+            head.resize(g.points.size(), NoIndex);
+            ends.resize(g.points.size(), 0);
+        }
+    }
+
+    // False (and the index invalid) when a span names a point the graphic
+    // does not have.
+    bool addSpans(const Graphic& g, const Segment& s, std::uint32_t segment)
+    {
+        reserveFor(g);
+        for (const Span& sp : s.spans) {
+            if (sp.startPoint >= head.size())
+                return valid = false;
+            entries.push_back(Entry {segment, head[sp.startPoint]});
+            head[sp.startPoint] = std::uint32_t(entries.size() - 1);
+        }
+        return true;
+    }
+
+    bool countEnds(const Graphic& g, const Segment& s, int sign)
+    {
+        if (s.spans.empty())
+            return true;
+        reserveFor(g);
+        const std::uint32_t f = s.firstPointIndex();
+        const std::uint32_t l = s.lastPointIndex();
+        if (f >= ends.size() || l >= ends.size())
+            return valid = false;
+        ends[f] += std::uint32_t(sign);
+        ends[l] += std::uint32_t(sign);
+        return true;
+    }
+
+    // The spans that went over from one segment to another.
+    void moveSpans(const Segment& moved, std::uint32_t from, std::uint32_t to)
+    {
+        for (const Span& sp : moved.spans) {
+            for (std::uint32_t e = head[sp.startPoint]; e != NoIndex; e = entries[e].next) {
+                if (entries[e].segment == from) {
+                    entries[e].segment = to;
+                    break;
+                }
+            }
+        }
+    }
+
+    // Takes the graphic as it is; false when it is not one the index can
+    // describe (segments out of their numbered places, spans naming missing
+    // points), which leaves splitting to the graphic's own scan.
+    bool rebuild(const Graphic& g)
+    {
+        valid = true;
+        head.assign(g.points.size(), NoIndex);
+        ends.assign(g.points.size(), 0);
+        entries.clear();
+        for (std::size_t i = 0; i < g.segments.size() && valid; ++i) {
+            const Segment& s = g.segments[i];
+            if (s.index != i)
+                valid = false;
+            else if (addSpans(g, s, std::uint32_t(i)))
+                countEnds(g, s, 1);
+        }
+        if (valid)
+            remember(g);
+        return valid;
+    }
+};
+
 GraphicBuilder::GraphicBuilder(Graphic* g)
     : graphic(g)
     , currentSegment(g)
     , builtPath(g)
 {
+}
+
+GraphicBuilder::~GraphicBuilder()
+{
+    if (m_unnumbered)
+        m_unnumbered->reindexSpans();
+}
+
+void GraphicBuilder::splitSegmentsAt(std::uint32_t point)
+{
+    Graphic& g = *graphic;
+    if (!m_split)
+        m_split = std::make_unique<SplitIndex>();
+    SplitIndex& x = *m_split;
+    if (!x.matches(g) && !x.rebuild(g)) {
+        g.splitSegmentsAtPoint(point);
+        if (m_unnumbered == &g)
+            m_unnumbered = nullptr;
+        return;
+    }
+    m_unnumbered = &g;
+    if (point >= x.head.size())
+        return;
+    // The graphic's scan goes through the segments in order, the tails it
+    // splits off last; the same order here keeps the result the same.
+    std::vector<std::uint32_t>& work = x.work;
+    work.clear();
+    for (std::uint32_t e = x.head[point]; e != NoIndex; e = x.entries[e].next)
+        work.push_back(x.entries[e].segment);
+    std::sort(work.begin(), work.end());
+    work.erase(std::unique(work.begin(), work.end()), work.end());
+    for (std::size_t w = 0; w < work.size(); ++w) {
+        const std::uint32_t i = work[w];
+        Segment& S = g.segments[i];
+        Segment::const_iterator it;
+        if (!S.find(point, it, true))
+            continue;
+        const std::uint32_t pos = std::uint32_t(it - S.cbeginSpans());
+        // A closed segment that no other segment begins or ends on is
+        // turned to start at the point rather than cut.
+        if (S.closed() && x.ends[S.firstPointIndex()] <= 2) {
+            x.countEnds(g, S, -1);
+            S.rotateSpans(pos);
+            x.countEnds(g, S, 1);
+            continue;
+        }
+        x.countEnds(g, S, -1);
+        Segment tail = S.split(pos);
+        x.countEnds(g, S, 1);
+        const std::uint32_t t = std::uint32_t(g.segments.size());
+        x.moveSpans(tail, i, t);
+        x.countEnds(g, tail, 1);
+        g.addSegment(std::move(tail));
+        work.push_back(t);
+    }
+    if (x.valid)
+        x.remember(g);
 }
 
 bool GraphicBuilder::withinTolerance(const point_d& a, const point_d& b) const
@@ -49,8 +219,14 @@ void GraphicBuilder::startGraphic()
 void GraphicBuilder::closeSegment()
 {
     if (graphic && !currentSegment.spans.empty()) {
+        const bool tracked = m_split && m_split->matches(*graphic);
         const std::uint32_t index = graphic->addSegment(currentSegment);
         builtPath.addIndex(index, false, false);
+        if (tracked) {
+            const Segment& added = graphic->segments[index];
+            if (m_split->addSpans(*graphic, added, index) && m_split->countEnds(*graphic, added, 1))
+                m_split->remember(*graphic);
+        }
     }
     currentSegment = Segment(graphic);
     lastIndex = NoIndex;
@@ -61,6 +237,10 @@ void GraphicBuilder::endGraphic()
     endSegment();
     if (graphic)
         graphic->recalculate();
+    if (m_unnumbered == graphic)
+        m_unnumbered = nullptr;
+    if (m_split)
+        m_split->valid = false;
 }
 
 std::uint32_t GraphicBuilder::moveTo(const point_d& p)
@@ -80,7 +260,7 @@ std::uint32_t GraphicBuilder::moveToIndex(std::uint32_t index)
         return NoIndex;
     lastIndex = index;
     graphic->setActivePointIndex(index);
-    graphic->splitSegmentsAtPoint(index);
+    splitSegmentsAt(index);
     position = graphic->points[index];
     return index;
 }
@@ -149,7 +329,7 @@ std::uint32_t GraphicBuilder::lineToIndex(std::uint32_t k, std::uint32_t count)
         }
     }
     lastIndex = k;
-    graphic->splitSegmentsAtPoint(k);
+    splitSegmentsAt(k);
     position = graphic->points[k];
     return k;
 }
@@ -201,8 +381,7 @@ std::uint32_t GraphicBuilder::curveTo(const point_d& c1, const point_d& c2, std:
         }
     }
     endSegment();
-    graphic->splitSegmentsAtPoint(k);
-    graphic->reindexSpans();
+    splitSegmentsAt(k);
     position = graphic->points[k];
     return k;
 }
@@ -213,6 +392,9 @@ std::uint32_t GraphicBuilder::subdivideLast(std::uint32_t count)
     const std::uint32_t at = currentSegment.spans[last].startPoint + 1;
     const std::uint32_t n = count - 1;
     const std::vector<Span> extra = currentSegment.spans[last].subdivide(*graphic, n);
+    // The graphic's segments were renumbered for the inserted points.
+    if (m_split)
+        m_split->valid = false;
     // The graphic renumbered its own segments around the inserted points;
     // the segment still being drawn is not in it yet.
     for (std::size_t i = 0; i < last; ++i) {

@@ -11,6 +11,14 @@
 // recalculates it.
 //
 // Count arguments subdivide: below 2 one span is drawn, otherwise that many.
+//
+// Drawing to an existing point splits the graphic's segments that pass
+// through it. To find them without visiting every segment, the builder keeps
+// an index of the graphic's segments by point while it draws, and leaves the
+// span numbering (`Segment::startIndex`, `Graphic::spanCount` stays right)
+// for `endGraphic` or the builder's end to renumber. The index is rebuilt
+// when segments were added or removed behind the builder's back; edits to
+// the spans of existing segments between drawing calls are not seen.
 
 #include "kernel/geometry/component.h"
 #include "kernel/geometry/primitives.h"
@@ -19,6 +27,7 @@
 #include "kernel/graphic/segment.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace krel {
 
@@ -28,6 +37,9 @@ class GraphicBuilder {
 public:
     // The graphic is not owned and must outlive the builder.
     explicit GraphicBuilder(Graphic* graphic);
+    ~GraphicBuilder();
+    GraphicBuilder(const GraphicBuilder&) = delete;
+    GraphicBuilder& operator=(const GraphicBuilder&) = delete;
 
     Graphic* graphic = nullptr;
     double tolerance = 1e-6;
@@ -88,6 +100,11 @@ public:
     static constexpr std::uint32_t MaxSpiralSteps = 1u << 20;
 
 private:
+    struct SplitIndex;
+
+    // As `Graphic::splitSegmentsAtPoint`, visiting only the segments that
+    // hold the point.
+    void splitSegmentsAt(std::uint32_t point);
     bool withinTolerance(const point_d& a, const point_d& b) const;
     bool mergesWithLastPoint(const point_d& p) const;
     Span& newSpan(Span::SpanType type);
@@ -95,6 +112,10 @@ private:
     // point of the last piece.
     std::uint32_t subdivideLast(std::uint32_t count);
     void spiralSteps(const point_d& centre, double r0, double a0, double r1, double a1, std::uint32_t n, bool lines);
+
+    std::unique_ptr<SplitIndex> m_split;
+    // The graphic whose span numbers lag behind its splits, if any.
+    Graphic* m_unnumbered = nullptr;
 };
 
 } // namespace krel

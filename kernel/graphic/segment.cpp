@@ -398,6 +398,10 @@ Segment Segment::split(std::uint32_t position)
     }
     tail.findLimits();
     spans.erase(spans.begin() + position, spans.end());
+    // A segment cut near its start again and again (a grid's row at every
+    // crossing) would otherwise keep the whole row's storage in each piece.
+    if (spans.capacity() > 2 * spans.size() + 16)
+        spans.shrink_to_fit();
     reindexSpans();
     findLimits();
     return tail;

@@ -238,6 +238,44 @@ def draw_cursors():
         write_png(os.path.join(icons, name + ".png"), width, height, render_sized(width, height, shapes))
 
 
+# The program's cursors: a turning arrow around the hot spot in the middle,
+# black on a white outline like the pointers.
+def arc_band(cx, cy, r, w, a0, a1):
+    def inside(x, y):
+        d = math.hypot(x - cx, y - cy)
+        if not (r - w <= d <= r):
+            return False
+        a = math.degrees(math.atan2(y - cy, x - cx)) % 360.0
+        return a0 <= a <= a1
+    return inside
+
+
+def arrow_head(cx, cy, r, angle, length, half_width):
+    t = math.radians(angle)
+    px, py = cx + r * math.cos(t), cy + r * math.sin(t)
+    nx, ny = math.cos(t), math.sin(t)
+    tx, ty = math.sin(t), -math.cos(t)
+    return polygon([(px + tx * length, py + ty * length), (px + nx * half_width, py + ny * half_width),
+                    (px - nx * half_width, py - ny * half_width)])
+
+
+PROGRAM_CURSORS = {
+    "cursor-rotate": [(arc_band(0.5, 0.5, 0.44, 0.16, 50.0, 340.0), WHITE),
+                      (arrow_head(0.5, 0.5, 0.36, 50.0, 0.3, 0.2), WHITE),
+                      (circle(0.5, 0.5, 0.09), WHITE),
+                      (arc_band(0.5, 0.5, 0.41, 0.1, 56.0, 336.0), BLACK),
+                      (arrow_head(0.5, 0.5, 0.36, 52.0, 0.22, 0.14), BLACK),
+                      (circle(0.5, 0.5, 0.05), BLACK)],
+}
+
+
+def draw_program_cursors():
+    folder = os.path.join(ROOT, "program", "icons")
+    os.makedirs(folder, exist_ok=True)
+    for name, shapes in PROGRAM_CURSORS.items():
+        write_png(os.path.join(folder, name + ".png"), 32, 32, render(32, shapes))
+
+
 def main():
     program_icons = os.path.join(ROOT, "program", "icons")
     app_icons = os.path.join(ROOT, "app", "icons")
@@ -275,6 +313,7 @@ def main():
     write_png(os.path.join(ROOT, "studio", "default-pattern.png"), 32, 32, pattern, alpha=False)
 
     draw_cursors()
+    draw_program_cursors()
 
 
 if __name__ == "__main__":

@@ -31,6 +31,18 @@ void compareValues(Node* node, const ParameterUndo::Values& captured, ParameterU
     }
 }
 
+// Sets the values through the node (its own reactions and events run as for
+// any edit), then puts back the numbers' captured types: a decimal kind
+// stores what it is given as a double, so a whole number that was held as
+// an integer would come back as the equal double and change the record.
+void restoreValues(Node* node, const ParameterUndo::Values& values)
+{
+    node->setParameterValues(values);
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        if (Parameter* parameter = node->parameter(it.key()))
+            parameter->restoreNumberType(it.value());
+}
+
 // The node's unique id as the last element of its address names it.
 QUuid addressedId(const GraphAddress& address)
 {
@@ -72,13 +84,13 @@ void ParameterUndo::endCapture()
 void ParameterUndo::undo()
 {
     if (Node* node = m_address.toNode())
-        node->setParameterValues(m_before);
+        restoreValues(node, m_before);
 }
 
 void ParameterUndo::redo()
 {
     if (Node* node = m_address.toNode())
-        node->setParameterValues(m_after);
+        restoreValues(node, m_after);
 }
 
 bool ParameterUndo::isEmpty() const
@@ -155,14 +167,14 @@ void ParameterUndoMulti::undo()
 {
     for (const GraphAddress& address : qAsConst(m_addresses))
         if (Node* node = address.toNode())
-            node->setParameterValues(m_before.value(node->uniqueId()));
+            restoreValues(node, m_before.value(node->uniqueId()));
 }
 
 void ParameterUndoMulti::redo()
 {
     for (const GraphAddress& address : qAsConst(m_addresses))
         if (Node* node = address.toNode())
-            node->setParameterValues(m_after.value(node->uniqueId()));
+            restoreValues(node, m_after.value(node->uniqueId()));
 }
 
 bool ParameterUndoMulti::isEmpty() const

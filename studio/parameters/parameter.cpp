@@ -179,6 +179,35 @@ QVariant Parameter::value() const
     return d->value;
 }
 
+namespace {
+
+bool isPlainNumber(const QVariant& v)
+{
+    switch (v.userType()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+bool Parameter::restoreNumberType(const QVariant& captured)
+{
+    if (d->locked || captured.userType() == d->value.userType())
+        return false;
+    if (!isPlainNumber(captured) || !isPlainNumber(d->value) || captured != d->value)
+        return false;
+    d->value = captured;
+    return true;
+}
+
 DataType Parameter::parameterType() const
 {
     return DataType(d->type);

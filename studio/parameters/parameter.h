@@ -79,6 +79,12 @@ public:
     virtual void writeToStream(QDataStream& stream);
 
     QVariant value() const;
+    // Puts back a number in the type it had when it was read from the
+    // parameter (a whole number kept as an integer, where `setValue` of a
+    // decimal kind would make the equal double of it), so that restoring a
+    // captured value restores the record too. Only a number equal to the
+    // stored one is taken; the result says whether the type changed.
+    bool restoreNumberType(const QVariant& captured);
     DataType parameterType() const;
     unsigned int id() const;
     void setId(unsigned int id);

@@ -1,7 +1,7 @@
 // Rebuilding paths finds the closed paths lying inside others through their
-// bounds sorted by left edge; this keeps the all-pairs test it replaced and
-// checks on seeded graphics of nested, touching and crossing outlines that
-// both merge the same holes into the same fill paths.
+// bounds sorted by left and by top edge; this keeps the all-pairs test it
+// replaced and checks on seeded graphics of nested, touching and crossing
+// outlines that both merge the same holes into the same fill paths.
 
 #include "kernel/graphic/compound_path_tracer.h"
 #include "kernel/graphic/graphic.h"

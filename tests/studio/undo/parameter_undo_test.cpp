@@ -246,5 +246,65 @@ TEST_F(ParameterUndoTest, RandomEditsUndoToTheSameRecordAndRedoToTheEdited)
     manager.activeGraphChanged(nullptr, fixture.scene);
 }
 
+// A decimal parameter may hold a whole number as an integer (as the
+// defaults of many kinds are written); the edit stores doubles. Undo puts
+// back the integer, not the equal double, so the record is the same bytes,
+// and redo the double it had after the edit. Both record kinds.
+TEST_F(ParameterUndoTest, WholeNumbersHeldAsIntegersComeBackAsIntegers)
+{
+    for (const bool several : {false, true}) {
+        SCOPED_TRACE(several ? "several nodes" : "one node");
+        UndoManager manager;
+        manager.activeGraphChanged(fixture.scene, nullptr);
+        DrawNode* node = fixture.addDrawNode();
+        node->addParameter(new DoubleParameter(kNumber, QVariant(50), 0));
+        node->addParameter(new DoubleParameter(kNumber + 10, QVariant(2.0), 0));
+        node->addParameter(new DoubleParameter(kNumber + 11, QVariant(-7), 0));
+        DrawNode* other = fixture.addDrawNode();
+        const QByteArray start = recordWithoutStamps(fixture.scene);
+        if (several)
+            manager.startParameterCapture(QList<Node*>{node, other});
+        else
+            manager.startParameterCapture(node);
+        for (double v : {50.5, 57.25, 61.0})
+            node->setParameterValue(kNumber, v);
+        node->setParameterValue(kNumber + 10, 3.0);
+        node->setParameterValue(kNumber + 11, 0.5);
+        manager.endCapture();
+        const QByteArray edited = recordWithoutStamps(fixture.scene);
+        ASSERT_NE(edited, start);
+        EXPECT_EQ(node->parameterValue(kNumber).userType(), int(QMetaType::Double));
+
+        manager.undo();
+        EXPECT_EQ(node->parameterValue(kNumber).userType(), int(QMetaType::Int));
+        EXPECT_EQ(node->parameterValue(kNumber).toInt(), 50);
+        EXPECT_EQ(node->parameterValue(kNumber + 10).userType(), int(QMetaType::Double));
+        EXPECT_EQ(recordWithoutStamps(fixture.scene), start);
+        manager.redo();
+        EXPECT_EQ(node->parameterValue(kNumber).userType(), int(QMetaType::Double));
+        EXPECT_EQ(recordWithoutStamps(fixture.scene), edited);
+        manager.undo();
+        EXPECT_EQ(recordWithoutStamps(fixture.scene), start);
+        manager.activeGraphChanged(nullptr, fixture.scene);
+    }
+}
+
+// Only an equal number takes the captured type back: a different value, a
+// value of another kind, or a locked parameter keep what they hold.
+TEST_F(ParameterUndoTest, RestoringANumberTypeTakesOnlyAnEqualNumber)
+{
+    DoubleParameter parameter(kNumber, QVariant(4.0), 0);
+    EXPECT_FALSE(parameter.restoreNumberType(QVariant(5)));
+    EXPECT_FALSE(parameter.restoreNumberType(QVariant(QStringLiteral("4"))));
+    EXPECT_FALSE(parameter.restoreNumberType(QVariant(4.0)));
+    EXPECT_EQ(parameter.value().userType(), int(QMetaType::Double));
+    parameter.setIsLocked(true);
+    EXPECT_FALSE(parameter.restoreNumberType(QVariant(4)));
+    parameter.setIsLocked(false);
+    EXPECT_TRUE(parameter.restoreNumberType(QVariant(4)));
+    EXPECT_EQ(parameter.value().userType(), int(QMetaType::Int));
+    EXPECT_EQ(parameter.value().toInt(), 4);
+}
+
 } // namespace parameter_undo_test
 } // namespace krel::test

@@ -3,7 +3,8 @@
 // its table that are built, as the contract fills them; its commands add
 // rectangles, ellipses and null nodes to the scene, each one undo step;
 // the rectangle's, the ellipse's and the line's handles edit them on the
-// canvas; and
+// canvas; a scene of several kinds with the star's handles shows on the
+// canvas as its checked-in picture; and
 // their parameter sheets show the rows of the current mode.
 
 #include "shapes_program_fixture.h"
@@ -19,6 +20,8 @@
 #include "studio/plugins/iplugin.h"
 #include "studio/tools/tool_feedback_info.h"
 #include "studio/tools/tool_manager.h"
+
+#include "tests/studio/widgets/screenshot_compare.h"
 
 #include <QJsonObject>
 #include <QLibrary>
@@ -39,6 +42,8 @@ const QByteArray kPolygon = QByteArrayLiteral("krel.plugin.node.n_sided");
 const QByteArray kStar = QByteArrayLiteral("krel.plugin.node.star");
 const QByteArray kTorus = QByteArrayLiteral("krel.plugin.node.torus");
 const QByteArray kGrid = QByteArrayLiteral("krel.plugin.node.grid");
+const QByteArray kGear = QByteArrayLiteral("krel.plugin.node.gear");
+const QByteArray kPointDisk = QByteArrayLiteral("krel.plugin.node.point_disk");
 
 class ShapesInTheProgram : public ShapesProgramTest
 {
@@ -350,6 +355,12 @@ TEST_F(ShapesInTheProgram, ThePolygonsRotationHandleTurnsItFromItsRotationAtTheP
     ASSERT_TRUE(evaluated(node));
     settle();
     ASSERT_EQ(layer->gizmos().size(), 3);
+    // The rotation handle shows the program's turning cursor, its hot spot
+    // in the middle.
+    const QCursor turning = layer->gizmos().at(2)->cursor();
+    EXPECT_EQ(turning.shape(), Qt::BitmapCursor);
+    EXPECT_EQ(turning.pixmap().size(), QSize(32, 32));
+    EXPECT_EQ(turning.hotSpot(), QPoint(16, 16));
 
     const QByteArray before = record();
     // The handle lies 50 units from the centre at right angles to the first
@@ -364,6 +375,62 @@ TEST_F(ShapesInTheProgram, ThePolygonsRotationHandleTurnsItFromItsRotationAtTheP
     EXPECT_EQ(record(), before) << "one undo step restores the record";
 }
 
+// A scene of seven kinds laid out apart, the star selected with its three
+// handles, as the canvas shows it.
+TEST_F(ShapesInTheProgram, TheCanvasShowsTheSceneAndTheStarsHandlesAsItsPicture)
+{
+    openScene();
+    struct Placed
+    {
+        QByteArray kind;
+        QList<QPair<unsigned int, QVariant>> values;
+    };
+    auto at = [](double x, double y) { return QVariant::fromValue(point_d(x, y)); };
+    const QList<Placed> scene {
+        {kRectangle, {{6, at(-50, -60)}, {7, 90.0}, {8, 70.0}, {11, 12.0}}},
+        {kEllipse, {{5, at(100, -25)}, {6, 35.0}}},
+        {kGear, {{5, at(0, 140)}, {6, 45.0}, {7, 36.0}, {8, 30.0}, {9, 12}}},
+        {kTorus, {{5, at(120, 140)}, {6, 40.0}, {12, 16.0}, {10, 0.0}, {11, 270.0}}},
+        {kSpiral, {{9, at(230, 140)}, {5, 0.0}, {6, 45.0}, {7, 0.0}, {8, 720.0}}},
+        {kPointDisk, {{5, at(310, 60)}}},
+        {kStar, {{5, at(230, -25)}}},
+    };
+    Node* star = nullptr;
+    for (const Placed& placed : scene) {
+        Node* node = addWithCommand(placed.kind);
+        ASSERT_NE(node, nullptr) << placed.kind.constData();
+        for (const auto& [id, value] : placed.values)
+            node->setParameterValue(id, value);
+        ASSERT_TRUE(evaluated(node)) << placed.kind.constData();
+        star = node;
+    }
+    ViewportController* c = viewport(kStar);
+    ASSERT_NE(c, nullptr);
+    // Room for the whole scene beside the window's other panels.
+    m_canvas->window()->resize(1600, 900);
+    settle();
+    c->setTransform(trans_affine::translation(60, 80));
+    select({star->layer()});
+    settle();
+    NodeGizmoLayer* layer = gizmoLayer(c, "krel::StarLayer");
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->gizmos().size(), 3);
+    ASSERT_TRUE(evaluated(star));
+    ASSERT_GE(m_canvas->width(), 400);
+    ASSERT_GE(m_canvas->height(), 300);
+    // The canvas draws what the caches hold once they have been painted:
+    // wait until two grabs in a row agree.
+    QImage got;
+    spinUntil([&] {
+        settle();
+        const QImage next = m_canvas->grab(QRect(0, 0, 400, 300)).toImage();
+        const bool same = next == got;
+        got = next;
+        return same;
+    });
+    EXPECT_TRUE(matchesReference(got, QStringLiteral("shapes_canvas")));
+}
+
 TEST_F(ShapesInTheProgram, TheStarsRadiusHandleShowsItsRowAndSitsOnTheRoundedValue)
 {
     openScene();
@@ -375,9 +442,9 @@ TEST_F(ShapesInTheProgram, TheStarsRadiusHandleShowsItsRowAndSitsOnTheRoundedVal
     settle();
     NodeGizmoLayer* layer = gizmoLayer(c, "krel::StarLayer");
     ASSERT_NE(layer, nullptr);
-    // A whole-number value is stored as an integer while undo gives a
-    // double back: start from a fraction so the bytes compare like for like.
-    node->setParameterValue(6, 49.75);
+    // The default radius is a whole number stored as an integer; the undo
+    // puts the integer back, so the record compares byte for byte.
+    ASSERT_EQ(node->parameterValue(6).userType(), int(QMetaType::Int));
     ASSERT_TRUE(evaluated(node));
     settle();
     const QByteArray before = record();
