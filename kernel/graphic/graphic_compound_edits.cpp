@@ -182,6 +182,36 @@ void Graphic::mergeSegments(unsigned int a, unsigned int b, unsigned int point)
     removeSegment(b);
 }
 
+namespace {
+
+// Joins segments asking every segment for each end: for graphics whose
+// segments name points they lack, which cannot be listed by point.
+void optimizeSegmentsByScan(Graphic& g)
+{
+    bool joined = true;
+    while (joined) {
+        joined = false;
+        for (std::size_t i = 0; i < g.segments.size() && !joined; ++i) {
+            for (int end = 0; end < 2 && !joined; ++end) {
+                const Segment& s = g.segments[i];
+                if (s.spans.empty())
+                    break;
+                const std::uint32_t p = end == 0 ? s.firstPointIndex() : s.lastPointIndex();
+                const std::vector<unsigned int> at = g.segmentsWithEndPoint(p, true);
+                if (at.size() != 2 || at[0] == at[1])
+                    continue;
+                const std::size_t before = g.segments.size();
+                g.mergeSegments(at[0], at[1], p);
+                joined = g.segments.size() < before;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < g.segments.size(); ++i)
+        g.segments[i].index = std::uint32_t(i);
+}
+
+} // namespace
+
 void Graphic::optimizeSegments()
 {
     segments.erase(std::remove_if(segments.begin(), segments.end(), [](const Segment& s) { return s.spans.empty(); }),
@@ -190,24 +220,78 @@ void Graphic::optimizeSegments()
         segments[i].index = std::uint32_t(i);
     reindexSpans();
 
-    bool joined = true;
-    while (joined) {
-        joined = false;
-        for (std::size_t i = 0; i < segments.size() && !joined; ++i) {
+    // Two open segments meeting alone at a point become one, the earlier
+    // taking the later. Segments are taken in order and each is extended
+    // until neither end can join: a join changes no other segment's ends,
+    // so no earlier segment can join afterwards and one pass gives what
+    // rescanning from the start after every join gives. Each point lists
+    // the segment ends on it (a segment with both ends there twice); a
+    // joined segment stays in place, emptied, until the end, which keeps
+    // the positions the lists hold.
+    std::vector<std::vector<std::uint32_t>> endsAt(points.size());
+    bool outside = false;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        const Segment& s = segments[i];
+        for (std::uint32_t p : {s.firstPointIndex(), s.lastPointIndex()}) {
+            if (p < endsAt.size())
+                endsAt[p].push_back(std::uint32_t(i));
+            else
+                outside = true;
+        }
+    }
+    if (outside) {
+        // Ends that name no point cannot be indexed by point: joined the
+        // slow way, which asks every segment.
+        optimizeSegmentsByScan(*this);
+        return;
+    }
+    auto replaceEnd = [&endsAt](std::uint32_t point, std::uint32_t from, std::uint32_t to) {
+        for (std::uint32_t& e : endsAt[point])
+            if (e == from) {
+                e = to;
+                return;
+            }
+    };
+    bool joinedAny = false;
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        bool joined = true;
+        while (joined) {
+            joined = false;
             for (int end = 0; end < 2 && !joined; ++end) {
                 const Segment& s = segments[i];
                 if (s.spans.empty())
                     break;
                 const std::uint32_t p = end == 0 ? s.firstPointIndex() : s.lastPointIndex();
-                const std::vector<unsigned int> at = segmentsWithEndPoint(p, true);
+                std::vector<std::uint32_t>& at = endsAt[p];
                 if (at.size() != 2 || at[0] == at[1])
                     continue;
-                const std::size_t before = segments.size();
-                mergeSegments(at[0], at[1], p);
-                joined = segments.size() < before;
+                const std::uint32_t a = std::min(at[0], at[1]);
+                const std::uint32_t b = std::max(at[0], at[1]);
+                Segment& sa = segments[a];
+                Segment& sb = segments[b];
+                if (sa.closed() || sb.closed())
+                    continue;
+                // The far end of the later segment becomes the earlier's.
+                const std::uint32_t far = sb.firstPointIndex() == p ? sb.lastPointIndex() : sb.firstPointIndex();
+                if (p != sa.lastPointIndex())
+                    sa.reverse();
+                Segment copy = std::move(sb);
+                sb.spans.clear();
+                if (p != copy.firstPointIndex())
+                    copy.reverse();
+                sa.addSpans(copy.spans);
+                sa.findLimits();
+                at.clear();
+                replaceEnd(far, b, a);
+                joined = true;
+                joinedAny = true;
             }
         }
     }
+    if (joinedAny)
+        segments.erase(std::remove_if(segments.begin(), segments.end(),
+                                      [](const Segment& s) { return s.spans.empty(); }),
+                       segments.end());
     for (std::size_t i = 0; i < segments.size(); ++i)
         segments[i].index = std::uint32_t(i);
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
 namespace graphic_compound_edits_test {
 
 using namespace krel;
@@ -44,6 +47,84 @@ TEST(GraphicCompoundEdits, OptimizeJoinsTwoSegmentsAtAFreePoint)
     addLine(t, {3, 1});
     t.optimizeSegments();
     EXPECT_EQ(t.segments.size(), 3u);
+}
+
+// The joining as it was first written: after every join it asks every
+// segment again from the start, each time scanning all segments per end.
+void optimizeByRescanning(Graphic& g)
+{
+    g.segments.erase(std::remove_if(g.segments.begin(), g.segments.end(),
+                                    [](const Segment& s) { return s.spans.empty(); }),
+                     g.segments.end());
+    for (std::size_t i = 0; i < g.segments.size(); ++i)
+        g.segments[i].index = std::uint32_t(i);
+    g.reindexSpans();
+    bool joined = true;
+    while (joined) {
+        joined = false;
+        for (std::size_t i = 0; i < g.segments.size() && !joined; ++i) {
+            for (int end = 0; end < 2 && !joined; ++end) {
+                const Segment& s = g.segments[i];
+                if (s.spans.empty())
+                    break;
+                const std::uint32_t p = end == 0 ? s.firstPointIndex() : s.lastPointIndex();
+                const std::vector<unsigned int> at = g.segmentsWithEndPoint(p, true);
+                if (at.size() != 2 || at[0] == at[1])
+                    continue;
+                const std::size_t before = g.segments.size();
+                g.mergeSegments(at[0], at[1], p);
+                joined = g.segments.size() < before;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < g.segments.size(); ++i)
+        g.segments[i].index = std::uint32_t(i);
+}
+
+// Chains cut into pieces in shuffled order and directions, with branch
+// points, loops and closed pieces: one pass joins exactly as rescanning did.
+TEST(GraphicCompoundEdits, OptimizeJoinsAsRescanningFromTheStartDid)
+{
+    std::mt19937 random(20261215u);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const int n = 3 + int(random() % 40);
+        Graphic g = points(n);
+        const int pieces = 1 + int(random() % 30);
+        for (int k = 0; k < pieces; ++k) {
+            const int length = 1 + int(random() % 4);
+            std::vector<unsigned> chain;
+            chain.push_back(unsigned(random() % unsigned(n)));
+            for (int j = 0; j < length; ++j) {
+                unsigned next = unsigned(random() % unsigned(n));
+                if (next == chain.back())
+                    next = (next + 1) % unsigned(n);
+                chain.push_back(next);
+            }
+            if (random() % 8 == 0)
+                chain.push_back(chain.front()); // closed
+            std::vector<Span> spans;
+            for (std::size_t i = 0; i + 1 < chain.size(); ++i)
+                spans.push_back(Span(std::uint32_t(i), chain[i], chain[i + 1], g.points[chain[i]],
+                                     g.points[chain[i + 1]]));
+            g.createSegment(spans);
+            if (random() % 10 == 0)
+                g.createSegment(0); // an empty one, erased by both
+        }
+        Graphic expected = g;
+        optimizeByRescanning(expected);
+        g.optimizeSegments();
+        ASSERT_EQ(g.segments.size(), expected.segments.size());
+        for (std::size_t i = 0; i < g.segments.size(); ++i) {
+            ASSERT_EQ(g.segments[i].spans.size(), expected.segments[i].spans.size()) << "segment " << i;
+            EXPECT_EQ(g.segments[i].index, expected.segments[i].index);
+            for (std::size_t k = 0; k < g.segments[i].spans.size(); ++k) {
+                EXPECT_EQ(g.segments[i].spans[k].startPoint, expected.segments[i].spans[k].startPoint);
+                EXPECT_EQ(g.segments[i].spans[k].endPoint, expected.segments[i].spans[k].endPoint);
+                EXPECT_EQ(g.segments[i].spans[k].index, expected.segments[i].spans[k].index);
+            }
+        }
+    }
 }
 
 TEST(GraphicCompoundEdits, MergeSegmentsIgnoresClosedOnes)
