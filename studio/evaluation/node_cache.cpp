@@ -4,6 +4,7 @@
 #include "kernel/raster/raster.h"
 #include "studio/core/logging.h"
 #include "studio/evaluation/evaluation_job.h"
+#include "studio/evaluation/evaluation_pool.h"
 #include "studio/evaluation/graph_cache.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
@@ -713,6 +714,16 @@ void NodeCache::receiveEvent(int code, void* sender, void* a, void* b)
         return;
     switch (code) {
     case ModelWillBeDestroyed:
+        // The node is deleted as soon as its destruction has been told. A
+        // job may be evaluating it through this cache right now (a layer's
+        // own cache of it, which no manager drains): no run may still be
+        // inside the node when the telling returns.
+        if (onOwnerThread() && (isInPass() || isEvaluating()))
+            if (EvaluationPool* pool = EvaluationPool::applicationPool())
+                if (pool->runningCount() > 0 || pool->waitingCount() > 0) {
+                    pool->cancelAllJobs();
+                    pool->waitForIdle();
+                }
         destroy();
         break;
     case ModelDeleted:
