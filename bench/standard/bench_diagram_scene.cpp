@@ -78,9 +78,10 @@ LayeredGraph layeredGraph(int layers, int perLayer)
     return made;
 }
 
-int sized(int full)
+// The sanitizer smoke run only checks that each row works.
+int sized(int full, int smoke = 20)
 {
-    return krel::bench::isSmokeRun() ? qMin(full, 20) : full;
+    return krel::bench::isSmokeRun() ? qMin(full, smoke) : full;
 }
 
 void BM_DiagramSetPlainGraph(benchmark::State& state)
@@ -125,7 +126,7 @@ BENCHMARK(BM_DiagramRectItemFloor)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->A
 void BM_DiagramShowLayers(benchmark::State& state)
 {
     krel::bench::ensureApplication();
-    const int layers = sized(int(state.range(0)));
+    const int layers = sized(int(state.range(0)), 3);
     LayeredGraph made = layeredGraph(layers, 20);
     for (auto _ : state) {
         DiagramScene scene;
