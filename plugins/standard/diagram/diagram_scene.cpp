@@ -443,6 +443,7 @@ void DiagramScene::rewireAllBlocks()
 {
     // Every wire goes at once: removing them one by one would search the
     // list for each.
+    ++m_fullRewires;
     const QList<WireItem*> wires = m_wires;
     m_wires.clear();
     m_wireByRecords.clear();

@@ -87,6 +87,9 @@ public:
     // ---- Wires ----
     void rewireBlock(Block* block, bool removeFirst);
     void rewireAllBlocks();
+    // How often every wire was rebuilt: one change of the shown layers must
+    // rebuild them once, however many layers it shows or hides.
+    int fullRewireCount() const { return m_fullRewires; }
     WireItem* addWire(BlockPort* a, BlockPort* b);
     WireItem* findWireForPort(Port* output, Port* input) const;
     void removeWire(WireItem* wire);
@@ -151,6 +154,7 @@ private:
     QList<WireItem*> m_wires;
     QList<LayerLane*> m_lanes;
     QTimer m_relayoutTimer;
+    int m_fullRewires = 0;
     mutable QVector<Block*> m_selectedBlocks;
     // Lookup tables beside the ordered lists, so that finding a node's block
     // and a connection's wire does not scan.

@@ -265,6 +265,34 @@ TEST_F(LaneLayout, ChainsBecomeColumnsAndBlocksStackOnTheRowGrid)
     EXPECT_EQ(b->variable(Block::NodePosition).toPoint(), QPoint(0, rows * 5 + 1));
 }
 
+TEST_F(LaneLayout, ThreeBlocksUnderCellsFortyHighStackAtZeroFortyOneAndEightyTwo)
+{
+    // A docked pair (top and bottom slices, cells 40 high) and an undocked
+    // block below them, all one column.
+    LayerLane* l = lane();
+    Node* source = add(QStringLiteral("Source"), 0, 1);
+    Node* a = add(QStringLiteral("A"), 1, 1);
+    Node* b = add(QStringLiteral("B"), 1, 1);
+    Node* c = add(QStringLiteral("C"), 1, 1);
+    source->setLayer(l->layer());
+    ASSERT_TRUE(link(source, a));
+    ASSERT_TRUE(link(a, b));
+    ASSERT_TRUE(link(b, c));
+    Block* ab = laneBlock(l, a);
+    Block* bb = laneBlock(l, b);
+    Block* cb = laneBlock(l, c);
+    cb->setIsDocked(false);
+    l->layoutBlocks();
+
+    ASSERT_EQ(l->columnCount(), 1);
+    ASSERT_EQ(l->columns().first().blocks.size(), 3);
+    ASSERT_EQ(ab->cellRect().height(), 40);
+    ASSERT_EQ(bb->cellRect().height(), 40);
+    EXPECT_EQ(ab->pos(), QPointF(0, 0));
+    EXPECT_EQ(bb->pos(), QPointF(0, 41));
+    EXPECT_EQ(cb->pos(), QPointF(0, 82));
+}
+
 TEST_F(LaneLayout, ABlockStartingFromTheMiddleOfAChainStillTakesTheWholeChain)
 {
     LayerLane* l = lane();

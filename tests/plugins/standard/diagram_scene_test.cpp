@@ -8,8 +8,11 @@
 
 #include "plugins/standard/diagram/diagram.h"
 #include "studio/commands/undo_manager.h"
+#include "studio/core/application.h"
+#include "studio/core/help_manager.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
+#include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/undo_stack.h"
 #include "studio/nodes/node_library_item.h"
@@ -176,7 +179,10 @@ TEST_F(SceneContents, ASceneGraphShowsBlocksOnlyForItsShownLayers)
     EXPECT_TRUE(scene()->blocks().isEmpty());
     EXPECT_TRUE(scene()->lanes().isEmpty());
 
+    int rewires = scene()->fullRewireCount();
     scene()->updateLayers({m_sceneLayers.at(0), m_sceneLayers.at(1)}, {});
+    // Two layers shown, the wires rebuilt once.
+    EXPECT_EQ(scene()->fullRewireCount(), rewires + 1);
     ASSERT_EQ(scene()->lanes().size(), 2);
     // The layer's own block and its three nodes, per lane.
     EXPECT_EQ(scene()->blocks().size(), 8);
@@ -189,8 +195,9 @@ TEST_F(SceneContents, ASceneGraphShowsBlocksOnlyForItsShownLayers)
     EXPECT_EQ(b->previousLane(), a);
     EXPECT_EQ(a->nextLane(), b);
 
-    const QList<WireItem*> before = scene()->wires();
+    rewires = scene()->fullRewireCount();
     scene()->updateLayers({m_sceneLayers.at(0)}, {m_sceneLayers.at(1)});
+    EXPECT_EQ(scene()->fullRewireCount(), rewires + 1);
     EXPECT_EQ(scene()->lanes(), QList<LayerLane*> {a});
     EXPECT_EQ(scene()->shownLayers(), QList<Layer*> {m_sceneLayers.at(0)});
     EXPECT_EQ(scene()->blocks().size(), 4);
@@ -205,6 +212,10 @@ TEST_F(SceneContents, ASceneGraphShowsBlocksOnlyForItsShownLayers)
     scene()->updateLayers({}, {m_sceneLayers.at(0)});
     EXPECT_EQ(scene()->lanes().size(), 1);
     scene()->layerUpdatesLocked = false;
+    // Showing what is shown already and hiding nothing rebuilds nothing.
+    rewires = scene()->fullRewireCount();
+    scene()->updateLayers({m_sceneLayers.at(0)}, {});
+    EXPECT_EQ(scene()->fullRewireCount(), rewires);
 
     // Removing the last shown layer leaves an empty scene.
     scene()->updateLayers({}, {m_sceneLayers.at(0)});
@@ -385,6 +396,65 @@ TEST_F(SceneContents, ATemporaryWireDrawnWhileTheGraphChangesIsDeletedOnce)
     scene()->updateLayers({}, {m_sceneLayers.at(0)});
     scene()->clearTempWire();
     EXPECT_TRUE(scene()->items().isEmpty());
+}
+
+// ---- Pointer tracking ----
+
+TEST_F(SceneContents, ThePointerHoversTheBlockUnderItOneAtATime)
+{
+    Node* a = add(QStringLiteral("A"), 1, 1);
+    Node* b = add(QStringLiteral("B"), 1, 1);
+    a->setVariable(Block::NodePosition, QPoint(100, 100));
+    b->setVariable(Block::NodePosition, QPoint(300, 100));
+    scene()->setGraph(m_graph.get());
+    Block* ab = scene()->findBlockForNode(a);
+    Block* bb = scene()->findBlockForNode(b);
+    ASSERT_TRUE(ab && bb);
+    view();
+
+    hoverAt({175, 135});
+    EXPECT_EQ(scene()->hoveredBlock(), ab);
+    EXPECT_TRUE(ab->isHovering());
+    // Moving onto another block releases the first.
+    hoverAt({375, 135});
+    EXPECT_EQ(scene()->hoveredBlock(), bb);
+    EXPECT_TRUE(bb->isHovering());
+    EXPECT_FALSE(ab->isHovering());
+
+    // A click keeps the block under the pointer hovered but forgets it.
+    const QPoint onB = view()->mapFromScene(QPointF(375, 135));
+    QTest::mousePress(view()->viewport(), Qt::LeftButton, Qt::NoModifier, onB);
+    QTest::mouseRelease(view()->viewport(), Qt::LeftButton, Qt::NoModifier, onB);
+    EXPECT_EQ(scene()->hoveredBlock(), nullptr);
+    EXPECT_TRUE(bb->isHovering());
+
+    // Over empty canvas nothing is hovered and a hint left by others goes.
+    hoverAt({175, 135});
+    EXPECT_EQ(scene()->hoveredBlock(), ab);
+    HelpHint hint;
+    hint.options.append(HintOption(QStringLiteral("Something"), QList<HintOption::ActionCode> {HintOption::Drag}));
+    core::showHint(hint);
+    hoverAt({450, 350});
+    EXPECT_EQ(scene()->hoveredBlock(), nullptr);
+    EXPECT_FALSE(ab->isHovering());
+    ASSERT_TRUE(core().help());
+    EXPECT_TRUE(core().help()->hint().options.isEmpty());
+}
+
+TEST_F(SceneContents, WithoutAGraphThePointerIsIgnored)
+{
+    Node* a = add(QStringLiteral("A"), 1, 1);
+    scene()->setGraph(nullptr);
+    auto* ab = new Block(a);
+    scene()->addBlock(ab, nullptr);
+    ab->setCustomPosition(QPoint(100, 100));
+    view();
+    hoverAt({175, 135});
+    EXPECT_EQ(scene()->hoveredBlock(), nullptr);
+    EXPECT_FALSE(ab->isHovering());
+    const QPoint onA = view()->mapFromScene(QPointF(175, 135));
+    QTest::mouseClick(view()->viewport(), Qt::LeftButton, Qt::NoModifier, onA);
+    EXPECT_FALSE(ab->isSelected());
 }
 
 // ---- The canvas context menu ----
@@ -659,6 +729,52 @@ TEST_F(SceneMenu, ANodeWhosePortsDoNotFitTheWireIsAddedUnconnected)
     scene()->addNode(QByteArrayLiteral("krel.test.no_such_kind"));
     EXPECT_EQ(selected.count(), 1);
     EXPECT_EQ(m_graph->nodeCount(), 3);
+}
+
+// A scene graph as the program makes them, for nodes the builder puts into
+// a layer.
+class MenuTestScene : public Scene
+{
+public:
+    MenuTestScene() : Scene(QByteArrayLiteral("krel.test.menu_scene"), Node::GraphAttribute) {}
+    void processLayers(SceneCache*, const EvaluationContext&) const override {}
+};
+
+TEST_F(SceneMenu, AParameterNodeInASceneGraphLandsAtTheMenuPosition)
+{
+    PluginFactory::current()->registerNodeFactory(QByteArrayLiteral("krel.test.menu_parameter"), [] {
+        auto* node = new BlockTestNode(QByteArrayLiteral("krel.test.menu_parameter"), Node::ParameterNodeAttribute);
+        node->setName(QStringLiteral("Value"));
+        node->addDataPort(new Port(nullptr, DataGraphic, 100u, QStringLiteral("Out"), OutputDirection));
+        return node;
+    });
+    m_diagram->setMenuHandler([]() {
+        auto* nodes = new QMenu(QStringLiteral("Nodes"));
+        nodes->addAction(QStringLiteral("Value"))->setData(QByteArrayLiteral("krel.test.menu_parameter"));
+        return nodes;
+    });
+    MenuTestScene graph;
+    Layer* layer = graph.createLayer(nullptr);
+    ASSERT_TRUE(layer);
+    scene()->setGraph(&graph);
+    scene()->updateLayers({layer}, {});
+    scene()->timerFired();
+    LayerLane* lane = scene()->laneForLayer(layer);
+    const QPointF at(lane->sceneBoundingRect().left() + 60, 230);
+    ASSERT_EQ(scene()->laneAtPoint(point_d(at.x(), at.y())), lane);
+
+    QList<Node*> selected;
+    QObject::connect(scene(), &DiagramScene::selectNode, [&](Node* n) { selected.append(n); });
+    openMenuAt(at, [&](QMenu* menu) { pickNode(menu, QByteArrayLiteral("krel.test.menu_parameter")); });
+    EXPECT_EQ(scene()->menuLayer(), layer);
+    ASSERT_EQ(selected.count(), 1);
+    Node* added = selected.first();
+    EXPECT_EQ(added->layer(), layer);
+    Block* block = scene()->findBlockForNode(added);
+    ASSERT_TRUE(block);
+    EXPECT_TRUE(block->useCustomPosition());
+    EXPECT_EQ(block->customPosition(), at.toPoint());
+    scene()->setGraph(nullptr);
 }
 
 } // namespace diagram_scene_test
