@@ -98,25 +98,32 @@ QList<Node*> GraphAddressParameterView::droppedNodes(QDropEvent* event)
     return NodeDrag::decode(event->mimeData()->data(QString::fromLatin1(Node::NodeMime)), true, addressViewLiveNodes());
 }
 
+QHBoxLayout* makeAddressPickerRow(const QByteArray& clearIcon, QPushButton*& picker, QPushButton*& clear)
+{
+    picker = new QPushButton();
+    picker->setProperty("styleClass", QStringLiteral("parameterField"));
+    picker->setMinimumHeight(22);
+    clear = new QPushButton();
+    clear->setIcon(QIcon(createPixmapIcon(clearIcon, QSize(24, 24))));
+    clear->setProperty("styleClass", QStringLiteral("parameterField"));
+    clear->setMinimumHeight(22);
+    clear->setMaximumWidth(30);
+    auto* layout = new QHBoxLayout();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(picker);
+    layout->addWidget(clear);
+    return layout;
+}
+
 GraphAddressParameterView::GraphAddressParameterView(AbstractParameterModel* model, GraphAddressParameter* parameter,
                                                      int flags, QWidget* parent)
     : ParameterView(model, parameter, flags), d(std::make_unique<Impl>())
 {
     Q_UNUSED(parent)
     d->parameter = parameter;
-    d->pickerButton = new QPushButton();
-    d->pickerButton->setProperty("styleClass", QStringLiteral("parameterField"));
-    d->pickerButton->setMinimumHeight(22);
+    QHBoxLayout* layout =
+        makeAddressPickerRow("krel.core.parameter.graph_address.clear", d->pickerButton, d->clearButton);
     d->pickerButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    d->clearButton = new QPushButton();
-    d->clearButton->setIcon(QIcon(createPixmapIcon("krel.core.parameter.graph_address.clear", QSize(24, 24))));
-    d->clearButton->setProperty("styleClass", QStringLiteral("parameterField"));
-    d->clearButton->setMinimumHeight(22);
-    d->clearButton->setMaximumWidth(30);
-    auto* layout = new QHBoxLayout();
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(d->pickerButton);
-    layout->addWidget(d->clearButton);
     valueDidUpdate(value());
     setAcceptDrops(true);
     setLayout(layout);

@@ -19,6 +19,7 @@
 #include <memory>
 
 class QDropEvent;
+class QHBoxLayout;
 class QPushButton;
 
 namespace krel {
@@ -26,6 +27,11 @@ namespace krel {
 class GraphAddressParameter;
 class GraphPicker;
 class Node;
+
+// The row an address view shows: a picker button and a narrow clear button
+// with the icon `clearIcon`, both styled as parameter fields. The library-item
+// view shares it so that the two views stay alike.
+QHBoxLayout* makeAddressPickerRow(const QByteArray& clearIcon, QPushButton*& picker, QPushButton*& clear);
 
 class GraphAddressParameterView : public ParameterView
 {

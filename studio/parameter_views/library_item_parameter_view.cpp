@@ -27,18 +27,8 @@ LibraryItemParameterView::LibraryItemParameterView(AbstractParameterModel* model
 {
     Q_UNUSED(parent)
     d->parameter = parameter;
-    d->pickerButton = new QPushButton();
-    d->pickerButton->setProperty("styleClass", QStringLiteral("parameterField"));
-    d->pickerButton->setMinimumHeight(22);
-    d->clearButton = new QPushButton();
-    d->clearButton->setIcon(QIcon(createPixmapIcon("krel.core.parameter.library_item.clear", QSize(24, 24))));
-    d->clearButton->setProperty("styleClass", QStringLiteral("parameterField"));
-    d->clearButton->setMinimumHeight(22);
-    d->clearButton->setMaximumWidth(30);
-    auto* layout = new QHBoxLayout();
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(d->pickerButton);
-    layout->addWidget(d->clearButton);
+    QHBoxLayout* layout =
+        makeAddressPickerRow("krel.core.parameter.library_item.clear", d->pickerButton, d->clearButton);
     valueDidUpdate(value());
     setAcceptDrops(true);
     setLayout(layout);

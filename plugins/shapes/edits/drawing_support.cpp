@@ -2,12 +2,14 @@
 
 #include "studio/core/application.h"
 #include "studio/core/krel_core.h"
+#include "studio/evaluation/scene_node_cache.h"
 #include "studio/evaluation/snap_source.h"
 #include "studio/graph/node.h"
 #include "studio/tools/tool_context.h"
 #include "studio/viewport/snap_manager.h"
 #include "studio/viewport/viewport_controller.h"
 
+#include "kernel/geometry/trans_affine.h"
 #include "kernel/graphic/graphic.h"
 
 #include <cmath>
@@ -113,6 +115,24 @@ point_d snappedPoint(const ToolContext& context, const point_d& p)
 point_d constrainedPoint(const point_d& origin, const point_d& p)
 {
     return SnapManager::constrain(origin, p, 0.0);
+}
+
+trans_affine sceneToPickedGraphic(const ToolContext& context)
+{
+    trans_affine m;
+    if (context.info.graphic)
+        m = context.info.graphic->m_transform;
+    if (auto* scene = dynamic_cast<SceneNodeCache*>(context.info.cache))
+        m = m * scene->globalTransform();
+    return m.inverted();
+}
+
+point_d draggedHandle(const ToolContext& context, const trans_affine& toGraphic, const point_d& anchor)
+{
+    point_d s = snappedPoint(context, toGraphic.map(context.scenePosition));
+    if (context.modifiers & Qt::ShiftModifier)
+        s = constrainedPoint(anchor, s);
+    return point_d(s.x - anchor.x, s.y - anchor.y);
 }
 
 namespace {

@@ -22,6 +22,7 @@ namespace krel {
 
 class Graphic;
 class Node;
+class trans_affine;
 struct SnapResult;
 struct ToolContext;
 
@@ -69,6 +70,14 @@ point_d snappedPoint(const ToolContext& context, const point_d& p);
 // `p` moved onto the nearest of the lines through `origin` at 0, 45, 90
 // and 135 degrees.
 point_d constrainedPoint(const point_d& origin, const point_d& p);
+
+// Maps scene positions into the space of the graphic under the tool: the
+// inverse of its transform, under its scene's transform when it has one.
+trans_affine sceneToPickedGraphic(const ToolContext& context);
+// The handle dragged out of `anchor`: the pointer mapped by `toGraphic`,
+// snapped, and with Shift held constrained to the angle lines through
+// `anchor`, less the anchor.
+point_d draggedHandle(const ToolContext& context, const trans_affine& toGraphic, const point_d& anchor);
 
 // Live values in the floating tool feedback: "X:" and "Y:" with the
 // viewport's unit conversion, or one text. Nothing without a GUI.

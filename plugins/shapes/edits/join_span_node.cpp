@@ -185,12 +185,7 @@ JoinSpanModifier::JoinSpanModifier(Node* node) : m_node(node) {}
 
 int JoinSpanModifier::mousePressEvent(const ToolContext& context)
 {
-    trans_affine m;
-    if (context.info.graphic)
-        m = context.info.graphic->m_transform;
-    if (auto* scene = dynamic_cast<SceneNodeCache*>(context.info.cache))
-        m = m * scene->globalTransform();
-    m_transform = m.inverted();
+    m_transform = sceneToPickedGraphic(context);
     m_anchor = m_transform.map(context.scenePosition);
     return 1;
 }
@@ -199,10 +194,7 @@ void JoinSpanModifier::mouseMoveEvent(const ToolContext& context)
 {
     if (!m_node || m_node->parameterValue(JoinSpanNode::SpanTypeParameter).toInt() != DrawCurve)
         return;
-    point_d s = snappedPoint(context, m_transform.map(context.scenePosition));
-    if (context.modifiers & Qt::ShiftModifier)
-        s = constrainedPoint(m_anchor, s);
-    const point_d h(s.x - m_anchor.x, s.y - m_anchor.y);
+    const point_d h = draggedHandle(context, m_transform, m_anchor);
     m_node->setParameterValue(JoinSpanNode::LinkParameter, !(context.modifiers & Qt::AltModifier));
     m_node->setParameterValue(JoinSpanNode::InHandleParameter, pointVariant(h));
     showTextFeedback(curveFeedback(h));

@@ -15,6 +15,9 @@
 #include "kernel/raster/raster.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
+#include <QHash>
+#include <QVariant>
 
 #include <memory>
 
@@ -73,5 +76,38 @@ struct LetteringGraph : PoolGraph
     }
 
 };
+
+// One pass on the evaluation pool over a lone node of `kind`, outside any
+// scene, in DejaVu Sans and then the given values. `read` answers the
+// output from the graph (null for none); it is copied into `out`. Answers
+// whether there was one.
+template <typename Out, typename Read>
+bool evaluateLone(const QByteArray& kind, unsigned int fontParameter, const QHash<unsigned int, QVariant>& values,
+                  Read read, Out& out)
+{
+    LetteringGraph g;
+    Node* node = g.add(kind);
+    if (!node)
+        return false;
+    node->setParameterValue(fontParameter, dejaVuSans());
+    for (auto it = values.begin(); it != values.end(); ++it)
+        node->setParameterValue(it.key(), it.value());
+    if (!g.run())
+        return false;
+    const Out* result = read(g, node);
+    if (!result)
+        return false;
+    out = *result;
+    return true;
+}
+
+// The record `out << node` writes, as a document stores the node.
+inline QByteArray recordOf(Node* node)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << node;
+    return bytes;
+}
 
 } // namespace krel::test

@@ -37,21 +37,10 @@ struct Drawn
 // scene, with the given values over DejaVu Sans.
 Drawn draw(const QHash<unsigned int, QVariant>& values)
 {
-    LetteringGraph g;
-    Node* node = g.add(RasterTextNode::IdType);
     Drawn result;
-    if (!node)
-        return result;
-    node->setParameterValue(RasterTextNode::FontParameter, dejaVuSans());
-    for (auto it = values.begin(); it != values.end(); ++it)
-        node->setParameterValue(it.key(), it.value());
-    if (!g.run())
-        return result;
-    const Raster* out = g.raster(node);
-    if (!out)
-        return result;
-    result.ok = true;
-    result.raster = *out;
+    result.ok = evaluateLone(
+        RasterTextNode::IdType, RasterTextNode::FontParameter, values,
+        [](const LetteringGraph& g, Node* node) { return g.raster(node); }, result.raster);
     return result;
 }
 
@@ -378,14 +367,6 @@ TEST(RasterTextNode, RedTextLandsInTheRedChannelOfEightAndSixteenBitScenes)
         cache->destroy();
         delete cache;
     }
-}
-
-QByteArray recordOf(Node* node)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << node;
-    return bytes;
 }
 
 TEST(RasterTextNode, TheRecordReadsBackToTheSameBytesAndCutRecordsFailCleanly)

@@ -31,21 +31,10 @@ struct Evaluated
 // The node's output after one pass with the given values on a text node.
 Evaluated evaluate(const QHash<unsigned int, QVariant>& values)
 {
-    LetteringGraph g;
-    Node* node = g.add(TextNode::IdType);
     Evaluated result;
-    if (!node)
-        return result;
-    node->setParameterValue(TextNode::FontParameter, dejaVuSans());
-    for (auto it = values.begin(); it != values.end(); ++it)
-        node->setParameterValue(it.key(), it.value());
-    if (!g.run())
-        return result;
-    const Graphic* out = g.output(node);
-    if (!out)
-        return result;
-    result.ok = true;
-    result.graphic = *out;
+    result.ok = evaluateLone(
+        TextNode::IdType, TextNode::FontParameter, values,
+        [](const LetteringGraph& g, Node* node) { return g.output(node); }, result.graphic);
     return result;
 }
 
@@ -202,14 +191,6 @@ TEST(TextNode, ALayerNamedAfterItsTextFollowsItUntilRenamed)
     node->setParameterValue(TextNode::TextParameter, QStringLiteral("Other"));
     EXPECT_EQ(layer->name(), QStringLiteral("Mine"));
     EXPECT_EQ(node->parameterValue(TextNode::TextParameter).toString(), QStringLiteral("Other"));
-}
-
-QByteArray recordOf(Node* node)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << node;
-    return bytes;
 }
 
 TEST(TextNode, TheRecordReadsBackToTheSameBytesAndCutRecordsFailCleanly)

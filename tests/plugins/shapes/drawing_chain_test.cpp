@@ -621,14 +621,6 @@ TEST(MoveGraphic, AddsTheOffsetToTheSelectedChildrensTranslationsOnly)
 
 // ---- Records and parameter data ----
 
-QByteArray recordOf(Node* node)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << node;
-    return bytes;
-}
-
 void configure(Node* node)
 {
     for (Parameter* p : node->parameters()) {
@@ -655,22 +647,10 @@ protected:
 
 TEST_P(DrawingKinds, RoundTripTheirRecordsToIdenticalBytes)
 {
-    for (bool changed : {false, true}) {
-        std::unique_ptr<Node> node(Node::makeKind(GetParam(), true));
-        ASSERT_NE(node, nullptr);
-        if (changed)
-            configure(node.get());
-        const QByteArray first = recordOf(node.get());
-        QDataStream in(first);
-        Node* read = nullptr;
-        in >> read;
-        std::unique_ptr<Node> owned(read);
-        ASSERT_NE(read, nullptr);
-        EXPECT_EQ(in.status(), QDataStream::Ok);
-        EXPECT_EQ(recordOf(read), first) << "changed " << changed;
-        for (Parameter* p : node->parameters())
-            EXPECT_EQ(read->parameterValue(p->id()), node->parameterValue(p->id())) << p->id();
-    }
+    expectRecordRoundTrip(GetParam(), configure, [](Node* written, Node* read) {
+        for (Parameter* p : written->parameters())
+            EXPECT_EQ(read->parameterValue(p->id()), written->parameterValue(p->id())) << p->id();
+    });
 }
 
 TEST_P(DrawingKinds, SurviveEveryCutOfTheirRecords)

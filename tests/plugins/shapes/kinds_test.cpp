@@ -27,14 +27,6 @@
 namespace krel::test {
 namespace kinds_test {
 
-QByteArray recordOf(Node* node)
-{
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << node;
-    return bytes;
-}
-
 // A value other than the default for each parameter the kinds own.
 void configure(Node* node)
 {
@@ -103,20 +95,7 @@ protected:
 
 TEST_P(EveryKind, RoundTripsItsRecordToIdenticalBytes)
 {
-    for (bool changed : {false, true}) {
-        std::unique_ptr<Node> node(Node::makeKind(GetParam(), true));
-        ASSERT_NE(node, nullptr);
-        if (changed)
-            configure(node.get());
-        const QByteArray first = recordOf(node.get());
-        QDataStream in(first);
-        Node* read = nullptr;
-        in >> read;
-        std::unique_ptr<Node> owned(read);
-        ASSERT_NE(read, nullptr);
-        EXPECT_EQ(in.status(), QDataStream::Ok);
-        EXPECT_EQ(recordOf(read), first) << "changed " << changed;
-    }
+    expectRecordRoundTrip(GetParam(), configure);
 }
 
 TEST_P(EveryKind, SurvivesEveryCutOfItsRecord)

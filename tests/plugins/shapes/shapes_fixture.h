@@ -20,8 +20,12 @@
 #include "kernel/graphic/graphic.h"
 
 #include <QCoreApplication>
+#include <QDataStream>
+
+#include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace krel::test {
@@ -128,6 +132,39 @@ inline double enclosedArea(const Graphic& g)
             }
         }
     return std::abs(twice) * 0.5;
+}
+
+// The record `out << node` writes, as a document stores the node.
+inline QByteArray recordOf(Node* node)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << node;
+    return bytes;
+}
+
+// A new node of `kind`, as made and then as `configure` changes it, writes a
+// record that reads back whole into a node writing the same bytes; `compare`
+// (when given) checks each written node against the one read.
+inline void expectRecordRoundTrip(const QByteArray& kind, void (*configure)(Node*),
+                                  const std::function<void(Node*, Node*)>& compare = {})
+{
+    for (bool changed : {false, true}) {
+        std::unique_ptr<Node> node(Node::makeKind(kind, true));
+        ASSERT_NE(node, nullptr);
+        if (changed)
+            configure(node.get());
+        const QByteArray first = recordOf(node.get());
+        QDataStream in(first);
+        Node* read = nullptr;
+        in >> read;
+        std::unique_ptr<Node> owned(read);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(in.status(), QDataStream::Ok);
+        EXPECT_EQ(recordOf(read), first) << "changed " << changed;
+        if (compare)
+            compare(node.get(), read);
+    }
 }
 
 } // namespace krel::test

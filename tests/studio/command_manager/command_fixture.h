@@ -5,6 +5,7 @@
 // content, whose record (modification times blanked) shows undo round
 // trips byte for byte.
 
+#include "studio/command_manager/program_scene_support.h"
 #include "studio/widgets/widget_fixture.h"
 #include "tests/studio/undo/node_records_support.h"
 
@@ -107,18 +108,8 @@ protected:
     // Opens a project whose one item, a vector scene, is the active graph.
     GraphicScene* openScene()
     {
-        registerValueTypes();
-        auto* project = new Project(false);
-        core().openProject(project);
-        auto* scene = new GraphicScene();
-        scene->initGraph(200, 100, RGBA8);
-        scene->setName(QStringLiteral("Scene"));
-        auto* item = new NodeLibraryItem(scene, NodeLibraryItem::TypeId, QString());
-        project->library()->addItem(item, project->library()->rootFolder());
-        item->edit();
-        project->setModifiedSinceSave(false);
-        m_scene = scene;
-        return scene;
+        m_scene = openSceneItem([] { return new GraphicScene(); }, 200, 100);
+        return m_scene;
     }
 
     // A root layer rendering a new vector (or raster) source node.

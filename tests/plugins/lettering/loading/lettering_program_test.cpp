@@ -57,21 +57,8 @@ protected:
     // manager.
     Tool* textTool()
     {
-        const QByteArray id = QByteArrayLiteral("krel.panel.viewport");
-        Panel* panel = core().gui()->findPanel(id);
-        if (!panel)
-            panel = core().gui()->insertPanel(id, 0);
-        settle();
-        if (!panel)
-            return nullptr;
-        m_canvas = panel->panelWidget();
-        for (ViewportController* c : core().gui()->viewports())
-            if (c->widget() == m_canvas) {
-                c->setIsSnapEnabled(false);
-                c->setPixelSnapEnabled(false);
-                c->setTransform(trans_affine::translation(kOrigin.x(), kOrigin.y()));
-                m_viewport = c;
-            }
+        if (ViewportController* c = showViewportPanel(kOrigin, m_canvas))
+            m_viewport = c;
         if (!m_viewport)
             return nullptr;
         core().tools()->activateTool(kTextTool);

@@ -12,6 +12,7 @@
 #include "plugins/viewport/viewport_canvas.h"
 #include "tests/studio/undo/node_records_support.h"
 
+#include "studio/command_manager/program_scene_support.h"
 #include "studio/widgets/widget_fixture.h"
 
 #include "studio/commands/command.h"
@@ -93,18 +94,9 @@ protected:
     // active graph.
     Scene* openScene(double width = 200, double height = 100, bool raster = true)
     {
-        registerValueTypes();
-        auto* project = new Project(false);
-        core().openProject(project);
-        Scene* scene = raster ? static_cast<Scene*>(new RasterScene()) : new GraphicScene();
-        scene->initGraph(width, height, RGBA8);
-        scene->setName(QStringLiteral("Scene"));
-        auto* item = new NodeLibraryItem(scene, NodeLibraryItem::TypeId, QString());
-        project->library()->addItem(item, project->library()->rootFolder());
-        item->edit();
-        project->setModifiedSinceSave(false);
-        m_scene = scene;
-        return scene;
+        m_scene = openSceneItem(
+            [raster] { return raster ? static_cast<Scene*>(new RasterScene()) : new GraphicScene(); }, width, height);
+        return m_scene;
     }
 
     // A root layer rendering a held raster (owned by the node).

@@ -96,23 +96,10 @@ protected:
         auto* tool = new NodeTool(QByteArrayLiteral("krel.test.shapes.node_tool"), kind, 1);
         core().tools()->setTool(tool);
         tool->setSelectionLayerFeatures(tool->selectionLayerFeatures() | Tool::ShowGizmoLayerFeature);
-        const QByteArray id = QByteArrayLiteral("krel.panel.viewport");
-        Panel* panel = core().gui()->findPanel(id);
-        if (!panel)
-            panel = core().gui()->insertPanel(id, 0);
-        settle();
-        if (!panel)
-            return nullptr;
-        m_canvas = panel->panelWidget();
-        for (ViewportController* c : core().gui()->viewports())
-            if (c->widget() == m_canvas) {
-                c->setIsSnapEnabled(false);
-                c->setPixelSnapEnabled(false);
-                c->setTransform(trans_affine::translation(origin.x(), origin.y()));
-                settle();
-                return c;
-            }
-        return nullptr;
+        ViewportController* c = showViewportPanel(origin, m_canvas);
+        if (c)
+            settle();
+        return c;
     }
 
     // The gizmo layer of a class in the controller's stack.

@@ -9,6 +9,7 @@
 // runs them. Records of the scene (modification times blanked) show undo
 // round trips byte for byte.
 
+#include "studio/command_manager/program_scene_support.h"
 #include "studio/widgets/widget_fixture.h"
 #include "support/event_loop.h"
 #include "tests/studio/undo/node_records_support.h"
@@ -65,18 +66,9 @@ protected:
     // graph.
     Scene* openScene(bool vector, int width, int height)
     {
-        registerValueTypes();
-        auto* project = new Project(false);
-        core().openProject(project);
-        Scene* scene = vector ? static_cast<Scene*>(new GraphicScene()) : new RasterScene();
-        scene->initGraph(width, height, RGBA8);
-        scene->setName(QStringLiteral("Scene"));
-        auto* item = new NodeLibraryItem(scene, NodeLibraryItem::TypeId, QString());
-        project->library()->addItem(item, project->library()->rootFolder());
-        item->edit();
-        project->setModifiedSinceSave(false);
-        m_scene = scene;
-        return scene;
+        m_scene = openSceneItem(
+            [vector] { return vector ? static_cast<Scene*>(new GraphicScene()) : new RasterScene(); }, width, height);
+        return m_scene;
     }
 
     static Graphic filledRect(const bounds_d& r)
@@ -141,25 +133,13 @@ protected:
     // the active viewport of the program.
     ViewportController* viewport()
     {
-        const QByteArray id = QByteArrayLiteral("krel.panel.viewport");
-        Panel* panel = core().gui()->findPanel(id);
-        if (!panel)
-            panel = core().gui()->insertPanel(id, 0);
-        settle();
-        if (!panel)
+        ViewportController* c = showViewportPanel(Origin, m_canvas);
+        if (!c)
             return nullptr;
-        m_canvas = panel->panelWidget();
-        for (ViewportController* c : core().gui()->viewports())
-            if (c->widget() == m_canvas) {
-                c->setIsSnapEnabled(false);
-                c->setPixelSnapEnabled(false);
-                c->setTransform(trans_affine::translation(Origin.x(), Origin.y()));
-                core().gui()->setActiveViewport(c);
-                settle();
-                m_viewport = c;
-                return c;
-            }
-        return nullptr;
+        core().gui()->setActiveViewport(c);
+        settle();
+        m_viewport = c;
+        return c;
     }
 
     // Lets the cache controller evaluate the scene until it is clean.
