@@ -4,15 +4,26 @@
 
 #include "pixels_fixture.h"
 
+#include "plugins/pixels/histogram_parameter.h"
 #include "plugins/pixels/krel_plugin_raster.h"
+#include "plugins/pixels/process_add_bg_color.h"
+#include "plugins/pixels/process_flip.h"
+#include "plugins/pixels/process_gradient_remap.h"
+#include "plugins/pixels/process_resize.h"
+#include "plugins/pixels/process_rotate.h"
+#include "plugins/pixels/process_trim.h"
 
 #include "studio/commands/command.h"
 #include "studio/commands/command_kinds.h"
 #include "studio/plugins/kind_stage.h"
+#include "studio/parameters/parameter_factory.h"
 #include "studio/plugins/plugin_factory.h"
+#include "studio/plugins/process_raster_plugin.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace krel::test {
@@ -176,6 +187,49 @@ TEST(RasterPluginRegistration, InitializeRegistersTheSelectionToolFirstAndTheSix
         EXPECT_EQ(command->id(), QByteArray(row.id));
         EXPECT_EQ(int(command->enableMode()), row.enableMode);
     }
+}
+
+// With every raster kind built, the whole of what initialize hands out:
+// the 21 node kinds, the six commands, the six processes, the selection
+// tool, the histogram's value type and its parameter kind.
+TEST(RasterPluginRegistration, InitializeHandsOutExactlyThePluginsTable)
+{
+    InstalledRegistry installed;
+    ParameterFactory parameters;
+    ParameterFactory::install(&parameters);
+    QList<QByteArray> tools;
+    installed.registry.setToolSink(
+        [&tools](const QByteArray& id, PluginFactory::ToolFactory) { tools.append(id); });
+    KrelPluginRaster plugin;
+    ASSERT_TRUE(plugin.initialize(PluginContext()));
+
+    EXPECT_EQ(int(std::size(kRows)), 21);
+    int registered = 0;
+    for (const Row& row : kRows) {
+        EXPECT_TRUE(row.built) << row.id;
+        registered += installed.registry.infoForNode(row.id).id == row.id ? 1 : 0;
+    }
+    EXPECT_EQ(registered, 21);
+    EXPECT_EQ(installed.registry.nodesWithCategory(NodeInformation::NodeCategoryIds::Raster).size(), 21);
+    EXPECT_EQ(tools, QList<QByteArray>({QByteArray("krel.plugin.tool.raster_select")}));
+
+    QVector<QByteArray> processes = installed.registry.processRasterPluginIds();
+    std::sort(processes.begin(), processes.end());
+    QVector<QByteArray> expected {ProcessResize::IdType, ProcessRotate::IdType,        ProcessFlip::IdType,
+                                  ProcessAddBGColor::IdType, ProcessGradientRemap::IdType, ProcessTrim::IdType};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(processes, expected);
+    for (const QByteArray& id : qAsConst(expected)) {
+        std::unique_ptr<ProcessRasterPlugin> process(installed.registry.createProcessRasterPlugin(id));
+        EXPECT_TRUE(process) << id.constData();
+    }
+
+    EXPECT_NE(QMetaType::type("krel::HistogramData"), 0);
+    EXPECT_EQ(QMetaType::type("HistogramData"), QMetaType::type("krel::HistogramData"));
+    std::unique_ptr<Parameter> histogram(parameters.createParameter(DataCustom, HistogramParameter::TypeName));
+    ASSERT_TRUE(histogram);
+    EXPECT_NE(dynamic_cast<HistogramParameter*>(histogram.get()), nullptr);
+    ParameterFactory::install(nullptr);
 }
 
 } // namespace registration_test
