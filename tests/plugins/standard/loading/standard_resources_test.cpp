@@ -43,6 +43,10 @@ TEST_F(StandardResources, CursorsAndHintIconsLoadAtTheirSizes)
     }
 }
 
+// The node colours come from the program's own defaults. The plug-in's
+// settings file repeats none of them: a key another file already set is
+// refused when the file loads, and the file is written back on quit with
+// only what it gave, so a repeated key would empty the shipped file.
 TEST_F(StandardResources, NodeColourSettingsHaveDefaults)
 {
     IPlugin* plugin = core().plugins()->pluginWithId(QByteArrayLiteral("krel.core.plugins"));
@@ -52,9 +56,7 @@ TEST_F(StandardResources, NodeColourSettingsHaveDefaults)
     const QJsonObject table = QJsonDocument::fromJson(file.readAll()).object();
     for (const char* key : {"krel.core.node.color.default", "krel.core.node.color.layer",
                             "krel.core.node.color.parameter"}) {
-        const QJsonObject entry = table.value(QLatin1String(key)).toObject();
-        EXPECT_EQ(entry.value(QStringLiteral("type")).toString(), QStringLiteral("color")) << key;
-        EXPECT_TRUE(QColor(entry.value(QStringLiteral("value")).toString()).isValid()) << key;
+        EXPECT_FALSE(table.contains(QLatin1String(key))) << key;
         EXPECT_TRUE(applicationSetting(key).value<QColor>().isValid()) << key;
     }
 }
