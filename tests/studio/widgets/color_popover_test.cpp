@@ -21,6 +21,8 @@
 #include "studio/widgets/vertical_text_widget.h"
 #include "widget_fixture.h"
 
+#include <QScreen>
+#include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QMainWindow>
@@ -229,7 +231,19 @@ TEST_F(ColorPopoverTest, AnOpenLineStyleListKeepsThePopoverUntilASecondAfterItCl
     settle();
     // The pointer leaves for a place well away from the pop-over, so the
     // closing list hands no enter back to it.
-    QCursor::setPos(popover->frameGeometry().bottomRight() + QPoint(150, 150));
+    // A corner of the screen clear of it: a point past the screen's edge
+    // would be pulled back onto the screen, possibly onto the pop-over.
+    const QRect screen = popover->screen() ? popover->screen()->geometry() : QRect(0, 0, 800, 600);
+    QPoint away = screen.bottomRight() - QPoint(2, 2);
+    for (const QPoint& corner : {screen.topLeft() + QPoint(2, 2), screen.topRight() + QPoint(-2, 2),
+                                 screen.bottomLeft() + QPoint(2, -2), screen.bottomRight() - QPoint(2, 2)}) {
+        QWidget* under = QApplication::widgetAt(corner);
+        if (!popover->frameGeometry().contains(corner) && (!under || under->window() != popover->window())) {
+            away = corner;
+            break;
+        }
+    }
+    QCursor::setPos(away);
     sendEnterLeave(popover, QEvent::Leave);
     QTest::qWait(800);
     ASSERT_TRUE(popover) << "an open list keeps the pop-over";
