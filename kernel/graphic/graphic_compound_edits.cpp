@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <unordered_map>
 
 namespace krel {
 // ---------------------------------------------------------------------------
@@ -182,36 +183,6 @@ void Graphic::mergeSegments(unsigned int a, unsigned int b, unsigned int point)
     removeSegment(b);
 }
 
-namespace {
-
-// Joins segments asking every segment for each end: for graphics whose
-// segments name points they lack, which cannot be listed by point.
-void optimizeSegmentsByScan(Graphic& g)
-{
-    bool joined = true;
-    while (joined) {
-        joined = false;
-        for (std::size_t i = 0; i < g.segments.size() && !joined; ++i) {
-            for (int end = 0; end < 2 && !joined; ++end) {
-                const Segment& s = g.segments[i];
-                if (s.spans.empty())
-                    break;
-                const std::uint32_t p = end == 0 ? s.firstPointIndex() : s.lastPointIndex();
-                const std::vector<unsigned int> at = g.segmentsWithEndPoint(p, true);
-                if (at.size() != 2 || at[0] == at[1])
-                    continue;
-                const std::size_t before = g.segments.size();
-                g.mergeSegments(at[0], at[1], p);
-                joined = g.segments.size() < before;
-            }
-        }
-    }
-    for (std::size_t i = 0; i < g.segments.size(); ++i)
-        g.segments[i].index = std::uint32_t(i);
-}
-
-} // namespace
-
 void Graphic::optimizeSegments()
 {
     segments.erase(std::remove_if(segments.begin(), segments.end(), [](const Segment& s) { return s.spans.empty(); }),
@@ -228,25 +199,21 @@ void Graphic::optimizeSegments()
     // the segment ends on it (a segment with both ends there twice); a
     // joined segment stays in place, emptied, until the end, which keeps
     // the positions the lists hold.
-    std::vector<std::vector<std::uint32_t>> endsAt(points.size());
-    bool outside = false;
+    //
+    // Ends naming a point the graphic lacks (a damaged graphic) are listed
+    // apart, so a huge index allocates nothing.
+    std::vector<std::vector<std::uint32_t>> endsOnPoints(points.size());
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> endsElsewhere;
+    auto endsAt = [&endsOnPoints, &endsElsewhere](std::uint32_t p) -> std::vector<std::uint32_t>& {
+        return p < endsOnPoints.size() ? endsOnPoints[p] : endsElsewhere[p];
+    };
     for (std::size_t i = 0; i < segments.size(); ++i) {
         const Segment& s = segments[i];
-        for (std::uint32_t p : {s.firstPointIndex(), s.lastPointIndex()}) {
-            if (p < endsAt.size())
-                endsAt[p].push_back(std::uint32_t(i));
-            else
-                outside = true;
-        }
-    }
-    if (outside) {
-        // Ends that name no point cannot be indexed by point: joined the
-        // slow way, which asks every segment.
-        optimizeSegmentsByScan(*this);
-        return;
+        endsAt(s.firstPointIndex()).push_back(std::uint32_t(i));
+        endsAt(s.lastPointIndex()).push_back(std::uint32_t(i));
     }
     auto replaceEnd = [&endsAt](std::uint32_t point, std::uint32_t from, std::uint32_t to) {
-        for (std::uint32_t& e : endsAt[point])
+        for (std::uint32_t& e : endsAt(point))
             if (e == from) {
                 e = to;
                 return;
@@ -262,7 +229,7 @@ void Graphic::optimizeSegments()
                 if (s.spans.empty())
                     break;
                 const std::uint32_t p = end == 0 ? s.firstPointIndex() : s.lastPointIndex();
-                std::vector<std::uint32_t>& at = endsAt[p];
+                std::vector<std::uint32_t>& at = endsAt(p);
                 if (at.size() != 2 || at[0] == at[1])
                     continue;
                 const std::uint32_t a = std::min(at[0], at[1]);

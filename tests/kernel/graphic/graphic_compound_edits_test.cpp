@@ -49,6 +49,11 @@ TEST(GraphicCompoundEdits, OptimizeJoinsTwoSegmentsAtAFreePoint)
     EXPECT_EQ(t.segments.size(), 3u);
 }
 
+point_d positionOf(const Graphic& g, unsigned index)
+{
+    return index < g.points.size() ? g.points[index] : point_d(0, 0);
+}
+
 // The joining as it was first written: after every join it asks every
 // segment again from the start, each time scanning all segments per end.
 void optimizeByRescanning(Graphic& g)
@@ -82,7 +87,8 @@ void optimizeByRescanning(Graphic& g)
 }
 
 // Chains cut into pieces in shuffled order and directions, with branch
-// points, loops and closed pieces: one pass joins exactly as rescanning did.
+// points, loops, closed pieces and ends on points the graphic lacks: one
+// pass joins exactly as rescanning did.
 TEST(GraphicCompoundEdits, OptimizeJoinsAsRescanningFromTheStartDid)
 {
     std::mt19937 random(20261215u);
@@ -94,19 +100,21 @@ TEST(GraphicCompoundEdits, OptimizeJoinsAsRescanningFromTheStartDid)
         for (int k = 0; k < pieces; ++k) {
             const int length = 1 + int(random() % 4);
             std::vector<unsigned> chain;
-            chain.push_back(unsigned(random() % unsigned(n)));
+            // A few indices past the last point, as a damaged graphic has.
+            const unsigned range = unsigned(n) + (round % 5 == 0 ? 3u : 0u);
+            chain.push_back(unsigned(random() % range));
             for (int j = 0; j < length; ++j) {
-                unsigned next = unsigned(random() % unsigned(n));
+                unsigned next = unsigned(random() % range);
                 if (next == chain.back())
-                    next = (next + 1) % unsigned(n);
+                    next = (next + 1) % range;
                 chain.push_back(next);
             }
             if (random() % 8 == 0)
                 chain.push_back(chain.front()); // closed
             std::vector<Span> spans;
             for (std::size_t i = 0; i + 1 < chain.size(); ++i)
-                spans.push_back(Span(std::uint32_t(i), chain[i], chain[i + 1], g.points[chain[i]],
-                                     g.points[chain[i + 1]]));
+                spans.push_back(Span(std::uint32_t(i), chain[i], chain[i + 1], positionOf(g, chain[i]),
+                                     positionOf(g, chain[i + 1])));
             g.createSegment(spans);
             if (random() % 10 == 0)
                 g.createSegment(0); // an empty one, erased by both
