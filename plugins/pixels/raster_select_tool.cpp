@@ -2,10 +2,8 @@
 
 #include "plugins/pixels/delete_pixels_node.h"
 #include "plugins/pixels/raster_select_layer.h"
-#include "plugins/pixels/transform_pixels_node.h"
 
 #include "studio/commands/command_manager.h"
-#include "studio/commands/graph_builder.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/core/krel_core.h"
 #include "studio/document/scene.h"
@@ -241,18 +239,7 @@ void RasterSelectTool::startPixelMove()
         return;
     UndoManager* undo = UndoManager::current();
     const UndoGroup* before = undo ? undo->openGroup() : nullptr;
-    GraphBuilder builder(nullptr, 0x73);
-    builder.setOption(GraphBuilder::KeepUndoGroup, true);
-    builder.addNode(TransformPixelsNode::IdType);
-    for (Node* node : builder.addedNodes()) {
-        if (!node || node->nodeType() != TransformPixelsNode::IdType)
-            continue;
-        TransformData target;
-        target.node = node;
-        target.position = node->parameterValue(TransformPixelsNode::PositionParameter).value<point_d>();
-        m_targets.append(target);
-    }
-    builder.finalize();
+    m_targets = appendPixelMoveTargets(true);
     // Only a group this press opened is ours to close.
     m_groupOpen = undo && undo->openGroup() && undo->openGroup() != before;
     if (m_groupOpen && m_viewport)
@@ -263,7 +250,7 @@ void RasterSelectTool::finishPixelMove()
 {
     if (!m_targets.isEmpty()) {
         QList<Node*> moved;
-        for (const TransformData& target : qAsConst(m_targets))
+        for (const PixelMoveTarget& target : qAsConst(m_targets))
             moved.append(target.node);
         m_targets.clear();
         if (SelectionManager* selection = rasterSelectSelection())
@@ -278,7 +265,6 @@ void RasterSelectTool::finishPixelMove()
 
 int RasterSelectTool::mouseMove(const ToolContext& context)
 {
-    Scene* scene = context.viewport ? context.viewport->scene() : nullptr;
     switch (m_mode) {
     case DrawMode:
     case MoveOutlineMode: {
@@ -294,15 +280,7 @@ int RasterSelectTool::mouseMove(const ToolContext& context)
         emit toolChanged();
         break;
     }
-    case MovePixelsMode:
-        for (const TransformData& target : qAsConst(m_targets)) {
-            const point_d moved(target.position.x + context.sceneDeltaFromPress.x,
-                                target.position.y + context.sceneDeltaFromPress.y);
-            target.node->setParameterValue(TransformPixelsNode::PositionParameter, QVariant::fromValue(moved));
-        }
-        if (!m_targets.isEmpty() && scene)
-            scene->translatePixelSelection(context.sceneDelta);
-        break;
+    case MovePixelsMode: dragPixelMoveTargets(m_targets, context); break;
     default: break;
     }
     return 1;

@@ -3,7 +3,6 @@
 #include "plugins/pixels/raster_select_tool.h"
 #include "plugins/pixels/transform_pixels_node.h"
 
-#include "studio/commands/graph_builder.h"
 #include "studio/core/krel_core.h"
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
@@ -47,30 +46,16 @@ int RasterTransformTool::mouseDown(const ToolContext& context)
     const QList<Node*> selected = selection ? selection->currentNodeSelection() : QList<Node*>();
     for (Node* node : selected) {
         if (node && node->nodeType() == TransformPixelsNode::IdType)
-            m_targets.append({node, node->parameterValue(TransformPixelsNode::PositionParameter).value<point_d>()});
+            m_targets.append(pixelMoveTarget(node));
     }
-    if (m_targets.isEmpty()) {
-        GraphBuilder builder(nullptr, 0x73);
-        builder.addNode(TransformPixelsNode::IdType);
-        for (Node* node : builder.addedNodes()) {
-            if (node && node->nodeType() == TransformPixelsNode::IdType)
-                m_targets.append({node, node->parameterValue(TransformPixelsNode::PositionParameter).value<point_d>()});
-        }
-        builder.finalize();
-    }
+    if (m_targets.isEmpty())
+        m_targets = appendPixelMoveTargets(false);
     return 1;
 }
 
 int RasterTransformTool::mouseMove(const ToolContext& context)
 {
-    for (const TransformData& target : qAsConst(m_targets)) {
-        const point_d moved(target.position.x + context.sceneDeltaFromPress.x,
-                            target.position.y + context.sceneDeltaFromPress.y);
-        target.node->setParameterValue(TransformPixelsNode::PositionParameter, QVariant::fromValue(moved));
-    }
-    Scene* scene = context.viewport ? context.viewport->scene() : nullptr;
-    if (!m_targets.isEmpty() && scene)
-        scene->translatePixelSelection(context.sceneDelta);
+    dragPixelMoveTargets(m_targets, context);
     return 1;
 }
 
