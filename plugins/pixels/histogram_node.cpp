@@ -24,7 +24,7 @@ using HistogramCounts = std::array<qint64, 256>;
 
 std::uint8_t histogramByte(double fraction)
 {
-    return std::uint8_t(int(std::min(1.0, std::max(0.0, fraction)) * 255.0));
+    return std::uint8_t(int(histogramUnit(fraction) * 255.0));
 }
 
 template <class View>
@@ -75,12 +75,9 @@ HistogramCounts histogramStrips(const View& view, const HistogramData& data)
 HistogramData histogramLevelsOf(NodeCache* cache)
 {
     HistogramData data = HistogramParameter::toHistogram(cache->value(HistogramNode::HistogramParameterId));
-    const auto unit = [](double v) { return std::min(1.0, std::max(0.0, v)); };
-    data.min = unit(cache->doubleValue(HistogramNode::MinParameter) / 100.0);
-    data.mid = unit(cache->doubleValue(HistogramNode::MidParameter) / 100.0);
-    data.max = unit(cache->doubleValue(HistogramNode::MaxParameter) / 100.0);
-    if (data.min > data.max)
-        data.min = data.max;
+    data.setMin(cache->doubleValue(HistogramNode::MinParameter) / 100.0);
+    data.setMid(cache->doubleValue(HistogramNode::MidParameter) / 100.0);
+    data.setMax(cache->doubleValue(HistogramNode::MaxParameter) / 100.0);
     data.valueMin = cache->doubleValue(HistogramNode::ValueMinParameter) / 100.0;
     data.valueMax = cache->doubleValue(HistogramNode::ValueMaxParameter) / 100.0;
     cache->setValue(HistogramNode::MinParameter, data.min * 100.0);

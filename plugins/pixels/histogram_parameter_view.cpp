@@ -141,20 +141,15 @@ void HistogramParameterView::mouseMoveEvent(QMouseEvent* event)
     }
     const double pw = plotWidth();
     const double x = at.x();
-    const auto unit = [](double v) { return std::min(1.0, std::max(0.0, v)); };
     if (m_dragged == BlackPoint) {
-        m_data.min = unit((x - 5) / pw);
-        if (m_data.min > m_data.max)
-            m_data.max = m_data.min;
+        m_data.setMin((x - 5) / pw);
     } else if (m_dragged == MidPoint) {
         const double range = (m_data.max - m_data.min) * pw;
         // With no range between the points the mid point has no place of
         // its own: it rests half-way.
-        m_data.mid = range > 0.0 ? unit((x - int(m_data.min * pw) - 5) / range) : 0.5;
+        m_data.setMid(range > 0.0 ? (x - int(m_data.min * pw) - 5) / range : 0.5);
     } else {
-        m_data.max = unit((x - 5) / pw);
-        if (m_data.min > m_data.max)
-            m_data.min = m_data.max;
+        m_data.setMax((x - 5) / pw);
     }
     setValue(QVariant::fromValue(m_data));
     update();
