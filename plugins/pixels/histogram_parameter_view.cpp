@@ -56,8 +56,6 @@ void HistogramParameterView::valueDidUpdate(const QVariant& value)
     update();
 }
 
-void HistogramParameterView::metadataDidUpdate() {}
-
 void HistogramParameterView::resizeEvent(QResizeEvent* event)
 {
     m_plot = QRect(QPoint(5, 0), QPoint(width() - 6, height() - 21));
@@ -162,11 +160,6 @@ void HistogramParameterView::mouseReleaseEvent(QMouseEvent* event)
     if (dragging)
         endGesture();
     event->accept();
-}
-
-void HistogramParameterView::enterEvent(QEvent* event)
-{
-    ParameterView::enterEvent(event);
 }
 
 void HistogramParameterView::leaveEvent(QEvent* event)

@@ -189,11 +189,6 @@ bool RasterSelectTool::keyDown(const ToolContext& context)
     return true;
 }
 
-bool RasterSelectTool::keyUp(const ToolContext&)
-{
-    return false;
-}
-
 int RasterSelectTool::mouseDown(const ToolContext& context)
 {
     m_viewport = context.viewport;

@@ -45,7 +45,6 @@ public:
 
     QCursor cursor(CursorStyle style) const override;
     bool keyDown(const ToolContext& context) override;
-    bool keyUp(const ToolContext& context) override;
     int mouseDown(const ToolContext& context) override;
     int mouseUp(const ToolContext& context) override;
     int mouseMove(const ToolContext& context) override;

@@ -64,9 +64,4 @@ int RasterTransformTool::mouseUp(const ToolContext&)
     return 2;
 }
 
-QVariant RasterTransformTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    return Tool::parameterData(id, role);
-}
-
 } // namespace krel

@@ -30,7 +30,6 @@ public:
     int mouseDown(const ToolContext& context) override;
     int mouseUp(const ToolContext& context) override;
     int mouseMove(const ToolContext& context) override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
 
     const QList<PixelMoveTarget>& targets() const { return m_targets; }
 
