@@ -1,6 +1,7 @@
 #include "plugins/pixels/raster_select_tool.h"
 
 #include "plugins/pixels/delete_pixels_node.h"
+#include "plugins/pixels/pixel_node_support.h"
 #include "plugins/pixels/raster_select_layer.h"
 
 #include "studio/commands/command_manager.h"
@@ -58,12 +59,7 @@ point_d sceneOffsetOf(const ToolContext& context)
 Raster* sceneCanvas(const ToolContext& context, const Scene* scene)
 {
     const bounds_d b = context.viewport ? context.viewport->sceneBounds() : bounds_d();
-    const double w = b.x2 - b.x1;
-    const double h = b.y2 - b.y1;
-    const unsigned int width = w > 0 ? unsigned(std::min(w, double(Raster::MaxDimension))) : 0u;
-    const unsigned int height = h > 0 ? unsigned(std::min(h, double(Raster::MaxDimension))) : 0u;
-    const PixelFormat format = scene && scene->colorDepth() != 0 ? Gray16 : Gray8;
-    auto* canvas = new Raster(width, height, format, Color(0.0, 0.0, 0.0, 0.0, 1.0));
+    Raster* canvas = blankSelectionRaster(scene, b.x2 - b.x1, b.y2 - b.y1);
     const point_d offset = sceneOffsetOf(context);
     canvas->position = point_d(-offset.x, -offset.y);
     return canvas;
