@@ -77,12 +77,10 @@ void HistogramParameterView::paintEvent(QPaintEvent*)
     QPolygonF outline;
     outline << QPointF(5, base);
     // Without any count the histogram is its baseline.
-    if (m_largest > 0.0)
-        for (int i = 0; i < m_data.bins.size(); ++i)
-            outline << QPointF(5 + i * (w - 10) / 256.0, base - (m_data.bins.at(i) / m_largest) * base);
-    else
-        for (int i = 0; i < m_data.bins.size(); ++i)
-            outline << QPointF(5 + i * (w - 10) / 256.0, base);
+    for (int i = 0; i < m_data.bins.size(); ++i) {
+        const double y = m_largest > 0.0 ? base - (m_data.bins.at(i) / m_largest) * base : base;
+        outline << QPointF(5 + i * (w - 10) / 256.0, y);
+    }
     outline << QPointF(w - 10, base);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
