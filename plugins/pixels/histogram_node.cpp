@@ -27,14 +27,12 @@ std::uint8_t histogramByte(double fraction)
     return std::uint8_t(int(histogramUnit(fraction) * 255.0));
 }
 
+using HistogramCurveTable = std::array<std::uint8_t, 256>;
+
 template <class View>
-HistogramCounts histogramStrip(const View& strip, const HistogramLevels& levels)
+HistogramCounts histogramStrip(const View& strip, const HistogramCurveTable& table)
 {
     HistogramCounts counts {};
-    // The curve depends only on the byte: a table per strip.
-    std::array<std::uint8_t, 256> table {};
-    for (int v = 0; v < 256; ++v)
-        table[std::size_t(v)] = levels.curve(v);
     for (std::ptrdiff_t y = 0; y < strip.height(); ++y) {
         auto it = strip.row_begin(y);
         for (std::ptrdiff_t x = 0; x < strip.width(); ++x, ++it) {
@@ -59,10 +57,14 @@ template <class View>
 HistogramCounts histogramStrips(const View& view, const HistogramData& data)
 {
     const HistogramLevels levels = HistogramLevels::fromData(data);
+    // The curve depends only on the byte: one table serves every strip.
+    HistogramCurveTable table {};
+    for (int v = 0; v < 256; ++v)
+        table[std::size_t(v)] = levels.curve(v);
     const QList<View> strips = subdivideViews(view, 0);
     const QList<HistogramCounts> shares = QtConcurrent::blockingMapped<QList<HistogramCounts>>(
         strips, std::function<HistogramCounts(const View&)>(
-                    [levels](const View& strip) { return histogramStrip(strip, levels); }));
+                    [&table](const View& strip) { return histogramStrip(strip, table); }));
     HistogramCounts total {};
     for (const HistogramCounts& share : shares)
         for (std::size_t k = 0; k < total.size(); ++k)
