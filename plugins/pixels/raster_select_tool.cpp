@@ -11,6 +11,7 @@
 #include "studio/document/selection_manager.h"
 #include "studio/graph/node.h"
 #include "studio/parameters/bool_parameter.h"
+#include "studio/viewport/pixel_selection_layer.h"
 #include "studio/viewport/viewport_controller.h"
 
 #include <QPainter>
@@ -27,7 +28,6 @@ const QByteArray RasterSelectTool::TypeName = QByteArrayLiteral("krel.plugin.too
 
 namespace {
 
-constexpr int PixelSelectionModeBits = 64;
 constexpr unsigned int RasterSelectFeatures = 0x4000;
 enum : int { RectangleShape = 0, LassoShape = 1, EllipseShape = 2, PaintShape = 3 };
 
@@ -92,7 +92,7 @@ RasterSelectTool::RasterSelectTool() : Tool(TypeName)
     addParameter(new BoolParameter(AntialiasParameter, true, 0x82, 1));
     setSelectionLayerFeatures(RasterSelectFeatures);
     if (SelectionManager* selection = rasterSelectSelection())
-        selection->setSelectionMode(Component(PixelSelectionModeBits));
+        selection->setSelectionMode(Component(PixelSelectionLayer::PixelSelectionMode));
     setUseContinuousSnapping(true);
     using Codes = QList<HintOption::ActionCode>;
     HelpHint hint;

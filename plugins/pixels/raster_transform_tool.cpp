@@ -7,6 +7,7 @@
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/node.h"
+#include "studio/viewport/pixel_selection_layer.h"
 #include "studio/viewport/viewport_controller.h"
 
 namespace krel {
@@ -18,7 +19,7 @@ RasterTransformTool::RasterTransformTool() : Tool(TypeName)
     setSelectionLayerFeatures(0x4000);
     KrelCore* core = KrelCore::instance();
     if (SelectionManager* selection = core ? core->selection() : nullptr)
-        selection->setSelectionMode(Component(64));
+        selection->setSelectionMode(Component(PixelSelectionLayer::PixelSelectionMode));
     setUseContinuousSnapping(false);
 }
 
