@@ -4,7 +4,7 @@
 // installed); the lens and polar deforms in Mpx/s; and one gizmo drag step
 // on a 3840 x 2160 raster: a parameter change evaluated to a clean cache.
 
-#include "tests/plugins/pixels/pixels_fixture.h"
+#include "bench/pixels/pixel_bench.h"
 
 #include "plugins/pixels/lens_raster_deform_node.h"
 #include "plugins/pixels/polar_raster_deform_node.h"
@@ -31,17 +31,6 @@ QVariant at(double x, double y)
     return QVariant::fromValue(point_d(x, y));
 }
 
-// Times one pass of a graph set up with the timer paused; taking the graph
-// down again is not timed either.
-void timePass(benchmark::State& state, std::unique_ptr<test::PixelGraph> g)
-{
-    state.ResumeTiming();
-    benchmark::DoNotOptimize(g->run());
-    state.PauseTiming();
-    g.reset();
-    state.ResumeTiming();
-}
-
 // range(0): 0 identity, 1 keystone, 2 keystone under a grey8 mask.
 void BM_Perspective_BGRA8(benchmark::State& state)
 {
@@ -66,7 +55,7 @@ void BM_Perspective_BGRA8(benchmark::State& state)
             g->graph.insertNode(mask);
             g->graph.connectPorts(mask->defaultOutputPort(), g->node->dataPort(2));
         }
-        timePass(state, std::move(g));
+        bench::timeGraphPass(state, std::move(g));
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * kWidth * kHeight);
 }
@@ -164,7 +153,7 @@ void runDistortion(benchmark::State& state, const QByteArray& id, unsigned int c
         state.PauseTiming();
         auto g = std::make_unique<test::PixelGraph>(id, new Raster(*source));
         g->set(centre, at(kWidth / 2.0, kHeight / 2.0));
-        timePass(state, std::move(g));
+        bench::timeGraphPass(state, std::move(g));
     }
     state.SetItemsProcessed(std::int64_t(state.iterations()) * kWidth * kHeight);
 }

@@ -5,8 +5,7 @@
 // QImage::scaled; gradient remap beside a plain lookup loop. Figures are
 // pixels of the input per second (Mpx/s in the "items_per_second" column).
 
-#include "tests/plugins/pixels/pixels_fixture.h"
-
+#include "bench/pixels/pixel_bench.h"
 #include "bench/studio/bench_application.h"
 
 #include "plugins/pixels/histogram_data.h"
@@ -58,11 +57,7 @@ void runLevels(benchmark::State& state, PixelFormat format)
         state.PauseTiming();
         auto g = std::make_unique<test::PixelGraph>(HistogramNode::IdType, new Raster(source(format)));
         setLevels(g->node);
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(g->run());
-        state.PauseTiming();
-        g.reset();
-        state.ResumeTiming();
+        bench::timeGraphPass(state, std::move(g));
     }
     setStripThreadCount(-1);
     state.SetItemsProcessed(std::int64_t(state.iterations()) * kWidth * kHeight);

@@ -4,8 +4,7 @@
 // same thing, beside QImage. Figures are pixels per second (Mpx/s in the
 // "items_per_second" column).
 
-#include "tests/plugins/pixels/pixels_fixture.h"
-
+#include "bench/pixels/pixel_bench.h"
 #include "bench/studio/bench_application.h"
 
 #include "kernel/paint/gradient.h"
@@ -46,12 +45,7 @@ void runNode(benchmark::State& state, const QByteArray& id, PixelFormat format)
     const std::unique_ptr<Raster> source(sourceRaster(format));
     for (auto _ : state) {
         state.PauseTiming();
-        auto g = std::make_unique<test::PixelGraph>(id, new Raster(*source));
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(g->run());
-        state.PauseTiming();
-        g.reset();
-        state.ResumeTiming();
+        bench::timeGraphPass(state, std::make_unique<test::PixelGraph>(id, new Raster(*source)));
     }
     setStripThreadCount(-1);
     state.SetItemsProcessed(std::int64_t(state.iterations()) * kWidth * kHeight);

@@ -7,6 +7,7 @@
 
 #include "tests/plugins/pixels/pixel_scene_fixture.h"
 
+#include "bench/pixels/pixel_bench.h"
 #include "bench/studio/bench_application.h"
 
 #include <benchmark/benchmark.h>
@@ -170,11 +171,7 @@ void BM_ExtractPixels(benchmark::State& state)
         state.PauseTiming();
         auto g = std::make_unique<test::PixelGraph>(ExtractRasterNode::IdType, new Raster(frame()));
         test::feedPort(*g, ExtractRasterNode::MaskInputPort, test::randomRaster(kW, kH, Gray8, 5));
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(g->run());
-        state.PauseTiming();
-        g.reset();
-        state.ResumeTiming();
+        bench::timeGraphPass(state, std::move(g));
     }
     processed(state);
 }

@@ -229,10 +229,4 @@ NodeCache* RasterTextNode::createCache(NodeCache* parent)
     return new RasterTextNodeCache(this, parent);
 }
 
-NodeGizmoLayer* RasterTextNode::createGizmoLayer(SceneNodeCache* cache)
-{
-    Q_UNUSED(cache)
-    return nullptr;
-}
-
 } // namespace krel

@@ -37,7 +37,6 @@ public:
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
     NodeCache* createCache(NodeCache* parent) override;
-    NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
 };
 
 // The raster a "Bounds" rectangle (x, y, width, height) covers: whole pixels

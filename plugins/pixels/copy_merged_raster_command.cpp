@@ -9,6 +9,7 @@
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/graph.h"
 #include "studio/parameters/data_type.h"
+#include "studio/viewport/pixel_selection_layer.h"
 
 #include "kernel/raster/raster.h"
 #include "kernel/raster/raster_utilities.h"
@@ -47,7 +48,8 @@ int CopyMergedRasterCommand::execute(const CommandContext&) const
         return 0;
     std::unique_ptr<Raster> masked;
     SelectionManager* selection = app->selection();
-    if (scene->hasPixelSelection() && selection && int(selection->selectionMode()) == 64)
+    if (scene->hasPixelSelection() && selection
+        && int(selection->selectionMode()) == PixelSelectionLayer::PixelSelectionMode)
         masked.reset(RasterUtilities::maskedRaster(merged, scene->pixelSelection()));
     RasterClipboard::write(masked ? *masked : *merged);
     return 2;

@@ -1,5 +1,7 @@
 #include "plugins/pixels/create_mask_command.h"
 
+#include "plugins/pixels/pixel_node_support.h"
+
 #include "studio/commands/undo_manager.h"
 #include "studio/core/krel_core.h"
 #include "studio/document/scene.h"
@@ -14,8 +16,6 @@
 
 #include <QPainter>
 #include <QTransform>
-
-#include <algorithm>
 
 namespace krel {
 
@@ -64,11 +64,7 @@ bool hasEmptyLocalBounds(const SceneNodeCache* cache)
 Raster* maskThroughTransform(const Scene* scene, const SceneNodeCache* cache)
 {
     const bounds_d local = cache->localBounds(1);
-    const double w = local.x2 - local.x1;
-    const double h = local.y2 - local.y1;
-    const unsigned int width = w > 0 ? unsigned(std::min(w, double(Raster::MaxDimension))) : 0u;
-    const unsigned int height = h > 0 ? unsigned(std::min(h, double(Raster::MaxDimension))) : 0u;
-    auto* mask = new Raster(width, height, scene->colorDepth() != 0 ? Gray16 : Gray8, Color(0.0, 0.0, 0.0, 0.0, 1.0));
+    Raster* mask = blankSelectionRaster(scene, local.x2 - local.x1, local.y2 - local.y1);
     QImage target = mask->toQImage();
     const Raster* selection = scene->pixelSelection();
     const QImage source = selection ? selection->toQImage() : QImage();

@@ -8,14 +8,10 @@
 
 namespace krel {
 
-namespace {
-
 double histogramUnit(double v)
 {
     return std::min(1.0, std::max(0.0, v));
 }
-
-} // namespace
 
 void HistogramData::setMin(double v)
 {

@@ -30,6 +30,9 @@ public:
     static void registerMetaType();
 };
 
+// The number within 0..1; anything that is not a number gives 0.
+double histogramUnit(double v);
+
 bool operator==(const HistogramData& a, const HistogramData& b);
 inline bool operator!=(const HistogramData& a, const HistogramData& b)
 {

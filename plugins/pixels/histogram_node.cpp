@@ -24,17 +24,15 @@ using HistogramCounts = std::array<qint64, 256>;
 
 std::uint8_t histogramByte(double fraction)
 {
-    return std::uint8_t(int(std::min(1.0, std::max(0.0, fraction)) * 255.0));
+    return std::uint8_t(int(histogramUnit(fraction) * 255.0));
 }
 
+using HistogramCurveTable = std::array<std::uint8_t, 256>;
+
 template <class View>
-HistogramCounts histogramStrip(const View& strip, const HistogramLevels& levels)
+HistogramCounts histogramStrip(const View& strip, const HistogramCurveTable& table)
 {
     HistogramCounts counts {};
-    // The curve depends only on the byte: a table per strip.
-    std::array<std::uint8_t, 256> table {};
-    for (int v = 0; v < 256; ++v)
-        table[std::size_t(v)] = levels.curve(v);
     for (std::ptrdiff_t y = 0; y < strip.height(); ++y) {
         auto it = strip.row_begin(y);
         for (std::ptrdiff_t x = 0; x < strip.width(); ++x, ++it) {
@@ -59,10 +57,14 @@ template <class View>
 HistogramCounts histogramStrips(const View& view, const HistogramData& data)
 {
     const HistogramLevels levels = HistogramLevels::fromData(data);
+    // The curve depends only on the byte: one table serves every strip.
+    HistogramCurveTable table {};
+    for (int v = 0; v < 256; ++v)
+        table[std::size_t(v)] = levels.curve(v);
     const QList<View> strips = subdivideViews(view, 0);
     const QList<HistogramCounts> shares = QtConcurrent::blockingMapped<QList<HistogramCounts>>(
         strips, std::function<HistogramCounts(const View&)>(
-                    [levels](const View& strip) { return histogramStrip(strip, levels); }));
+                    [&table](const View& strip) { return histogramStrip(strip, table); }));
     HistogramCounts total {};
     for (const HistogramCounts& share : shares)
         for (std::size_t k = 0; k < total.size(); ++k)
@@ -75,12 +77,9 @@ HistogramCounts histogramStrips(const View& view, const HistogramData& data)
 HistogramData histogramLevelsOf(NodeCache* cache)
 {
     HistogramData data = HistogramParameter::toHistogram(cache->value(HistogramNode::HistogramParameterId));
-    const auto unit = [](double v) { return std::min(1.0, std::max(0.0, v)); };
-    data.min = unit(cache->doubleValue(HistogramNode::MinParameter) / 100.0);
-    data.mid = unit(cache->doubleValue(HistogramNode::MidParameter) / 100.0);
-    data.max = unit(cache->doubleValue(HistogramNode::MaxParameter) / 100.0);
-    if (data.min > data.max)
-        data.min = data.max;
+    data.setMin(cache->doubleValue(HistogramNode::MinParameter) / 100.0);
+    data.setMid(cache->doubleValue(HistogramNode::MidParameter) / 100.0);
+    data.setMax(cache->doubleValue(HistogramNode::MaxParameter) / 100.0);
     data.valueMin = cache->doubleValue(HistogramNode::ValueMinParameter) / 100.0;
     data.valueMax = cache->doubleValue(HistogramNode::ValueMaxParameter) / 100.0;
     cache->setValue(HistogramNode::MinParameter, data.min * 100.0);

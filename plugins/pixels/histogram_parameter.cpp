@@ -1,19 +1,8 @@
 #include "plugins/pixels/histogram_parameter.h"
 
-#include <algorithm>
-
 namespace krel {
 
 const QByteArray HistogramParameter::TypeName = QByteArrayLiteral("krel.core.parameter.histogram");
-
-namespace {
-
-double histogramParameterUnit(double v)
-{
-    return std::min(1.0, std::max(0.0, v));
-}
-
-} // namespace
 
 HistogramParameter::HistogramParameter()
     : Parameter(0, QVariant::fromValue(HistogramData()), 0x82, 0, DataCustom, TypeName)
@@ -36,11 +25,11 @@ QVariant HistogramParameter::processValue(const QVariant& value) const
 {
     // Each number is clamped on its own: min and max are not reordered.
     HistogramData data = toHistogram(value);
-    data.valueMin = histogramParameterUnit(data.valueMin);
-    data.valueMax = histogramParameterUnit(data.valueMax);
-    data.min = histogramParameterUnit(data.min);
-    data.mid = histogramParameterUnit(data.mid);
-    data.max = histogramParameterUnit(data.max);
+    data.valueMin = histogramUnit(data.valueMin);
+    data.valueMax = histogramUnit(data.valueMax);
+    data.min = histogramUnit(data.min);
+    data.mid = histogramUnit(data.mid);
+    data.max = histogramUnit(data.max);
     return QVariant::fromValue(data);
 }
 

@@ -56,8 +56,6 @@ void HistogramParameterView::valueDidUpdate(const QVariant& value)
     update();
 }
 
-void HistogramParameterView::metadataDidUpdate() {}
-
 void HistogramParameterView::resizeEvent(QResizeEvent* event)
 {
     m_plot = QRect(QPoint(5, 0), QPoint(width() - 6, height() - 21));
@@ -79,12 +77,10 @@ void HistogramParameterView::paintEvent(QPaintEvent*)
     QPolygonF outline;
     outline << QPointF(5, base);
     // Without any count the histogram is its baseline.
-    if (m_largest > 0.0)
-        for (int i = 0; i < m_data.bins.size(); ++i)
-            outline << QPointF(5 + i * (w - 10) / 256.0, base - (m_data.bins.at(i) / m_largest) * base);
-    else
-        for (int i = 0; i < m_data.bins.size(); ++i)
-            outline << QPointF(5 + i * (w - 10) / 256.0, base);
+    for (int i = 0; i < m_data.bins.size(); ++i) {
+        const double y = m_largest > 0.0 ? base - (m_data.bins.at(i) / m_largest) * base : base;
+        outline << QPointF(5 + i * (w - 10) / 256.0, y);
+    }
     outline << QPointF(w - 10, base);
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::black);
@@ -141,20 +137,15 @@ void HistogramParameterView::mouseMoveEvent(QMouseEvent* event)
     }
     const double pw = plotWidth();
     const double x = at.x();
-    const auto unit = [](double v) { return std::min(1.0, std::max(0.0, v)); };
     if (m_dragged == BlackPoint) {
-        m_data.min = unit((x - 5) / pw);
-        if (m_data.min > m_data.max)
-            m_data.max = m_data.min;
+        m_data.setMin((x - 5) / pw);
     } else if (m_dragged == MidPoint) {
         const double range = (m_data.max - m_data.min) * pw;
         // With no range between the points the mid point has no place of
         // its own: it rests half-way.
-        m_data.mid = range > 0.0 ? unit((x - int(m_data.min * pw) - 5) / range) : 0.5;
+        m_data.setMid(range > 0.0 ? (x - int(m_data.min * pw) - 5) / range : 0.5);
     } else {
-        m_data.max = unit((x - 5) / pw);
-        if (m_data.min > m_data.max)
-            m_data.min = m_data.max;
+        m_data.setMax((x - 5) / pw);
     }
     setValue(QVariant::fromValue(m_data));
     update();
@@ -167,11 +158,6 @@ void HistogramParameterView::mouseReleaseEvent(QMouseEvent* event)
     if (dragging)
         endGesture();
     event->accept();
-}
-
-void HistogramParameterView::enterEvent(QEvent* event)
-{
-    ParameterView::enterEvent(event);
 }
 
 void HistogramParameterView::leaveEvent(QEvent* event)

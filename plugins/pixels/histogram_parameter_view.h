@@ -28,7 +28,6 @@ public:
     QRect plotRect() const { return m_plot; }
 
     void valueDidUpdate(const QVariant& value) override;
-    void metadataDidUpdate() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -36,7 +35,6 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
 private:

@@ -13,6 +13,8 @@ namespace krel {
 class Node;
 class NodeCache;
 class ParameterLayout;
+class Raster;
+class Scene;
 
 // A record of a raster kind: Raster first, then `category` when not empty;
 // input and output data types as given.
@@ -23,5 +25,11 @@ NodeInformation rasterNodeInfo(const QByteArray& id, std::function<Node*()> fact
 // parameters in the given order, appended after what the base laid out.
 void addNodeGroup(NodeCache* cache, ParameterLayout* layout, const QByteArray& id,
                   std::initializer_list<unsigned int> parameters);
+
+// A black grey raster to draw a pixel selection or mask into, 16-bit when
+// the scene is (8-bit without a scene), its sides truncated to whole pixels
+// within the raster limit; a side that is not positive is 0. The caller
+// owns the raster.
+Raster* blankSelectionRaster(const Scene* scene, double width, double height);
 
 } // namespace krel

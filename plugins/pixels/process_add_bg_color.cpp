@@ -3,10 +3,7 @@
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/color_parameter.h"
 
-#include "kernel/raster/strips.h"
-
 #include <algorithm>
-#include <cstring>
 
 namespace krel {
 

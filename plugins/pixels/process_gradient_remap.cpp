@@ -66,11 +66,6 @@ ProcessGradientRemap::ProcessGradientRemap() : ProcessRasterPlugin(IdType)
     addParameter(new GradientParameter(0, Gradient(), 0x82));
 }
 
-QVariant ProcessGradientRemap::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    return ProcessRasterPlugin::parameterData(id, role);
-}
-
 Raster ProcessGradientRemap::process(const Raster& source, const QHash<unsigned int, QVariant>& values)
 {
     Raster result(source);

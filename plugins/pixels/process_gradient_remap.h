@@ -12,7 +12,6 @@ public:
 
     ProcessGradientRemap();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     Raster process(const Raster& source, const QHash<unsigned int, QVariant>& values) override;
     void layoutParameters(ParameterViewGroup* group) override;
 };

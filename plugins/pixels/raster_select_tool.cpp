@@ -1,17 +1,17 @@
 #include "plugins/pixels/raster_select_tool.h"
 
 #include "plugins/pixels/delete_pixels_node.h"
+#include "plugins/pixels/pixel_node_support.h"
 #include "plugins/pixels/raster_select_layer.h"
-#include "plugins/pixels/transform_pixels_node.h"
 
 #include "studio/commands/command_manager.h"
-#include "studio/commands/graph_builder.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/core/krel_core.h"
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/node.h"
 #include "studio/parameters/bool_parameter.h"
+#include "studio/viewport/pixel_selection_layer.h"
 #include "studio/viewport/viewport_controller.h"
 
 #include <QPainter>
@@ -28,7 +28,6 @@ const QByteArray RasterSelectTool::TypeName = QByteArrayLiteral("krel.plugin.too
 
 namespace {
 
-constexpr int PixelSelectionModeBits = 64;
 constexpr unsigned int RasterSelectFeatures = 0x4000;
 enum : int { RectangleShape = 0, LassoShape = 1, EllipseShape = 2, PaintShape = 3 };
 
@@ -60,12 +59,7 @@ point_d sceneOffsetOf(const ToolContext& context)
 Raster* sceneCanvas(const ToolContext& context, const Scene* scene)
 {
     const bounds_d b = context.viewport ? context.viewport->sceneBounds() : bounds_d();
-    const double w = b.x2 - b.x1;
-    const double h = b.y2 - b.y1;
-    const unsigned int width = w > 0 ? unsigned(std::min(w, double(Raster::MaxDimension))) : 0u;
-    const unsigned int height = h > 0 ? unsigned(std::min(h, double(Raster::MaxDimension))) : 0u;
-    const PixelFormat format = scene && scene->colorDepth() != 0 ? Gray16 : Gray8;
-    auto* canvas = new Raster(width, height, format, Color(0.0, 0.0, 0.0, 0.0, 1.0));
+    Raster* canvas = blankSelectionRaster(scene, b.x2 - b.x1, b.y2 - b.y1);
     const point_d offset = sceneOffsetOf(context);
     canvas->position = point_d(-offset.x, -offset.y);
     return canvas;
@@ -98,7 +92,7 @@ RasterSelectTool::RasterSelectTool() : Tool(TypeName)
     addParameter(new BoolParameter(AntialiasParameter, true, 0x82, 1));
     setSelectionLayerFeatures(RasterSelectFeatures);
     if (SelectionManager* selection = rasterSelectSelection())
-        selection->setSelectionMode(Component(PixelSelectionModeBits));
+        selection->setSelectionMode(Component(PixelSelectionLayer::PixelSelectionMode));
     setUseContinuousSnapping(true);
     using Codes = QList<HintOption::ActionCode>;
     HelpHint hint;
@@ -191,11 +185,6 @@ bool RasterSelectTool::keyDown(const ToolContext& context)
     return true;
 }
 
-bool RasterSelectTool::keyUp(const ToolContext&)
-{
-    return false;
-}
-
 int RasterSelectTool::mouseDown(const ToolContext& context)
 {
     m_viewport = context.viewport;
@@ -241,18 +230,7 @@ void RasterSelectTool::startPixelMove()
         return;
     UndoManager* undo = UndoManager::current();
     const UndoGroup* before = undo ? undo->openGroup() : nullptr;
-    GraphBuilder builder(nullptr, 0x73);
-    builder.setOption(GraphBuilder::KeepUndoGroup, true);
-    builder.addNode(TransformPixelsNode::IdType);
-    for (Node* node : builder.addedNodes()) {
-        if (!node || node->nodeType() != TransformPixelsNode::IdType)
-            continue;
-        TransformData target;
-        target.node = node;
-        target.position = node->parameterValue(TransformPixelsNode::PositionParameter).value<point_d>();
-        m_targets.append(target);
-    }
-    builder.finalize();
+    m_targets = appendPixelMoveTargets(true);
     // Only a group this press opened is ours to close.
     m_groupOpen = undo && undo->openGroup() && undo->openGroup() != before;
     if (m_groupOpen && m_viewport)
@@ -263,7 +241,7 @@ void RasterSelectTool::finishPixelMove()
 {
     if (!m_targets.isEmpty()) {
         QList<Node*> moved;
-        for (const TransformData& target : qAsConst(m_targets))
+        for (const PixelMoveTarget& target : qAsConst(m_targets))
             moved.append(target.node);
         m_targets.clear();
         if (SelectionManager* selection = rasterSelectSelection())
@@ -278,7 +256,6 @@ void RasterSelectTool::finishPixelMove()
 
 int RasterSelectTool::mouseMove(const ToolContext& context)
 {
-    Scene* scene = context.viewport ? context.viewport->scene() : nullptr;
     switch (m_mode) {
     case DrawMode:
     case MoveOutlineMode: {
@@ -294,15 +271,7 @@ int RasterSelectTool::mouseMove(const ToolContext& context)
         emit toolChanged();
         break;
     }
-    case MovePixelsMode:
-        for (const TransformData& target : qAsConst(m_targets)) {
-            const point_d moved(target.position.x + context.sceneDeltaFromPress.x,
-                                target.position.y + context.sceneDeltaFromPress.y);
-            target.node->setParameterValue(TransformPixelsNode::PositionParameter, QVariant::fromValue(moved));
-        }
-        if (!m_targets.isEmpty() && scene)
-            scene->translatePixelSelection(context.sceneDelta);
-        break;
+    case MovePixelsMode: dragPixelMoveTargets(m_targets, context); break;
     default: break;
     }
     return 1;

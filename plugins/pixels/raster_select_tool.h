@@ -12,6 +12,8 @@
 //
 // Threading: GUI thread only.
 
+#include "plugins/pixels/pixel_move.h"
+
 #include "studio/tools/tool.h"
 
 #include "kernel/geometry/primitives.h"
@@ -34,13 +36,6 @@ public:
     static const QByteArray TypeName;
     enum : unsigned int { AntialiasParameter = 0 };
     enum Mode : int { DrawMode = 0, MoveOutlineMode = 1, MovePixelsMode = 2 };
-    // A transform-pixels node of a pixel move and its "Position" at the
-    // press.
-    struct TransformData
-    {
-        Node* node = nullptr;
-        point_d position;
-    };
 
     RasterSelectTool();
     // Closes the undo group of a pixel move still in progress.
@@ -50,7 +45,6 @@ public:
 
     QCursor cursor(CursorStyle style) const override;
     bool keyDown(const ToolContext& context) override;
-    bool keyUp(const ToolContext& context) override;
     int mouseDown(const ToolContext& context) override;
     int mouseUp(const ToolContext& context) override;
     int mouseMove(const ToolContext& context) override;
@@ -84,7 +78,7 @@ private:
     void commitShape(const ToolContext& context);
     bool antialias() const;
 
-    QList<TransformData> m_targets;
+    QList<PixelMoveTarget> m_targets;
     Raster m_paintCanvas;
     QVector<point_d> m_lassoPoints;
     point_d m_originAtPress;

@@ -7,26 +7,19 @@
 //
 // Threading: GUI thread only.
 
-#include "studio/tools/tool.h"
+#include "plugins/pixels/pixel_move.h"
 
-#include "kernel/geometry/primitives.h"
+#include "studio/tools/tool.h"
 
 #include <QList>
 
 namespace krel {
-
-class Node;
 
 class RasterTransformTool : public Tool
 {
     Q_OBJECT
 public:
     static const QByteArray TypeName;
-    struct TransformData
-    {
-        Node* node = nullptr;
-        point_d position;
-    };
 
     RasterTransformTool();
     ~RasterTransformTool() override;
@@ -37,12 +30,11 @@ public:
     int mouseDown(const ToolContext& context) override;
     int mouseUp(const ToolContext& context) override;
     int mouseMove(const ToolContext& context) override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
 
-    const QList<TransformData>& targets() const { return m_targets; }
+    const QList<PixelMoveTarget>& targets() const { return m_targets; }
 
 private:
-    QList<TransformData> m_targets;
+    QList<PixelMoveTarget> m_targets;
 };
 
 } // namespace krel

@@ -9,6 +9,7 @@
 #include "plugins/pixels/delete_pixels_node.h"
 #include "plugins/pixels/krel_plugin_raster.h"
 #include "plugins/pixels/raster_select_tool.h"
+#include "plugins/pixels/transform_pixels_node.h"
 #include "plugins/viewport/viewport_canvas.h"
 #include "tests/studio/undo/node_records_support.h"
 
@@ -49,6 +50,14 @@ inline const QList<QByteArray>& rasterCommandIds()
         "krel.plugin.command.graph.cut_raster_layer",   "krel.plugin.command.graph.paste_raster",
         "krel.plugin.command.graph.create_mask",        "krel.plugin.command.extract_raster_to_layer"};
     return ids;
+}
+
+inline const QByteArray kTransformPixels = QByteArrayLiteral("krel.plugin.node.raster.transform_pixels");
+
+// The "Position" of a transform-pixels node.
+inline point_d positionOf(const Node* node)
+{
+    return node->parameterValue(TransformPixelsNode::PositionParameter).value<point_d>();
 }
 
 // Grey value of a raster's pixel at a point of its own space; -1 outside.

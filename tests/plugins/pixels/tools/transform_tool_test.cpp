@@ -4,7 +4,6 @@
 #include "pixel_program_fixture.h"
 
 #include "plugins/pixels/raster_transform_tool.h"
-#include "plugins/pixels/transform_pixels_node.h"
 
 #include "studio/tools/tool_context.h"
 
@@ -12,13 +11,6 @@
 
 namespace krel::test {
 namespace transform_tool_test {
-
-const QByteArray kTransformPixels = QByteArrayLiteral("krel.plugin.node.raster.transform_pixels");
-
-point_d positionOf(const Node* node)
-{
-    return node->parameterValue(TransformPixelsNode::PositionParameter).value<point_d>();
-}
 
 class TransformTool : public PixelProgramTest
 {
