@@ -1,5 +1,4 @@
 #pragma once
-// 
 
 #include "studio/plugins/process_raster_plugin.h"
 
