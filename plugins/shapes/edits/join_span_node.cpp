@@ -155,13 +155,9 @@ void JoinSpanNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, Grap
     if (from != NoIndex && from < a.points.size()) {
         const bool curve = cache->integerValue(SpanTypeParameter) == DrawCurve;
         const Span span = drawnSpan(a, from, j, curve, curve ? a.temporaryHandle(from) : point_d(0, 0), in);
-        if (!addDrawnSpan(a, span, segment, atStart)) {
+        // Both the merge and the split leave the spans reindexed.
+        if (!addDrawnSpan(a, span, segment, atStart) || !mergeAtPoint(a, j))
             a.splitSegmentsAtPoint(j);
-        } else {
-            if (!mergeAtPoint(a, j))
-                a.splitSegmentsAtPoint(j);
-            a.reindexSpans();
-        }
     }
 
     switch (cache->integerValue(JoinParameter)) {
