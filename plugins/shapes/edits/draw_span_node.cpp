@@ -234,22 +234,6 @@ void DrawSpanModifier::mouseMoveEvent(const ToolContext& context)
     showPositionFeedback(context, h);
 }
 
-int DrawSpanModifier::mouseReleaseEvent(const ToolContext&)
-{
-    clearFeedback();
-    return 2;
-}
-
-void DrawSpanModifier::keyPressEvent(const ToolContext& context)
-{
-    mouseMoveEvent(context);
-}
-
-void DrawSpanModifier::keyReleaseEvent(const ToolContext& context)
-{
-    mouseMoveEvent(context);
-}
-
 void DrawSpanModifier::snap(const point_d& point, QVector<SnapResult>& results, ViewportController*)
 {
     appendAngleGuides(m_anchors, point, results);
@@ -338,22 +322,6 @@ void UpdateDrawControlModifier::processMouseEvent(const ToolContext& context)
         m_node->setParameterValue(DrawSpanNode::InHandleParameter,
                                   pointVariant(point_d(at.x - m_anchor.x, at.y - m_anchor.y)));
     }
-}
-
-int UpdateDrawControlModifier::mouseReleaseEvent(const ToolContext&)
-{
-    clearFeedback();
-    return 2;
-}
-
-void UpdateDrawControlModifier::keyPressEvent(const ToolContext& context)
-{
-    mouseMoveEvent(context);
-}
-
-void UpdateDrawControlModifier::keyReleaseEvent(const ToolContext& context)
-{
-    mouseMoveEvent(context);
 }
 
 } // namespace krel

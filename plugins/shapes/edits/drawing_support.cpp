@@ -219,4 +219,20 @@ void appendAngleGuides(const std::vector<point_d>& anchors, const point_d& query
     }
 }
 
+int DrawingModifier::mouseReleaseEvent(const ToolContext&)
+{
+    clearFeedback();
+    return 2;
+}
+
+void KeyedDrawingModifier::keyPressEvent(const ToolContext& context)
+{
+    mouseMoveEvent(context);
+}
+
+void KeyedDrawingModifier::keyReleaseEvent(const ToolContext& context)
+{
+    mouseMoveEvent(context);
+}
+
 } // namespace krel

@@ -7,6 +7,8 @@
 // drawing node reads and writes the point state on the graphic the id
 // resolves to, so a drawing inside a child continues where it left off.
 
+#include "studio/tools/tool_modifier.h"
+
 #include "kernel/geometry/graphic_id.h"
 #include "kernel/geometry/primitives.h"
 #include "kernel/graphic/graphic_mask.h"
@@ -94,5 +96,22 @@ QString curveFeedback(const point_d& h);
 // Angle guides through each anchor at 0, 45, 90 and 135 degrees that pass
 // closer than 5 scene units to the query point, in that order.
 void appendAngleGuides(const std::vector<point_d>& anchors, const point_d& query, QVector<SnapResult>& results);
+
+// A drag of a drawing or move node: the release takes down the feedback the
+// drag showed and ends the gesture.
+class DrawingModifier : public ToolModifier
+{
+public:
+    int mouseReleaseEvent(const ToolContext& context) override;
+};
+
+// A drag that reads the held keys: pressing or releasing one redoes the
+// drag where the pointer is, so Shift and Alt take effect without a move.
+class KeyedDrawingModifier : public DrawingModifier
+{
+public:
+    void keyPressEvent(const ToolContext& context) override;
+    void keyReleaseEvent(const ToolContext& context) override;
+};
 
 } // namespace krel

@@ -196,12 +196,6 @@ void JoinSpanModifier::mouseMoveEvent(const ToolContext& context)
     showTextFeedback(curveFeedback(h));
 }
 
-int JoinSpanModifier::mouseReleaseEvent(const ToolContext&)
-{
-    clearFeedback();
-    return 2;
-}
-
 void JoinSpanModifier::keyPressEvent(const ToolContext& context)
 {
     if (m_node)

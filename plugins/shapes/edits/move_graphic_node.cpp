@@ -106,10 +106,4 @@ void MoveGraphicModifier::mouseMoveEvent(const ToolContext& context)
                      + feedbackNumber(v.y));
 }
 
-int MoveGraphicModifier::mouseReleaseEvent(const ToolContext&)
-{
-    clearFeedback();
-    return 2;
-}
-
 } // namespace krel

@@ -126,20 +126,4 @@ void StartSpanModifier::mouseMoveEvent(const ToolContext& context)
     showPositionFeedback(context, h);
 }
 
-int StartSpanModifier::mouseReleaseEvent(const ToolContext&)
-{
-    clearFeedback();
-    return 2;
-}
-
-void StartSpanModifier::keyPressEvent(const ToolContext& context)
-{
-    mouseMoveEvent(context);
-}
-
-void StartSpanModifier::keyReleaseEvent(const ToolContext& context)
-{
-    mouseMoveEvent(context);
-}
-
 } // namespace krel
