@@ -22,12 +22,6 @@ namespace krel {
 
 const QByteArray DrawSpanNode::IdType = QByteArrayLiteral("krel.plugin.node.draw_span");
 
-namespace {
-
-const QByteArray DrawCommonKey = QByteArrayLiteral("krel.plugin.node.draw_common");
-
-} // namespace
-
 DrawSpanNode::DrawSpanNode() : VirudiModifierNode(IdType, 0) {}
 
 NodeInformation DrawSpanNode::info()
@@ -39,31 +33,24 @@ NodeInformation DrawSpanNode::info()
 void DrawSpanNode::init()
 {
     VirudiModifierNode::init();
-    addParameter(new OptionParameter(SpanTypeParameter,
-                                     translatedOptions(DrawCommonKey + ".span_types",
-                                                       {QStringLiteral("Line"), QStringLiteral("Curve")}),
-                                     DrawLine, ValueDirtyFlags));
+    addParameter(new OptionParameter(SpanTypeParameter, drawSpanTypeOptions(), DrawLine, ValueDirtyFlags));
     addParameter(new PointDParameter(InHandleParameter, point_d(0.0, 0.0), ValueDirtyFlags));
     addParameter(new PointDParameter(OutHandleParameter, point_d(0.0, 0.0), ValueDirtyFlags));
     addParameter(new PointDParameter(PointParameter, point_d(0.0, 0.0), ValueDirtyFlags));
     addParameter(new BoolParameter(LinkParameter, true, ValueDirtyFlags, 1, DataBool));
-    addParameter(new OptionParameter(ActiveModeParameter,
-                                     translatedOptions(DrawCommonKey + ".modes",
-                                                       {QStringLiteral("End"), QStringLiteral("Stay"),
-                                                        QStringLiteral("Continue")}),
-                                     DrawingEnds, ValueDirtyFlags));
+    addParameter(new OptionParameter(ActiveModeParameter, drawActiveModeOptions(), DrawingEnds, ValueDirtyFlags));
 }
 
 QVariant DrawSpanNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
     if (role == Parameter::NameRole) {
         switch (id) {
-        case SpanTypeParameter: return translateString(DrawCommonKey + ".span_type");
-        case PointParameter: return translateString(DrawCommonKey + ".point_pos");
-        case InHandleParameter: return translateString(DrawCommonKey + ".in_handle");
-        case OutHandleParameter: return translateString(DrawCommonKey + ".out_handle");
-        case LinkParameter: return translateString(DrawCommonKey + ".link");
-        case ActiveModeParameter: return translateString(DrawCommonKey + ".active_mode");
+        case SpanTypeParameter: return drawingText("span_type");
+        case PointParameter: return drawingText("point_pos");
+        case InHandleParameter: return drawingText("in_handle");
+        case OutHandleParameter: return drawingText("out_handle");
+        case LinkParameter: return drawingText("link");
+        case ActiveModeParameter: return drawingText("active_mode");
         default: break;
         }
     } else if (role == Parameter::UnitMaskRole) {

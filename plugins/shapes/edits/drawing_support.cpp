@@ -1,10 +1,12 @@
 #include "plugins/shapes/edits/drawing_support.h"
 
 #include "studio/core/application.h"
+#include "studio/core/core.h"
 #include "studio/core/krel_core.h"
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/evaluation/snap_source.h"
 #include "studio/graph/node.h"
+#include "studio/nodes/vector_node_bases.h"
 #include "studio/tools/tool_context.h"
 #include "studio/viewport/snap_manager.h"
 #include "studio/viewport/viewport_controller.h"
@@ -15,6 +17,28 @@
 #include <cmath>
 
 namespace krel {
+
+namespace {
+
+const QByteArray DrawCommonKey = QByteArrayLiteral("krel.plugin.node.draw_common");
+
+} // namespace
+
+QStringList drawSpanTypeOptions()
+{
+    return translatedOptions(DrawCommonKey + ".span_types", {QStringLiteral("Line"), QStringLiteral("Curve")});
+}
+
+QStringList drawActiveModeOptions()
+{
+    return translatedOptions(DrawCommonKey + ".modes",
+                             {QStringLiteral("End"), QStringLiteral("Stay"), QStringLiteral("Continue")});
+}
+
+QString drawingText(const char* name)
+{
+    return translateString(DrawCommonKey + '.' + name);
+}
 
 Graphic* activeGraphicOf(Graphic& top)
 {

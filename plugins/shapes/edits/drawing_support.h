@@ -14,6 +14,7 @@
 #include "kernel/graphic/graphic_mask.h"
 #include "kernel/graphic/span.h"
 
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -31,6 +32,10 @@ struct ToolContext;
 // Option lists and labels of the drawing nodes.
 enum DrawSpanType : int { DrawLine = 0, DrawCurve = 1 };
 enum DrawActiveMode : int { DrawingEnds = 0, DrawingStays = 1, DrawingContinues = 2 };
+QStringList drawSpanTypeOptions();
+QStringList drawActiveModeOptions();
+// A text the drawing nodes share, by its name under their common key.
+QString drawingText(const char* name);
 
 // The graphic the top graphic's active graphic id names; null when the id
 // names nothing in the hierarchy.
