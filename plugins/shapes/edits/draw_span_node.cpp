@@ -183,36 +183,30 @@ int DrawSpanModifier::mousePressEvent(const ToolContext& context)
         if (auto* scene = dynamic_cast<SceneNodeCache*>(context.info.cache))
             m_transform = (context.info.rootGraphic->m_transform * scene->globalTransform()).inverted();
     }
+    if (m_node)
+        m_node->setParameterValue(DrawSpanNode::PointParameter, pointVariant(placedPoint(context)));
+    return 1;
+}
+
+point_d DrawSpanModifier::placedPoint(const ToolContext& context) const
+{
     point_d s = snappedPoint(context, context.scenePosition);
     if (context.modifiers & Qt::ShiftModifier)
         s = constrainedPoint(m_transform.map(m_activePosition), s);
-    if (m_node)
-        m_node->setParameterValue(DrawSpanNode::PointParameter, pointVariant(m_transform.map(s)));
-    return 1;
+    return m_transform.map(s);
 }
 
 void DrawSpanModifier::mouseMoveEvent(const ToolContext& context)
 {
     if (!m_node)
         return;
-    const bool shift = context.modifiers & Qt::ShiftModifier;
     if (m_node->parameterValue(DrawSpanNode::SpanTypeParameter).toInt() == DrawLine) {
-        point_d s = snappedPoint(context, context.scenePosition);
-        if (shift)
-            s = constrainedPoint(m_transform.map(m_activePosition), s);
-        const point_d p = m_transform.map(s);
+        const point_d p = placedPoint(context);
         m_node->setParameterValue(DrawSpanNode::PointParameter, pointVariant(p));
         showPositionFeedback(context, p);
         return;
     }
-    const point_d pos = nodePoint(m_node, DrawSpanNode::PointParameter);
-    const point_d t = m_transform.map(snappedPoint(context, context.scenePosition));
-    point_d h(t.x - pos.x, t.y - pos.y);
-    if (shift) {
-        const point_d o = m_transform.map(pos);
-        const point_d c = constrainedPoint(o, point_d(o.x + h.x, o.y + h.y));
-        h = point_d(c.x - o.x, c.y - o.y);
-    }
+    const point_d h = pulledHandle(context, m_transform, nodePoint(m_node, DrawSpanNode::PointParameter));
     const bool alt = context.modifiers & Qt::AltModifier;
     m_node->setParameterValue(DrawSpanNode::LinkParameter, !alt);
     if (!alt)

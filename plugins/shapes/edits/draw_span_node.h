@@ -53,6 +53,10 @@ public:
     const std::vector<point_d>& anchors() const { return m_anchors; }
 
 private:
+    // The new point under the pointer, snapped, and with Shift held on an
+    // angle line through the active point.
+    point_d placedPoint(const ToolContext& context) const;
+
     DrawSpanNode* m_node;
     trans_affine m_transform;
     point_d m_activePosition {0.0, 0.0};

@@ -159,6 +159,18 @@ point_d draggedHandle(const ToolContext& context, const trans_affine& toGraphic,
     return point_d(s.x - anchor.x, s.y - anchor.y);
 }
 
+point_d pulledHandle(const ToolContext& context, const trans_affine& toGraphic, const point_d& pos)
+{
+    const point_d t = toGraphic.map(snappedPoint(context, context.scenePosition));
+    point_d h(t.x - pos.x, t.y - pos.y);
+    if (context.modifiers & Qt::ShiftModifier) {
+        const point_d o = toGraphic.map(pos);
+        const point_d c = constrainedPoint(o, point_d(o.x + h.x, o.y + h.y));
+        h = point_d(c.x - o.x, c.y - o.y);
+    }
+    return h;
+}
+
 namespace {
 
 GuiManager* feedbackGui()

@@ -85,6 +85,10 @@ trans_affine sceneToPickedGraphic(const ToolContext& context);
 // snapped, and with Shift held constrained to the angle lines through
 // `anchor`, less the anchor.
 point_d draggedHandle(const ToolContext& context, const trans_affine& toGraphic, const point_d& anchor);
+// The curve handle pulled out of the node's point `pos`: the snapped
+// pointer mapped by `toGraphic`, less the point, and with Shift held turned
+// onto the nearest angle line.
+point_d pulledHandle(const ToolContext& context, const trans_affine& toGraphic, const point_d& pos);
 
 // Live values in the floating tool feedback: "X:" and "Y:" with the
 // viewport's unit conversion, or one text. Nothing without a GUI.
