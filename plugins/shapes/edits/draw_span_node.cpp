@@ -226,13 +226,8 @@ UpdateDrawControlModifier::UpdateDrawControlModifier(Node* node) : m_node(node) 
 
 int UpdateDrawControlModifier::mousePressEvent(const ToolContext& context)
 {
-    trans_affine m;
     const Graphic* g = context.info.graphic;
-    if (g) {
-        m = g->m_transform;
-        if (auto* scene = dynamic_cast<SceneNodeCache*>(context.info.cache))
-            m = g->m_transform * scene->globalTransform();
-    }
+    const trans_affine m = g ? pickedGraphicToScene(context) : trans_affine();
     point_d handle(0.0, 0.0);
     m_anchor = point_d(0.0, 0.0);
     m_kind = OutgoingHandle;
@@ -267,7 +262,7 @@ int UpdateDrawControlModifier::mousePressEvent(const ToolContext& context)
         }
     }
     m_grabOffset = point_d(context.scenePosition.x - handle.x, context.scenePosition.y - handle.y);
-    m_transform = m.inverted();
+    m_transform = m;
     processMouseEvent(context);
     return 1;
 }
@@ -287,10 +282,9 @@ void UpdateDrawControlModifier::processMouseEvent(const ToolContext& context)
                                               context.scenePosition.y - m_grabOffset.y));
     if (context.modifiers & Qt::ShiftModifier)
         t = constrainedPoint(m_anchor, t);
-    const trans_affine m = m_transform.inverted();
     const point_d p0 = context.pressScenePosition;
-    const point_d mt = m.map(t);
-    const point_d mp0 = m.map(p0);
+    const point_d mt = m_transform.map(t);
+    const point_d mp0 = m_transform.map(p0);
     const point_d moved(p0.x + (mt.x + m_grabOffset.x) - mp0.x, p0.y + (mt.y + m_grabOffset.y) - mp0.y);
     const point_d at(moved.x - m_grabOffset.x, moved.y - m_grabOffset.y);
     if (m_kind == IncomingHandle) {

@@ -76,6 +76,7 @@ public:
 
 private:
     Node* m_node;
+    // The pressed graphic's space into the scene.
     trans_affine m_transform;
     point_d m_anchor {0.0, 0.0};
     point_d m_grabOffset {0.0, 0.0};

@@ -141,14 +141,19 @@ point_d constrainedPoint(const point_d& origin, const point_d& p)
     return SnapManager::constrain(origin, p, 0.0);
 }
 
-trans_affine sceneToPickedGraphic(const ToolContext& context)
+trans_affine pickedGraphicToScene(const ToolContext& context)
 {
     trans_affine m;
     if (context.info.graphic)
         m = context.info.graphic->m_transform;
     if (auto* scene = dynamic_cast<SceneNodeCache*>(context.info.cache))
         m = m * scene->globalTransform();
-    return m.inverted();
+    return m;
+}
+
+trans_affine sceneToPickedGraphic(const ToolContext& context)
+{
+    return pickedGraphicToScene(context).inverted();
 }
 
 point_d draggedHandle(const ToolContext& context, const trans_affine& toGraphic, const point_d& anchor)

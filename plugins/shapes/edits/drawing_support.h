@@ -78,8 +78,10 @@ point_d snappedPoint(const ToolContext& context, const point_d& p);
 // and 135 degrees.
 point_d constrainedPoint(const point_d& origin, const point_d& p);
 
-// Maps scene positions into the space of the graphic under the tool: the
-// inverse of its transform, under its scene's transform when it has one.
+// Maps the space of the graphic under the tool into the scene: its
+// transform, under its scene's transform when it has one.
+trans_affine pickedGraphicToScene(const ToolContext& context);
+// The inverse: scene positions into the picked graphic's space.
 trans_affine sceneToPickedGraphic(const ToolContext& context);
 // The handle dragged out of `anchor`: the pointer mapped by `toGraphic`,
 // snapped, and with Shift held constrained to the angle lines through

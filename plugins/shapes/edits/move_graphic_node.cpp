@@ -79,7 +79,7 @@ int MoveGraphicModifier::mousePressEvent(const ToolContext& context)
     auto* scene = dynamic_cast<SceneNodeCache*>(context.info.cache);
     if (!g || !scene)
         return 0;
-    const trans_affine t = g->m_transform * scene->globalTransform();
+    const trans_affine t = pickedGraphicToScene(context);
     point_d p(0.0, 0.0);
     if (context.info.pointIndex >= 0 && std::uint32_t(context.info.pointIndex) < g->points.size())
         p = g->points[std::uint32_t(context.info.pointIndex)];
