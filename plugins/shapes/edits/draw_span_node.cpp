@@ -22,12 +22,6 @@ namespace krel {
 
 const QByteArray DrawSpanNode::IdType = QByteArrayLiteral("krel.plugin.node.draw_span");
 
-namespace {
-
-const QByteArray DrawCommonKey = QByteArrayLiteral("krel.plugin.node.draw_common");
-
-} // namespace
-
 DrawSpanNode::DrawSpanNode() : VirudiModifierNode(IdType, 0) {}
 
 NodeInformation DrawSpanNode::info()
@@ -39,31 +33,24 @@ NodeInformation DrawSpanNode::info()
 void DrawSpanNode::init()
 {
     VirudiModifierNode::init();
-    addParameter(new OptionParameter(SpanTypeParameter,
-                                     translatedOptions(DrawCommonKey + ".span_types",
-                                                       {QStringLiteral("Line"), QStringLiteral("Curve")}),
-                                     DrawLine, ValueDirtyFlags));
+    addParameter(new OptionParameter(SpanTypeParameter, drawSpanTypeOptions(), DrawLine, ValueDirtyFlags));
     addParameter(new PointDParameter(InHandleParameter, point_d(0.0, 0.0), ValueDirtyFlags));
     addParameter(new PointDParameter(OutHandleParameter, point_d(0.0, 0.0), ValueDirtyFlags));
     addParameter(new PointDParameter(PointParameter, point_d(0.0, 0.0), ValueDirtyFlags));
     addParameter(new BoolParameter(LinkParameter, true, ValueDirtyFlags, 1, DataBool));
-    addParameter(new OptionParameter(ActiveModeParameter,
-                                     translatedOptions(DrawCommonKey + ".modes",
-                                                       {QStringLiteral("End"), QStringLiteral("Stay"),
-                                                        QStringLiteral("Continue")}),
-                                     DrawingEnds, ValueDirtyFlags));
+    addParameter(new OptionParameter(ActiveModeParameter, drawActiveModeOptions(), DrawingEnds, ValueDirtyFlags));
 }
 
 QVariant DrawSpanNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
     if (role == Parameter::NameRole) {
         switch (id) {
-        case SpanTypeParameter: return translateString(DrawCommonKey + ".span_type");
-        case PointParameter: return translateString(DrawCommonKey + ".point_pos");
-        case InHandleParameter: return translateString(DrawCommonKey + ".in_handle");
-        case OutHandleParameter: return translateString(DrawCommonKey + ".out_handle");
-        case LinkParameter: return translateString(DrawCommonKey + ".link");
-        case ActiveModeParameter: return translateString(DrawCommonKey + ".active_mode");
+        case SpanTypeParameter: return drawingText("span_type");
+        case PointParameter: return drawingText("point_pos");
+        case InHandleParameter: return drawingText("in_handle");
+        case OutHandleParameter: return drawingText("out_handle");
+        case LinkParameter: return drawingText("link");
+        case ActiveModeParameter: return drawingText("active_mode");
         default: break;
         }
     } else if (role == Parameter::UnitMaskRole) {
@@ -196,58 +183,36 @@ int DrawSpanModifier::mousePressEvent(const ToolContext& context)
         if (auto* scene = dynamic_cast<SceneNodeCache*>(context.info.cache))
             m_transform = (context.info.rootGraphic->m_transform * scene->globalTransform()).inverted();
     }
+    if (m_node)
+        m_node->setParameterValue(DrawSpanNode::PointParameter, pointVariant(placedPoint(context)));
+    return 1;
+}
+
+point_d DrawSpanModifier::placedPoint(const ToolContext& context) const
+{
     point_d s = snappedPoint(context, context.scenePosition);
     if (context.modifiers & Qt::ShiftModifier)
         s = constrainedPoint(m_transform.map(m_activePosition), s);
-    if (m_node)
-        m_node->setParameterValue(DrawSpanNode::PointParameter, pointVariant(m_transform.map(s)));
-    return 1;
+    return m_transform.map(s);
 }
 
 void DrawSpanModifier::mouseMoveEvent(const ToolContext& context)
 {
     if (!m_node)
         return;
-    const bool shift = context.modifiers & Qt::ShiftModifier;
     if (m_node->parameterValue(DrawSpanNode::SpanTypeParameter).toInt() == DrawLine) {
-        point_d s = snappedPoint(context, context.scenePosition);
-        if (shift)
-            s = constrainedPoint(m_transform.map(m_activePosition), s);
-        const point_d p = m_transform.map(s);
+        const point_d p = placedPoint(context);
         m_node->setParameterValue(DrawSpanNode::PointParameter, pointVariant(p));
         showPositionFeedback(context, p);
         return;
     }
-    const point_d pos = nodePoint(m_node, DrawSpanNode::PointParameter);
-    const point_d t = m_transform.map(snappedPoint(context, context.scenePosition));
-    point_d h(t.x - pos.x, t.y - pos.y);
-    if (shift) {
-        const point_d o = m_transform.map(pos);
-        const point_d c = constrainedPoint(o, point_d(o.x + h.x, o.y + h.y));
-        h = point_d(c.x - o.x, c.y - o.y);
-    }
+    const point_d h = pulledHandle(context, m_transform, nodePoint(m_node, DrawSpanNode::PointParameter));
     const bool alt = context.modifiers & Qt::AltModifier;
     m_node->setParameterValue(DrawSpanNode::LinkParameter, !alt);
     if (!alt)
         m_node->setParameterValue(DrawSpanNode::InHandleParameter, pointVariant(h));
     m_node->setParameterValue(DrawSpanNode::OutHandleParameter, pointVariant(h));
     showPositionFeedback(context, h);
-}
-
-int DrawSpanModifier::mouseReleaseEvent(const ToolContext&)
-{
-    clearFeedback();
-    return 2;
-}
-
-void DrawSpanModifier::keyPressEvent(const ToolContext& context)
-{
-    mouseMoveEvent(context);
-}
-
-void DrawSpanModifier::keyReleaseEvent(const ToolContext& context)
-{
-    mouseMoveEvent(context);
 }
 
 void DrawSpanModifier::snap(const point_d& point, QVector<SnapResult>& results, ViewportController*)
@@ -261,13 +226,8 @@ UpdateDrawControlModifier::UpdateDrawControlModifier(Node* node) : m_node(node) 
 
 int UpdateDrawControlModifier::mousePressEvent(const ToolContext& context)
 {
-    trans_affine m;
     const Graphic* g = context.info.graphic;
-    if (g) {
-        m = g->m_transform;
-        if (auto* scene = dynamic_cast<SceneNodeCache*>(context.info.cache))
-            m = g->m_transform * scene->globalTransform();
-    }
+    const trans_affine m = g ? pickedGraphicToScene(context) : trans_affine();
     point_d handle(0.0, 0.0);
     m_anchor = point_d(0.0, 0.0);
     m_kind = OutgoingHandle;
@@ -302,7 +262,7 @@ int UpdateDrawControlModifier::mousePressEvent(const ToolContext& context)
         }
     }
     m_grabOffset = point_d(context.scenePosition.x - handle.x, context.scenePosition.y - handle.y);
-    m_transform = m.inverted();
+    m_transform = m;
     processMouseEvent(context);
     return 1;
 }
@@ -322,10 +282,9 @@ void UpdateDrawControlModifier::processMouseEvent(const ToolContext& context)
                                               context.scenePosition.y - m_grabOffset.y));
     if (context.modifiers & Qt::ShiftModifier)
         t = constrainedPoint(m_anchor, t);
-    const trans_affine m = m_transform.inverted();
     const point_d p0 = context.pressScenePosition;
-    const point_d mt = m.map(t);
-    const point_d mp0 = m.map(p0);
+    const point_d mt = m_transform.map(t);
+    const point_d mp0 = m_transform.map(p0);
     const point_d moved(p0.x + (mt.x + m_grabOffset.x) - mp0.x, p0.y + (mt.y + m_grabOffset.y) - mp0.y);
     const point_d at(moved.x - m_grabOffset.x, moved.y - m_grabOffset.y);
     if (m_kind == IncomingHandle) {
@@ -338,22 +297,6 @@ void UpdateDrawControlModifier::processMouseEvent(const ToolContext& context)
         m_node->setParameterValue(DrawSpanNode::InHandleParameter,
                                   pointVariant(point_d(at.x - m_anchor.x, at.y - m_anchor.y)));
     }
-}
-
-int UpdateDrawControlModifier::mouseReleaseEvent(const ToolContext&)
-{
-    clearFeedback();
-    return 2;
-}
-
-void UpdateDrawControlModifier::keyPressEvent(const ToolContext& context)
-{
-    mouseMoveEvent(context);
-}
-
-void UpdateDrawControlModifier::keyReleaseEvent(const ToolContext& context)
-{
-    mouseMoveEvent(context);
 }
 
 } // namespace krel

@@ -6,9 +6,10 @@
 // out curve handles, the update modifier reshapes the handles of the span
 // it drew.
 
+#include "plugins/shapes/edits/drawing_support.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
-#include "studio/tools/tool_modifier.h"
 
 #include "kernel/geometry/trans_affine.h"
 
@@ -39,29 +40,30 @@ public:
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, const EvaluationContext& context) const override;
 };
 
-class DrawSpanModifier : public ToolModifier
+class DrawSpanModifier : public KeyedDrawingModifier
 {
 public:
     explicit DrawSpanModifier(DrawSpanNode* node);
 
     int mousePressEvent(const ToolContext& context) override;
     void mouseMoveEvent(const ToolContext& context) override;
-    int mouseReleaseEvent(const ToolContext& context) override;
-    void keyPressEvent(const ToolContext& context) override;
-    void keyReleaseEvent(const ToolContext& context) override;
     void snap(const point_d& point, QVector<SnapResult>& results, ViewportController* controller) override;
 
     point_d activePosition() const { return m_activePosition; }
     const std::vector<point_d>& anchors() const { return m_anchors; }
 
 private:
+    // The new point under the pointer, snapped, and with Shift held on an
+    // angle line through the active point.
+    point_d placedPoint(const ToolContext& context) const;
+
     DrawSpanNode* m_node;
     trans_affine m_transform;
     point_d m_activePosition {0.0, 0.0};
     std::vector<point_d> m_anchors;
 };
 
-class UpdateDrawControlModifier : public ToolModifier
+class UpdateDrawControlModifier : public KeyedDrawingModifier
 {
 public:
     enum HandleKind : int { IncomingHandle = 1, OutgoingHandle = 2 };
@@ -71,12 +73,10 @@ public:
     int mousePressEvent(const ToolContext& context) override;
     void mouseMoveEvent(const ToolContext& context) override;
     void processMouseEvent(const ToolContext& context);
-    int mouseReleaseEvent(const ToolContext& context) override;
-    void keyPressEvent(const ToolContext& context) override;
-    void keyReleaseEvent(const ToolContext& context) override;
 
 private:
     Node* m_node;
+    // The pressed graphic's space into the scene.
     trans_affine m_transform;
     point_d m_anchor {0.0, 0.0};
     point_d m_grabOffset {0.0, 0.0};

@@ -1,10 +1,12 @@
 #include "plugins/shapes/edits/drawing_support.h"
 
 #include "studio/core/application.h"
+#include "studio/core/core.h"
 #include "studio/core/krel_core.h"
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/evaluation/snap_source.h"
 #include "studio/graph/node.h"
+#include "studio/nodes/vector_node_bases.h"
 #include "studio/tools/tool_context.h"
 #include "studio/viewport/snap_manager.h"
 #include "studio/viewport/viewport_controller.h"
@@ -15,6 +17,28 @@
 #include <cmath>
 
 namespace krel {
+
+namespace {
+
+const QByteArray DrawCommonKey = QByteArrayLiteral("krel.plugin.node.draw_common");
+
+} // namespace
+
+QStringList drawSpanTypeOptions()
+{
+    return translatedOptions(DrawCommonKey + ".span_types", {QStringLiteral("Line"), QStringLiteral("Curve")});
+}
+
+QStringList drawActiveModeOptions()
+{
+    return translatedOptions(DrawCommonKey + ".modes",
+                             {QStringLiteral("End"), QStringLiteral("Stay"), QStringLiteral("Continue")});
+}
+
+QString drawingText(const char* name)
+{
+    return translateString(DrawCommonKey + '.' + name);
+}
 
 Graphic* activeGraphicOf(Graphic& top)
 {
@@ -117,14 +141,19 @@ point_d constrainedPoint(const point_d& origin, const point_d& p)
     return SnapManager::constrain(origin, p, 0.0);
 }
 
-trans_affine sceneToPickedGraphic(const ToolContext& context)
+trans_affine pickedGraphicToScene(const ToolContext& context)
 {
     trans_affine m;
     if (context.info.graphic)
         m = context.info.graphic->m_transform;
     if (auto* scene = dynamic_cast<SceneNodeCache*>(context.info.cache))
         m = m * scene->globalTransform();
-    return m.inverted();
+    return m;
+}
+
+trans_affine sceneToPickedGraphic(const ToolContext& context)
+{
+    return pickedGraphicToScene(context).inverted();
 }
 
 point_d draggedHandle(const ToolContext& context, const trans_affine& toGraphic, const point_d& anchor)
@@ -133,6 +162,18 @@ point_d draggedHandle(const ToolContext& context, const trans_affine& toGraphic,
     if (context.modifiers & Qt::ShiftModifier)
         s = constrainedPoint(anchor, s);
     return point_d(s.x - anchor.x, s.y - anchor.y);
+}
+
+point_d pulledHandle(const ToolContext& context, const trans_affine& toGraphic, const point_d& pos)
+{
+    const point_d t = toGraphic.map(snappedPoint(context, context.scenePosition));
+    point_d h(t.x - pos.x, t.y - pos.y);
+    if (context.modifiers & Qt::ShiftModifier) {
+        const point_d o = toGraphic.map(pos);
+        const point_d c = constrainedPoint(o, point_d(o.x + h.x, o.y + h.y));
+        h = point_d(c.x - o.x, c.y - o.y);
+    }
+    return h;
 }
 
 namespace {
@@ -217,6 +258,22 @@ void appendAngleGuides(const std::vector<point_d>& anchors, const point_d& query
             results.append(r);
         }
     }
+}
+
+int DrawingModifier::mouseReleaseEvent(const ToolContext&)
+{
+    clearFeedback();
+    return 2;
+}
+
+void KeyedDrawingModifier::keyPressEvent(const ToolContext& context)
+{
+    mouseMoveEvent(context);
+}
+
+void KeyedDrawingModifier::keyReleaseEvent(const ToolContext& context)
+{
+    mouseMoveEvent(context);
 }
 
 } // namespace krel

@@ -7,11 +7,14 @@
 // drawing node reads and writes the point state on the graphic the id
 // resolves to, so a drawing inside a child continues where it left off.
 
+#include "studio/tools/tool_modifier.h"
+
 #include "kernel/geometry/graphic_id.h"
 #include "kernel/geometry/primitives.h"
 #include "kernel/graphic/graphic_mask.h"
 #include "kernel/graphic/span.h"
 
+#include <QStringList>
 #include <QVariant>
 #include <QVector>
 
@@ -29,6 +32,10 @@ struct ToolContext;
 // Option lists and labels of the drawing nodes.
 enum DrawSpanType : int { DrawLine = 0, DrawCurve = 1 };
 enum DrawActiveMode : int { DrawingEnds = 0, DrawingStays = 1, DrawingContinues = 2 };
+QStringList drawSpanTypeOptions();
+QStringList drawActiveModeOptions();
+// A text the drawing nodes share, by its name under their common key.
+QString drawingText(const char* name);
 
 // The graphic the top graphic's active graphic id names; null when the id
 // names nothing in the hierarchy.
@@ -71,13 +78,19 @@ point_d snappedPoint(const ToolContext& context, const point_d& p);
 // and 135 degrees.
 point_d constrainedPoint(const point_d& origin, const point_d& p);
 
-// Maps scene positions into the space of the graphic under the tool: the
-// inverse of its transform, under its scene's transform when it has one.
+// Maps the space of the graphic under the tool into the scene: its
+// transform, under its scene's transform when it has one.
+trans_affine pickedGraphicToScene(const ToolContext& context);
+// The inverse: scene positions into the picked graphic's space.
 trans_affine sceneToPickedGraphic(const ToolContext& context);
 // The handle dragged out of `anchor`: the pointer mapped by `toGraphic`,
 // snapped, and with Shift held constrained to the angle lines through
 // `anchor`, less the anchor.
 point_d draggedHandle(const ToolContext& context, const trans_affine& toGraphic, const point_d& anchor);
+// The curve handle pulled out of the node's point `pos`: the snapped
+// pointer mapped by `toGraphic`, less the point, and with Shift held turned
+// onto the nearest angle line.
+point_d pulledHandle(const ToolContext& context, const trans_affine& toGraphic, const point_d& pos);
 
 // Live values in the floating tool feedback: "X:" and "Y:" with the
 // viewport's unit conversion, or one text. Nothing without a GUI.
@@ -94,5 +107,22 @@ QString curveFeedback(const point_d& h);
 // Angle guides through each anchor at 0, 45, 90 and 135 degrees that pass
 // closer than 5 scene units to the query point, in that order.
 void appendAngleGuides(const std::vector<point_d>& anchors, const point_d& query, QVector<SnapResult>& results);
+
+// A drag of a drawing or move node: the release takes down the feedback the
+// drag showed and ends the gesture.
+class DrawingModifier : public ToolModifier
+{
+public:
+    int mouseReleaseEvent(const ToolContext& context) override;
+};
+
+// A drag that reads the held keys: pressing or releasing one redoes the
+// drag where the pointer is, so Shift and Alt take effect without a move.
+class KeyedDrawingModifier : public DrawingModifier
+{
+public:
+    void keyPressEvent(const ToolContext& context) override;
+    void keyReleaseEvent(const ToolContext& context) override;
+};
 
 } // namespace krel

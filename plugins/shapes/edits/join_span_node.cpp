@@ -24,8 +24,6 @@ const QByteArray JoinSpanNode::IdType = QByteArrayLiteral("krel.plugin.node.join
 
 namespace {
 
-const QByteArray JoinCommonKey = QByteArrayLiteral("krel.plugin.node.draw_common");
-
 // A control keeps its length and takes the direction `unit`.
 vector_d reaimed(const vector_d& control, const point_d& unit)
 {
@@ -46,31 +44,24 @@ NodeInformation JoinSpanNode::info()
 void JoinSpanNode::init()
 {
     MaskedVirudiModifierNode::init();
-    addParameter(new OptionParameter(SpanTypeParameter,
-                                     translatedOptions(JoinCommonKey + ".span_types",
-                                                       {QStringLiteral("Line"), QStringLiteral("Curve")}),
-                                     DrawLine, ValueDirtyFlags));
+    addParameter(new OptionParameter(SpanTypeParameter, drawSpanTypeOptions(), DrawLine, ValueDirtyFlags));
     addParameter(new PointDParameter(InHandleParameter, point_d(0.0, 0.0), ValueDirtyFlags));
     addParameter(new PointDParameter(OutHandleParameter, point_d(0.0, 0.0), ValueDirtyFlags));
     addParameter(new BoolParameter(LinkParameter, true, ValueDirtyFlags, 1, DataBool));
     addParameter(new BoolParameter(ReplaceParameter, false, ValueDirtyFlags, 1, DataBool));
-    addParameter(new OptionParameter(JoinParameter,
-                                     translatedOptions(JoinCommonKey + ".modes",
-                                                       {QStringLiteral("End"), QStringLiteral("Stay"),
-                                                        QStringLiteral("Continue")}),
-                                     DrawingEnds, ValueDirtyFlags));
+    addParameter(new OptionParameter(JoinParameter, drawActiveModeOptions(), DrawingEnds, ValueDirtyFlags));
 }
 
 QVariant JoinSpanNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
     if (role == Parameter::NameRole) {
         switch (id) {
-        case SpanTypeParameter: return translateString(JoinCommonKey + ".span_type");
-        case InHandleParameter: return translateString(JoinCommonKey + ".in_handle");
-        case OutHandleParameter: return translateString(JoinCommonKey + ".out_handle");
-        case LinkParameter: return translateString(JoinCommonKey + ".link");
-        case ReplaceParameter: return translateString(JoinCommonKey + ".replace");
-        case JoinParameter: return translateString(JoinCommonKey + ".join");
+        case SpanTypeParameter: return drawingText("span_type");
+        case InHandleParameter: return drawingText("in_handle");
+        case OutHandleParameter: return drawingText("out_handle");
+        case LinkParameter: return drawingText("link");
+        case ReplaceParameter: return drawingText("replace");
+        case JoinParameter: return drawingText("join");
         default: break;
         }
     } else if (role == Parameter::UnitMaskRole && (id == InHandleParameter || id == OutHandleParameter)) {
@@ -155,13 +146,9 @@ void JoinSpanNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, Grap
     if (from != NoIndex && from < a.points.size()) {
         const bool curve = cache->integerValue(SpanTypeParameter) == DrawCurve;
         const Span span = drawnSpan(a, from, j, curve, curve ? a.temporaryHandle(from) : point_d(0, 0), in);
-        if (!addDrawnSpan(a, span, segment, atStart)) {
+        // Both the merge and the split leave the spans reindexed.
+        if (!addDrawnSpan(a, span, segment, atStart) || !mergeAtPoint(a, j))
             a.splitSegmentsAtPoint(j);
-        } else {
-            if (!mergeAtPoint(a, j))
-                a.splitSegmentsAtPoint(j);
-            a.reindexSpans();
-        }
     }
 
     switch (cache->integerValue(JoinParameter)) {
@@ -198,12 +185,6 @@ void JoinSpanModifier::mouseMoveEvent(const ToolContext& context)
     m_node->setParameterValue(JoinSpanNode::LinkParameter, !(context.modifiers & Qt::AltModifier));
     m_node->setParameterValue(JoinSpanNode::InHandleParameter, pointVariant(h));
     showTextFeedback(curveFeedback(h));
-}
-
-int JoinSpanModifier::mouseReleaseEvent(const ToolContext&)
-{
-    clearFeedback();
-    return 2;
 }
 
 void JoinSpanModifier::keyPressEvent(const ToolContext& context)

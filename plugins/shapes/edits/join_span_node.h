@@ -5,9 +5,10 @@
 // then sets the active point by its join mode. Its modifier pulls out the
 // incoming handle of a curved join.
 
+#include "plugins/shapes/edits/drawing_support.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
-#include "studio/tools/tool_modifier.h"
 
 #include "kernel/geometry/trans_affine.h"
 
@@ -37,14 +38,13 @@ public:
                          const EvaluationContext& context) const override;
 };
 
-class JoinSpanModifier : public ToolModifier
+class JoinSpanModifier : public DrawingModifier
 {
 public:
     explicit JoinSpanModifier(Node* node);
 
     int mousePressEvent(const ToolContext& context) override;
     void mouseMoveEvent(const ToolContext& context) override;
-    int mouseReleaseEvent(const ToolContext& context) override;
     void keyPressEvent(const ToolContext& context) override;
     void keyReleaseEvent(const ToolContext& context) override;
 

@@ -131,12 +131,6 @@ void MoveComponentModifier::mouseMoveEvent(const ToolContext& context)
     showOffsetFeedback(delta);
 }
 
-int MoveComponentModifier::mouseReleaseEvent(const ToolContext&)
-{
-    clearFeedback();
-    return 2;
-}
-
 void MoveComponentModifier::snap(const point_d& point, QVector<SnapResult>& results, ViewportController*)
 {
     appendAngleGuides(m_neighbours, point, results);

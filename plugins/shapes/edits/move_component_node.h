@@ -4,9 +4,10 @@
 // selected components, the move graphic node the selected child graphics.
 // Their modifiers turn the drag into the node's offset.
 
+#include "plugins/shapes/edits/drawing_support.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
-#include "studio/tools/tool_modifier.h"
 
 #include "kernel/geometry/trans_affine.h"
 
@@ -31,14 +32,13 @@ public:
 };
 
 // Drives a move component node, or the point of a draw span node.
-class MoveComponentModifier : public ToolModifier
+class MoveComponentModifier : public DrawingModifier
 {
 public:
     explicit MoveComponentModifier(Node* node);
 
     int mousePressEvent(const ToolContext& context) override;
     void mouseMoveEvent(const ToolContext& context) override;
-    int mouseReleaseEvent(const ToolContext& context) override;
     void snap(const point_d& point, QVector<SnapResult>& results, ViewportController* controller) override;
     // A drag that ends where it began leaves no node behind: the node's
     // creation is withdrawn from the undo history together with it.

@@ -79,7 +79,7 @@ int MoveGraphicModifier::mousePressEvent(const ToolContext& context)
     auto* scene = dynamic_cast<SceneNodeCache*>(context.info.cache);
     if (!g || !scene)
         return 0;
-    const trans_affine t = g->m_transform * scene->globalTransform();
+    const trans_affine t = pickedGraphicToScene(context);
     point_d p(0.0, 0.0);
     if (context.info.pointIndex >= 0 && std::uint32_t(context.info.pointIndex) < g->points.size())
         p = g->points[std::uint32_t(context.info.pointIndex)];
@@ -104,12 +104,6 @@ void MoveGraphicModifier::mouseMoveEvent(const ToolContext& context)
     m_node->setParameterValue(MoveGraphicNode::OffsetParameter, pointVariant(v));
     showTextFeedback(QStringLiteral("Move: x: ") + feedbackNumber(v.x) + QStringLiteral(" y: ")
                      + feedbackNumber(v.y));
-}
-
-int MoveGraphicModifier::mouseReleaseEvent(const ToolContext&)
-{
-    clearFeedback();
-    return 2;
 }
 
 } // namespace krel

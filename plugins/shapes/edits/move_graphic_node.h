@@ -2,9 +2,10 @@
 // The move graphic node adds one offset to the translations of the
 // selected child graphics; its modifier writes the offset during a drag.
 
+#include "plugins/shapes/edits/drawing_support.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
-#include "studio/tools/tool_modifier.h"
 
 namespace krel {
 
@@ -24,14 +25,13 @@ public:
                          const EvaluationContext& context) const override;
 };
 
-class MoveGraphicModifier : public ToolModifier
+class MoveGraphicModifier : public DrawingModifier
 {
 public:
     explicit MoveGraphicModifier(Node* node);
 
     int mousePressEvent(const ToolContext& context) override;
     void mouseMoveEvent(const ToolContext& context) override;
-    int mouseReleaseEvent(const ToolContext& context) override;
 
 private:
     Node* m_node;

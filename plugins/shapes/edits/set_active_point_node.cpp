@@ -128,10 +128,4 @@ void SetActivePointModifier::mouseMoveEvent(const ToolContext& context)
     showTextFeedback(curveFeedback(h));
 }
 
-int SetActivePointModifier::mouseReleaseEvent(const ToolContext&)
-{
-    clearFeedback();
-    return 2;
-}
-
 } // namespace krel

@@ -4,9 +4,10 @@
 // drawing, and can give the point a pending handle, which its modifier
 // pulls out while the mouse is dragged.
 
+#include "plugins/shapes/edits/drawing_support.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
-#include "studio/tools/tool_modifier.h"
 
 #include "kernel/geometry/trans_affine.h"
 
@@ -32,14 +33,13 @@ public:
                          const EvaluationContext& context) const override;
 };
 
-class SetActivePointModifier : public ToolModifier
+class SetActivePointModifier : public DrawingModifier
 {
 public:
     explicit SetActivePointModifier(Node* node);
 
     int mousePressEvent(const ToolContext& context) override;
     void mouseMoveEvent(const ToolContext& context) override;
-    int mouseReleaseEvent(const ToolContext& context) override;
 
 private:
     Node* m_node;

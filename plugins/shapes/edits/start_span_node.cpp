@@ -114,32 +114,9 @@ void StartSpanModifier::mouseMoveEvent(const ToolContext& context)
         showPositionFeedback(context, p);
         return;
     }
-    const point_d pos = nodePoint(m_node, StartSpanNode::PointParameter);
-    const point_d t = m_transform.map(snappedPoint(context, context.scenePosition));
-    point_d h(t.x - pos.x, t.y - pos.y);
-    if (context.modifiers & Qt::ShiftModifier) {
-        const point_d o = m_transform.map(pos);
-        const point_d c = constrainedPoint(o, point_d(o.x + h.x, o.y + h.y));
-        h = point_d(c.x - o.x, c.y - o.y);
-    }
+    const point_d h = pulledHandle(context, m_transform, nodePoint(m_node, StartSpanNode::PointParameter));
     m_node->setParameterValue(StartSpanNode::OutHandleParameter, pointVariant(h));
     showPositionFeedback(context, h);
-}
-
-int StartSpanModifier::mouseReleaseEvent(const ToolContext&)
-{
-    clearFeedback();
-    return 2;
-}
-
-void StartSpanModifier::keyPressEvent(const ToolContext& context)
-{
-    mouseMoveEvent(context);
-}
-
-void StartSpanModifier::keyReleaseEvent(const ToolContext& context)
-{
-    mouseMoveEvent(context);
 }
 
 } // namespace krel

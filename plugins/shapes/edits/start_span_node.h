@@ -4,9 +4,10 @@
 // point with a pending handle for the first span. Its modifier places the
 // point on the press and, for curves, pulls out the handle on the drag.
 
+#include "plugins/shapes/edits/drawing_support.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
-#include "studio/tools/tool_modifier.h"
 
 #include "kernel/geometry/trans_affine.h"
 
@@ -31,16 +32,13 @@ public:
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, const EvaluationContext& context) const override;
 };
 
-class StartSpanModifier : public ToolModifier
+class StartSpanModifier : public KeyedDrawingModifier
 {
 public:
     explicit StartSpanModifier(Node* node);
 
     int mousePressEvent(const ToolContext& context) override;
     void mouseMoveEvent(const ToolContext& context) override;
-    int mouseReleaseEvent(const ToolContext& context) override;
-    void keyPressEvent(const ToolContext& context) override;
-    void keyReleaseEvent(const ToolContext& context) override;
 
 private:
     Node* m_node;
