@@ -206,11 +206,8 @@ void GraphAddressParameterView::picked(krel::Node* node)
 
 void GraphAddressParameterView::cancelled()
 {
-    QPointer<GraphPicker> from = qobject_cast<GraphPicker*>(sender());
-    if (!from)
-        from = d->picker;
-    if (from)
-        from->close();
+    // Called from the picker's signal, the sender is still the picker.
+    picked(nullptr);
 }
 
 void GraphAddressParameterView::dragEnterEvent(QDragEnterEvent* event)
