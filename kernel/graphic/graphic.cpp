@@ -1346,16 +1346,25 @@ void Graphic::rebuildPaths()
         if (paths[candidates[k]].bounds.isValid())
             byLeft.push_back(k);
     std::vector<std::size_t> byTop = byLeft;
-    std::sort(byLeft.begin(), byLeft.end(), [&](std::size_t a, std::size_t b) {
-        const double xa = paths[candidates[a]].bounds.x1;
-        const double xb = paths[candidates[b]].bounds.x1;
-        return xa < xb || (xa == xb && a < b);
-    });
-    std::sort(byTop.begin(), byTop.end(), [&](std::size_t a, std::size_t b) {
-        const double ya = paths[candidates[a]].bounds.y1;
-        const double yb = paths[candidates[b]].bounds.y1;
-        return ya < yb || (ya == yb && a < b);
-    });
+    using Edge = double bounds_d::*;
+    const auto edgeOf = [&](std::size_t k, Edge edge) { return paths[candidates[k]].bounds.*edge; };
+    const auto sortBy = [&](std::vector<std::size_t>& order, Edge edge) {
+        std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const double ea = edgeOf(a, edge);
+            const double eb = edgeOf(b, edge);
+            return ea < eb || (ea == eb && a < b);
+        });
+    };
+    // The run of `order` whose `edge` lies between `low` and `high`.
+    const auto runWithin = [&](const std::vector<std::size_t>& order, Edge edge, double low, double high) {
+        const auto from = std::lower_bound(order.begin(), order.end(), low,
+                                           [&](std::size_t k, double v) { return edgeOf(k, edge) < v; });
+        const auto to = std::upper_bound(from, order.end(), high,
+                                         [&](double v, std::size_t k) { return v < edgeOf(k, edge); });
+        return std::make_pair(from, to);
+    };
+    sortBy(byLeft, &bounds_d::x1);
+    sortBy(byTop, &bounds_d::y1);
     std::vector<bool> taken(candidates.size(), false);
     std::vector<std::size_t> inside;
     for (std::size_t r = 0; r < candidates.size(); ++r) {
@@ -1364,14 +1373,8 @@ void Graphic::rebuildPaths()
         Path& outer = paths[candidates[r]];
         if (!outer.bounds.isValid())
             continue;
-        auto from = std::lower_bound(byLeft.begin(), byLeft.end(), outer.bounds.x1,
-                                     [&](std::size_t k, double x) { return paths[candidates[k]].bounds.x1 < x; });
-        auto to = std::upper_bound(from, byLeft.end(), outer.bounds.x2,
-                                   [&](double x, std::size_t k) { return x < paths[candidates[k]].bounds.x1; });
-        const auto fromTop = std::lower_bound(byTop.begin(), byTop.end(), outer.bounds.y1,
-                                              [&](std::size_t k, double y) { return paths[candidates[k]].bounds.y1 < y; });
-        const auto toTop = std::upper_bound(fromTop, byTop.end(), outer.bounds.y2,
-                                            [&](double y, std::size_t k) { return y < paths[candidates[k]].bounds.y1; });
+        auto [from, to] = runWithin(byLeft, &bounds_d::x1, outer.bounds.x1, outer.bounds.x2);
+        const auto [fromTop, toTop] = runWithin(byTop, &bounds_d::y1, outer.bounds.y1, outer.bounds.y2);
         if (toTop - fromTop < to - from) {
             from = fromTop;
             to = toTop;

@@ -66,12 +66,24 @@ QList<Node*> addressViewLiveNodes()
     return nodes;
 }
 
-bool addressViewIsNodeDrag(const QMimeData* data)
+} // namespace
+
+bool isNodeDrag(const QMimeData* data)
 {
     return data && data->hasFormat(QString::fromLatin1(Node::NodeMime));
 }
 
-} // namespace
+void storeDroppedNodes(ParameterView* view, QDropEvent* event)
+{
+    const QList<Node*> nodes = GraphAddressParameterView::droppedNodes(event);
+    if (nodes.isEmpty())
+        return;
+    // One drop is one undo step, however many nodes it carried.
+    view->beginGesture();
+    for (Node* node : nodes)
+        view->setValue(QVariant::fromValue(node->address()));
+    view->endGesture();
+}
 
 struct GraphAddressParameterView::Impl
 {
@@ -89,7 +101,7 @@ void GraphAddressParameterView::setDragOriginCheck(DragOriginCheck check)
 
 QList<Node*> GraphAddressParameterView::droppedNodes(QDropEvent* event)
 {
-    if (!event || !addressViewIsNodeDrag(event->mimeData()))
+    if (!event || !isNodeDrag(event->mimeData()))
         return {};
     const DragOriginCheck& check = graphViewDragOriginCheck();
     const bool startedHere = check ? check(event) : event->source() != nullptr;
@@ -194,22 +206,19 @@ void GraphAddressParameterView::picked(krel::Node* node)
 
 void GraphAddressParameterView::cancelled()
 {
-    QPointer<GraphPicker> from = qobject_cast<GraphPicker*>(sender());
-    if (!from)
-        from = d->picker;
-    if (from)
-        from->close();
+    // Called from the picker's signal, the sender is still the picker.
+    picked(nullptr);
 }
 
 void GraphAddressParameterView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (addressViewIsNodeDrag(event->mimeData()))
+    if (isNodeDrag(event->mimeData()))
         event->acceptProposedAction();
 }
 
 void GraphAddressParameterView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (addressViewIsNodeDrag(event->mimeData()))
+    if (isNodeDrag(event->mimeData()))
         event->acceptProposedAction();
 }
 
@@ -220,15 +229,7 @@ void GraphAddressParameterView::dragLeaveEvent(QDragLeaveEvent* event)
 
 void GraphAddressParameterView::dropEvent(QDropEvent* event)
 {
-    // Not accepted: the drag's source must not treat the nodes as moved.
-    const QList<Node*> nodes = droppedNodes(event);
-    if (nodes.isEmpty())
-        return;
-    // One drop is one undo step, however many nodes it carried.
-    beginGesture();
-    for (Node* node : nodes)
-        setValue(QVariant::fromValue(node->address()));
-    endGesture();
+    storeDroppedNodes(this, event);
 }
 
 } // namespace krel

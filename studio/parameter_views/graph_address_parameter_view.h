@@ -20,6 +20,7 @@
 
 class QDropEvent;
 class QHBoxLayout;
+class QMimeData;
 class QPushButton;
 
 namespace krel {
@@ -32,6 +33,13 @@ class Node;
 // with the icon `clearIcon`, both styled as parameter fields. The library-item
 // view shares it so that the two views stay alike.
 QHBoxLayout* makeAddressPickerRow(const QByteArray& clearIcon, QPushButton*& picker, QPushButton*& clear);
+
+// Whether a drag carries nodes, so that an address view offers to take it.
+bool isNodeDrag(const QMimeData* data);
+// Stores the address of each live node a drop names into `view`, the last
+// one staying, as one undo step. The drop is not accepted: the drag's source
+// must not treat the nodes as moved.
+void storeDroppedNodes(ParameterView* view, QDropEvent* event);
 
 class GraphAddressParameterView : public ParameterView
 {

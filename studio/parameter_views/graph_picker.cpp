@@ -19,7 +19,6 @@ namespace krel {
 struct GraphPickerModel::Impl
 {
     Graph* graph = nullptr;
-    GraphPickerModel* model = nullptr;
     // Between a node's announced removal and its removal the rows are reset.
     bool resetting = false;
 };
@@ -27,7 +26,6 @@ struct GraphPickerModel::Impl
 GraphPickerModel::GraphPickerModel(Graph* graph) : d(std::make_unique<Impl>())
 {
     d->graph = graph;
-    d->model = this;
     if (graph)
         graph->addEventListener(this, QByteArrayLiteral("krel.graph_picker_model"));
 }

@@ -2,14 +2,12 @@
 
 #include "studio/core/core.h"
 #include "studio/document/library_item.h"
-#include "studio/graph/node.h"
 #include "studio/parameter_views/graph_address_parameter_view.h"
 #include "studio/parameters/graph_address_parameter.h"
 #include "studio/parameters/library_item_parameter.h"
 
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
-#include <QMimeData>
 #include <QPushButton>
 
 namespace krel {
@@ -69,13 +67,13 @@ void LibraryItemParameterView::pickerButtonPressed()
 
 void LibraryItemParameterView::dragEnterEvent(QDragEnterEvent* event)
 {
-    if (event->mimeData() && event->mimeData()->hasFormat(QString::fromLatin1(Node::NodeMime)))
+    if (isNodeDrag(event->mimeData()))
         event->acceptProposedAction();
 }
 
 void LibraryItemParameterView::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (event->mimeData() && event->mimeData()->hasFormat(QString::fromLatin1(Node::NodeMime)))
+    if (isNodeDrag(event->mimeData()))
         event->acceptProposedAction();
 }
 
@@ -86,14 +84,7 @@ void LibraryItemParameterView::dragLeaveEvent(QDragLeaveEvent* event)
 
 void LibraryItemParameterView::dropEvent(QDropEvent* event)
 {
-    // Not accepted: the drag's source must not treat the nodes as moved.
-    const QList<Node*> nodes = GraphAddressParameterView::droppedNodes(event);
-    if (nodes.isEmpty())
-        return;
-    beginGesture();
-    for (Node* node : nodes)
-        setValue(QVariant::fromValue(node->address()));
-    endGesture();
+    storeDroppedNodes(this, event);
 }
 
 } // namespace krel

@@ -57,6 +57,13 @@ ComponentSelectionTool* maskViewComponentTool()
     return tools ? qobject_cast<ComponentSelectionTool*>(tools->currentTool()) : nullptr;
 }
 
+// The button shows the state without running its toggle slot.
+void maskViewUncheck(QPushButton* button)
+{
+    const QSignalBlocker blocker(button);
+    button->setChecked(false);
+}
+
 } // namespace
 
 struct MaskParameterView::Impl
@@ -250,8 +257,7 @@ void MaskParameterView::viewportSelectionToggle(bool on)
     NodeCache* working = workingCache();
     if (!working || !d->parameter) {
         // Nothing can be picked: the button must not claim a picking.
-        const QSignalBlocker blocker(d->viewport);
-        d->viewport->setChecked(false);
+        maskViewUncheck(d->viewport);
         return;
     }
     if (!on) {
@@ -263,8 +269,7 @@ void MaskParameterView::viewportSelectionToggle(bool on)
     ToolManager* tools = maskViewTools();
     SelectionManager* selection = maskViewSelection();
     if (!tools || !selection) {
-        const QSignalBlocker blocker(d->viewport);
-        d->viewport->setChecked(false);
+        maskViewUncheck(d->viewport);
         return;
     }
     d->picking = true;
@@ -355,10 +360,7 @@ void MaskParameterView::finishPicking(bool commit)
         if (selection)
             selection->cancelTemporarySelection();
     }
-    {
-        const QSignalBlocker blocker(d->viewport);
-        d->viewport->setChecked(false);
-    }
+    maskViewUncheck(d->viewport);
     // The obscuring is given back before the previous tool returns: a tool
     // that obscures on its own takes a hold of its own, which must stay.
     core::setIsObscured(false);

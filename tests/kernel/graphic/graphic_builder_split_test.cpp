@@ -404,23 +404,21 @@ TEST(GraphicBuilderSplit, GraphicsTheIndexCannotFollowAreSplitThePlainWay)
     start(plain);
     for (Graphic* g : {&fast, &plain})
         std::swap(g->segments[0].index, g->segments[1].index);
-    {
-        GraphicBuilder b(&fast);
+    auto edit = [](auto& b) {
         b.moveToIndex(5);
         b.lineToIndex(10, 1);
         // Taken away behind the builder: it must not use what it knew.
-        fast.segments.pop_back();
+        b.graphic->segments.pop_back();
         b.moveToIndex(6);
         b.lineToIndex(1, 1);
         b.endGraphic();
+    };
+    {
+        GraphicBuilder b(&fast);
+        edit(b);
     }
     PlainScanBuilder p(&plain);
-    p.moveToIndex(5);
-    p.lineToIndex(10, 1);
-    plain.segments.pop_back();
-    p.moveToIndex(6);
-    p.lineToIndex(1, 1);
-    p.endGraphic();
+    edit(p);
     expectSame(fast, plain);
 }
 

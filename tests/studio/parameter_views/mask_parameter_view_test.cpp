@@ -18,9 +18,6 @@
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/scene_node.h"
-#include "studio/nodes/node_library_item.h"
-#include "studio/document/library.h"
-#include "studio/document/project.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/parameter_views/mask_parameter_view.h"
 #include "studio/parameters/mask_parameter.h"
@@ -33,6 +30,7 @@
 #include "support/event_loop.h"
 #include "support/log_capture.h"
 #include "sheet_support.h"
+#include "studio/command_manager/program_scene_support.h"
 #include "studio/widgets/popup_menu_driver.h"
 #include "studio/widgets/widget_fixture.h"
 
@@ -585,15 +583,7 @@ protected:
 
 TEST_F(LayerMaskTest, ALayerCommitKeepsTheComponentsPickedInItsRenderCache)
 {
-    registerValueTypes();
-    auto* project = new Project(false);
-    core().openProject(project);
-    auto* scene = new RasterScene();
-    scene->initGraph(100, 80, RGBA8);
-    scene->setName(QStringLiteral("Scene"));
-    auto* item = new NodeLibraryItem(scene, NodeLibraryItem::TypeId, QString());
-    project->library()->addItem(item, project->library()->rootFolder());
-    item->edit();
+    RasterScene* scene = openSceneItem([] { return new RasterScene(); }, 100, 80);
     Layer* layer = scene->createLayer(nullptr);
     // A port the render node does not have: the picking starts without a
     // selection data port.
