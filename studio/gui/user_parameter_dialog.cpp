@@ -154,7 +154,7 @@ void UserParameterDialog::removeClicked()
         if (Parameter* parameter = d->model->parameterAtIndex(row))
             parameters.append(parameter);
     }
-    const int before = d->node->userParameterCount();
+    const int before = d->node ? d->node->userParameterCount() : 0;
     for (Parameter* parameter : parameters)
         d->model->removeParameter(parameter);
     d->remove->setEnabled(false);
