@@ -376,6 +376,15 @@ Block* DiagramScene::findBlockForNode(Node* node) const
     return node ? m_blockByNode.value(node) : nullptr;
 }
 
+bool DiagramScene::blocksOfConnection(Port* output, Port* input, Block*& up, Block*& down) const
+{
+    if (!output || !input)
+        return false;
+    up = findBlockForNode(output->node());
+    down = findBlockForNode(input->node());
+    return up && down;
+}
+
 QVector<Block*> DiagramScene::selectedBlocks() const
 {
     m_selectedBlocks.clear();
@@ -711,11 +720,9 @@ void DiagramScene::receiveEvent(int code, void* sender, void* a, void* b)
     case GraphPortsConnected: {
         auto* output = static_cast<Port*>(a);
         auto* input = static_cast<Port*>(b);
-        if (!output || !input)
-            return;
-        Block* up = findBlockForNode(output->node());
-        Block* down = findBlockForNode(input->node());
-        if (!up || !down)
+        Block* up = nullptr;
+        Block* down = nullptr;
+        if (!blocksOfConnection(output, input, up, down))
             return;
         BlockPort* outRecord = up->blockPortForPort(output);
         BlockPort* inRecord = down->blockPortForPort(input);
@@ -733,11 +740,9 @@ void DiagramScene::receiveEvent(int code, void* sender, void* a, void* b)
     case GraphPortsDisconnected: {
         auto* output = static_cast<Port*>(a);
         auto* input = static_cast<Port*>(b);
-        if (!output || !input)
-            return;
-        Block* up = findBlockForNode(output->node());
-        Block* down = findBlockForNode(input->node());
-        if (!up || !down)
+        Block* up = nullptr;
+        Block* down = nullptr;
+        if (!blocksOfConnection(output, input, up, down))
             return;
         up->removeNextBlock(down);
         down->removePreviousBlock(up);

@@ -136,6 +136,8 @@ private:
     using RecordPair = QPair<BlockPort*, BlockPort*>;
     using PortPair = QPair<Port*, Port*>;
 
+    // The blocks at both ends of a connection; false unless both are shown.
+    bool blocksOfConnection(Port* output, Port* input, Block*& up, Block*& down) const;
     void removeWiresOf(Block* block);
     void forgetWire(WireItem* wire);
     // Forgets the temporary wire and the hovered block before the scene
