@@ -45,6 +45,12 @@ Layer* diagramLayerOf(Node* node)
     return dynamic_cast<Layer*>(node);
 }
 
+// The layer that sent a layer event; null for any other sender.
+Layer* diagramSenderLayer(void* sender)
+{
+    return dynamic_cast<Layer*>(static_cast<AbstractParameterModel*>(sender));
+}
+
 } // namespace
 
 void DiagramScene::setMenuPresenter(MenuPresenter presenter)
@@ -668,7 +674,7 @@ void DiagramScene::receiveEvent(int code, void* sender, void* a, void* b)
         auto* node = static_cast<Node*>(a);
         if (!node || findBlockForNode(node))
             return;
-        auto* layer = dynamic_cast<Layer*>(static_cast<AbstractParameterModel*>(sender));
+        Layer* layer = diagramSenderLayer(sender);
         if (!layer)
             return;
         auto* block = new Block(node);
@@ -685,7 +691,7 @@ void DiagramScene::receiveEvent(int code, void* sender, void* a, void* b)
         Block* block = findBlockForNode(node);
         if (!block)
             return;
-        auto* layer = dynamic_cast<Layer*>(static_cast<AbstractParameterModel*>(sender));
+        Layer* layer = diagramSenderLayer(sender);
         if (!layer)
             return;
         LayerLane* lane = laneForLayer(layer);
