@@ -225,16 +225,7 @@ LayerLane* DiagramScene::laneAtPoint(const point_d& p)
 void DiagramScene::clearDiagram()
 {
     removeAllLayers();
-    const QList<WireItem*> wires = m_wires;
-    for (WireItem* wire : wires) {
-        wire->destroy();
-        if (wire->scene() == this)
-            removeItem(wire);
-        delete wire;
-    }
-    m_wires.clear();
-    m_wireByRecords.clear();
-    m_wireByPorts.clear();
+    dropAllWires();
     const QList<Block*> blocks = m_blocks;
     m_blocks.clear();
     m_blockByNode.clear();
@@ -454,11 +445,10 @@ void DiagramScene::rewireBlock(Block* block, bool removeFirst)
     block->releaseRetiredPorts();
 }
 
-void DiagramScene::rewireAllBlocks()
+void DiagramScene::dropAllWires()
 {
     // Every wire goes at once: removing them one by one would search the
     // list for each.
-    ++m_fullRewires;
     const QList<WireItem*> wires = m_wires;
     m_wires.clear();
     m_wireByRecords.clear();
@@ -469,6 +459,12 @@ void DiagramScene::rewireAllBlocks()
             removeItem(wire);
         delete wire;
     }
+}
+
+void DiagramScene::rewireAllBlocks()
+{
+    ++m_fullRewires;
+    dropAllWires();
     for (Block* block : qAsConst(m_blocks))
         rewireBlock(block, false);
 }

@@ -139,6 +139,7 @@ private:
     // The blocks at both ends of a connection; false unless both are shown.
     bool blocksOfConnection(Port* output, Port* input, Block*& up, Block*& down) const;
     void removeWiresOf(Block* block);
+    void dropAllWires();
     void forgetWire(WireItem* wire);
     // Forgets the temporary wire and the hovered block before the scene
     // deletes every item it holds.
