@@ -429,15 +429,16 @@ void DiagramScene::rewireBlock(Block* block, bool removeFirst)
     QVector<Port*> ports = node->parameterPorts();
     ports += node->dataPorts();
     for (Port* port : qAsConst(ports)) {
-        if (!port)
+        // The record of a port scans the block's list: once per port, not
+        // once per connection.
+        BlockPort* ours = block->blockPortForPort(port);
+        if (!ours)
             continue;
         for (Port* other : port->connections()) {
             Block* otherBlock = other && other->node() ? findBlockForNode(other->node()) : nullptr;
             if (!otherBlock)
                 continue;
-            BlockPort* theirs = otherBlock->blockPortForPort(other);
-            BlockPort* ours = block->blockPortForPort(port);
-            if (theirs && ours)
+            if (BlockPort* theirs = otherBlock->blockPortForPort(other))
                 addWire(theirs, ours);
         }
     }
