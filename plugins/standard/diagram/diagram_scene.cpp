@@ -384,11 +384,11 @@ bool DiagramScene::blocksOfConnection(Port* output, Port* input, Block*& up, Blo
 
 QVector<Block*> DiagramScene::selectedBlocks() const
 {
-    m_selectedBlocks.clear();
+    QVector<Block*> selected;
     for (Block* block : m_blocks)
         if (block->node() && block->node()->isSelected())
-            m_selectedBlocks.append(block);
-    return m_selectedBlocks;
+            selected.append(block);
+    return selected;
 }
 
 Block* DiagramScene::topBlock(const QPointF& p)

@@ -158,7 +158,6 @@ private:
     QList<LayerLane*> m_lanes;
     QTimer m_relayoutTimer;
     int m_fullRewires = 0;
-    mutable QVector<Block*> m_selectedBlocks;
     // Lookup tables beside the ordered lists, so that finding a node's block
     // and a connection's wire does not scan.
     QHash<Node*, Block*> m_blockByNode;
