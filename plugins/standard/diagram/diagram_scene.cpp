@@ -850,9 +850,4 @@ void DiagramScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
     }
 }
 
-void DiagramScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
-{
-    QGraphicsScene::mouseDoubleClickEvent(event);
-}
-
 } // namespace krel
