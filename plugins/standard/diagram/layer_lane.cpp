@@ -97,8 +97,6 @@ void LayerLane::layoutBlocks()
     pending.removeAll(m_layerBlock);
     for (Block* block : qAsConst(m_blocks))
         block->setWasLayedOut(false);
-    if (m_layerBlock)
-        m_layerBlock->setWasLayedOut(false);
     for (Block* block : qAsConst(pending))
         if (!block->wasLayedOut())
             m_columns.append(columnFrom(block));
