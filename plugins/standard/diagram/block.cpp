@@ -646,14 +646,7 @@ void Block::receiveEvent(int event, void* sender, void* a, void* b)
             updateDockedPositions();
     } else if (key == NodeShowParams) {
         m_showParameters = m_node->variable(NodeShowParams).toBool();
-        prepareGeometryChange();
-        if (m_showParameters)
-            rebuildExposedParameters();
-        else
-            clearExposedParameters();
-        updateDockType();
-        layoutBlock();
-        updateScenePosition();
+        updateParameters();
     } else if (key == NodePosition) {
         m_customPosition = blockPointFromVariant(m_node->variable(NodePosition));
         layoutBlock();
