@@ -1,5 +1,7 @@
 #include "plugins/standard/commands/bake_layer_command.h"
 
+#include "plugins/standard/commands/command_context.h"
+
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/core/krel_core.h"
@@ -18,26 +20,6 @@
 
 namespace krel {
 namespace {
-
-SelectionManager* bakeSelection(const CommandContext& context)
-{
-    if (context.selection)
-        return context.selection;
-    KrelCore* core = context.core ? context.core : KrelCore::instance();
-    return core ? core->selection() : nullptr;
-}
-
-QList<Node*> bakeNodeSelection(const CommandContext& context)
-{
-    SelectionManager* selection = bakeSelection(context);
-    return selection ? selection->currentNodeSelection() : QList<Node*>();
-}
-
-UndoManager* bakeUndo(const CommandContext& context)
-{
-    KrelCore* core = context.core ? context.core : KrelCore::instance();
-    return core ? core->undo() : nullptr;
-}
 
 // The static node that takes over a layer's content, holding a copy of
 // what the render node's cache shows now; null when the cache holds
@@ -82,11 +64,11 @@ BakeLayerCommand::BakeLayerCommand(CommandContainer* container) : Command(contai
 
 int BakeLayerCommand::execute(const CommandContext& context) const
 {
-    KrelCore* core = context.core ? context.core : KrelCore::instance();
-    SelectionManager* selection = bakeSelection(context);
+    KrelCore* core = commandCore(context);
+    SelectionManager* selection = commandSelection(context);
     CacheManager* caches = core ? core->cacheManager() : nullptr;
-    UndoManager* undo = bakeUndo(context);
-    const QList<Layer*> layers = Layer::layersUsedInList(bakeNodeSelection(context));
+    UndoManager* undo = commandUndo(context);
+    const QList<Layer*> layers = Layer::layersUsedInList(commandNodeSelection(context));
 
     if (undo)
         undo->startGroup(QStringLiteral("Bake"));

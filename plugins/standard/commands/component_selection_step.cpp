@@ -1,5 +1,7 @@
 #include "plugins/standard/commands/component_selection_step.h"
 
+#include "plugins/standard/commands/command_context.h"
+
 #include "studio/commands/command.h"
 #include "studio/core/krel_core.h"
 #include "studio/document/selection_manager.h"
@@ -16,8 +18,8 @@ namespace krel {
 
 int stepComponentSelection(const CommandContext& context, bool grow)
 {
-    KrelCore* core = context.core ? context.core : KrelCore::instance();
-    SelectionManager* selection = context.selection ? context.selection : (core ? core->selection() : nullptr);
+    KrelCore* core = commandCore(context);
+    SelectionManager* selection = commandSelection(context);
     Graph* graph = core ? core->graph() : nullptr;
     if (!selection)
         return 2;

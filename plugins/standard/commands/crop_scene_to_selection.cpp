@@ -1,5 +1,7 @@
 #include "plugins/standard/commands/crop_scene_to_selection.h"
 
+#include "plugins/standard/commands/command_context.h"
+
 #include "studio/core/krel_core.h"
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
@@ -15,11 +17,6 @@ namespace {
 
 // The selection mode of pixel selections, beside the component kinds.
 constexpr int PixelSelectionMode = 64;
-
-KrelCore* cropCore(const CommandContext& context)
-{
-    return context.core ? context.core : KrelCore::instance();
-}
 
 Scene* cropActiveScene()
 {
@@ -54,7 +51,7 @@ CropSceneToSelection::CropSceneToSelection(CommandContainer* container)
 
 int CropSceneToSelection::execute(const CommandContext& context) const
 {
-    KrelCore* core = cropCore(context);
+    KrelCore* core = commandCore(context);
     GuiManager* gui = core ? core->gui() : nullptr;
     ViewportController* viewport = gui ? gui->activeViewport() : nullptr;
     if (!viewport)
@@ -62,7 +59,7 @@ int CropSceneToSelection::execute(const CommandContext& context) const
     Scene* scene = core ? dynamic_cast<Scene*>(core->scene()) : nullptr;
     if (!scene)
         return 2;
-    SelectionManager* selection = context.selection ? context.selection : core->selection();
+    SelectionManager* selection = commandSelection(context);
     if (selection && int(selection->selectionMode()) == PixelSelectionMode) {
         if (scene->defaultOutputDataType() != DataRaster)
             return 2;

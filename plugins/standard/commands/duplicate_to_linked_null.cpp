@@ -1,5 +1,7 @@
 #include "plugins/standard/commands/duplicate_to_linked_null.h"
 
+#include "plugins/standard/commands/command_context.h"
+
 #include "studio/commands/graph_builder.h"
 #include "studio/core/krel_core.h"
 #include "studio/document/selection_manager.h"
@@ -9,20 +11,6 @@
 
 namespace krel {
 namespace {
-
-SelectionManager* linkedSelection(const CommandContext& context)
-{
-    if (context.selection)
-        return context.selection;
-    KrelCore* core = context.core ? context.core : KrelCore::instance();
-    return core ? core->selection() : nullptr;
-}
-
-QList<Node*> linkedNodeSelection(const CommandContext& context)
-{
-    SelectionManager* selection = linkedSelection(context);
-    return selection ? selection->currentNodeSelection() : QList<Node*>();
-}
 
 const QByteArray NullRasterKind = QByteArrayLiteral("krel.plugin.node.null_raster");
 const QByteArray NullVirudiKind = QByteArrayLiteral("krel.plugin.node.null_virudi");
@@ -38,7 +26,7 @@ DuplicateToLinkedNull::DuplicateToLinkedNull(CommandContainer* container)
 
 int DuplicateToLinkedNull::execute(const CommandContext& context) const
 {
-    const QList<Node*> nodes = linkedNodeSelection(context);
+    const QList<Node*> nodes = commandNodeSelection(context);
     if (nodes.isEmpty())
         return 0;
     auto* render = dynamic_cast<SceneNode*>(Layer::getRenderNode(nodes.first(), 0));

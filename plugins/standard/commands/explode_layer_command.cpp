@@ -1,5 +1,7 @@
 #include "plugins/standard/commands/explode_layer_command.h"
 
+#include "plugins/standard/commands/command_context.h"
+
 #include "studio/commands/layer_order_undo.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/core/krel_core.h"
@@ -8,29 +10,6 @@
 #include "studio/graph/layer.h"
 
 namespace krel {
-namespace {
-
-SelectionManager* explodeSelection(const CommandContext& context)
-{
-    if (context.selection)
-        return context.selection;
-    KrelCore* core = context.core ? context.core : KrelCore::instance();
-    return core ? core->selection() : nullptr;
-}
-
-QList<Node*> explodeNodeSelection(const CommandContext& context)
-{
-    SelectionManager* selection = explodeSelection(context);
-    return selection ? selection->currentNodeSelection() : QList<Node*>();
-}
-
-UndoManager* explodeUndo(const CommandContext& context)
-{
-    KrelCore* core = context.core ? context.core : KrelCore::instance();
-    return core ? core->undo() : nullptr;
-}
-
-} // namespace
 
 const QByteArray ExplodeLayerCommand::IdType = QByteArrayLiteral("krel.plugin.command.layer.explode");
 
@@ -38,10 +17,10 @@ ExplodeLayerCommand::ExplodeLayerCommand(CommandContainer* container) : Command(
 
 int ExplodeLayerCommand::execute(const CommandContext& context) const
 {
-    UndoManager* undo = explodeUndo(context);
+    UndoManager* undo = commandUndo(context);
     if (undo)
         undo->startGroup(QStringLiteral("Explode"));
-    const QList<Layer*> layers = Layer::layersUsedInList(explodeNodeSelection(context));
+    const QList<Layer*> layers = Layer::layersUsedInList(commandNodeSelection(context));
     QList<Layer*> children;
     for (Layer* layer : layers)
         for (Layer* child : layer->children())

@@ -1,22 +1,13 @@
 #include "plugins/standard/commands/group_layers_command.h"
 
+#include "plugins/standard/commands/command_context.h"
+
 #include "studio/core/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/layer.h"
 
 namespace krel {
-namespace {
-
-SelectionManager* groupSelection(const CommandContext& context)
-{
-    if (context.selection)
-        return context.selection;
-    KrelCore* core = context.core ? context.core : KrelCore::instance();
-    return core ? core->selection() : nullptr;
-}
-
-} // namespace
 
 const QByteArray GroupLayersCommand::IdType = QByteArrayLiteral("krel.plugin.command.graph.group_layers");
 
@@ -25,7 +16,7 @@ GroupLayersCommand::GroupLayersCommand(CommandContainer* container) : Command(co
 int GroupLayersCommand::execute(const CommandContext& context) const
 {
     if (Layer* group = GraphUtils::groupNodes())
-        if (SelectionManager* selection = groupSelection(context))
+        if (SelectionManager* selection = commandSelection(context))
             selection->setSelection(group, SelectionReplace, 0);
     return 2;
 }

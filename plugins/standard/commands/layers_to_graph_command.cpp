@@ -1,5 +1,7 @@
 #include "plugins/standard/commands/layers_to_graph_command.h"
 
+#include "plugins/standard/commands/command_context.h"
+
 #include "studio/core/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/document/selection_manager.h"
@@ -7,23 +9,6 @@
 #include "studio/gui/layers_to_graph_dialog.h"
 
 namespace krel {
-namespace {
-
-SelectionManager* toGraphSelection(const CommandContext& context)
-{
-    if (context.selection)
-        return context.selection;
-    KrelCore* core = context.core ? context.core : KrelCore::instance();
-    return core ? core->selection() : nullptr;
-}
-
-QList<Node*> toGraphNodeSelection(const CommandContext& context)
-{
-    SelectionManager* selection = toGraphSelection(context);
-    return selection ? selection->currentNodeSelection() : QList<Node*>();
-}
-
-} // namespace
 
 const QByteArray LayersToGraphCommand::IdType = QByteArrayLiteral("krel.plugin.command.graph.layers_to_graph");
 
@@ -34,7 +19,7 @@ LayersToGraphCommand::LayersToGraphCommand(CommandContainer* container)
 
 int LayersToGraphCommand::execute(const CommandContext& context) const
 {
-    const QList<Layer*> layers = Layer::layersUsedInList(toGraphNodeSelection(context));
+    const QList<Layer*> layers = Layer::layersUsedInList(commandNodeSelection(context));
     if (layers.isEmpty()) {
         qCWarning(lcCommands) << "No layers selected";
         return 0;

@@ -162,15 +162,11 @@ void Block::updateDockType()
             record->visible = false;
     }
     const QVector<Block*> previous = m_previousBlocks;
-    for (Block* block : previous) {
-        block->updateDockType();
-        block->layoutBlock();
-    }
+    for (Block* block : previous)
+        block->updateDocked();
     const QVector<Block*> next = m_nextBlocks;
-    for (Block* block : next) {
-        block->updateDockType();
-        block->layoutBlock();
-    }
+    for (Block* block : next)
+        block->updateDocked();
 }
 
 void Block::updateDocked()
@@ -185,8 +181,7 @@ void Block::setIsDocked(bool docked)
         return;
     m_docked = docked;
     m_node->setVariable(NodeIsDocked, docked);
-    updateDockType();
-    layoutBlock();
+    updateDocked();
     if (!m_dockable) {
         Block* next = nextBlock(0);
         if (next && next->useCustomPosition()) {
@@ -212,8 +207,7 @@ void Block::addNextBlock(Block* block)
     if (!block || m_nextBlocks.contains(block))
         return;
     m_nextBlocks.append(block);
-    updateDockType();
-    layoutBlock();
+    updateDocked();
     const int step = int(m_cellRect.height());
     for (Block* next : qAsConst(m_nextBlocks))
         if (next->isDocked() && !next->useCustomPosition())
@@ -225,8 +219,7 @@ void Block::addPreviousBlock(Block* block)
     if (!block || m_previousBlocks.contains(block))
         return;
     m_previousBlocks.append(block);
-    updateDockType();
-    layoutBlock();
+    updateDocked();
     const QVector<Block*> next = m_nextBlocks;
     for (Block* b : next) {
         if (b->isDocked() && !b->useCustomPosition()) {
@@ -239,15 +232,13 @@ void Block::addPreviousBlock(Block* block)
 void Block::removeNextBlock(Block* block)
 {
     m_nextBlocks.removeOne(block);
-    updateDockType();
-    layoutBlock();
+    updateDocked();
 }
 
 void Block::removePreviousBlock(Block* block)
 {
     m_previousBlocks.removeOne(block);
-    updateDockType();
-    layoutBlock();
+    updateDocked();
 }
 
 void Block::clearNextAndPrevious()
@@ -255,17 +246,14 @@ void Block::clearNextAndPrevious()
     const QVector<Block*> previous = m_previousBlocks;
     for (Block* block : previous) {
         block->m_nextBlocks.removeOne(this);
-        block->updateDockType();
-        block->layoutBlock();
+        block->updateDocked();
     }
     const QVector<Block*> next = m_nextBlocks;
     for (Block* block : next) {
         block->m_previousBlocks.removeOne(this);
-        block->updateDockType();
-        block->layoutBlock();
+        block->updateDocked();
     }
-    updateDockType();
-    layoutBlock();
+    updateDocked();
 }
 
 Block* Block::nextBlock(int i) const
@@ -398,8 +386,7 @@ void Block::updateParameters()
         rebuildExposedParameters();
     else
         clearExposedParameters();
-    updateDockType();
-    layoutBlock();
+    updateDocked();
     updateScenePosition();
 }
 
@@ -646,14 +633,7 @@ void Block::receiveEvent(int event, void* sender, void* a, void* b)
             updateDockedPositions();
     } else if (key == NodeShowParams) {
         m_showParameters = m_node->variable(NodeShowParams).toBool();
-        prepareGeometryChange();
-        if (m_showParameters)
-            rebuildExposedParameters();
-        else
-            clearExposedParameters();
-        updateDockType();
-        layoutBlock();
-        updateScenePosition();
+        updateParameters();
     } else if (key == NodePosition) {
         m_customPosition = blockPointFromVariant(m_node->variable(NodePosition));
         layoutBlock();

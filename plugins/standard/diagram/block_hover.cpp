@@ -85,11 +85,7 @@ void Block::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
         update();
     }
     handleHover(event->pos());
-    m_hoverPort = nullptr;
-    if (m_hovering && !m_hoverLocked) {
-        m_hovering = false;
-        update();
-    }
+    clearHover();
     core::clearHint();
     update();
 }
@@ -277,11 +273,7 @@ void Block::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
     if (menu.deleteTriggered())
         return;
     setHoverIsLocked(false);
-    m_hoverPort = nullptr;
-    if (m_hovering) {
-        m_hovering = false;
-        update();
-    }
+    clearHover();
 }
 
 } // namespace krel

@@ -45,6 +45,12 @@ Layer* diagramLayerOf(Node* node)
     return dynamic_cast<Layer*>(node);
 }
 
+// The layer that sent a layer event; null for any other sender.
+Layer* diagramSenderLayer(void* sender)
+{
+    return dynamic_cast<Layer*>(static_cast<AbstractParameterModel*>(sender));
+}
+
 } // namespace
 
 void DiagramScene::setMenuPresenter(MenuPresenter presenter)
@@ -219,16 +225,7 @@ LayerLane* DiagramScene::laneAtPoint(const point_d& p)
 void DiagramScene::clearDiagram()
 {
     removeAllLayers();
-    const QList<WireItem*> wires = m_wires;
-    for (WireItem* wire : wires) {
-        wire->destroy();
-        if (wire->scene() == this)
-            removeItem(wire);
-        delete wire;
-    }
-    m_wires.clear();
-    m_wireByRecords.clear();
-    m_wireByPorts.clear();
+    dropAllWires();
     const QList<Block*> blocks = m_blocks;
     m_blocks.clear();
     m_blockByNode.clear();
@@ -376,13 +373,22 @@ Block* DiagramScene::findBlockForNode(Node* node) const
     return node ? m_blockByNode.value(node) : nullptr;
 }
 
+bool DiagramScene::blocksOfConnection(Port* output, Port* input, Block*& up, Block*& down) const
+{
+    if (!output || !input)
+        return false;
+    up = findBlockForNode(output->node());
+    down = findBlockForNode(input->node());
+    return up && down;
+}
+
 QVector<Block*> DiagramScene::selectedBlocks() const
 {
-    m_selectedBlocks.clear();
+    QVector<Block*> selected;
     for (Block* block : m_blocks)
         if (block->node() && block->node()->isSelected())
-            m_selectedBlocks.append(block);
-    return m_selectedBlocks;
+            selected.append(block);
+    return selected;
 }
 
 Block* DiagramScene::topBlock(const QPointF& p)
@@ -423,15 +429,16 @@ void DiagramScene::rewireBlock(Block* block, bool removeFirst)
     QVector<Port*> ports = node->parameterPorts();
     ports += node->dataPorts();
     for (Port* port : qAsConst(ports)) {
-        if (!port)
+        // The record of a port scans the block's list: once per port, not
+        // once per connection.
+        BlockPort* ours = block->blockPortForPort(port);
+        if (!ours)
             continue;
         for (Port* other : port->connections()) {
             Block* otherBlock = other && other->node() ? findBlockForNode(other->node()) : nullptr;
             if (!otherBlock)
                 continue;
-            BlockPort* theirs = otherBlock->blockPortForPort(other);
-            BlockPort* ours = block->blockPortForPort(port);
-            if (theirs && ours)
+            if (BlockPort* theirs = otherBlock->blockPortForPort(other))
                 addWire(theirs, ours);
         }
     }
@@ -439,11 +446,10 @@ void DiagramScene::rewireBlock(Block* block, bool removeFirst)
     block->releaseRetiredPorts();
 }
 
-void DiagramScene::rewireAllBlocks()
+void DiagramScene::dropAllWires()
 {
     // Every wire goes at once: removing them one by one would search the
     // list for each.
-    ++m_fullRewires;
     const QList<WireItem*> wires = m_wires;
     m_wires.clear();
     m_wireByRecords.clear();
@@ -454,6 +460,12 @@ void DiagramScene::rewireAllBlocks()
             removeItem(wire);
         delete wire;
     }
+}
+
+void DiagramScene::rewireAllBlocks()
+{
+    ++m_fullRewires;
+    dropAllWires();
     for (Block* block : qAsConst(m_blocks))
         rewireBlock(block, false);
 }
@@ -659,7 +671,7 @@ void DiagramScene::receiveEvent(int code, void* sender, void* a, void* b)
         auto* node = static_cast<Node*>(a);
         if (!node || findBlockForNode(node))
             return;
-        auto* layer = dynamic_cast<Layer*>(static_cast<AbstractParameterModel*>(sender));
+        Layer* layer = diagramSenderLayer(sender);
         if (!layer)
             return;
         auto* block = new Block(node);
@@ -676,7 +688,7 @@ void DiagramScene::receiveEvent(int code, void* sender, void* a, void* b)
         Block* block = findBlockForNode(node);
         if (!block)
             return;
-        auto* layer = dynamic_cast<Layer*>(static_cast<AbstractParameterModel*>(sender));
+        Layer* layer = diagramSenderLayer(sender);
         if (!layer)
             return;
         LayerLane* lane = laneForLayer(layer);
@@ -711,11 +723,9 @@ void DiagramScene::receiveEvent(int code, void* sender, void* a, void* b)
     case GraphPortsConnected: {
         auto* output = static_cast<Port*>(a);
         auto* input = static_cast<Port*>(b);
-        if (!output || !input)
-            return;
-        Block* up = findBlockForNode(output->node());
-        Block* down = findBlockForNode(input->node());
-        if (!up || !down)
+        Block* up = nullptr;
+        Block* down = nullptr;
+        if (!blocksOfConnection(output, input, up, down))
             return;
         BlockPort* outRecord = up->blockPortForPort(output);
         BlockPort* inRecord = down->blockPortForPort(input);
@@ -733,11 +743,9 @@ void DiagramScene::receiveEvent(int code, void* sender, void* a, void* b)
     case GraphPortsDisconnected: {
         auto* output = static_cast<Port*>(a);
         auto* input = static_cast<Port*>(b);
-        if (!output || !input)
-            return;
-        Block* up = findBlockForNode(output->node());
-        Block* down = findBlockForNode(input->node());
-        if (!up || !down)
+        Block* up = nullptr;
+        Block* down = nullptr;
+        if (!blocksOfConnection(output, input, up, down))
             return;
         up->removeNextBlock(down);
         down->removePreviousBlock(up);
@@ -840,11 +848,6 @@ void DiagramScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
         m_hoveredBlock->forceHover(m_hoveredBlock->mapFromScene(event->scenePos()));
         m_hoveredBlock = nullptr;
     }
-}
-
-void DiagramScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
-{
-    QGraphicsScene::mouseDoubleClickEvent(event);
 }
 
 } // namespace krel

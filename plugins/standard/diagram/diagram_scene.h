@@ -130,13 +130,15 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
-    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
     using RecordPair = QPair<BlockPort*, BlockPort*>;
     using PortPair = QPair<Port*, Port*>;
 
+    // The blocks at both ends of a connection; false unless both are shown.
+    bool blocksOfConnection(Port* output, Port* input, Block*& up, Block*& down) const;
     void removeWiresOf(Block* block);
+    void dropAllWires();
     void forgetWire(WireItem* wire);
     // Forgets the temporary wire and the hovered block before the scene
     // deletes every item it holds.
@@ -155,7 +157,6 @@ private:
     QList<LayerLane*> m_lanes;
     QTimer m_relayoutTimer;
     int m_fullRewires = 0;
-    mutable QVector<Block*> m_selectedBlocks;
     // Lookup tables beside the ordered lists, so that finding a node's block
     // and a connection's wire does not scan.
     QHash<Node*, Block*> m_blockByNode;

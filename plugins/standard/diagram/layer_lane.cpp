@@ -55,6 +55,19 @@ void LayerLane::markDirty()
         diagram->markDirty();
 }
 
+namespace {
+
+// The first of the linked blocks that shares the lane and is not placed yet.
+Block* laneUnplacedLink(const QVector<Block*>& links, const LayerLane* lane)
+{
+    for (Block* link : links)
+        if (link && !link->wasLayedOut() && link->lane() == lane)
+            return link;
+    return nullptr;
+}
+
+} // namespace
+
 LayerLane::LaneColumn LayerLane::columnFrom(Block* block)
 {
     LaneColumn column;
@@ -62,31 +75,16 @@ LayerLane::LaneColumn LayerLane::columnFrom(Block* block)
     block->setWasLayedOut(true);
     // Each step marks the block it takes, so neither walk can come back to
     // a block, whatever the links are.
-    for (Block* current = block;;) {
-        Block* found = nullptr;
-        for (Block* next : current->nextBlocks())
-            if (next && !next->wasLayedOut() && next->lane() == block->lane()) {
-                found = next;
-                break;
-            }
-        if (!found)
-            break;
+    const LayerLane* lane = block->lane();
+    for (Block* found = laneUnplacedLink(block->nextBlocks(), lane); found;
+         found = laneUnplacedLink(found->nextBlocks(), lane)) {
         column.blocks.append(LaneBlock {0, 0, found});
         found->setWasLayedOut(true);
-        current = found;
     }
-    for (Block* current = block;;) {
-        Block* found = nullptr;
-        for (Block* previous : current->previousBlocks())
-            if (previous && !previous->wasLayedOut() && previous->lane() == block->lane()) {
-                found = previous;
-                break;
-            }
-        if (!found)
-            break;
+    for (Block* found = laneUnplacedLink(block->previousBlocks(), lane); found;
+         found = laneUnplacedLink(found->previousBlocks(), lane)) {
         column.blocks.prepend(LaneBlock {0, 0, found});
         found->setWasLayedOut(true);
-        current = found;
     }
     return column;
 }
@@ -99,8 +97,6 @@ void LayerLane::layoutBlocks()
     pending.removeAll(m_layerBlock);
     for (Block* block : qAsConst(m_blocks))
         block->setWasLayedOut(false);
-    if (m_layerBlock)
-        m_layerBlock->setWasLayedOut(false);
     for (Block* block : qAsConst(pending))
         if (!block->wasLayedOut())
             m_columns.append(columnFrom(block));
