@@ -471,6 +471,25 @@ void SceneCache::changeIndex(LayerCache* cache, int previous)
     markDirty(0x800100);
 }
 
+// The child's own link to its parent is set here too: a layer put back by
+// undo had its cache made before its parent was known, and its global
+// transform, opacity and visibility follow that link.
+void SceneCache::attach(LayerCache* cache, LayerCache* parent)
+{
+    if (!cache)
+        return;
+    if (parent) {
+        cache->setParentLayerCache(parent);
+        parent->addChild(cache);
+        return;
+    }
+    cache->setParentLayerCache(nullptr);
+    if (Layer* layer = cache->layerNode())
+        cache->setIndex(layer->index());
+    insertRoot(cache);
+    markDirty(0x200080);
+}
+
 void SceneCache::detach(LayerCache* cache, LayerCache* parent)
 {
     if (!cache)
@@ -515,17 +534,8 @@ void SceneCache::handleSceneEvent(int code, void* sender, void* a, void* b)
             addQueuedEvent(QueuedEvent{code, idValue(parent), idValue(layer)});
             break;
         }
-        auto* cache = dynamic_cast<LayerCache*>(cacheForNode(layer, false));
-        if (!cache)
-            break;
-        auto* parentCache = parent ? dynamic_cast<LayerCache*>(cacheForNode(parent, false)) : nullptr;
-        if (parentCache) {
-            parentCache->addChild(cache);
-        } else {
-            cache->setIndex(layer->index());
-            insertRoot(cache);
-            markDirty(0x200080);
-        }
+        attach(dynamic_cast<LayerCache*>(cacheForNode(layer, false)),
+               parent ? dynamic_cast<LayerCache*>(cacheForNode(parent, false)) : nullptr);
         break;
     }
     case ChildRelationshipRemoved: {
@@ -622,17 +632,7 @@ void SceneCache::processQueuedEvents(const QueuedEvent& event)
     };
     switch (event.event) {
     case ChildRelationshipAdded: {
-        LayerCache* cache = layerById(event.second);
-        if (!cache)
-            break;
-        if (LayerCache* parent = layerById(event.first)) {
-            parent->addChild(cache);
-        } else {
-            if (Layer* layer = cache->layerNode())
-                cache->setIndex(layer->index());
-            insertRoot(cache);
-            markDirty(0x200080);
-        }
+        attach(layerById(event.second), layerById(event.first));
         break;
     }
     case ChildRelationshipRemoved: {

@@ -128,6 +128,7 @@ private:
     void insertRoot(LayerCache* cache);
     void removeRoot(LayerCache* cache);
     void changeIndex(LayerCache* cache, int previous);
+    void attach(LayerCache* cache, LayerCache* parent);
     void detach(LayerCache* cache, LayerCache* parent);
     void takeSnapshot();
     void applyLayerMarks();

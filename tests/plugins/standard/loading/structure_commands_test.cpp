@@ -200,11 +200,24 @@ TEST_F(LayerStructure, ExplodingALayerHandsItsChildrenToItsParentInPlace)
     undo()->undo();
     settle();
     EXPECT_EQ(record(), before) << "one step restores the former structure";
+    // The layer put back by undo hangs under its parent in the caches too,
+    // so the children keep their place through undo and redo.
+    ASSERT_TRUE(evaluated());
+    for (int i = 0; i < 3; ++i) {
+        const bounds_d now = boundsOf(order[i]);
+        EXPECT_NEAR(now.x1, placed[i].x1, 1e-9) << "after undo " << i;
+        EXPECT_NEAR(now.y1, placed[i].y1, 1e-9) << "after undo " << i;
+    }
     undo()->redo();
-    settle();
+    ASSERT_TRUE(evaluated());
     for (Layer* k : {a, b, c})
         EXPECT_EQ(k->parentLayer(), g);
     EXPECT_FALSE(m_scene->nodes().contains(l));
+    for (int i = 0; i < 3; ++i) {
+        const bounds_d now = boundsOf(order[i]);
+        EXPECT_NEAR(now.x1, placed[i].x1, 1e-9) << "after redo " << i;
+        EXPECT_NEAR(now.y1, placed[i].y1, 1e-9) << "after redo " << i;
+    }
 }
 
 TEST_F(LayerStructure, ExplodingATopLevelLayerMakesItsChildrenTopLevel)
