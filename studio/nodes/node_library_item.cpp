@@ -171,6 +171,17 @@ void NodeLibraryItem::restore(Library* library)
     }
 }
 
+// A file joins the manager of whichever project was open when it was made;
+// the item may be made for a project not yet open. Its file belongs with
+// its library's project, which pages, saves and finally clears it.
+void NodeLibraryItem::addedToLibrary(Library* library)
+{
+    LibraryItem::addedToLibrary(library);
+    ScratchManager* manager = library && library->project() ? library->project()->scratchManager() : nullptr;
+    if (manager && m_scratchFile && m_scratchFile->scratchManager() != manager)
+        manager->addScratchFile(m_scratchFile);
+}
+
 void NodeLibraryItem::receiveEvent(int code, void* sender, void* a, void* b)
 {
     Q_UNUSED(sender)

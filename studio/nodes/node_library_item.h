@@ -35,6 +35,7 @@ public:
     void readFromStream(QDataStream& stream, const QVersionNumber& version) override;
     void writeToStream(QDataStream& stream, int flags) override;
     void restore(Library* library) override;
+    void addedToLibrary(Library* library) override;
     void receiveEvent(int code, void* sender, void* a, void* b) override;
 
     // The node the item holds; null when no scratch file has the item's id

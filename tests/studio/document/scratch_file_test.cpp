@@ -278,5 +278,25 @@ TEST_F(ScratchFileTest, LibraryFileIsWrittenAtOnceAsTmpAndReadsBackUnloaded)
     EXPECT_NE(cut.status(), QDataStream::Ok);
 }
 
+// An item made while another project is open starts in that project's
+// manager; once in its own library its file is its own project's, so
+// closing the other project leaves it alone.
+TEST_F(ScratchFileTest, AnItemsFileMovesToTheManagerOfTheLibraryItJoins)
+{
+    auto next = std::make_unique<Project>();
+    auto* item = new NodeLibraryItem(makeNode(2.0), NodeLibraryItem::TypeId, QStringLiteral("Next"));
+    ASSERT_EQ(item->scratchFile()->scratchManager(), project->scratchManager());
+    next->library()->addItem(item, next->library()->rootFolder());
+    EXPECT_EQ(item->scratchFile()->scratchManager(), next->scratchManager());
+    EXPECT_FALSE(project->scratchManager()->scratchFiles().values().contains(item->scratchFile()));
+
+    Project::setCurrent(nullptr);
+    project.reset();
+    ASSERT_NE(item->scratchFile(), nullptr);
+    ASSERT_NE(item->scratchFile()->node(), nullptr);
+    EXPECT_EQ(item->scratchFile()->node()->parameterValue(kScratchValue).toDouble(), 2.0);
+    next.reset();
+}
+
 } // namespace scratch_file_test
 } // namespace krel::test
