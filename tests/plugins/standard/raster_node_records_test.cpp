@@ -6,12 +6,14 @@
 
 #include "raster_node_fixture.h"
 
+#include "studio/graph/port.h"
 #include "studio/parameters/variant_value.h"
 
 #include "kernel/paint/pattern.h"
 
 #include <QBuffer>
 #include <QDataStream>
+#include <QDateTime>
 #include <QVersionNumber>
 
 namespace krel::test {
@@ -74,15 +76,34 @@ QByteArray oldPatternRecord()
         node.removeParameter(parameter.get());
     }
     const QByteArray record = recordOf(&node);
-    // The record opens with the version of the program that wrote it.
+    // The record opens with the version of the program that wrote it; its
+    // header gained a time stamp in 1.1.7, after the ports, the sort index,
+    // the attributes and the enabled flag.
     QDataStream in(record);
     QVersionNumber written;
     in >> written;
-    const qint64 header = in.device()->pos();
+    const int versionEnd = int(in.device()->pos());
+    QByteArray before;
+    {
+        QDataStream out(&before, QIODevice::WriteOnly);
+        out << written << node.nodeType() << qint32(node.version()) << node.uniqueId() << node.name();
+        for (const QVector<Port*>& ports : {node.dataInputPorts(), node.dataOutputPorts(), node.parameterPorts()}) {
+            out << quint32(ports.size());
+            for (Port* port : ports)
+                out << port;
+        }
+        out << qint32(0) << qint32(0) << false;
+    }
+    const int stampStart = before.size();
+    QDataStream stamp(record);
+    stamp.skipRawData(stampStart);
+    QDateTime time;
+    stamp >> time;
+    const int stampEnd = int(stamp.device()->pos());
     QByteArray old;
     QDataStream out(&old, QIODevice::WriteOnly);
     out << QVersionNumber(1, 1, 0);
-    return old + record.mid(int(header));
+    return old + record.mid(versionEnd, stampStart - versionEnd) + record.mid(stampEnd);
 }
 
 TEST_F(StandardNodeTest, EachKindsRecordReadsBackToTheSameBytes)

@@ -392,9 +392,6 @@ TEST_F(StandardNodeTest, SamplePixelReadsOtherFormatsInTheirOwnLayout)
         {Gray16, {13107}, 0.2, 0.2, 0.2, 1.0},
     };
     openRasterScene();
-    auto* node = addRendered(new SamplePixel());
-    auto* raster = new Raster(3, 2, RGBA8, Color());
-    StaticRasterNode* source = feed(node, raster);
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.format));
         // The last pixel of the last row: a four-byte read there would run
@@ -412,9 +409,9 @@ TEST_F(StandardNodeTest, SamplePixelReadsOtherFormatsInTheirOwnLayout)
             }
             ++i;
         }
-        source->setRaster(input);
+        auto* node = addRendered(new SamplePixel());
+        feed(node, input);
         node->setParameterValue(2, QVariant::fromValue(point_d(2.0, 1.0)));
-        node->markDirty();
         NodeCache* cache = evaluated(node);
         ASSERT_TRUE(cache);
         const Color color = variantAs(cache->value(3), Color());
