@@ -103,12 +103,11 @@ protected:
     void SetUp() override
     {
         WidgetTest::SetUp();
-        static const bool registered = [this] {
-            for (const NodeInformation& info : standardRasterKinds())
-                core().plugins()->registerPluginNode(info);
-            return true;
-        }();
-        ASSERT_TRUE(registered);
+        // Again for every test: registering an id again replaces the entry,
+        // and other areas' tests register kinds of their own.
+        for (const NodeInformation& info : standardRasterKinds())
+            core().plugins()->registerPluginNode(info);
+        ASSERT_EQ(PluginFactory::current(), core().plugins());
         ASSERT_TRUE(m_files.isValid());
     }
 

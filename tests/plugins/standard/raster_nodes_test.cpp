@@ -8,6 +8,7 @@
 #include "support/log_capture.h"
 
 #include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
 #include "studio/document/value_items.h"
 #include "studio/nodes/node_library_item.h"
 #include "studio/parameter_views/parameter_layout.h"
@@ -171,6 +172,9 @@ protected:
             parameter->applyChoice(choice);
         });
         const QList<Node*> before = m_scene->nodes();
+        // With nothing selected the node goes into the active scene, not
+        // behind a node an earlier test left selected.
+        core().selection()->clearSelection();
         core().commands()->executeCommand(RasterFromFileNode::IdType, {});
         settle();
         for (Node* node : m_scene->nodes())
