@@ -22,6 +22,9 @@
 
 #include <QPointer>
 
+#include <algorithm>
+#include <vector>
+
 namespace krel {
 
 namespace {
@@ -31,6 +34,14 @@ constexpr int kUndoManagerMaxSizeFallback = 10;
 constexpr int kUndoStackChanged = 144;
 
 UndoManager* liveManager = nullptr;
+// Every manager alive, oldest first: when the newest goes, the one made
+// before it is current again (a short-lived manager, as tools and tests
+// make, must not leave the application's without one).
+std::vector<UndoManager*>& liveManagers()
+{
+    static std::vector<UndoManager*> managers;
+    return managers;
+}
 
 int undoMaxSizeSetting()
 {
@@ -60,13 +71,16 @@ struct UndoManager::Impl {
 UndoManager::UndoManager(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
 {
     Undo::installFactory(&UndoManager::createUndo);
+    liveManagers().push_back(this);
     liveManager = this;
 }
 
 UndoManager::~UndoManager()
 {
+    std::vector<UndoManager*>& managers = liveManagers();
+    managers.erase(std::remove(managers.begin(), managers.end(), this), managers.end());
     if (liveManager == this)
-        liveManager = nullptr;
+        liveManager = managers.empty() ? nullptr : managers.back();
     if (d->stack)
         d->stack->removeEventListener(this);
     d->dropPending();

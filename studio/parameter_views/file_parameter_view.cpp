@@ -85,14 +85,19 @@ void FileParameterView::viewUpdated()
     setValue(QVariant(d->edit->text()));
 }
 
-void FileParameterView::pressFileButton()
+void FileParameterView::startPickSession(FileParameter* parameter)
 {
-    if (!d->parameter)
+    if (!parameter)
         return;
     if (const PickSessionStarter& starter = fileViewPickSessionStarter())
-        starter(d->parameter);
+        starter(parameter);
     else
-        d->parameter->startPickSession();
+        parameter->startPickSession();
+}
+
+void FileParameterView::pressFileButton()
+{
+    startPickSession(d->parameter);
 }
 
 } // namespace krel

@@ -28,6 +28,10 @@ public:
     // test puts a stand-in in its place (an empty function restores it).
     using PickSessionStarter = std::function<void(FileParameter*)>;
     static void setPickSessionStarter(PickSessionStarter starter);
+    // Asks for the parameter's file as the "File" button does, so that a
+    // chooser opened from elsewhere (a node just added) meets the same
+    // stand-in in tests.
+    static void startPickSession(FileParameter* parameter);
 
     FileParameterView(AbstractParameterModel* model, FileParameter* parameter, int flags,
                       QWidget* parent = nullptr);

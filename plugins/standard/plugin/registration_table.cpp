@@ -14,6 +14,11 @@
 #include "plugins/standard/commands/layers_to_graph_command.h"
 #include "plugins/standard/commands/show_quickstart_command.h"
 #include "plugins/standard/commands/update_application.h"
+#include "plugins/standard/nodes/raster_from_file_node.h"
+#include "plugins/standard/nodes/raster_library_item_node.h"
+#include "plugins/standard/nodes/raster_to_pattern_node.h"
+#include "plugins/standard/nodes/sample_pixel.h"
+#include "plugins/standard/nodes/virudi_library_item_node.h"
 #include "plugins/standard/panels/help_panel.h"
 #include "plugins/standard/plugin/help_url_handler.h"
 #include "plugins/standard/plugin/library_edit_handler.h"
@@ -110,7 +115,7 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Panel, "krel.panel.undo", nullptr}, // UndoPanel
         {StandardRowKind::Panel, "krel.panel.quick_toolbar", nullptr}, // QuickToolbar
         {StandardRowKind::Node, "krel.plugin.node.noise_deformer", nullptr}, // NoiseDeformNode
-        {StandardRowKind::Node, "krel.plugin.node.graphic_library_item", nullptr}, // VirudiLibraryItemNode
+        {StandardRowKind::Node, "krel.plugin.node.graphic_library_item", [](IPlugin& plugin) { plugin.registerNode(VirudiLibraryItemNode::info()); }},
         {StandardRowKind::Overlay, "krel.plugin.overlay.rows_and_columns", nullptr}, // RowsAndColumnsOverlay
         {StandardRowKind::Command, "krel.plugin.command.create_library_panel", [](IPlugin&) { registerCreatePanel("krel.plugin.command.create_library_panel", "krel.panel.library", false); }},
         {StandardRowKind::Command, "krel.plugin.command.create_graph_panel", [](IPlugin&) { registerCreatePanel("krel.plugin.command.create_graph_panel", "krel.panel.graph", false); }},
@@ -198,10 +203,10 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Command, "krel.plugin.command.distribute_layer.vertical", [](IPlugin&) { registerArrangement<DistributeLayerCommand>("krel.plugin.command.distribute_layer.vertical", 128, false); }},
         {StandardRowKind::Command, "krel.plugin.command.distribute_layer.horizontal_equal", [](IPlugin&) { registerArrangement<DistributeLayerCommand>("krel.plugin.command.distribute_layer.horizontal_equal", 4, true); }},
         {StandardRowKind::Command, "krel.plugin.command.distribute_layer.vertical_equal", [](IPlugin&) { registerArrangement<DistributeLayerCommand>("krel.plugin.command.distribute_layer.vertical_equal", 128, true); }},
-        {StandardRowKind::PluginNode, "krel.plugin.node.raster_from_file", nullptr}, // RasterFromFileNode
-        {StandardRowKind::PluginNode, "krel.plugin.node.raster_library_item", nullptr}, // RasterLibraryItemNode
-        {StandardRowKind::PluginNode, "krel.plugin.node.raster.sample_pixel", nullptr}, // SamplePixel
-        {StandardRowKind::PluginNode, "krel.plugin.node.raster_to_pattern", nullptr}, // RasterToPatternNode
+        {StandardRowKind::PluginNode, "krel.plugin.node.raster_from_file", [](IPlugin&) { registry()->registerPluginNode(RasterFromFileNode::info()); }},
+        {StandardRowKind::PluginNode, "krel.plugin.node.raster_library_item", [](IPlugin&) { registry()->registerPluginNode(RasterLibraryItemNode::info()); }},
+        {StandardRowKind::PluginNode, "krel.plugin.node.raster.sample_pixel", [](IPlugin&) { registry()->registerPluginNode(SamplePixel::info()); }},
+        {StandardRowKind::PluginNode, "krel.plugin.node.raster_to_pattern", [](IPlugin&) { registry()->registerPluginNode(RasterToPatternNode::info()); }},
         {StandardRowKind::Node, "krel.plugin.node.parameter.noise_2d", nullptr}, // ParameterNoiseNode2D
         {StandardRowKind::Node, "krel.plugin.node.parameter.noise_1d", nullptr}, // ParameterNoiseNode1D
         {StandardRowKind::Node, "krel.plugin.node.raster.noise_deform", nullptr}, // RasterNoiseDeformNode

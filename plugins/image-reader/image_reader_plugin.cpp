@@ -1,0 +1,39 @@
+// The image reader plug-in: hands the registry one raster reader for jpg,
+// png and gif files.
+
+#include "plugins/image-reader/image_reader.h"
+#include "studio/plugins/iplugin.h"
+#include "studio/plugins/plugin_factory.h"
+
+#include <QObject>
+
+#include <memory>
+
+class KrelPluginImageReader : public QObject, public krel::IPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID IPlugin_iid)
+    Q_INTERFACES(krel::IPlugin)
+
+public:
+    bool initialize(const krel::PluginContext& context) override
+    {
+        Q_UNUSED(context)
+        // The registry only refers to I/O plug-ins: the reader stays ours,
+        // and the plug-in object lives as long as the registry.
+        if (!m_reader)
+            m_reader = std::make_unique<krel::ImageReader>();
+        krel::PluginFactory::current()->registerPluginIO(m_reader.get());
+        return true;
+    }
+    QVersionNumber version() override { return QVersionNumber(1, 0, 0); }
+    QVersionNumber minimumHostVersion() override { return QVersionNumber(1, 0, 0); }
+    QString name() override { return QStringLiteral("Image Reader"); }
+    QString description() override { return QStringLiteral("Reads JPEG, PNG and GIF images."); }
+    QString id() override { return QStringLiteral("krel.plugin.image_reader"); }
+
+private:
+    std::unique_ptr<krel::ImageReader> m_reader;
+};
+
+#include "image_reader_plugin.moc"

@@ -1,0 +1,28 @@
+#pragma once
+// What the two library-item node kinds share: the item parameter, the
+// prerequisite rule and the parameter group.
+
+#include "studio/parameters/graph_address.h"
+
+#include <QByteArray>
+#include <QVariant>
+#include <QVector>
+
+namespace krel {
+
+class Node;
+class NodeCache;
+class ParameterLayout;
+
+namespace library_item_nodes {
+
+// An item address of any item type, empty at first.
+void addItemParameter(Node* node, unsigned int id);
+// The address when it names an item of the open project's library, found
+// to its last step; otherwise nothing. GUI thread.
+QVector<GraphAddress> resolvedAddress(const QVariant& value);
+// One group titled with the kind's translated id holding the item row.
+void addItemGroup(NodeCache* cache, ParameterLayout* layout, const QByteArray& kind, unsigned int id);
+
+} // namespace library_item_nodes
+} // namespace krel

@@ -1,0 +1,105 @@
+#include "plugins/standard/nodes/raster_from_file_node.h"
+
+#include "plugins/standard/nodes/raster_output_port.h"
+
+#include "studio/core/core.h"
+#include "studio/core/logging.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameter_views/file_parameter_view.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/button_parameter.h"
+#include "studio/parameters/event_code.h"
+#include "studio/parameters/library_item_parameter.h"
+#include "studio/plugins/plugin_factory.h"
+
+#include "kernel/raster/raster.h"
+
+#include <QFile>
+
+#include <memory>
+
+namespace krel {
+
+const QByteArray RasterFromFileNode::IdType = QByteArrayLiteral("krel.plugin.node.raster_from_file");
+
+RasterFromFileNode::RasterFromFileNode() : SceneNode(IdType, RasterInput)
+{
+    qCDebug(lcNodes) << "Create raster from file";
+}
+
+NodeInformation RasterFromFileNode::info()
+{
+    NodeInformation info([] { return new RasterFromFileNode(); });
+    info.id = IdType;
+    info.categories = {NodeInformation::NodeCategoryIds::Raster, NodeInformation::NodeCategoryIds::Generator};
+    info.outputType = DataRaster;
+    return info;
+}
+
+QVariant RasterFromFileNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        if (id == PathParameter)
+            return translateString(IdType + ".path");
+        if (id == ReloadParameter)
+            return translateString(IdType + ".reload");
+    }
+    return SceneNode::parameterData(id, role);
+}
+
+void RasterFromFileNode::init()
+{
+    SceneNode::init();
+    auto* path = new FileParameter(PathParameter, QString(), 0, QByteArray(), 0x82);
+    path->setExtensions({QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("gif")});
+    addParameter(path);
+    addParameter(new ButtonParameter(ReloadParameter, 0x82));
+    addDataPort(emptyRasterPort(OutputPort, QStringLiteral("Output"), OutputDirection));
+}
+
+void RasterFromFileNode::initAfterUserAdded()
+{
+    SceneNode::initAfterUserAdded();
+    FileParameterView::startPickSession(dynamic_cast<FileParameter*>(parameter(PathParameter)));
+}
+
+void RasterFromFileNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    SceneNode::layoutParameters(cache, layout);
+    if (!layout)
+        return;
+    auto* group = new ParameterViewGroup(cache, translateString(IdType));
+    group->addParameter(PathParameter);
+    group->addParameter(ReloadParameter);
+    layout->addWidget(group);
+}
+
+void RasterFromFileNode::receiveEvent(int code, void* sender, void* a, void* b)
+{
+    SceneNode::receiveEvent(code, sender, a, b);
+    // Compared by address: other senders of the code need not be parameters.
+    if (code == ParameterValueChanged && sender && sender == parameter(ReloadParameter))
+        markDirty();
+}
+
+void RasterFromFileNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    if (!cache)
+        return;
+    const QString path = cache->value(PathParameter).toString();
+    QFile file(path);
+    Raster* loaded = nullptr;
+    const IOResult result = PluginFactory::current()->loadRasterFromFile(&file, &loaded);
+    std::unique_ptr<Raster> raster(loaded);
+    if (result.first && raster) {
+        qCDebug(lcNodes).noquote() << QStringLiteral("loaded image: ") + path;
+    } else {
+        raster = std::make_unique<Raster>(0, 0, RGBA8, Color());
+        qCDebug(lcNodes).noquote() << QStringLiteral("could not open: ") + path;
+    }
+    SceneNode::evaluate(cache, context);
+    cache->setData(OutputPort, new Raster(*raster), true, 0);
+}
+
+} // namespace krel

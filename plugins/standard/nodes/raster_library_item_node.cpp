@@ -1,0 +1,100 @@
+#include "plugins/standard/nodes/raster_library_item_node.h"
+
+#include "plugins/standard/nodes/library_item_node_support.h"
+#include "plugins/standard/nodes/raster_output_port.h"
+
+#include "studio/document/value_items.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/nodes/node_library_item.h"
+#include "studio/parameters/variant_value.h"
+
+#include "kernel/raster/raster.h"
+
+namespace krel {
+
+namespace {
+
+struct PreparedLibraryRaster : PreparedState
+{
+    explicit PreparedLibraryRaster(const Raster& copied) : raster(copied) {}
+    const Raster raster;
+};
+
+} // namespace
+
+const QByteArray RasterLibraryItemNode::IdType = QByteArrayLiteral("krel.plugin.node.raster_library_item");
+
+RasterLibraryItemNode::RasterLibraryItemNode() : SceneNode(IdType, RasterInput) {}
+
+NodeInformation RasterLibraryItemNode::info()
+{
+    NodeInformation info([] { return new RasterLibraryItemNode(); });
+    info.id = IdType;
+    info.categories = {NodeInformation::NodeCategoryIds::Raster, NodeInformation::NodeCategoryIds::Generator};
+    info.outputType = DataRaster;
+    return info;
+}
+
+QVariant RasterLibraryItemNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole && id == ItemParameter)
+        return QStringLiteral("Item");
+    return SceneNode::parameterData(id, role);
+}
+
+void RasterLibraryItemNode::init()
+{
+    SceneNode::init();
+    library_item_nodes::addItemParameter(this, ItemParameter);
+    addDataPort(emptyRasterPort(OutputPort, QStringLiteral("Output"), OutputDirection));
+}
+
+void RasterLibraryItemNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    SceneNode::layoutParameters(cache, layout);
+    library_item_nodes::addItemGroup(cache, layout, IdType, ItemParameter);
+}
+
+QVector<GraphAddress> RasterLibraryItemNode::prerequisites() const
+{
+    return library_item_nodes::resolvedAddress(parameterValue(ItemParameter));
+}
+
+void RasterLibraryItemNode::receiveEvent(int code, void* sender, void* a, void* b)
+{
+    SceneNode::receiveEvent(code, sender, a, b);
+}
+
+NodeCache* RasterLibraryItemNode::createCache(NodeCache* parent)
+{
+    return new PreparedNodeCache(this, parent);
+}
+
+std::shared_ptr<const PreparedState> RasterLibraryItemNode::prepareEvaluation(NodeCache* cache) const
+{
+    const QVariant value = cache ? cache->value(ItemParameter) : parameterValue(ItemParameter);
+    const GraphAddress address = variantAs(value, GraphAddress());
+    if (address.isEmpty())
+        return nullptr;
+    LibraryItem* item = address.toLibraryItem();
+    const Raster* raster = nullptr;
+    if (auto* internal = dynamic_cast<InternalRasterItem*>(item))
+        raster = internal->raster();
+    else if (auto* external = dynamic_cast<ExternalRasterItem*>(item))
+        raster = external->raster();
+    if (!raster)
+        return nullptr;
+    return std::make_shared<PreparedLibraryRaster>(*raster);
+}
+
+void RasterLibraryItemNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    // The library is never read here: this runs on a pool thread.
+    const auto state = preparedState<PreparedLibraryRaster>(cache, this);
+    cache->setData(OutputPort, state ? new Raster(state->raster) : new Raster(0, 0, RGBA8, Color()), true, 0);
+}
+
+} // namespace krel

@@ -1,0 +1,36 @@
+#pragma once
+// Brings the raster of a library item (internal or external) into a graph.
+// The chosen item is the node's prerequisite; its raster is copied when the
+// node's step is added to a pass, on the GUI thread that owns the library,
+// and the evaluation outputs that copy.
+
+#include "studio/nodes/prepared_node_cache.h"
+#include "studio/nodes/scene_node.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+
+class RasterLibraryItemNode : public SceneNode, public IPreparingNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { ItemParameter = 2 };
+    enum : unsigned int { OutputPort = 0 };
+
+    RasterLibraryItemNode();
+    static NodeInformation info();
+
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void init() override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+    QVector<GraphAddress> prerequisites() const override;
+    void receiveEvent(int code, void* sender, void* a, void* b) override;
+    NodeCache* createCache(NodeCache* parent) override;
+
+    // GUI thread: a copy of the raster of the raster item the cached
+    // address names; null for any other item or none.
+    std::shared_ptr<const PreparedState> prepareEvaluation(NodeCache* cache) const override;
+};
+
+} // namespace krel
