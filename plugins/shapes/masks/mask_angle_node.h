@@ -13,6 +13,8 @@
 
 namespace krel {
 
+class Path;
+
 // One on-curve point met while walking a path.
 struct AngleData
 {
