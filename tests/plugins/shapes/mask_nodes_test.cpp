@@ -19,7 +19,15 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/linestring.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/polygon.hpp>
+
+#include <QRandomGenerator>
 #include <QUuid>
+
+#include <cmath>
 
 #include <memory>
 #include <vector>
@@ -228,6 +236,58 @@ TEST(ContainsMask, OtherKindsGiveEmptyMasksOfTheirKind)
         EXPECT_EQ(out.activeSelection().component, c.kind) << c.type;
         EXPECT_FALSE(out.activeSelection().hasSelection()) << c.type;
     }
+}
+
+TEST(ContainsMask, AgreesWithBoostGeometryAwayFromTheOutline)
+{
+    namespace bg = boost::geometry;
+    using BoostPoint = bg::model::d2::point_xy<double>;
+    // A wobbly outline of 200 straight spans and 2,000 seeded points around it.
+    std::vector<point_d> corners;
+    for (int i = 0; i < 200; ++i) {
+        const double a = 6.283185307179586 * i / 200;
+        const double r = 100.0 * (1.0 + 0.3 * std::sin(5.0 * a));
+        corners.push_back(point_d(r * std::cos(a), r * std::sin(a)));
+    }
+    QRandomGenerator random(2077);
+    Graphic scattered;
+    for (int i = 0; i < 2000; ++i)
+        scattered.addPoint(point_d(random.bounded(300.0) - 150.0, random.bounded(300.0) - 150.0));
+    scattered.recalculate();
+
+    MaskChain chain(scattered);
+    Node* node = chain.append(MaskContainsNode::IdType);
+    StaticVirudiNode* intersector = chain.addSource(polygon(corners, true));
+    ASSERT_TRUE(chain.graph.connectPorts(intersector->defaultOutputPort(),
+                                         node->dataPort(MaskContainsNode::IntersectorPort)));
+    const Graphic& out = chain.result();
+    GraphicMask mask = out.activeSelection();
+    const ComponentMask& selected = mask.maskForGraphic(out);
+
+    bg::model::polygon<BoostPoint> area;
+    bg::model::linestring<BoostPoint> ring;
+    for (const point_d& p : corners) {
+        area.outer().push_back(BoostPoint(p.x, p.y));
+        ring.push_back(BoostPoint(p.x, p.y));
+    }
+    area.outer().push_back(area.outer().front());
+    ring.push_back(ring.front());
+    bg::correct(area);
+    int compared = 0;
+    int inside = 0;
+    for (std::size_t i = 0; i < scattered.points.size(); ++i) {
+        const BoostPoint p(scattered.points[i].x, scattered.points[i].y);
+        // Within the hit tolerance of the outline the node counts a point
+        // as inside either way.
+        if (bg::distance(p, ring) <= 2.5)
+            continue;
+        ++compared;
+        const bool within = bg::within(p, area);
+        inside += within ? 1 : 0;
+        EXPECT_EQ(selected[i], within) << i;
+    }
+    EXPECT_GT(compared, 1900);
+    EXPECT_GT(inside, 300);
 }
 
 // ---- index ----
