@@ -1,8 +1,9 @@
 // The mask kinds and the extrude node: the angle and random masks over
 // 100,000 points; the contains mask over 100,000 points inside an outline
 // of 1,000 spans, beside Boost.Geometry's `within` on the same outline;
-// and the extrusion of an outline of 1,000 curve spans. CTest's smoke run
-// measures a hundredth of the sizes.
+// and the extrusion of an outline of 1,000 curve spans, without and with
+// the self-intersection clean-up. CTest's smoke run measures a hundredth
+// of the sizes.
 
 #include "plugins/shapes/masks/mask_angle_node.h"
 #include "plugins/shapes/masks/mask_contains_node.h"
@@ -221,6 +222,7 @@ void BM_Extrude(benchmark::State& state)
     const Graphic outline = curvedOutline(scaled(1000), 1000.0);
     Rig<VirudiExtrudeNode> rig(outline);
     rig.node->maskParameter()->setMaskMode(MaskParameter::All);
+    rig.node->setParameterValue(VirudiExtrudeNode::SelfIntersectParameter, state.range(0) != 0);
     rig.run();
     auto* cache = dynamic_cast<SceneNodeCache*>(rig.nodeCache());
     if (!cache) {
@@ -242,6 +244,7 @@ void BM_Extrude(benchmark::State& state)
     }
     state.counters["points"] = double(points);
 }
-BENCHMARK(BM_Extrude)->Unit(benchmark::kMillisecond);
+// Without and with the self-intersection clean-up, which costs the most.
+BENCHMARK(BM_Extrude)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace bench_masks
