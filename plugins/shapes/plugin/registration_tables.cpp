@@ -19,6 +19,13 @@
 #include "plugins/shapes/generators/spiral_generator_node.h"
 #include "plugins/shapes/generators/star_node.h"
 #include "plugins/shapes/generators/torus_node.h"
+#include "plugins/shapes/masks/convert_mask_node.h"
+#include "plugins/shapes/masks/mask_angle_node.h"
+#include "plugins/shapes/masks/mask_contains_node.h"
+#include "plugins/shapes/masks/mask_grow_and_shrink_node.h"
+#include "plugins/shapes/masks/mask_index_node.h"
+#include "plugins/shapes/masks/mask_random_node.h"
+#include "plugins/shapes/masks/virudi_extrude_node.h"
 #include "plugins/shapes/modifiers/null_virudi.h"
 
 #include "studio/commands/create_panel_command.h"
@@ -74,7 +81,7 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.n_sided", &NSidedNode::info},
         {"krel.plugin.node.point_disk", &PointDiskNode::info},
         {"krel.plugin.node.point_grid", &PointGridNode::info},
-        {"krel.plugin.node.extrude_component", nullptr}, // VirudiExtrudeNode
+        {"krel.plugin.node.extrude_component", &VirudiExtrudeNode::info},
         {"krel.plugin.node.arc", &ArcGeneratorNode::info},
         {"krel.plugin.node.spiral", &SpiralGeneratorNode::info},
         {"krel.plugin.node.spiral_modifier", nullptr}, // SpiralModifierNode
@@ -91,12 +98,12 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.virudi_clone_linear", nullptr}, // VirudiCloneLinear
         {"krel.plugin.node.virudi_clone_to_points", nullptr}, // VirudiCloneToPoints
         {"krel.plugin.node.stroke_virudi", nullptr}, // StrokeVirudiNode
-        {"krel.plugin.node.mask_angle", nullptr}, // MaskAngleNode
-        {"krel.plugin.node.mask_contains", nullptr}, // MaskContainsNode
-        {"krel.plugin.node.mask_index", nullptr}, // MaskIndexNode
-        {"krel.plugin.node.mask_random", nullptr}, // MaskRandomNode
-        {"krel.plugin.node.mask_grow_and_shrink", nullptr}, // MaskGrowAndShrinkNode
-        {"krel.plugin.node.mask_convert", nullptr}, // ConvertMaskNode
+        {"krel.plugin.node.mask_angle", &MaskAngleNode::info},
+        {"krel.plugin.node.mask_contains", &MaskContainsNode::info},
+        {"krel.plugin.node.mask_index", &MaskIndexNode::info},
+        {"krel.plugin.node.mask_random", &MaskRandomNode::info},
+        {"krel.plugin.node.mask_grow_and_shrink", &MaskGrowAndShrinkNode::info},
+        {"krel.plugin.node.mask_convert", &ConvertMaskNode::info},
         {"krel.plugin.node.create_variable", nullptr}, // CreateVariableNode
         {"krel.plugin.node.customize_stroke", nullptr}, // CustomizeStrokeNode
         {"krel.plugin.node.growth_variable", nullptr}, // GrowthVariableNode

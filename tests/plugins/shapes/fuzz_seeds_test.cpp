@@ -18,6 +18,13 @@
 #include "plugins/shapes/generators/torus_node.h"
 #include "plugins/shapes/generators/rectangle_node.h"
 #include "plugins/shapes/generators/spiral_generator_node.h"
+#include "plugins/shapes/masks/convert_mask_node.h"
+#include "plugins/shapes/masks/mask_angle_node.h"
+#include "plugins/shapes/masks/mask_contains_node.h"
+#include "plugins/shapes/masks/mask_grow_and_shrink_node.h"
+#include "plugins/shapes/masks/mask_index_node.h"
+#include "plugins/shapes/masks/mask_random_node.h"
+#include "plugins/shapes/masks/virudi_extrude_node.h"
 
 #include "kernel/graphic/graphic_builder.h"
 
@@ -100,6 +107,25 @@ TEST(FuzzSeeds, DISABLED_WriteTheSeedsOfTheBuiltKinds)
                 } else if (info.id == PointGridNode::IdType) {
                     node->setParameterValue(PointGridNode::ModeParameter, 1);
                     node->setParameterValue(PointGridNode::RadiusParameter, std::nan(""));
+                } else if (info.id == MaskAngleNode::IdType) {
+                    node->setParameterValue(MaskAngleNode::ThresholdParameter, -90.0);
+                } else if (info.id == MaskContainsNode::IdType) {
+                    node->setParameterValue(MaskContainsNode::ComponentTypeParameter, 1);
+                    node->setParameterValue(MaskContainsNode::IntersectionModeParameter, 2);
+                } else if (info.id == MaskIndexNode::IdType) {
+                    node->setParameterValue(MaskIndexNode::ComponentTypeParameter, 4);
+                    node->setParameterValue(MaskIndexNode::IndexParameter, 70000);
+                } else if (info.id == MaskRandomNode::IdType) {
+                    node->setParameterValue(MaskRandomNode::ComponentTypeParameter, 1);
+                    node->setParameterValue(MaskRandomNode::ProbabilityParameter, 100.0);
+                    node->setParameterValue(MaskRandomNode::SeedParameter, 7);
+                } else if (info.id == MaskGrowAndShrinkNode::IdType) {
+                    node->setParameterValue(MaskGrowAndShrinkNode::StepsParameter, -100);
+                } else if (info.id == ConvertMaskNode::IdType) {
+                    node->setParameterValue(ConvertMaskNode::TargetKindParameter, 4);
+                } else if (info.id == VirudiExtrudeNode::IdType) {
+                    node->setParameterValue(VirudiExtrudeNode::DirectionParameter, QVariant::fromValue(point_d(0, 15)));
+                    node->setParameterValue(VirudiExtrudeNode::InsetParameter, 3.0);
                 } else {
                     continue;
                 }

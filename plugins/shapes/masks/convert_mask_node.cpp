@@ -1,0 +1,60 @@
+#include "plugins/shapes/masks/convert_mask_node.h"
+
+#include "plugins/shapes/masks/mask_node_support.h"
+
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/option_parameter.h"
+
+#include "kernel/graphic/graphic.h"
+
+namespace krel {
+
+const QByteArray ConvertMaskNode::IdType = QByteArrayLiteral("krel.plugin.node.mask_convert");
+
+ConvertMaskNode::ConvertMaskNode() : VirudiMaskModifierNode(IdType, 0) {}
+
+NodeInformation ConvertMaskNode::info()
+{
+    return maskNodeInfo(IdType, [] { return new ConvertMaskNode(); });
+}
+
+void ConvertMaskNode::init()
+{
+    VirudiMaskModifierNode::init();
+    // The kinds' own words, as the other component lists show them.
+    addParameter(new OptionParameter(TargetKindParameter,
+                                     {QStringLiteral("Point"), QStringLiteral("Span"), QStringLiteral("Segment"),
+                                      QStringLiteral("Path"), QStringLiteral("Graphic")},
+                                     0, ValueDirtyFlags));
+}
+
+QVariant ConvertMaskNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole && id == TargetKindParameter)
+        return translate(KindText);
+    return VirudiMaskModifierNode::parameterData(id, role);
+}
+
+void ConvertMaskNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    VirudiMaskModifierNode::layoutParameters(cache, layout);
+    if (!layout)
+        return;
+    auto* group = new ParameterViewGroup(cache, translateString(IdType));
+    group->addParameter(TargetKindParameter);
+    layout->addGroup(group);
+}
+
+void ConvertMaskNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicMask& mask,
+                                      const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!graphic || !cache)
+        return;
+    mask.convert(*graphic, componentOfOption(cache->integerValue(TargetKindParameter), Component(0)));
+}
+
+} // namespace krel

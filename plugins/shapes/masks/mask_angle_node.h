@@ -1,0 +1,48 @@
+#pragma once
+// Selects the points at which an outline turns by more than a threshold
+// angle, judged along each path in its direction of travel. Paths marked
+// interior are passed over.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+
+#include "kernel/geometry/primitives.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace krel {
+
+class Path;
+
+// One on-curve point met while walking a path.
+struct AngleData
+{
+    point_d position;
+    std::uint32_t pointIndex = 0;
+};
+
+class MaskAngleNode : public VirudiMaskGeneratorNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { ThresholdParameter = 5 };
+
+    MaskAngleNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicMask& mask,
+                         const EvaluationContext& context) const override;
+
+    // The on-curve points of `path` in the order it travels them, the
+    // closing repeat of a contour's first point still at the end.
+    static std::vector<AngleData> collectPoints(const Graphic& graphic, const Path& path);
+    // Selects in `mask` the entries of the ring whose turn exceeds
+    // `threshold` radians.
+    static void selectTurns(const std::vector<AngleData>& ring, double threshold, ComponentMask& mask);
+};
+
+} // namespace krel

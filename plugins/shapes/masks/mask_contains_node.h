@@ -1,0 +1,29 @@
+#pragma once
+// Selects the points or spans of a graphic that lie inside a second
+// graphic, the intersector, given on an optional input.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+
+class MaskContainsNode : public VirudiMaskGeneratorNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { IntersectorPort = 2 };
+    enum : unsigned int { ComponentTypeParameter = 5, IntersectionModeParameter = 6 };
+    // How a span counts as inside.
+    enum IntersectionMode : int { WholeSpan = 0, SpanBounds = 1, BoundsCentre = 2 };
+
+    MaskContainsNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicMask& mask,
+                         const EvaluationContext& context) const override;
+};
+
+} // namespace krel

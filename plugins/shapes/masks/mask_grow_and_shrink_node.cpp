@@ -1,0 +1,63 @@
+#include "plugins/shapes/masks/mask_grow_and_shrink_node.h"
+
+#include "plugins/shapes/masks/mask_node_support.h"
+
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/integer_parameter.h"
+
+#include "kernel/graphic/graphic.h"
+
+#include <algorithm>
+
+namespace krel {
+
+const QByteArray MaskGrowAndShrinkNode::IdType = QByteArrayLiteral("krel.plugin.node.mask_grow_and_shrink");
+
+MaskGrowAndShrinkNode::MaskGrowAndShrinkNode() : VirudiMaskModifierNode(IdType, 0) {}
+
+NodeInformation MaskGrowAndShrinkNode::info()
+{
+    return maskNodeInfo(IdType, [] { return new MaskGrowAndShrinkNode(); });
+}
+
+void MaskGrowAndShrinkNode::init()
+{
+    VirudiMaskModifierNode::init();
+    addParameter(IntegerParameter::createBounded(StepsParameter, 1, -100, 100, ValueDirtyFlags));
+}
+
+QVariant MaskGrowAndShrinkNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole && id == StepsParameter)
+        return translateString(IdType + ".steps");
+    return VirudiMaskModifierNode::parameterData(id, role);
+}
+
+void MaskGrowAndShrinkNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    VirudiMaskModifierNode::layoutParameters(cache, layout);
+    if (!layout)
+        return;
+    auto* group = new ParameterViewGroup(cache, translateString(IdType));
+    group->addParameter(StepsParameter);
+    layout->addGroup(group);
+}
+
+void MaskGrowAndShrinkNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicMask& mask,
+                                            const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!graphic || !cache)
+        return;
+    // A value delivered by a connection skips the parameter's bounds.
+    const int steps = std::clamp(cache->integerValue(StepsParameter), -100, 100);
+    for (int i = 0; i < steps; ++i)
+        mask.grow(graphic);
+    for (int i = 0; i < -steps; ++i)
+        mask.shrink(graphic);
+}
+
+} // namespace krel

@@ -1,0 +1,26 @@
+#pragma once
+// Grows the incoming selection by a number of connectivity steps, or
+// shrinks it for a negative number.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+
+class MaskGrowAndShrinkNode : public VirudiMaskModifierNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { StepsParameter = 5 };
+
+    MaskGrowAndShrinkNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicMask& mask,
+                         const EvaluationContext& context) const override;
+};
+
+} // namespace krel

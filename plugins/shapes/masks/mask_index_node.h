@@ -1,0 +1,25 @@
+#pragma once
+// Selects one component of the top graphic by its index.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+
+class MaskIndexNode : public VirudiMaskGeneratorNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { IndexParameter = 5, ComponentTypeParameter = 6 };
+
+    MaskIndexNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicMask& mask,
+                         const EvaluationContext& context) const override;
+};
+
+} // namespace krel

@@ -1,0 +1,114 @@
+#include "plugins/shapes/masks/mask_random_node.h"
+
+#include "plugins/shapes/masks/mask_node_support.h"
+
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/option_parameter.h"
+
+#include "kernel/graphic/graphic.h"
+
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cstdint>
+
+namespace krel {
+
+const QByteArray MaskRandomNode::IdType = QByteArrayLiteral("krel.plugin.node.mask_random");
+
+MaskRandomNode::MaskRandomNode() : VirudiMaskGeneratorNode(IdType, 0) {}
+
+NodeInformation MaskRandomNode::info()
+{
+    return maskNodeInfo(IdType, [] { return new MaskRandomNode(); });
+}
+
+void MaskRandomNode::init()
+{
+    VirudiMaskGeneratorNode::init();
+    const QStringList types = translatedOptions(
+        IdType + ".types", {QStringLiteral("Points"), QStringLiteral("Spans"), QStringLiteral("Segments"),
+                            QStringLiteral("Paths"), QStringLiteral("Graphics")});
+    addParameter(new OptionParameter(ComponentTypeParameter, types, 0, ValueDirtyFlags));
+    addParameter(DoubleParameter::createBounded(ProbabilityParameter, 50, 0.0, 100.0, ValueDirtyFlags));
+    addParameter(IntegerParameter::createBoundedMin(SeedParameter, 0, 0, ValueDirtyFlags));
+}
+
+QVariant MaskRandomNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        switch (id) {
+        case ComponentTypeParameter: return translateString(IdType + ".comp_type");
+        case ProbabilityParameter: return translateString(IdType + ".probablity");
+        case SeedParameter: return translateString(IdType + ".seed");
+        default: break;
+        }
+    } else if (role == Parameter::UnitMaskRole && id == ProbabilityParameter) {
+        return RatioUnits;
+    }
+    return VirudiMaskGeneratorNode::parameterData(id, role);
+}
+
+void MaskRandomNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    VirudiMaskGeneratorNode::layoutParameters(cache, layout);
+    if (!layout)
+        return;
+    auto* group = new ParameterViewGroup(cache, translateString(IdType));
+    group->addParameter(ComponentTypeParameter);
+    group->addParameter(ProbabilityParameter);
+    group->addParameter(SeedParameter);
+    layout->addGroup(group);
+}
+
+namespace {
+
+std::uint64_t ownComponentCount(const Graphic& g, Component kind)
+{
+    switch (kind) {
+    case SpanComponent: return g.spanCount;
+    case SegmentComponent: return g.segments.size();
+    case PathComponent: return g.paths.size();
+    case GraphicComponent: return g.children.size();
+    default: return g.points.size();
+    }
+}
+
+// The graphic itself, then each child's hierarchy in the children's order.
+void drawRandomSelection(Graphic& g, Component kind, double p, QRandomGenerator& generator, GraphicMask& mask)
+{
+    ComponentMask& selected = mask.maskForGraphic(g);
+    // Counts past the index range cannot be selected anyway.
+    const std::uint64_t count = std::min<std::uint64_t>(ownComponentCount(g, kind), 0xFFFFFFFFu);
+    for (std::uint64_t i = 0; i < count; ++i) {
+        // 53 random bits scaled into [0, 1).
+        const double d = double(generator.generate64() >> 11) * (1.0 / 9007199254740992.0);
+        if (p > d)
+            selected.setIndex(unsigned(i), true);
+    }
+    for (Graphic& child : g.children)
+        drawRandomSelection(child, kind, p, generator, mask);
+}
+
+} // namespace
+
+void MaskRandomNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicMask& mask,
+                                     const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!graphic || !cache)
+        return;
+    QRandomGenerator generator(quint32(cache->integerValue(SeedParameter)));
+    mask.component = componentOfOption(cache->integerValue(ComponentTypeParameter), Component(0));
+    const double p = cache->doubleValue(ProbabilityParameter) / 100.0;
+    if (!(p > 0.0))
+        return;
+    drawRandomSelection(*graphic, mask.component, p, generator, mask);
+}
+
+} // namespace krel

@@ -1,0 +1,27 @@
+#pragma once
+// Selects components at random with a given probability. One generator,
+// seeded from the seed parameter, serves the whole hierarchy in a fixed
+// order, so equal inputs and settings give equal masks.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+
+class MaskRandomNode : public VirudiMaskGeneratorNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { ProbabilityParameter = 5, ComponentTypeParameter = 6, SeedParameter = 7 };
+
+    MaskRandomNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicMask& mask,
+                         const EvaluationContext& context) const override;
+};
+
+} // namespace krel
