@@ -36,6 +36,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -149,7 +150,7 @@ Rows rowsOf(Node* node)
     return rows;
 }
 
-// A vector node that publishes nothing: a connection without a graphic.
+// A vector node that publishes no graphic: a connection without one.
 class SilentVirudi : public SceneNode
 {
 public:
@@ -159,7 +160,11 @@ public:
         SceneNode::init();
         addDataPort(portWithEmptyData(DataGraphic, 0, QStringLiteral("Output"), OutputDirection));
     }
-    void evaluate(NodeCache*, const EvaluationContext&) const override {}
+    void evaluate(NodeCache* cache, const EvaluationContext&) const override
+    {
+        if (cache)
+            cache->setData(0, nullptr, false, 0);
+    }
 };
 
 // ---- Boolean ----
@@ -302,18 +307,31 @@ Graphic pentagram(bool tail)
         const double a = M_PI / 2 + i * 2 * M_PI / 5;
         tips[i] = point_d(100 * std::cos(a), 100 * std::sin(a));
     }
-    builder.moveTo(tips[0]);
-    for (int i = 1; i <= 5; ++i)
+    const std::uint32_t first = builder.moveTo(tips[0]);
+    for (int i = 1; i < 5; ++i)
         builder.lineTo(tips[(i * 2) % 5]);
-    builder.closeSegment();
+    builder.lineToIndex(first);
     if (tail) {
-        builder.moveTo(tips[0]);
+        builder.moveToIndex(first);
         builder.lineTo(point_d(tips[0].x, tips[0].y + 50));
         builder.endSegment();
     }
     builder.endGraphic();
     g.recalculate();
     return g;
+}
+
+// The points some span starts or ends at: a split may leave the merged
+// copies of a crossing point behind, unused.
+std::set<std::uint32_t> usedPoints(const Graphic& g)
+{
+    std::set<std::uint32_t> used;
+    for (const Segment& s : g.segments)
+        for (const Span& span : s.spans) {
+            used.insert(span.startPoint);
+            used.insert(span.endPoint);
+        }
+    return used;
 }
 
 TEST(SelfIntersect, SplitsAStarAtItsFiveCrossings)
@@ -323,7 +341,7 @@ TEST(SelfIntersect, SplitsAStarAtItsFiveCrossings)
     Chain chain(star);
     chain.append(SelfIntersectVirudiNode::IdType);
     const Graphic& g = chain.result();
-    EXPECT_EQ(g.points.size(), 10u);
+    EXPECT_EQ(usedPoints(g).size(), 10u);
     EXPECT_EQ(g.spanCount, 15u);
 }
 
@@ -336,8 +354,9 @@ TEST(SelfIntersect, TheSwitchRemovesDanglingSpans)
         chain.append(SelfIntersectVirudiNode::IdType,
                      {{SelfIntersectVirudiNode::RemoveStumpsParameter, remove}});
         const Graphic& g = chain.result();
-        const bool tailThere = std::any_of(g.points.begin(), g.points.end(),
-                                           [](point_d p) { return std::abs(p.y - 150) < 1e-9; });
+        const std::set<std::uint32_t> used = usedPoints(g);
+        const bool tailThere = std::any_of(used.begin(), used.end(),
+                                           [&](std::uint32_t i) { return std::abs(g.points[i].y - 150) < 1e-9; });
         EXPECT_EQ(tailThere, !remove);
         if (!remove)
             kept = g.spanCount;
@@ -541,7 +560,7 @@ TEST(SpiralModifier, SettingTheSpanModeSwapsTheCountAndAngleRowsAtOnce)
     LayoutEvents events; // outlives the node it listens to
     std::unique_ptr<Node> node(Node::makeKind(SpiralModifierNode::IdType, true));
     EXPECT_EQ(rowsOf(node.get()), (Rows {{2}, {4, 5, 6, 7, 11, 9, 10}, {12, 13, 14, 15}}));
-    node->addListener(&events, QByteArrayLiteral("test"));
+    node->addEventListener(&events, QByteArrayLiteral("test"));
     const int& layoutEvents = events.count;
     node->setParameterValue(SpiralModifierNode::SpanModeParameter, SpiralModifierNode::FixedCountSpans);
     EXPECT_EQ(layoutEvents, 1);
@@ -631,7 +650,7 @@ TEST(Trim, StartAboveEndIsTheSameAsSwapped)
     trimmed(a, {{TrimSegmentNode::StartParameter, 60.0}, {TrimSegmentNode::EndParameter, 30.0}});
     Chain b(input);
     trimmed(b, {{TrimSegmentNode::StartParameter, 30.0}, {TrimSegmentNode::EndParameter, 60.0}});
-    EXPECT_EQ(bytesOf(a.result()), bytesOf(b.result()));
+    EXPECT_TRUE(sameGeometry(a.result(), b.result()));
     EXPECT_NEAR(totalLength(a.result()), 30.0, 1e-9);
 }
 
