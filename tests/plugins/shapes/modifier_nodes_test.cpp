@@ -24,6 +24,7 @@
 
 #include "kernel/boolean/graphic_booleaner.h"
 #include "kernel/editing/graphic_chamfer.h"
+#include "kernel/editing/segment_trimmer.h"
 #include "kernel/graphic/graphic_builder.h"
 #include "kernel/paint/material.h"
 
@@ -215,6 +216,12 @@ TEST(Boolean, DefaultsToBMinusAAndMode5LeavesTwoLonePoints)
     std::unique_ptr<Node> fresh(Node::makeKind(BooleanVirudiNode::IdType, true));
     EXPECT_EQ(fresh->parameterValue(BooleanVirudiNode::ModeParameter).toInt(), 2);
     EXPECT_EQ(fresh->parameterData(BooleanVirudiNode::ModeParameter, Parameter::ViewFlagsRole).toInt(), 4);
+    Port* b = fresh->dataPort(BooleanVirudiNode::InputBPort);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->allowMultiple());
+    EXPECT_TRUE(b->isOptional());
+    EXPECT_EQ(b->name(), QStringLiteral("Input B"));
+    EXPECT_FALSE(fresh->dataPort(BooleanVirudiNode::InputAPort)->allowMultiple());
 
     BooleanGraph graph(square(0, 0, 100), {square(50, 50, 100)}, 5);
     const Graphic& g = graph.result();
@@ -423,6 +430,31 @@ TEST(Chamfer, ASetVariableNameWinsOverTheAmountAndClearedGivesWayAgain)
     EXPECT_NEAR(enclosedArea(chain.result()), 10000.0 - 4 * 200.0, 1e-6);
     node->setParameterValue(ChamferNode::AmountVariableParameter, QString());
     EXPECT_NEAR(enclosedArea(chain.result()), 9800.0, 1e-6);
+}
+
+TEST(Chamfer, EveryCornerStyleAndKeepPointsHandTheKernelItsSettings)
+{
+    const Graphic input = square(0, 0, 100);
+    for (int style : {0, 1, 2})
+        for (bool keep : {false, true}) {
+            Chain chain(input);
+            chain.append(ChamferNode::IdType, {{ChamferNode::ModeParameter, style},
+                                               {ChamferNode::AmountModeParameter, ChamferNode::AbsoluteAmount},
+                                               {ChamferNode::AmountParameter, 15.0},
+                                               {ChamferNode::KeepPointsParameter, keep}});
+            const Graphic& g = chain.result();
+
+            Graphic expected(input);
+            GraphicChamfer chamfer(expected);
+            chamfer.amountMode = 1;
+            chamfer.mode = style;
+            chamfer.keepPoints = keep;
+            GraphicMask all(PointComponent);
+            all.fill(&expected, true);
+            chamfer.chamfer(all, 15.0, nullptr);
+            EXPECT_TRUE(sameGeometry(g, expected)) << style << " " << keep;
+            EXPECT_EQ(g.points.size(), keep ? 12u : 8u) << style;
+        }
 }
 
 TEST(Chamfer, TheAmountRowFollowsTheAmountMode)
@@ -704,6 +736,24 @@ TEST(Trim, ANameTheGraphicLacksTrimsByTheConstants)
     trimmed(chain, {{TrimSegmentNode::GrowthVariableParameter, QStringLiteral("missing")}});
     EXPECT_NEAR(totalLength(chain.result()), 80.0, 1e-9);
     EXPECT_FALSE(chain.result().hasVariable<double>("missing", PointComponent));
+}
+
+TEST(Trim, AGrowthVariableMapsTheWindowPerPointAsTheKernelDoes)
+{
+    Graphic input = line(point_d(0, 0), point_d(100, 0));
+    Variable<double>* growth = input.createVariable<double>("growth", PointComponent, 0.0);
+    growth->items = {0.0, 1.0};
+    Chain chain(input);
+    trimmed(chain, {{TrimSegmentNode::StartParameter, 10.0},
+                    {TrimSegmentNode::EndParameter, 60.0},
+                    {TrimSegmentNode::GrowthVariableParameter, QStringLiteral("growth")}});
+    const Graphic& g = chain.result();
+
+    Graphic expected(input);
+    SegmentTrimmer trimmer(&expected);
+    trimmer.trimSegments({0}, expected.variableIfExists<double>("growth", PointComponent), 0.1, 0.6);
+    EXPECT_TRUE(sameGeometry(g, expected));
+    EXPECT_NEAR(totalLength(g), totalLength(expected), 1e-9);
 }
 
 TEST(Trim, AFirstFormatRecordGainsAPortlessVariableAndWritesTheSecond)
