@@ -107,6 +107,19 @@ double totalLength(const Graphic& g)
     return length;
 }
 
+// The points some span starts or ends at: a split may leave the merged
+// copies of a crossing point behind, unused.
+std::set<std::uint32_t> usedPoints(const Graphic& g)
+{
+    std::set<std::uint32_t> used;
+    for (const Segment& s : g.segments)
+        for (const Span& span : s.spans) {
+            used.insert(span.startPoint);
+            used.insert(span.endPoint);
+        }
+    return used;
+}
+
 // A chain of nodes behind one static vector node.
 struct Chain : ShapesGraph
 {
@@ -328,19 +341,6 @@ Graphic pentagram(bool tail)
     return g;
 }
 
-// The points some span starts or ends at: a split may leave the merged
-// copies of a crossing point behind, unused.
-std::set<std::uint32_t> usedPoints(const Graphic& g)
-{
-    std::set<std::uint32_t> used;
-    for (const Segment& s : g.segments)
-        for (const Span& span : s.spans) {
-            used.insert(span.startPoint);
-            used.insert(span.endPoint);
-        }
-    return used;
-}
-
 TEST(SelfIntersect, SplitsAStarAtItsFiveCrossings)
 {
     const Graphic star = pentagram(false);
@@ -453,7 +453,9 @@ TEST(Chamfer, EveryCornerStyleAndKeepPointsHandTheKernelItsSettings)
             all.fill(&expected, true);
             chamfer.chamfer(all, 15.0, nullptr);
             EXPECT_TRUE(sameGeometry(g, expected)) << style << " " << keep;
-            EXPECT_EQ(g.points.size(), keep ? 12u : 8u) << style;
+            // A kept corner stays beside its two cuts; an arc is two
+            // spans through a middle point.
+            EXPECT_EQ(usedPoints(g).size(), keep || style == 2 ? 12u : 8u) << style << " " << keep;
         }
 }
 
