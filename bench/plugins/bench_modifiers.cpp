@@ -81,7 +81,9 @@ Graphic toGraphic(const std::vector<Cubic>& outline)
     std::vector<Span> spans;
     for (unsigned i = 0; i < n; ++i) {
         const Cubic& c = outline[i];
-        spans.push_back(Span(i, i, (i + 1) % n, c.p0, c.p1, c.p2, c.p3));
+        // The controls are stored relative to their ends.
+        spans.push_back(Span(i, i, (i + 1) % n, c.p0, vector_d(c.p1.x - c.p0.x, c.p1.y - c.p0.y),
+                             vector_d(c.p2.x - c.p3.x, c.p2.y - c.p3.y), c.p3));
     }
     g.createSegment(spans);
     g.recalculate();
