@@ -26,7 +26,13 @@
 #include "plugins/shapes/masks/mask_index_node.h"
 #include "plugins/shapes/masks/mask_random_node.h"
 #include "plugins/shapes/masks/virudi_extrude_node.h"
+#include "plugins/shapes/modifiers/boolean_virudi_node.h"
+#include "plugins/shapes/modifiers/chamfer_node.h"
 #include "plugins/shapes/modifiers/null_virudi.h"
+#include "plugins/shapes/modifiers/self_intersect_virudi_node.h"
+#include "plugins/shapes/modifiers/spiral_modifier_node.h"
+#include "plugins/shapes/modifiers/stroke_virudi_node.h"
+#include "plugins/shapes/modifiers/trim_segment_node.h"
 
 #include "studio/commands/create_panel_command.h"
 #include "studio/plugins/iplugin.h"
@@ -69,11 +75,11 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.distribute_points", nullptr}, // DistributePointsNode
         {"krel.plugin.node.span_type", &SpanTypeNode::info},
         {"krel.plugin.node.detach_path", nullptr}, // DetachPathNode
-        {"krel.plugin.node.chamfer", nullptr}, // ChamferNode
+        {"krel.plugin.node.chamfer", &ChamferNode::info},
         {"krel.plugin.node.fill_material", nullptr}, // FillMaterialNode
         {"krel.plugin.node.fill_color", nullptr}, // FillColorNode
         {"krel.plugin.node.weld_points", nullptr}, // WeldPointsNode
-        {"krel.plugin.node.trim_segment", nullptr}, // TrimSegmentNode
+        {"krel.plugin.node.trim_segment", &TrimSegmentNode::info},
         {"krel.plugin.node.rectangle", &RectangleNode::info},
         {"krel.plugin.node.star", &StarNode::info},
         {"krel.plugin.node.gear", &GearGeneratorNode::info},
@@ -84,10 +90,10 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.extrude_component", &VirudiExtrudeNode::info},
         {"krel.plugin.node.arc", &ArcGeneratorNode::info},
         {"krel.plugin.node.spiral", &SpiralGeneratorNode::info},
-        {"krel.plugin.node.spiral_modifier", nullptr}, // SpiralModifierNode
+        {"krel.plugin.node.spiral_modifier", &SpiralModifierNode::info},
         {"krel.plugin.node.merge_virudi", nullptr}, // MergeVirudiNode
-        {"krel.plugin.node.graphic_boolean", nullptr}, // BooleanVirudiNode
-        {"krel.plugin.node.virudi_self_intersector", nullptr}, // SelfIntersectVirudiNode
+        {"krel.plugin.node.graphic_boolean", &BooleanVirudiNode::info},
+        {"krel.plugin.node.virudi_self_intersector", &SelfIntersectVirudiNode::info},
         {"krel.plugin.node.torus", &TorusNode::info},
         {"krel.plugin.node.bend", nullptr}, // BendDeformer
         {"krel.plugin.node.path_deformer", nullptr}, // PathDeformer
@@ -97,7 +103,7 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.virudi_clone", nullptr}, // VirudiCloneNode
         {"krel.plugin.node.virudi_clone_linear", nullptr}, // VirudiCloneLinear
         {"krel.plugin.node.virudi_clone_to_points", nullptr}, // VirudiCloneToPoints
-        {"krel.plugin.node.stroke_virudi", nullptr}, // StrokeVirudiNode
+        {"krel.plugin.node.stroke_virudi", &StrokeVirudiNode::info},
         {"krel.plugin.node.mask_angle", &MaskAngleNode::info},
         {"krel.plugin.node.mask_contains", &MaskContainsNode::info},
         {"krel.plugin.node.mask_index", &MaskIndexNode::info},

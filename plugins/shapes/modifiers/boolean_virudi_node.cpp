@@ -1,0 +1,102 @@
+#include "plugins/shapes/modifiers/boolean_virudi_node.h"
+
+#include "plugins/shapes/plugin/shapes_support.h"
+
+#include "studio/core/core.h"
+#include "studio/evaluation/cache_data.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/graph/port.h"
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/option_parameter.h"
+
+#include "kernel/boolean/graphic_booleaner.h"
+#include "kernel/graphic/graphic.h"
+#include "kernel/graphic/graphics_utilities.h"
+
+namespace krel {
+
+const QByteArray BooleanVirudiNode::IdType = QByteArrayLiteral("krel.plugin.node.graphic_boolean");
+
+BooleanVirudiNode::BooleanVirudiNode() : SceneNode(IdType, 0x1000) {}
+
+NodeInformation BooleanVirudiNode::info()
+{
+    return shapesNodeInfo(IdType, [] { return new BooleanVirudiNode(); }, NodeInformation::NodeCategoryIds::Modifier,
+                          DataGraphic);
+}
+
+void BooleanVirudiNode::init()
+{
+    SceneNode::init();
+    addDataPort(portWithEmptyData(DataGraphic, InputAPort, QStringLiteral("Input A"), InputDirection));
+    Port* b = portWithEmptyData(DataGraphic, InputBPort, QStringLiteral("Input B"), InputDirection);
+    b->setAllowMultiple(true);
+    b->setIsOptional(true);
+    addDataPort(b);
+    addDataPort(portWithEmptyData(DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
+    addParameter(new OptionParameter(ModeParameter,
+                                     translatedOptions(IdType + ".modes",
+                                                       {QStringLiteral("Union"), QStringLiteral("A Minus B"),
+                                                        QStringLiteral("B Minus A"), QStringLiteral("Intersection"),
+                                                        QStringLiteral("Intersection Remove"),
+                                                        QStringLiteral("Create Points"),
+                                                        QStringLiteral("Find Intersections"),
+                                                        QStringLiteral("Remove Stubs")}),
+                                     DefaultMode, LayoutDirtyFlags));
+    addParameter(new BoolParameter(RemoveNonInteriorParameter, false, ValueDirtyFlags));
+}
+
+QVariant BooleanVirudiNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (id == ModeParameter) {
+        if (role == Parameter::NameRole)
+            return translate(CommonMode);
+        // The modes show as icon buttons where the icon set has them.
+        if (role == Parameter::ViewFlagsRole)
+            return 4;
+    } else if (id == RemoveNonInteriorParameter && role == Parameter::NameRole) {
+        return QStringLiteral("Remove Non-Interior Lines");
+    }
+    return SceneNode::parameterData(id, role);
+}
+
+void BooleanVirudiNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    SceneNode::layoutParameters(cache, layout);
+    if (!cache || !layout)
+        return;
+    auto* group = new ParameterViewGroup(cache, translateString(IdType));
+    group->addParameter(ModeParameter);
+    // The clean-up only means something for the plain intersection.
+    if (cache->integerValue(ModeParameter) == IntersectionMode)
+        group->addParameter(RemoveNonInteriorParameter);
+    layout->addWidget(group);
+}
+
+void BooleanVirudiNode::evaluate(NodeCache* cache, const EvaluationContext&) const
+{
+    if (!cache)
+        return;
+    const auto* a = static_cast<const Graphic*>(cache->data(InputAPort, 0));
+    auto* result = a ? new Graphic(*a) : new Graphic();
+    const PortCache* b = cache->port(InputBPort);
+    const int connections = b ? b->connections.size() : 0;
+    if (connections > 0) {
+        const int mode = cache->integerValue(ModeParameter);
+        for (int i = 0; i < connections; ++i) {
+            const auto* other = static_cast<const Graphic*>(cache->data(InputBPort, unsigned(i)));
+            if (!other)
+                continue;
+            // The booleaner only reads B, but takes it as a plain pointer.
+            const GraphicBooleaner combined(result, const_cast<Graphic*>(other), GraphicBooleaner::BooleanMode(mode));
+        }
+        if (mode == IntersectionMode && cache->boolValue(RemoveNonInteriorParameter))
+            GraphicsUtilities::removeNonInteriorLines(*result);
+    }
+    cache->setData(OutputPort, result, true, 0);
+}
+
+} // namespace krel

@@ -1,0 +1,140 @@
+#include "plugins/shapes/modifiers/chamfer_node.h"
+
+#include "plugins/shapes/plugin/shapes_support.h"
+
+#include "studio/core/application.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/scene_node_cache.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/option_parameter.h"
+#include "studio/parameters/variable_parameter.h"
+
+#include "kernel/editing/graphic_chamfer.h"
+#include "kernel/graphic/graphic.h"
+
+#include <cmath>
+
+namespace krel {
+
+const QByteArray ChamferNode::IdType = QByteArrayLiteral("krel.plugin.node.chamfer");
+
+ChamferNode::ChamferNode() : MaskedVirudiModifierNode(IdType, 0) {}
+
+NodeInformation ChamferNode::info()
+{
+    return shapesNodeInfo(IdType, [] { return new ChamferNode(); }, NodeInformation::NodeCategoryIds::Modifier,
+                          DataGraphic);
+}
+
+void ChamferNode::init()
+{
+    MaskedVirudiModifierNode::init();
+    addParameter(new OptionParameter(ModeParameter,
+                                     translatedOptions(IdType + ".modes",
+                                                       {QStringLiteral("Straight"), QStringLiteral("Curved"),
+                                                        QStringLiteral("Arc")}),
+                                     0, LayoutDirtyFlags));
+    addParameter(new OptionParameter(AmountModeParameter,
+                                     translatedOptions(IdType + ".amount_modes",
+                                                       {QStringLiteral("Relative"), QStringLiteral("Absolute")}),
+                                     RelativeAmount, LayoutDirtyFlags));
+    // The value starts empty; "chamfer" is what the variable view proposes
+    // for a newly attached variable generator.
+    addParameter(new VariableParameter(AmountVariableParameter, VariableDouble, PointComponent,
+                                       VariableParameter::DefaultInputPort, QStringLiteral("chamfer"), QString(),
+                                       ValueDirtyFlags));
+    addParameter(DoubleParameter::createBoundedMin(AmountParameter, 4, 0.0, ValueDirtyFlags));
+    addParameter(DoubleParameter::createBounded(RelativeAmountParameter, 25, 0.0, 100.0, ValueDirtyFlags));
+    addParameter(new BoolParameter(KeepPointsParameter, false, ValueDirtyFlags));
+}
+
+QVariant ChamferNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        switch (id) {
+        case ModeParameter: return translateString(IdType + ".mode");
+        case AmountModeParameter: return translateString(IdType + ".amount_mode");
+        case AmountVariableParameter: return translateString(IdType + ".amount_var");
+        case AmountParameter: return translateString(IdType + ".amount");
+        case RelativeAmountParameter: return QStringLiteral("Relative Amount");
+        case KeepPointsParameter: return translateString(IdType + ".keep_points");
+        default: break;
+        }
+    } else if (role == Parameter::UnitMaskRole) {
+        if (id == AmountParameter)
+            return LengthUnits;
+        if (id == RelativeAmountParameter)
+            return RatioUnits;
+    }
+    return MaskedVirudiModifierNode::parameterData(id, role);
+}
+
+void ChamferNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    if (cache && layout) {
+        auto* group = new ParameterViewGroup(cache, translateString(IdType));
+        group->addParameter(ModeParameter);
+        group->addParameter(AmountModeParameter);
+        // Only the amount the mode reads is shown; both stay stored.
+        group->addParameter(cache->integerValue(AmountModeParameter) == AbsoluteAmount ? AmountParameter
+                                                                                       : RelativeAmountParameter);
+        group->addParameter(AmountVariableParameter);
+        group->addParameter(KeepPointsParameter);
+        layout->addWidget(group);
+    }
+    MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
+}
+
+bool ChamferNode::setParameterValue(const unsigned int& id, const QVariant& value)
+{
+    return MaskedVirudiModifierNode::setParameterValue(id, value);
+}
+
+void ChamferNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
+                                  const EvaluationContext&) const
+{
+    output.clear();
+    if (!graphic || !cache)
+        return;
+    const int amountMode = cache->integerValue(AmountModeParameter);
+    const double amount = amountMode == AbsoluteAmount ? cache->doubleValue(AmountParameter)
+                                                       : cache->doubleValue(RelativeAmountParameter) / 100.0;
+    GraphicChamfer chamfer(*graphic);
+    chamfer.amountMode = amountMode == AbsoluteAmount ? 1 : 0;
+    chamfer.mode = cache->integerValue(ModeParameter);
+    chamfer.keepPoints = cache->boolValue(KeepPointsParameter);
+    const std::string name = cache->stringValue(AmountVariableParameter).toUtf8().toStdString();
+    // A named variable gives every point its own distance and wins over the
+    // constant amount.
+    if (!name.empty())
+        chamfer.chamfer(GraphicMask(input), name, &output);
+    else
+        chamfer.chamfer(GraphicMask(input), amount, &output);
+}
+
+ChamferModifier::ChamferModifier(ChamferNode* node, NodeTool* tool) : NodeToolModifier(tool), m_node(node) {}
+
+int ChamferModifier::mousePressEvent(const ToolContext&)
+{
+    return 1;
+}
+
+void ChamferModifier::mouseMoveEvent(const ToolContext& context)
+{
+    const point_d d = context.sceneDeltaFromPress;
+    const double x = std::sqrt(d.x * d.x + d.y * d.y);
+    if (m_node)
+        m_node->setParameterValue(ChamferNode::AmountParameter, x);
+    CreateToolFeedback(QStringLiteral("Chamfer: ") + QString::number(x, 'g', 6));
+}
+
+int ChamferModifier::mouseReleaseEvent(const ToolContext&)
+{
+    ClearToolFeedback();
+    return 2;
+}
+
+} // namespace krel

@@ -1,0 +1,27 @@
+#pragma once
+// The self-intersect node splits the spans of a graphic wherever the
+// graphic crosses itself, so that every crossing becomes a shared point;
+// optionally the dangling spans left over are removed.
+
+#include "studio/nodes/scene_node.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+
+class SelfIntersectVirudiNode : public SceneNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { InputPort = 0, OutputPort = 1 };
+    enum : unsigned int { RemoveStumpsParameter = 2 };
+
+    SelfIntersectVirudiNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+};
+
+} // namespace krel

@@ -1,0 +1,31 @@
+#pragma once
+// The trim node shortens the selected segments to the part between a start
+// and an end percentage of their length, optionally mapped per point
+// through a "growth" variable; with start and end equal the segments go.
+// Records of the first format lack the variable parameter, which reading
+// adds.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+
+class TrimSegmentNode : public MaskedVirudiModifierNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { StartParameter = 4, EndParameter = 5, GrowthVariableParameter = 6 };
+    static constexpr unsigned int FormatVersion = 2;
+
+    TrimSegmentNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
+                         const EvaluationContext& context) const override;
+    void readFromStream(QDataStream& stream, const ReadInfo& info) override;
+};
+
+} // namespace krel
