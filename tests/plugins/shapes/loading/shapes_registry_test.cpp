@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace krel::test {
 namespace shapes_registry_test {
 
@@ -85,12 +87,26 @@ TEST_F(LoadedShapes, RegistersTheBuiltRowsInTableOrderIntoTheirSubmenus)
     ASSERT_GE(order.size(), 20);
 }
 
-TEST_F(LoadedShapes, OffersNoKindToTheMaskOrVariableMenusYet)
+TEST_F(LoadedShapes, OffersNoKindToTheMaskMenuYet)
 {
     for (const NodeInformation& info : registry.nodesWithAttributes(NodeInformation::MaskMenu))
         EXPECT_NE(info.pluginId, QByteArray("krel.plugins.virudi")) << info.id.constData();
+}
+
+TEST_F(LoadedShapes, OffersTheBuiltVariableKindsToTheVariableMenu)
+{
+    QVector<QByteArray> offered;
     for (const NodeInformation& info : registry.nodesWithAttributes(NodeInformation::VariableMenu))
-        EXPECT_NE(info.pluginId, QByteArray("krel.plugins.virudi")) << info.id.constData();
+        if (info.pluginId == QByteArray("krel.plugins.virudi"))
+            offered.append(info.id);
+    QVector<QByteArray> expected;
+    for (const ShapesRow& row : shapesRowsSpec())
+        if (row.built && (row.menuFlags & NodeInformation::VariableMenu))
+            expected.append(row.id);
+    std::sort(offered.begin(), offered.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(offered, expected);
+    EXPECT_TRUE(offered.contains("krel.plugin.node.create_variable"));
 }
 
 TEST_F(LoadedShapes, AnOlderHostDoesNotInitialiseIt)
