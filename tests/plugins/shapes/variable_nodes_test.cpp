@@ -35,7 +35,7 @@
 namespace krel::test {
 namespace variable_nodes_test {
 
-using Values = std::initializer_list<std::pair<unsigned int, QVariant>>;
+using Values = std::vector<std::pair<unsigned int, QVariant>>;
 
 GraphicMask maskOf(Component component, const GraphicId& id, std::vector<ComponentMask::MaskBlock> blocks)
 {
@@ -45,8 +45,9 @@ GraphicMask maskOf(Component component, const GraphicId& id, std::vector<Compone
     return mask;
 }
 
-// `count` closed squares of side 10 in a row, 20 apart: one segment and
-// one path each, four equal spans.
+// `count` squares of side 10 in a row, 20 apart, one segment of four
+// equal spans each. A closed square traces into two paths (2k the outline,
+// 2k + 1 the filled face); an open one into one path (k).
 Graphic squares(int count, bool closed = true)
 {
     Graphic g;
@@ -466,7 +467,7 @@ Color rgb(double r, double g, double b)
 
 TEST(FillColor, SelectedPathsGetTheColourAndTheOthersTheFlaggedDefault)
 {
-    Chain chain(squares(3));
+    Chain chain(squares(3, false));
     chain.appendMasked(FillColorNode::IdType, maskOf(PathComponent, chain.topId(), {{0, 0}, {2, 2}}),
                        {{FillColorNode::ColorParameterId, QVariant::fromValue(rgb(0, 1, 0))}});
     const ColorVariable* colors = chain.result().variableIfExists<Color>("color", PathComponent);
@@ -481,7 +482,7 @@ TEST(FillColor, SelectedPathsGetTheColourAndTheOthersTheFlaggedDefault)
 
 TEST(FillColor, TheLaterOfTwoNodesWinsWhereBothSelect)
 {
-    Chain chain(squares(3));
+    Chain chain(squares(3, false));
     chain.appendMasked(FillColorNode::IdType, maskOf(PathComponent, chain.topId(), {{0, 1}}),
                        {{FillColorNode::ColorParameterId, QVariant::fromValue(rgb(0, 1, 0))}});
     chain.appendMasked(FillColorNode::IdType, maskOf(PathComponent, chain.topId(), {{1, 1}}),
@@ -494,15 +495,21 @@ TEST(FillColor, TheLaterOfTwoNodesWinsWhereBothSelect)
     EXPECT_TRUE(colors->items[2].inherit);
 }
 
-TEST(FillColor, APointsMaskColoursThePathsItsPointsBelongTo)
+// Masks of points turn into paths only when they stand for everything.
+TEST(FillColor, APointsMaskColoursEveryPathOnlyWhenItSelectsEverything)
 {
-    Chain chain(squares(3));
-    chain.appendMasked(FillColorNode::IdType, maskOf(PointComponent, chain.topId(), {{4, 7}}));
-    const ColorVariable* colors = chain.result().variableIfExists<Color>("color", PathComponent);
-    ASSERT_NE(colors, nullptr);
-    EXPECT_TRUE(colors->items[0].inherit);
-    EXPECT_EQ(colors->items[1], rgb(1, 0, 0));
-    EXPECT_TRUE(colors->items[2].inherit);
+    for (bool all : {false, true}) {
+        Chain chain(squares(3, false));
+        chain.appendMasked(FillColorNode::IdType,
+                           all ? chain.everything(PointComponent) : maskOf(PointComponent, chain.topId(), {{4, 7}}));
+        const ColorVariable* colors = chain.result().variableIfExists<Color>("color", PathComponent);
+        if (!all) {
+            EXPECT_EQ(colors, nullptr);
+            continue;
+        }
+        ASSERT_NE(colors, nullptr);
+        EXPECT_EQ(colors->items, (std::vector<Color>(3, rgb(1, 0, 0))));
+    }
 }
 
 // ---- Fill material ----
@@ -532,7 +539,7 @@ TEST(FillMaterial, EachModeAndTheInheritSwitchWriteTheirFill)
          ColorFill, true, red},
     };
     for (const FillCase& c : cases) {
-        Chain chain(squares(2));
+        Chain chain(squares(2, false));
         chain.appendMasked(FillMaterialNode::IdType, maskOf(PathComponent, chain.topId(), {{1, 1}}), c.values);
         const Graphic& g = chain.result();
         const MaterialFillVariable* fills = g.variableIfExists<MaterialFill>("fill", PathComponent);
@@ -556,7 +563,8 @@ TEST(FillMaterial, EachModeAndTheInheritSwitchWriteTheirFill)
 TEST(FillMaterial, AMaskSelectingNothingCreatesNoVariable)
 {
     Chain chain(squares(2));
-    chain.appendMasked(FillMaterialNode::IdType, maskOf(PathComponent, chain.topId(), {}));
+    Node* node = chain.append(FillMaterialNode::IdType);
+    static_cast<MaskedVirudiModifierNode*>(node)->maskParameter()->setMaskMode(MaskParameter::None);
     const Graphic& g = chain.result();
     EXPECT_EQ(g.variableIfExists<MaterialFill>("fill", PathComponent), nullptr);
     EXPECT_EQ(g.variableIfExists<trans_affine>("transform", PathComponent), nullptr);
@@ -564,7 +572,7 @@ TEST(FillMaterial, AMaskSelectingNothingCreatesNoVariable)
 
 TEST(FillMaterial, IndicesBeyondThePathsStillCreateBothVariables)
 {
-    Chain chain(squares(2));
+    Chain chain(squares(2, false));
     chain.appendMasked(FillMaterialNode::IdType, maskOf(PathComponent, chain.topId(), {{5, 9}}),
                        {{FillMaterialNode::ModeParameter, 3}});
     const Graphic& g = chain.result();
@@ -586,7 +594,7 @@ TEST(FillMaterial, APlacementIsWrittenAsItsMatrixUnlessTransformsAreReset)
     placement.sy = 3;
     placement.rot = 30;
     for (bool reset : {false, true}) {
-        Chain chain(squares(1));
+        Chain chain(squares(1, false));
         chain.appendMasked(FillMaterialNode::IdType, chain.everything(PathComponent),
                            {{FillMaterialNode::TransformParameterId, QVariant::fromValue(placement)},
                             {FillMaterialNode::ResetTransformsParameter, reset}});
@@ -636,9 +644,9 @@ TEST(FillMaterial, SwitchingToPatternGivesAnEmptyPatternTheDefaultPicture)
     node->setParameterValue(FillMaterialNode::ModeParameter, 2);
     const QImage shipped(QStringLiteral(":/resources/default-pattern.png"));
     ASSERT_FALSE(shipped.isNull());
-    const Raster& filled = patternOf(node.get()).raster();
-    EXPECT_EQ(filled.width(), unsigned(shipped.width()));
-    EXPECT_EQ(filled.height(), unsigned(shipped.height()));
+    const Pattern filled = patternOf(node.get());
+    EXPECT_EQ(filled.raster().width(), unsigned(shipped.width()));
+    EXPECT_EQ(filled.raster().height(), unsigned(shipped.height()));
 
     // The user's own pattern stays through a switch away and back.
     QImage own(3, 2, QImage::Format_ARGB32);

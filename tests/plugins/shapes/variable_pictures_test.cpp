@@ -29,7 +29,7 @@
 namespace krel::test {
 namespace variable_pictures_test {
 
-using Values = std::initializer_list<std::pair<unsigned int, QVariant>>;
+using Values = std::vector<std::pair<unsigned int, QVariant>>;
 
 // A transparent vector scene of 200 x 100 with one layer that renders a
 // static graphic through a node of `kind`.
@@ -117,7 +117,8 @@ Material ownMaterial(const Color& fill, double strokeWidth)
 }
 
 // Three closed squares of side 40 at x = 10, 70 and 130, y from 30 to 70,
-// filled blue without a stroke.
+// filled blue without a stroke. Square k traces into paths 2k (its
+// outline) and 2k + 1 (its filled face).
 Graphic threeSquares()
 {
     Graphic g;
@@ -145,7 +146,7 @@ QRgb at(const QImage& picture, int x, int y)
 TEST(VariablePictures, FillColourPaintsTheSelectedPathsAndTheMaterialTheRest)
 {
     PictureScene scene(threeSquares());
-    scene.append(FillColorNode::IdType, scene.pathsMask({{0, 0}, {2, 2}}),
+    scene.append(FillColorNode::IdType, scene.pathsMask({{0, 1}, {4, 5}}),
                  {{FillColorNode::ColorParameterId, QVariant::fromValue(Color(0, 1, 0, 0, 1))}});
     const QImage picture = scene.render();
     ASSERT_EQ(picture.size(), QSize(200, 100));
@@ -158,7 +159,7 @@ TEST(VariablePictures, FillColourPaintsTheSelectedPathsAndTheMaterialTheRest)
 TEST(VariablePictures, AFillOfNoneLeavesThePathTransparent)
 {
     PictureScene scene(threeSquares());
-    scene.append(FillMaterialNode::IdType, scene.pathsMask({{1, 1}}), {{FillMaterialNode::ModeParameter, 3}});
+    scene.append(FillMaterialNode::IdType, scene.pathsMask({{2, 3}}), {{FillMaterialNode::ModeParameter, 3}});
     const QImage picture = scene.render();
     ASSERT_EQ(picture.size(), QSize(200, 100));
     EXPECT_EQ(at(picture, 30, 50), qRgba(0, 0, 255, 255));
@@ -169,7 +170,7 @@ TEST(VariablePictures, AFillOfNoneLeavesThePathTransparent)
 TEST(VariablePictures, AFillMaterialColourPaintsOnlyItsPath)
 {
     PictureScene scene(threeSquares());
-    scene.append(FillMaterialNode::IdType, scene.pathsMask({{2, 2}}),
+    scene.append(FillMaterialNode::IdType, scene.pathsMask({{4, 5}}),
                  {{FillMaterialNode::ColorParameterId, QVariant::fromValue(Color(1, 1, 0, 0, 1))}});
     const QImage picture = scene.render();
     ASSERT_EQ(picture.size(), QSize(200, 100));
