@@ -30,7 +30,7 @@ namespace {
 // closed segment reaches its first point again at 1. A segment without
 // length keeps every point at 0 rather than dividing by zero.
 template <class Visit>
-void walkSegments(const Graphic& graphic, Visit&& visit)
+void forEachPointAlongSegments(const Graphic& graphic, Visit&& visit)
 {
     for (const Segment& segment : graphic.segments) {
         if (segment.spans.empty())
@@ -48,7 +48,7 @@ void walkSegments(const Graphic& graphic, Visit&& visit)
 
 // The curve of the node with its output stretched between the two bounds,
 // whichever of them is the larger.
-FalloffCurve boundedCurve(NodeCache* cache)
+FalloffCurve createVariableCurve(NodeCache* cache)
 {
     const QVariant stored = cache->value(CreateVariableNode::CurveParameterId);
     FalloffCurve curve = stored.canConvert<FalloffCurve>() ? stored.value<FalloffCurve>() : FalloffCurve();
@@ -61,11 +61,11 @@ FalloffCurve boundedCurve(NodeCache* cache)
 // A curve value as a whole number, halves away from zero; values beyond
 // the integer range saturate and NaN becomes 0, since converting them
 // directly is undefined.
-double roundedValue(double v)
+double roundedCurveValue(double v)
 {
     return std::round(v);
 }
-int roundedValue(double v, int)
+int roundedCurveValue(double v, int)
 {
     const double r = std::round(v);
     if (std::isnan(r))
@@ -78,16 +78,16 @@ int roundedValue(double v, int)
 }
 
 template <class T>
-T asElement(double v, bool round)
+T curveElement(double v, bool round)
 {
     if constexpr (std::is_same_v<T, int>)
-        return roundedValue(v, 0);
+        return roundedCurveValue(v, 0);
     else
-        return round ? roundedValue(v) : v;
+        return round ? roundedCurveValue(v) : v;
 }
 
 template <class T>
-void setElement(std::vector<T>& items, std::uint32_t index, const T& value)
+void setVariableElement(std::vector<T>& items, std::uint32_t index, const T& value)
 {
     if (index < items.size())
         items[index] = value;
@@ -97,26 +97,26 @@ void setElement(std::vector<T>& items, std::uint32_t index, const T& value)
 // interpolation; `roundAlong` brings the values along segments, and
 // "Total Points" always brings every curve value to a whole number.
 template <class T>
-void fillNumbers(std::vector<T>& items, const Graphic& graphic, NodeCache* cache, T constant, bool roundAlong)
+void fillNumericVariable(std::vector<T>& items, const Graphic& graphic, NodeCache* cache, T constant, bool roundAlong)
 {
     if (!cache->boolValue(CreateVariableNode::UseCurveParameter)) {
         std::fill(items.begin(), items.end(), constant);
         return;
     }
-    const FalloffCurve curve = boundedCurve(cache);
+    const FalloffCurve curve = createVariableCurve(cache);
     const int interpolation = cache->integerValue(CreateVariableNode::InterpolationParameter);
     if (interpolation == CreateVariableNode::SegmentLength) {
-        walkSegments(graphic, [&](std::uint32_t point, double position) {
-            setElement(items, point, asElement<T>(curve.value(position), roundAlong));
+        forEachPointAlongSegments(graphic, [&](std::uint32_t point, double position) {
+            setVariableElement(items, point, curveElement<T>(curve.value(position), roundAlong));
         });
     } else if (interpolation == CreateVariableNode::TotalPoints) {
         const std::size_t n = graphic.points.size();
         for (std::size_t i = 0; i < n; ++i)
-            setElement(items, std::uint32_t(i), asElement<T>(curve.value(double(i) / double(n)), true));
+            setVariableElement(items, std::uint32_t(i), curveElement<T>(curve.value(double(i) / double(n)), true));
     }
 }
 
-Gradient gradientOf(NodeCache* cache)
+Gradient createVariableGradient(NodeCache* cache)
 {
     const QVariant stored = cache->value(CreateVariableNode::GradientParameterId);
     return stored.canConvert<Gradient>() ? stored.value<Gradient>() : Gradient();
@@ -218,7 +218,7 @@ void CreateVariableNode::evaluateDouble(Variable<double, VariableDouble>* variab
 {
     if (!variable || !graphic || !cache)
         return;
-    fillNumbers<double>(variable->items, *graphic, cache, cache->doubleValue(ValueParameter), false);
+    fillNumericVariable<double>(variable->items, *graphic, cache, cache->doubleValue(ValueParameter), false);
 }
 
 void CreateVariableNode::evaluateInteger(Variable<int, VariableInt>* variable, Component, Graphic* graphic,
@@ -226,7 +226,7 @@ void CreateVariableNode::evaluateInteger(Variable<int, VariableInt>* variable, C
 {
     if (!variable || !graphic || !cache)
         return;
-    fillNumbers<int>(variable->items, *graphic, cache, cache->integerValue(ValueParameter), true);
+    fillNumericVariable<int>(variable->items, *graphic, cache, cache->integerValue(ValueParameter), true);
 }
 
 void CreateVariableNode::evaluateColor(Variable<Color, VariableColor>* variable, Component, Graphic* graphic,
@@ -234,12 +234,12 @@ void CreateVariableNode::evaluateColor(Variable<Color, VariableColor>* variable,
 {
     if (!variable || !graphic || !cache)
         return;
-    const Gradient gradient = gradientOf(cache);
+    const Gradient gradient = createVariableGradient(cache);
     std::vector<Color>& items = variable->items;
     const int interpolation = cache->integerValue(InterpolationParameter);
     if (interpolation == SegmentLength) {
-        walkSegments(*graphic, [&](std::uint32_t point, double position) {
-            setElement(items, point, gradient.colorAtPosition(position));
+        forEachPointAlongSegments(*graphic, [&](std::uint32_t point, double position) {
+            setVariableElement(items, point, gradient.colorAtPosition(position));
         });
     } else if (interpolation == TotalPoints) {
         const std::size_t n = items.size();

@@ -23,7 +23,7 @@ namespace {
 // One field of the decoration word. Only the low four bits are the field's,
 // so an option index that came through a connection out of range cannot
 // spill into its neighbours.
-unsigned decorationField(NodeCache* cache, unsigned int id)
+unsigned strokeDecorationField(NodeCache* cache, unsigned int id)
 {
     return unsigned(cache->integerValue(id)) & 0xFu;
 }
@@ -105,9 +105,9 @@ void CustomizeStrokeNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cach
     const double thickness = std::max(0.0, cache->doubleValue(ThicknessParameter));
 
     Stroke own;
-    own.setCap(Stroke::StrokeCapType(decorationField(cache, CapParameter)));
-    own.setInnerJoin(Stroke::StrokeInnerJoinType(decorationField(cache, InnerJoinParameter)));
-    own.setOuterJoin(Stroke::StrokeOuterJoinType(decorationField(cache, OuterJoinParameter)));
+    own.setCap(Stroke::StrokeCapType(strokeDecorationField(cache, CapParameter)));
+    own.setInnerJoin(Stroke::StrokeInnerJoinType(strokeDecorationField(cache, InnerJoinParameter)));
+    own.setOuterJoin(Stroke::StrokeOuterJoinType(strokeDecorationField(cache, OuterJoinParameter)));
     const int word = int(own.decorations());
 
     for (MaskComponentGraphicIterator<PointComponent> it(points, *graphic); it.graphicValid; it.nextGraphic()) {

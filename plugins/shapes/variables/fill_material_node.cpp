@@ -26,7 +26,7 @@ namespace krel {
 
 namespace {
 
-Color standardRed()
+Color standardRedColor()
 {
     Color red;
     red.fromQColor(QColor(Qt::red));
@@ -35,10 +35,10 @@ Color standardRed()
 
 // The fill a path gets when the node writes it: every part at its start
 // value, then what the mode or the inherit switch asks for.
-MaterialFill fillOf(NodeCache* cache)
+MaterialFill fillMaterialOf(NodeCache* cache)
 {
     MaterialFill fill;
-    fill.color = standardRed();
+    fill.color = standardRedColor();
     fill.type = ColorFill;
     fill.inherit = false;
     if (cache->boolValue(FillMaterialNode::InheritParameter)) {
@@ -69,7 +69,7 @@ MaterialFill fillOf(NodeCache* cache)
 
 // The placement matrix; all zero (no placement of its own) when the
 // transforms are reset or the placement is unset.
-trans_affine transformOf(NodeCache* cache)
+trans_affine fillPlacementOf(NodeCache* cache)
 {
     if (cache->boolValue(FillMaterialNode::ResetTransformsParameter))
         return trans_affine(0, 0, 0, 0, 0, 0);
@@ -169,9 +169,9 @@ void FillMaterialNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, 
     if (!graphic || !cache)
         return;
     const GraphicMask paths = input.converted(*graphic, PathComponent);
-    const MaterialFill fill = fillOf(cache);
+    const MaterialFill fill = fillMaterialOf(cache);
     MaterialFill inherited;
-    inherited.color = standardRed();
+    inherited.color = standardRedColor();
     inherited.type = ColorFill;
     inherited.inherit = true;
     for (MaskComponentGraphicIterator<PathComponent> it(paths, *graphic); it.graphicValid; it.nextGraphic()) {
@@ -182,7 +182,7 @@ void FillMaterialNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, 
             fills->items[it.index] = fill;
         }
     }
-    const trans_affine placement = transformOf(cache);
+    const trans_affine placement = fillPlacementOf(cache);
     for (MaskComponentGraphicIterator<PathComponent> it(paths, *graphic); it.graphicValid; it.nextGraphic()) {
         TransformVariable* transforms =
             it.graphic->variable<trans_affine>("transform", PathComponent, trans_affine(0, 0, 0, 0, 0, 0));

@@ -232,7 +232,8 @@ TEST(CreateVariable, ASegmentWithoutLengthGivesPositionZeroNeverNaN)
     Graphic g;
     for (int i = 0; i < 3; ++i)
         g.addPoint(point_d(5, 5));
-    g.createSegment(std::vector<Span>{Span(0, 0, 1, g.points[0], g.points[1]), Span(1, 1, 2, g.points[1], g.points[2])});
+    g.createSegment(
+        std::vector<Span>{Span(0, 0, 1, g.points[0], g.points[1]), Span(1, 1, 2, g.points[1], g.points[2])});
     g.recalculate();
     for (int interpolation : {0, 7}) {
         Chain chain(g);
@@ -530,7 +531,8 @@ TEST(FillMaterial, EachModeAndTheInheritSwitchWriteTheirFill)
     const std::vector<FillCase> cases{
         {"colour", {{FillMaterialNode::ColorParameterId, QVariant::fromValue(blue)}}, ColorFill, false, blue},
         {"gradient", {{FillMaterialNode::ModeParameter, 1}}, GradientFill, false, red},
-        {"none", {{FillMaterialNode::ModeParameter, 3}, {FillMaterialNode::ColorParameterId, QVariant::fromValue(blue)}},
+        {"none",
+         {{FillMaterialNode::ModeParameter, 3}, {FillMaterialNode::ColorParameterId, QVariant::fromValue(blue)}},
          NoFill, false, red},
         {"inherit",
          {{FillMaterialNode::ModeParameter, 3},

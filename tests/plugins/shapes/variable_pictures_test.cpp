@@ -195,7 +195,8 @@ Graphic openLine()
     g.addPoint(point_d(20, 50));
     g.addPoint(point_d(100, 50));
     g.addPoint(point_d(180, 50));
-    g.createSegment(std::vector<Span>{Span(0, 0, 1, g.points[0], g.points[1]), Span(1, 1, 2, g.points[1], g.points[2])});
+    g.createSegment(
+        std::vector<Span>{Span(0, 0, 1, g.points[0], g.points[1]), Span(1, 1, 2, g.points[1], g.points[2])});
     g.recalculate();
     g.rebuildBounds(true);
     Material material = ownMaterial(Color(0, 0, 1, 0, 1), 2.0);
