@@ -31,8 +31,10 @@ namespace bench_variables {
 
 using namespace krel;
 
-// `rows` x `columns` closed squares of side `side` on a pitch of `pitch`.
-Graphic squareGrid(int rows, int columns, double side, double pitch)
+// `rows` x `columns` squares of side `side` on a pitch of `pitch`. A closed
+// square traces into two paths (outline and filled face), an open one
+// into one.
+Graphic squareGrid(int rows, int columns, double side, double pitch, bool closed = true)
 {
     Graphic g;
     g.points.reserve(std::size_t(rows) * std::size_t(columns) * 4);
@@ -45,7 +47,7 @@ Graphic squareGrid(int rows, int columns, double side, double pitch)
                                      point_d(x, y + side)})
                 g.addPoint(p);
             std::vector<Span> spans;
-            for (std::uint32_t i = 0; i < 4; ++i)
+            for (std::uint32_t i = 0; i < (closed ? 4u : 3u); ++i)
                 spans.emplace_back(i, first + i, first + (i + 1) % 4, g.points[first + i],
                                    g.points[first + (i + 1) % 4]);
             g.createSegment(spans);
@@ -158,7 +160,7 @@ BENCHMARK(BM_CreateVariableCurveAlongSegments)->Unit(benchmark::kMillisecond);
 void BM_FillMaterialOnPaths(benchmark::State& state)
 {
     const int side = pathSide();
-    OneNode chain(squareGrid(side, side, 8, 10), new FillMaterialNode());
+    OneNode chain(squareGrid(side, side, 8, 10, false), new FillMaterialNode());
     chain.selectEverything(PathComponent);
     double green = 0.0;
     for (auto _ : state) {
@@ -182,7 +184,7 @@ Color colorOf(int i)
     return Color((i * 37 % 256) / 255.0, (i * 91 % 256) / 255.0, (i * 53 % 256) / 255.0, 0.0, 1.0);
 }
 
-// 10,000 squares of side 8 on a pitch of 10 across the canvas, each path
+// 10,000 closed squares covering 80 % of the canvas in a grid, each path
 // with its own colour in "color", the material's fill blue and no stroke.
 Graphic colouredPaths()
 {
@@ -211,7 +213,8 @@ void BM_PerPathFillColours_Ours(benchmark::State& state)
         r.render_pre(rows, &g, trans_affine(), bounds_d());
         benchmark::ClobberMemory();
     }
-    state.counters["paths"] = double(g.paths.size());
+    // Each square is two traced paths, of which one is filled.
+    state.counters["squares"] = double(g.segments.size());
 }
 BENCHMARK(BM_PerPathFillColours_Ours)->Unit(benchmark::kMillisecond);
 
@@ -239,7 +242,7 @@ void BM_PerPathFillColours_QPainter(benchmark::State& state)
             painter.fillPath(paths[i], brushes[i]);
         benchmark::ClobberMemory();
     }
-    state.counters["paths"] = double(paths.size());
+    state.counters["squares"] = double(paths.size());
 }
 BENCHMARK(BM_PerPathFillColours_QPainter)->Unit(benchmark::kMillisecond);
 

@@ -153,7 +153,8 @@ void CreateVariableNode::init()
 
 void CreateVariableNode::addInterpolationParameter()
 {
-    if (parameter(InterpolationParameter))
+    // Asked by value: a lookup of a missing parameter logs it as a fault.
+    if (parameterValue(InterpolationParameter).isValid())
         return;
     addParameter(new OptionParameter(InterpolationParameter,
                                      {QStringLiteral("Segment Length"), QStringLiteral("Total Points")},
