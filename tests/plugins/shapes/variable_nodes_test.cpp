@@ -28,6 +28,7 @@
 
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -250,6 +251,22 @@ TEST(CreateVariable, ASegmentWithoutLengthGivesPositionZeroNeverNaN)
         for (double x : v->items)
             EXPECT_EQ(x, interpolation == 0 ? 0.25 : 0.0) << interpolation;
     }
+}
+
+// Whole numbers past the integer range saturate instead of wrapping.
+TEST(CreateVariable, IntegerCurveValuesBeyondTheRangeSaturate)
+{
+    Chain chain(squares(1));
+    appendCreate(chain, 1, 0, {{0, 0}},
+                 {{CreateVariableNode::UseCurveParameter, true},
+                  {CreateVariableNode::CurveParameterId, line(0, 0, 1, 1)},
+                  {CreateVariableNode::Bound1Parameter, -1e12},
+                  {CreateVariableNode::Bound2Parameter, 1e12},
+                  {CreateVariableNode::InterpolationParameter, CreateVariableNode::TotalPoints}});
+    const IntVariable* v = chain.result().variableIfExists<int>("v", PointComponent);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->items, (std::vector<int>{std::numeric_limits<int>::min(), std::numeric_limits<int>::min(), 0,
+                                          std::numeric_limits<int>::max()}));
 }
 
 TEST(CreateVariable, ColoursOverTheTotalPointsTakeTheGradientFromStartToEnd)
