@@ -33,6 +33,10 @@
 #include "plugins/shapes/modifiers/spiral_modifier_node.h"
 #include "plugins/shapes/modifiers/stroke_virudi_node.h"
 #include "plugins/shapes/modifiers/trim_segment_node.h"
+#include "plugins/shapes/variables/create_variable_node.h"
+#include "plugins/shapes/variables/customize_stroke_node.h"
+#include "plugins/shapes/variables/fill_color_node.h"
+#include "plugins/shapes/variables/fill_material_node.h"
 
 #include "studio/commands/create_panel_command.h"
 #include "studio/plugins/iplugin.h"
@@ -76,8 +80,8 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.span_type", &SpanTypeNode::info},
         {"krel.plugin.node.detach_path", nullptr}, // DetachPathNode
         {"krel.plugin.node.chamfer", &ChamferNode::info},
-        {"krel.plugin.node.fill_material", nullptr}, // FillMaterialNode
-        {"krel.plugin.node.fill_color", nullptr}, // FillColorNode
+        {"krel.plugin.node.fill_material", &FillMaterialNode::info},
+        {"krel.plugin.node.fill_color", &FillColorNode::info},
         {"krel.plugin.node.weld_points", nullptr}, // WeldPointsNode
         {"krel.plugin.node.trim_segment", &TrimSegmentNode::info},
         {"krel.plugin.node.rectangle", &RectangleNode::info},
@@ -110,8 +114,8 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.mask_random", &MaskRandomNode::info},
         {"krel.plugin.node.mask_grow_and_shrink", &MaskGrowAndShrinkNode::info},
         {"krel.plugin.node.mask_convert", &ConvertMaskNode::info},
-        {"krel.plugin.node.create_variable", nullptr}, // CreateVariableNode
-        {"krel.plugin.node.customize_stroke", nullptr}, // CustomizeStrokeNode
+        {"krel.plugin.node.create_variable", &CreateVariableNode::info},
+        {"krel.plugin.node.customize_stroke", &CustomizeStrokeNode::info},
         {"krel.plugin.node.growth_variable", nullptr}, // GrowthVariableNode
         {"krel.plugin.node.variable_from_distance", nullptr}, // VariableFromDistance
         {"krel.plugin.node.variable_from_pixel", nullptr}, // VariableFromPixel

@@ -25,6 +25,12 @@
 #include "plugins/shapes/masks/mask_index_node.h"
 #include "plugins/shapes/masks/mask_random_node.h"
 #include "plugins/shapes/masks/virudi_extrude_node.h"
+#include "plugins/shapes/variables/create_variable_node.h"
+#include "plugins/shapes/variables/customize_stroke_node.h"
+#include "plugins/shapes/variables/fill_color_node.h"
+#include "plugins/shapes/variables/fill_material_node.h"
+
+#include "studio/parameters/parameter.h"
 
 #include "kernel/graphic/graphic_builder.h"
 
@@ -126,6 +132,23 @@ TEST(FuzzSeeds, DISABLED_WriteTheSeedsOfTheBuiltKinds)
                 } else if (info.id == VirudiExtrudeNode::IdType) {
                     node->setParameterValue(VirudiExtrudeNode::DirectionParameter, QVariant::fromValue(point_d(0, 15)));
                     node->setParameterValue(VirudiExtrudeNode::InsetParameter, 3.0);
+                } else if (info.id == CreateVariableNode::IdType) {
+                    // A colour variable over the total points of every
+                    // component: one element divides by nothing.
+                    node->setParameterValue(VirudiVariableGeneratorNode::NameParameter, QStringLiteral("v"));
+                    node->setParameterValue(VirudiVariableGeneratorNode::VariableTypeParameter, 2);
+                    node->setParameterValue(CreateVariableNode::InterpolationParameter, 1);
+                    node->setParameterValue(CreateVariableNode::UseCurveParameter, true);
+                } else if (info.id == CustomizeStrokeNode::IdType) {
+                    node->setParameterValue(CustomizeStrokeNode::CapParameter, 2);
+                    node->setParameterValue(CustomizeStrokeNode::DashModeParameter, 1);
+                    node->setParameterValue(CustomizeStrokeNode::ThicknessParameter, std::nan(""));
+                } else if (info.id == FillColorNode::IdType) {
+                    node->setParameterValue(FillColorNode::ColorParameterId,
+                                            QVariant::fromValue(Color(0, 1, 0, 0, 1)));
+                } else if (info.id == FillMaterialNode::IdType) {
+                    node->setParameterValue(FillMaterialNode::ModeParameter, 1);
+                    node->setParameterValue(FillMaterialNode::ResetTransformsParameter, true);
                 } else {
                     continue;
                 }
@@ -146,6 +169,31 @@ TEST(FuzzSeeds, DISABLED_WriteTheSeedsOfTheBuiltKinds)
             }
             write(root + QStringLiteral("/shapes_evaluation/") + name, record + graphic);
         }
+    }
+    // A create-variable record of the first format, without its
+    // interpolation choice.
+    {
+        CreateVariableNode old;
+        old.init();
+        old.setVersion(1);
+        old.setParameterValue(VirudiVariableGeneratorNode::NameParameter, QStringLiteral("v"));
+        old.setParameterValue(CreateVariableNode::UseCurveParameter, true);
+        Parameter* dropped = old.parameter(CreateVariableNode::InterpolationParameter);
+        old.removeParameter(dropped);
+        delete dropped;
+        QByteArray record;
+        {
+            QDataStream out(&record, QIODevice::WriteOnly);
+            Node* n = &old;
+            out << n;
+        }
+        QByteArray graphic;
+        {
+            QDataStream out(&graphic, QIODevice::WriteOnly);
+            out << input;
+        }
+        write(root + QStringLiteral("/node_record/shapes_create_variable_v1"), record);
+        write(root + QStringLiteral("/shapes_evaluation/shapes_create_variable_v1"), record + graphic);
     }
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+// The customize-stroke node overrides the stroke style locally: the points
+// its mask selects get a cap-and-join override word and a stroke width in
+// per-point variables, and selected segments a dash mode in a per-segment
+// variable. The renderer combines the word with the material's stroke, a
+// field of 3 keeping the material's own setting.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+
+class CustomizeStrokeNode : public MaskedVirudiModifierNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        CapParameter = 4,
+        InnerJoinParameter = 5,
+        OuterJoinParameter = 6,
+        OffsetParameter = 7,
+        ThicknessParameter = 8,
+        DashModeParameter = 9,
+    };
+    // The option index that leaves the material's setting in force.
+    static constexpr int DefaultOption = 3;
+
+    CustomizeStrokeNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
+                         const EvaluationContext& context) const override;
+};
+
+} // namespace krel

@@ -1,0 +1,68 @@
+#include "plugins/shapes/variables/fill_color_node.h"
+
+#include "plugins/shapes/plugin/shapes_support.h"
+
+#include "studio/core/core.h"
+#include "studio/evaluation/scene_node_cache.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/color_parameter.h"
+#include "studio/parameters/data_type.h"
+
+#include "kernel/graphic/graphic.h"
+#include "kernel/graphic/mask_component_graphic_iterator.h"
+
+namespace krel {
+
+const QByteArray FillColorNode::IdType = QByteArrayLiteral("krel.plugin.node.fill_color");
+
+FillColorNode::FillColorNode() : MaskedVirudiModifierNode(IdType, 0) {}
+
+NodeInformation FillColorNode::info()
+{
+    return shapesNodeInfo(IdType, [] { return new FillColorNode(); }, NodeInformation::NodeCategoryIds::Variable,
+                          DataGraphic);
+}
+
+void FillColorNode::init()
+{
+    MaskedVirudiModifierNode::init();
+    addParameter(new ColorParameter(ColorParameterId, Color(1.0, 0.0, 0.0, 0.0, 1.0, Color::RGB, false),
+                                    ValueDirtyFlags));
+}
+
+QVariant FillColorNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole && id == ColorParameterId)
+        return translateString(IdType + ".color");
+    return MaskedVirudiModifierNode::parameterData(id, role);
+}
+
+void FillColorNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    if (layout) {
+        auto* group = new ParameterViewGroup(cache, translateString(IdType));
+        group->addParameter(ColorParameterId);
+        layout->addGroup(group);
+    }
+    MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
+}
+
+void FillColorNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask&,
+                                    const EvaluationContext&) const
+{
+    if (!graphic || !cache)
+        return;
+    const Color color = cache->colorValue(ColorParameterId);
+    const GraphicMask paths = input.converted(*graphic, PathComponent);
+    // Paths the mask leaves out defer to the material: the flagged colour.
+    const Color unset(true);
+    for (MaskComponentGraphicIterator<PathComponent> it(paths, *graphic); it.graphicValid; it.nextGraphic()) {
+        ColorVariable* colors = it.graphic->variable<Color>("color", PathComponent, unset);
+        for (; it.componentValid; it.nextComponent())
+            if (it.index < colors->items.size())
+                colors->items[it.index] = color;
+    }
+}
+
+} // namespace krel
