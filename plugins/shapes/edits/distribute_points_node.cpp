@@ -85,10 +85,16 @@ void DistributePointsNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cac
         });
         // One point is both extremes and stays where it is.
         if (entries.size() >= 2) {
-            const double step = (largest - smallest) / double(entries.size() - 1);
+            const double last = double(entries.size() - 1);
+            const double step = (largest - smallest) / last;
+            // Extremes near the ends of the doubles overflow the span
+            // between them; the weighted form stays between them.
+            const bool overflows = std::isfinite(largest) && std::isfinite(smallest) && !std::isfinite(step);
             for (std::size_t i = 0; i < entries.size(); ++i) {
                 point_d& p = entries[i].point.get();
-                (axis == Horizontal ? p.x : p.y) = smallest + step * double(i);
+                const double f = double(i) / last;
+                (axis == Horizontal ? p.x : p.y) =
+                    overflows ? smallest * (1.0 - f) + largest * f : smallest + step * double(i);
             }
         }
     }

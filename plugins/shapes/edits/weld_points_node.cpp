@@ -180,7 +180,16 @@ void WeldPointsNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, Gr
                 if (a.absorbed.empty())
                     continue;
                 const double k = double(a.absorbed.size()) + 1.0;
-                const point_d centroid(a.positionSum.x / k, a.positionSum.y / k);
+                point_d centroid(a.positionSum.x / k, a.positionSum.y / k);
+                // Points near the ends of the doubles overflow their sum:
+                // their centroid is then summed in parts.
+                if (!std::isfinite(centroid.x) || !std::isfinite(centroid.y)) {
+                    centroid = point_d(g.points[a.pointIndex].x / k, g.points[a.pointIndex].y / k);
+                    for (std::uint32_t r : a.absorbed) {
+                        centroid.x += g.points[r].x / k;
+                        centroid.y += g.points[r].y / k;
+                    }
+                }
                 for (std::uint32_t r : a.absorbed) {
                     replaced.emplace_back(r, a.pointIndex);
                     removed.push_back(r);

@@ -750,3 +750,29 @@ TEST(PointEditRecords, LabelsAndRangesAreThoseOfTheSheet)
 
 } // namespace point_edits_test
 } // namespace krel::test
+
+namespace krel::test {
+namespace point_edits_test {
+
+// Coordinates near the ends of the doubles give finite results: their
+// differences and sums overflow, the placed points must not.
+TEST(PointEditsAtTheEndsOfTheDoubles, StayFinite)
+{
+    {
+        Edit edit(freePoints({{1e308, 0}, {-1e308, 1}, {5, 2}}));
+        const Graphic& g = edit.run(DistributePointsNode::IdType, selection(PointComponent, {0, 1, 2}));
+        EXPECT_EQ(g.points[0].x, 1e308);
+        EXPECT_EQ(g.points[1].x, -1e308);
+        EXPECT_EQ(g.points[2].x, 0.0);
+    }
+    {
+        Edit edit(freePoints({{1.5e308, -1.5e308}, {1.5e308, -1.5e308}}));
+        const Graphic& g = edit.run(WeldPointsNode::IdType, selection(PointComponent, {0, 1}),
+                                    {{WeldPointsNode::DistanceParameter, 1.0}});
+        ASSERT_EQ(g.points.size(), 1u);
+        EXPECT_EQ(g.points[0], point_d(1.5e308, -1.5e308));
+    }
+}
+
+} // namespace point_edits_test
+} // namespace krel::test

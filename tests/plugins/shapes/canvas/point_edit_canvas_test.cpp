@@ -298,6 +298,28 @@ TEST_F(PointEditCanvas, InsertingFollowsThePointerAlongThePressedSpan)
     EXPECT_EQ(g->spanCount, 2u);
 }
 
+TEST_F(PointEditCanvas, TheInsertMeasuresOnTheGraphicAsItWasPressed)
+{
+    addContent(line());
+    ASSERT_TRUE(evaluated(content));
+    Graphic live = line();
+    Node* node = nullptr;
+    PointEditTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
+        node = appendNode(InsertPointNode::IdType);
+        hitContent(c, 0);
+        c.info.graphic = &live;
+        return new InsertPointModifier(node);
+    };
+    press(QPoint(150, 100));
+    ASSERT_NE(node, nullptr);
+    // The pressed graphic changes under the drag: the span now reaches 300.
+    live.points[1] = point_d(300, 100);
+    live.recalculate();
+    dragTo(QPoint(150, 100), QPoint(125, 100));
+    EXPECT_NEAR(node->parameterValue(InsertPointNode::PercentageParameter).toDouble(), 25.0, 0.05);
+    release(QPoint(125, 100));
+}
+
 TEST_F(PointEditCanvas, APressOffEverySpanIsDeclinedAndWritesNothing)
 {
     addContent(line());
