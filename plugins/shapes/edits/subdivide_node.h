@@ -6,6 +6,9 @@
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
+#include <cstdint>
+#include <vector>
+
 namespace krel {
 
 class SubdivideNode : public MaskedVirudiModifierNode
@@ -34,6 +37,17 @@ public:
     // length `maximum`: 0 when it stays whole, also when it would need more
     // than MaximumCuts.
     static unsigned int cutsForLength(double length, double maximum);
+
+    // Cuts the spans of `g` named in `cuts` (span number and cut count,
+    // numbers descending and apart) as cutting them one at a time from the
+    // highest down with `Span::subdivide` would, renumbering the points and
+    // spans once. `oneByOne` takes that slow path itself.
+    struct Cut
+    {
+        std::uint32_t span = 0;
+        unsigned int count = 0;
+    };
+    static void cutSpans(Graphic& g, const std::vector<Cut>& cuts, bool oneByOne = false);
 };
 
 } // namespace krel

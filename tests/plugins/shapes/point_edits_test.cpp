@@ -776,3 +776,76 @@ TEST(PointEditsAtTheEndsOfTheDoubles, StayFinite)
 
 } // namespace point_edits_test
 } // namespace krel::test
+
+namespace krel::test {
+namespace point_edits_test {
+
+// Segments in every arrangement the cut must renumber: consecutive points,
+// a closed loop, a segment running back over other segments' points, a span
+// ending where it starts, curves and lines.
+Graphic tangle(std::mt19937& random)
+{
+    std::uniform_real_distribution<double> c(-50.0, 50.0);
+    Graphic g;
+    for (int i = 0; i < 10; ++i)
+        g.addPoint(point_d(c(random), c(random)));
+    auto span = [&](std::uint32_t a, std::uint32_t b, bool curve) {
+        Span s(0, a, b, g.points[a], g.points[b]);
+        if (curve) {
+            s.type = Span::Curve;
+            s.controlOut = vector_d(c(random), c(random));
+            s.controlIn = vector_d(c(random), c(random));
+        }
+        return s;
+    };
+    g.createSegment(std::vector<Span> {span(0, 1, false), span(1, 2, true), span(2, 3, true)});
+    g.createSegment(std::vector<Span> {span(4, 5, true), span(5, 6, false), span(6, 4, true)});
+    g.createSegment(std::vector<Span> {span(7, 2, true), span(2, 9, false), span(9, 0, true)});
+    g.createSegment(std::vector<Span> {span(8, 8, true)});
+    g.createSegment(std::vector<Span> {span(2, 5, false)});
+    g.recalculate();
+    g.setActivePointIndex(3);
+    g.setTemporaryHandle(point_d(1, 2));
+    return g;
+}
+
+TEST(Subdivide, TheSinglePassCutsAsCuttingOneSpanAtATime)
+{
+    std::mt19937 random(65);
+    for (int round = 0; round < 60; ++round) {
+        const Graphic input = tangle(random);
+        std::vector<SubdivideNode::Cut> cuts;
+        for (std::uint32_t s = std::uint32_t(input.spanCount); s-- > 0;)
+            if (random() % 2)
+                cuts.push_back({s, unsigned(1 + random() % 4)});
+        Graphic fast = input;
+        Graphic slow = input;
+        SubdivideNode::cutSpans(fast, cuts);
+        SubdivideNode::cutSpans(slow, cuts, true);
+        fast.recalculate();
+        slow.recalculate();
+        ASSERT_TRUE(samePoints(fast.points, slow.points)) << round;
+        ASSERT_EQ(fast.segments.size(), slow.segments.size());
+        for (std::size_t k = 0; k < fast.segments.size(); ++k) {
+            const Segment& a = fast.segments[k];
+            const Segment& b = slow.segments[k];
+            ASSERT_EQ(a.spans.size(), b.spans.size()) << round << " " << k;
+            EXPECT_EQ(a.lowestPoint, b.lowestPoint);
+            EXPECT_EQ(a.highestPoint, b.highestPoint);
+            for (std::size_t j = 0; j < a.spans.size(); ++j) {
+                EXPECT_EQ(a.spans[j].startPoint, b.spans[j].startPoint) << round << " " << k << " " << j;
+                EXPECT_EQ(a.spans[j].endPoint, b.spans[j].endPoint) << round << " " << k << " " << j;
+                EXPECT_EQ(a.spans[j].type, b.spans[j].type);
+                EXPECT_EQ(a.spans[j].controlOut, b.spans[j].controlOut);
+                EXPECT_EQ(a.spans[j].controlIn, b.spans[j].controlIn);
+                EXPECT_EQ(a.spans[j].index, b.spans[j].index);
+            }
+        }
+        EXPECT_EQ(fast.activePointIndex(), slow.activePointIndex());
+        EXPECT_EQ(fast.temporaryHandles().size(), slow.temporaryHandles().size());
+        EXPECT_EQ(fast.spanCount, slow.spanCount);
+    }
+}
+
+} // namespace point_edits_test
+} // namespace krel::test
