@@ -1,12 +1,19 @@
 #include "plugins/shapes/plugin/registration_tables.h"
 
+#include "plugins/shapes/edits/create_point_node.h"
+#include "plugins/shapes/edits/distribute_points_node.h"
 #include "plugins/shapes/edits/draw_span_node.h"
+#include "plugins/shapes/edits/insert_point_node.h"
 #include "plugins/shapes/edits/join_span_node.h"
 #include "plugins/shapes/edits/move_component_node.h"
+#include "plugins/shapes/edits/move_control_point_node.h"
 #include "plugins/shapes/edits/move_graphic_node.h"
+#include "plugins/shapes/edits/remove_point_node.h"
 #include "plugins/shapes/edits/set_active_point_node.h"
 #include "plugins/shapes/edits/span_type_node.h"
 #include "plugins/shapes/edits/start_span_node.h"
+#include "plugins/shapes/edits/subdivide_node.h"
+#include "plugins/shapes/edits/weld_points_node.h"
 #include "plugins/shapes/generators/arc_generator_node.h"
 #include "plugins/shapes/generators/ellipse_node.h"
 #include "plugins/shapes/generators/gear_generator_node.h"
@@ -54,10 +61,10 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.null_virudi", &NullVirudi::info},
         {"krel.plugin.node.ellipse", &EllipseNode::info},
         {"krel.plugin.node.line", &LineNode::info},
-        {"krel.plugin.node.create_point", nullptr}, // CreatePointNode
+        {"krel.plugin.node.create_point", &CreatePointNode::info},
         {"krel.plugin.node.set_active_point", &SetActivePointNode::info},
         {"krel.plugin.node.move_component", &MoveComponentNode::info},
-        {"krel.plugin.node.move_control_point", nullptr}, // MoveControlPointNode
+        {"krel.plugin.node.move_control_point", &MoveControlPointNode::info},
         {"krel.plugin.node.remove_path", nullptr}, // DeletePathNode
         {"krel.plugin.node.remove_graphic", nullptr}, // RemoveGraphicNode
         {"krel.plugin.node.move_graphic", &MoveGraphicNode::info},
@@ -67,22 +74,22 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.start_span", &StartSpanNode::info},
         {"krel.plugin.node.draw_span", &DrawSpanNode::info},
         {"krel.plugin.node.join_span", &JoinSpanNode::info},
-        {"krel.plugin.node.insert_point", nullptr}, // InsertPointNode
-        {"krel.plugin.node.subdivide", nullptr}, // SubdivideNode
+        {"krel.plugin.node.insert_point", &InsertPointNode::info},
+        {"krel.plugin.node.subdivide", &SubdivideNode::info},
         {"krel.plugin.node.mirror", nullptr}, // VirudiMirrorNode
         {"krel.plugin.node.align_points", nullptr}, // AlignPointsNode
         {"krel.plugin.node.clone_component", nullptr}, // CloneComponentNode
         {"krel.plugin.node.virudi_clone_along_path", nullptr}, // VirudiCloneAlongPath
-        {"krel.plugin.node.remove_point", nullptr}, // RemovePointNode
+        {"krel.plugin.node.remove_point", &RemovePointNode::info},
         {"krel.plugin.node.remove_span", nullptr}, // RemoveSpanNode
         {"krel.plugin.node.remove_segment", nullptr}, // RemoveSegmentNode
-        {"krel.plugin.node.distribute_points", nullptr}, // DistributePointsNode
+        {"krel.plugin.node.distribute_points", &DistributePointsNode::info},
         {"krel.plugin.node.span_type", &SpanTypeNode::info},
         {"krel.plugin.node.detach_path", nullptr}, // DetachPathNode
         {"krel.plugin.node.chamfer", &ChamferNode::info},
         {"krel.plugin.node.fill_material", &FillMaterialNode::info},
         {"krel.plugin.node.fill_color", &FillColorNode::info},
-        {"krel.plugin.node.weld_points", nullptr}, // WeldPointsNode
+        {"krel.plugin.node.weld_points", &WeldPointsNode::info},
         {"krel.plugin.node.trim_segment", &TrimSegmentNode::info},
         {"krel.plugin.node.rectangle", &RectangleNode::info},
         {"krel.plugin.node.star", &StarNode::info},

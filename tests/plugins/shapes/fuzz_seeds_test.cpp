@@ -6,6 +6,13 @@
 
 #include "shapes_fixture.h"
 
+#include "plugins/shapes/edits/create_point_node.h"
+#include "plugins/shapes/edits/distribute_points_node.h"
+#include "plugins/shapes/edits/insert_point_node.h"
+#include "plugins/shapes/edits/move_control_point_node.h"
+#include "plugins/shapes/edits/remove_point_node.h"
+#include "plugins/shapes/edits/subdivide_node.h"
+#include "plugins/shapes/edits/weld_points_node.h"
 #include "plugins/shapes/generators/arc_generator_node.h"
 #include "plugins/shapes/generators/ellipse_node.h"
 #include "plugins/shapes/generators/line_node.h"
@@ -32,6 +39,8 @@
 
 #include "studio/parameters/parameter.h"
 
+#include "studio/parameters/mask_parameter.h"
+
 #include "kernel/graphic/graphic_builder.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +59,40 @@ void write(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+// The point edits select every component of their kind and take values
+// that make them edit: answers whether the node is one of them.
+bool setPointEditValues(Node* node)
+{
+    const QByteArray kind = node->nodeType();
+    Component component = PointComponent;
+    if (kind == CreatePointNode::IdType) {
+        node->setParameterValue(CreatePointNode::PositionParameter, QVariant::fromValue(point_d(12.5, 40)));
+    } else if (kind == InsertPointNode::IdType) {
+        node->setParameterValue(InsertPointNode::PercentageParameter, 35.0);
+        component = SpanComponent;
+    } else if (kind == MoveControlPointNode::IdType) {
+        node->setParameterValue(MoveControlPointNode::OffsetParameter, QVariant::fromValue(point_d(3, -4)));
+        node->setParameterValue(MoveControlPointNode::LinkParameter, true);
+        component = SpanComponent;
+    } else if (kind == RemovePointNode::IdType) {
+        node->setParameterValue(RemovePointNode::ModeParameter, 1);
+    } else if (kind == WeldPointsNode::IdType) {
+        node->setParameterValue(WeldPointsNode::DistanceParameter, 12.0);
+    } else if (kind == SubdivideNode::IdType) {
+        node->setParameterValue(SubdivideNode::ModeParameter, 1);
+        node->setParameterValue(SubdivideNode::MaximumLengthParameter, 4.0);
+        component = SpanComponent;
+    } else if (kind == DistributePointsNode::IdType) {
+        node->setParameterValue(DistributePointsNode::AxisParameter, 1);
+    } else {
+        return false;
+    }
+    GraphicMask all(component);
+    all.maskMode = GraphicMask::AllMask;
+    static_cast<MaskedVirudiModifierNode*>(node)->maskParameter()->initializeParameter(all);
+    return true;
 }
 
 TEST(FuzzSeeds, DISABLED_WriteTheSeedsOfTheBuiltKinds)
@@ -149,6 +192,7 @@ TEST(FuzzSeeds, DISABLED_WriteTheSeedsOfTheBuiltKinds)
                 } else if (info.id == FillMaterialNode::IdType) {
                     node->setParameterValue(FillMaterialNode::ModeParameter, 1);
                     node->setParameterValue(FillMaterialNode::ResetTransformsParameter, true);
+                } else if (setPointEditValues(node.get())) {
                 } else {
                     continue;
                 }

@@ -1,0 +1,85 @@
+#include "plugins/shapes/edits/create_point_node.h"
+
+#include "plugins/shapes/plugin/shapes_support.h"
+
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/evaluation/scene_node_cache.h"
+#include "studio/graph/node.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/data_type.h"
+#include "studio/parameters/point_d_parameter.h"
+#include "studio/tools/tool_context.h"
+
+#include "kernel/graphic/graphic.h"
+
+namespace krel {
+
+const QByteArray CreatePointNode::IdType = QByteArrayLiteral("krel.plugin.node.create_point");
+
+CreatePointNode::CreatePointNode() : MaskedVirudiModifierNode(IdType, 0) {}
+
+NodeInformation CreatePointNode::info()
+{
+    return shapesNodeInfo(IdType, [] { return new CreatePointNode(); }, NodeInformation::NodeCategoryIds::Edit,
+                          DataGraphic);
+}
+
+void CreatePointNode::init()
+{
+    MaskedVirudiModifierNode::init();
+    addParameter(new PointDParameter(PositionParameter, point_d(0.0, 0.0), ValueDirtyFlags));
+}
+
+QVariant CreatePointNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (id == PositionParameter && role == Parameter::NameRole)
+        return translate(CommonPosition);
+    return MaskedVirudiModifierNode::parameterData(id, role);
+}
+
+void CreatePointNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    if (cache && layout) {
+        auto* group = new ParameterViewGroup(cache, translateString(IdType));
+        group->addParameter(PositionParameter);
+        layout->addWidget(group);
+    }
+    MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
+}
+
+void CreatePointNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask&, GraphicMask& output,
+                                      const EvaluationContext&) const
+{
+    if (!graphic || !cache)
+        return;
+    output.clear();
+    graphic->setActiveGraphicId(graphic->graphicId());
+    const std::uint32_t n = graphic->addPoint(cache->pointValue(PositionParameter));
+    graphic->setActivePointIndex(n);
+    graphic->recalculate();
+    output.maskForGraphicId(graphic->graphicId()).setIndex(graphic->activePointIndex(), true);
+}
+
+// ---- CreatePointModifier ----
+
+CreatePointModifier::CreatePointModifier(Node* node) : m_node(node) {}
+
+int CreatePointModifier::mousePressEvent(const ToolContext& context)
+{
+    if (m_node)
+        m_node->setParameterValue(CreatePointNode::PositionParameter, pointVariant(context.scenePosition));
+    return 1;
+}
+
+void CreatePointModifier::mouseMoveEvent(const ToolContext& context)
+{
+    if (!m_node)
+        return;
+    const point_d p = context.scenePosition;
+    m_node->setParameterValue(CreatePointNode::PositionParameter, pointVariant(p));
+    showTextFeedback(QStringLiteral("Create Point: ") + feedbackNumber(p.x) + QLatin1Char(',') + feedbackNumber(p.y));
+}
+
+} // namespace krel

@@ -1,0 +1,41 @@
+#pragma once
+// The create point node adds one free point at a stored position and makes
+// it the point a drawing continues from; its modifier writes the pointer's
+// position into the node while the mouse is down.
+
+#include "plugins/shapes/edits/drawing_support.h"
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+
+class CreatePointNode : public MaskedVirudiModifierNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { PositionParameter = 4 };
+
+    CreatePointNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
+                         const EvaluationContext& context) const override;
+};
+
+class CreatePointModifier : public DrawingModifier
+{
+public:
+    explicit CreatePointModifier(Node* node);
+
+    int mousePressEvent(const ToolContext& context) override;
+    void mouseMoveEvent(const ToolContext& context) override;
+
+private:
+    Node* m_node;
+};
+
+} // namespace krel

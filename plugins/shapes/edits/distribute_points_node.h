@@ -1,0 +1,40 @@
+#pragma once
+// The distribute points node spaces the selected points evenly along one
+// axis: the two extreme points stay, the others follow each other at equal
+// steps in their order along the axis. The other coordinate is left alone,
+// and each point keeps to the space of the graphic holding it.
+
+#include "kernel/geometry/primitives.h"
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+
+#include <functional>
+
+namespace krel {
+
+class DistributePointsNode : public MaskedVirudiModifierNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { AxisParameter = 4 };
+    enum Axis : int { Horizontal = 0, Vertical = 1 };
+
+    // One point of the distribution: the stored point itself, so writing
+    // through the entry moves it.
+    struct PointData
+    {
+        std::reference_wrapper<point_d> point;
+    };
+
+    DistributePointsNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
+                         const EvaluationContext& context) const override;
+};
+
+} // namespace krel

@@ -1,0 +1,56 @@
+#pragma once
+// The move control point node holds one drag of a span's Bezier handle as
+// an offset in the local space of the graphic holding the span, and on
+// every evaluation moves that handle of each selected span by it, turning
+// the handle across the point with it when Link Handles is on. In "Temp"
+// mode it offsets the pending handles of the selected points instead. Its
+// modifier turns the drag into the node's parameters.
+
+#include "plugins/shapes/edits/drawing_support.h"
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+
+#include "kernel/geometry/trans_affine.h"
+
+namespace krel {
+
+class MoveControlPointNode : public MaskedVirudiModifierNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        OffsetParameter = 4,
+        HandleTypeParameter = 5,
+        LinkParameter = 6,
+    };
+
+    MoveControlPointNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
+                         const EvaluationContext& context) const override;
+};
+
+class MoveControlPointModifier : public KeyedDrawingModifier
+{
+public:
+    explicit MoveControlPointModifier(Node* node);
+
+    int mousePressEvent(const ToolContext& context) override;
+    void mouseMoveEvent(const ToolContext& context) override;
+
+    void processMouseEvent(const ToolContext& context);
+
+private:
+    trans_affine m_toScene;
+    point_d m_anchor {0.0, 0.0};
+    point_d m_grabOffset {0.0, 0.0};
+    Node* m_node;
+    point_d m_pressed {0.0, 0.0};
+};
+
+} // namespace krel

@@ -1,0 +1,82 @@
+#include "plugins/shapes/edits/remove_point_node.h"
+
+#include "plugins/shapes/plugin/shapes_support.h"
+
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/evaluation/scene_node_cache.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/data_type.h"
+#include "studio/parameters/option_parameter.h"
+
+#include "kernel/graphic/graphic.h"
+
+#include <vector>
+
+namespace krel {
+
+const QByteArray RemovePointNode::IdType = QByteArrayLiteral("krel.plugin.node.remove_point");
+
+RemovePointNode::RemovePointNode() : MaskedVirudiModifierNode(IdType, 0) {}
+
+NodeInformation RemovePointNode::info()
+{
+    return shapesNodeInfo(IdType, [] { return new RemovePointNode(); }, NodeInformation::NodeCategoryIds::Edit,
+                          DataGraphic, PointComponent);
+}
+
+void RemovePointNode::init()
+{
+    MaskedVirudiModifierNode::init();
+    addParameter(new OptionParameter(
+        ModeParameter, translatedOptions(IdType + ".modes", {QStringLiteral("Delete"), QStringLiteral("Disolve")}),
+        DeleteMode, ValueDirtyFlags));
+}
+
+QVariant RemovePointNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (id == ModeParameter && role == Parameter::NameRole)
+        return translate(CommonMode);
+    return MaskedVirudiModifierNode::parameterData(id, role);
+}
+
+void RemovePointNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    if (cache && layout) {
+        auto* group = new ParameterViewGroup(cache, translateString(IdType));
+        group->addParameter(ModeParameter);
+        layout->addWidget(group);
+    }
+    MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
+}
+
+void RemovePointNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,
+                                      GraphicMask& output, const EvaluationContext&) const
+{
+    if (!graphic || !cache)
+        return;
+    const GraphicMask points = input.converted(*graphic, PointComponent);
+    const int mode = cache->integerValue(ModeParameter);
+    for (const ComponentMask& mask : points.masks) {
+        Graphic* g = nullptr;
+        if (!Graphic::graphicForGraphicId(mask.graphicId, *graphic, &g) || !g)
+            continue;
+        // From the highest index down, so the indices still to come stay
+        // where they were.
+        const std::vector<unsigned int> selected = mask.toVector(unsigned(g->points.size()));
+        for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+            if (mode != DeleteMode)
+                g->dissolvePoint(*it);
+            else
+                g->removePoint(*it, true, nullptr);
+        }
+        g->optimizeSegments();
+        g->recalculate();
+    }
+    graphic->recalculate();
+    graphic->rebuildBounds(true);
+    output.clear();
+}
+
+} // namespace krel

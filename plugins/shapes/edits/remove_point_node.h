@@ -1,0 +1,29 @@
+#pragma once
+// The remove point node takes the selected points out of their graphics:
+// deleting them with the spans attached to them, which opens a path there,
+// or dissolving them, which joins the two spans meeting at a point into one
+// so the path stays connected.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+
+class RemovePointNode : public MaskedVirudiModifierNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { ModeParameter = 4 };
+    enum RemoveModes : int { DeleteMode = 0, DissolveMode = 1 };
+
+    RemovePointNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
+                         const EvaluationContext& context) const override;
+};
+
+} // namespace krel
