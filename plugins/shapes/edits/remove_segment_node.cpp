@@ -32,7 +32,9 @@ void RemoveSegmentNode::evaluateGraphic(Graphic* graphic, SceneNodeCache*, Graph
         Graphic* g = nullptr;
         if (!Graphic::graphicForGraphicId(entry.graphicId, *graphic, &g) || !g)
             continue;
-        g->deleteSegments(entry.toVector(unsigned(g->segments.size())));
+        // The segments go and their points stay, also those no other
+        // segment uses: a selection of every segment leaves the points.
+        g->removeSegments(entry.toVector(unsigned(g->segments.size())));
         g->optimizeSegments();
         g->recalculate();
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The remove segment node deletes the selected segments each time it is
-// evaluated; their points stay. Nothing is selected afterwards.
+// evaluated; their points stay, also as lone points. Nothing is selected afterwards.
 
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
