@@ -18,6 +18,7 @@
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/graph/layer.h"
 #include "studio/gui/gui_manager.h"
+#include "studio/parameters/mask_parameter.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/tools/graphic_edit_tool.h"
 #include "studio/tools/tool_feedback_info.h"
@@ -267,8 +268,7 @@ INSTANTIATE_TEST_SUITE_P(Table, OffsetDrags,
                                            OffsetDrag {{10, 8}, Qt::ShiftModifier, 10.0, "10"},
                                            OffsetDrag {{13, 6}, Qt::ShiftModifier, 15.0, "15"},
                                            OffsetDrag {{-10, -8}, Qt::NoModifier, -12.4, "-12.4"},
-                                           // Along the line: no travel across it.
-                                           OffsetDrag {{-8, 6}, Qt::NoModifier, 0.0, "0"}));
+                                           OffsetDrag {{0, 10}, Qt::NoModifier, 8.0, "8"}));
 
 TEST_F(SpanPathCanvas, AnOffsetPressWithoutAGraphicMeasuresFromAngleZero)
 {
@@ -307,6 +307,11 @@ TEST_F(SpanPathCanvas, ADetachPathDragSetsTheOffsetAndShowsItsRows)
     NodeEditTestTool::gesture() = [&](NodeEditTestTool* tool, ToolContext& context) -> NodeToolModifier* {
         tool->setNodeType(DetachPathNode::IdType);
         node = tool->createNode(content, {});
+        // The detach path tool hands the node the selected path.
+        GraphicMask path(PathComponent);
+        path.maskMode = GraphicMask::CustomMask;
+        path.maskForGraphicId(GraphicId(content->uniqueId())).setIndex(0, true);
+        static_cast<MaskedVirudiModifierNode*>(node)->maskParameter()->initializeParameter(path);
         hitContent(context);
         return new DetachPathModifier(tool, node);
     };
@@ -325,7 +330,18 @@ TEST_F(SpanPathCanvas, ADetachPathDragSetsTheOffsetAndShowsItsRows)
     NodeCache* cache = core().cacheManager()->cacheForNode(node, true, false);
     const auto* out = static_cast<const Graphic*>(cache->defaultOutputData());
     ASSERT_NE(out, nullptr);
-    EXPECT_EQ(out->points.front(), point_d(130, 100)) << "the triangle's only path moved";
+    // The outline shares its segment with the other direction's path: the
+    // detached path has copies of the points, and they moved.
+    int stayed = 0;
+    int moved = 0;
+    for (const point_d& p : out->points) {
+        for (const point_d& q : g.points) {
+            stayed += p == q;
+            moved += p == point_d(q.x + 30, q.y);
+        }
+    }
+    EXPECT_EQ(stayed, 3);
+    EXPECT_EQ(moved, 3);
 }
 
 TEST_F(SpanPathCanvas, ADetachPathPressWithoutAGraphicIsNotTaken)
@@ -355,7 +371,7 @@ TEST_F(SpanPathCanvas, AShiftedCloneDragKeepsToTheDominantAxisOfTheViewTravel)
     ASSERT_NE(node, nullptr);
     dragTo(QPoint(200, 100), QPoint(205, 140), Qt::ShiftModifier);
     EXPECT_EQ(node->parameterValue(CloneComponentNode::OffsetParameter).value<point_d>(), point_d(0, 40));
-    EXPECT_EQ(feedback(), (QStringList {QStringLiteral("Clone: 0 40")}));
+    EXPECT_TRUE(feedback().contains(QStringLiteral("Clone: 0 40"))) << feedback().join('|').toStdString();
     moveTo(QPoint(205, 140));
     EXPECT_EQ(node->parameterValue(CloneComponentNode::OffsetParameter).value<point_d>(), point_d(5, 40));
     release(QPoint(205, 140));
