@@ -289,6 +289,28 @@ TEST_F(SpanPathCanvas, AnOffsetPressWithoutAGraphicMeasuresFromAngleZero)
     release(QPoint(130, 107));
 }
 
+TEST_F(SpanPathCanvas, AnOffsetModifierPastTheToolsFirstStepLeavesTheDistance)
+{
+    VirudiNodeEditTool tool(QByteArrayLiteral("krel.test.offset_steps"), OffsetComponentNode::IdType, 2);
+    OffsetComponentNode node;
+    node.init();
+    node.setParameterValue(OffsetComponentNode::DistanceParameter, 7.0);
+    OffsetModifier modifier(&tool, &node);
+    tool.stepComplete();
+    ASSERT_EQ(tool.currentStep(), 1);
+    ToolContext context;
+    context.scenePosition = point_d(0, 40);
+    EXPECT_EQ(modifier.mousePressEvent(context), 1);
+    modifier.mouseMoveEvent(context);
+    EXPECT_EQ(node.parameterValue(OffsetComponentNode::DistanceParameter).toDouble(), 7.0);
+    tool.resetStep();
+    EXPECT_EQ(modifier.mousePressEvent(context), 1);
+    EXPECT_EQ(node.parameterValue(OffsetComponentNode::DistanceParameter).toDouble(), 0.0) << "step 0 starts at 0";
+    modifier.mouseMoveEvent(context);
+    EXPECT_EQ(node.parameterValue(OffsetComponentNode::DistanceParameter).toDouble(), 40.0);
+    EXPECT_EQ(modifier.mouseReleaseEvent(context), 2);
+}
+
 // ---- Detach path ----
 
 TEST_F(SpanPathCanvas, ADetachPathDragSetsTheOffsetAndShowsItsRows)
