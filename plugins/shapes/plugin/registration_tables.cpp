@@ -2,13 +2,22 @@
 
 #include "plugins/shapes/edits/create_point_node.h"
 #include "plugins/shapes/edits/distribute_points_node.h"
+#include "plugins/shapes/edits/clone_component_node.h"
+#include "plugins/shapes/edits/delete_path_node.h"
+#include "plugins/shapes/edits/detach_path_node.h"
+#include "plugins/shapes/edits/detach_span_node.h"
 #include "plugins/shapes/edits/draw_span_node.h"
 #include "plugins/shapes/edits/insert_point_node.h"
 #include "plugins/shapes/edits/join_span_node.h"
+#include "plugins/shapes/edits/move_along_normals_node.h"
 #include "plugins/shapes/edits/move_component_node.h"
 #include "plugins/shapes/edits/move_control_point_node.h"
 #include "plugins/shapes/edits/move_graphic_node.h"
 #include "plugins/shapes/edits/remove_point_node.h"
+#include "plugins/shapes/edits/offset_component_node.h"
+#include "plugins/shapes/edits/remove_graphic_node.h"
+#include "plugins/shapes/edits/remove_segment_node.h"
+#include "plugins/shapes/edits/remove_span_node.h"
 #include "plugins/shapes/edits/set_active_point_node.h"
 #include "plugins/shapes/edits/span_type_node.h"
 #include "plugins/shapes/edits/start_span_node.h"
@@ -65,12 +74,12 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.set_active_point", &SetActivePointNode::info},
         {"krel.plugin.node.move_component", &MoveComponentNode::info},
         {"krel.plugin.node.move_control_point", &MoveControlPointNode::info},
-        {"krel.plugin.node.remove_path", nullptr}, // DeletePathNode
-        {"krel.plugin.node.remove_graphic", nullptr}, // RemoveGraphicNode
+        {"krel.plugin.node.remove_path", &DeletePathNode::info},
+        {"krel.plugin.node.remove_graphic", &RemoveGraphicNode::info},
         {"krel.plugin.node.move_graphic", &MoveGraphicNode::info},
-        {"krel.plugin.node.detach_span", nullptr}, // DetachSpanNode
-        {"krel.plugin.node.offset_component", nullptr}, // OffsetComponentNode
-        {"krel.plugin.node.move_along_normal", nullptr}, // MoveAlongNormalsNode
+        {"krel.plugin.node.detach_span", &DetachSpanNode::info},
+        {"krel.plugin.node.offset_component", &OffsetComponentNode::info},
+        {"krel.plugin.node.move_along_normal", &MoveAlongNormalsNode::info},
         {"krel.plugin.node.start_span", &StartSpanNode::info},
         {"krel.plugin.node.draw_span", &DrawSpanNode::info},
         {"krel.plugin.node.join_span", &JoinSpanNode::info},
@@ -78,14 +87,14 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.subdivide", &SubdivideNode::info},
         {"krel.plugin.node.mirror", nullptr}, // VirudiMirrorNode
         {"krel.plugin.node.align_points", nullptr}, // AlignPointsNode
-        {"krel.plugin.node.clone_component", nullptr}, // CloneComponentNode
+        {"krel.plugin.node.clone_component", &CloneComponentNode::info},
         {"krel.plugin.node.virudi_clone_along_path", nullptr}, // VirudiCloneAlongPath
         {"krel.plugin.node.remove_point", &RemovePointNode::info},
-        {"krel.plugin.node.remove_span", nullptr}, // RemoveSpanNode
-        {"krel.plugin.node.remove_segment", nullptr}, // RemoveSegmentNode
+        {"krel.plugin.node.remove_span", &RemoveSpanNode::info},
+        {"krel.plugin.node.remove_segment", &RemoveSegmentNode::info},
         {"krel.plugin.node.distribute_points", &DistributePointsNode::info},
         {"krel.plugin.node.span_type", &SpanTypeNode::info},
-        {"krel.plugin.node.detach_path", nullptr}, // DetachPathNode
+        {"krel.plugin.node.detach_path", &DetachPathNode::info},
         {"krel.plugin.node.chamfer", &ChamferNode::info},
         {"krel.plugin.node.fill_material", &FillMaterialNode::info},
         {"krel.plugin.node.fill_color", &FillColorNode::info},

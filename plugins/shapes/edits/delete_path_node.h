@@ -1,0 +1,22 @@
+#pragma once
+// The remove path node deletes the selected paths each time it is
+// evaluated; nothing is selected afterwards.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+
+class DeletePathNode : public MaskedVirudiModifierNode
+{
+public:
+    static const QByteArray IdType;
+
+    DeletePathNode();
+    static NodeInformation info();
+
+    void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
+                         const EvaluationContext& context) const override;
+};
+
+} // namespace krel

@@ -1,0 +1,27 @@
+#pragma once
+// The detach span node cuts the selected spans out of their paths into a
+// cut-out of their own in the same graphic, moves the cut-out by its offset
+// and leaves it selected, so that the next edit works on it.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+
+class DetachSpanNode : public MaskedVirudiModifierNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { OffsetParameter = 4 };
+
+    DetachSpanNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
+                         const EvaluationContext& context) const override;
+};
+
+} // namespace krel

@@ -1,0 +1,26 @@
+#pragma once
+// The move along normals node offsets the selected spans in place,
+// sideways along their normals by a signed distance.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+
+class MoveAlongNormalsNode : public MaskedVirudiModifierNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { DistanceParameter = 4 };
+
+    MoveAlongNormalsNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
+                         const EvaluationContext& context) const override;
+};
+
+} // namespace krel

@@ -1,0 +1,22 @@
+#pragma once
+// The remove graphic node deletes the selected child graphics each time it
+// is evaluated; nothing is selected afterwards.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+
+class RemoveGraphicNode : public MaskedVirudiModifierNode
+{
+public:
+    static const QByteArray IdType;
+
+    RemoveGraphicNode();
+    static NodeInformation info();
+
+    void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
+                         const EvaluationContext& context) const override;
+};
+
+} // namespace krel

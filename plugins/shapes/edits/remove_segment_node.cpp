@@ -1,0 +1,44 @@
+#include "plugins/shapes/edits/remove_segment_node.h"
+
+#include "plugins/shapes/plugin/shapes_support.h"
+
+#include "studio/evaluation/scene_node_cache.h"
+
+#include "kernel/graphic/graphic.h"
+
+namespace krel {
+
+const QByteArray RemoveSegmentNode::IdType = QByteArrayLiteral("krel.plugin.node.remove_segment");
+
+RemoveSegmentNode::RemoveSegmentNode() : MaskedVirudiModifierNode(IdType, 0) {}
+
+NodeInformation RemoveSegmentNode::info()
+{
+    return shapesNodeInfo(IdType, [] { return new RemoveSegmentNode(); }, NodeInformation::NodeCategoryIds::Edit,
+                          DataGraphic, SegmentComponent | PathComponent);
+}
+
+void RemoveSegmentNode::evaluateGraphic(Graphic* graphic, SceneNodeCache*, GraphicMask& input,
+                                        GraphicMask& output, const EvaluationContext&) const
+{
+    if (!graphic)
+        return;
+    output.clear();
+    // Entry by entry rather than by the selection walk: a missing graphic
+    // costs only its own entry, and a filled mask removes only what its
+    // entries list.
+    const GraphicMask segments = input.converted(*graphic, SegmentComponent);
+    for (const ComponentMask& entry : segments.masks) {
+        Graphic* g = nullptr;
+        if (!Graphic::graphicForGraphicId(entry.graphicId, *graphic, &g) || !g)
+            continue;
+        // The segments go and their points stay, also those no other
+        // segment uses: a selection of every segment leaves the points.
+        g->removeSegments(entry.toVector(unsigned(g->segments.size())));
+        g->optimizeSegments();
+        g->recalculate();
+    }
+    graphic->rebuildBounds(true);
+}
+
+} // namespace krel

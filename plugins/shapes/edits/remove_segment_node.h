@@ -1,0 +1,22 @@
+#pragma once
+// The remove segment node deletes the selected segments each time it is
+// evaluated; their points stay, also as lone points. Nothing is selected afterwards.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+
+class RemoveSegmentNode : public MaskedVirudiModifierNode
+{
+public:
+    static const QByteArray IdType;
+
+    RemoveSegmentNode();
+    static NodeInformation info();
+
+    void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
+                         const EvaluationContext& context) const override;
+};
+
+} // namespace krel

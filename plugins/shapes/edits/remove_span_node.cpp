@@ -1,0 +1,74 @@
+#include "plugins/shapes/edits/remove_span_node.h"
+
+#include "plugins/shapes/plugin/shapes_support.h"
+
+#include "studio/evaluation/node_cache.h"
+#include "studio/evaluation/scene_node_cache.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/data_type.h"
+
+#include "kernel/graphic/graphic.h"
+
+namespace krel {
+
+const QByteArray RemoveSpanNode::IdType = QByteArrayLiteral("krel.plugin.node.remove_span");
+
+void removeSelectedSpans(Graphic& root, const GraphicMask& spans, bool unusedPoints)
+{
+    for (const ComponentMask& entry : spans.masks) {
+        Graphic* g = nullptr;
+        if (!Graphic::graphicForGraphicId(entry.graphicId, root, &g) || !g)
+            continue;
+        g->removeSpans(entry.toVector(unsigned(g->spanCount)), true, true);
+        if (unusedPoints)
+            g->removeUnusedPoints();
+        g->optimizeSegments();
+        g->recalculate();
+    }
+}
+
+RemoveSpanNode::RemoveSpanNode() : MaskedVirudiModifierNode(IdType, 0) {}
+
+NodeInformation RemoveSpanNode::info()
+{
+    return shapesNodeInfo(IdType, [] { return new RemoveSpanNode(); }, NodeInformation::NodeCategoryIds::Edit,
+                          DataGraphic, SpanComponent);
+}
+
+void RemoveSpanNode::init()
+{
+    MaskedVirudiModifierNode::init();
+    addParameter(new BoolParameter(RemovePointsParameter, true, ValueDirtyFlags, 1, DataBool));
+}
+
+QVariant RemoveSpanNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (id == RemovePointsParameter && role == Parameter::NameRole)
+        return translateString(IdType + ".remove_points");
+    return MaskedVirudiModifierNode::parameterData(id, role);
+}
+
+void RemoveSpanNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    if (cache && layout) {
+        auto* group = new ParameterViewGroup(cache, translateString(IdType));
+        group->addParameter(RemovePointsParameter);
+        layout->addWidget(group);
+    }
+    MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
+}
+
+void RemoveSpanNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,
+                                     GraphicMask& output, const EvaluationContext&) const
+{
+    if (!graphic || !cache)
+        return;
+    const bool points = cache->boolValue(RemovePointsParameter);
+    output.clear();
+    removeSelectedSpans(*graphic, input.converted(*graphic, SpanComponent), points);
+    graphic->rebuildBounds(true);
+}
+
+} // namespace krel

@@ -1,0 +1,36 @@
+#pragma once
+// The remove span node deletes the selected spans each time it is
+// evaluated, and by default the points no span uses any more. Its output
+// selection is empty: what the spans were is gone.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+
+class Graphic;
+class GraphicMask;
+
+class RemoveSpanNode : public MaskedVirudiModifierNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { RemovePointsParameter = 4 };
+
+    RemoveSpanNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
+                         const EvaluationContext& context) const override;
+};
+
+// Removes the spans a span selection names from the graphics of the
+// hierarchy of `root`, entry by entry; entries naming a graphic that is not
+// there are skipped. With `unusedPoints` the points no span uses any more
+// go too. Each changed graphic is tidied and recalculated.
+void removeSelectedSpans(Graphic& root, const GraphicMask& spans, bool unusedPoints);
+
+} // namespace krel
