@@ -304,7 +304,14 @@ void GrowthVariableNode::evaluate(NodeCache* cache, const EvaluationContext& con
     const double min = cache->doubleValue(MinParameter);
     const double max = cache->doubleValue(MaxParameter);
     const double range = max - min;
-    const ComponentMask seeds = mask.maskForGraphic(*output);
+    // The entry of the graphic itself; an entry filed under the empty id
+    // stands for the top graphic, as masks made before the graphic's id is
+    // known are.
+    ComponentMask seeds;
+    if (mask.filled)
+        seeds = mask.maskForGraphic(*output);
+    else if (!mask.hasMaskForGraphicId(output->graphicId(), &seeds))
+        mask.hasMaskForGraphicId(GraphicId(), &seeds);
 
     std::vector<SegmentData> records;
     records.reserve(output->segments.size());

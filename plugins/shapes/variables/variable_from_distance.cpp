@@ -4,6 +4,7 @@
 
 #include "studio/core/core.h"
 #include "studio/evaluation/scene_node_cache.h"
+#include "studio/graph/port.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/curve_parameter.h"
@@ -83,7 +84,9 @@ NodeInformation VariableFromDistance::info()
 void VariableFromDistance::init()
 {
     MaskedVirudiModifierNode::init();
-    addDataPort(portWithEmptyData(DataGraphic, TargetInputPort, QStringLiteral("Target Input"), InputDirection));
+    // Optional: without a target the graphic passes on unchanged.
+    addDataPort(portWithEmptyData(DataGraphic, TargetInputPort, QStringLiteral("Target Input"), InputDirection,
+                                  Port::Optional));
     addParameter(new OptionParameter(ComponentParameter,
                                      translatedOptions("krel.core.components_no_graphic",
                                                        {QStringLiteral("Points"), QStringLiteral("Spans"),

@@ -6,6 +6,7 @@
 #include "studio/core/core.h"
 #include "studio/evaluation/cache_data.h"
 #include "studio/evaluation/scene_node_cache.h"
+#include "studio/graph/port.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/data_type.h"
@@ -51,7 +52,9 @@ NodeInformation VariableFromPixel::info()
 void VariableFromPixel::init()
 {
     MaskedVirudiModifierNode::init();
-    addDataPort(portWithEmptyData(DataRaster, RasterInputPort, QStringLiteral("Raster Input"), InputDirection));
+    // Optional: without a raster the graphic passes on unchanged.
+    addDataPort(portWithEmptyData(DataRaster, RasterInputPort, QStringLiteral("Raster Input"), InputDirection,
+                                  Port::Optional));
     addParameter(new OptionParameter(TypeParameter,
                                      translatedOptions(IdType + ".variable_types",
                                                        {QStringLiteral("Double"), QStringLiteral("Integer"),

@@ -51,11 +51,13 @@ Graphic lines(const std::vector<point_d>& points, const std::vector<std::vector<
     return g;
 }
 
-GraphicMask pointMask(const Graphic& g, const std::vector<std::uint32_t>& selected)
+// Selected points of the top graphic, filed under the empty id, as a mask
+// made before the graphic's identity is known.
+GraphicMask pointMask(const std::vector<std::uint32_t>& selected)
 {
     GraphicMask mask(PointComponent);
     mask.maskMode = GraphicMask::CustomMask;
-    ComponentMask& entry = mask.maskForGraphic(g);
+    ComponentMask& entry = mask.maskForGraphicId(GraphicId());
     for (std::uint32_t i : selected)
         entry.setIndex(i, true);
     return mask;
@@ -71,7 +73,7 @@ struct GrowthRun
         Node* source = graph.addSource(input);
         node = graph.add(G::IdType);
         graph.connect(source, node);
-        node->setParameterValue(G::StartingPointsParameter, QVariant::fromValue(pointMask(input, seeds)));
+        node->setParameterValue(G::StartingPointsParameter, QVariant::fromValue(pointMask(seeds)));
     }
     const Graphic& run()
     {
@@ -412,10 +414,9 @@ TEST(GrowthVariableInterfaces, CreateVariableSetsOnlyTheNameAndTheType)
     auto* generator = dynamic_cast<IVirudiVariableGeneratorNode*>(node.get());
     ASSERT_NE(generator, nullptr);
     const QHash<unsigned int, QVariant> before = node->parameterValues();
-    const Graphic g = chain();
     const std::pair<VariableType, int> cases[] = {{VariableColor, 2}, {VariableInt, 1}, {VariableDouble, 0}};
     for (const auto& [type, option] : cases) {
-        generator->createVariable(pointMask(g, {1, 2}), QStringLiteral("width"), PathComponent, type);
+        generator->createVariable(pointMask({1, 2}), QStringLiteral("width"), PathComponent, type);
         EXPECT_EQ(node->parameterValue(G::TypeParameter).toInt(), option);
     }
     EXPECT_EQ(node->parameterValue(G::NameParameter).toString(), QStringLiteral("width"));
@@ -535,8 +536,8 @@ TEST(VariableNodeSeeds, DISABLED_WriteTheSeedsOfTheVariableKinds)
     };
     const std::pair<QByteArray, std::function<void(Node*)>> kinds[] = {
         {G::IdType,
-         [&input](Node* node) {
-             node->setParameterValue(G::StartingPointsParameter, QVariant::fromValue(pointMask(input, {0, 4})));
+         [](Node* node) {
+             node->setParameterValue(G::StartingPointsParameter, QVariant::fromValue(pointMask({0, 4})));
              node->setParameterValue(G::TypeParameter, 2);
              node->setParameterValue(G::InvertParameter, true);
          }},

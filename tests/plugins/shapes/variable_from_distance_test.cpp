@@ -129,8 +129,10 @@ TEST(VariableFromDistance, EveryKindStandsAtTheCentreOfItsBounds)
     square.createSegment(std::move(spans));
     square.recalculate();
     const Graphic t = target();
+    const std::vector<double> pathCentres(square.paths.size(), 0.0);
+    ASSERT_FALSE(pathCentres.empty());
     const std::pair<Component, std::vector<double>> cases[] = {
-        {SpanComponent, {10.0, 10.0, 10.0, 10.0}}, {SegmentComponent, {0.0}}, {PathComponent, {0.0}}};
+        {SpanComponent, {10.0, 10.0, 10.0, 10.0}}, {SegmentComponent, {0.0}}, {PathComponent, pathCentres}};
     for (const auto& [kind, distances] : cases) {
         DistanceRun run(square, &t);
         run.node->setParameterValue(D::ComponentParameter, VariableSnippet::componentIndex(kind));
@@ -146,10 +148,14 @@ TEST(VariableFromDistance, EveryKindStandsAtTheCentreOfItsBounds)
 TEST(VariableFromDistance, WithoutATargetTheGraphicPassesUnchanged)
 {
     DistanceRun unconnected(pointsAt({{5, 5}}), nullptr);
-    EXPECT_TRUE(unconnected.run().variables.empty());
+    const Graphic& alone = unconnected.run();
+    EXPECT_EQ(alone.points.size(), 1u);
+    EXPECT_TRUE(alone.variables.empty());
     const Graphic empty;
     DistanceRun emptyTarget(pointsAt({{5, 5}}), &empty);
-    EXPECT_TRUE(emptyTarget.run().variables.empty());
+    const Graphic& out = emptyTarget.run();
+    EXPECT_EQ(out.points.size(), 1u);
+    EXPECT_TRUE(out.variables.empty());
 }
 
 TEST(VariableFromDistance, EqualDistancesWriteNoValueThatIsNotFinite)

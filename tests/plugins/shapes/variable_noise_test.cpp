@@ -169,9 +169,11 @@ TEST(VariableNoise, OnlySelectedComponentsGetNoiseAndNewEntriesTheirDefault)
     const auto* colors = run.run().variableIfExists<Color, VariableColor>("n", PointComponent);
     ASSERT_NE(colors, nullptr);
     const Color black(0, 0, 0, 0, 1.0);
-    for (std::size_t i = 0; i < colors->items.size(); ++i)
-        if (i < 3 || i > 5)
+    for (std::size_t i = 0; i < colors->items.size(); ++i) {
+        if (i < 3 || i > 5) {
             EXPECT_EQ(colors->items[i], black) << i;
+        }
+    }
 }
 
 TEST(VariableNoise, PathColoursFollowGlobalPositionsAndNumbersLocalOnes)
