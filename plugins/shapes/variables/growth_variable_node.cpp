@@ -357,7 +357,9 @@ void GrowthVariableNode::evaluate(NodeCache* cache, const EvaluationContext& con
             if (!r.active)
                 continue;
             const double total = normalize && r.children.empty() ? r.endLength : longest;
-            walkPoints(r, [&](std::uint32_t point, double d) { visit(point, positionAlong(r.startLength + d, total)); });
+            walkPoints(r, [&](std::uint32_t point, double d) {
+                visit(point, positionAlong(r.startLength + d, total));
+            });
         }
     };
 

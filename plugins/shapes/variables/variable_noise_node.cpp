@@ -85,8 +85,10 @@ void fillVariables(const GraphicMask& mask, Graphic& root, const NoisePass& pass
             if (C == PathComponent)
                 p = global.map(p);
             auto* colors = static_cast<ColorVariable*>(variable);
-            if (i < colors->items.size())
-                colors->items[i] = (*pass.palette)[std::size_t(VariableNoiseNode::paletteIndex(pass.generator.noise1D(p)))];
+            if (i < colors->items.size()) {
+                const int entry = VariableNoiseNode::paletteIndex(pass.generator.noise1D(p));
+                colors->items[i] = (*pass.palette)[std::size_t(entry)];
+            }
             break;
         }
         }

@@ -278,8 +278,8 @@ TEST(VariableNoise, OlderRecordsHaveTheirScaleConverted)
     std::unique_ptr<Node> node(Node::makeKind(N::IdType, true));
     const unsigned int scale = N::NoiseBase + NoiseNodeFeatures::Scale;
     node->setParameterValue(scale, QVariant::fromValue(point_d(2, 3)));
-    for (const auto& [version, expected] :
-         {std::make_pair(QVersionNumber(1, 2, 14), point_d(200, 300)), std::make_pair(QVersionNumber(1, 2, 15), point_d(2, 3))}) {
+    for (const auto& [version, expected] : {std::make_pair(QVersionNumber(1, 2, 14), point_d(200, 300)),
+                                            std::make_pair(QVersionNumber(1, 2, 15), point_d(2, 3))}) {
         const QByteArray bytes = recordFromVersion(node.get(), version);
         QDataStream in(bytes);
         Node* read = nullptr;
