@@ -165,10 +165,21 @@ BENCHMARK(BM_NoiseColours100000)->Unit(benchmark::kMillisecond);
 void BM_NoiseColoursPlainLoop(benchmark::State& state)
 {
     const Graphic points = scatter(noisePointCount());
+    // The noise parameters' defaults, as the node configures its generator.
     NoiseGenerator generator(NoiseGenerator::NodeMode);
     generator.setSeed(1);
+    generator.setNoiseType(NoiseGenerator::NoiseType(0));
+    generator.setInterpolation(NoiseGenerator::Interpolation(1));
+    generator.setFractalType(NoiseGenerator::FractalType(0));
+    generator.setCellularFunction(NoiseGenerator::CellularDistanceFunction(0));
+    generator.setCellularReturn(NoiseGenerator::CellValue);
+    generator.setFractalGain(0.5);
+    generator.setFractalLacunarity(2.0);
     generator.setFractalOctaves(3);
     generator.setFrequency(200.0 / 10000.0);
+    generator.setAmount(1.0);
+    generator.setScale(point_d(1.0, 1.0));
+    generator.setOffset(point_d(0.0, 0.0));
     generator.setBounds(0.0, 255.0);
     const VariableNoiseNode::Palette palette = VariableNoiseNode::palette(Gradient());
     std::vector<Color> out(points.points.size());
