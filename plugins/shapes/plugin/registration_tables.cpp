@@ -53,6 +53,10 @@
 #include "plugins/shapes/variables/customize_stroke_node.h"
 #include "plugins/shapes/variables/fill_color_node.h"
 #include "plugins/shapes/variables/fill_material_node.h"
+#include "plugins/shapes/variables/growth_variable_node.h"
+#include "plugins/shapes/variables/variable_from_distance.h"
+#include "plugins/shapes/variables/variable_from_pixel.h"
+#include "plugins/shapes/variables/variable_noise_node.h"
 
 #include "studio/commands/create_panel_command.h"
 #include "studio/plugins/iplugin.h"
@@ -132,10 +136,10 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.mask_convert", &ConvertMaskNode::info},
         {"krel.plugin.node.create_variable", &CreateVariableNode::info},
         {"krel.plugin.node.customize_stroke", &CustomizeStrokeNode::info},
-        {"krel.plugin.node.growth_variable", nullptr}, // GrowthVariableNode
-        {"krel.plugin.node.variable_from_distance", nullptr}, // VariableFromDistance
-        {"krel.plugin.node.variable_from_pixel", nullptr}, // VariableFromPixel
-        {"krel.plugin.node.variable_noise", nullptr}, // VariableNoiseNode
+        {"krel.plugin.node.growth_variable", &GrowthVariableNode::info},
+        {"krel.plugin.node.variable_from_distance", &VariableFromDistance::info},
+        {"krel.plugin.node.variable_from_pixel", &VariableFromPixel::info},
+        {"krel.plugin.node.variable_noise", &VariableNoiseNode::info},
         {"krel.plugin.node.virudi_pen", nullptr}, // VirudiPenNode
     };
     return rows;

@@ -98,10 +98,10 @@ inline QVector<ShapesRow> shapesRowsSpec()
         {"krel.plugin.node.mask_convert", {C::Virudi, C::Mask}, 2, 0, 0x21, "", false, true},
         {"krel.plugin.node.create_variable", {C::Virudi, C::Variable}, 2, 0, 0x11, "", false, true},
         {"krel.plugin.node.customize_stroke", {C::Virudi, C::Variable}, 2, 0, 1, "", false, true},
-        {"krel.plugin.node.growth_variable", {C::Virudi, C::Variable}, 2, 0, 0x11, "", false, false},
-        {"krel.plugin.node.variable_from_distance", {C::Virudi, C::Variable}, 2, 0, 0x11, "", false, false},
-        {"krel.plugin.node.variable_from_pixel", {C::Virudi, C::Variable}, 2, 0, 0x11, "", false, false},
-        {"krel.plugin.node.variable_noise", {C::Virudi, C::Variable}, 2, 0, 0x11, "", false, false},
+        {"krel.plugin.node.growth_variable", {C::Virudi, C::Variable}, 2, 0, 0x11, "", false, true},
+        {"krel.plugin.node.variable_from_distance", {C::Virudi, C::Variable}, 2, 0, 0x11, "", false, true},
+        {"krel.plugin.node.variable_from_pixel", {C::Virudi, C::Variable}, 2, 0, 0x11, "", false, true},
+        {"krel.plugin.node.variable_noise", {C::Virudi, C::Variable}, 2, 0, 0x11, "", false, true},
         {"krel.plugin.node.virudi_pen", {}, 0, 0, 0, "", false, false},
     };
 }
