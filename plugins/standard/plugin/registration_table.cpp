@@ -14,6 +14,10 @@
 #include "plugins/standard/commands/layers_to_graph_command.h"
 #include "plugins/standard/commands/show_quickstart_command.h"
 #include "plugins/standard/commands/update_application.h"
+#include "plugins/standard/nodes/noise_deform_node.h"
+#include "plugins/standard/nodes/parameter_noise_node.h"
+#include "plugins/standard/nodes/raster_noise_deform_node.h"
+#include "plugins/standard/nodes/raster_noise_node.h"
 #include "plugins/standard/panels/help_panel.h"
 #include "plugins/standard/plugin/help_url_handler.h"
 #include "plugins/standard/plugin/library_edit_handler.h"
@@ -109,7 +113,7 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Panel, "krel.panel.settings_editor", nullptr}, // SettingsEditor
         {StandardRowKind::Panel, "krel.panel.undo", nullptr}, // UndoPanel
         {StandardRowKind::Panel, "krel.panel.quick_toolbar", nullptr}, // QuickToolbar
-        {StandardRowKind::Node, "krel.plugin.node.noise_deformer", nullptr}, // NoiseDeformNode
+        {StandardRowKind::Node, "krel.plugin.node.noise_deformer", [](IPlugin& plugin) { plugin.registerNode(NoiseDeformNode::info()); }},
         {StandardRowKind::Node, "krel.plugin.node.graphic_library_item", nullptr}, // VirudiLibraryItemNode
         {StandardRowKind::Overlay, "krel.plugin.overlay.rows_and_columns", nullptr}, // RowsAndColumnsOverlay
         {StandardRowKind::Command, "krel.plugin.command.create_library_panel", [](IPlugin&) { registerCreatePanel("krel.plugin.command.create_library_panel", "krel.panel.library", false); }},
@@ -202,10 +206,10 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::PluginNode, "krel.plugin.node.raster_library_item", nullptr}, // RasterLibraryItemNode
         {StandardRowKind::PluginNode, "krel.plugin.node.raster.sample_pixel", nullptr}, // SamplePixel
         {StandardRowKind::PluginNode, "krel.plugin.node.raster_to_pattern", nullptr}, // RasterToPatternNode
-        {StandardRowKind::Node, "krel.plugin.node.parameter.noise_2d", nullptr}, // ParameterNoiseNode2D
-        {StandardRowKind::Node, "krel.plugin.node.parameter.noise_1d", nullptr}, // ParameterNoiseNode1D
-        {StandardRowKind::Node, "krel.plugin.node.raster.noise_deform", nullptr}, // RasterNoiseDeformNode
-        {StandardRowKind::Node, "krel.plugin.node.raster.noise", nullptr}, // RasterNoiseNode
+        {StandardRowKind::Node, "krel.plugin.node.parameter.noise_2d", [](IPlugin& plugin) { plugin.registerNode(ParameterNoiseNode2D::info()); }},
+        {StandardRowKind::Node, "krel.plugin.node.parameter.noise_1d", [](IPlugin& plugin) { plugin.registerNode(ParameterNoiseNode1D::info()); }},
+        {StandardRowKind::Node, "krel.plugin.node.raster.noise_deform", [](IPlugin& plugin) { plugin.registerNode(RasterNoiseDeformNode::info()); }},
+        {StandardRowKind::Node, "krel.plugin.node.raster.noise", [](IPlugin& plugin) { plugin.registerNode(RasterNoiseNode::info()); }},
         {StandardRowKind::EditHandler, "", [](IPlugin&) { registry()->registerLibraryEditHandler(&editLibraryItem); }},
         {StandardRowKind::HelpHandler, "", [](IPlugin&) { if (HelpManager* help = helpManager()) help->addHandler(&showHelpUrl); }},
     };
