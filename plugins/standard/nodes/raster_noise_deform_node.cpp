@@ -35,9 +35,64 @@ const QByteArray RasterNoiseDeformNode::IdType = QByteArrayLiteral("krel.plugin.
 namespace {
 
 using NoiseBgra8 = agg::pixfmt_alpha_blend_rgba<agg::blender_rgba_pre<agg::rgba8, agg::order_bgra>, agg::rendering_buffer>;
-using NoiseBgra16 = agg::pixfmt_alpha_blend_rgba<agg::blender_rgba_pre<agg::rgba16, agg::order_bgra>, agg::rendering_buffer>;
 using NoiseGray8 = agg::pixfmt_alpha_blend_gray<agg::blender_gray_pre<agg::gray8>, agg::rendering_buffer>;
-using NoiseGray16 = agg::pixfmt_alpha_blend_gray<agg::blender_gray_pre<agg::gray16>, agg::rendering_buffer>;
+
+// AGG's premultiplied blending of 16-bit channels with the products formed
+// in unsigned arithmetic: AGG's own multiplies two 16-bit values as int,
+// which overflows for bright pixels. The results are the ones AGG means.
+inline std::uint16_t noiseMultiply16(std::uint32_t a, std::uint32_t b)
+{
+    const std::uint32_t t = a * b + 0x8000u;
+    return std::uint16_t(((t >> 16) + t) >> 16);
+}
+
+inline std::uint16_t noiseCover16(std::uint32_t a, agg::cover_type cover)
+{
+    return noiseMultiply16(a, (std::uint32_t(cover) << 8) | cover);
+}
+
+inline std::uint16_t noisePrelerp16(std::uint32_t p, std::uint32_t q, std::uint32_t a)
+{
+    return std::uint16_t(p + q - noiseMultiply16(p, a));
+}
+
+struct NoiseBlenderBgra16 : agg::conv_rgba_pre<agg::rgba16, agg::order_bgra> {
+    using color_type = agg::rgba16;
+    using order_type = agg::order_bgra;
+    using value_type = color_type::value_type;
+    using calc_type = color_type::calc_type;
+    using long_type = color_type::long_type;
+
+    static void blend_pix(value_type* p, value_type cr, value_type cg, value_type cb, value_type alpha,
+                          agg::cover_type cover)
+    {
+        blend_pix(p, noiseCover16(cr, cover), noiseCover16(cg, cover), noiseCover16(cb, cover),
+                  noiseCover16(alpha, cover));
+    }
+    static void blend_pix(value_type* p, value_type cr, value_type cg, value_type cb, value_type alpha)
+    {
+        p[order_type::R] = noisePrelerp16(p[order_type::R], cr, alpha);
+        p[order_type::G] = noisePrelerp16(p[order_type::G], cg, alpha);
+        p[order_type::B] = noisePrelerp16(p[order_type::B], cb, alpha);
+        p[order_type::A] = noisePrelerp16(p[order_type::A], alpha, alpha);
+    }
+};
+
+struct NoiseBlenderGray16 {
+    using color_type = agg::gray16;
+    using value_type = color_type::value_type;
+    using calc_type = color_type::calc_type;
+    using long_type = color_type::long_type;
+
+    static void blend_pix(value_type* p, value_type cv, value_type alpha, agg::cover_type cover)
+    {
+        blend_pix(p, noiseCover16(cv, cover), noiseCover16(alpha, cover));
+    }
+    static void blend_pix(value_type* p, value_type cv, value_type alpha) { *p = noisePrelerp16(*p, cv, alpha); }
+};
+
+using NoiseBgra16 = agg::pixfmt_alpha_blend_rgba<NoiseBlenderBgra16, agg::rendering_buffer>;
+using NoiseGray16 = agg::pixfmt_alpha_blend_gray<NoiseBlenderGray16, agg::rendering_buffer>;
 
 // Rows [top, bottom) of the destination.
 struct NoiseRowStrip {
@@ -328,21 +383,26 @@ void RasterNoiseDeformNode::evaluate(NodeCache* cache, const EvaluationContext& 
         generator.setAmount(cache->doubleValue(NoiseBase + NoiseNodeFeatures::Amount));
 
     auto* input = static_cast<Raster*>(cache->data(InputPort, 0));
-    Raster* d = generateRaster(input, cache, context);
+    Raster* d = nullptr;
+    if (input && (input->format() == RGB8 || input->format() == RGB16)) {
+        // Three-channel pixels are warped as an opaque four-channel copy
+        // and brought back to their own layout.
+        std::unique_ptr<Raster> wide(withAlphaChannel(*input));
+        std::unique_ptr<Raster> grown(wide ? generateRaster(wide.get(), cache, context) : nullptr);
+        if (grown && !grown->isNull()) {
+            warpRaster(grown.get(), mask, cache, generator);
+            d = new Raster(grown->width(), grown->height(), input->format(), Color());
+            d->position = grown->position;
+            d->setIsPremultiplied(false);
+            narrowInto(d, *grown);
+        }
+    } else {
+        d = generateRaster(input, cache, context);
+        if (d && !d->isNull())
+            warpRaster(d, mask, cache, generator);
+    }
     if (!d)
         d = new Raster();
-    if (!d->isNull()) {
-        if (d->format() == RGB8 || d->format() == RGB16) {
-            // Three-channel pixels are warped as an opaque four-channel copy.
-            std::unique_ptr<Raster> wide(withAlphaChannel(*d));
-            if (wide) {
-                warpRaster(wide.get(), mask, cache, generator);
-                narrowInto(d, *wide);
-            }
-        } else {
-            warpRaster(d, mask, cache, generator);
-        }
-    }
     cache->setData(OutputPort, d, true, 0);
 }
 

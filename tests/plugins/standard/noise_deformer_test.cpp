@@ -176,8 +176,6 @@ struct ParameterNoise : NoiseGraph {
     }
     double output(Node* node)
     {
-        if (NodeCache* c = cacheOf(node))
-            c->forceDirty(NodeCache::DirtyEvaluate);
         run();
         return cacheOf(node)->doubleValue(3);
     }

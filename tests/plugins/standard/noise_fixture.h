@@ -204,8 +204,6 @@ struct NoiseScene {
     // A fresh pass after parameter changes.
     const Raster* rerun(Node* node)
     {
-        if (NodeCache* c = cacheOf(node))
-            c->forceDirty(NodeCache::DirtyEvaluate);
         pass();
         return output(node);
     }
@@ -239,6 +237,14 @@ struct NoiseGraph {
         node->setGraphic(new Graphic(graphic));
         graph.insertNode(node);
         return node;
+    }
+    StaticRasterNode* feed(Node* node, unsigned int port, Raster* raster)
+    {
+        auto* held = new StaticRasterNode(raster);
+        held->init();
+        graph.insertNode(held);
+        graph.connectPorts(held->defaultOutputPort(), node->dataPort(port));
+        return held;
     }
     void connect(Node* from, Node* to) { graph.connectPorts(from->defaultOutputPort(), to->defaultInputPort()); }
     void run()

@@ -12,6 +12,7 @@
 #include "studio/core/program_version.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/mask_parameter.h"
 #include "studio/parameters/variant_value.h"
 
 #include <gtest/gtest.h>
@@ -98,18 +99,59 @@ TEST_P(NoiseRecords, RecordsBeforePercentScalesCarryAFactor)
     std::unique_ptr<Node> node(Node::makeKind(GetParam().id, true));
     ASSERT_NE(node, nullptr);
     node->setParameterValue(scale, QVariant::fromValue(point_d(1.5, 2)));
+    // The body as a file before 1.2.15 held it: its parameter records carry
+    // that version, and the deformer's mask parameter then stored nothing
+    // after its port.
+    QByteArray body;
+    {
+        const QVersionNumber running = runningVersion();
+        setRunningVersion(QVersionNumber(1, 2, 14));
+        QDataStream out(&body, QIODevice::WriteOnly);
+        node->writeToStream(out, Node::WriteInfo());
+        setRunningVersion(running);
+    }
+    if (auto* masked = dynamic_cast<NoiseDeformNode*>(node.get())) {
+        MaskParameter* mask = masked->maskParameter();
+        QByteArray head;
+        QByteArray tail;
+        {
+            QDataStream out(&head, QIODevice::WriteOnly);
+            out << qint32(mask->type()) << qint32(mask->portId());
+        }
+        {
+            QDataStream out(&tail, QIODevice::WriteOnly);
+            out << mask->customMask() << mask->isInvert() << mask->name() << qint32(mask->maskMode());
+        }
+        const int at = body.indexOf(head + tail);
+        ASSERT_GE(at, 0);
+        body.remove(at + head.size(), tail.size());
+    }
+    for (const auto& version : {std::make_pair(QVersionNumber(1, 2, 14), point_d(150, 200)),
+                                std::make_pair(QVersionNumber(1, 2, 15), point_d(1.5, 2))}) {
+        if (version.first >= QVersionNumber(1, 2, 15) && dynamic_cast<NoiseDeformNode*>(node.get()))
+            continue;
+        std::unique_ptr<Node> fresh(Node::makeKind(GetParam().id, true));
+        Node::ReadInfo info;
+        info.applicationVersion = version.first;
+        QDataStream in(body);
+        fresh->readFromStream(in, info);
+        EXPECT_EQ(in.status(), QDataStream::Ok);
+        EXPECT_EQ(variantAs(fresh->parameterValue(scale), point_d()), version.second) << version.first.toString().toStdString();
+    }
+}
+
+TEST(NoiseRecords, AWholeRecordOfAnOldFileReadsItsScaleAsAFactor)
+{
+    ensureNoiseKinds();
+    std::unique_ptr<Node> node(Node::makeKind(RasterNoiseNode::IdType, true));
+    node->setParameterValue(13, QVariant::fromValue(point_d(0.5, 3)));
     const QVersionNumber running = runningVersion();
     setRunningVersion(QVersionNumber(1, 2, 14));
     const QByteArray old = recordOf(node.get());
-    setRunningVersion(QVersionNumber(1, 2, 15));
-    const QByteArray current = recordOf(node.get());
     setRunningVersion(running);
-    std::unique_ptr<Node> fromOld = readRecord(old);
-    std::unique_ptr<Node> fromCurrent = readRecord(current);
-    ASSERT_NE(fromOld, nullptr);
-    ASSERT_NE(fromCurrent, nullptr);
-    EXPECT_EQ(variantAs(fromOld->parameterValue(scale), point_d()), point_d(150, 200));
-    EXPECT_EQ(variantAs(fromCurrent->parameterValue(scale), point_d()), point_d(1.5, 2));
+    std::unique_ptr<Node> back = readRecord(old);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(variantAs(back->parameterValue(13), point_d()), point_d(50, 300));
 }
 
 TEST_P(NoiseRecords, DamagedRecordsFailWithoutANode)

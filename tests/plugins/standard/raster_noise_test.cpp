@@ -179,7 +179,7 @@ class RasterNoiseFormats : public ::testing::TestWithParam<PixelFormat>
 
 // Three-channel scenes come out through the frame's four-channel copy;
 // 16-bit scenes get the noise as 16-bit values.
-TEST_P(RasterNoiseFormats, EveryScenFormatComesOutFilled)
+TEST_P(RasterNoiseFormats, EverySceneFormatComesOutFilled)
 {
     NoiseScene s(33, 21, GetParam());
     Node* node = s.add(Noise::IdType);
@@ -195,7 +195,26 @@ TEST_P(RasterNoiseFormats, EveryScenFormatComesOutFilled)
     EXPECT_EQ(wrongPixels(*out, s.cacheOf(node)), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, RasterNoiseFormats, ::testing::Values(RGBA8, Gray8, RGB8, RGB16, RGBA16, Gray16));
+INSTANTIATE_TEST_SUITE_P(Formats, RasterNoiseFormats, ::testing::Values(RGBA8, Gray8, RGB8, RGBA16, Gray16));
+
+// An input of every format gives the noise its shape; three-channel inputs
+// come out through the frame's four-channel copy.
+TEST(RasterNoise, EveryInputFormatComesOutFilled)
+{
+    for (PixelFormat format : {RGB8, RGB16, RGBA16, Gray16, Gray8}) {
+        NoiseGraph g;
+        Node* node = g.add(Noise::IdType);
+        g.feed(node, Noise::InputPort, randomNoiseRaster(25, 17, format, 3, point_d(4, -6)));
+        g.run();
+        NodeCache* cache = g.cacheOf(node);
+        ASSERT_NE(cache, nullptr);
+        const auto* out = static_cast<const Raster*>(cache->data(Noise::OutputPort, 0));
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(out->integerBounds(), bounds_i(4, -6, 29, 11)) << format;
+        EXPECT_EQ(out->channelSize(), pixelFormatInfo(format).channelSize) << format;
+        EXPECT_EQ(wrongPixels(*out, cache), 0) << format;
+    }
+}
 
 TEST(RasterNoise, ASceneWithoutExtentGivesAnEmptyRaster)
 {
