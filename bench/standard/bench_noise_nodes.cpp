@@ -96,7 +96,7 @@ void RasterNoiseFill(benchmark::State& state)
     kind.node->setParameterValue(RasterNoiseNode::NoiseBase + NoiseNodeFeatures::Mode, 3);
     NodeCache* cache = kind.evaluated();
     auto* node = static_cast<RasterNoiseNode*>(kind.node);
-    Raster raster(unsigned(side), unsigned(side), grey ? Gray8 : RGBA8, Color());
+    Raster raster(static_cast<unsigned>(side), static_cast<unsigned>(side), grey ? Gray8 : RGBA8, Color());
     const bounds_i region(0, 0, side, side);
     const EvaluationContext context;
     for (auto _ : state) {
@@ -124,7 +124,7 @@ void NoiseFieldsAlone(benchmark::State& state)
     NodeCache* cache = kind.evaluated();
     NoiseGenerator generator(NoiseGenerator::NodeMode);
     NoiseNodeFeatures::initGenerator(RasterNoiseNode::NoiseBase, cache, &generator);
-    Raster raster(unsigned(side), unsigned(side), Gray8, Color());
+    Raster raster(static_cast<unsigned>(side), static_cast<unsigned>(side), Gray8, Color());
     for (auto _ : state) {
         concurrentViewTransform(rasterView<gray8_view>(raster), bounds_i(0, 0, side, side),
                                 [&generator](const gray8_view& strip, const bounds_i& b) {
@@ -142,7 +142,7 @@ void MemsetFloor(benchmark::State& state)
 {
     const int side = sideOf(state);
     const bool grey = state.range(1) != 0;
-    Raster raster(unsigned(side), unsigned(side), grey ? Gray8 : RGBA8, Color());
+    Raster raster(static_cast<unsigned>(side), static_cast<unsigned>(side), grey ? Gray8 : RGBA8, Color());
     for (auto _ : state) {
         std::memset(raster.pixelData(), 0x7f, std::size_t(raster.scanWidth()) * raster.height());
         benchmark::ClobberMemory();
@@ -193,7 +193,7 @@ void NoiseDeform(benchmark::State& state)
     Raster destination(*source);
     std::unique_ptr<Raster> mask;
     if (masked) {
-        mask = std::make_unique<Raster>(unsigned(side), unsigned(side), Gray8, Color());
+        mask = std::make_unique<Raster>(static_cast<unsigned>(side), static_cast<unsigned>(side), Gray8, Color());
         std::memset(mask->pixelData(), 200, std::size_t(mask->scanWidth()) * mask->height());
     }
     for (auto _ : state) {
