@@ -19,6 +19,10 @@
 #include "plugins/standard/nodes/raster_to_pattern_node.h"
 #include "plugins/standard/nodes/sample_pixel.h"
 #include "plugins/standard/nodes/virudi_library_item_node.h"
+#include "plugins/standard/nodes/noise_deform_node.h"
+#include "plugins/standard/nodes/parameter_noise_node.h"
+#include "plugins/standard/nodes/raster_noise_deform_node.h"
+#include "plugins/standard/nodes/raster_noise_node.h"
 #include "plugins/standard/panels/help_panel.h"
 #include "plugins/standard/plugin/help_url_handler.h"
 #include "plugins/standard/plugin/library_edit_handler.h"
@@ -114,7 +118,7 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Panel, "krel.panel.settings_editor", nullptr}, // SettingsEditor
         {StandardRowKind::Panel, "krel.panel.undo", nullptr}, // UndoPanel
         {StandardRowKind::Panel, "krel.panel.quick_toolbar", nullptr}, // QuickToolbar
-        {StandardRowKind::Node, "krel.plugin.node.noise_deformer", nullptr}, // NoiseDeformNode
+        {StandardRowKind::Node, "krel.plugin.node.noise_deformer", [](IPlugin& plugin) { plugin.registerNode(NoiseDeformNode::info()); }},
         {StandardRowKind::Node, "krel.plugin.node.graphic_library_item", [](IPlugin& plugin) { plugin.registerNode(VirudiLibraryItemNode::info()); }},
         {StandardRowKind::Overlay, "krel.plugin.overlay.rows_and_columns", nullptr}, // RowsAndColumnsOverlay
         {StandardRowKind::Command, "krel.plugin.command.create_library_panel", [](IPlugin&) { registerCreatePanel("krel.plugin.command.create_library_panel", "krel.panel.library", false); }},
@@ -207,10 +211,10 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::PluginNode, "krel.plugin.node.raster_library_item", [](IPlugin&) { registry()->registerPluginNode(RasterLibraryItemNode::info()); }},
         {StandardRowKind::PluginNode, "krel.plugin.node.raster.sample_pixel", [](IPlugin&) { registry()->registerPluginNode(SamplePixel::info()); }},
         {StandardRowKind::PluginNode, "krel.plugin.node.raster_to_pattern", [](IPlugin&) { registry()->registerPluginNode(RasterToPatternNode::info()); }},
-        {StandardRowKind::Node, "krel.plugin.node.parameter.noise_2d", nullptr}, // ParameterNoiseNode2D
-        {StandardRowKind::Node, "krel.plugin.node.parameter.noise_1d", nullptr}, // ParameterNoiseNode1D
-        {StandardRowKind::Node, "krel.plugin.node.raster.noise_deform", nullptr}, // RasterNoiseDeformNode
-        {StandardRowKind::Node, "krel.plugin.node.raster.noise", nullptr}, // RasterNoiseNode
+        {StandardRowKind::Node, "krel.plugin.node.parameter.noise_2d", [](IPlugin& plugin) { plugin.registerNode(ParameterNoiseNode2D::info()); }},
+        {StandardRowKind::Node, "krel.plugin.node.parameter.noise_1d", [](IPlugin& plugin) { plugin.registerNode(ParameterNoiseNode1D::info()); }},
+        {StandardRowKind::Node, "krel.plugin.node.raster.noise_deform", [](IPlugin& plugin) { plugin.registerNode(RasterNoiseDeformNode::info()); }},
+        {StandardRowKind::Node, "krel.plugin.node.raster.noise", [](IPlugin& plugin) { plugin.registerNode(RasterNoiseNode::info()); }},
         {StandardRowKind::EditHandler, "", [](IPlugin&) { registry()->registerLibraryEditHandler(&editLibraryItem); }},
         {StandardRowKind::HelpHandler, "", [](IPlugin&) { if (HelpManager* help = helpManager()) help->addHandler(&showHelpUrl); }},
     };

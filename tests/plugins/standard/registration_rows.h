@@ -36,7 +36,7 @@ inline const QVector<StandardSpecRow>& standardSpecRows()
         {K::Panel, "krel.panel.settings_editor", false},
         {K::Panel, "krel.panel.undo", false},
         {K::Panel, "krel.panel.quick_toolbar", false},
-        {K::Node, "krel.plugin.node.noise_deformer", false},
+        {K::Node, "krel.plugin.node.noise_deformer", true},
         {K::Node, "krel.plugin.node.graphic_library_item", true},
         {K::Overlay, "krel.plugin.overlay.rows_and_columns", false},
         {K::Command, "krel.plugin.command.create_library_panel", true},
@@ -129,10 +129,10 @@ inline const QVector<StandardSpecRow>& standardSpecRows()
         {K::Node, "krel.plugin.node.raster_library_item", true},
         {K::Node, "krel.plugin.node.raster.sample_pixel", true},
         {K::Node, "krel.plugin.node.raster_to_pattern", true},
-        {K::Node, "krel.plugin.node.parameter.noise_2d", false},
-        {K::Node, "krel.plugin.node.parameter.noise_1d", false},
-        {K::Node, "krel.plugin.node.raster.noise_deform", false},
-        {K::Node, "krel.plugin.node.raster.noise", false},
+        {K::Node, "krel.plugin.node.parameter.noise_2d", true},
+        {K::Node, "krel.plugin.node.parameter.noise_1d", true},
+        {K::Node, "krel.plugin.node.raster.noise_deform", true},
+        {K::Node, "krel.plugin.node.raster.noise", true},
     };
     return rows;
 }
