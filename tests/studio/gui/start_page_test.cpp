@@ -11,6 +11,7 @@
 #include "studio/gui/start_button.h"
 #include "studio/gui/start_widget.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -253,12 +254,17 @@ TEST_F(WalkthroughTest, AProjectOpenedMeanwhileSurvivesTheEnd)
     EXPECT_EQ(core().project(), mine);
 }
 
-TEST_F(WalkthroughTest, TheDemoItLoadedIsClosedAtTheEnd)
+// The demo project is one of the program's resources, not the library's:
+// here the walkthrough finds none, opens no project and still ends cleanly.
+// The program's own tests open the demo and see it closed at the end.
+TEST_F(WalkthroughTest, WithoutTheDemoResourceItOpensNoProject)
 {
+    ASSERT_FALSE(QFile::exists(QuickStartWidget::demoProjectPath()));
     ASSERT_EQ(core().project(), nullptr);
     QPointer<QuickStartWidget> walkthrough = open();
     settle();
-    EXPECT_NE(core().project(), nullptr);
+    EXPECT_TRUE(walkthrough->loadedDemo());
+    EXPECT_EQ(core().project(), nullptr);
     QTest::keyClick(walkthrough, Qt::Key_Escape);
     settle();
     EXPECT_TRUE(walkthrough.isNull());
