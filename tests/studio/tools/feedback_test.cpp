@@ -1,6 +1,7 @@
 // The floating feedback window and the viewport's feedback overlay.
 
 #include "tool_test_support.h"
+#include "support/event_loop.h"
 
 #include "studio/core/application.h"
 #include "studio/gui/gui_manager.h"
@@ -81,7 +82,8 @@ TEST_F(FeedbackTest, TheWindowIsAClickThroughToolTipThatFollowsThePointer)
     EXPECT_EQ(info.property("styleClass").toString(), QStringLiteral("toolFeedback"));
     EXPECT_EQ(info.pos(), QCursor::pos() + QPoint(40, 20));
     QCursor::setPos(QPoint(123, 77));
-    QTest::qWait(80);
+    // The window follows on its own timer, which a loaded machine delays.
+    krel::test::spinUntil([&] { return info.pos() == QPoint(163, 97); }, 3000);
     EXPECT_EQ(info.pos(), QPoint(163, 97));
 }
 
@@ -105,7 +107,7 @@ TEST_F(FeedbackTest, AToolCursorFollowsThePointerAndKeepsItsSize)
     cursor.render(&painted, QPoint(), QRegion(), QWidget::RenderFlags());
     EXPECT_EQ(qAlpha(painted.pixel(2, 2)), 0);
     QCursor::setPos(QPoint(210, 90));
-    QTest::qWait(60);
+    krel::test::spinUntil([&] { return cursor.pos() == QPoint(230, 110); }, 3000);
     EXPECT_EQ(cursor.pos(), QPoint(230, 110));
 }
 
