@@ -605,10 +605,7 @@ protected:
 
 TEST_P(DrawingKinds, RoundTripTheirRecordsToIdenticalBytes)
 {
-    expectRecordRoundTrip(GetParam(), configure, [](Node* written, Node* read) {
-        for (Parameter* p : written->parameters())
-            EXPECT_EQ(read->parameterValue(p->id()), written->parameterValue(p->id())) << p->id();
-    });
+    expectRecordRoundTrip(GetParam(), configure, expectSameParameterValues);
 }
 
 TEST_P(DrawingKinds, SurviveEveryCutOfTheirRecords)

@@ -521,11 +521,7 @@ protected:
 
 TEST_P(MaskKind, RoundTripsItsRecordToIdenticalBytes)
 {
-    expectRecordRoundTrip(GetParam(), configure, [](Node* written, Node* read) {
-        for (Parameter* parameter : written->parameters())
-            EXPECT_EQ(read->parameterValue(parameter->id()), written->parameterValue(parameter->id()))
-                << parameter->id();
-    });
+    expectRecordRoundTrip(GetParam(), configure, expectSameParameterValues);
 }
 
 TEST_P(MaskKind, SurvivesEveryCutOfItsRecord)

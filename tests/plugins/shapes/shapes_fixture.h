@@ -201,6 +201,13 @@ inline QByteArray recordOf(Node* node)
     return bytes;
 }
 
+// Each parameter of `written` holds the same value in `read`.
+inline void expectSameParameterValues(Node* written, Node* read)
+{
+    for (Parameter* p : written->parameters())
+        EXPECT_EQ(read->parameterValue(p->id()), written->parameterValue(p->id())) << p->id();
+}
+
 // A new node of `kind`, as made and then as `configure` changes it, writes a
 // record that reads back whole into a node writing the same bytes; `compare`
 // (when given) checks each written node against the one read.

@@ -888,10 +888,7 @@ protected:
 
 TEST_P(SpanPathKinds, RoundTripTheirRecordsToIdenticalBytesAndSurviveEveryCut)
 {
-    expectRecordRoundTrip(GetParam(), configure, [](Node* written, Node* read) {
-        for (Parameter* p : written->parameters())
-            EXPECT_EQ(read->parameterValue(p->id()), written->parameterValue(p->id())) << p->id();
-    });
+    expectRecordRoundTrip(GetParam(), configure, expectSameParameterValues);
     expectEveryCutSurvived(GetParam(), configure);
 }
 
