@@ -9,9 +9,9 @@
 #include "plugins/shapes/masks/mask_contains_node.h"
 #include "plugins/shapes/masks/mask_random_node.h"
 #include "plugins/shapes/masks/virudi_extrude_node.h"
+#include "tests/support/graph_pass.h"
 
 #include "studio/evaluation/evaluation_context.h"
-#include "studio/evaluation/evaluation_job.h"
 #include "studio/evaluation/graph_cache.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/evaluation/scene_node_cache.h"
@@ -126,16 +126,7 @@ struct Rig
         cache.reset(static_cast<GraphCache*>(graph.createCache(nullptr)));
     }
     ~Rig() { cache->destroy(); }
-    void run()
-    {
-        cache->setIsEvaluating(true);
-        cache->markWashing();
-        GraphEvaluationJob job(QStringLiteral("bench"));
-        cache->addEvaluationJob(nullptr, &job, nullptr);
-        job.run();
-        cache->setIsEvaluating(false);
-        cache->finishPass();
-    }
+    void run() { test::runGraphPass(cache.get()); }
     NodeCache* nodeCache() const { return cache->cacheForNode(node, false); }
 
     Graph graph {"krel.bench.masks", 0};

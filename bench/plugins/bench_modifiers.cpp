@@ -11,9 +11,9 @@
 #include "plugins/shapes/modifiers/stroke_virudi_node.h"
 
 #include "bench/studio/bench_application.h"
+#include "tests/support/graph_pass.h"
 
 #include "studio/evaluation/evaluation_context.h"
-#include "studio/evaluation/evaluation_job.h"
 #include "studio/evaluation/graph_cache.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/graph.h"
@@ -128,16 +128,7 @@ struct FedNode
         run();
     }
     ~FedNode() { cache->destroy(); }
-    void run()
-    {
-        cache->setIsEvaluating(true);
-        cache->markWashing();
-        GraphEvaluationJob job(QStringLiteral("bench"));
-        cache->addEvaluationJob(nullptr, &job, nullptr);
-        job.run();
-        cache->setIsEvaluating(false);
-        cache->finishPass();
-    }
+    void run() { test::runGraphPass(cache.get()); }
     NodeCache* nodeCache() const { return cache->cacheForNode(node, false); }
     const Graphic* output() const
     {

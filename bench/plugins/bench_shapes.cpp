@@ -16,10 +16,10 @@
 #include "plugins/shapes/generators/torus_node.h"
 
 #include "bench/studio/bench_application.h"
+#include "tests/support/graph_pass.h"
 
 #include "studio/core/program_version.h"
 #include "studio/evaluation/evaluation_context.h"
-#include "studio/evaluation/evaluation_job.h"
 #include "studio/evaluation/graph_cache.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/evaluation/scene_node_cache.h"
@@ -101,16 +101,7 @@ struct OneNode
         run();
     }
     ~OneNode() { cache->destroy(); }
-    void run()
-    {
-        cache->setIsEvaluating(true);
-        cache->markWashing();
-        GraphEvaluationJob job(QStringLiteral("bench"));
-        cache->addEvaluationJob(nullptr, &job, nullptr);
-        job.run();
-        cache->setIsEvaluating(false);
-        cache->finishPass();
-    }
+    void run() { test::runGraphPass(cache.get()); }
     NodeCache* nodeCache() const { return cache->cacheForNode(node, false); }
 
     Graph graph {"krel.bench.shapes", 0};

@@ -9,9 +9,9 @@
 #include "plugins/shapes/variables/variable_noise_node.h"
 
 #include "bench/studio/bench_application.h"
+#include "tests/support/graph_pass.h"
 
 #include "studio/evaluation/evaluation_context.h"
-#include "studio/evaluation/evaluation_job.h"
 #include "studio/evaluation/graph_cache.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/graph.h"
@@ -48,16 +48,7 @@ struct Fed
         cache.reset(static_cast<GraphCache*>(graph.createCache(nullptr)));
     }
     ~Fed() { cache->destroy(); }
-    void pass()
-    {
-        cache->setIsEvaluating(true);
-        cache->markWashing();
-        GraphEvaluationJob job(QStringLiteral("bench"));
-        cache->addEvaluationJob(nullptr, &job, nullptr);
-        job.run();
-        cache->setIsEvaluating(false);
-        cache->finishPass();
-    }
+    void pass() { test::runGraphPass(cache.get()); }
     void measure(benchmark::State& state)
     {
         pass();

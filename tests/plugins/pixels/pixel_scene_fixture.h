@@ -5,12 +5,7 @@
 
 #include "pixels_fixture.h"
 
-#include "studio/document/raster_scene.h"
-#include "studio/evaluation/layer_cache.h"
-#include "studio/evaluation/scene_cache.h"
-#include "studio/graph/layer.h"
-
-#include <thread>
+#include "tests/support/raster_layer_scene.h"
 
 namespace krel::test {
 
@@ -63,67 +58,11 @@ struct LoneKind {
     Node* node = nullptr;
 };
 
-struct PixelScene {
+struct PixelScene : RasterLayerScene {
     explicit PixelScene(double width = 64, double height = 48, PixelFormat format = RGBA8)
+        : RasterLayerScene(ensurePixelKinds, width, height, format)
     {
-        ensurePixelKinds();
-        scene.initGraph(width, height, format);
-        layer = scene.createLayer(nullptr);
     }
-    ~PixelScene()
-    {
-        if (cache)
-            cache->destroy();
-    }
-    PixelScene(const PixelScene&) = delete;
-    PixelScene& operator=(const PixelScene&) = delete;
-
-    // A kind of the plug-in in the layer, shown by it.
-    Node* add(const QByteArray& id)
-    {
-        Node* node = Node::makeKind(id, true);
-        scene.insertNode(node);
-        layer->addNode(node);
-        layer->setRenderNode(static_cast<SceneNode*>(node), 1);
-        return node;
-    }
-    // A held raster feeding a port of `node`.
-    StaticRasterNode* feed(Node* node, unsigned int port, Raster* raster)
-    {
-        auto* source = new StaticRasterNode(raster);
-        source->init();
-        scene.insertNode(source);
-        layer->addNode(source);
-        scene.connectPorts(source->defaultOutputPort(), node->dataPort(port));
-        return source;
-    }
-    void pass()
-    {
-        if (!cache)
-            cache.reset(static_cast<SceneCache*>(scene.createCache(nullptr)));
-        cache->markWashing();
-        GraphEvaluationJob job(QStringLiteral("pixel scene"));
-        cache->addEvaluationJob(nullptr, &job, nullptr);
-        cache->setIsEvaluating(true);
-        job.markStarted();
-        std::thread worker([&job] { job.run(); });
-        worker.join();
-        cache->finishPass();
-        cache->setIsEvaluating(false);
-        cache->markClean();
-    }
-    const Raster* output(Node* node, unsigned int port = 1)
-    {
-        LayerCache* lc = cache ? cache->cacheForLayer(layer) : nullptr;
-        NodeCache* c = lc ? lc->cacheForNode(node, false) : nullptr;
-        if (!c && cache)
-            c = cache->cacheForNode(node, true);
-        return c ? static_cast<const Raster*>(c->data(port, 0)) : nullptr;
-    }
-
-    RasterScene scene;
-    std::unique_ptr<SceneCache> cache;
-    Layer* layer = nullptr;
 };
 
 } // namespace krel::test

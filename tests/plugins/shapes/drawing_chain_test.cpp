@@ -45,49 +45,7 @@ GraphicMask maskOf(Component component, const GraphicId& id, std::vector<Compone
 
 using Values = std::initializer_list<std::pair<unsigned int, QVariant>>;
 
-// A chain of nodes behind one static vector node.
-struct Chain : ShapesGraph
-{
-    explicit Chain(Graphic input = Graphic())
-    {
-        source = addSource(input);
-        last = source;
-    }
-    // The id the source's graphic carries once evaluated.
-    GraphicId topId() const { return GraphicId(source->uniqueId()); }
-
-    Node* append(const QByteArray& kind, Values values = {})
-    {
-        Node* node = add(kind);
-        EXPECT_NE(node, nullptr) << kind.constData();
-        if (!node)
-            return nullptr;
-        EXPECT_TRUE(connect(last, node));
-        for (const auto& v : values)
-            node->setParameterValue(v.first, v.second);
-        last = node;
-        return node;
-    }
-    Node* appendMasked(const QByteArray& kind, const GraphicMask& mask, Values values = {})
-    {
-        Node* node = append(kind, values);
-        if (auto* masked = dynamic_cast<MaskedVirudiModifierNode*>(node))
-            masked->maskParameter()->initializeParameter(mask);
-        return node;
-    }
-    // Evaluates the graph and gives the last node's output.
-    const Graphic& result()
-    {
-        EXPECT_TRUE(run());
-        const Graphic* g = output(last);
-        static const Graphic none;
-        EXPECT_NE(g, nullptr);
-        return g ? *g : none;
-    }
-
-    StaticVirudiNode* source = nullptr;
-    Node* last = nullptr;
-};
+using Chain = ShapesChain;
 
 // A start span at (0, 0) and draw spans continuing to the other corners of
 // the 100-square, drawn as lines.
@@ -647,37 +605,19 @@ protected:
 
 TEST_P(DrawingKinds, RoundTripTheirRecordsToIdenticalBytes)
 {
-    expectRecordRoundTrip(GetParam(), configure, [](Node* written, Node* read) {
-        for (Parameter* p : written->parameters())
-            EXPECT_EQ(read->parameterValue(p->id()), written->parameterValue(p->id())) << p->id();
-    });
+    expectRecordRoundTrip(GetParam(), configure, expectSameParameterValues);
 }
 
 TEST_P(DrawingKinds, SurviveEveryCutOfTheirRecords)
 {
-    std::unique_ptr<Node> node(Node::makeKind(GetParam(), true));
-    configure(node.get());
-    const QByteArray record = recordOf(node.get());
-    for (int cut = 0; cut < record.size(); ++cut) {
-        QDataStream in(record.left(cut));
-        Node* read = nullptr;
-        in >> read;
-        delete read;
-    }
+    expectEveryCutSurvived(GetParam(), configure);
 }
 
 TEST_P(DrawingKinds, LabelEveryOwnParameter)
 {
-    std::unique_ptr<Node> node(Node::makeKind(GetParam(), true));
-    for (Parameter* parameter : node->parameters()) {
-        if (parameter->id() < 2)
-            continue;
-        const QString label = node->parameterData(parameter->id(), Parameter::NameRole).toString();
-        EXPECT_FALSE(label.isEmpty()) << parameter->id();
-        EXPECT_FALSE(label.startsWith(QStringLiteral("krel."))) << parameter->id() << " " << label.toStdString();
+    expectOwnParametersLabelled(GetParam(), [](Node*, Parameter* parameter) {
         EXPECT_EQ(parameter->dirty(), parameter->id() == 2 ? parameter->dirty() : 0x82u) << parameter->id();
-    }
-    EXPECT_NE(translateString(GetParam()), QString::fromLatin1(GetParam()));
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Built, DrawingKinds,

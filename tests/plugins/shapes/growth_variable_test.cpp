@@ -75,14 +75,7 @@ struct GrowthRun
         graph.connect(source, node);
         node->setParameterValue(G::StartingPointsParameter, QVariant::fromValue(pointMask(seeds)));
     }
-    const Graphic& run()
-    {
-        EXPECT_TRUE(graph.run());
-        const Graphic* out = graph.output(node);
-        EXPECT_NE(out, nullptr);
-        static const Graphic none;
-        return out ? *out : none;
-    }
+    const Graphic& run() { return graph.resultOf(node); }
     std::vector<double> doubles(const char* name = "growth")
     {
         const Graphic& out = run();

@@ -100,33 +100,18 @@ TEST_P(EveryKind, RoundTripsItsRecordToIdenticalBytes)
 
 TEST_P(EveryKind, SurvivesEveryCutOfItsRecord)
 {
-    std::unique_ptr<Node> node(Node::makeKind(GetParam(), true));
-    configure(node.get());
-    const QByteArray record = recordOf(node.get());
-    for (int cut = 0; cut < record.size(); cut += 3) {
-        QDataStream in(record.left(cut));
-        Node* read = nullptr;
-        in >> read;
-        delete read;
-    }
+    expectEveryCutSurvived(GetParam(), configure, 3);
 }
 
 TEST_P(EveryKind, NamesEveryParameterWithARealWord)
 {
-    std::unique_ptr<Node> node(Node::makeKind(GetParam(), true));
     // From the material on: the address and the switch are the node
     // model's own rows.
-    for (Parameter* parameter : node->parameters()) {
-        if (parameter->id() < 2)
-            continue;
-        const QString label = node->parameterData(parameter->id(), Parameter::NameRole).toString();
-        EXPECT_FALSE(label.isEmpty()) << parameter->id();
-        EXPECT_NE(label, QStringLiteral("N\\A")) << parameter->id();
-        EXPECT_FALSE(label.startsWith(QStringLiteral("krel."))) << parameter->id() << " " << label.toStdString();
-    }
-    const QString name = translateString(GetParam());
-    EXPECT_FALSE(name.isEmpty());
-    EXPECT_NE(name, QString::fromLatin1(GetParam()));
+    expectOwnParametersLabelled(GetParam(), [](Node* node, Parameter* parameter) {
+        EXPECT_NE(node->parameterData(parameter->id(), Parameter::NameRole).toString(), QStringLiteral("N\\A"))
+            << parameter->id();
+    });
+    EXPECT_FALSE(translateString(GetParam()).isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Built, EveryKind,

@@ -521,38 +521,19 @@ protected:
 
 TEST_P(MaskKind, RoundTripsItsRecordToIdenticalBytes)
 {
-    expectRecordRoundTrip(GetParam(), configure, [](Node* written, Node* read) {
-        for (Parameter* parameter : written->parameters())
-            EXPECT_EQ(read->parameterValue(parameter->id()), written->parameterValue(parameter->id()))
-                << parameter->id();
-    });
+    expectRecordRoundTrip(GetParam(), configure, expectSameParameterValues);
 }
 
 TEST_P(MaskKind, SurvivesEveryCutOfItsRecord)
 {
-    std::unique_ptr<Node> node(Node::makeKind(GetParam(), true));
-    configure(node.get());
-    const QByteArray record = recordOf(node.get());
-    for (int cut = 0; cut < record.size(); ++cut) {
-        QDataStream in(record.left(cut));
-        Node* read = nullptr;
-        in >> read;
-        delete read;
-    }
+    expectEveryCutSurvived(GetParam(), configure);
 }
 
 TEST_P(MaskKind, NamesEveryParameterWithARealWord)
 {
-    std::unique_ptr<Node> node(Node::makeKind(GetParam(), true));
-    for (Parameter* parameter : node->parameters()) {
-        if (parameter->id() < 2)
-            continue;
-        const QString label = node->parameterData(parameter->id(), Parameter::NameRole).toString();
-        EXPECT_FALSE(label.isEmpty()) << parameter->id();
-        EXPECT_FALSE(label.startsWith(QStringLiteral("krel."))) << label.toStdString();
+    expectOwnParametersLabelled(GetParam(), [](Node*, Parameter* parameter) {
         EXPECT_EQ(parameter->dirty(), 0x82u) << parameter->id();
-    }
-    EXPECT_NE(translateString(GetParam()), QString::fromLatin1(GetParam()));
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(Built, MaskKind,

@@ -20,28 +20,10 @@ namespace krel::test {
 
 using MaskValues = std::initializer_list<std::pair<unsigned int, QVariant>>;
 
-struct MaskChain : ShapesGraph
+struct MaskChain : ShapesChain
 {
-    explicit MaskChain(const Graphic& input)
-    {
-        source = addSource(input);
-        last = source;
-    }
-    // The id the source's graphic carries once evaluated.
-    GraphicId topId() const { return GraphicId(source->uniqueId()); }
+    using ShapesChain::ShapesChain;
 
-    Node* append(const QByteArray& kind, MaskValues values = {})
-    {
-        Node* node = add(kind);
-        EXPECT_NE(node, nullptr) << kind.constData();
-        if (!node)
-            return nullptr;
-        EXPECT_TRUE(connect(last, node));
-        for (const auto& v : values)
-            node->setParameterValue(v.first, v.second);
-        last = node;
-        return node;
-    }
     // Gives the node's mask parameter (id 2) the selection `mask`.
     static void pick(Node* node, const GraphicMask& mask)
     {
@@ -55,18 +37,6 @@ struct MaskChain : ShapesGraph
         ASSERT_NE(parameter, nullptr);
         parameter->setMaskMode(mode);
     }
-    // Evaluates the graph and gives the last node's output.
-    const Graphic& result()
-    {
-        EXPECT_TRUE(run());
-        const Graphic* g = output(last);
-        static const Graphic none;
-        EXPECT_NE(g, nullptr);
-        return g ? *g : none;
-    }
-
-    StaticVirudiNode* source = nullptr;
-    Node* last = nullptr;
 };
 
 // The selected indices of the graphic's entry in `mask`, below `count`.

@@ -120,37 +120,7 @@ std::set<std::uint32_t> usedPoints(const Graphic& g)
     return used;
 }
 
-// A chain of nodes behind one static vector node.
-struct Chain : ShapesGraph
-{
-    explicit Chain(const Graphic& input = Graphic())
-    {
-        source = addSource(input);
-        last = source;
-    }
-    Node* append(const QByteArray& kind, Values values = {})
-    {
-        Node* node = add(kind);
-        EXPECT_NE(node, nullptr) << kind.constData();
-        if (!node)
-            return nullptr;
-        EXPECT_TRUE(connect(last, node));
-        for (const auto& v : values)
-            node->setParameterValue(v.first, v.second);
-        last = node;
-        return node;
-    }
-    const Graphic& result()
-    {
-        EXPECT_TRUE(run());
-        const Graphic* g = output(last);
-        static const Graphic none;
-        EXPECT_NE(g, nullptr);
-        return g ? *g : none;
-    }
-    StaticVirudiNode* source = nullptr;
-    Node* last = nullptr;
-};
+using Chain = ShapesChain;
 
 // The rows of every group the node lays out, from its cache's values.
 Rows rowsOf(Node* node)
@@ -193,14 +163,7 @@ struct BooleanGraph : ShapesGraph
             EXPECT_TRUE(connect(addSource(b), node, BooleanVirudiNode::InputBPort));
         node->setParameterValue(BooleanVirudiNode::ModeParameter, mode);
     }
-    const Graphic& result()
-    {
-        EXPECT_TRUE(run());
-        const Graphic* g = output(node);
-        static const Graphic none;
-        EXPECT_NE(g, nullptr);
-        return g ? *g : none;
-    }
+    const Graphic& result() { return resultOf(node); }
     Node* node = nullptr;
 };
 
@@ -667,6 +630,22 @@ Node* trimmed(Chain& chain, Values values)
     return chain.append(TrimSegmentNode::IdType, values);
 }
 
+// A 100 long segment along y = 0 and a 40 long one along y = 50, in one
+// graphic.
+Graphic twoSegments()
+{
+    Graphic g = line(point_d(0, 0), point_d(100, 0));
+    {
+        GraphicBuilder builder(&g);
+        builder.startGraphic();
+        builder.moveTo(point_d(0, 50));
+        builder.lineTo(point_d(40, 50));
+        builder.endGraphic();
+    }
+    g.recalculate();
+    return g;
+}
+
 TEST(Trim, DefaultsLeave80OfA100LongLine)
 {
     Chain chain(line(point_d(0, 0), point_d(100, 0)));
@@ -690,15 +669,7 @@ TEST(Trim, StartAboveEndIsTheSameAsSwapped)
 
 TEST(Trim, EqualStartAndEndRemoveTheSelectedSegmentsAndTheirUnusedPoints)
 {
-    Graphic input = line(point_d(0, 0), point_d(100, 0));
-    {
-        GraphicBuilder builder(&input);
-        builder.startGraphic();
-        builder.moveTo(point_d(0, 50));
-        builder.lineTo(point_d(40, 50));
-        builder.endGraphic();
-    }
-    input.recalculate();
+    const Graphic input = twoSegments();
     ASSERT_EQ(input.segments.size(), 2u);
     Chain chain(input);
     Node* node = trimmed(chain, {{TrimSegmentNode::StartParameter, 50.0}, {TrimSegmentNode::EndParameter, 50.0}});
@@ -714,15 +685,7 @@ TEST(Trim, EqualStartAndEndRemoveTheSelectedSegmentsAndTheirUnusedPoints)
 
 TEST(Trim, AnEmptySelectionTrimsEverySegment)
 {
-    Graphic input = line(point_d(0, 0), point_d(100, 0));
-    {
-        GraphicBuilder builder(&input);
-        builder.startGraphic();
-        builder.moveTo(point_d(0, 50));
-        builder.lineTo(point_d(40, 50));
-        builder.endGraphic();
-    }
-    input.recalculate();
+    const Graphic input = twoSegments();
     Chain chain(input);
     Node* node = trimmed(chain, {{TrimSegmentNode::StartParameter, 0.0}, {TrimSegmentNode::EndParameter, 50.0}});
     GraphicMask none(SegmentComponent);
@@ -842,28 +805,12 @@ protected:
 TEST_P(ModifierKind, RoundTripsItsRecordToIdenticalBytesAndSurvivesEveryCut)
 {
     expectRecordRoundTrip(GetParam(), configure);
-    std::unique_ptr<Node> node(Node::makeKind(GetParam(), true));
-    configure(node.get());
-    const QByteArray record = recordOf(node.get());
-    for (int cut = 0; cut < record.size(); cut += 3) {
-        QDataStream in(record.left(cut));
-        Node* read = nullptr;
-        in >> read;
-        delete read;
-    }
+    expectEveryCutSurvived(GetParam(), configure, 3);
 }
 
 TEST_P(ModifierKind, NamesEveryParameterWithARealWord)
 {
-    std::unique_ptr<Node> node(Node::makeKind(GetParam(), true));
-    for (Parameter* parameter : node->parameters()) {
-        if (parameter->id() < 2)
-            continue;
-        const QString label = node->parameterData(parameter->id(), Parameter::NameRole).toString();
-        EXPECT_FALSE(label.isEmpty()) << parameter->id();
-        EXPECT_FALSE(label.startsWith(QStringLiteral("krel."))) << parameter->id() << " " << label.toStdString();
-    }
-    EXPECT_NE(translateString(GetParam()), QString::fromLatin1(GetParam()));
+    expectOwnParametersLabelled(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Built, ModifierKind,

@@ -57,10 +57,7 @@ struct Edit : ShapesGraph
         for (const auto& v : values)
             node->setParameterValue(v.first, v.second);
         static_cast<MaskedVirudiModifierNode*>(node)->maskParameter()->initializeParameter(selection);
-        EXPECT_TRUE(PoolGraph::run());
-        const Graphic* g = output(node);
-        EXPECT_NE(g, nullptr);
-        return g ? *g : none;
+        return resultOf(node);
     }
 
     StaticVirudiNode* source = nullptr;

@@ -10,11 +10,15 @@
 
 #include "plugins/shapes/plugin/registration_tables.h"
 
+#include "studio/core/core.h"
 #include "studio/graph/graph.h"
 #include "support/graph_pass.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
 #include "studio/nodes/source_nodes.h"
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/parameters/mask_parameter.h"
+#include "studio/parameters/parameter.h"
 #include "studio/plugins/value_types.h"
 
 #include "kernel/graphic/graphic.h"
@@ -27,6 +31,8 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace krel::test {
 
@@ -96,6 +102,58 @@ struct ShapesGraph : PoolGraph
         return c ? static_cast<const Graphic*>(c->defaultOutputData()) : nullptr;
     }
 
+    // Evaluates the graph and gives the node's output (an empty graphic,
+    // and a failure, when there is none).
+    const Graphic& resultOf(Node* node)
+    {
+        EXPECT_TRUE(run());
+        const Graphic* g = output(node);
+        static const Graphic none;
+        EXPECT_NE(g, nullptr);
+        return g ? *g : none;
+    }
+};
+
+// Parameter values a node is given by id.
+using NodeValues = std::vector<std::pair<unsigned int, QVariant>>;
+
+// A chain of nodes behind one static vector node, each fed by the one
+// before.
+struct ShapesChain : ShapesGraph
+{
+    explicit ShapesChain(const Graphic& input = Graphic())
+    {
+        source = addSource(input);
+        last = source;
+    }
+    // The id the source's graphic carries once evaluated.
+    GraphicId topId() const { return GraphicId(source->uniqueId()); }
+
+    Node* append(const QByteArray& kind, const NodeValues& values = {})
+    {
+        Node* node = add(kind);
+        EXPECT_NE(node, nullptr) << kind.constData();
+        if (!node)
+            return nullptr;
+        EXPECT_TRUE(connect(last, node));
+        for (const auto& v : values)
+            node->setParameterValue(v.first, v.second);
+        last = node;
+        return node;
+    }
+    // The same for a masked modifier, working on `mask`.
+    Node* appendMasked(const QByteArray& kind, const GraphicMask& mask, const NodeValues& values = {})
+    {
+        Node* node = append(kind, values);
+        if (auto* masked = dynamic_cast<MaskedVirudiModifierNode*>(node))
+            masked->maskParameter()->initializeParameter(mask);
+        return node;
+    }
+    // Evaluates the graph and gives the last node's output.
+    const Graphic& result() { return resultOf(last); }
+
+    StaticVirudiNode* source = nullptr;
+    Node* last = nullptr;
 };
 
 inline bool samePoints(const std::vector<point_d>& a, const std::vector<point_d>& b)
@@ -143,6 +201,13 @@ inline QByteArray recordOf(Node* node)
     return bytes;
 }
 
+// Each parameter of `written` holds the same value in `read`.
+inline void expectSameParameterValues(Node* written, Node* read)
+{
+    for (Parameter* p : written->parameters())
+        EXPECT_EQ(read->parameterValue(p->id()), written->parameterValue(p->id())) << p->id();
+}
+
 // A new node of `kind`, as made and then as `configure` changes it, writes a
 // record that reads back whole into a node writing the same bytes; `compare`
 // (when given) checks each written node against the one read.
@@ -165,6 +230,42 @@ inline void expectRecordRoundTrip(const QByteArray& kind, void (*configure)(Node
         if (compare)
             compare(node.get(), read);
     }
+}
+
+// Reading any cut of the record of a configured node of `kind`, every
+// `step` bytes, fails cleanly or reads a node: never a crash or a leak.
+inline void expectEveryCutSurvived(const QByteArray& kind, void (*configure)(Node*), int step = 1)
+{
+    std::unique_ptr<Node> node(Node::makeKind(kind, true));
+    ASSERT_NE(node, nullptr);
+    configure(node.get());
+    const QByteArray record = recordOf(node.get());
+    for (int cut = 0; cut < record.size(); cut += step) {
+        QDataStream in(record.left(cut));
+        Node* read = nullptr;
+        in >> read;
+        delete read;
+    }
+}
+
+// Every parameter of a new node of `kind` past the node model's own two
+// rows has a real label, a text rather than an id, and so has the kind;
+// `more` (when given) checks each of those parameters further.
+inline void expectOwnParametersLabelled(const QByteArray& kind,
+                                        const std::function<void(Node*, Parameter*)>& more = {})
+{
+    std::unique_ptr<Node> node(Node::makeKind(kind, true));
+    ASSERT_NE(node, nullptr);
+    for (Parameter* parameter : node->parameters()) {
+        if (parameter->id() < 2)
+            continue;
+        const QString label = node->parameterData(parameter->id(), Parameter::NameRole).toString();
+        EXPECT_FALSE(label.isEmpty()) << parameter->id();
+        EXPECT_FALSE(label.startsWith(QStringLiteral("krel."))) << parameter->id() << " " << label.toStdString();
+        if (more)
+            more(node.get(), parameter);
+    }
+    EXPECT_NE(translateString(kind), QString::fromLatin1(kind));
 }
 
 } // namespace krel::test

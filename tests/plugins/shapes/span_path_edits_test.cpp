@@ -89,14 +89,7 @@ struct Edit : ShapesGraph
         }
         return node;
     }
-    const Graphic& result()
-    {
-        EXPECT_TRUE(run());
-        const Graphic* g = output(node);
-        static const Graphic none;
-        EXPECT_NE(g, nullptr);
-        return g ? *g : none;
-    }
+    const Graphic& result() { return resultOf(node); }
     // The indices the output selection holds in the graphic `id` (the top
     // graphic by default).
     std::vector<unsigned int> selected(const Graphic& g, unsigned int count) const
@@ -895,32 +888,13 @@ protected:
 
 TEST_P(SpanPathKinds, RoundTripTheirRecordsToIdenticalBytesAndSurviveEveryCut)
 {
-    expectRecordRoundTrip(GetParam(), configure, [](Node* written, Node* read) {
-        for (Parameter* p : written->parameters())
-            EXPECT_EQ(read->parameterValue(p->id()), written->parameterValue(p->id())) << p->id();
-    });
-    std::unique_ptr<Node> node(Node::makeKind(GetParam(), true));
-    configure(node.get());
-    const QByteArray record = recordOf(node.get());
-    for (int cut = 0; cut < record.size(); ++cut) {
-        QDataStream in(record.left(cut));
-        Node* read = nullptr;
-        in >> read;
-        delete read;
-    }
+    expectRecordRoundTrip(GetParam(), configure, expectSameParameterValues);
+    expectEveryCutSurvived(GetParam(), configure);
 }
 
 TEST_P(SpanPathKinds, LabelEveryOwnParameterAndSurviveAGraphicWithEverythingSelected)
 {
-    std::unique_ptr<Node> node(Node::makeKind(GetParam(), true));
-    for (Parameter* parameter : node->parameters()) {
-        if (parameter->id() < 2)
-            continue;
-        const QString label = node->parameterData(parameter->id(), Parameter::NameRole).toString();
-        EXPECT_FALSE(label.isEmpty()) << parameter->id();
-        EXPECT_FALSE(label.startsWith(QStringLiteral("krel."))) << parameter->id() << " " << label.toStdString();
-    }
-    EXPECT_NE(translateString(GetParam()), QString::fromLatin1(GetParam()));
+    expectOwnParametersLabelled(GetParam());
 
     // A graphic with a curve, a closed path and a child, everything
     // selected in every kind the nodes read.

@@ -6,6 +6,8 @@
 
 #include "plugins/shapes/variables/variable_from_pixel.h"
 
+#include "tests/support/raster_layer_scene.h"
+
 #include "studio/document/scene.h"
 #include "studio/evaluation/evaluation_job.h"
 #include "studio/evaluation/layer_cache.h"
@@ -23,7 +25,6 @@
 
 #include <cstring>
 #include <memory>
-#include <thread>
 
 namespace krel::test {
 namespace variable_from_pixel_test {
@@ -290,16 +291,7 @@ struct LayeredScene
     {
         if (!cache)
             cache.reset(static_cast<SceneCache*>(scene.createCache(nullptr)));
-        cache->markWashing();
-        GraphEvaluationJob job(QStringLiteral("pixel test"));
-        cache->addEvaluationJob(nullptr, &job, nullptr);
-        cache->setIsEvaluating(true);
-        job.markStarted();
-        std::thread worker([&job] { job.run(); });
-        worker.join();
-        cache->finishPass();
-        cache->setIsEvaluating(false);
-        cache->markClean();
+        runScenePass(cache.get());
         NodeCache* c = cache->cacheForNode(pixel, true);
         return c ? static_cast<const Graphic*>(c->defaultOutputData()) : nullptr;
     }

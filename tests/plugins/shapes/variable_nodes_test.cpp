@@ -71,34 +71,10 @@ Graphic squares(int count, bool closed = true)
     return g;
 }
 
-struct Chain : ShapesGraph
+struct Chain : ShapesChain
 {
-    explicit Chain(const Graphic& input)
-    {
-        source = addSource(input);
-        last = source;
-    }
-    GraphicId topId() const { return GraphicId(source->uniqueId()); }
+    using ShapesChain::ShapesChain;
 
-    Node* append(const QByteArray& kind, Values values = {})
-    {
-        Node* node = add(kind);
-        EXPECT_NE(node, nullptr) << kind.constData();
-        if (!node)
-            return nullptr;
-        EXPECT_TRUE(connect(last, node));
-        for (const auto& v : values)
-            node->setParameterValue(v.first, v.second);
-        last = node;
-        return node;
-    }
-    Node* appendMasked(const QByteArray& kind, const GraphicMask& mask, Values values = {})
-    {
-        Node* node = append(kind, values);
-        if (auto* masked = dynamic_cast<MaskedVirudiModifierNode*>(node))
-            masked->maskParameter()->initializeParameter(mask);
-        return node;
-    }
     // Every component of `kind` of the top graphic.
     GraphicMask everything(Component kind) const
     {
@@ -108,17 +84,6 @@ struct Chain : ShapesGraph
         all.maskForGraphicId(topId()).setRange(0, 0, true);
         return all;
     }
-    const Graphic& result()
-    {
-        EXPECT_TRUE(run());
-        const Graphic* g = output(last);
-        static const Graphic none;
-        EXPECT_NE(g, nullptr);
-        return g ? *g : none;
-    }
-
-    StaticVirudiNode* source = nullptr;
-    Node* last = nullptr;
 };
 
 // ---- Create variable ----
@@ -726,28 +691,12 @@ TEST_P(VariableKinds, RoundTripTheirRecordsToIdenticalBytes)
 
 TEST_P(VariableKinds, SurviveEveryCutOfTheirRecords)
 {
-    std::unique_ptr<Node> node(Node::makeKind(GetParam(), true));
-    configure(node.get());
-    const QByteArray record = recordOf(node.get());
-    for (int cut = 0; cut < record.size(); cut += 2) {
-        QDataStream in(record.left(cut));
-        Node* read = nullptr;
-        in >> read;
-        delete read;
-    }
+    expectEveryCutSurvived(GetParam(), configure, 2);
 }
 
 TEST_P(VariableKinds, LabelEveryOwnParameter)
 {
-    std::unique_ptr<Node> node(Node::makeKind(GetParam(), true));
-    for (Parameter* parameter : node->parameters()) {
-        if (parameter->id() < 2)
-            continue;
-        const QString label = node->parameterData(parameter->id(), Parameter::NameRole).toString();
-        EXPECT_FALSE(label.isEmpty()) << parameter->id();
-        EXPECT_FALSE(label.startsWith(QStringLiteral("krel."))) << parameter->id() << " " << label.toStdString();
-    }
-    EXPECT_NE(translateString(GetParam()), QString::fromLatin1(GetParam()));
+    expectOwnParametersLabelled(GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(Built, VariableKinds,

@@ -13,6 +13,7 @@
 
 #include "tests/kernel/graphic/graphic_fixtures.h"
 #include "tests/support/graph_pass.h"
+#include "tests/support/raster_layer_scene.h"
 
 #include "studio/document/raster_scene.h"
 #include "studio/evaluation/evaluation_job.h"
@@ -36,7 +37,6 @@
 
 #include <cstring>
 #include <memory>
-#include <thread>
 
 namespace krel::test {
 
@@ -141,65 +141,10 @@ inline Raster* randomNoiseRaster(unsigned w, unsigned h, PixelFormat format, qui
 }
 
 // Kinds in one layer of a raster scene; the kind under test renders it.
-struct NoiseScene {
+struct NoiseScene : RasterLayerScene {
     explicit NoiseScene(double width = 64, double height = 48, PixelFormat format = RGBA8)
+        : RasterLayerScene(ensureNoiseKinds, width, height, format)
     {
-        ensureNoiseKinds();
-        scene.initGraph(width, height, format);
-        layer = scene.createLayer(nullptr);
-    }
-    ~NoiseScene()
-    {
-        if (cache)
-            cache->destroy();
-    }
-    NoiseScene(const NoiseScene&) = delete;
-    NoiseScene& operator=(const NoiseScene&) = delete;
-
-    Node* add(const QByteArray& id)
-    {
-        Node* node = Node::makeKind(id, true);
-        scene.insertNode(node);
-        layer->addNode(node);
-        layer->setRenderNode(static_cast<SceneNode*>(node), 1);
-        return node;
-    }
-    StaticRasterNode* feed(Node* node, unsigned int port, Raster* raster)
-    {
-        auto* source = new StaticRasterNode(raster);
-        source->init();
-        scene.insertNode(source);
-        layer->addNode(source);
-        scene.connectPorts(source->defaultOutputPort(), node->dataPort(port));
-        return source;
-    }
-    void pass()
-    {
-        if (!cache)
-            cache.reset(static_cast<SceneCache*>(scene.createCache(nullptr)));
-        cache->markWashing();
-        GraphEvaluationJob job(QStringLiteral("noise scene"));
-        cache->addEvaluationJob(nullptr, &job, nullptr);
-        cache->setIsEvaluating(true);
-        job.markStarted();
-        std::thread worker([&job] { job.run(); });
-        worker.join();
-        cache->finishPass();
-        cache->setIsEvaluating(false);
-        cache->markClean();
-    }
-    NodeCache* cacheOf(Node* node)
-    {
-        LayerCache* lc = cache ? cache->cacheForLayer(layer) : nullptr;
-        NodeCache* c = lc ? lc->cacheForNode(node, false) : nullptr;
-        if (!c && cache)
-            c = cache->cacheForNode(node, true);
-        return c;
-    }
-    const Raster* output(Node* node, unsigned int port = 1)
-    {
-        NodeCache* c = cacheOf(node);
-        return c ? static_cast<const Raster*>(c->data(port, 0)) : nullptr;
     }
     // A fresh pass after parameter changes.
     const Raster* rerun(Node* node)
@@ -207,10 +152,6 @@ struct NoiseScene {
         pass();
         return output(node);
     }
-
-    RasterScene scene;
-    std::unique_ptr<SceneCache> cache;
-    Layer* layer = nullptr;
 };
 
 // Vector and parameter kinds in a plain graph, one pass at a time.

@@ -10,189 +10,38 @@
 #include "plugins/shapes/edits/move_component_node.h"
 #include "plugins/shapes/edits/move_graphic_node.h"
 #include "plugins/shapes/edits/set_active_point_node.h"
-#include "plugins/shapes/plugin/registration_tables.h"
 
-#include "plugins/viewport/viewport_canvas.h"
-#include "studio/command_manager/command_fixture.h"
-#include "studio/viewport/viewport_test_support.h"
+#include "tests/plugins/shapes/canvas/shapes_canvas_fixture.h"
 
-#include "studio/commands/graph_builder.h"
-#include "studio/core/application.h"
-#include "studio/evaluation/scene_node_cache.h"
-#include "studio/graph/layer.h"
-#include "studio/gui/gui_manager.h"
 #include "studio/parameters/mask_parameter.h"
-#include "studio/plugins/plugin_factory.h"
-#include "studio/tools/graphic_edit_tool.h"
-#include "studio/tools/tool_feedback_info.h"
-#include "studio/tools/tool_manager.h"
-#include "studio/viewport/viewport_controller.h"
 
-#include "kernel/graphic/graphic.h"
-
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QTest>
 #include <QUuid>
-
-#include <functional>
-#include <memory>
 
 namespace krel::test {
 namespace drawing_canvas_test {
 
-const QByteArray ToolId = QByteArrayLiteral("krel.plugin.tool.test_drawing");
-
-// What a press does: appends the gesture's node after `after`, fills the
-// hit record the selection layer would have written and answers the
-// modifier that drives the node.
-using Gesture = std::function<ToolModifier*(ToolContext& context)>;
-
-class DrawingTestTool : public GraphicEditTool
-{
-public:
-    static Gesture& gesture()
-    {
-        static Gesture g;
-        return g;
-    }
-
-    DrawingTestTool() : GraphicEditTool(ToolId) {}
-
-    int mouseDown(const ToolContext& press) override
-    {
-        ToolContext context = press;
-        if (gesture())
-            addModifier(gesture()(context));
-        return GraphicEditTool::mouseDown(context);
-    }
-};
-
-class DrawingCanvas : public CommandTest
+class DrawingCanvas : public ShapesCanvasTest
 {
 protected:
     void SetUp() override
     {
-        CommandTest::SetUp();
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            for (const NodeInformation& info : shapesNodeInfos())
-                PluginFactory::current()->registerPluginNode(info);
-            core().tools()->registerPluginTool(
-                ToolId, [] { return new DrawingTestTool; }, ToolManager::AlwaysEnabled, {});
-        }
-        openScene();
-        canvas = std::make_unique<ViewportCanvas>();
-        canvas->resize(400, 300);
-        canvas->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
-        canvas->showScene(shown.cache(), GraphAddress());
-        controller()->setIsSnapEnabled(false);
-        controller()->setPixelSnapEnabled(false);
-        controller()->setTransform(trans_affine());
-        core().tools()->activateTool(ToolId);
-        tool = dynamic_cast<DrawingTestTool*>(core().tools()->currentTool());
+        ShapesCanvasTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        tool = useEditTool();
         ASSERT_NE(tool, nullptr);
         ClearToolFeedback();
     }
-
-    void TearDown() override
-    {
-        DrawingTestTool::gesture() = nullptr;
-        core().tools()->setTool(nullptr);
-        canvas.reset();
-        settle();
-        CommandTest::TearDown();
-    }
-
-    ViewportController* controller() const { return canvas->controller(); }
 
     // A layer rendering a static vector node that holds `g`, drawn in: its
     // graphic is the active graphic, its last point the active point.
     Node* addContent(Graphic g, bool drawnIn = true)
     {
-        auto* node = new StaticVirudiNode();
-        node->init();
-        node->setName(QStringLiteral("Drawing content"));
-        m_scene->insertNode(node);
-        Layer* layer = m_scene->createLayer(nullptr);
-        layer->setName(QStringLiteral("Drawing"));
-        node->setLayer(layer);
-        layer->setRenderNode(node, 0);
+        StaticVirudiNode* node = addContentNode(QStringLiteral("Drawing content"), QStringLiteral("Drawing"));
         g.setActiveGraphicId(GraphicId(drawnIn ? node->uniqueId() : QUuid::createUuid()));
         if (!g.points.empty())
             g.setActivePointIndex(std::uint32_t(g.points.size() - 1));
         node->setGraphic(new Graphic(g));
-        content = node;
-        tail = node;
         return node;
-    }
-
-    bool evaluated(Node* node)
-    {
-        return spinUntil(
-            [&] {
-            NodeCache* cache = core().cacheManager()->cacheForNode(node, true, false);
-            CacheController* c = core().controller();
-            return cache && cache->defaultOutputData() && !cache->isDirty() && !cache->isWashing() && c
-                   && !c->isEvaluating();
-            },
-            30000);
-    }
-
-    // The hit record the selection layer writes for a press on the
-    // content's graphic.
-    void hitContent(ToolContext& context, int pointIndex = -1)
-    {
-        NodeCache* cache = core().cacheManager()->cacheForNode(content, true, false);
-        const auto* g = cache ? static_cast<const Graphic*>(cache->defaultOutputData()) : nullptr;
-        context.info.cache = cache;
-        context.info.rootGraphic = const_cast<Graphic*>(g);
-        context.info.graphic = const_cast<Graphic*>(g);
-        context.info.pointIndex = pointIndex;
-    }
-
-    // Appends the gesture's node after the layer's last node, as the edit
-    // tools do, recording its creation as the undo step.
-    Node* appendNode(const QByteArray& kind, const GraphBuilder::Values& values = {}, bool recorded = true)
-    {
-        Node* node = GraphBuilder::appendToNode(kind, tail, recorded ? GraphBuilder::RecordUndo : 0, values);
-        if (node)
-            tail = node;
-        return node;
-    }
-
-    void press(const QPoint& p, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        moveTo(p, Qt::NoButton, modifiers);
-        QTest::mousePress(canvas.get(), Qt::LeftButton, modifiers, p);
-    }
-    void moveTo(const QPoint& p, Qt::MouseButtons buttons = Qt::LeftButton,
-                Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QCursor::setPos(canvas->mapToGlobal(p));
-        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(canvas->mapToGlobal(p)), Qt::NoButton, buttons,
-                         modifiers);
-        QApplication::sendEvent(canvas.get(), &move);
-    }
-    // A drag in four steps from the press, the modifiers held all along.
-    void dragTo(const QPoint& from, const QPoint& to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        for (int step = 1; step <= 4; ++step)
-            moveTo(from + (to - from) * step / 4, Qt::LeftButton, modifiers);
-    }
-    void release(const QPoint& p, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::mouseRelease(canvas.get(), Qt::LeftButton, modifiers, p);
-        settle();
-    }
-    // As the platform sends them: a modifier key's own release still
-    // carries the modifier, which Qt takes off.
-    void key(QEvent::Type type, Qt::Key k, Qt::KeyboardModifiers modifiers)
-    {
-        QKeyEvent event(type, k, modifiers);
-        QApplication::sendEvent(canvas.get(), &event);
     }
 
     QList<Node*> nodesOfKind(const QByteArray& kind) const
@@ -204,38 +53,16 @@ protected:
         return found;
     }
 
-    static point_d pointOf(const Node* node, unsigned int id) { return node->parameterValue(id).value<point_d>(); }
-    QStringList feedback()
-    {
-        ToolFeedbackInfo* info = core().gui() ? core().gui()->toolFeedback() : nullptr;
-        return info ? info->titles() + info->texts() : QStringList();
-    }
-
-    // One open line from (100, 100) to (200, 100).
-    static Graphic drawing()
-    {
-        Graphic g;
-        g.addPoint(point_d(100, 100));
-        g.addPoint(point_d(200, 100));
-        g.createSegment(std::vector<Span> {Span(0, 0, 1, g.points[0], g.points[1])});
-        g.recalculate();
-        return g;
-    }
-
-    ShownScene shown {1000, 500};
-    std::unique_ptr<ViewportCanvas> canvas;
-    DrawingTestTool* tool = nullptr;
-    Node* content = nullptr;
-    Node* tail = nullptr;
+    EditTestTool* tool = nullptr;
 };
 
 TEST_F(DrawingCanvas, ACurveDragWritesSymmetricHandlesAndWithAltOnlyTheOutHandle)
 {
-    addContent(drawing());
+    addContent(line());
     ASSERT_TRUE(evaluated(content));
     for (bool alt : {false, true}) {
         Node* node = nullptr;
-        DrawingTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
+        EditTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
             node = appendNode(DrawSpanNode::IdType, {{DrawSpanNode::SpanTypeParameter, DrawCurve},
                                                      {DrawSpanNode::ActiveModeParameter, DrawingContinues}});
             hitContent(c);
@@ -258,10 +85,10 @@ TEST_F(DrawingCanvas, ACurveDragWritesSymmetricHandlesAndWithAltOnlyTheOutHandle
 
 TEST_F(DrawingCanvas, ReleasingAltReRunsTheMoveWithTheLinkOn)
 {
-    addContent(drawing());
+    addContent(line());
     ASSERT_TRUE(evaluated(content));
     Node* node = nullptr;
-    DrawingTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
+    EditTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
         node = appendNode(DrawSpanNode::IdType, {{DrawSpanNode::SpanTypeParameter, DrawCurve}});
         hitContent(c);
         return new DrawSpanModifier(static_cast<DrawSpanNode*>(node));
@@ -286,12 +113,12 @@ protected:
     void SetUp() override
     {
         DrawingCanvas::SetUp();
-        addContent(drawing());
+        addContent(line());
         ASSERT_TRUE(evaluated(content));
         node = appendNode(DrawSpanNode::IdType, {{DrawSpanNode::ActiveModeParameter, DrawingStays}});
         ASSERT_NE(node, nullptr);
         ASSERT_TRUE(evaluated(node));
-        DrawingTestTool::gesture() = [this](ToolContext& c) -> ToolModifier* {
+        EditTestTool::gesture() = [this](ToolContext& c) -> ToolModifier* {
             hitContent(c);
             modifier = new DrawSpanModifier(static_cast<DrawSpanNode*>(node));
             return modifier;
@@ -352,13 +179,13 @@ TEST_F(DrawingFromTheActivePoint, AngleGuidesComeOnlyCloserThan5)
 
 TEST_F(DrawingCanvas, ADrawingWhoseGraphicIsGoneOffersNoGuides)
 {
-    addContent(drawing(), false);
+    addContent(line(), false);
     ASSERT_TRUE(evaluated(content));
     Node* node = appendNode(DrawSpanNode::IdType);
     ASSERT_NE(node, nullptr);
     ASSERT_TRUE(evaluated(node));
     DrawSpanModifier* modifier = nullptr;
-    DrawingTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
+    EditTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
         hitContent(c);
         modifier = new DrawSpanModifier(static_cast<DrawSpanNode*>(node));
         return modifier;
@@ -378,10 +205,10 @@ TEST_F(DrawingCanvas, ADrawingWhoseGraphicIsGoneOffersNoGuides)
 
 TEST_F(DrawingCanvas, AJoinDragInLineModeWritesNothing)
 {
-    addContent(drawing());
+    addContent(line());
     ASSERT_TRUE(evaluated(content));
     Node* node = nullptr;
-    DrawingTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
+    EditTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
         node = appendNode(JoinSpanNode::IdType, {{JoinSpanNode::SpanTypeParameter, DrawLine}});
         hitContent(c, 0);
         return new JoinSpanModifier(node);
@@ -397,10 +224,10 @@ TEST_F(DrawingCanvas, AJoinDragInLineModeWritesNothing)
 
 TEST_F(DrawingCanvas, AJoinCurveDragShowsItsHandle)
 {
-    addContent(drawing());
+    addContent(line());
     ASSERT_TRUE(evaluated(content));
     Node* node = nullptr;
-    DrawingTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
+    EditTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
         node = appendNode(JoinSpanNode::IdType, {{JoinSpanNode::SpanTypeParameter, DrawCurve}});
         hitContent(c, 0);
         return new JoinSpanModifier(node);
@@ -419,10 +246,10 @@ TEST_F(DrawingCanvas, AJoinCurveDragShowsItsHandle)
 
 TEST_F(DrawingCanvas, AHandlePressOfAnotherSelectionTypeWritesZeroAtThePress)
 {
-    addContent(drawing());
+    addContent(line());
     ASSERT_TRUE(evaluated(content));
     Node* node = nullptr;
-    DrawingTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
+    EditTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
         node = appendNode(DrawSpanNode::IdType, {{DrawSpanNode::SpanTypeParameter, DrawCurve},
                                                  {DrawSpanNode::InHandleParameter, QVariant::fromValue(point_d(9, 9))}});
         hitContent(c);
@@ -439,10 +266,10 @@ TEST_F(DrawingCanvas, AHandlePressOfAnotherSelectionTypeWritesZeroAtThePress)
 
 TEST_F(DrawingCanvas, DraggingThePendingHandleWithAltMovesOnlyTheOutHandle)
 {
-    addContent(drawing());
+    addContent(line());
     ASSERT_TRUE(evaluated(content));
     Node* node = nullptr;
-    DrawingTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
+    EditTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
         node = appendNode(DrawSpanNode::IdType, {{DrawSpanNode::SpanTypeParameter, DrawCurve}});
         hitContent(c);
         c.selectionType = 4; // the pending handle of the active point (200, 100), here (0, 0)
@@ -462,7 +289,7 @@ TEST_F(DrawingCanvas, DraggingThePendingHandleWithAltMovesOnlyTheOutHandle)
 
 TEST_F(DrawingCanvas, AGraphicDragWithShiftKeepsToTheDominantAxis)
 {
-    Graphic g = drawing();
+    Graphic g = line();
     Graphic child;
     child.addPoint(point_d(5, 5));
     g.addChild(child, trans_affine());
@@ -470,7 +297,7 @@ TEST_F(DrawingCanvas, AGraphicDragWithShiftKeepsToTheDominantAxis)
     addContent(g);
     ASSERT_TRUE(evaluated(content));
     Node* node = nullptr;
-    DrawingTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
+    EditTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
         node = appendNode(MoveGraphicNode::IdType);
         hitContent(c);
         return new MoveGraphicModifier(node);
@@ -487,9 +314,9 @@ TEST_F(DrawingCanvas, AGraphicDragWithShiftKeepsToTheDominantAxis)
 
 TEST_F(DrawingCanvas, AComponentDragReleasedAtItsStartLeavesNoNodeAndNoStep)
 {
-    addContent(drawing());
+    addContent(line());
     ASSERT_TRUE(evaluated(content));
-    DrawingTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
+    EditTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
         // The node takes the selection it finds upstream (all points here).
         Node* node = appendNode(MoveComponentNode::IdType);
         hitContent(c, 0);
@@ -530,9 +357,9 @@ TEST_F(DrawingCanvas, AComponentDragReleasedAtItsStartLeavesNoNodeAndNoStep)
 
 TEST_F(DrawingCanvas, AZeroDragOfANodeWhoseCreationWasNotRecordedStillLeavesNoNode)
 {
-    addContent(drawing());
+    addContent(line());
     ASSERT_TRUE(evaluated(content));
-    DrawingTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
+    EditTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
         Node* node = appendNode(MoveComponentNode::IdType, {}, false);
         hitContent(c, 0);
         return new MoveComponentModifier(node);

@@ -7,33 +7,15 @@
 #include "plugins/shapes/modifiers/chamfer_node.h"
 #include "plugins/shapes/modifiers/spiral_modifier_node.h"
 #include "plugins/shapes/modifiers/stroke_virudi_node.h"
-#include "plugins/shapes/plugin/registration_tables.h"
 
-#include "plugins/viewport/viewport_canvas.h"
-#include "studio/command_manager/command_fixture.h"
-#include "studio/viewport/viewport_test_support.h"
+#include "tests/plugins/shapes/canvas/shapes_canvas_fixture.h"
 
-#include "studio/commands/graph_builder.h"
-#include "studio/core/application.h"
-#include "studio/evaluation/scene_node_cache.h"
-#include "studio/graph/layer.h"
-#include "studio/gui/gui_manager.h"
-#include "studio/plugins/plugin_factory.h"
-#include "studio/tools/tool_feedback_info.h"
-#include "studio/tools/tool_manager.h"
 #include "studio/tools/virudi_node_edit_tool.h"
-#include "studio/viewport/viewport_controller.h"
 
-#include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphics_utilities.h"
 #include "kernel/paint/material.h"
 
-#include <QMouseEvent>
-#include <QTest>
-
 #include <cmath>
-#include <functional>
-#include <memory>
 
 namespace krel::test {
 namespace modifier_canvas_test {
@@ -105,19 +87,15 @@ private:
     QVector<int>* m_answers;
 };
 
-class ModifierCanvas : public CommandTest
+class ModifierCanvas : public ShapesCanvasTest
 {
 protected:
     void SetUp() override
     {
-        CommandTest::SetUp();
+        ShapesCanvasTest::SetUp();
         static bool registered = false;
         if (!registered) {
             registered = true;
-            // Registering again replaces the record: other fixtures may
-            // have registered the kinds first.
-            for (const NodeInformation& info : shapesNodeInfos())
-                PluginFactory::current()->registerPluginNode(info);
             core().tools()->registerPluginTool(
                 OneStepToolId, [] { return new ModifierTestTool(OneStepToolId, 1); }, ToolManager::AlwaysEnabled,
                 {});
@@ -125,28 +103,13 @@ protected:
                 TwoStepToolId, [] { return new ModifierTestTool(TwoStepToolId, 2); }, ToolManager::AlwaysEnabled,
                 {});
         }
-        openScene();
-        canvas = std::make_unique<ViewportCanvas>();
-        canvas->resize(400, 300);
-        canvas->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
-        canvas->showScene(shown.cache(), GraphAddress());
-        controller()->setIsSnapEnabled(false);
-        controller()->setPixelSnapEnabled(false);
-        controller()->setTransform(trans_affine());
-        ClearToolFeedback();
     }
 
     void TearDown() override
     {
         ModifierTestTool::gesture() = nullptr;
-        core().tools()->setTool(nullptr);
-        canvas.reset();
-        settle();
-        CommandTest::TearDown();
+        ShapesCanvasTest::TearDown();
     }
-
-    ViewportController* controller() const { return canvas->controller(); }
 
     ModifierTestTool* activate(const QByteArray& id)
     {
@@ -157,97 +120,21 @@ protected:
     // A layer rendering a static vector node that holds `g`.
     Node* addContent(const Graphic& g)
     {
-        auto* node = new StaticVirudiNode();
-        node->init();
-        node->setName(QStringLiteral("Content"));
-        m_scene->insertNode(node);
-        layer = m_scene->createLayer(nullptr);
-        layer->setName(QStringLiteral("Shapes"));
-        node->setLayer(layer);
-        layer->setRenderNode(node, 0);
+        StaticVirudiNode* node = addContentNode(QStringLiteral("Content"), QStringLiteral("Shapes"));
         node->setGraphic(new Graphic(g));
-        content = node;
         return node;
     }
 
-    bool evaluated(Node* node)
-    {
-        return spinUntil(
-            [&] {
-                NodeCache* cache = core().cacheManager()->cacheForNode(node, true, false);
-                CacheController* c = core().controller();
-                return cache && cache->defaultOutputData() && !cache->isDirty() && !cache->isWashing() && c
-                       && !c->isEvaluating();
-            },
-            30000);
-    }
-
-    // The hit record the selection layer writes for a press on a point of
-    // the content's graphic.
-    void hitContent(ToolContext& context, int pointIndex)
-    {
-        NodeCache* cache = core().cacheManager()->cacheForNode(content, true, false);
-        const auto* g = cache ? static_cast<const Graphic*>(cache->defaultOutputData()) : nullptr;
-        context.info.cache = cache;
-        context.info.rootGraphic = const_cast<Graphic*>(g);
-        context.info.graphic = const_cast<Graphic*>(g);
-        context.info.pointIndex = pointIndex;
-    }
-
+    // The modifiers' node comes straight after the content.
     Node* appendNode(const QByteArray& kind, const GraphBuilder::Values& values = {})
     {
         return GraphBuilder::appendToNode(kind, content, GraphBuilder::RecordUndo, values);
     }
-
-    void press(const QPoint& p)
-    {
-        moveTo(p, Qt::NoButton);
-        QTest::mousePress(canvas.get(), Qt::LeftButton, Qt::NoModifier, p);
-    }
-    void moveTo(const QPoint& p, Qt::MouseButtons buttons = Qt::LeftButton)
-    {
-        QCursor::setPos(canvas->mapToGlobal(p));
-        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(canvas->mapToGlobal(p)), Qt::NoButton, buttons,
-                         Qt::NoModifier);
-        QApplication::sendEvent(canvas.get(), &move);
-    }
-    void dragTo(const QPoint& from, const QPoint& to)
-    {
-        for (int step = 1; step <= 4; ++step)
-            moveTo(from + (to - from) * step / 4);
-    }
-    void release(const QPoint& p)
-    {
-        QTest::mouseRelease(canvas.get(), Qt::LeftButton, Qt::NoModifier, p);
-        settle();
-    }
-
-    QStringList feedback()
-    {
-        ToolFeedbackInfo* info = core().gui() ? core().gui()->toolFeedback() : nullptr;
-        return info ? info->titles() + info->texts() : QStringList();
-    }
-
-    // One open line from (100, 100) to (200, 100).
-    static Graphic drawing()
-    {
-        Graphic g;
-        g.addPoint(point_d(100, 100));
-        g.addPoint(point_d(200, 100));
-        g.createSegment(std::vector<Span> {Span(0, 0, 1, g.points[0], g.points[1])});
-        g.recalculate();
-        return g;
-    }
-
-    ShownScene shown {1000, 500};
-    std::unique_ptr<ViewportCanvas> canvas;
-    Node* content = nullptr;
-    Layer* layer = nullptr;
 };
 
 TEST_F(ModifierCanvas, AChamferDragOf3By4ShowsAndWrites5AndTheReleaseFinishes)
 {
-    addContent(drawing());
+    addContent(line());
     ASSERT_TRUE(evaluated(content));
     ModifierTestTool* tool = activate(OneStepToolId);
     ASSERT_NE(tool, nullptr);
@@ -271,7 +158,7 @@ TEST_F(ModifierCanvas, AChamferDragOf3By4ShowsAndWrites5AndTheReleaseFinishes)
 
 TEST_F(ModifierCanvas, TheSpiralDragSetsTheRadiusThenTheAngleInTwoSteps)
 {
-    addContent(drawing());
+    addContent(line());
     ASSERT_TRUE(evaluated(content));
     ModifierTestTool* tool = activate(TwoStepToolId);
     ASSERT_NE(tool, nullptr);
@@ -288,8 +175,8 @@ TEST_F(ModifierCanvas, TheSpiralDragSetsTheRadiusThenTheAngleInTwoSteps)
     dragTo(QPoint(200, 100), QPoint(210, 130));
 
     // The travel's signed length along the pressed point's normal.
-    const Graphic line = drawing();
-    const vector_d n = GraphicsUtilities::normalForPt(&line, 1);
+    const Graphic shape = line();
+    const vector_d n = GraphicsUtilities::normalForPt(&shape, 1);
     const double theta = std::atan2(-n.x, n.y);
     const double radius = std::hypot(10.0, 30.0) * std::sin(std::atan2(30.0, 10.0) - theta);
     EXPECT_NEAR(node->parameterValue(SpiralModifierNode::Radius1Parameter).toDouble(), radius, 1e-9);
@@ -317,7 +204,7 @@ TEST_F(ModifierCanvas, TheSpiralDragSetsTheRadiusThenTheAngleInTwoSteps)
 
 TEST_F(ModifierCanvas, AStrokeNodeAddedToALayerStartsFromTheLayersMaterial)
 {
-    addContent(drawing());
+    addContent(line());
     Material material = layer->parameterValue(Layer::MaterialParameterId).value<Material>();
     Stroke stroke = material.stroke();
     stroke.setThickness(17.5);

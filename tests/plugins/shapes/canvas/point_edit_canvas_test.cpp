@@ -6,200 +6,32 @@
 #include "plugins/shapes/edits/create_point_node.h"
 #include "plugins/shapes/edits/insert_point_node.h"
 #include "plugins/shapes/edits/move_control_point_node.h"
-#include "plugins/shapes/plugin/registration_tables.h"
 
-#include "plugins/viewport/viewport_canvas.h"
-#include "studio/command_manager/command_fixture.h"
-#include "studio/viewport/viewport_test_support.h"
-
-#include "studio/commands/graph_builder.h"
-#include "studio/core/application.h"
-#include "studio/evaluation/scene_node_cache.h"
-#include "studio/graph/layer.h"
-#include "studio/gui/gui_manager.h"
-#include "studio/plugins/plugin_factory.h"
-#include "studio/tools/graphic_edit_tool.h"
-#include "studio/tools/tool_feedback_info.h"
-#include "studio/tools/tool_manager.h"
-#include "studio/viewport/viewport_controller.h"
-
-#include "kernel/graphic/graphic.h"
-
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QTest>
+#include "tests/plugins/shapes/canvas/shapes_canvas_fixture.h"
 
 #include <cmath>
-#include <functional>
-#include <memory>
 
 namespace krel::test {
 namespace point_edit_canvas_test {
 
-const QByteArray ToolId = QByteArrayLiteral("krel.plugin.tool.test_point_edit");
-
-// What a press does: appends the gesture's node, fills the hit record the
-// selection layer would have written and answers the node's modifier.
-using Gesture = std::function<ToolModifier*(ToolContext& context)>;
-
-class PointEditTestTool : public GraphicEditTool
-{
-public:
-    static Gesture& gesture()
-    {
-        static Gesture g;
-        return g;
-    }
-
-    PointEditTestTool() : GraphicEditTool(ToolId) {}
-
-    int mouseDown(const ToolContext& press) override
-    {
-        ToolContext context = press;
-        if (gesture())
-            addModifier(gesture()(context));
-        return GraphicEditTool::mouseDown(context);
-    }
-};
-
-class PointEditCanvas : public CommandTest
+class PointEditCanvas : public ShapesCanvasTest
 {
 protected:
     void SetUp() override
     {
-        CommandTest::SetUp();
-        static bool registered = false;
-        if (!registered) {
-            registered = true;
-            for (const NodeInformation& info : shapesNodeInfos())
-                PluginFactory::current()->registerPluginNode(info);
-            core().tools()->registerPluginTool(
-                ToolId, [] { return new PointEditTestTool; }, ToolManager::AlwaysEnabled, {});
-        }
-        openScene();
-        canvas = std::make_unique<ViewportCanvas>();
-        canvas->resize(400, 300);
-        canvas->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
-        canvas->showScene(shown.cache(), GraphAddress());
-        controller()->setIsSnapEnabled(false);
-        controller()->setPixelSnapEnabled(false);
-        controller()->setTransform(trans_affine());
-        core().tools()->activateTool(ToolId);
-        tool = dynamic_cast<PointEditTestTool*>(core().tools()->currentTool());
+        ShapesCanvasTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        tool = useEditTool();
         ASSERT_NE(tool, nullptr);
         ClearToolFeedback();
-    }
-
-    void TearDown() override
-    {
-        PointEditTestTool::gesture() = nullptr;
-        core().tools()->setTool(nullptr);
-        canvas.reset();
-        settle();
-        CommandTest::TearDown();
-    }
-
-    ViewportController* controller() const { return canvas->controller(); }
-
-    // A layer rendering a static vector node that holds `g`.
-    void addContent(const Graphic& g)
-    {
-        auto* node = new StaticVirudiNode();
-        node->init();
-        m_scene->insertNode(node);
-        Layer* layer = m_scene->createLayer(nullptr);
-        node->setLayer(layer);
-        layer->setRenderNode(node, 0);
-        node->setGraphic(new Graphic(g));
-        content = node;
-        tail = node;
-    }
-
-    bool evaluated(Node* node)
-    {
-        return spinUntil(
-            [&] {
-                NodeCache* cache = core().cacheManager()->cacheForNode(node, true, false);
-                CacheController* c = core().controller();
-                return cache && cache->defaultOutputData() && !cache->isDirty() && !cache->isWashing() && c
-                       && !c->isEvaluating();
-            },
-            30000);
-    }
-
-    const Graphic* outputOf(Node* node)
-    {
-        NodeCache* cache = core().cacheManager()->cacheForNode(node, true, false);
-        return cache ? static_cast<const Graphic*>(cache->defaultOutputData()) : nullptr;
     }
 
     // The hit record the selection layer writes for a press on span `span`
     // of the content's graphic.
     void hitContent(ToolContext& context, int span)
     {
-        NodeCache* cache = core().cacheManager()->cacheForNode(content, true, false);
-        const auto* g = cache ? static_cast<const Graphic*>(cache->defaultOutputData()) : nullptr;
-        context.info.cache = cache;
-        context.info.rootGraphic = const_cast<Graphic*>(g);
-        context.info.graphic = const_cast<Graphic*>(g);
+        hitContentGraphic(context);
         context.info.spanIndex = span;
-    }
-
-    Node* appendNode(const QByteArray& kind, const GraphBuilder::Values& values = {})
-    {
-        Node* node = GraphBuilder::appendToNode(kind, tail, GraphBuilder::RecordUndo, values);
-        if (node)
-            tail = node;
-        return node;
-    }
-
-    void press(const QPoint& p, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        moveTo(p, Qt::NoButton, modifiers);
-        QTest::mousePress(canvas.get(), Qt::LeftButton, modifiers, p);
-    }
-    void moveTo(const QPoint& p, Qt::MouseButtons buttons = Qt::LeftButton,
-                Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QCursor::setPos(canvas->mapToGlobal(p));
-        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(canvas->mapToGlobal(p)), Qt::NoButton, buttons,
-                         modifiers);
-        QApplication::sendEvent(canvas.get(), &move);
-    }
-    // A drag in four steps from `from`, as a hand moves.
-    void dragTo(const QPoint& from, const QPoint& to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        for (int step = 1; step <= 4; ++step)
-            moveTo(from + (to - from) * step / 4, Qt::LeftButton, modifiers);
-    }
-    void release(const QPoint& p, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::mouseRelease(canvas.get(), Qt::LeftButton, modifiers, p);
-        settle();
-    }
-    void key(QEvent::Type type, Qt::Key k, Qt::KeyboardModifiers modifiers)
-    {
-        QKeyEvent event(type, k, modifiers);
-        QApplication::sendEvent(canvas.get(), &event);
-    }
-
-    static point_d pointOf(const Node* node, unsigned int id) { return node->parameterValue(id).value<point_d>(); }
-    QStringList feedback()
-    {
-        ToolFeedbackInfo* info = core().gui() ? core().gui()->toolFeedback() : nullptr;
-        return info ? info->titles() + info->texts() : QStringList();
-    }
-
-    // One open line from (100, 100) to (200, 100).
-    static Graphic line()
-    {
-        Graphic g;
-        g.addPoint(point_d(100, 100));
-        g.addPoint(point_d(200, 100));
-        g.createSegment(std::vector<Span> {Span(0, 0, 1, g.points[0], g.points[1])});
-        g.recalculate();
-        return g;
     }
 
     // A smooth curve through (100, 100), (200, 100) and (300, 100): at the
@@ -222,11 +54,7 @@ protected:
         return g;
     }
 
-    ShownScene shown {1000, 500};
-    std::unique_ptr<ViewportCanvas> canvas;
-    PointEditTestTool* tool = nullptr;
-    Node* content = nullptr;
-    Node* tail = nullptr;
+    EditTestTool* tool = nullptr;
 };
 
 // ---- Create point ----
@@ -239,7 +67,7 @@ TEST_F(PointEditCanvas, CreatingAPointWritesThePointerAndShowsIt)
     controller()->setTransform(trans_affine::scaling(2.0));
     Node* node = nullptr;
     int modifiers = 0;
-    PointEditTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
+    EditTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
         ++modifiers;
         node = appendNode(CreatePointNode::IdType);
         hitContent(c, -1);
@@ -272,7 +100,7 @@ TEST_F(PointEditCanvas, InsertingFollowsThePointerAlongThePressedSpan)
     addContent(line());
     ASSERT_TRUE(evaluated(content));
     Node* node = nullptr;
-    PointEditTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
+    EditTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
         node = appendNode(InsertPointNode::IdType);
         hitContent(c, 0);
         return new InsertPointModifier(node);
@@ -304,7 +132,7 @@ TEST_F(PointEditCanvas, TheInsertMeasuresOnTheGraphicAsItWasPressed)
     ASSERT_TRUE(evaluated(content));
     Graphic live = line();
     Node* node = nullptr;
-    PointEditTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
+    EditTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
         node = appendNode(InsertPointNode::IdType);
         hitContent(c, 0);
         c.info.graphic = &live;
@@ -327,7 +155,7 @@ TEST_F(PointEditCanvas, APressOffEverySpanIsDeclinedAndWritesNothing)
     Node* node = nullptr;
     InsertPointModifier* modifier = nullptr;
     int answer = -1;
-    PointEditTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
+    EditTestTool::gesture() = [&](ToolContext& c) -> ToolModifier* {
         node = appendNode(InsertPointNode::IdType, {{InsertPointNode::PercentageParameter, 30.0}});
         hitContent(c, -1);
         modifier = new InsertPointModifier(node);
@@ -355,7 +183,7 @@ protected:
         PointEditCanvas::SetUp();
         addContent(smoothCurve());
         ASSERT_TRUE(evaluated(content));
-        PointEditTestTool::gesture() = [this](ToolContext& c) -> ToolModifier* {
+        EditTestTool::gesture() = [this](ToolContext& c) -> ToolModifier* {
             GraphicMask spans(SpanComponent);
             spans.maskMode = GraphicMask::CustomMask;
             spans.maskForGraphicId(GraphicId(content->uniqueId())).setIndex(1, true);

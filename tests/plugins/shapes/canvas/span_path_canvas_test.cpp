@@ -7,39 +7,18 @@
 #include "plugins/shapes/edits/clone_component_node.h"
 #include "plugins/shapes/edits/detach_path_node.h"
 #include "plugins/shapes/edits/offset_component_node.h"
-#include "plugins/shapes/plugin/registration_tables.h"
 
-#include "plugins/viewport/viewport_canvas.h"
-#include "studio/command_manager/command_fixture.h"
-#include "studio/viewport/viewport_test_support.h"
+#include "tests/plugins/shapes/canvas/shapes_canvas_fixture.h"
 
-#include "studio/commands/graph_builder.h"
-#include "studio/core/application.h"
-#include "studio/evaluation/scene_node_cache.h"
-#include "studio/graph/layer.h"
-#include "studio/gui/gui_manager.h"
 #include "studio/parameters/mask_parameter.h"
-#include "studio/plugins/plugin_factory.h"
-#include "studio/tools/graphic_edit_tool.h"
-#include "studio/tools/tool_feedback_info.h"
-#include "studio/tools/tool_manager.h"
 #include "studio/tools/virudi_node_edit_tool.h"
-#include "studio/viewport/viewport_controller.h"
-
-#include "kernel/graphic/graphic.h"
-
-#include <QMouseEvent>
-#include <QTest>
 
 #include <cmath>
-#include <functional>
-#include <memory>
 
 namespace krel::test {
 namespace span_path_canvas_test {
 
 const QByteArray NodeToolId = QByteArrayLiteral("krel.plugin.tool.test_span_path_node");
-const QByteArray EditToolId = QByteArrayLiteral("krel.plugin.tool.test_span_path_edit");
 
 // A node edit tool of one step: a press makes the gesture's node and
 // modifier; the modifier then receives the press.
@@ -69,136 +48,34 @@ public:
     }
 };
 
-// An edit tool that adds the gesture's modifier on a press.
-class EditTestTool : public GraphicEditTool
-{
-public:
-    using Gesture = std::function<ToolModifier*(ToolContext& context)>;
-    static Gesture& gesture()
-    {
-        static Gesture g;
-        return g;
-    }
-
-    EditTestTool() : GraphicEditTool(EditToolId) {}
-
-    int mouseDown(const ToolContext& press) override
-    {
-        ToolContext context = press;
-        if (gesture())
-            addModifier(gesture()(context));
-        return GraphicEditTool::mouseDown(context);
-    }
-};
-
-class SpanPathCanvas : public CommandTest
+class SpanPathCanvas : public ShapesCanvasTest
 {
 protected:
     void SetUp() override
     {
-        CommandTest::SetUp();
+        ShapesCanvasTest::SetUp();
         static bool registered = false;
         if (!registered) {
             registered = true;
-            for (const NodeInformation& info : shapesNodeInfos())
-                PluginFactory::current()->registerPluginNode(info);
             core().tools()->registerPluginTool(
                 NodeToolId, [] { return new NodeEditTestTool; }, ToolManager::AlwaysEnabled, {});
-            core().tools()->registerPluginTool(
-                EditToolId, [] { return new EditTestTool; }, ToolManager::AlwaysEnabled, {});
         }
-        openScene();
-        canvas = std::make_unique<ViewportCanvas>();
-        canvas->resize(400, 300);
-        canvas->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
-        canvas->showScene(shown.cache(), GraphAddress());
-        controller()->setIsSnapEnabled(false);
-        controller()->setPixelSnapEnabled(false);
-        controller()->setTransform(trans_affine());
-        ClearToolFeedback();
     }
 
     void TearDown() override
     {
         NodeEditTestTool::gesture() = nullptr;
-        EditTestTool::gesture() = nullptr;
-        core().tools()->setTool(nullptr);
-        canvas.reset();
-        settle();
-        CommandTest::TearDown();
+        ShapesCanvasTest::TearDown();
     }
 
     void useTool(const QByteArray& id) { core().tools()->activateTool(id); }
-
-    ViewportController* controller() const { return canvas->controller(); }
-
-    // A layer rendering a static vector node that holds `g`.
-    void addContent(const Graphic& g)
-    {
-        auto* node = new StaticVirudiNode();
-        node->init();
-        m_scene->insertNode(node);
-        Layer* layer = m_scene->createLayer(nullptr);
-        node->setLayer(layer);
-        layer->setRenderNode(node, 0);
-        node->setGraphic(new Graphic(g));
-        content = node;
-    }
-
-    bool evaluated(Node* node)
-    {
-        return spinUntil(
-            [&] {
-            NodeCache* cache = core().cacheManager()->cacheForNode(node, true, false);
-            CacheController* c = core().controller();
-            return cache && cache->defaultOutputData() && !cache->isDirty() && !cache->isWashing() && c
-                   && !c->isEvaluating();
-            },
-            30000);
-    }
 
     // The hit record the selection layer writes for a press on the
     // content's graphic.
     void hitContent(ToolContext& context, const point_d& normal = point_d(0, 0), int pointIndex = -1)
     {
-        NodeCache* cache = core().cacheManager()->cacheForNode(content, true, false);
-        const auto* g = cache ? static_cast<const Graphic*>(cache->defaultOutputData()) : nullptr;
-        context.info.cache = cache;
-        context.info.rootGraphic = const_cast<Graphic*>(g);
-        context.info.graphic = const_cast<Graphic*>(g);
-        context.info.pointIndex = pointIndex;
+        ShapesCanvasTest::hitContent(context, pointIndex);
         context.info.normal = normal;
-    }
-
-    void press(const QPoint& p, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        moveTo(p, Qt::NoButton, modifiers);
-        QTest::mousePress(canvas.get(), Qt::LeftButton, modifiers, p);
-    }
-    void moveTo(const QPoint& p, Qt::MouseButtons buttons = Qt::LeftButton,
-                Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QCursor::setPos(canvas->mapToGlobal(p));
-        QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(canvas->mapToGlobal(p)), Qt::NoButton, buttons,
-                         modifiers);
-        QApplication::sendEvent(canvas.get(), &move);
-    }
-    void dragTo(const QPoint& from, const QPoint& to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        for (int step = 1; step <= 4; ++step)
-            moveTo(from + (to - from) * step / 4, Qt::LeftButton, modifiers);
-    }
-    void release(const QPoint& p, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::mouseRelease(canvas.get(), Qt::LeftButton, modifiers, p);
-        settle();
-    }
-
-    QStringList feedback()
-    {
-        ToolFeedbackInfo* info = core().gui() ? core().gui()->toolFeedback() : nullptr;
-        return info ? info->titles() + info->texts() : QStringList();
     }
 
     // An open line whose normal, as the offsetter takes it, is (0.6, 0.8).
@@ -211,10 +88,6 @@ protected:
         g.recalculate();
         return g;
     }
-
-    ShownScene shown {1000, 500};
-    std::unique_ptr<ViewportCanvas> canvas;
-    Node* content = nullptr;
 };
 
 // ---- Offset ----
