@@ -4,6 +4,7 @@
 // point node cutting 10k selected spans. Each node is re-evaluated in a
 // graph behind a static vector node, as the application replays it.
 
+#include "bench/plugins/edit_chain.h"
 #include "bench/studio/bench_application.h"
 #include "plugins/shapes/edits/insert_point_node.h"
 #include "plugins/shapes/edits/subdivide_node.h"
@@ -57,55 +58,13 @@ Graphic longPath(int spans)
     return g;
 }
 
-// A node of `kind` selecting every component of `component` behind a
-// static vector node.
-struct Edit
-{
-    Edit(const Graphic& input, const QByteArray& kind, Component component)
-    {
-        krel::bench::ensureApplication();
-        registerValueTypes();
-        auto* source = new StaticVirudiNode(new Graphic(input));
-        source->init();
-        graph.insertNode(source);
-        if (kind == WeldPointsNode::IdType)
-            node = new WeldPointsNode();
-        else if (kind == SubdivideNode::IdType)
-            node = new SubdivideNode();
-        else
-            node = new InsertPointNode();
-        node->init();
-        graph.insertNode(node);
-        graph.connectPorts(source->defaultOutputPort(), node->dataPort(0));
-        GraphicMask all(component);
-        all.maskMode = GraphicMask::CustomMask;
-        Graphic copy(input);
-        all.maskForGraphicId(GraphicId(source->uniqueId()))
-            .setRange(0, component == PointComponent ? unsigned(copy.points.size() - 1) : unsigned(copy.spanCount - 1),
-                      true);
-        static_cast<MaskedVirudiModifierNode*>(node)->maskParameter()->initializeParameter(all);
-        cache.reset(static_cast<GraphCache*>(graph.createCache(nullptr)));
-    }
-    ~Edit() { cache->destroy(); }
-
-    const Graphic* output() const
-    {
-        NodeCache* c = cache->cacheForNode(node, false);
-        return c ? static_cast<const Graphic*>(c->defaultOutputData()) : nullptr;
-    }
-
-    Graph graph {"krel.bench.point_edits", 0};
-    Node* node = nullptr;
-    std::unique_ptr<GraphCache> cache;
-};
-
 void BM_WeldPoints(benchmark::State& state)
 {
     const int n = int(state.range(0));
     Graphic input;
     input.addPoints(scattered(n));
     input.recalculate();
-    Edit edit(input, WeldPointsNode::IdType, PointComponent);
+    krel::bench::EditChain edit(input, new WeldPointsNode(), PointComponent);
     double d = 0.5;
     for (auto _ : state) {
         // Two distances in turn, so every pass evaluates again.
@@ -176,7 +135,7 @@ BENCHMARK(BM_WeldGroupingAllPairs)->Arg(1000)->Arg(10000)->Unit(benchmark::kMill
 void BM_Subdivide(benchmark::State& state)
 {
     const int spans = int(state.range(0));
-    Edit edit(longPath(spans), SubdivideNode::IdType, SpanComponent);
+    krel::bench::EditChain edit(longPath(spans), new SubdivideNode(), SpanComponent);
     int count = 3;
     for (auto _ : state) {
         // The count is 3 on every measured pass; the flip to 4 and back
@@ -197,7 +156,7 @@ BENCHMARK(BM_Subdivide)->Arg(10000)->Unit(benchmark::kMillisecond);
 void BM_InsertPoint(benchmark::State& state)
 {
     const int spans = int(state.range(0));
-    Edit edit(longPath(spans), InsertPointNode::IdType, SpanComponent);
+    krel::bench::EditChain edit(longPath(spans), new InsertPointNode(), SpanComponent);
     double v = 50.0;
     for (auto _ : state) {
         v = v == 50.0 ? 40.0 : 50.0;

@@ -4,6 +4,7 @@
 // comparison of every pair is measured beside it), and the clone component
 // node cloning 10k spans.
 
+#include "bench/plugins/edit_chain.h"
 #include "bench/studio/bench_application.h"
 #include "plugins/shapes/edits/clone_component_node.h"
 #include "plugins/shapes/edits/drawing_support.h"
@@ -46,46 +47,10 @@ int scaled(int spans)
     return krel::bench::isSmokeRun() ? spans / 20 : spans;
 }
 
-// One edit node behind a static vector node, every span selected.
-struct Edit
-{
-    Edit(const QByteArray& kind, int spans)
-    {
-        krel::bench::ensureApplication();
-        registerValueTypes();
-        auto* source = new StaticVirudiNode(new Graphic(zigzag(spans)));
-        source->init();
-        graph.insertNode(source);
-        if (kind == OffsetComponentNode::IdType)
-            node = new OffsetComponentNode();
-        else
-            node = new CloneComponentNode();
-        node->init();
-        graph.insertNode(node);
-        graph.connectPorts(source->defaultOutputPort(), node->dataPort(0));
-        GraphicMask all(SpanComponent);
-        all.maskMode = GraphicMask::CustomMask;
-        all.maskForGraphicId(GraphicId(source->uniqueId())).setRange(0, unsigned(spans - 1), true);
-        static_cast<MaskedVirudiModifierNode*>(node)->maskParameter()->initializeParameter(all);
-        cache.reset(static_cast<GraphCache*>(graph.createCache(nullptr)));
-    }
-    ~Edit() { cache->destroy(); }
-
-    const Graphic* output() const
-    {
-        NodeCache* c = cache->cacheForNode(node, false);
-        return c ? static_cast<const Graphic*>(c->defaultOutputData()) : nullptr;
-    }
-
-    Graph graph {"krel.bench.span_path_edits", 0};
-    Node* node = nullptr;
-    std::unique_ptr<GraphCache> cache;
-};
-
 void BM_OffsetComponentJoin(benchmark::State& state)
 {
     const int spans = scaled(int(state.range(0)));
-    Edit edit(OffsetComponentNode::IdType, spans);
+    krel::bench::EditChain edit(zigzag(spans), new OffsetComponentNode(), SpanComponent);
     edit.node->setParameterValue(OffsetComponentNode::CloneParameter, true);
     double d = 1.0;
     for (auto _ : state) {
@@ -161,7 +126,7 @@ BENCHMARK(BM_JoinMatchingEveryPair)->Arg(1000)->Arg(10000)->Unit(benchmark::kMil
 void BM_CloneComponentSpans(benchmark::State& state)
 {
     const int spans = scaled(int(state.range(0)));
-    Edit edit(CloneComponentNode::IdType, spans);
+    krel::bench::EditChain edit(zigzag(spans), new CloneComponentNode(), SpanComponent);
     edit.node->setParameterValue(CloneComponentNode::KindParameter, CloneComponentNode::CloneSpans);
     double x = 0.0;
     for (auto _ : state) {
