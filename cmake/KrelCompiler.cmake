@@ -88,8 +88,17 @@ endif()
 # against -O1 while the libraries they exercise keep the build's own level.
 set(KREL_TEST_CODE_OPT "-Og" CACHE STRING
     "Optimisation of test, benchmark and fuzz code in debug builds (empty: the build's own)")
+#
+# The undefined-behaviour checker's instrumentation is about a third of the
+# compile time of a test source and most of what it checks there is the
+# test's own set-up; the libraries under test keep it (and the address
+# checker stays everywhere, so a test touching freed memory is still seen).
+option(KREL_TEST_CODE_UBSAN "Instrument test, benchmark and fuzz code for undefined behaviour too" OFF)
 function(krel_test_code_options target)
   if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND KREL_TEST_CODE_OPT)
     target_compile_options(${target} PRIVATE ${KREL_TEST_CODE_OPT})
+  endif()
+  if(KREL_SANITIZE MATCHES "undefined" AND NOT KREL_TEST_CODE_UBSAN)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
   endif()
 endfunction()
