@@ -6,6 +6,8 @@
 #include "studio/core/krel_core.h"
 #include "studio/graph/layer.h"
 #include "studio/gui/gui_manager.h"
+
+#include <QMainWindow>
 #include "studio/parameters/graph_address.h"
 
 namespace krel {
@@ -36,8 +38,8 @@ int RenameLayer::execute(const CommandContext& context) const
     }
     if (layers.isEmpty())
         return 0;
-    KrelCore* core = commandCore(context);
-    GuiManager* gui = core ? core->gui() : nullptr;
+    KrelCore* app = commandCore(context);
+    GuiManager* gui = app ? app->gui() : nullptr;
     core::promptText(
         QStringLiteral("Rename"), text,
         [layers](QString name) {

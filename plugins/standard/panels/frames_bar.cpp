@@ -28,7 +28,7 @@ FramesBar::FramesBar(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     // Read once: the ruler does not follow later changes of the setting.
-    m_background = QColor(core::applicationSetting("krel.settings.ui.color.viewport.bg").toString());
+    m_background = applicationSetting("krel.settings.ui.color.viewport.bg").value<QColor>();
 }
 
 void FramesBar::setStartFrame(int frame)

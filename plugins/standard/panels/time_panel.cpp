@@ -40,7 +40,7 @@ QPushButton* transportButton(const char* icon, const QString& tip)
 {
     auto* button = new QPushButton(QString());
     button->setProperty("styleClass", QStringLiteral("noFrame"));
-    button->setIcon(core::createIcon(QByteArray(icon), QSize()));
+    button->setIcon(createIcon(QByteArray(icon), QSize()));
     button->setMinimumSize(32, 32);
     if (!tip.isEmpty())
         button->setToolTip(tip);

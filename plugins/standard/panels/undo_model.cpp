@@ -1,6 +1,7 @@
 #include "plugins/standard/panels/undo_model.h"
 
 #include "studio/core/krel_core.h"
+#include "studio/graph/graph.h"
 #include "studio/graph/undo.h"
 
 #include <QColor>
