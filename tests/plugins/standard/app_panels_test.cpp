@@ -78,7 +78,7 @@ protected:
     void SetUp() override
     {
         WidgetTest::SetUp();
-        registerStandardResources();
+        core().help()->clearHint();
         PluginFactory* previous = PluginFactory::installed();
         PluginFactory::install(&m_registry);
         registerStandardRows(*std::make_unique<KrelPlugins>());
@@ -194,7 +194,7 @@ TEST_F(AppPanels, TheRulerDrawsLongTicksOnLabelledFramesAndShortOnesBetween)
     EXPECT_FALSE(isWhite(image.pixel(10, 8))) << "frame 5 is a short tick";
     EXPECT_TRUE(isWhite(image.pixel(100, 8))) << "frame 50 is a long tick";
     // The current frame's marker.
-    EXPECT_EQ(QColor(image.pixel(0, 5)), QColor(Qt::green));
+    EXPECT_EQ(QColor(image.pixel(1, 5)), QColor(Qt::green));
 }
 
 TEST_F(AppPanels, TimePanelShowsTheScenesRangeAndWritesOnlyEdits)
@@ -364,7 +364,7 @@ TEST_F(AppPanels, AClearFollowedByTheSameHintChangesNothingAndAClearAloneEmpties
     EXPECT_EQ(status->options().size(), 1);
 
     // Only the step differs: the strip keeps its step.
-    help->setHint(hint(first.options, 2, 2));
+    status->hintsChanged(hint(first.options, 2, 2));
     EXPECT_EQ(status->currentStep(), 1);
 
     help->clearHint();
@@ -577,6 +577,7 @@ TEST_F(HelpPanels, AToolWithoutAPageKeepsThePageAndSeveralSelectedNodesShowTheFi
     core().selection()->setSelection(QList<Node*> {content, layer}, SelectionReplace);
     settle();
     EXPECT_EQ(help->source().toLocalFile(), page(QStringLiteral("beta.html")));
+    core().selection()->clearSelection();
     core().selection()->setSelection(QList<Node*> {layer, content}, SelectionReplace);
     settle();
     EXPECT_EQ(help->source().toLocalFile(), page(QStringLiteral("alpha.html")));

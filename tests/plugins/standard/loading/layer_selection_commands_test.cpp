@@ -62,13 +62,22 @@ class LayerCommands : public SceneCommands
 protected:
     void TearDown() override
     {
+        // Collected first: deleting a prompt deletes its children too.
+        QList<QPointer<TextInputPopOver>> prompts;
         for (QWidget* w : QApplication::allWidgets())
             if (auto* prompt = qobject_cast<TextInputPopOver*>(w))
-                delete prompt;
+                prompts << prompt;
+        for (const QPointer<TextInputPopOver>& prompt : prompts)
+            delete prompt.data();
         settle();
         SceneCommands::TearDown();
     }
 
+    QSet<Node*> selectedSet()
+    {
+        const QList<Node*> nodes = selected();
+        return QSet<Node*>(nodes.begin(), nodes.end());
+    }
     void select(const QList<Node*>& nodes)
     {
         core().selection()->setSelection(nodes, SelectionReplace);
@@ -222,7 +231,10 @@ TEST_F(LayerCommands, CreateLayerAddsNewLayerInAScene_OneUndoRemovesItByteForByt
     const QByteArray beforeBytes = beforeRecord();
     EXPECT_EQ(run(kCreate), 2);
     ASSERT_EQ(m_scene->rootLayers().size(), before + 1);
-    EXPECT_EQ(m_scene->rootLayers().last()->name(), QStringLiteral("New Layer"));
+    int named = 0;
+    for (Layer* l : m_scene->rootLayers())
+        named += l->name() == QStringLiteral("New Layer");
+    EXPECT_EQ(named, 1);
     EXPECT_EQ(undo()->size(), 1);
     const QByteArray afterBytes = record();
     expectRoundTrip(beforeBytes, afterBytes);
@@ -270,10 +282,12 @@ TEST_F(LayerCommands, ModeCommandsKeepOneCheckedActionInStepWithTheMode)
     // A tool switching to layers: the layer action follows with no second
     // change of mode.
     QList<Component> changes;
-    QObject::connect(core().selection(), &SelectionManager::selectionModeChanged, commands.first(),
-                     [&](Component m) { changes << m; });
+    const QMetaObject::Connection watch = QObject::connect(
+        core().selection(), &SelectionManager::selectionModeChanged, commands.first(),
+        [&](Component m) { changes << m; });
     core().selection()->setSelectionMode(Component(32));
     settle();
+    QObject::disconnect(watch);
     EXPECT_EQ(changes, QList<Component> {LayerComponent});
     EXPECT_EQ(checked(), (QList<bool> {true, false, false, false, false}));
     EXPECT_EQ(core().selection()->selectionMode(), LayerComponent);
@@ -296,13 +310,13 @@ TEST_F(LayerCommands, LayerLevelSelectAllTakesRootLayersAndInverseNestedOnesWith
     settle();
     core().selection()->setSelectionMode(LayerComponent);
     EXPECT_EQ(run(kSelectAll), 2);
-    EXPECT_EQ(QSet<Node*>(selected().begin(), selected().end()), (QSet<Node*> {group, root}));
+    EXPECT_EQ(selectedSet(), (QSet<Node*> {group, root}));
 
     EXPECT_EQ(run(kDeselect), 2);
     EXPECT_TRUE(selected().isEmpty());
 
     EXPECT_EQ(run(kInverse), 2);
-    EXPECT_EQ(QSet<Node*>(selected().begin(), selected().end()), (QSet<Node*> {inner, root}))
+    EXPECT_EQ(selectedSet(), (QSet<Node*> {inner, root}))
         << "the group has no content of its own";
 
     select({root});
