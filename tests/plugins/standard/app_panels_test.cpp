@@ -260,6 +260,11 @@ TEST_F(AppPanels, ClickingAndDraggingTheRulerMovesTheControllerWhichDoesNotEchoB
     QTest::mouseClick(time->lastFrameButton(), Qt::LeftButton);
     EXPECT_EQ(controller->requestedFrame(), 100.0);
     EXPECT_EQ(bar->currentFrame(), 100);
+
+    QTest::mouseClick(time->playButton(), Qt::LeftButton);
+    EXPECT_TRUE(controller->isPlaying());
+    QTest::mouseClick(time->playButton(), Qt::LeftButton);
+    EXPECT_FALSE(controller->isPlaying());
 }
 
 TEST_F(AppPanels, WithoutAnActiveGraphEveryTimeControlIsDisabled)
