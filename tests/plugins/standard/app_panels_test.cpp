@@ -589,6 +589,18 @@ TEST_F(HelpPanels, AToolWithoutAPageKeepsThePageAndSeveralSelectedNodesShowTheFi
     core().selection()->clearSelection();
     settle();
     EXPECT_EQ(help->source().toLocalFile(), page(QStringLiteral("alpha.html")));
+
+    // A help request goes to the open panel.
+    core().help()->showHelp(content->nodeType());
+    settle();
+    EXPECT_EQ(help->source().toLocalFile(), page(QStringLiteral("beta.html")));
+
+    // A tool with a page shows it.
+    ownPages("{\"" + LayerSelectionTool::ToolId + "\": \"en/links.html\"}");
+    core().tools()->activateTool(LayerSelectionTool::ToolId);
+    settle();
+    EXPECT_EQ(help->source().toLocalFile(), page(QStringLiteral("links.html")));
+    core().tools()->setTool(nullptr);
 }
 
 TEST_F(HelpPanels, TheStyleSheetBesideTheProgramIsUsedAndAMissingOneLeavesTheDefault)
