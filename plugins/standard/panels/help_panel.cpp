@@ -1,10 +1,18 @@
 #include "plugins/standard/panels/help_panel.h"
 
+#include "plugins/standard/plugin/help_url_handler.h"
+
 #include "studio/core/core.h"
 #include "studio/core/krel_core.h"
+#include "studio/core/logging.h"
+#include "studio/document/selection_manager.h"
+#include "studio/graph/node.h"
+#include "studio/tools/tool.h"
+#include "studio/tools/tool_manager.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QVBoxLayout>
@@ -16,6 +24,10 @@ const QByteArray HelpPanel::IdType = QByteArrayLiteral("krel.panel.help");
 HelpPanel::HelpPanel(const QUrl& url) : Panel(IdType)
 {
     m_browser = new QTextBrowser(this);
+    // Links go through the same check as every other address.
+    m_browser->setOpenLinks(false);
+    m_browser->setOpenExternalLinks(false);
+    connect(m_browser, &QTextBrowser::anchorClicked, this, &HelpPanel::linkClicked);
     const QString program = QCoreApplication::applicationDirPath();
     QFile styles(program + QStringLiteral("/help/styles.css"));
     if (styles.open(QIODevice::ReadOnly))
@@ -32,6 +44,12 @@ HelpPanel::HelpPanel(const QUrl& url) : Panel(IdType)
     } else if (KrelCore* core = KrelCore::instance()) {
         if (HelpManager* help = core->help())
             open(help->homeUrl());
+    }
+    if (KrelCore* core = KrelCore::instance()) {
+        if (SelectionManager* selection = core->selection())
+            connect(selection, &SelectionManager::selectionChanged, this, &HelpPanel::selectionChanged);
+        if (ToolManager* tools = core->tools())
+            connect(tools, &ToolManager::toolActivated, this, &HelpPanel::toolChanged);
     }
 }
 
@@ -68,10 +86,59 @@ QUrl HelpPanel::source() const
     return m_browser->source();
 }
 
+void HelpPanel::buildMenu(QMenuBar* menubar)
+{
+    Panel::buildMenu(menubar);
+}
+
+void HelpPanel::selectionChanged()
+{
+    KrelCore* core = KrelCore::instance();
+    SelectionManager* selection = core ? core->selection() : nullptr;
+    HelpManager* help = core ? core->help() : nullptr;
+    Node* node = selection ? selection->firstNode() : nullptr;
+    if (node && help)
+        open(help->urlForId(node->nodeType()));
+}
+
+void HelpPanel::toolChanged(krel::Tool* tool)
+{
+    KrelCore* core = KrelCore::instance();
+    HelpManager* help = core ? core->help() : nullptr;
+    if (tool && help)
+        open(help->urlForId(tool->id()));
+}
+
+void HelpPanel::linkClicked(const QUrl& url)
+{
+    open(url);
+}
+
 void HelpPanel::open(const QUrl& url)
 {
-    if (url.isValid())
-        m_browser->setSource(url, QTextDocument::HtmlResource);
+    if (!url.isValid() || url.isEmpty())
+        return;
+    QUrl target = url;
+    if (target.isRelative()) {
+        // A page of the user's language comes first; otherwise the link
+        // follows the page it is on. An anchor alone stays on that page.
+        const QUrl current = m_browser->source();
+        const QStringList paths = m_browser->searchPaths();
+        const QUrl inLanguage =
+            paths.isEmpty() ? QUrl() : QUrl::fromLocalFile(paths.constFirst()).resolved(url);
+        const bool anchorOnly = url.path().isEmpty() && url.hasFragment();
+        if (!anchorOnly && inLanguage.isValid() && QFileInfo::exists(inLanguage.toLocalFile()))
+            target = inLanguage;
+        else if (current.isValid() && !current.isRelative())
+            target = current.resolved(url);
+        else
+            target = inLanguage;
+    }
+    if (!isShowableHelpUrl(target, helpFolders())) {
+        qCWarning(lcGui).noquote() << "Declined a help page outside the help folders:" << url.toString();
+        return;
+    }
+    m_browser->setSource(target, QTextDocument::HtmlResource);
 }
 
 } // namespace krel

@@ -1,16 +1,20 @@
 #pragma once
 // Shows the HTML help pages that lie in the "help" folder beside the
-// program. While one exists it is a listener of the help manager, so help
-// links go to it rather than to a new window.
+// program, following the activated tool and the selected node. While one
+// exists it is a listener of the help manager, so help links go to it
+// rather than to a new window.
 
 #include "studio/core/help_manager.h"
 #include "studio/gui/panel.h"
 
 #include <QUrl>
 
+class QMenuBar;
 class QTextBrowser;
 
 namespace krel {
+
+class Tool;
 
 class HelpPanel : public Panel, public HelpListener
 {
@@ -28,9 +32,22 @@ public:
     bool showHelp(const QUrl& url) override;
 
     QUrl source() const;
+    QTextBrowser* browser() const { return m_browser; }
+
+    void buildMenu(QMenuBar* menubar) override;
+
+public slots:
+    // The page of the first selected node's kind.
+    void selectionChanged();
+    // The page of the activated tool.
+    void toolChanged(krel::Tool* tool);
 
 private:
+    // Only the program's own pages are shown: compiled resources and files
+    // inside a help folder. Anything else is declined, never fetched nor
+    // handed to another program.
     void open(const QUrl& url);
+    void linkClicked(const QUrl& url);
 
     QTextBrowser* m_browser = nullptr;
     bool m_listening = false;

@@ -5,14 +5,21 @@
 #include "plugins/standard/commands/bake_layer_command.h"
 #include "plugins/standard/commands/center_layer_pivot_command.h"
 #include "plugins/standard/commands/component_grow_selection.h"
+#include "plugins/standard/commands/component_selection_command.h"
 #include "plugins/standard/commands/component_shrink_selection.h"
+#include "plugins/standard/commands/create_layer.h"
 #include "plugins/standard/commands/crop_scene_to_selection.h"
 #include "plugins/standard/commands/distribute_layer_command.h"
 #include "plugins/standard/commands/duplicate_to_linked_null.h"
 #include "plugins/standard/commands/explode_layer_command.h"
 #include "plugins/standard/commands/group_layers_command.h"
 #include "plugins/standard/commands/layers_to_graph_command.h"
+#include "plugins/standard/commands/quit_application.h"
+#include "plugins/standard/commands/rename_layer.h"
+#include "plugins/standard/commands/save_startup_layout.h"
+#include "plugins/standard/commands/selection_mode_command.h"
 #include "plugins/standard/commands/show_quickstart_command.h"
+#include "plugins/standard/commands/undo_step_command.h"
 #include "plugins/standard/commands/update_application.h"
 #include "plugins/standard/nodes/raster_from_file_node.h"
 #include "plugins/standard/nodes/raster_library_item_node.h"
@@ -24,6 +31,10 @@
 #include "plugins/standard/nodes/raster_noise_deform_node.h"
 #include "plugins/standard/nodes/raster_noise_node.h"
 #include "plugins/standard/panels/help_panel.h"
+#include "plugins/standard/panels/quick_toolbar.h"
+#include "plugins/standard/panels/status_panel.h"
+#include "plugins/standard/panels/time_panel.h"
+#include "plugins/standard/panels/undo_panel.h"
 #include "plugins/standard/plugin/help_url_handler.h"
 #include "plugins/standard/plugin/library_edit_handler.h"
 
@@ -110,14 +121,14 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Panel, "krel.panel.graph", nullptr}, // GraphPanel
         {StandardRowKind::Panel, "krel.panel.parameter-editor", nullptr}, // ParameterEditor
         {StandardRowKind::Panel, "krel.panel.material-editor", nullptr}, // MaterialEditor
-        {StandardRowKind::Panel, "krel.panel.time_controls", nullptr}, // TimePanel
-        {StandardRowKind::Panel, "krel.panel.status", nullptr}, // StatusPanel
+        {StandardRowKind::Panel, "krel.panel.time_controls", [](IPlugin&) { registry()->registerPluginPanel(TimePanel::IdType, [] { return static_cast<Panel*>(new TimePanel()); }); }},
+        {StandardRowKind::Panel, "krel.panel.status", [](IPlugin&) { registry()->registerPluginPanel(StatusPanel::IdType, [] { return static_cast<Panel*>(new StatusPanel()); }); }},
         {StandardRowKind::Panel, "krel.panel.help", [](IPlugin&) { registry()->registerPluginPanel(HelpPanel::IdType, [] { return static_cast<Panel*>(new HelpPanel(QUrl())); }); }},
         {StandardRowKind::Panel, "krel.panel.layer", nullptr}, // LayerPanel
         {StandardRowKind::Panel, "krel.panel.overlay_manager", nullptr}, // OverlayManager
         {StandardRowKind::Panel, "krel.panel.settings_editor", nullptr}, // SettingsEditor
-        {StandardRowKind::Panel, "krel.panel.undo", nullptr}, // UndoPanel
-        {StandardRowKind::Panel, "krel.panel.quick_toolbar", nullptr}, // QuickToolbar
+        {StandardRowKind::Panel, "krel.panel.undo", [](IPlugin&) { registry()->registerPluginPanel(UndoPanel::IdType, [] { return static_cast<Panel*>(new UndoPanel()); }); }},
+        {StandardRowKind::Panel, "krel.panel.quick_toolbar", [](IPlugin&) { registry()->registerPluginPanel(QuickToolbar::IdType, [] { return static_cast<Panel*>(new QuickToolbar()); }); }},
         {StandardRowKind::Node, "krel.plugin.node.noise_deformer", [](IPlugin& plugin) { plugin.registerNode(NoiseDeformNode::info()); }},
         {StandardRowKind::Node, "krel.plugin.node.graphic_library_item", [](IPlugin& plugin) { plugin.registerNode(VirudiLibraryItemNode::info()); }},
         {StandardRowKind::Overlay, "krel.plugin.overlay.rows_and_columns", nullptr}, // RowsAndColumnsOverlay
@@ -132,9 +143,9 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Command, "krel.plugin.command.create_quick_toolbar", [](IPlugin&) { registerCreatePanel("krel.plugin.command.create_quick_toolbar", "krel.panel.quick_toolbar", true); }},
         {StandardRowKind::Command, "krel.plugin.command.create_help", [](IPlugin&) { registerCreatePanel("krel.plugin.command.create_help", "krel.panel.help", false); }},
         {StandardRowKind::Command, "krel.plugin.command.create_layer_panel", [](IPlugin&) { registerCreatePanel("krel.plugin.command.create_layer_panel", "krel.panel.layer", false); }},
-        {StandardRowKind::Command, "krel.plugin.command.quit_application", nullptr}, // QuitApplication
+        {StandardRowKind::Command, "krel.plugin.command.quit_application", [](IPlugin&) { registry()->registerPluginCommand(QuitApplication::IdType, &QuitApplication::create); }},
         {StandardRowKind::Command, "krel.plugin.command.update_application", [](IPlugin&) { registry()->registerPluginCommand(UpdateApplication::IdType, [](CommandContainer* container) -> Command* { return new UpdateApplication(container); }); }},
-        {StandardRowKind::Command, "krel.plugin.command.save_startup_layout", nullptr}, // SaveStartupLayout
+        {StandardRowKind::Command, "krel.plugin.command.save_startup_layout", [](IPlugin&) { registry()->registerPluginCommand(SaveStartupLayout::IdType, &SaveStartupLayout::create); }},
         {StandardRowKind::Command, "krel.plugin.command.about", [](IPlugin&) { registry()->registerPluginCommand(AboutCommand::IdType, &AboutCommand::create); }},
         {StandardRowKind::Command, "krel.plugin.command.show_quickstart", [](IPlugin&) { registry()->registerPluginCommand(ShowQuickstartCommand::IdType, &ShowQuickstartCommand::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.create_raster", nullptr}, // CreateRaster
@@ -157,7 +168,7 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Command, "krel.plugin.command.library.copy_item", nullptr}, // CopyItem
         {StandardRowKind::Command, "krel.plugin.command.library.paste_item", nullptr}, // PasteItem
         {StandardRowKind::Command, "krel.plugin.command.library.rename_item", nullptr}, // RenameItem
-        {StandardRowKind::Command, "krel.plugin.command.scene.create_layer", nullptr}, // CreateLayer
+        {StandardRowKind::Command, "krel.plugin.command.scene.create_layer", [](IPlugin&) { registry()->registerPluginCommand(CreateLayer::IdType, &CreateLayer::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.show_in_file_system", nullptr}, // ShowInFileSystem
         {StandardRowKind::Command, "krel.plugin.command.library.expand_all_folders", nullptr}, // ExpandAllFolders
         {StandardRowKind::Command, "krel.plugin.command.library.collapse_all_folders", nullptr}, // CollapseAllFolders
@@ -166,8 +177,8 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Command, "krel.plugin.command.project.save_project", nullptr}, // SaveProject
         {StandardRowKind::Command, "krel.plugin.command.project.save_project_as", nullptr}, // SaveProjectAs
         {StandardRowKind::Command, "krel.plugin.command.project.close_project", nullptr}, // CloseProject
-        {StandardRowKind::Command, "krel.plugin.command.undo.do_undo", nullptr}, // DoUndo
-        {StandardRowKind::Command, "krel.plugin.command.undo.do_redo", nullptr}, // DoRedo
+        {StandardRowKind::Command, "krel.plugin.command.undo.do_undo", [](IPlugin&) { registry()->registerPluginCommand(DoUndo::IdType, &DoUndo::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.undo.do_redo", [](IPlugin&) { registry()->registerPluginCommand(DoRedo::IdType, &DoRedo::create); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.group_layers", [](IPlugin&) { registry()->registerPluginCommand(GroupLayersCommand::IdType, [](CommandContainer* container) -> Command* { return new GroupLayersCommand(container); }); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.layers_to_graph", [](IPlugin&) { registry()->registerPluginCommand(LayersToGraphCommand::IdType, [](CommandContainer* container) -> Command* { return new LayersToGraphCommand(container); }); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.copy_nodes", nullptr}, // CopyNodes
@@ -175,11 +186,11 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Command, "krel.plugin.command.graph.paste_nodes", nullptr}, // PasteNodes
         {StandardRowKind::Command, "krel.plugin.command.graph.duplicate_nodes", nullptr}, // DuplicateNodes
         {StandardRowKind::Command, "krel.plugin.command.graph.duplicate_to_linked", [](IPlugin&) { registry()->registerPluginCommand(DuplicateToLinkedNull::IdType, [](CommandContainer* container) -> Command* { return new DuplicateToLinkedNull(container); }); }},
-        {StandardRowKind::Command, "krel.plugin.command.viewport.select_layer_mode", nullptr}, // LayerModeCommand
-        {StandardRowKind::Command, "krel.plugin.command.viewport.select_point_mode", nullptr}, // PointModeCommand
-        {StandardRowKind::Command, "krel.plugin.command.viewport.select_segment_mode", nullptr}, // SegmentModeCommand
-        {StandardRowKind::Command, "krel.plugin.command.viewport.select_span_mode", nullptr}, // SpanModeCommand
-        {StandardRowKind::Command, "krel.plugin.command.viewport.select_path_mode", nullptr}, // PathModeCommand
+        {StandardRowKind::Command, "krel.plugin.command.viewport.select_layer_mode", [](IPlugin&) { registry()->registerPluginCommand(LayerModeCommand::IdType, &LayerModeCommand::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.viewport.select_point_mode", [](IPlugin&) { registry()->registerPluginCommand(PointModeCommand::IdType, &PointModeCommand::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.viewport.select_segment_mode", [](IPlugin&) { registry()->registerPluginCommand(SegmentModeCommand::IdType, &SegmentModeCommand::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.viewport.select_span_mode", [](IPlugin&) { registry()->registerPluginCommand(SpanModeCommand::IdType, &SpanModeCommand::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.viewport.select_path_mode", [](IPlugin&) { registry()->registerPluginCommand(PathModeCommand::IdType, &PathModeCommand::create); }},
         {StandardRowKind::Command, "krel.plugin.command.bake_layer", [](IPlugin&) { registry()->registerPluginCommand(BakeLayerCommand::IdType, [](CommandContainer* container) -> Command* { return new BakeLayerCommand(container); }); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.package_nodes", nullptr}, // PackageNodesCommand
         {StandardRowKind::Command, "krel.plugin.command.layer.explode", [](IPlugin&) { registry()->registerPluginCommand(ExplodeLayerCommand::IdType, [](CommandContainer* container) -> Command* { return new ExplodeLayerCommand(container); }); }},
@@ -189,10 +200,10 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Command, "krel.plugin.command.graph.snap_block_to_grid", nullptr}, // SnapBlockToGrid
         {StandardRowKind::Command, "krel.plugin.command.graph.delete_nodes", nullptr}, // DeleteNodes
         {StandardRowKind::Command, "krel.plugin.command.graph.edit_user_parameters", nullptr}, // EditUserParameters
-        {StandardRowKind::Command, "krel.plugin.command.scene.rename_layer", nullptr}, // RenameLayer
-        {StandardRowKind::Command, "krel.plugin.command.scene.component_select_all", nullptr}, // ComponentSelectAll
-        {StandardRowKind::Command, "krel.plugin.command.scene.component_select_inverse", nullptr}, // ComponentSelectInverse
-        {StandardRowKind::Command, "krel.plugin.command.scene.component_deselect_all", nullptr}, // ComponentDeselectAll
+        {StandardRowKind::Command, "krel.plugin.command.scene.rename_layer", [](IPlugin&) { registry()->registerPluginCommand(RenameLayer::IdType, &RenameLayer::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.scene.component_select_all", [](IPlugin&) { registry()->registerPluginCommand(ComponentSelectAll::IdType, &ComponentSelectAll::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.scene.component_select_inverse", [](IPlugin&) { registry()->registerPluginCommand(ComponentSelectInverse::IdType, &ComponentSelectInverse::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.scene.component_deselect_all", [](IPlugin&) { registry()->registerPluginCommand(ComponentDeselectAll::IdType, &ComponentDeselectAll::create); }},
         {StandardRowKind::Command, "krel.plugin.command.scene.component_select_grow", [](IPlugin&) { registry()->registerPluginCommand(ComponentGrowSelection::IdType, [](CommandContainer* container) -> Command* { return new ComponentGrowSelection(container); }); }},
         {StandardRowKind::Command, "krel.plugin.command.scene.component_select_shrink", [](IPlugin&) { registry()->registerPluginCommand(ComponentShrinkSelection::IdType, [](CommandContainer* container) -> Command* { return new ComponentShrinkSelection(container); }); }},
         {StandardRowKind::Command, "krel.plugin.command.layer.center_pivot", [](IPlugin&) { registry()->registerPluginCommand(CenterLayerPivotCommand::IdType, [](CommandContainer* container) -> Command* { return new CenterLayerPivotCommand(container); }); }},

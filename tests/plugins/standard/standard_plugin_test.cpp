@@ -151,6 +151,20 @@ TEST_F(StandardPlugin, RegistersTheBuiltRowsInTableOrderAndNothingThatWaits)
         {"krel.plugin.command.distribute_layer.vertical", Command::SceneNodeSelection},
         {"krel.plugin.command.distribute_layer.horizontal_equal", Command::SceneNodeSelection},
         {"krel.plugin.command.distribute_layer.vertical_equal", Command::SceneNodeSelection},
+        {"krel.plugin.command.scene.rename_layer", Command::SceneNodeSelection},
+        {"krel.plugin.command.scene.create_layer", Command::GraphActive},
+        {"krel.plugin.command.scene.component_select_all", Command::GraphActive},
+        {"krel.plugin.command.scene.component_select_inverse", Command::GraphActive},
+        {"krel.plugin.command.scene.component_deselect_all", Command::GraphActive},
+        {"krel.plugin.command.undo.do_undo", Command::SelfManaged},
+        {"krel.plugin.command.undo.do_redo", Command::SelfManaged},
+    };
+    const QHash<QByteArray, QByteArray> panelClasses {
+        {"krel.panel.help", "krel::HelpPanel"},
+        {"krel.panel.time_controls", "krel::TimePanel"},
+        {"krel.panel.status", "krel::StatusPanel"},
+        {"krel.panel.undo", "krel::UndoPanel"},
+        {"krel.panel.quick_toolbar", "krel::QuickToolbar"},
     };
     CommandContainer owner(nullptr, QByteArrayLiteral("krel.test.standard"));
     CommandContainer* container = &owner;
@@ -167,7 +181,9 @@ TEST_F(StandardPlugin, RegistersTheBuiltRowsInTableOrderAndNothingThatWaits)
             // Unregistered ids get the registry's generic panel, so only
             // the built rows are told apart by their class.
             std::unique_ptr<Panel> a(registry.createPanel(row.id));
-            ASSERT_NE(dynamic_cast<HelpPanel*>(a.get()), nullptr) << row.id;
+            ASSERT_NE(a, nullptr) << row.id;
+            ASSERT_TRUE(panelClasses.contains(row.id)) << row.id;
+            EXPECT_EQ(QByteArray(a->metaObject()->className()), panelClasses.value(row.id)) << row.id;
             std::unique_ptr<Panel> b(registry.createPanel(row.id));
             EXPECT_NE(a.get(), b.get());
             EXPECT_EQ(a->id(), QByteArray(row.id));

@@ -1,0 +1,222 @@
+#include "plugins/standard/panels/time_panel.h"
+
+#include "plugins/standard/panels/frames_bar.h"
+
+#include "studio/core/core.h"
+#include "studio/core/krel_core.h"
+#include "studio/document/scene.h"
+#include "studio/evaluation/cache_controller.h"
+#include "studio/widgets/krel_spin_box.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include <cmath>
+
+namespace krel {
+namespace {
+
+// The boxes cover every frame a scene can hold, before zero too.
+constexpr double FrameLimit = 1000000.0;
+
+CacheController* timeController()
+{
+    KrelCore* core = KrelCore::instance();
+    return core ? core->controller() : nullptr;
+}
+
+CleanDoubleSpinBox* frameBox(double value)
+{
+    auto* box = new CleanDoubleSpinBox();
+    box->setMinimum(-FrameLimit);
+    box->setMaximum(FrameLimit);
+    box->setMaximumWidth(45);
+    box->setValue(value);
+    return box;
+}
+
+QPushButton* transportButton(const char* icon, const QString& tip)
+{
+    auto* button = new QPushButton(QString());
+    button->setProperty("styleClass", QStringLiteral("noFrame"));
+    button->setIcon(createIcon(QByteArray(icon), QSize()));
+    button->setMinimumSize(32, 32);
+    if (!tip.isEmpty())
+        button->setToolTip(tip);
+    return button;
+}
+
+int frameOf(double value)
+{
+    return int(std::lround(std::fmax(-FrameLimit, std::fmin(FrameLimit, value))));
+}
+
+} // namespace
+
+const QByteArray TimePanel::IdType = QByteArrayLiteral("krel.panel.time_controls");
+
+TimePanel::TimePanel() : Panel(IdType)
+{
+    setOrientation(Qt::Vertical);
+    auto* layout = new QHBoxLayout();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    m_framesBar = new FramesBar();
+    m_framesBar->setEndFrame(100);
+    m_currentBox = frameBox(0);
+    connect(m_framesBar, &FramesBar::frameChanged, this, &TimePanel::frameBarUpdated);
+    // Values before connections: building the panel writes nothing to a
+    // scene.
+    m_firstBox = frameBox(0);
+    connect(m_firstBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &TimePanel::startFrameChanged);
+    m_lastBox = frameBox(100);
+    connect(m_lastBox, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &TimePanel::endFrameChanged);
+
+    m_first = transportButton("krel.plugin.icon.first_frame", QStringLiteral("Go to First Frame"));
+    m_previous = transportButton("krel.plugin.icon.previous_frame", QStringLiteral("Go to Previous Frame"));
+    m_play = transportButton("krel.plugin.icon.play", QString());
+    m_play->setCheckable(true);
+    m_next = transportButton("krel.plugin.icon.next_frame", QStringLiteral("Go to Next Frame"));
+    m_last = transportButton("krel.plugin.icon.last_frame", QStringLiteral("Go to Last Frame"));
+    connect(m_first, &QPushButton::clicked, this, &TimePanel::firstFrameClick);
+    connect(m_previous, &QPushButton::clicked, this, &TimePanel::previousFrameClick);
+    connect(m_play, &QPushButton::toggled, this, &TimePanel::playToggle);
+    connect(m_next, &QPushButton::clicked, this, &TimePanel::nextFrameClick);
+    connect(m_last, &QPushButton::clicked, this, &TimePanel::lastFrameClick);
+
+    layout->addWidget(m_firstBox);
+    layout->addWidget(m_framesBar);
+    layout->addWidget(m_lastBox);
+    layout->addWidget(m_first);
+    layout->addWidget(m_previous);
+    layout->addWidget(m_play);
+    layout->addWidget(m_next);
+    layout->addWidget(m_last);
+    layout->addWidget(m_currentBox);
+    setPanelLayout(layout);
+
+    setMinimumSize(100, 40);
+    setMaximumHeight(40);
+    m_currentBox->setEnabled(false);
+    m_framesBar->setEnabled(false);
+
+    if (CacheController* controller = timeController())
+        connect(controller, &CacheController::frameChanged, this, &TimePanel::frameChanged);
+}
+
+TimePanel::~TimePanel() = default;
+
+void TimePanel::frameChanged(double frame)
+{
+    {
+        // The ruler follows the controller without sending the frame back.
+        const QSignalBlocker blocker(m_framesBar);
+        m_framesBar->setCurrentFrame(frameOf(frame));
+    }
+    m_currentBox->setValue(frame);
+}
+
+void TimePanel::frameBarUpdated(int frame)
+{
+    m_currentBox->setValue(frame);
+    if (CacheController* controller = timeController())
+        controller->gotoFrame(frame);
+}
+
+void TimePanel::startFrameChanged(double value)
+{
+    m_framesBar->setStartFrame(frameOf(value));
+    if (m_scene)
+        m_scene->setFirstFrame(frameOf(value));
+}
+
+void TimePanel::endFrameChanged(double value)
+{
+    m_framesBar->setEndFrame(frameOf(value));
+    if (m_scene)
+        m_scene->setLastFrame(frameOf(value));
+}
+
+void TimePanel::playToggle(bool checked)
+{
+    CacheController* controller = timeController();
+    if (!controller)
+        return;
+    if (checked)
+        controller->play();
+    else
+        controller->pause();
+}
+
+void TimePanel::firstFrameClick()
+{
+    if (CacheController* controller = timeController())
+        controller->gotoFirstFrame();
+}
+
+void TimePanel::lastFrameClick()
+{
+    if (CacheController* controller = timeController())
+        controller->gotoLastFrame();
+}
+
+void TimePanel::nextFrameClick()
+{
+    if (CacheController* controller = timeController())
+        controller->gotoNextFrame();
+}
+
+void TimePanel::previousFrameClick()
+{
+    if (CacheController* controller = timeController())
+        controller->gotoPreviousFrame();
+}
+
+void TimePanel::globalEnable(bool on)
+{
+    m_currentBox->setEnabled(on);
+    m_framesBar->setEnabled(on);
+    m_first->setEnabled(on);
+    m_previous->setEnabled(on);
+    m_play->setEnabled(on);
+    m_next->setEnabled(on);
+    m_last->setEnabled(on);
+    m_firstBox->setEnabled(on);
+    m_lastBox->setEnabled(on);
+}
+
+void TimePanel::activeGraphChanged(Graph* graph, Graph* previous)
+{
+    Q_UNUSED(previous)
+    if (graph && (graph->attributes() & Node::SceneAttribute)) {
+        if (auto* scene = dynamic_cast<Scene*>(graph)) {
+            m_scene = scene;
+            // Showing the range is not an edit: the boxes are filled with
+            // their signals blocked, so nothing is written back, and the
+            // ruler is set directly.
+            const int first = scene->firstFrame();
+            const int last = scene->lastFrame();
+            {
+                const QSignalBlocker firstBlocker(m_firstBox);
+                const QSignalBlocker lastBlocker(m_lastBox);
+                m_firstBox->setValue(first);
+                m_lastBox->setValue(last);
+            }
+            m_framesBar->setStartFrame(first);
+            m_framesBar->setEndFrame(last);
+        }
+    }
+    globalEnable(graph != nullptr);
+}
+
+void TimePanel::projectWillClose(Project* project)
+{
+    Q_UNUSED(project)
+    // The scene goes with its project; a range edit must not reach it
+    // afterwards.
+    m_scene = nullptr;
+}
+
+} // namespace krel

@@ -1,0 +1,69 @@
+#include "plugins/standard/panels/undo_panel.h"
+
+#include "plugins/standard/panels/undo_model.h"
+
+#include "studio/commands/undo_manager.h"
+#include "studio/core/krel_core.h"
+
+#include <QListView>
+#include <QMenu>
+#include <QMenuBar>
+#include <QVBoxLayout>
+
+namespace krel {
+namespace {
+
+UndoManager* panelUndo()
+{
+    KrelCore* core = KrelCore::instance();
+    return core ? core->undo() : nullptr;
+}
+
+} // namespace
+
+const QByteArray UndoPanel::IdType = QByteArrayLiteral("krel.panel.undo");
+
+UndoPanel::UndoPanel() : Panel(IdType)
+{
+    m_model = new UndoModel(this);
+    m_list = new QListView();
+    m_list->setModel(m_model);
+    connect(m_list, &QListView::clicked, this, &UndoPanel::activated);
+    auto* layout = new QVBoxLayout();
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_list);
+    setPanelLayout(layout);
+}
+
+UndoPanel::~UndoPanel() = default;
+
+void UndoPanel::init()
+{
+    Panel::init();
+}
+
+void UndoPanel::buildMenu(QMenuBar* menubar)
+{
+    Panel::buildMenu(menubar);
+    if (!menubar)
+        return;
+    QMenu* options = menubar->addMenu(QStringLiteral("Options"));
+    QAction* clear = options->addAction(QStringLiteral("Clear Stack"));
+    connect(clear, &QAction::triggered, this, &UndoPanel::clearStack);
+}
+
+void UndoPanel::activated(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    if (UndoManager* undo = panelUndo())
+        undo->setIndex(index.row());
+}
+
+void UndoPanel::clearStack()
+{
+    if (UndoManager* undo = panelUndo())
+        undo->clear();
+}
+
+} // namespace krel
