@@ -69,14 +69,20 @@ int ExtractComponentCommand::execute(const CommandContext& context) const
         builder.setAppendNode(render);
         builder.addNode(ExtractComponentNode::IdType);
         Node* extract = builder.findAddedNode(ExtractComponentNode::IdType);
-        if (extract) {
-            extract->setParameterValue(ExtractComponentNode::MaskParameterId, QVariant::fromValue(mask));
-            extract->setParameterValue(ExtractComponentNode::KindParameter,
-                                       extractKindForMode(selection->selectionMode()));
-        }
         builder.finalize();
         if (!extract)
             continue;
+        // Recorded as a change of their own after the creation: a redone
+        // creation connects the node again, which takes the selection of
+        // that moment, and the change then puts these values back. The node
+        // starts from an empty mask so the change is never empty.
+        extract->setParameterValue(ExtractComponentNode::MaskParameterId, QVariant::fromValue(GraphicMask()));
+        if (undo)
+            undo->startParameterCapture(extract);
+        extract->setParameterValue(ExtractComponentNode::MaskParameterId, QVariant::fromValue(mask));
+        extract->setParameterValue(ExtractComponentNode::KindParameter, extractKindForMode(selection->selectionMode()));
+        if (undo)
+            undo->endCapture();
         Node* null = GraphBuilder::insertNode(NullVirudi::IdType, 0xe6, {});
         if (!null)
             continue;

@@ -5,6 +5,7 @@
 #include "studio/commands/delete_node_undo.h"
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/layer_undo.h"
+#include "studio/commands/render_node_undo.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/core/krel_core.h"
 #include "studio/document/selection_manager.h"
@@ -88,7 +89,9 @@ void MergeVirudiCommand::performMerge(const QList<Node*>& nodes) const
     if (!target)
         return;
 
-    // The merge node takes the base's place as its layer's render node.
+    // The merge node takes the base's place as its layer's render node;
+    // undo gives the place back.
+    auto baseRender = std::make_unique<RenderNodeUndo>(base, RenderNodeUndo::Before);
     GraphBuilder builder(nullptr, 0x73);
     builder.setOption(GraphBuilder::RecordUndo, false);
     builder.setOption(GraphBuilder::SelectAdded, false);
@@ -101,7 +104,7 @@ void MergeVirudiCommand::performMerge(const QList<Node*>& nodes) const
     if (!merge)
         return;
     Graph* graph = merge->graph();
-    QList<Node*> created = builder.addedNodes();
+    QList<Node*> created;
     const trans_affine targetPlacement = layerPlacement(caches, target);
 
     std::vector<std::unique_ptr<LayerUndo>> moves;
@@ -116,11 +119,13 @@ void MergeVirudiCommand::performMerge(const QList<Node*>& nodes) const
         const trans_affine placement = layerPlacement(caches, layer);
         if (layer)
             deletions.push_back(std::make_unique<DeleteNodeUndo>(layer, false));
-        if (auto* scene = dynamic_cast<SceneNode*>(render))
-            scene->clearRenderNode(7);
+        // Taken while r still renders its layer, so that undo gives the
+        // layer its render node back.
         const QList<Node*> members = layer ? layer->nodes() : QList<Node*>();
         if (layer)
             moves.push_back(std::make_unique<LayerUndo>(layer, target, members));
+        if (auto* scene = dynamic_cast<SceneNode*>(render))
+            scene->clearRenderNode(7);
         for (Node* member : members)
             if (member->attributes() & Node::SceneNodeAttribute)
                 member->setLayer(target);
@@ -159,13 +164,19 @@ void MergeVirudiCommand::performMerge(const QList<Node*>& nodes) const
         }
     }
 
+    // The merge node's creation is recorded last, so undo takes it out
+    // first: a transform-points node taken out while it still fed the merge
+    // node would leave a link of its own source to the merge node behind.
+    created.append(builder.addedNodes());
     if (undo) {
         undo->startGroup(QStringLiteral("Merge Vector"));
+        undo->push(baseRender.release());
         undo->push(created, QStringLiteral("Merge"));
         for (auto& move : moves)
             undo->push(move.release());
         for (auto& deletion : deletions)
             undo->push(deletion.release());
+        undo->push(new RenderNodeUndo(merge, RenderNodeUndo::After));
         undo->endGroup();
     }
     if (selection)

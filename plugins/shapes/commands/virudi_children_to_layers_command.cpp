@@ -51,29 +51,28 @@ int VirudiChildrenToLayersCommand::execute(const CommandContext& context) const
         if (graphic.children.empty())
             continue;
         const QString name = render->layer() ? render->layer()->name() : QString();
-        // The builder's records go into the command's own step.
-        GraphBuilder builder(node->graph(),
-                             0x62 | GraphBuilder::NoUndoGroup | GraphBuilder::KeepUndoGroup);
-        builder.setAppendNode(render);
         int number = 1;
         for (const Graphic& child : graphic.children) {
-            const int before = builder.addedNodes().size();
+            // One build per child, recorded into the command's own step, so
+            // that redo puts each layer and its node back in the order they
+            // were made.
+            GraphBuilder builder(node->graph(), 0x62 | GraphBuilder::NoUndoGroup | GraphBuilder::KeepUndoGroup);
+            builder.setAppendNode(render);
             builder.addNode(StaticVirudiNode::IdType);
-            const QList<Node*> added = builder.addedNodes();
-            auto* fixed = added.size() > before ? dynamic_cast<StaticVirudiNode*>(added.last()) : nullptr;
-            if (!fixed)
-                continue;
-            auto copy = std::make_unique<Graphic>(child);
-            copy->transform(child.m_transform);
-            copy->m_transform = trans_affine();
-            copy->recalculate();
-            copy->rebuildBounds(true);
-            fixed->setGraphic(copy.release());
-            if (Layer* layer = fixed->layer())
-                layer->setName(name + QLatin1Char(' ') + QString::number(number));
-            ++number;
+            auto* fixed = dynamic_cast<StaticVirudiNode*>(builder.findAddedNode(StaticVirudiNode::IdType));
+            if (fixed) {
+                auto copy = std::make_unique<Graphic>(child);
+                copy->transform(child.m_transform);
+                copy->m_transform = trans_affine();
+                copy->recalculate();
+                copy->rebuildBounds(true);
+                fixed->setGraphic(copy.release());
+                if (Layer* layer = fixed->layer())
+                    layer->setName(name + QLatin1Char(' ') + QString::number(number));
+                ++number;
+            }
+            builder.finalize();
         }
-        builder.finalize();
     }
     if (undo)
         undo->endGroup();

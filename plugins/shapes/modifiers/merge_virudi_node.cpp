@@ -67,6 +67,8 @@ void MergeVirudiNode::init()
     SceneNode::init();
     Port* input = portWithEmptyData(DataGraphic, InputPort, QStringLiteral("Input"), InputDirection);
     input->setAllowMultiple(true);
+    // Unconnected, the node still evaluates: to an empty graphic of its own.
+    input->setIsOptional(true);
     addDataPort(input);
     addDataPort(portWithEmptyData(DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
     addParameter(new BoolParameter(MergeAsChildParameter, false, ValueDirtyFlags));

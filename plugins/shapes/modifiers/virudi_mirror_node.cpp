@@ -18,6 +18,7 @@
 #include "studio/parameters/mask_parameter.h"
 #include "studio/parameters/option_parameter.h"
 #include "studio/parameters/point_d_parameter.h"
+#include "studio/parameters/variant_value.h"
 #include "studio/viewport/gizmo_shapes.h"
 #include "studio/viewport/snap_manager.h"
 #include "studio/viewport/tool_gizmo.h"

@@ -205,7 +205,7 @@ QByteArray olderMirrorRecord(unsigned int version)
     }
     if (version == 2) {
         auto* join = static_cast<MaskParameter*>(old->parameter(Mirror::JoinMaskParameter));
-        join->setMaskMode(MaskParameter::All);
+        join->setMaskMode(MaskParameter::None);
     }
     old->setParameterValue(Mirror::AngleParameter, 33.0);
     return recordOf(old.get());
@@ -227,7 +227,9 @@ TEST(Mirror, OlderRecordsGainTheJoinSettingsAndWriteTheThirdFormat)
         EXPECT_DOUBLE_EQ(read->parameterValue(Mirror::WeldToleranceParameter).toDouble(), 5.0);
         auto* join = dynamic_cast<MaskParameter*>(read->parameter(Mirror::JoinMaskParameter));
         ASSERT_NE(join, nullptr) << version;
-        EXPECT_EQ(join->maskMode() == MaskParameter::All, version == 2) << "the second format keeps its own";
+        const MaskParameter fresh(Mirror::JoinMaskParameter, 0, PointComponent, 0x82);
+        EXPECT_EQ(join->maskMode(), version == 2 ? MaskParameter::None : fresh.maskMode())
+            << "the second format keeps its own";
         EXPECT_DOUBLE_EQ(read->parameterValue(Mirror::AngleParameter).toDouble(), 33.0);
         EXPECT_EQ(read->version(), 3u);
 

@@ -62,8 +62,8 @@ protected:
         EXPECT_TRUE(evaluated(content));
         return layer;
     }
-    int steps() const { return core().undo()->size(); }
-    QString newestStep() const
+    int steps() { return core().undo()->size(); }
+    QString newestStep()
     {
         UndoManager* undo = core().undo();
         Undo* step = undo->size() > 0 ? undo->undoAtIndex(undo->size() - 1) : nullptr;
