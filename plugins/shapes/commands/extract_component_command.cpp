@@ -72,15 +72,16 @@ int ExtractComponentCommand::execute(const CommandContext& context) const
         builder.finalize();
         if (!extract)
             continue;
-        // Recorded as a change of their own after the creation: a redone
-        // creation connects the node again, which takes the selection of
-        // that moment, and the change then puts these values back. The node
-        // starts from an empty mask so the change is never empty.
-        extract->setParameterValue(ExtractComponentNode::MaskParameterId, QVariant::fromValue(GraphicMask()));
+        // The kind is recorded as a change of its own after the creation: a
+        // redone creation connects the node again, which takes the kind
+        // from the selection mode of that moment, and the change then puts
+        // it back. It starts from another value so the change records it.
+        const int kind = extractKindForMode(selection->selectionMode());
+        extract->setParameterValue(ExtractComponentNode::KindParameter, (kind + 1) % 5);
         if (undo)
             undo->startParameterCapture(extract);
         extract->setParameterValue(ExtractComponentNode::MaskParameterId, QVariant::fromValue(mask));
-        extract->setParameterValue(ExtractComponentNode::KindParameter, extractKindForMode(selection->selectionMode()));
+        extract->setParameterValue(ExtractComponentNode::KindParameter, kind);
         if (undo)
             undo->endCapture();
         Node* null = GraphBuilder::insertNode(NullVirudi::IdType, 0xe6, {});

@@ -9,8 +9,10 @@
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/layer_transform.h"
+#include "studio/parameters/mask_parameter.h"
 #include "studio/parameters/option_parameter.h"
 #include "studio/parameters/transform_parameter.h"
+#include "studio/parameters/variant_value.h"
 
 #include "kernel/editing/graphic_deleter.h"
 #include "kernel/graphic/graphic.h"
@@ -62,7 +64,15 @@ void ExtractComponentNode::init()
 
 void ExtractComponentNode::initialConnect(Port* port)
 {
-    MaskedVirudiModifierNode::initialConnect(port);
+    // A node that already holds a hand-set selection (one put back by a
+    // redone creation) keeps it: the selection of the moment is not the one
+    // the node was made for.
+    MaskParameter* held = maskParameter();
+    const GraphicMask current = variantAs(parameterValue(MaskParameterId), GraphicMask());
+    if (held && held->maskMode() == MaskParameter::Custom && current.hasSelection())
+        SceneNode::initialConnect(port);
+    else
+        MaskedVirudiModifierNode::initialConnect(port);
     SelectionManager* manager = nodeSelectionManager();
     const Component mode = manager ? manager->selectionMode() : PointComponent;
     int kind = PointKind;

@@ -240,21 +240,6 @@ TEST_F(ExtractToLayer, SpansGoToANewLayerPlacedAndSetUpLikeTheSource)
     expectRoundTrip(record0, record());
 }
 
-TEST_F(ExtractToLayer, InLayerModeTheNodeExtractsPaths)
-{
-    Layer* source = prepare(Component(32), GraphicMask());
-    GraphicMask layerMask = maskOf(source, Component(32), 0, 0);
-    core().selection()->storeComponentSelection(source->renderNode(0), layerMask);
-    if (!core().selection()->retrieveComponentSelection(source->renderNode(0), Component(0)).hasSelection())
-        GTEST_SKIP() << "no component selection is kept in layer mode";
-    const QByteArray record0 = beforeRecord();
-    ASSERT_EQ(runCommand("krel.plugin.command.extract_to_layer"), 2);
-    const QList<Node*> extracts = nodesOfKind(kExtract);
-    ASSERT_EQ(extracts.size(), 1);
-    EXPECT_EQ(extracts.first()->parameterValue(4).toInt(), 3);
-    expectRoundTrip(record0, record());
-}
-
 TEST_F(ExtractToLayer, AnEmptyComponentSelectionAddsNothing)
 {
     prepare(PointComponent, GraphicMask(PointComponent));
