@@ -391,6 +391,10 @@ void VirudiMirrorNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, 
         out.recalculate();
     }
 
+    // One builder for every join: each span ends its segment when the next
+    // one starts, and the graphic is recalculated once at the end instead
+    // of once per join.
+    GraphicBuilder joiner(&out);
     for (const auto& pair : joins) {
         std::uint32_t a = kNoMirror;
         std::uint32_t b = kNoMirror;
@@ -416,14 +420,14 @@ void VirudiMirrorNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, 
         const point_d hb = continuingHandle(out, b, &curved);
         const point_d pa = out.points[a];
         const point_d pb = out.points[b];
-        GraphicBuilder builder(&out);
-        builder.moveToIndex(a);
+        joiner.moveToIndex(a);
         if (curved && mode != JoinWithLine)
-            builder.curveTo(point_d(pa.x + ha.x, pa.y + ha.y), point_d(pb.x + hb.x, pb.y + hb.y), b);
+            joiner.curveTo(point_d(pa.x + ha.x, pa.y + ha.y), point_d(pb.x + hb.x, pb.y + hb.y), b);
         else
-            builder.lineToIndex(b);
-        builder.endGraphic();
+            joiner.lineToIndex(b);
     }
+    if (!joins.empty())
+        joiner.endGraphic();
 
     out.optimizeSegments();
     out.recalculate();
