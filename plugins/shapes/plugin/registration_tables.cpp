@@ -1,5 +1,9 @@
 #include "plugins/shapes/plugin/registration_tables.h"
 
+#include "plugins/shapes/commands/create_variable_command.h"
+#include "plugins/shapes/commands/extract_component_command.h"
+#include "plugins/shapes/commands/merge_virudi_command.h"
+#include "plugins/shapes/commands/virudi_children_to_layers_command.h"
 #include "plugins/shapes/edits/create_point_node.h"
 #include "plugins/shapes/edits/distribute_points_node.h"
 #include "plugins/shapes/edits/clone_component_node.h"
@@ -44,11 +48,14 @@
 #include "plugins/shapes/masks/virudi_extrude_node.h"
 #include "plugins/shapes/modifiers/boolean_virudi_node.h"
 #include "plugins/shapes/modifiers/chamfer_node.h"
+#include "plugins/shapes/modifiers/extract_component_node.h"
+#include "plugins/shapes/modifiers/merge_virudi_node.h"
 #include "plugins/shapes/modifiers/null_virudi.h"
 #include "plugins/shapes/modifiers/self_intersect_virudi_node.h"
 #include "plugins/shapes/modifiers/spiral_modifier_node.h"
 #include "plugins/shapes/modifiers/stroke_virudi_node.h"
 #include "plugins/shapes/modifiers/trim_segment_node.h"
+#include "plugins/shapes/modifiers/virudi_mirror_node.h"
 #include "plugins/shapes/variables/create_variable_node.h"
 #include "plugins/shapes/variables/customize_stroke_node.h"
 #include "plugins/shapes/variables/fill_color_node.h"
@@ -89,7 +96,7 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.join_span", &JoinSpanNode::info},
         {"krel.plugin.node.insert_point", &InsertPointNode::info},
         {"krel.plugin.node.subdivide", &SubdivideNode::info},
-        {"krel.plugin.node.mirror", nullptr}, // VirudiMirrorNode
+        {"krel.plugin.node.mirror", &VirudiMirrorNode::info},
         {"krel.plugin.node.align_points", nullptr}, // AlignPointsNode
         {"krel.plugin.node.clone_component", &CloneComponentNode::info},
         {"krel.plugin.node.virudi_clone_along_path", nullptr}, // VirudiCloneAlongPath
@@ -115,7 +122,7 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.arc", &ArcGeneratorNode::info},
         {"krel.plugin.node.spiral", &SpiralGeneratorNode::info},
         {"krel.plugin.node.spiral_modifier", &SpiralModifierNode::info},
-        {"krel.plugin.node.merge_virudi", nullptr}, // MergeVirudiNode
+        {"krel.plugin.node.merge_virudi", &MergeVirudiNode::info},
         {"krel.plugin.node.graphic_boolean", &BooleanVirudiNode::info},
         {"krel.plugin.node.virudi_self_intersector", &SelfIntersectVirudiNode::info},
         {"krel.plugin.node.torus", &TorusNode::info},
@@ -123,7 +130,7 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.path_deformer", nullptr}, // PathDeformer
         {"krel.plugin.node.perspective_deform", nullptr}, // PerspectiveVirudiDeformNode
         {"krel.plugin.node.blend_virudi", nullptr}, // BlendVirudiNode
-        {"krel.plugin.node.extract_component", nullptr}, // ExtractComponentNode
+        {"krel.plugin.node.extract_component", &ExtractComponentNode::info},
         {"krel.plugin.node.virudi_clone", nullptr}, // VirudiCloneNode
         {"krel.plugin.node.virudi_clone_linear", nullptr}, // VirudiCloneLinear
         {"krel.plugin.node.virudi_clone_to_points", nullptr}, // VirudiCloneToPoints
@@ -176,6 +183,21 @@ const std::vector<ShapesToolRow>& shapesToolRows()
     return rows;
 }
 
+namespace {
+
+// A create-variable command of one variable type, as its menu entry runs it.
+std::function<Command*(CommandContainer*)> createVariableFactory(const char* id, int type)
+{
+    const QByteArray commandId(id);
+    return [commandId, type](CommandContainer* container) -> Command* {
+        auto* command = new CreateVariableCommand(container, commandId);
+        command->setArguments({{QStringLiteral("type"), type}});
+        return command;
+    };
+}
+
+} // namespace
+
 const std::vector<ShapesCommandRow>& shapesCommandRows()
 {
     static const std::vector<ShapesCommandRow> rows {
@@ -186,11 +208,11 @@ const std::vector<ShapesCommandRow>& shapesCommandRows()
              return command;
          }},
         // CreateVariableCommand with {"type": 0..4}.
-        {"krel.plugin.command.create_variable.double", {}},
-        {"krel.plugin.command.create_variable.integer", {}},
-        {"krel.plugin.command.create_variable.point", {}},
-        {"krel.plugin.command.create_variable.vector", {}},
-        {"krel.plugin.command.create_variable.color", {}},
+        {"krel.plugin.command.create_variable.double", createVariableFactory("krel.plugin.command.create_variable.double", 0)},
+        {"krel.plugin.command.create_variable.integer", createVariableFactory("krel.plugin.command.create_variable.integer", 1)},
+        {"krel.plugin.command.create_variable.point", createVariableFactory("krel.plugin.command.create_variable.point", 2)},
+        {"krel.plugin.command.create_variable.vector", createVariableFactory("krel.plugin.command.create_variable.vector", 3)},
+        {"krel.plugin.command.create_variable.color", createVariableFactory("krel.plugin.command.create_variable.color", 4)},
         // BooleanVirudiCommand's five picking factories.
         {"krel.plugin.command.graphic_boolean_subtract_a_minus_b", {}},
         {"krel.plugin.command.graphic_boolean_subtract_b_minus_a", {}},
@@ -198,9 +220,9 @@ const std::vector<ShapesCommandRow>& shapesCommandRows()
         {"krel.plugin.command.graphic_boolean_intersection", {}},
         {"krel.plugin.command.graphic_boolean_intersection_remove", {}},
         {"krel.plugin.command.path_deform", {}},                  // PathDeformCommand
-        {"krel.plugin.command.graphic_merge", {}},                // MergeVirudiCommand
-        {"krel.plugin.command.extract_to_layer", {}},             // ExtractComponentCommand
-        {"krel.plugin.command.virudi_children_to_layers", {}},    // VirudiChildrenToLayersCommand
+        {"krel.plugin.command.graphic_merge", &MergeVirudiCommand::create},
+        {"krel.plugin.command.extract_to_layer", &ExtractComponentCommand::create},
+        {"krel.plugin.command.virudi_children_to_layers", &VirudiChildrenToLayersCommand::create},
     };
     return rows;
 }

@@ -20,6 +20,7 @@
 #include "studio/plugins/iplugin.h"
 #include "studio/tools/tool_feedback_info.h"
 #include "studio/tools/tool_manager.h"
+#include "studio/viewport/pick_and_append_node_command.h"
 
 #include "tests/studio/widgets/screenshot_compare.h"
 
@@ -116,6 +117,13 @@ TEST_F(ShapesInTheProgram, RegistersTheBuiltRowsAsTheContractFillsThem)
         // The registry's command for the row: an append command enabled
         // while a graph is active for the kinds without input.
         std::unique_ptr<Command> command(registry->createCommand(nullptr, row.id));
+        if (row.picking && !*row.commandId) {
+            // A picking row registers its picking command under its own id.
+            auto* picking = dynamic_cast<PickAndAppendNodeCommand*>(command.get());
+            ASSERT_NE(picking, nullptr) << row.id;
+            EXPECT_EQ(picking->nodeType(), QByteArray(row.id));
+            continue;
+        }
         auto* append = dynamic_cast<AppendNodeCommand*>(command.get());
         ASSERT_NE(append, nullptr) << row.id;
         EXPECT_EQ(append->nodeType(), QByteArray(row.id));

@@ -1,0 +1,25 @@
+#pragma once
+// Sends the selected components of each selected vector layer to a new
+// layer: an extract node appended on the source layer feeds, through its
+// extracted-graphic port, a null vector node in a new layer placed and set
+// up like the source layer; one undo step "Extract".
+//
+// Stateless; GUI thread only.
+
+#include "studio/commands/command.h"
+
+namespace krel {
+
+class ExtractComponentCommand : public Command
+{
+    Q_OBJECT
+public:
+    static const QByteArray IdType;
+
+    explicit ExtractComponentCommand(CommandContainer* container);
+    static Command* create(CommandContainer* container);
+
+    int execute(const CommandContext& context) const override;
+};
+
+} // namespace krel

@@ -1,0 +1,38 @@
+#pragma once
+// The merge node joins every graphic arriving on its one multi-link input
+// into one graphic, or adds them as children of an empty graphic. The
+// materials of the upstream layers and the upstream placements are copied
+// when the node's step is prepared, on the GUI thread; the evaluation reads
+// only that copy.
+
+#include "studio/nodes/prepared_node_cache.h"
+#include "studio/nodes/scene_node.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+
+class MergeVirudiNode : public SceneNode, public IPreparingNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { InputPort = 0, OutputPort = 1 };
+    enum : unsigned int {
+        MergeAsChildParameter = 4,
+        GlobalCoordinatesParameter = 5,
+        ReverseOrderParameter = 6,
+    };
+
+    MergeVirudiNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    NodeCache* createCache(NodeCache* parent) override;
+    std::shared_ptr<const PreparedState> prepareEvaluation(NodeCache* cache) const override;
+    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+    void portsConnected(Port* own, Port* other) override;
+    void portsDisconnected(Port* own, Port* other) override;
+};
+
+} // namespace krel
