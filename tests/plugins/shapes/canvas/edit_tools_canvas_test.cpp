@@ -22,6 +22,7 @@
 #include "studio/parameter_views/parameter_toolbar.h"
 #include "studio/parameter_views/parameter_view.h"
 #include "studio/viewport/gizmo_shapes.h"
+#include "studio/viewport/tool_gizmo.h"
 #include "studio/viewport/uber_selection_layer.h"
 
 #include <QLabel>
@@ -650,6 +651,18 @@ TEST_F(GizmoCanvas, TheHandlesReportScaleRotationAndTranslation)
     const double k = 30.0 / TransformToolLayer::UniformHandleDistance + 1.0;
     EXPECT_NEAR(scaled.last().at(0).value<point_d>().x, k, 1e-12);
     EXPECT_NEAR(scaled.last().at(0).value<point_d>().y, k, 1e-12);
+
+    // Dragged to exactly minus the handle's distance the factor would be
+    // zero: the handle reports a tiny scale instead. Pixels never land
+    // there, so the step is handed to the layer as the gizmo layer builds it.
+    scaled.clear();
+    const double back = TransformToolLayer::UniformHandleDistance;
+    ViewportMouseEvent step(QEvent::MouseMove, point_i(0, 0), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    GizmoMouseEvent exact(gizmo->uniformScaleGizmo(), &step, point_d(back, back), point_d(back, back), false);
+    ASSERT_EQ(exact.sceneDeltaTotal(), point_d(-back, -back));
+    gizmo->gizmoModified(&exact);
+    ASSERT_EQ(scaled.size(), 1);
+    EXPECT_EQ(scaled.last().at(0).value<point_d>(), point_d(0.000001, 0.000001));
 
     // The rotate ring with Shift: 20 degrees snap to 15, a quarter turn 90.
     const double r = 80.0;
