@@ -399,10 +399,10 @@ void BaseEditTool::beginTransform(krel::trans_affine hierarchy)
         }
         double sx = 1.0;
         double sy = 1.0;
-        a.scaling(&sx, &sy);
+        static_cast<const agg::trans_affine&>(a).scaling(&sx, &sy);
         const point_d pivot = a.map(m_pivot);
         const point_d pivotScale(100.0 / sx, 100.0 / sy);
-        const double pivotRotation = (a.rotation() + m_pivotRotation) * 180.0 / M_PI;
+        const double pivotRotation = (static_cast<const agg::trans_affine&>(a).rotation() + m_pivotRotation) * 180.0 / M_PI;
         if (!baseEditToolFinite(pivot) || !baseEditToolFinite(pivotScale) || !std::isfinite(pivotRotation))
             continue;
         const int before = builder.addedNodes().size();

@@ -133,14 +133,13 @@ int BaseEditToolMode::mouseReleaseEvent(const ToolContext& context)
 int BaseEditToolMode::hoverEnter(const ToolContext&)
 {
     HelpHint hint;
-    hint.options = {
-        HintOption(QStringLiteral("Clear Selection"), {HintOption::LeftClick}),
-        HintOption(QStringLiteral("Draw Selection"), {HintOption::Drag}),
-        HintOption(QStringLiteral("Toggle Selection"), {HintOption::Ctrl}),
-        HintOption(QStringLiteral("Add to Selection"), {HintOption::Shift}),
-        HintOption(QStringLiteral("Subtract from Selection"), {HintOption::Ctrl, HintOption::Shift}),
-        HintOption(QStringLiteral("Clone"), {HintOption::Drag, HintOption::Alt}),
-    };
+    using Codes = QList<HintOption::ActionCode>;
+    hint.options << HintOption(QStringLiteral("Clear Selection"), Codes {HintOption::LeftClick})
+                 << HintOption(QStringLiteral("Draw Selection"), Codes {HintOption::Drag})
+                 << HintOption(QStringLiteral("Toggle Selection"), Codes {HintOption::Ctrl})
+                 << HintOption(QStringLiteral("Add to Selection"), Codes {HintOption::Shift})
+                 << HintOption(QStringLiteral("Subtract from Selection"), Codes {HintOption::Ctrl, HintOption::Shift})
+                 << HintOption(QStringLiteral("Clone"), Codes {HintOption::Drag, HintOption::Alt});
     core::showHint(hint);
     return 0;
 }

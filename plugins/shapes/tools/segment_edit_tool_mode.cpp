@@ -18,7 +18,7 @@ bool SegmentEditToolMode::keyDown(const ToolContext& context)
 {
     switch (context.key) {
     case Qt::Key_Backspace:
-    case Qt::Key_Delete: appendSelectionNode(RemoveSpanNode::IdType, SegmentComponent); return true;
+    case Qt::Key_Delete: appendSelectionNode(RemoveSegmentNode::IdType, SegmentComponent); return true;
     case Qt::Key_Insert: subdivide(1); return true;
     case Qt::Key_Control:
         if (tool())

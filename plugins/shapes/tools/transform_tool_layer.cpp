@@ -6,6 +6,7 @@
 #include "studio/viewport/uber_selection_layer.h"
 #include "studio/viewport/viewport_controller.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 

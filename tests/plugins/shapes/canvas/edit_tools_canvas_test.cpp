@@ -15,6 +15,7 @@
 #include "tests/plugins/shapes/canvas/shapes_canvas_fixture.h"
 
 #include "studio/commands/undo_manager.h"
+#include "studio/core/core.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/selection_set.h"
 #include "studio/graph/undo.h"
@@ -105,12 +106,12 @@ protected:
         return found;
     }
 
-    int undoSteps() const { return core().undo()->size(); }
-    QString newestStep() const
+    int undoSteps() { return core().undo()->size(); }
+    QString newestStep()
     {
         UndoManager* undo = core().undo();
-        Undo* step = undo->index() >= 0 ? undo->undoAtIndex(undo->index()) : nullptr;
-        return step ? step->name() : QString();
+        const int at = undo->index() - 1;
+        return at >= 0 && at < undo->size() ? undo->undoAtIndex(at)->name() : QString();
     }
 
     void keyPress(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -447,8 +448,9 @@ TEST_P(ModeKeys, AppendTheirNodeOverTheSelection)
     ASSERT_NE(tail, content);
     EXPECT_EQ(tail->nodeType(), c.appended);
     EXPECT_EQ(tail->parameterValue(2).value<GraphicMask>(), selection);
-    if (c.key == Qt::Key_Insert)
+    if (c.key == Qt::Key_Insert) {
         EXPECT_EQ(tail->parameterValue(4).toInt(), 1);
+    }
     EXPECT_EQ(undoSteps(), steps + 1);
     ASSERT_TRUE(evaluated(tail));
     expectUndoRestores(before);
