@@ -415,7 +415,7 @@ void BaseEditTool::beginTransform(krel::trans_affine hierarchy)
         const GraphicMask mask = selection->retrieveComponentSelection(transform, kind);
         if (!mask.hasSelection())
             continue;
-        transform->setParameterValue(MaskedVirudiModifierNode::MaskParameterId, QVariant::fromValue(mask));
+        BaseEditToolMode::setSelectionMask(transform, mask);
         transform->setParameterValue(TransformPointsNode::PivotParameter, QVariant::fromValue(pivot));
         transform->setParameterValue(TransformPointsNode::PivotScaleParameter, QVariant::fromValue(pivotScale));
         transform->setParameterValue(TransformPointsNode::PivotRotationParameter, pivotRotation);

@@ -17,12 +17,15 @@
 #include "studio/graph/graph_utils.h"
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/parameters/data_type.h"
+#include "studio/parameters/mask_parameter.h"
+#include "studio/graph/layer.h"
 #include "studio/viewport/uber_selection_layer.h"
 #include "studio/viewport/viewport_controller.h"
 
 #include "kernel/graphic/graphic_mask.h"
 
 #include <QMenu>
+#include <QSet>
 #include <QPixmap>
 
 #include <climits>
@@ -79,24 +82,21 @@ int BaseEditToolMode::mouseMoveEvent(const ToolContext& context)
         m_cloneArmed = false;
         m_moveArmed = false;
         BaseEditTool* tool = m_tool;
-        GraphUtils::modifyScene(
-            CloneComponentNode::IdType, m_component,
-            [tool](const GraphicMask& mask, Node* node) {
-                if (node->defaultOutputDataType() != DataGraphic)
-                    return;
-                node->setParameterValue(MaskedVirudiModifierNode::MaskParameterId, QVariant::fromValue(mask));
-                int kind = CloneComponentNode::ClonePoints;
-                switch (core::selectionMode()) {
-                case SpanComponent: kind = CloneComponentNode::CloneSpans; break;
-                case SegmentComponent: kind = CloneComponentNode::CloneSegments; break;
-                case PathComponent: kind = CloneComponentNode::ClonePaths; break;
-                default: break;
-                }
-                node->setParameterValue(CloneComponentNode::KindParameter, kind);
-                if (tool)
-                    tool->addModifier(new CloneComponentModifier(node));
-            },
-            {});
+        appendGestureNodes(CloneComponentNode::IdType, m_component, [tool](const GraphicMask& mask, Node* node) {
+            if (node->defaultOutputDataType() != DataGraphic)
+                return;
+            setSelectionMask(node, mask);
+            int kind = CloneComponentNode::ClonePoints;
+            switch (core::selectionMode()) {
+            case SpanComponent: kind = CloneComponentNode::CloneSpans; break;
+            case SegmentComponent: kind = CloneComponentNode::CloneSegments; break;
+            case PathComponent: kind = CloneComponentNode::ClonePaths; break;
+            default: break;
+            }
+            node->setParameterValue(CloneComponentNode::KindParameter, kind);
+            if (tool)
+                tool->addModifier(new CloneComponentModifier(node));
+        });
         return 0;
     }
     if (m_moveArmed) {
@@ -106,14 +106,11 @@ int BaseEditToolMode::mouseMoveEvent(const ToolContext& context)
         m_cloneArmed = false;
         m_moveArmed = false;
         BaseEditTool* tool = m_tool;
-        GraphUtils::modifyScene(
-            MoveComponentNode::IdType, m_component,
-            [tool](const GraphicMask& mask, Node* node) {
-                node->setParameterValue(MaskedVirudiModifierNode::MaskParameterId, QVariant::fromValue(mask));
-                if (tool)
-                    tool->addModifier(new MoveComponentModifier(node));
-            },
-            {});
+        appendGestureNodes(MoveComponentNode::IdType, m_component, [tool](const GraphicMask& mask, Node* node) {
+            setSelectionMask(node, mask);
+            if (tool)
+                tool->addModifier(new MoveComponentModifier(node));
+        });
     }
     return 0;
 }
@@ -202,7 +199,7 @@ void BaseEditToolMode::nudge(const point_d& direction, const ToolContext& contex
         if (added.size() == before || !added.last())
             return;
         Node* move = added.last();
-        move->setParameterValue(MaskedVirudiModifierNode::MaskParameterId, QVariant::fromValue(mask));
+        setSelectionMask(move, mask);
         move->setParameterValue(MoveComponentNode::OffsetParameter, QVariant::fromValue(offset));
     });
     builder.finalize();
@@ -220,10 +217,61 @@ void BaseEditToolMode::appendSelectionNode(const QByteArray& type, Component kin
 {
     GraphUtils::modifyScene(
         type, kind,
-        [](const GraphicMask& mask, Node* node) {
-            node->setParameterValue(MaskedVirudiModifierNode::MaskParameterId, QVariant::fromValue(mask));
-        },
+        [](const GraphicMask& mask, Node* node) { setSelectionMask(node, mask); },
         {});
+}
+
+void BaseEditToolMode::appendGestureNodes(const QByteArray& type, Component kind, const GraphUtils::AppendedEdit& edit)
+{
+    SelectionManager* selection = graph_utils::selectionManager();
+    if (!selection)
+        return;
+    // The appending walk of the scene edits, recorded as the gesture's one
+    // "Edit" step: the builder's records (the render node changes and the
+    // creations) go into that group instead of a group of their own.
+    UndoManager* undo = graph_utils::undoManager();
+    if (undo)
+        undo->startGroup(QStringLiteral("Edit"));
+    GraphBuilder builder(graph_utils::activeGraph(),
+                         GraphBuilder::RasterMask | GraphBuilder::RecordUndo | GraphBuilder::NoUndoGroup
+                             | GraphBuilder::KeepUndoGroup | GraphBuilder::SelectAdded | GraphBuilder::SetRenderNode
+                             | GraphBuilder::CreateLayer);
+    QSet<Node*> visited;
+    const QList<Node*> nodes = selection->currentNodeSelection();
+    for (Node* node : nodes) {
+        Node* render = Layer::getRenderNode(node, 0);
+        if (!render || visited.contains(render) || render->defaultOutputDataType() != DataGraphic)
+            continue;
+        visited.insert(render);
+        if (!selection->retrieveComponentSelection(render, kind).hasSelection())
+            continue;
+        const int before = builder.addedNodes().size();
+        builder.setAppendNode(render);
+        builder.addNode(type);
+        const QList<Node*> added = builder.addedNodes();
+        if (added.size() == before || !added.last())
+            continue;
+        Node* last = added.last();
+        const GraphicMask mask = selection->retrieveComponentSelection(last, kind);
+        if (mask.hasSelection() && edit)
+            edit(mask, last);
+    }
+    builder.finalize();
+    if (undo)
+        undo->endGroup();
+}
+
+void BaseEditToolMode::setSelectionMask(Node* node, const GraphicMask& mask)
+{
+    if (!node)
+        return;
+    // A new node adopts the selection of the graphic it was connected to;
+    // the edit works on the user's selection, so the mask is made custom
+    // before it is given.
+    if (auto* masked = dynamic_cast<MaskedVirudiModifierNode*>(node))
+        if (MaskParameter* parameter = masked->maskParameter())
+            parameter->setMaskMode(MaskParameter::Custom);
+    node->setParameterValue(MaskedVirudiModifierNode::MaskParameterId, QVariant::fromValue(mask));
 }
 
 void BaseEditToolMode::runContextMenu(QMenu* menu)
@@ -249,7 +297,7 @@ void BaseEditToolMode::subdivide(int count)
         [count](const GraphicMask& mask, Node* node) {
             if (node->defaultOutputDataType() != DataGraphic)
                 return;
-            node->setParameterValue(MaskedVirudiModifierNode::MaskParameterId, QVariant::fromValue(mask));
+            setSelectionMask(node, mask);
             node->setParameterValue(SubdivideNode::CountParameter, count);
         },
         {});
@@ -262,7 +310,7 @@ void BaseEditToolMode::changeSpanType()
         [](const GraphicMask& mask, Node* node) {
             if (node->defaultOutputDataType() != DataGraphic)
                 return;
-            node->setParameterValue(MaskedVirudiModifierNode::MaskParameterId, QVariant::fromValue(mask));
+            setSelectionMask(node, mask);
             node->setParameterValue(SpanTypeNode::SpanTypeParameter, 1);
         },
         {});

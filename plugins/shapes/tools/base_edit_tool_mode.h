@@ -11,6 +11,7 @@
 // Threading: GUI thread only.
 
 #include "studio/document/selection_manager.h"
+#include "studio/graph/graph_utils.h"
 #include "studio/tools/tool_context.h"
 
 #include "kernel/geometry/component.h"
@@ -28,6 +29,7 @@ class QMenu;
 namespace krel {
 
 class BaseEditTool;
+class GraphicMask;
 class ViewportController;
 class ViewportLayer;
 struct SnapResult;
@@ -78,6 +80,8 @@ public:
     void completeEditing() {}
     void cleanUpAfterEditing() {}
 
+    // Gives the node the selection as its custom mask.
+    static void setSelectionMask(Node* node, const GraphicMask& mask);
     // A 16 x 16 pointer from the image, hot spot at its corner.
     static QCursor pointerCursor(const char* path);
 
@@ -89,6 +93,9 @@ protected:
     // A node of the kind after every layer with a selection of `kind`,
     // holding that selection; one undo step.
     void appendSelectionNode(const QByteArray& type, Component kind);
+    // A node of the kind after every layer with a selection of the mode's
+    // component, handed to `edit` with that selection; one "Edit" step.
+    void appendGestureNodes(const QByteArray& type, Component kind, const GraphUtils::AppendedEdit& edit);
     // Runs the menu modally at the pointer and deletes it.
     static void runContextMenu(QMenu* menu);
 

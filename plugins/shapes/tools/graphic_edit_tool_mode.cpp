@@ -90,17 +90,8 @@ void GraphicEditToolMode::handleMoveGraphics()
 {
     m_movePending = false;
     BaseEditTool* editTool = tool();
-    GraphUtils::modifyScene(GraphicComponent, [editTool](const GraphicMask& mask, Node* render, QList<Node*>& made) {
-        // The walk records the one "Edit" step for what it lists, so the
-        // append itself records nothing.
-        Node* node = GraphBuilder::appendToNode(MoveGraphicNode::IdType, render,
-                                                GraphBuilder::RasterMask | GraphBuilder::SelectAdded
-                                                    | GraphBuilder::SetRenderNode | GraphBuilder::CreateLayer,
-                                                {});
-        if (!node)
-            return;
-        node->setParameterValue(MaskedVirudiModifierNode::MaskParameterId, QVariant::fromValue(mask));
-        made.append(node);
+    appendGestureNodes(MoveGraphicNode::IdType, GraphicComponent, [editTool](const GraphicMask& mask, Node* node) {
+        setSelectionMask(node, mask);
         if (editTool)
             editTool->addModifier(new MoveGraphicModifier(node));
     });
