@@ -6,6 +6,8 @@
 #include "studio/viewport/uber_selection_layer.h"
 #include "studio/viewport/viewport_controller.h"
 
+#include <QEvent>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -194,7 +196,11 @@ void TransformToolLayer::receiveEvent(int code, void* sender, void* a, void* b)
     if (!m_pivotPlaced && !m_interacting)
         centerPivot();
     testValidity();
-    showWhenWanted();
+    // A drag's first step appends nodes and selects them, which empties the
+    // selection bounds until they evaluate: hiding the handles then would
+    // drop the handle being dragged.
+    if (!m_interacting)
+        showWhenWanted();
 }
 
 void TransformToolLayer::layoutGizmos()
@@ -260,10 +266,12 @@ bool TransformToolLayer::measureRotation(GizmoMouseEvent* event, double* delta) 
 
 void TransformToolLayer::gizmoModified(GizmoMouseEvent* event)
 {
+    // Only the moves of a drag measure: the layer also reports the press and
+    // the release, whose steps would undo what the drag set.
+    if (!event || event->type() != QEvent::MouseMove)
+        return;
     m_scale = point_d(1.0, 1.0);
     m_rotationDelta = 0.0;
-    if (!event)
-        return;
     ToolGizmo* gizmo = event->gizmo();
     const point_d d = event->sceneDeltaTotal();
     const double theta = m_pivot->rotation();

@@ -384,6 +384,7 @@ struct CloneCase
     QByteArray tool;
     Component kind;
     int cloneKind;
+    QPoint at; // on the component, clear of the gizmo at its centre
 };
 
 class AltPressClones : public EditToolsCanvas, public ::testing::WithParamInterface<CloneCase>
@@ -395,7 +396,7 @@ TEST_P(AltPressClones, AtTheFirstMoveWithTheKindOfTheMode)
     const CloneCase& c = GetParam();
     show(square());
     ASSERT_NE(useTool(c.tool), nullptr);
-    const QPoint at(200, 115);
+    const QPoint at = c.at;
     // A click selects what it hits; a press on it then drags.
     press(at);
     release(at);
@@ -416,9 +417,9 @@ TEST_P(AltPressClones, AtTheFirstMoveWithTheKindOfTheMode)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, AltPressClones,
-                         ::testing::Values(CloneCase {MoveTool::SpanMoveToolId, SpanComponent, 1},
-                                           CloneCase {MoveTool::SegmentMoveToolId, SegmentComponent, 2},
-                                           CloneCase {MoveTool::PathMoveToolId, PathComponent, 3}));
+                         ::testing::Values(CloneCase {MoveTool::SpanMoveToolId, SpanComponent, 1, QPoint(200, 115)},
+                                           CloneCase {MoveTool::SegmentMoveToolId, SegmentComponent, 2, QPoint(200, 115)},
+                                           CloneCase {MoveTool::PathMoveToolId, PathComponent, 3, QPoint(120, 130)}));
 
 TEST_F(EditToolsCanvas, AnAltPressReleasedUnmovedLeavesNothingAndThePlainPressMoves)
 {
@@ -635,13 +636,16 @@ protected:
         if (!evaluated(content))
             return nullptr;
         useTool(MoveTool::SpanMoveToolId);
-        selectComponents(SpanComponent, {1});
-        TransformToolLayer* gizmo = gizmoLayer();
-        { const bounds_d b = controller()->selectionLayer()->selectionBounds(); qDebug() << "DBG bounds" << b.x1 << b.y1 << b.x2 << b.y2 << (gizmo != nullptr); }
-        if (gizmo)
-            gizmo->centerPivot();
+        core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
         settle();
-        return gizmo;
+        // A click on span 1 selects it; the pivot follows to its centre.
+        click(QPoint(200, 115));
+        return gizmoLayer();
+    }
+    void click(const QPoint& at)
+    {
+        press(at);
+        release(at);
     }
     QPoint pixelOf(const point_d& p) const { return QPoint(int(std::lround(p.x)), int(std::lround(p.y))); }
     void dragGizmo(const QPoint& from, const QPoint& to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -745,14 +749,17 @@ TEST_F(GizmoCanvas, ThePivotStaysWhereItIsDuringADragAndResetRecentres)
     ASSERT_NE(gizmo, nullptr);
     const QPoint p = pixelOf(gizmo->pivotPosition());
     // Halfway through a scale drag the selection changes.
+    UberSelectionLayer* selectionLayer = controller()->selectionLayer();
     press(p + QPoint(30, 0));
     dragTo(p + QPoint(30, 0), p + QPoint(40, 0));
     selectComponents(SpanComponent, {0});
+    selectionLayer->setFeatures(selectionLayer->features()); // announces the change
     EXPECT_EQ(gizmo->pivotPosition(), point_d(200, 150));
     release(p + QPoint(40, 0));
 
     // A selection change afterwards re-centres.
-    selectComponents(SpanComponent, {2});
+    core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+    click(QPoint(250, 200));
     EXPECT_EQ(gizmo->pivotPosition(), point_d(250, 200));
 
     // Reset re-centres a placed pivot and clears its rotation.
@@ -766,15 +773,15 @@ TEST_F(GizmoCanvas, ThePivotStaysWhereItIsDuringADragAndResetRecentres)
     EXPECT_EQ(gizmo->pivotRotation(), 0.0);
 
     // No selection: hidden, and Reset puts the pivot at the origin.
-    core().selection()->clearComponentSelection();
-    settle();
+    click(QPoint(380, 280));
     tool->setParameterValue(BaseEditTool::ResetParameter, tool->parameterValue(BaseEditTool::ResetParameter).toInt() + 1);
     EXPECT_FALSE(gizmo->isValid());
     EXPECT_FALSE(gizmo->pivotGizmo()->visible());
     EXPECT_EQ(gizmo->pivotPosition(), point_d(0, 0));
 
     // The switch hides and shows.
-    selectComponents(SpanComponent, {1});
+    core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+    click(QPoint(200, 115));
     tool->setParameterValue(BaseEditTool::GizmoParameter, false);
     EXPECT_FALSE(gizmo->pivotGizmo()->visible());
     tool->setParameterValue(BaseEditTool::GizmoParameter, true);
