@@ -646,13 +646,19 @@ protected:
     {
         press(at);
         release(at);
+        EXPECT_TRUE(evaluated(layer->renderNode(0)));
+        settle();
     }
     QPoint pixelOf(const point_d& p) const { return QPoint(int(std::lround(p.x)), int(std::lround(p.y))); }
+    // A drag, then the layer evaluated: the handles show again once the
+    // selection has bounds.
     void dragGizmo(const QPoint& from, const QPoint& to, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         press(from, modifiers);
         dragTo(from, to, modifiers);
         release(to, modifiers);
+        EXPECT_TRUE(evaluated(layer->renderNode(0)));
+        settle();
     }
 };
 
@@ -725,7 +731,9 @@ TEST_F(GizmoCanvas, ThePivotRingTurnsThePivotAndMoveXFollowsTheTurnedAxis)
     QSignalSpy pivots(gizmo, &TransformToolLayer::pivotUpdated);
 
     // A quarter turn of the pivot ring, from its right to its bottom.
-    dragGizmo(p + QPoint(20, 0), p + QPoint(0, 20), Qt::ShiftModifier);
+    press(p + QPoint(20, 0), Qt::ShiftModifier);
+    dragTo(p + QPoint(20, 0), p + QPoint(0, 20), Qt::ShiftModifier);
+    release(p + QPoint(0, 20), Qt::ShiftModifier);
     EXPECT_TRUE(prepared.isEmpty());
     EXPECT_TRUE(rotated.isEmpty());
     ASSERT_FALSE(pivots.isEmpty());
@@ -756,11 +764,21 @@ TEST_F(GizmoCanvas, ThePivotStaysWhereItIsDuringADragAndResetRecentres)
     selectionLayer->setFeatures(selectionLayer->features()); // announces the change
     EXPECT_EQ(gizmo->pivotPosition(), point_d(200, 150));
     release(p + QPoint(40, 0));
+    ASSERT_TRUE(evaluated(layer->renderNode(0)));
 
-    // A selection change afterwards re-centres.
+    // A selection change afterwards re-centres on the new selection.
+    auto centre = [&] {
+        const bounds_d b = selectionLayer->selectionBounds();
+        return point_d(b.x1 + (b.x2 - b.x1) * 0.5, b.y1 + (b.y2 - b.y1) * 0.5);
+    };
     core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
     click(QPoint(250, 200));
-    EXPECT_EQ(gizmo->pivotPosition(), point_d(250, 200));
+    selectComponents(SpanComponent, {2});
+    selectionLayer->setFeatures(selectionLayer->features());
+    ASSERT_TRUE(gizmo->isValid());
+    const point_d moved = centre();
+    EXPECT_NE(moved, point_d(200, 150));
+    EXPECT_EQ(gizmo->pivotPosition(), moved);
 
     // Reset re-centres a placed pivot and clears its rotation.
     dragGizmo(pixelOf(gizmo->pivotPosition()), QPoint(50, 50));
@@ -769,7 +787,7 @@ TEST_F(GizmoCanvas, ThePivotStaysWhereItIsDuringADragAndResetRecentres)
     ASSERT_NE(tool, nullptr);
     tool->setParameterValue(BaseEditTool::ResetParameter, tool->parameterValue(BaseEditTool::ResetParameter).toInt() + 1);
     EXPECT_FALSE(gizmo->pivotPlaced());
-    EXPECT_EQ(gizmo->pivotPosition(), point_d(250, 200));
+    EXPECT_EQ(gizmo->pivotPosition(), centre());
     EXPECT_EQ(gizmo->pivotRotation(), 0.0);
 
     // No selection: hidden, and Reset puts the pivot at the origin.
