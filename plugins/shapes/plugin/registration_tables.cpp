@@ -56,6 +56,7 @@
 #include "plugins/shapes/modifiers/stroke_virudi_node.h"
 #include "plugins/shapes/modifiers/trim_segment_node.h"
 #include "plugins/shapes/modifiers/virudi_mirror_node.h"
+#include "plugins/shapes/tools/move_tool.h"
 #include "plugins/shapes/variables/create_variable_node.h"
 #include "plugins/shapes/variables/customize_stroke_node.h"
 #include "plugins/shapes/variables/fill_color_node.h"
@@ -172,11 +173,11 @@ const std::vector<ShapesToolRow>& shapesToolRows()
         {"krel.plugin.tool.fill", nullptr}, // FillTool
         {"krel.plugin.tool.gradient", nullptr}, // GradientTool
         {"krel.plugin.tool.pattern", nullptr}, // PatternTool
-        {"krel.plugin.tool.point_move", nullptr}, // MoveTool
-        {"krel.plugin.tool.span_move", nullptr}, // MoveTool
-        {"krel.plugin.tool.segment_move", nullptr}, // MoveTool
-        {"krel.plugin.tool.path_move", nullptr}, // MoveTool
-        {"krel.plugin.tool.graphic_move", nullptr}, // MoveTool
+        {"krel.plugin.tool.point_move", &MoveTool::pointMoveInfo},
+        {"krel.plugin.tool.span_move", &MoveTool::spanMoveInfo},
+        {"krel.plugin.tool.segment_move", &MoveTool::segmentMoveInfo},
+        {"krel.plugin.tool.path_move", &MoveTool::pathMoveInfo},
+        {"krel.plugin.tool.graphic_move", &MoveTool::graphicMoveInfo},
         {"krel.plugin.tool.draw", nullptr}, // DrawTool
         {"krel.plugin.tool.offset", nullptr}, // OffsetTool
     };

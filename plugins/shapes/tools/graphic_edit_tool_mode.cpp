@@ -1,0 +1,110 @@
+#include "plugins/shapes/tools/graphic_edit_tool_mode.h"
+
+#include "plugins/shapes/edits/move_graphic_node.h"
+#include "plugins/shapes/edits/remove_graphic_node.h"
+#include "plugins/shapes/tools/base_edit_tool.h"
+
+#include "studio/commands/graph_builder.h"
+#include "studio/core/logging.h"
+#include "studio/graph/graph_utils.h"
+#include "studio/nodes/vector_node_bases.h"
+
+#include "kernel/geometry/graphic_id.h"
+#include "kernel/graphic/graphic_mask.h"
+
+#include <QMenu>
+
+namespace krel {
+
+GraphicEditToolMode::GraphicEditToolMode(BaseEditTool* tool) : BaseEditToolMode(tool, GraphicComponent)
+{
+    modeChanged();
+}
+
+void GraphicEditToolMode::modeChanged()
+{
+    if (tool())
+        tool()->setSelectionLayerFeatures(SelectionFeatures);
+}
+
+bool GraphicEditToolMode::keyDown(const ToolContext& context)
+{
+    switch (context.key) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete: appendSelectionNode(RemoveGraphicNode::IdType, GraphicComponent); return true;
+    case Qt::Key_Insert: subdivide(1); return true;
+    default: return BaseEditToolMode::keyDown(context);
+    }
+}
+
+bool GraphicEditToolMode::keyUp(const ToolContext& context)
+{
+    if (context.key == Qt::Key_Control && tool())
+        tool()->resetCursor(DarkCursorStyle);
+    return false;
+}
+
+int GraphicEditToolMode::hoverMove(const ToolContext& context)
+{
+    if (tool())
+        tool()->setCursor(DarkCursorStyle, pointerCursor(context.selectionType == HitKind
+                                                             ? ":/plugin_resources/cursors/pointer-white.png"
+                                                             : ":/plugin_resources/cursors/pointer-black.png"));
+    return 0;
+}
+
+int GraphicEditToolMode::mousePressEvent(const ToolContext& context)
+{
+    if ((context.buttons & Qt::RightButton) && context.info.graphicId != GraphicId()) {
+        runContextMenu(createContextMenu());
+        return 0;
+    }
+    if (!context.madeSelection || context.selectionType != HitKind) {
+        BaseEditToolMode::mousePressEvent(context);
+        return 0;
+    }
+    m_movePending = true;
+    qCDebug(lcPlugins) << "Made selection";
+    BaseEditToolMode::mousePressEvent(context);
+    return 1;
+}
+
+int GraphicEditToolMode::mouseDoubleClickEvent(const ToolContext&) { return 0; }
+
+int GraphicEditToolMode::mouseMoveEvent(const ToolContext& context)
+{
+    if (m_movePending) {
+        qCDebug(lcPlugins) << "Move";
+        handleMoveGraphics();
+    }
+    return BaseEditToolMode::mouseMoveEvent(context);
+}
+
+int GraphicEditToolMode::mouseReleaseEvent(const ToolContext& context)
+{
+    m_movePending = false;
+    return BaseEditToolMode::mouseReleaseEvent(context);
+}
+
+void GraphicEditToolMode::handleMoveGraphics()
+{
+    m_movePending = false;
+    BaseEditTool* editTool = tool();
+    appendGestureNodes(MoveGraphicNode::IdType, GraphicComponent, [editTool](const GraphicMask& mask, Node* node) {
+        setSelectionMask(node, mask);
+        if (editTool)
+            editTool->addModifier(new MoveGraphicModifier(node));
+    });
+}
+
+QMenu* GraphicEditToolMode::createContextMenu()
+{
+    auto* menu = new QMenu();
+    connect(menu->addAction(QStringLiteral("Convert Points")), &QAction::triggered, this,
+            &GraphicEditToolMode::convertPointsSlot);
+    return menu;
+}
+
+void GraphicEditToolMode::convertPointsSlot() { changeSpanType(); }
+
+} // namespace krel

@@ -1,0 +1,46 @@
+#pragma once
+// The edit mode for graphics: selects them through the selection layer,
+// moves the selected graphics with a move-graphic node from the first
+// mouse move after a press, removes them with a remove node.
+//
+// Threading: GUI thread only.
+
+#include "plugins/shapes/tools/base_edit_tool_mode.h"
+
+class QMenu;
+
+namespace krel {
+
+class GraphicEditToolMode : public BaseEditToolMode
+{
+    Q_OBJECT
+public:
+    static constexpr int HitKind = 8;
+    static constexpr unsigned int SelectionFeatures = 2625634;
+
+    explicit GraphicEditToolMode(BaseEditTool* tool);
+
+    bool keyDown(const ToolContext& context) override;
+    bool keyUp(const ToolContext& context) override;
+    int mousePressEvent(const ToolContext& context) override;
+    int mouseDoubleClickEvent(const ToolContext& context) override;
+    int hoverMove(const ToolContext& context) override;
+    void modeChanged() override;
+    int mouseMoveEvent(const ToolContext& context) override;
+    // Also drops a pending move: a press released where it began moves
+    // nothing later.
+    int mouseReleaseEvent(const ToolContext& context) override;
+    // The move-graphic walk without the pending test.
+    void handleMoveGraphics();
+    bool movePending() const { return m_movePending; }
+    // The menu a right click on a graphic opens; the caller owns it.
+    QMenu* createContextMenu();
+
+public slots:
+    void convertPointsSlot();
+
+private:
+    bool m_movePending = false;
+};
+
+} // namespace krel

@@ -1,0 +1,36 @@
+#pragma once
+// The edit mode for paths: selects them through the selection layer,
+// moves or clones the selection with the base mode's gestures, removes it
+// with a remove node and subdivides it.
+//
+// Threading: GUI thread only.
+
+#include "plugins/shapes/tools/base_edit_tool_mode.h"
+
+class QMenu;
+
+namespace krel {
+
+class PathEditToolMode : public BaseEditToolMode
+{
+    Q_OBJECT
+public:
+    static constexpr int HitKind = 7;
+    static constexpr unsigned int SelectionFeatures = 2361426;
+
+    explicit PathEditToolMode(BaseEditTool* tool);
+
+    bool keyDown(const ToolContext& context) override;
+    bool keyUp(const ToolContext& context) override;
+    int mousePressEvent(const ToolContext& context) override;
+    int mouseDoubleClickEvent(const ToolContext& context) override;
+    int hoverMove(const ToolContext& context) override;
+    void modeChanged() override;
+    // The menu a right click on a graphic opens; the caller owns it.
+    QMenu* createContextMenu();
+
+public slots:
+    void detachSlot();
+};
+
+} // namespace krel
