@@ -10,6 +10,11 @@
 // (a link to) the program's extensions folder.
 //
 //   krel_demo_project <output file>
+//   krel_demo_project --resave <project file>
+//
+// The second form reads a project and saves it back in place, from inside
+// its folder, without a window: what a project file holds after one round
+// through the project code, so a check can compare it with the file read.
 
 #include "studio/commands/graph_builder.h"
 #include "studio/core/krel_core.h"
@@ -27,6 +32,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstring>
 
 using namespace krel;
 
@@ -77,15 +83,32 @@ bool buildScene(GraphicScene* scene)
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: krel_demo_project <output file>\n");
+    const bool resave = argc == 3 && std::strcmp(argv[1], "--resave") == 0;
+    if (argc != 2 && !resave) {
+        std::fprintf(stderr, "usage: krel_demo_project <output file>\n"
+                             "       krel_demo_project --resave <project file>\n");
         return 2;
     }
-    const QString output = QString::fromLocal8Bit(argv[1]);
+    const QString output = QString::fromLocal8Bit(argv[argc - 1]);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     KrelCore core(argc, argv);
     core.init(ResourceManager());
     registerValueTypes();
+    if (resave) {
+        const QFileInfo file(output);
+        if (!QDir::setCurrent(file.absolutePath())) {
+            std::fprintf(stderr, "the project's folder does not exist\n");
+            return 1;
+        }
+        core.loadProject(file.fileName());
+        const bool saved = core.project() && core.project()->saveProjectAs(file.fileName());
+        core.closeProject(false);
+        if (!saved) {
+            std::fprintf(stderr, "the project could not be read and saved\n");
+            return 1;
+        }
+        return 0;
+    }
     auto* project = new Project(false);
     core.openProject(project);
     auto* scene = new GraphicScene;

@@ -112,10 +112,12 @@ QDataStream& operator<<(QDataStream& stream, const LayerCacheChannel& channel)
     stream << (channel.renderCache ? channel.renderCache->nodeUniqueId() : QUuid());
     stream << qint32(channel.channelBits);
     if (channel.dataType == DataGraphic) {
+        // An empty channel writes a graphic with the null id: a default
+        // graphic draws a fresh id, so a project saved twice would differ.
         if (channel.data)
             stream << *static_cast<const Graphic*>(channel.data);
         else
-            stream << Graphic();
+            stream << Graphic(GraphicId());
     } else if (channel.dataType == DataRaster) {
         if (channel.data)
             stream << *static_cast<const Raster*>(channel.data);

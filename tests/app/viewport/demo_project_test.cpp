@@ -193,6 +193,34 @@ TEST_F(DemoProject, TheCheckedInFileSavesBackToTheSameGraph)
               loaded.join(QLatin1Char('\n')).toStdString());
 }
 
+// Read and saved back by the project code without a window (a window adds
+// its viewports' state and the evaluated pictures), the file is unchanged to
+// the byte: nothing in it is made afresh on reading or writing.
+TEST_F(DemoProject, ReadAndSavedBackTheCheckedInFileKeepsEveryByte)
+{
+    const QByteArray original = fileBytes(kDemo);
+    ASSERT_FALSE(original.isEmpty());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString copy = dir.filePath(QStringLiteral("demo-project.brv"));
+    {
+        QFile out(copy);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_EQ(out.write(original), original.size());
+    }
+    for (int round = 0; round < 2; ++round) {
+        QProcess generator;
+        generator.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        generator.start(QStringLiteral(KREL_DEMO_GENERATOR), {QStringLiteral("--resave"), copy});
+        ASSERT_TRUE(generator.waitForFinished(120000));
+        ASSERT_EQ(generator.exitStatus(), QProcess::NormalExit);
+        ASSERT_EQ(generator.exitCode(), 0);
+        const QByteArray saved = fileBytes(copy);
+        ASSERT_EQ(saved.size(), original.size()) << "round " << round;
+        EXPECT_TRUE(saved == original) << "round " << round;
+    }
+}
+
 TEST_F(DemoProject, TheGeneratorWritesTheGraphThatIsCheckedIn)
 {
     QTemporaryDir dir;
