@@ -9,6 +9,7 @@
 #include "plugins/standard/commands/crop_scene_to_selection.h"
 #include "plugins/standard/commands/distribute_layer_command.h"
 #include "plugins/standard/commands/duplicate_to_linked_null.h"
+#include "plugins/standard/commands/edit_user_parameters.h"
 #include "plugins/standard/commands/explode_layer_command.h"
 #include "plugins/standard/commands/group_layers_command.h"
 #include "plugins/standard/commands/layers_to_graph_command.h"
@@ -23,7 +24,10 @@
 #include "plugins/standard/nodes/parameter_noise_node.h"
 #include "plugins/standard/nodes/raster_noise_deform_node.h"
 #include "plugins/standard/nodes/raster_noise_node.h"
+#include "plugins/standard/panels/editor_state_saver.h"
 #include "plugins/standard/panels/help_panel.h"
+#include "plugins/standard/panels/material_editor.h"
+#include "plugins/standard/panels/parameter_editor.h"
 #include "plugins/standard/plugin/help_url_handler.h"
 #include "plugins/standard/plugin/library_edit_handler.h"
 
@@ -103,13 +107,13 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Tool, "krel.plugin.tool.layer", nullptr}, // LayerTool
         {StandardRowKind::Tool, "krel.plugin.tool.gizmo", nullptr}, // GizmoTool
         {StandardRowKind::Diagram, "krel.core.diagram", nullptr}, // Diagram
-        {StandardRowKind::ProjectPlugin, "krel.plugin.node.state_saver", nullptr}, // EditorStateSaver
+        {StandardRowKind::ProjectPlugin, "krel.plugin.node.state_saver", [](IPlugin&) { registry()->registerPluginProject(EditorStateSaver::PluginIdType, [] { return static_cast<ProjectPlugin*>(new EditorStateSaver()); }); }},
         {StandardRowKind::SettingsPage, "krel.core.settings.general", nullptr}, // GeneralSettingsPage
         {StandardRowKind::SettingsPage, "krel.core.settings.scratch", nullptr}, // ScratchSettingsPage
         {StandardRowKind::Panel, "krel.panel.library", nullptr}, // LibraryPanel
         {StandardRowKind::Panel, "krel.panel.graph", nullptr}, // GraphPanel
-        {StandardRowKind::Panel, "krel.panel.parameter-editor", nullptr}, // ParameterEditor
-        {StandardRowKind::Panel, "krel.panel.material-editor", nullptr}, // MaterialEditor
+        {StandardRowKind::Panel, "krel.panel.parameter-editor", [](IPlugin&) { registry()->registerPluginPanel(ParameterEditor::IdType, [] { return static_cast<Panel*>(new ParameterEditor()); }); }},
+        {StandardRowKind::Panel, "krel.panel.material-editor", [](IPlugin&) { registry()->registerPluginPanel(MaterialEditor::IdType, [] { return static_cast<Panel*>(new MaterialEditor()); }); }},
         {StandardRowKind::Panel, "krel.panel.time_controls", nullptr}, // TimePanel
         {StandardRowKind::Panel, "krel.panel.status", nullptr}, // StatusPanel
         {StandardRowKind::Panel, "krel.panel.help", [](IPlugin&) { registry()->registerPluginPanel(HelpPanel::IdType, [] { return static_cast<Panel*>(new HelpPanel(QUrl())); }); }},
@@ -188,7 +192,7 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Command, "krel.plugin.command.graph.frame_selected_blocks", nullptr}, // FrameSelectedBlocks
         {StandardRowKind::Command, "krel.plugin.command.graph.snap_block_to_grid", nullptr}, // SnapBlockToGrid
         {StandardRowKind::Command, "krel.plugin.command.graph.delete_nodes", nullptr}, // DeleteNodes
-        {StandardRowKind::Command, "krel.plugin.command.graph.edit_user_parameters", nullptr}, // EditUserParameters
+        {StandardRowKind::Command, "krel.plugin.command.graph.edit_user_parameters", [](IPlugin&) { registry()->registerPluginCommand(EditUserParameters::IdType, &EditUserParameters::create); }},
         {StandardRowKind::Command, "krel.plugin.command.scene.rename_layer", nullptr}, // RenameLayer
         {StandardRowKind::Command, "krel.plugin.command.scene.component_select_all", nullptr}, // ComponentSelectAll
         {StandardRowKind::Command, "krel.plugin.command.scene.component_select_inverse", nullptr}, // ComponentSelectInverse
