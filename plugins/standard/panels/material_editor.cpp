@@ -80,6 +80,16 @@ MaterialEditor::MaterialEditor() : GraphBrowserPanel(IdType)
 
 MaterialEditor::~MaterialEditor() = default;
 
+void MaterialEditor::init()
+{
+    GraphBrowserPanel::init();
+    if (cache() || item())
+        return;
+    KrelCore* core = KrelCore::instance();
+    Settings* settings = core ? core->settings() : nullptr;
+    loadMaterial(settings ? settings->material() : Material());
+}
+
 bool MaterialEditor::acceptCache(NodeCache* cache)
 {
     return cache && materialTarget(cache->node()) != nullptr;
@@ -246,6 +256,11 @@ void MaterialEditor::fillGradientUpdated(Gradient gradient)
 
 void MaterialEditor::fillTypeUpdated(FillType type)
 {
+    // The fill widgets switch type with a fade and report the switch when
+    // it ends, after a refresh has unblocked their signals: a type the
+    // material already has is no edit and writes nothing.
+    if (type == m_material.fill())
+        return;
     m_material.setFill(type);
     writeMaterialToNode();
 }
@@ -270,6 +285,11 @@ void MaterialEditor::strokeGradientUpdated(Gradient gradient)
 
 void MaterialEditor::strokeTypeUpdated(FillType type)
 {
+    // The fill widgets switch type with a fade and report the switch when
+    // it ends, after a refresh has unblocked their signals: a type the
+    // material already has is no edit and writes nothing.
+    if (type == m_material.strokeFill())
+        return;
     m_material.setStrokeFill(type);
     writeMaterialToNode();
 }

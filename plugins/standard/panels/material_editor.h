@@ -30,6 +30,9 @@ public:
     MaterialEditor();
     ~MaterialEditor() override;
 
+    // Opens on the settings' material: the base's first sync with the
+    // active graph clears the address, which drops the editors.
+    void init() override;
     bool acceptCache(NodeCache* cache) override;
     void cacheSelected(NodeCache* cache) override;
     bool acceptItem(LibraryItem* item) override;

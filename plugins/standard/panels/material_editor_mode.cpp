@@ -140,6 +140,11 @@ void MaterialEditorMode::fillGradientUpdated(Gradient gradient)
 
 void MaterialEditorMode::fillTypeUpdated(FillType type)
 {
+    // The fill widgets switch type with a fade and report the switch when
+    // it ends, after a refresh has unblocked their signals: a type the
+    // material already has is no edit and writes nothing.
+    if (type == m_material.fill())
+        return;
     m_material.setFill(type);
     writeToItem();
 }
@@ -170,6 +175,11 @@ void MaterialEditorMode::strokeGradientUpdated(Gradient gradient)
 
 void MaterialEditorMode::strokeTypeUpdated(FillType type)
 {
+    // The fill widgets switch type with a fade and report the switch when
+    // it ends, after a refresh has unblocked their signals: a type the
+    // material already has is no edit and writes nothing.
+    if (type == m_material.strokeFill())
+        return;
     m_material.setStrokeFill(type);
     writeToItem();
 }

@@ -160,7 +160,7 @@ TEST_F(EditorStates, AProjectHoldingTheTableSavesItAgainUnchanged)
     ASSERT_TRUE(folder.isValid());
     const QString firstPath = folder.filePath(QStringLiteral("first.brv"));
     const QString secondPath = folder.filePath(QStringLiteral("second.brv"));
-    openGraph({});
+    core().openProject(new Project(false));
     auto* saver = dynamic_cast<EditorStateSaver*>(core().project()->plugin(EditorStateSaver::PluginIdType));
     ASSERT_NE(saver, nullptr);
     saver->saveState(kFirst, sheet(3, {0, 2}));
@@ -178,13 +178,17 @@ TEST_F(EditorStates, AProjectHoldingTheTableSavesItAgainUnchanged)
     EXPECT_EQ(written(*kept), body);
     ASSERT_TRUE(back->saveProjectAs(secondPath));
 
-    QFile first(firstPath);
-    QFile second(secondPath);
-    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(second.open(QIODevice::ReadOnly));
-    const QByteArray firstBytes = first.readAll();
-    EXPECT_TRUE(firstBytes.contains(body));
-    EXPECT_EQ(second.readAll(), firstBytes);
+    // The file names itself, so the two files differ; the record does not.
+    QByteArray record;
+    {
+        QDataStream out(&record, QIODevice::WriteOnly);
+        out << static_cast<ProjectPlugin*>(kept);
+    }
+    for (const QString& path : {firstPath, secondPath}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains(record)) << qPrintable(path);
+    }
 }
 
 } // namespace editor_state_saver_test

@@ -154,7 +154,8 @@ TEST_F(MaterialPanel, AFillTypeChangeWritesTheWholeMaterialOnceAndEvaluationRefr
 
     QPushButton* gradient = typeButton(panel->fillWidget(), GradientFill);
     ASSERT_NE(gradient, nullptr);
-    click(gradient);
+    ASSERT_TRUE(gradient->isVisible());
+    QTest::mouseClick(gradient, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !painted->writes.isEmpty(); }, 3000));
     QTest::qWait(300);
     EXPECT_EQ(painted->writes, QList<unsigned int>({40u}));

@@ -19,6 +19,7 @@
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/double_parameter.h"
 
+#include <QComboBox>
 #include <QTimer>
 
 namespace krel::test {

@@ -19,6 +19,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QElapsedTimer>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -168,10 +169,12 @@ TEST_P(RefreshEvents, ChangesThatAlterTheLayoutRebuildOncePerBurst)
     NodeEditorMode* mode = nodeMode();
     const int before = mode->loadCount();
     int flags = event.flags;
-    // A burst from the cache and the node: at most one rebuild.
+    // A burst from the cache and the node: at most one rebuild. (Sent to
+    // the mode alone: the other listeners read these payloads as their
+    // own kinds.)
     for (int i = 0; i < 3; ++i) {
-        mode->watchedCache()->dispatchEvent(event.code, &flags, nullptr);
-        b->dispatchEvent(event.code, &flags, nullptr);
+        mode->receiveEvent(event.code, mode->watchedCache(), &flags, nullptr);
+        mode->receiveEvent(event.code, b, &flags, nullptr);
     }
     EXPECT_EQ(mode->refreshTimer()->isActive(), event.rebuilds);
     QTest::qWait(3 * NodeEditorMode::RefreshDelayMs);
@@ -250,6 +253,69 @@ TEST_F(ParameterEditorTest, DestroyingTheShownNodeClearsTheEditorAndDropsTheMode
     // The editor still works for the next node.
     select(a);
     EXPECT_TRUE(shows(a));
+}
+
+// A node with 100 parameters in 10 groups.
+class WideNode : public Node
+{
+public:
+    WideNode() : Node("krel.test.wide", NoNodeGroup)
+    {
+        init();
+        setName(QStringLiteral("Wide"));
+        for (unsigned int id = 100; id < 200; ++id)
+            addParameter(new DoubleParameter(id, QVariant(double(id)), 2));
+    }
+    void evaluate(NodeCache*, const EvaluationContext&) const override {}
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override
+    {
+        for (unsigned int g = 0; g < 10; ++g) {
+            auto* group = new ParameterViewGroup(cache, QStringLiteral("Group %1").arg(g));
+            for (unsigned int id = 100 + g * 10; id < 110 + g * 10; ++id)
+                group->addParameter(id);
+            if (g % 2 == 0)
+                group->expandGroup(false);
+            layout->addGroup(group);
+        }
+    }
+};
+
+TEST_F(ParameterEditorTest, AThousandChangesInASecondRebuildAtMostOncePerDelay)
+{
+    select(b);
+    ASSERT_TRUE(shows(b));
+    NodeEditorMode* mode = nodeMode();
+    const int before = mode->loadCount();
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < 1000; ++i) {
+        b->dispatchEvent(LayoutChanged, nullptr, nullptr);
+        if (i % 10 == 9)
+            QTest::qWait(10);
+    }
+    ASSERT_TRUE(shows(b));
+    const qint64 elapsed = clock.elapsed();
+    const int rebuilds = mode->loadCount() - before;
+    RecordProperty("elapsed_ms", int(elapsed));
+    RecordProperty("rebuilds", rebuilds);
+    EXPECT_GE(rebuilds, 1);
+    EXPECT_LE(rebuilds, int(elapsed / NodeEditorMode::RefreshDelayMs) + 2);
+}
+
+TEST_F(ParameterEditorTest, AWideNodesSheetHoldsEveryGroup)
+{
+    auto* wide = new WideNode;
+    core().graph()->insertNode(wide);
+    select(wide);
+    ASSERT_TRUE(shows(wide));
+    NodeEditorMode* mode = nodeMode();
+    QElapsedTimer clock;
+    clock.start();
+    const int rounds = 5;
+    for (int i = 0; i < rounds; ++i)
+        mode->loadParameters(wide);
+    RecordProperty("load_parameters_us", int(clock.nsecsElapsed() / 1000 / rounds));
+    EXPECT_EQ(groupTitles(mode).size(), 10);
 }
 
 } // namespace parameter_editor_test

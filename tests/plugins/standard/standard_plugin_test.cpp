@@ -16,6 +16,7 @@
 #include "studio/document/project.h"
 #include "studio/document/value_items.h"
 #include "studio/gui/about_window.h"
+#include "studio/gui/graph_browser_panel.h"
 #include "studio/gui/main_window.h"
 #include "studio/gui/panel.h"
 #include "studio/plugins/plugin_factory.h"
@@ -151,6 +152,7 @@ TEST_F(StandardPlugin, RegistersTheBuiltRowsInTableOrderAndNothingThatWaits)
         {"krel.plugin.command.distribute_layer.vertical", Command::SceneNodeSelection},
         {"krel.plugin.command.distribute_layer.horizontal_equal", Command::SceneNodeSelection},
         {"krel.plugin.command.distribute_layer.vertical_equal", Command::SceneNodeSelection},
+        {"krel.plugin.command.graph.edit_user_parameters", Command::GraphActive},
     };
     CommandContainer owner(nullptr, QByteArrayLiteral("krel.test.standard"));
     CommandContainer* container = &owner;
@@ -167,7 +169,7 @@ TEST_F(StandardPlugin, RegistersTheBuiltRowsInTableOrderAndNothingThatWaits)
             // Unregistered ids get the registry's generic panel, so only
             // the built rows are told apart by their class.
             std::unique_ptr<Panel> a(registry.createPanel(row.id));
-            ASSERT_NE(dynamic_cast<HelpPanel*>(a.get()), nullptr) << row.id;
+            ASSERT_TRUE(dynamic_cast<HelpPanel*>(a.get()) || dynamic_cast<GraphBrowserPanel*>(a.get())) << row.id;
             std::unique_ptr<Panel> b(registry.createPanel(row.id));
             EXPECT_NE(a.get(), b.get());
             EXPECT_EQ(a->id(), QByteArray(row.id));
