@@ -14,6 +14,18 @@
 
 namespace krel {
 
+namespace {
+
+// A mode scrolls its content, so what it shows must never make the dock,
+// and with it the main window's other panels, grow when the selection
+// changes: its size hints are not passed on.
+void keepDockSize(QWidget* mode)
+{
+    mode->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+}
+
+} // namespace
+
 const QByteArray ParameterEditor::IdType = QByteArrayLiteral("krel.panel.parameter-editor");
 
 ParameterEditor::ParameterEditor() : GraphBrowserPanel(IdType)
@@ -93,6 +105,7 @@ void ParameterEditor::itemSelected(LibraryItem* item)
     if (!m_body)
         return;
     auto* mode = new MaterialEditorMode(this, nullptr);
+    keepDockSize(mode);
     m_body->addWidget(mode);
     m_mode = mode;
     mode->setMaterialItem(material);
@@ -134,6 +147,7 @@ void ParameterEditor::showNode(Node* node)
     if (!m_body)
         return;
     auto* mode = new NodeEditorMode(this, nullptr);
+    keepDockSize(mode);
     m_body->addWidget(mode);
     m_mode = mode;
     mode->setNode(node);

@@ -77,7 +77,7 @@ protected:
             NodeEditorMode* mode = nodeMode();
             return mode && !mode->refreshTimer()->isActive() && mode->loadCount() > 0 && mode->currentNode() == node
                    && mode->watchedCache() && mode->watchedCache()->node() == node;
-        }, 3000);
+        });
     }
     static QStringList groupTitles(NodeEditorMode* mode)
     {

@@ -252,7 +252,18 @@ TEST_F(ParameterEditorTest, DestroyingTheShownNodeClearsTheEditorAndDropsTheMode
     EXPECT_EQ(editor->node(), nullptr);
     // The editor still works for the next node.
     select(a);
-    EXPECT_TRUE(shows(a));
+    ASSERT_TRUE(shows(a));
+
+    // The same when the shown node's cache announces its deletion (told
+    // to the mode alone: the cache lives on, and its other listeners would
+    // let go of it for good).
+    QPointer<NodeEditorMode> next = nodeMode();
+    NodeCache* cache = next->watchedCache();
+    next->receiveEvent(CacheDeleted, cache, nullptr, nullptr);
+    EXPECT_EQ(editor->currentMode(), nullptr);
+    EXPECT_EQ(next->watchedCache(), nullptr);
+    settle();
+    EXPECT_TRUE(next.isNull());
 }
 
 // A node with 100 parameters in 10 groups.
