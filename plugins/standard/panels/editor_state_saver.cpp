@@ -5,6 +5,8 @@
 
 #include <QIODevice>
 
+#include <algorithm>
+
 namespace krel {
 
 const QByteArray EditorStateSaver::PluginIdType = QByteArrayLiteral("krel.plugin.node.state_saver");
@@ -74,9 +76,12 @@ void EditorStateSaver::readFromStream(QDataStream& stream, const QVersionNumber&
 
 void EditorStateSaver::writeToStream(QDataStream& stream)
 {
-    // Qt's own form of a hash: the last entry first.
+    // Qt's own form of a hash, the last entry first. A hash's order
+    // depends on its history, so the entries are put in key order first:
+    // a table read back is then written back byte for byte.
     stream << quint32(m_states.size());
-    const QList<QUuid> keys = m_states.keys();
+    QList<QUuid> keys = m_states.keys();
+    std::sort(keys.begin(), keys.end());
     for (int k = keys.size() - 1; k >= 0; --k) {
         const QVector<int>& ordinals = m_states[keys[k]];
         stream << keys[k] << quint32(ordinals.size());

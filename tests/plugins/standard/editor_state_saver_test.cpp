@@ -117,6 +117,16 @@ TEST_F(EditorStates, TheBodyIsACountThenIdsWithTheirOrdinals)
     EXPECT_EQ(in.status(), QDataStream::Ok);
     EXPECT_TRUE(in.atEnd());
     EXPECT_EQ(read.states(), saver.states());
+
+    // Many entries read back are written back byte for byte.
+    EditorStateSaver many;
+    for (int i = 0; i < 40; ++i)
+        many.saveState(QUuid::createUuid(), sheet(3, {i % 3}));
+    const QByteArray manyBytes = written(many);
+    EditorStateSaver again;
+    QDataStream manyIn(manyBytes);
+    again.readFromStream(manyIn, QVersionNumber(1));
+    EXPECT_EQ(written(again), manyBytes);
 }
 
 TEST_F(EditorStates, ADamagedBodyLeavesAnEmptyTable)
