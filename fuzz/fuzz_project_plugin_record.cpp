@@ -1,10 +1,12 @@
 // Feeds arbitrary bytes to the reader of project plug-in records, as a
 // project's table of them arrives: a count, then pairs of id and record.
 // One kind is registered ("krel.fuzz.number", reading a number and a text)
-// beside the framework's built-in kinds (the parameter sheets' state saver);
-// every other id must come back as null with the stream marked bad.
+// beside the framework's built-in kinds (the parameter sheets' state saver)
+// and the standard plug-in's editor state saver; every other id must come
+// back as null with the stream marked bad.
 
 #include "fuzz/fuzz_application.h"
+#include "plugins/standard/panels/editor_state_saver.h"
 #include "studio/core/krel_core.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/plugins/project_plugin.h"
@@ -32,6 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     krel::fuzz::application([](krel::KrelCore& core) {
         core.plugins()->registerPluginProject("krel.fuzz.number", [] { return new NumberPlugin(); });
+        core.plugins()->registerPluginProject(krel::EditorStateSaver::PluginIdType,
+                                              [] { return new krel::EditorStateSaver(); });
     });
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
     QDataStream in(bytes);

@@ -11,6 +11,7 @@
 #include "plugins/standard/commands/crop_scene_to_selection.h"
 #include "plugins/standard/commands/distribute_layer_command.h"
 #include "plugins/standard/commands/duplicate_to_linked_null.h"
+#include "plugins/standard/commands/edit_user_parameters.h"
 #include "plugins/standard/commands/explode_layer_command.h"
 #include "plugins/standard/commands/group_layers_command.h"
 #include "plugins/standard/commands/layers_to_graph_command.h"
@@ -30,11 +31,14 @@
 #include "plugins/standard/nodes/parameter_noise_node.h"
 #include "plugins/standard/nodes/raster_noise_deform_node.h"
 #include "plugins/standard/nodes/raster_noise_node.h"
+#include "plugins/standard/panels/editor_state_saver.h"
 #include "plugins/standard/panels/help_panel.h"
 #include "plugins/standard/panels/quick_toolbar.h"
 #include "plugins/standard/panels/status_panel.h"
 #include "plugins/standard/panels/time_panel.h"
 #include "plugins/standard/panels/undo_panel.h"
+#include "plugins/standard/panels/material_editor.h"
+#include "plugins/standard/panels/parameter_editor.h"
 #include "plugins/standard/plugin/help_url_handler.h"
 #include "plugins/standard/plugin/library_edit_handler.h"
 
@@ -114,13 +118,13 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Tool, "krel.plugin.tool.layer", nullptr}, // LayerTool
         {StandardRowKind::Tool, "krel.plugin.tool.gizmo", nullptr}, // GizmoTool
         {StandardRowKind::Diagram, "krel.core.diagram", nullptr}, // Diagram
-        {StandardRowKind::ProjectPlugin, "krel.plugin.node.state_saver", nullptr}, // EditorStateSaver
+        {StandardRowKind::ProjectPlugin, "krel.plugin.node.state_saver", [](IPlugin&) { registry()->registerPluginProject(EditorStateSaver::PluginIdType, [] { return static_cast<ProjectPlugin*>(new EditorStateSaver()); }); }},
         {StandardRowKind::SettingsPage, "krel.core.settings.general", nullptr}, // GeneralSettingsPage
         {StandardRowKind::SettingsPage, "krel.core.settings.scratch", nullptr}, // ScratchSettingsPage
         {StandardRowKind::Panel, "krel.panel.library", nullptr}, // LibraryPanel
         {StandardRowKind::Panel, "krel.panel.graph", nullptr}, // GraphPanel
-        {StandardRowKind::Panel, "krel.panel.parameter-editor", nullptr}, // ParameterEditor
-        {StandardRowKind::Panel, "krel.panel.material-editor", nullptr}, // MaterialEditor
+        {StandardRowKind::Panel, "krel.panel.parameter-editor", [](IPlugin&) { registry()->registerPluginPanel(ParameterEditor::IdType, [] { return static_cast<Panel*>(new ParameterEditor()); }); }},
+        {StandardRowKind::Panel, "krel.panel.material-editor", [](IPlugin&) { registry()->registerPluginPanel(MaterialEditor::IdType, [] { return static_cast<Panel*>(new MaterialEditor()); }); }},
         {StandardRowKind::Panel, "krel.panel.time_controls", [](IPlugin&) { registry()->registerPluginPanel(TimePanel::IdType, [] { return static_cast<Panel*>(new TimePanel()); }); }},
         {StandardRowKind::Panel, "krel.panel.status", [](IPlugin&) { registry()->registerPluginPanel(StatusPanel::IdType, [] { return static_cast<Panel*>(new StatusPanel()); }); }},
         {StandardRowKind::Panel, "krel.panel.help", [](IPlugin&) { registry()->registerPluginPanel(HelpPanel::IdType, [] { return static_cast<Panel*>(new HelpPanel(QUrl())); }); }},
@@ -199,7 +203,7 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Command, "krel.plugin.command.graph.frame_selected_blocks", nullptr}, // FrameSelectedBlocks
         {StandardRowKind::Command, "krel.plugin.command.graph.snap_block_to_grid", nullptr}, // SnapBlockToGrid
         {StandardRowKind::Command, "krel.plugin.command.graph.delete_nodes", nullptr}, // DeleteNodes
-        {StandardRowKind::Command, "krel.plugin.command.graph.edit_user_parameters", nullptr}, // EditUserParameters
+        {StandardRowKind::Command, "krel.plugin.command.graph.edit_user_parameters", [](IPlugin&) { registry()->registerPluginCommand(EditUserParameters::IdType, &EditUserParameters::create); }},
         {StandardRowKind::Command, "krel.plugin.command.scene.rename_layer", [](IPlugin&) { registry()->registerPluginCommand(RenameLayer::IdType, &RenameLayer::create); }},
         {StandardRowKind::Command, "krel.plugin.command.scene.component_select_all", [](IPlugin&) { registry()->registerPluginCommand(ComponentSelectAll::IdType, &ComponentSelectAll::create); }},
         {StandardRowKind::Command, "krel.plugin.command.scene.component_select_inverse", [](IPlugin&) { registry()->registerPluginCommand(ComponentSelectInverse::IdType, &ComponentSelectInverse::create); }},

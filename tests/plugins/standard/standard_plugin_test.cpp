@@ -16,6 +16,7 @@
 #include "studio/document/project.h"
 #include "studio/document/value_items.h"
 #include "studio/gui/about_window.h"
+#include "studio/gui/graph_browser_panel.h"
 #include "studio/gui/main_window.h"
 #include "studio/gui/panel.h"
 #include "studio/plugins/plugin_factory.h"
@@ -158,6 +159,7 @@ TEST_F(StandardPlugin, RegistersTheBuiltRowsInTableOrderAndNothingThatWaits)
         {"krel.plugin.command.scene.component_deselect_all", Command::GraphActive},
         {"krel.plugin.command.undo.do_undo", Command::SelfManaged},
         {"krel.plugin.command.undo.do_redo", Command::SelfManaged},
+        {"krel.plugin.command.graph.edit_user_parameters", Command::GraphActive},
     };
     const QHash<QByteArray, QByteArray> panelClasses {
         {"krel.panel.help", "krel::HelpPanel"},
@@ -165,6 +167,8 @@ TEST_F(StandardPlugin, RegistersTheBuiltRowsInTableOrderAndNothingThatWaits)
         {"krel.panel.status", "krel::StatusPanel"},
         {"krel.panel.undo", "krel::UndoPanel"},
         {"krel.panel.quick_toolbar", "krel::QuickToolbar"},
+        {"krel.panel.parameter-editor", "krel::ParameterEditor"},
+        {"krel.panel.material-editor", "krel::MaterialEditor"},
     };
     CommandContainer owner(nullptr, QByteArrayLiteral("krel.test.standard"));
     CommandContainer* container = &owner;

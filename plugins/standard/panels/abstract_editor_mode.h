@@ -1,0 +1,39 @@
+#pragma once
+// The base of the widgets the parameter editor shows in its body, one at a
+// time: each mode edits one kind of subject (a node, a material item, ...)
+// and names itself by its id, so the editor can reuse a mode that fits the
+// next subject instead of building a new one.
+//
+// Threading: GUI thread only.
+
+#include "studio/parameters/event_dispatcher.h"
+
+#include <QByteArray>
+#include <QWidget>
+
+class QKeyEvent;
+
+namespace krel {
+
+class ParameterEditor;
+
+class AbstractEditorMode : public QWidget, public IEventListener
+{
+    Q_OBJECT
+public:
+    AbstractEditorMode(ParameterEditor* editor, QWidget* parent);
+    ~AbstractEditorMode() override;
+
+    virtual QByteArray modeType() const = 0;
+    // Whether the mode took the key; the base takes none.
+    virtual bool panelKeyPress(QKeyEvent* event);
+    virtual bool panelKeyRelease(QKeyEvent* event);
+    void receiveEvent(int code, void* sender, void* a, void* b) override;
+
+    ParameterEditor* editor() const;
+
+private:
+    ParameterEditor* m_editor;
+};
+
+} // namespace krel

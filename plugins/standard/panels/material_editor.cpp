@@ -1,0 +1,318 @@
+#include "plugins/standard/panels/material_editor.h"
+
+#include "kernel/graphic/graphic.h"
+#include "studio/core/krel_core.h"
+#include "studio/core/settings.h"
+#include "studio/document/library_item.h"
+#include "studio/document/value_items.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/graph/layer.h"
+#include "studio/graph/node.h"
+#include "studio/parameters/data_type.h"
+#include "studio/parameters/event_code.h"
+#include "studio/parameters/parameter.h"
+#include "studio/widgets/material_fill_widget.h"
+#include "studio/widgets/stroke_editor.h"
+
+#include <QLabel>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace krel {
+
+const QByteArray MaterialEditor::IdType = QByteArrayLiteral("krel.panel.material-editor");
+
+namespace {
+
+// The node whose material a selected node stands for: itself when it takes
+// a material or is a layer, else, for a scene member, its layer. Null when
+// that node takes no material.
+Node* materialTarget(Node* node)
+{
+    if (!node)
+        return nullptr;
+    const int attributes = node->attributes();
+    if (!(attributes & Node::TakesMaterial) && !(attributes & Node::LayerAttribute)
+        && (attributes & Node::SceneNodeAttribute))
+        node = node->layer();
+    return (node && (node->attributes() & Node::TakesMaterial)) ? node : nullptr;
+}
+
+// The first material parameter of the node, 0 when it has none.
+unsigned int materialParameterOf(Node* node)
+{
+    if (!node)
+        return 0;
+    const QList<Parameter*> parameters = node->parameters();
+    for (Parameter* parameter : parameters) {
+        if (parameter && parameter->parameterType() == DataMaterial)
+            return parameter->id();
+    }
+    return 0;
+}
+
+} // namespace
+
+MaterialEditor::MaterialEditor() : GraphBrowserPanel(IdType)
+{
+    m_toolbar = new QToolBar(this);
+    m_toolbar->setMinimumHeight(26);
+    m_toolbar->addWidget(new QLabel(QStringLiteral("Node:"), m_toolbar));
+    setToolbarIsHidden(false);
+
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setWidgetResizable(true);
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+
+    auto* layout = new QVBoxLayout;
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(m_scrollArea);
+    setPanelLayout(layout);
+
+    KrelCore* core = KrelCore::instance();
+    Settings* settings = core ? core->settings() : nullptr;
+    loadMaterial(settings ? settings->material() : Material());
+}
+
+MaterialEditor::~MaterialEditor() = default;
+
+void MaterialEditor::init()
+{
+    GraphBrowserPanel::init();
+    if (cache() || item())
+        return;
+    KrelCore* core = KrelCore::instance();
+    Settings* settings = core ? core->settings() : nullptr;
+    loadMaterial(settings ? settings->material() : Material());
+}
+
+bool MaterialEditor::acceptCache(NodeCache* cache)
+{
+    return cache && materialTarget(cache->node()) != nullptr;
+}
+
+void MaterialEditor::cacheSelected(NodeCache*)
+{
+    // Looked up anew for every node, on the node that is really edited, so
+    // that a material never lands in a parameter of another node's id.
+    Node* target = materialTarget(node());
+    m_parameterId = materialParameterOf(target);
+    NodeCache* source = materialCache();
+    const QVariant value = (source && m_parameterId) ? source->value(m_parameterId) : QVariant();
+    loadMaterial(value.canConvert<Material>() ? value.value<Material>() : Material());
+}
+
+bool MaterialEditor::acceptItem(LibraryItem* item)
+{
+    return item && item->type() == MaterialItem::TypeId;
+}
+
+void MaterialEditor::itemSelected(LibraryItem* item)
+{
+    if (!item || item->type() != MaterialItem::TypeId)
+        return;
+    m_parameterId = 0;
+    loadMaterial(static_cast<MaterialItem*>(item)->material());
+}
+
+void MaterialEditor::noneSelected()
+{
+    m_fill = nullptr;
+    m_strokeFill = nullptr;
+    m_stroke = nullptr;
+    m_scrollArea->setWidget(new QWidget);
+}
+
+void MaterialEditor::receiveEvent(int code, void* sender, void* a, void* b)
+{
+    GraphBrowserPanel::receiveEvent(code, sender, a, b);
+    if (code == CacheClean) {
+        NodeCache* current = cache();
+        Node* shown = node();
+        if (!current || sender != current || !shown || shown->defaultOutputDataType() != DataGraphic)
+            return;
+        const auto* graphic = static_cast<const Graphic*>(current->defaultOutputData(0));
+        if (!graphic)
+            return;
+        m_material = graphic->material;
+        updateMaterial();
+    } else if (code == ItemUpdated) {
+        LibraryItem* shown = item();
+        if (!shown || sender != shown || shown->type() != MaterialItem::TypeId)
+            return;
+        m_material = static_cast<MaterialItem*>(shown)->material();
+        updateMaterial();
+    }
+}
+
+void MaterialEditor::buildMenu(QMenuBar* menubar)
+{
+    GraphBrowserPanel::buildMenu(menubar);
+}
+
+void MaterialEditor::loadMaterial(const Material& material)
+{
+    m_material = material;
+    auto* content = new QWidget;
+    content->setProperty("styleClass", QStringLiteral("parameter"));
+    auto* box = new QVBoxLayout(content);
+    box->setSpacing(0);
+    box->setContentsMargins(6, 6, 6, 6);
+
+    m_fill = new MaterialFillWidget(QStringLiteral("Fill"), m_material.fill(), m_material.fillColor(),
+                                    m_material.fillGradient(), m_material.fillPattern(), true, content);
+    connect(m_fill, &MaterialFillWidget::colorChanged, this, &MaterialEditor::fillColorUpdated);
+    connect(m_fill, &MaterialFillWidget::gradientChanged, this, &MaterialEditor::fillGradientUpdated);
+    connect(m_fill, &MaterialFillWidget::fillTypeChanged, this, &MaterialEditor::fillTypeUpdated);
+    connect(m_fill, &MaterialFillWidget::patternChanged, this, &MaterialEditor::fillPatternUpdated);
+    box->addWidget(m_fill);
+
+    m_stroke = new StrokeEditor(m_material.stroke(), content);
+    connect(m_stroke, &StrokeEditor::strokeChanged, this, &MaterialEditor::strokeUpdated);
+    box->addWidget(m_stroke);
+
+    m_strokeFill = new MaterialFillWidget(QStringLiteral("Stroke"), m_material.strokeFill(), m_material.strokeColor(),
+                                          m_material.strokeGradient(), m_material.strokePattern(), true, content);
+    connect(m_strokeFill, &MaterialFillWidget::colorChanged, this, &MaterialEditor::strokeColorUpdated);
+    connect(m_strokeFill, &MaterialFillWidget::gradientChanged, this, &MaterialEditor::strokeGradientUpdated);
+    connect(m_strokeFill, &MaterialFillWidget::fillTypeChanged, this, &MaterialEditor::strokeTypeUpdated);
+    connect(m_strokeFill, &MaterialFillWidget::patternChanged, this, &MaterialEditor::strokePatternUpdated);
+    box->addWidget(m_strokeFill);
+
+    m_scrollArea->setWidget(content);
+}
+
+void MaterialEditor::updateMaterial()
+{
+    if (!m_fill || !m_strokeFill || !m_stroke)
+        return;
+    {
+        const QSignalBlocker block(m_fill);
+        m_fill->setSolidColor(m_material.fillColor());
+        m_fill->setFillType(m_material.fill());
+        m_fill->setGradient(m_material.fillGradient());
+        m_fill->setPattern(m_material.fillPattern());
+    }
+    {
+        const QSignalBlocker block(m_strokeFill);
+        m_strokeFill->setSolidColor(m_material.strokeColor());
+        m_strokeFill->setFillType(m_material.strokeFill());
+        m_strokeFill->setGradient(m_material.strokeGradient());
+        m_strokeFill->setPattern(m_material.strokePattern());
+    }
+    {
+        const QSignalBlocker block(m_stroke);
+        m_stroke->setStroke(m_material.stroke());
+    }
+}
+
+NodeCache* MaterialEditor::materialCache() const
+{
+    NodeCache* current = cache();
+    Node* target = materialTarget(node());
+    if (!current || !target)
+        return nullptr;
+    if (target == current->node())
+        return current;
+    // A scene member's material lives on its layer, edited through the
+    // layer's own cache.
+    KrelCore* core = KrelCore::instance();
+    NodeCache* root = core ? core->cache() : nullptr;
+    return root ? root->cacheForNode(target, true) : nullptr;
+}
+
+void MaterialEditor::writeMaterialToNode()
+{
+    if (LibraryItem* shown = item()) {
+        if (shown->type() == MaterialItem::TypeId)
+            static_cast<MaterialItem*>(shown)->setMaterial(m_material);
+        return;
+    }
+    NodeCache* target = materialCache();
+    if (!target || !m_parameterId)
+        return;
+    // The id was found on this very node; check it still names a material.
+    Parameter* parameter = target->node() ? target->node()->parameter(m_parameterId) : nullptr;
+    if (!parameter || parameter->parameterType() != DataMaterial)
+        return;
+    target->setParameterValue(m_parameterId, QVariant::fromValue(m_material));
+}
+
+void MaterialEditor::fillColorUpdated(Color color)
+{
+    m_material.setFillColor(color);
+    writeMaterialToNode();
+}
+
+void MaterialEditor::fillGradientUpdated(Gradient gradient)
+{
+    m_material.setFillGradient(gradient);
+    writeMaterialToNode();
+}
+
+void MaterialEditor::fillTypeUpdated(FillType type)
+{
+    // The fill widgets switch type with a fade and report the switch when
+    // it ends, after a refresh has unblocked their signals: a type the
+    // material already has is no edit and writes nothing.
+    if (type == m_material.fill())
+        return;
+    m_material.setFill(type);
+    writeMaterialToNode();
+}
+
+void MaterialEditor::fillPatternUpdated(Pattern pattern)
+{
+    m_material.setFillPattern(pattern);
+    writeMaterialToNode();
+}
+
+void MaterialEditor::strokeColorUpdated(Color color)
+{
+    m_material.setStrokeColor(color);
+    writeMaterialToNode();
+}
+
+void MaterialEditor::strokeGradientUpdated(Gradient gradient)
+{
+    m_material.setStrokeGradient(gradient);
+    writeMaterialToNode();
+}
+
+void MaterialEditor::strokeTypeUpdated(FillType type)
+{
+    // The fill widgets switch type with a fade and report the switch when
+    // it ends, after a refresh has unblocked their signals: a type the
+    // material already has is no edit and writes nothing.
+    if (type == m_material.strokeFill())
+        return;
+    m_material.setStrokeFill(type);
+    writeMaterialToNode();
+}
+
+void MaterialEditor::strokePatternUpdated(Pattern pattern)
+{
+    m_material.setStrokePattern(pattern);
+    writeMaterialToNode();
+}
+
+void MaterialEditor::strokeUpdated(Stroke stroke)
+{
+    m_material.setStroke(stroke);
+    writeMaterialToNode();
+}
+
+Material MaterialEditor::workingMaterial() const { return m_material; }
+unsigned int MaterialEditor::materialParameterId() const { return m_parameterId; }
+Node* MaterialEditor::materialNode() const { return materialTarget(node()); }
+QToolBar* MaterialEditor::materialToolbar() const { return m_toolbar; }
+QScrollArea* MaterialEditor::scrollArea() const { return m_scrollArea; }
+MaterialFillWidget* MaterialEditor::fillWidget() const { return m_fill; }
+MaterialFillWidget* MaterialEditor::strokeFillWidget() const { return m_strokeFill; }
+StrokeEditor* MaterialEditor::strokeEditor() const { return m_stroke; }
+
+} // namespace krel
