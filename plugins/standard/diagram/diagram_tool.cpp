@@ -561,7 +561,7 @@ void DiagramTool::mouseUp(QMouseEvent* event)
     if (m_laneMove == 1) {
         LayerLane* lane = m_viewer->laneAtPoint(p);
         Graph* g = graph();
-        if (lane && lane == m_pressLane) {
+        if (lane == m_pressLane) {
             for (Block* block : qAsConst(m_laneMoveBlocks))
                 block->setOpacity(1.0);
         } else if (!m_laneMoveBlocks.isEmpty() && g && (g->attributes() & Node::SceneAttribute)) {

@@ -359,7 +359,7 @@ TEST_F(ToolMoving, SpaceDragPansWithoutABand)
 {
     core().selection()->setSelection(a, SelectionReplace);
     const QPoint empty(450, 300);
-    QTest::keyPress(viewport(), Qt::Key_Space);
+    QTest::keyPress(m_viewer, Qt::Key_Space);
     EXPECT_EQ(m_viewer->tool()->heldKey(), int(Qt::Key_Space));
     const int x = m_viewer->horizontalScrollBar()->value();
     const int y = m_viewer->verticalScrollBar()->value();
@@ -373,7 +373,7 @@ TEST_F(ToolMoving, SpaceDragPansWithoutABand)
     // clears it.
     EXPECT_EQ(selectedNodes(), QList<Node*> {a});
     releaseAt(empty + QPoint(-30, -20));
-    QTest::keyRelease(viewport(), Qt::Key_Space);
+    QTest::keyRelease(m_viewer, Qt::Key_Space);
     EXPECT_EQ(m_viewer->tool()->heldKey(), -1);
     EXPECT_TRUE(selectedNodes().isEmpty());
 }

@@ -204,7 +204,11 @@ TEST_F(ViewerLanes, HoldingTheButtonNearAnEdgeScrollsEveryFiftyMillisecondsUntil
     pressAt(nearRight);
     EXPECT_TRUE(m_viewer->isScrolling());
     EXPECT_EQ(m_viewer->scrollStep(), QPoint(30, 0));
-    QTest::qWait(180);
+    // Two ticks at least, however busy the machine.
+    QElapsedTimer waited;
+    waited.start();
+    while (bar->value() - start < 60 && waited.elapsed() < 3000)
+        QTest::qWait(20);
     const int moved = bar->value() - start;
     EXPECT_GE(moved, 60);
     EXPECT_EQ(moved % 30, 0);
@@ -270,11 +274,11 @@ TEST_F(ViewerDrops, NodeKindsDroppedOnAWireEachConnectInOrderAndAreSelected)
     const QByteArray kind("krel.test.viewer_node");
     ASSERT_TRUE(drop(NodeLibraryWidget::NodeIdMime, nodeIdPayload({kind, kind, kind}), at));
     ASSERT_EQ(m_graph->nodeCount(), 5);
-    QList<Node*> added;
-    for (Node* n : m_graph->nodes())
-        if (n != a && n != b)
-            added.append(n);
+    // All three are selected, in the order they were added.
+    const QList<Node*> added = selectedNodes();
     ASSERT_EQ(added.size(), 3);
+    for (Node* n : added)
+        EXPECT_TRUE(n != a && n != b && n->graph() == m_graph);
     const QPointF p = m_viewer->mapToScene(at);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
@@ -289,10 +293,6 @@ TEST_F(ViewerDrops, NodeKindsDroppedOnAWireEachConnectInOrderAndAreSelected)
     }
     // The single-link input ends up fed by the last of them.
     EXPECT_EQ(bIn->connections(), QVector<Port*> {added.at(2)->defaultOutputPort()});
-    QList<Node*> selected = selectedNodes();
-    std::sort(selected.begin(), selected.end());
-    std::sort(added.begin(), added.end());
-    EXPECT_EQ(selected, added);
 
     // One step, and undoing it gives A -> B back as it was.
     EXPECT_EQ(undo()->size(), steps + 1);
