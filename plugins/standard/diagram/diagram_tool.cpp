@@ -537,6 +537,9 @@ void DiagramTool::mouseUp(QMouseEvent* event)
             target = static_cast<BlockPort*>(hit);
         }
         Port* sourcePort = m_sourcePort ? m_sourcePort->port : nullptr;
+        // Taking the old link away deletes the grabbed wire; the gesture
+        // still counts as a re-route.
+        const bool rerouted = m_grabbedWire != nullptr;
         if (result == Block::HitPort && target && target->port) {
             connectPorts(sourcePort, target->port, m_grabbedWire);
         } else {
@@ -547,7 +550,7 @@ void DiagramTool::mouseUp(QMouseEvent* event)
                 m_selectedPortAddress = GraphAddress(t->node());
                 qDebug() << "set port: " << m_selectedPortId;
                 t->selectPort(m_sourcePort);
-            } else if (!t && m_sourcePort && !m_sourcePort->isInput && !m_grabbedWire) {
+            } else if (!t && m_sourcePort && !m_sourcePort->isInput && !rerouted) {
                 openCreateNodeMenu(p.toPoint(), [&]() -> Layer* {
                     LayerLane* lane = m_viewer->laneAtPoint(p);
                     return lane ? lane->layer() : nullptr;

@@ -73,6 +73,20 @@ inline QByteArray viewerGraphRecord(Graph* graph)
     return record;
 }
 
+// Where two records first differ, for a readable failure.
+inline ::testing::AssertionResult sameRecord(const QByteArray& actual, const QByteArray& expected)
+{
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    int at = 0;
+    while (at < actual.size() && at < expected.size() && actual.at(at) == expected.at(at))
+        ++at;
+    return ::testing::AssertionFailure()
+           << "records differ from byte " << at << " (sizes " << actual.size() << " and " << expected.size()
+           << "): " << actual.mid(qMax(0, at - 24), 64).toHex().constData() << " instead of "
+           << expected.mid(qMax(0, at - 24), 64).toHex().constData();
+}
+
 class DiagramViewerTest : public WidgetTest
 {
 protected:

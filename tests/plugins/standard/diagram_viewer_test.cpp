@@ -230,12 +230,13 @@ TEST_F(ViewerLanes, HoldingTheButtonNearAnEdgeScrollsEveryFiftyMillisecondsUntil
 class ViewerDrops : public DiagramViewerTest
 {
 protected:
+    // The count written is the number of ids unless one is given.
     static QByteArray nodeIdPayload(const QList<QByteArray>& ids, qint64 pid = QCoreApplication::applicationPid(),
-                                    qint32 count = -1)
+                                    qint64 count = -1)
     {
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
-        out << pid << (count < 0 ? qint32(ids.size()) : count);
+        out << pid << (count == -1 ? qint32(ids.size()) : qint32(count));
         for (const QByteArray& id : ids)
             out << id;
         return bytes;
@@ -301,7 +302,7 @@ TEST_F(ViewerDrops, NodeKindsDroppedOnAWireEachConnectInOrderAndAreSelected)
     EXPECT_EQ(m_graph->nodeCount(), 2);
     EXPECT_EQ(bIn->connections(), QVector<Port*> {aOut});
     EXPECT_EQ(aOut->connections(), QVector<Port*> {bIn});
-    EXPECT_EQ(viewerGraphRecord(m_graph), before);
+    EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), before));
     EXPECT_TRUE(m_scene->findWireForPort(aOut, bIn));
 }
 
