@@ -7,6 +7,7 @@
 
 #include "plugins/standard/diagram/block.h"
 #include "plugins/standard/diagram/diagram_scene.h"
+#include "plugins/standard/diagram/diagram_tool.h"
 #include "plugins/standard/diagram/diagram_viewer.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
@@ -165,10 +166,17 @@ void BM_DiagramViewerRectFloor(benchmark::State& state)
 }
 BENCHMARK(BM_DiagramViewerRectFloor)->Arg(25)->Arg(100)->Arg(325)->Unit(benchmark::kMillisecond);
 
-void sendMouse(QWidget* viewport, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
+// Straight to the tool: the scene's own pointer tracking shows status
+// hints, which need the application's services this program does not make.
+void sendMouse(DiagramViewer* viewer, QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held)
 {
-    QMouseEvent event(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), button, held, Qt::NoModifier);
-    QApplication::sendEvent(viewport, &event);
+    QMouseEvent event(type, QPointF(at), QPointF(viewer->viewport()->mapToGlobal(at)), button, held, Qt::NoModifier);
+    if (type == QEvent::MouseButtonPress)
+        viewer->tool()->mouseDown(&event);
+    else if (type == QEvent::MouseMove)
+        viewer->tool()->mouseMove(&event);
+    else
+        viewer->tool()->mouseUp(&event);
 }
 
 // A band from an empty corner over every block: press, one move, release.
@@ -179,19 +187,21 @@ void BM_DiagramViewerBandSelect(benchmark::State& state)
     const int count = sized(5000, 60);
     showDiagram(shown, count, 0, 0.25);
     DiagramViewer* viewer = shown.viewer.get();
-    QWidget* viewport = viewer->viewport();
     viewer->centerOn(QPointF(0, 0));
     const QPoint from = viewer->mapFromScene(QPointF(-200, -200));
-    // The band's far corner lies beyond the view; the tool maps it all the
-    // same.
-    const QPoint to = viewer->mapFromScene(QPointF(gridPlace(count - 1)) + QPointF(400, 200));
+    // The band ends over the last block (the far corner of the grid), which
+    // lies beyond the view; the tool maps it all the same. Over empty
+    // canvas the scene would clear the status hint, which needs the
+    // application's services.
+    Block* last = shown.scene->blocks().last();
+    const QPoint to = viewer->mapFromScene(last->sceneBoundingRect().center());
     int selected = 0;
     QObject::connect(viewer, &DiagramViewer::nodesWereSelected,
                      [&selected](const QList<Node*>& nodes, SelectionMode) { selected = nodes.size(); });
     for (auto _ : state) {
-        sendMouse(viewport, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-        sendMouse(viewport, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
-        sendMouse(viewport, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        sendMouse(viewer, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+        sendMouse(viewer, QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+        sendMouse(viewer, QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     }
     if (selected != count)
         state.SkipWithError("the band did not select every block");
@@ -208,19 +218,18 @@ void BM_DiagramViewerDragSelected(benchmark::State& state)
     const int count = sized(200, 20);
     showDiagram(shown, count, 0, 1.0);
     DiagramViewer* viewer = shown.viewer.get();
-    QWidget* viewport = viewer->viewport();
     for (Node* node : shown.graph->nodes())
         node->setIsSelected(true);
     Block* first = shown.scene->blocks().first();
     viewer->centerOn(first->sceneBoundingRect().center());
     const QPoint start = viewer->mapFromScene(first->mapToScene(first->cellRect().center() + QPointF(0, 8)));
-    sendMouse(viewport, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
+    sendMouse(viewer, QEvent::MouseButtonPress, start, Qt::LeftButton, Qt::LeftButton);
     int step = 0;
     for (auto _ : state) {
         const QPoint at = start + QPoint(20 + (step++ % 2) * 7, 12);
-        sendMouse(viewport, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+        sendMouse(viewer, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
     }
-    sendMouse(viewport, QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton);
+    sendMouse(viewer, QEvent::MouseButtonRelease, start, Qt::LeftButton, Qt::NoButton);
     if (!first->useCustomPosition())
         state.SkipWithError("the drag did not move the blocks");
     state.counters["blocks"] = count;
