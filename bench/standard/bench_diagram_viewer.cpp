@@ -189,12 +189,12 @@ void BM_DiagramViewerBandSelect(benchmark::State& state)
     DiagramViewer* viewer = shown.viewer.get();
     viewer->centerOn(QPointF(0, 0));
     const QPoint from = viewer->mapFromScene(QPointF(-200, -200));
-    // The band ends over the last block (the far corner of the grid), which
-    // lies beyond the view; the tool maps it all the same. Over empty
-    // canvas the scene would clear the status hint, which needs the
-    // application's services.
-    Block* last = shown.scene->blocks().last();
-    const QPoint to = viewer->mapFromScene(last->sceneBoundingRect().center());
+    // The band's far corner lies beyond the view; the tool maps it all the
+    // same.
+    QRectF all;
+    for (Block* block : shown.scene->blocks())
+        all |= block->sceneBoundingRect();
+    const QPoint to = viewer->mapFromScene(all.bottomRight() + QPointF(20, 20));
     int selected = 0;
     QObject::connect(viewer, &DiagramViewer::nodesWereSelected,
                      [&selected](const QList<Node*>& nodes, SelectionMode) { selected = nodes.size(); });
