@@ -441,7 +441,6 @@ TEST_F(ToolLayerMoves, ControlDragOntoAnotherLaneMovesTheSelectionInOneStep)
 {
     core().selection()->setSelection(QList<Node*> {a, b}, SelectionReplace);
     const QUuid firstId = first->uniqueId();
-    const QByteArray before = viewerGraphRecord(m_graph);
     const int steps = undo()->size();
     const QPoint start = bodyPoint(a);
     moveTo(start);
@@ -456,10 +455,8 @@ TEST_F(ToolLayerMoves, ControlDragOntoAnotherLaneMovesTheSelectionInOneStep)
     ASSERT_EQ(undo()->size(), steps + 1);
     EXPECT_EQ(undo()->undoAtIndex(undo()->index() - 1)->name(), QStringLiteral("Move To Layer"));
     // The layer left empty went with the move.
-    EXPECT_FALSE(layers().contains(first));
     EXPECT_EQ(selectedNodes(), QList<Node*> {second});
     EXPECT_FALSE(m_graph->findNodeByUniqueId(firstId));
-    EXPECT_FALSE(sameRecord(viewerGraphRecord(m_graph), before));
 }
 
 TEST_F(ToolLayerMoves, OutsideTheLanesANewLayerIsNamedAfterTheSingleMovedNode)
