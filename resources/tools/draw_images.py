@@ -127,6 +127,9 @@ ICONS = {
     "undo": [(ring(0.55, 0.55, 0.32, 0.1), LIGHT), (rect(0.5, 0.5, 0.95, 0.95), (0, 0, 0, 0)), (polygon([(0.08, 0.55), (0.38, 0.55), (0.23, 0.8)]), LIGHT)],
     "redo": [(ring(0.45, 0.55, 0.32, 0.1), LIGHT), (rect(0.05, 0.5, 0.5, 0.95), (0, 0, 0, 0)), (polygon([(0.62, 0.55), (0.92, 0.55), (0.77, 0.8)]), LIGHT)],
     "tool-feedback": [(rect(0.1, 0.2, 0.9, 0.8), ACCENT), (rect(0.2, 0.35, 0.5, 0.42), LIGHT), (rect(0.2, 0.55, 0.75, 0.62), LIGHT)],
+    # A drawing pin seen from the side: head, collar and needle.
+    "pushpin": [(rect(0.34, 0.1, 0.66, 0.2), LIGHT), (polygon([(0.4, 0.2), (0.6, 0.2), (0.64, 0.5), (0.36, 0.5)]), LIGHT),
+                (rect(0.22, 0.5, 0.78, 0.6), LIGHT), (segment(0.5, 0.6, 0.5, 0.92, 0.06), LIGHT)],
 }
 
 ICON_IDS = {
@@ -142,6 +145,7 @@ ICON_IDS = {
     "krel.plugin.command.undo": "undo",
     "krel.plugin.command.redo": "redo",
     "krel.panel.tool_feedback": "tool-feedback",
+    "krel.plugin.icon.pushpin": "pushpin",
 }
 
 # Images compiled into the program.

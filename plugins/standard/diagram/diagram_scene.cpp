@@ -196,6 +196,7 @@ void DiagramScene::removeLane(LayerLane* lane)
 {
     if (!lane)
         return;
+    emit itemGoing(lane);
     LayerLane* previous = lane->previousLane();
     LayerLane* next = lane->nextLane();
     if (previous)
@@ -224,6 +225,7 @@ LayerLane* DiagramScene::laneAtPoint(const point_d& p)
 
 void DiagramScene::clearDiagram()
 {
+    emit allItemsGoing();
     removeAllLayers();
     dropAllWires();
     const QList<Block*> blocks = m_blocks;
@@ -255,6 +257,7 @@ void DiagramScene::clearSceneItems()
     // first keeps a later clearTempWire from deleting it again.
     m_tempWire = nullptr;
     m_hoveredBlock = nullptr;
+    emit allItemsGoing();
     clear();
 }
 
@@ -326,6 +329,7 @@ void DiagramScene::removeBlock(Block* block)
 {
     if (!block)
         return;
+    emit itemGoing(block);
     removeWiresOf(block);
     if (LayerLane* lane = block->lane())
         lane->removeBlock(block);
@@ -443,6 +447,8 @@ void DiagramScene::rewireBlock(Block* block, bool removeFirst)
         }
     }
     // No wire refers to records the block took off its lists any more.
+    if (block->retiredPortCount() > 0)
+        emit portsReleased(block);
     block->releaseRetiredPorts();
 }
 
@@ -450,6 +456,7 @@ void DiagramScene::dropAllWires()
 {
     // Every wire goes at once: removing them one by one would search the
     // list for each.
+    emit allWiresGoing();
     const QList<WireItem*> wires = m_wires;
     m_wires.clear();
     m_wireByRecords.clear();
@@ -512,6 +519,7 @@ void DiagramScene::removeWire(WireItem* wire)
 {
     if (!wire || !m_wires.removeOne(wire))
         return;
+    emit itemGoing(wire);
     forgetWire(wire);
     wire->destroy();
     const QRectF area = wire->sceneBoundingRect();

@@ -120,6 +120,14 @@ signals:
     void blockSelectionChanged();
     void layoutChanged();
     void selectNode(krel::NodePtr node);
+    // Told before the scene deletes an item of its own (a block, a wire or
+    // a lane), before it deletes every wire or every item at once, and
+    // before a block frees the port records it took off its lists, so that
+    // whoever points at them (the diagram tool mid-gesture) can let go.
+    void itemGoing(QGraphicsItem* item);
+    void allWiresGoing();
+    void allItemsGoing();
+    void portsReleased(krel::Block* block);
 
 public slots:
     void timerFired();

@@ -1,0 +1,390 @@
+// The diagram viewer as a person meets it: wheel zoom, the grid, the lane
+// header with its pin buttons, scrolling at the edges, and dropping node
+// kinds and library items onto the canvas.
+
+#include "tests/plugins/standard/diagram_viewer_fixture.h"
+
+#include "studio/commands/undo_manager.h"
+#include "studio/document/library.h"
+#include "studio/document/library_item.h"
+#include "studio/document/project.h"
+#include "studio/gui/node_library_widget.h"
+#include "studio/nodes/node_library_item.h"
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QWheelEvent>
+
+#include <memory>
+
+namespace krel::test {
+namespace diagram_viewer_test {
+
+class ViewerZoomAndGrid : public DiagramViewerTest
+{
+protected:
+    void wheel(int delta, Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons = Qt::NoButton)
+    {
+        const QPoint at(200, 150);
+        QCursor::setPos(viewport()->mapToGlobal(at));
+        // Qt reports an Alt-wheel on the horizontal axis.
+        const QPoint angle = (modifiers & Qt::AltModifier) ? QPoint(delta, 0) : QPoint(0, delta);
+        QWheelEvent event(QPointF(at), QPointF(viewport()->mapToGlobal(at)), QPoint(), angle, buttons, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport(), &event);
+    }
+};
+
+TEST_F(ViewerZoomAndGrid, AltWheelZoomsByHalfANotchWithinTheLimits)
+{
+    openDiagram(false);
+    viewer();
+    QSignalSpy changed(m_viewer, &DiagramViewer::zoomChanged);
+    m_viewer->zoom(3.0);
+    wheel(120, Qt::AltModifier);
+    EXPECT_DOUBLE_EQ(m_viewer->zoomValue(), 3.25);
+    EXPECT_DOUBLE_EQ(m_viewer->transform().m11(), 3.25);
+    EXPECT_DOUBLE_EQ(m_viewer->transform().m22(), 3.25);
+    m_viewer->zoom(0.5);
+    wheel(-120, Qt::AltModifier);
+    EXPECT_DOUBLE_EQ(m_viewer->zoomValue(), 0.25);
+    ASSERT_GE(changed.count(), 4);
+    EXPECT_DOUBLE_EQ(changed.last().at(0).toDouble(), 0.25);
+    m_viewer->zoom(1.0);
+    wheel(120, Qt::AltModifier);
+    EXPECT_DOUBLE_EQ(m_viewer->zoomValue(), 1.5);
+
+    // While the left button is held the wheel does nothing at all, with or
+    // without Alt.
+    const int scroll = m_viewer->verticalScrollBar()->value();
+    const int emitted = changed.count();
+    wheel(120, Qt::AltModifier, Qt::LeftButton);
+    wheel(-120, Qt::NoModifier, Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(m_viewer->zoomValue(), 1.5);
+    EXPECT_EQ(m_viewer->verticalScrollBar()->value(), scroll);
+    EXPECT_EQ(changed.count(), emitted);
+
+    // A plain wheel scrolls and leaves the zoom.
+    wheel(-120, Qt::NoModifier);
+    EXPECT_DOUBLE_EQ(m_viewer->zoomValue(), 1.5);
+    EXPECT_NE(m_viewer->verticalScrollBar()->value(), scroll);
+}
+
+// A pinch cannot be synthesised; its zoom path scales the zoom it started at.
+TEST_F(ViewerZoomAndGrid, APinchScalesTheZoomItStartedAtWithinTheLimits)
+{
+    openDiagram(false);
+    viewer();
+    m_viewer->zoom(2.0);
+    m_viewer->startPinch();
+    m_viewer->pinchTo(1.5);
+    EXPECT_DOUBLE_EQ(m_viewer->zoomValue(), 3.0);
+    m_viewer->pinchTo(0.5);
+    EXPECT_DOUBLE_EQ(m_viewer->zoomValue(), 1.0);
+    m_viewer->pinchTo(10.0);
+    EXPECT_DOUBLE_EQ(m_viewer->zoomValue(), 3.25);
+    m_viewer->pinchTo(0.01);
+    EXPECT_DOUBLE_EQ(m_viewer->zoomValue(), 0.25);
+}
+
+TEST_F(ViewerZoomAndGrid, TheGridStaysFortyScreenPixelsApartAndStillAtEveryZoomAndScroll)
+{
+    openDiagram(false);
+    viewer();
+    const QColor background = m_viewer->backgroundColor();
+    ASSERT_TRUE(background.isValid());
+    EXPECT_EQ(background, QColor(QStringLiteral("#26272b")));
+    const QColor grid(QStringLiteral("#34363c"));
+    struct View
+    {
+        double zoom;
+        QPoint scroll;
+    };
+    const View views[] = {{1.0, {0, 0}}, {0.25, {0, 0}}, {3.25, {0, 0}}, {1.0, {37, 23}}, {3.25, {-113, 71}}};
+    for (const View& v : views) {
+        SCOPED_TRACE(testing::Message() << "zoom " << v.zoom << " scroll " << v.scroll.x() << "," << v.scroll.y());
+        m_viewer->zoom(v.zoom);
+        m_viewer->translateViewport(v.scroll);
+        const QImage image = viewport()->grab().toImage();
+        // Lines run through every 40th column and row, from 20 on.
+        for (int k = 0; k < 5; ++k) {
+            const int line = 20 + 40 * k;
+            EXPECT_EQ(image.pixelColor(line, 7), grid) << "column " << line;
+            EXPECT_EQ(image.pixelColor(7, line), grid) << "row " << line;
+            EXPECT_EQ(image.pixelColor(line + 1, 7), background);
+            EXPECT_EQ(image.pixelColor(line - 1, 7), background);
+            EXPECT_EQ(image.pixelColor(7, line + 20), background);
+        }
+    }
+}
+
+class ViewerLanes : public DiagramViewerTest
+{
+protected:
+    void SetUp() override
+    {
+        DiagramViewerTest::SetUp();
+        openDiagram(true);
+        first = addLayer(QStringLiteral("First"), {QStringLiteral("A")});
+        second = addLayer(QStringLiteral("Second"), {QStringLiteral("B")});
+        showLayers({first, second});
+    }
+    LayerLane* lane(Layer* layer) { return m_scene->laneForLayer(layer); }
+    QPoint pinPoint(Layer* layer)
+    {
+        const int left = viewPointOf(lane(layer)->sceneBoundingRect().topLeft()).x();
+        return QPoint(left + 15, 12);
+    }
+    Layer* first = nullptr;
+    Layer* second = nullptr;
+};
+
+TEST_F(ViewerLanes, APressOnAPinButtonTogglesThePinAndNeverReachesTheTool)
+{
+    LayerLane* target = lane(second);
+    ASSERT_TRUE(target);
+    Node* a = nodeNamed(first, QStringLiteral("A"));
+    core().selection()->setSelection(a, SelectionReplace);
+    const QPoint pin = pinPoint(second);
+    moveTo(pin);
+    ASSERT_EQ(m_viewer->activeLane(), target);
+    clickAt(pin);
+    EXPECT_TRUE(target->isPinned());
+    // A press on empty canvas reaching the tool would clear the selection.
+    EXPECT_EQ(selectedNodes(), QList<Node*> {a});
+    EXPECT_EQ(m_viewer->tool()->pressLane(), nullptr);
+    clickAt(pin);
+    EXPECT_FALSE(target->isPinned());
+    EXPECT_EQ(selectedNodes(), QList<Node*> {a});
+    EXPECT_FALSE(lane(first)->isPinned());
+
+    // Further down the same column the press is the tool's.
+    clickAt(QPoint(pin.x(), 300));
+    EXPECT_TRUE(selectedNodes().isEmpty());
+}
+
+TEST_F(ViewerLanes, HoveringAPinButtonShowsItsTipAndARedOutline)
+{
+    const QPoint pin = pinPoint(second);
+    moveTo(QPoint(pin.x() + 60, 200));
+    EXPECT_EQ(m_viewer->activeLane(), lane(second));
+    EXPECT_FALSE(m_viewer->pinHovered());
+    EXPECT_TRUE(m_viewer->toolTip().isEmpty());
+
+    moveTo(pin);
+    EXPECT_TRUE(m_viewer->pinHovered());
+    EXPECT_EQ(m_viewer->toolTip(), QStringLiteral("Pin Layer"));
+    QImage image = viewport()->grab().toImage();
+    const int left = m_viewer->mapFromScene(QPointF(lane(second)->left(), m_viewer->mapToScene(QPoint(0, 0)).y())).x();
+    // The outline's left edge, halfway down the header.
+    const QColor edge = image.pixelColor(left, 15);
+    EXPECT_GT(edge.red(), 200);
+    EXPECT_LT(edge.green(), 60);
+    // The header cell itself is black.
+    const QColor cell = image.pixelColor(left + 60, 3);
+    EXPECT_EQ(cell, QColor(Qt::black));
+
+    moveTo(QPoint(pin.x() + 60, 200));
+    EXPECT_FALSE(m_viewer->pinHovered());
+    EXPECT_TRUE(m_viewer->toolTip().isEmpty());
+    image = viewport()->grab().toImage();
+    EXPECT_LT(image.pixelColor(left, 15).red(), 100);
+}
+
+TEST_F(ViewerLanes, HoldingTheButtonNearAnEdgeScrollsEveryFiftyMillisecondsUntilRelease)
+{
+    const int width = viewport()->width();
+    QScrollBar* bar = m_viewer->horizontalScrollBar();
+    const int start = bar->value();
+    const QPoint nearRight(width - 5, 250);
+    pressAt(nearRight);
+    EXPECT_TRUE(m_viewer->isScrolling());
+    EXPECT_EQ(m_viewer->scrollStep(), QPoint(30, 0));
+    // Two ticks at least, however busy the machine.
+    QElapsedTimer waited;
+    waited.start();
+    while (bar->value() - start < 60 && waited.elapsed() < 3000)
+        QTest::qWait(20);
+    const int moved = bar->value() - start;
+    EXPECT_GE(moved, 60);
+    EXPECT_EQ(moved % 30, 0);
+    releaseAt(nearRight);
+    EXPECT_FALSE(m_viewer->isScrolling());
+    const int stopped = bar->value();
+    QTest::qWait(120);
+    EXPECT_EQ(bar->value(), stopped);
+
+    // Near the left edge it scrolls left; leaving the margin stops it.
+    pressAt(QPoint(5, 250));
+    EXPECT_EQ(m_viewer->scrollStep(), QPoint(-30, 0));
+    EXPECT_TRUE(m_viewer->isScrolling());
+    moveTo(QPoint(200, 250));
+    EXPECT_FALSE(m_viewer->isScrolling());
+    releaseAt(QPoint(200, 250));
+}
+
+class ViewerDrops : public DiagramViewerTest
+{
+protected:
+    // The count written is the number of ids unless one is given.
+    static QByteArray nodeIdPayload(const QList<QByteArray>& ids, qint64 pid = QCoreApplication::applicationPid(),
+                                    qint64 count = -1)
+    {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << pid << (count == -1 ? qint32(ids.size()) : qint32(count));
+        for (const QByteArray& id : ids)
+            out << id;
+        return bytes;
+    }
+    bool drop(const QByteArray& format, const QByteArray& payload, QPoint at)
+    {
+        QMimeData mime;
+        mime.setData(QString::fromLatin1(format), payload);
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        enter.ignore();
+        QApplication::sendEvent(viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent event(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        event.ignore();
+        QApplication::sendEvent(viewport(), &event);
+        settle();
+        return event.isAccepted();
+    }
+};
+
+TEST_F(ViewerDrops, NodeKindsDroppedOnAWireEachConnectInOrderAndAreSelected)
+{
+    openDiagram(false);
+    Node* a = addAt(QStringLiteral("A"), QPoint(60, 30), 0, 1);
+    Node* b = addAt(QStringLiteral("B"), QPoint(60, 250), 1, 0);
+    Port* aOut = a->dataOutputPorts().first();
+    Port* bIn = b->dataInputPorts().first();
+    ASSERT_TRUE(m_graph->connectPorts(aOut, bIn));
+    viewer();
+    ASSERT_EQ(m_scene->wires().size(), 1);
+    const QPointF middle = m_scene->wires().first()->path().pointAtPercent(0.5);
+    const QPoint at = viewPointOf(middle);
+    const QByteArray before = viewerGraphRecord(m_graph);
+    const int steps = undo()->size();
+
+    const QByteArray kind("krel.test.viewer_node");
+    ASSERT_TRUE(drop(NodeLibraryWidget::NodeIdMime, nodeIdPayload({kind, kind, kind}), at));
+    ASSERT_EQ(m_graph->nodeCount(), 5);
+    // All three are selected, in the order they were added.
+    const QList<Node*> added = selectedNodes();
+    ASSERT_EQ(added.size(), 3);
+    for (Node* n : added)
+        EXPECT_TRUE(n != a && n != b && n->graph() == m_graph);
+    const QPointF p = m_viewer->mapToScene(at);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        Node* n = added.at(i);
+        EXPECT_EQ(n->defaultInputPort()->connections(), QVector<Port*> {aOut});
+        Block* block = m_scene->findBlockForNode(n);
+        ASSERT_TRUE(block);
+        EXPECT_TRUE(block->useCustomPosition());
+        const QPoint expected(qRound(p.x()) - int(0.5 * block->boundingRect().width()) + 6 * i,
+                              qRound(p.y()) - 15 + 10 * i);
+        EXPECT_EQ(block->customPosition(), expected);
+    }
+    // The single-link input ends up fed by the last of them.
+    EXPECT_EQ(bIn->connections(), QVector<Port*> {added.at(2)->defaultOutputPort()});
+
+    // One step, and undoing it gives A -> B back as it was.
+    EXPECT_EQ(undo()->size(), steps + 1);
+    undo()->undo();
+    settle();
+    EXPECT_EQ(m_graph->nodeCount(), 2);
+    EXPECT_EQ(bIn->connections(), QVector<Port*> {aOut});
+    EXPECT_EQ(aOut->connections(), QVector<Port*> {bIn});
+    EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), before));
+    EXPECT_TRUE(m_scene->findWireForPort(aOut, bIn));
+}
+
+TEST_F(ViewerDrops, ForeignDamagedOrUnshownDropsAddNothing)
+{
+    openDiagram(false);
+    addAt(QStringLiteral("A"), QPoint(60, 30));
+    viewer();
+    const QByteArray kind("krel.test.viewer_node");
+    const QPoint at(300, 200);
+    struct Case
+    {
+        const char* name;
+        QByteArray payload;
+    };
+    const Case cases[] = {
+        {"another process", nodeIdPayload({kind}, QCoreApplication::applicationPid() + 1)},
+        {"count beyond the bytes", nodeIdPayload({kind}, QCoreApplication::applicationPid(), 1000000)},
+        {"negative count", nodeIdPayload({kind}, QCoreApplication::applicationPid(), -5)},
+        {"cut short", nodeIdPayload({kind, kind}).left(20)},
+        {"empty", QByteArray()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(drop(NodeLibraryWidget::NodeIdMime, c.payload, at));
+        EXPECT_EQ(m_graph->nodeCount(), 1);
+    }
+    // A scene that shows no graph takes nothing.
+    m_scene->setGraph(nullptr);
+    EXPECT_FALSE(drop(NodeLibraryWidget::NodeIdMime, nodeIdPayload({kind}), at));
+    EXPECT_EQ(m_graph->nodeCount(), 1);
+    m_scene->setGraph(m_graph);
+    EXPECT_TRUE(drop(NodeLibraryWidget::NodeIdMime, nodeIdPayload({kind}), at));
+    EXPECT_EQ(m_graph->nodeCount(), 2);
+}
+
+TEST_F(ViewerDrops, LibraryItemsDroppedIntoALaneGoIntoItsLayer)
+{
+    openDiagram(true);
+    Layer* first = addLayer(QStringLiteral("First"), {QStringLiteral("A")});
+    Layer* second = addLayer(QStringLiteral("Second"), {QStringLiteral("B")});
+    showLayers({first, second});
+    Library* library = core().project()->library();
+    auto* node = new ViewerTestNode(0, 1);
+    node->setName(QStringLiteral("Item"));
+    LibraryItem* item = library->addItem(new NodeLibraryItem(node, NodeLibraryItem::TypeId, QStringLiteral("Item")),
+                                         nullptr);
+    LayerLane* lane = m_scene->laneForLayer(second);
+    const QPoint at = viewPointOf(QPointF(lane->sceneBoundingRect().center().x(), 200));
+    ASSERT_EQ(m_viewer->laneAtPoint(m_viewer->mapToScene(at)), lane);
+    const int nodesBefore = m_graph->nodeCount();
+    const int secondBefore = second->nodes().size();
+
+    // A payload of another process adds nothing.
+    QByteArray foreign = Library::writeItemPayload({item});
+    {
+        QDataStream patch(&foreign, QIODevice::ReadWrite);
+        patch << qint64(QCoreApplication::applicationPid() + 1);
+    }
+    EXPECT_FALSE(drop(LibraryItem::LibraryItemMime, foreign, at));
+    EXPECT_EQ(m_graph->nodeCount(), nodesBefore);
+
+    EXPECT_TRUE(drop(LibraryItem::LibraryItemMime, Library::writeItemPayload({item}), at));
+    EXPECT_EQ(second->nodes().size(), secondBefore + 1);
+    EXPECT_EQ(first->nodes().size(), 1);
+}
+
+TEST(ViewerNodeIdPayload, ReadsOnlyWholePayloadsOfThisProcess)
+{
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << qint64(QCoreApplication::applicationPid()) << qint32(2) << QByteArray("a.b") << QByteArray();
+    }
+    QList<QByteArray> ids;
+    ASSERT_TRUE(DiagramViewer::readNodeIdPayload(bytes, &ids));
+    EXPECT_EQ(ids, (QList<QByteArray> {QByteArray("a.b"), QByteArray()}));
+    for (int cut = 0; cut < bytes.size(); ++cut) {
+        EXPECT_FALSE(DiagramViewer::readNodeIdPayload(bytes.left(cut), &ids)) << cut;
+        EXPECT_TRUE(ids.isEmpty());
+    }
+}
+
+} // namespace diagram_viewer_test
+} // namespace krel::test
