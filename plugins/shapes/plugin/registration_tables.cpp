@@ -1,5 +1,12 @@
 #include "plugins/shapes/plugin/registration_tables.h"
 
+#include "plugins/shapes/commands/boolean_virudi_command.h"
+#include "plugins/shapes/commands/path_deform_command.h"
+#include "plugins/shapes/deformers/align_points_node.h"
+#include "plugins/shapes/deformers/bend_deformer.h"
+#include "plugins/shapes/deformers/blend_virudi_node.h"
+#include "plugins/shapes/deformers/path_deformer.h"
+#include "plugins/shapes/deformers/perspective_virudi_deform_node.h"
 #include "plugins/shapes/edits/create_point_node.h"
 #include "plugins/shapes/edits/distribute_points_node.h"
 #include "plugins/shapes/edits/clone_component_node.h"
@@ -90,7 +97,7 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.insert_point", &InsertPointNode::info},
         {"krel.plugin.node.subdivide", &SubdivideNode::info},
         {"krel.plugin.node.mirror", nullptr}, // VirudiMirrorNode
-        {"krel.plugin.node.align_points", nullptr}, // AlignPointsNode
+        {"krel.plugin.node.align_points", &AlignPointsNode::info},
         {"krel.plugin.node.clone_component", &CloneComponentNode::info},
         {"krel.plugin.node.virudi_clone_along_path", nullptr}, // VirudiCloneAlongPath
         {"krel.plugin.node.remove_point", &RemovePointNode::info},
@@ -119,10 +126,10 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.graphic_boolean", &BooleanVirudiNode::info},
         {"krel.plugin.node.virudi_self_intersector", &SelfIntersectVirudiNode::info},
         {"krel.plugin.node.torus", &TorusNode::info},
-        {"krel.plugin.node.bend", nullptr}, // BendDeformer
-        {"krel.plugin.node.path_deformer", nullptr}, // PathDeformer
-        {"krel.plugin.node.perspective_deform", nullptr}, // PerspectiveVirudiDeformNode
-        {"krel.plugin.node.blend_virudi", nullptr}, // BlendVirudiNode
+        {"krel.plugin.node.bend", &BendDeformer::info},
+        {"krel.plugin.node.path_deformer", &PathDeformer::info},
+        {"krel.plugin.node.perspective_deform", &PerspectiveVirudiDeformNode::info},
+        {"krel.plugin.node.blend_virudi", &BlendVirudiNode::info},
         {"krel.plugin.node.extract_component", nullptr}, // ExtractComponentNode
         {"krel.plugin.node.virudi_clone", nullptr}, // VirudiCloneNode
         {"krel.plugin.node.virudi_clone_linear", nullptr}, // VirudiCloneLinear
@@ -192,12 +199,12 @@ const std::vector<ShapesCommandRow>& shapesCommandRows()
         {"krel.plugin.command.create_variable.vector", {}},
         {"krel.plugin.command.create_variable.color", {}},
         // BooleanVirudiCommand's five picking factories.
-        {"krel.plugin.command.graphic_boolean_subtract_a_minus_b", {}},
-        {"krel.plugin.command.graphic_boolean_subtract_b_minus_a", {}},
-        {"krel.plugin.command.graphic_boolean_union", {}},
-        {"krel.plugin.command.graphic_boolean_intersection", {}},
-        {"krel.plugin.command.graphic_boolean_intersection_remove", {}},
-        {"krel.plugin.command.path_deform", {}},                  // PathDeformCommand
+        {"krel.plugin.command.graphic_boolean_subtract_a_minus_b", &BooleanVirudiCommand::createAMinusB},
+        {"krel.plugin.command.graphic_boolean_subtract_b_minus_a", &BooleanVirudiCommand::createBMinusA},
+        {"krel.plugin.command.graphic_boolean_union", &BooleanVirudiCommand::createUnion},
+        {"krel.plugin.command.graphic_boolean_intersection", &BooleanVirudiCommand::createIntersection},
+        {"krel.plugin.command.graphic_boolean_intersection_remove", &BooleanVirudiCommand::createIntersectRemove},
+        {"krel.plugin.command.path_deform", &PathDeformCommand::create},
         {"krel.plugin.command.graphic_merge", {}},                // MergeVirudiCommand
         {"krel.plugin.command.extract_to_layer", {}},             // ExtractComponentCommand
         {"krel.plugin.command.virudi_children_to_layers", {}},    // VirudiChildrenToLayersCommand
