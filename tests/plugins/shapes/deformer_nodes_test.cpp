@@ -442,6 +442,19 @@ TEST(PathDeformer, ARailStretchesTheGraphicBetweenRailAndPath)
     expectNear(out.points[3], point_d(0, 100), 1e-9);
 }
 
+TEST(PathDeformer, AFlatGraphicBetweenRailAndPathLiesOnTheRail)
+{
+    // No height: every placed point has y = 0, the rail's side.
+    const Graphic input = pathOf({point_d(0, 5), point_d(10, 5)});
+    PathChain chain(input, {});
+    chain.path(pathOf({point_d(0, 100), point_d(50, 100)}));
+    chain.path(pathOf({point_d(0, 0), point_d(100, 0)}), PathDeformer::RailPort);
+    const Graphic& out = chain.result();
+    ASSERT_EQ(out.points.size(), 2u);
+    expectNear(out.points[0], point_d(0, 0), 1e-9);
+    expectNear(out.points[1], point_d(100, 0), 1e-9);
+}
+
 TEST(PathDeformer, PivotDeformWithoutRotationMovesEachChildsBottomCentreOntoThePath)
 {
     Graphic parent;
