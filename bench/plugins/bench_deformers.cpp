@@ -86,12 +86,20 @@ struct Fed
             graph.insertNode(other);
             graph.connectPorts(other->defaultOutputPort(), node->dataPort(secondPort));
         }
-        GraphicMask all(SpanComponent);
-        all.maskMode = GraphicMask::AllMask;
-        node->maskParameter()->initializeParameter(all);
+        select(SpanComponent);
         cache.reset(static_cast<GraphCache*>(graph.createCache(nullptr)));
     }
     ~Fed() { cache->destroy(); }
+
+    // Everything, in the kind the node walks: a selection of another kind
+    // would be converted first, which is the kernel's cost, not the node's.
+    void select(Component component)
+    {
+        GraphicMask all(component);
+        all.maskMode = GraphicMask::AllMask;
+        node->maskParameter()->setType(component);
+        node->maskParameter()->initializeParameter(all);
+    }
 
     void rows(benchmark::State& state)
     {
@@ -164,9 +172,7 @@ void BM_PerspectiveNode(benchmark::State& state)
     Fed fed(new PerspectiveVirudiDeformNode(), zigzag(spans));
     Node* n = fed.node;
     n->setParameterValue(PerspectiveVirudiDeformNode::DeformModeParameter, 0);
-    GraphicMask all(PointComponent);
-    all.maskMode = GraphicMask::AllMask;
-    fed.node->maskParameter()->initializeParameter(all);
+    fed.select(PointComponent);
     const double w = double(spans);
     n->setParameterValue(PerspectiveVirudiDeformNode::SourceBParameter, QVariant::fromValue(point_d(w, 1)));
     n->setParameterValue(PerspectiveVirudiDeformNode::TargetBParameter, QVariant::fromValue(point_d(w, -5)));
