@@ -4,6 +4,13 @@
 #include "plugins/shapes/commands/extract_component_command.h"
 #include "plugins/shapes/commands/merge_virudi_command.h"
 #include "plugins/shapes/commands/virudi_children_to_layers_command.h"
+#include "plugins/shapes/commands/boolean_virudi_command.h"
+#include "plugins/shapes/commands/path_deform_command.h"
+#include "plugins/shapes/deformers/align_points_node.h"
+#include "plugins/shapes/deformers/bend_deformer.h"
+#include "plugins/shapes/deformers/blend_virudi_node.h"
+#include "plugins/shapes/deformers/path_deformer.h"
+#include "plugins/shapes/deformers/perspective_virudi_deform_node.h"
 #include "plugins/shapes/edits/create_point_node.h"
 #include "plugins/shapes/edits/distribute_points_node.h"
 #include "plugins/shapes/edits/clone_component_node.h"
@@ -98,7 +105,7 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.insert_point", &InsertPointNode::info},
         {"krel.plugin.node.subdivide", &SubdivideNode::info},
         {"krel.plugin.node.mirror", &VirudiMirrorNode::info},
-        {"krel.plugin.node.align_points", nullptr}, // AlignPointsNode
+        {"krel.plugin.node.align_points", &AlignPointsNode::info},
         {"krel.plugin.node.clone_component", &CloneComponentNode::info},
         {"krel.plugin.node.virudi_clone_along_path", nullptr}, // VirudiCloneAlongPath
         {"krel.plugin.node.remove_point", &RemovePointNode::info},
@@ -127,10 +134,10 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.graphic_boolean", &BooleanVirudiNode::info},
         {"krel.plugin.node.virudi_self_intersector", &SelfIntersectVirudiNode::info},
         {"krel.plugin.node.torus", &TorusNode::info},
-        {"krel.plugin.node.bend", nullptr}, // BendDeformer
-        {"krel.plugin.node.path_deformer", nullptr}, // PathDeformer
-        {"krel.plugin.node.perspective_deform", nullptr}, // PerspectiveVirudiDeformNode
-        {"krel.plugin.node.blend_virudi", nullptr}, // BlendVirudiNode
+        {"krel.plugin.node.bend", &BendDeformer::info},
+        {"krel.plugin.node.path_deformer", &PathDeformer::info},
+        {"krel.plugin.node.perspective_deform", &PerspectiveVirudiDeformNode::info},
+        {"krel.plugin.node.blend_virudi", &BlendVirudiNode::info},
         {"krel.plugin.node.extract_component", &ExtractComponentNode::info},
         {"krel.plugin.node.virudi_clone", nullptr}, // VirudiCloneNode
         {"krel.plugin.node.virudi_clone_linear", nullptr}, // VirudiCloneLinear
@@ -215,12 +222,12 @@ const std::vector<ShapesCommandRow>& shapesCommandRows()
         {"krel.plugin.command.create_variable.vector", createVariableFactory("krel.plugin.command.create_variable.vector", 3)},
         {"krel.plugin.command.create_variable.color", createVariableFactory("krel.plugin.command.create_variable.color", 4)},
         // BooleanVirudiCommand's five picking factories.
-        {"krel.plugin.command.graphic_boolean_subtract_a_minus_b", {}},
-        {"krel.plugin.command.graphic_boolean_subtract_b_minus_a", {}},
-        {"krel.plugin.command.graphic_boolean_union", {}},
-        {"krel.plugin.command.graphic_boolean_intersection", {}},
-        {"krel.plugin.command.graphic_boolean_intersection_remove", {}},
-        {"krel.plugin.command.path_deform", {}},                  // PathDeformCommand
+        {"krel.plugin.command.graphic_boolean_subtract_a_minus_b", &BooleanVirudiCommand::createAMinusB},
+        {"krel.plugin.command.graphic_boolean_subtract_b_minus_a", &BooleanVirudiCommand::createBMinusA},
+        {"krel.plugin.command.graphic_boolean_union", &BooleanVirudiCommand::createUnion},
+        {"krel.plugin.command.graphic_boolean_intersection", &BooleanVirudiCommand::createIntersection},
+        {"krel.plugin.command.graphic_boolean_intersection_remove", &BooleanVirudiCommand::createIntersectRemove},
+        {"krel.plugin.command.path_deform", &PathDeformCommand::create},
         {"krel.plugin.command.graphic_merge", &MergeVirudiCommand::create},
         {"krel.plugin.command.extract_to_layer", &ExtractComponentCommand::create},
         {"krel.plugin.command.virudi_children_to_layers", &VirudiChildrenToLayersCommand::create},

@@ -6,6 +6,11 @@
 
 #include "shapes_fixture.h"
 
+#include "plugins/shapes/deformers/align_points_node.h"
+#include "plugins/shapes/deformers/bend_deformer.h"
+#include "plugins/shapes/deformers/blend_virudi_node.h"
+#include "plugins/shapes/deformers/path_deformer.h"
+#include "plugins/shapes/deformers/perspective_virudi_deform_node.h"
 #include "plugins/shapes/edits/create_point_node.h"
 #include "plugins/shapes/edits/distribute_points_node.h"
 #include "plugins/shapes/edits/insert_point_node.h"
@@ -192,6 +197,28 @@ TEST(FuzzSeeds, DISABLED_WriteTheSeedsOfTheBuiltKinds)
                 } else if (info.id == FillMaterialNode::IdType) {
                     node->setParameterValue(FillMaterialNode::ModeParameter, 1);
                     node->setParameterValue(FillMaterialNode::ResetTransformsParameter, true);
+                } else if (info.id == AlignPointsNode::IdType) {
+                    node->setParameterValue(AlignPointsNode::ModeParameter, 4);
+                    node->setParameterValue(AlignPointsNode::AngleParameter, 30.0);
+                } else if (info.id == BendDeformer::IdType) {
+                    node->setParameterValue(BendDeformer::PivotParameter, QVariant::fromValue(point_d(10, 15)));
+                    node->setParameterValue(BendDeformer::LengthParameter, 25.0);
+                    node->setParameterValue(BendDeformer::AngleParameter, 120.0);
+                    node->setParameterValue(BendDeformer::ReflectParameter, true);
+                } else if (info.id == BlendVirudiNode::IdType) {
+                    node->setParameterValue(BlendVirudiNode::AmountVariableParameter, QStringLiteral("blend"));
+                } else if (info.id == PathDeformer::IdType) {
+                    node->setParameterValue(PathDeformer::AxisParameter, 1);
+                    node->setParameterValue(PathDeformer::PivotDeformParameter, true);
+                } else if (info.id == PerspectiveVirudiDeformNode::IdType) {
+                    node->setParameterValue(PerspectiveVirudiDeformNode::SourceBParameter,
+                                            QVariant::fromValue(point_d(40, 30)));
+                    node->setParameterValue(PerspectiveVirudiDeformNode::TargetBParameter,
+                                            QVariant::fromValue(point_d(40, 0)));
+                    node->setParameterValue(PerspectiveVirudiDeformNode::TargetCParameter,
+                                            QVariant::fromValue(point_d(55, 45)));
+                    node->setParameterValue(PerspectiveVirudiDeformNode::TargetDParameter,
+                                            QVariant::fromValue(point_d(0, 30)));
                 } else if (setPointEditValues(node.get())) {
                 } else {
                     continue;

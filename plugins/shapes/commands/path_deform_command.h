@@ -1,0 +1,23 @@
+#pragma once
+// Lays the selected vector layer along a second vector object picked on
+// the canvas: a new path deformer whose path input is the picked object.
+
+#include "studio/viewport/pick_and_append_node_command.h"
+
+namespace krel {
+
+// The picking step of the vector plug-in's picking commands: one second
+// vector object, linked into data port `port`.
+QVector<PickingSession::SelectionStep> pickSecondVectorStep(unsigned int port);
+
+class PathDeformCommand : public PickAndAppendNodeCommand
+{
+    Q_OBJECT
+public:
+    static const QByteArray IdType;
+
+    explicit PathDeformCommand(CommandContainer* container);
+    static Command* create(CommandContainer* container);
+};
+
+} // namespace krel

@@ -1,0 +1,338 @@
+#include "plugins/shapes/deformers/perspective_virudi_deform_node.h"
+
+#include "plugins/shapes/deformers/deformer_support.h"
+#include "plugins/shapes/plugin/mask_component_iterator.h"
+#include "plugins/shapes/plugin/shapes_support.h"
+
+#include "studio/core/application.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/scene_node_cache.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/button_parameter.h"
+#include "studio/parameters/option_parameter.h"
+#include "studio/parameters/point_d_parameter.h"
+#include "studio/viewport/gizmo_shapes.h"
+#include "studio/viewport/tool_gizmo.h"
+
+#include "kernel/graphic/graphic.h"
+
+// AGG defines some of the perspective transform's members outside its
+// class: this is the one file of the library that may include it.
+#include <agg_trans_perspective.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace krel {
+
+const QByteArray PerspectiveVirudiDeformNode::IdType = QByteArrayLiteral("krel.plugin.node.perspective_deform");
+
+namespace {
+
+using Perspective = PerspectiveVirudiDeformNode;
+
+QVariant perspectiveValue(const point_d& p)
+{
+    return QVariant::fromValue(p);
+}
+
+// A stored point; anything else reads as the origin.
+point_d storedPoint(const QVariant& value)
+{
+    return value.canConvert<point_d>() ? value.value<point_d>() : point_d(0.0, 0.0);
+}
+
+// Twice the signed area of the triangle abc: 0 when they lie on one line.
+double perspectiveTurn(const point_d& a, const point_d& b, const point_d& c)
+{
+    return a.x * (c.y - b.y) + c.x * (b.y - a.y) + b.x * (a.y - c.y);
+}
+
+} // namespace
+
+bool perspectiveRectToQuad(const point_d& lo, const point_d& hi, const point_d quad[4], double m[9])
+{
+    // Only a rectangle with area in both directions has an inverse, and a
+    // quad with three corners on a line makes the mapping singular: AGG
+    // then gives an all-zero matrix, every coordinate 0 / 0.
+    if (!(lo.x < hi.x) || !(lo.y < hi.y))
+        return false;
+    for (int i = 0; i < 4; ++i)
+        if (!(std::fabs(perspectiveTurn(quad[i], quad[(i + 1) % 4], quad[(i + 2) % 4])) >= 1e-8))
+            return false;
+    const double q[8] = {quad[0].x, quad[0].y, quad[1].x, quad[1].y, quad[2].x, quad[2].y, quad[3].x, quad[3].y};
+    agg::trans_perspective T;
+    if (!T.rect_to_quad(lo.x, lo.y, hi.x, hi.y, q))
+        return false;
+    const double c[9] = {T.sx, T.shx, T.tx, T.shy, T.sy, T.ty, T.w0, T.w1, T.w2};
+    for (double v : c)
+        if (!std::isfinite(v))
+            return false;
+    std::copy(c, c + 9, m);
+    return true;
+}
+
+PerspectiveVirudiDeformNode::PerspectiveVirudiDeformNode() : MaskedVirudiModifierNode(IdType, 0) {}
+
+NodeInformation PerspectiveVirudiDeformNode::info()
+{
+    return shapesNodeInfo(IdType, [] { return new PerspectiveVirudiDeformNode(); },
+                          NodeInformation::NodeCategoryIds::Deformer, DataGraphic);
+}
+
+void PerspectiveVirudiDeformNode::init()
+{
+    MaskedVirudiModifierNode::init();
+    addParameter(new OptionParameter(DeformModeParameter, {QStringLiteral("Point"), QStringLiteral("Span")},
+                                     DeformSpans, ValueDirtyFlags));
+    for (unsigned int id : {SourceAParameter, SourceBParameter, TargetAParameter, TargetBParameter,
+                            TargetCParameter, TargetDParameter})
+        addParameter(new PointDParameter(id, point_d(0.0, 0.0), ValueDirtyFlags));
+    addParameter(new OptionParameter(OverlayModeParameter,
+                                     translatedOptions(IdType + ".modes",
+                                                       {QStringLiteral("Source"), QStringLiteral("Target")}),
+                                     ShapeTarget, LayoutDirtyFlags));
+    addParameter(new ButtonParameter(FitToBoundsParameter, ValueDirtyFlags));
+    addParameter(new ButtonParameter(ResetParameter, ValueDirtyFlags));
+}
+
+QVariant PerspectiveVirudiDeformNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        switch (id) {
+        case DeformModeParameter: return translate(CommonMode);
+        case SourceAParameter: return translateString(IdType + ".source_a");
+        case SourceBParameter: return translateString(IdType + ".source_b");
+        case TargetAParameter: return translateString(IdType + ".target_a");
+        case TargetBParameter: return translateString(IdType + ".target_b");
+        case TargetCParameter: return translateString(IdType + ".target_c");
+        case TargetDParameter: return translateString(IdType + ".target_d");
+        case OverlayModeParameter: return translateString(IdType + ".overlay_mode");
+        case FitToBoundsParameter: return translateString(IdType + ".fit_to_bounds");
+        case ResetParameter: return translateString(IdType + ".reset");
+        default: break;
+        }
+    }
+    return MaskedVirudiModifierNode::parameterData(id, role);
+}
+
+bool PerspectiveVirudiDeformNode::setParameterValue(const unsigned int& id, const QVariant& value)
+{
+    if (id == ResetParameter) {
+        const point_d s = storedPoint(parameterValue(SourceAParameter));
+        const point_d t = storedPoint(parameterValue(SourceBParameter));
+        const point_d lo(std::min(s.x, t.x), std::min(s.y, t.y));
+        const point_d hi(std::max(s.x, t.x), std::max(s.y, t.y));
+        setParameterValue(TargetAParameter, perspectiveValue(lo));
+        setParameterValue(TargetBParameter, perspectiveValue(point_d(hi.x, lo.y)));
+        setParameterValue(TargetCParameter, perspectiveValue(hi));
+        setParameterValue(TargetDParameter, perspectiveValue(point_d(lo.x, hi.y)));
+        return false;
+    }
+    if (id == FitToBoundsParameter) {
+        auto* cache = dynamic_cast<SceneNodeCache*>(core::cacheForNode(this, true, true));
+        if (!cache)
+            return false;
+        const bounds_d G = cache->globalBounds(1);
+        // Bounds not measured yet would give the empty box's extremes.
+        if (!G.isValid())
+            return false;
+        setParameterValue(SourceAParameter, perspectiveValue(point_d(G.x1, G.y1)));
+        setParameterValue(SourceBParameter, perspectiveValue(point_d(G.x2, G.y2)));
+        return false;
+    }
+    return MaskedVirudiModifierNode::setParameterValue(id, value);
+}
+
+void PerspectiveVirudiDeformNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    if (cache && layout) {
+        auto* group = new ParameterViewGroup(cache, translateString(IdType));
+        group->addParameter(DeformModeParameter);
+        group->addParameter(OverlayModeParameter);
+        if (cache->integerValue(OverlayModeParameter) != PlaceSource) {
+            for (unsigned int id : {TargetAParameter, TargetBParameter, TargetCParameter, TargetDParameter,
+                                    ResetParameter})
+                group->addParameter(id);
+        } else {
+            for (unsigned int id : {SourceAParameter, SourceBParameter, FitToBoundsParameter})
+                group->addParameter(id);
+        }
+        layout->addWidget(group);
+    }
+    MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
+}
+
+void PerspectiveVirudiDeformNode::initDefaultConnection(void* upstream, NodeCache* cache)
+{
+    MaskedVirudiModifierNode::initDefaultConnection(upstream, cache);
+    const auto* graphic = static_cast<const Graphic*>(upstream);
+    if (!graphic)
+        return;
+    Graphic measured(*graphic);
+    measured.rebuildBounds(true);
+    const bounds_d B = measured.bounds;
+    if (!B.isValid())
+        return;
+    setParameterValue(SourceAParameter, perspectiveValue(point_d(B.x1, B.y1)));
+    setParameterValue(SourceBParameter, perspectiveValue(point_d(B.x2, B.y2)));
+    setParameterValue(TargetAParameter, perspectiveValue(point_d(B.x1, B.y1)));
+    setParameterValue(TargetBParameter, perspectiveValue(point_d(B.x2, B.y1)));
+    setParameterValue(TargetCParameter, perspectiveValue(point_d(B.x2, B.y2)));
+    setParameterValue(TargetDParameter, perspectiveValue(point_d(B.x1, B.y2)));
+}
+
+void PerspectiveVirudiDeformNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,
+                                                  GraphicMask&, const EvaluationContext&) const
+{
+    if (!graphic || !cache)
+        return;
+    if (cache->integerValue(OverlayModeParameter) == PlaceSource)
+        return;
+    const point_d quad[4] = {cache->pointValue(TargetAParameter), cache->pointValue(TargetBParameter),
+                             cache->pointValue(TargetCParameter), cache->pointValue(TargetDParameter)};
+    const point_d s = cache->pointValue(SourceAParameter);
+    const point_d t = cache->pointValue(SourceBParameter);
+    const point_d lo(std::min(s.x, t.x), std::min(s.y, t.y));
+    const point_d hi(std::max(s.x, t.x), std::max(s.y, t.y));
+    double m[9];
+    if (!perspectiveRectToQuad(lo, hi, quad, m))
+        return;
+    auto P = [&m](const point_d& q) {
+        const double w = m[6] * q.x + m[7] * q.y + m[8];
+        const point_d r((m[0] * q.x + m[1] * q.y + m[2]) / w, (m[3] * q.x + m[4] * q.y + m[5]) / w);
+        // A point on the quad's horizon has no image: it stays.
+        return std::isfinite(r.x) && std::isfinite(r.y) ? r : q;
+    };
+
+    if (cache->integerValue(DeformModeParameter) == DeformSpans) {
+        deformSelectedSpans(input.converted(*graphic, SpanComponent), *graphic, P);
+    } else {
+        Graphic* current = nullptr;
+        trans_affine G;
+        trans_affine inverse;
+        walkSelection<PointComponent>(
+            input.converted(*graphic, PointComponent), *graphic,
+            [&](Graphic& g, std::uint32_t i) {
+                if (current != &g) {
+                    current = &g;
+                    G = g.m_transform;
+                    inverse = G.inverted();
+                }
+                g.points[i] = inverse.map(P(G.map(g.points[i])));
+            },
+            [&](Graphic& g) {
+                current = nullptr;
+                g.rebuildBounds(true);
+                g.recalculate();
+            });
+    }
+    graphic->rebuildBounds(true);
+}
+
+NodeGizmoLayer* PerspectiveVirudiDeformNode::createGizmoLayer(SceneNodeCache* cache)
+{
+    return new PerspectiveGraphicLayer(cache);
+}
+
+PerspectiveGraphicLayer::PerspectiveGraphicLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
+{
+    sourceOutline = new RectangleGizmo;
+    sourceOutline->setIsInteractive(false);
+    sourceOutline->setCoordinateSpace(ToolGizmo::CoordinateSpace(1));
+    sourceOutline->setIsSolid(false);
+    sourceOutline->setThickness(2);
+    addGizmo(sourceOutline, OnTop);
+    for (PointGizmo*& handle : source) {
+        handle = new PointGizmo(point_i(0, 0));
+        addGizmo(handle, OnTop);
+    }
+    targetOutline = new PolygonGizmo;
+    targetOutline->setIsInteractive(false);
+    targetOutline->setIsSolid(false);
+    targetOutline->setThickness(2);
+    addGizmo(targetOutline, OnTop);
+    for (PointGizmo*& handle : corners) {
+        handle = new PointGizmo(point_i(0, 0));
+        addGizmo(handle, OnTop);
+    }
+    for (RectangleGizmo*& handle : edges) {
+        handle = new RectangleGizmo;
+        handle->setRect(bounds_d(-5, -5, 5, 5));
+        addGizmo(handle, OnTop);
+    }
+}
+
+void PerspectiveGraphicLayer::layoutGizmos()
+{
+    SceneNodeCache* values = cache();
+    if (!values)
+        return;
+    source[0]->setPosition(values->pointValue(Perspective::SourceAParameter));
+    source[1]->setPosition(values->pointValue(Perspective::SourceBParameter));
+    point_d q[4];
+    for (int i = 0; i < 4; ++i) {
+        q[i] = values->pointValue(Perspective::TargetAParameter + unsigned(i));
+        corners[i]->setPosition(q[i]);
+    }
+    const bool target = values->integerValue(Perspective::OverlayModeParameter) != Perspective::PlaceSource;
+    for (ToolGizmo* g : {static_cast<ToolGizmo*>(sourceOutline), static_cast<ToolGizmo*>(source[0]),
+                         static_cast<ToolGizmo*>(source[1])})
+        g->setVisible(!target);
+    targetOutline->setVisible(target);
+    for (int i = 0; i < 4; ++i) {
+        corners[i]->setVisible(target);
+        edges[i]->setVisible(target);
+    }
+    if (target) {
+        static const int pairs[4][2] = {{0, 1}, {0, 3}, {1, 2}, {2, 3}};
+        for (int i = 0; i < 4; ++i) {
+            const point_d a = q[pairs[i][0]];
+            const point_d b = q[pairs[i][1]];
+            edges[i]->setPosition(point_d((a.x + b.x) / 2.0, (a.y + b.y) / 2.0));
+        }
+        targetOutline->setPoints({q[0], q[1], q[2], q[3], q[0]});
+    } else {
+        const point_d a = source[0]->position();
+        const point_d b = source[1]->position();
+        sourceOutline->setRect(
+            bounds_d(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)));
+    }
+    updateAllGizmos();
+}
+
+void PerspectiveGraphicLayer::gizmoModified(GizmoMouseEvent* event)
+{
+    Node* target = node();
+    if (!event || !target)
+        return;
+    ToolGizmo* dragged = event->gizmo();
+    const point_d p = event->parentPosition();
+    for (int i = 0; i < 2; ++i)
+        if (dragged == source[i]) {
+            target->setParameterValue(Perspective::SourceAParameter + unsigned(i), perspectiveValue(p));
+            return;
+        }
+    for (int i = 0; i < 4; ++i)
+        if (dragged == corners[i]) {
+            target->setParameterValue(Perspective::TargetAParameter + unsigned(i), perspectiveValue(p));
+            return;
+        }
+    // Each edge handle moves the two corners of its edge by its own drag.
+    static const int pairs[4][2] = {{0, 1}, {0, 3}, {1, 2}, {2, 3}};
+    for (int i = 0; i < 4; ++i) {
+        if (dragged != edges[i])
+            continue;
+        const point_d at = edges[i]->position();
+        const point_d d(p.x - at.x, p.y - at.y);
+        for (int corner : pairs[i]) {
+            const point_d c = corners[corner]->position();
+            target->setParameterValue(Perspective::TargetAParameter + unsigned(corner),
+                                      perspectiveValue(point_d(c.x + d.x, c.y + d.y)));
+        }
+        return;
+    }
+}
+
+} // namespace krel
