@@ -24,6 +24,7 @@
 #include "plugins/standard/nodes/raster_noise_deform_node.h"
 #include "plugins/standard/nodes/raster_noise_node.h"
 #include "plugins/standard/panels/help_panel.h"
+#include "plugins/standard/panels/layer_panel.h"
 #include "plugins/standard/plugin/help_url_handler.h"
 #include "plugins/standard/plugin/library_edit_handler.h"
 
@@ -113,7 +114,7 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Panel, "krel.panel.time_controls", nullptr}, // TimePanel
         {StandardRowKind::Panel, "krel.panel.status", nullptr}, // StatusPanel
         {StandardRowKind::Panel, "krel.panel.help", [](IPlugin&) { registry()->registerPluginPanel(HelpPanel::IdType, [] { return static_cast<Panel*>(new HelpPanel(QUrl())); }); }},
-        {StandardRowKind::Panel, "krel.panel.layer", nullptr}, // LayerPanel
+        {StandardRowKind::Panel, "krel.panel.layer", [](IPlugin&) { registry()->registerPluginPanel(LayerPanel::IdType, [] { return static_cast<Panel*>(new LayerPanel()); }); }},
         {StandardRowKind::Panel, "krel.panel.overlay_manager", nullptr}, // OverlayManager
         {StandardRowKind::Panel, "krel.panel.settings_editor", nullptr}, // SettingsEditor
         {StandardRowKind::Panel, "krel.panel.undo", nullptr}, // UndoPanel
