@@ -129,4 +129,6 @@ private:
 
 } // namespace krel
 
+// Bolts are handed over as plain pointers; they are not Qt objects.
+Q_DECLARE_OPAQUE_POINTER(krel::BoltPtr)
 Q_DECLARE_METATYPE(krel::BoltPtr)

@@ -24,6 +24,9 @@
 #include <QPainter>
 #include <QSignalSpy>
 
+#include <cstdlib>
+#include <functional>
+
 namespace krel::test {
 namespace layer_model_test {
 
@@ -200,12 +203,14 @@ TEST_F(LayerModelTest, DroppedRootLayersMoveInTheirOrderAsOneUndoStep)
     EXPECT_EQ(lastUndoName(), QStringLiteral("Layer Order Change"));
 
     const QByteArray after = record();
+    const QByteArray afterText = structureOf(m_scene);
     undo()->undo();
     settle();
     EXPECT_EQ(rootNames(), QStringList({"A", "B", "C", "D", "E"}));
     EXPECT_EQ(record(), before);
     undo()->redo();
     settle();
+    EXPECT_EQ(structureOf(m_scene).toStdString(), afterText.toStdString());
     EXPECT_EQ(record(), after);
 }
 
@@ -242,7 +247,11 @@ TEST_F(LayerModelTest, ALayerDroppedIntoItsOwnFamilyKeepsItsPlaceWhileTheOthersM
     Layer* inner = layer(QStringLiteral("Inner"), group);
     Layer* other = layer(QStringLiteral("Other"));
     showPanel();
+    // The drop expands the new parent's row; that view state is kept on the
+    // layer outside the undo step.
+    LayerModel::setLayerIsExpanded(inner, true);
     const QByteArray before = record();
+    const QByteArray beforeText = structureOf(m_scene);
     const int steps = undo()->index();
 
     EXPECT_TRUE(drop(layerDrag({group, other}), -1, inner));
@@ -252,7 +261,16 @@ TEST_F(LayerModelTest, ALayerDroppedIntoItsOwnFamilyKeepsItsPlaceWhileTheOthersM
     EXPECT_EQ(undo()->index(), steps + 1);
     undo()->undo();
     settle();
-    EXPECT_EQ(record(), before);
+    EXPECT_EQ(structureOf(m_scene).toStdString(), beforeText.toStdString());
+    {
+        const QByteArray now = record();
+        int at = 0;
+        while (at < now.size() && at < before.size() && now[at] == before[at])
+            ++at;
+        EXPECT_EQ(now, before) << "first difference at " << at << " of " << now.size() << ": "
+                               << now.mid(std::max(0, at - 24), 64).toHex().toStdString() << " vs "
+                               << before.mid(std::max(0, at - 24), 64).toHex().toStdString();
+    }
 
     // Onto itself: nothing moves.
     EXPECT_TRUE(drop(layerDrag({group}), -1, group));
@@ -372,37 +390,45 @@ TEST_F(LayerModelTest, ThumbnailsRefreshOnceTwoSecondsAfterTheCacheLastTurnedCle
 
     QElapsedTimer clock;
     clock.start();
+    qint64 lastClean = 0;
     for (int i = 0; i < 5; ++i) {
         unsigned int bits = 1;
         model()->receiveEvent(CacheClean, static_cast<AbstractParameterModel*>(cache), &bits, nullptr);
+        lastClean = clock.elapsed();
         QTest::qWait(200);
     }
-    const qint64 lastClean = clock.elapsed();
     spinUntil([&] { return previewChanges() > 0; }, 5000);
     const qint64 refreshed = clock.elapsed();
     EXPECT_EQ(previewChanges(), 1);
     EXPECT_GE(refreshed - lastClean, 1900);
 
-    // The preview is painted in the middle of its cell.
-    ASSERT_FALSE(layerCache->dataCacheThumbnail(1).isNull());
-    QImage painted(60, 32, QImage::Format_ARGB32_Premultiplied);
-    painted.fill(Qt::transparent);
-    {
-        QPainter painter(&painted);
+    // The preview is painted scaled into the cell's inner rectangle with
+    // its centre on the inner rectangle's centre.
+    const QImage thumbnail = layerCache->dataCacheThumbnail(1);
+    ASSERT_FALSE(thumbnail.isNull());
+    const QRect cellRect(0, 0, 60, 32);
+    auto paintCell = [&](const std::function<void(QPainter*)>& draw) {
+        QImage image(cellRect.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        draw(&painter);
+        return image;
+    };
+    const QImage painted = paintCell([&](QPainter* painter) {
         QStyleOptionViewItem option;
-        option.rect = QRect(0, 0, 60, 32);
-        tree()->layerDelegate()->paint(&painter, option, model()->indexForLayer(drawn).siblingAtColumn(1));
-    }
-    QRect covered;
-    for (int y = 0; y < painted.height(); ++y)
-        for (int x = 0; x < painted.width(); ++x)
-            if (qAlpha(painted.pixel(x, y)) > 0)
-                covered |= QRect(x, y, 1, 1);
-    ASSERT_FALSE(covered.isEmpty());
-    EXPECT_NEAR(covered.center().x(), 29.5, 1.0);
-    EXPECT_NEAR(covered.center().y(), 15.5, 1.0);
-    EXPECT_LE(covered.width(), 56);
-    EXPECT_LE(covered.height(), 28);
+        option.rect = cellRect;
+        tree()->layerDelegate()->paint(painter, option, model()->indexForLayer(drawn).siblingAtColumn(1));
+    });
+    const QImage scaled = thumbnail.scaled(QSize(56, 28), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    EXPECT_TRUE(scaled.width() == 56 || scaled.height() == 28);
+    const QRect inner = cellRect.adjusted(2, 2, -2, -2);
+    const QPoint at((inner.left() + inner.right()) / 2 - (scaled.width() - 1) / 2,
+                    (inner.top() + inner.bottom()) / 2 - (scaled.height() - 1) / 2);
+    const QImage expected = paintCell([&](QPainter* painter) { painter->drawImage(at, scaled); });
+    EXPECT_EQ(painted, expected);
+    // Centred: equal margins on both sides, give or take the odd pixel.
+    EXPECT_LE(std::abs((at.x() - inner.left()) - (inner.right() - (at.x() + scaled.width() - 1))), 1);
+    EXPECT_LE(std::abs((at.y() - inner.top()) - (inner.bottom() - (at.y() + scaled.height() - 1))), 1);
     QTest::qWait(2300);
     EXPECT_EQ(previewChanges(), 1);
 

@@ -91,7 +91,11 @@ protected:
     {
         Layer* made = m_scene->createLayer(nullptr);
         made->setName(name);
-        made->setParentLayer(parent, parent ? parent->childCount() : m_scene->rootLayerCount());
+        // A new layer comes first among the root layers.
+        if (parent)
+            made->setParentLayer(parent, parent->childCount());
+        else
+            m_scene->moveLayerToIndex(made, m_scene->rootLayerCount() - 1);
         return made;
     }
     // A layer drawing a rectangle through its render node.

@@ -12,6 +12,7 @@
 #include "studio/document/project.h"
 #include "studio/graph/graph_utils.h"
 #include "studio/nodes/node_library_item.h"
+#include "studio/widgets/krel_line_edit.h"
 #include "support/event_loop.h"
 
 #include <QHelpEvent>
@@ -21,6 +22,7 @@
 #include <QToolTip>
 
 #include <functional>
+#include <memory>
 
 namespace krel::test {
 namespace layer_panel_test {
@@ -32,20 +34,21 @@ protected:
     // and the entries it lists, and must close it.
     void answerMenu(std::function<void(QMenu*)> answer)
     {
-        auto poll = std::make_shared<std::function<void()>>();
-        *poll = [this, answer, poll] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) {
-                if (++m_polls < 200)
-                    QTimer::singleShot(10, *poll);
-                return;
-            }
-            m_menuOpened = true;
-            answer(menu);
-        };
         m_polls = 0;
         m_menuOpened = false;
-        QTimer::singleShot(10, *poll);
+        m_answer = std::move(answer);
+        QTimer::singleShot(10, this->m_receiver.get(), [this] { pollMenu(); });
+    }
+    void pollMenu()
+    {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!menu) {
+            if (++m_polls < 200)
+                QTimer::singleShot(10, m_receiver.get(), [this] { pollMenu(); });
+            return;
+        }
+        m_menuOpened = true;
+        m_answer(menu);
     }
     static QStringList entries(const QMenu* menu)
     {
@@ -90,6 +93,9 @@ protected:
 
     int m_polls = 0;
     bool m_menuOpened = false;
+    std::function<void(QMenu*)> m_answer;
+    // Polls stop with the test.
+    std::unique_ptr<QObject> m_receiver = std::make_unique<QObject>();
 };
 
 TEST_F(LayerPanelUse, VisibilityCellsCycleAndControlSetsTheWholeFamily)
@@ -326,8 +332,7 @@ TEST_F(LayerPanelUse, TheBoltCellSelectsBoltsAndNamesThem)
     }
     QHelpEvent empty(QEvent::ToolTip, boltSpot(a, 4), vp->mapToGlobal(boltSpot(a, 4)));
     QApplication::sendEvent(vp, &empty);
-    settle();
-    EXPECT_TRUE(QToolTip::text().isEmpty());
+    EXPECT_TRUE(spinUntil([] { return !QToolTip::isVisible(); }, 3000));
 }
 
 TEST_F(LayerPanelUse, AKindChosenFromALayersBoltMenuAttachesOneSelectedBoltInOneStep)
@@ -436,7 +441,8 @@ TEST_F(LayerPanelUse, TheDeleteKeyTakesBoltsFirstThenTheLayersOfTheSelection)
     const int steps = undo()->index();
     core().selection()->setSelection(QList<Node*>({bolt, c}), SelectionReplace);
     settle();
-    EXPECT_TRUE(m_panel->handleSequence(QKeySequence(Qt::Key_Delete)));
+    tree()->setFocus();
+    QTest::keyClick(tree(), Qt::Key_Delete);
     settle();
     EXPECT_TRUE(a->bolts().isEmpty());
     EXPECT_EQ(rootNames(), QStringList({"A", "B", "C"}));
