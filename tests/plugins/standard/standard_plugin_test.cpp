@@ -4,6 +4,7 @@
 #include "tests/plugins/standard/registration_rows.h"
 
 #include "plugins/standard/panels/help_panel.h"
+#include "plugins/standard/panels/layer_panel.h"
 #include "plugins/standard/plugin/help_url_handler.h"
 #include "plugins/standard/plugin/krel_plugins.h"
 #include "plugins/standard/plugin/library_edit_handler.h"
@@ -25,9 +26,11 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace krel::test {
@@ -166,8 +169,14 @@ TEST_F(StandardPlugin, RegistersTheBuiltRowsInTableOrderAndNothingThatWaits)
         } else if (row.kind == StandardSpecRow::Panel && row.built) {
             // Unregistered ids get the registry's generic panel, so only
             // the built rows are told apart by their class.
+            // One row per built panel class.
+            static const QHash<QByteArray, std::function<bool(Panel*)>> isBuiltClass {
+                {"krel.panel.help", [](Panel* p) { return dynamic_cast<HelpPanel*>(p) != nullptr; }},
+                {"krel.panel.layer", [](Panel* p) { return dynamic_cast<LayerPanel*>(p) != nullptr; }},
+            };
             std::unique_ptr<Panel> a(registry.createPanel(row.id));
-            ASSERT_NE(dynamic_cast<HelpPanel*>(a.get()), nullptr) << row.id;
+            ASSERT_TRUE(isBuiltClass.contains(row.id)) << row.id;
+            ASSERT_TRUE(isBuiltClass.value(row.id)(a.get())) << row.id;
             std::unique_ptr<Panel> b(registry.createPanel(row.id));
             EXPECT_NE(a.get(), b.get());
             EXPECT_EQ(a->id(), QByteArray(row.id));
