@@ -109,12 +109,14 @@ void LayerModel::setSceneGraph(Scene* scene)
     listenTo(false);
     m_scene = scene;
     m_sceneCache = nullptr;
+    m_cacheSender = nullptr;
     if (m_scene) {
         m_channelCount = m_scene->channelCount();
         // Without the application (tools, benchmarks) there are no caches.
         KrelCore* app = KrelCore::instance();
         if (app && app->cacheManager())
             m_sceneCache = dynamic_cast<SceneCache*>(app->cacheManager()->cacheForNode(m_scene, true, true));
+        m_cacheSender = static_cast<AbstractParameterModel*>(m_sceneCache);
         listenTo(true);
     }
     beginResetModel();
@@ -471,11 +473,16 @@ void LayerModel::receiveEvent(int code, void* sender, void* a, void* b)
     }
     case CacheClean: m_thumbnailTimer.start(2000); break;
     case ModelWillBeDestroyed:
-        // The scene going away empties the model; its layers go with it.
-        if (static_cast<AbstractParameterModel*>(sender) == static_cast<AbstractParameterModel*>(m_scene))
-            setSceneGraph(nullptr);
-        else if (m_sceneCache && sender == static_cast<AbstractParameterModel*>(m_sceneCache))
+    case CacheDeleted:
+        // A cache going away is forgotten at once (it is already being torn
+        // down); the scene going away empties the model.
+        if (m_sceneCache && sender == m_cacheSender) {
             m_sceneCache = nullptr;
+            m_cacheSender = nullptr;
+            m_thumbnailTimer.stop();
+        } else if (code == ModelWillBeDestroyed && sender == static_cast<AbstractParameterModel*>(m_scene)) {
+            setSceneGraph(nullptr);
+        }
         break;
     default: break;
     }

@@ -75,6 +75,9 @@ private:
     QDateTime m_lastThumbnailTime;
     Scene* m_scene = nullptr;
     SceneCache* m_sceneCache = nullptr;
+    // The cache as the sender of its events, kept to recognise its last
+    // event while it is being destroyed.
+    void* m_cacheSender = nullptr;
     int m_channelCount = 0;
     bool m_removingRows = false;
     // Qt refuses a move onto the row itself; such a move changes nothing and

@@ -464,5 +464,23 @@ TEST_F(LayerPanelUse, TheDeleteKeyTakesBoltsFirstThenTheLayersOfTheSelection)
     EXPECT_EQ(model()->rowCount(), 3);
 }
 
+TEST_F(LayerPanelUse, ClosingTheProjectLeavesTheOpenPanelEmpty)
+{
+    openScene();
+    Layer* a = drawnLayer(QStringLiteral("A"));
+    layer(QStringLiteral("B"), a);
+    showPanel();
+    tree()->expandAll();
+    settle();
+    core().closeProject(false);
+    settle();
+    EXPECT_EQ(model()->sceneGraph(), nullptr);
+    EXPECT_EQ(model()->rowCount(), 0);
+    EXPECT_EQ(model()->columnCount(), 5);
+    // Painting and the preview timer find nothing left behind.
+    EXPECT_FALSE(tree()->viewport()->grab().isNull());
+    model()->thumbnailTimeout();
+}
+
 } // namespace layer_panel_test
 } // namespace krel::test
