@@ -280,6 +280,43 @@ def draw_program_cursors():
         write_png(os.path.join(folder, name + ".png"), 32, 32, render(32, shapes))
 
 
+# The layer panel's cell icons of the standard plug-in: a padlock, and an eye
+# crossed out (hidden) or open (always visible).
+def eye(cx, cy, w, h):
+    def inside(x, y):
+        dx = (x - cx) / w
+        return abs(dx) <= 1.0 and abs(y - cy) <= h * (1.0 - dx * dx)
+    return inside
+
+
+LAYER_PANEL_ICONS = {
+    "lock": [(arc_band(0.5, 0.42, 0.24, 0.09, 180.0, 360.0), LIGHT), (rect(0.26, 0.4, 0.74, 0.44), LIGHT),
+             (rect(0.2, 0.44, 0.8, 0.86), LIGHT), (rect(0.46, 0.56, 0.54, 0.74), DARK)],
+    "visible-hidden": [(eye(0.5, 0.5, 0.42, 0.26), LIGHT), (circle(0.5, 0.5, 0.12), DARK),
+                       (segment(0.18, 0.82, 0.82, 0.18, 0.14), DARK), (segment(0.2, 0.8, 0.8, 0.2, 0.07), RED)],
+    "visible-always": [(eye(0.5, 0.5, 0.42, 0.26), LIGHT), (circle(0.5, 0.5, 0.13), ACCENT),
+                       (circle(0.5, 0.5, 0.05), DARK)],
+}
+LAYER_PANEL_ICON_IDS = {
+    "krel.panel.layer.lock": "lock",
+    "krel.panel.layer.visible.hidden": "visible-hidden",
+    "krel.panel.layer.visible.always": "visible-always",
+}
+
+
+def draw_layer_panel_icons():
+    import json
+    folder = os.path.join(os.path.dirname(ROOT), "plugins", "standard", "resources", "icons")
+    os.makedirs(folder, exist_ok=True)
+    table = {}
+    for icon_id, name in LAYER_PANEL_ICON_IDS.items():
+        write_png(os.path.join(folder, name + ".png"), 32, 32, render(32, LAYER_PANEL_ICONS[name]))
+        table[icon_id] = name + ".png"
+    with open(os.path.join(folder, "icons.json"), "w") as out:
+        json.dump(dict(sorted(table.items())), out, indent=4)
+        out.write("\n")
+
+
 def main():
     program_icons = os.path.join(ROOT, "program", "icons")
     app_icons = os.path.join(ROOT, "app", "icons")
@@ -318,6 +355,7 @@ def main():
 
     draw_cursors()
     draw_program_cursors()
+    draw_layer_panel_icons()
 
 
 if __name__ == "__main__":

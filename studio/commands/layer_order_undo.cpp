@@ -4,6 +4,7 @@
 #include "studio/document/scene.h"
 #include "studio/graph/layer.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace krel {
@@ -32,14 +33,26 @@ GraphAddress parentAddressOf(krel::Layer* layer)
 void placeLayers(const QVector<GraphAddress>& addresses, const QHash<QUuid, LayerParentUndoData>& table,
                  bool writeTransform)
 {
+    QVector<QPair<krel::Layer*, LayerParentUndoData>> placed;
     for (const GraphAddress& address : addresses) {
         auto* layer = dynamic_cast<krel::Layer*>(address.toNode());
         if (!layer || !layer->graph())
             continue;
         const auto found = table.constFind(layer->uniqueId());
-        if (found == table.constEnd())
-            continue;
-        const LayerParentUndoData& entry = found.value();
+        if (found != table.constEnd())
+            placed.append({layer, found.value()});
+    }
+    // Each index is the layer's place once all of them are placed: the
+    // layers first step behind their siblings, then take their places from
+    // the front, so that no later move shifts a layer already placed.
+    for (const auto& p : qAsConst(placed))
+        if (auto* scene = dynamic_cast<Scene*>(p.first->graph()))
+            scene->moveLayerToIndex(p.first, -1);
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto& a, const auto& b) { return a.second.index < b.second.index; });
+    for (const auto& p : qAsConst(placed)) {
+        krel::Layer* layer = p.first;
+        const LayerParentUndoData& entry = p.second;
         auto* parent = dynamic_cast<krel::Layer*>(entry.parent.isEmpty() ? nullptr : entry.parent.toNode());
         if (parent == layer->parentLayer()) {
             if (auto* scene = dynamic_cast<Scene*>(layer->graph()))

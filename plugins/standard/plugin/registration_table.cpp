@@ -39,6 +39,7 @@
 #include "plugins/standard/panels/undo_panel.h"
 #include "plugins/standard/panels/material_editor.h"
 #include "plugins/standard/panels/parameter_editor.h"
+#include "plugins/standard/panels/layer_panel.h"
 #include "plugins/standard/plugin/help_url_handler.h"
 #include "plugins/standard/plugin/library_edit_handler.h"
 
@@ -128,7 +129,7 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Panel, "krel.panel.time_controls", [](IPlugin&) { registry()->registerPluginPanel(TimePanel::IdType, [] { return static_cast<Panel*>(new TimePanel()); }); }},
         {StandardRowKind::Panel, "krel.panel.status", [](IPlugin&) { registry()->registerPluginPanel(StatusPanel::IdType, [] { return static_cast<Panel*>(new StatusPanel()); }); }},
         {StandardRowKind::Panel, "krel.panel.help", [](IPlugin&) { registry()->registerPluginPanel(HelpPanel::IdType, [] { return static_cast<Panel*>(new HelpPanel(QUrl())); }); }},
-        {StandardRowKind::Panel, "krel.panel.layer", nullptr}, // LayerPanel
+        {StandardRowKind::Panel, "krel.panel.layer", [](IPlugin&) { registry()->registerPluginPanel(LayerPanel::IdType, [] { return static_cast<Panel*>(new LayerPanel()); }); }},
         {StandardRowKind::Panel, "krel.panel.overlay_manager", nullptr}, // OverlayManager
         {StandardRowKind::Panel, "krel.panel.settings_editor", nullptr}, // SettingsEditor
         {StandardRowKind::Panel, "krel.panel.undo", [](IPlugin&) { registry()->registerPluginPanel(UndoPanel::IdType, [] { return static_cast<Panel*>(new UndoPanel()); }); }},

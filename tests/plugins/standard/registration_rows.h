@@ -31,7 +31,7 @@ inline const QVector<StandardSpecRow>& standardSpecRows()
         {K::Panel, "krel.panel.time_controls", true},
         {K::Panel, "krel.panel.status", true},
         {K::Panel, "krel.panel.help", true},
-        {K::Panel, "krel.panel.layer", false},
+        {K::Panel, "krel.panel.layer", true},
         {K::Panel, "krel.panel.overlay_manager", false},
         {K::Panel, "krel.panel.settings_editor", false},
         {K::Panel, "krel.panel.undo", true},

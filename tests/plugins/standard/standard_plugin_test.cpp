@@ -4,6 +4,7 @@
 #include "tests/plugins/standard/registration_rows.h"
 
 #include "plugins/standard/panels/help_panel.h"
+#include "plugins/standard/panels/layer_panel.h"
 #include "plugins/standard/plugin/help_url_handler.h"
 #include "plugins/standard/plugin/krel_plugins.h"
 #include "plugins/standard/plugin/library_edit_handler.h"
@@ -26,9 +27,11 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QHash>
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 
 namespace krel::test {
@@ -169,6 +172,7 @@ TEST_F(StandardPlugin, RegistersTheBuiltRowsInTableOrderAndNothingThatWaits)
         {"krel.panel.quick_toolbar", "krel::QuickToolbar"},
         {"krel.panel.parameter-editor", "krel::ParameterEditor"},
         {"krel.panel.material-editor", "krel::MaterialEditor"},
+        {"krel.panel.layer", "krel::LayerPanel"},
     };
     CommandContainer owner(nullptr, QByteArrayLiteral("krel.test.standard"));
     CommandContainer* container = &owner;

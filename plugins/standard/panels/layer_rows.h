@@ -1,0 +1,134 @@
+#pragma once
+// The view side of the layer panel: the tree view over the layer model, its
+// header, the delegate that paints and edits the preview, lock, visibility
+// and bolt cells, and the delegate of the name column. The view owns no
+// selection of its own: presses become changes of the application's node
+// selection, and rows light up when the selection manager reports back.
+//
+// Threading: GUI thread only.
+
+#include "studio/document/selection_manager.h"
+
+#include <QAbstractItemDelegate>
+#include <QHeaderView>
+#include <QModelIndex>
+#include <QStyledItemDelegate>
+#include <QTreeView>
+
+class QAction;
+
+namespace krel {
+
+class Bolt;
+class LayerModel;
+class Scene;
+
+using BoltPtr = Bolt*;
+
+class LayerHeaderView : public QHeaderView
+{
+    Q_OBJECT
+public:
+    explicit LayerHeaderView(Qt::Orientation orientation, QWidget* parent = nullptr);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+};
+
+class LayerDelegate : public QAbstractItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit LayerDelegate(QObject* parent = nullptr);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    // The index itself, then each child depth first in row order.
+    static void getAllChildren(const QModelIndex& index, QModelIndexList& out, const QAbstractItemModel* model);
+
+signals:
+    void selectBolt(krel::BoltPtr bolt);
+    void clearBoltSelection();
+};
+
+class ChildSelectDelegate : public QStyledItemDelegate
+{
+    Q_OBJECT
+public:
+    explicit ChildSelectDelegate(QObject* parent = nullptr);
+
+    void setSelectionModel(QItemSelectionModel* model) { m_selectionModel = model; }
+    QItemSelectionModel* selectionModel() const { return m_selectionModel; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+
+    // True when a child of the index, or a descendant of one, is selected.
+    bool childrenSelected(const QModelIndex& index) const;
+
+signals:
+    void clicked(const QModelIndex& index, int modifiers);
+
+private:
+    QItemSelectionModel* m_selectionModel = nullptr;
+};
+
+class LayerTreeView : public QTreeView
+{
+    Q_OBJECT
+public:
+    explicit LayerTreeView(QWidget* parent = nullptr);
+
+    void setLayerModel(LayerModel* model);
+    LayerModel* layerModel() const { return m_model; }
+    void setSceneGraph(Scene* scene);
+    Scene* sceneGraph() const { return m_scene; }
+    QModelIndex anchor() const { return m_anchor; }
+    LayerDelegate* layerDelegate() const { return m_layerDelegate; }
+    QAction* deleteAction() const { return m_deleteAction; }
+
+public slots:
+    void restoreSelection();
+    void handleClick(const QModelIndex& index, int modifiers);
+    void selectionChanged(krel::SelectionManager::SelectionData data);
+    void layerExpanded(const QModelIndex& index);
+    void layerCollapsed(const QModelIndex& index);
+    void modelReset();
+    void selectBolt(krel::BoltPtr bolt);
+    void clearBoltSelection();
+    void deleteTriggered();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+
+private:
+    void applySectionSizes();
+    void selectRowOf(Node* node, bool makeAnchor);
+    void selectSceneOrClear();
+
+    QAction* m_deleteAction = nullptr;
+    LayerModel* m_model = nullptr;
+    Scene* m_scene = nullptr;
+    // Kept persistent: the row it names may go while it is kept.
+    QPersistentModelIndex m_anchor;
+    LayerDelegate* m_layerDelegate = nullptr;
+};
+
+} // namespace krel
+
+// Bolts are handed over as plain pointers; they are not Qt objects.
+Q_DECLARE_OPAQUE_POINTER(krel::BoltPtr)
+Q_DECLARE_METATYPE(krel::BoltPtr)
