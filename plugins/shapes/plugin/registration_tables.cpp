@@ -1,5 +1,9 @@
 #include "plugins/shapes/plugin/registration_tables.h"
 
+#include "plugins/shapes/clones/virudi_clone_along_path.h"
+#include "plugins/shapes/clones/virudi_clone_linear.h"
+#include "plugins/shapes/clones/virudi_clone_node.h"
+#include "plugins/shapes/clones/virudi_clone_to_points.h"
 #include "plugins/shapes/edits/create_point_node.h"
 #include "plugins/shapes/edits/distribute_points_node.h"
 #include "plugins/shapes/edits/clone_component_node.h"
@@ -92,7 +96,7 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.mirror", nullptr}, // VirudiMirrorNode
         {"krel.plugin.node.align_points", nullptr}, // AlignPointsNode
         {"krel.plugin.node.clone_component", &CloneComponentNode::info},
-        {"krel.plugin.node.virudi_clone_along_path", nullptr}, // VirudiCloneAlongPath
+        {"krel.plugin.node.virudi_clone_along_path", &VirudiCloneAlongPath::info},
         {"krel.plugin.node.remove_point", &RemovePointNode::info},
         {"krel.plugin.node.remove_span", &RemoveSpanNode::info},
         {"krel.plugin.node.remove_segment", &RemoveSegmentNode::info},
@@ -124,9 +128,9 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.perspective_deform", nullptr}, // PerspectiveVirudiDeformNode
         {"krel.plugin.node.blend_virudi", nullptr}, // BlendVirudiNode
         {"krel.plugin.node.extract_component", nullptr}, // ExtractComponentNode
-        {"krel.plugin.node.virudi_clone", nullptr}, // VirudiCloneNode
-        {"krel.plugin.node.virudi_clone_linear", nullptr}, // VirudiCloneLinear
-        {"krel.plugin.node.virudi_clone_to_points", nullptr}, // VirudiCloneToPoints
+        {"krel.plugin.node.virudi_clone", &VirudiCloneNode::info},
+        {"krel.plugin.node.virudi_clone_linear", &VirudiCloneLinear::info},
+        {"krel.plugin.node.virudi_clone_to_points", &VirudiCloneToPoints::info},
         {"krel.plugin.node.stroke_virudi", &StrokeVirudiNode::info},
         {"krel.plugin.node.mask_angle", &MaskAngleNode::info},
         {"krel.plugin.node.mask_contains", &MaskContainsNode::info},
