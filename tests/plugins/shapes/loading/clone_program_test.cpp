@@ -80,6 +80,9 @@ protected:
     {
         openScene();
         Layer* layer = addVectorLayer(QStringLiteral("Square"), squareGraphic(0, 0, 40));
+        // The default connection reads the evaluated input.
+        if (!evaluated(Layer::getRenderNode(layer, 0)))
+            return nullptr;
         select({layer});
         settle();
         if (runOnSelection(kClone) != 2)
@@ -107,7 +110,7 @@ TEST_F(ClonesInTheProgram, TheCloneHandlesEditTheGridAndTheRadiusEachDragOneUndo
 
     ViewportController* c = viewport(kClone);
     ASSERT_NE(c, nullptr);
-    select({node});
+    select({node->layer()});
     settle();
     NodeGizmoLayer* layer = gizmoLayer(c, "krel::VirudiCloneLayer");
     ASSERT_NE(layer, nullptr);
@@ -148,6 +151,7 @@ TEST_F(ClonesInTheProgram, TheAlongPathCommandAndAClickOnAPathLayerAppendTheNode
     Layer* path = addVectorLayer(QStringLiteral("Path"), squareGraphic(100, 20, 40));
     Node* shapeContent = Layer::getRenderNode(shape, 0);
     Node* pathContent = Layer::getRenderNode(path, 0);
+    ASSERT_TRUE(evaluated(shapeContent) && evaluated(pathContent));
     QWidget* canvas = nullptr;
     ASSERT_NE(showViewportPanel(QPoint(20, 20), canvas), nullptr);
     m_canvas = canvas;
