@@ -147,7 +147,19 @@ void CloneComposer::finish()
         m_stack.pop_back();
     }
     if (!m_stack.empty()) {
-        m_output.mergeMeasuredGraphic(m_stack.front()->graphic);
+        Graphic& merged = m_stack.front()->graphic;
+        if (m_output.points.empty() && m_output.segments.empty() && m_output.children.empty()
+            && m_output.variables.empty() && m_output.m_transform.is_identity()) {
+            // Merging into an empty output would only copy: take the
+            // geometry over and keep the output's own name.
+            const GraphicId id = m_output.id;
+            const std::string name = m_output.name;
+            m_output = std::move(merged);
+            m_output.id = id;
+            m_output.name = name;
+        } else {
+            m_output.mergeMeasuredGraphic(merged);
+        }
         m_stack.clear();
     }
     m_output.rebuildBounds(true);
