@@ -92,7 +92,11 @@ void VirudiCloneAlongPath::init()
 {
     SceneNode::init();
     addDataPort(portWithEmptyData(DataGraphic, SourcePort, QStringLiteral("Clone Source Input"), InputDirection));
-    addDataPort(portWithEmptyData(DataGraphic, PathPort, QStringLiteral("Segment Input"), InputDirection));
+    // Unconnected, the port's own empty graphic is what the node walks, so
+    // the node still answers its (empty) output named by itself.
+    Port* second = portWithEmptyData(DataGraphic, PathPort, QStringLiteral("Segment Input"), InputDirection);
+    second->setIsOptional(true);
+    addDataPort(second);
     addDataPort(portWithEmptyData(DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
     addParameter(new MaskParameter(MaskParameterId, PathPort, SegmentComponent, ValueDirtyFlags));
     addParameter(new BoolParameter(AlignParameter, true, ValueDirtyFlags));

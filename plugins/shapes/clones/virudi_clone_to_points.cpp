@@ -70,7 +70,11 @@ void VirudiCloneToPoints::init()
 {
     SceneNode::init();
     addDataPort(portWithEmptyData(DataGraphic, SourcePort, QStringLiteral("Clone Source Input"), InputDirection));
-    addDataPort(portWithEmptyData(DataGraphic, PointPort, QStringLiteral("Point Input"), InputDirection));
+    // Unconnected, the port's own empty graphic is what the node walks, so
+    // the node still answers its (empty) output named by itself.
+    Port* second = portWithEmptyData(DataGraphic, PointPort, QStringLiteral("Point Input"), InputDirection);
+    second->setIsOptional(true);
+    addDataPort(second);
     addDataPort(portWithEmptyData(DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
     addParameter(new MaskParameter(MaskParameterId, PointPort, PointComponent, ValueDirtyFlags));
     addParameter(new BoolParameter(AlignParameter, true, ValueDirtyFlags));

@@ -892,8 +892,13 @@ TEST(CloneToPoints, ThePointMaskChoosesThePointsAndTheDefaultConnectionCentresTh
 
 // ---- records, labels and the pick commands ----
 
-const QByteArray kKinds[] = {VirudiCloneNode::IdType, VirudiCloneLinear::IdType, VirudiCloneAlongPath::IdType,
-                             VirudiCloneToPoints::IdType};
+// Spelled out: the kinds' own ids are statics of another file, not yet
+// made when the test table is.
+std::vector<QByteArray> cloneKinds()
+{
+    return {"krel.plugin.node.virudi_clone", "krel.plugin.node.virudi_clone_linear",
+            "krel.plugin.node.virudi_clone_along_path", "krel.plugin.node.virudi_clone_to_points"};
+}
 
 void configure(Node* node)
 {
@@ -936,7 +941,7 @@ TEST_P(CloneRecords, RoundTripToIdenticalBytesSurviveEveryCutAndNameEveryParamet
     expectOwnParametersLabelled(GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, CloneRecords, ::testing::ValuesIn(kKinds),
+INSTANTIATE_TEST_SUITE_P(Kinds, CloneRecords, ::testing::ValuesIn(cloneKinds()),
                          [](const ::testing::TestParamInfo<QByteArray>& info) {
                              return info.param.mid(info.param.lastIndexOf('.') + 1).toStdString();
                          });
@@ -1024,7 +1029,7 @@ TEST(CloneFuzzSeeds, DISABLED_WriteTheSeedsOfTheCloneKinds)
         writeCloneSeed(root + QStringLiteral("/node_record/") + name, record);
         writeCloneSeed(root + QStringLiteral("/shapes_evaluation/") + name, record + graphic);
     };
-    for (const QByteArray& kind : kKinds) {
+    for (const QByteArray& kind : cloneKinds()) {
         const QString name = QStringLiteral("shapes_") + QString::fromLatin1(kind.mid(kind.lastIndexOf('.') + 1));
         for (bool changed : {false, true}) {
             std::unique_ptr<Node> node(Node::makeKind(kind, true));

@@ -153,8 +153,10 @@ TEST_F(ClonesInTheProgram, TheAlongPathCommandAndAClickOnAPathLayerAppendTheNode
     Node* pathContent = Layer::getRenderNode(path, 0);
     ASSERT_TRUE(evaluated(shapeContent) && evaluated(pathContent));
     QWidget* canvas = nullptr;
-    ASSERT_NE(showViewportPanel(QPoint(20, 20), canvas), nullptr);
+    ViewportController* c = showViewportPanel(QPoint(20, 20), canvas);
+    ASSERT_NE(c, nullptr);
     m_canvas = canvas;
+    settle();
     select({shape});
     settle();
     const QByteArray before = record();
@@ -163,8 +165,12 @@ TEST_F(ClonesInTheProgram, TheAlongPathCommandAndAClickOnAPathLayerAppendTheNode
     ASSERT_EQ(runOnSelection(kAlongPathCommand), 2);
     EXPECT_TRUE(nodesOfKind(kAlongPath).isEmpty()) << "it waits for the pick";
     // A click inside the path layer's square picks that layer.
-    QTest::mouseClick(m_canvas, Qt::LeftButton, Qt::NoModifier, QPoint(20 + 120, 20 + 40));
-    settle();
+    const point_d inside = (c->hierarchyTransform() * c->transform()).map(point_d(120, 40));
+    const QPoint click(int(std::lround(inside.x)), int(std::lround(inside.y)));
+    drag(click, click);
+    qWarning() << "DEBUG tool" << (core().tools()->currentTool() ? core().tools()->currentTool()->metaObject()->className() : "none")
+               << "selection" << core().selection()->currentNodeSelection().size() << click << m_canvas->size();
+    for (Node* n : core().selection()->currentNodeSelection()) qWarning() << "DEBUG sel" << n->name();
     ASSERT_TRUE(spinUntil([&] { return !nodesOfKind(kAlongPath).isEmpty(); }));
     Node* made = nodesOfKind(kAlongPath).first();
     EXPECT_EQ(sourceOf(made->dataPort(0)), shapeContent);
