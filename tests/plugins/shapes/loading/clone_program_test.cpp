@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include <cmath>
+#include <memory>
 
 namespace krel::test {
 namespace clone_program_test {
@@ -60,10 +61,12 @@ protected:
         return layer;
     }
 
-    // Runs a registered command on the current selection, as a menu does.
+    // Runs a registered command on the current selection, as a menu does;
+    // the command lives on, as a menu's does, until its picking is done.
     int runOnSelection(const QByteArray& id)
     {
-        std::unique_ptr<Command> command(core().plugins()->createCommand(nullptr, id));
+        m_command.reset(core().plugins()->createCommand(nullptr, id));
+        Command* command = m_command.get();
         if (!command)
             return -1;
         CommandContext context;
@@ -91,6 +94,14 @@ protected:
         Node* node = made.isEmpty() ? nullptr : made.last();
         return node && evaluated(node) ? node : nullptr;
     }
+
+    void TearDown() override
+    {
+        m_command.reset();
+        ShapesProgramTest::TearDown();
+    }
+
+    std::unique_ptr<Command> m_command;
 
     static Node* sourceOf(Port* port)
     {
@@ -168,9 +179,6 @@ TEST_F(ClonesInTheProgram, TheAlongPathCommandAndAClickOnAPathLayerAppendTheNode
     const point_d inside = (c->hierarchyTransform() * c->transform()).map(point_d(120, 40));
     const QPoint click(int(std::lround(inside.x)), int(std::lround(inside.y)));
     drag(click, click);
-    qWarning() << "DEBUG tool" << (core().tools()->currentTool() ? core().tools()->currentTool()->metaObject()->className() : "none")
-               << "selection" << core().selection()->currentNodeSelection().size() << click << m_canvas->size();
-    for (Node* n : core().selection()->currentNodeSelection()) qWarning() << "DEBUG sel" << n->name();
     ASSERT_TRUE(spinUntil([&] { return !nodesOfKind(kAlongPath).isEmpty(); }));
     Node* made = nodesOfKind(kAlongPath).first();
     EXPECT_EQ(sourceOf(made->dataPort(0)), shapeContent);
