@@ -226,7 +226,7 @@ TEST(CloneCircle, AlignedCopiesTurnWithTheirPlaceButNotWithTheStartAngle)
 
 TEST(CloneGrid, OneByOnePutsTheSourcesCentreOnThePositionPlusTheTurnedPreTranslation)
 {
-    // A child source: its own transform applies first of all.
+    // A source away from the origin: its centre is what lands.
     Graphic source = square(10, 20, 30); // centre (25, 35)
     CloneGraph g(VirudiCloneNode::IdType, source);
     g.set(VirudiCloneNode::WidthCountParameter, 1);
