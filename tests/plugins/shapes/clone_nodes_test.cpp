@@ -242,6 +242,26 @@ TEST(CloneGrid, OneByOnePutsTheSourcesCentreOnThePositionPlusTheTurnedPreTransla
     EXPECT_NEAR(turnOf(out.children.front().m_transform), 90.0, 1e-9);
 }
 
+TEST(CloneGrid, TheSourcesOwnTransformAppliesFirstOfAll)
+{
+    Graphic source = square(10, 20, 30); // centre (25, 35) before its own transform
+    source.m_transform = trans_affine::translation(5, 0);
+    CloneGraph g(VirudiCloneNode::IdType, source);
+    g.set(VirudiCloneNode::WidthCountParameter, 1);
+    g.set(VirudiCloneNode::HeightCountParameter, 1);
+    g.set(VirudiCloneNode::PositionParameter, QVariant::fromValue(point_d(100, 50)));
+    g.set(VirudiCloneNode::PreTranslateParameter, QVariant::fromValue(point_d(10, 0)));
+    g.set(VirudiCloneNode::PreRotateParameter, 90.0);
+    const Graphic& out = g.result();
+    ASSERT_EQ(out.children.size(), 1u);
+    ASSERT_TRUE(g.output(g.input)->m_transform.is_equal(source.m_transform)) << "the source keeps its transform";
+    // M moves (25, 35) to (30, 35); less the centre and plus q that is
+    // (15, 0), turned to (0, 15) and moved by p.
+    const point_d at = out.children.front().m_transform.map(point_d(25, 35));
+    EXPECT_NEAR(at.x, 100.0, 1e-9);
+    EXPECT_NEAR(at.y, 65.0, 1e-9);
+}
+
 TEST(CloneGrid, RowsOuterColumnsInnerCentredOnThePosition)
 {
     CloneGraph g(VirudiCloneNode::IdType, square(-1, -1, 2));
