@@ -117,8 +117,17 @@ CloneComposer::~CloneComposer() = default;
 
 Graphic* CloneComposer::add(const trans_affine& transform)
 {
-    if (!m_merge)
-        return &m_output.addChild(m_source, transform);
+    if (!m_merge) {
+        // As Graphic::addChild places it, without relinking every earlier
+        // child on each add (which makes a large count quadratic); the
+        // bounds are rebuilt once by `finish`.
+        m_output.children.emplace_back(m_source);
+        Graphic& child = m_output.children.back();
+        child.parent = &m_output;
+        child.childIndex = std::uint32_t(m_output.children.size() - 1);
+        child.m_transform = transform;
+        return &child;
+    }
     auto copy = std::make_unique<Pending>();
     copy->graphic.mergeGraphic(m_source, transform);
     copy->copies = 1;
