@@ -11,6 +11,10 @@
 #include "plugins/shapes/deformers/blend_virudi_node.h"
 #include "plugins/shapes/deformers/path_deformer.h"
 #include "plugins/shapes/deformers/perspective_virudi_deform_node.h"
+#include "plugins/shapes/clones/virudi_clone_along_path.h"
+#include "plugins/shapes/clones/virudi_clone_linear.h"
+#include "plugins/shapes/clones/virudi_clone_node.h"
+#include "plugins/shapes/clones/virudi_clone_to_points.h"
 #include "plugins/shapes/edits/create_point_node.h"
 #include "plugins/shapes/edits/distribute_points_node.h"
 #include "plugins/shapes/edits/clone_component_node.h"
@@ -107,7 +111,7 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.mirror", &VirudiMirrorNode::info},
         {"krel.plugin.node.align_points", &AlignPointsNode::info},
         {"krel.plugin.node.clone_component", &CloneComponentNode::info},
-        {"krel.plugin.node.virudi_clone_along_path", nullptr}, // VirudiCloneAlongPath
+        {"krel.plugin.node.virudi_clone_along_path", &VirudiCloneAlongPath::info},
         {"krel.plugin.node.remove_point", &RemovePointNode::info},
         {"krel.plugin.node.remove_span", &RemoveSpanNode::info},
         {"krel.plugin.node.remove_segment", &RemoveSegmentNode::info},
@@ -139,9 +143,9 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.perspective_deform", &PerspectiveVirudiDeformNode::info},
         {"krel.plugin.node.blend_virudi", &BlendVirudiNode::info},
         {"krel.plugin.node.extract_component", &ExtractComponentNode::info},
-        {"krel.plugin.node.virudi_clone", nullptr}, // VirudiCloneNode
-        {"krel.plugin.node.virudi_clone_linear", nullptr}, // VirudiCloneLinear
-        {"krel.plugin.node.virudi_clone_to_points", nullptr}, // VirudiCloneToPoints
+        {"krel.plugin.node.virudi_clone", &VirudiCloneNode::info},
+        {"krel.plugin.node.virudi_clone_linear", &VirudiCloneLinear::info},
+        {"krel.plugin.node.virudi_clone_to_points", &VirudiCloneToPoints::info},
         {"krel.plugin.node.stroke_virudi", &StrokeVirudiNode::info},
         {"krel.plugin.node.mask_angle", &MaskAngleNode::info},
         {"krel.plugin.node.mask_contains", &MaskContainsNode::info},

@@ -114,6 +114,20 @@ TEST_F(ShapesInTheProgram, RegistersTheBuiltRowsAsTheContractFillsThem)
         EXPECT_EQ(info.components, row.components) << row.id;
         EXPECT_EQ(info.categories, row.categories) << row.id;
         EXPECT_EQ(info.attributes, row.menuFlags) << row.id;
+        // A picking row registers its picking command under its own id
+        // instead of an append command under the node's.
+        if (row.picking) {
+            std::unique_ptr<Command> none(registry->createCommand(nullptr, row.id));
+            EXPECT_EQ(dynamic_cast<AppendNodeCommand*>(none.get()), nullptr) << row.id;
+            std::unique_ptr<Command> pick(registry->createCommand(nullptr, row.commandId));
+            auto* picking = dynamic_cast<PickAndAppendNodeCommand*>(pick.get());
+            ASSERT_NE(picking, nullptr) << row.id;
+            EXPECT_EQ(picking->nodeType(), QByteArray(row.id));
+            EXPECT_EQ(pick->enableMode(), Command::VirudiSelection) << row.id;
+            std::unique_ptr<Node> node(registry->createNode(row.id, true));
+            ASSERT_NE(node, nullptr);
+            continue;
+        }
         // The registry's command for the row: an append command enabled
         // while a graph is active for the kinds without input.
         std::unique_ptr<Command> command(registry->createCommand(nullptr, row.id));

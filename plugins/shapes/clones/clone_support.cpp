@@ -1,0 +1,177 @@
+#include "plugins/shapes/clones/clone_support.h"
+
+#include "plugins/shapes/generators/generator_budget.h"
+
+#include "studio/core/logging.h"
+#include "studio/document/selection_manager.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/graph/node.h"
+#include "studio/graph/port.h"
+#include "studio/nodes/prepared_node_cache.h"
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/parameters/mask_parameter.h"
+#include "studio/parameters/variant_value.h"
+
+#include "kernel/graphic/graphic.h"
+
+namespace krel {
+
+namespace {
+
+std::uint64_t hierarchyPoints(const Graphic& graphic)
+{
+    std::uint64_t count = graphic.points.size();
+    for (const Graphic& child : graphic.children)
+        count += hierarchyPoints(child);
+    return count;
+}
+
+const Graphic& emptyCloneSource()
+{
+    static const Graphic none;
+    return none;
+}
+
+} // namespace
+
+std::uint64_t clonePointWeight(const Graphic& source)
+{
+    return std::max<std::uint64_t>(1, hierarchyPoints(source));
+}
+
+bool withinCloneBudget(std::uint64_t copies, std::uint64_t weight, const QByteArray& typeId)
+{
+    // Compared by division, so that no product can wrap.
+    if (weight == 0 || copies <= GeneratorPointBudget / weight)
+        return true;
+    qCWarning(lcNodes).noquote() << "Clone output exceeds the point budget:" << QString::fromLatin1(typeId)
+                                 << copies << "copies of" << weight << "points";
+    return false;
+}
+
+std::uint64_t cloneCopyLimit(std::uint64_t weight)
+{
+    return GeneratorPointBudget / std::max<std::uint64_t>(1, weight);
+}
+
+const Graphic& cloneSourceOf(const NodeCache* cache, unsigned int port)
+{
+    const auto* source = cache ? static_cast<const Graphic*>(cache->data(port, 0)) : nullptr;
+    return source ? *source : emptyCloneSource();
+}
+
+Graphic* newCloneOutput(const Node* node)
+{
+    return new Graphic(GraphicId(node->uniqueId()));
+}
+
+GraphicMask resolveCloneMask(const IPreparingNode* node, NodeCache* cache, unsigned int maskId, Graphic& graphic,
+                             Component component)
+{
+    const GraphicMask stored = variantAs(cache->value(maskId), GraphicMask(component));
+    const auto state = preparedState<PreparedMaskState>(cache, node);
+    const GraphicMask resolved = state && state->mask ? state->mask->initializeMask(stored, &graphic) : stored;
+    cache->setValue(maskId, QVariant::fromValue(resolved));
+    return resolved.converted(graphic, component);
+}
+
+std::shared_ptr<const PreparedState> prepareCloneMask(const Node* node, unsigned int maskId)
+{
+    auto state = std::make_shared<PreparedMaskState>();
+    state->mask = copyMaskParameter(dynamic_cast<const MaskParameter*>(node->parameter(maskId)));
+    return state;
+}
+
+void adoptCloneMask(Node* node, Port* port, unsigned int maskId, Component component, bool forceComponent)
+{
+    SelectionManager* selection = nodeSelectionManager();
+    Port* far = port ? port->firstConnection() : nullptr;
+    GraphicMask mask(component);
+    if (selection && far && far->node())
+        mask = selection->retrieveComponentSelection(far->node(), component);
+    if (!mask.hasSelection() || !selection || selection->selectionMode() != component) {
+        if (forceComponent)
+            mask.component = component;
+        mask.maskMode = GraphicMask::AllMask;
+    } else if (mask.maskMode != GraphicMask::AllMask) {
+        mask.maskMode = GraphicMask::CustomMask;
+    }
+    node->Node::initialConnect(port);
+    if (auto* parameter = dynamic_cast<MaskParameter*>(node->parameter(maskId)))
+        parameter->initializeParameter(mask);
+    node->setParameterValue(maskId, QVariant::fromValue(mask));
+}
+
+struct CloneComposer::Pending
+{
+    Graphic graphic;
+    std::uint64_t copies = 0;
+};
+
+CloneComposer::CloneComposer(const Graphic& source, Graphic& output, bool merge)
+    : m_source(source), m_output(output), m_merge(merge)
+{
+}
+
+CloneComposer::~CloneComposer() = default;
+
+Graphic* CloneComposer::add(const trans_affine& transform)
+{
+    if (!m_merge) {
+        // As Graphic::addChild places it, without relinking every earlier
+        // child on each add (which makes a large count quadratic); the
+        // bounds are rebuilt once by `finish`.
+        m_output.children.emplace_back(m_source);
+        Graphic& child = m_output.children.back();
+        child.parent = &m_output;
+        child.childIndex = std::uint32_t(m_output.children.size() - 1);
+        child.m_transform = transform;
+        return &child;
+    }
+    auto copy = std::make_unique<Pending>();
+    copy->graphic.mergeGraphic(m_source, transform);
+    copy->copies = 1;
+    m_pathsPerCopy.push_back(std::uint32_t(copy->graphic.paths.size()));
+    m_stack.push_back(std::move(copy));
+    // Two neighbours of the same size become one: each copy is measured
+    // again only once per doubling.
+    while (m_stack.size() >= 2 && m_stack[m_stack.size() - 2]->copies == m_stack.back()->copies) {
+        Pending& earlier = *m_stack[m_stack.size() - 2];
+        earlier.graphic.mergeMeasuredGraphic(m_stack.back()->graphic);
+        earlier.copies += m_stack.back()->copies;
+        m_stack.pop_back();
+    }
+    return nullptr;
+}
+
+void CloneComposer::finish()
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    while (m_stack.size() >= 2) {
+        Pending& earlier = *m_stack[m_stack.size() - 2];
+        earlier.graphic.mergeMeasuredGraphic(m_stack.back()->graphic);
+        earlier.copies += m_stack.back()->copies;
+        m_stack.pop_back();
+    }
+    if (!m_stack.empty()) {
+        Graphic& merged = m_stack.front()->graphic;
+        if (m_output.points.empty() && m_output.segments.empty() && m_output.children.empty()
+            && m_output.variables.empty() && m_output.m_transform.is_identity()) {
+            // Merging into an empty output would only copy: take the
+            // geometry over and keep the output's own name.
+            const GraphicId id = m_output.id;
+            const std::string name = m_output.name;
+            m_output = std::move(merged);
+            m_output.id = id;
+            m_output.name = name;
+        } else {
+            m_output.mergeMeasuredGraphic(merged);
+        }
+        m_stack.clear();
+    }
+    m_output.rebuildBounds(true);
+}
+
+} // namespace krel

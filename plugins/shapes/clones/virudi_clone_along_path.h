@@ -1,0 +1,71 @@
+#pragma once
+// The clone-along-path node: copies of a clone source placed along the
+// selected segments of a second graphic, one at each segment's start and
+// then one every spacing, scaled and turned by per-point variables of the
+// path or by curves over the segment's length, optionally turned to the
+// path's normal.
+
+#include "studio/nodes/prepared_node_cache.h"
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+
+#include "kernel/geometry/primitives.h"
+
+#include <vector>
+
+namespace krel {
+
+class VirudiCloneAlongPath : public SceneNode, public IPreparingNode
+{
+public:
+    static const QByteArray IdType;
+    static const QByteArray CommandId;
+    enum : unsigned int { SourcePort = 0, PathPort = 1, OutputPort = 2 };
+    enum : unsigned int {
+        MaskParameterId = 2,
+        SpacingParameter = 3,
+        AlignParameter = 4,
+        MergeParameter = 5,
+        PreTranslateParameter = 6,
+        PreRotateParameter = 7,
+        ScaleCurveParameter = 8,
+        RotateCurveParameter = 9,
+        ScaleSpacingParameter = 10,
+        ScaleVariableParameter = 11,
+        RotateVariableParameter = 12,
+    };
+
+    // One copy: where it goes, the path's normal there, its scale and its
+    // rotation in degrees.
+    struct CloneData
+    {
+        point_d position;
+        vector_d normal;
+        double scale = 1.0;
+        double rotation = 0.0;
+    };
+
+    VirudiCloneAlongPath();
+    static NodeInformation info();
+
+    void init() override;
+    // Only for the path port: the mask adopts the segment selection of the
+    // node it connects to.
+    void initialConnect(Port* port) override;
+    // `upstream` is the clone source on the first input.
+    void initDefaultConnection(void* upstream, NodeCache* cache) override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    NodeCache* createCache(NodeCache* parent) override;
+    std::shared_ptr<const PreparedState> prepareEvaluation(NodeCache* cache) const override;
+    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+    // First-format records lack the spacing switch and the two variables.
+    void readFromStream(QDataStream& stream, const ReadInfo& info) override;
+
+    // The copies the node places along the selected segments of `path` (a
+    // copy the node may change: masks resolve on it), in order; false when
+    // more than `limit` would be placed, after placing no more than that.
+    bool collectClones(NodeCache* cache, Graphic& path, std::size_t limit, std::vector<CloneData>& out) const;
+};
+
+} // namespace krel

@@ -1,0 +1,196 @@
+#include "plugins/shapes/clones/virudi_clone_linear.h"
+
+#include "plugins/shapes/clones/clone_support.h"
+#include "plugins/shapes/plugin/shapes_support.h"
+
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/evaluation/scene_node_cache.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/layer_transform.h"
+#include "studio/parameters/point_d_parameter.h"
+#include "studio/parameters/transform_parameter.h"
+#include "studio/viewport/gizmo_shapes.h"
+#include "studio/viewport/tool_gizmo.h"
+
+#include "kernel/graphic/graphic.h"
+
+namespace krel {
+
+namespace {
+
+// A stored transform, or the identity for a value of another type.
+LayerTransform linearCloneTransform(const NodeCache* cache, unsigned int id)
+{
+    const QVariant value = cache->value(id);
+    if (value.userType() == qMetaTypeId<LayerTransform>())
+        return value.value<LayerTransform>();
+    return LayerTransform();
+}
+
+} // namespace
+
+const QByteArray VirudiCloneLinear::IdType = QByteArrayLiteral("krel.plugin.node.virudi_clone_linear");
+
+VirudiCloneLinear::VirudiCloneLinear() : SceneNode(IdType, VectorInput) {}
+
+NodeInformation VirudiCloneLinear::info()
+{
+    return shapesNodeInfo(IdType, [] { return new VirudiCloneLinear(); },
+                          NodeInformation::NodeCategoryIds::Modifier, DataGraphic);
+}
+
+void VirudiCloneLinear::init()
+{
+    SceneNode::init();
+    addDataPort(portWithEmptyData(DataGraphic, InputPort, QStringLiteral("Input"), InputDirection));
+    addDataPort(portWithEmptyData(DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
+    addParameter(new PointDParameter(StartPositionParameter, point_d(0.0, 0.0), ValueDirtyFlags));
+    addParameter(new PointDParameter(EndPositionParameter, point_d(0.0, 0.0), ValueDirtyFlags));
+    addParameter(IntegerParameter::createBoundedMin(CountParameter, 4, 2, ValueDirtyFlags));
+    addParameter(new TransformParameter(PreTransformParameter, LayerTransform(), ValueDirtyFlags));
+    addParameter(new TransformParameter(StartTransformParameter, LayerTransform(), ValueDirtyFlags));
+    addParameter(new TransformParameter(EndTransformParameter, LayerTransform(), ValueDirtyFlags));
+    addParameter(new BoolParameter(MergeParameter, false, ValueDirtyFlags));
+    addParameter(new BoolParameter(ReverseParameter, false, ValueDirtyFlags));
+}
+
+QVariant VirudiCloneLinear::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        switch (id) {
+        case StartPositionParameter: return QStringLiteral("Start Position");
+        case EndPositionParameter: return QStringLiteral("End Position");
+        case CountParameter: return QStringLiteral("Copy Count");
+        case PreTransformParameter: return QStringLiteral("Pre Transform");
+        case StartTransformParameter: return QStringLiteral("Start Transform");
+        case EndTransformParameter: return QStringLiteral("End Transform");
+        case MergeParameter: return translateString("krel.plugin.node.virudi_clone.merge_clones");
+        case ReverseParameter: return QStringLiteral("Reverse Order");
+        default: break;
+        }
+    } else if (role == Parameter::UnitMaskRole && (id == StartPositionParameter || id == EndPositionParameter)) {
+        return LengthUnits;
+    }
+    return SceneNode::parameterData(id, role);
+}
+
+void VirudiCloneLinear::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    SceneNode::layoutParameters(cache, layout);
+    if (!cache || !layout)
+        return;
+    auto* group = new ParameterViewGroup(cache, translateString(IdType));
+    for (unsigned int id : {StartPositionParameter, EndPositionParameter, MergeParameter, ReverseParameter,
+                            CountParameter, PreTransformParameter, StartTransformParameter, EndTransformParameter})
+        group->addParameter(id);
+    layout->addWidget(group);
+}
+
+void VirudiCloneLinear::initDefaultConnection(void* upstream, NodeCache* cache)
+{
+    SceneNode::initDefaultConnection(upstream, cache);
+    const auto* graphic = static_cast<const Graphic*>(upstream);
+    if (!graphic || !graphic->bounds.isValid())
+        return;
+    const bounds_d& b = graphic->bounds;
+    const double w = b.width();
+    const point_d c(b.x1 + w * 0.5, b.y1 + b.height() * 0.5);
+    setParameterValue(StartPositionParameter, QVariant::fromValue(c));
+    setParameterValue(EndPositionParameter, QVariant::fromValue(point_d(c.x + 4.0 * w, c.y)));
+    LayerTransform pre;
+    pre.tx = -c.x;
+    pre.ty = -c.y;
+    setParameterValue(PreTransformParameter, QVariant::fromValue(pre));
+    // Turning and scaling about the copy's own centre.
+    LayerTransform aboutCentre;
+    aboutCentre.px = -c.x;
+    aboutCentre.py = -c.y;
+    setParameterValue(StartTransformParameter, QVariant::fromValue(aboutCentre));
+    setParameterValue(EndTransformParameter, QVariant::fromValue(aboutCentre));
+}
+
+LayerTransform VirudiCloneLinear::blend(const LayerTransform& s, const LayerTransform& e, double t)
+{
+    LayerTransform x;
+    x.tx = s.tx + t * (e.tx - s.tx);
+    x.ty = s.ty + t * (e.ty - s.ty);
+    x.sx = s.sx + t * (e.sx - s.sx);
+    x.sy = s.sy + t * (e.sy - s.sy);
+    x.rot = s.rot + t * (e.rot - s.rot);
+    x.px = s.px + t * (e.px - s.px);
+    x.py = s.py + t * (e.py - s.py);
+    return x;
+}
+
+void VirudiCloneLinear::evaluate(NodeCache* cache, const EvaluationContext&) const
+{
+    if (!cache)
+        return;
+    const Graphic& source = cloneSourceOf(cache, InputPort);
+    Graphic* output = newCloneOutput(this);
+    const bool reverse = cache->boolValue(ReverseParameter);
+    const point_d a = cache->pointValue(StartPositionParameter);
+    const point_d e = cache->pointValue(EndPositionParameter);
+    const LayerTransform start = linearCloneTransform(cache, StartTransformParameter);
+    const LayerTransform end = linearCloneTransform(cache, EndTransformParameter);
+    // The source's own transform, then the pre-transform.
+    const trans_affine base = source.m_transform * linearCloneTransform(cache, PreTransformParameter).matrix();
+    CloneComposer composer(source, *output, cache->boolValue(MergeParameter));
+    const qint64 n = cache->integerValue(CountParameter);
+    if (n > 0 && withinCloneBudget(std::uint64_t(n), clonePointWeight(source), IdType)) {
+        for (qint64 i = 0; i < n; ++i) {
+            // A single copy (a count that bypassed the minimum) sits at the
+            // start: there is no second place to blend towards.
+            double t = n > 1 ? double(i) / double(n - 1) : 0.0;
+            if (reverse && n > 1)
+                t = 1.0 - t;
+            const trans_affine blended = blend(start, end, t).matrix();
+            composer.add(blended * base
+                         * trans_affine::translation(a.x + t * (e.x - a.x), a.y + t * (e.y - a.y)));
+        }
+    }
+    composer.finish();
+    cache->setData(OutputPort, output, true, 0);
+}
+
+NodeGizmoLayer* VirudiCloneLinear::createGizmoLayer(SceneNodeCache* cache)
+{
+    return new VirudiCloneLinearLayer(cache);
+}
+
+VirudiCloneLinearLayer::VirudiCloneLinearLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
+{
+    start = new CrosshairGizmo();
+    start->setTooltip(QStringLiteral("Start Position"));
+    end = new CrosshairGizmo();
+    end->setTooltip(QStringLiteral("End Position"));
+    addGizmo(start, OnTop);
+    addGizmo(end, OnTop);
+}
+
+void VirudiCloneLinearLayer::layoutGizmos()
+{
+    SceneNodeCache* values = cache();
+    if (!values)
+        return;
+    start->setPosition(values->pointValue(VirudiCloneLinear::StartPositionParameter));
+    end->setPosition(values->pointValue(VirudiCloneLinear::EndPositionParameter));
+}
+
+void VirudiCloneLinearLayer::gizmoModified(GizmoMouseEvent* event)
+{
+    SceneNodeCache* values = cache();
+    if (!values || !event)
+        return;
+    const point_d drag = event->parentPosition();
+    if (event->gizmo() == start)
+        values->setNodeValue(VirudiCloneLinear::StartPositionParameter, QVariant::fromValue(drag));
+    else if (event->gizmo() == end)
+        values->setNodeValue(VirudiCloneLinear::EndPositionParameter, QVariant::fromValue(drag));
+}
+
+} // namespace krel

@@ -1,0 +1,67 @@
+#pragma once
+// The clone node: copies of its input in a rectangular grid or around a
+// circle, either as children or merged into one graphic, with a crosshair
+// for the position and handles for the grid size or the circle radius.
+
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/plugins/node_information.h"
+#include "studio/viewport/node_gizmo_layer.h"
+
+namespace krel {
+
+class CrosshairGizmo;
+class PointGizmo;
+
+class VirudiCloneNode : public SceneNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { InputPort = 0, OutputPort = 1 };
+    enum : unsigned int {
+        ModeParameter = 2,
+        PositionParameter = 3,
+        PreRotateParameter = 4,
+        PreTranslateParameter = 5,
+        GridWidthParameter = 6,
+        GridHeightParameter = 7,
+        WidthCountParameter = 8,
+        HeightCountParameter = 9,
+        RadiusParameter = 10,
+        CircleCountParameter = 11,
+        StartAngleParameter = 12,
+        AlignParameter = 13,
+        MergeParameter = 14,
+    };
+    enum Mode : int { GridMode = 0, CircleMode = 1 };
+
+    VirudiCloneNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+    // `upstream` is the graphic on the first input.
+    void initDefaultConnection(void* upstream, NodeCache* cache) override;
+    NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
+};
+
+// The position crosshair with the width, height and radius handles as its
+// children, placed in the crosshair's frame: the grid handles at half the
+// grid's width and height, the radius handle at the radius.
+class VirudiCloneLayer : public NodeGizmoLayer
+{
+    Q_OBJECT
+public:
+    explicit VirudiCloneLayer(SceneNodeCache* cache);
+
+    void layoutGizmos() override;
+    void gizmoModified(GizmoMouseEvent* event) override;
+
+    CrosshairGizmo* position = nullptr;
+    PointGizmo* width = nullptr;
+    PointGizmo* height = nullptr;
+    PointGizmo* radius = nullptr;
+};
+
+} // namespace krel

@@ -1,0 +1,239 @@
+#include "plugins/shapes/clones/virudi_clone_to_points.h"
+
+#include "plugins/shapes/clones/clone_support.h"
+#include "plugins/shapes/plugin/shapes_support.h"
+
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/mask_parameter.h"
+#include "studio/parameters/point_d_parameter.h"
+#include "studio/parameters/variable_parameter.h"
+#include "studio/viewport/pick_and_append_node_command.h"
+
+#include "kernel/graphic/graphic.h"
+#include "kernel/graphic/mask_component_graphic_iterator.h"
+
+#include <cmath>
+
+namespace krel {
+
+namespace {
+
+DoubleVariable* toPointsVariableOf(const Graphic& graphic, const QString& name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    return graphic.variableIfExists<double, VariableDouble>(name.toStdString(), PointComponent);
+}
+
+// Every path of `graphic` takes `color` in its "color" variable.
+void colorEveryPath(Graphic& graphic, const Color& color)
+{
+    // A copy that already carries path colours of its own has them
+    // replaced: a second variable of the same name would never be read.
+    if (auto* own = graphic.variableIfExists<Color, VariableColor>("color", PathComponent)) {
+        own->defaultValue = color;
+        own->items.assign(graphic.paths.size(), color);
+        return;
+    }
+    graphic.createVariable<Color, VariableColor>("color", PathComponent, color);
+}
+
+} // namespace
+
+const QByteArray VirudiCloneToPoints::IdType = QByteArrayLiteral("krel.plugin.node.virudi_clone_to_points");
+const QByteArray VirudiCloneToPoints::CommandId = QByteArrayLiteral("krel.plugin.command.virudi_clone_to_points");
+
+VirudiCloneToPoints::VirudiCloneToPoints() : SceneNode(IdType, VectorInput) {}
+
+NodeInformation VirudiCloneToPoints::info()
+{
+    NodeInformation info = shapesNodeInfo(IdType, [] { return new VirudiCloneToPoints(); },
+                                          NodeInformation::NodeCategoryIds::Modifier, DataGraphic);
+    info.commandId = CommandId;
+    info.commandFactory = [](CommandContainer* container) -> Command* {
+        PickingSession::SelectionStep step;
+        step.dataType = DataGraphic;
+        step.text = QStringLiteral("Pick the points");
+        step.portIndex = PointPort;
+        step.flags = 0;
+        return new PickAndAppendNodeCommand({step}, container, CommandId, IdType, Command::VirudiSelection, 0);
+    };
+    return info;
+}
+
+void VirudiCloneToPoints::init()
+{
+    SceneNode::init();
+    addDataPort(portWithEmptyData(DataGraphic, SourcePort, QStringLiteral("Clone Source Input"), InputDirection));
+    // Unconnected, the port's own empty graphic is what the node walks, so
+    // the node still answers its (empty) output named by itself.
+    Port* second = portWithEmptyData(DataGraphic, PointPort, QStringLiteral("Point Input"), InputDirection);
+    second->setIsOptional(true);
+    addDataPort(second);
+    addDataPort(portWithEmptyData(DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
+    addParameter(new MaskParameter(MaskParameterId, PointPort, PointComponent, ValueDirtyFlags));
+    addParameter(new BoolParameter(AlignParameter, true, ValueDirtyFlags));
+    addParameter(new BoolParameter(MergeParameter, true, ValueDirtyFlags));
+    addParameter(new PointDParameter(PreTranslateParameter, point_d(0.0, 0.0), ValueDirtyFlags));
+    addParameter(new DoubleParameter(PreRotateParameter, 0.0, ValueDirtyFlags));
+    addParameter(new VariableParameter(ScaleVariableParameter, VariableDouble, PointComponent, PointPort,
+                                       QStringLiteral("scale"), QString(), ValueDirtyFlags));
+    addParameter(new VariableParameter(RotateVariableParameter, VariableDouble, PointComponent, PointPort,
+                                       QStringLiteral("rotation"), QString(), ValueDirtyFlags));
+}
+
+void VirudiCloneToPoints::initialConnect(Port* port)
+{
+    if (!port || port->id() != PointPort) {
+        SceneNode::initialConnect(port);
+        return;
+    }
+    adoptCloneMask(this, port, MaskParameterId, PointComponent, false);
+}
+
+void VirudiCloneToPoints::initDefaultConnection(void* upstream, NodeCache* cache)
+{
+    SceneNode::initDefaultConnection(upstream, cache);
+    const auto* graphic = static_cast<const Graphic*>(upstream);
+    if (!graphic || !graphic->bounds.isValid())
+        return;
+    const bounds_d& b = graphic->bounds;
+    setParameterValue(PreTranslateParameter,
+                      QVariant::fromValue(point_d(b.x1 + b.width() * 0.5, b.y1 + b.height() * 0.5)));
+}
+
+QVariant VirudiCloneToPoints::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        switch (id) {
+        case MaskParameterId: return translateString(IdType + ".point_mask");
+        case AlignParameter: return translateString(IdType + ".align_to_normals");
+        case MergeParameter: return translateString(IdType + ".merge");
+        case PreTranslateParameter: return translateString(IdType + ".pre_translate");
+        case PreRotateParameter: return translateString(IdType + ".pre_rotate");
+        case ScaleVariableParameter: return QStringLiteral("Scale");
+        case RotateVariableParameter: return QStringLiteral("Rotate");
+        default: break;
+        }
+    }
+    return SceneNode::parameterData(id, role);
+}
+
+void VirudiCloneToPoints::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    SceneNode::layoutParameters(cache, layout);
+    if (!cache || !layout)
+        return;
+    auto* group = new ParameterViewGroup(cache, translateString(IdType));
+    for (unsigned int id : {MaskParameterId, AlignParameter, MergeParameter, PreTranslateParameter,
+                            PreRotateParameter})
+        group->addParameter(id);
+    layout->addWidget(group);
+    auto* variables = new ParameterViewGroup(cache, QStringLiteral("Variables"));
+    variables->addParameter(ScaleVariableParameter);
+    variables->addParameter(RotateVariableParameter);
+    layout->addWidget(variables);
+}
+
+NodeCache* VirudiCloneToPoints::createCache(NodeCache* parent)
+{
+    return new PreparedNodeCache(this, parent);
+}
+
+std::shared_ptr<const PreparedState> VirudiCloneToPoints::prepareEvaluation(NodeCache*) const
+{
+    return prepareCloneMask(this, MaskParameterId);
+}
+
+bool VirudiCloneToPoints::collectClones(NodeCache* cache, Graphic& points, const trans_affine& sourceTransform,
+                                        std::size_t limit, std::vector<PointClone>& out) const
+{
+    const GraphicMask selected = resolveCloneMask(this, cache, MaskParameterId, points, PointComponent);
+    const bool align = cache->boolValue(AlignParameter);
+    const point_d q = cache->pointValue(PreTranslateParameter);
+    const double a = cache->doubleValue(PreRotateParameter) * M_PI / 180.0;
+    const QString scaleName = cache->stringValue(ScaleVariableParameter);
+    const QString rotateName = cache->stringValue(RotateVariableParameter);
+    const trans_affine base = sourceTransform * trans_affine::translation(-q.x, -q.y);
+
+    for (MaskComponentGraphicIterator<PointComponent> it(selected, points); it.graphicValid; it.nextGraphic()) {
+        Graphic& graphic = *it.graphic;
+        if (!graphic.variableIfExists<vector_d, VariableVector>("normal", PointComponent))
+            graphic.rebuildNormals();
+        const VectorVariable* normals =
+            graphic.variable<vector_d, VariableVector>("normal", PointComponent, vector_d(0.0, 0.0));
+        const DoubleVariable* scaleVariable = toPointsVariableOf(graphic, scaleName);
+        const DoubleVariable* rotateVariable = toPointsVariableOf(graphic, rotateName);
+        const ColorVariable* colors = graphic.variableIfExists<Color, VariableColor>("color", PointComponent);
+        for (; it.componentValid; it.nextComponent()) {
+            if (out.size() >= limit)
+                return false;
+            const std::uint32_t i = it.index;
+            const point_d& p = graphic.points[i];
+            const double s = scaleVariable ? scaleVariable->value(i) : 1.0;
+            double turn = a;
+            if (align) {
+                const vector_d& n = normals->value(i);
+                turn += std::atan2(n.y, n.x);
+            }
+            if (rotateVariable)
+                turn += rotateVariable->value(i) * M_PI / 180.0;
+            PointClone clone;
+            clone.transform = base * trans_affine::scaling(s) * trans_affine::rotation(turn)
+                              * trans_affine::translation(p.x, p.y);
+            if (colors) {
+                clone.color = colors->value(i);
+                clone.colored = true;
+            }
+            out.push_back(clone);
+        }
+    }
+    return true;
+}
+
+void VirudiCloneToPoints::evaluate(NodeCache* cache, const EvaluationContext&) const
+{
+    if (!cache)
+        return;
+    const Graphic& source = cloneSourceOf(cache, SourcePort);
+    Graphic* output = newCloneOutput(this);
+    Graphic points(cloneSourceOf(cache, PointPort));
+    const std::uint64_t weight = clonePointWeight(source);
+    std::vector<PointClone> clones;
+    collectClones(cache, points, source.m_transform, std::size_t(cloneCopyLimit(weight)) + 1, clones);
+    if (withinCloneBudget(clones.size(), weight, IdType)) {
+        const bool merge = cache->boolValue(MergeParameter);
+        CloneComposer composer(source, *output, merge);
+        for (const PointClone& clone : clones) {
+            Graphic* child = composer.add(clone.transform);
+            if (child && clone.colored)
+                colorEveryPath(*child, clone.color);
+        }
+        composer.finish();
+        bool anyColor = false;
+        for (const PointClone& clone : clones)
+            anyColor = anyColor || clone.colored;
+        if (merge && anyColor) {
+            // The paths each merged copy brought take its point's colour.
+            auto* pathColors = output->variable<Color, VariableColor>("color", PathComponent, Color(false));
+            pathColors->resize(output->paths.size());
+            const std::vector<std::uint32_t>& counts = composer.pathsPerCopy();
+            std::size_t first = 0;
+            for (std::size_t k = 0; k < clones.size() && k < counts.size(); ++k) {
+                const std::size_t end = std::min(first + counts[k], pathColors->items.size());
+                if (clones[k].colored)
+                    for (std::size_t path = first; path < end; ++path)
+                        pathColors->items[path] = clones[k].color;
+                first = end;
+            }
+        }
+    }
+    cache->setData(OutputPort, output, true, 0);
+}
+
+} // namespace krel
