@@ -49,6 +49,43 @@ bool geometryInRange(const Graphic& g, const trans_affine& t)
         t.transform(&x, &y);
         return withinCoordinateRange(x) && withinCoordinateRange(y);
     };
+    // Each mapped coordinate is a sum of rounded products, monotone in x
+    // and in y, so over the box of all the points it is extreme at a
+    // corner: when the four mapped corners are in range, every point is.
+    // Finding the box takes no multiplication per point; when a corner is
+    // out (or a point is not finite) the points are tried one by one.
+    double x1 = 0.0;
+    double y1 = 0.0;
+    double x2 = 0.0;
+    double y2 = 0.0;
+    bool first = true;
+    bool finite = true;
+    const auto extend = [&](const point_d& p) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+            finite = false;
+            return;
+        }
+        if (first) {
+            x1 = x2 = p.x;
+            y1 = y2 = p.y;
+            first = false;
+            return;
+        }
+        x1 = std::min(x1, p.x);
+        x2 = std::max(x2, p.x);
+        y1 = std::min(y1, p.y);
+        y2 = std::max(y2, p.y);
+    };
+    for (const Segment& segment : g.segments)
+        for (const Span& span : segment.spans) {
+            extend(span.p0());
+            extend(span.p1());
+            extend(span.p2());
+            extend(span.p3());
+        }
+    if (finite && (first || (inRange(point_d(x1, y1)) && inRange(point_d(x2, y1)) && inRange(point_d(x1, y2)) &&
+                             inRange(point_d(x2, y2)))))
+        return true;
     for (const Segment& segment : g.segments)
         for (const Span& span : segment.spans)
             if (!inRange(span.p0()) || !inRange(span.p1()) || !inRange(span.p2()) || !inRange(span.p3()))

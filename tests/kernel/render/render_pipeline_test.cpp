@@ -43,6 +43,35 @@ TEST(RenderPipelineTest, GraphicsWiderThanTheLimitAreNotDrawn)
     }
 }
 
+// A thin band along the diagonal under a strong shear: every mapped point
+// lies on screen, while the corners of the points' box map a billion
+// pixels away. The band is drawn.
+TEST(RenderPipelineTest, ShearedBandWithFarBoxCornersIsDrawn)
+{
+    Graphic g = polygon({point_d(0, 0), point_d(16000, 16000), point_d(16000, 16000.0001), point_d(0, 0.0001)});
+    paintFill(g, rgb(1, 0, 0));
+    trans_affine shear;
+    shear.sx = 1e5;
+    shear.shx = -1e5;
+    shear.shy = 1e-3;
+    shear.sy = 1e-3;
+    shear.tx = 15.0;
+    double cornerX = 16000.0;
+    double cornerY = 0.0;
+    shear.transform(&cornerX, &cornerY);
+    ASSERT_GT(cornerX, MaximumCoordinate);
+    for (bool pre : {false, true}) {
+        Buffer buf(20, 40);
+        GraphicRenderer r;
+        if (pre)
+            r.render_pre(buf.rows, &g, shear, bounds_d());
+        else
+            r.render(buf.rows, &g, shear, bounds_d());
+        EXPECT_EQ(buf.alpha(10, 10), 255u) << pre;
+        EXPECT_EQ(buf.alpha(2, 10), 0u) << pre;
+    }
+}
+
 TEST(RenderPipelineTest, AutoClosingFillsOpenPaths)
 {
     for (bool autoClose : {false, true}) {
