@@ -38,13 +38,11 @@ namespace bench_clones {
 
 using namespace krel;
 
+// The widget application: other benchmarks of this executable make gizmos
+// and cursors, which a plain core application would refuse.
 void ensureCloneApplication()
 {
-    static char name[] = "bench_clones";
-    static char* argv[] = {name, nullptr};
-    static int argc = 1;
-    if (!QCoreApplication::instance())
-        new QCoreApplication(argc, argv);
+    bench::ensureApplication();
     registerValueTypes();
 }
 

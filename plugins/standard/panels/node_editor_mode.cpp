@@ -167,6 +167,21 @@ void NodeEditorMode::receiveEvent(int code, void* sender, void* a, void* b)
 {
     AbstractEditorMode::receiveEvent(code, sender, a, b);
     switch (code) {
+    case ModelDeleted:
+        // A model deleted without being destroyed first (a node removed from
+        // its graph and deleted): only its pointer may be dropped, it can no
+        // longer be asked to forget this listener.
+        if (sender == static_cast<AbstractParameterModel*>(m_renderNode))
+            m_renderNode = nullptr;
+        if (sender == static_cast<AbstractParameterModel*>(m_cacheNode))
+            m_cacheNode = nullptr;
+        if (sender == static_cast<AbstractParameterModel*>(m_cache))
+            m_cache = nullptr;
+        if (sender == static_cast<AbstractParameterModel*>(m_node)) {
+            m_node = nullptr;
+            m_refreshTimer->stop();
+        }
+        return;
     case ModelWillBeDestroyed:
     case CacheDeleted: {
         // What is watched is going away: let go of all of it now, while the

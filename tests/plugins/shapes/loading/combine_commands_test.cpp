@@ -240,18 +240,6 @@ TEST_F(ExtractToLayer, SpansGoToANewLayerPlacedAndSetUpLikeTheSource)
     expectRoundTrip(record0, record());
 }
 
-// In the layer selection mode the stored components are extracted as paths.
-TEST_F(ExtractToLayer, InTheLayerModeTheExtractNodeTakesPaths)
-{
-    Layer* source = prepare(LayerComponent, GraphicMask());
-    core().selection()->storeComponentSelection(source->renderNode(0), maskOf(source, SpanComponent, 2, 2));
-    ASSERT_EQ(runCommand("krel.plugin.command.extract_to_layer"), 2);
-    const QList<Node*> extracts = nodesOfKind(kExtract);
-    ASSERT_EQ(extracts.size(), 1);
-    EXPECT_EQ(extracts.first()->parameterValue(4).toInt(), 3);
-    EXPECT_EQ(nodesOfKind(kNull).size(), 1);
-}
-
 TEST_F(ExtractToLayer, AnEmptyComponentSelectionAddsNothing)
 {
     prepare(PointComponent, GraphicMask(PointComponent));

@@ -116,10 +116,12 @@ TEST_F(ShapesInTheProgram, RegistersTheBuiltRowsAsTheContractFillsThem)
         EXPECT_EQ(info.attributes, row.menuFlags) << row.id;
         // A picking row registers its picking command under its own id
         // instead of an append command under the node's.
+        // A row without a command id of its own registers the picking
+        // command under the node's id.
         if (row.picking) {
             std::unique_ptr<Command> none(registry->createCommand(nullptr, row.id));
             EXPECT_EQ(dynamic_cast<AppendNodeCommand*>(none.get()), nullptr) << row.id;
-            std::unique_ptr<Command> pick(registry->createCommand(nullptr, row.commandId));
+            std::unique_ptr<Command> pick(registry->createCommand(nullptr, *row.commandId ? row.commandId : row.id));
             auto* picking = dynamic_cast<PickAndAppendNodeCommand*>(pick.get());
             ASSERT_NE(picking, nullptr) << row.id;
             EXPECT_EQ(picking->nodeType(), QByteArray(row.id));
@@ -131,13 +133,6 @@ TEST_F(ShapesInTheProgram, RegistersTheBuiltRowsAsTheContractFillsThem)
         // The registry's command for the row: an append command enabled
         // while a graph is active for the kinds without input.
         std::unique_ptr<Command> command(registry->createCommand(nullptr, row.id));
-        if (row.picking && !*row.commandId) {
-            // A picking row registers its picking command under its own id.
-            auto* picking = dynamic_cast<PickAndAppendNodeCommand*>(command.get());
-            ASSERT_NE(picking, nullptr) << row.id;
-            EXPECT_EQ(picking->nodeType(), QByteArray(row.id));
-            continue;
-        }
         auto* append = dynamic_cast<AppendNodeCommand*>(command.get());
         ASSERT_NE(append, nullptr) << row.id;
         EXPECT_EQ(append->nodeType(), QByteArray(row.id));
