@@ -13,6 +13,7 @@
 #include "studio/parameters/variant_value.h"
 
 #include "kernel/graphic/graphic.h"
+#include "kernel/graphic/spare_lists.h"
 
 namespace krel {
 
@@ -178,6 +179,12 @@ void CloneComposer::append(Graphic&& copy)
             span.startPoint += placed.firstPoint;
             span.endPoint += placed.firstPoint;
         }
+        // The output keeps the spans at their own size; the copy's larger
+        // list goes back to be filled by the next copy while still in cache
+        // (the output is the bulk of the memory all this writes).
+        std::vector<Span> exact(segment.spans.begin(), segment.spans.end());
+        spare_lists::give(segment.spans);
+        segment.spans = std::move(exact);
         out.segments.push_back(std::move(segment));
     }
     out.flags |= copy.flags;
