@@ -13,6 +13,7 @@
 #include "studio/parameters/variant_value.h"
 
 #include "kernel/graphic/graphic.h"
+#include "kernel/graphic/spare_lists.h"
 
 namespace krel {
 
@@ -111,6 +112,14 @@ struct CloneComposer::Pending
 CloneComposer::CloneComposer(const Graphic& source, Graphic& output, bool merge)
     : m_source(source), m_output(output), m_merge(merge)
 {
+    // Children are merged by id and a span naming a point past the source's
+    // own would reach into a neighbour's points once merged: both are left
+    // to the merge itself.
+    m_append = merge && source.children.empty();
+    for (const Segment& segment : source.segments)
+        for (const Span& span : segment.spans)
+            if (span.startPoint >= source.points.size() || span.endPoint >= source.points.size())
+                m_append = false;
 }
 
 CloneComposer::~CloneComposer() = default;
@@ -132,6 +141,10 @@ Graphic* CloneComposer::add(const trans_affine& transform)
     copy->graphic.mergeGraphic(m_source, transform);
     copy->copies = 1;
     m_pathsPerCopy.push_back(std::uint32_t(copy->graphic.paths.size()));
+    if (m_append) {
+        append(std::move(copy->graphic));
+        return nullptr;
+    }
     m_stack.push_back(std::move(copy));
     // Two neighbours of the same size become one: each copy is measured
     // again only once per doubling.
@@ -144,11 +157,117 @@ Graphic* CloneComposer::add(const trans_affine& transform)
     return nullptr;
 }
 
+void CloneComposer::append(Graphic&& copy)
+{
+    if (!m_appended) {
+        m_appended = std::make_unique<Graphic>(std::move(copy));
+        m_copies.push_back(Appended());
+        return;
+    }
+    Graphic& out = *m_appended;
+    Appended placed;
+    placed.firstPoint = std::uint32_t(out.points.size());
+    placed.firstSegment = std::uint32_t(out.segments.size());
+    m_copies.push_back(placed);
+    out.points.insert(out.points.end(), copy.points.begin(), copy.points.end());
+    // Numbers, owners and measures are set again by the one recalculation
+    // at the end; only the point numbers move here.
+    for (Segment& segment : copy.segments) {
+        segment.lowestPoint += placed.firstPoint;
+        segment.highestPoint += placed.firstPoint;
+        for (Span& span : segment.spans) {
+            span.startPoint += placed.firstPoint;
+            span.endPoint += placed.firstPoint;
+        }
+        // The output keeps the spans at their own size; the copy's larger
+        // list goes back to be filled by the next copy while still in cache
+        // (the output is the bulk of the memory all this writes).
+        std::vector<Span> exact(segment.spans.begin(), segment.spans.end());
+        spare_lists::give(segment.spans);
+        segment.spans = std::move(exact);
+        out.segments.push_back(std::move(segment));
+    }
+    out.flags |= copy.flags;
+}
+
+void CloneComposer::finishAppended()
+{
+    Graphic& out = *m_appended;
+    const std::size_t count = m_copies.size();
+    if (count >= 2) {
+        // How often each copy is the later part of a pairwise merge: each
+        // such merge maps its points and spans by the identity (which can
+        // round control vectors and zero signs) and, for spans whose ends
+        // and bounds still agree with the points, takes the ends from the
+        // points again, else measures the span anew.
+        std::vector<std::uint32_t> depth(count, 0);
+        std::vector<std::pair<std::size_t, std::size_t>> runs; // first copy, copies
+        const auto mergeTop = [&] {
+            const auto later = runs.back();
+            runs.pop_back();
+            for (std::size_t k = later.first; k < later.first + later.second; ++k)
+                ++depth[k];
+            runs.back().second += later.second;
+        };
+        for (std::size_t k = 0; k < count; ++k) {
+            runs.emplace_back(k, 1);
+            while (runs.size() >= 2 && runs[runs.size() - 2].second == runs.back().second)
+                mergeTop();
+        }
+        while (runs.size() >= 2)
+            mergeTop();
+
+        const trans_affine identity;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::size_t pointEnd = k + 1 < count ? m_copies[k + 1].firstPoint : out.points.size();
+            const std::size_t segmentEnd = k + 1 < count ? m_copies[k + 1].firstSegment : out.segments.size();
+            for (std::uint32_t pass = 0; pass < depth[k]; ++pass) {
+                for (std::size_t i = m_copies[k].firstPoint; i < pointEnd; ++i)
+                    out.points[i] = identity.map(out.points[i]);
+                for (std::size_t i = m_copies[k].firstSegment; i < segmentEnd; ++i) {
+                    for (Span& span : out.segments[i].spans) {
+                        span.transform(identity);
+                        span.startPosition = identity.map(span.startPosition);
+                        span.endPosition = identity.map(span.endPosition);
+                        span.bounds = identity.mapBounds(span.bounds);
+                        const bool known = span.startPosition == out.points[span.startPoint]
+                                           && span.endPosition == out.points[span.endPoint]
+                                           && span.bounds.contains(span.startPosition)
+                                           && span.bounds.contains(span.endPosition);
+                        if (known) {
+                            span.startPosition = out.points[span.startPoint];
+                            span.endPosition = out.points[span.endPoint];
+                        } else {
+                            span.updatePoints(out);
+                        }
+                    }
+                }
+            }
+        }
+        std::vector<bool> known;
+        for (const Segment& segment : out.segments)
+            for (const Span& span : segment.spans)
+                known.push_back(span.startPoint < out.points.size() && span.endPoint < out.points.size()
+                                && span.startPosition == out.points[span.startPoint]
+                                && span.endPosition == out.points[span.endPoint]
+                                && span.bounds.contains(span.startPosition) && span.bounds.contains(span.endPosition));
+        out.recalculate(known);
+        out.rebuildBounds(true);
+    }
+    auto last = std::make_unique<Pending>();
+    last->graphic = std::move(out);
+    last->copies = count;
+    m_appended.reset();
+    m_stack.push_back(std::move(last));
+}
+
 void CloneComposer::finish()
 {
     if (m_finished)
         return;
     m_finished = true;
+    if (m_appended)
+        finishAppended();
     while (m_stack.size() >= 2) {
         Pending& earlier = *m_stack[m_stack.size() - 2];
         earlier.graphic.mergeMeasuredGraphic(m_stack.back()->graphic);

@@ -65,9 +65,13 @@ void adoptCloneMask(Node* node, Port* port, unsigned int maskId, Component compo
 // Places copies of one source into an output. With merge off each copy is
 // added as a child carrying its clone transform. With merge on the copies'
 // geometry is appended to the output's own, in order; merging one copy at a
-// time would measure the whole output again for every copy, so copies are
-// merged in pairs of equal size (the carries of a binary counter) and the
-// output is measured about log2(copies) times in all.
+// time would measure the whole output again for every copy. The result is
+// the one of merging copies in pairs of equal size (the carries of a binary
+// counter), which takes each copy through the same identity remapping in
+// every merge it joins as the later part; where that is sure to hold (no
+// children, every span naming points of the source) the copies are instead
+// appended as they come, each given the remappings its merges would have
+// made, and the output is measured and traced once.
 class CloneComposer
 {
 public:
@@ -88,6 +92,12 @@ public:
 
 private:
     struct Pending;
+    struct Appended {
+        std::uint32_t firstPoint = 0;
+        std::uint32_t firstSegment = 0;
+    };
+    void append(Graphic&& copy);
+    void finishAppended();
 
     const Graphic& m_source;
     Graphic& m_output;
@@ -95,6 +105,11 @@ private:
     bool m_finished = false;
     std::vector<std::unique_ptr<Pending>> m_stack;
     std::vector<std::uint32_t> m_pathsPerCopy;
+    // Appending: the output so far (the first copy itself until a second
+    // comes) and where each copy's points and segments begin in it.
+    bool m_append = false;
+    std::unique_ptr<Graphic> m_appended;
+    std::vector<Appended> m_copies;
 };
 
 } // namespace krel

@@ -353,6 +353,103 @@ TEST(CloneMerge, MergingInPairsGivesWhatMergingOneCopyAtATimeGives)
     }
 }
 
+// Every measured and traced value of a graphic, bit for bit.
+QByteArray exactState(const Graphic& g)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << g;
+    const auto put = [&](double v) { out.writeRawData(reinterpret_cast<const char*>(&v), sizeof v); };
+    const auto putBounds = [&](const bounds_d& b) {
+        put(b.x1);
+        put(b.y1);
+        put(b.x2);
+        put(b.y2);
+    };
+    for (const point_d& p : g.points) {
+        put(p.x);
+        put(p.y);
+    }
+    for (const Segment& s : g.segments) {
+        out << s.index << s.startIndex() << s.lowestPoint << s.highestPoint;
+        put(s.length);
+        putBounds(s.bounds);
+        for (const Span& sp : s.spans) {
+            out << sp.startPoint << sp.endPoint << sp.index << sp.globalIndex << int(sp.type);
+            for (const point_d& p : {sp.startPosition, sp.p1(), sp.p2(), sp.endPosition}) {
+                put(p.x);
+                put(p.y);
+            }
+            put(sp.length);
+            putBounds(sp.bounds);
+        }
+    }
+    for (const std::vector<Path>* list : {&g.paths, &g.compoundPaths}) {
+        out << quint64(list->size());
+        for (const Path& p : *list) {
+            out << p.index << p.orientation << p.merged << quint64(p.segments.size());
+            for (const PathSegment& e : p.segments)
+                out << e.segment << e.reversed;
+        }
+    }
+    out << quint64(g.exterior.segments.size()) << g.flags << quint64(g.spanCount);
+    putBounds(g.selfBounds);
+    putBounds(g.bounds);
+    return bytes;
+}
+
+TEST(CloneMerge, AppendingCopiesGivesBitForBitWhatMergingInPairsGives)
+{
+    // A source of curves whose control vectors round under the identity,
+    // signed zeros, an open and a closed outline and two overlapping copies
+    // (so that holes are found across copies).
+    Graphic source = square(-0.0, 0, 10);
+    {
+        GraphicBuilder builder(&source);
+        builder.startGraphic();
+        builder.moveTo(point_d(-3.1, 4.7));
+        builder.curveTo(point_d(0.1, 9.3), point_d(5.3, 12.9), point_d(9.7, 2.1));
+        builder.curveTo(point_d(1e-17, -0.0), point_d(1e9 + 0.3, 7.1e-3), point_d(-3.1, 4.7));
+        builder.endGraphic();
+        source.recalculate();
+        source.rebuildBounds(true);
+    }
+    for (int copies : {1, 2, 3, 5, 8, 13, 16, 21, 64, 100}) {
+        std::vector<trans_affine> places;
+        for (int k = 0; k < copies; ++k)
+            places.push_back(k % 4 == 3 ? trans_affine::scaling(0.25) * trans_affine::translation(1, 1)
+                                        : trans_affine::rotation(0.3 * k) * trans_affine::translation(17.1 * k, -4.3 * k));
+        // The pairwise merge, as a binary counter's carries.
+        std::vector<std::pair<Graphic, int>> stack;
+        for (const trans_affine& t : places) {
+            stack.emplace_back(Graphic(), 1);
+            stack.back().first.mergeGraphic(source, t);
+            while (stack.size() >= 2 && stack[stack.size() - 2].second == stack.back().second) {
+                stack[stack.size() - 2].first.mergeMeasuredGraphic(stack.back().first);
+                stack[stack.size() - 2].second += stack.back().second;
+                stack.pop_back();
+            }
+        }
+        while (stack.size() >= 2) {
+            stack[stack.size() - 2].first.mergeMeasuredGraphic(stack.back().first);
+            stack.pop_back();
+        }
+        Graphic reference(GraphicId(QUuid::createUuid()));
+        const GraphicId id = reference.id;
+        reference = std::move(stack.front().first);
+        reference.id = id;
+        reference.rebuildBounds(true);
+
+        Graphic composed(id);
+        CloneComposer composer(source, composed, true);
+        for (const trans_affine& t : places)
+            composer.add(t);
+        composer.finish();
+        EXPECT_EQ(exactState(composed), exactState(reference)) << copies;
+        EXPECT_EQ(composer.pathsPerCopy().size(), std::size_t(copies));
+    }
+}
+
 TEST(CloneNode, TheDefaultConnectionCentresOnTheSourceAndSizesByIt)
 {
     ensureShapesKinds();
