@@ -22,6 +22,7 @@
 #include "studio/viewport/uber_selection_layer.h"
 #include "studio/viewport/viewport_controller.h"
 
+#include "kernel/geometry/graphic_id.h"
 #include "kernel/graphic/graphic_mask.h"
 
 #include <QMenu>
@@ -280,6 +281,51 @@ void BaseEditToolMode::runContextMenu(QMenu* menu)
         return;
     menu->exec(QCursor::pos());
     delete menu;
+}
+
+bool BaseEditToolMode::isContextPress(const ToolContext& context)
+{
+    return (context.buttons & Qt::RightButton) && context.info.graphicId != GraphicId();
+}
+
+int BaseEditToolMode::armGestureOnSelection(const ToolContext& context, int hitKind)
+{
+    if (!context.madeSelection || context.selectionType != hitKind)
+        return 0;
+    if (context.modifiers & Qt::AltModifier)
+        cloneSelection();
+    else
+        moveSelection();
+    if (m_tool)
+        m_tool->mouseDownModifiers(context);
+    return 1;
+}
+
+void BaseEditToolMode::showHoverCursor(const ToolContext& context, int hitKind)
+{
+    if (m_tool)
+        m_tool->setCursor(DarkCursorStyle, pointerCursor(context.selectionType == hitKind
+                                                             ? ":/plugin_resources/cursors/pointer-white.png"
+                                                             : ":/plugin_resources/cursors/pointer-black.png"));
+}
+
+void BaseEditToolMode::showAddCursor()
+{
+    if (m_tool)
+        m_tool->setCursor(DarkCursorStyle, pointerCursor(":/plugin_resources/cursors/pointer-white-plus.png"));
+}
+
+bool BaseEditToolMode::resetCursorOnControlUp(const ToolContext& context)
+{
+    if (context.key == Qt::Key_Control && m_tool)
+        m_tool->resetCursor(DarkCursorStyle);
+    return false;
+}
+
+void BaseEditToolMode::applySelectionFeatures(unsigned int features)
+{
+    if (m_tool)
+        m_tool->setSelectionLayerFeatures(features);
 }
 
 void BaseEditToolMode::createUndo(const QList<Node*>& nodes)

@@ -98,6 +98,20 @@ protected:
     void appendGestureNodes(const QByteArray& type, Component kind, const GraphUtils::AppendedEdit& edit);
     // Runs the menu modally at the pointer and deletes it.
     static void runContextMenu(QMenu* menu);
+    // A right-button press on some graphic: the component modes open their
+    // menu for it.
+    static bool isContextPress(const ToolContext& context);
+    // A press on a selection of `hitKind` arms the move gesture, with Alt
+    // the clone, and hands the modifiers to the tool; 1 when armed, else 0.
+    int armGestureOnSelection(const ToolContext& context, int hitKind);
+    // The white pointer over a hit of `hitKind`, the black one elsewhere.
+    void showHoverCursor(const ToolContext& context, int hitKind);
+    // The white pointer with a plus: Control adds to the selection.
+    void showAddCursor();
+    // Gives back the cursor when Control is released; never consumes the key.
+    bool resetCursorOnControlUp(const ToolContext& context);
+    // Hands the tool the selection-layer features of the mode.
+    void applySelectionFeatures(unsigned int features);
 
 private:
     bool m_requiresShapeEdit = true;

@@ -9,7 +9,6 @@
 #include "studio/graph/graph_utils.h"
 #include "studio/nodes/vector_node_bases.h"
 
-#include "kernel/geometry/graphic_id.h"
 #include "kernel/graphic/graphic_mask.h"
 
 #include <QMenu>
@@ -21,11 +20,7 @@ GraphicEditToolMode::GraphicEditToolMode(BaseEditTool* tool) : BaseEditToolMode(
     modeChanged();
 }
 
-void GraphicEditToolMode::modeChanged()
-{
-    if (tool())
-        tool()->setSelectionLayerFeatures(SelectionFeatures);
-}
+void GraphicEditToolMode::modeChanged() { applySelectionFeatures(SelectionFeatures); }
 
 bool GraphicEditToolMode::keyDown(const ToolContext& context)
 {
@@ -37,25 +32,17 @@ bool GraphicEditToolMode::keyDown(const ToolContext& context)
     }
 }
 
-bool GraphicEditToolMode::keyUp(const ToolContext& context)
-{
-    if (context.key == Qt::Key_Control && tool())
-        tool()->resetCursor(DarkCursorStyle);
-    return false;
-}
+bool GraphicEditToolMode::keyUp(const ToolContext& context) { return resetCursorOnControlUp(context); }
 
 int GraphicEditToolMode::hoverMove(const ToolContext& context)
 {
-    if (tool())
-        tool()->setCursor(DarkCursorStyle, pointerCursor(context.selectionType == HitKind
-                                                             ? ":/plugin_resources/cursors/pointer-white.png"
-                                                             : ":/plugin_resources/cursors/pointer-black.png"));
+    showHoverCursor(context, HitKind);
     return 0;
 }
 
 int GraphicEditToolMode::mousePressEvent(const ToolContext& context)
 {
-    if ((context.buttons & Qt::RightButton) && context.info.graphicId != GraphicId()) {
+    if (isContextPress(context)) {
         runContextMenu(createContextMenu());
         return 0;
     }
@@ -68,8 +55,6 @@ int GraphicEditToolMode::mousePressEvent(const ToolContext& context)
     BaseEditToolMode::mousePressEvent(context);
     return 1;
 }
-
-int GraphicEditToolMode::mouseDoubleClickEvent(const ToolContext&) { return 0; }
 
 int GraphicEditToolMode::mouseMoveEvent(const ToolContext& context)
 {

@@ -23,7 +23,6 @@ public:
     bool keyDown(const ToolContext& context) override;
     bool keyUp(const ToolContext& context) override;
     int mousePressEvent(const ToolContext& context) override;
-    int mouseDoubleClickEvent(const ToolContext& context) override;
     int hoverMove(const ToolContext& context) override;
     void modeChanged() override;
     int mouseMoveEvent(const ToolContext& context) override;

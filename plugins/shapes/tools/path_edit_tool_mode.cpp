@@ -4,19 +4,13 @@
 #include "plugins/shapes/edits/detach_path_node.h"
 #include "plugins/shapes/tools/base_edit_tool.h"
 
-#include "kernel/geometry/graphic_id.h"
-
 #include <QMenu>
 
 namespace krel {
 
 PathEditToolMode::PathEditToolMode(BaseEditTool* tool) : BaseEditToolMode(tool, PathComponent) { modeChanged(); }
 
-void PathEditToolMode::modeChanged()
-{
-    if (tool())
-        tool()->setSelectionLayerFeatures(SelectionFeatures);
-}
+void PathEditToolMode::modeChanged() { applySelectionFeatures(SelectionFeatures); }
 
 bool PathEditToolMode::keyDown(const ToolContext& context)
 {
@@ -25,47 +19,28 @@ bool PathEditToolMode::keyDown(const ToolContext& context)
     case Qt::Key_Delete: appendSelectionNode(DeletePathNode::IdType, PointComponent); return true;
     case Qt::Key_Insert: subdivide(1); return true;
     case Qt::Key_Control:
-        if (tool())
-            tool()->setCursor(DarkCursorStyle, pointerCursor(":/plugin_resources/cursors/pointer-white-plus.png"));
+        showAddCursor();
         return BaseEditToolMode::keyDown(context);
     default: return BaseEditToolMode::keyDown(context);
     }
 }
 
-bool PathEditToolMode::keyUp(const ToolContext& context)
-{
-    if (context.key == Qt::Key_Control && tool())
-        tool()->resetCursor(DarkCursorStyle);
-    return false;
-}
+bool PathEditToolMode::keyUp(const ToolContext& context) { return resetCursorOnControlUp(context); }
 
 int PathEditToolMode::hoverMove(const ToolContext& context)
 {
-    if (tool())
-        tool()->setCursor(DarkCursorStyle, pointerCursor(context.selectionType == HitKind
-                                                             ? ":/plugin_resources/cursors/pointer-white.png"
-                                                             : ":/plugin_resources/cursors/pointer-black.png"));
+    showHoverCursor(context, HitKind);
     return 0;
 }
 
 int PathEditToolMode::mousePressEvent(const ToolContext& context)
 {
-    if ((context.buttons & Qt::RightButton) && context.info.graphicId != GraphicId()) {
+    if (isContextPress(context)) {
         runContextMenu(createContextMenu());
         return 0;
     }
-    if (!context.madeSelection || context.selectionType != HitKind)
-        return 0;
-    if (context.modifiers & Qt::AltModifier)
-        cloneSelection();
-    else
-        moveSelection();
-    if (tool())
-        tool()->mouseDownModifiers(context);
-    return 1;
+    return armGestureOnSelection(context, HitKind);
 }
-
-int PathEditToolMode::mouseDoubleClickEvent(const ToolContext&) { return 0; }
 
 QMenu* PathEditToolMode::createContextMenu()
 {

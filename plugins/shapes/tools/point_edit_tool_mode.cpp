@@ -19,14 +19,9 @@ int PointEditToolMode::mousePressEvent(const ToolContext& context)
 {
     // Editing: a press on a selected point moves the selection, with Alt a
     // copy of it. The initial edit mode counts as editing here.
-    if (!tool() || tool()->editMode() == BaseEditTool::DrawingMode || !context.madeSelection
-        || context.selectionType != ViewportMouseEvent::PointSelection)
+    if (!tool() || tool()->editMode() == BaseEditTool::DrawingMode
+        || !armGestureOnSelection(context, ViewportMouseEvent::PointSelection))
         return 0;
-    if (context.modifiers & Qt::AltModifier)
-        cloneSelection();
-    else
-        moveSelection();
-    tool()->mouseDownModifiers(context);
     BaseEditToolMode::mousePressEvent(context);
     return 1;
 }

@@ -23,10 +23,8 @@ public:
     bool keyDown(const ToolContext& context) override;
     bool keyUp(const ToolContext& context) override;
     int mousePressEvent(const ToolContext& context) override;
-    int mouseDoubleClickEvent(const ToolContext& context) override;
     int hoverMove(const ToolContext& context) override;
     void modeChanged() override;
-
 };
 
 } // namespace krel

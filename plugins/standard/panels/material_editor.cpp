@@ -1,5 +1,6 @@
 #include "plugins/standard/panels/material_editor.h"
 
+#include "plugins/standard/panels/material_editor_support.h"
 #include "kernel/graphic/graphic.h"
 #include "studio/core/krel_core.h"
 #include "studio/core/settings.h"
@@ -62,9 +63,7 @@ MaterialEditor::MaterialEditor() : GraphBrowserPanel(IdType)
     m_toolbar->addWidget(new QLabel(QStringLiteral("Node:"), m_toolbar));
     setToolbarIsHidden(false);
 
-    m_scrollArea = new QScrollArea(this);
-    m_scrollArea->setWidgetResizable(true);
-    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea = material_editing::createScrollArea(this);
 
     auto* layout = new QVBoxLayout;
     layout->setSpacing(0);
@@ -157,14 +156,10 @@ void MaterialEditor::buildMenu(QMenuBar* menubar)
 void MaterialEditor::loadMaterial(const Material& material)
 {
     m_material = material;
-    auto* content = new QWidget;
-    content->setProperty("styleClass", QStringLiteral("parameter"));
-    auto* box = new QVBoxLayout(content);
-    box->setSpacing(0);
-    box->setContentsMargins(6, 6, 6, 6);
+    QVBoxLayout* box = nullptr;
+    QWidget* content = material_editing::createContent(box);
 
-    m_fill = new MaterialFillWidget(QStringLiteral("Fill"), m_material.fill(), m_material.fillColor(),
-                                    m_material.fillGradient(), m_material.fillPattern(), true, content);
+    m_fill = material_editing::createFillWidget(m_material, false, content);
     connect(m_fill, &MaterialFillWidget::colorChanged, this, &MaterialEditor::fillColorUpdated);
     connect(m_fill, &MaterialFillWidget::gradientChanged, this, &MaterialEditor::fillGradientUpdated);
     connect(m_fill, &MaterialFillWidget::fillTypeChanged, this, &MaterialEditor::fillTypeUpdated);
@@ -175,8 +170,7 @@ void MaterialEditor::loadMaterial(const Material& material)
     connect(m_stroke, &StrokeEditor::strokeChanged, this, &MaterialEditor::strokeUpdated);
     box->addWidget(m_stroke);
 
-    m_strokeFill = new MaterialFillWidget(QStringLiteral("Stroke"), m_material.strokeFill(), m_material.strokeColor(),
-                                          m_material.strokeGradient(), m_material.strokePattern(), true, content);
+    m_strokeFill = material_editing::createFillWidget(m_material, true, content);
     connect(m_strokeFill, &MaterialFillWidget::colorChanged, this, &MaterialEditor::strokeColorUpdated);
     connect(m_strokeFill, &MaterialFillWidget::gradientChanged, this, &MaterialEditor::strokeGradientUpdated);
     connect(m_strokeFill, &MaterialFillWidget::fillTypeChanged, this, &MaterialEditor::strokeTypeUpdated);
@@ -190,20 +184,8 @@ void MaterialEditor::updateMaterial()
 {
     if (!m_fill || !m_strokeFill || !m_stroke)
         return;
-    {
-        const QSignalBlocker block(m_fill);
-        m_fill->setSolidColor(m_material.fillColor());
-        m_fill->setFillType(m_material.fill());
-        m_fill->setGradient(m_material.fillGradient());
-        m_fill->setPattern(m_material.fillPattern());
-    }
-    {
-        const QSignalBlocker block(m_strokeFill);
-        m_strokeFill->setSolidColor(m_material.strokeColor());
-        m_strokeFill->setFillType(m_material.strokeFill());
-        m_strokeFill->setGradient(m_material.strokeGradient());
-        m_strokeFill->setPattern(m_material.strokePattern());
-    }
+    material_editing::showFill(m_fill, m_material, false);
+    material_editing::showFill(m_strokeFill, m_material, true);
     {
         const QSignalBlocker block(m_stroke);
         m_stroke->setStroke(m_material.stroke());
@@ -256,13 +238,8 @@ void MaterialEditor::fillGradientUpdated(Gradient gradient)
 
 void MaterialEditor::fillTypeUpdated(FillType type)
 {
-    // The fill widgets switch type with a fade and report the switch when
-    // it ends, after a refresh has unblocked their signals: a type the
-    // material already has is no edit and writes nothing.
-    if (type == m_material.fill())
-        return;
-    m_material.setFill(type);
-    writeMaterialToNode();
+    if (material_editing::setFillType(m_material, type, false))
+        writeMaterialToNode();
 }
 
 void MaterialEditor::fillPatternUpdated(Pattern pattern)
@@ -285,13 +262,8 @@ void MaterialEditor::strokeGradientUpdated(Gradient gradient)
 
 void MaterialEditor::strokeTypeUpdated(FillType type)
 {
-    // The fill widgets switch type with a fade and report the switch when
-    // it ends, after a refresh has unblocked their signals: a type the
-    // material already has is no edit and writes nothing.
-    if (type == m_material.strokeFill())
-        return;
-    m_material.setStrokeFill(type);
-    writeMaterialToNode();
+    if (material_editing::setFillType(m_material, type, true))
+        writeMaterialToNode();
 }
 
 void MaterialEditor::strokePatternUpdated(Pattern pattern)

@@ -1,12 +1,12 @@
 #include "plugins/standard/panels/material_editor_mode.h"
 
+#include "plugins/standard/panels/material_editor_support.h"
 #include "studio/document/value_items.h"
 #include "studio/parameters/event_code.h"
 #include "studio/widgets/material_fill_widget.h"
 #include "studio/widgets/stroke_editor.h"
 
 #include <QScrollArea>
-#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 namespace krel {
@@ -21,9 +21,7 @@ const QByteArray kMaterialEditorModeListenerKey = QByteArrayLiteral("MaterialEdi
 
 MaterialEditorMode::MaterialEditorMode(ParameterEditor* editor, QWidget* parent) : AbstractEditorMode(editor, parent)
 {
-    m_scrollArea = new QScrollArea(this);
-    m_scrollArea->setWidgetResizable(true);
-    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea = material_editing::createScrollArea(this);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -66,14 +64,10 @@ void MaterialEditorMode::setMaterialItem(MaterialItem* item)
         m_item->addEventListener(this, kMaterialEditorModeListenerKey);
     }
 
-    auto* content = new QWidget;
-    content->setProperty("styleClass", QStringLiteral("parameter"));
-    auto* box = new QVBoxLayout(content);
-    box->setSpacing(0);
-    box->setContentsMargins(6, 6, 6, 6);
+    QVBoxLayout* box = nullptr;
+    QWidget* content = material_editing::createContent(box);
 
-    m_fill = new MaterialFillWidget(QStringLiteral("Fill"), m_material.fill(), m_material.fillColor(),
-                                    m_material.fillGradient(), m_material.fillPattern(), true, content);
+    m_fill = material_editing::createFillWidget(m_material, false, content);
     m_fill->setShowAutoClose(true);
     m_fill->setAutoClose(m_material.autoClose());
     connect(m_fill, &MaterialFillWidget::colorChanged, this, &MaterialEditorMode::fillColorUpdated);
@@ -83,8 +77,7 @@ void MaterialEditorMode::setMaterialItem(MaterialItem* item)
     connect(m_fill, &MaterialFillWidget::autoCloseChanged, this, &MaterialEditorMode::fillAutoCloseUpdated);
     box->addWidget(m_fill);
 
-    m_strokeFill = new MaterialFillWidget(QStringLiteral("Stroke"), m_material.strokeFill(), m_material.strokeColor(),
-                                          m_material.strokeGradient(), m_material.strokePattern(), true, content);
+    m_strokeFill = material_editing::createFillWidget(m_material, true, content);
     connect(m_strokeFill, &MaterialFillWidget::colorChanged, this, &MaterialEditorMode::strokeColorUpdated);
     connect(m_strokeFill, &MaterialFillWidget::gradientChanged, this, &MaterialEditorMode::strokeGradientUpdated);
     connect(m_strokeFill, &MaterialFillWidget::fillTypeChanged, this, &MaterialEditorMode::strokeTypeUpdated);
@@ -110,20 +103,8 @@ void MaterialEditorMode::refreshFromItem()
     if (!m_item || !m_fill || !m_strokeFill)
         return;
     m_material = m_item->material();
-    {
-        const QSignalBlocker block(m_fill);
-        m_fill->setFillType(m_material.fill());
-        m_fill->setSolidColor(m_material.fillColor());
-        m_fill->setGradient(m_material.fillGradient());
-        m_fill->setPattern(m_material.fillPattern());
-    }
-    {
-        const QSignalBlocker block(m_strokeFill);
-        m_strokeFill->setFillType(m_material.strokeFill());
-        m_strokeFill->setSolidColor(m_material.strokeColor());
-        m_strokeFill->setGradient(m_material.strokeGradient());
-        m_strokeFill->setPattern(m_material.strokePattern());
-    }
+    material_editing::showFill(m_fill, m_material, false);
+    material_editing::showFill(m_strokeFill, m_material, true);
 }
 
 void MaterialEditorMode::fillColorUpdated(Color color)
@@ -140,13 +121,8 @@ void MaterialEditorMode::fillGradientUpdated(Gradient gradient)
 
 void MaterialEditorMode::fillTypeUpdated(FillType type)
 {
-    // The fill widgets switch type with a fade and report the switch when
-    // it ends, after a refresh has unblocked their signals: a type the
-    // material already has is no edit and writes nothing.
-    if (type == m_material.fill())
-        return;
-    m_material.setFill(type);
-    writeToItem();
+    if (material_editing::setFillType(m_material, type, false))
+        writeToItem();
 }
 
 void MaterialEditorMode::fillPatternUpdated(Pattern pattern)
@@ -175,13 +151,8 @@ void MaterialEditorMode::strokeGradientUpdated(Gradient gradient)
 
 void MaterialEditorMode::strokeTypeUpdated(FillType type)
 {
-    // The fill widgets switch type with a fade and report the switch when
-    // it ends, after a refresh has unblocked their signals: a type the
-    // material already has is no edit and writes nothing.
-    if (type == m_material.strokeFill())
-        return;
-    m_material.setStrokeFill(type);
-    writeToItem();
+    if (material_editing::setFillType(m_material, type, true))
+        writeToItem();
 }
 
 void MaterialEditorMode::strokePatternUpdated(Pattern pattern)

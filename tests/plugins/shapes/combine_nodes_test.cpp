@@ -253,23 +253,6 @@ struct MergeGraph : ShapesGraph
     Node* node = nullptr;
 };
 
-// A vector node that publishes no graphic: a link without one.
-class SilentSource : public SceneNode
-{
-public:
-    SilentSource() : SceneNode("krel.test.combine.silent", 0) {}
-    void init() override
-    {
-        SceneNode::init();
-        addDataPort(portWithEmptyData(DataGraphic, 0, QStringLiteral("Output"), OutputDirection));
-    }
-    void evaluate(NodeCache* cache, const EvaluationContext&) const override
-    {
-        if (cache)
-            cache->setData(0, nullptr, false, 0);
-    }
-};
-
 TEST(Merge, WithoutInputTheOutputIsAnEmptyGraphicOfTheNode)
 {
     MergeGraph graph;
@@ -297,7 +280,7 @@ TEST(Merge, InputsMergeOldestFirstSkippingEmptyAndMissingGraphics)
         const Graphic a = halfOutline(0.0);
         const Graphic b = openOutline({{-5, -5}, {-9, -9}});
         graph.feed(graph.addSource(a));
-        auto* silent = new SilentSource();
+        auto* silent = new SilentVirudi();
         silent->init();
         graph.graph.insertNode(silent);
         graph.feed(silent);

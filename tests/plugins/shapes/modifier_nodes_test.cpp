@@ -134,23 +134,6 @@ Rows rowsOf(Node* node)
     return rows;
 }
 
-// A vector node that publishes no graphic: a connection without one.
-class SilentVirudi : public SceneNode
-{
-public:
-    SilentVirudi() : SceneNode("krel.test.silent_virudi", 0) {}
-    void init() override
-    {
-        SceneNode::init();
-        addDataPort(portWithEmptyData(DataGraphic, 0, QStringLiteral("Output"), OutputDirection));
-    }
-    void evaluate(NodeCache* cache, const EvaluationContext&) const override
-    {
-        if (cache)
-            cache->setData(0, nullptr, false, 0);
-    }
-};
-
 // ---- Boolean ----
 
 struct BooleanGraph : ShapesGraph

@@ -11,6 +11,7 @@
 #include "plugins/shapes/plugin/registration_tables.h"
 
 #include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
 #include "studio/graph/graph.h"
 #include "support/graph_pass.h"
 #include "studio/graph/node.h"
@@ -154,6 +155,23 @@ struct ShapesChain : ShapesGraph
 
     StaticVirudiNode* source = nullptr;
     Node* last = nullptr;
+};
+
+// A vector node that publishes no graphic: a connection without one.
+class SilentVirudi : public SceneNode
+{
+public:
+    SilentVirudi() : SceneNode("krel.test.silent_virudi", 0) {}
+    void init() override
+    {
+        SceneNode::init();
+        addDataPort(portWithEmptyData(DataGraphic, 0, QStringLiteral("Output"), OutputDirection));
+    }
+    void evaluate(NodeCache* cache, const EvaluationContext&) const override
+    {
+        if (cache)
+            cache->setData(0, nullptr, false, 0);
+    }
 };
 
 inline bool samePoints(const std::vector<point_d>& a, const std::vector<point_d>& b)

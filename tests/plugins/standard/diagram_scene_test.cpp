@@ -2,6 +2,7 @@
 // connection, and keeping all of them in step with the graph's events.
 
 #include "tests/plugins/standard/block_fixture.h"
+#include "tests/plugins/standard/diagram_viewer_fixture.h"
 
 #include "plugins/standard/diagram/block_port.h"
 #include "plugins/standard/diagram/wire_item.h"
@@ -625,29 +626,6 @@ TEST_F(SceneMenu, ANodePickedOverAFittingWireIsSplicedIntoIt)
     EXPECT_TRUE(scene()->findWireForPort(out, b->dataInputPorts().first()));
 }
 
-// The graph's record with every modification time replaced by a fixed
-// stamp: an edit and its undo differ only in when they were made.
-QByteArray graphRecord(Graph* graph)
-{
-    QByteArray record;
-    {
-        QDataStream out(&record, QIODevice::WriteOnly);
-        out << static_cast<Node*>(graph);
-    }
-    QList<Node*> all {graph};
-    all += graph->nodes();
-    QSet<QByteArray> stamps;
-    for (Node* n : qAsConst(all)) {
-        QByteArray stamp;
-        QDataStream out(&stamp, QIODevice::WriteOnly);
-        out << n->lastModified();
-        stamps.insert(stamp);
-    }
-    for (const QByteArray& stamp : qAsConst(stamps))
-        record.replace(stamp, QByteArray(stamp.size(), 'T'));
-    return record;
-}
-
 TEST_F(SceneMenu, UndoingASpliceGivesBackTheOldConnectionInOneStep)
 {
     // Undo records find their graph through the project's library.
@@ -677,7 +655,7 @@ TEST_F(SceneMenu, UndoingASpliceGivesBackTheOldConnectionInOneStep)
     Port* bIn = b->dataInputPorts().first();
     ASSERT_TRUE(graph->connectPorts(aOut, bIn));
     scene()->setGraph(graph);
-    const QByteArray before = graphRecord(graph);
+    const QByteArray before = viewerGraphRecord(graph);
     const int steps = undo.size();
     const QPointF middle = scene()->wires().first()->path().pointAtPercent(0.5);
     openMenuAt(middle, [&](QMenu* menu) { pickNode(menu, QByteArrayLiteral("krel.test.menu_vector")); });
@@ -692,7 +670,7 @@ TEST_F(SceneMenu, UndoingASpliceGivesBackTheOldConnectionInOneStep)
     EXPECT_EQ(graph->nodeCount(), 2);
     EXPECT_EQ(bIn->connections(), QVector<Port*> {aOut});
     EXPECT_EQ(aOut->connections(), QVector<Port*> {bIn});
-    EXPECT_EQ(graphRecord(graph), before);
+    EXPECT_EQ(viewerGraphRecord(graph), before);
     // The scene followed the undo: one wire from A to B again.
     EXPECT_EQ(scene()->blocks().size(), 2);
     EXPECT_TRUE(scene()->findWireForPort(aOut, bIn));

@@ -67,6 +67,18 @@ protected:
         return node && evaluated(node) ? node : nullptr;
     }
 
+    // The gizmo layer of class `className` that the viewport of `kind` shows
+    // once the layer is selected; null without the viewport or the layer.
+    NodeGizmoLayer* shownGizmos(Layer* layer, const QByteArray& kind, const char* className)
+    {
+        ViewportController* c = viewport(kind);
+        if (!c)
+            return nullptr;
+        select({layer});
+        settle();
+        return gizmoLayer(c, className);
+    }
+
     // A left-button drag with keyboard modifiers held throughout.
     void dragWith(const QPoint& from, const QPoint& to, Qt::KeyboardModifiers modifiers)
     {
@@ -107,11 +119,7 @@ TEST_F(DeformersInTheProgram, TheBendRingTurnsTheDirectionAndShiftStepsItByFifte
     // The default connection puts the pivot on the square's left edge.
     EXPECT_EQ(bend->parameterValue(4).value<point_d>(), point_d(0, 50));
     EXPECT_DOUBLE_EQ(bend->parameterValue(5).toDouble(), 100.0);
-    ViewportController* c = viewport(kBend);
-    ASSERT_NE(c, nullptr);
-    select({layer});
-    settle();
-    NodeGizmoLayer* gizmos = gizmoLayer(c, "krel::BendLayer");
+    NodeGizmoLayer* gizmos = shownGizmos(layer, kBend, "krel::BendLayer");
     ASSERT_NE(gizmos, nullptr);
     ASSERT_EQ(gizmos->gizmos().size(), 3);
 
@@ -145,11 +153,7 @@ TEST_F(DeformersInTheProgram, TheBendLengthCrosshairWritesItsDistanceAlongTheAxi
     Layer* layer = squareLayer(QStringLiteral("A"));
     Node* bend = appendTo(layer, kBend);
     ASSERT_NE(bend, nullptr);
-    ViewportController* c = viewport(kBend);
-    ASSERT_NE(c, nullptr);
-    select({layer});
-    settle();
-    NodeGizmoLayer* gizmos = gizmoLayer(c, "krel::BendLayer");
+    NodeGizmoLayer* gizmos = shownGizmos(layer, kBend, "krel::BendLayer");
     ASSERT_NE(gizmos, nullptr);
     // The length crosshair at (100, 0) from the pivot (0, 50).
     drag(onCanvas(gizmos, point_d(100, 50)), onCanvas(gizmos, point_d(70, 62)));
@@ -167,11 +171,7 @@ TEST_F(DeformersInTheProgram, ThePerspectiveEdgeHandleMovesItsTwoCornersAndFitSe
     // Source and target both the square: the output is the input.
     EXPECT_EQ(at(6), point_d(0, 0));
     EXPECT_EQ(at(8), point_d(100, 100));
-    ViewportController* c = viewport(kPerspective);
-    ASSERT_NE(c, nullptr);
-    select({layer});
-    settle();
-    NodeGizmoLayer* gizmos = gizmoLayer(c, "krel::PerspectiveGraphicLayer");
+    NodeGizmoLayer* gizmos = shownGizmos(layer, kPerspective, "krel::PerspectiveGraphicLayer");
     ASSERT_NE(gizmos, nullptr);
     ASSERT_EQ(gizmos->gizmos().size(), 12);
     const QByteArray before = record();
