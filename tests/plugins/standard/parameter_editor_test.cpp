@@ -317,7 +317,9 @@ TEST_F(ParameterEditorTest, AWideNodesSheetHoldsEveryGroup)
 {
     auto* wide = new WideNode;
     core().graph()->insertNode(wide);
-    select(wide);
+    // The sheet itself is what is measured: the editor is handed the node
+    // directly (following the selection is tested above).
+    editor->selectNode(wide);
     ASSERT_TRUE(shows(wide));
     NodeEditorMode* mode = nodeMode();
     QElapsedTimer clock;
