@@ -79,6 +79,16 @@ bool buildScene(GraphicScene* scene)
     return true;
 }
 
+// Reads the project file `name` of the current folder and saves it back
+// under that bare name, as the program's project code writes it.
+bool readAndSaveBack(KrelCore& core, const QString& name)
+{
+    core.loadProject(name);
+    const bool saved = core.project() && core.project()->saveProjectAs(name);
+    core.closeProject(false);
+    return saved;
+}
+
 } // namespace demo_project
 
 int main(int argc, char** argv)
@@ -94,16 +104,13 @@ int main(int argc, char** argv)
     KrelCore core(argc, argv);
     core.init(ResourceManager());
     registerValueTypes();
+    const QFileInfo target(output);
     if (resave) {
-        const QFileInfo file(output);
-        if (!QDir::setCurrent(file.absolutePath())) {
+        if (!QDir::setCurrent(target.absolutePath())) {
             std::fprintf(stderr, "the project's folder does not exist\n");
             return 1;
         }
-        core.loadProject(file.fileName());
-        const bool saved = core.project() && core.project()->saveProjectAs(file.fileName());
-        core.closeProject(false);
-        if (!saved) {
+        if (!demo_project::readAndSaveBack(core, target.fileName())) {
             std::fprintf(stderr, "the project could not be read and saved\n");
             return 1;
         }
@@ -125,7 +132,6 @@ int main(int argc, char** argv)
     // The project record keeps the path it was saved to: saved from inside
     // its folder, the file carries its bare name instead of this machine's
     // folders, and a copy saved the same way anywhere gives the same bytes.
-    const QFileInfo target(output);
     if (!QDir::setCurrent(target.absolutePath())) {
         std::fprintf(stderr, "the output folder does not exist\n");
         core.closeProject(false);
@@ -135,11 +141,8 @@ int main(int argc, char** argv)
     core.closeProject(false);
     // A project read back and saved writes the same bytes again; the file is
     // written in that settled form so the checked-in copy round-trips.
-    if (saved) {
-        core.loadProject(target.fileName());
-        saved = core.project() && core.project()->saveProjectAs(target.fileName());
-        core.closeProject(false);
-    }
+    if (saved)
+        saved = demo_project::readAndSaveBack(core, target.fileName());
     if (!saved) {
         std::fprintf(stderr, "the demo project could not be written\n");
         return 1;
