@@ -45,6 +45,14 @@ std::uint64_t cloneCopyLimit(std::uint64_t weight);
 const Graphic& cloneSourceOf(const NodeCache* cache, unsigned int port);
 Graphic* newCloneOutput(const Node* node);
 
+// The bounds of the graphic a clone node is first connected to (the
+// `upstream` of its default connection), or null when no graphic or an
+// empty one arrived; the clone kinds size their starting layout from it.
+const bounds_d* connectedCloneBounds(const void* upstream);
+// The middle of `b`: copies are placed by their centre, so the clone kinds
+// start their pre-translation and positions there.
+point_d cloneCentre(const bounds_d& b);
+
 // The selection a clone node's mask parameter `maskId` makes on `graphic`
 // (the node's pass copy of the parameter decides the mode: the stored mask,
 // the graphic's active selection, nothing, everything or a named mask). It

@@ -136,12 +136,8 @@ void VirudiCloneAlongPath::initialConnect(Port* port)
 void VirudiCloneAlongPath::initDefaultConnection(void* upstream, NodeCache* cache)
 {
     SceneNode::initDefaultConnection(upstream, cache);
-    const auto* graphic = static_cast<const Graphic*>(upstream);
-    if (!graphic || !graphic->bounds.isValid())
-        return;
-    const bounds_d& b = graphic->bounds;
-    setParameterValue(PreTranslateParameter,
-                      QVariant::fromValue(point_d(b.x1 + b.width() * 0.5, b.y1 + b.height() * 0.5)));
+    if (const bounds_d* b = connectedCloneBounds(upstream))
+        setParameterValue(PreTranslateParameter, QVariant::fromValue(cloneCentre(*b)));
 }
 
 QVariant VirudiCloneAlongPath::parameterData(const unsigned int& id, Parameter::ParameterRole role) const

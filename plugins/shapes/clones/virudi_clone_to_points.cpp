@@ -99,12 +99,8 @@ void VirudiCloneToPoints::initialConnect(Port* port)
 void VirudiCloneToPoints::initDefaultConnection(void* upstream, NodeCache* cache)
 {
     SceneNode::initDefaultConnection(upstream, cache);
-    const auto* graphic = static_cast<const Graphic*>(upstream);
-    if (!graphic || !graphic->bounds.isValid())
-        return;
-    const bounds_d& b = graphic->bounds;
-    setParameterValue(PreTranslateParameter,
-                      QVariant::fromValue(point_d(b.x1 + b.width() * 0.5, b.y1 + b.height() * 0.5)));
+    if (const bounds_d* b = connectedCloneBounds(upstream))
+        setParameterValue(PreTranslateParameter, QVariant::fromValue(cloneCentre(*b)));
 }
 
 QVariant VirudiCloneToPoints::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
