@@ -66,6 +66,13 @@ point_d cloneCentre(const bounds_d& b)
     return point_d(b.x1 + b.width() * 0.5, b.y1 + b.height() * 0.5);
 }
 
+DoubleVariable* clonePointVariable(const Graphic& graphic, const QString& name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    return graphic.variableIfExists<double, VariableDouble>(name.toStdString(), PointComponent);
+}
+
 const Graphic& cloneSourceOf(const NodeCache* cache, unsigned int port)
 {
     const auto* source = cache ? static_cast<const Graphic*>(cache->data(port, 0)) : nullptr;

@@ -54,13 +54,6 @@ VariableParameter* alongPathVariable(unsigned int id)
                                  QString(), ValueDirtyFlags);
 }
 
-DoubleVariable* alongPathVariableOf(const Graphic& graphic, const QString& name)
-{
-    if (name.isEmpty())
-        return nullptr;
-    return graphic.variableIfExists<double, VariableDouble>(name.toStdString(), PointComponent);
-}
-
 } // namespace
 
 const QByteArray VirudiCloneAlongPath::IdType = QByteArrayLiteral("krel.plugin.node.virudi_clone_along_path");
@@ -214,8 +207,8 @@ bool VirudiCloneAlongPath::collectClones(NodeCache* cache, Graphic& path, std::s
     };
     for (MaskComponentGraphicIterator<SegmentComponent> it(segments, path); it.graphicValid; it.nextGraphic()) {
         const Graphic& graphic = *it.graphic;
-        const DoubleVariable* scaleVariable = alongPathVariableOf(graphic, scaleName);
-        const DoubleVariable* rotateVariable = alongPathVariableOf(graphic, rotateName);
+        const DoubleVariable* scaleVariable = clonePointVariable(graphic, scaleName);
+        const DoubleVariable* rotateVariable = clonePointVariable(graphic, rotateName);
         for (; it.componentValid; it.nextComponent()) {
             const Segment& segment = graphic.segments[it.index];
             if (segment.spans.empty())

@@ -23,13 +23,6 @@ namespace krel {
 
 namespace {
 
-DoubleVariable* toPointsVariableOf(const Graphic& graphic, const QString& name)
-{
-    if (name.isEmpty())
-        return nullptr;
-    return graphic.variableIfExists<double, VariableDouble>(name.toStdString(), PointComponent);
-}
-
 // Every path of `graphic` takes `color` in its "color" variable.
 void colorEveryPath(Graphic& graphic, const Color& color)
 {
@@ -163,8 +156,8 @@ bool VirudiCloneToPoints::collectClones(NodeCache* cache, Graphic& points, const
             graphic.rebuildNormals();
         const VectorVariable* normals =
             graphic.variable<vector_d, VariableVector>("normal", PointComponent, vector_d(0.0, 0.0));
-        const DoubleVariable* scaleVariable = toPointsVariableOf(graphic, scaleName);
-        const DoubleVariable* rotateVariable = toPointsVariableOf(graphic, rotateName);
+        const DoubleVariable* scaleVariable = clonePointVariable(graphic, scaleName);
+        const DoubleVariable* rotateVariable = clonePointVariable(graphic, rotateName);
         const ColorVariable* colors = graphic.variableIfExists<Color, VariableColor>("color", PointComponent);
         for (; it.componentValid; it.nextComponent()) {
             if (out.size() >= limit)
