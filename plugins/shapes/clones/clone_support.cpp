@@ -55,6 +55,24 @@ std::uint64_t cloneCopyLimit(std::uint64_t weight)
     return GeneratorPointBudget / std::max<std::uint64_t>(1, weight);
 }
 
+const bounds_d* connectedCloneBounds(const void* upstream)
+{
+    const auto* graphic = static_cast<const Graphic*>(upstream);
+    return graphic && graphic->bounds.isValid() ? &graphic->bounds : nullptr;
+}
+
+point_d cloneCentre(const bounds_d& b)
+{
+    return point_d(b.x1 + b.width() * 0.5, b.y1 + b.height() * 0.5);
+}
+
+DoubleVariable* clonePointVariable(const Graphic& graphic, const QString& name)
+{
+    if (name.isEmpty())
+        return nullptr;
+    return graphic.variableIfExists<double, VariableDouble>(name.toStdString(), PointComponent);
+}
+
 const Graphic& cloneSourceOf(const NodeCache* cache, unsigned int port)
 {
     const auto* source = cache ? static_cast<const Graphic*>(cache->data(port, 0)) : nullptr;

@@ -10,8 +10,10 @@
 #include "kernel/geometry/component.h"
 #include "kernel/geometry/trans_affine.h"
 #include "kernel/graphic/graphic_mask.h"
+#include "kernel/paint/variable.h"
 
 #include <QByteArray>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -44,6 +46,17 @@ std::uint64_t cloneCopyLimit(std::uint64_t weight);
 // child path; the caller owns the output.
 const Graphic& cloneSourceOf(const NodeCache* cache, unsigned int port);
 Graphic* newCloneOutput(const Node* node);
+
+// The bounds of the graphic a clone node is first connected to (the
+// `upstream` of its default connection), or null when no graphic or an
+// empty one arrived; the clone kinds size their starting layout from it.
+const bounds_d* connectedCloneBounds(const void* upstream);
+// The middle of `b`: copies are placed by their centre, so the clone kinds
+// start their pre-translation and positions there.
+point_d cloneCentre(const bounds_d& b);
+// The point variable `name` of a clone kind's point source that scales or
+// turns each copy; null when no name is given or the source has none.
+DoubleVariable* clonePointVariable(const Graphic& graphic, const QString& name);
 
 // The selection a clone node's mask parameter `maskId` makes on `graphic`
 // (the node's pass copy of the parameter decides the mode: the stored mask,

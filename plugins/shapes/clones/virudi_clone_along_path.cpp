@@ -54,13 +54,6 @@ VariableParameter* alongPathVariable(unsigned int id)
                                  QString(), ValueDirtyFlags);
 }
 
-DoubleVariable* alongPathVariableOf(const Graphic& graphic, const QString& name)
-{
-    if (name.isEmpty())
-        return nullptr;
-    return graphic.variableIfExists<double, VariableDouble>(name.toStdString(), PointComponent);
-}
-
 } // namespace
 
 const QByteArray VirudiCloneAlongPath::IdType = QByteArrayLiteral("krel.plugin.node.virudi_clone_along_path");
@@ -136,12 +129,8 @@ void VirudiCloneAlongPath::initialConnect(Port* port)
 void VirudiCloneAlongPath::initDefaultConnection(void* upstream, NodeCache* cache)
 {
     SceneNode::initDefaultConnection(upstream, cache);
-    const auto* graphic = static_cast<const Graphic*>(upstream);
-    if (!graphic || !graphic->bounds.isValid())
-        return;
-    const bounds_d& b = graphic->bounds;
-    setParameterValue(PreTranslateParameter,
-                      QVariant::fromValue(point_d(b.x1 + b.width() * 0.5, b.y1 + b.height() * 0.5)));
+    if (const bounds_d* b = connectedCloneBounds(upstream))
+        setParameterValue(PreTranslateParameter, QVariant::fromValue(cloneCentre(*b)));
 }
 
 QVariant VirudiCloneAlongPath::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
@@ -218,8 +207,8 @@ bool VirudiCloneAlongPath::collectClones(NodeCache* cache, Graphic& path, std::s
     };
     for (MaskComponentGraphicIterator<SegmentComponent> it(segments, path); it.graphicValid; it.nextGraphic()) {
         const Graphic& graphic = *it.graphic;
-        const DoubleVariable* scaleVariable = alongPathVariableOf(graphic, scaleName);
-        const DoubleVariable* rotateVariable = alongPathVariableOf(graphic, rotateName);
+        const DoubleVariable* scaleVariable = clonePointVariable(graphic, scaleName);
+        const DoubleVariable* rotateVariable = clonePointVariable(graphic, rotateName);
         for (; it.componentValid; it.nextComponent()) {
             const Segment& segment = graphic.segments[it.index];
             if (segment.spans.empty())

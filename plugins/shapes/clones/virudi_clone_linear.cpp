@@ -93,12 +93,11 @@ void VirudiCloneLinear::layoutParameters(NodeCache* cache, ParameterLayout* layo
 void VirudiCloneLinear::initDefaultConnection(void* upstream, NodeCache* cache)
 {
     SceneNode::initDefaultConnection(upstream, cache);
-    const auto* graphic = static_cast<const Graphic*>(upstream);
-    if (!graphic || !graphic->bounds.isValid())
+    const bounds_d* b = connectedCloneBounds(upstream);
+    if (!b)
         return;
-    const bounds_d& b = graphic->bounds;
-    const double w = b.width();
-    const point_d c(b.x1 + w * 0.5, b.y1 + b.height() * 0.5);
+    const double w = b->width();
+    const point_d c = cloneCentre(*b);
     setParameterValue(StartPositionParameter, QVariant::fromValue(c));
     setParameterValue(EndPositionParameter, QVariant::fromValue(point_d(c.x + 4.0 * w, c.y)));
     LayerTransform pre;

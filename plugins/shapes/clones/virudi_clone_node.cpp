@@ -108,13 +108,12 @@ void VirudiCloneNode::layoutParameters(NodeCache* cache, ParameterLayout* layout
 void VirudiCloneNode::initDefaultConnection(void* upstream, NodeCache* cache)
 {
     SceneNode::initDefaultConnection(upstream, cache);
-    const auto* graphic = static_cast<const Graphic*>(upstream);
-    if (!graphic || !graphic->bounds.isValid())
+    const bounds_d* b = connectedCloneBounds(upstream);
+    if (!b)
         return;
-    const bounds_d& b = graphic->bounds;
-    const double w = b.width();
-    const double h = b.height();
-    setParameterValue(PositionParameter, QVariant::fromValue(point_d(b.x1 + w * 0.5, b.y1 + h * 0.5)));
+    const double w = b->width();
+    const double h = b->height();
+    setParameterValue(PositionParameter, QVariant::fromValue(cloneCentre(*b)));
     setParameterValue(GridWidthParameter, 2.2 * w);
     setParameterValue(GridHeightParameter, 2.2 * h);
     setParameterValue(RadiusParameter, 1.2 * w);

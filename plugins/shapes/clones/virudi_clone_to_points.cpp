@@ -23,13 +23,6 @@ namespace krel {
 
 namespace {
 
-DoubleVariable* toPointsVariableOf(const Graphic& graphic, const QString& name)
-{
-    if (name.isEmpty())
-        return nullptr;
-    return graphic.variableIfExists<double, VariableDouble>(name.toStdString(), PointComponent);
-}
-
 // Every path of `graphic` takes `color` in its "color" variable.
 void colorEveryPath(Graphic& graphic, const Color& color)
 {
@@ -99,12 +92,8 @@ void VirudiCloneToPoints::initialConnect(Port* port)
 void VirudiCloneToPoints::initDefaultConnection(void* upstream, NodeCache* cache)
 {
     SceneNode::initDefaultConnection(upstream, cache);
-    const auto* graphic = static_cast<const Graphic*>(upstream);
-    if (!graphic || !graphic->bounds.isValid())
-        return;
-    const bounds_d& b = graphic->bounds;
-    setParameterValue(PreTranslateParameter,
-                      QVariant::fromValue(point_d(b.x1 + b.width() * 0.5, b.y1 + b.height() * 0.5)));
+    if (const bounds_d* b = connectedCloneBounds(upstream))
+        setParameterValue(PreTranslateParameter, QVariant::fromValue(cloneCentre(*b)));
 }
 
 QVariant VirudiCloneToPoints::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
@@ -167,8 +156,8 @@ bool VirudiCloneToPoints::collectClones(NodeCache* cache, Graphic& points, const
             graphic.rebuildNormals();
         const VectorVariable* normals =
             graphic.variable<vector_d, VariableVector>("normal", PointComponent, vector_d(0.0, 0.0));
-        const DoubleVariable* scaleVariable = toPointsVariableOf(graphic, scaleName);
-        const DoubleVariable* rotateVariable = toPointsVariableOf(graphic, rotateName);
+        const DoubleVariable* scaleVariable = clonePointVariable(graphic, scaleName);
+        const DoubleVariable* rotateVariable = clonePointVariable(graphic, rotateName);
         const ColorVariable* colors = graphic.variableIfExists<Color, VariableColor>("color", PointComponent);
         for (; it.componentValid; it.nextComponent()) {
             if (out.size() >= limit)
