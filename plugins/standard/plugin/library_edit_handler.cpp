@@ -74,6 +74,10 @@ void openDialog(Item* item, const Value& value, void (Dialog::*changed)(Emitted)
                 return;
             }
             (live->*write)(v);
+            // The value setters only tell the item's listeners; marking the
+            // item counts the edit in the library, so the project asks to
+            // be saved before an edited colour could be lost.
+            live->markModified();
         },
         Qt::DirectConnection);
     dialog->show();
@@ -90,23 +94,18 @@ bool editLibraryItem(LibraryItem* item)
     const QByteArray type = item->type();
     if (type == PatternItem::TypeId) {
         auto* pattern = static_cast<PatternItem*>(item);
-        openDialog(pattern, pattern->pattern(),
-                                                                &PatternDialog::selectionChanged,
-                                                                &PatternItem::setPattern);
+        openDialog(pattern, pattern->pattern(), &PatternDialog::selectionChanged, &PatternItem::setPattern);
         return true;
     }
     if (type == ColorItem::TypeId) {
         auto* color = static_cast<ColorItem*>(item);
-        openDialog(color, color->color(),
-                                                                  &ColorSelectorDialog::selectionChanged,
-                                                                  &ColorItem::setColor);
+        openDialog(color, color->color(), &ColorSelectorDialog::selectionChanged, &ColorItem::setColor);
         return true;
     }
     if (type == GradientItem::TypeId) {
         auto* gradient = static_cast<GradientItem*>(item);
-        openDialog(gradient, gradient->gradient(),
-                                                                   &GradientDialog::selectionChanged,
-                                                                   &GradientItem::setGradient);
+        openDialog(gradient, gradient->gradient(), &GradientDialog::selectionChanged,
+                   &GradientItem::setGradient);
         return true;
     }
     return false;

@@ -12,6 +12,8 @@
 
 #include "studio/commands/command.h"
 #include "studio/commands/command_container.h"
+#include "studio/core/help_manager.h"
+#include "studio/core/settings.h"
 #include "studio/commands/create_panel_command.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
@@ -20,16 +22,26 @@
 #include "studio/gui/graph_browser_panel.h"
 #include "studio/gui/main_window.h"
 #include "studio/gui/panel.h"
+#include "studio/graph/node.h"
+#include "studio/parameter_views/settings_page.h"
+#include "studio/plugins/node_information.h"
+#include "studio/plugins/project_plugin.h"
+#include "studio/plugins/tool_information.h"
+#include "studio/tools/tool.h"
+#include "studio/viewport/viewport_layer.h"
+#include "studio/widgets/abstract_diagram.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/widgets/color_selector_dialog.h"
 #include "studio/widgets/gradient_dialog.h"
 #include "studio/widgets/widget_fixture.h"
+#include "support/log_capture.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QHash>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -91,27 +103,82 @@ TEST_F(StandardPlugin, IdentifiesItselfToTheHost)
     EXPECT_TRUE(plugin.credits().toString().isEmpty());
 }
 
-TEST_F(StandardPlugin, RegistersTheBuiltRowsInTableOrderAndNothingThatWaits)
+// The registry answers for the row's id: a record, or an object its
+// factory made (deleted again at once).
+bool answers(PluginFactory& registry, const StandardSpecRow& row, CommandContainer* owner)
 {
-    // A registry of its own, without the application's fallbacks, shows
-    // exactly what was registered.
-    PluginFactory* previous = PluginFactory::installed();
-    PluginFactory registry;
-    PluginFactory::install(&registry);
-    KrelPlugins plugin;
-    EXPECT_TRUE(plugin.initialize(PluginContext()));
-    PluginFactory::install(previous);
+    const QByteArray id(row.id);
+    switch (row.kind) {
+    case StandardSpecRow::Tool:
+        return registry.getToolInfo(id).id == id;
+    case StandardSpecRow::Diagram:
+        return std::unique_ptr<AbstractDiagram>(registry.createDiagram(id)) != nullptr;
+    case StandardSpecRow::ProjectPlugin:
+        return std::unique_ptr<ProjectPlugin>(registry.createProjectPlugin(id)) != nullptr;
+    case StandardSpecRow::SettingsPage:
+        return KrelCore::instance()->settings()->pageIds().contains(id);
+    case StandardSpecRow::Panel:
+        return std::unique_ptr<Panel>(registry.createPanel(id)) != nullptr;
+    case StandardSpecRow::Node:
+        return registry.getNodeInfo(id).id == id;
+    case StandardSpecRow::Overlay:
+        return std::unique_ptr<ViewportLayer>(registry.createViewportLayer(id)) != nullptr;
+    case StandardSpecRow::Command:
+        return std::unique_ptr<Command>(registry.createCommand(owner, id)) != nullptr;
+    }
+    return false;
+}
 
+// A registry of its own, without the application's fallbacks, shows
+// exactly what was registered into it. It is installed only while
+// registering: the objects its factories make find the application's.
+class OwnRegistry
+{
+public:
+    OwnRegistry() : m_previous(PluginFactory::installed())
+    {
+        // Unknown ids would otherwise get generic stand-ins.
+        registry.setFallbackCommand({});
+        registry.setFallbackPanel({});
+        registry.setFallbackOverlay({});
+    }
+    ~OwnRegistry() { PluginFactory::install(m_previous); }
+    OwnRegistry(const OwnRegistry&) = delete;
+    OwnRegistry& operator=(const OwnRegistry&) = delete;
+
+    template <class F>
+    void registerWith(F&& registration)
+    {
+        PluginFactory::install(&registry);
+        registration();
+        PluginFactory::install(m_previous);
+    }
+
+    PluginFactory registry;
+
+private:
+    PluginFactory* m_previous;
+};
+
+TEST_F(StandardPlugin, TheTableHoldsTheCompleteListInItsOrder)
+{
     QVector<QByteArray> tableIds;
-    for (const StandardRow& row : standardRows())
+    int handlers = 0;
+    for (const StandardRow& row : standardRows()) {
         if (row.id[0])
             tableIds.append(row.id);
+        else
+            ++handlers;
+    }
     QVector<QByteArray> specIds;
     for (const StandardSpecRow& row : standardSpecRows())
         specIds.append(row.id);
-    EXPECT_EQ(tableIds, specIds) << "the table holds the complete list in order";
+    EXPECT_EQ(tableIds, specIds);
+    EXPECT_EQ(handlers, 2);
+    EXPECT_EQ(standardRows().back().kind, StandardRowKind::HelpHandler);
 
-    int counts[8] = {};
+    // What the registries hold once nothing waits any more.
+    int counts[StandardSpecRow::Command + 1] = {};
     for (const StandardSpecRow& row : standardSpecRows())
         ++counts[row.kind];
     EXPECT_EQ(counts[StandardSpecRow::Tool], 2);
@@ -122,16 +189,175 @@ TEST_F(StandardPlugin, RegistersTheBuiltRowsInTableOrderAndNothingThatWaits)
     EXPECT_EQ(counts[StandardSpecRow::Node], 10);
     EXPECT_EQ(counts[StandardSpecRow::Overlay], 1);
     EXPECT_EQ(counts[StandardSpecRow::Command], 86);
+}
 
-    // A row registers exactly when its class is built.
+// Two handlers put around the plug-in's registration: each notes how many
+// messages were logged when the help manager asked it. They outlive the
+// test in the manager, so they hold their state by a shared pointer and
+// stop noting when it ends.
+struct HandlerMarks
+{
+    bool active = true;
+    const LogCapture* log = nullptr;
+    int atFirst = -1;
+    int atLast = -1;
+};
+
+// Stops the marks when the test leaves, also by a failed assertion.
+struct MarksOff
+{
+    std::shared_ptr<HandlerMarks> marks;
+    ~MarksOff() { marks->active = false; }
+};
+
+// A plug-in folder whose help table names a page outside every help folder.
+class OutsideTable
+{
+public:
+    OutsideTable()
+    {
+        QDir().mkpath(m_folder.filePath(QStringLiteral("help")));
+        QFile table(m_folder.filePath(QStringLiteral("help/help.json")));
+        if (table.open(QIODevice::WriteOnly))
+            table.write(R"({"krel.test.help.outside": "../outside.html"})");
+        table.close();
+        QFile page(m_folder.filePath(QStringLiteral("outside.html")));
+        if (page.open(QIODevice::WriteOnly))
+            page.write("<html><body>outside</body></html>");
+        page.close();
+        m_plugin.setFolderPath(m_folder.path());
+        KrelCore::instance()->help()->pluginAdded(&m_plugin);
+    }
+
+private:
+    QTemporaryDir m_folder;
+    KrelPlugins m_plugin;
+};
+
+// Help panels left open listen for links before any handler is asked.
+void closeHelpPanels()
+{
+    QList<QPointer<HelpPanel>> panels;
+    for (HelpPanel* panel : findAll<HelpPanel>())
+        panels.append(panel);
+    QWidget* main = KrelCore::instance()->gui()->mainWindow();
+    for (const QPointer<HelpPanel>& panel : panels) {
+        if (!panel)
+            continue;
+        QWidget* window = panel->window();
+        if (window != main)
+            delete window;
+        else
+            delete panel.data();
+    }
+    settle();
+}
+
+TEST_F(StandardPlugin, InitializeRegistersTheCompleteListMinusTheWaitingOnes)
+{
+    HelpManager* help = core().help();
+    ASSERT_NE(help, nullptr);
+    closeHelpPanels();
+    LogCapture log;
+    auto marks = std::make_shared<HandlerMarks>();
+    marks->log = &log;
+    const MarksOff off {marks};
+    help->addHandler([marks](const QUrl&) {
+        if (marks->active)
+            marks->atFirst = marks->log->messages().size();
+        return false;
+    });
+    {
+        OwnRegistry own;
+        CommandContainer owner(nullptr, QByteArrayLiteral("krel.test.standard"));
+        KrelPlugins plugin;
+        own.registerWith([&] { EXPECT_TRUE(plugin.initialize(PluginContext())); });
+        help->addHandler([marks](const QUrl&) {
+            if (marks->active)
+                marks->atLast = marks->log->messages().size();
+            return false;
+        });
+
+        QVector<QByteArray> registered;
+        QVector<QByteArray> expected;
+        for (const StandardSpecRow& row : standardSpecRows()) {
+            if (answers(own.registry, row, &owner))
+                registered.append(row.id);
+            if (row.built)
+                expected.append(row.id);
+        }
+        EXPECT_EQ(registered, expected);
+        EXPECT_EQ(own.registry.libraryEditHandlers().size(), 1);
+
+        // Four raster kinds go to the registry directly and keep no plug-in id.
+        const QVector<QByteArray> direct {"krel.plugin.node.raster_from_file", "krel.plugin.node.raster_library_item",
+                                          "krel.plugin.node.raster.sample_pixel", "krel.plugin.node.raster_to_pattern"};
+        for (const StandardSpecRow& row : standardSpecRows()) {
+            if (row.kind != StandardSpecRow::Node || !row.built)
+                continue;
+            const QByteArray pluginId = own.registry.getNodeInfo(row.id).pluginId;
+            EXPECT_EQ(pluginId, direct.contains(row.id) ? QByteArray() : QByteArray("krel.core.plugins")) << row.id;
+        }
+        for (const StandardSpecRow& row : standardSpecRows()) {
+            if (row.kind == StandardSpecRow::Tool && row.built) {
+                EXPECT_EQ(own.registry.getToolInfo(row.id).pluginId, QByteArray("krel.core.plugins")) << row.id;
+            }
+        }
+
+        // The general settings page is listed before the scratch page.
+        const QList<QByteArray> pages = core().settings()->pageIds();
+        if (pages.contains("krel.core.settings.general") && pages.contains("krel.core.settings.scratch")) {
+            EXPECT_LT(pages.indexOf("krel.core.settings.general"), pages.indexOf("krel.core.settings.scratch"));
+        }
+    }
+
+    // The help manager asks the handlers in order: the plug-in added one
+    // between the two marks, which declines a page outside the help
+    // folders and says so.
+    OutsideTable outside;
+    help->showHelp("krel.test.help.outside");
+    settle();
+    ASSERT_GE(marks->atFirst, 0);
+    ASSERT_GE(marks->atLast, marks->atFirst);
+    int declined = 0;
+    for (int i = marks->atFirst; i < marks->atLast; ++i)
+        if (log.messages().at(i).contains(QStringLiteral("Declined a help link")))
+            ++declined;
+    EXPECT_EQ(declined, 1) << "one help handler more";
+}
+
+TEST_F(StandardPlugin, EachRowRegistersItsOwnIdInTableOrder)
+{
+    OwnRegistry own;
+    CommandContainer owner(nullptr, QByteArrayLiteral("krel.test.standard"));
+    KrelPlugins plugin;
     int spec = 0;
     for (const StandardRow& row : standardRows()) {
         if (!row.id[0])
             continue;
         ASSERT_LT(spec, standardSpecRows().size());
-        EXPECT_EQ(row.registerRow != nullptr, standardSpecRows()[spec].built) << row.id;
-        ++spec;
+        const StandardSpecRow& expected = standardSpecRows()[spec++];
+        ASSERT_EQ(QByteArray(row.id), QByteArray(expected.id));
+        EXPECT_EQ(row.registerRow != nullptr, expected.built) << row.id << " waits exactly while its class does";
+        if (!row.registerRow)
+            continue;
+        // Settings pages go to the application's settings, which keep the
+        // pages of earlier tests.
+        if (expected.kind != StandardSpecRow::SettingsPage) {
+            EXPECT_FALSE(answers(own.registry, expected, &owner)) << row.id;
+        }
+        own.registerWith([&] { row.registerRow(plugin); });
+        EXPECT_TRUE(answers(own.registry, expected, &owner)) << row.id;
     }
+    EXPECT_EQ(spec, standardSpecRows().size());
+}
+
+TEST_F(StandardPlugin, EveryFactoryGivesANewObjectEachCall)
+{
+    OwnRegistry own;
+    PluginFactory& registry = own.registry;
+    KrelPlugins plugin;
+    own.registerWith([&] { EXPECT_TRUE(plugin.initialize(PluginContext())); });
 
     // The commands that act on the node selection or the active graph are
     // enabled by it; the others always.
@@ -173,31 +399,87 @@ TEST_F(StandardPlugin, RegistersTheBuiltRowsInTableOrderAndNothingThatWaits)
         {"krel.panel.parameter-editor", "krel::ParameterEditor"},
         {"krel.panel.material-editor", "krel::MaterialEditor"},
         {"krel.panel.layer", "krel::LayerPanel"},
+        {"krel.panel.library", "krel::LibraryPanel"},
+        {"krel.panel.graph", "krel::GraphPanel"},
+        {"krel.panel.overlay_manager", "krel::OverlayManager"},
+        {"krel.panel.settings_editor", "krel::SettingsEditor"},
     };
     CommandContainer owner(nullptr, QByteArrayLiteral("krel.test.standard"));
     CommandContainer* container = &owner;
     for (const StandardSpecRow& row : standardSpecRows()) {
-        if (row.kind == StandardSpecRow::Command && row.built) {
-            std::unique_ptr<Command> a(registry.createCommand(container, row.id));
+        if (!row.built)
+            continue;
+        const QByteArray id(row.id);
+        switch (row.kind) {
+        case StandardSpecRow::Command: {
+            std::unique_ptr<Command> a(registry.createCommand(container, id));
+            std::unique_ptr<Command> b(registry.createCommand(container, id));
             ASSERT_NE(a, nullptr) << row.id;
-            std::unique_ptr<Command> b(registry.createCommand(container, row.id));
             EXPECT_NE(a.get(), b.get()) << row.id;
             EXPECT_EQ(a->container(), container) << row.id;
-            EXPECT_EQ(a->id(), QByteArray(row.id));
-            EXPECT_EQ(a->enableMode(), modes.value(row.id, Command::Always)) << row.id;
-        } else if (row.kind == StandardSpecRow::Panel && row.built) {
-            // Unregistered ids get the registry's generic panel, so only
-            // the built rows are told apart by their class.
-            std::unique_ptr<Panel> a(registry.createPanel(row.id));
+            EXPECT_EQ(a->id(), id);
+            EXPECT_EQ(a->enableMode(), modes.value(id, Command::Always)) << row.id;
+            break;
+        }
+        case StandardSpecRow::Panel: {
+            std::unique_ptr<Panel> a(registry.createPanel(id));
+            std::unique_ptr<Panel> b(registry.createPanel(id));
             ASSERT_NE(a, nullptr) << row.id;
-            ASSERT_TRUE(panelClasses.contains(row.id)) << row.id;
-            EXPECT_EQ(QByteArray(a->metaObject()->className()), panelClasses.value(row.id)) << row.id;
-            std::unique_ptr<Panel> b(registry.createPanel(row.id));
-            EXPECT_NE(a.get(), b.get());
-            EXPECT_EQ(a->id(), QByteArray(row.id));
+            EXPECT_NE(a.get(), b.get()) << row.id;
+            EXPECT_EQ(QByteArray(a->metaObject()->className()), panelClasses.value(id)) << row.id;
+            EXPECT_EQ(a->id(), id);
+            break;
+        }
+        case StandardSpecRow::Node: {
+            const NodeInformation info = registry.getNodeInfo(id);
+            ASSERT_TRUE(bool(info.factory)) << row.id;
+            std::unique_ptr<Node> a(info.factory());
+            std::unique_ptr<Node> b(info.factory());
+            ASSERT_NE(a, nullptr) << row.id;
+            EXPECT_NE(a.get(), b.get()) << row.id;
+            break;
+        }
+        case StandardSpecRow::Tool: {
+            const ToolInformation info = registry.getToolInfo(id);
+            ASSERT_TRUE(bool(info.factory)) << row.id;
+            std::unique_ptr<Tool> a(info.factory());
+            std::unique_ptr<Tool> b(info.factory());
+            ASSERT_NE(a, nullptr) << row.id;
+            EXPECT_NE(a.get(), b.get()) << row.id;
+            break;
+        }
+        case StandardSpecRow::Diagram: {
+            std::unique_ptr<AbstractDiagram> a(registry.createDiagram(id));
+            std::unique_ptr<AbstractDiagram> b(registry.createDiagram(id));
+            ASSERT_NE(a, nullptr) << row.id;
+            EXPECT_NE(a.get(), b.get()) << row.id;
+            EXPECT_EQ(a->parentWidget(), nullptr);
+            break;
+        }
+        case StandardSpecRow::ProjectPlugin: {
+            std::unique_ptr<ProjectPlugin> a(registry.createProjectPlugin(id));
+            std::unique_ptr<ProjectPlugin> b(registry.createProjectPlugin(id));
+            ASSERT_NE(a, nullptr) << row.id;
+            EXPECT_NE(a.get(), b.get()) << row.id;
+            break;
+        }
+        case StandardSpecRow::Overlay: {
+            std::unique_ptr<ViewportLayer> a(registry.createViewportLayer(id));
+            std::unique_ptr<ViewportLayer> b(registry.createViewportLayer(id));
+            ASSERT_NE(a, nullptr) << row.id;
+            EXPECT_NE(a.get(), b.get()) << row.id;
+            break;
+        }
+        case StandardSpecRow::SettingsPage: {
+            std::unique_ptr<SettingsPage> a(core().settings()->pageForId(id));
+            std::unique_ptr<SettingsPage> b(core().settings()->pageForId(id));
+            ASSERT_NE(a, nullptr) << row.id;
+            EXPECT_NE(a.get(), b.get()) << row.id;
+            EXPECT_EQ(a->parentWidget(), nullptr);
+            break;
+        }
         }
     }
-    EXPECT_EQ(registry.libraryEditHandlers().size(), 1);
 }
 
 struct PanelCommandRow
@@ -241,17 +523,41 @@ INSTANTIATE_TEST_SUITE_P(
                       PanelCommandRow {"krel.plugin.command.create_help", "krel.panel.help", false},
                       PanelCommandRow {"krel.plugin.command.create_layer_panel", "krel.panel.layer", false}));
 
+// Pixels a tool's cursor draws where the pointer picture goes; the tool's
+// icon starts further in.
+int pointerPixels(const Tool& tool)
+{
+    const QImage image = tool.cursor(DarkCursorStyle).pixmap().toImage();
+    int count = 0;
+    for (int y = 0; y < 12 && y < image.height(); ++y)
+        for (int x = 0; x < 12 && x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 0)
+                ++count;
+    return count;
+}
+
 TEST_F(StandardPlugin, TheCursorsLoadFromTheRegisteredResourcesOnly)
 {
     const QString path = QStringLiteral(":/plugin_resources/cursors/%1.png");
+    const char* const names[] = {"pointer-black", "pointer-white", "pointer-white-plus"};
     unregisterStandardResources();
-    EXPECT_TRUE(QImage(path.arg(QStringLiteral("pointer-black"))).isNull());
+    for (const char* name : names)
+        EXPECT_TRUE(QImage(path.arg(QLatin1String(name))).isNull()) << name;
+    // Without the pictures a tool keeps its default cursor: no pointer,
+    // only the tool's own mark.
+    {
+        Tool without(QByteArrayLiteral("krel.test.cursor_tool"));
+        EXPECT_FALSE(without.cursor(DarkCursorStyle).pixmap().isNull());
+        EXPECT_EQ(pointerPixels(without), 0);
+    }
     registerStandardResources();
-    for (const char* name : {"pointer-black", "pointer-white", "pointer-white-plus"}) {
+    for (const char* name : names) {
         const QImage image(path.arg(QLatin1String(name)));
         EXPECT_FALSE(image.isNull()) << name;
         EXPECT_EQ(image.size(), QSize(32, 32));
     }
+    Tool with(QByteArrayLiteral("krel.test.cursor_tool"));
+    EXPECT_GT(pointerPixels(with), 0);
 }
 
 TEST_F(StandardPlugin, AColourItemIsEditedInAModelessDialogOverTheMainWindow)
@@ -262,9 +568,8 @@ TEST_F(StandardPlugin, AColourItemIsEditedInAModelessDialogOverTheMainWindow)
     ASSERT_EQ(dialogs.size(), 1);
     ColorSelectorDialog* dialog = dialogs.first();
     EXPECT_FALSE(dialog->isModal());
-    if (core().gui() && core().gui()->windowCount() > 0) {
-        EXPECT_EQ(dialog->parentWidget(), static_cast<QWidget*>(core().gui()->windowAtIndex(0)));
-    }
+    ASSERT_GT(core().gui()->windowCount(), 0u);
+    EXPECT_EQ(dialog->parentWidget(), static_cast<QWidget*>(core().gui()->windowAtIndex(0)));
     EXPECT_TRUE(dialog->testAttribute(Qt::WA_DeleteOnClose));
 }
 
@@ -279,11 +584,20 @@ TEST_F(StandardPlugin, DialogChangesReachTheItemAtOnceAndRejectRestoresIt)
     ASSERT_TRUE(editLibraryItem(item));
     QList<ColorSelectorDialog*> dialogs = topLevels<ColorSelectorDialog>();
     ASSERT_EQ(dialogs.size(), 1);
+    project->setModifiedSinceSave(false);
+    ASSERT_FALSE(project->isModifiedSinceSave());
+    const quint64 modifications = project->library()->modificationCount();
     emit dialogs.first()->selectionChanged(blue);
     EXPECT_EQ(item->color(), blue);
+    // Each change marks the item, so the project asks to be saved.
+    EXPECT_TRUE(item->lastModified().isValid());
+    const quint64 afterChange = project->library()->modificationCount();
+    EXPECT_GT(afterChange, modifications);
+    EXPECT_TRUE(project->isModifiedSinceSave());
     dialogs.first()->reject();
     settle();
     EXPECT_EQ(item->color(), red);
+    EXPECT_GT(project->library()->modificationCount(), afterChange);
 
     // A dialog outliving its item closes at the next change and writes
     // nothing (the address checker sees any write into the freed item).
@@ -367,6 +681,7 @@ TEST_F(StandardPlugin, AboutTwiceGivesTwoWindowsAndAHelpLinkOneWindowThenItsPane
     const QList<HelpPanel*> panels = findAll<HelpPanel>();
     ASSERT_EQ(panels.size(), panelsBefore + 1);
     EXPECT_EQ(panels.last()->source().toLocalFile(), first.toLocalFile());
+    closeHelpPanels();
 }
 
 } // namespace standard_plugin_test

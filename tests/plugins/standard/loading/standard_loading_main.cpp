@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace krel::test {
 namespace standard_loading_main {
@@ -56,6 +57,33 @@ bool installModules(const QString& programDir)
     return true;
 }
 
+QStringList& messages()
+{
+    static QStringList logged;
+    return logged;
+}
+
+QtMessageHandler& passOn()
+{
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
+// Keeps every message of the run, start-up included, and prints it as
+// before.
+void keepMessage(QtMsgType type, const QMessageLogContext& context, const QString& text)
+{
+    messages().append(text);
+    if (passOn())
+        passOn()(type, context, text);
+}
+
+// What the program logged so far, from before the plug-ins loaded.
+const QStringList& loggedMessages()
+{
+    return messages();
+}
+
 } // namespace standard_loading_main
 } // namespace krel::test
 
@@ -69,5 +97,7 @@ int krelRunTests(int& argc, char** argv)
         std::fprintf(stderr, "the module could not be installed\n");
         return 2;
     }
+    krel::test::standard_loading_main::passOn() =
+        qInstallMessageHandler(&krel::test::standard_loading_main::keepMessage);
     return krel::test::runWidgetTests(argc, argv);
 }

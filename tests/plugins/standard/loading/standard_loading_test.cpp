@@ -14,6 +14,10 @@
 #include <memory>
 
 namespace krel::test {
+namespace standard_loading_main {
+const QStringList& loggedMessages();
+}
+
 namespace standard_loading_test {
 
 class StandardInTheProgram : public WidgetTest
@@ -26,6 +30,8 @@ TEST_F(StandardInTheProgram, LoadsAndReportsItself)
 {
     IPlugin* p = plugin();
     ASSERT_NE(p, nullptr) << "Plugin Failed to initialize";
+    for (const QString& message : standard_loading_main::loggedMessages())
+        EXPECT_FALSE(message.contains(QStringLiteral("Plugin Failed to initialize"))) << message.toStdString();
     EXPECT_EQ(p->name(), QStringLiteral("Core Plugins"));
     EXPECT_EQ(p->version(), QVersionNumber(1, 0, 0));
     EXPECT_EQ(p->minimumHostVersion(), QVersionNumber(1, 0, 0));
