@@ -487,6 +487,7 @@ TEST_F(ToolLayerMoves, OutsideTheLanesANewLayerIsNamedAfterTheSingleMovedNode)
 {
     core().selection()->setSelection(a, SelectionReplace);
     const int steps = undo()->size();
+    const QByteArray before = recordAsideLayout();
     controlDrag(a, outsideLanes());
     Layer* made = a->layer();
     ASSERT_TRUE(made);
@@ -495,10 +496,16 @@ TEST_F(ToolLayerMoves, OutsideTheLanesANewLayerIsNamedAfterTheSingleMovedNode)
     EXPECT_EQ(b->layer(), first);
     EXPECT_TRUE(noBlockTranslucent());
     EXPECT_EQ(undo()->size(), steps + 1);
+    const QByteArray after = recordAsideLayout();
     undo()->undo();
     settle();
     EXPECT_EQ(a->layer(), first);
     EXPECT_FALSE(layers().contains(made));
+    EXPECT_TRUE(sameRecord(recordAsideLayout(), before));
+    undo()->redo();
+    settle();
+    EXPECT_EQ(a->layer()->name(), QStringLiteral("A"));
+    EXPECT_TRUE(sameRecord(recordAsideLayout(), after));
 }
 
 TEST_F(ToolLayerMoves, ADropBackOnItsOwnLaneChangesNothing)
