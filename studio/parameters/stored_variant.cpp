@@ -23,6 +23,8 @@ bool isStoredBuiltinType(int type)
         case QMetaType::QString:
         case QMetaType::QByteArray:
         case QMetaType::QColor:
+        // The diagram keeps a block's place as a QPoint node variable.
+        case QMetaType::QPoint:
         case QMetaType::QPointF:
         case QMetaType::QSizeF:
         case QMetaType::QRectF:

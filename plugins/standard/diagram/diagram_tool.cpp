@@ -603,12 +603,19 @@ void DiagramTool::mouseUp(QMouseEvent* event)
                 for (Node* node : qAsConst(nodes))
                     if (node && (node->attributes() & Node::LayerAttribute))
                         layers.append(node);
+                // Duplicating records nothing itself; the copies' creation
+                // is this gesture's step, so undo takes them away again.
+                UndoManager* undo = UndoManager::current();
+                if (undo)
+                    undo->storeSelection();
                 const QList<Node*> copies = GraphUtils::duplicateNodes(layers, nullptr, nullptr);
                 QList<Node*> copiedLayers;
                 for (Node* node : copies)
                     if (node->attributes() & Node::LayerAttribute)
                         copiedLayers.append(node);
                 m_viewer->selectNodes(copiedLayers, SelectionReplace);
+                if (undo && !copies.isEmpty())
+                    undo->push(copies, QStringLiteral("Duplicate"));
             }
         }
         // Every block dimmed at the press is opaque again, whatever

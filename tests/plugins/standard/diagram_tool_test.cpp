@@ -383,6 +383,30 @@ TEST_F(ToolMoving, SpaceDragPansWithoutABand)
 class ToolLayerMoves : public DiagramViewerTest
 {
 protected:
+    // The graph's record without the places and docking the lanes' layout
+    // writes into the nodes as it lays blocks out: a node moved to another
+    // lane is laid out there, and undo records no view state.
+    QByteArray recordAsideLayout()
+    {
+        struct Saved {
+            Node* node;
+            QByteArray key;
+            QVariant value;
+        };
+        QList<Saved> saved;
+        QList<Node*> all {m_graph};
+        all += m_graph->nodes();
+        for (Node* n : qAsConst(all))
+            for (const QByteArray& key : {Block::NodePosition, Block::NodeIsDocked})
+                if (n->hasVariable(key)) {
+                    saved.append({n, key, n->variable(key)});
+                    n->removeVariable(key);
+                }
+        const QByteArray record = viewerGraphRecord(m_graph);
+        for (const Saved& each : qAsConst(saved))
+            each.node->setVariable(each.key, each.value);
+        return record;
+    }
     void SetUp() override
     {
         DiagramViewerTest::SetUp();
@@ -463,6 +487,7 @@ TEST_F(ToolLayerMoves, OutsideTheLanesANewLayerIsNamedAfterTheSingleMovedNode)
 {
     core().selection()->setSelection(a, SelectionReplace);
     const int steps = undo()->size();
+    const QByteArray before = recordAsideLayout();
     controlDrag(a, outsideLanes());
     Layer* made = a->layer();
     ASSERT_TRUE(made);
@@ -471,10 +496,16 @@ TEST_F(ToolLayerMoves, OutsideTheLanesANewLayerIsNamedAfterTheSingleMovedNode)
     EXPECT_EQ(b->layer(), first);
     EXPECT_TRUE(noBlockTranslucent());
     EXPECT_EQ(undo()->size(), steps + 1);
+    const QByteArray after = recordAsideLayout();
     undo()->undo();
     settle();
     EXPECT_EQ(a->layer(), first);
     EXPECT_FALSE(layers().contains(made));
+    EXPECT_TRUE(sameRecord(recordAsideLayout(), before));
+    undo()->redo();
+    settle();
+    EXPECT_EQ(a->layer()->name(), QStringLiteral("A"));
+    EXPECT_TRUE(sameRecord(recordAsideLayout(), after));
 }
 
 TEST_F(ToolLayerMoves, ADropBackOnItsOwnLaneChangesNothing)
@@ -487,6 +518,106 @@ TEST_F(ToolLayerMoves, ADropBackOnItsOwnLaneChangesNothing)
     EXPECT_EQ(layers().size(), layerCount);
     EXPECT_EQ(undo()->size(), steps);
     EXPECT_TRUE(noBlockTranslucent());
+}
+
+TEST_F(ToolLayerMoves, UndoingAMoveThatEmptiedALayerBringsTheLayerBackWithItsNodes)
+{
+    core().selection()->setSelection(QList<Node*> {a, b}, SelectionReplace);
+    layOut();
+    const QUuid firstId = first->uniqueId();
+    const QByteArray before = recordAsideLayout();
+    controlDrag(a, inLane(second));
+    ASSERT_FALSE(m_graph->findNodeByUniqueId(firstId));
+    const QByteArray after = recordAsideLayout();
+    for (int round = 0; round < 2; ++round) {
+        undo()->undo();
+        layOut();
+        auto* back = dynamic_cast<Layer*>(m_graph->findNodeByUniqueId(firstId));
+        ASSERT_TRUE(back) << "round " << round;
+        EXPECT_EQ(a->layer(), back);
+        EXPECT_EQ(b->layer(), back);
+        EXPECT_EQ(c->layer(), second);
+        EXPECT_TRUE(sameRecord(recordAsideLayout(), before)) << "undo " << round;
+        undo()->redo();
+        layOut();
+        EXPECT_FALSE(m_graph->findNodeByUniqueId(firstId));
+        EXPECT_EQ(a->layer(), second);
+        EXPECT_EQ(b->layer(), second);
+        EXPECT_TRUE(sameRecord(recordAsideLayout(), after)) << "redo " << round;
+    }
+}
+
+TEST_F(ToolLayerMoves, NodesOfTwoLayersMovedOutsideTheLanesGoToANewUntitledLayer)
+{
+    core().selection()->setSelection(QList<Node*> {a, c}, SelectionReplace);
+    layOut();
+    const QUuid secondId = second->uniqueId();
+    const int layerCount = layers().size();
+    const int steps = undo()->size();
+    const QByteArray before = recordAsideLayout();
+    controlDrag(a, outsideLanes());
+    Layer* made = a->layer();
+    ASSERT_TRUE(made);
+    EXPECT_NE(made, first);
+    EXPECT_EQ(made->name(), QStringLiteral("Untitled"));
+    EXPECT_EQ(c->layer(), made);
+    EXPECT_EQ(b->layer(), first);
+    // The second layer held only C, so it went; the first keeps B.
+    EXPECT_FALSE(m_graph->findNodeByUniqueId(secondId));
+    EXPECT_EQ(layers().size(), layerCount);
+    EXPECT_EQ(selectedNodes(), QList<Node*> {made});
+    EXPECT_TRUE(noBlockTranslucent());
+    ASSERT_EQ(undo()->size(), steps + 1);
+    EXPECT_EQ(undo()->undoAtIndex(undo()->index() - 1)->name(), QStringLiteral("Move To Layer"));
+    undo()->undo();
+    layOut();
+    EXPECT_EQ(a->layer(), first);
+    EXPECT_EQ(c->layer(), dynamic_cast<Layer*>(m_graph->findNodeByUniqueId(secondId)));
+    EXPECT_TRUE(c->layer());
+    EXPECT_FALSE(layers().contains(made));
+    EXPECT_TRUE(sameRecord(recordAsideLayout(), before));
+}
+
+TEST_F(ToolLayerMoves, SelectedLayersDraggedOutsideTheLanesAreDuplicatedOntoAnotherLaneNothingHappens)
+{
+    core().selection()->setSelection(QList<Node*> {first, second}, SelectionReplace);
+    layOut();
+    const QList<Layer*> originals = layers();
+    const QByteArray before = recordAsideLayout();
+    const int steps = undo()->size();
+    // Onto another lane: layers are not moved.
+    controlDrag(first, inLane(second));
+    EXPECT_EQ(layers(), originals);
+    EXPECT_EQ(undo()->size(), steps);
+    EXPECT_TRUE(sameRecord(recordAsideLayout(), before));
+    EXPECT_TRUE(noBlockTranslucent());
+    // Outside the lanes: both are copied and the copies are selected.
+    controlDrag(first, outsideLanes());
+    const QList<Layer*> now = layers();
+    ASSERT_EQ(now.size(), originals.size() + 2);
+    QList<Layer*> copies;
+    for (Layer* layer : now)
+        if (!originals.contains(layer))
+            copies.append(layer);
+    ASSERT_EQ(copies.size(), 2);
+    // The copies hold copies of the layers' nodes: two and one.
+    QList<int> held {copies.at(0)->nodes().size(), copies.at(1)->nodes().size()};
+    std::sort(held.begin(), held.end());
+    EXPECT_EQ(held, (QList<int> {1, 2}));
+    ASSERT_EQ(undo()->size(), steps + 1);
+    EXPECT_EQ(undo()->undoAtIndex(undo()->index() - 1)->name(), QStringLiteral("Duplicate"));
+    QList<Node*> selected = selectedNodes();
+    std::sort(selected.begin(), selected.end());
+    QList<Node*> expected {copies.at(0), copies.at(1)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(selected, expected);
+    EXPECT_EQ(first->nodes().size(), 2);
+    EXPECT_EQ(second->nodes().size(), 1);
+    EXPECT_TRUE(noBlockTranslucent());
+    undo()->undo();
+    layOut();
+    EXPECT_EQ(layers(), originals);
+    EXPECT_TRUE(sameRecord(recordAsideLayout(), before));
 }
 
 class ToolRenderFlag : public DiagramViewerTest

@@ -81,6 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
         VariantCase {"null_string", [] { return QVariant(QString()); }},
         VariantCase {"byte_array", [] { return QVariant(QByteArrayLiteral("bytes")); }},
         VariantCase {"qcolor", [] { return QVariant(QColor(10, 20, 30, 40)); }},
+        VariantCase {"qpoint", [] { return QVariant(QPoint(-3, 70000)); }},
         VariantCase {"graph_address", [] { return QVariant::fromValue(GraphAddress()); }},
         VariantCase {"point_d", [] { return QVariant::fromValue(point_d(1.5, -2.0)); }},
         VariantCase {"point_i", [] { return QVariant::fromValue(point_i(3, 4)); }},

@@ -240,6 +240,40 @@ TEST_F(ExtractToLayer, SpansGoToANewLayerPlacedAndSetUpLikeTheSource)
     expectRoundTrip(record0, record());
 }
 
+// In layer mode no component table is kept: what marks components is the
+// component selection in force, given as a set of the layer kind.
+TEST_F(ExtractToLayer, InLayerModeTheComponentSelectionInForceIsExtractedAsPaths)
+{
+    Layer* source = prepare(LayerComponent, GraphicMask(LayerComponent));
+    Node* content = source->renderNode(0);
+    SelectionSet set(LayerComponent);
+    set.insertMask(source, maskOf(source, LayerComponent, 1, 1));
+    core().selection()->setComponentSelection(set, SelectionReplace);
+    ASSERT_EQ(core().selection()->selectionMode(), LayerComponent);
+    ASSERT_TRUE(core().selection()->retrieveComponentSelection(content, Component(0)).hasSelection());
+    const int before = steps();
+    const QByteArray record0 = beforeRecord();
+    ASSERT_EQ(runCommand("krel.plugin.command.extract_to_layer"), 2);
+    const QList<Node*> extracts = nodesOfKind(kExtract);
+    ASSERT_EQ(extracts.size(), 1);
+    Node* extract = extracts.first();
+    EXPECT_EQ(extract->parameterValue(4).toInt(), 3);
+    EXPECT_EQ(Layer::getRenderNode(source, 0), extract);
+    EXPECT_EQ(extract->defaultInputPort()->firstConnection()->node(), content);
+    const QList<Node*> nulls = nodesOfKind(kNull);
+    ASSERT_EQ(nulls.size(), 1);
+    Layer* made = nulls.first()->layer();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->position(), point_d(10, 20));
+    ASSERT_TRUE(evaluated(nulls.first()));
+    const Graphic* shown = outputOf(nulls.first());
+    ASSERT_NE(shown, nullptr);
+    EXPECT_FALSE(shown->isEmpty());
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_EQ(newestStep(), QStringLiteral("Extract"));
+    expectRoundTrip(record0, record());
+}
+
 TEST_F(ExtractToLayer, AnEmptyComponentSelectionAddsNothing)
 {
     prepare(PointComponent, GraphicMask(PointComponent));
