@@ -871,6 +871,61 @@ TEST_F(ShapeToolsCanvas, SpiralRadiiThenTheSweepOneDegreePerPixel)
     EXPECT_EQ(tool->currentStep(), 0);
 }
 
+struct ShiftCase
+{
+    QByteArray tool;
+    QByteArray kind;
+    unsigned int id;
+};
+
+class ShiftRoundsTheFirstLength : public ShapeToolsCanvas, public ::testing::WithParamInterface<ShiftCase>
+{
+};
+
+// Shift brings the length the first drag sets to a multiple of 10.
+TEST_P(ShiftRoundsTheFirstLength, ToTens)
+{
+    const ShiftCase& c = GetParam();
+    ASSERT_NE(useTool(c.tool), nullptr);
+    press(O);
+    dragTo(O, O + QPoint(0, 37), Qt::ShiftModifier);
+    Node* node = onlyNodeOfKind(c.kind);
+    ASSERT_NE(node, nullptr);
+    EXPECT_DOUBLE_EQ(value(node, c.id), 40.0);
+    moveTo(O + QPoint(0, 37));
+    EXPECT_DOUBLE_EQ(value(node, c.id), 37.0) << "without Shift the drag's own length";
+    release(O + QPoint(0, 37));
+    key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    settle();
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ShiftRoundsTheFirstLength,
+                         ::testing::Values(ShiftCase {NSidedTool::TypeName, NSidedNode::IdType, 6},
+                                           ShiftCase {GearTool::TypeName, GearGeneratorNode::IdType, 6},
+                                           ShiftCase {StarTool::TypeName, StarNode::IdType, 6},
+                                           ShiftCase {TorusTool::TypeName, TorusNode::IdType, 6},
+                                           ShiftCase {SpiralTool::ToolId, SpiralGeneratorNode::IdType, 5}));
+
+TEST_F(ShapeToolsCanvas, EllipseFromBoundsInEllipseModeShowsBothHalfSizesAndShiftRoundsThem)
+{
+    NodeTool* tool = useTool(EllipseTool::TypeName);
+    ASSERT_NE(tool, nullptr);
+    tool->setParameterValue(EllipseTool::ModeParameter, 1);
+    press(O);
+    dragTo(O, O + QPoint(73, 36), Qt::ControlModifier);
+    Node* ellipse = onlyNodeOfKind(EllipseNode::IdType);
+    ASSERT_NE(ellipse, nullptr);
+    EXPECT_EQ(pointOf(ellipse, EllipseNode::CentreParameter), scene(O) + point_d(36.5, 18));
+    EXPECT_DOUBLE_EQ(value(ellipse, 7), 36.5);
+    EXPECT_DOUBLE_EQ(value(ellipse, 8), 18.0);
+    EXPECT_EQ(feedback(), QStringList({QStringLiteral("X Radius:"), QStringLiteral("Y Radius:"),
+                                       controller()->convertAndLabel(36.5), controller()->convertAndLabel(18)}));
+    moveTo(O + QPoint(73, 36), Qt::LeftButton, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_DOUBLE_EQ(value(ellipse, 7), 40.0);
+    EXPECT_DOUBLE_EQ(value(ellipse, 8), 20.0);
+    release(O + QPoint(73, 36), Qt::ControlModifier | Qt::ShiftModifier);
+}
+
 // ---- Node-edit tools --------------------------------------------------------
 
 TEST_F(ShapeToolsCanvas, OnePressChamfersEveryLayersSelectedPointsAndOneDragSetsAllAmounts)
