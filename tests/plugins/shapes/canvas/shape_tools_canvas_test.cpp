@@ -1079,6 +1079,19 @@ TEST_F(ShapeToolsCanvas, TheSpiralModifierSecondPressOnlyReachesTheActiveModifie
     EXPECT_EQ(tool->currentStep(), 0);
     EXPECT_EQ(undoSteps(), steps + 1);
     EXPECT_DOUBLE_EQ(value(spiral, SpiralModifierNode::Radius1Parameter), radius);
+
+    // A click on another selected point: a new mask, the rest from the last
+    // node.
+    Node* layerNode = spiral->layer();
+    ASSERT_NE(layerNode, nullptr);
+    selectOnOutput(layerNode, PointComponent, {3});
+    click(QPoint(100, 200));
+    QList<Node*> all = nodesOfKind(SpiralModifierNode::IdType);
+    all.removeAll(spiral);
+    ASSERT_EQ(all.size(), 1);
+    EXPECT_NE(all[0]->parameterValue(2), spiral->parameterValue(2));
+    EXPECT_EQ(valuesWithout(all[0], {2}), valuesWithout(spiral, {2}));
+    EXPECT_EQ(tool->currentStep(), 0);
 }
 
 TEST_F(ShapeToolsCanvas, NodeEditClicksCopyTheLastNodeButTheirCarriedParameters)
