@@ -29,7 +29,8 @@ ArcTool::ArcTool() : NodeTool(TypeName, ArcGeneratorNode::IdType, 2)
     setUseContinuousSnapping(true);
     setSelectionLayerFeatures(ArcToolFeatures);
     setCarryoverParameters(ArcGeneratorNode::PointAParameter);
-    setHints({makeHint({{QStringLiteral("Draw a line"), HintOption::Drag}, {QStringLiteral("Constrain"), HintOption::Shift}}),
+    setHints({makeHint({{QStringLiteral("Draw a line"), HintOption::Drag},
+                        {QStringLiteral("Constrain"), HintOption::Shift}}),
               makeHint({{QStringLiteral("Adjust the shape of the arc"), HintOption::Drag}})});
     addParameter(new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.arc.modes"), 0,
                                      ArcToolDirtyFlags));
@@ -99,7 +100,7 @@ int ArcTool::mouseMove(const ToolContext& context)
         if (d > 0.0) {
             m_node->setParameterValue(ArcGeneratorNode::PointBParameter, QVariant::fromValue(p));
             showFeedback(QStringList {QStringLiteral("X:"), QStringLiteral("Y:")},
-                     QStringList {number(p.x - m_anchor.x), number(p.y - m_anchor.y)});
+                         QStringList {number(p.x - m_anchor.x), number(p.y - m_anchor.y)});
         }
     } else {
         // Signed by the side of the chord the pointer is on.

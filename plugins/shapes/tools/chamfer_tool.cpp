@@ -29,8 +29,9 @@ ChamferTool::ChamferTool() : VirudiNodeEditTool(ToolId, ChamferNode::IdType, 1)
             selection->setSelectionMode(PointComponent);
     setSelectionLayerFeatures(ChamferToolFeatures);
     setUseContinuousSnapping(false);
-    setHint(shape_tool_support::makeHint({{QStringLiteral("On a point or selection of points to chamfer."), HintOption::Drag},
-                                      {QStringLiteral("Constrain"), HintOption::Shift}}));
+    setHint(shape_tool_support::makeHint(
+        {{QStringLiteral("On a point or selection of points to chamfer."), HintOption::Drag},
+         {QStringLiteral("Constrain"), HintOption::Shift}}));
     addParameter(new OptionParameter(ModeParameter, translateStringList("krel.plugin.tool.chamfer.modes"), 0,
                                      ChamferToolDirtyFlags));
 }

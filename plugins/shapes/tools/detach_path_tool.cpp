@@ -32,7 +32,7 @@ DetachPathTool::DetachPathTool() : VirudiNodeEditTool(ToolId, DetachPathNode::Id
     setUseContinuousSnapping(false);
     setCarryoverParameters(DetachPathNode::OffsetParameter);
     setHint(shape_tool_support::makeHint({{QStringLiteral("On a closed path to detach it."), HintOption::Drag},
-                                      {QStringLiteral("Constrain"), HintOption::Shift}}));
+                                          {QStringLiteral("Constrain"), HintOption::Shift}}));
     addParameter(new BoolParameter(NewObjectParameter, false, DetachPathToolDirtyFlags));
 }
 

@@ -32,9 +32,9 @@ EllipseTool::EllipseTool() : NodeTool(TypeName, EllipseNode::IdType, 1)
     setSelectionLayerFeatures(EllipseToolFeatures);
     setCarryoverParameters(EllipseNode::CentreParameter);
     setHint(makeHint({{QStringLiteral("Draw shape"), HintOption::Drag},
-                  {QStringLiteral("Toggle between circle and ellipse"), HintOption::Alt},
-                  {QStringLiteral("Draw from bounds"), HintOption::Ctrl},
-                  {QStringLiteral("Constrain"), HintOption::Shift}}));
+                      {QStringLiteral("Toggle between circle and ellipse"), HintOption::Alt},
+                      {QStringLiteral("Draw from bounds"), HintOption::Ctrl},
+                      {QStringLiteral("Constrain"), HintOption::Shift}}));
     addParameter(new OptionParameter(ModeParameter, translateStringList(TypeName + ".modes"), 0,
                                      EllipseToolDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, EllipseToolDirtyFlags));
@@ -124,7 +124,7 @@ int EllipseTool::mouseMove(const ToolContext& context)
             m_node->setParameterValue(EllipseNode::WidthRadiusParameter, h.x);
             m_node->setParameterValue(EllipseNode::HeightRadiusParameter, h.y);
             showFeedback(QStringList {QStringLiteral("X Radius:"), QStringLiteral("Y Radius:")},
-                     QStringList {label(context, h.x), label(context, h.y)});
+                         QStringList {label(context, h.x), label(context, h.y)});
         }
     } else if (mode == 0) {
         const double r = constrained(context, d);
@@ -140,7 +140,7 @@ int EllipseTool::mouseMove(const ToolContext& context)
         m_node->setParameterValue(EllipseNode::WidthRadiusParameter, r.x);
         m_node->setParameterValue(EllipseNode::HeightRadiusParameter, r.y);
         showFeedback(QStringList {QStringLiteral("X Radius:"), QStringLiteral("Y Radius:")},
-                 QStringList {label(context, r.x), label(context, r.y)});
+                     QStringList {label(context, r.x), label(context, r.y)});
     }
     NodeTool::mouseMove(context);
     return 1;

@@ -27,10 +27,10 @@ GearTool::GearTool() : NodeTool(TypeName, GearGeneratorNode::IdType, 2)
     setSelectionMode(SelectCreated);
     setCarryoverParameters(GearGeneratorNode::CentreParameter);
     setHints({makeHint({{QStringLiteral("Draw the radius of the gear"), HintOption::Drag},
-                    {QStringLiteral("Constrain"), HintOption::Shift}}),
+                        {QStringLiteral("Constrain"), HintOption::Shift}}),
               makeHint({{QStringLiteral("Set the radius of the teeth"), HintOption::DragAlternative},
-                    {QStringLiteral("Constrain"), HintOption::Shift},
-                    {QStringLiteral("Complete the shape"), HintOption::LeftClick}})});
+                        {QStringLiteral("Constrain"), HintOption::Shift},
+                        {QStringLiteral("Complete the shape"), HintOption::LeftClick}})});
     addParameter(IntegerParameter::createBoundedMin(TeethParameter, 8, 3, GearToolDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, GearToolDirtyFlags));
 }

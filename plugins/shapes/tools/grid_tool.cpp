@@ -30,7 +30,7 @@ GridTool::GridTool() : NodeTool(TypeName, GridNode::IdType, 1)
     setCarryoverParameters(
         QVector<unsigned int> {GridNode::CornerParameter, GridNode::WidthParameter, GridNode::HeightParameter});
     setHint(makeHint({{QStringLiteral("Draw a rectangle"), HintOption::Drag},
-                  {QStringLiteral("Constrain"), HintOption::Shift}}));
+                      {QStringLiteral("Constrain"), HintOption::Shift}}));
     addParameter(IntegerParameter::createBoundedMin(ColumnsParameter, 4, 1, GridToolDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(RowsParameter, 4, 1, GridToolDirtyFlags));
 }

@@ -26,7 +26,8 @@ LineTool::LineTool() : NodeTool(TypeName, LineNode::IdType, 1)
     setUseContinuousSnapping(true);
     setSelectionLayerFeatures(LineToolFeatures);
     setCarryoverParameters(QVector<unsigned int> {LineNode::PointAParameter, LineNode::PointBParameter});
-    setHint(makeHint({{QStringLiteral("Draw a line"), HintOption::Drag}, {QStringLiteral("Constrain"), HintOption::Shift}}));
+    setHint(makeHint({{QStringLiteral("Draw a line"), HintOption::Drag},
+                      {QStringLiteral("Constrain"), HintOption::Shift}}));
     addParameter(new IntegerParameter(CountParameter, 1, LineToolDirtyFlags));
 }
 
@@ -73,7 +74,7 @@ int LineTool::mouseMove(const ToolContext& context)
             p = SnapManager::constrain(context.pressScenePosition, p, 0.0);
         node->setParameterValue(LineNode::PointBParameter, QVariant::fromValue(p));
         showFeedback(QStringList {QStringLiteral("X:"), QStringLiteral("Y:")},
-                 QStringList {number(p.x - m_anchor.x), number(p.y - m_anchor.y)});
+                     QStringList {number(p.x - m_anchor.x), number(p.y - m_anchor.y)});
     }
     NodeTool::mouseMove(context);
     return 1;

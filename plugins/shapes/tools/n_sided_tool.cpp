@@ -27,7 +27,8 @@ NSidedTool::NSidedTool() : NodeTool(TypeName, NSidedNode::IdType, 1)
     setUseContinuousSnapping(true);
     setSelectionLayerFeatures(NSidedToolFeatures);
     setCarryoverParameters(NSidedNode::CentreParameter);
-    setHint(makeHint({{QStringLiteral("Draw shape"), HintOption::Drag}, {QStringLiteral("Constrain"), HintOption::Shift}}));
+    setHint(makeHint({{QStringLiteral("Draw shape"), HintOption::Drag},
+                      {QStringLiteral("Constrain"), HintOption::Shift}}));
     addParameter(IntegerParameter::createBoundedMin(SidesParameter, 5, 3, NSidedToolDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, NSidedToolDirtyFlags));
 }

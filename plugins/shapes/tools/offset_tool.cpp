@@ -37,7 +37,7 @@ OffsetTool::OffsetTool() : VirudiNodeEditTool(ToolId, OffsetComponentNode::IdTyp
     setCarryoverParameters(
         QVector<unsigned int> {MaskedVirudiModifierNode::MaskParameterId, OffsetComponentNode::DistanceParameter});
     setHints({shape_tool_support::makeHint({{QStringLiteral("Drag a span selection"), HintOption::Drag},
-                                        {QStringLiteral("Constrain"), HintOption::Shift}})});
+                                            {QStringLiteral("Constrain"), HintOption::Shift}})});
     addParameter(new BoolParameter(CloneParameter, false, OffsetToolDirtyFlags));
     addParameter(new BoolParameter(JoinParameter, true, OffsetToolDirtyFlags));
 }

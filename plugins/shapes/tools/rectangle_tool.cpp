@@ -33,7 +33,7 @@ RectangleTool::RectangleTool() : NodeTool(TypeName, RectangleNode::IdType, 1)
     setSelectionMode(ClearSelection);
     setCarryoverParameters(RectangleNode::OriginParameter);
     setHint(makeHint({{QStringLiteral("Draw a rectangle"), HintOption::Drag},
-                  {QStringLiteral("Constrain"), HintOption::Shift}}));
+                      {QStringLiteral("Constrain"), HintOption::Shift}}));
     addParameter(new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.rectangle.modes"), 0,
                                      RectangleToolDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, RectangleToolDirtyFlags));
@@ -130,10 +130,10 @@ int RectangleTool::mouseMove(const ToolContext& context)
     }
     if (mode == 2)
         showFeedback(QStringList {QStringLiteral("X:"), QStringLiteral("Y:")},
-                 QStringList {number(context.scenePosition.x), number(context.scenePosition.y)});
+                     QStringList {number(context.scenePosition.x), number(context.scenePosition.y)});
     else
         showFeedback(QStringList {QStringLiteral("Width:"), QStringLiteral("Height:")},
-                 QStringList {number(w), number(h)});
+                     QStringList {number(w), number(h)});
     m_node->setParameterValue(RectangleNode::Point2Parameter, QVariant::fromValue(hi));
     return 1;
 }

@@ -31,9 +31,9 @@ SpiralModifierTool::SpiralModifierTool() : VirudiNodeEditTool(ToolId, SpiralModi
     setCarryoverParameters(MaskedVirudiModifierNode::MaskParameterId);
     using shape_tool_support::makeHint;
     setHints({makeHint({{QStringLiteral("Draw a radius for a circle from the center outward"), HintOption::Drag},
-                    {QStringLiteral("Constrain"), HintOption::Shift}}),
+                        {QStringLiteral("Constrain"), HintOption::Shift}}),
               makeHint({{QStringLiteral("Adjust the angle"), HintOption::DragAlternative},
-                    {QStringLiteral("Complete the shape"), HintOption::LeftClick}})});
+                        {QStringLiteral("Complete the shape"), HintOption::LeftClick}})});
     addParameter(new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.spiral.modes"), 0,
                                      SpiralModifierToolDirtyFlags));
 }

@@ -28,11 +28,11 @@ SpiralTool::SpiralTool() : VirudiNodeEditTool(ToolId, SpiralGeneratorNode::IdTyp
     setSelectionLayerFeatures(SpiralToolFeatures);
     setCarryoverParameters(SpiralGeneratorNode::CentreParameter);
     setHints({makeHint({{QStringLiteral("Draw a radius for a circle from the center outward"), HintOption::Drag},
-                    {QStringLiteral("Constrain"), HintOption::Shift}}),
+                        {QStringLiteral("Constrain"), HintOption::Shift}}),
               makeHint({{QStringLiteral("Adjust the second radius"), HintOption::DragAlternative},
-                    {QStringLiteral("Set the second radius"), HintOption::LeftClick}}),
+                        {QStringLiteral("Set the second radius"), HintOption::LeftClick}}),
               makeHint({{QStringLiteral("Adjust the angle"), HintOption::DragAlternative},
-                    {QStringLiteral("Complete the shape"), HintOption::LeftClick}})});
+                        {QStringLiteral("Complete the shape"), HintOption::LeftClick}})});
     addParameter(new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.spiral.modes"), 0,
                                      SpiralToolDirtyFlags));
 }

@@ -26,10 +26,10 @@ StarTool::StarTool() : NodeTool(TypeName, StarNode::IdType, 2)
     setSelectionLayerFeatures(StarToolFeatures);
     setCarryoverParameters(StarNode::CentreParameter);
     setHints({makeHint({{QStringLiteral("Draw the radius of the star"), HintOption::Drag},
-                    {QStringLiteral("Constrain"), HintOption::Shift}}),
+                        {QStringLiteral("Constrain"), HintOption::Shift}}),
               makeHint({{QStringLiteral("Set the radius of the points"), HintOption::DragAlternative},
-                    {QStringLiteral("Constrain"), HintOption::Shift},
-                    {QStringLiteral("Complete the shape"), HintOption::LeftClick}})});
+                        {QStringLiteral("Constrain"), HintOption::Shift},
+                        {QStringLiteral("Complete the shape"), HintOption::LeftClick}})});
     addParameter(IntegerParameter::createBoundedMin(PointsParameter, 8, 3, StarToolDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, StarToolDirtyFlags));
 }

@@ -29,10 +29,10 @@ TorusTool::TorusTool() : NodeTool(TypeName, TorusNode::IdType, 2)
     setSelectionLayerFeatures(TorusToolFeatures);
     setCarryoverParameters(TorusNode::CentreParameter);
     setHints({makeHint({{QStringLiteral("Draw the radius of the torus"), HintOption::Drag},
-                    {QStringLiteral("Constrain"), HintOption::Shift}}),
+                        {QStringLiteral("Constrain"), HintOption::Shift}}),
               makeHint({{QStringLiteral("Adjust the thickness"), HintOption::DragAlternative},
-                    {QStringLiteral("Constrain"), HintOption::Shift},
-                    {QStringLiteral("Complete the shape"), HintOption::LeftClick}})});
+                        {QStringLiteral("Constrain"), HintOption::Shift},
+                        {QStringLiteral("Complete the shape"), HintOption::LeftClick}})});
     addParameter(new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.torus.modes"), 0,
                                      TorusToolDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 4, 4, TorusToolDirtyFlags));
@@ -115,7 +115,7 @@ int TorusTool::mouseMove(const ToolContext& context)
             m_node->setParameterValue(TorusNode::WidthRadiusParameter, radii.x);
             m_node->setParameterValue(TorusNode::HeightRadiusParameter, radii.y);
             showFeedback(QStringList {QStringLiteral("X:"), QStringLiteral("Y:")},
-                     QStringList {number(radii.x), number(radii.y)});
+                         QStringList {number(radii.x), number(radii.y)});
         }
         m_radius = r;
     } else {
