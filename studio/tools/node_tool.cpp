@@ -241,7 +241,8 @@ NodeTool::Values NodeTool::lastValues() const { return d->lastValues; }
 void NodeTool::copyFromLast(const CloneFunction& clone)
 {
     if (d->nodes.isEmpty() || d->lastValues.isEmpty()) {
-        if (UndoManager* undo = UndoManager::current())
+        UndoManager* undo = UndoManager::current();
+        if (undo)
             undo->storeSelection();
         QList<Node*> doomed;
         for (Node* node : d->nodes) {
@@ -250,8 +251,13 @@ void NodeTool::copyFromLast(const CloneFunction& clone)
                 doomed.append(layer);
         }
         clearNodes();
+        const int recorded = undo ? undo->size() : 0;
         if (!doomed.isEmpty())
             GraphUtils::deleteNodes(doomed);
+        // The nodes' creation was never recorded, so neither is their
+        // removal: undoing it would bring back a shape nobody finished.
+        if (undo && !undo->openGroup() && undo->size() == recorded + 1)
+            undo->pop();
     } else {
         for (Node* node : QList<Node*>(d->nodes)) {
             for (unsigned int id : d->carryover)

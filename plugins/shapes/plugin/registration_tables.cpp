@@ -67,7 +67,21 @@
 #include "plugins/shapes/modifiers/stroke_virudi_node.h"
 #include "plugins/shapes/modifiers/trim_segment_node.h"
 #include "plugins/shapes/modifiers/virudi_mirror_node.h"
+#include "plugins/shapes/tools/arc_tool.h"
+#include "plugins/shapes/tools/chamfer_tool.h"
+#include "plugins/shapes/tools/detach_path_tool.h"
+#include "plugins/shapes/tools/ellipse_tool.h"
+#include "plugins/shapes/tools/gear_tool.h"
+#include "plugins/shapes/tools/grid_tool.h"
+#include "plugins/shapes/tools/line_tool.h"
 #include "plugins/shapes/tools/move_tool.h"
+#include "plugins/shapes/tools/n_sided_tool.h"
+#include "plugins/shapes/tools/offset_tool.h"
+#include "plugins/shapes/tools/rectangle_tool.h"
+#include "plugins/shapes/tools/spiral_modifier_tool.h"
+#include "plugins/shapes/tools/spiral_tool.h"
+#include "plugins/shapes/tools/star_tool.h"
+#include "plugins/shapes/tools/torus_tool.h"
 #include "plugins/shapes/variables/create_variable_node.h"
 #include "plugins/shapes/variables/customize_stroke_node.h"
 #include "plugins/shapes/variables/fill_color_node.h"
@@ -168,19 +182,19 @@ const std::vector<ShapesToolRow>& shapesToolRows()
 {
     static const std::vector<ShapesToolRow> rows {
         {"krel.plugin.tool.virudi_pen_tool", nullptr}, // VirudiPenTool
-        {"krel.plugin.tool.ellipse", nullptr}, // EllipseTool
-        {"krel.plugin.tool.rectangle", nullptr}, // RectangleTool
-        {"krel.plugin.tool.n_sided", nullptr}, // NSidedTool
-        {"krel.plugin.tool.star", nullptr}, // StarTool
-        {"krel.plugin.tool.arc", nullptr}, // ArcTool
-        {"krel.plugin.tool.torus", nullptr}, // TorusTool
-        {"krel.plugin.tool.spiral", nullptr}, // SpiralTool
-        {"krel.plugin.tool.gear", nullptr}, // GearTool
-        {"krel.plugin.tool.spiral_modifier", nullptr}, // SpiralModifierTool
-        {"krel.plugin.tool.line", nullptr}, // LineTool
-        {"krel.plugin.tool.grid", nullptr}, // GridTool
-        {"krel.plugin.tool.chamfer", nullptr}, // ChamferTool
-        {"krel.plugin.tool.detach_path", nullptr}, // DetachPathTool
+        {"krel.plugin.tool.ellipse", &EllipseTool::info},
+        {"krel.plugin.tool.rectangle", &RectangleTool::info},
+        {"krel.plugin.tool.n_sided", &NSidedTool::info},
+        {"krel.plugin.tool.star", &StarTool::info},
+        {"krel.plugin.tool.arc", &ArcTool::info},
+        {"krel.plugin.tool.torus", &TorusTool::info},
+        {"krel.plugin.tool.spiral", &SpiralTool::info},
+        {"krel.plugin.tool.gear", &GearTool::info},
+        {"krel.plugin.tool.spiral_modifier", &SpiralModifierTool::info},
+        {"krel.plugin.tool.line", &LineTool::info},
+        {"krel.plugin.tool.grid", &GridTool::info},
+        {"krel.plugin.tool.chamfer", &ChamferTool::info},
+        {"krel.plugin.tool.detach_path", &DetachPathTool::info},
         {"krel.plugin.tool.fill", nullptr}, // FillTool
         {"krel.plugin.tool.gradient", nullptr}, // GradientTool
         {"krel.plugin.tool.pattern", nullptr}, // PatternTool
@@ -190,7 +204,7 @@ const std::vector<ShapesToolRow>& shapesToolRows()
         {"krel.plugin.tool.path_move", &MoveTool::pathMoveInfo},
         {"krel.plugin.tool.graphic_move", &MoveTool::graphicMoveInfo},
         {"krel.plugin.tool.draw", nullptr}, // DrawTool
-        {"krel.plugin.tool.offset", nullptr}, // OffsetTool
+        {"krel.plugin.tool.offset", &OffsetTool::info},
     };
     return rows;
 }

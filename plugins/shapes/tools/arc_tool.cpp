@@ -1,0 +1,125 @@
+#include "plugins/shapes/tools/arc_tool.h"
+
+#include "plugins/shapes/generators/arc_generator_node.h"
+#include "plugins/shapes/tools/shape_tool_support.h"
+
+#include "studio/core/core.h"
+#include "studio/graph/node.h"
+#include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/option_parameter.h"
+
+#include <cmath>
+
+namespace krel {
+
+using namespace shape_tool_support;
+
+namespace {
+
+constexpr unsigned int ArcToolDirtyFlags = 0x82;
+constexpr unsigned int ArcToolFeatures = 0x204000;
+
+} // namespace
+
+const QByteArray ArcTool::TypeName = QByteArrayLiteral("krel.plugin.tool.arc");
+
+ArcTool::ArcTool() : NodeTool(TypeName, ArcGeneratorNode::IdType, 2)
+{
+    setKeyTriggersMouseMove(true);
+    setUseContinuousSnapping(true);
+    setSelectionLayerFeatures(ArcToolFeatures);
+    setCarryoverParameters(ArcGeneratorNode::PointAParameter);
+    setHints({makeHint({{QStringLiteral("Draw a line"), HintOption::Drag},
+                        {QStringLiteral("Constrain"), HintOption::Shift}}),
+              makeHint({{QStringLiteral("Adjust the shape of the arc"), HintOption::Drag}})});
+    addParameter(new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.arc.modes"), 0,
+                                     ArcToolDirtyFlags));
+    addParameter(IntegerParameter::createBoundedMin(CountParameter, 3, 3, ArcToolDirtyFlags));
+}
+
+ToolInformation ArcTool::info()
+{
+    ToolInformation info;
+    info.id = TypeName;
+    info.factory = [] { return new ArcTool(); };
+    return info;
+}
+
+QVariant ArcTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        switch (id) {
+        case ModeParameter: return translate(14);
+        case CountParameter: return translate(33);
+        default: break;
+        }
+    }
+    return NodeTool::parameterData(id, role);
+}
+
+void ArcTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
+{
+    if (!node)
+        return;
+    switch (id) {
+    case ModeParameter: node->setParameterValue(ArcGeneratorNode::ModeParameter, value); break;
+    case CountParameter: node->setParameterValue(ArcGeneratorNode::CountParameter, value); break;
+    default: break;
+    }
+}
+
+int ArcTool::mouseDown(const ToolContext& context)
+{
+    NodeTool::mouseDown(context);
+    if (currentStep() != 0)
+        return 1;
+    startTool();
+    m_anchor = snapped(context, context.scenePosition);
+    const Values values = {
+        {ArcGeneratorNode::PointAParameter, QVariant::fromValue(m_anchor)},
+        {ArcGeneratorNode::PointBParameter, QVariant::fromValue(m_anchor)},
+        {ArcGeneratorNode::CountParameter, parameterValue(CountParameter)},
+        {ArcGeneratorNode::ModeParameter, parameterValue(ModeParameter)},
+        {ArcGeneratorNode::BulgeParameter, 0},
+    };
+    m_node = createNode(values);
+    selectNodes();
+    return 1;
+}
+
+int ArcTool::mouseMove(const ToolContext& context)
+{
+    if (!m_node || !nodes().contains(m_node))
+        return 1;
+    const point_d s = context.scenePosition;
+    const double d = length(s - m_anchor);
+    if (currentStep() == 0) {
+        point_d p = snapped(context, s);
+        if (shift(context))
+            p = SnapManager::constrain(context.pressScenePosition, p, 0.0);
+        if (d > 0.0) {
+            m_node->setParameterValue(ArcGeneratorNode::PointBParameter, QVariant::fromValue(p));
+            showFeedback(QStringList {QStringLiteral("X:"), QStringLiteral("Y:")},
+                         QStringList {number(p.x - m_anchor.x), number(p.y - m_anchor.y)});
+        }
+    } else {
+        // Signed by the side of the chord the pointer is on.
+        const double h = d * std::sin(std::atan2(s.y - m_anchor.y, s.x - m_anchor.x) - m_angle);
+        m_node->setParameterValue(ArcGeneratorNode::BulgeParameter, h);
+        showFeedback(QStringLiteral("Height: "), number(h));
+    }
+    return 1;
+}
+
+int ArcTool::mouseUp(const ToolContext& context)
+{
+    if (currentStep() == 0) {
+        const point_d r = context.scenePosition;
+        m_angle = std::atan2(m_anchor.y - r.y, m_anchor.x - r.x);
+    } else {
+        m_node = nullptr;
+    }
+    return NodeTool::mouseUp(context);
+}
+
+} // namespace krel

@@ -1,0 +1,87 @@
+#include "plugins/shapes/tools/chamfer_tool.h"
+
+#include "plugins/shapes/modifiers/chamfer_node.h"
+#include "plugins/shapes/tools/node_edit_support.h"
+#include "plugins/shapes/tools/shape_tool_support.h"
+
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
+#include "studio/parameter_views/parameter_toolbar.h"
+#include "studio/parameters/option_parameter.h"
+
+namespace krel {
+
+using namespace node_edit_support;
+
+namespace {
+
+constexpr unsigned int ChamferToolDirtyFlags = 0x82;
+constexpr unsigned int ChamferToolFeatures = 0xC143;
+
+} // namespace
+
+const QByteArray ChamferTool::ToolId = QByteArrayLiteral("krel.plugin.tool.chamfer");
+
+ChamferTool::ChamferTool() : VirudiNodeEditTool(ToolId, ChamferNode::IdType, 1)
+{
+    if (KrelCore* core = KrelCore::instance())
+        if (SelectionManager* selection = core->selection())
+            selection->setSelectionMode(PointComponent);
+    setSelectionLayerFeatures(ChamferToolFeatures);
+    setUseContinuousSnapping(false);
+    setHint(shape_tool_support::makeHint(
+        {{QStringLiteral("On a point or selection of points to chamfer."), HintOption::Drag},
+         {QStringLiteral("Constrain"), HintOption::Shift}}));
+    addParameter(new OptionParameter(ModeParameter, translateStringList("krel.plugin.tool.chamfer.modes"), 0,
+                                     ChamferToolDirtyFlags));
+}
+
+ToolInformation ChamferTool::info()
+{
+    ToolInformation info;
+    info.id = ToolId;
+    info.factory = [] { return new ChamferTool(); };
+    return info;
+}
+
+QVariant ChamferTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole && id == ModeParameter)
+        return translate(14);
+    return VirudiNodeEditTool::parameterData(id, role);
+}
+
+void ChamferTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
+{
+    if (node && id == ModeParameter)
+        node->setParameterValue(ChamferNode::ModeParameter, value);
+}
+
+void ChamferTool::buildToolbar(ParameterToolbar* toolbar)
+{
+    if (toolbar)
+        toolbar->addParameter(this, ModeParameter);
+}
+
+void ChamferTool::parameterUpdated(Parameter*) {}
+
+int ChamferTool::mouseDown(const ToolContext& context)
+{
+    if (!context.madeSelection || context.selectionType != ViewportMouseEvent::PointSelection)
+        return 0;
+    appendToSelectedLayers(this, context, PointComponent, [this](const GraphicMask& mask, Node* render) {
+        const Values values = {
+            {MaskedVirudiModifierNode::MaskParameterId, QVariant::fromValue(mask)},
+            {ChamferNode::AmountModeParameter, int(ChamferNode::AbsoluteAmount)},
+            {ChamferNode::ModeParameter, parameterValue(ModeParameter)},
+        };
+        auto* node = dynamic_cast<ChamferNode*>(createNode(render, values));
+        if (!node)
+            return;
+        giveMask(node, mask);
+        addModifier(new ChamferModifier(node, this));
+    });
+    return 1;
+}
+
+} // namespace krel

@@ -1,0 +1,60 @@
+#pragma once
+// The press the node-edit tools share: with the selection layer's redraw
+// held back, one node of the tool's kind is appended after the render node
+// of every selected layer that has a component selection of the kind, and
+// the new nodes become the node selection.
+//
+// Threading: GUI thread only.
+
+#include "studio/graph/graph_utils.h"
+#include "studio/graph/node.h"
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/parameters/mask_parameter.h"
+#include "studio/tools/virudi_node_edit_tool.h"
+#include "studio/viewport/uber_selection_layer.h"
+#include "studio/viewport/viewport_controller.h"
+
+#include "kernel/geometry/component.h"
+#include "kernel/graphic/graphic_mask.h"
+
+#include <functional>
+
+namespace krel {
+namespace node_edit_support {
+
+// (the layer's component selection, its render node)
+using AppendEdit = std::function<void(const GraphicMask& mask, Node* render)>;
+
+inline void appendToSelectedLayers(VirudiNodeEditTool* tool, const ToolContext& context, Component component,
+                                   const AppendEdit& edit)
+{
+    UberSelectionLayer* layer = context.viewport ? context.viewport->selectionLayer() : nullptr;
+    if (layer)
+        layer->setRedrawAfterSelection(false);
+    tool->startTool();
+    // The walk goes over the selection as it was when it started: the
+    // first node made clears the node selection.
+    GraphUtils::modifyScene(component, [&](const GraphicMask& mask, Node* render, QList<Node*>&) {
+        if (edit)
+            edit(mask, render);
+    });
+    tool->selectNodes();
+    if (layer)
+        layer->setRedrawAfterSelection(true);
+}
+
+// A new node adopts the selection of the graphic it is connected to; the
+// edit works on the user's selection, so the mask is made custom before it
+// is given.
+inline void giveMask(Node* node, const GraphicMask& mask)
+{
+    if (!node)
+        return;
+    if (auto* masked = dynamic_cast<MaskedVirudiModifierNode*>(node))
+        if (MaskParameter* parameter = masked->maskParameter())
+            parameter->setMaskMode(MaskParameter::Custom);
+    node->setParameterValue(MaskedVirudiModifierNode::MaskParameterId, QVariant::fromValue(mask));
+}
+
+} // namespace node_edit_support
+} // namespace krel

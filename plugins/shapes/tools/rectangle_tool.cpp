@@ -1,0 +1,148 @@
+#include "plugins/shapes/tools/rectangle_tool.h"
+
+#include "plugins/shapes/generators/rectangle_node.h"
+#include "plugins/shapes/tools/shape_tool_support.h"
+
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
+#include "studio/graph/node.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/option_parameter.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace krel {
+
+using namespace shape_tool_support;
+
+namespace {
+
+constexpr unsigned int RectangleToolDirtyFlags = 0x82;
+constexpr unsigned int RectangleToolFeatures = 0x204000;
+
+} // namespace
+
+const QByteArray RectangleTool::TypeName = QByteArrayLiteral("krel.plugin.tool.rectangle");
+
+RectangleTool::RectangleTool() : NodeTool(TypeName, RectangleNode::IdType, 1)
+{
+    setUseContinuousSnapping(true);
+    setSelectionLayerFeatures(RectangleToolFeatures);
+    setSelectionMode(ClearSelection);
+    setCarryoverParameters(RectangleNode::OriginParameter);
+    setHint(makeHint({{QStringLiteral("Draw a rectangle"), HintOption::Drag},
+                      {QStringLiteral("Constrain"), HintOption::Shift}}));
+    addParameter(new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.rectangle.modes"), 0,
+                                     RectangleToolDirtyFlags));
+    addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, RectangleToolDirtyFlags));
+    addParameter(DoubleParameter::createBoundedMin(RadiusParameter, 0.0, 0.0, RectangleToolDirtyFlags));
+    if (KrelCore* core = KrelCore::instance())
+        if (SelectionManager* selection = core->selection())
+            selection->setSelectionMode(LayerComponent);
+}
+
+ToolInformation RectangleTool::info()
+{
+    ToolInformation info;
+    info.id = TypeName;
+    info.factory = [] { return new RectangleTool(); };
+    return info;
+}
+
+QVariant RectangleTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        switch (id) {
+        case ModeParameter: return translate(14);
+        case CountParameter: return translate(33);
+        case RadiusParameter: return translateString("krel.plugin.tool.rectangle.radius");
+        default: break;
+        }
+    }
+    return NodeTool::parameterData(id, role);
+}
+
+void RectangleTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
+{
+    if (!node)
+        return;
+    switch (id) {
+    case ModeParameter: node->setParameterValue(RectangleNode::ModeParameter, value); break;
+    case CountParameter: node->setParameterValue(RectangleNode::CountParameter, value); break;
+    case RadiusParameter: node->setParameterValue(RectangleNode::RadiusParameter, value); break;
+    default: break;
+    }
+}
+
+int RectangleTool::mouseDown(const ToolContext& context)
+{
+    m_anchor = snapped(context, context.scenePosition);
+    startTool();
+    const Values values = {
+        {RectangleNode::ModeParameter, parameterValue(ModeParameter)},
+        {RectangleNode::OriginParameter, QVariant::fromValue(m_anchor)},
+        {RectangleNode::Point2Parameter, QVariant::fromValue(m_anchor)},
+        {RectangleNode::WidthParameter, 0.0},
+        {RectangleNode::HeightParameter, 0.0},
+        {RectangleNode::CountParameter, parameterValue(CountParameter)},
+        {RectangleNode::RadiusParameter, parameterValue(RadiusParameter)},
+    };
+    m_node = createNode(values);
+    selectNodes();
+    return 1;
+}
+
+int RectangleTool::mouseMove(const ToolContext& context)
+{
+    if (!m_node || !nodes().contains(m_node))
+        return 1;
+    point_d p = snapped(context, context.scenePosition);
+    if (shift(context))
+        p = point_d(SnapManager::constrain(p.x, CoordinateStep), SnapManager::constrain(p.y, CoordinateStep));
+    const point_d lo(std::min(m_anchor.x, p.x), std::min(m_anchor.y, p.y));
+    const point_d hi(std::max(m_anchor.x, p.x), std::max(m_anchor.y, p.y));
+    double w = hi.x - lo.x;
+    double h = hi.y - lo.y;
+    point_d corner = lo;
+    const int mode = parameterValue(ModeParameter).toInt();
+    if (control(context) && (mode == 0 || mode == 1)) {
+        const double side = std::max(w, h);
+        w = side;
+        h = side;
+        // The square keeps the press as its opposite corner.
+        if (mode == 0) {
+            if (m_anchor.x > p.x)
+                corner.x = m_anchor.x - side;
+            if (m_anchor.y > p.y)
+                corner.y = m_anchor.y - side;
+        }
+    }
+    if (mode == 1) {
+        m_node->setParameterValue(RectangleNode::OriginParameter, QVariant::fromValue(m_anchor));
+        m_node->setParameterValue(RectangleNode::WidthParameter, std::fabs(2.0 * w));
+        m_node->setParameterValue(RectangleNode::HeightParameter, std::fabs(2.0 * h));
+    } else {
+        m_node->setParameterValue(RectangleNode::OriginParameter, QVariant::fromValue(corner));
+        m_node->setParameterValue(RectangleNode::WidthParameter, w);
+        m_node->setParameterValue(RectangleNode::HeightParameter, h);
+    }
+    if (mode == 2)
+        showFeedback(QStringList {QStringLiteral("X:"), QStringLiteral("Y:")},
+                     QStringList {number(context.scenePosition.x), number(context.scenePosition.y)});
+    else
+        showFeedback(QStringList {QStringLiteral("Width:"), QStringLiteral("Height:")},
+                     QStringList {number(w), number(h)});
+    m_node->setParameterValue(RectangleNode::Point2Parameter, QVariant::fromValue(hi));
+    return 1;
+}
+
+int RectangleTool::mouseUp(const ToolContext& context)
+{
+    if (context.viewport)
+        context.viewport->setGizmoLayerIsVisible(true);
+    return NodeTool::mouseUp(context);
+}
+
+} // namespace krel

@@ -1,0 +1,95 @@
+#pragma once
+// Small helpers the shape and node-edit tools share: snapping through the
+// viewport, feedback that is only shown where there is a window to show it
+// in, the numbers written as the feedback box writes them, and hints.
+//
+// Threading: GUI thread only.
+
+#include "studio/core/application.h"
+#include "studio/core/help_manager.h"
+#include "studio/core/krel_core.h"
+#include "studio/tools/tool_context.h"
+#include "studio/viewport/snap_manager.h"
+#include "studio/viewport/viewport_controller.h"
+
+#include "kernel/geometry/primitives.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStringList>
+
+#include <cmath>
+
+namespace krel {
+namespace shape_tool_support {
+
+// Shift rounds the lengths a drag sets to this step.
+constexpr double LengthStep = 10.0;
+// Shift rounds drag coordinates to this step.
+constexpr double CoordinateStep = 5.0;
+
+inline point_d snapped(const ToolContext& context, const point_d& p)
+{
+    return context.viewport ? context.viewport->snap(p) : p;
+}
+
+inline double length(const point_d& v) { return std::hypot(v.x, v.y); }
+
+inline QString number(double value) { return QString::number(value, 'g', 6); }
+
+// A length in the viewport's display unit with its suffix.
+inline QString label(const ToolContext& context, double value)
+{
+    return context.viewport ? context.viewport->convertAndLabel(value) : number(value);
+}
+
+inline bool hasFeedbackWindow()
+{
+    KrelCore* core = KrelCore::instance();
+    return core && core->gui();
+}
+
+inline void showFeedback(const QString& title, const QString& text)
+{
+    if (hasFeedbackWindow())
+        CreateToolFeedback(title, text);
+}
+
+inline void showFeedback(const QStringList& titles, const QStringList& texts)
+{
+    if (hasFeedbackWindow())
+        CreateToolFeedback(titles, texts);
+}
+
+inline bool shift(const ToolContext& context) { return context.modifiers & Qt::ShiftModifier; }
+inline bool option(const ToolContext& context) { return context.modifiers & Qt::AltModifier; }
+inline bool control(const ToolContext& context) { return context.modifiers & Qt::ControlModifier; }
+
+// With Shift, a length brought to the nearest multiple of the length step.
+inline double constrained(const ToolContext& context, double value)
+{
+    return shift(context) ? SnapManager::constrain(value, LengthStep) : value;
+}
+
+// The mode a circle-or-ellipse option gives, Option swapping circle and
+// ellipse.
+inline int toggledMode(const ToolContext& context, int mode)
+{
+    if (!option(context))
+        return mode;
+    return mode != 1 ? 1 : 0;
+}
+
+using HintList = QList<QPair<QString, HintOption::ActionCode>>;
+
+inline HelpHint makeHint(const HintList& options)
+{
+    HelpHint made;
+    for (const auto& option : options)
+        made.options << HintOption(option.first, QList<HintOption::ActionCode> {option.second});
+    return made;
+}
+
+} // namespace shape_tool_support
+} // namespace krel

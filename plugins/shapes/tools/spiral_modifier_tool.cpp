@@ -1,0 +1,84 @@
+#include "plugins/shapes/tools/spiral_modifier_tool.h"
+
+#include "plugins/shapes/modifiers/spiral_modifier_node.h"
+#include "plugins/shapes/tools/node_edit_support.h"
+#include "plugins/shapes/tools/shape_tool_support.h"
+
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
+#include "studio/parameters/option_parameter.h"
+
+namespace krel {
+
+using namespace node_edit_support;
+
+namespace {
+
+constexpr unsigned int SpiralModifierToolDirtyFlags = 0x82;
+constexpr unsigned int SpiralModifierToolFeatures = 0xC103;
+
+} // namespace
+
+const QByteArray SpiralModifierTool::ToolId = QByteArrayLiteral("krel.plugin.tool.spiral_modifier");
+
+SpiralModifierTool::SpiralModifierTool() : VirudiNodeEditTool(ToolId, SpiralModifierNode::IdType, 2)
+{
+    if (KrelCore* core = KrelCore::instance())
+        if (SelectionManager* selection = core->selection())
+            selection->setSelectionMode(PointComponent);
+    setSelectionLayerFeatures(SpiralModifierToolFeatures);
+    setUseContinuousSnapping(false);
+    setCarryoverParameters(MaskedVirudiModifierNode::MaskParameterId);
+    using shape_tool_support::makeHint;
+    setHints({makeHint({{QStringLiteral("Draw a radius for a circle from the center outward"), HintOption::Drag},
+                        {QStringLiteral("Constrain"), HintOption::Shift}}),
+              makeHint({{QStringLiteral("Adjust the angle"), HintOption::DragAlternative},
+                        {QStringLiteral("Complete the shape"), HintOption::LeftClick}})});
+    addParameter(new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.spiral.modes"), 0,
+                                     SpiralModifierToolDirtyFlags));
+}
+
+ToolInformation SpiralModifierTool::info()
+{
+    ToolInformation info;
+    info.id = ToolId;
+    info.factory = [] { return new SpiralModifierTool(); };
+    return info;
+}
+
+QVariant SpiralModifierTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole && id == ModeParameter)
+        return translate(14);
+    return VirudiNodeEditTool::parameterData(id, role);
+}
+
+void SpiralModifierTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
+{
+    if (node && id == ModeParameter)
+        node->setParameterValue(SpiralModifierNode::ModeParameter, value);
+}
+
+int SpiralModifierTool::mouseDown(const ToolContext& context)
+{
+    if (context.madeSelection && context.selectionType == ViewportMouseEvent::PointSelection && currentStep() == 0) {
+        appendToSelectedLayers(this, context, PointComponent, [this](const GraphicMask& mask, Node* render) {
+            const Values values = {
+                {MaskedVirudiModifierNode::MaskParameterId, QVariant::fromValue(mask)},
+                {SpiralModifierNode::Radius1Parameter, 0.0},
+                {SpiralModifierNode::Radius2Parameter, 0.0},
+                {SpiralModifierNode::Angle2Parameter, 0.0},
+                {SpiralModifierNode::ModeParameter, parameterValue(ModeParameter)},
+            };
+            auto* node = dynamic_cast<SpiralModifierNode*>(createNode(render, values));
+            if (!node)
+                return;
+            giveMask(node, mask);
+            addModifier(new SpiralModifier(node, this));
+        });
+    }
+    // Every active modifier gets the press, the ones just added too.
+    return VirudiNodeEditTool::mouseDown(context);
+}
+
+} // namespace krel

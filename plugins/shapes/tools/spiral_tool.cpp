@@ -1,0 +1,113 @@
+#include "plugins/shapes/tools/spiral_tool.h"
+
+#include "plugins/shapes/generators/spiral_generator_node.h"
+#include "plugins/shapes/tools/shape_tool_support.h"
+
+#include "studio/core/core.h"
+#include "studio/graph/node.h"
+#include "studio/parameters/option_parameter.h"
+
+namespace krel {
+
+using namespace shape_tool_support;
+
+namespace {
+
+constexpr unsigned int SpiralToolDirtyFlags = 0x82;
+constexpr unsigned int SpiralToolFeatures = 0x204000;
+// The sweep the third step starts from, in degrees.
+constexpr double SpiralToolFullTurn = 360.0;
+
+} // namespace
+
+const QByteArray SpiralTool::ToolId = QByteArrayLiteral("krel.plugin.tool.spiral");
+
+SpiralTool::SpiralTool() : VirudiNodeEditTool(ToolId, SpiralGeneratorNode::IdType, 3)
+{
+    setUseContinuousSnapping(true);
+    setSelectionLayerFeatures(SpiralToolFeatures);
+    setCarryoverParameters(SpiralGeneratorNode::CentreParameter);
+    setHints({makeHint({{QStringLiteral("Draw a radius for a circle from the center outward"), HintOption::Drag},
+                        {QStringLiteral("Constrain"), HintOption::Shift}}),
+              makeHint({{QStringLiteral("Adjust the second radius"), HintOption::DragAlternative},
+                        {QStringLiteral("Set the second radius"), HintOption::LeftClick}}),
+              makeHint({{QStringLiteral("Adjust the angle"), HintOption::DragAlternative},
+                        {QStringLiteral("Complete the shape"), HintOption::LeftClick}})});
+    addParameter(new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.spiral.modes"), 0,
+                                     SpiralToolDirtyFlags));
+}
+
+ToolInformation SpiralTool::info()
+{
+    ToolInformation info;
+    info.id = ToolId;
+    info.factory = [] { return new SpiralTool(); };
+    return info;
+}
+
+QVariant SpiralTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole && id == ModeParameter)
+        return translate(14);
+    return VirudiNodeEditTool::parameterData(id, role);
+}
+
+void SpiralTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
+{
+    if (node && id == ModeParameter)
+        node->setParameterValue(SpiralGeneratorNode::ModeParameter, value);
+}
+
+int SpiralTool::mouseDown(const ToolContext& context)
+{
+    // Later presses only restart the drag vectors the steps measure.
+    if (currentStep() != 0)
+        return 1;
+    startTool();
+    m_anchor = context.scenePosition;
+    const Values values = {
+        {SpiralGeneratorNode::CentreParameter, QVariant::fromValue(m_anchor)},
+        {SpiralGeneratorNode::Radius1Parameter, 0.0},
+        {SpiralGeneratorNode::Radius2Parameter, 0.0},
+        {SpiralGeneratorNode::Angle2Parameter, 0.0},
+        {SpiralGeneratorNode::ModeParameter, parameterValue(ModeParameter)},
+    };
+    m_node = createNode(values);
+    selectNodes();
+    return 1;
+}
+
+int SpiralTool::mouseMove(const ToolContext& context)
+{
+    if (!m_node || !nodes().contains(m_node))
+        return 1;
+    const double distance = length(context.sceneDeltaFromPress);
+    switch (currentStep()) {
+    case 0: {
+        if (!(distance > 0.0))
+            return 1;
+        const double d = constrained(context, distance);
+        m_node->setParameterValue(SpiralGeneratorNode::Radius1Parameter, d);
+        m_node->setParameterValue(SpiralGeneratorNode::Radius2Parameter, d);
+        showFeedback(QStringLiteral("Radius"), number(d));
+        break;
+    }
+    case 1:
+        m_node->setParameterValue(SpiralGeneratorNode::Radius2Parameter, distance);
+        showFeedback(QStringLiteral("Radius"), number(distance));
+        break;
+    default: {
+        const double a = context.viewDeltaFromPress.x + SpiralToolFullTurn;
+        m_node->setParameterValue(SpiralGeneratorNode::Angle2Parameter, a);
+        showFeedback(QStringLiteral("Angle"), number(a));
+        break;
+    }
+    }
+    return 1;
+}
+
+// None of the node edit tool's modifier handling: the release only counts
+// the step.
+int SpiralTool::mouseUp(const ToolContext& context) { return NodeTool::mouseUp(context); }
+
+} // namespace krel

@@ -1,0 +1,38 @@
+#pragma once
+// The torus tool: the first drag sets the radius of a torus node in a new
+// layer (Option swaps circle and ellipse), moving the mouse afterwards sets
+// its thickness as twice the pointer's distance from that circle, and the
+// next press completes it. Shift keeps the lengths to round steps.
+//
+// Threading: GUI thread only.
+
+#include "studio/plugins/tool_information.h"
+#include "studio/tools/node_tool.h"
+
+#include "kernel/geometry/primitives.h"
+
+namespace krel {
+
+class TorusTool : public NodeTool
+{
+    Q_OBJECT
+public:
+    static const QByteArray TypeName;
+    enum : unsigned int { ModeParameter = 0, CountParameter = 1 };
+
+    TorusTool();
+    static ToolInformation info();
+
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void updateParameterValue(const unsigned int& id, const QVariant& value, Node* node) override;
+    int mouseDown(const ToolContext& context) override;
+    int mouseMove(const ToolContext& context) override;
+
+private:
+    point_d m_anchor {0.0, 0.0};
+    Node* m_node = nullptr;
+    // The radius the first drag ended with.
+    double m_radius = 0.0;
+};
+
+} // namespace krel
