@@ -67,6 +67,7 @@
 #include "plugins/shapes/modifiers/stroke_virudi_node.h"
 #include "plugins/shapes/modifiers/trim_segment_node.h"
 #include "plugins/shapes/modifiers/virudi_mirror_node.h"
+#include "plugins/shapes/tools/draw_tool.h"
 #include "plugins/shapes/tools/move_tool.h"
 #include "plugins/shapes/variables/create_variable_node.h"
 #include "plugins/shapes/variables/customize_stroke_node.h"
@@ -189,7 +190,7 @@ const std::vector<ShapesToolRow>& shapesToolRows()
         {"krel.plugin.tool.segment_move", &MoveTool::segmentMoveInfo},
         {"krel.plugin.tool.path_move", &MoveTool::pathMoveInfo},
         {"krel.plugin.tool.graphic_move", &MoveTool::graphicMoveInfo},
-        {"krel.plugin.tool.draw", nullptr}, // DrawTool
+        {"krel.plugin.tool.draw", &DrawTool::info},
         {"krel.plugin.tool.offset", nullptr}, // OffsetTool
     };
     return rows;
