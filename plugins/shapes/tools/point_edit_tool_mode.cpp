@@ -583,8 +583,12 @@ void PointEditToolMode::handleDrawing(const ToolContext& context)
             if (pointEditOutputsVector(render))
                 target = render;
         }
-        if (!target)
-            target = GraphBuilder::insertNode(EmptyVirudiNode::IdType, 115 | PointEditRecorded, {});
+        if (!target) {
+            GraphBuilder builder(graph_utils::activeGraph(), 115 | GraphBuilder::InsertOnly | PointEditRecorded);
+            builder.addNode(EmptyVirudiNode::IdType);
+            builder.finalize();
+            target = builder.findAddedNode(EmptyVirudiNode::IdType);
+        }
         if (target && (target->attributes() & Node::LayerAttribute))
             target = Layer::getRenderNode(target, 0);
         if (!target)
@@ -617,8 +621,8 @@ void PointEditToolMode::handleStartDrawing(const ToolContext& context)
                 target = candidate;
         }
         if (!target) {
-            GraphBuilder builder(nullptr, GraphBuilder::SetRenderNode | GraphBuilder::CreateLayer
-                                              | GraphBuilder::InsertOnly | PointEditRecorded);
+            GraphBuilder builder(graph_utils::activeGraph(), GraphBuilder::SetRenderNode | GraphBuilder::CreateLayer
+                                                                 | GraphBuilder::InsertOnly | PointEditRecorded);
             builder.addNode(EmptyVirudiNode::IdType);
             builder.finalize();
             target = builder.findAddedNode(EmptyVirudiNode::IdType);
@@ -660,7 +664,7 @@ void PointEditToolMode::handleStartDrawPoints(const ToolContext& context)
                 target = render;
         }
         if (!target) {
-            GraphBuilder builder(nullptr, 115 | GraphBuilder::InsertOnly | PointEditRecorded);
+            GraphBuilder builder(graph_utils::activeGraph(), 115 | GraphBuilder::InsertOnly | PointEditRecorded);
             builder.addNode(EmptyVirudiNode::IdType);
             builder.finalize();
             target = builder.findAddedNode(EmptyVirudiNode::IdType);

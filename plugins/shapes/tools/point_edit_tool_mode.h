@@ -16,6 +16,7 @@
 
 #include "plugins/shapes/edits/remove_point_node.h"
 
+#include <functional>
 #include <vector>
 
 class QMenu;

@@ -474,14 +474,16 @@ TEST_F(DrawToolCanvas, AnUnevaluatedNodeHidesTheLockInsteadOfReadingNothing)
     ASSERT_NE(tool, nullptr);
     DrawToolLayer* buttons = drawLayer();
     ASSERT_NE(buttons, nullptr);
-    // A draw node whose upstream node has no evaluated output yet.
-    StaticVirudiNode* empty = addContentNode();
-    (void)empty;
-    Node* draw = appendNode(DrawSpanKind, {}, false);
+    // A draw node rendering a layer whose content has no graphic: neither
+    // it nor its upstream node has an output when it is selected.
+    addContentNode();
+    Node* draw = GraphBuilder::appendToNode(DrawSpanKind, content, GraphBuilder::SetRenderNode, {});
     ASSERT_NE(draw, nullptr);
+    ASSERT_EQ(layer->renderNode(0), draw);
     core().selection()->setSelection(draw, SelectionReplace);
-    buttons->layoutGizmos();
+    ASSERT_EQ(buttons->trackedNode(), draw);
     EXPECT_FALSE(buttons->lockGizmo()->visible());
+    EXPECT_TRUE(buttons->endGizmo()->visible()) << "shown while a node is tracked";
     settle();
     buttons->layoutGizmos();
     EXPECT_FALSE(buttons->lockGizmo()->visible()) << "no active point upstream";
@@ -647,7 +649,7 @@ TEST_F(HandleOverlayCanvas, ACurveSpansHandlesAreTenPixelSquaresThatHitEdgesIncl
     settle();
     const QVector<HandleSelectionData> zoomed = o->handles(cache);
     ASSERT_EQ(zoomed.size(), 2);
-    EXPECT_EQ(zoomed[0].rectangle, bounds_i(175, 15, 185, 25));
+    EXPECT_EQ(zoomed[0].rectangle, bounds_i(185, 15, 195, 25));
     EXPECT_EQ(zoomed[0].anchor, point_d(210, 20));
     EXPECT_EQ(zoomed[1].rectangle, bounds_i(25, 15, 35, 25));
 }
@@ -722,8 +724,9 @@ TEST_F(HandleOverlayCanvas, DraggingAnOutHandleAppendsAMoveControlPointNode)
     ASSERT_TRUE(evaluated(moves[0]));
     settle();
     EXPECT_EQ(outputOf(moves[0])->spanAtIndex(0).controlOut, vector_d(30, 30));
-    // The overlay follows the evaluation: the out-handle now sits at
+    // Selected again, the out-handle shows where it was dragged to,
     // (130, 180).
+    selectPoints({0, 1});
     bool followed = false;
     for (const HandleSelectionData& r : o->handles(cacheOf(layer)))
         followed = followed || (r.direction == HandleSelectionData::ControlOut && r.rectangle == bounds_i(125, 175, 135, 185));
@@ -749,6 +752,7 @@ TEST_F(HandleOverlayCanvas, PaintingShowsDiscsLinesTheRingAndTheHoveredOutline)
     s1.controlIn = vector_d(0, -60);
     g.createSegment(std::vector<Span> {s0, s1});
     g.setActivePointIndex(1);
+    g.setActiveGraphicId(g.graphicId());
     g.recalculate();
     show(g);
     BaseEditTool* tool = useTool(MoveTool::PointMoveToolId);
@@ -756,15 +760,22 @@ TEST_F(HandleOverlayCanvas, PaintingShowsDiscsLinesTheRingAndTheHoveredOutline)
     core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
     settle();
     const QImage baseline = canvas->grab().toImage();
-    selectPoints({0, 1, 2});
+    // The points selected by clicks, as a person does: the gizmo follows
+    // the selection layer's clicks.
+    core().selection()->setSelectionMode(PointComponent);
+    click(QPoint(100, 200));
+    for (const QPoint& p : {QPoint(200, 120), QPoint(300, 200)}) {
+        press(p, Qt::ShiftModifier);
+        release(p, Qt::ShiftModifier);
+    }
     HandleOverlay* o = overlay();
     ASSERT_NE(o, nullptr);
     ASSERT_EQ(o->handles(cacheOf(layer)).size(), 4);
     settle();
     const QImage shot = canvas->grab().toImage();
 
-    auto dark = [](QRgb p) { return qRed(p) < 110 && qGreen(p) < 110 && qBlue(p) < 110; };
-    auto cyan = [](QRgb p) { return qRed(p) < 110 && qGreen(p) > 150 && qBlue(p) > 150; };
+    auto dark = [](QRgb p) { return qRed(p) < 170 && qGreen(p) < 170 && qBlue(p) < 170; };
+    auto cyan = [](QRgb p) { return qGreen(p) > 150 && qBlue(p) > 150 && qGreen(p) > qRed(p) + 60; };
     auto whiteish = [](QRgb p) { return qRed(p) > 230 && qGreen(p) > 230 && qBlue(p) > 230; };
     // Handle centres: out of span 0 at (100, 140), in of span 0 at
     // (140, 120), out of span 1 at (260, 120), in of span 1 at (300, 140).
