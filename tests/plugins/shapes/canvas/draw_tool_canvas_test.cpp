@@ -752,9 +752,13 @@ TEST_F(HandleOverlayCanvas, PaintingShowsDiscsLinesTheRingAndTheHoveredOutline)
     s1.controlIn = vector_d(0, -60);
     g.createSegment(std::vector<Span> {s0, s1});
     g.setActivePointIndex(1);
-    g.setActiveGraphicId(g.graphicId());
     g.recalculate();
-    show(g);
+    // The active graphic is named by the id the content node gives its
+    // graphic.
+    StaticVirudiNode* node = addContentNode();
+    g.setActiveGraphicId(GraphicId(node->uniqueId()));
+    node->setGraphic(new Graphic(g));
+    ASSERT_TRUE(evaluated(content));
     BaseEditTool* tool = useTool(MoveTool::PointMoveToolId);
     ASSERT_NE(tool, nullptr);
     core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
@@ -771,6 +775,8 @@ TEST_F(HandleOverlayCanvas, PaintingShowsDiscsLinesTheRingAndTheHoveredOutline)
     HandleOverlay* o = overlay();
     ASSERT_NE(o, nullptr);
     ASSERT_EQ(o->handles(cacheOf(layer)).size(), 4);
+    EXPECT_EQ(outputOf(content)->activePointIndex(), 1u);
+    EXPECT_EQ(o->ring(cacheOf(layer)), point_d(188, 108));
     settle();
     const QImage shot = canvas->grab().toImage();
 
