@@ -761,6 +761,7 @@ TEST_F(HandleOverlayCanvas, PaintingShowsDiscsLinesTheRingAndTheHoveredOutline)
     ASSERT_TRUE(evaluated(content));
     BaseEditTool* tool = useTool(MoveTool::PointMoveToolId);
     ASSERT_NE(tool, nullptr);
+    tool->setParameterValue(BaseEditTool::GizmoParameter, true);
     core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
     settle();
     const QImage baseline = canvas->grab().toImage();
