@@ -210,6 +210,32 @@ TEST_F(DrawToolCanvas, TheFeaturesFollowTheEditModeAndTheDrawToolIsConfigured)
     EXPECT_EQ(modeOf(draw)->createGizmoLayer(), nullptr);
 }
 
+TEST_F(DrawToolCanvas, HoverPicksTheDrawingCursorsOfTheDrawMode)
+{
+    BaseEditTool* tool = useTool(DrawTool::ToolId);
+    PointEditToolMode* mode = modeOf(tool);
+    ASSERT_NE(mode, nullptr);
+    struct Case
+    {
+        int drawMode;
+        const char* dark;
+    };
+    const Case cases[] = {{0, ":/virudi-resources/cursors/draw-line.png"},
+                          {1, ":/virudi-resources/cursors/draw-curve.png"},
+                          {2, ":/virudi-resources/cursors/draw-points.png"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drawMode);
+        tool->setParameterValue(BaseEditTool::DrawModeParameter, c.drawMode);
+        ToolContext empty;
+        EXPECT_EQ(mode->hoverMove(empty), 0);
+        const QImage shown = tool->cursor(DarkCursorStyle).pixmap().toImage();
+        const QImage expected = QImage(QString::fromLatin1(c.dark)).convertToFormat(shown.format());
+        ASSERT_FALSE(expected.isNull()) << "the cursor images are compiled in";
+        EXPECT_EQ(shown.size(), QSize(32, 32));
+        EXPECT_EQ(shown, expected);
+    }
+}
+
 // ---- Drawing from nothing -----------------------------------------------------
 
 TEST_F(DrawToolCanvas, APointsClickOnEmptyCanvasMakesAPointsLayerAndSelectsIt)
