@@ -317,6 +317,65 @@ def draw_layer_panel_icons():
         out.write("\n")
 
 
+# The vector plug-in's drawing cursors (a pen nib with its tip at the hot
+# spot, the corner, and a sign of what a click draws) and the draw tool's
+# pen buttons. Run alone with
+#     python3 -c "import sys; sys.path.insert(0, 'resources/tools'); import draw_images; draw_images.draw_shapes_draw_images()"
+def pen_nib(outline, body):
+    tip = [(0.03, 0.03), (0.42, 0.17), (0.5, 0.38), (0.38, 0.5), (0.17, 0.42)]
+    inner = [(0.09, 0.09), (0.38, 0.2), (0.44, 0.36), (0.36, 0.44), (0.2, 0.38)]
+    cap = segment(0.44, 0.44, 0.56, 0.56, 0.16)
+    cap_inner = segment(0.45, 0.45, 0.55, 0.55, 0.08)
+    return [(union(polygon(tip), cap), outline), (union(polygon(inner), cap_inner), body),
+            (segment(0.09, 0.09, 0.27, 0.27, 0.04), outline)]
+
+
+def draw_sign(kind, outline, body):
+    if kind == "curve":
+        return [(arc_band(0.8, 0.95, 0.22, 0.12, 190.0, 350.0), outline),
+                (arc_band(0.8, 0.95, 0.2, 0.08, 194.0, 346.0), body)]
+    if kind == "line":
+        return [(segment(0.6, 0.92, 0.94, 0.66, 0.12), outline), (segment(0.62, 0.9, 0.92, 0.68, 0.06), body)]
+    return [(circle(x, y, 0.08), outline) for x, y in ((0.62, 0.86), (0.78, 0.72), (0.92, 0.88))] + \
+           [(circle(x, y, 0.045), body) for x, y in ((0.62, 0.86), (0.78, 0.72), (0.92, 0.88))]
+
+
+SHAPES_DRAW_CURSORS = {
+    "draw-curve": ("curve", WHITE, BLACK),
+    "draw-curve-white": ("curve", BLACK, WHITE),
+    "draw-line": ("line", WHITE, BLACK),
+    "draw-line-white": ("line", BLACK, WHITE),
+    "draw-points": ("points", WHITE, BLACK),
+}
+SHAPES_DRAW_ICONS = {
+    "krel.plugin.draw.locked": ("draw-locked", [(arc_band(0.5, 0.44, 0.26, 0.1, 180.0, 360.0), LIGHT),
+                                                (rect(0.24, 0.42, 0.76, 0.46), LIGHT),
+                                                (rect(0.16, 0.46, 0.84, 0.9), LIGHT),
+                                                (rect(0.45, 0.58, 0.55, 0.78), DARK)]),
+    "krel.plugin.draw.stop": ("draw-stop", [(circle(0.5, 0.5, 0.44), RED), (rect(0.3, 0.3, 0.7, 0.7), LIGHT)]),
+}
+
+
+def draw_shapes_draw_images():
+    import json
+    plugin = os.path.join(os.path.dirname(ROOT), "plugins", "shapes")
+    cursors = os.path.join(plugin, "tools", "cursors")
+    os.makedirs(cursors, exist_ok=True)
+    for name, (kind, outline, body) in SHAPES_DRAW_CURSORS.items():
+        write_png(os.path.join(cursors, name + ".png"), 32, 32,
+                  render(32, pen_nib(outline, body) + draw_sign(kind, outline, body)))
+    icons = os.path.join(plugin, "resources", "icons")
+    table_path = os.path.join(icons, "icons.json")
+    with open(table_path) as f:
+        table = json.load(f)
+    for icon_id, (name, shapes) in SHAPES_DRAW_ICONS.items():
+        write_png(os.path.join(icons, name + ".png"), 32, 32, render(32, shapes))
+        table[icon_id] = name + ".png"
+    with open(table_path, "w") as out:
+        json.dump(table, out, indent=4)
+        out.write("\n")
+
+
 def main():
     program_icons = os.path.join(ROOT, "program", "icons")
     app_icons = os.path.join(ROOT, "app", "icons")

@@ -74,6 +74,7 @@
 #include "plugins/shapes/tools/gear_tool.h"
 #include "plugins/shapes/tools/grid_tool.h"
 #include "plugins/shapes/tools/line_tool.h"
+#include "plugins/shapes/tools/draw_tool.h"
 #include "plugins/shapes/tools/move_tool.h"
 #include "plugins/shapes/tools/n_sided_tool.h"
 #include "plugins/shapes/tools/offset_tool.h"
@@ -203,7 +204,7 @@ const std::vector<ShapesToolRow>& shapesToolRows()
         {"krel.plugin.tool.segment_move", &MoveTool::segmentMoveInfo},
         {"krel.plugin.tool.path_move", &MoveTool::pathMoveInfo},
         {"krel.plugin.tool.graphic_move", &MoveTool::graphicMoveInfo},
-        {"krel.plugin.tool.draw", nullptr}, // DrawTool
+        {"krel.plugin.tool.draw", &DrawTool::info},
         {"krel.plugin.tool.offset", &OffsetTool::info},
     };
     return rows;

@@ -1,5 +1,6 @@
 #include "plugins/shapes/tools/base_edit_tool.h"
 
+#include "plugins/shapes/edits/drawing_support.h"
 #include "plugins/shapes/tools/base_edit_tool_mode.h"
 #include "plugins/shapes/tools/graphic_edit_tool_mode.h"
 #include "plugins/shapes/tools/path_edit_tool_mode.h"
@@ -63,14 +64,14 @@ BaseEditTool::BaseEditTool(const QByteArray& id)
       m_darkCursor(baseEditToolPointer(BaseEditToolDarkPointer)),
       m_lightCursor(baseEditToolPointer(BaseEditToolLightPointer))
 {
-    addParameter(new OptionParameter(DrawModeParameter, translateStringList("krel.plugin.tool.edit.draw_modes"), 1,
-                                     BaseEditToolDirty));
-    addParameter(new OptionParameter(JoinActiveModeParameter,
-                                     translateStringList("krel.plugin.node.draw_common.modes"), 0,
-                                     BaseEditToolDirty));
-    addParameter(new OptionParameter(DrawActiveModeParameter,
-                                     translateStringList("krel.plugin.node.draw_common.modes"), 2,
-                                     BaseEditToolDirty));
+    // Without the plug-in's texts the lists keep their entries, so the
+    // modes stay choosable by index.
+    QStringList drawModes = translateStringList("krel.plugin.tool.edit.draw_modes");
+    if (drawModes.size() < 3)
+        drawModes = QStringList {QStringLiteral("Line"), QStringLiteral("Curve"), QStringLiteral("Points")};
+    addParameter(new OptionParameter(DrawModeParameter, drawModes, 1, BaseEditToolDirty));
+    addParameter(new OptionParameter(JoinActiveModeParameter, drawActiveModeOptions(), 0, BaseEditToolDirty));
+    addParameter(new OptionParameter(DrawActiveModeParameter, drawActiveModeOptions(), 2, BaseEditToolDirty));
     addParameter(new BoolParameter(GizmoParameter, true, BaseEditToolDirty));
     addParameter(new ButtonParameter(ResetParameter, BaseEditToolDirty));
     createMode();

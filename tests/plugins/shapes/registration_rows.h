@@ -131,7 +131,7 @@ inline QVector<ShapesToolRowSpec> shapesToolRowsSpec()
         {"krel.plugin.tool.segment_move", true},
         {"krel.plugin.tool.path_move", true},
         {"krel.plugin.tool.graphic_move", true},
-        {"krel.plugin.tool.draw", false},
+        {"krel.plugin.tool.draw", true},
         {"krel.plugin.tool.offset", true},
     };
 }
