@@ -67,6 +67,8 @@
 #include "plugins/shapes/modifiers/stroke_virudi_node.h"
 #include "plugins/shapes/modifiers/trim_segment_node.h"
 #include "plugins/shapes/modifiers/virudi_mirror_node.h"
+#include "plugins/shapes/overlays/virudi_info_overlay.h"
+#include "plugins/shapes/panels/spreadsheet_panel.h"
 #include "plugins/shapes/tools/move_tool.h"
 #include "plugins/shapes/variables/create_variable_node.h"
 #include "plugins/shapes/variables/customize_stroke_node.h"
@@ -250,13 +252,18 @@ QVector<NodeInformation> shapesNodeInfos()
 
 void registerShapes(IPlugin& plugin, PluginFactory* registry)
 {
-    // The spreadsheet panel (SpreadsheetPanel) and the info overlay
-    // (VirudiInfoOverlay) register here, before and after the panel
-    // command, once their classes are built.
+    // The spreadsheet panel, then its command (the first command row), then
+    // the info overlay, then the other commands.
+    if (registry)
+        registry->registerPluginPanel(SpreadsheetPanelId,
+                                      [] { return static_cast<Panel*>(new SpreadsheetPanel()); });
     const std::vector<ShapesCommandRow>& commands = shapesCommandRows();
-    for (const ShapesCommandRow& row : commands)
+    for (const ShapesCommandRow& row : commands) {
         if (row.factory && registry)
             registry->registerPluginCommand(row.id, row.factory);
+        if (row.id == CreateSpreadsheetPanelCommandId && registry)
+            registry->registerPluginOverlay(VirudiInfoOverlayId, &VirudiInfoOverlay::createLayer);
+    }
     for (const NodeInformation& info : shapesNodeInfos())
         plugin.registerNode(info);
     for (const ShapesToolRow& row : shapesToolRows())
