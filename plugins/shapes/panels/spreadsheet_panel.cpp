@@ -196,6 +196,11 @@ void SpreadsheetPanel::selectionChanged()
     }
     selectNode(Layer::getRenderNode(first, 0));
     m_tableView->updateNode();
+    // A click on the canvas selects the components first and then, as the
+    // tool settles, changes the node selection again; the rows show the
+    // listed node's components as the canvas holds them afterwards.
+    if (m_model)
+        m_tableView->componentSelectionChanged(m_model->component());
 }
 
 void SpreadsheetPanel::selectNode(Node* node)
