@@ -1,8 +1,10 @@
-// The spreadsheet panel in the running program, tried as a new user would:
-// opened from its command, it lists the selected layer's points, switches
-// tables from its "Mode" menu, follows the canvas's selection mode while
-// "Link to Scene" is checked, mirrors points selected on the canvas as
-// selected rows, and empties and disables itself when its node goes.
+// The info overlay and the spreadsheet panel in the running program. The
+// overlay takes the stand-in's place in the viewport stack with its own
+// texts. The panel is tried as a new user would: opened from its command,
+// it lists the selected layer's points, switches tables from its "Mode"
+// menu, follows the canvas's selection mode while "Link to Scene" is
+// checked, mirrors points selected on the canvas as selected rows, and
+// empties and disables itself when its node goes.
 
 #include "shapes_program_fixture.h"
 
@@ -12,6 +14,7 @@
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/selection_set.h"
 #include "studio/nodes/source_nodes.h"
+#include "studio/parameters/option_parameter.h"
 
 #include "kernel/graphic/graphic.h"
 
@@ -27,15 +30,16 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace krel::test {
-namespace spreadsheet_panel_program_test {
+namespace info_spreadsheet_program_test {
 
 const QByteArray kPanelId = QByteArrayLiteral("krel.panel.spreadsheet");
 const QByteArray kPanelCommand = QByteArrayLiteral("krel.plugin.command.create_spreadsheet_panel");
 
-class SpreadsheetInTheProgram : public ShapesProgramTest
+class InfoAndSpreadsheetInTheProgram : public ShapesProgramTest
 {
 protected:
     void SetUp() override
@@ -145,7 +149,7 @@ protected:
     StaticVirudiNode* content = nullptr;
 };
 
-TEST_F(SpreadsheetInTheProgram, SelectingALayerListsItsPointsAndEveryEvaluationUpdatesThem)
+TEST_F(InfoAndSpreadsheetInTheProgram, SelectingALayerListsItsPointsAndEveryEvaluationUpdatesThem)
 {
     ASSERT_TRUE(openPanel());
     EXPECT_FALSE(table->isEnabled());
@@ -181,7 +185,7 @@ TEST_F(SpreadsheetInTheProgram, SelectingALayerListsItsPointsAndEveryEvaluationU
     EXPECT_EQ(cell(0, 0), QVariant(-1.0));
 }
 
-TEST_F(SpreadsheetInTheProgram, TheModeMenuSwitchesTablesAndTheShownModeKeepsItsModel)
+TEST_F(InfoAndSpreadsheetInTheProgram, TheModeMenuSwitchesTablesAndTheShownModeKeepsItsModel)
 {
     ASSERT_TRUE(openPanel());
     select({vectorLayer(points({{0, 0}, {10, 0}, {10, 10}}))});
@@ -213,7 +217,7 @@ TEST_F(SpreadsheetInTheProgram, TheModeMenuSwitchesTablesAndTheShownModeKeepsIts
     EXPECT_EQ(rows(), 3);
 }
 
-TEST_F(SpreadsheetInTheProgram, LinkedTheTableFollowsTheCanvasModeUnlinkedItStays)
+TEST_F(InfoAndSpreadsheetInTheProgram, LinkedTheTableFollowsTheCanvasModeUnlinkedItStays)
 {
     ASSERT_TRUE(openPanel());
     select({vectorLayer(points({{0, 0}, {10, 0}, {10, 10}}))});
@@ -245,7 +249,7 @@ TEST_F(SpreadsheetInTheProgram, LinkedTheTableFollowsTheCanvasModeUnlinkedItStay
     EXPECT_TRUE(menuEntry(QStringLiteral("Segment"))->isChecked());
 }
 
-TEST_F(SpreadsheetInTheProgram, PointsSelectedOnTheCanvasSelectTheirRowsAndRowsStayInTheTable)
+TEST_F(InfoAndSpreadsheetInTheProgram, PointsSelectedOnTheCanvasSelectTheirRowsAndRowsStayInTheTable)
 {
     ASSERT_TRUE(openPanel());
     Layer* layer = vectorLayer(points({{20, 20}, {120, 20}, {120, 120}, {20, 120}}));
@@ -284,7 +288,7 @@ TEST_F(SpreadsheetInTheProgram, PointsSelectedOnTheCanvasSelectTheirRowsAndRowsS
     EXPECT_EQ(after.masks.front().toVector(4), before.masks.front().toVector(4));
 }
 
-TEST_F(SpreadsheetInTheProgram, DeletingTheNodeEmptiesAndDisablesTheTable)
+TEST_F(InfoAndSpreadsheetInTheProgram, DeletingTheNodeEmptiesAndDisablesTheTable)
 {
     ASSERT_TRUE(openPanel());
     Layer* layer = vectorLayer(points({{0, 0}, {10, 0}}));
@@ -305,7 +309,7 @@ TEST_F(SpreadsheetInTheProgram, DeletingTheNodeEmptiesAndDisablesTheTable)
     EXPECT_FALSE(table->isEnabled());
 }
 
-TEST_F(SpreadsheetInTheProgram, ANodeWithoutOutputListsNothing)
+TEST_F(InfoAndSpreadsheetInTheProgram, ANodeWithoutOutputListsNothing)
 {
     ASSERT_TRUE(openPanel());
     Layer* layer = vectorLayer(points({{0, 0}, {10, 0}}));
@@ -323,5 +327,35 @@ TEST_F(SpreadsheetInTheProgram, ANodeWithoutOutputListsNothing)
     EXPECT_EQ(rows(), 0);
 }
 
-} // namespace spreadsheet_panel_program_test
+TEST_F(InfoAndSpreadsheetInTheProgram, TheInfoOverlayTakesTheStandInsPlaceWithItsTexts)
+{
+    Layer* layer = vectorLayer(points({{0, 0}, {10, 0}, {10, 10}}));
+    ViewportController* c = viewport(QByteArrayLiteral("krel.test.none"));
+    ASSERT_NE(c, nullptr);
+    ViewportLayer* info = c->findLayerByType(QByteArrayLiteral("krel.layer.virudi_info"));
+    ASSERT_NE(info, nullptr);
+    // The plug-in's own overlay, switched off until the user shows it.
+    EXPECT_EQ(info->category(), 7);
+    EXPECT_FALSE(info->isEnabled());
+    const std::pair<unsigned int, const char*> names[] = {
+        {0, "Text Colour"}, {1, "Text Size"}, {2, "Link to Selection Mode"}, {3, "Mode"}, {4, "Variable Name"}};
+    for (const auto& name : names)
+        EXPECT_EQ(info->parameterData(name.first, Parameter::NameRole).toString(), QString::fromLatin1(name.second));
+    auto* mode = dynamic_cast<OptionParameter*>(info->parameter(3));
+    ASSERT_NE(mode, nullptr);
+    EXPECT_EQ(mode->options(), (QStringList {"Point", "Span", "Segment", "Path", "Graphic"}));
+
+    info->setEnabled(true);
+    select({layer});
+    settle();
+    // Three labels grown by 70 around the points, at the canvas's origin.
+    EXPECT_EQ(info->bounds(), bounds_i(60 - 70, 80 - 70, 60 + 10 + 70, 80 + 10 + 70));
+    core().selection()->setSelectionMode(SpanComponent);
+    EXPECT_EQ(info->parameterValue(3).toInt(), 1);
+    select({});
+    settle();
+    EXPECT_FALSE(info->bounds().isValid());
+}
+
+} // namespace info_spreadsheet_program_test
 } // namespace krel::test
