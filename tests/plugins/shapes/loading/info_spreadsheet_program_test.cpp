@@ -51,6 +51,13 @@ protected:
 
     void TearDown() override
     {
+        // The main window's viewport outlives the test: later tests compare
+        // its pictures without the labels and start in the point mode.
+        if (core().gui())
+            for (ViewportController* c : core().gui()->viewports())
+                if (ViewportLayer* info = c->findLayerByType(QByteArrayLiteral("krel.layer.virudi_info")))
+                    info->setEnabled(false);
+        core().selection()->setSelectionMode(PointComponent);
         // The panel's own window goes with it.
         if (Panel* shown = core().gui() ? core().gui()->findPanel(kPanelId) : nullptr) {
             QWidget* window = shown->window();
