@@ -78,6 +78,13 @@ protected:
         settle();
     }
 
+    void TearDown() override
+    {
+        // Later tests start in the point mode.
+        core().selection()->setSelectionMode(PointComponent);
+        ShapesCanvasTest::TearDown();
+    }
+
     VirudiInfoOverlay* findOverlay() const
     {
         for (ViewportLayer* l : controller()->layers())
