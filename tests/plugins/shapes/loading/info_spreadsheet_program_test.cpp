@@ -334,6 +334,21 @@ TEST_F(InfoAndSpreadsheetInTheProgram, ANodeWithoutOutputListsNothing)
     EXPECT_EQ(rows(), 0);
 }
 
+TEST_F(InfoAndSpreadsheetInTheProgram, ThePanelOpensInTheCanvasModeWithItsTitleAndToolBar)
+{
+    select({vectorLayer(points({{0, 0}, {10, 0}, {10, 10}}))});
+    // Whatever the link, opening takes the canvas's mode; a mode without a
+    // table leaves the points.
+    core().selection()->setSelectionMode(SegmentComponent);
+    ASSERT_TRUE(openPanel());
+    EXPECT_EQ(panel->name(), QStringLiteral("Spreadsheet"));
+    EXPECT_FALSE(panel->toolbarIsHidden());
+    EXPECT_TRUE(menuEntry(QStringLiteral("Segment"))->isChecked());
+    EXPECT_EQ(rows(), 1);
+    EXPECT_TRUE(table->isEnabled());
+    EXPECT_EQ(table->selectionMode(), QAbstractItemView::MultiSelection);
+}
+
 TEST_F(InfoAndSpreadsheetInTheProgram, TheInfoOverlayTakesTheStandInsPlaceWithItsTexts)
 {
     Layer* layer = vectorLayer(points({{0, 0}, {10, 0}, {10, 10}}));
