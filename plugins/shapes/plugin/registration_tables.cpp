@@ -75,6 +75,8 @@
 #include "plugins/shapes/tools/grid_tool.h"
 #include "plugins/shapes/tools/line_tool.h"
 #include "plugins/shapes/tools/draw_tool.h"
+#include "plugins/shapes/overlays/virudi_info_overlay.h"
+#include "plugins/shapes/panels/spreadsheet_panel.h"
 #include "plugins/shapes/tools/move_tool.h"
 #include "plugins/shapes/tools/n_sided_tool.h"
 #include "plugins/shapes/tools/offset_tool.h"
@@ -265,13 +267,18 @@ QVector<NodeInformation> shapesNodeInfos()
 
 void registerShapes(IPlugin& plugin, PluginFactory* registry)
 {
-    // The spreadsheet panel (SpreadsheetPanel) and the info overlay
-    // (VirudiInfoOverlay) register here, before and after the panel
-    // command, once their classes are built.
+    // The spreadsheet panel, then its command (the first command row), then
+    // the info overlay, then the other commands.
+    if (registry)
+        registry->registerPluginPanel(SpreadsheetPanelId,
+                                      [] { return static_cast<Panel*>(new SpreadsheetPanel()); });
     const std::vector<ShapesCommandRow>& commands = shapesCommandRows();
-    for (const ShapesCommandRow& row : commands)
+    for (const ShapesCommandRow& row : commands) {
         if (row.factory && registry)
             registry->registerPluginCommand(row.id, row.factory);
+        if (row.id == CreateSpreadsheetPanelCommandId && registry)
+            registry->registerPluginOverlay(VirudiInfoOverlayId, &VirudiInfoOverlay::createLayer);
+    }
     for (const NodeInformation& info : shapesNodeInfos())
         plugin.registerNode(info);
     for (const ShapesToolRow& row : shapesToolRows())

@@ -1,0 +1,323 @@
+#include "plugins/shapes/overlays/virudi_info_overlay.h"
+
+#include "studio/core/core.h"
+#include "studio/evaluation/scene_node_cache.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/color_parameter.h"
+#include "studio/parameters/data_type.h"
+#include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/option_parameter.h"
+#include "studio/parameters/string_parameter.h"
+#include "studio/viewport/viewport_controller.h"
+
+#include "kernel/graphic/graphic.h"
+#include "kernel/graphic/graphic_hierarchy_iterator.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPen>
+
+#include <cmath>
+
+namespace krel {
+
+const QByteArray VirudiInfoOverlay::TypeName = QByteArrayLiteral("krel.layer.virudi_info");
+
+namespace {
+
+const unsigned int kInfoOverlayDirty = 0x82;
+const int kInfoLabelMargin = 70;
+// Label positions are stored as ints and later grown by the margin and
+// mapped to the viewport: keeping them well inside the int range means a
+// far-off or unmeasured component (empty bounds, NaN) cannot overflow.
+const double kInfoCoordinateLimit = 1.0e9;
+
+const char* infoNameKey(unsigned int id)
+{
+    switch (id) {
+    case VirudiInfoOverlay::TextColorParameter:
+        return "krel.layer.virudi_info.text_color";
+    case VirudiInfoOverlay::TextSizeParameter:
+        return "krel.layer.virudi_info.text_size";
+    case VirudiInfoOverlay::LinkParameter:
+        return "krel.layer.virudi_info.link";
+    case VirudiInfoOverlay::ModeParameter:
+        return "krel.layer.virudi_info.mode";
+    default:
+        return nullptr;
+    }
+}
+
+// Option index of a component kind, -1 for kinds the overlay does not show.
+int infoIndexOfComponent(Component c)
+{
+    switch (c) {
+    case PointComponent:
+        return 0;
+    case SpanComponent:
+        return 1;
+    case SegmentComponent:
+        return 2;
+    case PathComponent:
+        return 3;
+    case GraphicComponent:
+        return 4;
+    default:
+        return -1;
+    }
+}
+
+int infoTruncated(double v)
+{
+    if (!(v == v))
+        return 0;
+    return int(std::max(-kInfoCoordinateLimit, std::min(kInfoCoordinateLimit, v)));
+}
+
+point_i infoPlaced(const trans_affine& m, const point_d& p)
+{
+    const point_d q = m.map(p);
+    return point_i(infoTruncated(q.x), infoTruncated(q.y));
+}
+
+point_d infoCentre(const bounds_d& b) { return point_d(b.x1 + (b.x2 - b.x1) * 0.5, b.y1 + (b.y2 - b.y1) * 0.5); }
+
+} // namespace
+
+VirudiInfoOverlay::VirudiInfoOverlay(QObject* parent) : SelectedNodesLayer(TypeName, parent) {}
+
+VirudiInfoOverlay::~VirudiInfoOverlay() = default;
+
+ViewportLayer* VirudiInfoOverlay::createLayer() { return new VirudiInfoOverlay(); }
+
+void VirudiInfoOverlay::init()
+{
+    SelectedNodesLayer::init();
+    Color black;
+    black.fromQColor(QColor(Qt::black));
+    addParameter(new ColorParameter(TextColorParameter, black, kInfoOverlayDirty));
+    addParameter(IntegerParameter::createBoundedMin(TextSizeParameter, 12, 6, kInfoOverlayDirty));
+    addParameter(new StringParameter(VariableNameParameter, QString(), kInfoOverlayDirty));
+    addParameter(new BoolParameter(LinkParameter, true, kInfoOverlayDirty));
+    addParameter(new OptionParameter(ModeParameter, translateStringList("krel.core.components_all"), 0,
+                                     kInfoOverlayDirty));
+    m_mode = PointComponent;
+    SelectionManager* manager = ViewportController::selectionManager();
+    if (manager) {
+        connect(manager, &SelectionManager::selectionModeChanged, this, &VirudiInfoOverlay::selectionModeChanged);
+        // Taken through the mode parameter, so that what the parameter
+        // shows and what the labels count always agree.
+        const Component current = manager->selectionMode();
+        if (current == PointComponent || current == SpanComponent || current == SegmentComponent
+            || current == PathComponent)
+            setParameterValue(ModeParameter, infoIndexOfComponent(current));
+    }
+}
+
+int VirudiInfoOverlay::category() const { return 7; }
+bool VirudiInfoOverlay::isInteractive() const { return false; }
+
+Color VirudiInfoOverlay::fillColor() const
+{
+    Color color;
+    color.fromQColor(QColor(Qt::transparent));
+    return color;
+}
+
+bounds_i VirudiInfoOverlay::bounds() const { return sceneTransform().mapBounds(m_labelBounds); }
+
+void VirudiInfoOverlay::paint(QPainter* painter, row_accessor<unsigned char>, const trans_affine& transform,
+                              const bounds_d&)
+{
+    paintLabels(painter, m_labels, transform, m_textColor, m_textSize);
+}
+
+void VirudiInfoOverlay::paintLabels(QPainter* painter, const std::vector<PointInfo>& labels,
+                                    const trans_affine& transform, const QColor& color, int textSize)
+{
+    if (!painter)
+        return;
+    // Layers painted after this one share the painter; they must find its
+    // transform, pen and font as they were.
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(QPen(color));
+    painter->setFont(QFont(QStringLiteral("Courier New"), textSize));
+    painter->setTransform(QTransform(transform.sx, transform.shy, transform.shx, transform.sy, transform.tx,
+                                     transform.ty));
+    for (const PointInfo& label : labels)
+        painter->drawText(QPoint(label.position.x, label.position.y), QString::fromLatin1(label.text));
+    painter->restore();
+}
+
+QVariant VirudiInfoOverlay::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        if (id == VariableNameParameter)
+            return QStringLiteral("Variable Name");
+        if (const char* key = infoNameKey(id))
+            return translateString(QByteArray(key));
+    }
+    if (role == Parameter::ViewFlagsRole && id == ModeParameter)
+        return 4;
+    return SelectedNodesLayer::parameterData(id, role);
+}
+
+void VirudiInfoOverlay::layoutParameters(AbstractParameterModel* model, ParameterLayout* layout)
+{
+    if (!layout)
+        return;
+    auto* group = new ParameterViewGroup(model, translateString(TypeName));
+    for (unsigned int id : {ModeParameter, LinkParameter, TextColorParameter, TextSizeParameter,
+                            VariableNameParameter})
+        group->addParameter(id);
+    layout->addGroup(group);
+}
+
+void VirudiInfoOverlay::parameterUpdated(unsigned int id, const QVariant& value)
+{
+    switch (id) {
+    case TextColorParameter:
+        m_textColor = QColor(value.value<Color>());
+        break;
+    case TextSizeParameter:
+        m_textSize = value.toInt();
+        break;
+    case LinkParameter:
+        m_link = value.toBool();
+        if (m_link) {
+            if (SelectionManager* manager = ViewportController::selectionManager())
+                selectionModeChanged(manager->selectionMode());
+        }
+        break;
+    case ModeParameter: {
+        static const Component kinds[] = {PointComponent, SpanComponent, SegmentComponent, PathComponent,
+                                          GraphicComponent};
+        const int index = value.toInt();
+        if (index >= 0 && index < 5)
+            m_mode = kinds[index];
+        if (isEnabled())
+            rebuildLabels();
+        break;
+    }
+    case VariableNameParameter:
+        m_variableName = value.toString().toStdString();
+        if (isEnabled()) {
+            rebuildLabels();
+            requestRedraw(bounds());
+        }
+        break;
+    default:
+        break;
+    }
+    requestRedraw(bounds());
+}
+
+void VirudiInfoOverlay::selectionModeChanged(Component mode)
+{
+    if (!m_link)
+        return;
+    const int index = infoIndexOfComponent(mode);
+    if (index >= 0)
+        setParameterValue(ModeParameter, index);
+}
+
+void VirudiInfoOverlay::refreshIfEnabled()
+{
+    if (!isEnabled())
+        return;
+    rebuildLabels();
+    requestRedraw(bounds());
+}
+
+void VirudiInfoOverlay::reloadData() { refreshIfEnabled(); }
+
+void VirudiInfoOverlay::becameEnabled()
+{
+    SelectedNodesLayer::becameEnabled();
+    refreshIfEnabled();
+}
+
+void VirudiInfoOverlay::nodesModified() { refreshIfEnabled(); }
+void VirudiInfoOverlay::selectionDidChange() { refreshIfEnabled(); }
+
+void VirudiInfoOverlay::rebuildLabels()
+{
+    if (m_variableName.empty())
+        rebuild();
+    else
+        rebuildVariable();
+}
+
+void VirudiInfoOverlay::rebuild() { walk(std::string()); }
+void VirudiInfoOverlay::rebuildVariable() { walk(m_variableName); }
+
+void VirudiInfoOverlay::walk(const std::string& variableName)
+{
+    m_labels.clear();
+    m_labelBounds = bounds_i();
+    for (SceneNodeCache* cache : nodes()) {
+        if (!cache || cache->defaultOutputDataType(0) != DataGraphic)
+            continue;
+        // A node that has not been evaluated yet has no graphic to label.
+        if (auto* root = static_cast<Graphic*>(cache->defaultOutputData(0)))
+            collectLabels(root, cache->globalTransform(), m_mode, variableName, m_labels, m_labelBounds);
+    }
+    if (!m_labels.empty())
+        m_labelBounds = m_labelBounds.expanded(kInfoLabelMargin);
+}
+
+void VirudiInfoOverlay::collectLabels(Graphic* root, const trans_affine& nodeTransform, Component mode,
+                                      const std::string& variableName, std::vector<PointInfo>& labels,
+                                      bounds_i& bounds)
+{
+    if (!root)
+        return;
+    for (const GraphicHierarchyIterator::Entry& entry : GraphicHierarchyIterator(root)) {
+        const Graphic& g = *entry.graphic;
+        const trans_affine m = entry.transform * nodeTransform;
+        const Variable<double>* variable = nullptr;
+        if (!variableName.empty()) {
+            variable = g.variableIfExists<double>(variableName, mode);
+            if (!variable)
+                continue;
+        }
+        auto add = [&](std::uint32_t index, const point_d& at) {
+            const QByteArray text = variable ? QByteArray::number(variable->value(index), 'g', 6)
+                                             : QByteArray::number(index);
+            const point_i position = infoPlaced(m, at);
+            labels.push_back(PointInfo {text, position});
+            bounds.include(position.x, position.y);
+        };
+        switch (mode) {
+        case PointComponent:
+            for (std::size_t i = 0; i < g.points.size(); ++i)
+                add(std::uint32_t(i), g.points[i]);
+            break;
+        case SpanComponent: {
+            const std::vector<Span> spans = g.spans();
+            for (std::size_t i = 0; i < spans.size(); ++i)
+                add(std::uint32_t(i), infoCentre(spans[i].bounds));
+            break;
+        }
+        case SegmentComponent:
+            for (std::size_t i = 0; i < g.segments.size(); ++i)
+                add(std::uint32_t(i), infoCentre(g.segments[i].bounds));
+            break;
+        case PathComponent:
+            for (std::size_t i = 0; i < g.paths.size(); ++i)
+                add(std::uint32_t(i), infoCentre(g.paths[i].bounds));
+            break;
+        case GraphicComponent:
+            if (g.childIndex != NoIndex)
+                add(g.childIndex, infoCentre(g.bounds));
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace krel

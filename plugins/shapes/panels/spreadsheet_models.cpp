@@ -1,0 +1,138 @@
+#include "plugins/shapes/panels/spreadsheet_models.h"
+
+#include "kernel/graphic/graphic.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace krel {
+
+// ---- Points ------------------------------------------------------------
+
+PointSpreadsheetModel::PointSpreadsheetModel(QObject* parent) : BaseSpreadsheetModel(PointComponent, parent) {}
+
+int PointSpreadsheetModel::rowsFromGraphic(const Graphic& graphic) const { return int(graphic.points.size()); }
+
+QVariant PointSpreadsheetModel::cell(const Graphic& graphic, int row, int column) const
+{
+    const point_d& p = graphic.points[std::size_t(row)];
+    switch (column) {
+    case 0:
+        return p.x;
+    case 1:
+        return p.y;
+    default:
+        return QString();
+    }
+}
+
+QStringList PointSpreadsheetModel::headers() const { return {QStringLiteral("X"), QStringLiteral("Y")}; }
+
+// ---- Spans -------------------------------------------------------------
+
+SpanSpreadsheetModel::SpanSpreadsheetModel(QObject* parent) : BaseSpreadsheetModel(SpanComponent, parent) {}
+
+int SpanSpreadsheetModel::rowsFromGraphic(const Graphic& graphic) const
+{
+    return int(std::min<std::uint64_t>(graphic.spanCount, std::uint64_t(std::numeric_limits<int>::max())));
+}
+
+QVariant SpanSpreadsheetModel::cell(const Graphic& graphic, int row, int column) const
+{
+    // A number the segments do not hold gives the graphic's empty span.
+    const Span& span = graphic.spanAtIndex(unsigned(row));
+    switch (column) {
+    case 0:
+        return uint(span.startPoint);
+    case 1:
+        return span.controlOut.x;
+    case 2:
+        return span.controlOut.y;
+    case 3:
+        return span.controlIn.x;
+    case 4:
+        return span.controlIn.y;
+    case 5:
+        return uint(span.endPoint);
+    case 6:
+        return span.type == Span::Curve ? QStringLiteral("Curve") : QStringLiteral("Line");
+    default:
+        return QString();
+    }
+}
+
+QStringList SpanSpreadsheetModel::headers() const
+{
+    return {QStringLiteral("Pt A"), QStringLiteral("Out.X"), QStringLiteral("Out.Y"), QStringLiteral("In.X"),
+            QStringLiteral("In.Y"), QStringLiteral("Pt B"), QStringLiteral("Type")};
+}
+
+// ---- Segments ----------------------------------------------------------
+
+SegmentSpreadsheetModel::SegmentSpreadsheetModel(QObject* parent) : BaseSpreadsheetModel(SegmentComponent, parent)
+{
+}
+
+int SegmentSpreadsheetModel::rowsFromGraphic(const Graphic& graphic) const { return int(graphic.segments.size()); }
+
+QVariant SegmentSpreadsheetModel::cell(const Graphic& graphic, int row, int column) const
+{
+    const Segment& segment = graphic.segments[std::size_t(row)];
+    switch (column) {
+    case 0:
+        // A segment without spans has no end points to show.
+        return segment.isEmpty() ? QVariant() : QVariant(uint(segment.firstPointIndex()));
+    case 1:
+        return segment.isEmpty() ? QVariant() : QVariant(uint(segment.lastPointIndex()));
+    case 2:
+        return uint(segment.startIndex());
+    case 3:
+        return uint(segment.startIndex() + std::uint32_t(segment.spanCount()) - 1u);
+    case 4:
+        return int(segment.spanCount());
+    default:
+        return QString();
+    }
+}
+
+QStringList SegmentSpreadsheetModel::headers() const
+{
+    return {QStringLiteral("Start Pt"), QStringLiteral("End Pt"), QStringLiteral("Start Span"),
+            QStringLiteral("End Span"), QStringLiteral("Span Count")};
+}
+
+// ---- Paths -------------------------------------------------------------
+
+PathSpreadsheetModel::PathSpreadsheetModel(QObject* parent) : BaseSpreadsheetModel(PathComponent, parent) {}
+
+int PathSpreadsheetModel::rowsFromGraphic(const Graphic& graphic) const { return int(graphic.paths.size()); }
+
+QVariant PathSpreadsheetModel::cell(const Graphic& graphic, int row, int column) const
+{
+    const Path& path = graphic.paths[std::size_t(row)];
+    switch (column) {
+    case 0: {
+        QStringList entries;
+        entries.reserve(int(path.segments.size()));
+        for (const PathSegment& entry : path.segments)
+            entries.append((entry.reversed ? QStringLiteral("-") : QString()) + QString::number(entry.segment));
+        return entries.join(QLatin1Char(','));
+    }
+    case 1:
+        // Set on the paths whose outline winds as an inside.
+        return path.orientation;
+    default:
+        return QString();
+    }
+}
+
+QStringList PathSpreadsheetModel::headers() const { return {QStringLiteral("Segments"), QStringLiteral("Interior")}; }
+
+QVariant PathSpreadsheetModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role == Qt::DisplayRole && orientation == Qt::Horizontal && (section < 0 || section >= 2))
+        return QAbstractItemModel::headerData(section, orientation, role);
+    return BaseSpreadsheetModel::headerData(section, orientation, role);
+}
+
+} // namespace krel
