@@ -67,6 +67,8 @@
 #include "plugins/shapes/modifiers/stroke_virudi_node.h"
 #include "plugins/shapes/modifiers/trim_segment_node.h"
 #include "plugins/shapes/modifiers/virudi_mirror_node.h"
+#include "plugins/shapes/pen/virudi_pen_node.h"
+#include "plugins/shapes/pen/virudi_pen_tool.h"
 #include "plugins/shapes/tools/move_tool.h"
 #include "plugins/shapes/variables/create_variable_node.h"
 #include "plugins/shapes/variables/customize_stroke_node.h"
@@ -159,7 +161,7 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.variable_from_distance", &VariableFromDistance::info},
         {"krel.plugin.node.variable_from_pixel", &VariableFromPixel::info},
         {"krel.plugin.node.variable_noise", &VariableNoiseNode::info},
-        {"krel.plugin.node.virudi_pen", nullptr}, // VirudiPenNode
+        {"krel.plugin.node.virudi_pen", &VirudiPenNode::info},
     };
     return rows;
 }
@@ -167,7 +169,7 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
 const std::vector<ShapesToolRow>& shapesToolRows()
 {
     static const std::vector<ShapesToolRow> rows {
-        {"krel.plugin.tool.virudi_pen_tool", nullptr}, // VirudiPenTool
+        {"krel.plugin.tool.virudi_pen_tool", &VirudiPenTool::info},
         {"krel.plugin.tool.ellipse", nullptr}, // EllipseTool
         {"krel.plugin.tool.rectangle", nullptr}, // RectangleTool
         {"krel.plugin.tool.n_sided", nullptr}, // NSidedTool
