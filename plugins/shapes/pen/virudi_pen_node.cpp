@@ -20,6 +20,7 @@
 
 #include <QDataStream>
 #include <QIODevice>
+#include <QSet>
 
 #include <cmath>
 #include <utility>
@@ -74,8 +75,11 @@ void VirudiPenNode::init()
 
 void VirudiPenNode::addMissingParameters()
 {
-    const auto add = [this](Parameter* made) {
-        if (parameter(made->id()))
+    QSet<unsigned int> present;
+    for (Parameter* p : parameters())
+        present.insert(p->id());
+    const auto add = [&](Parameter* made) {
+        if (present.contains(made->id()))
             delete made;
         else
             addParameter(made);

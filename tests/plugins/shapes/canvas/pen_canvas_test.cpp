@@ -232,7 +232,9 @@ TEST_F(PenCanvas, ASecondStrokeIsAppendedAfterTheFirst)
     EXPECT_EQ(feeds.first()->node(), first);
     EXPECT_EQ(second->layer(), first->layer());
     EXPECT_EQ(undoSteps(), steps + 2);
-    // The chain's end holds both strokes.
+    // The chain's end holds both strokes once stumps are kept: the second
+    // stroke touches nothing, so stump removal would take it whole.
+    second->setParameterValue(VirudiPenNode::RemoveStumpsParameter, false);
     ASSERT_TRUE(evaluated(second));
     const Graphic* out = outputOf(second);
     ASSERT_NE(out, nullptr);
@@ -267,7 +269,9 @@ TEST_F(PenCanvas, AStrokeOverATranslatedLayerIsTakenIntoItsNode)
         EXPECT_NEAR(samples[i].x, at.x - 100.0, 1e-9) << i;
         EXPECT_NEAR(samples[i].y, at.y - 50.0, 1e-9) << i;
     }
-    // Evaluated and placed by the layer, the stroke lies where it was drawn.
+    // Evaluated and placed by the layer, the stroke lies where it was drawn
+    // (beside the line, so kept whole only without stump removal).
+    pen->setParameterValue(VirudiPenNode::RemoveStumpsParameter, false);
     ASSERT_TRUE(evaluated(pen));
     auto* cache = dynamic_cast<SceneNodeCache*>(core().cacheManager()->cacheForNode(pen, true, false));
     ASSERT_NE(cache, nullptr);
