@@ -123,28 +123,18 @@ void ensureApplication()
     registerValueTypes();
 }
 
-// A closed zigzag of `spans` straight spans around a square, which the
-// stroke crosses many times.
-Graphic zigzagRing(int spans)
+// A closed polygon of `spans` straight spans: a circle of radius 400
+// around (500, 500) whose radius ripples 40 times, which the stroke
+// crosses a few times.
+Graphic rippledRing(int spans)
 {
     Graphic g;
-    const double step = 4000.0 / spans;
-    std::vector<Span> list;
     for (int i = 0; i < spans; ++i) {
-        const double s = i * step;
-        point_d p;
-        // Along the four sides of a 1000-unit square, teeth of 20 units.
-        const double tooth = (i % 2) ? 20.0 : 0.0;
-        if (s < 1000)
-            p = point_d(s, tooth);
-        else if (s < 2000)
-            p = point_d(1000 - tooth, s - 1000);
-        else if (s < 3000)
-            p = point_d(3000 - s, 1000 - tooth);
-        else
-            p = point_d(tooth, 4000 - s);
-        g.addPoint(p);
+        const double a = 2.0 * M_PI * i / spans;
+        const double r = 400.0 + 8.0 * std::sin(40.0 * a);
+        g.addPoint(point_d(500.0 + r * std::cos(a), 500.0 + r * std::sin(a)));
     }
+    std::vector<Span> list;
     for (int i = 0; i < spans; ++i) {
         const unsigned a = unsigned(i), b = unsigned((i + 1) % spans);
         list.push_back(Span(a, a, b, g.points[a], g.points[b]));
@@ -158,7 +148,7 @@ void BM_PenNodeMergedIntoInput(benchmark::State& state)
 {
     ensureApplication();
     Graph graph("krel.bench.pen", 0);
-    auto* source = new StaticVirudiNode(new Graphic(zigzagRing(krel::bench::isSmokeRun() ? 1000 : 10000)));
+    auto* source = new StaticVirudiNode(new Graphic(rippledRing(krel::bench::isSmokeRun() ? 1000 : 10000)));
     source->init();
     graph.insertNode(source);
     auto* pen = new VirudiPenNode();
@@ -171,7 +161,7 @@ void BM_PenNodeMergedIntoInput(benchmark::State& state)
         StrokeData s;
         s.x = -100.0 + 1.2 * i;
         s.y = 500.0 + 300.0 * std::sin(i * 0.02);
-        s.time = qint32(i * 5000000);
+        s.time = qint32(quint32(i) * 5000000u);
         samples.append(s);
     }
     pen->addData(samples);

@@ -545,7 +545,8 @@ TEST(PenNode, EvaluationSeesWholeAppendsOnly)
         graph.pool.beginJobs();
         QElapsedTimer timer;
         timer.start();
-        while (!graph.pool.waitForIdle(0) && timer.elapsed() < 20000) {
+        // At least one append follows the job's start, while it prepares.
+        do {
             // Single appends and batches, as the tool and a paste do.
             if (appended < all.size())
                 pen->addData(all[appended++]);
@@ -554,7 +555,7 @@ TEST(PenNode, EvaluationSeesWholeAppendsOnly)
                 appended += 7;
             }
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        }
+        } while (!graph.pool.waitForIdle(0) && timer.elapsed() < 20000);
         QCoreApplication::processEvents();
         cache->setIsEvaluating(false);
         cache->finishPass();
