@@ -77,6 +77,8 @@
 #include "plugins/shapes/tools/draw_tool.h"
 #include "plugins/shapes/overlays/virudi_info_overlay.h"
 #include "plugins/shapes/panels/spreadsheet_panel.h"
+#include "plugins/shapes/pen/virudi_pen_node.h"
+#include "plugins/shapes/pen/virudi_pen_tool.h"
 #include "plugins/shapes/tools/move_tool.h"
 #include "plugins/shapes/tools/n_sided_tool.h"
 #include "plugins/shapes/tools/offset_tool.h"
@@ -176,7 +178,7 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
         {"krel.plugin.node.variable_from_distance", &VariableFromDistance::info},
         {"krel.plugin.node.variable_from_pixel", &VariableFromPixel::info},
         {"krel.plugin.node.variable_noise", &VariableNoiseNode::info},
-        {"krel.plugin.node.virudi_pen", nullptr}, // VirudiPenNode
+        {"krel.plugin.node.virudi_pen", &VirudiPenNode::info},
     };
     return rows;
 }
@@ -184,7 +186,7 @@ const std::vector<ShapesNodeRow>& shapesNodeRows()
 const std::vector<ShapesToolRow>& shapesToolRows()
 {
     static const std::vector<ShapesToolRow> rows {
-        {"krel.plugin.tool.virudi_pen_tool", nullptr}, // VirudiPenTool
+        {"krel.plugin.tool.virudi_pen_tool", &VirudiPenTool::info},
         {"krel.plugin.tool.ellipse", &EllipseTool::info},
         {"krel.plugin.tool.rectangle", &RectangleTool::info},
         {"krel.plugin.tool.n_sided", &NSidedTool::info},

@@ -37,6 +37,7 @@
 #include "plugins/shapes/masks/mask_index_node.h"
 #include "plugins/shapes/masks/mask_random_node.h"
 #include "plugins/shapes/masks/virudi_extrude_node.h"
+#include "plugins/shapes/pen/virudi_pen_node.h"
 #include "plugins/shapes/variables/create_variable_node.h"
 #include "plugins/shapes/variables/customize_stroke_node.h"
 #include "plugins/shapes/variables/fill_color_node.h"
@@ -98,6 +99,22 @@ bool setPointEditValues(Node* node)
     all.maskMode = GraphicMask::AllMask;
     static_cast<MaskedVirudiModifierNode*>(node)->maskParameter()->initializeParameter(all);
     return true;
+}
+
+// Pen samples along a wave, 10 ms apart, with a 60 ms pause halfway.
+QVector<StrokeData> penSeedSamples(int count)
+{
+    QVector<StrokeData> samples;
+    for (int i = 0; i < count; ++i) {
+        StrokeData s;
+        s.x = 4.0 * i;
+        s.y = 10.0 * std::sin(i / 3.0);
+        s.pressure = 0.2 + 0.03 * i;
+        s.tiltX = 0.1;
+        s.time = qint32(i * 10000000 + (i >= count / 2 ? 50000000 : 0));
+        samples.append(s);
+    }
+    return samples;
 }
 
 TEST(FuzzSeeds, DISABLED_WriteTheSeedsOfTheBuiltKinds)
@@ -219,6 +236,14 @@ TEST(FuzzSeeds, DISABLED_WriteTheSeedsOfTheBuiltKinds)
                                             QVariant::fromValue(point_d(55, 45)));
                     node->setParameterValue(PerspectiveVirudiDeformNode::TargetDParameter,
                                             QVariant::fromValue(point_d(0, 30)));
+                } else if (info.id == VirudiPenNode::IdType) {
+                    // A stroke with a pause away from its start, closed,
+                    // thickness from pressure.
+                    auto* pen = static_cast<VirudiPenNode*>(node.get());
+                    pen->addData(penSeedSamples(24));
+                    pen->markStrokeComplete();
+                    node->setParameterValue(VirudiPenNode::ClosePathParameter, true);
+                    node->setParameterValue(VirudiPenNode::ThicknessParameter, 1);
                 } else if (setPointEditValues(node.get())) {
                 } else {
                     continue;
@@ -265,6 +290,43 @@ TEST(FuzzSeeds, DISABLED_WriteTheSeedsOfTheBuiltKinds)
         }
         write(root + QStringLiteral("/node_record/shapes_create_variable_v1"), record);
         write(root + QStringLiteral("/shapes_evaluation/shapes_create_variable_v1"), record + graphic);
+    }
+    // Pen records of the first format (no stump removal) and with a sample
+    // count far beyond the bytes that follow it.
+    {
+        VirudiPenNode old;
+        old.init();
+        old.setVersion(1);
+        Parameter* dropped = old.parameter(VirudiPenNode::RemoveStumpsParameter);
+        old.removeParameter(dropped);
+        delete dropped;
+        old.addData(penSeedSamples(6));
+        VirudiPenNode forged;
+        forged.init();
+        forged.addData(penSeedSamples(3));
+        QByteArray graphic;
+        {
+            QDataStream out(&graphic, QIODevice::WriteOnly);
+            out << input;
+        }
+        for (VirudiPenNode* pen : {&old, &forged}) {
+            QByteArray record;
+            {
+                QDataStream out(&record, QIODevice::WriteOnly);
+                Node* n = pen;
+                out << n;
+            }
+            QString name = QStringLiteral("shapes_virudi_pen_v1");
+            if (pen == &forged) {
+                // The count sits before the three sample records at the end.
+                QDataStream patch(&record, QIODevice::ReadWrite);
+                patch.device()->seek(record.size() - 3 * VirudiPenNode::SampleRecordSize - 4);
+                patch << quint32(1000000000u);
+                name = QStringLiteral("shapes_virudi_pen_huge_count");
+            }
+            write(root + QStringLiteral("/node_record/") + name, record);
+            write(root + QStringLiteral("/shapes_evaluation/") + name, record + graphic);
+        }
     }
 }
 

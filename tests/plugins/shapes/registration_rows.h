@@ -102,14 +102,14 @@ inline QVector<ShapesRow> shapesRowsSpec()
         {"krel.plugin.node.variable_from_distance", {C::Virudi, C::Variable}, 2, 0, 0x11, "", false, true},
         {"krel.plugin.node.variable_from_pixel", {C::Virudi, C::Variable}, 2, 0, 0x11, "", false, true},
         {"krel.plugin.node.variable_noise", {C::Virudi, C::Variable}, 2, 0, 0x11, "", false, true},
-        {"krel.plugin.node.virudi_pen", {}, 0, 0, 0, "", false, false},
+        {"krel.plugin.node.virudi_pen", {}, 0, 0, 0, "", false, true},
     };
 }
 
 inline QVector<ShapesToolRowSpec> shapesToolRowsSpec()
 {
     return {
-        {"krel.plugin.tool.virudi_pen_tool", false},
+        {"krel.plugin.tool.virudi_pen_tool", true},
         {"krel.plugin.tool.ellipse", true},
         {"krel.plugin.tool.rectangle", true},
         {"krel.plugin.tool.n_sided", true},
