@@ -355,35 +355,7 @@ int LayerTool::mouseDown(const ToolContext& context)
         if (undo)
             undo->push(m_moved, QStringLiteral("Duplicate"));
     } else if (selection) {
-        const QList<LayerCache*> caches = selection->selectedLayerCaches();
-        QList<Layer*> selectedLayers;
-        for (LayerCache* cache : caches)
-            if (cache && cache->layerNode())
-                selectedLayers.append(cache->layerNode());
-        for (LayerCache* cache : caches) {
-            Layer* layer = cache ? cache->layerNode() : nullptr;
-            if (!layer)
-                continue;
-            LayerToolData record;
-            record.layer = layer;
-            record.position = cache->pointValue(Layer::PositionParameter);
-            if (LayerCache* parent = cache->parentLayerCache())
-                record.firstTransform = parent->globalLayerTransform();
-            record.bounds = cache->globalLayoutBounds(1);
-            layer->setTempBlockSnap(true);
-            m_records.push_back(record);
-        }
-        std::vector<LayerToolData> kept;
-        for (const LayerToolData& record : m_records) {
-            if (layerToolHasSelectedAncestor(record.layer, selectedLayers)) {
-                // Still lifted below with the others: it was blocked above.
-                record.layer->setTempBlockSnap(false);
-                continue;
-            }
-            kept.push_back(record);
-            m_moved.append(record.layer);
-        }
-        m_records.swap(kept);
+        recordMove(selection->selectedLayerCaches());
     }
     if (undo)
         undo->startParameterCapture(m_moved);
@@ -407,15 +379,43 @@ int LayerTool::mouseMove(const ToolContext& context)
         controller->startPreview();
         m_previewing = true;
     }
-    ViewportController* viewport = context.viewport;
+    moveRecords(context.viewport, context.pressScenePosition, context.scenePosition,
+                (context.modifiers & Qt::ShiftModifier) != 0);
+    return 0;
+}
+
+void LayerTool::recordMove(const QList<LayerCache*>& caches)
+{
+    QList<Layer*> selectedLayers;
+    for (LayerCache* cache : caches)
+        if (cache && cache->layerNode())
+            selectedLayers.append(cache->layerNode());
+    for (LayerCache* cache : caches) {
+        Layer* layer = cache ? cache->layerNode() : nullptr;
+        if (!layer)
+            continue;
+        if (layerToolHasSelectedAncestor(layer, selectedLayers))
+            continue;
+        LayerToolData record;
+        record.layer = layer;
+        record.position = cache->pointValue(Layer::PositionParameter);
+        if (LayerCache* parent = cache->parentLayerCache())
+            record.firstTransform = parent->globalLayerTransform();
+        record.bounds = cache->globalLayoutBounds(1);
+        layer->setTempBlockSnap(true);
+        m_records.push_back(record);
+        m_moved.append(layer);
+    }
+}
+
+void LayerTool::moveRecords(ViewportController* viewport, const point_d& press, const point_d& cursor,
+                            bool constrain)
+{
     SceneCache* scene = viewport ? viewport->cache() : nullptr;
-    const point_d press = context.pressScenePosition;
-    point_d c = context.scenePosition;
-    if (context.modifiers & Qt::ShiftModifier)
-        c = SnapManager::constrain(press, c, 0.0);
-    const point_d d(c.x - press.x, c.y - press.y);
     if (!scene)
-        return 0;
+        return;
+    const point_d c = constrain ? SnapManager::constrain(press, cursor, 0.0) : cursor;
+    const point_d d(c.x - press.x, c.y - press.y);
     const bool snapping = viewport->isSnapEnabled();
     for (const LayerToolData& record : m_records) {
         LayerCache* cache = scene->cacheForLayer(record.layer);
@@ -431,9 +431,9 @@ int LayerTool::mouseMove(const ToolContext& context)
             const point_d mx(b.x2, b.y2);
             const point_d m(mn.x + (mx.x - mn.x) * 0.5, mn.y + (mx.y - mn.y) * 0.5);
             QVector<SnapQuery> queries;
+            queries.reserve(3);
             for (const point_d& q : {mn, mx, m})
                 queries.append(SnapQuery {point_d(q.x + d.x, q.y + d.y), point_d(q.x - press.x, q.y - press.y)});
-            o = c;
             viewport->snap(queries, &o);
         } else {
             o = viewport->snap(c);
@@ -444,7 +444,6 @@ int LayerTool::mouseMove(const ToolContext& context)
             continue;
         record.layer->setParameterValue(Layer::PositionParameter, QVariant::fromValue(moved));
     }
-    return 0;
 }
 
 int LayerTool::mouseUp(const ToolContext&)
@@ -509,9 +508,17 @@ void LayerTool::prepareForTransform(LayerToolOverlay*)
     UberSelectionLayer* selection = viewport ? viewport->selectionLayer() : nullptr;
     if (!selection)
         return;
-    const QList<LayerCache*> caches = selection->selectedLayerCaches();
-    const QList<Layer*> layers = Layer::layersWithoutNested(selection->selectedLayers());
+    recordTransform(selection->selectedLayerCaches(), Layer::layersWithoutNested(selection->selectedLayers()));
     QList<Node*> nodes;
+    for (const LayerToolData& record : m_records)
+        nodes.append(record.layer);
+    if (UndoManager* undo = layerToolUndo())
+        undo->startParameterCapture(nodes);
+    m_transforming = true;
+}
+
+void LayerTool::recordTransform(const QList<LayerCache*>& caches, const QList<Layer*>& layers)
+{
     for (LayerCache* cache : caches) {
         Layer* layer = cache ? cache->layerNode() : nullptr;
         if (!layer || !layers.contains(layer))
@@ -530,11 +537,7 @@ void LayerTool::prepareForTransform(LayerToolOverlay*)
         record.parentTransform = layerToolParentTransform(cache);
         layer->setTempBlockSnap(true);
         m_records.push_back(record);
-        nodes.append(layer);
     }
-    if (UndoManager* undo = layerToolUndo())
-        undo->startParameterCapture(nodes);
-    m_transforming = true;
 }
 
 void LayerTool::performTransform(LayerToolOverlay* overlay)
@@ -543,10 +546,13 @@ void LayerTool::performTransform(LayerToolOverlay* overlay)
     SceneCache* scene = viewport ? viewport->cache() : nullptr;
     if (!overlay || !scene)
         return;
-    const point_d c = overlay->pivot();
-    const point_d sd = overlay->scaleDelta();
-    const double rd = overlay->rotateDelta();
-    const point_d td = overlay->translateDelta();
+    applyTransform(scene, overlay->pivot(), overlay->scaleDelta(), overlay->rotateDelta(), overlay->translateDelta());
+}
+
+void LayerTool::applyTransform(SceneCache* scene, const point_d& c, const point_d& sd, double rd, const point_d& td)
+{
+    if (!scene)
+        return;
     for (const LayerToolData& record : m_records) {
         if (!scene->cacheForLayer(record.layer))
             continue;

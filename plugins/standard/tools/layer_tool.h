@@ -20,6 +20,8 @@
 namespace krel {
 
 class Layer;
+class LayerCache;
+class SceneCache;
 class LayerToolOverlay;
 class ViewportController;
 struct ToolInformation;
@@ -79,6 +81,21 @@ public:
 
     // The hint the tool shows when the pointer enters the canvas.
     static HelpHint toolHint();
+
+    // The steps of a drag and of a handle interaction without the events
+    // around them (the slots and hooks call them; benchmarks measure them).
+    // Records a move of the caches' layers, leaving out layers with a
+    // selected ancestor, and blocks snapping to them.
+    void recordMove(const QList<LayerCache*>& caches);
+    // Moves the recorded layers by the cursor's travel from the press.
+    void moveRecords(ViewportController* viewport, const point_d& press, const point_d& cursor, bool constrain);
+    // Records the caches whose layer is one of `layers` for a handle
+    // interaction and blocks snapping to them.
+    void recordTransform(const QList<LayerCache*>& caches, const QList<Layer*>& layers);
+    // Applies handle deltas about the pivot c (scene) to the recorded
+    // layers that have a cache in `scene`.
+    void applyTransform(SceneCache* scene, const point_d& c, const point_d& scaleDelta, double rotateDelta,
+                        const point_d& translateDelta);
 
 signals:
     void coordinateSpaceChanged(krel::LayerTool::ToolCoordinateSpace space);
