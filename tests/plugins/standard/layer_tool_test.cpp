@@ -7,6 +7,8 @@
 #include "studio/core/help_manager.h"
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
+#include "studio/evaluation/instance_cache.h"
+#include "studio/nodes/instance_node.h"
 #include "studio/tools/tool_context.h"
 
 #include <QPixmap>
@@ -313,6 +315,34 @@ TEST_F(LayerToolTest, DoubleClickOnAPlainLayerIsNotTaken)
     QTest::mouseDClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, at({40, 40}));
     settle();
     EXPECT_EQ(core().sessions()->activeSession()->address(), address);
+}
+
+TEST_F(LayerToolTest, DoubleClickOnAnInstanceLayerOpensItsSource)
+{
+    auto* inner = new StaticVirudiNode(new Graphic(filledRect(bounds_d(20, 20, 60, 60))));
+    inner->init();
+    auto* instance = new InstanceNode();
+    instance->init();
+    instance->setContainedNode(inner);
+    m_scene->insertNode(instance);
+    Layer* layer = m_scene->createLayer(nullptr);
+    layer->setName(QStringLiteral("Instance"));
+    instance->setLayer(layer);
+    layer->setRenderNode(instance, 0);
+    ASSERT_TRUE(showCanvas());
+    ASSERT_TRUE(evaluated());
+    tool = activateLayerTool();
+    ASSERT_NE(tool, nullptr);
+    select({layer});
+    LayerCache* cache = cacheOf(layer);
+    ASSERT_NE(cache, nullptr);
+    auto* instanceCache = dynamic_cast<InstanceCache*>(cache->renderCache(0));
+    ASSERT_NE(instanceCache, nullptr);
+    ASSERT_NE(instanceCache->sourceCache(), nullptr);
+    const GraphAddress source = instanceCache->sourceCache()->address();
+    QTest::mouseDClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, at({40, 40}));
+    settle();
+    EXPECT_EQ(core().sessions()->activeSession()->address(), source);
 }
 
 // ---- applying handle deltas ----------------------------------------------
