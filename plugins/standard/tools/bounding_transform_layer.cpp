@@ -221,7 +221,7 @@ void BoundingTransformLayer::gizmoModified(GizmoMouseEvent* event)
         m_builder.setRotationRadians(m_lastRotation);
         const trans_affine M = m_start * m_builder.xform();
         m_box->setPosition(point_d(M.tx, M.ty));
-        m_box->setRotation(M.rotation());
+        m_box->setRotation(static_cast<const agg::trans_affine&>(M).rotation());
     }
     computeCurrent();
     layoutGizmos();

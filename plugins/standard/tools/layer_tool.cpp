@@ -582,8 +582,9 @@ void LayerTool::applyTransform(SceneCache* scene, const point_d& c, const point_
         const point_d position = M.map(point_d(0.0, 0.0));
         double scaleX = 0.0;
         double scaleY = 0.0;
-        M.scaling(&scaleX, &scaleY);
-        const double rotation = M.rotation() * 180.0 / kLayerToolPi;
+        const auto& plain = static_cast<const agg::trans_affine&>(M);
+        plain.scaling(&scaleX, &scaleY);
+        const double rotation = plain.rotation() * 180.0 / kLayerToolPi;
         if (!layerToolFinite(position) || !std::isfinite(scaleX) || !std::isfinite(scaleY)
             || !std::isfinite(rotation))
             continue;

@@ -254,7 +254,7 @@ void LayerToolOverlay::resetHandles()
                 m_pivot->setPosition(m_defaultPivot);
             }
         }
-        m_pivot->setRotation(layerTransform.rotation());
+        m_pivot->setRotation(static_cast<const agg::trans_affine&>(layerTransform).rotation());
     }
     updateAllGizmos();
     layoutGizmos();

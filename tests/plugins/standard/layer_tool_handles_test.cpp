@@ -162,18 +162,16 @@ TEST_F(LayerToolHandles, AScaleDragToZeroWritesNoNaN)
 TEST_F(LayerToolHandles, AShiftRotationTurnsInFifteenDegreeStepsShowingOnlyPivotAndRing)
 {
     oneLayer(1.0, point_d(150, 120), 0.0);
-    // A point of the ring, found by asking the overlay.
+    // The middle of the ring's arc, found by asking the overlay.
     const point_d pivot = o->pivot();
-    point_d onRing;
-    bool found = false;
-    for (int deg = -180; deg < 180 && !found; deg += 3) {
+    std::vector<point_d> hits;
+    for (int deg = -180; deg < 180; deg += 3) {
         const point_d p(pivot.x + 80 * std::cos(deg * kDegree), pivot.y + 80 * std::sin(deg * kDegree));
-        if (o->gizmoAt(p) == o->rotateHandle()) {
-            onRing = p;
-            found = true;
-        }
+        if (o->gizmoAt(p) == o->rotateHandle())
+            hits.push_back(p);
     }
-    ASSERT_TRUE(found);
+    ASSERT_FALSE(hits.empty());
+    const point_d onRing = hits[hits.size() / 2];
     const int steps = undo()->index();
     QList<ToolGizmo*> shown;
     // Along a vertical line, which the Shift constraint of the pointer

@@ -4,6 +4,7 @@
 
 #include "tests/plugins/standard/layer_tool_fixture.h"
 
+#include "studio/core/core.h"
 #include "studio/core/help_manager.h"
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
@@ -30,6 +31,15 @@ protected:
         ASSERT_TRUE(evaluated());
         tool = activateLayerTool();
         ASSERT_NE(tool, nullptr);
+    }
+
+    int layerCount() const
+    {
+        int n = 0;
+        for (Node* node : m_scene->nodes())
+            if (node->attributes() & Node::LayerAttribute)
+                ++n;
+        return n;
     }
 
     Layer* a = nullptr;
@@ -169,10 +179,10 @@ TEST_F(LayerToolTest, AltDragMovesCopiesAndUndoesInOneStep)
     twoLayers();
     select({a});
     const QByteArray before = record();
-    const int layersBefore = m_scene->layers().size();
+    const int layersBefore = layerCount();
     const int steps = undo()->index();
     drag(at({40, 40}), at({70, 40}), Qt::AltModifier);
-    ASSERT_EQ(m_scene->layers().size(), layersBefore + 1);
+    ASSERT_EQ(layerCount(), layersBefore + 1);
     EXPECT_EQ(positionOf(a), point_d(0, 0)) << "the original stays";
     const QList<Node*> selected = core().selection()->currentNodeSelection();
     ASSERT_EQ(selected.size(), 1);
@@ -186,7 +196,7 @@ TEST_F(LayerToolTest, AltDragMovesCopiesAndUndoesInOneStep)
 
     undo()->undo();
     settle();
-    EXPECT_EQ(m_scene->layers().size(), layersBefore);
+    EXPECT_EQ(layerCount(), layersBefore);
     EXPECT_EQ(record(), before);
 }
 
