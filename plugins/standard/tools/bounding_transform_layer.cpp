@@ -224,7 +224,11 @@ void BoundingTransformLayer::gizmoModified(GizmoMouseEvent* event)
         m_box->setRotation(static_cast<const agg::trans_affine&>(M).rotation());
     }
     computeCurrent();
-    layoutGizmos();
+    // The handles keep their places until the next layout: a corner spans
+    // the box with the opposite corner where it was at the press.
+    if (m_bounds.x1 < m_bounds.x2 || m_bounds.y1 < m_bounds.y2)
+        m_box->setRect(scaleTransform().mapBounds(m_bounds));
+    updateAllGizmos();
     if (m_report)
         emit performTransform(m_current);
 }

@@ -2,6 +2,7 @@
 
 #include "studio/core/application.h"
 #include "studio/core/krel_core.h"
+#include "studio/evaluation/cache_controller.h"
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/layer.h"
@@ -117,6 +118,11 @@ LayerToolOverlay::LayerToolOverlay(QObject* parent) : GizmoLayer(GizmoLayer::Typ
 
 LayerToolOverlay::~LayerToolOverlay()
 {
+    // Taken away in the middle of a handle drag (a tool switch): the
+    // preview the press started has no release to end it.
+    if (interactionInProgress())
+        if (CacheController* controller = ViewportController::cacheController())
+            controller->endPreview();
     if (SelectionManager* selection = layerToolOverlaySelection())
         disconnect(selection, nullptr, this, nullptr);
     for (LayerCache* cache : qAsConst(m_caches))

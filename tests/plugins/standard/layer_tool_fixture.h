@@ -141,7 +141,14 @@ protected:
     {
         core().tools()->activateTool(LayerTool::TypeName);
         settle();
-        return dynamic_cast<LayerTool*>(core().tools()->currentTool());
+        auto* tool = dynamic_cast<LayerTool*>(core().tools()->currentTool());
+        // The tool manager keeps a tool's options from one activation to
+        // the next: every test starts with the pivot on the layer's pivot.
+        if (tool && tool->parameterValue(LayerTool::CoordinateParameter).toInt() != 0) {
+            tool->setParameterValue(LayerTool::CoordinateParameter, 0);
+            settle();
+        }
+        return tool;
     }
 
     LayerToolOverlay* overlay() const

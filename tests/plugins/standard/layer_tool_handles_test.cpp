@@ -222,17 +222,24 @@ TEST_F(LayerToolHandles, ThePivotHandleMovesOnlyThePivotWhichThenFollowsItsLayer
     EXPECT_NEAR(o->pivot().y, start.y, 1e-9);
 }
 
-TEST_F(LayerToolHandles, SwitchingToolsMidDragLeavesNothingOpen)
+TEST_F(LayerToolHandles, SwitchingToolsMidGestureLeavesNothingOpen)
 {
     oneLayer(1.0, point_d(100, 80), 0.0);
-    const QPoint from = at({110, 90});
-    press(from);
-    moveTo(from + QPoint(10, 10));
-    core().tools()->activateTool(GizmoTool::TypeName);
-    settle();
-    expectNothingOpen({a});
-    release(from + QPoint(10, 10));
-    expectNothingOpen({a});
+    // In the middle of a layer drag, then of a handle drag.
+    for (bool handle : {false, true}) {
+        ASSERT_NE(activateLayerTool(), nullptr);
+        select({a});
+        o = overlay();
+        ASSERT_NE(o, nullptr);
+        const QPoint from = handle ? handleAt(o->scaleXHandle()) : at({120, 95});
+        press(from);
+        moveTo(from + QPoint(10, 10));
+        core().tools()->activateTool(GizmoTool::TypeName);
+        settle();
+        expectNothingOpen({a});
+        release(from + QPoint(10, 10));
+        expectNothingOpen({a});
+    }
 }
 
 // ---- the bounding transform layer ------------------------------------------
@@ -328,10 +335,16 @@ TEST_F(BoundingBox, TheCentreMarkReportsNothingWhileItMoves)
 {
     select({a});
     box->resetBoundingBox();
-    size_t duringDrag = 0;
-    dragGizmo(box->centreMark(), QPoint(20, 10), [&] { duringDrag = performed.size(); });
-    EXPECT_EQ(duringDrag, 0u) << "moves report nothing";
+    const QPoint from = pixelOf(box->centreMark());
+    press(from);
+    const size_t atPress = performed.size();
+    for (int step = 1; step <= 4; ++step)
+        moveTo(from + QPoint(5, 3) * step);
+    EXPECT_EQ(performed.size(), atPress) << "moves report nothing";
+    release(from + QPoint(20, 12));
     EXPECT_EQ(completed.size(), 1u) << "the release reports";
+    EXPECT_NEAR(box->centreMark()->position().x, 70.0, 1e-9);
+    EXPECT_NEAR(box->centreMark()->position().y, 62.0, 1e-9);
 }
 
 TEST_F(BoundingBox, AZeroWidthSelectionReportsNoNaN)
