@@ -352,8 +352,10 @@ int LayerTool::mouseDown(const ToolContext& context)
         if (KrelCore* core = layerToolCore())
             if (SelectionManager* manager = core->selection())
                 manager->setSelection(m_moved, SelectionReplace, 0);
+        // The whole copied family is recorded, not only the moved layers:
+        // undoing must take the copies' content nodes away with them.
         if (undo)
-            undo->push(m_moved, QStringLiteral("Duplicate"));
+            undo->push(copies, QStringLiteral("Duplicate"));
     } else if (selection) {
         recordMove(selection->selectedLayerCaches());
     }

@@ -179,6 +179,7 @@ TEST_F(LayerToolTest, AltDragMovesCopiesAndUndoesInOneStep)
     twoLayers();
     select({a});
     const QByteArray before = record();
+    const QByteArray beforeText = structureOf(m_scene);
     const int layersBefore = layerCount();
     const int steps = undo()->index();
     drag(at({40, 40}), at({70, 40}), Qt::AltModifier);
@@ -197,7 +198,12 @@ TEST_F(LayerToolTest, AltDragMovesCopiesAndUndoesInOneStep)
     undo()->undo();
     settle();
     EXPECT_EQ(layerCount(), layersBefore);
-    EXPECT_EQ(record(), before);
+    EXPECT_EQ(structureOf(m_scene).toStdString(), beforeText.toStdString());
+
+    EXPECT_EQ(record(), before) << "the copies' content goes with them";
+    undo()->redo();
+    settle();
+    EXPECT_EQ(layerCount(), layersBefore + 1);
 }
 
 TEST_F(LayerToolTest, PressesThatDragNothingLeaveNothingOpen)
