@@ -74,6 +74,7 @@ struct ToolScene
         controller->setPixelSnapEnabled(false);
         for (int i = 0; i < count; ++i)
             selected.append(cache->cacheForLayer(layers[size_t(i) * 2]));
+        tool = std::make_unique<LayerTool>();
     }
     ~ToolScene()
     {
@@ -88,7 +89,7 @@ struct ToolScene
     std::unique_ptr<SceneCache> cache;
     std::unique_ptr<ViewportController> controller;
     QList<LayerCache*> selected;
-    std::unique_ptr<LayerTool> tool {new LayerTool()};
+    std::unique_ptr<LayerTool> tool;
 };
 
 // Range 0: selected layers; range 1: snapping on.

@@ -104,6 +104,24 @@ TEST_F(LayerToolTest, TheGizmoToolSetsUpButTakesNoKey)
     EXPECT_EQ(positionOf(a), point_d(0, 0));
     EXPECT_TRUE(m_scene->nodes().contains(a));
     EXPECT_EQ(undo()->index(), steps);
+
+    // A press on another layer selects it; a drag never moves it.
+    drag(at({120, 40}), at({150, 60}));
+    EXPECT_EQ(core().selection()->currentNodeSelection(), QList<Node*>({b}));
+    EXPECT_EQ(positionOf(b), point_d(0, 0));
+    EXPECT_EQ(undo()->index(), steps);
+}
+
+TEST_F(LayerToolTest, ThePixelOptionSwitchesPixelPickingOfRasterLayers)
+{
+    twoLayers();
+    UberSelectionLayer* selection = controller()->selectionLayer();
+    tool->setParameterValue(LayerTool::PixelParameter, false);
+    settle();
+    EXPECT_FALSE(selection->pixelLayerSelection());
+    tool->setParameterValue(LayerTool::PixelParameter, true);
+    settle();
+    EXPECT_TRUE(selection->pixelLayerSelection());
 }
 
 TEST_F(LayerToolTest, DraggingMovesThePressedOrAllSelectedLayersInOneStep)
@@ -308,7 +326,11 @@ TEST_F(LayerToolTest, DeleteRemovesTheWholeLayerOfASelectedNodeBackspaceNothing)
     EXPECT_TRUE(m_scene->nodes().contains(a));
     EXPECT_EQ(undo()->index(), steps);
 
+    LayerToolOverlay* o = overlay();
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->trackedCaches().size(), 1);
     key(Qt::Key_Delete);
+    EXPECT_TRUE(o->trackedCaches().isEmpty()) << "a deleted layer's cache leaves the overlay";
     EXPECT_FALSE(m_scene->nodes().contains(a));
     EXPECT_FALSE(m_scene->nodes().contains(content));
     EXPECT_TRUE(m_scene->nodes().contains(b));
