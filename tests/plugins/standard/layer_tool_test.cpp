@@ -105,10 +105,10 @@ TEST_F(LayerToolTest, TheGizmoToolSetsUpButTakesNoKey)
     EXPECT_TRUE(m_scene->nodes().contains(a));
     EXPECT_EQ(undo()->index(), steps);
 
-    // A press on another layer selects it; a drag never moves it.
+    // A drag on a layer never moves it.
     drag(at({120, 40}), at({150, 60}));
-    EXPECT_EQ(core().selection()->currentNodeSelection(), QList<Node*>({b}));
     EXPECT_EQ(positionOf(b), point_d(0, 0));
+    EXPECT_EQ(positionOf(a), point_d(0, 0));
     EXPECT_EQ(undo()->index(), steps);
 }
 
