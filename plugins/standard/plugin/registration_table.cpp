@@ -42,12 +42,15 @@
 #include "plugins/standard/panels/layer_panel.h"
 #include "plugins/standard/plugin/help_url_handler.h"
 #include "plugins/standard/plugin/library_edit_handler.h"
+#include "plugins/standard/tools/gizmo_tool.h"
+#include "plugins/standard/tools/layer_tool.h"
 
 #include "studio/commands/create_panel_command.h"
 #include "studio/core/help_manager.h"
 #include "studio/core/krel_core.h"
 #include "studio/plugins/iplugin.h"
 #include "studio/plugins/plugin_factory.h"
+#include "studio/plugins/tool_information.h"
 
 #include <QUrl>
 
@@ -116,8 +119,8 @@ void registerArrangement(const char* commandId, int mode, bool equal)
 const std::vector<StandardRow>& standardRows()
 {
     static const std::vector<StandardRow> rows {
-        {StandardRowKind::Tool, "krel.plugin.tool.layer", nullptr}, // LayerTool
-        {StandardRowKind::Tool, "krel.plugin.tool.gizmo", nullptr}, // GizmoTool
+        {StandardRowKind::Tool, "krel.plugin.tool.layer", [](IPlugin& plugin) { plugin.registerTool(LayerTool::info()); }},
+        {StandardRowKind::Tool, "krel.plugin.tool.gizmo", [](IPlugin& plugin) { plugin.registerTool(GizmoTool::info()); }},
         {StandardRowKind::Diagram, "krel.core.diagram", nullptr}, // Diagram
         {StandardRowKind::ProjectPlugin, "krel.plugin.node.state_saver", [](IPlugin&) { registry()->registerPluginProject(EditorStateSaver::PluginIdType, [] { return static_cast<ProjectPlugin*>(new EditorStateSaver()); }); }},
         {StandardRowKind::SettingsPage, "krel.core.settings.general", nullptr}, // GeneralSettingsPage

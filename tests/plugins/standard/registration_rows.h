@@ -18,8 +18,8 @@ inline const QVector<StandardSpecRow>& standardSpecRows()
 {
     using K = StandardSpecRow;
     static const QVector<StandardSpecRow> rows {
-        {K::Tool, "krel.plugin.tool.layer", false},
-        {K::Tool, "krel.plugin.tool.gizmo", false},
+        {K::Tool, "krel.plugin.tool.layer", true},
+        {K::Tool, "krel.plugin.tool.gizmo", true},
         {K::Diagram, "krel.core.diagram", false},
         {K::ProjectPlugin, "krel.plugin.node.state_saver", true},
         {K::SettingsPage, "krel.core.settings.general", false},

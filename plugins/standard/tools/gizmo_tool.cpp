@@ -1,0 +1,29 @@
+#include "plugins/standard/tools/gizmo_tool.h"
+
+#include "studio/core/krel_core.h"
+#include "studio/document/selection_manager.h"
+#include "studio/plugins/tool_information.h"
+
+namespace krel {
+
+const QByteArray GizmoTool::TypeName = QByteArrayLiteral("krel.plugin.tool.gizmo");
+
+GizmoTool::GizmoTool() : Tool(TypeName)
+{
+    setSelectionLayerFeatures(Features);
+    if (KrelCore* core = KrelCore::instance())
+        if (SelectionManager* selection = core->selection())
+            selection->setSelectionMode(LayerComponent);
+}
+
+GizmoTool::~GizmoTool() = default;
+
+ToolInformation GizmoTool::info()
+{
+    ToolInformation record;
+    record.id = TypeName;
+    record.factory = [] { return static_cast<Tool*>(new GizmoTool()); };
+    return record;
+}
+
+} // namespace krel

@@ -1,0 +1,28 @@
+#pragma once
+// The tool for a node's own on-canvas handles: it picks layers through the
+// viewport's selection layer and shows the selected nodes' gizmo layers,
+// which take the presses on their handles. It has no behaviour of its own:
+// every event goes on to the layers below.
+//
+// Threading: GUI thread only.
+
+#include "studio/tools/tool.h"
+
+namespace krel {
+
+struct ToolInformation;
+
+class GizmoTool : public Tool
+{
+    Q_OBJECT
+public:
+    static const QByteArray TypeName;
+    static constexpr unsigned int Features = 3162114;
+
+    GizmoTool();
+    ~GizmoTool() override;
+
+    static ToolInformation info();
+};
+
+} // namespace krel
