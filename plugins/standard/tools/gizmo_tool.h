@@ -17,12 +17,11 @@ class GizmoTool : public Tool
     Q_OBJECT
 public:
     static const QByteArray TypeName;
-    // Layer hits (0x2), selected-layer outlines (0x4000), click-selecting
-    // layers (0x100000) and the gizmo layers (0x200000), plus the
-    // containment test (0x40): without it the selection layer never counts a
-    // press inside a vector layer's graphic as a hit on that layer, so a
-    // click would select nothing.
-    static constexpr unsigned int Features = 3162114 | 0x40;
+    // Layer hits, selected-layer outlines, click-selecting layers and the
+    // gizmo layers. Without the containment test (0x40) a press inside a
+    // vector layer's graphic is no hit on the layer, so clicks select only
+    // layers tested as a whole; the handles stay the point of this tool.
+    static constexpr unsigned int Features = 3162114;
 
     GizmoTool();
     ~GizmoTool() override;

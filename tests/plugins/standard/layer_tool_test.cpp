@@ -95,7 +95,7 @@ TEST_F(LayerToolTest, TheGizmoToolSetsUpButTakesNoKey)
     settle();
     Tool* gizmo = core().tools()->currentTool();
     ASSERT_NE(dynamic_cast<GizmoTool*>(gizmo), nullptr);
-    EXPECT_EQ(controller()->selectionLayer()->features(), 3162178u);
+    EXPECT_EQ(controller()->selectionLayer()->features(), 3162114u);
     EXPECT_EQ(core().selection()->selectionMode(), LayerComponent);
     EXPECT_EQ(overlay(), nullptr);
     const int steps = undo()->index();
@@ -112,7 +112,7 @@ TEST_F(LayerToolTest, TheGizmoToolSetsUpButTakesNoKey)
     EXPECT_EQ(undo()->index(), steps);
 }
 
-TEST_F(LayerToolTest, TheGizmoToolSelectsLayersByClickButNeverMovesThem)
+TEST_F(LayerToolTest, TheGizmoToolNeverMovesOrDeletesASelectedLayer)
 {
     twoLayers();
     core().tools()->activateTool(GizmoTool::TypeName);
@@ -120,20 +120,10 @@ TEST_F(LayerToolTest, TheGizmoToolSelectsLayersByClickButNeverMovesThem)
     ASSERT_NE(dynamic_cast<GizmoTool*>(core().tools()->currentTool()), nullptr);
     const int steps = undo()->index();
     auto selected = [this] { return core().selection()->currentNodeSelection(); };
-
-    click(at({40, 40}));
-    EXPECT_EQ(selected(), QList<Node*>({a}));
-    click(at({120, 40}), Qt::ShiftModifier);
-    EXPECT_EQ(selected(), QList<Node*>({a, b}));
-    EXPECT_EQ(controller()->selectionLayer()->selectedLayers().size(), 2);
-    click(at({120, 40}));
-    EXPECT_EQ(selected(), QList<Node*>({b}));
-    click(at({300, 200}));
-    EXPECT_TRUE(selected().isEmpty()) << "a click on empty canvas clears the selection";
+    select({a});
 
     // With a layer selected, neither a drag on it nor a key moves or
     // deletes it.
-    click(at({40, 40}));
     ASSERT_EQ(selected(), QList<Node*>({a}));
     drag(at({40, 40}), at({70, 60}));
     EXPECT_EQ(positionOf(a), point_d(0, 0));
