@@ -17,6 +17,10 @@ class GizmoTool : public Tool
     Q_OBJECT
 public:
     static const QByteArray TypeName;
+    // Layer hits, selected-layer outlines, click-selecting layers and the
+    // gizmo layers. Without the containment test (0x40) a press inside a
+    // vector layer's graphic is no hit on the layer, so clicks select only
+    // layers tested as a whole; the handles stay the point of this tool.
     static constexpr unsigned int Features = 3162114;
 
     GizmoTool();

@@ -112,6 +112,30 @@ TEST_F(LayerToolTest, TheGizmoToolSetsUpButTakesNoKey)
     EXPECT_EQ(undo()->index(), steps);
 }
 
+TEST_F(LayerToolTest, TheGizmoToolNeverMovesOrDeletesASelectedLayer)
+{
+    twoLayers();
+    core().tools()->activateTool(GizmoTool::TypeName);
+    settle();
+    ASSERT_NE(dynamic_cast<GizmoTool*>(core().tools()->currentTool()), nullptr);
+    const int steps = undo()->index();
+    auto selected = [this] { return core().selection()->currentNodeSelection(); };
+    select({a});
+
+    // With a layer selected, neither a drag on it nor a key moves or
+    // deletes it.
+    ASSERT_EQ(selected(), QList<Node*>({a}));
+    drag(at({40, 40}), at({70, 60}));
+    EXPECT_EQ(positionOf(a), point_d(0, 0));
+    EXPECT_EQ(positionOf(b), point_d(0, 0));
+    for (Qt::Key k : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Delete})
+        key(k);
+    EXPECT_EQ(positionOf(a), point_d(0, 0));
+    EXPECT_TRUE(m_scene->nodes().contains(a));
+    EXPECT_EQ(undo()->index(), steps) << "selecting by click records no undo step";
+    expectNothingOpen({a, b});
+}
+
 TEST_F(LayerToolTest, ThePixelOptionSwitchesPixelPickingOfRasterLayers)
 {
     twoLayers();
