@@ -9,10 +9,9 @@
 #include "studio/document/graph_session_manager.h"
 #include "studio/document/raster_scene.h"
 #include "studio/gui/create_scene_dialog.h"
-#include "studio/gui/text_input_pop_over.h"
 #include "studio/nodes/node_library_item.h"
 
-#include "kernel/raster/raster.h"
+#include "kernel/raster/pixel_format.h"
 
 #include <QDataStream>
 #include <QPushButton>
@@ -23,12 +22,6 @@ namespace krel::test {
 namespace library_commands_test {
 
 using LibraryCommands = LibraryPanelTest;
-
-QByteArray clipboardBytes()
-{
-    const QMimeData* data = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
-    return data ? data->data(QString::fromLatin1(LibraryItem::LibraryItemMime)) : QByteArray();
-}
 
 void setClipboardBytes(const QByteArray& bytes)
 {
@@ -75,7 +68,7 @@ TEST_F(LibraryCommands, ProjectCommandsWithoutAProject)
     ASSERT_NE(showPanel(), nullptr);
     ASSERT_EQ(core().project(), nullptr);
     for (const QByteArray& id : {SaveProject::IdType, SaveProjectAs::IdType, CloseProject::IdType}) {
-        Command* found = command(id);
+        Command* found = m_panel->commands()->createCommand(id);
         ASSERT_NE(found, nullptr) << id.constData();
         EXPECT_FALSE(found->isEnabled()) << id.constData();
     }
@@ -87,8 +80,8 @@ TEST_F(LibraryCommands, ProjectCommandsWithoutAProject)
     EXPECT_EQ(created->execute(CommandContext()), 2);
     settle();
     EXPECT_NE(core().project(), nullptr);
-    EXPECT_TRUE(command(SaveProject::IdType)->isEnabled());
-    EXPECT_TRUE(command(CloseProject::IdType)->isEnabled());
+    EXPECT_TRUE(m_panel->commands()->findCommand(SaveProject::IdType)->isEnabled());
+    EXPECT_TRUE(m_panel->commands()->findCommand(CloseProject::IdType)->isEnabled());
 }
 
 TEST_F(LibraryCommands, ClosingAChangedProjectAsksFirst)
@@ -117,7 +110,7 @@ TEST_F(LibraryCommands, SavingANewProjectAsksForAPath)
 {
     ASSERT_NE(showPanel(), nullptr);
     openProject();
-    Command* save = command(SaveProject::IdType);
+    Command* save = m_panel->commands()->createCommand(SaveProject::IdType);
     ASSERT_NE(save, nullptr);
     FileDialogAnswer cancel;
     cancel.arm({});
@@ -216,7 +209,7 @@ TEST_F(LibraryCommands, GroupingItemsOfTwoFoldersMakesGroupInTheFirstItemsFolder
     EXPECT_EQ(b->size(), 0);
     EXPECT_TRUE(tree()->isExpanded(indexOf(group)));
     EXPECT_EQ(tree()->currentIndex(), indexOf(group));
-    EXPECT_EQ(tree()->state(), QAbstractItemView::EditingState);
+    EXPECT_TRUE(editorOpen());
 }
 
 // ---- delete --------------------------------------------------------------------------------------
@@ -512,7 +505,7 @@ TEST_F(LibraryCommands, CreateFolderGoesIntoTheFolderOfTheSelectedItem)
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(tree()->currentIndex(), indexOf(made));
     EXPECT_EQ(selectedItems(), QList<LibraryItem*> {made});
-    EXPECT_EQ(tree()->state(), QAbstractItemView::EditingState);
+    EXPECT_TRUE(editorOpen());
 }
 
 TEST_F(LibraryCommands, CreateMaterialTwiceGivesUniqueNamesInTheRoot)

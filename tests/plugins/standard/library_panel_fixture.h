@@ -279,6 +279,14 @@ protected:
         settle();
     }
     QList<LibraryItem*> selectedItems() const { return BaseItemCommand::selectedItems(m_panel); }
+    // Whether a row's name is open for editing in place.
+    bool editorOpen() const
+    {
+        for (QLineEdit* edit : tree()->viewport()->findChildren<QLineEdit*>())
+            if (edit->isVisible())
+                return true;
+        return false;
+    }
 
     // A drag that enters the tree, moves to the point and drops there.
     bool dropAt(QMimeData* data, const QPoint& at)

@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QImage>
 
 namespace krel::test {
 namespace library_panel_test {
@@ -106,12 +107,13 @@ TEST_F(LibraryPanelView, DoubleClickBelowTheRowsImportsOnlyWithAProject)
 
     openProject();
     color(QStringLiteral("Red"));
+    const int before = root()->size();
     FileDialogAnswer with;
     with.arm({});
     doubleClickAt(belowRows());
     EXPECT_TRUE(spinUntil([&] { return with.seen; }, 5000));
     EXPECT_EQ(with.caption, QStringLiteral("Import"));
-    EXPECT_EQ(root()->size(), 1);
+    EXPECT_EQ(root()->size(), before);
 }
 
 TEST_F(LibraryPanelView, PressOnEmptySpaceClearsTheSelection)
@@ -271,13 +273,14 @@ TEST_F(LibraryPanelView, DroppedFilesAreImportedIntoTheFolderAndSelected)
     ColorItem* red = color(QStringLiteral("Red"));
     ASSERT_NE(showPanel(), nullptr);
     clickRow(red);
+    const int before = root()->size();
 
     // A suffix no reader knows: taken, nothing added, selection kept.
     auto* unknown = new QMimeData;
     unknown->setUrls({QUrl::fromLocalFile(file(QStringLiteral("notes.unknownsuffix")))});
     EXPECT_TRUE(dropAt(unknown, belowRows()));
     delete unknown;
-    EXPECT_EQ(root()->size(), 2);
+    EXPECT_EQ(root()->size(), before);
     EXPECT_EQ(selectedItems(), QList<LibraryItem*> {red});
 
     auto* two = new QMimeData;
