@@ -111,7 +111,8 @@ private:
         dialog->setDirectory(QFileInfo(m_files.first()).absolutePath());
         if (auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
             edit->setText(quoted.join(QLatin1Char(' ')));
-        dialog->accept();
+        // QFileDialog overrides accept() as protected; QDialog exposes it.
+        static_cast<QDialog*>(dialog)->accept();
     }
 
     QStringList m_files;
