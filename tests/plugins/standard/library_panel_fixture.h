@@ -289,9 +289,12 @@ protected:
         return false;
     }
 
-    // A drag that enters the tree, moves to the point and drops there.
-    bool dropAt(QMimeData* data, const QPoint& at)
+    // A drag that enters the tree, moves to the point and drops there; the
+    // drag's data goes with it.
+    bool dropAt(QMimeData* dropped, const QPoint& at)
     {
+        std::unique_ptr<QMimeData> owned(dropped);
+        QMimeData* data = owned.get();
         QWidget* target = tree()->viewport();
         const Qt::DropActions actions = Qt::CopyAction | Qt::MoveAction;
         QDragEnterEvent enter(at, actions, data, Qt::LeftButton, Qt::NoModifier);

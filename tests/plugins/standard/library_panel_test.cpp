@@ -279,7 +279,6 @@ TEST_F(LibraryPanelView, DroppedFilesAreImportedIntoTheFolderAndSelected)
     auto* unknown = new QMimeData;
     unknown->setUrls({QUrl::fromLocalFile(file(QStringLiteral("notes.unknownsuffix")))});
     EXPECT_TRUE(dropAt(unknown, belowRows()));
-    delete unknown;
     EXPECT_EQ(root()->size(), before);
     EXPECT_EQ(selectedItems(), QList<LibraryItem*> {red});
 
@@ -288,7 +287,6 @@ TEST_F(LibraryPanelView, DroppedFilesAreImportedIntoTheFolderAndSelected)
                   QUrl::fromLocalFile(file(QStringLiteral("second.libtest")))});
     ASSERT_FALSE(tree()->isExpanded(indexOf(f)));
     EXPECT_TRUE(dropAt(two, rowPoint(f)));
-    delete two;
     LibraryItem* first = child(f, QStringLiteral("first"));
     LibraryItem* second = child(f, QStringLiteral("second"));
     ASSERT_TRUE(first && second);
