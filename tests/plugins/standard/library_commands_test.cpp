@@ -5,6 +5,8 @@
 
 #include "library_panel_fixture.h"
 
+#include "studio/core/core.h"
+
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
 #include "studio/document/raster_scene.h"
@@ -230,7 +232,7 @@ TEST_F(LibraryCommands, DISABLED_DeleteCountsFoldersWithTheirItemsAndDeletesEach
     EXPECT_EQ(run(DeleteItem::IdType), 2);
     DialogPopOver* asked = question();
     ASSERT_NE(asked, nullptr);
-    EXPECT_EQ(asked->message(), QStringLiteral("Delete the selected item?"));
+    EXPECT_EQ(asked->message(), translateString("krel.plugin.command.library.delete_item.dialog.message"));
     ASSERT_TRUE(answer(asked, DialogButtonType::No));
     EXPECT_NE(child(root(), QStringLiteral("Single")), nullptr);
 
@@ -238,7 +240,7 @@ TEST_F(LibraryCommands, DISABLED_DeleteCountsFoldersWithTheirItemsAndDeletesEach
     EXPECT_EQ(run(DeleteItem::IdType), 2);
     asked = question();
     ASSERT_NE(asked, nullptr);
-    EXPECT_EQ(asked->message(), QStringLiteral("Delete 4 items?"));
+    EXPECT_EQ(asked->message(), translateString("krel.plugin.command.library.delete_item.dialog.message_multiple").replace(QLatin1Char('#'), QStringLiteral("4")));
     ASSERT_TRUE(answer(asked, DialogButtonType::No));
 
     clickRow(f);
@@ -246,14 +248,14 @@ TEST_F(LibraryCommands, DISABLED_DeleteCountsFoldersWithTheirItemsAndDeletesEach
     EXPECT_EQ(run(DeleteItem::IdType), 2);
     asked = question();
     ASSERT_NE(asked, nullptr);
-    EXPECT_EQ(asked->message(), QStringLiteral("Delete 4 items?"));
+    EXPECT_EQ(asked->message(), translateString("krel.plugin.command.library.delete_item.dialog.message_multiple").replace(QLatin1Char('#'), QStringLiteral("4")));
     ASSERT_TRUE(answer(asked, DialogButtonType::Yes));
     EXPECT_EQ(child(root(), QStringLiteral("F")), nullptr);
     EXPECT_TRUE(selectedItems().isEmpty());
     EXPECT_NE(child(root(), QStringLiteral("Single")), nullptr);
 }
 
-TEST_F(LibraryCommands, DISABLED_ReadOnlyItemsAreNeverDeleted)
+TEST_F(LibraryCommands, ReadOnlyItemsAreNeverDeleted)
 {
     openProject();
     FolderItem* presets = nullptr;
@@ -270,7 +272,7 @@ TEST_F(LibraryCommands, DISABLED_ReadOnlyItemsAreNeverDeleted)
     EXPECT_EQ(run(DeleteItem::IdType), 2);
     DialogPopOver* asked = question();
     ASSERT_NE(asked, nullptr);
-    EXPECT_EQ(asked->message(), QStringLiteral("Delete the selected item?"));
+    EXPECT_EQ(asked->message(), translateString("krel.plugin.command.library.delete_item.dialog.message"));
     ASSERT_TRUE(answer(asked, DialogButtonType::Yes));
     EXPECT_EQ(presets->familySize(), before);
     EXPECT_EQ(child(root(), QStringLiteral("Mine")), nullptr);
