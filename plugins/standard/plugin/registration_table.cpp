@@ -2,6 +2,8 @@
 
 #include "plugins/standard/commands/about_command.h"
 #include "plugins/standard/commands/align_layer_command.h"
+#include "plugins/standard/commands/base_create_command.h"
+#include "plugins/standard/commands/base_item_command.h"
 #include "plugins/standard/commands/bake_layer_command.h"
 #include "plugins/standard/commands/center_layer_pivot_command.h"
 #include "plugins/standard/commands/component_grow_selection.h"
@@ -12,9 +14,13 @@
 #include "plugins/standard/commands/distribute_layer_command.h"
 #include "plugins/standard/commands/duplicate_to_linked_null.h"
 #include "plugins/standard/commands/edit_user_parameters.h"
+#include "plugins/standard/commands/expand_all_folders.h"
 #include "plugins/standard/commands/explode_layer_command.h"
 #include "plugins/standard/commands/group_layers_command.h"
+#include "plugins/standard/commands/import_asset.h"
 #include "plugins/standard/commands/layers_to_graph_command.h"
+#include "plugins/standard/commands/new_project.h"
+#include "plugins/standard/commands/paste_item.h"
 #include "plugins/standard/commands/quit_application.h"
 #include "plugins/standard/commands/rename_layer.h"
 #include "plugins/standard/commands/save_startup_layout.h"
@@ -40,6 +46,7 @@
 #include "plugins/standard/panels/material_editor.h"
 #include "plugins/standard/panels/parameter_editor.h"
 #include "plugins/standard/panels/layer_panel.h"
+#include "plugins/standard/library/library_panel.h"
 #include "plugins/standard/plugin/help_url_handler.h"
 #include "plugins/standard/plugin/library_edit_handler.h"
 #include "plugins/standard/tools/gizmo_tool.h"
@@ -125,7 +132,7 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::ProjectPlugin, "krel.plugin.node.state_saver", [](IPlugin&) { registry()->registerPluginProject(EditorStateSaver::PluginIdType, [] { return static_cast<ProjectPlugin*>(new EditorStateSaver()); }); }},
         {StandardRowKind::SettingsPage, "krel.core.settings.general", nullptr}, // GeneralSettingsPage
         {StandardRowKind::SettingsPage, "krel.core.settings.scratch", nullptr}, // ScratchSettingsPage
-        {StandardRowKind::Panel, "krel.panel.library", nullptr}, // LibraryPanel
+        {StandardRowKind::Panel, "krel.panel.library", [](IPlugin&) { registry()->registerPluginPanel(LibraryPanel::IdType, [] { return static_cast<Panel*>(new LibraryPanel()); }); }},
         {StandardRowKind::Panel, "krel.panel.graph", nullptr}, // GraphPanel
         {StandardRowKind::Panel, "krel.panel.parameter-editor", [](IPlugin&) { registry()->registerPluginPanel(ParameterEditor::IdType, [] { return static_cast<Panel*>(new ParameterEditor()); }); }},
         {StandardRowKind::Panel, "krel.panel.material-editor", [](IPlugin&) { registry()->registerPluginPanel(MaterialEditor::IdType, [] { return static_cast<Panel*>(new MaterialEditor()); }); }},
@@ -156,35 +163,35 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Command, "krel.plugin.command.save_startup_layout", [](IPlugin&) { registry()->registerPluginCommand(SaveStartupLayout::IdType, &SaveStartupLayout::create); }},
         {StandardRowKind::Command, "krel.plugin.command.about", [](IPlugin&) { registry()->registerPluginCommand(AboutCommand::IdType, &AboutCommand::create); }},
         {StandardRowKind::Command, "krel.plugin.command.show_quickstart", [](IPlugin&) { registry()->registerPluginCommand(ShowQuickstartCommand::IdType, &ShowQuickstartCommand::create); }},
-        {StandardRowKind::Command, "krel.plugin.command.library.create_raster", nullptr}, // CreateRaster
+        {StandardRowKind::Command, "krel.plugin.command.library.create_raster", [](IPlugin&) { registry()->registerPluginCommand(CreateRaster::IdType, &CreateRaster::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.create_raster_from_image", nullptr}, // CreateRasterFromImage
         {StandardRowKind::Command, "krel.plugin.command.library.create_scene", nullptr}, // CreateScene
-        {StandardRowKind::Command, "krel.plugin.command.library.create_folder", nullptr}, // CreateFolder
-        {StandardRowKind::Command, "krel.plugin.command.library.create_material", nullptr}, // CreateMaterial
+        {StandardRowKind::Command, "krel.plugin.command.library.create_folder", [](IPlugin&) { registry()->registerPluginCommand(CreateFolder::IdType, &CreateFolder::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.library.create_material", [](IPlugin&) { registry()->registerPluginCommand(CreateMaterial::IdType, &CreateMaterial::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.create_color", nullptr}, // CreateColor
         {StandardRowKind::Command, "krel.plugin.command.library.create_gradient", nullptr}, // CreateGradient
         {StandardRowKind::Command, "krel.plugin.command.library.create_pattern", nullptr}, // CreatePattern
-        {StandardRowKind::Command, "krel.plugin.command.library.move_to_folder", nullptr}, // MovetoFolder
+        {StandardRowKind::Command, "krel.plugin.command.library.move_to_folder", [](IPlugin&) { registry()->registerPluginCommand(MovetoFolder::IdType, &MovetoFolder::create); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.close_graph", nullptr}, // CloseGraph
-        {StandardRowKind::Command, "krel.plugin.command.library.import_asset", nullptr}, // ImportAsset
-        {StandardRowKind::Command, "krel.plugin.command.library.edit_item", nullptr}, // EditItem
-        {StandardRowKind::Command, "krel.plugin.command.library.delete_item", nullptr}, // DeleteItem
+        {StandardRowKind::Command, "krel.plugin.command.library.import_asset", [](IPlugin&) { registry()->registerPluginCommand(ImportAsset::IdType, &ImportAsset::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.library.edit_item", [](IPlugin&) { registry()->registerPluginCommand(EditItem::IdType, &EditItem::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.library.delete_item", [](IPlugin&) { registry()->registerPluginCommand(DeleteItem::IdType, &DeleteItem::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.import_items", nullptr}, // ImportItems
         {StandardRowKind::Command, "krel.plugin.command.library.export_items", nullptr}, // ExportItems
-        {StandardRowKind::Command, "krel.plugin.command.library.duplicate_item", nullptr}, // DuplicateItem
-        {StandardRowKind::Command, "krel.plugin.command.library.cut_item", nullptr}, // CutItem
-        {StandardRowKind::Command, "krel.plugin.command.library.copy_item", nullptr}, // CopyItem
-        {StandardRowKind::Command, "krel.plugin.command.library.paste_item", nullptr}, // PasteItem
-        {StandardRowKind::Command, "krel.plugin.command.library.rename_item", nullptr}, // RenameItem
+        {StandardRowKind::Command, "krel.plugin.command.library.duplicate_item", [](IPlugin&) { registry()->registerPluginCommand(DuplicateItem::IdType, &DuplicateItem::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.library.cut_item", [](IPlugin&) { registry()->registerPluginCommand(CutItem::IdType, &CutItem::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.library.copy_item", [](IPlugin&) { registry()->registerPluginCommand(CopyItem::IdType, &CopyItem::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.library.paste_item", [](IPlugin&) { registry()->registerPluginCommand(PasteItem::IdType, &PasteItem::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.library.rename_item", [](IPlugin&) { registry()->registerPluginCommand(RenameItem::IdType, &RenameItem::create); }},
         {StandardRowKind::Command, "krel.plugin.command.scene.create_layer", [](IPlugin&) { registry()->registerPluginCommand(CreateLayer::IdType, &CreateLayer::create); }},
-        {StandardRowKind::Command, "krel.plugin.command.library.show_in_file_system", nullptr}, // ShowInFileSystem
-        {StandardRowKind::Command, "krel.plugin.command.library.expand_all_folders", nullptr}, // ExpandAllFolders
-        {StandardRowKind::Command, "krel.plugin.command.library.collapse_all_folders", nullptr}, // CollapseAllFolders
-        {StandardRowKind::Command, "krel.plugin.command.project.new_project", nullptr}, // NewProject
-        {StandardRowKind::Command, "krel.plugin.command.project.load_project", nullptr}, // LoadProject
-        {StandardRowKind::Command, "krel.plugin.command.project.save_project", nullptr}, // SaveProject
-        {StandardRowKind::Command, "krel.plugin.command.project.save_project_as", nullptr}, // SaveProjectAs
-        {StandardRowKind::Command, "krel.plugin.command.project.close_project", nullptr}, // CloseProject
+        {StandardRowKind::Command, "krel.plugin.command.library.show_in_file_system", [](IPlugin&) { registry()->registerPluginCommand(ShowInFileSystem::IdType, &ShowInFileSystem::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.library.expand_all_folders", [](IPlugin&) { registry()->registerPluginCommand(ExpandAllFolders::IdType, &ExpandAllFolders::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.library.collapse_all_folders", [](IPlugin&) { registry()->registerPluginCommand(CollapseAllFolders::IdType, &CollapseAllFolders::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.project.new_project", [](IPlugin&) { registry()->registerPluginCommand(NewProject::IdType, &NewProject::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.project.load_project", [](IPlugin&) { registry()->registerPluginCommand(LoadProject::IdType, &LoadProject::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.project.save_project", [](IPlugin&) { registry()->registerPluginCommand(SaveProject::IdType, &SaveProject::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.project.save_project_as", [](IPlugin&) { registry()->registerPluginCommand(SaveProjectAs::IdType, &SaveProjectAs::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.project.close_project", [](IPlugin&) { registry()->registerPluginCommand(CloseProject::IdType, &CloseProject::create); }},
         {StandardRowKind::Command, "krel.plugin.command.undo.do_undo", [](IPlugin&) { registry()->registerPluginCommand(DoUndo::IdType, &DoUndo::create); }},
         {StandardRowKind::Command, "krel.plugin.command.undo.do_redo", [](IPlugin&) { registry()->registerPluginCommand(DoRedo::IdType, &DoRedo::create); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.group_layers", [](IPlugin&) { registry()->registerPluginCommand(GroupLayersCommand::IdType, [](CommandContainer* container) -> Command* { return new GroupLayersCommand(container); }); }},

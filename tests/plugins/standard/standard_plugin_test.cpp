@@ -363,6 +363,24 @@ TEST_F(StandardPlugin, EveryFactoryGivesANewObjectEachCall)
     // enabled by it; the others always.
     const QHash<QByteArray, Command::EnableMode> modes {
         {"krel.plugin.command.graph.group_layers", Command::NodeSelection},
+        {"krel.plugin.command.library.create_raster", Command::ProjectOpen},
+        {"krel.plugin.command.library.create_folder", Command::ProjectOpen},
+        {"krel.plugin.command.library.create_material", Command::ProjectOpen},
+        {"krel.plugin.command.library.move_to_folder", Command::ProjectOpen},
+        {"krel.plugin.command.library.import_asset", Command::ProjectOpen},
+        {"krel.plugin.command.library.edit_item", Command::ProjectOpen},
+        {"krel.plugin.command.library.delete_item", Command::ProjectOpen},
+        {"krel.plugin.command.library.duplicate_item", Command::ProjectOpen},
+        {"krel.plugin.command.library.cut_item", Command::ProjectOpen},
+        {"krel.plugin.command.library.copy_item", Command::ProjectOpen},
+        {"krel.plugin.command.library.paste_item", Command::ProjectOpen},
+        {"krel.plugin.command.library.rename_item", Command::ProjectOpen},
+        {"krel.plugin.command.library.show_in_file_system", Command::ProjectOpen},
+        {"krel.plugin.command.library.expand_all_folders", Command::ProjectOpen},
+        {"krel.plugin.command.library.collapse_all_folders", Command::ProjectOpen},
+        {"krel.plugin.command.project.save_project", Command::ProjectOpen},
+        {"krel.plugin.command.project.save_project_as", Command::ProjectOpen},
+        {"krel.plugin.command.project.close_project", Command::ProjectOpen},
         {"krel.plugin.command.graph.layers_to_graph", Command::SceneNodeSelection},
         {"krel.plugin.command.graph.duplicate_to_linked", Command::SceneNodeSelection},
         {"krel.plugin.command.bake_layer", Command::SceneNodeSelection},
@@ -403,6 +421,7 @@ TEST_F(StandardPlugin, EveryFactoryGivesANewObjectEachCall)
         {"krel.panel.graph", "krel::GraphPanel"},
         {"krel.panel.overlay_manager", "krel::OverlayManager"},
         {"krel.panel.settings_editor", "krel::SettingsEditor"},
+        {"krel.panel.library", "krel::LibraryPanel"},
     };
     CommandContainer owner(nullptr, QByteArrayLiteral("krel.test.standard"));
     CommandContainer* container = &owner;
