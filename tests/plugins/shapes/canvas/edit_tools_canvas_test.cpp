@@ -289,7 +289,10 @@ TEST_F(EditToolsCanvas, ArrowKeysNudgeThePointSelectionIntoOneMoveNode)
     EXPECT_EQ(moves[0]->parameterValue(2).value<GraphicMask>(), selection);
     EXPECT_EQ(undoSteps(), steps + 1);
 
-    // Another selection between nudges: a second node.
+    // Another selection between nudges: a second node. The first node's
+    // evaluation hands its selection back to the selection manager, so it
+    // has to land before the new selection is made, as it does for a user.
+    ASSERT_TRUE(evaluated(moves[0]));
     selectComponents(PointComponent, {1});
     keyPress(Qt::Key_Up);
     moves = nodesOfKind(MoveKind);
