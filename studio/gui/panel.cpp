@@ -55,6 +55,9 @@ Panel::Panel(const QByteArray& id, QWidget* parent) : QWidget(parent), d(std::ma
     d->menubar = new QMenuBar(this);
     d->menubar->setNativeMenuBar(false);
     d->menubar->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Maximum);
+    // The menus sit in the dock's title; a narrow dock folds them into the
+    // menu bar's extension button instead of widening the whole dock area.
+    d->menubar->setMinimumWidth(1);
     d->commands = new CommandContainer(this, id);
     d->background = QBrush(applicationSetting("krel.settings.ui.color.viewport.bg").value<QColor>());
 
