@@ -37,13 +37,7 @@ ArcTool::ArcTool() : NodeTool(TypeName, ArcGeneratorNode::IdType, 2)
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 3, 3, ArcToolDirtyFlags));
 }
 
-ToolInformation ArcTool::info()
-{
-    ToolInformation info;
-    info.id = TypeName;
-    info.factory = [] { return new ArcTool(); };
-    return info;
-}
+ToolInformation ArcTool::info() { return toolInformation<ArcTool>(TypeName); }
 
 QVariant ArcTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
@@ -59,13 +53,11 @@ QVariant ArcTool::parameterData(const unsigned int& id, Parameter::ParameterRole
 
 void ArcTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
 {
-    if (!node)
-        return;
-    switch (id) {
-    case ModeParameter: node->setParameterValue(ArcGeneratorNode::ModeParameter, value); break;
-    case CountParameter: node->setParameterValue(ArcGeneratorNode::CountParameter, value); break;
-    default: break;
-    }
+    forwardParameter(node, id, value,
+                     {
+                         {ModeParameter, ArcGeneratorNode::ModeParameter},
+                         {CountParameter, ArcGeneratorNode::CountParameter},
+                     });
 }
 
 int ArcTool::mouseDown(const ToolContext& context)

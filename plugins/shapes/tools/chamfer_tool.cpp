@@ -36,13 +36,7 @@ ChamferTool::ChamferTool() : VirudiNodeEditTool(ToolId, ChamferNode::IdType, 1)
                                      ChamferToolDirtyFlags));
 }
 
-ToolInformation ChamferTool::info()
-{
-    ToolInformation info;
-    info.id = ToolId;
-    info.factory = [] { return new ChamferTool(); };
-    return info;
-}
+ToolInformation ChamferTool::info() { return shape_tool_support::toolInformation<ChamferTool>(ToolId); }
 
 QVariant ChamferTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {

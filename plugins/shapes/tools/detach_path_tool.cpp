@@ -36,13 +36,7 @@ DetachPathTool::DetachPathTool() : VirudiNodeEditTool(ToolId, DetachPathNode::Id
     addParameter(new BoolParameter(NewObjectParameter, false, DetachPathToolDirtyFlags));
 }
 
-ToolInformation DetachPathTool::info()
-{
-    ToolInformation info;
-    info.id = ToolId;
-    info.factory = [] { return new DetachPathTool(); };
-    return info;
-}
+ToolInformation DetachPathTool::info() { return shape_tool_support::toolInformation<DetachPathTool>(ToolId); }
 
 QVariant DetachPathTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {

@@ -43,13 +43,7 @@ EllipseTool::EllipseTool() : NodeTool(TypeName, EllipseNode::IdType, 1)
             selection->setSelectionMode(LayerComponent);
 }
 
-ToolInformation EllipseTool::info()
-{
-    ToolInformation info;
-    info.id = TypeName;
-    info.factory = [] { return new EllipseTool(); };
-    return info;
-}
+ToolInformation EllipseTool::info() { return toolInformation<EllipseTool>(TypeName); }
 
 QVariant EllipseTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
@@ -65,13 +59,11 @@ QVariant EllipseTool::parameterData(const unsigned int& id, Parameter::Parameter
 
 void EllipseTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
 {
-    if (!node)
-        return;
-    switch (id) {
-    case ModeParameter: node->setParameterValue(EllipseNode::ModeParameter, value); break;
-    case CountParameter: node->setParameterValue(EllipseNode::CountParameter, value); break;
-    default: break;
-    }
+    forwardParameter(node, id, value,
+                     {
+                         {ModeParameter, EllipseNode::ModeParameter},
+                         {CountParameter, EllipseNode::CountParameter},
+                     });
 }
 
 int EllipseTool::mouseDown(const ToolContext& context)

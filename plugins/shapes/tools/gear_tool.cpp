@@ -35,13 +35,7 @@ GearTool::GearTool() : NodeTool(TypeName, GearGeneratorNode::IdType, 2)
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, GearToolDirtyFlags));
 }
 
-ToolInformation GearTool::info()
-{
-    ToolInformation info;
-    info.id = TypeName;
-    info.factory = [] { return new GearTool(); };
-    return info;
-}
+ToolInformation GearTool::info() { return toolInformation<GearTool>(TypeName); }
 
 QVariant GearTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
@@ -57,13 +51,11 @@ QVariant GearTool::parameterData(const unsigned int& id, Parameter::ParameterRol
 
 void GearTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
 {
-    if (!node)
-        return;
-    switch (id) {
-    case TeethParameter: node->setParameterValue(GearGeneratorNode::TeethParameter, value); break;
-    case CountParameter: node->setParameterValue(GearGeneratorNode::CountParameter, value); break;
-    default: break;
-    }
+    forwardParameter(node, id, value,
+                     {
+                         {TeethParameter, GearGeneratorNode::TeethParameter},
+                         {CountParameter, GearGeneratorNode::CountParameter},
+                     });
 }
 
 int GearTool::mouseDown(const ToolContext& context)

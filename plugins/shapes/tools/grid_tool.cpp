@@ -35,13 +35,7 @@ GridTool::GridTool() : NodeTool(TypeName, GridNode::IdType, 1)
     addParameter(IntegerParameter::createBoundedMin(RowsParameter, 4, 1, GridToolDirtyFlags));
 }
 
-ToolInformation GridTool::info()
-{
-    ToolInformation info;
-    info.id = TypeName;
-    info.factory = [] { return new GridTool(); };
-    return info;
-}
+ToolInformation GridTool::info() { return toolInformation<GridTool>(TypeName); }
 
 QVariant GridTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
@@ -57,13 +51,11 @@ QVariant GridTool::parameterData(const unsigned int& id, Parameter::ParameterRol
 
 void GridTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
 {
-    if (!node)
-        return;
-    switch (id) {
-    case ColumnsParameter: node->setParameterValue(GridNode::ColumnsParameter, value); break;
-    case RowsParameter: node->setParameterValue(GridNode::RowsParameter, value); break;
-    default: break;
-    }
+    forwardParameter(node, id, value,
+                     {
+                         {ColumnsParameter, GridNode::ColumnsParameter},
+                         {RowsParameter, GridNode::RowsParameter},
+                     });
 }
 
 int GridTool::mouseDown(const ToolContext& context)

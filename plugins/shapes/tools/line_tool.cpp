@@ -31,13 +31,7 @@ LineTool::LineTool() : NodeTool(TypeName, LineNode::IdType, 1)
     addParameter(new IntegerParameter(CountParameter, 1, LineToolDirtyFlags));
 }
 
-ToolInformation LineTool::info()
-{
-    ToolInformation info;
-    info.id = TypeName;
-    info.factory = [] { return new LineTool(); };
-    return info;
-}
+ToolInformation LineTool::info() { return toolInformation<LineTool>(TypeName); }
 
 QVariant LineTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {

@@ -33,13 +33,7 @@ NSidedTool::NSidedTool() : NodeTool(TypeName, NSidedNode::IdType, 1)
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, NSidedToolDirtyFlags));
 }
 
-ToolInformation NSidedTool::info()
-{
-    ToolInformation info;
-    info.id = TypeName;
-    info.factory = [] { return new NSidedTool(); };
-    return info;
-}
+ToolInformation NSidedTool::info() { return toolInformation<NSidedTool>(TypeName); }
 
 QVariant NSidedTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
@@ -55,13 +49,11 @@ QVariant NSidedTool::parameterData(const unsigned int& id, Parameter::ParameterR
 
 void NSidedTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
 {
-    if (!node)
-        return;
-    switch (id) {
-    case SidesParameter: node->setParameterValue(NSidedNode::SidesParameter, value); break;
-    case CountParameter: node->setParameterValue(NSidedNode::CountParameter, value); break;
-    default: break;
-    }
+    forwardParameter(node, id, value,
+                     {
+                         {SidesParameter, NSidedNode::SidesParameter},
+                         {CountParameter, NSidedNode::CountParameter},
+                     });
 }
 
 int NSidedTool::mouseDown(const ToolContext& context)

@@ -42,13 +42,7 @@ OffsetTool::OffsetTool() : VirudiNodeEditTool(ToolId, OffsetComponentNode::IdTyp
     addParameter(new BoolParameter(JoinParameter, true, OffsetToolDirtyFlags));
 }
 
-ToolInformation OffsetTool::info()
-{
-    ToolInformation info;
-    info.id = ToolId;
-    info.factory = [] { return new OffsetTool(); };
-    return info;
-}
+ToolInformation OffsetTool::info() { return shape_tool_support::toolInformation<OffsetTool>(ToolId); }
 
 Component OffsetTool::componentKind()
 {
@@ -72,13 +66,11 @@ QVariant OffsetTool::parameterData(const unsigned int& id, Parameter::ParameterR
 
 void OffsetTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
 {
-    if (!node)
-        return;
-    switch (id) {
-    case CloneParameter: node->setParameterValue(OffsetComponentNode::CloneParameter, value); break;
-    case JoinParameter: node->setParameterValue(OffsetComponentNode::JoinParameter, value); break;
-    default: break;
-    }
+    shape_tool_support::forwardParameter(node, id, value,
+                                         {
+                                             {CloneParameter, OffsetComponentNode::CloneParameter},
+                                             {JoinParameter, OffsetComponentNode::JoinParameter},
+                                         });
 }
 
 int OffsetTool::mouseDown(const ToolContext& context)

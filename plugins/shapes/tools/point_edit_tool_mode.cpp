@@ -77,6 +77,41 @@ private:
 
 bool pointEditOutputsVector(const Node* node) { return node && node->defaultOutputDataType() == DataGraphic; }
 
+// An empty vector node in a layer of its own, for a drawing that has no
+// selected shape to go into.
+Node* pointEditAddEmptyVector(int flags)
+{
+    GraphBuilder builder(graph_utils::activeGraph(), flags | GraphBuilder::InsertOnly | PointEditRecorded);
+    builder.addNode(EmptyVirudiNode::IdType);
+    builder.finalize();
+    return builder.findAddedNode(EmptyVirudiNode::IdType);
+}
+
+// The layer an empty vector node was made in, given the name the user sees.
+Layer* pointEditNameNewLayer(Node* target, const QString& name)
+{
+    Layer* created = target ? target->layer() : nullptr;
+    if (created)
+        created->setName(name);
+    return created;
+}
+
+// Hands the press to the modifier of a node just added. The selection goes
+// to the layer made for the drawing, or to the node itself when it went into
+// an existing shape.
+template <typename ModifierType>
+void pointEditBeginAdded(BaseEditTool* t, SelectionManager* selection, Layer* created, Node* added,
+                         const ToolContext& context)
+{
+    t->lockSelection();
+    if (created)
+        selection->setSelection(created, SelectionReplace);
+    else
+        selection->setSelection(added, SelectionReplace);
+    t->addModifier(new ModifierType(added));
+    t->mouseDownModifiers(context);
+}
+
 // The graphic a drawing continues in, when it has an active point.
 bool pointEditHasActivePoint(Graphic* top)
 {
@@ -583,12 +618,8 @@ void PointEditToolMode::handleDrawing(const ToolContext& context)
             if (pointEditOutputsVector(render))
                 target = render;
         }
-        if (!target) {
-            GraphBuilder builder(graph_utils::activeGraph(), 115 | GraphBuilder::InsertOnly | PointEditRecorded);
-            builder.addNode(EmptyVirudiNode::IdType);
-            builder.finalize();
-            target = builder.findAddedNode(EmptyVirudiNode::IdType);
-        }
+        if (!target)
+            target = pointEditAddEmptyVector(115);
         if (target && (target->attributes() & Node::LayerAttribute))
             target = Layer::getRenderNode(target, 0);
         if (!target)
@@ -621,14 +652,8 @@ void PointEditToolMode::handleStartDrawing(const ToolContext& context)
                 target = candidate;
         }
         if (!target) {
-            GraphBuilder builder(graph_utils::activeGraph(), GraphBuilder::SetRenderNode | GraphBuilder::CreateLayer
-                                                                 | GraphBuilder::InsertOnly | PointEditRecorded);
-            builder.addNode(EmptyVirudiNode::IdType);
-            builder.finalize();
-            target = builder.findAddedNode(EmptyVirudiNode::IdType);
-            created = target ? target->layer() : nullptr;
-            if (created)
-                created->setName(QStringLiteral("Drawn Shape"));
+            target = pointEditAddEmptyVector(GraphBuilder::SetRenderNode | GraphBuilder::CreateLayer);
+            created = pointEditNameNewLayer(target, QStringLiteral("Drawn Shape"));
         }
         if (!target)
             return;
@@ -638,13 +663,7 @@ void PointEditToolMode::handleStartDrawing(const ToolContext& context)
     }
     if (!start)
         return;
-    t->lockSelection();
-    if (created)
-        selection->setSelection(created, SelectionReplace);
-    else
-        selection->setSelection(start, SelectionReplace);
-    t->addModifier(new StartSpanModifier(start));
-    t->mouseDownModifiers(context);
+    pointEditBeginAdded<StartSpanModifier>(t, selection, created, start, context);
 }
 
 void PointEditToolMode::handleStartDrawPoints(const ToolContext& context)
@@ -664,13 +683,8 @@ void PointEditToolMode::handleStartDrawPoints(const ToolContext& context)
                 target = render;
         }
         if (!target) {
-            GraphBuilder builder(graph_utils::activeGraph(), 115 | GraphBuilder::InsertOnly | PointEditRecorded);
-            builder.addNode(EmptyVirudiNode::IdType);
-            builder.finalize();
-            target = builder.findAddedNode(EmptyVirudiNode::IdType);
-            created = target ? target->layer() : nullptr;
-            if (created)
-                created->setName(QStringLiteral("Points"));
+            target = pointEditAddEmptyVector(115);
+            created = pointEditNameNewLayer(target, QStringLiteral("Points"));
         }
         if (!target)
             return;
@@ -680,13 +694,7 @@ void PointEditToolMode::handleStartDrawPoints(const ToolContext& context)
     }
     if (!point)
         return;
-    t->lockSelection();
-    if (created)
-        selection->setSelection(created, SelectionReplace);
-    else
-        selection->setSelection(point, SelectionReplace);
-    t->addModifier(new CreatePointModifier(point));
-    t->mouseDownModifiers(context);
+    pointEditBeginAdded<CreatePointModifier>(t, selection, created, point, context);
 }
 
 // ---- Hover ------------------------------------------------------------------

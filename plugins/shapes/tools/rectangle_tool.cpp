@@ -43,13 +43,7 @@ RectangleTool::RectangleTool() : NodeTool(TypeName, RectangleNode::IdType, 1)
             selection->setSelectionMode(LayerComponent);
 }
 
-ToolInformation RectangleTool::info()
-{
-    ToolInformation info;
-    info.id = TypeName;
-    info.factory = [] { return new RectangleTool(); };
-    return info;
-}
+ToolInformation RectangleTool::info() { return toolInformation<RectangleTool>(TypeName); }
 
 QVariant RectangleTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
@@ -66,14 +60,12 @@ QVariant RectangleTool::parameterData(const unsigned int& id, Parameter::Paramet
 
 void RectangleTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
 {
-    if (!node)
-        return;
-    switch (id) {
-    case ModeParameter: node->setParameterValue(RectangleNode::ModeParameter, value); break;
-    case CountParameter: node->setParameterValue(RectangleNode::CountParameter, value); break;
-    case RadiusParameter: node->setParameterValue(RectangleNode::RadiusParameter, value); break;
-    default: break;
-    }
+    forwardParameter(node, id, value,
+                     {
+                         {ModeParameter, RectangleNode::ModeParameter},
+                         {CountParameter, RectangleNode::CountParameter},
+                         {RadiusParameter, RectangleNode::RadiusParameter},
+                     });
 }
 
 int RectangleTool::mouseDown(const ToolContext& context)

@@ -8,6 +8,7 @@
 #include "studio/core/application.h"
 #include "studio/core/help_manager.h"
 #include "studio/core/krel_core.h"
+#include "studio/plugins/tool_information.h"
 #include "studio/tools/tool_context.h"
 #include "studio/viewport/snap_manager.h"
 #include "studio/viewport/viewport_controller.h"
@@ -18,8 +19,10 @@
 #include <QPair>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <cmath>
+#include <initializer_list>
 
 namespace krel {
 namespace shape_tool_support {
@@ -89,6 +92,39 @@ inline HelpHint makeHint(const HintList& options)
     for (const auto& option : options)
         made.options << HintOption(option.first, QList<HintOption::ActionCode> {option.second});
     return made;
+}
+
+// The registration record of a tool kind made by its default constructor.
+template <typename ToolType>
+ToolInformation toolInformation(const QByteArray& id)
+{
+    ToolInformation info;
+    info.id = id;
+    info.factory = [] { return new ToolType(); };
+    return info;
+}
+
+// A tool parameter and the parameter of the created node it feeds.
+struct ParameterLink {
+    unsigned int tool;
+    unsigned int node;
+};
+
+// Pushes a changed tool parameter into the node it feeds; an id no link
+// names, or no node, changes nothing. A template so this header needs no
+// node header.
+template <typename NodeType>
+void forwardParameter(NodeType* node, unsigned int id, const QVariant& value,
+                      std::initializer_list<ParameterLink> links)
+{
+    if (!node)
+        return;
+    for (const ParameterLink& link : links) {
+        if (link.tool == id) {
+            node->setParameterValue(link.node, value);
+            return;
+        }
+    }
 }
 
 } // namespace shape_tool_support

@@ -38,13 +38,7 @@ SpiralModifierTool::SpiralModifierTool() : VirudiNodeEditTool(ToolId, SpiralModi
                                      SpiralModifierToolDirtyFlags));
 }
 
-ToolInformation SpiralModifierTool::info()
-{
-    ToolInformation info;
-    info.id = ToolId;
-    info.factory = [] { return new SpiralModifierTool(); };
-    return info;
-}
+ToolInformation SpiralModifierTool::info() { return shape_tool_support::toolInformation<SpiralModifierTool>(ToolId); }
 
 QVariant SpiralModifierTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {

@@ -37,13 +37,7 @@ SpiralTool::SpiralTool() : VirudiNodeEditTool(ToolId, SpiralGeneratorNode::IdTyp
                                      SpiralToolDirtyFlags));
 }
 
-ToolInformation SpiralTool::info()
-{
-    ToolInformation info;
-    info.id = ToolId;
-    info.factory = [] { return new SpiralTool(); };
-    return info;
-}
+ToolInformation SpiralTool::info() { return toolInformation<SpiralTool>(ToolId); }
 
 QVariant SpiralTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {

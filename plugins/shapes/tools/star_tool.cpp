@@ -34,13 +34,7 @@ StarTool::StarTool() : NodeTool(TypeName, StarNode::IdType, 2)
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, StarToolDirtyFlags));
 }
 
-ToolInformation StarTool::info()
-{
-    ToolInformation info;
-    info.id = TypeName;
-    info.factory = [] { return new StarTool(); };
-    return info;
-}
+ToolInformation StarTool::info() { return toolInformation<StarTool>(TypeName); }
 
 QVariant StarTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
@@ -56,13 +50,11 @@ QVariant StarTool::parameterData(const unsigned int& id, Parameter::ParameterRol
 
 void StarTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
 {
-    if (!node)
-        return;
-    switch (id) {
-    case PointsParameter: node->setParameterValue(StarNode::PointCountParameter, value); break;
-    case CountParameter: node->setParameterValue(StarNode::CountParameter, value); break;
-    default: break;
-    }
+    forwardParameter(node, id, value,
+                     {
+                         {PointsParameter, StarNode::PointCountParameter},
+                         {CountParameter, StarNode::CountParameter},
+                     });
 }
 
 int StarTool::mouseDown(const ToolContext& context)

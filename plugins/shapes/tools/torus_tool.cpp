@@ -38,13 +38,7 @@ TorusTool::TorusTool() : NodeTool(TypeName, TorusNode::IdType, 2)
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 4, 4, TorusToolDirtyFlags));
 }
 
-ToolInformation TorusTool::info()
-{
-    ToolInformation info;
-    info.id = TypeName;
-    info.factory = [] { return new TorusTool(); };
-    return info;
-}
+ToolInformation TorusTool::info() { return toolInformation<TorusTool>(TypeName); }
 
 QVariant TorusTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
@@ -60,13 +54,11 @@ QVariant TorusTool::parameterData(const unsigned int& id, Parameter::ParameterRo
 
 void TorusTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
 {
-    if (!node)
-        return;
-    switch (id) {
-    case ModeParameter: node->setParameterValue(TorusNode::ModeParameter, value); break;
-    case CountParameter: node->setParameterValue(TorusNode::CountParameter, value); break;
-    default: break;
-    }
+    forwardParameter(node, id, value,
+                     {
+                         {ModeParameter, TorusNode::ModeParameter},
+                         {CountParameter, TorusNode::CountParameter},
+                     });
 }
 
 int TorusTool::mouseDown(const ToolContext& context)
