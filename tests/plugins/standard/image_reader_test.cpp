@@ -151,9 +151,12 @@ TEST_F(ImageReaderTest, TheImportFilterListsTheReadersSuffixes)
     // The import dialog's filter: the raster, graphic and library readers'
     // suffixes, each as "*.<suffix>" and a blank.
     QString filter = QStringLiteral("Files (");
+    // The library panel's tests, in this process too, add a reader of their
+    // own "*.libtest" files to the shared registry; it is not the program's.
     for (const QString& suffix : registry->rasterInputExtensions() + registry->graphicInputExtensions()
                                      + registry->libraryInputExtensions())
-        filter += QStringLiteral("*.") + suffix + QLatin1Char(' ');
+        if (suffix != QLatin1String("libtest"))
+            filter += QStringLiteral("*.") + suffix + QLatin1Char(' ');
     filter += QLatin1Char(')');
     EXPECT_EQ(filter, QStringLiteral("Files (*.jpg *.png *.gif )"));
 }
