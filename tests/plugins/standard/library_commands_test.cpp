@@ -168,7 +168,7 @@ TEST_F(LibraryCommands, EditAsksTheFirstSelectedItemToBeEdited)
     EXPECT_EQ(command(EditItem::IdType)->execute(none), 0);
 }
 
-TEST_F(LibraryCommands, DISABLED_DuplicatingAReadOnlyPresetPutsTheCopyBesideIt)
+TEST_F(LibraryCommands, DuplicatingAReadOnlyPresetPutsTheCopyBesideIt)
 {
     openProject();
     FolderItem* presets = nullptr;
@@ -180,7 +180,7 @@ TEST_F(LibraryCommands, DISABLED_DuplicatingAReadOnlyPresetPutsTheCopyBesideIt)
     LibraryItem* preset = presets->childAtIndex(0);
     const QString name = preset->name();
     ASSERT_NE(showPanel(), nullptr);
-    tree()->expand(indexOf(presets));
+    expandFolder(presets);
     clickRow(preset);
     const int before = presets->size();
     EXPECT_EQ(run(DuplicateItem::IdType), 2);
@@ -192,7 +192,7 @@ TEST_F(LibraryCommands, DISABLED_DuplicatingAReadOnlyPresetPutsTheCopyBesideIt)
     EXPECT_EQ(tree()->currentIndex(), indexOf(copy));
 }
 
-TEST_F(LibraryCommands, DISABLED_GroupingItemsOfTwoFoldersMakesGroupInTheFirstItemsFolder)
+TEST_F(LibraryCommands, GroupingItemsOfTwoFoldersMakesGroupInTheFirstItemsFolder)
 {
     openProject();
     FolderItem* a = folder(QStringLiteral("A"));
@@ -200,8 +200,8 @@ TEST_F(LibraryCommands, DISABLED_GroupingItemsOfTwoFoldersMakesGroupInTheFirstIt
     ColorItem* first = color(QStringLiteral("First"), a);
     ColorItem* second = color(QStringLiteral("Second"), b);
     ASSERT_NE(showPanel(), nullptr);
-    tree()->expand(indexOf(a));
-    tree()->expand(indexOf(b));
+    expandFolder(a);
+    expandFolder(b);
     clickRow(first);
     clickRow(second, Qt::ControlModifier);
     EXPECT_EQ(run(MovetoFolder::IdType), 2);
@@ -217,7 +217,7 @@ TEST_F(LibraryCommands, DISABLED_GroupingItemsOfTwoFoldersMakesGroupInTheFirstIt
 
 // ---- delete --------------------------------------------------------------------------------------
 
-TEST_F(LibraryCommands, DISABLED_DeleteCountsFoldersWithTheirItemsAndDeletesEachOnce)
+TEST_F(LibraryCommands, DeleteCountsFoldersWithTheirItemsAndDeletesEachOnce)
 {
     openProject();
     FolderItem* f = folder(QStringLiteral("F"));
@@ -226,7 +226,7 @@ TEST_F(LibraryCommands, DISABLED_DeleteCountsFoldersWithTheirItemsAndDeletesEach
     color(QStringLiteral("Three"), f);
     ColorItem* single = color(QStringLiteral("Single"));
     ASSERT_NE(showPanel(), nullptr);
-    tree()->expand(indexOf(f));
+    expandFolder(f);
 
     clickRow(single);
     EXPECT_EQ(run(DeleteItem::IdType), 2);
@@ -387,14 +387,14 @@ TEST_F(LibraryCommands, PasteIntoAnotherProjectKeepsNamesAndIds)
     EXPECT_EQ(pastedInside->uniqueId(), insideId);
 }
 
-TEST_F(LibraryCommands, DISABLED_PasteGoesBesideASelectedFolderAndImportInsideIt)
+TEST_F(LibraryCommands, PasteGoesBesideASelectedFolderAndImportInsideIt)
 {
     openProject();
     FolderItem* outer = folder(QStringLiteral("Outer"));
     FolderItem* f = folder(QStringLiteral("F"), outer);
     ColorItem* red = color(QStringLiteral("Red"));
     ASSERT_NE(showPanel(), nullptr);
-    tree()->expand(indexOf(outer));
+    expandFolder(outer);
     clickRow(red);
     EXPECT_EQ(run(CopyItem::IdType), 2);
     clickRow(f);
@@ -493,14 +493,14 @@ TEST_F(LibraryCommands, ImportFilterListsEverySuffixWithATrailingBlank)
 
 // ---- create ----------------------------------------------------------------------------------------
 
-TEST_F(LibraryCommands, DISABLED_CreateFolderGoesIntoTheFolderOfTheSelectedItem)
+TEST_F(LibraryCommands, CreateFolderGoesIntoTheFolderOfTheSelectedItem)
 {
     openProject();
     FolderItem* f = folder(QStringLiteral("F"));
     ColorItem* inside = color(QStringLiteral("Inside"), f);
     ColorItem* outside = color(QStringLiteral("Outside"));
     ASSERT_NE(showPanel(), nullptr);
-    tree()->expand(indexOf(f));
+    expandFolder(f);
     clickRow(inside);
     clickRow(outside, Qt::ControlModifier);
     EXPECT_EQ(run(CreateFolder::IdType), 2);
