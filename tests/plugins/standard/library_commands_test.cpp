@@ -180,16 +180,25 @@ TEST_F(LibraryCommands, DuplicatingAReadOnlyPresetPutsTheCopyBesideIt)
     LibraryItem* preset = presets->childAtIndex(0);
     const QString name = preset->name();
     ASSERT_NE(showPanel(), nullptr);
+    const bool wasOpen = tree()->isExpanded(indexOf(presets));
     expandFolder(presets);
     clickRow(preset);
-    const int before = presets->size();
+    const QList<LibraryItem*> before = presets->children();
+    ASSERT_EQ(child(presets, name + QStringLiteral(" - Copy")), nullptr);
     EXPECT_EQ(run(DuplicateItem::IdType), 2);
     LibraryItem* copy = child(presets, name + QStringLiteral(" - Copy"));
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(presets->size(), before + 1);
+    EXPECT_FALSE(before.contains(copy));
+    EXPECT_EQ(presets->size(), before.size() + 1);
     EXPECT_NE(copy->uniqueId(), preset->uniqueId());
     EXPECT_EQ(selectedItems(), QList<LibraryItem*> {copy});
     EXPECT_EQ(tree()->currentIndex(), indexOf(copy));
+    // The presets are the program's, shared by every project: leave them
+    // as they were found.
+    copy->deleteItem();
+    if (!wasOpen)
+        tree()->collapse(indexOf(presets));
+    settle();
 }
 
 TEST_F(LibraryCommands, GroupingItemsOfTwoFoldersMakesGroupInTheFirstItemsFolder)
@@ -227,8 +236,13 @@ TEST_F(LibraryCommands, DeleteCountsFoldersWithTheirItemsAndDeletesEachOnce)
     ColorItem* single = color(QStringLiteral("Single"));
     ASSERT_NE(showPanel(), nullptr);
     expandFolder(f);
+    // The panel is sized beyond its dock; the cursor's move to a row may
+    // enter a neighbouring dock and activate it, where a person's cursor
+    // stays on the panel clicked.
+    activate();
 
     clickRow(single);
+    activate();
     EXPECT_EQ(run(DeleteItem::IdType), 2);
     DialogPopOver* asked = question();
     ASSERT_NE(asked, nullptr);
@@ -237,6 +251,7 @@ TEST_F(LibraryCommands, DeleteCountsFoldersWithTheirItemsAndDeletesEachOnce)
     EXPECT_NE(child(root(), QStringLiteral("Single")), nullptr);
 
     clickRow(f);
+    activate();
     EXPECT_EQ(run(DeleteItem::IdType), 2);
     asked = question();
     ASSERT_NE(asked, nullptr);
@@ -245,6 +260,7 @@ TEST_F(LibraryCommands, DeleteCountsFoldersWithTheirItemsAndDeletesEachOnce)
 
     clickRow(f);
     clickRow(one, Qt::ControlModifier);
+    activate();
     EXPECT_EQ(run(DeleteItem::IdType), 2);
     asked = question();
     ASSERT_NE(asked, nullptr);
