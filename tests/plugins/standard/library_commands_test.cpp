@@ -168,7 +168,7 @@ TEST_F(LibraryCommands, EditAsksTheFirstSelectedItemToBeEdited)
     EXPECT_EQ(command(EditItem::IdType)->execute(none), 0);
 }
 
-TEST_F(LibraryCommands, DISABLED_DuplicatingAReadOnlyPresetPutsTheCopyBesideIt)
+TEST_F(LibraryCommands, DuplicatingAReadOnlyPresetPutsTheCopyBesideIt)
 {
     openProject();
     FolderItem* presets = nullptr;
@@ -180,19 +180,28 @@ TEST_F(LibraryCommands, DISABLED_DuplicatingAReadOnlyPresetPutsTheCopyBesideIt)
     LibraryItem* preset = presets->childAtIndex(0);
     const QString name = preset->name();
     ASSERT_NE(showPanel(), nullptr);
-    tree()->expand(indexOf(presets));
+    const bool wasOpen = tree()->isExpanded(indexOf(presets));
+    expandFolder(presets);
     clickRow(preset);
-    const int before = presets->size();
+    const QList<LibraryItem*> before = presets->children();
+    ASSERT_EQ(child(presets, name + QStringLiteral(" - Copy")), nullptr);
     EXPECT_EQ(run(DuplicateItem::IdType), 2);
     LibraryItem* copy = child(presets, name + QStringLiteral(" - Copy"));
     ASSERT_NE(copy, nullptr);
-    EXPECT_EQ(presets->size(), before + 1);
+    EXPECT_FALSE(before.contains(copy));
+    EXPECT_EQ(presets->size(), before.size() + 1);
     EXPECT_NE(copy->uniqueId(), preset->uniqueId());
     EXPECT_EQ(selectedItems(), QList<LibraryItem*> {copy});
     EXPECT_EQ(tree()->currentIndex(), indexOf(copy));
+    // The presets are the program's, shared by every project: leave them
+    // as they were found.
+    copy->deleteItem();
+    if (!wasOpen)
+        tree()->collapse(indexOf(presets));
+    settle();
 }
 
-TEST_F(LibraryCommands, DISABLED_GroupingItemsOfTwoFoldersMakesGroupInTheFirstItemsFolder)
+TEST_F(LibraryCommands, GroupingItemsOfTwoFoldersMakesGroupInTheFirstItemsFolder)
 {
     openProject();
     FolderItem* a = folder(QStringLiteral("A"));
@@ -200,8 +209,8 @@ TEST_F(LibraryCommands, DISABLED_GroupingItemsOfTwoFoldersMakesGroupInTheFirstIt
     ColorItem* first = color(QStringLiteral("First"), a);
     ColorItem* second = color(QStringLiteral("Second"), b);
     ASSERT_NE(showPanel(), nullptr);
-    tree()->expand(indexOf(a));
-    tree()->expand(indexOf(b));
+    expandFolder(a);
+    expandFolder(b);
     clickRow(first);
     clickRow(second, Qt::ControlModifier);
     EXPECT_EQ(run(MovetoFolder::IdType), 2);
@@ -217,7 +226,7 @@ TEST_F(LibraryCommands, DISABLED_GroupingItemsOfTwoFoldersMakesGroupInTheFirstIt
 
 // ---- delete --------------------------------------------------------------------------------------
 
-TEST_F(LibraryCommands, DISABLED_DeleteCountsFoldersWithTheirItemsAndDeletesEachOnce)
+TEST_F(LibraryCommands, DeleteCountsFoldersWithTheirItemsAndDeletesEachOnce)
 {
     openProject();
     FolderItem* f = folder(QStringLiteral("F"));
@@ -226,9 +235,14 @@ TEST_F(LibraryCommands, DISABLED_DeleteCountsFoldersWithTheirItemsAndDeletesEach
     color(QStringLiteral("Three"), f);
     ColorItem* single = color(QStringLiteral("Single"));
     ASSERT_NE(showPanel(), nullptr);
-    tree()->expand(indexOf(f));
+    expandFolder(f);
+    // The panel is sized beyond its dock; the cursor's move to a row may
+    // enter a neighbouring dock and activate it, where a person's cursor
+    // stays on the panel clicked.
+    activate();
 
     clickRow(single);
+    activate();
     EXPECT_EQ(run(DeleteItem::IdType), 2);
     DialogPopOver* asked = question();
     ASSERT_NE(asked, nullptr);
@@ -237,6 +251,7 @@ TEST_F(LibraryCommands, DISABLED_DeleteCountsFoldersWithTheirItemsAndDeletesEach
     EXPECT_NE(child(root(), QStringLiteral("Single")), nullptr);
 
     clickRow(f);
+    activate();
     EXPECT_EQ(run(DeleteItem::IdType), 2);
     asked = question();
     ASSERT_NE(asked, nullptr);
@@ -245,6 +260,7 @@ TEST_F(LibraryCommands, DISABLED_DeleteCountsFoldersWithTheirItemsAndDeletesEach
 
     clickRow(f);
     clickRow(one, Qt::ControlModifier);
+    activate();
     EXPECT_EQ(run(DeleteItem::IdType), 2);
     asked = question();
     ASSERT_NE(asked, nullptr);
@@ -387,14 +403,14 @@ TEST_F(LibraryCommands, PasteIntoAnotherProjectKeepsNamesAndIds)
     EXPECT_EQ(pastedInside->uniqueId(), insideId);
 }
 
-TEST_F(LibraryCommands, DISABLED_PasteGoesBesideASelectedFolderAndImportInsideIt)
+TEST_F(LibraryCommands, PasteGoesBesideASelectedFolderAndImportInsideIt)
 {
     openProject();
     FolderItem* outer = folder(QStringLiteral("Outer"));
     FolderItem* f = folder(QStringLiteral("F"), outer);
     ColorItem* red = color(QStringLiteral("Red"));
     ASSERT_NE(showPanel(), nullptr);
-    tree()->expand(indexOf(outer));
+    expandFolder(outer);
     clickRow(red);
     EXPECT_EQ(run(CopyItem::IdType), 2);
     clickRow(f);
@@ -493,14 +509,14 @@ TEST_F(LibraryCommands, ImportFilterListsEverySuffixWithATrailingBlank)
 
 // ---- create ----------------------------------------------------------------------------------------
 
-TEST_F(LibraryCommands, DISABLED_CreateFolderGoesIntoTheFolderOfTheSelectedItem)
+TEST_F(LibraryCommands, CreateFolderGoesIntoTheFolderOfTheSelectedItem)
 {
     openProject();
     FolderItem* f = folder(QStringLiteral("F"));
     ColorItem* inside = color(QStringLiteral("Inside"), f);
     ColorItem* outside = color(QStringLiteral("Outside"));
     ASSERT_NE(showPanel(), nullptr);
-    tree()->expand(indexOf(f));
+    expandFolder(f);
     clickRow(inside);
     clickRow(outside, Qt::ControlModifier);
     EXPECT_EQ(run(CreateFolder::IdType), 2);

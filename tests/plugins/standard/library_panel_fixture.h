@@ -22,6 +22,8 @@
 
 #include "studio/commands/command.h"
 #include "studio/commands/command_container.h"
+#include "studio/commands/command_manager.h"
+#include "studio/core/core.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/library_item.h"
@@ -43,6 +45,7 @@
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 
 #include <memory>
@@ -120,6 +123,17 @@ private:
     std::unique_ptr<QObject> m_polls = std::make_unique<QObject>();
 };
 
+// Reads whether a tree view is animating an expansion, through the
+// view's own state.
+struct TreeAnimation : QTreeView
+{
+    static bool running(const QTreeView* view)
+    {
+        const auto state = &TreeAnimation::state;
+        return (view->*state)() == QAbstractItemView::AnimatingState;
+    }
+};
+
 class LibraryPanelTest : public WidgetTest
 {
 protected:
@@ -173,6 +187,14 @@ protected:
         };
         for (const auto& row : commands)
             registry->registerPluginCommand(row.first, row.second);
+        // The program registers its plug-ins' commands before the main
+        // window builds its menus; here the menus came first and hold
+        // stand-ins for the ids they name, which are made again now.
+        if (KrelCore* core = KrelCore::instance())
+            if (CommandContainer* menus = core->commands() ? core->commands()->rootContainer() : nullptr)
+                for (const auto& row : commands)
+                    if (menus->findCommand(row.first))
+                        menus->createCommand(row.first);
         // The registry does not own what it is given.
         static LibraryTestReader reader;
         registry->registerPluginIO(&reader);
@@ -238,6 +260,15 @@ protected:
         settle();
     }
     LibraryTreeView* tree() const { return m_panel->tree(); }
+    // Opens a folder's row as the view does and waits for its animation
+    // to end: the view ignores presses while it animates, as a person who
+    // clicks at once finds.
+    void expandFolder(FolderItem* folder)
+    {
+        tree()->expand(indexOf(folder));
+        ASSERT_TRUE(spinUntil([this] { return !TreeAnimation::running(tree()); }, 5000));
+        settle();
+    }
     LibraryModel* model() const { return m_panel->model(); }
     QModelIndex indexOf(LibraryItem* item) const { return model()->indexForItem(item); }
     Command* command(const QByteArray& id) const { return m_panel->commands()->findCommand(id); }

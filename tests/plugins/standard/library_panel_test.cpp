@@ -96,14 +96,17 @@ TEST_F(LibraryPanelView, DoubleClickOnAColourAsksForItToBeEdited)
             delete top;
 }
 
-TEST_F(LibraryPanelView, DISABLED_DoubleClickBelowTheRowsImportsOnlyWithAProject)
+TEST_F(LibraryPanelView, DoubleClickBelowTheRowsImportsOnlyWithAProject)
 {
     ASSERT_NE(showPanel(), nullptr);
-    FileDialogAnswer without;
-    without.arm({});
-    doubleClickAt(belowRows());
-    QTest::qWait(300);
-    EXPECT_FALSE(without.seen);
+    {
+        // Gone before the second half, or it would answer that dialog.
+        FileDialogAnswer without;
+        without.arm({});
+        doubleClickAt(belowRows());
+        QTest::qWait(300);
+        EXPECT_FALSE(without.seen);
+    }
 
     openProject();
     color(QStringLiteral("Red"));
@@ -187,7 +190,7 @@ TEST_F(LibraryPanelView, DroppedItemsMoveIntoTheFolderOfTheTarget)
     ColorItem* moving = color(QStringLiteral("Moving"));
     f->unfold();
     ASSERT_NE(showPanel(), nullptr);
-    tree()->expand(indexOf(f));
+    expandFolder(f);
 
     EXPECT_TRUE(dropAt(payloadOf({moving}), rowPoint(inside)));
     EXPECT_EQ(moving->parent(), f);
@@ -210,7 +213,7 @@ TEST_F(LibraryPanelView, FolderDroppedIntoItsOwnChildStaysWhileOthersMove)
     ColorItem* loose = color(QStringLiteral("Loose"));
     outer->unfold();
     ASSERT_NE(showPanel(), nullptr);
-    tree()->expand(indexOf(outer));
+    expandFolder(outer);
 
     EXPECT_TRUE(dropAt(payloadOf({outer, loose}), rowPoint(inner)));
     EXPECT_EQ(outer->parent(), root());
