@@ -94,11 +94,20 @@ set(KREL_TEST_CODE_OPT "-Og" CACHE STRING
 # test's own set-up; the libraries under test keep it (and the address
 # checker stays everywhere, so a test touching freed memory is still seen).
 option(KREL_TEST_CODE_UBSAN "Instrument test, benchmark and fuzz code for undefined behaviour too" OFF)
+#
+# The address checker's stack redzones are most of what is left of a test
+# source's compile time: every assertion macro makes stack temporaries that
+# each get a poisoned frame slot. Test code keeps heap, global and
+# use-after-free checking; only its own stack frames go unchecked.
+option(KREL_TEST_CODE_ASAN_STACK "Check stack accesses in test, benchmark and fuzz code too" OFF)
 function(krel_test_code_options target)
   if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND KREL_TEST_CODE_OPT)
     target_compile_options(${target} PRIVATE ${KREL_TEST_CODE_OPT})
   endif()
   if(KREL_SANITIZE MATCHES "undefined" AND NOT KREL_TEST_CODE_UBSAN)
     target_compile_options(${target} PRIVATE -fno-sanitize=undefined)
+  endif()
+  if(KREL_SANITIZE MATCHES "address" AND NOT KREL_TEST_CODE_ASAN_STACK)
+    target_compile_options(${target} PRIVATE --param=asan-stack=0)
   endif()
 endfunction()
