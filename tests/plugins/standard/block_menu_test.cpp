@@ -8,6 +8,7 @@
 #include "plugins/standard/diagram/diagram.h"
 #include "plugins/standard/panels/graph_panel.h"
 #include "studio/commands/command_container.h"
+#include "studio/graph/graph_utils.h"
 #include "studio/gui/text_input_pop_over.h"
 #include "studio/parameters/double_parameter.h"
 #include "tests/plugins/standard/diagram_viewer_fixture.h"
@@ -82,6 +83,7 @@ protected:
         for (const QPointer<TextInputPopOver>& prompt : prompts)
             delete prompt.data();
         m_blocks.clear();
+        m_plain.reset();
         m_diagram.reset();
         settle();
         DiagramViewerTest::TearDown();
@@ -108,11 +110,14 @@ protected:
         }
         return m_diagram.get();
     }
+    // The block the canvas's scene made for the node once its lane shows.
     Block* diagramBlock(Node* node)
     {
-        auto* b = new Block(node);
-        diagram()->scene()->addBlock(b, nullptr);
-        return b;
+        DiagramScene* scene = diagram()->scene();
+        scene->updateLayers({node->layer()}, {});
+        scene->timerFired();
+        settle();
+        return scene->findBlockForNode(node);
     }
 
     TextInputPopOver* prompt()
@@ -142,6 +147,7 @@ protected:
 
     std::vector<std::unique_ptr<Block>> m_blocks;
     std::unique_ptr<Diagram> m_diagram;
+    std::unique_ptr<Graph> m_plain;
     QList<Node*> m_deleted;
 };
 
@@ -152,9 +158,9 @@ TEST_F(BlockMenuTest, OffersItemsByWhatTheNodeIs)
     openDiagram(true);
     Layer* layer = addLayer(QStringLiteral("L"), {QStringLiteral("A")});
     Node* member = nodeNamed(layer, QStringLiteral("A"));
-    Graph plain(QByteArrayLiteral("krel.test.plain"), Node::GraphAttribute);
-    auto* loose = new ViewerTestNode;
-    plain.insertNode(loose);
+    m_plain.reset(new Graph(QByteArrayLiteral("krel.test.plain"), Node::GraphAttribute));
+    auto* loose = new Node(QByteArrayLiteral("krel.test.plain_node"), 0);
+    m_plain->insertNode(loose);
 
     const QStringList sceneItems {QStringLiteral("Render to Layer"), QStringLiteral("Channels"),
                                   QStringLiteral("Nestable"), QStringLiteral("Custom Layout")};
@@ -343,18 +349,24 @@ TEST_F(BlockMenuTest, CustomLayoutOnAMiddleSliceFlipsTheStackTop)
 {
     openDiagram(true);
     Layer* layer = addLayer(QStringLiteral("L"), {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")});
+    auto* g = new ViewerTestNode(0, 1);
+    m_graph->insertNode(g);
+    layer->addNode(g);
     Node* a = nodeNamed(layer, QStringLiteral("A"));
     Node* b = nodeNamed(layer, QStringLiteral("B"));
     Node* c = nodeNamed(layer, QStringLiteral("C"));
+    ASSERT_TRUE(m_graph->connectPorts(g->dataOutputPorts().first(), a->dataInputPorts().first()));
     ASSERT_TRUE(m_graph->connectPorts(a->dataOutputPorts().first(), b->dataInputPorts().first()));
     ASSERT_TRUE(m_graph->connectPorts(b->dataOutputPorts().first(), c->dataInputPorts().first()));
+    // The blocks linked as the scene links a generator and a stack of three.
+    Block* gb = blockOf(g);
     Block* ab = blockOf(a);
     Block* bb = blockOf(b);
     Block* cb = blockOf(c);
-    ab->addNextBlock(bb);
-    bb->addPreviousBlock(ab);
-    bb->addNextBlock(cb);
-    cb->addPreviousBlock(bb);
+    for (auto pair : {std::make_pair(gb, ab), std::make_pair(ab, bb), std::make_pair(bb, cb)}) {
+        pair.first->addNextBlock(pair.second);
+        pair.second->addPreviousBlock(pair.first);
+    }
     ASSERT_EQ(bb->dockType(), 3);
     ASSERT_EQ(bb->firstDockedBlock(), ab);
 

@@ -20,6 +20,7 @@
 #include "tests/plugins/standard/diagram_viewer_fixture.h"
 
 #include <QClipboard>
+#include <QMap>
 #include <QMimeData>
 
 #include <memory>
@@ -71,6 +72,39 @@ protected:
         return out;
     }
 
+    // Each member's own record by id, to name the member that differs.
+    QMap<QString, QByteArray> memberRecords() const
+    {
+        QMap<QString, QByteArray> out;
+        for (Node* n : m_graph->nodes()) {
+            QByteArray record;
+            QDataStream stream(&record, QIODevice::WriteOnly);
+            stream << n;
+            QByteArray stamp;
+            QDataStream st(&stamp, QIODevice::WriteOnly);
+            st << n->lastModified();
+            record.replace(stamp, QByteArray(stamp.size(), 'T'));
+            out.insert(n->name() + QStringLiteral(" ") + n->uniqueId().toString(), record);
+        }
+        return out;
+    }
+    static std::string differingMembers(const QMap<QString, QByteArray>& a, const QMap<QString, QByteArray>& b)
+    {
+        std::string text;
+        for (auto it = a.begin(); it != a.end(); ++it)
+            if (b.value(it.key()) != it.value()) {
+                text += it.key().toStdString() + " ";
+                const QByteArray& x = it.value();
+                const QByteArray y = b.value(it.key());
+                int at = 0;
+                while (at < x.size() && at < y.size() && x[at] == y[at])
+                    ++at;
+                text += std::to_string(at) + ": " + x.mid(qMax(0, at - 16), 40).toHex().toStdString() + " vs " +
+                        y.mid(qMax(0, at - 16), 40).toHex().toStdString() + "; ";
+            }
+        return text;
+    }
+
     // Does, undoes and redoes an edit: the graph's record comes back byte
     // for byte each way (modification times aside), as one undo step.
     template <typename Edit>
@@ -82,13 +116,15 @@ protected:
         settle();
         EXPECT_EQ(undo()->size(), steps + 1);
         const QByteArray after = viewerGraphRecord(m_graph);
+        const QMap<QString, QByteArray> afterMembers = memberRecords();
         EXPECT_NE(after, before);
         undo()->undo();
         settle();
         EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), before)) << "after undo";
         undo()->redo();
         settle();
-        EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), after)) << "after redo";
+        EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), after))
+            << "after redo; members that differ: " << differingMembers(memberRecords(), afterMembers);
         undo()->undo();
         settle();
         EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), before)) << "after a second undo";
