@@ -529,14 +529,22 @@ TEST_F(BlockMenuTest, AddNodeAfterAppendsTheChosenKindInTheLayerAsOneUndoStep)
     ASSERT_TRUE(added);
     EXPECT_EQ(added->nodeType(), QByteArrayLiteral("krel.test.viewer_node"));
     EXPECT_EQ(added->layer(), layer);
+    diagram()->scene()->timerFired();
+    EXPECT_TRUE(diagram()->scene()->findBlockForNode(added));
     const QByteArray after = viewerGraphRecord(m_graph);
 
-    undo()->undo();
-    settle();
-    EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), before));
-    undo()->redo();
-    settle();
-    EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), after));
+    // The canvas lays its lane out again after each step, making blocks
+    // for the nodes that come back.
+    for (int round = 0; round < 2; ++round) {
+        undo()->undo();
+        settle();
+        diagram()->scene()->timerFired();
+        EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), before)) << "undo " << round;
+        undo()->redo();
+        settle();
+        diagram()->scene()->timerFired();
+        EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), after)) << "redo " << round;
+    }
 }
 
 // ---- the menu on the canvas ---------------------------------------------------------------------------

@@ -24,6 +24,7 @@
 #include <QMimeData>
 
 #include <memory>
+#include <string>
 
 namespace krel::test {
 namespace graph_commands_test {
@@ -105,6 +106,17 @@ protected:
         return text;
     }
 
+    // With the canvas on, every layer's lane shows and is laid out after
+    // each change, as the graph panel shows them: making blocks for nodes
+    // that come back must not change their records.
+    void showEveryLane()
+    {
+        if (!m_viewer)
+            return;
+        m_scene->updateLayers(layers(), {});
+        layOut();
+    }
+
     // Does, undoes and redoes an edit: the graph's record comes back byte
     // for byte each way (modification times aside), as one undo step.
     template <typename Edit>
@@ -114,19 +126,23 @@ protected:
         const int steps = undo()->size();
         edit();
         settle();
+        showEveryLane();
         EXPECT_EQ(undo()->size(), steps + 1);
         const QByteArray after = viewerGraphRecord(m_graph);
         const QMap<QString, QByteArray> afterMembers = memberRecords();
         EXPECT_NE(after, before);
         undo()->undo();
         settle();
+        showEveryLane();
         EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), before)) << "after undo";
         undo()->redo();
         settle();
+        showEveryLane();
         EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), after))
             << "after redo; members that differ: " << differingMembers(memberRecords(), afterMembers);
         undo()->undo();
         settle();
+        showEveryLane();
         EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), before)) << "after a second undo";
     }
 
@@ -322,6 +338,55 @@ TEST_F(GraphCommands, SelectAllSnapAndFrameAllOutsideTheEditorChangeNothing)
     EXPECT_EQ(undo()->size(), steps);
     EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), before));
 }
+
+// The same steps with the graph on the canvas, as the graph panel shows
+// it: blocks made again for nodes that undo and redo bring back leave the
+// nodes' records as they were.
+class GraphCommandsOnTheCanvas : public GraphCommands, public ::testing::WithParamInterface<const char*>
+{
+};
+
+TEST_P(GraphCommandsOnTheCanvas, UndoAndRedoGiveTheRecordsBackWithBlocksShown)
+{
+    openDiagram(true);
+    Layer* one = addLayer(QStringLiteral("One"), {QStringLiteral("A"), QStringLiteral("B")});
+    Layer* two = addLayer(QStringLiteral("Two"), {QStringLiteral("C")});
+    Node* a = nodeNamed(one, QStringLiteral("A"));
+    Node* b = nodeNamed(one, QStringLiteral("B"));
+    ASSERT_TRUE(m_graph->connectPorts(a->dataOutputPorts().first(), b->dataInputPorts().first()));
+    viewer();
+    showEveryLane();
+    ASSERT_TRUE(m_scene->findBlockForNode(a));
+    const std::string edit = GetParam();
+    CopyNodes copy(nullptr);
+    DeleteNodes remove(nullptr);
+    PasteNodes paste(nullptr);
+    DuplicateNodes duplicate(nullptr);
+    if (edit == "delete") {
+        select({b});
+        expectUndoRedo([&] { run(remove); });
+    } else if (edit == "cut") {
+        select({b, nodeNamed(two, QStringLiteral("C"))});
+        expectUndoRedo([&] {
+            run(copy);
+            run(remove);
+        });
+    } else if (edit == "paste") {
+        select({a});
+        run(copy);
+        expectUndoRedo([&] { run(paste); });
+    } else if (edit == "duplicate in the graph panel") {
+        select({a, b});
+        expectUndoRedo([&] { run(duplicate, graphPanel()); });
+    } else if (edit == "duplicate elsewhere") {
+        select({a});
+        expectUndoRedo([&] { run(duplicate); });
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, GraphCommandsOnTheCanvas,
+                         ::testing::Values("delete", "cut", "paste", "duplicate in the graph panel",
+                                           "duplicate elsewhere"));
 
 } // namespace graph_commands_test
 } // namespace krel::test
