@@ -223,6 +223,46 @@ TEST_F(BlockMenuTest, SceneMemberShowsRenderStateChannelsDockingAndLayout)
     EXPECT_FALSE(actionNamed(&again, QStringLiteral("Nestable"))->isChecked());
 }
 
+TEST_F(BlockMenuTest, RenderToLayerAndChannelsSetTheNodesRenderRole)
+{
+    openDiagram(true);
+    Layer* layer = addLayer(QStringLiteral("L"), {QStringLiteral("A")});
+    auto* member = static_cast<SceneNode*>(nodeNamed(layer, QStringLiteral("A")));
+    member->setAttributes(Node::Renderable, true);
+    layer->setRenderNode(nullptr, 7);
+    ASSERT_FALSE(member->isRenderNode(7));
+    {
+        BlockMenu menu(blockOf(member), nullptr);
+        QAction* render = actionNamed(&menu, QStringLiteral("Render to Layer"));
+        EXPECT_FALSE(render->isChecked());
+        render->trigger();
+    }
+    EXPECT_TRUE(member->isRenderNode(7));
+    {
+        BlockMenu menu(blockOf(member), nullptr);
+        QAction* render = actionNamed(&menu, QStringLiteral("Render to Layer"));
+        EXPECT_TRUE(render->isChecked());
+        render->trigger();
+    }
+    EXPECT_EQ(member->renderChannels(), 0u);
+
+    sceneGraph()->addChannel(SceneChannel(QStringLiteral("Colour"), RGBA8, 1));
+    sceneGraph()->addChannel(SceneChannel(QStringLiteral("Shadow"), RGBA8, 2));
+    const QList<SceneChannel> channels = sceneGraph()->channels();
+    ASSERT_EQ(channels.size(), 2);
+    {
+        BlockMenu menu(blockOf(member), nullptr);
+        QMenu* list = actionNamed(&menu, QStringLiteral("Channels"))->menu();
+        EXPECT_EQ(texts(list), (QStringList {QStringLiteral("Colour"), QStringLiteral("Shadow")}));
+        QAction* shadow = actionNamed(list, QStringLiteral("Shadow"));
+        ASSERT_TRUE(shadow);
+        EXPECT_FALSE(shadow->isChecked());
+        EXPECT_EQ(shadow->data().toUInt(), 2u);
+        shadow->trigger();
+    }
+    EXPECT_EQ(member->renderChannels(), 2u);
+}
+
 TEST_F(BlockMenuTest, NestableIsDisabledWithoutOneInputAndOneOutput)
 {
     openDiagram(true);
