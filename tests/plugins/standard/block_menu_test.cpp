@@ -9,6 +9,8 @@
 #include "plugins/standard/panels/graph_panel.h"
 #include "studio/commands/command_container.h"
 #include "studio/graph/graph_utils.h"
+#include "studio/gui/gui_manager.h"
+#include "studio/gui/menu_factory.h"
 #include "studio/gui/text_input_pop_over.h"
 #include "studio/parameters/double_parameter.h"
 #include "tests/plugins/standard/diagram_viewer_fixture.h"
@@ -306,6 +308,34 @@ TEST_F(BlockMenuTest, GraphPanelAroundTheCanvasAddsItsDeleteAndRenameCommands)
     EXPECT_EQ(actions.at(1), panel.actionForCommandId(DeleteNodes::IdType));
     EXPECT_EQ(actions.at(2), panel.actionForCommandId(RenameLayer::IdType));
     EXPECT_EQ(actions.at(3)->text(), QStringLiteral("Enabled"));
+}
+
+TEST_F(BlockMenuTest, TheProgramsGraphPanelMenusGiveTheBlockMenuItsCommands)
+{
+    PluginFactory* registry = PluginFactory::current();
+    registry->registerPluginDiagram(QByteArrayLiteral("krel.core.diagram"), [] {
+        return static_cast<AbstractDiagram*>(new Diagram);
+    });
+    registry->registerPluginCommand(DeleteNodes::IdType, &DeleteNodes::create);
+    registry->registerPluginCommand(RenameLayer::IdType, &RenameLayer::create);
+    openDiagram(true);
+    Layer* layer = addLayer(QStringLiteral("L"), {QStringLiteral("A")});
+
+    // The panel's menu bar from the program's menu file, as the GUI
+    // manager fills it when the panel docks.
+    GraphPanel panel;
+    MenuFactory* menus = core().gui()->menus();
+    ASSERT_TRUE(menus);
+    menus->populateMenuBar(panel.menubar(), panel.id(), panel.commands());
+    ASSERT_TRUE(panel.actionForCommandId(DeleteNodes::IdType));
+    ASSERT_TRUE(panel.actionForCommandId(RenameLayer::IdType));
+    auto* canvas = new QWidget(new QWidget(&panel));
+
+    BlockMenu menu(blockOf(nodeNamed(layer, QStringLiteral("A"))), canvas);
+    const QList<QAction*> actions = menu.actions();
+    ASSERT_GE(actions.size(), 3);
+    EXPECT_EQ(actions.at(1), panel.actionForCommandId(DeleteNodes::IdType));
+    EXPECT_EQ(actions.at(2), panel.actionForCommandId(RenameLayer::IdType));
 }
 
 // ---- parameters ---------------------------------------------------------------------------------------
