@@ -3,6 +3,7 @@
 #include "plugins/standard/panels/abstract_editor_mode.h"
 #include "plugins/standard/panels/material_editor_mode.h"
 #include "plugins/standard/panels/node_editor_mode.h"
+#include "plugins/standard/panels/palette_editor_mode.h"
 
 #include "studio/document/library_item.h"
 #include "studio/document/value_items.h"
@@ -94,6 +95,10 @@ void ParameterEditor::cacheSelected(NodeCache*)
 
 void ParameterEditor::itemSelected(LibraryItem* item)
 {
+    if (item && item->type() == PaletteItem::TypeId) {
+        showPalette(static_cast<PaletteItem*>(item));
+        return;
+    }
     if (!item || item->type() != MaterialItem::TypeId)
         return;
     auto* material = static_cast<MaterialItem*>(item);
@@ -151,6 +156,22 @@ void ParameterEditor::showNode(Node* node)
     m_body->addWidget(mode);
     m_mode = mode;
     mode->setNode(node);
+}
+
+void ParameterEditor::showPalette(PaletteItem* palette)
+{
+    if (m_mode && m_mode->modeType() == PaletteEditorMode::IdType) {
+        static_cast<PaletteEditorMode*>(m_mode)->setPaletteItem(palette);
+        return;
+    }
+    clearBody();
+    if (!m_body)
+        return;
+    auto* mode = new PaletteEditorMode(this, nullptr);
+    keepDockSize(mode);
+    m_body->addWidget(mode);
+    m_mode = mode;
+    mode->setPaletteItem(palette);
 }
 
 void ParameterEditor::clearBody()

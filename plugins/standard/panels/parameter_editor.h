@@ -1,6 +1,6 @@
 #pragma once
 // The dockable panel in which whatever is current is edited: the selected
-// node's parameters, or a material item opened from the library. It picks
+// node's parameters, or a material item or palette opened from the library. It picks
 // an editor mode for the subject and shows it in its body; a mode that fits
 // the next subject is reused, any other is replaced.
 //
@@ -22,6 +22,7 @@ namespace krel {
 
 class AbstractEditorMode;
 class Node;
+class PaletteItem;
 
 class ParameterEditor : public GraphBrowserPanel
 {
@@ -54,6 +55,7 @@ public:
 
 private:
     void showNode(Node* node);
+    void showPalette(PaletteItem* palette);
     void clearBody();
 
     AbstractEditorMode* m_mode = nullptr;
