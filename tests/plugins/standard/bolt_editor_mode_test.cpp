@@ -13,6 +13,7 @@
 #include <QKeyEvent>
 #include <QScrollArea>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 namespace krel::test {
 namespace bolt_editor_mode_test {

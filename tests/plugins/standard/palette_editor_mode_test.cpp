@@ -9,6 +9,7 @@
 #include "plugins/standard/panels/palette_editor_mode.h"
 #include "plugins/standard/panels/palette_item_model.h"
 
+#include "studio/core/core.h"
 #include "studio/core/program_version.h"
 #include "studio/core/settings.h"
 #include "studio/document/library.h"
@@ -227,7 +228,7 @@ TEST_F(PaletteMode, NewItemsAreAddedAndOpenedForEditing)
 
     Material material;
     material.setFillColor(colorOf(10, 20, 30));
-    core::settings()->setMaterial(material, false);
+    krel::core::settings()->setMaterial(material, false);
     clickTool(mode, QStringLiteral("New Color"));
     ASSERT_EQ(palette->size(), 6);
     const ColorItem* color = nullptr;
@@ -431,8 +432,9 @@ TEST_F(PaletteMode, DeletingTheShownPaletteClearsTheEditor)
     palette->deleteItem();
     palette = nullptr;
     EXPECT_EQ(editor->currentMode(), nullptr);
-    if (mode)
+    if (mode) {
         EXPECT_EQ(mode->paletteItem(), nullptr);
+    }
     settle();
     EXPECT_TRUE(mode.isNull());
 }

@@ -21,6 +21,7 @@
 #include "studio/widgets/parameter_spin_box.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPointer>
@@ -48,12 +49,12 @@ protected:
     {
         WidgetTest::SetUp();
         // A fresh settings file: no stored value, no registered page.
-        g_appSettings = core::settings();
-        g_appLocalization = core::localization();
-        g_appIcons = core::icons();
+        g_appSettings = krel::core::settings();
+        g_appLocalization = krel::core::localization();
+        g_appIcons = krel::core::icons();
         fresh = std::make_unique<Settings>();
         g_freshSettings = fresh.get();
-        core::installServices(&g_freshSettings, &g_appLocalization, &g_appIcons);
+        krel::core::installServices(&g_freshSettings, &g_appLocalization, &g_appIcons);
         registerRow("krel.core.settings.general");
         fresh->registerSettingsPage("krel.test.settings_page", [] { return new TestPage; }, 500);
         registerRow("krel.core.settings.scratch");
@@ -62,7 +63,7 @@ protected:
     {
         GeneralSettingsPage::installDownloadSupport(nullptr);
         WidgetTest::TearDown();
-        core::installServices(&g_appSettings, &g_appLocalization, &g_appIcons);
+        krel::core::installServices(&g_appSettings, &g_appLocalization, &g_appIcons);
         g_freshSettings = nullptr;
         fresh.reset();
     }
@@ -266,7 +267,7 @@ TEST_F(SettingsEditorTest, ReselectingAPageBuildsItAnewFromTheSettings)
     setApplicationSetting("krel.settings.gui.viewport_margin", 9);
     clickPage(editor, 1);
     EXPECT_TRUE(first.isNull()) << "the page left is gone";
-    EXPECT_NE(qobject_cast<TestPage*>(shownPage(editor)), nullptr);
+    EXPECT_NE(dynamic_cast<TestPage*>(editor->pagedWidget()->contentWidget()), nullptr);
     clickPage(editor, 0);
     SettingsPage* again = shownPage(editor);
     ASSERT_NE(again, nullptr);
