@@ -267,7 +267,8 @@ TEST_F(PaletteMode, NewItemsAreAddedAndOpenedForEditing)
         if (child->type() == PatternItem::TypeId)
             pattern = static_cast<PatternItem*>(child);
     ASSERT_NE(pattern, nullptr);
-    const Raster& made = pattern->pattern().raster();
+    const Pattern kept = pattern->pattern();
+    const Raster& made = kept.raster();
     EXPECT_EQ(made.width(), 64u);
     EXPECT_EQ(made.height(), 64u);
     EXPECT_TRUE(made.isPremultiplied());

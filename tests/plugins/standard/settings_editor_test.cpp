@@ -111,15 +111,17 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
         settle();
     }
-    // Types into a spin box as a person does and confirms with Return.
-    static void typeInto(QAbstractSpinBox* box, const QString& text)
+    // Clicks into a field (a click without movement starts text entry),
+    // replaces its text and confirms with Return, as a person does.
+    void typeInto(QAbstractSpinBox* box, const QString& text)
     {
-        box->setFocus();
         QLineEdit* edit = lineEditOf(box);
+        click(edit);
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::keyClicks(edit, text);
         QTest::keyClick(edit, Qt::Key_Return);
+        edit->clearFocus();
         settle();
     }
 
