@@ -29,6 +29,24 @@ void keepDockSize(QWidget* mode)
 
 const QByteArray ParameterEditor::IdType = QByteArrayLiteral("krel.panel.parameter-editor");
 
+// The shown mode is reused when it is of the subject's kind; any other is
+// dropped for a new one.
+template <class Mode, class Subject>
+void ParameterEditor::showInMode(Subject* subject, void (Mode::*show)(Subject*))
+{
+    Mode* mode = m_mode && m_mode->modeType() == Mode::IdType ? static_cast<Mode*>(m_mode) : nullptr;
+    if (!mode) {
+        clearBody();
+        if (!m_body)
+            return;
+        mode = new Mode(this, nullptr);
+        keepDockSize(mode);
+        m_body->addWidget(mode);
+        m_mode = mode;
+    }
+    (mode->*show)(subject);
+}
+
 ParameterEditor::ParameterEditor() : GraphBrowserPanel(IdType)
 {
     auto makeToggle = [this](const QString& title) {
@@ -95,25 +113,12 @@ void ParameterEditor::cacheSelected(NodeCache*)
 
 void ParameterEditor::itemSelected(LibraryItem* item)
 {
-    if (item && item->type() == PaletteItem::TypeId) {
-        showPalette(static_cast<PaletteItem*>(item));
+    if (!item)
         return;
-    }
-    if (!item || item->type() != MaterialItem::TypeId)
-        return;
-    auto* material = static_cast<MaterialItem*>(item);
-    if (m_mode && m_mode->modeType() == MaterialEditorMode::IdType) {
-        static_cast<MaterialEditorMode*>(m_mode)->setMaterialItem(material);
-        return;
-    }
-    clearBody();
-    if (!m_body)
-        return;
-    auto* mode = new MaterialEditorMode(this, nullptr);
-    keepDockSize(mode);
-    m_body->addWidget(mode);
-    m_mode = mode;
-    mode->setMaterialItem(material);
+    if (item->type() == PaletteItem::TypeId)
+        showInMode(static_cast<PaletteItem*>(item), &PaletteEditorMode::setPaletteItem);
+    else if (item->type() == MaterialItem::TypeId)
+        showInMode(static_cast<MaterialItem*>(item), &MaterialEditorMode::setMaterialItem);
 }
 
 void ParameterEditor::noneSelected()
@@ -144,34 +149,7 @@ QVBoxLayout* ParameterEditor::bodyLayout() const
 
 void ParameterEditor::showNode(Node* node)
 {
-    if (m_mode && m_mode->modeType() == NodeEditorMode::IdType) {
-        static_cast<NodeEditorMode*>(m_mode)->setNode(node);
-        return;
-    }
-    clearBody();
-    if (!m_body)
-        return;
-    auto* mode = new NodeEditorMode(this, nullptr);
-    keepDockSize(mode);
-    m_body->addWidget(mode);
-    m_mode = mode;
-    mode->setNode(node);
-}
-
-void ParameterEditor::showPalette(PaletteItem* palette)
-{
-    if (m_mode && m_mode->modeType() == PaletteEditorMode::IdType) {
-        static_cast<PaletteEditorMode*>(m_mode)->setPaletteItem(palette);
-        return;
-    }
-    clearBody();
-    if (!m_body)
-        return;
-    auto* mode = new PaletteEditorMode(this, nullptr);
-    keepDockSize(mode);
-    m_body->addWidget(mode);
-    m_mode = mode;
-    mode->setPaletteItem(palette);
+    showInMode(node, &NodeEditorMode::setNode);
 }
 
 void ParameterEditor::clearBody()

@@ -22,7 +22,6 @@ namespace krel {
 
 class AbstractEditorMode;
 class Node;
-class PaletteItem;
 
 class ParameterEditor : public GraphBrowserPanel
 {
@@ -55,7 +54,8 @@ public:
 
 private:
     void showNode(Node* node);
-    void showPalette(PaletteItem* palette);
+    template <class Mode, class Subject>
+    void showInMode(Subject* subject, void (Mode::*show)(Subject*));
     void clearBody();
 
     AbstractEditorMode* m_mode = nullptr;

@@ -143,6 +143,17 @@ protected:
             3000);
         return found;
     }
+    // Collected first: deleting a prompt deletes its children too.
+    static void closePrompts()
+    {
+        QList<QPointer<TextInputPopOver>> prompts;
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* p = qobject_cast<TextInputPopOver*>(w))
+                prompts << p;
+        for (const QPointer<TextInputPopOver>& p : prompts)
+            delete p.data();
+        settle();
+    }
     static AlertPopOver* alertShown()
     {
         for (QWidget* w : QApplication::allWidgets())
@@ -327,10 +338,7 @@ TEST_F(PaletteMode, RenameAsksForTheNameAndSkipsAnItemGoneMeanwhile)
     settle();
     ASSERT_NE(palette->findById(id), nullptr);
     EXPECT_EQ(palette->findById(id)->name(), QStringLiteral("Renamed"));
-    for (QWidget* w : QApplication::allWidgets())
-        if (auto* p = qobject_cast<TextInputPopOver*>(w))
-            delete p;
-    settle();
+    closePrompts();
 
     // The item goes while the prompt is open: the answer renames nothing.
     clickCell(mode, 0, 1);
