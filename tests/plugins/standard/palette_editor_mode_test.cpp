@@ -52,6 +52,18 @@ public:
     int count = 0;
 };
 
+// The items the library was asked to open for editing.
+class EditsSeen : public LibraryEditListener
+{
+public:
+    bool editLibraryItem(LibraryItem* item) override
+    {
+        types << item->type();
+        return false;
+    }
+    QList<QByteArray> types;
+};
+
 class PaletteMode : public ParameterEditorFixture
 {
 protected:
@@ -237,6 +249,8 @@ TEST_F(PaletteMode, NewItemsAreAddedAndOpenedForEditing)
     PaletteEditorMode* mode = openPalette();
     ASSERT_NE(mode, nullptr);
 
+    EditsSeen edits;
+    library->addEditListener(&edits);
     Material material;
     material.setFillColor(colorOf(10, 20, 30));
     krel::core::settings()->setMaterial(material, false);
@@ -285,6 +299,9 @@ TEST_F(PaletteMode, NewItemsAreAddedAndOpenedForEditing)
     EXPECT_TRUE(made.isPremultiplied());
     EXPECT_NEAR(int(made.pixelData()[2]), 100, 1) << "red times alpha";
     EXPECT_EQ(int(made.pixelData()[3]), 128);
+    library->removeEditListener(&edits);
+    EXPECT_EQ(edits.types, QList<QByteArray>({ColorItem::TypeId, GradientItem::TypeId, PatternItem::TypeId}))
+        << "each new item is opened for editing";
 }
 
 TEST_F(PaletteMode, AClickedSwatchOpensItsItemAndTakesTheValues)
