@@ -64,11 +64,16 @@ void BoltEditorMode::receiveEvent(int code, void* sender, void* a, void* b)
         return;
     // The bolt is going: let go of it first, since clearing the address
     // drops this mode, which must not be touched after that.
+    detachFromEditor();
+    if (ParameterEditor* owner = editor())
+        owner->clearAddress();
+}
+
+void BoltEditorMode::detachFromEditor()
+{
     if (m_bolt)
         m_bolt->removeEventListener(this);
     m_bolt = nullptr;
-    if (ParameterEditor* owner = editor())
-        owner->clearAddress();
 }
 
 void BoltEditorMode::setBolt(Bolt* bolt)

@@ -29,6 +29,7 @@ public:
     bool panelKeyPress(QKeyEvent* event) override;
     bool panelKeyRelease(QKeyEvent* event) override;
     void receiveEvent(int code, void* sender, void* a, void* b) override;
+    void detachFromEditor() override;
 
     // Shows a new sheet for the bolt; null shows an empty sheet.
     void setBolt(Bolt* bolt);

@@ -155,6 +155,11 @@ void PaletteEditorMode::receiveEvent(int code, void* sender, void* a, void* b)
     }
 }
 
+void PaletteEditorMode::detachFromEditor()
+{
+    setPaletteItem(nullptr);
+}
+
 void PaletteEditorMode::setPaletteItem(PaletteItem* palette)
 {
     if (m_palette)

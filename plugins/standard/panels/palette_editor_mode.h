@@ -50,6 +50,7 @@ public:
 
     QByteArray modeType() const override;
     void receiveEvent(int code, void* sender, void* a, void* b) override;
+    void detachFromEditor() override;
 
     void setPaletteItem(PaletteItem* palette);
 

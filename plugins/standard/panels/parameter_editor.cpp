@@ -163,8 +163,8 @@ void ParameterEditor::clearBody()
     // event loop.
     while (QLayoutItem* item = m_body->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
-            if (auto* nodeMode = qobject_cast<NodeEditorMode*>(widget))
-                nodeMode->detachFromEditor();
+            if (auto* mode = qobject_cast<AbstractEditorMode*>(widget))
+                mode->detachFromEditor();
             widget->hide();
             widget->deleteLater();
         }

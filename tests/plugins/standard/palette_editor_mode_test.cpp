@@ -465,5 +465,36 @@ TEST_F(PaletteMode, DeletingTheShownPaletteClearsTheEditor)
     EXPECT_TRUE(mode.isNull());
 }
 
+// Whether a material item, rather than the palette, is shown when the
+// project closes: each mode holds its library item until it is deleted.
+class ClosingProject : public PaletteMode, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(ClosingProject, WhileAnItemIsShownLeavesNothingBehind)
+{
+    QPointer<AbstractEditorMode> mode;
+    if (GetParam()) {
+        auto* material = new MaterialItem(Material(), QStringLiteral("Paint"));
+        library->addItem(material, library->rootFolder());
+        material->edit();
+        settle();
+        mode = editor->currentMode();
+        ASSERT_FALSE(mode.isNull());
+        EXPECT_EQ(mode->modeType(), MaterialEditorMode::IdType);
+    } else {
+        mode = openPalette();
+        ASSERT_FALSE(mode.isNull());
+    }
+    core().closeProject(false);
+    palette = nullptr;
+    library = nullptr;
+    settle();
+    EXPECT_EQ(editor->currentMode(), nullptr);
+    EXPECT_TRUE(mode.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Shown, ClosingProject, ::testing::Bool());
+
 } // namespace palette_editor_mode_test
 } // namespace krel::test
