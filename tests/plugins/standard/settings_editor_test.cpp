@@ -18,6 +18,7 @@
 #include "studio/parameter_views/double_parameter_view.h"
 #include "studio/parameter_views/integer_parameter_view.h"
 #include "studio/parameter_views/option_parameter_view.h"
+#include "studio/parameters/option_parameter.h"
 #include "studio/widgets/parameter_spin_box.h"
 
 #include <QComboBox>
@@ -186,6 +187,15 @@ TEST_P(GeneralPageRows, AFreshSettingsFileShowsTheDefaults)
     auto* updates = rowView<OptionParameterView>(page, 6);
     ASSERT_NE(updates, nullptr);
     EXPECT_EQ(updates->comboBox()->currentText(), QStringLiteral("Weekly"));
+    // The languages are offered by their own names, in the localisation's order.
+    QStringList languages;
+    for (const LanguageInfo& language : krel::core::localization()->languages())
+        languages << language.nativeName;
+    auto* language = dynamic_cast<OptionParameter*>(page->parameter(GeneralSettingsPage::LanguageId));
+    ASSERT_NE(language, nullptr);
+    EXPECT_FALSE(languages.isEmpty());
+    EXPECT_EQ(language->options(), languages);
+    EXPECT_EQ(page->parameterValue(GeneralSettingsPage::LanguageId).toInt(), 0);
     // The accent colour is kept but shown nowhere.
     EXPECT_NE(page->parameter(GeneralSettingsPage::AccentColorId), nullptr);
 }
