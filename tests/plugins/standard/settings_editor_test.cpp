@@ -214,9 +214,12 @@ TEST_F(SettingsEditorTest, TypedValuesAreStoredUnderTheirKeys)
 
     auto* updates = rowView<OptionParameterView>(page, 6);
     ASSERT_NE(updates, nullptr);
-    updates->comboBox()->setCurrentIndex(3);
-    emit updates->comboBox()->activated(3);
+    // From "Weekly" down to "Never" with the arrow key, as a person does.
+    updates->comboBox()->setFocus();
+    QTest::keyClick(updates->comboBox(), Qt::Key_Down);
+    QTest::keyClick(updates->comboBox(), Qt::Key_Down);
     settle();
+    EXPECT_EQ(updates->comboBox()->currentText(), QStringLiteral("Never"));
     EXPECT_EQ(applicationSetting("krel.settings.gui.update_frequency").toInt(), 3);
 
     // Every parameter writes its own key, shown or not.
