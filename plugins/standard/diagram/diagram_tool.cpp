@@ -2,6 +2,7 @@
 
 #include "plugins/standard/diagram/block.h"
 #include "plugins/standard/diagram/block_menu.h"
+#include "plugins/standard/diagram/block_placement_undo.h"
 #include "plugins/standard/diagram/block_port.h"
 #include "plugins/standard/diagram/diagram_scene.h"
 #include "plugins/standard/diagram/diagram_viewer.h"
@@ -70,6 +71,32 @@ Port* diagramToolInputOf(Port* a, Port* b)
     if (a && a->isInput())
         return a;
     return b && b->isInput() ? b : nullptr;
+}
+
+// The nodes whose blocks a move into `target` lays out again: the moved
+// ones and every other node of their layers and of the target.
+QList<Node*> diagramToolPlacedNodes(const QList<Node*>& moved, Layer* target)
+{
+    QList<Node*> placed;
+    QSet<Node*> seen;
+    auto add = [&placed, &seen](Node* node) {
+        if (node && !seen.contains(node)) {
+            seen.insert(node);
+            placed.append(node);
+        }
+    };
+    QList<Layer*> layers;
+    for (Node* node : moved) {
+        add(node);
+        if (node && node->layer() && !layers.contains(node->layer()))
+            layers.append(node->layer());
+    }
+    if (target && !layers.contains(target))
+        layers.append(target);
+    for (Layer* layer : qAsConst(layers))
+        for (Node* node : layer->nodes())
+            add(node);
+    return placed;
 }
 
 } // namespace
@@ -582,9 +609,15 @@ void DiagramTool::mouseUp(QMouseEvent* event)
                     hasLayers = true;
             if (!hasLayers) {
                 UndoManager* undo = UndoManager::current();
-                if (undo)
-                    undo->startGroup(QStringLiteral("Move To Layer"));
                 Layer* target = lane ? lane->layer() : nullptr;
+                // The blocks of every lane the step touches are laid out
+                // anew, which rewrites their nodes' placement variables;
+                // the step records them on both sides.
+                const QList<Node*> placed = diagramToolPlacedNodes(nodes, target);
+                if (undo) {
+                    undo->startGroup(QStringLiteral("Move To Layer"));
+                    undo->push(new BlockPlacementUndo(placed, BlockPlacementUndo::Before));
+                }
                 if (!lane) {
                     if (auto* sceneGraph = dynamic_cast<Scene*>(g)) {
                         target = sceneGraph->createLayer(nullptr);
@@ -596,8 +629,11 @@ void DiagramTool::mouseUp(QMouseEvent* event)
                 }
                 if (target)
                     moveBlocksToLayer(target);
-                if (undo)
+                if (undo) {
+                    m_scene->timerFired();
+                    undo->push(new BlockPlacementUndo(placed, BlockPlacementUndo::After));
                     undo->endGroup();
+                }
             } else if (!lane) {
                 QList<Node*> layers;
                 for (Node* node : qAsConst(nodes))
