@@ -296,7 +296,10 @@ Block* Block::firstDockedBlock()
 
 void Block::setPosition(QPoint position)
 {
-    if (position == m_customPosition)
+    // The stored place can already read `position` while the item stands
+    // elsewhere: a write of the node's variable (an undo putting it back)
+    // changes the stored place and leaves the item to the lane.
+    if (position == m_customPosition && pos() == QPointF(position))
         return;
     m_customPosition = position;
     setPos(position);

@@ -37,6 +37,7 @@
 #include <QPen>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace krel {
@@ -607,7 +608,8 @@ void DiagramTool::mouseUp(QMouseEvent* event)
             for (Node* node : qAsConst(nodes))
                 if (node && (node->attributes() & Node::LayerAttribute))
                     hasLayers = true;
-            if (!hasLayers) {
+            auto* sceneGraph = lane ? nullptr : dynamic_cast<Scene*>(g);
+            if (!hasLayers && ((lane && lane->layer()) || sceneGraph)) {
                 UndoManager* undo = UndoManager::current();
                 Layer* target = lane ? lane->layer() : nullptr;
                 // The blocks of every lane the step touches are laid out
@@ -618,9 +620,9 @@ void DiagramTool::mouseUp(QMouseEvent* event)
                     undo->startGroup(QStringLiteral("Move To Layer"));
                     undo->push(new BlockPlacementUndo(placed, BlockPlacementUndo::Before));
                 }
-                if (!lane) {
-                    if (auto* sceneGraph = dynamic_cast<Scene*>(g)) {
-                        target = sceneGraph->createLayer(nullptr);
+                if (!target) {
+                    target = sceneGraph->createLayer(nullptr);
+                    if (target) {
                         target->setName(nodes.size() == 1 && nodes.first() ? nodes.first()->name()
                                                                              : QStringLiteral("Untitled"));
                         if (undo)
@@ -630,11 +632,13 @@ void DiagramTool::mouseUp(QMouseEvent* event)
                 if (target)
                     moveBlocksToLayer(target);
                 if (undo) {
+                    // Laid out now rather than on the scene's timer, so the
+                    // record after the step holds where the blocks end up.
                     m_scene->timerFired();
                     undo->push(new BlockPlacementUndo(placed, BlockPlacementUndo::After));
                     undo->endGroup();
                 }
-            } else if (!lane) {
+            } else if (hasLayers && !lane) {
                 QList<Node*> layers;
                 for (Node* node : qAsConst(nodes))
                     if (node && (node->attributes() & Node::LayerAttribute))
@@ -650,8 +654,20 @@ void DiagramTool::mouseUp(QMouseEvent* event)
                     if (node->attributes() & Node::LayerAttribute)
                         copiedLayers.append(node);
                 m_viewer->selectNodes(copiedLayers, SelectionReplace);
-                if (undo && !copies.isEmpty())
-                    undo->push(copies, QStringLiteral("Duplicate"));
+                // One creation record per copy in the order the copies
+                // stand among the graph's members: redone in that order
+                // they stand where the copy put them.
+                if (undo && !copies.isEmpty()) {
+                    QList<Node*> ordered = copies;
+                    const QList<Node*> members = g->nodes();
+                    std::stable_sort(ordered.begin(), ordered.end(), [&members](Node* x, Node* y) {
+                        return members.indexOf(x) < members.indexOf(y);
+                    });
+                    undo->startGroup(QStringLiteral("Duplicate"));
+                    for (Node* copy : qAsConst(ordered))
+                        undo->push(new CreateNodeUndo(copy, false));
+                    undo->endGroup();
+                }
             }
         }
         // Every block dimmed at the press is opaque again, whatever
