@@ -31,6 +31,7 @@
 #include <QGraphicsPolygonItem>
 #include <QGraphicsRectItem>
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -659,9 +660,12 @@ void DiagramTool::mouseUp(QMouseEvent* event)
                 // they stand where the copy put them.
                 if (undo && !copies.isEmpty()) {
                     QList<Node*> ordered = copies;
+                    QHash<Node*, int> rank;
                     const QList<Node*> members = g->nodes();
-                    std::stable_sort(ordered.begin(), ordered.end(), [&members](Node* x, Node* y) {
-                        return members.indexOf(x) < members.indexOf(y);
+                    for (int i = 0; i < members.size(); ++i)
+                        rank.insert(members.at(i), i);
+                    std::stable_sort(ordered.begin(), ordered.end(), [&rank](Node* x, Node* y) {
+                        return rank.value(x, -1) < rank.value(y, -1);
                     });
                     undo->startGroup(QStringLiteral("Duplicate"));
                     for (Node* copy : qAsConst(ordered))
