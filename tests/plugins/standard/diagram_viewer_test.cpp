@@ -227,6 +227,85 @@ TEST_F(ViewerLanes, HoldingTheButtonNearAnEdgeScrollsEveryFiftyMillisecondsUntil
     releaseAt(QPoint(200, 250));
 }
 
+class ViewerCentring : public DiagramViewerTest
+{
+protected:
+    void SetUp() override
+    {
+        DiagramViewerTest::SetUp();
+        openDiagram(false);
+        a = addAt(QStringLiteral("A"), QPoint(400, 300));
+        b = addAt(QStringLiteral("B"), QPoint(1000, 900));
+        c = addAt(QStringLiteral("C"), QPoint(-600, 100));
+        viewer();
+    }
+    QPointF viewCentre() { return m_viewer->mapToScene(QPoint(viewport()->width() / 2, viewport()->height() / 2)); }
+    QPointF centreOf(Node* node)
+    {
+        Block* block = m_scene->findBlockForNode(node);
+        return block->pos() + block->boundingRect().center();
+    }
+    // Centring lands on the pixel grid: within a pixel and a half of the
+    // point (a centre may fall between two pixels).
+    static ::testing::AssertionResult near(QPointF actual, QPointF expected, double zoom = 1.0)
+    {
+        const double slack = 1.5 / zoom;
+        if (qAbs(actual.x() - expected.x()) <= slack && qAbs(actual.y() - expected.y()) <= slack)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "(" << actual.x() << ", " << actual.y() << ") instead of ("
+                                             << expected.x() << ", " << expected.y() << ")";
+    }
+    Node* a = nullptr;
+    Node* b = nullptr;
+    Node* c = nullptr;
+};
+
+TEST_F(ViewerCentring, TheViewCentresOnTheSelectionOnAllBlocksOrOnTheOrigin)
+{
+    m_viewer->zoom(0.5);
+    // Nothing selected: the scene origin.
+    m_viewer->centerOnSelected();
+    EXPECT_TRUE(near(viewCentre(), QPointF(0, 0), 0.5));
+    core().selection()->setSelection(QList<Node*> {a, b}, SelectionReplace);
+    m_viewer->centerOnSelected();
+    EXPECT_TRUE(near(viewCentre(), (centreOf(a) + centreOf(b)) / 2, 0.5));
+    // All blocks, selected or not; the zoom stays.
+    m_viewer->frameAll();
+    const QPointF all((centreOf(c).x() + centreOf(b).x()) / 2, (centreOf(c).y() + centreOf(b).y()) / 2);
+    EXPECT_TRUE(near(viewCentre(), all, 0.5));
+    EXPECT_DOUBLE_EQ(m_viewer->zoomValue(), 0.5);
+}
+
+TEST_F(ViewerCentring, SelectedLanesMoveTheViewUpOrDownOnlyWhenTheSelectionLeavesTheMiddle)
+{
+    core().selection()->setSelection(a, SelectionReplace);
+    m_viewer->centerOnSelected();
+    // Shifted by 100 and 37 pixels the block is still well inside the view:
+    // only the horizontal position changes.
+    m_viewer->translateViewport(QPoint(100, 37));
+    const QPointF shifted = viewCentre();
+    m_viewer->centerOnSelectedLanes();
+    EXPECT_TRUE(near(viewCentre(), QPointF(centreOf(a).x(), shifted.y())));
+    // Far below the view, the view follows it both ways.
+    m_viewer->translateViewport(QPoint(-40, 1000));
+    m_viewer->centerOnSelectedLanes();
+    EXPECT_TRUE(near(viewCentre(), centreOf(a)));
+}
+
+TEST_F(ViewerCentring, KeysGoToTheToolAndNeverScrollTheView)
+{
+    const int x = m_viewer->horizontalScrollBar()->value();
+    const int y = m_viewer->verticalScrollBar()->value();
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_PageDown, Qt::Key_End}) {
+        QTest::keyPress(m_viewer, key);
+        EXPECT_EQ(m_viewer->tool()->heldKey(), int(key));
+        QTest::keyRelease(m_viewer, key);
+        EXPECT_EQ(m_viewer->tool()->heldKey(), -1);
+    }
+    EXPECT_EQ(m_viewer->horizontalScrollBar()->value(), x);
+    EXPECT_EQ(m_viewer->verticalScrollBar()->value(), y);
+}
+
 class ViewerDrops : public DiagramViewerTest
 {
 protected:
