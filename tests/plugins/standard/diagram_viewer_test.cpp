@@ -6,17 +6,24 @@
 
 #include "studio/commands/undo_manager.h"
 #include "studio/document/library.h"
+#include "studio/document/folder_item.h"
 #include "studio/document/library_item.h"
 #include "studio/document/project.h"
+#include "studio/document/value_items.h"
 #include "studio/gui/node_library_widget.h"
 #include "studio/nodes/node_library_item.h"
+#include "studio/plugins/io_plugin.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <memory>
@@ -447,6 +454,60 @@ TEST_F(ViewerDrops, LibraryItemsDroppedIntoALaneGoIntoItsLayer)
     EXPECT_TRUE(drop(LibraryItem::LibraryItemMime, Library::writeItemPayload({item}), at));
     EXPECT_EQ(second->nodes().size(), secondBefore + 1);
     EXPECT_EQ(first->nodes().size(), 1);
+}
+
+// Reads "*.viewertest" files as a colour item named after the file.
+class ViewerTestReader : public LibraryIOPlugin
+{
+public:
+    ViewerTestReader() : LibraryIOPlugin("krel.test.viewer.reader", {QStringLiteral("viewertest")}, Input | LibraryFeature)
+    {
+    }
+    IOResult loadItemFromFile(QFile* file, LibraryItem** item) const override
+    {
+        if (!file->open(QIODevice::ReadOnly))
+            return IOResult(false, QStringLiteral("unreadable"));
+        Color color;
+        color.fromQColor(QColor(10, 200, 30));
+        *item = new ColorItem(color, QFileInfo(*file).baseName());
+        return IOResult(true, QString());
+    }
+};
+
+TEST_F(ViewerDrops, DroppedFilesAreImportedIntoTheLibraryRoot)
+{
+    static ViewerTestReader reader;
+    PluginFactory::current()->registerPluginIO(&reader);
+    openDiagram(true);
+    Layer* first = addLayer(QStringLiteral("First"), {QStringLiteral("A")});
+    showLayers({first});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("dropped.viewertest"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    FolderItem* root = core().project()->library()->rootFolder();
+    const int before = root->children().size();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at(300, 200);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    enter.ignore();
+    QApplication::sendEvent(viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent event(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    event.ignore();
+    QApplication::sendEvent(viewport(), &event);
+    settle();
+    EXPECT_TRUE(event.isAccepted());
+    EXPECT_EQ(root->children().size(), before + 1);
+    QStringList names;
+    for (LibraryItem* child : root->children())
+        names << child->name();
+    EXPECT_TRUE(names.contains(QStringLiteral("dropped"))) << names.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST(ViewerNodeIdPayload, ReadsOnlyWholePayloadsOfThisProcess)
