@@ -10,11 +10,11 @@
 #include "studio/graph/undo_stack.h"
 #include "studio/gui/node_library_widget.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDropEvent>
-#include <QMimeData>
-
 #include <QMenu>
+#include <QMimeData>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -92,6 +92,33 @@ TEST_F(ToolWiring, AnOutputDroppedOnEmptyCanvasOffersANewNodeAnInputNothing)
     EXPECT_TRUE(menus.isEmpty());
     EXPECT_EQ(m_scene->tempWire(), nullptr);
     EXPECT_FALSE(m_viewer->tool()->isWiring());
+}
+
+TEST_F(ToolWiring, AKindPickedFromCreateNodeIsAddedFedByTheDraggedOutputInOneStep)
+{
+    // The runner picks a kind the way a click on its entry does.
+    DiagramTool::setMenuRunner([this](QMenu* menu, const QPoint&) {
+        menus.append(menu->title());
+        QAction* pick = menu->addAction(QStringLiteral("Viewer node"));
+        pick->setData(QByteArrayLiteral("krel.test.viewer_node"));
+        pick->trigger();
+    });
+    const QList<Node*> before = m_graph->nodes();
+    const int steps = undo()->size();
+    wire(portPoint(a, out(a)), QPoint(500, 350));
+    EXPECT_EQ(menus, QStringList {QStringLiteral("Create Node")});
+    QList<Node*> added;
+    for (Node* n : m_graph->nodes())
+        if (!before.contains(n))
+            added.append(n);
+    ASSERT_EQ(added.size(), 1);
+    ASSERT_EQ(out(a)->connections().size(), 1);
+    EXPECT_EQ(out(a)->connections().first()->node(), added.first());
+    EXPECT_EQ(undo()->size(), steps + 1);
+    undo()->undo();
+    settle();
+    EXPECT_EQ(m_graph->nodes(), before);
+    EXPECT_TRUE(out(a)->connections().isEmpty());
 }
 
 TEST_F(ToolWiring, APortClickedSelectsItAndAClickOnAnotherConnects)
