@@ -638,7 +638,17 @@ void Block::receiveEvent(int event, void* sender, void* a, void* b)
         m_showParameters = m_node->variable(NodeShowParams).toBool();
         updateParameters();
     } else if (key == NodePosition) {
-        m_customPosition = blockPointFromVariant(m_node->variable(NodePosition));
+        const QPoint stored = blockPointFromVariant(m_node->variable(NodePosition));
+        // The block's own write (setPosition, once per block and move event
+        // of a drag) leaves its place as stored and its shape as it is: the
+        // shape is rebuilt only for a place written from outside, while the
+        // lane looks again either way.
+        if (stored == m_customPosition) {
+            if (m_lane)
+                m_lane->markDirty();
+            return;
+        }
+        m_customPosition = stored;
         layoutBlock();
     } else if (key == NodeIsCustomLayout) {
         setUseCustomPosition(m_node->variable(NodeIsCustomLayout).toBool());

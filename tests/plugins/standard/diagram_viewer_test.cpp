@@ -3,22 +3,20 @@
 // kinds and library items onto the canvas.
 
 #include "tests/plugins/standard/diagram_viewer_fixture.h"
+#include "tests/plugins/standard/library_panel_fixture.h"
 
 #include "studio/commands/undo_manager.h"
-#include "studio/document/library.h"
 #include "studio/document/folder_item.h"
+#include "studio/document/library.h"
 #include "studio/document/library_item.h"
 #include "studio/document/project.h"
-#include "studio/document/value_items.h"
 #include "studio/gui/node_library_widget.h"
 #include "studio/nodes/node_library_item.h"
-#include "studio/plugins/io_plugin.h"
 
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -456,34 +454,18 @@ TEST_F(ViewerDrops, LibraryItemsDroppedIntoALaneGoIntoItsLayer)
     EXPECT_EQ(first->nodes().size(), 1);
 }
 
-// Reads "*.viewertest" files as a colour item named after the file.
-class ViewerTestReader : public LibraryIOPlugin
-{
-public:
-    ViewerTestReader() : LibraryIOPlugin("krel.test.viewer.reader", {QStringLiteral("viewertest")}, Input | LibraryFeature)
-    {
-    }
-    IOResult loadItemFromFile(QFile* file, LibraryItem** item) const override
-    {
-        if (!file->open(QIODevice::ReadOnly))
-            return IOResult(false, QStringLiteral("unreadable"));
-        Color color;
-        color.fromQColor(QColor(10, 200, 30));
-        *item = new ColorItem(color, QFileInfo(*file).baseName());
-        return IOResult(true, QString());
-    }
-};
-
 TEST_F(ViewerDrops, DroppedFilesAreImportedIntoTheLibraryRoot)
 {
-    static ViewerTestReader reader;
+    // The library panel's tests' reader, under its own id: registered once
+    // in the shared registry whichever test comes first.
+    static LibraryTestReader reader;
     PluginFactory::current()->registerPluginIO(&reader);
     openDiagram(true);
     Layer* first = addLayer(QStringLiteral("First"), {QStringLiteral("A")});
     showLayers({first});
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString path = dir.filePath(QStringLiteral("dropped.viewertest"));
+    const QString path = dir.filePath(QStringLiteral("dropped.libtest"));
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
