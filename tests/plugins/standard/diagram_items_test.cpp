@@ -8,6 +8,7 @@
 #include "plugins/standard/diagram/wire_item.h"
 
 #include <QLineF>
+#include <QPainterPath>
 
 #include <cmath>
 
@@ -86,8 +87,16 @@ TEST(WireItemPath, TheHitAreaIsTheCurveStrokedTwelveWide)
     wire.updateOutput(QPointF(-10, 0));
     EXPECT_EQ(wire.start(), QPointF(-10, 0));
     EXPECT_EQ(wire.boundingRect(), QRectF(-15, -5, 120, 50));
+    // The hit area follows the path, however many changes came between two
+    // hit tests.
+    QPainterPathStroker stroker;
+    stroker.setWidth(12);
+    EXPECT_EQ(wire.shape(), stroker.createStroke(wire.path()));
+    EXPECT_TRUE(wire.contains(QPointF(97, 36)));
+    EXPECT_FALSE(wire.contains(QPointF(50, 5.5)));
     wire.setStyle(WireItem::Horizontal);
     EXPECT_EQ(wire.path().elementCount(), 8);
+    EXPECT_EQ(wire.shape(), stroker.createStroke(wire.path()));
     // An unknown style draws nothing past the start.
     wire.setStyle(WireItem::WireStyle(7));
     EXPECT_EQ(wire.path().elementCount(), 1);
