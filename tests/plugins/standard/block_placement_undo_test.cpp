@@ -111,22 +111,15 @@ TEST_F(BlockPlacementRecord, DamagedBodiesLeaveTheRecordAsItWas)
 {
     BlockPlacementUndo source({a, b}, BlockPlacementUndo::Before);
     const QByteArray body = bodyOf(source);
-    auto withMode = [&](qint32 mode) {
+    // The mode and the count are the last fields of a record without
+    // entries: 8 and 4 bytes before its end.
+    const int emptySize = bodyOf(*std::make_unique<BlockPlacementUndo>()).size();
+    auto withField = [&](int fromEnd, quint32 value) {
         QByteArray bytes = body;
         QByteArray field;
         QDataStream out(&field, QIODevice::WriteOnly);
-        out << mode;
-        const int at = bodyOf(*std::make_unique<BlockPlacementUndo>()).size() - 8;
-        bytes.replace(at, 4, field);
-        return bytes;
-    };
-    auto withCount = [&](quint32 count) {
-        QByteArray bytes = body;
-        QByteArray field;
-        QDataStream out(&field, QIODevice::WriteOnly);
-        out << count;
-        const int at = bodyOf(*std::make_unique<BlockPlacementUndo>()).size() - 4;
-        bytes.replace(at, 4, field);
+        out << value;
+        bytes.replace(emptySize - fromEnd, 4, field);
         return bytes;
     };
     // The first flag follows the count and the first address.
@@ -135,15 +128,15 @@ TEST_F(BlockPlacementRecord, DamagedBodiesLeaveTheRecordAsItWas)
         QByteArray address;
         QDataStream out(&address, QIODevice::WriteOnly);
         out << a->address();
-        badFlag[bodyOf(*std::make_unique<BlockPlacementUndo>()).size() + address.size()] = 2;
+        badFlag[emptySize + address.size()] = 2;
     }
     struct Case
     {
         const char* name;
         QByteArray bytes;
     };
-    std::vector<Case> cases = {{"a mode of neither side", withMode(7)},
-                               {"a count beyond the bytes", withCount(0xffffffffu)},
+    std::vector<Case> cases = {{"a mode of neither side", withField(8, 7)},
+                               {"a count beyond the bytes", withField(4, 0xffffffffu)},
                                {"a presence flag of 2", badFlag}};
     for (int length = 0; length < body.size(); length += 3)
         cases.push_back({"cut short", body.left(length)});

@@ -329,6 +329,11 @@ protected:
     {
         QMimeData mime;
         mime.setData(QString::fromLatin1(format), payload);
+        return drop(mime, at);
+    }
+    // Enter (which must accept) and drop; true when the drop was taken.
+    bool drop(const QMimeData& mime, QPoint at)
+    {
         QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         enter.ignore();
         QApplication::sendEvent(viewport(), &enter);
@@ -475,16 +480,7 @@ TEST_F(ViewerDrops, DroppedFilesAreImportedIntoTheLibraryRoot)
     const int before = root->children().size();
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(path)});
-    const QPoint at(300, 200);
-    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    enter.ignore();
-    QApplication::sendEvent(viewport(), &enter);
-    EXPECT_TRUE(enter.isAccepted());
-    QDropEvent event(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    event.ignore();
-    QApplication::sendEvent(viewport(), &event);
-    settle();
-    EXPECT_TRUE(event.isAccepted());
+    EXPECT_TRUE(drop(mime, QPoint(300, 200)));
     EXPECT_EQ(root->children().size(), before + 1);
     QStringList names;
     for (LibraryItem* child : root->children())
