@@ -297,6 +297,39 @@ TEST_F(ViewerCentring, SelectedLanesMoveTheViewUpOrDownOnlyWhenTheSelectionLeave
     EXPECT_TRUE(near(viewCentre(), centreOf(a)));
 }
 
+TEST_F(ViewerCentring, TheViewFollowsTheSelectionOnlyWhenAskedAndBothSwitchesAreOn)
+{
+    // Nothing connects the selection to the viewer: a selection change
+    // alone leaves the view where it is.
+    const QPointF start = viewCentre();
+    core().selection()->setSelection(a, SelectionReplace);
+    settle();
+    EXPECT_TRUE(near(viewCentre(), start));
+    ASSERT_FALSE(near(start, centreOf(a)));
+    m_viewer->followSelection = false;
+    m_viewer->autoCenter();
+    EXPECT_TRUE(near(viewCentre(), start));
+    m_viewer->followSelection = true;
+    m_viewer->autoCenterEnabled = false;
+    m_viewer->autoCenter();
+    EXPECT_TRUE(near(viewCentre(), start));
+    m_viewer->autoCenterEnabled = true;
+    m_viewer->autoCenter();
+    EXPECT_TRUE(near(viewCentre(), centreOf(a)));
+}
+
+TEST_F(ViewerCentring, TheScenesSelectRequestBecomesAReplacingSelection)
+{
+    QList<QPair<Node*, SelectionMode>> selected;
+    QObject::connect(m_viewer, &DiagramViewer::nodeWasSelected,
+                     [&selected](Node* node, SelectionMode mode) { selected.append({node, mode}); });
+    emit m_scene->selectNode(b);
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first().first, b);
+    EXPECT_EQ(selected.first().second, SelectionReplace);
+    EXPECT_EQ(selectedNodes(), QList<Node*> {b});
+}
+
 TEST_F(ViewerCentring, KeysGoToTheToolAndNeverScrollTheView)
 {
     const int x = m_viewer->horizontalScrollBar()->value();
