@@ -79,6 +79,26 @@ TEST_F(ViewerZoomAndGrid, AltWheelZoomsByHalfANotchWithinTheLimits)
     EXPECT_NE(m_viewer->verticalScrollBar()->value(), scroll);
 }
 
+TEST_F(ViewerZoomAndGrid, WithoutAGraphTheMouseAndKeysDoNothingButTheWheelStillZooms)
+{
+    openDiagram(false);
+    addAt(QStringLiteral("A"), QPoint(60, 30));
+    viewer();
+    m_scene->setGraph(nullptr);
+    settle();
+    // A drag that would draw a band draws none; a key is not even held.
+    pressAt(QPoint(300, 300));
+    moveTo(QPoint(400, 350));
+    EXPECT_FALSE(m_viewer->tool()->rubberBandItem());
+    releaseAt(QPoint(400, 350));
+    QTest::keyPress(m_viewer, Qt::Key_Space);
+    EXPECT_EQ(m_viewer->tool()->heldKey(), -1);
+    QTest::keyRelease(m_viewer, Qt::Key_Space);
+    m_viewer->zoom(1.0);
+    wheel(120, Qt::AltModifier);
+    EXPECT_DOUBLE_EQ(m_viewer->zoomValue(), 1.5);
+}
+
 // A pinch cannot be synthesised; its zoom path scales the zoom it started at.
 TEST_F(ViewerZoomAndGrid, APinchScalesTheZoomItStartedAtWithinTheLimits)
 {
