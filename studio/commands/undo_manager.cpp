@@ -367,6 +367,9 @@ Undo* UndoManager::createUndo(Undo::UndoType type)
     case Undo::Port: return new PortUndo;
     case Undo::NodePassthrough: return new NodePassthroughUndo(QString());
     case Undo::Group: return new UndoGroup(QString());
+    // The diagram editor's placement record lives in its plug-in; read as
+    // anything else it would be misread, so the read fails instead.
+    case Undo::BlockPlacement: return nullptr;
     case Undo::CreateNode:
     default: return new CreateNodeUndo;
     }

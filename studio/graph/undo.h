@@ -30,6 +30,9 @@ public:
         Port = 9,
         NodePassthrough = 10,
         Group = 13,
+        // A record a plug-in keeps for its own view state; the framework
+        // cannot make one, so an envelope naming it does not read.
+        BlockPlacement = 14,
     };
 
     Undo(const QString& name, UndoType type);

@@ -296,7 +296,10 @@ Block* Block::firstDockedBlock()
 
 void Block::setPosition(QPoint position)
 {
-    if (position == m_customPosition)
+    // The stored place can already read `position` while the item stands
+    // elsewhere: a write of the node's variable (an undo putting it back)
+    // changes the stored place and leaves the item to the lane.
+    if (position == m_customPosition && pos() == QPointF(position))
         return;
     m_customPosition = position;
     setPos(position);
@@ -635,7 +638,17 @@ void Block::receiveEvent(int event, void* sender, void* a, void* b)
         m_showParameters = m_node->variable(NodeShowParams).toBool();
         updateParameters();
     } else if (key == NodePosition) {
-        m_customPosition = blockPointFromVariant(m_node->variable(NodePosition));
+        const QPoint stored = blockPointFromVariant(m_node->variable(NodePosition));
+        // The block's own write (setPosition, once per block and move event
+        // of a drag) leaves its place as stored and its shape as it is: the
+        // shape is rebuilt only for a place written from outside, while the
+        // lane looks again either way.
+        if (stored == m_customPosition) {
+            if (m_lane)
+                m_lane->markDirty();
+            return;
+        }
+        m_customPosition = stored;
         layoutBlock();
     } else if (key == NodeIsCustomLayout) {
         setUseCustomPosition(m_node->variable(NodeIsCustomLayout).toBool());

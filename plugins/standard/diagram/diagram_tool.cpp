@@ -2,6 +2,7 @@
 
 #include "plugins/standard/diagram/block.h"
 #include "plugins/standard/diagram/block_menu.h"
+#include "plugins/standard/diagram/block_placement_undo.h"
 #include "plugins/standard/diagram/block_port.h"
 #include "plugins/standard/diagram/diagram_scene.h"
 #include "plugins/standard/diagram/diagram_viewer.h"
@@ -30,12 +31,14 @@
 #include <QGraphicsPolygonItem>
 #include <QGraphicsRectItem>
 #include <QGuiApplication>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPen>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace krel {
@@ -70,6 +73,32 @@ Port* diagramToolInputOf(Port* a, Port* b)
     if (a && a->isInput())
         return a;
     return b && b->isInput() ? b : nullptr;
+}
+
+// The nodes whose blocks a move into `target` lays out again: the moved
+// ones and every other node of their layers and of the target.
+QList<Node*> diagramToolPlacedNodes(const QList<Node*>& moved, Layer* target)
+{
+    QList<Node*> placed;
+    QSet<Node*> seen;
+    auto add = [&placed, &seen](Node* node) {
+        if (node && !seen.contains(node)) {
+            seen.insert(node);
+            placed.append(node);
+        }
+    };
+    QList<Layer*> layers;
+    for (Node* node : moved) {
+        add(node);
+        if (node && node->layer() && !layers.contains(node->layer()))
+            layers.append(node->layer());
+    }
+    if (target && !layers.contains(target))
+        layers.append(target);
+    for (Layer* layer : qAsConst(layers))
+        for (Node* node : layer->nodes())
+            add(node);
+    return placed;
 }
 
 } // namespace
@@ -580,14 +609,21 @@ void DiagramTool::mouseUp(QMouseEvent* event)
             for (Node* node : qAsConst(nodes))
                 if (node && (node->attributes() & Node::LayerAttribute))
                     hasLayers = true;
-            if (!hasLayers) {
+            auto* sceneGraph = lane ? nullptr : dynamic_cast<Scene*>(g);
+            if (!hasLayers && ((lane && lane->layer()) || sceneGraph)) {
                 UndoManager* undo = UndoManager::current();
-                if (undo)
-                    undo->startGroup(QStringLiteral("Move To Layer"));
                 Layer* target = lane ? lane->layer() : nullptr;
-                if (!lane) {
-                    if (auto* sceneGraph = dynamic_cast<Scene*>(g)) {
-                        target = sceneGraph->createLayer(nullptr);
+                // The blocks of every lane the step touches are laid out
+                // anew, which rewrites their nodes' placement variables;
+                // the step records them on both sides.
+                const QList<Node*> placed = diagramToolPlacedNodes(nodes, target);
+                if (undo) {
+                    undo->startGroup(QStringLiteral("Move To Layer"));
+                    undo->push(new BlockPlacementUndo(placed, BlockPlacementUndo::Before));
+                }
+                if (!target) {
+                    target = sceneGraph->createLayer(nullptr);
+                    if (target) {
                         target->setName(nodes.size() == 1 && nodes.first() ? nodes.first()->name()
                                                                              : QStringLiteral("Untitled"));
                         if (undo)
@@ -596,9 +632,14 @@ void DiagramTool::mouseUp(QMouseEvent* event)
                 }
                 if (target)
                     moveBlocksToLayer(target);
-                if (undo)
+                if (undo) {
+                    // Laid out now rather than on the scene's timer, so the
+                    // record after the step holds where the blocks end up.
+                    m_scene->timerFired();
+                    undo->push(new BlockPlacementUndo(placed, BlockPlacementUndo::After));
                     undo->endGroup();
-            } else if (!lane) {
+                }
+            } else if (hasLayers && !lane) {
                 QList<Node*> layers;
                 for (Node* node : qAsConst(nodes))
                     if (node && (node->attributes() & Node::LayerAttribute))
@@ -614,8 +655,23 @@ void DiagramTool::mouseUp(QMouseEvent* event)
                     if (node->attributes() & Node::LayerAttribute)
                         copiedLayers.append(node);
                 m_viewer->selectNodes(copiedLayers, SelectionReplace);
-                if (undo && !copies.isEmpty())
-                    undo->push(copies, QStringLiteral("Duplicate"));
+                // One creation record per copy in the order the copies
+                // stand among the graph's members: redone in that order
+                // they stand where the copy put them.
+                if (undo && !copies.isEmpty()) {
+                    QList<Node*> ordered = copies;
+                    QHash<Node*, int> rank;
+                    const QList<Node*> members = g->nodes();
+                    for (int i = 0; i < members.size(); ++i)
+                        rank.insert(members.at(i), i);
+                    std::stable_sort(ordered.begin(), ordered.end(), [&rank](Node* x, Node* y) {
+                        return rank.value(x, -1) < rank.value(y, -1);
+                    });
+                    undo->startGroup(QStringLiteral("Duplicate"));
+                    for (Node* copy : qAsConst(ordered))
+                        undo->push(new CreateNodeUndo(copy, false));
+                    undo->endGroup();
+                }
             }
         }
         // Every block dimmed at the press is opaque again, whatever

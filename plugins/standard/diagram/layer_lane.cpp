@@ -5,8 +5,10 @@
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 
+#include <QHash>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace krel {
@@ -68,6 +70,20 @@ Block* laneUnplacedLink(const QVector<Block*>& links, const LayerLane* lane)
 
 } // namespace
 
+void LayerLane::orderByLayer(QList<Block*>& blocks) const
+{
+    if (!m_layer || blocks.size() < 2)
+        return;
+    QHash<const Node*, int> rank;
+    const QList<Node*> members = m_layer->nodes();
+    for (int i = 0; i < members.size(); ++i)
+        rank.insert(members.at(i), i);
+    const int unlisted = members.size();
+    std::stable_sort(blocks.begin(), blocks.end(), [&rank, unlisted](Block* a, Block* b) {
+        return rank.value(a->node(), unlisted) < rank.value(b->node(), unlisted);
+    });
+}
+
 LayerLane::LaneColumn LayerLane::columnFrom(Block* block)
 {
     LaneColumn column;
@@ -95,6 +111,7 @@ void LayerLane::layoutBlocks()
     m_columnCount = 0;
     QList<Block*> pending = m_blocks;
     pending.removeAll(m_layerBlock);
+    orderByLayer(pending);
     for (Block* block : qAsConst(m_blocks))
         block->setWasLayedOut(false);
     for (Block* block : qAsConst(pending))

@@ -76,6 +76,12 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
+    // Blocks in the order their nodes stand in the layer, blocks of nodes
+    // the layer does not list after them in their own order: the lane then
+    // lays out the same however its blocks came in (an undo puts a node
+    // back in its place in the layer while its new block joins the lane
+    // last).
+    void orderByLayer(QList<Block*>& blocks) const;
     LaneColumn columnFrom(Block* block);
     void recomputeBounds();
     // Stores the left edge and moves the item, without telling the next lane.

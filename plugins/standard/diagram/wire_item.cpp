@@ -172,9 +172,7 @@ void WireItem::makePath()
         path.quadTo(c2, m_end);
     }
     m_path = path;
-    QPainterPathStroker stroker;
-    stroker.setWidth(12);
-    m_shape = stroker.createStroke(m_path);
+    m_shapeStale = true;
 }
 
 QRectF WireItem::boundingRect() const
@@ -187,7 +185,15 @@ QRectF WireItem::boundingRect() const
 QPainterPath WireItem::shape() const
 {
     // A wire the stack hides cannot be hit either.
-    return m_drawn ? m_shape : QPainterPath();
+    if (!m_drawn)
+        return QPainterPath();
+    if (m_shapeStale) {
+        QPainterPathStroker stroker;
+        stroker.setWidth(12);
+        m_shape = stroker.createStroke(m_path);
+        m_shapeStale = false;
+    }
+    return m_shape;
 }
 
 bool WireItem::contains(const QPointF& point) const

@@ -75,7 +75,11 @@ private:
     BlockPort* m_portA = nullptr;
     BlockPort* m_portB = nullptr;
     QPainterPath m_path;
-    QPainterPath m_shape;
+    // The stroked outline is made when first asked for after the path
+    // changes: a drag rebuilds the path on every move event, while only
+    // hit tests read the outline.
+    mutable QPainterPath m_shape;
+    mutable bool m_shapeStale = false;
     WireStyle m_style = Vertical;
     QColor m_color;
     bool m_drawn = true;

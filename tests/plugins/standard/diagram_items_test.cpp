@@ -8,6 +8,7 @@
 #include "plugins/standard/diagram/wire_item.h"
 
 #include <QLineF>
+#include <QPainterPath>
 
 #include <cmath>
 
@@ -86,8 +87,16 @@ TEST(WireItemPath, TheHitAreaIsTheCurveStrokedTwelveWide)
     wire.updateOutput(QPointF(-10, 0));
     EXPECT_EQ(wire.start(), QPointF(-10, 0));
     EXPECT_EQ(wire.boundingRect(), QRectF(-15, -5, 120, 50));
+    // The hit area follows the path, however many changes came between two
+    // hit tests.
+    QPainterPathStroker stroker;
+    stroker.setWidth(12);
+    EXPECT_EQ(wire.shape(), stroker.createStroke(wire.path()));
+    EXPECT_TRUE(wire.contains(QPointF(97, 36)));
+    EXPECT_FALSE(wire.contains(QPointF(50, 5.5)));
     wire.setStyle(WireItem::Horizontal);
     EXPECT_EQ(wire.path().elementCount(), 8);
+    EXPECT_EQ(wire.shape(), stroker.createStroke(wire.path()));
     // An unknown style draws nothing past the start.
     wire.setStyle(WireItem::WireStyle(7));
     EXPECT_EQ(wire.path().elementCount(), 1);
@@ -263,6 +272,29 @@ TEST_F(LaneLayout, ChainsBecomeColumnsAndBlocksStackOnTheRowGrid)
         EXPECT_TRUE(each->isVisible());
     // The layout is stored where a free block would keep it.
     EXPECT_EQ(b->variable(Block::NodePosition).toPoint(), QPoint(0, rows * 5 + 1));
+}
+
+TEST_F(LaneLayout, ColumnsFollowTheLayersOrderWhateverOrderTheBlocksCameIn)
+{
+    // X, Y and Z join the layer in that order; their blocks come Z, X, Y,
+    // as when an undo puts X and Y back after Z's block was made. A block
+    // whose node the layer does not list stands after them.
+    LayerLane* l = lane();
+    Node* x = add(QStringLiteral("X"), 1, 1);
+    Node* y = add(QStringLiteral("Y"), 1, 1);
+    Node* z = add(QStringLiteral("Z"), 1, 1);
+    Node* stray = add(QStringLiteral("Stray"), 1, 1);
+    for (Node* each : {x, y, z})
+        each->setLayer(l->layer());
+    for (Node* each : {stray, z, x, y})
+        scene()->addBlock(new Block(each), l);
+    l->layoutBlocks();
+    ASSERT_EQ(l->columnCount(), 4);
+    const QList<Node*> expected {x, y, z, stray};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(l->columns().at(i).blocks.first().block->node(), expected.at(i)) << "column " << i;
+        EXPECT_EQ(scene()->findBlockForNode(expected.at(i))->pos(), QPointF(170 * i, 0)) << "column " << i;
+    }
 }
 
 TEST_F(LaneLayout, ThreeBlocksUnderCellsFortyHighStackAtZeroFortyOneAndEightyTwo)

@@ -10,11 +10,11 @@
 #include "studio/graph/undo_stack.h"
 #include "studio/gui/node_library_widget.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDropEvent>
-#include <QMimeData>
-
 #include <QMenu>
+#include <QMimeData>
 #include <QScrollBar>
 
 #include <algorithm>
@@ -92,6 +92,33 @@ TEST_F(ToolWiring, AnOutputDroppedOnEmptyCanvasOffersANewNodeAnInputNothing)
     EXPECT_TRUE(menus.isEmpty());
     EXPECT_EQ(m_scene->tempWire(), nullptr);
     EXPECT_FALSE(m_viewer->tool()->isWiring());
+}
+
+TEST_F(ToolWiring, AKindPickedFromCreateNodeIsAddedFedByTheDraggedOutputInOneStep)
+{
+    // The runner picks a kind the way a click on its entry does.
+    DiagramTool::setMenuRunner([this](QMenu* menu, const QPoint&) {
+        menus.append(menu->title());
+        QAction* pick = menu->addAction(QStringLiteral("Viewer node"));
+        pick->setData(QByteArrayLiteral("krel.test.viewer_node"));
+        pick->trigger();
+    });
+    const QList<Node*> before = m_graph->nodes();
+    const int steps = undo()->size();
+    wire(portPoint(a, out(a)), QPoint(500, 350));
+    EXPECT_EQ(menus, QStringList {QStringLiteral("Create Node")});
+    QList<Node*> added;
+    for (Node* n : m_graph->nodes())
+        if (!before.contains(n))
+            added.append(n);
+    ASSERT_EQ(added.size(), 1);
+    ASSERT_EQ(out(a)->connections().size(), 1);
+    EXPECT_EQ(out(a)->connections().first()->node(), added.first());
+    EXPECT_EQ(undo()->size(), steps + 1);
+    undo()->undo();
+    settle();
+    EXPECT_EQ(m_graph->nodes(), before);
+    EXPECT_TRUE(out(a)->connections().isEmpty());
 }
 
 TEST_F(ToolWiring, APortClickedSelectsItAndAClickOnAnotherConnects)
@@ -383,30 +410,6 @@ TEST_F(ToolMoving, SpaceDragPansWithoutABand)
 class ToolLayerMoves : public DiagramViewerTest
 {
 protected:
-    // The graph's record without the places and docking the lanes' layout
-    // writes into the nodes as it lays blocks out: a node moved to another
-    // lane is laid out there, and undo records no view state.
-    QByteArray recordAsideLayout()
-    {
-        struct Saved {
-            Node* node;
-            QByteArray key;
-            QVariant value;
-        };
-        QList<Saved> saved;
-        QList<Node*> all {m_graph};
-        all += m_graph->nodes();
-        for (Node* n : qAsConst(all))
-            for (const QByteArray& key : {Block::NodePosition, Block::NodeIsDocked})
-                if (n->hasVariable(key)) {
-                    saved.append({n, key, n->variable(key)});
-                    n->removeVariable(key);
-                }
-        const QByteArray record = viewerGraphRecord(m_graph);
-        for (const Saved& each : qAsConst(saved))
-            each.node->setVariable(each.key, each.value);
-        return record;
-    }
     void SetUp() override
     {
         DiagramViewerTest::SetUp();
@@ -435,8 +438,7 @@ protected:
         moveTo(start);
         dragFromTo(start, to, Qt::ControlModifier);
         settle();
-        m_scene->timerFired();
-        settle();
+        layOut();
     }
     bool noBlockTranslucent()
     {
@@ -453,6 +455,27 @@ protected:
                 found.append(static_cast<Layer*>(n));
         return found;
     }
+    // The project's records with the lanes laid out, the places and docking
+    // the layout writes into the nodes included.
+    QByteArray records()
+    {
+        layOut();
+        return viewerGraphRecord(m_graph);
+    }
+    // Undo gives back the records from before the step and redo those from
+    // after it, at once and again once the lanes are laid out; twice over.
+    void expectUndoAndRedoGiveRecordsBack(const QByteArray& before, const QByteArray& after)
+    {
+        for (int round = 0; round < 2; ++round) {
+            undo()->undo();
+            EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), before)) << "undo " << round;
+            EXPECT_TRUE(sameRecord(records(), before)) << "undo, laid out, " << round;
+            EXPECT_TRUE(noBlockTranslucent());
+            undo()->redo();
+            EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), after)) << "redo " << round;
+            EXPECT_TRUE(sameRecord(records(), after)) << "redo, laid out, " << round;
+        }
+    }
 
     Layer* first = nullptr;
     Layer* second = nullptr;
@@ -466,6 +489,7 @@ TEST_F(ToolLayerMoves, ControlDragOntoAnotherLaneMovesTheSelectionInOneStep)
     core().selection()->setSelection(QList<Node*> {a, b}, SelectionReplace);
     const QUuid firstId = first->uniqueId();
     const int steps = undo()->size();
+    const QByteArray before = records();
     const QPoint start = bodyPoint(a);
     moveTo(start);
     pressAt(start, Qt::ControlModifier);
@@ -481,13 +505,23 @@ TEST_F(ToolLayerMoves, ControlDragOntoAnotherLaneMovesTheSelectionInOneStep)
     // The layer left empty went with the move.
     EXPECT_EQ(selectedNodes(), QList<Node*> {second});
     EXPECT_FALSE(m_graph->findNodeByUniqueId(firstId));
+    // The moved blocks stand in their new lane, so their places changed;
+    // the first layer comes back unshown, its nodes without blocks, and
+    // only the step's own record can give their places back.
+    const QByteArray after = records();
+    EXPECT_NE(after, before);
+    expectUndoAndRedoGiveRecordsBack(before, after);
+    EXPECT_EQ(a->layer(), second);
+    undo()->undo();
+    EXPECT_EQ(a->layer(), dynamic_cast<Layer*>(m_graph->findNodeByUniqueId(firstId)));
+    EXPECT_EQ(b->layer(), a->layer());
 }
 
 TEST_F(ToolLayerMoves, OutsideTheLanesANewLayerIsNamedAfterTheSingleMovedNode)
 {
     core().selection()->setSelection(a, SelectionReplace);
     const int steps = undo()->size();
-    const QByteArray before = recordAsideLayout();
+    const QByteArray before = records();
     controlDrag(a, outsideLanes());
     Layer* made = a->layer();
     ASSERT_TRUE(made);
@@ -496,16 +530,52 @@ TEST_F(ToolLayerMoves, OutsideTheLanesANewLayerIsNamedAfterTheSingleMovedNode)
     EXPECT_EQ(b->layer(), first);
     EXPECT_TRUE(noBlockTranslucent());
     EXPECT_EQ(undo()->size(), steps + 1);
-    const QByteArray after = recordAsideLayout();
+    const QByteArray after = records();
+    expectUndoAndRedoGiveRecordsBack(before, after);
+    EXPECT_EQ(a->layer()->name(), QStringLiteral("A"));
     undo()->undo();
-    settle();
     EXPECT_EQ(a->layer(), first);
     EXPECT_FALSE(layers().contains(made));
-    EXPECT_TRUE(sameRecord(recordAsideLayout(), before));
-    undo()->redo();
+}
+
+TEST_F(ToolLayerMoves, ANodeMovedToAShownLaneAndBackKeepsItsColumn)
+{
+    // A leaves the first lane for the second and B moves up into its
+    // column; undone, A must stand before B again, although its new block
+    // joins the lane after B's.
+    core().selection()->setSelection(a, SelectionReplace);
+    const QPointF aWas = m_scene->findBlockForNode(a)->pos();
+    const QPointF bWas = m_scene->findBlockForNode(b)->pos();
+    const QByteArray before = records();
+    controlDrag(a, inLane(second));
+    ASSERT_EQ(a->layer(), second);
+    EXPECT_EQ(m_scene->findBlockForNode(b)->pos(), aWas);
+    const QByteArray after = records();
+    expectUndoAndRedoGiveRecordsBack(before, after);
+    undo()->undo();
+    layOut();
+    EXPECT_EQ(m_scene->findBlockForNode(a)->pos(), aWas);
+    EXPECT_EQ(m_scene->findBlockForNode(b)->pos(), bWas);
+}
+
+TEST_F(ToolLayerMoves, ABlockAtAPlaceOfItsOwnKeepsItThroughTheMoveAndItsUndo)
+{
+    // Dragged 20 units, A's block has a custom place; moved to the other
+    // lane it keeps that place there, and undo leaves it as it was.
+    core().selection()->setSelection(a, SelectionReplace);
+    const QPoint start = bodyPoint(a);
+    moveTo(start);
+    dragFromTo(start, start + QPoint(20, 30));
     settle();
-    EXPECT_EQ(a->layer()->name(), QStringLiteral("A"));
-    EXPECT_TRUE(sameRecord(recordAsideLayout(), after));
+    ASSERT_TRUE(m_scene->findBlockForNode(a)->useCustomPosition());
+    const QPoint place = m_scene->findBlockForNode(a)->customPosition();
+    const QByteArray before = records();
+    controlDrag(a, inLane(second));
+    ASSERT_EQ(a->layer(), second);
+    EXPECT_TRUE(m_scene->findBlockForNode(a)->useCustomPosition());
+    EXPECT_EQ(m_scene->findBlockForNode(a)->customPosition(), place);
+    const QByteArray after = records();
+    expectUndoAndRedoGiveRecordsBack(before, after);
 }
 
 TEST_F(ToolLayerMoves, ADropBackOnItsOwnLaneChangesNothing)
@@ -513,22 +583,23 @@ TEST_F(ToolLayerMoves, ADropBackOnItsOwnLaneChangesNothing)
     core().selection()->setSelection(a, SelectionReplace);
     const int steps = undo()->size();
     const int layerCount = layers().size();
+    const QByteArray before = records();
     controlDrag(a, inLane(first));
     EXPECT_EQ(a->layer(), first);
     EXPECT_EQ(layers().size(), layerCount);
     EXPECT_EQ(undo()->size(), steps);
     EXPECT_TRUE(noBlockTranslucent());
+    EXPECT_TRUE(sameRecord(records(), before));
 }
 
 TEST_F(ToolLayerMoves, UndoingAMoveThatEmptiedALayerBringsTheLayerBackWithItsNodes)
 {
     core().selection()->setSelection(QList<Node*> {a, b}, SelectionReplace);
-    layOut();
     const QUuid firstId = first->uniqueId();
-    const QByteArray before = recordAsideLayout();
+    const QByteArray before = records();
     controlDrag(a, inLane(second));
     ASSERT_FALSE(m_graph->findNodeByUniqueId(firstId));
-    const QByteArray after = recordAsideLayout();
+    const QByteArray after = records();
     for (int round = 0; round < 2; ++round) {
         undo()->undo();
         layOut();
@@ -537,24 +608,23 @@ TEST_F(ToolLayerMoves, UndoingAMoveThatEmptiedALayerBringsTheLayerBackWithItsNod
         EXPECT_EQ(a->layer(), back);
         EXPECT_EQ(b->layer(), back);
         EXPECT_EQ(c->layer(), second);
-        EXPECT_TRUE(sameRecord(recordAsideLayout(), before)) << "undo " << round;
+        EXPECT_TRUE(sameRecord(records(), before)) << "undo " << round;
         undo()->redo();
         layOut();
         EXPECT_FALSE(m_graph->findNodeByUniqueId(firstId));
         EXPECT_EQ(a->layer(), second);
         EXPECT_EQ(b->layer(), second);
-        EXPECT_TRUE(sameRecord(recordAsideLayout(), after)) << "redo " << round;
+        EXPECT_TRUE(sameRecord(records(), after)) << "redo " << round;
     }
 }
 
 TEST_F(ToolLayerMoves, NodesOfTwoLayersMovedOutsideTheLanesGoToANewUntitledLayer)
 {
     core().selection()->setSelection(QList<Node*> {a, c}, SelectionReplace);
-    layOut();
     const QUuid secondId = second->uniqueId();
     const int layerCount = layers().size();
     const int steps = undo()->size();
-    const QByteArray before = recordAsideLayout();
+    const QByteArray before = records();
     controlDrag(a, outsideLanes());
     Layer* made = a->layer();
     ASSERT_TRUE(made);
@@ -569,27 +639,27 @@ TEST_F(ToolLayerMoves, NodesOfTwoLayersMovedOutsideTheLanesGoToANewUntitledLayer
     EXPECT_TRUE(noBlockTranslucent());
     ASSERT_EQ(undo()->size(), steps + 1);
     EXPECT_EQ(undo()->undoAtIndex(undo()->index() - 1)->name(), QStringLiteral("Move To Layer"));
+    const QByteArray after = records();
+    expectUndoAndRedoGiveRecordsBack(before, after);
     undo()->undo();
     layOut();
     EXPECT_EQ(a->layer(), first);
     EXPECT_EQ(c->layer(), dynamic_cast<Layer*>(m_graph->findNodeByUniqueId(secondId)));
     EXPECT_TRUE(c->layer());
     EXPECT_FALSE(layers().contains(made));
-    EXPECT_TRUE(sameRecord(recordAsideLayout(), before));
 }
 
 TEST_F(ToolLayerMoves, SelectedLayersDraggedOutsideTheLanesAreDuplicatedOntoAnotherLaneNothingHappens)
 {
     core().selection()->setSelection(QList<Node*> {first, second}, SelectionReplace);
-    layOut();
     const QList<Layer*> originals = layers();
-    const QByteArray before = recordAsideLayout();
+    const QByteArray before = records();
     const int steps = undo()->size();
     // Onto another lane: layers are not moved.
     controlDrag(first, inLane(second));
     EXPECT_EQ(layers(), originals);
     EXPECT_EQ(undo()->size(), steps);
-    EXPECT_TRUE(sameRecord(recordAsideLayout(), before));
+    EXPECT_TRUE(sameRecord(records(), before));
     EXPECT_TRUE(noBlockTranslucent());
     // Outside the lanes: both are copied and the copies are selected.
     controlDrag(first, outsideLanes());
@@ -614,10 +684,10 @@ TEST_F(ToolLayerMoves, SelectedLayersDraggedOutsideTheLanesAreDuplicatedOntoAnot
     EXPECT_EQ(first->nodes().size(), 2);
     EXPECT_EQ(second->nodes().size(), 1);
     EXPECT_TRUE(noBlockTranslucent());
+    const QByteArray after = records();
+    expectUndoAndRedoGiveRecordsBack(before, after);
     undo()->undo();
-    layOut();
     EXPECT_EQ(layers(), originals);
-    EXPECT_TRUE(sameRecord(recordAsideLayout(), before));
 }
 
 class ToolRenderFlag : public DiagramViewerTest

@@ -3,8 +3,10 @@
 // kinds and library items onto the canvas.
 
 #include "tests/plugins/standard/diagram_viewer_fixture.h"
+#include "tests/plugins/standard/library_panel_fixture.h"
 
 #include "studio/commands/undo_manager.h"
+#include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/library_item.h"
 #include "studio/document/project.h"
@@ -14,9 +16,12 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include <memory>
@@ -72,6 +77,26 @@ TEST_F(ViewerZoomAndGrid, AltWheelZoomsByHalfANotchWithinTheLimits)
     wheel(-120, Qt::NoModifier);
     EXPECT_DOUBLE_EQ(m_viewer->zoomValue(), 1.5);
     EXPECT_NE(m_viewer->verticalScrollBar()->value(), scroll);
+}
+
+TEST_F(ViewerZoomAndGrid, WithoutAGraphTheMouseAndKeysDoNothingButTheWheelStillZooms)
+{
+    openDiagram(false);
+    addAt(QStringLiteral("A"), QPoint(60, 30));
+    viewer();
+    m_scene->setGraph(nullptr);
+    settle();
+    // A drag that would draw a band draws none; a key is not even held.
+    pressAt(QPoint(300, 300));
+    moveTo(QPoint(400, 350));
+    EXPECT_FALSE(m_viewer->tool()->rubberBandItem());
+    releaseAt(QPoint(400, 350));
+    QTest::keyPress(m_viewer, Qt::Key_Space);
+    EXPECT_EQ(m_viewer->tool()->heldKey(), -1);
+    QTest::keyRelease(m_viewer, Qt::Key_Space);
+    m_viewer->zoom(1.0);
+    wheel(120, Qt::AltModifier);
+    EXPECT_DOUBLE_EQ(m_viewer->zoomValue(), 1.5);
 }
 
 // A pinch cannot be synthesised; its zoom path scales the zoom it started at.
@@ -227,6 +252,118 @@ TEST_F(ViewerLanes, HoldingTheButtonNearAnEdgeScrollsEveryFiftyMillisecondsUntil
     releaseAt(QPoint(200, 250));
 }
 
+class ViewerCentring : public DiagramViewerTest
+{
+protected:
+    void SetUp() override
+    {
+        DiagramViewerTest::SetUp();
+        openDiagram(false);
+        a = addAt(QStringLiteral("A"), QPoint(400, 300));
+        b = addAt(QStringLiteral("B"), QPoint(1000, 900));
+        c = addAt(QStringLiteral("C"), QPoint(-600, 100));
+        viewer();
+    }
+    QPointF viewCentre() { return m_viewer->mapToScene(QPoint(viewport()->width() / 2, viewport()->height() / 2)); }
+    QPointF centreOf(Node* node)
+    {
+        Block* block = m_scene->findBlockForNode(node);
+        return block->pos() + block->boundingRect().center();
+    }
+    // Centring lands on the pixel grid: within a pixel and a half of the
+    // point (a centre may fall between two pixels).
+    static ::testing::AssertionResult near(QPointF actual, QPointF expected, double zoom = 1.0)
+    {
+        const double slack = 1.5 / zoom;
+        if (qAbs(actual.x() - expected.x()) <= slack && qAbs(actual.y() - expected.y()) <= slack)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "(" << actual.x() << ", " << actual.y() << ") instead of ("
+                                             << expected.x() << ", " << expected.y() << ")";
+    }
+    Node* a = nullptr;
+    Node* b = nullptr;
+    Node* c = nullptr;
+};
+
+TEST_F(ViewerCentring, TheViewCentresOnTheSelectionOnAllBlocksOrOnTheOrigin)
+{
+    m_viewer->zoom(0.5);
+    // Nothing selected: the scene origin.
+    m_viewer->centerOnSelected();
+    EXPECT_TRUE(near(viewCentre(), QPointF(0, 0), 0.5));
+    core().selection()->setSelection(QList<Node*> {a, b}, SelectionReplace);
+    m_viewer->centerOnSelected();
+    EXPECT_TRUE(near(viewCentre(), (centreOf(a) + centreOf(b)) / 2, 0.5));
+    // All blocks, selected or not; the zoom stays.
+    m_viewer->frameAll();
+    const QPointF all((centreOf(c).x() + centreOf(b).x()) / 2, (centreOf(c).y() + centreOf(b).y()) / 2);
+    EXPECT_TRUE(near(viewCentre(), all, 0.5));
+    EXPECT_DOUBLE_EQ(m_viewer->zoomValue(), 0.5);
+}
+
+TEST_F(ViewerCentring, SelectedLanesMoveTheViewUpOrDownOnlyWhenTheSelectionLeavesTheMiddle)
+{
+    core().selection()->setSelection(a, SelectionReplace);
+    m_viewer->centerOnSelected();
+    // Shifted by 100 and 37 pixels the block is still well inside the view:
+    // only the horizontal position changes.
+    m_viewer->translateViewport(QPoint(100, 37));
+    const QPointF shifted = viewCentre();
+    m_viewer->centerOnSelectedLanes();
+    EXPECT_TRUE(near(viewCentre(), QPointF(centreOf(a).x(), shifted.y())));
+    // Far below the view, the view follows it both ways.
+    m_viewer->translateViewport(QPoint(-40, 1000));
+    m_viewer->centerOnSelectedLanes();
+    EXPECT_TRUE(near(viewCentre(), centreOf(a)));
+}
+
+TEST_F(ViewerCentring, TheViewFollowsTheSelectionOnlyWhenAskedAndBothSwitchesAreOn)
+{
+    // Nothing connects the selection to the viewer: a selection change
+    // alone leaves the view where it is.
+    const QPointF start = viewCentre();
+    core().selection()->setSelection(a, SelectionReplace);
+    settle();
+    EXPECT_TRUE(near(viewCentre(), start));
+    ASSERT_FALSE(near(start, centreOf(a)));
+    m_viewer->followSelection = false;
+    m_viewer->autoCenter();
+    EXPECT_TRUE(near(viewCentre(), start));
+    m_viewer->followSelection = true;
+    m_viewer->autoCenterEnabled = false;
+    m_viewer->autoCenter();
+    EXPECT_TRUE(near(viewCentre(), start));
+    m_viewer->autoCenterEnabled = true;
+    m_viewer->autoCenter();
+    EXPECT_TRUE(near(viewCentre(), centreOf(a)));
+}
+
+TEST_F(ViewerCentring, TheScenesSelectRequestBecomesAReplacingSelection)
+{
+    QList<QPair<Node*, SelectionMode>> selected;
+    QObject::connect(m_viewer, &DiagramViewer::nodeWasSelected,
+                     [&selected](Node* node, SelectionMode mode) { selected.append({node, mode}); });
+    emit m_scene->selectNode(b);
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.first().first, b);
+    EXPECT_EQ(selected.first().second, SelectionReplace);
+    EXPECT_EQ(selectedNodes(), QList<Node*> {b});
+}
+
+TEST_F(ViewerCentring, KeysGoToTheToolAndNeverScrollTheView)
+{
+    const int x = m_viewer->horizontalScrollBar()->value();
+    const int y = m_viewer->verticalScrollBar()->value();
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Right, Qt::Key_PageDown, Qt::Key_End}) {
+        QTest::keyPress(m_viewer, key);
+        EXPECT_EQ(m_viewer->tool()->heldKey(), int(key));
+        QTest::keyRelease(m_viewer, key);
+        EXPECT_EQ(m_viewer->tool()->heldKey(), -1);
+    }
+    EXPECT_EQ(m_viewer->horizontalScrollBar()->value(), x);
+    EXPECT_EQ(m_viewer->verticalScrollBar()->value(), y);
+}
+
 class ViewerDrops : public DiagramViewerTest
 {
 protected:
@@ -245,6 +382,11 @@ protected:
     {
         QMimeData mime;
         mime.setData(QString::fromLatin1(format), payload);
+        return drop(mime, at);
+    }
+    // Enter (which must accept) and drop; true when the drop was taken.
+    bool drop(const QMimeData& mime, QPoint at)
+    {
         QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         enter.ignore();
         QApplication::sendEvent(viewport(), &enter);
@@ -368,6 +510,35 @@ TEST_F(ViewerDrops, LibraryItemsDroppedIntoALaneGoIntoItsLayer)
     EXPECT_TRUE(drop(LibraryItem::LibraryItemMime, Library::writeItemPayload({item}), at));
     EXPECT_EQ(second->nodes().size(), secondBefore + 1);
     EXPECT_EQ(first->nodes().size(), 1);
+}
+
+TEST_F(ViewerDrops, DroppedFilesAreImportedIntoTheLibraryRoot)
+{
+    // The library panel's tests' reader, under its own id: registered once
+    // in the shared registry whichever test comes first.
+    static LibraryTestReader reader;
+    PluginFactory::current()->registerPluginIO(&reader);
+    openDiagram(true);
+    Layer* first = addLayer(QStringLiteral("First"), {QStringLiteral("A")});
+    showLayers({first});
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("dropped.libtest"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+    }
+    FolderItem* root = core().project()->library()->rootFolder();
+    const int before = root->children().size();
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(path)});
+    EXPECT_TRUE(drop(mime, QPoint(300, 200)));
+    EXPECT_EQ(root->children().size(), before + 1);
+    QStringList names;
+    for (LibraryItem* child : root->children())
+        names << child->name();
+    EXPECT_TRUE(names.contains(QStringLiteral("dropped"))) << names.join(QStringLiteral(", ")).toStdString();
 }
 
 TEST(ViewerNodeIdPayload, ReadsOnlyWholePayloadsOfThisProcess)

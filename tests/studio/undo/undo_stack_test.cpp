@@ -357,6 +357,26 @@ TEST(CreateUndoClassTest, TypesMakeTheirClasses)
     EXPECT_TRUE(dynamic_cast<ParameterUndoMulti*>(multi.get()));
 }
 
+TEST(CreateUndoClassTest, APlugInsRecordTypeReadsAsDamagedNotAsAnotherRecord)
+{
+    // The diagram editor keeps its own placement record; the framework
+    // cannot make it, so an envelope naming its type does not read at all.
+    EXPECT_EQ(UndoManager::createUndo(Undo::BlockPlacement), nullptr);
+    Undo::installFactory(&UndoManager::createUndo);
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << qint32(Undo::BlockPlacement) << QStringLiteral("Block Placement") << qint32(0) << quint32(0);
+    }
+    QDataStream in(bytes);
+    Undo* read = nullptr;
+    in >> read;
+    EXPECT_EQ(read, nullptr);
+    EXPECT_EQ(in.status(), QDataStream::ReadCorruptData);
+    delete read;
+    Undo::installFactory(nullptr);
+}
+
 TEST(UndoRecordTest, BaseMemoryCountsTheName)
 {
     QStringList trace;
