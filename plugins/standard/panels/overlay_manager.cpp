@@ -237,6 +237,11 @@ void OverlayManager::clear()
     }
 }
 
+ViewportController* OverlayManager::viewport() const
+{
+    return m_viewport.data();
+}
+
 OverlayButton* OverlayManager::buttonForLayer(ViewportLayer* layer) const
 {
     auto it = std::find_if(m_rows.begin(), m_rows.end(), [layer](OverlayButton* row) { return row->layer() == layer; });

@@ -82,7 +82,7 @@ public:
     void clear();
     OverlayButton* buttonForLayer(ViewportLayer* layer) const;
 
-    ViewportController* viewport() const { return m_viewport; }
+    ViewportController* viewport() const;
     ViewportLayer* selectedLayer() const { return m_selectedLayer; }
     const std::vector<OverlayButton*>& rows() const { return m_rows; }
     ParameterLayout* parameterLayout() const { return m_parameterLayout; }

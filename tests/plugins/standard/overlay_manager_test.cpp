@@ -308,7 +308,7 @@ TEST_F(OverlayManagerPanel, CreateAddsTheChosenOverlayToTheActiveViewport)
 
 TEST_F(OverlayManagerPanel, WithoutAViewportShowsNothingAndCreatesNothing)
 {
-    ASSERT_EQ(core().gui()->activeViewport(), nullptr);
+    core().gui()->setActiveViewport(nullptr);
     ASSERT_NE(showManager(), nullptr);
     EXPECT_TRUE(manager->rows().empty());
     EXPECT_EQ(manager->selectedLayer(), nullptr);
