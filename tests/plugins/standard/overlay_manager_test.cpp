@@ -95,7 +95,21 @@ protected:
         return applicationSetting(QByteArrayLiteral("krel.settings.ui.color.viewport.bg")).value<QColor>();
     }
 
+    // The canvas and the panel shown, with the grid layer's row.
+    bool showGridRow()
+    {
+        m_canvas = showCanvas();
+        if (!m_canvas || !showManager())
+            return false;
+        m_grid = m_canvas->findLayerByType(QByteArrayLiteral("krel.layer.grid"));
+        m_gridRow = m_grid ? manager->buttonForLayer(m_grid) : nullptr;
+        return m_gridRow != nullptr;
+    }
+
     std::unique_ptr<OverlayManager> manager;
+    ViewportController* m_canvas = nullptr;
+    ViewportLayer* m_grid = nullptr;
+    OverlayButton* m_gridRow = nullptr;
 };
 
 TEST_F(OverlayManagerPanel, ShowsARowForEveryVisibleLayerAndSelectsTheFirst)
@@ -132,13 +146,10 @@ TEST_F(OverlayManagerPanel, ShowsARowForEveryVisibleLayerAndSelectsTheFirst)
 
 TEST_F(OverlayManagerPanel, CheckBoxesSwitchLayersAndFollowThem)
 {
-    ViewportController* c = showCanvas();
-    ASSERT_NE(c, nullptr);
-    ASSERT_NE(showManager(), nullptr);
-    ViewportLayer* grid = c->findLayerByType(QByteArrayLiteral("krel.layer.grid"));
-    ASSERT_NE(grid, nullptr);
-    OverlayButton* row = manager->buttonForLayer(grid);
-    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(showGridRow());
+    ViewportController* c = m_canvas;
+    ViewportLayer* grid = m_grid;
+    OverlayButton* row = m_gridRow;
     ASSERT_FALSE(grid->isEnabled());
     EXPECT_FALSE(row->checkBox()->isChecked());
 
@@ -160,13 +171,9 @@ TEST_F(OverlayManagerPanel, CheckBoxesSwitchLayersAndFollowThem)
 
 TEST_F(OverlayManagerPanel, ClickingARowSelectsItsLayerAndShowsItsParameters)
 {
-    ViewportController* c = showCanvas();
-    ASSERT_NE(c, nullptr);
-    ASSERT_NE(showManager(), nullptr);
-    ViewportLayer* grid = c->findLayerByType(QByteArrayLiteral("krel.layer.grid"));
-    ASSERT_NE(grid, nullptr);
-    OverlayButton* row = manager->buttonForLayer(grid);
-    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(showGridRow());
+    ViewportLayer* grid = m_grid;
+    OverlayButton* row = m_gridRow;
     ASSERT_NE(manager->selectedLayer(), grid);
 
     clickRow(row);
@@ -187,12 +194,10 @@ TEST_F(OverlayManagerPanel, ClickingARowSelectsItsLayerAndShowsItsParameters)
 
 TEST_F(OverlayManagerPanel, RemovingTheSelectedLayerSelectsTheFirstRemaining)
 {
-    ViewportController* c = showCanvas();
-    ASSERT_NE(c, nullptr);
-    ASSERT_NE(showManager(), nullptr);
-    ViewportLayer* grid = c->findLayerByType(QByteArrayLiteral("krel.layer.grid"));
-    ASSERT_NE(grid, nullptr);
-    clickRow(manager->buttonForLayer(grid));
+    ASSERT_TRUE(showGridRow());
+    ViewportController* c = m_canvas;
+    ViewportLayer* grid = m_grid;
+    clickRow(m_gridRow);
     ASSERT_EQ(manager->selectedLayer(), grid);
     const size_t before = manager->rows().size();
 
