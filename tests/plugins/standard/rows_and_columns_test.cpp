@@ -91,6 +91,28 @@ TEST(RowsAndColumnsDivisions, HugeCountsBuildAtMostTheCap)
     EXPECT_EQ(RowsAndColumnsOverlay::divide(0, 300, -5, 0).lines.size(), 2u);
 }
 
+TEST(RowsAndColumnsDivisions, WithoutASceneOnlyTheFirstEdgeIsMadeAndNothingIsDrawn)
+{
+    RowsAndColumnsOverlay overlay;
+    overlay.init();
+    overlay.rebuildPositions();
+    EXPECT_EQ(overlay.columnSnapPositions().size(), 1u);
+    EXPECT_EQ(overlay.columnLines().size(), 1u);
+    EXPECT_TRUE(overlay.columnMarginLines().empty());
+    EXPECT_EQ(overlay.rowSnapPositions().size(), 1u);
+    EXPECT_TRUE(overlay.rowMarginLines().empty());
+    QImage image(64, 64, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        row_accessor<unsigned char> rows(image.bits(), 64, 64, image.bytesPerLine());
+        overlay.paint(&painter, rows, trans_affine(), bounds_d(0, 0, 64, 64));
+    }
+    QImage blank(64, 64, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::transparent);
+    EXPECT_EQ(image, blank);
+}
+
 class RowsAndColumns : public OverlayTest
 {
 protected:
