@@ -308,11 +308,60 @@ def draw_layer_panel_icons():
     import json
     folder = os.path.join(os.path.dirname(ROOT), "plugins", "standard", "resources", "icons")
     os.makedirs(folder, exist_ok=True)
+    # Other tables of the plug-in (the palette editor's) share the file.
+    table_path = os.path.join(folder, "icons.json")
     table = {}
+    if os.path.exists(table_path):
+        with open(table_path) as f:
+            table = json.load(f)
     for icon_id, name in LAYER_PANEL_ICON_IDS.items():
         write_png(os.path.join(folder, name + ".png"), 32, 32, render(32, LAYER_PANEL_ICONS[name]))
         table[icon_id] = name + ".png"
     with open(os.path.join(folder, "icons.json"), "w") as out:
+        json.dump(dict(sorted(table.items())), out, indent=4)
+        out.write("\n")
+
+
+# The palette editor's tool bar of the standard plug-in: new colour,
+# gradient and pattern (each with a plus), export, rename and delete. Run
+# alone with
+#     python3 -c "import sys; sys.path.insert(0, 'resources/tools'); import draw_images; draw_images.draw_palette_editor_icons()"
+def plus_sign(cx, cy, r, w):
+    return union(rect(cx - r, cy - w, cx + r, cy + w), rect(cx - w, cy - r, cx + w, cy + r))
+
+
+PALETTE_EDITOR_ICONS = {
+    "krel.plugin.palette.create_color": ("palette-create-color", [
+        (circle(0.42, 0.42, 0.3), ACCENT), (plus_sign(0.76, 0.76, 0.2, 0.07), LIGHT)]),
+    "krel.plugin.palette.create_gradient": ("palette-create-gradient", [
+        (rect(0.1, 0.14, 0.3, 0.7), DARK), (rect(0.3, 0.14, 0.5, 0.7), ACCENT),
+        (rect(0.5, 0.14, 0.7, 0.7), LIGHT), (plus_sign(0.76, 0.76, 0.2, 0.07), LIGHT)]),
+    "krel.plugin.palette.create_pattern": ("palette-create-pattern", [
+        (rect(0.1, 0.1, 0.36, 0.36), LIGHT), (rect(0.36, 0.36, 0.62, 0.62), LIGHT),
+        (rect(0.36, 0.1, 0.62, 0.36), ACCENT), (rect(0.1, 0.36, 0.36, 0.62), ACCENT),
+        (plus_sign(0.76, 0.76, 0.2, 0.07), LIGHT)]),
+    "krel.plugin.palette.export": ("palette-export", [
+        (rect(0.14, 0.5, 0.22, 0.86), LIGHT), (rect(0.14, 0.8, 0.86, 0.88), LIGHT), (rect(0.78, 0.5, 0.86, 0.86), LIGHT),
+        (segment(0.5, 0.66, 0.5, 0.2, 0.08), ACCENT), (polygon([(0.3, 0.34), (0.5, 0.1), (0.7, 0.34)]), ACCENT)]),
+    "krel.plugin.palette.rename": ("palette-rename", [
+        (rect(0.12, 0.36, 0.88, 0.64), DARK), (rect(0.2, 0.44, 0.56, 0.56), LIGHT),
+        (rect(0.64, 0.22, 0.7, 0.78), ACCENT), (rect(0.58, 0.2, 0.76, 0.26), ACCENT),
+        (rect(0.58, 0.74, 0.76, 0.8), ACCENT)]),
+    "krel.plugin.palette.delete": ("palette-delete", [
+        (segment(0.22, 0.22, 0.78, 0.78, 0.12), RED), (segment(0.22, 0.78, 0.78, 0.22, 0.12), RED)]),
+}
+
+
+def draw_palette_editor_icons():
+    import json
+    icons = os.path.join(os.path.dirname(ROOT), "plugins", "standard", "resources", "icons")
+    table_path = os.path.join(icons, "icons.json")
+    with open(table_path) as f:
+        table = json.load(f)
+    for icon_id, (name, shapes) in PALETTE_EDITOR_ICONS.items():
+        write_png(os.path.join(icons, name + ".png"), 32, 32, render(32, shapes))
+        table[icon_id] = name + ".png"
+    with open(table_path, "w") as out:
         json.dump(dict(sorted(table.items())), out, indent=4)
         out.write("\n")
 

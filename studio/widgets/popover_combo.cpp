@@ -1,13 +1,12 @@
 #include "studio/widgets/popover_combo.h"
 
-#include <QAbstractItemView>
-
 namespace krel {
 
 PopoverCombo::PopoverCombo(QWidget* parent) : QComboBox(parent) {}
 
 void PopoverCombo::showPopup()
 {
+    m_listOpen = true;
     emit menuOpened();
     QComboBox::showPopup();
 }
@@ -15,9 +14,9 @@ void PopoverCombo::showPopup()
 void PopoverCombo::hidePopup()
 {
     // The combo box also hides its list when it is hidden itself (or goes
-    // away); only a list that was open closes.
-    QWidget* list = view() ? view()->window() : nullptr;
-    const bool open = list && list->isVisible();
+    // away); only a list that was opened closes.
+    const bool open = m_listOpen;
+    m_listOpen = false;
     QComboBox::hidePopup();
     if (open)
         emit menuClosed();

@@ -20,6 +20,12 @@ public:
 signals:
     void menuOpened();
     void menuClosed();
+
+private:
+    // Whether a showPopup() is still waiting for its hidePopup(): the list's
+    // own visibility lags behind on a loaded machine, and a close missed
+    // there would keep the pop-over open for good.
+    bool m_listOpen = false;
 };
 
 } // namespace krel

@@ -18,6 +18,8 @@ bool AbstractEditorMode::panelKeyRelease(QKeyEvent*)
 
 void AbstractEditorMode::receiveEvent(int, void*, void*, void*) {}
 
+void AbstractEditorMode::detachFromEditor() {}
+
 ParameterEditor* AbstractEditorMode::editor() const
 {
     return m_editor;

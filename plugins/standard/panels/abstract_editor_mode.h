@@ -29,6 +29,11 @@ public:
     virtual bool panelKeyPress(QKeyEvent* event);
     virtual bool panelKeyRelease(QKeyEvent* event);
     void receiveEvent(int code, void* sender, void* a, void* b) override;
+    // Called by the editor when it drops the mode, which is deleted only
+    // later: the mode lets go of its subject at once, since the subject may
+    // be gone first (a closing project deletes its library items without a
+    // word to their listeners). The base holds nothing.
+    virtual void detachFromEditor();
 
     ParameterEditor* editor() const;
 

@@ -52,6 +52,13 @@ void MaterialEditorMode::receiveEvent(int code, void* sender, void* a, void* b)
     }
 }
 
+void MaterialEditorMode::detachFromEditor()
+{
+    if (m_item)
+        m_item->removeEventListener(this);
+    m_item = nullptr;
+}
+
 void MaterialEditorMode::setMaterialItem(MaterialItem* item)
 {
     if (!item)

@@ -29,6 +29,7 @@ public:
 
     QByteArray modeType() const override;
     void receiveEvent(int code, void* sender, void* a, void* b) override;
+    void detachFromEditor() override;
 
     void setMaterialItem(MaterialItem* item);
 

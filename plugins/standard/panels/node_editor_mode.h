@@ -72,7 +72,7 @@ public:
     // and leaves the message bus at once, so that the handler indices of
     // the bus stay right for the mode that replaces it, and a dropped mode
     // waiting for its deletion reacts to nothing.
-    void detachFromEditor();
+    void detachFromEditor() override;
 
 public slots:
     void refreshTimerFire();

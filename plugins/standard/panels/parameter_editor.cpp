@@ -3,6 +3,7 @@
 #include "plugins/standard/panels/abstract_editor_mode.h"
 #include "plugins/standard/panels/material_editor_mode.h"
 #include "plugins/standard/panels/node_editor_mode.h"
+#include "plugins/standard/panels/palette_editor_mode.h"
 
 #include "studio/document/library_item.h"
 #include "studio/document/value_items.h"
@@ -27,6 +28,24 @@ void keepDockSize(QWidget* mode)
 } // namespace
 
 const QByteArray ParameterEditor::IdType = QByteArrayLiteral("krel.panel.parameter-editor");
+
+// The shown mode is reused when it is of the subject's kind; any other is
+// dropped for a new one.
+template <class Mode, class Subject>
+void ParameterEditor::showInMode(Subject* subject, void (Mode::*show)(Subject*))
+{
+    Mode* mode = m_mode && m_mode->modeType() == Mode::IdType ? static_cast<Mode*>(m_mode) : nullptr;
+    if (!mode) {
+        clearBody();
+        if (!m_body)
+            return;
+        mode = new Mode(this, nullptr);
+        keepDockSize(mode);
+        m_body->addWidget(mode);
+        m_mode = mode;
+    }
+    (mode->*show)(subject);
+}
 
 ParameterEditor::ParameterEditor() : GraphBrowserPanel(IdType)
 {
@@ -94,21 +113,12 @@ void ParameterEditor::cacheSelected(NodeCache*)
 
 void ParameterEditor::itemSelected(LibraryItem* item)
 {
-    if (!item || item->type() != MaterialItem::TypeId)
+    if (!item)
         return;
-    auto* material = static_cast<MaterialItem*>(item);
-    if (m_mode && m_mode->modeType() == MaterialEditorMode::IdType) {
-        static_cast<MaterialEditorMode*>(m_mode)->setMaterialItem(material);
-        return;
-    }
-    clearBody();
-    if (!m_body)
-        return;
-    auto* mode = new MaterialEditorMode(this, nullptr);
-    keepDockSize(mode);
-    m_body->addWidget(mode);
-    m_mode = mode;
-    mode->setMaterialItem(material);
+    if (item->type() == PaletteItem::TypeId)
+        showInMode(static_cast<PaletteItem*>(item), &PaletteEditorMode::setPaletteItem);
+    else if (item->type() == MaterialItem::TypeId)
+        showInMode(static_cast<MaterialItem*>(item), &MaterialEditorMode::setMaterialItem);
 }
 
 void ParameterEditor::noneSelected()
@@ -139,18 +149,7 @@ QVBoxLayout* ParameterEditor::bodyLayout() const
 
 void ParameterEditor::showNode(Node* node)
 {
-    if (m_mode && m_mode->modeType() == NodeEditorMode::IdType) {
-        static_cast<NodeEditorMode*>(m_mode)->setNode(node);
-        return;
-    }
-    clearBody();
-    if (!m_body)
-        return;
-    auto* mode = new NodeEditorMode(this, nullptr);
-    keepDockSize(mode);
-    m_body->addWidget(mode);
-    m_mode = mode;
-    mode->setNode(node);
+    showInMode(node, &NodeEditorMode::setNode);
 }
 
 void ParameterEditor::clearBody()
@@ -164,8 +163,8 @@ void ParameterEditor::clearBody()
     // event loop.
     while (QLayoutItem* item = m_body->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
-            if (auto* nodeMode = qobject_cast<NodeEditorMode*>(widget))
-                nodeMode->detachFromEditor();
+            if (auto* mode = qobject_cast<AbstractEditorMode*>(widget))
+                mode->detachFromEditor();
             widget->hide();
             widget->deleteLater();
         }

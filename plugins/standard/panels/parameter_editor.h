@@ -1,8 +1,8 @@
 #pragma once
 // The dockable panel in which whatever is current is edited: the selected
-// node's parameters, or a material item opened from the library. It picks
-// an editor mode for the subject and shows it in its body; a mode that fits
-// the next subject is reused, any other is replaced.
+// node's parameters, or a material item or a palette opened from the
+// library. It picks an editor mode for the subject and shows it in its
+// body; a mode that fits the next subject is reused, any other is replaced.
 //
 // A mode may make the panel drop it from inside one of its own event
 // handlers (its subject going away clears the address, which clears the
@@ -54,6 +54,8 @@ public:
 
 private:
     void showNode(Node* node);
+    template <class Mode, class Subject>
+    void showInMode(Subject* subject, void (Mode::*show)(Subject*));
     void clearBody();
 
     AbstractEditorMode* m_mode = nullptr;

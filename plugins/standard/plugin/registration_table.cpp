@@ -38,8 +38,11 @@
 #include "plugins/standard/nodes/raster_noise_deform_node.h"
 #include "plugins/standard/nodes/raster_noise_node.h"
 #include "plugins/standard/panels/editor_state_saver.h"
+#include "plugins/standard/panels/general_settings_page.h"
 #include "plugins/standard/panels/help_panel.h"
 #include "plugins/standard/panels/quick_toolbar.h"
+#include "plugins/standard/panels/scratch_settings_page.h"
+#include "plugins/standard/panels/settings_editor.h"
 #include "plugins/standard/panels/status_panel.h"
 #include "plugins/standard/panels/time_panel.h"
 #include "plugins/standard/panels/undo_panel.h"
@@ -55,8 +58,10 @@
 #include "plugins/standard/overlays/rows_and_columns_overlay.h"
 
 #include "studio/commands/create_panel_command.h"
+#include "studio/core/core.h"
 #include "studio/core/help_manager.h"
 #include "studio/core/krel_core.h"
+#include "studio/core/settings.h"
 #include "studio/plugins/iplugin.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/plugins/tool_information.h"
@@ -88,6 +93,14 @@ HelpManager* helpManager()
 {
     KrelCore* core = KrelCore::instance();
     return core ? core->help() : nullptr;
+}
+
+// Pages go to the application's settings store, which the settings editor
+// asks for its page buttons.
+void registerSettingsPage(const QByteArray& id, Settings::PageFactory factory, int order)
+{
+    if (Settings* settings = core::settings())
+        settings->registerSettingsPage(id, std::move(factory), order);
 }
 
 // With "insert" the panel docks into the main window; without it, it opens
@@ -132,8 +145,8 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Tool, "krel.plugin.tool.gizmo", [](IPlugin& plugin) { plugin.registerTool(GizmoTool::info()); }},
         {StandardRowKind::Diagram, "krel.core.diagram", nullptr}, // Diagram
         {StandardRowKind::ProjectPlugin, "krel.plugin.node.state_saver", [](IPlugin&) { registry()->registerPluginProject(EditorStateSaver::PluginIdType, [] { return static_cast<ProjectPlugin*>(new EditorStateSaver()); }); }},
-        {StandardRowKind::SettingsPage, "krel.core.settings.general", nullptr}, // GeneralSettingsPage
-        {StandardRowKind::SettingsPage, "krel.core.settings.scratch", nullptr}, // ScratchSettingsPage
+        {StandardRowKind::SettingsPage, "krel.core.settings.general", [](IPlugin&) { registerSettingsPage(GeneralSettingsPage::PageId, [] { return static_cast<SettingsPage*>(new GeneralSettingsPage()); }, 100000); }},
+        {StandardRowKind::SettingsPage, "krel.core.settings.scratch", [](IPlugin&) { registerSettingsPage(ScratchSettingsPage::PageId, [] { return static_cast<SettingsPage*>(new ScratchSettingsPage()); }, 0); }},
         {StandardRowKind::Panel, "krel.panel.library", [](IPlugin&) { registry()->registerPluginPanel(LibraryPanel::IdType, [] { return static_cast<Panel*>(new LibraryPanel()); }); }},
         {StandardRowKind::Panel, "krel.panel.graph", nullptr}, // GraphPanel
         {StandardRowKind::Panel, "krel.panel.parameter-editor", [](IPlugin&) { registry()->registerPluginPanel(ParameterEditor::IdType, [] { return static_cast<Panel*>(new ParameterEditor()); }); }},
@@ -143,7 +156,7 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Panel, "krel.panel.help", [](IPlugin&) { registry()->registerPluginPanel(HelpPanel::IdType, [] { return static_cast<Panel*>(new HelpPanel(QUrl())); }); }},
         {StandardRowKind::Panel, "krel.panel.layer", [](IPlugin&) { registry()->registerPluginPanel(LayerPanel::IdType, [] { return static_cast<Panel*>(new LayerPanel()); }); }},
         {StandardRowKind::Panel, "krel.panel.overlay_manager", [](IPlugin&) { registry()->registerPluginPanel(OverlayManager::PanelId, [] { return static_cast<Panel*>(new OverlayManager()); }); }},
-        {StandardRowKind::Panel, "krel.panel.settings_editor", nullptr}, // SettingsEditor
+        {StandardRowKind::Panel, "krel.panel.settings_editor", [](IPlugin&) { registry()->registerPluginPanel(SettingsEditor::PanelId, [] { return static_cast<Panel*>(new SettingsEditor()); }); }},
         {StandardRowKind::Panel, "krel.panel.undo", [](IPlugin&) { registry()->registerPluginPanel(UndoPanel::IdType, [] { return static_cast<Panel*>(new UndoPanel()); }); }},
         {StandardRowKind::Panel, "krel.panel.quick_toolbar", [](IPlugin&) { registry()->registerPluginPanel(QuickToolbar::IdType, [] { return static_cast<Panel*>(new QuickToolbar()); }); }},
         {StandardRowKind::Node, "krel.plugin.node.noise_deformer", [](IPlugin& plugin) { plugin.registerNode(NoiseDeformNode::info()); }},

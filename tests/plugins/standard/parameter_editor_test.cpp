@@ -4,6 +4,8 @@
 
 #include "parameter_editor_fixture.h"
 
+#include "plugins/standard/panels/palette_editor_mode.h"
+
 #include "plugins/standard/panels/abstract_editor_mode.h"
 
 #include "studio/core/message.h"
@@ -70,14 +72,15 @@ TEST_F(ParameterEditorTest, ANodeModeIsReusedForNodesAndReplacedForAMaterialItem
     settle();
     EXPECT_TRUE(first.isNull()) << "the replaced node mode is deleted";
 
-    // A palette is accepted into the history but changes nothing shown.
+    // A palette enters the history and is shown in a palette mode.
     auto* palette = new PaletteItem(QStringLiteral("Colours"));
     library->addItem(palette, library->rootFolder());
-    AbstractEditorMode* shown = editor->currentMode();
     const int history = editor->addressHistory().size();
     EXPECT_TRUE(editor->editLibraryItem(palette));
-    EXPECT_EQ(editor->currentMode(), shown);
+    ASSERT_NE(editor->currentMode(), nullptr);
+    EXPECT_EQ(editor->currentMode()->modeType(), PaletteEditorMode::IdType);
     EXPECT_EQ(editor->addressHistory().size(), history + 1);
+    AbstractEditorMode* shown = editor->currentMode();
 
     select(a);
     ASSERT_TRUE(shows(a));

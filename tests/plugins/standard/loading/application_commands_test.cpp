@@ -240,6 +240,26 @@ TEST_F(ApplicationCommands, UndoPanelOpensInANewWindowOfItsOwnSize)
     EXPECT_LE(window->height(), own.height());
 }
 
+TEST_F(ApplicationCommands, SettingsOpenInAWindowShowingTheGeneralPage)
+{
+    const unsigned int windows = core().gui()->windowCount();
+    ASSERT_TRUE(choose("krel.plugin.command.create_settings_editor"));
+    ASSERT_EQ(core().gui()->windowCount(), windows + 1);
+    Window* window = core().gui()->windowAtIndex(windows);
+    ASSERT_NE(window, nullptr);
+    closeLater(window);
+    EXPECT_TRUE(window->isVisible());
+    const QList<Panel*> panels = window->findChildren<Panel*>();
+    ASSERT_EQ(panels.size(), 1);
+    EXPECT_TRUE(panels.first()->inherits("krel::SettingsEditor"));
+    QObject* page = nullptr;
+    for (QWidget* w : panels.first()->findChildren<QWidget*>())
+        if (w->inherits("krel::GeneralSettingsPage"))
+            page = w;
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(static_cast<QWidget*>(page)->isVisible());
+}
+
 class HelpLinks : public ApplicationCommands
 {
 protected:

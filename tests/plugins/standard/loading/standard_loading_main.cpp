@@ -26,7 +26,8 @@ bool installModule(const QString& programDir)
         if (!QFile::copy(source + QLatin1Char('/') + QLatin1String(name), to))
             return false;
     }
-    return true;
+    // The module's pictures come with it (the layer and palette editors' icons).
+    return copyTree(source + QStringLiteral("/icons"), target + QStringLiteral("/icons"));
 }
 
 // A module the tests need beside the standard one, copied as built.

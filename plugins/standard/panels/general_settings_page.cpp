@@ -1,0 +1,166 @@
+#include "plugins/standard/panels/general_settings_page.h"
+
+#include "kernel/raster/color.h"
+#include "studio/core/core.h"
+#include "studio/core/krel_core.h"
+#include "studio/core/qdrawing_utils.h"
+#include "studio/core/update_checker.h"
+#include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/color_parameter.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/option_parameter.h"
+
+#include <QColor>
+#include <QStringList>
+
+namespace krel {
+
+const QByteArray GeneralSettingsPage::PageId = QByteArrayLiteral("krel.core.settings.general");
+
+namespace {
+
+const QByteArray kLanguageKey = QByteArrayLiteral("krel.core.language");
+const QByteArray kAccentKey = QByteArrayLiteral("krel.core.colors.accent");
+const QByteArray kUndoSizeKey = QByteArrayLiteral("krel.settings.undo.max_size");
+const QByteArray kScaleIncreaseKey = QByteArrayLiteral("krel.settings.parameter.scale.increase");
+const QByteArray kScaleDecreaseKey = QByteArrayLiteral("krel.settings.parameter.scale.decrease");
+const QByteArray kSaveOnExitKey = QByteArrayLiteral("krel.settings.gui.save_on_exit");
+const QByteArray kUpdateFrequencyKey = QByteArrayLiteral("krel.settings.gui.update_frequency");
+const QByteArray kBackgroundDownloadKey = QByteArrayLiteral("krel.settings.gui.background_download");
+const QByteArray kViewportMarginKey = QByteArrayLiteral("krel.settings.gui.viewport_margin");
+
+GeneralSettingsPage::DownloadSupport& downloadSupport()
+{
+    static GeneralSettingsPage::DownloadSupport support;
+    return support;
+}
+
+UpdateChecker* updateChecker()
+{
+    KrelCore* core = KrelCore::instance();
+    return core ? core->updateChecker() : nullptr;
+}
+
+bool supportsBackgroundDownload()
+{
+    if (downloadSupport())
+        return downloadSupport()();
+    UpdateChecker* checker = updateChecker();
+    return checker && checker->supportsBackgroundDownload();
+}
+
+QByteArray keyForId(unsigned int id)
+{
+    switch (id) {
+    case GeneralSettingsPage::LanguageId: return kLanguageKey;
+    case GeneralSettingsPage::AccentColorId: return kAccentKey;
+    case GeneralSettingsPage::UndoSizeId: return kUndoSizeKey;
+    case GeneralSettingsPage::ScaleIncreaseId: return kScaleIncreaseKey;
+    case GeneralSettingsPage::ScaleDecreaseId: return kScaleDecreaseKey;
+    case GeneralSettingsPage::SaveOnExitId: return kSaveOnExitKey;
+    case GeneralSettingsPage::UpdateFrequencyId: return kUpdateFrequencyKey;
+    case GeneralSettingsPage::BackgroundDownloadId: return kBackgroundDownloadKey;
+    case GeneralSettingsPage::ViewportMarginId: return kViewportMarginKey;
+    default: return QByteArray();
+    }
+}
+
+// The stored accent colour; anything that is not a colour leaves the
+// parameter's own default.
+Color storedAccent()
+{
+    const QVariant stored = applicationSetting(kAccentKey);
+    if (stored.userType() == qMetaTypeId<Color>())
+        return stored.value<Color>();
+    Color color;
+    if (stored.userType() == QMetaType::QColor) {
+        const QColor qt = stored.value<QColor>();
+        if (qt.isValid())
+            color.fromQColor(qt);
+    }
+    return color;
+}
+
+} // namespace
+
+GeneralSettingsPage::GeneralSettingsPage(QWidget* parent) : SettingsPage(parent)
+{
+    QStringList languages;
+    if (Localization* localization = core::localization())
+        for (const LanguageInfo& language : localization->languages())
+            languages << language.nativeName;
+
+    auto* language = new OptionParameter(LanguageId, languages, 0, 0);
+    language->setValue(applicationSetting(kLanguageKey, 0));
+    auto* frequency = new OptionParameter(UpdateFrequencyId,
+                                          {QStringLiteral("Daily"), QStringLiteral("Weekly"),
+                                           QStringLiteral("Monthly"), QStringLiteral("Never")},
+                                          1, 0);
+    frequency->setValue(applicationSetting(kUpdateFrequencyKey, 1));
+    UpdateChecker* checker = updateChecker();
+    auto* download = new BoolParameter(BackgroundDownloadId, checker && checker->allowBackgroundDownload(), 0);
+    auto* accent = new ColorParameter(AccentColorId, storedAccent(), 0);
+    auto* undo = IntegerParameter::createBoundedMin(UndoSizeId, applicationSetting(kUndoSizeKey, 50), 0, 0);
+    auto* increase =
+        DoubleParameter::createBoundedMin(ScaleIncreaseId, applicationSetting(kScaleIncreaseKey, 2.5), 0.0001, 0);
+    auto* decrease =
+        DoubleParameter::createBoundedMin(ScaleDecreaseId, applicationSetting(kScaleDecreaseKey, 0.25), 0.0001, 0);
+    auto* saveOnExit = new BoolParameter(SaveOnExitId, applicationSetting(kSaveOnExitKey, true).toBool(), 0);
+    auto* margin = IntegerParameter::createBounded(ViewportMarginId, applicationSetting(kViewportMarginKey, 4), 1, 10, 0);
+
+    for (Parameter* parameter : std::initializer_list<Parameter*> {language, frequency, download, accent, undo,
+                                                                   increase, decrease, saveOnExit, margin}) {
+        m_parameters.emplace_back(parameter);
+        addParameter(parameter);
+    }
+}
+
+GeneralSettingsPage::~GeneralSettingsPage()
+{
+    // The rows' views go before the parameters they show.
+    QDrawingUtils::clearLayout(layout());
+}
+
+void GeneralSettingsPage::installDownloadSupport(DownloadSupport support)
+{
+    downloadSupport() = std::move(support);
+}
+
+void GeneralSettingsPage::layoutParameters()
+{
+    for (unsigned int id : {LanguageId, UndoSizeId, ScaleIncreaseId, ScaleDecreaseId, ViewportMarginId, SaveOnExitId,
+                            UpdateFrequencyId})
+        addParameterRow(id);
+    if (supportsBackgroundDownload())
+        addParameterRow(BackgroundDownloadId);
+}
+
+QVariant GeneralSettingsPage::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        switch (id) {
+        case LanguageId: return QStringLiteral("Language");
+        case AccentColorId: return QStringLiteral("Accent Color");
+        case UndoSizeId: return translateString(kUndoSizeKey);
+        case ScaleIncreaseId: return QStringLiteral("Parameter Increase Scale");
+        case ScaleDecreaseId: return QStringLiteral("Parameter Decrease Scale");
+        case SaveOnExitId: return QStringLiteral("Save Layout on Exit");
+        case UpdateFrequencyId: return QStringLiteral("Check for Updates");
+        case BackgroundDownloadId: return QStringLiteral("Download Updates in the Background");
+        case ViewportMarginId: return QStringLiteral("Viewport Selection Margin");
+        default: break;
+        }
+    }
+    return SettingsPage::parameterData(id, role);
+}
+
+bool GeneralSettingsPage::setParameterValue(const unsigned int& id, const QVariant& value)
+{
+    const QByteArray key = keyForId(id);
+    if (!key.isEmpty())
+        setApplicationSetting(key, value);
+    return SettingsPage::setParameterValue(id, value);
+}
+
+} // namespace krel

@@ -1,0 +1,74 @@
+#include "plugins/standard/panels/scratch_settings_page.h"
+
+#include "studio/core/core.h"
+#include "studio/core/logging.h"
+#include "studio/core/qdrawing_utils.h"
+#include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/library_item_parameter.h"
+#include "studio/parameters/unit_manager.h"
+
+#include <QDir>
+
+namespace krel {
+
+const QByteArray ScratchSettingsPage::PageId = QByteArrayLiteral("krel.core.settings.scratch");
+
+namespace {
+
+const QByteArray kScratchFolderKey = QByteArrayLiteral("krel.settings.scratch");
+const QByteArray kScratchFrequencyKey = QByteArrayLiteral("krel.settings.scratch_save_frequency");
+// Durations convert without a resolution; the argument only has to be sane.
+constexpr double kDurationDpi = 72.0;
+
+} // namespace
+
+ScratchSettingsPage::ScratchSettingsPage(QWidget* parent) : SettingsPage(parent)
+{
+    auto* folder = new FileParameter(FolderId, applicationSetting(kScratchFolderKey, QDir::homePath()).toString(),
+                                     FileParameter::FolderOption, QByteArrayLiteral("krel.settings.scratch.title"), 0);
+    const double minutes = applicationSetting(kScratchFrequencyKey, 3).toDouble();
+    const double milliseconds = UnitManager::convertValue(minutes, Minute, Millisecond, kDurationDpi);
+    auto* frequency = IntegerParameter::createBoundedMin(FrequencyId, QVariant(milliseconds), 1, 0);
+    frequency->setUnit(Minute);
+
+    for (Parameter* parameter : std::initializer_list<Parameter*> {folder, frequency}) {
+        m_parameters.emplace_back(parameter);
+        addParameter(parameter);
+    }
+}
+
+ScratchSettingsPage::~ScratchSettingsPage()
+{
+    // The rows' views go before the parameters they show.
+    QDrawingUtils::clearLayout(layout());
+}
+
+void ScratchSettingsPage::layoutParameters()
+{
+    addParameterRow(FrequencyId);
+}
+
+QVariant ScratchSettingsPage::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        if (id == FolderId)
+            return translateString(kScratchFolderKey);
+        if (id == FrequencyId)
+            return translateString(kScratchFrequencyKey);
+    }
+    return SettingsPage::parameterData(id, role);
+}
+
+bool ScratchSettingsPage::setParameterValue(const unsigned int& id, const QVariant& value)
+{
+    if (id == FrequencyId) {
+        const QVariant minutes = UnitManager::convertVariant(value, Millisecond, Minute, kDurationDpi);
+        qCDebug(lcGui) << "scratch save frequency in minutes:" << minutes;
+        setApplicationSetting(kScratchFrequencyKey, minutes);
+    } else if (id == FolderId) {
+        setApplicationSetting(kScratchFolderKey, value);
+    }
+    return SettingsPage::setParameterValue(id, value);
+}
+
+} // namespace krel

@@ -1,0 +1,39 @@
+#pragma once
+// The settings editor's scratch page: how often scratch copies of open work
+// are saved. The setting counts minutes; the page's parameter holds
+// milliseconds and shows them in minutes, like every other duration.
+//
+// Threading: GUI thread only.
+
+#include "studio/parameter_views/settings_page.h"
+
+#include <QByteArray>
+
+#include <memory>
+#include <vector>
+
+namespace krel {
+
+class ScratchSettingsPage : public SettingsPage
+{
+    Q_OBJECT
+public:
+    static const QByteArray PageId;
+
+    enum : unsigned int {
+        FolderId = 0,
+        FrequencyId = 1,
+    };
+
+    explicit ScratchSettingsPage(QWidget* parent = nullptr);
+    ~ScratchSettingsPage() override;
+
+    void layoutParameters() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    bool setParameterValue(const unsigned int& id, const QVariant& value) override;
+
+private:
+    std::vector<std::unique_ptr<Parameter>> m_parameters;
+};
+
+} // namespace krel
