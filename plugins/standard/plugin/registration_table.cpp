@@ -47,6 +47,7 @@
 #include "plugins/standard/panels/time_panel.h"
 #include "plugins/standard/panels/undo_panel.h"
 #include "plugins/standard/panels/material_editor.h"
+#include "plugins/standard/panels/overlay_manager.h"
 #include "plugins/standard/panels/parameter_editor.h"
 #include "plugins/standard/panels/layer_panel.h"
 #include "plugins/standard/library/library_panel.h"
@@ -54,6 +55,7 @@
 #include "plugins/standard/plugin/library_edit_handler.h"
 #include "plugins/standard/tools/gizmo_tool.h"
 #include "plugins/standard/tools/layer_tool.h"
+#include "plugins/standard/overlays/rows_and_columns_overlay.h"
 
 #include "studio/commands/create_panel_command.h"
 #include "studio/core/core.h"
@@ -153,13 +155,13 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Panel, "krel.panel.status", [](IPlugin&) { registry()->registerPluginPanel(StatusPanel::IdType, [] { return static_cast<Panel*>(new StatusPanel()); }); }},
         {StandardRowKind::Panel, "krel.panel.help", [](IPlugin&) { registry()->registerPluginPanel(HelpPanel::IdType, [] { return static_cast<Panel*>(new HelpPanel(QUrl())); }); }},
         {StandardRowKind::Panel, "krel.panel.layer", [](IPlugin&) { registry()->registerPluginPanel(LayerPanel::IdType, [] { return static_cast<Panel*>(new LayerPanel()); }); }},
-        {StandardRowKind::Panel, "krel.panel.overlay_manager", nullptr}, // OverlayManager
+        {StandardRowKind::Panel, "krel.panel.overlay_manager", [](IPlugin&) { registry()->registerPluginPanel(OverlayManager::PanelId, [] { return static_cast<Panel*>(new OverlayManager()); }); }},
         {StandardRowKind::Panel, "krel.panel.settings_editor", [](IPlugin&) { registry()->registerPluginPanel(SettingsEditor::PanelId, [] { return static_cast<Panel*>(new SettingsEditor()); }); }},
         {StandardRowKind::Panel, "krel.panel.undo", [](IPlugin&) { registry()->registerPluginPanel(UndoPanel::IdType, [] { return static_cast<Panel*>(new UndoPanel()); }); }},
         {StandardRowKind::Panel, "krel.panel.quick_toolbar", [](IPlugin&) { registry()->registerPluginPanel(QuickToolbar::IdType, [] { return static_cast<Panel*>(new QuickToolbar()); }); }},
         {StandardRowKind::Node, "krel.plugin.node.noise_deformer", [](IPlugin& plugin) { plugin.registerNode(NoiseDeformNode::info()); }},
         {StandardRowKind::Node, "krel.plugin.node.graphic_library_item", [](IPlugin& plugin) { plugin.registerNode(VirudiLibraryItemNode::info()); }},
-        {StandardRowKind::Overlay, "krel.plugin.overlay.rows_and_columns", nullptr}, // RowsAndColumnsOverlay
+        {StandardRowKind::Overlay, "krel.plugin.overlay.rows_and_columns", [](IPlugin&) { registry()->registerPluginOverlay(RowsAndColumnsOverlay::TypeName, [] { return static_cast<ViewportLayer*>(new RowsAndColumnsOverlay()); }); }},
         {StandardRowKind::Command, "krel.plugin.command.create_library_panel", [](IPlugin&) { registerCreatePanel("krel.plugin.command.create_library_panel", "krel.panel.library", false); }},
         {StandardRowKind::Command, "krel.plugin.command.create_graph_panel", [](IPlugin&) { registerCreatePanel("krel.plugin.command.create_graph_panel", "krel.panel.graph", false); }},
         {StandardRowKind::Command, "krel.plugin.command.create_parameter_editor", [](IPlugin&) { registerCreatePanel("krel.plugin.command.create_parameter_editor", "krel.panel.parameter-editor", false); }},
