@@ -34,7 +34,7 @@ const QByteArray kOverlayListenerKey = QByteArrayLiteral("GradientToolLayer");
 // A new material fill node: raster mask, recorded, selected, rendering, in
 // a layer of its own when needed.
 constexpr int kAppendOptions = 115;
-constexpr double kDegrees = 180.0 / kPi;
+constexpr double kOverlayDegrees = 180.0 / kPi;
 
 SelectionManager* overlaySelection()
 {
@@ -74,7 +74,7 @@ LayerTransform placementOf(const trans_affine& m)
     LayerTransform t;
     a.translation(&t.tx, &t.ty);
     a.scaling(&t.sx, &t.sy);
-    t.rot = a.rotation() * kDegrees;
+    t.rot = a.rotation() * kOverlayDegrees;
     t.px = 0.0;
     t.py = 0.0;
     return t;
@@ -245,15 +245,15 @@ unsigned int BaseMaterialToolOverlay::placementParameter() const
         return 0;
     switch (m_mode) {
     case BaseMaterialTool::LayerFillMode:
-        return readsAsLayer(m_node) ? Layer::FillTransformParameter : 0;
+        return readsAsLayer(m_node) ? unsigned(Layer::FillTransformParameter) : 0u;
     case BaseMaterialTool::LayerStrokeMode:
-        return readsAsLayer(m_node) ? Layer::StrokeTransformParameter : 0;
+        return readsAsLayer(m_node) ? unsigned(Layer::StrokeTransformParameter) : 0u;
     case BaseMaterialTool::PathMode:
         if (isSetMaterial(m_node))
             return SetMaterialNode::StrokeTransformParameter;
         if (isFillMaterial(m_node))
             return FillMaterialNode::TransformParameterId;
-        return readsAsLayer(m_node) ? Layer::StrokeTransformParameter : 0;
+        return readsAsLayer(m_node) ? unsigned(Layer::StrokeTransformParameter) : 0u;
     }
     return 0;
 }
@@ -488,7 +488,7 @@ int BaseMaterialToolOverlay::mouseMoveEvent(ViewportMouseEvent* event)
     point_d d = m_cachedTransform.inverted().map(event->scenePosition()) - m_pressPoint;
     if (event->modifiers() & Qt::ShiftModifier) {
         const double length = std::hypot(d.x, d.y);
-        const double angle = std::round(std::atan2(d.y, d.x) * kDegrees / 45.0) * 45.0 / kDegrees;
+        const double angle = std::round(std::atan2(d.y, d.x) * kOverlayDegrees / 45.0) * 45.0 / kOverlayDegrees;
         d = point_d(length * std::cos(angle), length * std::sin(angle));
     }
     const double length = std::hypot(d.x, d.y);
@@ -497,7 +497,7 @@ int BaseMaterialToolOverlay::mouseMoveEvent(ViewportMouseEvent* event)
     placement.ty = m_pressPoint.y;
     placement.sx = length;
     placement.sy = length;
-    placement.rot = std::atan2(d.y, d.x) * kDegrees;
+    placement.rot = std::atan2(d.y, d.x) * kOverlayDegrees;
     placement.px = 0.0;
     placement.py = 0.0;
     setTransform(placement);

@@ -9,10 +9,10 @@ namespace krel {
 
 namespace {
 
-constexpr int kLineThickness = 2;
-constexpr double kDegrees = 180.0 / kPi;
+constexpr int kGradientLineThickness = 2;
+constexpr double kGradientDegrees = 180.0 / kPi;
 
-struct Breakdown
+struct GradientBreakdown
 {
     point_d t;
     double sx = 0.0;
@@ -21,12 +21,12 @@ struct Breakdown
 };
 
 // The placement followed by the target's global transform, broken down.
-Breakdown breakDown(const LayerTransform& placement, const trans_affine& global)
+GradientBreakdown breakDown(const LayerTransform& placement, const trans_affine& global)
 {
     trans_affine m = placement.matrix();
     m.multiply(global);
     const agg::trans_affine& a = m;
-    Breakdown b;
+    GradientBreakdown b;
     a.translation(&b.t.x, &b.t.y);
     a.scaling(&b.sx, &b.sy);
     b.r = a.rotation();
@@ -43,10 +43,10 @@ GradientToolOverlay::GradientToolOverlay(BaseMaterialTool::MaterialMode mode)
     m_width = new PointGizmo(point_i(0, 0));
     m_axisLine = new LineGizmo(point_d(0, 0), point_d(0, 0));
     m_axisLine->setIsInteractive(false);
-    m_axisLine->setThickness(kLineThickness);
+    m_axisLine->setThickness(kGradientLineThickness);
     m_widthLine = new LineGizmo(point_d(0, 0), point_d(0, 0));
     m_widthLine->setIsInteractive(false);
-    m_widthLine->setThickness(kLineThickness);
+    m_widthLine->setThickness(kGradientLineThickness);
     m_widthLine->setIsDashed(true);
     m_centre = new CrosshairGizmo();
     // The last added is tried first: start and end win over the others.
@@ -81,7 +81,7 @@ void GradientToolOverlay::layoutGizmos()
 {
     if (!nodeCache())
         return;
-    const Breakdown b = breakDown(getTransform(), cacheTransform());
+    const GradientBreakdown b = breakDown(getTransform(), cacheTransform());
     const bool wide = getMaterialFill().gradient.type != Gradient::Linear;
     m_width->setVisible(wide);
     m_widthLine->setVisible(wide);
@@ -127,7 +127,7 @@ void GradientToolOverlay::gizmoModified(GizmoMouseEvent* event)
     placement.ty = a.y;
     placement.sx = std::hypot(b.x - a.x, b.y - a.y);
     placement.sy = std::hypot(a.x - c.x, a.y - c.y);
-    placement.rot = std::atan2(b.y - a.y, b.x - a.x) * kDegrees;
+    placement.rot = std::atan2(b.y - a.y, b.x - a.x) * kGradientDegrees;
     placement.px = 0.0;
     placement.py = 0.0;
     setTransform(placement);

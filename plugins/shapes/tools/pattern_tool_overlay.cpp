@@ -10,14 +10,14 @@ namespace krel {
 
 namespace {
 
-constexpr double kDegrees = 180.0 / kPi;
+constexpr double kPatternDegrees = 180.0 / kPi;
 constexpr int kCornerHalfSize = 5;
 constexpr int kRingRadius = 18;
 constexpr int kRingThickness = 2;
 constexpr double kRingArc = 270.0;
 
 // A coordinate truncated towards zero.
-point_i truncated(const point_d& p) { return point_i(int(std::trunc(p.x)), int(std::trunc(p.y))); }
+point_i patternTruncated(const point_d& p) { return point_i(int(std::trunc(p.x)), int(std::trunc(p.y))); }
 
 } // namespace
 
@@ -117,8 +117,8 @@ void PatternToolOverlay::gizmoModified(GizmoMouseEvent* event)
         s = inverse.mapVector(event->parentPosition());
     } else if (dragged == m_ring) {
         const point_d start = sceneTransform().inverted().map(event->layerPositionStart());
-        const point_i from = truncated(start - o);
-        const point_i to = truncated(event->scenePosition() - o);
+        const point_i from = patternTruncated(start - o);
+        const point_i to = patternTruncated(event->scenePosition() - o);
         if (from == to)
             return;
         // The swept angle alone becomes the rotation.
@@ -129,7 +129,7 @@ void PatternToolOverlay::gizmoModified(GizmoMouseEvent* event)
     placement.ty = o.y;
     placement.sx = s.x;
     placement.sy = s.y;
-    placement.rot = theta * kDegrees;
+    placement.rot = theta * kPatternDegrees;
     placement.px = 0.0;
     placement.py = 0.0;
     setTransform(placement);

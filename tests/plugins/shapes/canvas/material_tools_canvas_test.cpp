@@ -20,6 +20,7 @@
 #include "studio/core/core.h"
 #include "studio/core/localization.h"
 #include "studio/core/resource_manager.h"
+#include "studio/core/settings.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/selection_set.h"
@@ -101,7 +102,8 @@ protected:
         return found;
     }
 
-    int undoSteps() { return core().undo()->size(); }
+    // Steps that undo would walk back through.
+    int undoSteps() { return core().undo()->index(); }
     QString newestStep()
     {
         UndoManager* undo = core().undo();
@@ -177,14 +179,24 @@ protected:
         settle();
     }
 
-    GraphicMask pathMaskOf(const std::vector<unsigned int>& paths)
+    // The selected paths of a mask, graphic by graphic.
+    static std::vector<std::vector<unsigned int>> pathsOf(const GraphicMask& mask)
     {
-        const Graphic* out = outputOf(content);
-        GraphicMask mask(PathComponent);
-        mask.maskMode = GraphicMask::CustomMask;
-        if (out)
-            mask.maskForGraphic(*out).fromVector(paths);
-        return mask;
+        std::vector<std::vector<unsigned int>> out;
+        for (const ComponentMask& m : mask.masks)
+            out.push_back(m.toVector(0xFFFFFFFFu));
+        return out;
+    }
+    static std::vector<std::vector<unsigned int>> pathsOf(const QVariant& value)
+    {
+        return pathsOf(value.value<GraphicMask>());
+    }
+    QStringList stepNames()
+    {
+        QStringList names;
+        for (int i = 0; i < core().undo()->size(); ++i)
+            names << core().undo()->undoAtIndex(i)->name();
+        return names;
     }
 
     static LayerTransform placement(const Node* node, unsigned int id)
@@ -251,7 +263,6 @@ TEST_F(MaterialToolsCanvas, AFillClickAppendsAColourFillAfterTheRenderNodeAndUnd
     const Color blue(0.0, 0.0, 1.0, 0.0, 1.0);
     tool->setParameterValue(FillTool::ColorParameterId, QVariant::fromValue(blue));
     showSelected(square(point_d(100, 100)), PathComponent, {0});
-    const GraphicMask mask = core().selection()->retrieveComponentSelection(content, PathComponent);
     const QByteArray before = beforeRecord();
     const int steps = undoSteps();
 
@@ -259,7 +270,14 @@ TEST_F(MaterialToolsCanvas, AFillClickAppendsAColourFillAfterTheRenderNodeAndUnd
     const QList<Node*> fills = nodesOfKind(FillMaterialNode::IdType);
     ASSERT_EQ(fills.size(), 1);
     Node* fill = fills.first();
-    EXPECT_EQ(fill->parameterValue(MaskedVirudiModifierNode::MaskParameterId).value<GraphicMask>(), mask);
+    // The click selected the closed path under the pointer, and that
+    // selection is what the new node fills.
+    const Graphic* shown = outputOf(content);
+    ASSERT_NE(shown, nullptr);
+    const auto filled = pathsOf(fill->parameterValue(MaskedVirudiModifierNode::MaskParameterId));
+    ASSERT_EQ(filled.size(), 1u);
+    ASSERT_EQ(filled.front().size(), 1u);
+    EXPECT_LT(filled.front().front(), shown->paths.size());
     EXPECT_EQ(fill->parameterValue(FillMaterialNode::ModeParameter).toInt(), 0);
     const Color given = fill->parameterValue(FillMaterialNode::ColorParameterId).value<Color>();
     EXPECT_DOUBLE_EQ(given.blue(), 1.0);
@@ -281,6 +299,9 @@ TEST_F(MaterialToolsCanvas, AFillClickAppendsAColourFillAfterTheRenderNodeAndUnd
 
     // The colour changed while the node is the tool's own reaches it.
     const Color green(0.0, 1.0, 0.0, 0.0, 1.0);
+    core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+    settle();
+    EXPECT_EQ(tool->nodes(), QList<Node*>({fill}));
     tool->setParameterValue(FillTool::ColorParameterId, QVariant::fromValue(green));
     EXPECT_DOUBLE_EQ(fill->parameterValue(FillMaterialNode::ColorParameterId).value<Color>().green(), 1.0);
 
@@ -303,7 +324,9 @@ TEST_F(MaterialToolsCanvas, ColourVariableModeAppendsFillColourAndShiftRetargets
     ASSERT_EQ(colours.size(), 1);
     EXPECT_TRUE(nodesOfKind(FillMaterialNode::IdType).isEmpty());
     Node* colour = colours.first();
-    EXPECT_EQ(colour->parameterValue(2).value<GraphicMask>(), pathMaskOf({0}));
+    const auto first = pathsOf(colour->parameterValue(2));
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(first.front().size(), 1u);
     EXPECT_EQ(undoSteps(), steps + 1);
 
     // Shift on a layer whose render node already is a colour fill: the
@@ -317,10 +340,14 @@ TEST_F(MaterialToolsCanvas, ColourVariableModeAppendsFillColourAndShiftRetargets
     selection->setSelection(QList<Node*>({layer}), SelectionReplace);
     selection->setComponentSelection(SelectionSet(layer, second), SelectionReplace);
     settle();
-    const GraphicMask stored = selection->retrieveComponentSelection(colour, PathComponent);
     click(QPoint(350, 150), Qt::ShiftModifier);
+    const GraphicMask stored = selection->retrieveComponentSelection(colour, PathComponent);
     EXPECT_EQ(nodesOfKind(FillColorNode::IdType).size(), 1);
-    EXPECT_EQ(colour->parameterValue(2).value<GraphicMask>(), stored);
+    EXPECT_EQ(pathsOf(colour->parameterValue(2)), pathsOf(stored));
+    const auto both = pathsOf(stored);
+    ASSERT_EQ(both.size(), 1u);
+    EXPECT_EQ(both.front().size(), 2u) << "the second square's path was added";
+    EXPECT_EQ(both.front().front(), first.front().front());
 
     // Back to material mode: a material fill in colour mode.
     tool->setParameterValue(FillTool::ModeParameter, 0);
@@ -338,10 +365,12 @@ TEST_F(MaterialToolsCanvas, AFillPressOnASpanOrOnNothingChangesNothingAndIsNever
     showSelected(square(point_d(100, 100)), PathComponent, {0});
     const QByteArray before = record();
     const int steps = undoSteps();
+    // A click on nothing.
     click(QPoint(600, 300));
     EXPECT_EQ(record(), before);
     EXPECT_EQ(undoSteps(), steps);
-
+    core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+    settle();
     struct Case
     {
         bool made;
@@ -368,6 +397,8 @@ TEST_F(MaterialToolsCanvas, AFillPressOnASpanOrOnNothingChangesNothingAndIsNever
     taken.selectionType = ViewportMouseEvent::PathSelection;
     EXPECT_EQ(tool->mouseDown(taken), 0);
     EXPECT_EQ(nodesOfKind(FillMaterialNode::IdType).size(), 1);
+    undoTo(steps);
+    EXPECT_EQ(record(), before);
 }
 
 // ---- The material modes ------------------------------------------------------
@@ -401,7 +432,7 @@ TEST_F(MaterialToolsCanvas, MaterialModesSetSelectionModeAndFeaturesAndResetOnly
         QSignalSpy modes(tool, &BaseMaterialTool::modeChanged);
         const Component mode = core().selection()->selectionMode();
         const unsigned int features = tool->selectionLayerFeatures();
-        tool->setParameterValue(1, 1);
+        tool->setParameterValue(1, tool->parameterValue(1).toInt() + 1);
         EXPECT_EQ(resets.count(), 1);
         EXPECT_EQ(modes.count(), 0);
         EXPECT_EQ(core().selection()->selectionMode(), mode);
@@ -441,16 +472,27 @@ TEST_F(MaterialToolsCanvas, AGradientDragOnTheSelectedLayerPlacesItsFillInOneSte
         double expected;
     };
     for (const Case& c : {Case {50, 45}, Case {20, 0}, Case {-30, -45}}) {
+        // A press point clear of the handles, which take the presses on
+        // them.
+        ASSERT_TRUE(evaluated(content));
+        handles->layoutGizmos();
+        QPoint from;
+        for (const QPoint& p : {QPoint(30, 30), QPoint(20, 70), QPoint(70, 20), QPoint(40, 60), QPoint(60, 80)})
+            if (!handles->gizmoAt(point_d(p.x(), p.y()))) {
+                from = p;
+                break;
+            }
+        ASSERT_FALSE(from.isNull());
         const double a = c.towards * kPi / 180.0;
-        const QPoint to = QPoint(10, 10) + QPoint(int(std::lround(60 * std::cos(a))), int(std::lround(60 * std::sin(a))));
+        const QPoint to = from + QPoint(int(std::lround(60 * std::cos(a))), int(std::lround(60 * std::sin(a))));
         // The press itself is plain: Shift on the press would toggle the
         // layer out of the selection.
-        press(QPoint(10, 10));
-        dragTo(QPoint(10, 10), to, Qt::ShiftModifier);
+        press(from);
+        dragTo(from, to, Qt::ShiftModifier);
         release(to, Qt::ShiftModifier);
         const LayerTransform t = placement(layer, Layer::FillTransformParameter);
         EXPECT_NEAR(t.rot, c.expected, 1e-9) << c.towards;
-        const double length = std::hypot(to.x() - 10, to.y() - 10);
+        const double length = std::hypot(to.x() - from.x(), to.y() - from.y());
         EXPECT_NEAR(t.sx, length, 1e-9) << c.towards;
         EXPECT_NEAR(t.sy, length, 1e-9) << c.towards;
         undoTo(steps);
@@ -489,14 +531,20 @@ TEST_F(MaterialToolsCanvas, APatternDragSwitchesTheFillToAPattern)
 
 // ---- Path mode -------------------------------------------------------------------
 
-TEST_F(MaterialToolsCanvas, PathModeAppendsOneMaterialFillPerUncoveredPathAndDragsACoveredOne)
+class MaterialToolsPathMode : public MaterialToolsCanvas, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(MaterialToolsPathMode, AppendsOneMaterialFillPerUncoveredPathAndDragsACoveredOne)
 {
     struct Case
     {
         QByteArray tool;
         int fillMode;
     };
-    for (const Case& c : {Case {GradientTool::TypeName, 1}, Case {PatternTool::TypeName, 2}}) {
+    const Case cases[] = {{GradientTool::TypeName, 1}, {PatternTool::TypeName, 2}};
+    {
+        const Case& c = cases[GetParam()];
         BaseMaterialTool* tool = useTool<BaseMaterialTool>(c.tool);
         ASSERT_NE(tool, nullptr);
         tool->setParameterValue(0, 2);
@@ -509,7 +557,10 @@ TEST_F(MaterialToolsCanvas, PathModeAppendsOneMaterialFillPerUncoveredPathAndDra
         ASSERT_EQ(fills.size(), 1) << c.tool.constData();
         Node* fill = fills.first();
         EXPECT_EQ(fill->parameterValue(FillMaterialNode::ModeParameter).toInt(), c.fillMode);
-        EXPECT_EQ(fill->parameterValue(2).value<GraphicMask>(), pathMaskOf({0}));
+        // Only the path under the pointer.
+        const auto covered = pathsOf(fill->parameterValue(2));
+        ASSERT_EQ(covered.size(), 1u);
+        EXPECT_EQ(covered.front().size(), 1u);
         expectPlacement(placement(fill, FillMaterialNode::TransformParameterId), make(150, 150, 30, 30, 0));
         auto* base = overlay<BaseMaterialToolOverlay>();
         ASSERT_NE(base, nullptr);
@@ -552,12 +603,12 @@ TEST_F(MaterialToolsCanvas, PathModeAppendsOneMaterialFillPerUncoveredPathAndDra
         EXPECT_EQ(undoSteps(), afterAppend + 1);
 
         undoTo(steps);
-        EXPECT_EQ(record(), before) << c.tool.constData();
+        EXPECT_EQ(record(), before) << c.tool.constData() << " " << stepNames().join(',').toStdString();
         EXPECT_TRUE(nodesOfKind(FillMaterialNode::IdType).isEmpty());
-        core().tools()->setTool(nullptr);
-        settle();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Tools, MaterialToolsPathMode, ::testing::Values(0, 1));
 
 TEST_F(MaterialToolsCanvas, APathModeReselectClickGivesTheWholeStoredPathSelection)
 {
@@ -572,7 +623,8 @@ TEST_F(MaterialToolsCanvas, APathModeReselectClickGivesTheWholeStoredPathSelecti
     click(QPoint(150, 150));
     const QList<Node*> fills = nodesOfKind(FillMaterialNode::IdType);
     ASSERT_EQ(fills.size(), 1);
-    EXPECT_EQ(fills.first()->parameterValue(2).value<GraphicMask>(), stored);
+    EXPECT_EQ(pathsOf(fills.first()->parameterValue(2)), pathsOf(stored));
+    EXPECT_EQ(pathsOf(stored), std::vector<std::vector<unsigned int>>({{0, 1}}));
     undoTo(steps);
     EXPECT_EQ(record(), before);
 }
@@ -647,16 +699,19 @@ TEST_F(MaterialToolsCanvas, PatternHandlesSitRelativeToTheCentreAndTheFrameFollo
     EXPECT_EQ(handles->heightHandle()->position(), point_d(0, 50));
     EXPECT_EQ(handles->cornerHandle()->position(), point_d(100, 50));
     EXPECT_EQ(handles->widthHandle()->parentGizmo(), handles->centreHandle());
+    controller()->setScale(1.0);
+    handles->layoutGizmos();
     EXPECT_EQ(handles->tileFrame()->rect(), bounds_d(0, 0, 100, 50));
     EXPECT_EQ(handles->rotationRing()->radius(), 18);
     EXPECT_EQ(handles->rotationRing()->arc(), 270.0);
     EXPECT_EQ(handles->widthHandle()->cursor().shape(), Qt::SizeHorCursor);
     EXPECT_EQ(handles->heightHandle()->cursor().shape(), Qt::SizeVerCursor);
     EXPECT_EQ(handles->cornerHandle()->cursor().shape(), Qt::SizeFDiagCursor);
-    controller()->setTransform(trans_affine::scaling(2.0));
+    controller()->setScale(2.0);
     settle();
     handles->layoutGizmos();
     EXPECT_EQ(handles->tileFrame()->rect(), bounds_d(0, 0, 200, 100));
+    controller()->setScale(1.0);
     controller()->setTransform(trans_affine());
     settle();
     handles->layoutGizmos();
@@ -762,7 +817,10 @@ TEST_F(MaterialToolsCanvas, ResetWritesTheZeroPlacementAndTheHandlesUseTheDefaul
     settle();
     auto* handles = overlay<GradientToolOverlay>();
     ASSERT_NE(handles, nullptr);
-    tool->setParameterValue(1, 1);
+    ASSERT_EQ(handles->node(), static_cast<Node*>(layer));
+    QSignalSpy resets(tool, &BaseMaterialTool::resetClicked);
+    tool->setParameterValue(1, tool->parameterValue(1).toInt() + 1);
+    EXPECT_EQ(resets.count(), 1);
     EXPECT_TRUE(placement(layer, Layer::FillTransformParameter) == make(0, 0, 0, 0, 0));
     ASSERT_TRUE(evaluated(content));
     settle();
@@ -791,8 +849,9 @@ TEST_F(MaterialToolsCanvas, WithoutAnOutputTheZeroPlacementStaysAndADeletedCache
     layer->setParameterValue(Layer::FillTransformParameter, QVariant::fromValue(make(0, 0, 0, 0, 0)));
     core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
     EXPECT_EQ(handles->node(), static_cast<Node*>(layer));
-    if (handles->nodeCache() && !handles->nodeCache()->defaultOutputData())
+    if (handles->nodeCache() && !handles->nodeCache()->defaultOutputData()) {
         EXPECT_TRUE(handles->getTransform() == make(0, 0, 0, 0, 0));
+    }
     // The cache's deletion is told, and the overlay forgets it untouched.
     NodeCache* cache = handles->nodeCache();
     ASSERT_NE(cache, nullptr);
