@@ -281,8 +281,13 @@ LayerTransform BaseMaterialToolOverlay::defaultPlacement() const
     void* output = m_cache->defaultOutputData();
     if (!output)
         return zero;
+    // The output is read as what the rendering node makes only when the
+    // cache holds that kind of data.
+    const int type = outputType(render);
+    if (m_cache->defaultOutputDataType() != type)
+        return zero;
     trans_affine m;
-    switch (outputType(render)) {
+    switch (type) {
     case DataGraphic: {
         const auto* graphic = static_cast<const Graphic*>(output);
         m = getMaterialFill().defaultTransform(graphic->bounds);

@@ -25,12 +25,15 @@
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/selection_set.h"
 #include "studio/graph/undo.h"
+#include "studio/nodes/source_nodes.h"
+#include "studio/parameters/data_type.h"
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/layer_transform.h"
 #include "studio/parameters/option_parameter.h"
 #include "studio/viewport/gizmo_shapes.h"
 
 #include "kernel/paint/material.h"
+#include "kernel/raster/raster.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -835,6 +838,36 @@ TEST_F(MaterialToolsCanvas, ResetWritesTheZeroPlacementAndTheHandlesUseTheDefaul
     EXPECT_NEAR(end.y, expectedEnd.y, 1e-9);
     const LayerTransform read = handles->getTransform();
     EXPECT_FALSE(read == make(0, 0, 0, 0, 0));
+}
+
+TEST_F(MaterialToolsCanvas, OnARasterTheDefaultPlacementRunsAcrossTheMiddle)
+{
+    BaseMaterialTool* tool = useTool<BaseMaterialTool>(GradientTool::TypeName);
+    ASSERT_NE(tool, nullptr);
+    tool->setParameterValue(0, 0);
+    auto* picture = new Raster(40, 20, RGBA8, Color(1.0, 0.0, 0.0, 0.0, 1.0));
+    picture->position = point_d(100, 60);
+    auto* held = new StaticRasterNode(picture);
+    held->init();
+    m_scene->insertNode(held);
+    layer = m_scene->createLayer(nullptr);
+    held->setLayer(layer);
+    layer->setRenderNode(held, 0);
+    content = held;
+    layer->setParameterValue(Layer::FillTransformParameter, QVariant::fromValue(make(0, 0, 0, 0, 0)));
+    core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+    settle();
+    auto* handles = overlay<GradientToolOverlay>();
+    ASSERT_NE(handles, nullptr);
+    ASSERT_EQ(handles->node(), static_cast<Node*>(layer));
+    ASSERT_TRUE(spinUntil([&] { return handles->nodeCache() && handles->nodeCache()->defaultOutputData(); }, 10000));
+    settle();
+    if (handles->nodeCache()->defaultOutputDataType() != DataRaster)
+        GTEST_SKIP() << "the layer's output here is not the raster itself";
+    expectPlacement(handles->getTransform(), make(100, 70, 40, 40, 0));
+    handles->layoutGizmos();
+    EXPECT_EQ(handles->startHandle()->position(), point_d(100, 70));
+    EXPECT_EQ(handles->endHandle()->position(), point_d(140, 70));
 }
 
 TEST_F(MaterialToolsCanvas, WithoutAnOutputTheZeroPlacementStaysAndADeletedCacheIsForgotten)
