@@ -290,11 +290,16 @@ LayerTransform BaseMaterialToolOverlay::defaultPlacement() const
     switch (type) {
     case DataGraphic: {
         const auto* graphic = static_cast<const Graphic*>(output);
+        // An empty graphic has no bounds to lay a placement over.
+        if (!graphic->bounds.isValid())
+            return zero;
         m = getMaterialFill().defaultTransform(graphic->bounds);
         break;
     }
     case DataRaster: {
         const bounds_d b = static_cast<const Raster*>(output)->bounds();
+        if (!b.isValid())
+            return zero;
         m = trans_affine::scaling(b.x2 - b.x1, b.x2 - b.x1);
         m.multiply(trans_affine::translation(b.x1, (b.y1 + b.y2) / 2.0));
         break;

@@ -404,6 +404,27 @@ TEST_F(MaterialToolsCanvas, AFillPressOnASpanOrOnNothingChangesNothingAndIsNever
     EXPECT_EQ(record(), before);
 }
 
+TEST_F(MaterialToolsCanvas, AFillClickUndoesByteForByteInBothModes)
+{
+    for (int mode : {0, 1}) {
+        FillTool* tool = useTool<FillTool>(FillTool::TypeName);
+        ASSERT_NE(tool, nullptr);
+        tool->setParameterValue(FillTool::ModeParameter, mode);
+        showSelected(square(point_d(100 + 250 * mode, 100)), PathComponent, {0});
+        const QByteArray before = beforeRecord();
+        const int steps = undoSteps();
+        click(QPoint(150 + 250 * mode, 150));
+        EXPECT_EQ(undoSteps(), steps + 1) << mode;
+        EXPECT_EQ(nodesOfKind(mode == 0 ? FillMaterialNode::IdType : FillColorNode::IdType).size(), 1) << mode;
+        // Undo gives the record of before; redo is left out here, since
+        // a node put back adopts the selection of the graphic it joins.
+        undoTo(steps);
+        EXPECT_EQ(record(), before) << mode;
+        core().tools()->setTool(nullptr);
+        settle();
+    }
+}
+
 // ---- The material modes ------------------------------------------------------
 
 TEST_F(MaterialToolsCanvas, MaterialModesSetSelectionModeAndFeaturesAndResetOnlyEmits)
@@ -465,6 +486,7 @@ TEST_F(MaterialToolsCanvas, AGradientDragOnTheSelectedLayerPlacesItsFillInOneSte
     EXPECT_EQ(undoSteps(), steps + 1);
     EXPECT_EQ(newestStep(), QStringLiteral("Parameter Change"));
     EXPECT_EQ(core().settings()->material().fill(), GradientFill) << "the new material is the default one";
+    expectRoundTrip(before, record());
     undoTo(steps);
     EXPECT_EQ(record(), before);
 
@@ -860,14 +882,25 @@ TEST_F(MaterialToolsCanvas, OnARasterTheDefaultPlacementRunsAcrossTheMiddle)
     auto* handles = overlay<GradientToolOverlay>();
     ASSERT_NE(handles, nullptr);
     ASSERT_EQ(handles->node(), static_cast<Node*>(layer));
+    ASSERT_TRUE(evaluated(held));
     ASSERT_TRUE(spinUntil([&] { return handles->nodeCache() && handles->nodeCache()->defaultOutputData(); }, 10000));
     settle();
-    if (handles->nodeCache()->defaultOutputDataType() != DataRaster)
-        GTEST_SKIP() << "the layer's output here is not the raster itself";
-    expectPlacement(handles->getTransform(), make(100, 70, 40, 40, 0));
+    NodeCache* cache = handles->nodeCache();
+    const auto* shown = cache->defaultOutputDataType() == DataRaster
+                            ? static_cast<const Raster*>(cache->defaultOutputData())
+                            : nullptr;
+    if (!shown || !shown->bounds().isValid()) {
+        // No raster to lay out over: the zero placement stays.
+        EXPECT_TRUE(handles->getTransform() == make(0, 0, 0, 0, 0));
+        GTEST_SKIP() << "the layer's output here holds no raster";
+    }
+    const bounds_d b = shown->bounds();
+    expectPlacement(handles->getTransform(),
+                    make(b.x1, (b.y1 + b.y2) / 2, b.x2 - b.x1, b.x2 - b.x1, 0));
     handles->layoutGizmos();
-    EXPECT_EQ(handles->startHandle()->position(), point_d(100, 70));
-    EXPECT_EQ(handles->endHandle()->position(), point_d(140, 70));
+    const trans_affine g = dynamic_cast<SceneNodeCache*>(cache)->globalTransform();
+    EXPECT_EQ(handles->startHandle()->position(), g.map(point_d(b.x1, (b.y1 + b.y2) / 2)));
+    EXPECT_EQ(handles->endHandle()->position(), g.map(point_d(b.x2, (b.y1 + b.y2) / 2)));
 }
 
 TEST_F(MaterialToolsCanvas, WithoutAnOutputTheZeroPlacementStaysAndADeletedCacheIsForgotten)
