@@ -182,7 +182,11 @@ void NodeTool::addNode(Node* node)
 {
     if (node && node->nodeType() == d->nodeType && !d->nodes.contains(node)) {
         d->nodes.append(node);
-        d->unrecorded.append(node);
+        // A node already standing in a graph was not made by this drawing:
+        // undoing the drawing must not take it away.
+        if (!node->graph())
+            d->unrecorded.append(node);
+        node->addEventListener(this, kNodeToolListenerKey);
     }
 }
 

@@ -5,6 +5,7 @@
 #include "plugins/shapes/variables/fill_color_node.h"
 #include "plugins/shapes/variables/fill_material_node.h"
 
+#include "studio/commands/undo_manager.h"
 #include "studio/graph/graph_utils.h"
 #include "studio/parameters/color_parameter.h"
 #include "studio/parameters/option_parameter.h"
@@ -65,6 +66,10 @@ int FillTool::mouseDown(const ToolContext& context)
     if (!context.madeSelection || context.selectionType != ViewportMouseEvent::PathSelection)
         return 0;
     const bool additive = context.modifiers & (Qt::ShiftModifier | Qt::ControlModifier);
+    // New nodes and re-targeted masks are one step.
+    UndoManager* undo = UndoManager::current();
+    if (undo)
+        undo->startGroup(QStringLiteral("Edit"));
     startTool();
     const int mode = parameterValue(ModeParameter).toInt();
     const QByteArray kind = mode == SetColorVariableMode ? FillColorNode::IdType : FillMaterialNode::IdType;
@@ -73,7 +78,11 @@ int FillTool::mouseDown(const ToolContext& context)
         if (!render)
             return;
         if (additive && render->nodeType() == kind) {
+            if (undo)
+                undo->startParameterCapture(render);
             render->setParameterValue(MaskedVirudiModifierNode::MaskParameterId, QVariant::fromValue(mask));
+            if (undo)
+                undo->endCapture();
             addNode(render);
             return;
         }
@@ -89,6 +98,8 @@ int FillTool::mouseDown(const ToolContext& context)
     if (!additive)
         selectNodes();
     forceComplete();
+    if (undo)
+        undo->endGroup();
     return 0;
 }
 

@@ -335,6 +335,7 @@ TEST_F(MaterialToolsCanvas, ColourVariableModeAppendsFillColourAndShiftRetargets
     // Shift on a layer whose render node already is a colour fill: the
     // node takes the new path selection, nothing is stacked.
     ASSERT_TRUE(evaluated(colour));
+    const QByteArray firstFill = record();
     const Graphic* out = outputOf(colour);
     ASSERT_NE(out, nullptr);
     GraphicMask second(PathComponent);
@@ -351,6 +352,13 @@ TEST_F(MaterialToolsCanvas, ColourVariableModeAppendsFillColourAndShiftRetargets
     ASSERT_EQ(both.size(), 1u);
     EXPECT_EQ(both.front().size(), 2u) << "the second square's path was added";
     EXPECT_EQ(both.front().front(), first.front().front());
+    EXPECT_EQ(undoSteps(), steps + 2);
+    EXPECT_EQ(newestStep(), QStringLiteral("Edit"));
+    // Undoing the re-target gives the node its old mask back; it stays.
+    undoTo(steps + 1);
+    EXPECT_EQ(nodesOfKind(FillColorNode::IdType).size(), 1);
+    EXPECT_EQ(pathsOf(colour->parameterValue(2)), first);
+    EXPECT_EQ(record(), firstFill);
 
     // Back to material mode: a material fill in colour mode.
     tool->setParameterValue(FillTool::ModeParameter, 0);
