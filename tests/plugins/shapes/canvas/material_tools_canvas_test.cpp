@@ -240,6 +240,34 @@ protected:
 
     static QPoint pixel(const point_d& p) { return QPoint(int(std::lround(p.x)), int(std::lround(p.y))); }
 
+    // The tool made current in the layer-fill mode over a selected square
+    // layer whose fill is of `type`, placed at `at`; its overlay laid out.
+    template <class Overlay>
+    Overlay* placedFill(const QByteArray& toolId, FillType type, const point_d& corner, double side,
+                        const LayerTransform& at, const point_d& layerPosition = point_d(0, 0))
+    {
+        BaseMaterialTool* tool = useTool<BaseMaterialTool>(toolId);
+        if (!tool)
+            return nullptr;
+        tool->setParameterValue(0, 0);
+        showSelected(square(corner, side), LayerComponent);
+        setMaterialFill(layer, type);
+        if (layerPosition != point_d(0, 0)) {
+            layer->setParameterValue(Layer::PositionParameter, QVariant::fromValue(layerPosition));
+            EXPECT_TRUE(evaluated(content));
+        }
+        layer->setParameterValue(Layer::FillTransformParameter, QVariant::fromValue(at));
+        settle();
+        Overlay* handles = overlay<Overlay>();
+        if (handles)
+            handles->layoutGizmos();
+        return handles;
+    }
+    BaseMaterialTool* currentMaterialTool()
+    {
+        return dynamic_cast<BaseMaterialTool*>(core().tools()->currentTool());
+    }
+
     Component savedSelectionMode = PointComponent;
 };
 
@@ -666,16 +694,9 @@ TEST_F(MaterialToolsCanvas, APathModeReselectClickGivesTheWholeStoredPathSelecti
 
 TEST_F(MaterialToolsCanvas, GradientHandlesLayOutFromThePlacementAndTheCentreMovesIt)
 {
-    BaseMaterialTool* tool = useTool<BaseMaterialTool>(GradientTool::TypeName);
-    ASSERT_NE(tool, nullptr);
-    tool->setParameterValue(0, 0);
-    showSelected(square(point_d(0, 0), 200), LayerComponent);
-    setMaterialFill(layer, GradientFill);
-    layer->setParameterValue(Layer::FillTransformParameter, QVariant::fromValue(make(10, 20, 100, 50, 0)));
-    settle();
-    auto* handles = overlay<GradientToolOverlay>();
+    auto* handles = placedFill<GradientToolOverlay>(GradientTool::TypeName, GradientFill, point_d(0, 0), 200,
+                                                    make(10, 20, 100, 50, 0));
     ASSERT_NE(handles, nullptr);
-    handles->layoutGizmos();
     EXPECT_EQ(handles->startHandle()->position(), point_d(10, 20));
     EXPECT_EQ(handles->endHandle()->position(), point_d(110, 20));
     EXPECT_EQ(handles->centreHandle()->position(), point_d(60, 20));
@@ -717,16 +738,9 @@ TEST_F(MaterialToolsCanvas, GradientHandlesLayOutFromThePlacementAndTheCentreMov
 
 TEST_F(MaterialToolsCanvas, PatternHandlesSitRelativeToTheCentreAndTheFrameFollowsTheZoom)
 {
-    BaseMaterialTool* tool = useTool<BaseMaterialTool>(PatternTool::TypeName);
-    ASSERT_NE(tool, nullptr);
-    tool->setParameterValue(0, 0);
-    showSelected(square(point_d(0, 0), 200), LayerComponent);
-    setMaterialFill(layer, PatternFill);
-    layer->setParameterValue(Layer::FillTransformParameter, QVariant::fromValue(make(10, 20, 100, 50, 0)));
-    settle();
-    auto* handles = overlay<PatternToolOverlay>();
+    auto* handles = placedFill<PatternToolOverlay>(PatternTool::TypeName, PatternFill, point_d(0, 0), 200,
+                                                   make(10, 20, 100, 50, 0));
     ASSERT_NE(handles, nullptr);
-    handles->layoutGizmos();
     EXPECT_EQ(handles->centreHandle()->position(), point_d(10, 20));
     EXPECT_EQ(handles->widthHandle()->position(), point_d(100, 0));
     EXPECT_EQ(handles->heightHandle()->position(), point_d(0, 50));
@@ -760,18 +774,9 @@ TEST_F(MaterialToolsCanvas, PatternHandlesSitRelativeToTheCentreAndTheFrameFollo
 
 TEST_F(MaterialToolsCanvas, OnATranslatedLayerAWidthDragKeepsTheHeight)
 {
-    BaseMaterialTool* tool = useTool<BaseMaterialTool>(PatternTool::TypeName);
-    ASSERT_NE(tool, nullptr);
-    tool->setParameterValue(0, 0);
-    showSelected(square(point_d(0, 0), 200), LayerComponent);
-    setMaterialFill(layer, PatternFill);
-    layer->setParameterValue(Layer::PositionParameter, QVariant::fromValue(point_d(30, 40)));
-    layer->setParameterValue(Layer::FillTransformParameter, QVariant::fromValue(make(10, 20, 100, 50, 0)));
-    ASSERT_TRUE(evaluated(content));
-    settle();
-    auto* handles = overlay<PatternToolOverlay>();
+    auto* handles = placedFill<PatternToolOverlay>(PatternTool::TypeName, PatternFill, point_d(0, 0), 200,
+                                                   make(10, 20, 100, 50, 0), point_d(30, 40));
     ASSERT_NE(handles, nullptr);
-    handles->layoutGizmos();
     ASSERT_EQ(handles->centreHandle()->position(), point_d(40, 60));
     const QByteArray before = beforeRecord();
     const int steps = undoSteps();
@@ -783,16 +788,9 @@ TEST_F(MaterialToolsCanvas, OnATranslatedLayerAWidthDragKeepsTheHeight)
 
 TEST_F(MaterialToolsCanvas, ARingDragWritesTheSweptAngleAloneAndNothingWithinOnePixel)
 {
-    BaseMaterialTool* tool = useTool<BaseMaterialTool>(PatternTool::TypeName);
-    ASSERT_NE(tool, nullptr);
-    tool->setParameterValue(0, 0);
-    showSelected(square(point_d(0, 0), 300), LayerComponent);
-    setMaterialFill(layer, PatternFill);
-    layer->setParameterValue(Layer::FillTransformParameter, QVariant::fromValue(make(150, 150, 100, 100, 30)));
-    settle();
-    auto* handles = overlay<PatternToolOverlay>();
+    auto* handles = placedFill<PatternToolOverlay>(PatternTool::TypeName, PatternFill, point_d(0, 0), 300,
+                                                   make(150, 150, 100, 100, 30));
     ASSERT_NE(handles, nullptr);
-    handles->layoutGizmos();
     // A point on the ring: the ring turns with the centre, its arc starts
     // at the pattern's first axis.
     const point_d centre(150, 150);
@@ -841,15 +839,11 @@ TEST_F(MaterialToolsCanvas, ARingDragWritesTheSweptAngleAloneAndNothingWithinOne
 
 TEST_F(MaterialToolsCanvas, ResetWritesTheZeroPlacementAndTheHandlesUseTheDefaultOne)
 {
-    BaseMaterialTool* tool = useTool<BaseMaterialTool>(GradientTool::TypeName);
-    ASSERT_NE(tool, nullptr);
-    tool->setParameterValue(0, 0);
-    showSelected(square(point_d(100, 50), 200), LayerComponent);
-    setMaterialFill(layer, GradientFill);
-    layer->setParameterValue(Layer::FillTransformParameter, QVariant::fromValue(make(10, 20, 100, 50, 0)));
-    settle();
-    auto* handles = overlay<GradientToolOverlay>();
+    auto* handles = placedFill<GradientToolOverlay>(GradientTool::TypeName, GradientFill, point_d(100, 50), 200,
+                                                    make(10, 20, 100, 50, 0));
     ASSERT_NE(handles, nullptr);
+    BaseMaterialTool* tool = currentMaterialTool();
+    ASSERT_NE(tool, nullptr);
     ASSERT_EQ(handles->node(), static_cast<Node*>(layer));
     QSignalSpy resets(tool, &BaseMaterialTool::resetClicked);
     tool->setParameterValue(1, tool->parameterValue(1).toInt() + 1);
