@@ -386,9 +386,15 @@ void BaseMaterialToolOverlay::receiveEvent(int code, void* sender, void* a, void
         }
         break;
     case CacheDeleted:
-        // The cache is on its way out: it is forgotten, not touched.
-        if (m_cache && sender == static_cast<AbstractParameterModel*>(m_cache))
+        // The cache is on its way out: it is forgotten, not touched. Its
+        // node may be going with it (an undone append), so the target is
+        // forgotten too rather than kept as a pointer that may dangle.
+        if (m_cache && sender == static_cast<AbstractParameterModel*>(m_cache)) {
             m_cache = nullptr;
+            m_node = nullptr;
+            m_pressed = false;
+            clearNode();
+        }
         break;
     case RenderCacheAttached:
     case RenderCacheDetached:

@@ -666,6 +666,10 @@ TEST_P(MaterialToolsPathMode, AppendsOneMaterialFillPerUncoveredPathAndDragsACov
         undoTo(steps);
         EXPECT_EQ(record(), before) << c.tool.constData() << " " << stepNames().join(',').toStdString();
         EXPECT_TRUE(nodesOfKind(FillMaterialNode::IdType).isEmpty());
+        // The removed node is no target any more: Reset reaches nothing.
+        EXPECT_NE(base->node(), fill);
+        tool->setParameterValue(1, tool->parameterValue(1).toInt() + 1);
+        EXPECT_EQ(record(), before);
     }
 }
 
@@ -925,6 +929,8 @@ TEST_F(MaterialToolsCanvas, WithoutAnOutputTheZeroPlacementStaysAndADeletedCache
     ASSERT_NE(cache, nullptr);
     handles->receiveEvent(CacheDeleted, static_cast<AbstractParameterModel*>(cache), nullptr, nullptr);
     EXPECT_EQ(handles->nodeCache(), nullptr);
+    EXPECT_EQ(handles->node(), nullptr) << "the node may be going with its cache";
+    EXPECT_FALSE(handles->startHandle()->visible());
     // The cache in this test lives on: the test takes the listener off.
     cache->removeEventListener(handles);
     core().selection()->clearSelection();
