@@ -617,6 +617,7 @@ TEST_P(MaterialToolsPathMode, AppendsOneMaterialFillPerUncoveredPathAndDragsACov
         const QList<Node*> fills = nodesOfKind(FillMaterialNode::IdType);
         ASSERT_EQ(fills.size(), 1) << c.tool.constData();
         Node* fill = fills.first();
+        EXPECT_EQ(undoSteps(), steps + 2) << "the append, then its mask, mode and placement";
         EXPECT_EQ(fill->parameterValue(FillMaterialNode::ModeParameter).toInt(), c.fillMode);
         // Only the path under the pointer.
         const auto covered = pathsOf(fill->parameterValue(2));
