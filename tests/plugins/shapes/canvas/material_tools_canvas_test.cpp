@@ -729,14 +729,27 @@ TEST_F(MaterialToolsCanvas, GradientHandlesLayOutFromThePlacementAndTheCentreMov
     undoTo(steps);
     EXPECT_EQ(record(), before);
 
-    // The end handle dragged straight above the start.
-    handles->layoutGizmos();
-    drag(QPoint(110, 20), QPoint(10, -30 + 40));
-    const LayerTransform up = placement(layer, Layer::FillTransformParameter);
-    EXPECT_NEAR(up.rot, -90, 1e-9);
-    EXPECT_NEAR(up.sx, 10, 1e-9);
-    undoTo(steps);
-    EXPECT_EQ(record(), before);
+    // The end handle dragged straight above or below the start: a quarter
+    // turn (negative upwards, as scene y grows downwards) and the distance
+    // as the first axis.
+    struct Case
+    {
+        QPoint to;
+        double rotation;
+        double length;
+    };
+    for (const Case& c : {Case {QPoint(10, 10), -90, 10}, Case {QPoint(10, 60), 90, 40}}) {
+        ASSERT_TRUE(evaluated(content));
+        handles->layoutGizmos();
+        drag(QPoint(110, 20), c.to);
+        const LayerTransform turned = placement(layer, Layer::FillTransformParameter);
+        EXPECT_NEAR(turned.rot, c.rotation, 1e-9) << c.to.y();
+        EXPECT_NEAR(turned.sx, c.length, 1e-9) << c.to.y();
+        EXPECT_NEAR(turned.tx, 10, 1e-9);
+        EXPECT_NEAR(turned.ty, 20, 1e-9);
+        undoTo(steps);
+        EXPECT_EQ(record(), before);
+    }
 }
 
 // ---- Pattern handles -----------------------------------------------------------------
