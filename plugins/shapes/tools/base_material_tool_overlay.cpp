@@ -97,6 +97,8 @@ BaseMaterialToolOverlay::~BaseMaterialToolOverlay()
     if (m_cache)
         m_cache->removeEventListener(this);
     m_cache = nullptr;
+    if (m_selectionLayer)
+        m_selectionLayer->removeEventListener(this);
 }
 
 void BaseMaterialToolOverlay::updateNode()
@@ -356,7 +358,7 @@ void BaseMaterialToolOverlay::addedToViewport(ViewportController* controller)
     if (controller)
         if (UberSelectionLayer* selection = controller->selectionLayer()) {
             selection->addEventListener(this, kOverlayListenerKey);
-            m_listenedViewport = controller;
+            m_selectionLayer = selection;
         }
     clearNode();
     updateSelection();
@@ -368,8 +370,8 @@ void BaseMaterialToolOverlay::removedFromViewport(ViewportController* controller
     if (controller)
         if (UberSelectionLayer* selection = controller->selectionLayer())
             selection->removeEventListener(this);
-    if (controller == m_listenedViewport)
-        m_listenedViewport = nullptr;
+    if (m_selectionLayer && (!controller || m_selectionLayer == controller->selectionLayer()))
+        m_selectionLayer = nullptr;
 }
 
 void BaseMaterialToolOverlay::receiveEvent(int code, void* sender, void* a, void* b)

@@ -29,10 +29,13 @@
 #include "kernel/graphic/graphic_mask.h"
 #include "kernel/paint/material.h"
 
+#include <QPointer>
+
 namespace krel {
 
 class Node;
 class NodeCache;
+class UberSelectionLayer;
 
 class BaseMaterialToolOverlay : public GizmoLayer
 {
@@ -97,7 +100,8 @@ private:
     trans_affine m_cachedTransform;
     Node* m_node = nullptr;
     NodeCache* m_cache = nullptr;
-    ViewportController* m_listenedViewport = nullptr;
+    // The selection layer this overlay listens to, while it lives.
+    QPointer<UberSelectionLayer> m_selectionLayer;
 };
 
 } // namespace krel
