@@ -42,6 +42,23 @@ bool nodeHasAnyLink(const Node* node)
     return false;
 }
 
+// Whether every link of a member's outputs ends at a member.
+bool linksStayInside(const QList<Node*>& members, const GraphSorter::Position& position)
+{
+    for (const Node* n : members) {
+        if (!n)
+            return false;
+        for (const Port* port : allPorts(n)) {
+            if (port->isInput())
+                continue;
+            for (const Port* far : port->connections())
+                if (far && far->node() && position(far->node()) < 0)
+                    return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 struct Graph::Impl
@@ -72,6 +89,13 @@ struct Graph::Impl
     quint64 sortIndicesSeen = nodeSortIndexWrites();
     // Members before this position carry their position as sort index.
     int numbered = 0;
+    // Every link the loop test follows out of a member (a link of one of
+    // its outputs) ends at a member. With the member list in order, such a
+    // walk then only ever moves to later members, so a new link's loop test
+    // is read off the two ends' positions or walks only the members between
+    // them. Found with the order by a whole sort, kept by the graph's own
+    // links and removals, and trusted only while the order is.
+    bool linksInside = true;
 
     // A member's position, -1 for a node that is not a member; valid while
     // every member is numbered.
@@ -86,6 +110,48 @@ struct Graph::Impl
             nodes.at(i)->setSortIndex(i);
     }
     bool inOrder() const { return ordered && linksSeen == portLinksMade(); }
+    bool isMember(const Node* node) const { return node && bySender.value(senderKey(node)) == node; }
+
+    // Whether linking an output of `source` to an input of `start` closes a
+    // loop: the answer of the walk in `GraphUtils::checkForFinite`, found
+    // without walking the whole graph when the member order allows.
+    bool linkClosesLoop(Node* source, Node* start) const
+    {
+        if (source == start)
+            return true;
+        const int from = position(source);
+        const int to = position(start);
+        if (!inOrder() || !linksInside || from < 0 || to < 0)
+            return !GraphUtils::checkForFinite(source, start);
+        // The walk from `start` reaches only members after it.
+        if (to > from)
+            return false;
+        // Members after `source` lead only further on: the walk stops there.
+        QSet<const Node*> seen{start};
+        QVector<const Node*> todo{start};
+        while (!todo.isEmpty()) {
+            const Node* node = todo.takeLast();
+            for (const Port* port : allPorts(node)) {
+                if (port->isInput())
+                    continue;
+                for (const Port* far : port->connections()) {
+                    const Node* next = far ? far->node() : nullptr;
+                    if (!next)
+                        continue;
+                    if (next == source)
+                        return true;
+                    const int at = position(next);
+                    if (at < 0)
+                        return !GraphUtils::checkForFinite(source, start);
+                    if (at < from && !seen.contains(next)) {
+                        seen.insert(next);
+                        todo.append(next);
+                    }
+                }
+            }
+        }
+        return false;
+    }
 
     void indexId(Node* node)
     {
@@ -234,6 +300,9 @@ void Graph::removeNode(Node* node)
         g->unindexId(node);
         nodeRemoved(node);
     }
+    // Members may still link to it.
+    if (nodeHasAnyLink(node))
+        g->linksInside = false;
     g->saveDirty = true;
     markModified();
     dispatchEvent(NodeRemoved, node, nullptr);
@@ -340,7 +409,7 @@ bool Graph::connectPorts(Port* a, Port* b)
 
     // The cycle test comes before anything changes, so a refused link
     // leaves the input's existing link in place.
-    if (!GraphUtils::checkForFinite(a->node(), b->node())) {
+    if (g->linkClosesLoop(a->node(), b->node())) {
         Notifier::notifyAlert(QStringLiteral("Cannot connect. Infinite Loop."));
         qCWarning(lcGraph) << "Infinite Loop";
         return false;
@@ -360,6 +429,8 @@ void Graph::linkTested(Port* a, Port* b, bool place)
     const bool first = b->neverConnected();
     a->addConnection(b);
     b->addConnection(a);
+    if (g->isMember(a->node()) && !g->isMember(b->node()))
+        g->linksInside = false;
     const quint64 ownLinks = portLinksMade();
     a->node()->portsConnected(a, b);
     b->node()->portsConnected(b, a);
@@ -698,7 +769,9 @@ void Graph::sortForDependencies()
     g->sortIndicesSeen = nodeSortIndexWrites();
     g->linksSeen = portLinksMade();
     // A damaged file can hold a loop, which no order satisfies.
-    g->ordered = GraphSorter::linksRunForward(g->nodes, [this](const Node* n) { return g->position(n); });
+    const auto position = [this](const Node* n) { return g->position(n); };
+    g->ordered = GraphSorter::linksRunForward(g->nodes, position);
+    g->linksInside = linksStayInside(g->nodes, position);
 }
 
 int Graph::numberedMembers() const { return g->numbered; }
@@ -737,7 +810,9 @@ void Graph::restoreMemberOrder(const QList<Node*>& order, const QVector<int>& so
     positions.reserve(g->nodes.size());
     for (int i = 0; i < g->nodes.size(); ++i)
         positions.insert(g->nodes.at(i), i);
-    g->ordered = GraphSorter::linksRunForward(g->nodes, [&positions](const Node* n) { return positions.value(n, -1); });
+    const auto position = [&positions](const Node* n) { return positions.value(n, -1); };
+    g->ordered = GraphSorter::linksRunForward(g->nodes, position);
+    g->linksInside = linksStayInside(g->nodes, position);
 }
 
 void Graph::placeAfterLink(Node* from, Node* to)
