@@ -42,23 +42,6 @@ bool nodeHasAnyLink(const Node* node)
     return false;
 }
 
-// Whether every link of a member's outputs ends at a member.
-bool linksStayInside(const QList<Node*>& members, const GraphSorter::Position& position)
-{
-    for (const Node* n : members) {
-        if (!n)
-            return false;
-        for (const Port* port : allPorts(n)) {
-            if (port->isInput())
-                continue;
-            for (const Port* far : port->connections())
-                if (far && far->node() && position(far->node()) < 0)
-                    return false;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 struct Graph::Impl
@@ -89,13 +72,15 @@ struct Graph::Impl
     quint64 sortIndicesSeen = nodeSortIndexWrites();
     // Members before this position carry their position as sort index.
     int numbered = 0;
-    // Every link the loop test follows out of a member (a link of one of
-    // its outputs) ends at a member. With the member list in order, such a
-    // walk then only ever moves to later members, so a new link's loop test
-    // is read off the two ends' positions or walks only the members between
-    // them. Found with the order by a whole sort, kept by the graph's own
-    // links and removals, and trusted only while the order is.
-    bool linksInside = true;
+    // Whether every link the loop test follows out of a member (a link of
+    // one of its outputs) ends at a member. With the member list in order,
+    // such a walk then only ever moves to later members, so a new link's
+    // loop test is read off the two ends' positions or walks only the
+    // members between them. Found when a loop test first needs it after a
+    // new order, kept by the graph's own links and removals, and trusted
+    // only while the order is.
+    enum class Reach { Unknown, Inside, Outside };
+    Reach reach = Reach::Inside;
 
     // A member's position, -1 for a node that is not a member; valid while
     // every member is numbered.
@@ -111,17 +96,33 @@ struct Graph::Impl
     }
     bool inOrder() const { return ordered && linksSeen == portLinksMade(); }
     bool isMember(const Node* node) const { return node && bySender.value(senderKey(node)) == node; }
+    bool linksStayInside()
+    {
+        if (reach == Reach::Unknown) {
+            reach = Reach::Inside;
+            for (const Node* n : qAsConst(nodes)) {
+                for (const Port* port : allPorts(n)) {
+                    if (port->isInput())
+                        continue;
+                    for (const Port* far : port->connections())
+                        if (far && far->node() && !isMember(far->node()))
+                            reach = Reach::Outside;
+                }
+            }
+        }
+        return reach == Reach::Inside;
+    }
 
     // Whether linking an output of `source` to an input of `start` closes a
     // loop: the answer of the walk in `GraphUtils::checkForFinite`, found
     // without walking the whole graph when the member order allows.
-    bool linkClosesLoop(Node* source, Node* start) const
+    bool linkClosesLoop(Node* source, Node* start)
     {
         if (source == start)
             return true;
         const int from = position(source);
         const int to = position(start);
-        if (!inOrder() || !linksInside || from < 0 || to < 0)
+        if (!inOrder() || from < 0 || to < 0 || !linksStayInside())
             return !GraphUtils::checkForFinite(source, start);
         // The walk from `start` reaches only members after it.
         if (to > from)
@@ -302,7 +303,7 @@ void Graph::removeNode(Node* node)
     }
     // Members may still link to it.
     if (nodeHasAnyLink(node))
-        g->linksInside = false;
+        g->reach = Impl::Reach::Outside;
     g->saveDirty = true;
     markModified();
     dispatchEvent(NodeRemoved, node, nullptr);
@@ -429,8 +430,8 @@ void Graph::linkTested(Port* a, Port* b, bool place)
     const bool first = b->neverConnected();
     a->addConnection(b);
     b->addConnection(a);
-    if (g->isMember(a->node()) && !g->isMember(b->node()))
-        g->linksInside = false;
+    if (g->reach == Impl::Reach::Inside && g->isMember(a->node()) && !g->isMember(b->node()))
+        g->reach = Impl::Reach::Outside;
     const quint64 ownLinks = portLinksMade();
     a->node()->portsConnected(a, b);
     b->node()->portsConnected(b, a);
@@ -769,9 +770,8 @@ void Graph::sortForDependencies()
     g->sortIndicesSeen = nodeSortIndexWrites();
     g->linksSeen = portLinksMade();
     // A damaged file can hold a loop, which no order satisfies.
-    const auto position = [this](const Node* n) { return g->position(n); };
-    g->ordered = GraphSorter::linksRunForward(g->nodes, position);
-    g->linksInside = linksStayInside(g->nodes, position);
+    g->ordered = GraphSorter::linksRunForward(g->nodes, [this](const Node* n) { return g->position(n); });
+    g->reach = Impl::Reach::Unknown;
 }
 
 int Graph::numberedMembers() const { return g->numbered; }
@@ -810,9 +810,8 @@ void Graph::restoreMemberOrder(const QList<Node*>& order, const QVector<int>& so
     positions.reserve(g->nodes.size());
     for (int i = 0; i < g->nodes.size(); ++i)
         positions.insert(g->nodes.at(i), i);
-    const auto position = [&positions](const Node* n) { return positions.value(n, -1); };
-    g->ordered = GraphSorter::linksRunForward(g->nodes, position);
-    g->linksInside = linksStayInside(g->nodes, position);
+    g->ordered = GraphSorter::linksRunForward(g->nodes, [&positions](const Node* n) { return positions.value(n, -1); });
+    g->reach = Impl::Reach::Unknown;
 }
 
 void Graph::placeAfterLink(Node* from, Node* to)
