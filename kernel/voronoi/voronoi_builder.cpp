@@ -115,6 +115,7 @@ Graphic* VoronoiBuilder::generate(Graphic* graphic)
     }
     if (!drawn.empty()) {
         graphic->reindexSpans();
+        graphic->segments.reserve(graphic->segments.size() + drawn.size());
         for (const auto& [a, b] : drawn) {
             Segment segment(graphic);
             Span& span = segment.createSpan(a, Span::Line);
