@@ -59,6 +59,43 @@ void shapeJoinedSpan(Span& j, std::int32_t mode, const point_d& a, const point_d
     output.push_back(j.endPoint);
 }
 
+// Shapes the two halves of a split span, from `a` to `b`, as the circular
+// arc touching the lines from the corner there; `nA` and `nB` are the
+// lines' normals and `c` their cross product. Returns the arc's middle,
+// where the halves meet.
+point_d shapeArcHalves(Span& first, Span& second, const point_d& a, const point_d& b, const point_d& nA,
+                       const point_d& nB, double c)
+{
+    const double u = ((b.x - a.x) * nB.y - (b.y - a.y) * nB.x) / c;
+    const point_d o(a.x + u * nA.x, a.y + u * nA.y);
+    double r = std::hypot(o.x - a.x, o.y - a.y);
+    if (r < 1.0)
+        r = 1.0;
+    const double a0 = std::atan2(a.y - o.y, a.x - o.x);
+    double a1 = std::atan2(b.y - o.y, b.x - o.x);
+    if (a1 < a0)
+        a1 += 2.0 * kPi;
+    if (a1 - a0 > kPi)
+        a1 -= 2.0 * kPi;
+    const double h = (a1 - a0) / 2.0;
+    const double k = 4.0 / 3.0 * std::tan(h / 4.0);
+    const double am = a0 + h;
+    const double e = am + h;
+    const point_d mid(o.x + r * std::cos(am), o.y + r * std::sin(am));
+
+    first.type = Span::Curve;
+    first.startPosition = a;
+    first.endPosition = mid;
+    first.setControlOutAbsolute(onCircle(o, r, a0, k, 1.0));
+    first.setControlInAbsolute(onCircle(o, r, am, k, -1.0));
+    second.type = Span::Curve;
+    second.startPosition = mid;
+    second.endPosition = b;
+    second.setControlOutAbsolute(onCircle(o, r, am, k, 1.0));
+    second.setControlInAbsolute(onCircle(o, r, e, k, -1.0));
+    return mid;
+}
+
 // Shapes the span that replaced the corner at `corner`.
 void shapeSpan(ShapeState& st, std::int32_t mode, std::uint32_t number, const point_d& corner)
 {
@@ -101,38 +138,10 @@ void shapeSpan(ShapeState& st, std::int32_t mode, std::uint32_t number, const po
     // A corner still to be dissolved keeps naming its own point.
     shiftUp(st.corners, m);
 
-    const double u = ((b.x - a.x) * nB.y - (b.y - a.y) * nB.x) / c;
-    const point_d o(a.x + u * nA.x, a.y + u * nA.y);
-    double r = std::hypot(o.x - a.x, o.y - a.y);
-    if (r < 1.0)
-        r = 1.0;
-    const double a0 = std::atan2(a.y - o.y, a.x - o.x);
-    double a1 = std::atan2(b.y - o.y, b.x - o.x);
-    if (a1 < a0)
-        a1 += 2.0 * kPi;
-    if (a1 - a0 > kPi)
-        a1 -= 2.0 * kPi;
-    const double h = (a1 - a0) / 2.0;
-    const double k = 4.0 / 3.0 * std::tan(h / 4.0);
-    const double am = a0 + h;
-    const double e = am + h;
-    const point_d mid(o.x + r * std::cos(am), o.y + r * std::sin(am));
-
     Span& first = seg.spanAtIndex(number);
-    first.type = Span::Curve;
-    first.startPosition = a;
-    first.endPosition = mid;
-    first.setControlOutAbsolute(onCircle(o, r, a0, k, 1.0));
-    first.setControlInAbsolute(onCircle(o, r, am, k, -1.0));
-    g.points[m] = mid;
-    const std::uint32_t firstStart = first.startPoint;
-
     Span& second = seg.spanAtIndex(number + 1);
-    second.type = Span::Curve;
-    second.startPosition = mid;
-    second.endPosition = b;
-    second.setControlOutAbsolute(onCircle(o, r, am, k, 1.0));
-    second.setControlInAbsolute(onCircle(o, r, e, k, -1.0));
+    g.points[m] = shapeArcHalves(first, second, a, b, nA, nB, c);
+    const std::uint32_t firstStart = first.startPoint;
 
     st.output.push_back(firstStart);
     st.output.push_back(m);
@@ -387,35 +396,7 @@ bool chamferArcInBatch(std::uint32_t x, std::uint32_t si, std::uint32_t c, std::
     }
     Span second = spans[x].splitAtPercent(0.5, m, end);
 
-    const double u = ((b.x - a.x) * nB.y - (b.y - a.y) * nB.x) / cr;
-    const point_d o(a.x + u * nA.x, a.y + u * nA.y);
-    double r = std::hypot(o.x - a.x, o.y - a.y);
-    if (r < 1.0)
-        r = 1.0;
-    const double a0 = std::atan2(a.y - o.y, a.x - o.x);
-    double a1 = std::atan2(b.y - o.y, b.x - o.x);
-    if (a1 < a0)
-        a1 += 2.0 * kPi;
-    if (a1 - a0 > kPi)
-        a1 -= 2.0 * kPi;
-    const double h = (a1 - a0) / 2.0;
-    const double k = 4.0 / 3.0 * std::tan(h / 4.0);
-    const double am = a0 + h;
-    const double e = am + h;
-    const point_d mid(o.x + r * std::cos(am), o.y + r * std::sin(am));
-
-    Span& firstHalf = spans[x];
-    firstHalf.type = Span::Curve;
-    firstHalf.startPosition = a;
-    firstHalf.endPosition = mid;
-    firstHalf.setControlOutAbsolute(onCircle(o, r, a0, k, 1.0));
-    firstHalf.setControlInAbsolute(onCircle(o, r, am, k, -1.0));
-    position[m] = mid;
-    second.type = Span::Curve;
-    second.startPosition = mid;
-    second.endPosition = b;
-    second.setControlOutAbsolute(onCircle(o, r, am, k, 1.0));
-    second.setControlInAbsolute(onCircle(o, r, e, k, -1.0));
+    position[m] = shapeArcHalves(spans[x], second, a, b, nA, nB, cr);
 
     const std::uint32_t slot = std::uint32_t(spans.size());
     spans.push_back(second);
