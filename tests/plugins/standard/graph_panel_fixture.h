@@ -12,6 +12,8 @@
 #include "plugins/standard/panels/graph_panel.h"
 #include "studio/commands/command.h"
 #include "studio/commands/command_container.h"
+#include "studio/graph/graph_utils.h"
+#include "studio/graph/serialized_node.h"
 #include "studio/gui/alert_pop_over.h"
 #include "studio/gui/create_node_menu.h"
 #include "studio/gui/text_input_pop_over.h"
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSlider>
 
 namespace krel::test {
@@ -33,6 +36,24 @@ inline const QByteArray PanelNodeCategory = QByteArrayLiteral("krel.test.graph_p
 struct MenuPlacement
 {
     QPoint topLeft;
+    QRect geometry;
+    QRect screen;
+    // Opened at the widget's bottom-left corner, or, where the screen has
+    // no room below it, moved up by the platform to end at the screen's
+    // bottom edge.
+    ::testing::AssertionResult isBelow(QWidget* anchor) const
+    {
+        const QPoint corner = anchor->mapToGlobal(QPoint(0, anchor->height()));
+        if (geometry.isNull())
+            return ::testing::AssertionFailure() << "no menu opened";
+        if (topLeft.x() != corner.x())
+            return ::testing::AssertionFailure() << "menu at x " << topLeft.x() << ", anchor at " << corner.x();
+        if (topLeft.y() == corner.y())
+            return ::testing::AssertionSuccess();
+        if (corner.y() + geometry.height() > screen.bottom() + 1 && geometry.bottom() >= screen.bottom() - 1)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "menu at y " << topLeft.y() << ", anchor bottom at " << corner.y();
+    }
     void arm()
     {
         m_polls = std::make_unique<QObject>();
@@ -46,6 +67,9 @@ private:
         QTimer::singleShot(2, m_polls.get(), [this] {
             if (QWidget* popup = QApplication::activePopupWidget()) {
                 topLeft = popup->geometry().topLeft();
+                geometry = popup->geometry();
+                if (QScreen* on = popup->screen())
+                    screen = on->availableGeometry();
                 return;
             }
             if (m_clock.elapsed() < 20000)
@@ -54,6 +78,18 @@ private:
     }
     QElapsedTimer m_clock;
     std::unique_ptr<QObject> m_polls = std::make_unique<QObject>();
+};
+
+// The node kind the node menus offer here: a source with one vector
+// output.
+class PanelTestNode : public SceneNode
+{
+public:
+    PanelTestNode() : SceneNode(PanelNodeKind, 0)
+    {
+        addDataPort(new Port(nullptr, DataGraphic, 100u, QStringLiteral("Out 0"), OutputDirection));
+    }
+    void evaluate(NodeCache*, const EvaluationContext&) const override {}
 };
 
 class GraphPanelTest : public DiagramViewerTest
@@ -67,7 +103,7 @@ protected:
                                         [] { return static_cast<AbstractDiagram*>(new Diagram()); });
         registry->registerPluginPanel(GraphPanel::IdType, [] { return static_cast<Panel*>(new GraphPanel()); });
         if (registry->infoForNode(PanelNodeKind).id.isEmpty()) {
-            NodeInformation info([] { return static_cast<Node*>(new ViewerTestNode(0, 1)); });
+            NodeInformation info([] { return static_cast<Node*>(new PanelTestNode); });
             info.id = PanelNodeKind;
             info.title = QStringLiteral("Panel Test Node");
             info.categories = {PanelNodeCategory};

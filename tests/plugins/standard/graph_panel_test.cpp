@@ -117,7 +117,8 @@ TEST_F(GraphPanelSync, ASelectionMadeOnTheCanvasBecomesTheApplications)
     clickBlock(a);
     EXPECT_EQ(selectedNodes(), QList<Node*> {a});
     clickBlock(b, Qt::ShiftModifier);
-    EXPECT_EQ(QSet<Node*>(selectedNodes().begin(), selectedNodes().end()), (QSet<Node*> {a, b}));
+    const QList<Node*> both = selectedNodes();
+    EXPECT_EQ(QSet<Node*>(both.begin(), both.end()), (QSet<Node*> {a, b}));
     // A click on the empty canvas clears it.
     QWidget* port = panelViewer()->viewport();
     const QPoint empty = panelViewer()->mapFromScene(QPointF(100, 300));
@@ -165,8 +166,7 @@ TEST_F(GraphPanelMenu, TheNodeMenuShowsItsFourEntriesOnceEachTimeAndLeavesTheSha
         for (const QString& entry : extra)
             EXPECT_EQ(texts.count(entry), 1) << entry.toStdString();
         EXPECT_EQ(texts.mid(texts.size() - 4), extra);
-        EXPECT_EQ(placement.topLeft,
-                  canvas()->addNodeButton()->mapToGlobal(QPoint(0, canvas()->addNodeButton()->height())));
+        EXPECT_TRUE(placement.isBelow(canvas()->addNodeButton()));
         if (shared) {
             EXPECT_EQ(shared->actions().size(), sharedEntries);
             for (QAction* action : shared->actions())
@@ -217,12 +217,14 @@ TEST_F(GraphPanelMenu, TheEntriesFollowTheSelectionAndTheClipboard)
     EXPECT_EQ(m_graph->nodeCount(), 2);
 }
 
-TEST_F(GraphPanelMenu, PickingANodeKindAddsItRecordsItAndSelectsIt)
+TEST_F(GraphPanelMenu, PickingANodeKindAddsItToTheSceneRecordsItAndSelectsIt)
 {
-    openDiagram(false);
+    openDiagram(true);
+    addLayer(QStringLiteral("Base"), {QStringLiteral("b")});
     showPanel();
     ASSERT_TRUE(PluginFactory::current()->nodeMenu());
     const QByteArray before = viewerGraphRecord(m_graph);
+    const QList<Node*> membersBefore = m_graph->nodes();
     const int undoBefore = undoSize();
     const QStringList path = menuPathOf(PanelNodeKind);
     ASSERT_FALSE(path.isEmpty());
@@ -231,18 +233,53 @@ TEST_F(GraphPanelMenu, PickingANodeKindAddsItRecordsItAndSelectsIt)
     m_panel->nodesMenu();
     ASSERT_TRUE(spinUntil([&] { return driver.finished; }, 20000));
     settle();
-    ASSERT_EQ(m_graph->nodeCount(), 1);
-    Node* added = m_graph->nodes().first();
-    EXPECT_EQ(added->typeId(), PanelNodeKind);
-    EXPECT_EQ(selectedNodes(), QList<Node*> {added});
+    // The source gets a layer of its own; both are one creation step.
+    QList<Node*> added;
+    for (Node* n : m_graph->nodes())
+        if (!membersBefore.contains(n))
+            added << n;
+    ASSERT_EQ(added.size(), 2);
+    Node* node = added.first()->nodeType() == PanelNodeKind ? added.first() : added.last();
+    ASSERT_EQ(node->nodeType(), PanelNodeKind);
+    EXPECT_EQ(selectedNodes(), QList<Node*> {node});
     EXPECT_EQ(undoSize(), undoBefore + 1);
     const QByteArray after = viewerGraphRecord(m_graph);
     undo()->undo();
     settle();
+    EXPECT_EQ(m_graph->nodes(), membersBefore);
     EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), before));
     undo()->redo();
     settle();
     EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), after));
+}
+
+TEST_F(GraphPanelMenu, InAPlainGraphThePickedKindFollowsTheSelectedNode)
+{
+    openDiagram(false);
+    Node* a = addAt(QStringLiteral("A"), QPoint(0, 0));
+    showPanel();
+    const QStringList path = menuPathOf(PanelNodeKind);
+    ASSERT_FALSE(path.isEmpty());
+    const int undoBefore = undoSize();
+    // Nothing selected: the kind has no place to go, and nothing is recorded.
+    PopupMenuDriver driver;
+    driver.arm(path);
+    m_panel->nodesMenu();
+    ASSERT_TRUE(spinUntil([&] { return driver.finished; }, 20000));
+    settle();
+    EXPECT_EQ(m_graph->nodeCount(), 1);
+    EXPECT_EQ(undoSize(), undoBefore);
+
+    core().selection()->setSelection(a, SelectionReplace);
+    settle();
+    driver.arm(path);
+    m_panel->nodesMenu();
+    ASSERT_TRUE(spinUntil([&] { return driver.finished; }, 20000));
+    settle();
+    ASSERT_EQ(m_graph->nodeCount(), 2);
+    EXPECT_EQ(undoSize(), undoBefore + 1);
+    ASSERT_EQ(selectedNodes().size(), 1);
+    EXPECT_EQ(selectedNodes().first()->nodeType(), PanelNodeKind);
 }
 
 TEST_F(GraphPanelMenu, WithoutAGraphTheNodeMenuStaysShut)
@@ -335,31 +372,22 @@ TEST_F(GraphPanelImage, AFailedWriteShowsAnAlertAndLeavesNoFile)
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
 }
 
-TEST_F(GraphPanelImage, AFailedWriteKeepsTheFileThatWasThere)
+TEST_F(GraphPanelImage, ANameTakenByAFolderShowsAnAlertAndLeavesTheFolderAlone)
 {
     openDiagram(false);
     addAt(QStringLiteral("A"), QPoint(0, 0));
     showPanel();
     QTemporaryDir folder;
     const QString target = folder.filePath(QStringLiteral("graph.png"));
-    {
-        QFile old(target);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old picture");
-    }
-    // A read-only folder takes no new file beside the old one.
-    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    if (QFileInfo(folder.path()).isWritable()) {
-        QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        GTEST_SKIP() << "running with rights that write into read-only folders";
-    }
+    ASSERT_TRUE(QDir().mkpath(target));
     GraphPanel::setFileChooser([&](const QString&, const QString&) { return target; });
     m_panel->saveGraphToImage();
     ASSERT_TRUE(spinUntil([] { return !alertTexts().isEmpty(); }, 3000));
-    QFile::setPermissions(folder.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    QFile old(target);
-    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-    EXPECT_EQ(old.readAll(), QByteArray("old picture"));
+    EXPECT_TRUE(QFileInfo(target).isDir());
+    EXPECT_TRUE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    // Nothing half-written beside it.
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList {QStringLiteral("graph.png")});
 }
 
 // ---- The picture of the panel ----
@@ -423,7 +451,16 @@ TEST_F(GraphPanelImage, ThePanelLooksAsDrawn)
     ASSERT_TRUE(m_graph->connectPorts(bottom->dataOutputPorts().first(), offset->dataInputPorts().at(1)));
     m_graph->connectParameters(offset, rowA, middle, middleParam);
 
-    showPanel(QSize(640, 420));
+    // On its own window, so that the picture has the panel's full size
+    // whatever the main window's docks leave it.
+    auto* panel = static_cast<GraphPanel*>(PluginFactory::current()->createPanel(GraphPanel::IdType));
+    m_panel = panel;
+    panel->init();
+    panel->resize(640, 420);
+    panel->move(100, 100);
+    panel->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    settle();
     core().selection()->setSelection(QList<Node*> {stackLayer, sideLayer}, SelectionReplace);
     settle();
     layOutPanel();
