@@ -277,23 +277,22 @@ void Diagram::dragModeChanged(AbstractDiagram::DragMode mode)
 
 // ---- Edit operations ----
 
-void Diagram::diagramCopy()
+QList<Node*> Diagram::selectedNodes() const
 {
     Graph* shown = graph();
-    if (!shown)
-        return;
-    const QList<Node*> nodes = shown->selectedNodes();
-    if (nodes.isEmpty())
-        return;
-    GraphUtils::copyNodes(nodes);
+    return shown ? shown->selectedNodes() : QList<Node*>();
+}
+
+void Diagram::diagramCopy()
+{
+    const QList<Node*> nodes = selectedNodes();
+    if (!nodes.isEmpty())
+        GraphUtils::copyNodes(nodes);
 }
 
 void Diagram::diagramCut()
 {
-    Graph* shown = graph();
-    if (!shown)
-        return;
-    const QList<Node*> nodes = shown->selectedNodes();
+    const QList<Node*> nodes = selectedNodes();
     if (nodes.isEmpty())
         return;
     GraphUtils::copyNodes(nodes);

@@ -78,6 +78,8 @@ protected:
     void dragModeChanged(AbstractDiagram::DragMode mode) override;
 
 private:
+    // The shown graph's selected nodes; empty without a graph.
+    QList<Node*> selectedNodes() const;
     void setEditActionsEnabled(bool enabled);
     void updatePasteFromClipboard();
 

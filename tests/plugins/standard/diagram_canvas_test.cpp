@@ -249,14 +249,7 @@ TEST_F(DiagramCanvas, CutPutsTheSelectedNodesOnTheClipboardAndDeletesThemInOneSt
         in >> count;
         EXPECT_EQ(count, 3);
     }
-    const QByteArray after = viewerGraphRecord(m_graph);
-
-    undo()->undo();
-    settle();
-    EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), before));
-    undo()->redo();
-    settle();
-    EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), after));
+    expectUndoAndRedo(before);
 }
 
 TEST_F(DiagramCanvas, PasteIntoAPlainGraphAddsTheNodesAsOneStep)
@@ -275,13 +268,7 @@ TEST_F(DiagramCanvas, PasteIntoAPlainGraphAddsTheNodesAsOneStep)
     settle();
     EXPECT_EQ(m_graph->nodeCount(), 3);
     EXPECT_EQ(undoSize(), undoBefore + 1);
-    const QByteArray after = viewerGraphRecord(m_graph);
-    undo()->undo();
-    settle();
-    EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), before));
-    undo()->redo();
-    settle();
-    EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), after));
+    expectUndoAndRedo(before);
 }
 
 TEST_F(DiagramCanvas, PasteGoesIntoTheActiveLanesLayer)
@@ -364,13 +351,7 @@ TEST_F(DiagramCanvas, BackspaceAndDeleteAreThePanelsDeleteCommand)
     EXPECT_EQ(m_graph->nodes(), QList<Node*> {b});
     EXPECT_EQ(undoSize(), undoBefore + 1);
     EXPECT_EQ(panelScene()->blocks().size(), 1);
-    const QByteArray after = viewerGraphRecord(m_graph);
-    undo()->undo();
-    settle();
-    EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), before));
-    undo()->redo();
-    settle();
-    EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), after));
+    expectUndoAndRedo(before);
 }
 
 TEST_F(DiagramCanvas, WithoutAGraphTheEditsDoNothing)
@@ -470,6 +451,37 @@ TEST_F(DiagramCanvas, ImageShowsTheBlocksWithAMarginOfAHundredUnits)
     EXPECT_LE(firstX, 110);
     EXPECT_GE(firstY, 100);
     EXPECT_LE(firstY, 110);
+}
+
+} // namespace
+} // namespace krel::test
+
+namespace krel::test {
+namespace {
+
+// The keys pressed on the canvas of the active panel, as a person presses
+// them.
+TEST_F(DiagramCanvas, F2AndBackspacePressedOnTheCanvasRenameAndDelete)
+{
+    openDiagram(false);
+    Node* a = addAt(QStringLiteral("A"), QPoint(0, 0));
+    Node* b = addAt(QStringLiteral("B"), QPoint(220, 0));
+    showPanel();
+    core().gui()->activatePanel(m_panel);
+    clickBlock(a);
+    ASSERT_EQ(selectedNodes(), QList<Node*> {a});
+    QWidget* port = panelViewer()->viewport();
+    port->setFocus();
+
+    QTest::keyClick(port, Qt::Key_F2);
+    ASSERT_TRUE(answerRename(QStringLiteral("Keyed")));
+    settle();
+    EXPECT_EQ(a->name(), QStringLiteral("Keyed"));
+
+    port->setFocus();
+    QTest::keyClick(port, Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(m_graph->nodes(), QList<Node*> {b});
 }
 
 } // namespace

@@ -172,6 +172,19 @@ protected:
         settle();
     }
 
+    // Undoing the last step gives the graph's record `before` back byte
+    // for byte; redoing it gives the record from before the undo.
+    void expectUndoAndRedo(const QByteArray& before)
+    {
+        const QByteArray after = viewerGraphRecord(m_graph);
+        undo()->undo();
+        settle();
+        EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), before)) << "after undo";
+        undo()->redo();
+        settle();
+        EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), after)) << "after redo";
+    }
+
     // The panel's command whose action answers the key.
     QAction* panelCommandFor(const QKeySequence& key) const
     {

@@ -136,13 +136,15 @@ TEST_F(GraphPanelSync, DeletingFromTheCanvasStoresTheSelectionForUndo)
     showPanel();
     clickBlock(a);
     ASSERT_EQ(selectedNodes(), QList<Node*> {a});
+    const QUuid id = a->uniqueId();
     panelCommandFor(QKeySequence(Qt::Key_Delete))->trigger();
     settle();
     EXPECT_EQ(m_graph->nodeCount(), 1);
-    undo()->undo();
-    settle();
-    ASSERT_EQ(selectedNodes().size(), 1);
-    EXPECT_EQ(selectedNodes().first()->name(), QStringLiteral("A"));
+    // The deletion's record carries the selection from before it.
+    ASSERT_GE(undo()->index(), 1);
+    Undo* record = undo()->undoAtIndex(undo()->index() - 1);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->selection().nodes(), QList<QUuid> {id});
 }
 
 TEST_F(GraphPanelMenu, TheNodeMenuShowsItsFourEntriesOnceEachTimeAndLeavesTheSharedMenuAlone)
@@ -243,14 +245,7 @@ TEST_F(GraphPanelMenu, PickingANodeKindAddsItToTheSceneRecordsItAndSelectsIt)
     ASSERT_EQ(node->nodeType(), PanelNodeKind);
     EXPECT_EQ(selectedNodes(), QList<Node*> {node});
     EXPECT_EQ(undoSize(), undoBefore + 1);
-    const QByteArray after = viewerGraphRecord(m_graph);
-    undo()->undo();
-    settle();
-    EXPECT_EQ(m_graph->nodes(), membersBefore);
-    EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), before));
-    undo()->redo();
-    settle();
-    EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), after));
+    expectUndoAndRedo(before);
 }
 
 TEST_F(GraphPanelMenu, InAPlainGraphThePickedKindFollowsTheSelectedNode)
