@@ -8,7 +8,9 @@
 #include "studio/parameters/double_parameter.h"
 #include "studio/widgets/screenshot_compare.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QImageReader>
 #include <QTemporaryDir>
 
@@ -320,6 +322,38 @@ TEST_F(GraphPanelImage, CancellingTheSaveDialogWritesNothing)
     EXPECT_EQ(answer.caption, QStringLiteral("Save Image"));
     EXPECT_EQ(answer.filter, QStringLiteral("Image (*.png)"));
     EXPECT_TRUE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    EXPECT_TRUE(alertTexts().isEmpty());
+}
+
+TEST_F(GraphPanelImage, CancellingThePlatformsSaveDialogWritesNothing)
+{
+    openDiagram(false);
+    addAt(QStringLiteral("A"), QPoint(0, 0));
+    showPanel();
+    const QStringList filesBefore = QDir::current().entryList(QDir::Files);
+    // The dialog the program shows, answered with its Cancel once it is up.
+    QString caption;
+    QStringList filters;
+    QObject polls;
+    QElapsedTimer clock;
+    clock.start();
+    std::function<void()> poll = [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->isVisible()) {
+            if (clock.elapsed() < 20000)
+                QTimer::singleShot(20, &polls, poll);
+            return;
+        }
+        caption = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        dialog->reject();
+    };
+    QTimer::singleShot(20, &polls, poll);
+    m_panel->saveGraphToImage();
+    settle();
+    EXPECT_EQ(caption, QStringLiteral("Save Image"));
+    EXPECT_EQ(filters, QStringList {QStringLiteral("Image (*.png)")});
+    EXPECT_EQ(QDir::current().entryList(QDir::Files), filesBefore);
     EXPECT_TRUE(alertTexts().isEmpty());
 }
 
