@@ -231,6 +231,7 @@ TEST_F(DiagramCanvas, CutPutsTheSelectedNodesOnTheClipboardAndDeletesThemInOneSt
     Node* c = addAt(QStringLiteral("C"), QPoint(440, 0));
     Node* d = addAt(QStringLiteral("D"), QPoint(660, 0));
     showPanel();
+    layOutPanel();
     const QByteArray before = viewerGraphRecord(m_graph);
     core().selection()->setSelection(QList<Node*> {a, b, c}, SelectionReplace);
     settle();
@@ -261,6 +262,7 @@ TEST_F(DiagramCanvas, PasteIntoAPlainGraphAddsTheNodesAsOneStep)
     core().selection()->setSelection(a, SelectionReplace);
     settle();
     canvas()->diagramCopy();
+    layOutPanel();
     const QByteArray before = viewerGraphRecord(m_graph);
     const int undoBefore = undoSize();
 
@@ -342,6 +344,7 @@ TEST_F(DiagramCanvas, BackspaceAndDeleteAreThePanelsDeleteCommand)
     EXPECT_EQ(panelCommandFor(QKeySequence(Qt::Key_Delete)), canvas()->deleteAction());
     EXPECT_EQ(panelCommandFor(QKeySequence::Copy), canvas()->copyAction());
 
+    layOutPanel();
     const QByteArray before = viewerGraphRecord(m_graph);
     clickBlock(a);
     ASSERT_EQ(selectedNodes(), QList<Node*> {a});

@@ -173,15 +173,20 @@ protected:
     }
 
     // Undoing the last step gives the graph's record `before` back byte
-    // for byte; redoing it gives the record from before the undo.
+    // for byte; redoing it gives the record from before the undo. The
+    // lanes lay out first each time, as they have by the time a person
+    // acts again: laying out keeps block positions in node variables.
     void expectUndoAndRedo(const QByteArray& before)
     {
+        layOutPanel();
         const QByteArray after = viewerGraphRecord(m_graph);
         undo()->undo();
         settle();
+        layOutPanel();
         EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), before)) << "after undo";
         undo()->redo();
         settle();
+        layOutPanel();
         EXPECT_TRUE(sameRecord(viewerGraphRecord(m_graph), after)) << "after redo";
     }
 

@@ -227,6 +227,7 @@ TEST_F(GraphPanelMenu, PickingANodeKindAddsItToTheSceneRecordsItAndSelectsIt)
     addLayer(QStringLiteral("Base"), {QStringLiteral("b")});
     showPanel();
     ASSERT_TRUE(PluginFactory::current()->nodeMenu());
+    layOutPanel();
     const QByteArray before = viewerGraphRecord(m_graph);
     const QList<Node*> membersBefore = m_graph->nodes();
     const int undoBefore = undoSize();
