@@ -28,6 +28,7 @@
 #include "plugins/standard/commands/show_quickstart_command.h"
 #include "plugins/standard/commands/undo_step_command.h"
 #include "plugins/standard/commands/update_application.h"
+#include "plugins/standard/diagram/diagram.h"
 #include "plugins/standard/nodes/raster_from_file_node.h"
 #include "plugins/standard/nodes/raster_library_item_node.h"
 #include "plugins/standard/nodes/raster_to_pattern_node.h"
@@ -39,6 +40,7 @@
 #include "plugins/standard/nodes/raster_noise_node.h"
 #include "plugins/standard/panels/editor_state_saver.h"
 #include "plugins/standard/panels/general_settings_page.h"
+#include "plugins/standard/panels/graph_panel.h"
 #include "plugins/standard/panels/help_panel.h"
 #include "plugins/standard/panels/quick_toolbar.h"
 #include "plugins/standard/panels/scratch_settings_page.h"
@@ -143,12 +145,12 @@ const std::vector<StandardRow>& standardRows()
     static const std::vector<StandardRow> rows {
         {StandardRowKind::Tool, "krel.plugin.tool.layer", [](IPlugin& plugin) { plugin.registerTool(LayerTool::info()); }},
         {StandardRowKind::Tool, "krel.plugin.tool.gizmo", [](IPlugin& plugin) { plugin.registerTool(GizmoTool::info()); }},
-        {StandardRowKind::Diagram, "krel.core.diagram", nullptr}, // Diagram
+        {StandardRowKind::Diagram, "krel.core.diagram", [](IPlugin&) { registry()->registerPluginDiagram(QByteArrayLiteral("krel.core.diagram"), [] { return static_cast<AbstractDiagram*>(new Diagram()); }); }},
         {StandardRowKind::ProjectPlugin, "krel.plugin.node.state_saver", [](IPlugin&) { registry()->registerPluginProject(EditorStateSaver::PluginIdType, [] { return static_cast<ProjectPlugin*>(new EditorStateSaver()); }); }},
         {StandardRowKind::SettingsPage, "krel.core.settings.general", [](IPlugin&) { registerSettingsPage(GeneralSettingsPage::PageId, [] { return static_cast<SettingsPage*>(new GeneralSettingsPage()); }, 100000); }},
         {StandardRowKind::SettingsPage, "krel.core.settings.scratch", [](IPlugin&) { registerSettingsPage(ScratchSettingsPage::PageId, [] { return static_cast<SettingsPage*>(new ScratchSettingsPage()); }, 0); }},
         {StandardRowKind::Panel, "krel.panel.library", [](IPlugin&) { registry()->registerPluginPanel(LibraryPanel::IdType, [] { return static_cast<Panel*>(new LibraryPanel()); }); }},
-        {StandardRowKind::Panel, "krel.panel.graph", nullptr}, // GraphPanel
+        {StandardRowKind::Panel, "krel.panel.graph", [](IPlugin&) { registry()->registerPluginPanel(GraphPanel::IdType, [] { return static_cast<Panel*>(new GraphPanel()); }); }},
         {StandardRowKind::Panel, "krel.panel.parameter-editor", [](IPlugin&) { registry()->registerPluginPanel(ParameterEditor::IdType, [] { return static_cast<Panel*>(new ParameterEditor()); }); }},
         {StandardRowKind::Panel, "krel.panel.material-editor", [](IPlugin&) { registry()->registerPluginPanel(MaterialEditor::IdType, [] { return static_cast<Panel*>(new MaterialEditor()); }); }},
         {StandardRowKind::Panel, "krel.panel.time_controls", [](IPlugin&) { registry()->registerPluginPanel(TimePanel::IdType, [] { return static_cast<Panel*>(new TimePanel()); }); }},
