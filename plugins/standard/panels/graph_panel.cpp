@@ -8,6 +8,7 @@
 #include "studio/core/core.h"
 #include "studio/core/krel_core.h"
 #include "studio/core/logging.h"
+#include "studio/gui/create_node_menu.h"
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
