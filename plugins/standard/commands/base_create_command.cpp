@@ -104,6 +104,17 @@ QModelIndex BaseCreateCommand::createItem(LibraryItem* item) const
     return selectNew(item);
 }
 
+void BaseCreateCommand::editName(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return;
+    LibraryPanel* shown = panel();
+    if (!shown || shown->model() != index.model())
+        shown = activeLibraryPanel();
+    if (shown && shown->model() == index.model())
+        shown->tree()->edit(index);
+}
+
 // ---- create folder ----------------------------------------------------------------------
 
 const QByteArray CreateFolder::IdType = QByteArrayLiteral("krel.plugin.command.library.create_folder");

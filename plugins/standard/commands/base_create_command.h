@@ -39,6 +39,9 @@ public:
     QModelIndex createNode(Node* node) const;
     // The item (which the library then owns) in `folder()`, as above.
     QModelIndex createItem(LibraryItem* item) const;
+    // Opens the new row's name for editing in the tree that shows it; an
+    // invalid index opens nothing.
+    void editName(const QModelIndex& index) const;
 
 private:
     static LibraryPanel* activeLibraryPanel();
