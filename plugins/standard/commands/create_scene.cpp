@@ -3,15 +3,9 @@
 #include "plugins/standard/commands/command_context.h"
 
 #include "studio/core/krel_core.h"
-#include "studio/document/graph_session.h"
-#include "studio/document/graph_session_manager.h"
-#include "studio/document/library.h"
-#include "studio/document/project.h"
-#include "studio/document/scene.h"
 #include "studio/gui/create_scene_dialog.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/gui/main_window.h"
-#include "studio/parameters/graph_address.h"
 
 namespace krel {
 
@@ -38,20 +32,7 @@ int CreateScene::execute(const CommandContext& context) const
 
 void CreateScene::dialogFinished(Scene* scene)
 {
-    if (!scene)
-        return;
-    KrelCore* core = KrelCore::instance();
-    if (!Project::current() && core)
-        core->openProject(new Project(false));
-    if (!Project::current() || !Project::current()->library()) {
-        // Nothing can own the scene.
-        delete scene;
-        return;
-    }
-    createNode(scene);
-    if (GraphSessionManager* sessions = core ? core->sessions() : nullptr)
-        if (GraphSession* session = sessions->createSession(GraphAddress(scene)))
-            session->makeActive();
+    addAndOpenScene(scene);
 }
 
 } // namespace krel

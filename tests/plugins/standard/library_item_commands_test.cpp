@@ -22,6 +22,7 @@
 #include "studio/document/raster_scene.h"
 #include "studio/gui/alert_pop_over.h"
 #include "studio/gui/create_scene_dialog.h"
+#include "studio/gui/main_window.h"
 #include "studio/nodes/graphic_scene.h"
 #include "studio/nodes/instance_node.h"
 #include "studio/nodes/node_library_item.h"
@@ -89,6 +90,8 @@ protected:
         Command* found = menus->findCommand(id);
         return found ? found : menus->createCommand(id);
     }
+    // Runs the command as its action runs it, from the active panel.
+    int run(const QByteArray& id) { return runWith(id, {}); }
     int runWith(const QByteArray& id, const QHash<QString, QVariant>& arguments)
     {
         Command* found = anyCommand(id);
@@ -299,6 +302,7 @@ TEST_F(LibraryItemCommands, APngNamedByPathBecomesAnOpenedRasterSceneAt72Dpi)
     image.fill(QColor(200, 30, 30, 180));
     ASSERT_TRUE(image.save(png));
     ASSERT_EQ(core().project(), nullptr);
+    QSettings().setValue(QStringLiteral("app/importpath"), QDir::homePath());
 
     EXPECT_EQ(runWith(CreateRasterFromImage::IdType, {{QStringLiteral("path"), QStringList {png}}}), 2);
     ASSERT_NE(core().project(), nullptr);
@@ -321,8 +325,8 @@ TEST_F(LibraryItemCommands, APngNamedByPathBecomesAnOpenedRasterSceneAt72Dpi)
     const QList<LibraryItem*> scenes = ofType(root(), NodeLibraryItem::TypeId);
     ASSERT_EQ(scenes.size(), 1);
     EXPECT_EQ(static_cast<NodeLibraryItem*>(scenes.first())->node(), scene);
-    // The "importpath" is the dialog's alone.
-    EXPECT_TRUE(remembered(QStringLiteral("importpath")).isEmpty());
+    // Only a file chosen in the dialog moves the remembered folder.
+    EXPECT_EQ(remembered(QStringLiteral("importpath")), QDir::homePath());
 }
 
 // ---- library files ----------------------------------------------------------------------------

@@ -8,8 +8,6 @@
 
 #include "support/log_capture.h"
 
-#include "plugins/standard/panels/graph_panel.h"
-
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/port.h"
 #include "studio/graph/serialized_node.h"
@@ -68,6 +66,13 @@ protected:
                 found.append(n);
         return found;
     }
+    Node* named(const QString& name) const
+    {
+        for (Node* n : m_scene->nodes())
+            if (n->name() == name)
+                return n;
+        return nullptr;
+    }
     static int layerCount(Graph* graph)
     {
         int count = 0;
@@ -106,6 +111,10 @@ TEST_F(GraphCommands, PackagingTheMiddleNodePutsAnInstanceInItsPlaceAndKeepsTheP
     ASSERT_NE(viewport(), nullptr);
     ASSERT_TRUE(evaluated());
     const QImage picture = canvasImage();
+    ASSERT_NE(picture.pixel(at(point_d(100, 75))), picture.pixel(QPoint(2, 2))) << "the rectangle shows";
+    // The moved node is deleted from the source graph: keep what names it.
+    const QString bName = b->name();
+    const QUuid bId = b->uniqueId();
     select({b});
     const QByteArray before = beforeRecord();
 
@@ -130,8 +139,8 @@ TEST_F(GraphCommands, PackagingTheMiddleNodePutsAnInstanceInItsPlaceAndKeepsTheP
     ASSERT_EQ(inputs.size(), 1);
     ASSERT_EQ(moved.size(), 1);
     ASSERT_EQ(outputs.size(), 1);
-    EXPECT_EQ(moved.first()->name(), b->name());
-    EXPECT_NE(moved.first()->uniqueId(), b->uniqueId());
+    EXPECT_EQ(moved.first()->name(), bName);
+    EXPECT_NE(moved.first()->uniqueId(), bId);
     EXPECT_EQ(inputs.first()->nextNode(0), moved.first());
     EXPECT_EQ(moved.first()->nextNode(0), outputs.first());
     // One layer holds all three; the read's own layer is not left behind.
@@ -150,6 +159,8 @@ TEST_F(GraphCommands, ASelectedRunIsPackagedFromItsFirstNodeWhicheverWasSelected
     ASSERT_NE(viewport(), nullptr);
     ASSERT_TRUE(evaluated());
     const QImage picture = canvasImage();
+    const QString bName = abcd[1]->name();
+    const QString cName = abcd[2]->name();
     select({abcd[2], abcd[1]});
     const QByteArray before = beforeRecord();
 
@@ -165,10 +176,10 @@ TEST_F(GraphCommands, ASelectedRunIsPackagedFromItsFirstNodeWhicheverWasSelected
     ASSERT_NE(inputs, nullptr);
     Node* first = inputs->nextNode(0);
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->name(), abcd[1]->name());
+    EXPECT_EQ(first->name(), bName);
     Node* second = first->nextNode(0);
     ASSERT_NE(second, nullptr);
-    EXPECT_EQ(second->name(), abcd[2]->name());
+    EXPECT_EQ(second->name(), cName);
     ASSERT_NE(second->nextNode(0), nullptr);
     EXPECT_EQ(second->nextNode(0)->nodeType(), GraphOutputsNode::IdType);
     EXPECT_EQ(canvasImage(), picture);
@@ -195,7 +206,6 @@ TEST_F(GraphCommands, CuttingOneNodeCutsItsWholeLayerAndPastingBringsItBack)
     openScene(true, 300, 200);
     const QList<Node*> cut = chain({40, 30, 120, 100}, {kTransform}, QStringLiteral("Cut"));
     Layer* kept = rectLayer({150, 100, 250, 180}, QStringLiteral("Kept"));
-    Layer* gone = cut.first()->layer();
     ASSERT_NE(viewport(), nullptr);
     ASSERT_TRUE(evaluated());
     select({cut[1]});
@@ -205,24 +215,23 @@ TEST_F(GraphCommands, CuttingOneNodeCutsItsWholeLayerAndPastingBringsItBack)
     const QMimeData* clip = QApplication::clipboard()->mimeData(QClipboard::Clipboard);
     ASSERT_NE(clip, nullptr);
     EXPECT_TRUE(clip->hasFormat(QStringLiteral("application/x-krelserializednode")));
-    EXPECT_EQ(m_scene->findNodeByName(QStringLiteral("Cut")), nullptr);
-    EXPECT_EQ(m_scene->findNodeByName(QStringLiteral("Cut1")), nullptr);
-    EXPECT_EQ(m_scene->findNodeByName(QStringLiteral("Cut content")), nullptr);
-    EXPECT_EQ(m_scene->findNodeByName(QStringLiteral("Kept")), kept);
-    Q_UNUSED(gone)
+    EXPECT_EQ(named(QStringLiteral("Cut")), nullptr);
+    EXPECT_EQ(named(QStringLiteral("Cut1")), nullptr);
+    EXPECT_EQ(named(QStringLiteral("Cut content")), nullptr);
+    EXPECT_EQ(named(QStringLiteral("Kept")), kept);
     const QByteArray after = record();
     expectRoundTrip(before, after);
 
     const QList<Node*> pasted = GraphUtils::pasteNodes(nullptr, m_scene);
     settle();
     EXPECT_EQ(pasted.size(), 3);
-    Node* layer = m_scene->findNodeByName(QStringLiteral("Cut"));
+    Node* layer = named(QStringLiteral("Cut"));
     ASSERT_NE(layer, nullptr);
     EXPECT_TRUE(layer->attributes() & Node::LayerAttribute);
-    Node* modifier = m_scene->findNodeByName(QStringLiteral("Cut1"));
+    Node* modifier = named(QStringLiteral("Cut1"));
     ASSERT_NE(modifier, nullptr);
     EXPECT_EQ(modifier->layer(), layer);
-    EXPECT_EQ(modifier->previousNode(0), m_scene->findNodeByName(QStringLiteral("Cut content")));
+    EXPECT_EQ(modifier->previousNode(0), named(QStringLiteral("Cut content")));
 }
 
 TEST_F(GraphCommands, CuttingWithNothingSelectedChangesNothing)
@@ -249,9 +258,8 @@ TEST_F(GraphCommands, FramingSelectedBlocksLogsAndAsksTheGraphPanel)
     select({ab[1]});
     Command* frame = command(kFrame);
     ASSERT_NE(frame, nullptr);
-    auto panel = std::unique_ptr<Panel>(PluginFactory::current()->createPanel(GraphPanel::IdType));
-    if (!panel)
-        panel = std::make_unique<GraphPanel>();
+    // The module's graph panel, when it registers one.
+    auto panel = std::unique_ptr<Panel>(PluginFactory::current()->createPanel(QByteArrayLiteral("krel.panel.graph")));
     CommandContext context;
     context.core = &core();
     context.selection = core().selection();
