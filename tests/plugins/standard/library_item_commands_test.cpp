@@ -175,7 +175,7 @@ TEST_F(LibraryItemCommands, ColourAndGradientGoWhereTheUserWorksAndOpenTheirName
         SCOPED_TRACE(row.name.toStdString());
         openProject();
         FolderItem* f = folder(QStringLiteral("F"));
-        ColorItem* inside = color(QStringLiteral("Inside"), f);
+        LibraryItem* inside = library()->addItem(new MaterialItem(QStringLiteral("Inside")), f);
         ASSERT_NE(showPanel(), nullptr);
 
         clickRow(f);
@@ -317,7 +317,9 @@ TEST_F(LibraryItemCommands, APngNamedByPathBecomesAnOpenedRasterSceneAt72Dpi)
     EXPECT_EQ(scene->height(), 10);
     EXPECT_EQ(scene->dpi(), 72);
     EXPECT_TRUE(scene->isTransparent());
-    EXPECT_EQ(scene->name(), rasters.first()->name());
+    // Named after the item; the scene's own library item then makes the
+    // name unique beside it.
+    EXPECT_TRUE(scene->name().startsWith(rasters.first()->name())) << scene->name().toStdString();
     int instances = 0;
     for (Node* node : scene->nodes())
         instances += node->nodeType() == InstanceNode::IdType ? 1 : 0;
