@@ -47,11 +47,38 @@ protected:
         layer->setRenderNode(static_cast<SceneNode*>(nodes.last()), 0);
         return nodes;
     }
+    // The canvas without the selection's decoration.
     QImage canvasImage()
     {
         hover(QPoint(2, 2));
         settle();
         return m_canvas->grab().toImage();
+    }
+    // The instance's content evaluates in passes of its own: the canvas
+    // may show the picture a few passes after the graph is clean.
+    bool showsAgain(const QImage& picture)
+    {
+        // The selection's outline is not the scene's picture.
+        core().selection()->clearSelection();
+        settle();
+        QImage last;
+        const bool same = spinUntil(
+            [&] {
+                evaluated();
+                last = canvasImage();
+                return last == picture;
+            },
+            5000);
+        if (!same) {
+            int differing = 0;
+            for (int y = 0; y < picture.height() && y < last.height(); ++y)
+                for (int x = 0; x < picture.width() && x < last.width(); ++x)
+                    differing += picture.pixel(x, y) != last.pixel(x, y) ? 1 : 0;
+            ADD_FAILURE() << differing << " pixels differ; the rectangle's centre shows "
+                          << std::hex << last.pixel(at(point_d(100, 75))) << " for "
+                          << picture.pixel(at(point_d(100, 75)));
+        }
+        return same;
     }
     void select(const QList<Node*>& nodes)
     {
@@ -110,6 +137,7 @@ TEST_F(GraphCommands, PackagingTheMiddleNodePutsAnInstanceInItsPlaceAndKeepsTheP
     Node* c = abc[2];
     ASSERT_NE(viewport(), nullptr);
     ASSERT_TRUE(evaluated());
+    core().selection()->clearSelection();
     const QImage picture = canvasImage();
     ASSERT_NE(picture.pixel(at(point_d(100, 75))), picture.pixel(QPoint(2, 2))) << "the rectangle shows";
     // The moved node is deleted from the source graph: keep what names it.
@@ -148,7 +176,7 @@ TEST_F(GraphCommands, PackagingTheMiddleNodePutsAnInstanceInItsPlaceAndKeepsTheP
     EXPECT_EQ(moved.first()->layer(), inputs.first()->layer());
     EXPECT_EQ(outputs.first()->layer(), inputs.first()->layer());
 
-    EXPECT_EQ(canvasImage(), picture) << "the scene renders the same pixels";
+    EXPECT_TRUE(showsAgain(picture)) << "the scene renders the same pixels";
     expectRoundTrip(before, record());
 }
 
@@ -158,6 +186,7 @@ TEST_F(GraphCommands, ASelectedRunIsPackagedFromItsFirstNodeWhicheverWasSelected
     const QList<Node*> abcd = chain({40, 30, 160, 120}, {kTransform, kMaterial, kTransform}, QStringLiteral("L"));
     ASSERT_NE(viewport(), nullptr);
     ASSERT_TRUE(evaluated());
+    core().selection()->clearSelection();
     const QImage picture = canvasImage();
     const QString bName = abcd[1]->name();
     const QString cName = abcd[2]->name();
@@ -182,7 +211,7 @@ TEST_F(GraphCommands, ASelectedRunIsPackagedFromItsFirstNodeWhicheverWasSelected
     EXPECT_EQ(second->name(), cName);
     ASSERT_NE(second->nextNode(0), nullptr);
     EXPECT_EQ(second->nextNode(0)->nodeType(), GraphOutputsNode::IdType);
-    EXPECT_EQ(canvasImage(), picture);
+    EXPECT_TRUE(showsAgain(picture));
     expectRoundTrip(before, record());
 }
 
