@@ -8,6 +8,7 @@
 
 #include "support/log_capture.h"
 
+#include "studio/document/raster_scene.h"
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/port.h"
 #include "studio/graph/serialized_node.h"
@@ -36,7 +37,10 @@ protected:
     // the built-in vector kinds, the last one rendering.
     QList<Node*> chain(const bounds_d& r, const QList<QByteArray>& modifiers, const QString& name)
     {
-        Layer* layer = rectLayer(r, name);
+        return extend(rectLayer(r, name), modifiers, name);
+    }
+    QList<Node*> extend(Layer* layer, const QList<QByteArray>& modifiers, const QString& name)
+    {
         QList<Node*> nodes {layer->renderNode(0)};
         for (const QByteArray& kind : modifiers) {
             Node* node = PluginFactory::current()->createNode(kind, true);
@@ -212,6 +216,47 @@ TEST_F(GraphCommands, ASelectedRunIsPackagedFromItsFirstNodeWhicheverWasSelected
     ASSERT_NE(second->nextNode(0), nullptr);
     EXPECT_EQ(second->nextNode(0)->nodeType(), GraphOutputsNode::IdType);
     EXPECT_TRUE(showsAgain(picture));
+    expectRoundTrip(before, record());
+}
+
+TEST_F(GraphCommands, RasterNodesGoIntoARasterPackageAndOtherSelectedNodesMoveAlongUnwired)
+{
+    openScene(false, 200, 150);
+    const QList<Node*> ab = extend(rasterLayer(60, 40, point_d(30, 30), QStringLiteral("L")),
+                                   {QByteArrayLiteral("krel.plugin.node.raster.invert")}, QStringLiteral("L"));
+    Layer* other = rasterLayer(30, 30, point_d(120, 90), QStringLiteral("Other"));
+    Node* loose = other->renderNode(0);
+    ASSERT_NE(ab[1], nullptr);
+    ASSERT_NE(viewport(), nullptr);
+    ASSERT_TRUE(evaluated());
+    const QString looseName = loose->name();
+    select({ab[1], loose});
+    const QByteArray before = beforeRecord();
+
+    EXPECT_EQ(run(kPackage), 2);
+    ASSERT_TRUE(evaluated());
+    const QList<Node*> instances = ofKind(m_scene, InstanceNode::IdType);
+    ASSERT_EQ(instances.size(), 1);
+    EXPECT_EQ(ab[0]->nextNode(0), instances.first());
+    Scene* package = packageOf(instances.first());
+    ASSERT_NE(package, nullptr);
+    EXPECT_NE(dynamic_cast<RasterScene*>(package), nullptr);
+    Node* inputs = ofKind(package, GraphInputsNode::IdType).value(0);
+    ASSERT_NE(inputs, nullptr);
+    Node* moved = inputs->nextNode(0);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->nodeType(), QByteArrayLiteral("krel.plugin.node.raster.invert"));
+    ASSERT_NE(moved->nextNode(0), nullptr);
+    EXPECT_EQ(moved->nextNode(0)->nodeType(), GraphOutputsNode::IdType);
+    // The node outside the chain came along, in the one layer, unwired.
+    Node* along = nullptr;
+    for (Node* n : package->nodes())
+        if (n->name() == looseName)
+            along = n;
+    ASSERT_NE(along, nullptr);
+    EXPECT_EQ(along->layer(), inputs->layer());
+    EXPECT_EQ(along->nextNode(0), nullptr);
+    EXPECT_EQ(layerCount(package), 1);
     expectRoundTrip(before, record());
 }
 
