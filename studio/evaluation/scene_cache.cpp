@@ -513,6 +513,12 @@ void SceneCache::detach(LayerCache* cache, LayerCache* parent)
 
 // ---- Events ----
 
+void SceneCache::destroy()
+{
+    m_d->scene = nullptr;
+    GraphCache::destroy();
+}
+
 void SceneCache::receiveEvent(int code, void* sender, void* a, void* b)
 {
     GraphCache::receiveEvent(code, sender, a, b);

@@ -394,6 +394,34 @@ TEST_F(LibraryItemCommands, ExportedItemsComeBackWithFreshIdsAndTheFoldersAreRem
     EXPECT_EQ(QDir(image.directory), QDir(m_files.path()));
 }
 
+TEST_F(LibraryItemCommands, CancelledLibraryFileDialogsChangeNothingAndRememberNoFolder)
+{
+    openProject();
+    ColorItem* a = color(QStringLiteral("A"));
+    ASSERT_NE(showPanel(), nullptr);
+    QTemporaryDir elsewhere;
+    QSettings().setValue(QStringLiteral("app/importpath"), elsewhere.path());
+    QSettings().setValue(QStringLiteral("app/exportpath"), elsewhere.path());
+    const QStringList names = this->names(root());
+    const QList<std::pair<QByteArray, QString>> rows {{ExportItems::IdType, QStringLiteral("Export Items")},
+                                                      {ImportItems::IdType, QStringLiteral("Import Items")}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.second.toStdString());
+        clickRow(a);
+        FileDialogAnswer cancelled;
+        cancelled.arm({});
+        EXPECT_EQ(run(row.first), 2);
+        ASSERT_TRUE(cancelled.seen);
+        EXPECT_EQ(cancelled.caption, row.second);
+        EXPECT_EQ(QDir(cancelled.directory), QDir(elsewhere.path()));
+        EXPECT_EQ(this->names(root()), names);
+        EXPECT_EQ(remembered(QStringLiteral("importpath")), elsewhere.path());
+        EXPECT_EQ(remembered(QStringLiteral("exportpath")), elsewhere.path());
+        EXPECT_FALSE(core().gui()->isObscured());
+        EXPECT_FALSE(core().gui()->isLocked());
+    }
+}
+
 TEST_F(LibraryItemCommands, AFileTheLibraryCannotWriteOrReadIsNamedInAnAlert)
 {
     openProject();

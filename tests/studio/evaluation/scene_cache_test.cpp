@@ -285,6 +285,17 @@ TEST(SceneCache, ACacheOutlivingItsSceneNoLongerReadsIt)
     EXPECT_EQ(sceneCache->scene(), nullptr);
     sceneCache->markDirty(0x100);
     EXPECT_NE(sceneCache->dirtyType(), 0u);
+
+    // Destroyed first (the instance that held it went), its scene deleted
+    // after, the pass ending last.
+    auto* content = new RasterScene();
+    content->initGraph(40, 30, RGBA8);
+    std::unique_ptr<NodeCache> held(content->createCache(nullptr));
+    held->destroy();
+    content->destroy();
+    delete content;
+    EXPECT_EQ(static_cast<SceneCache*>(held.get())->scene(), nullptr);
+    held->markDirty(0x100);
 }
 
 } // namespace scene_cache_test
