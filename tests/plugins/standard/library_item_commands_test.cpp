@@ -329,6 +329,18 @@ TEST_F(LibraryItemCommands, APngNamedByPathBecomesAnOpenedRasterSceneAt72Dpi)
     EXPECT_EQ(static_cast<NodeLibraryItem*>(scenes.first())->node(), scene);
     // Only a file chosen in the dialog moves the remembered folder.
     EXPECT_EQ(remembered(QStringLiteral("importpath")), QDir::homePath());
+
+    // Chosen in the dialog, the file's folder is remembered and its scene
+    // opened in turn.
+    FileDialogAnswer chosen;
+    chosen.arm({png});
+    EXPECT_EQ(runWith(CreateRasterFromImage::IdType, {}), 2);
+    ASSERT_TRUE(chosen.seen);
+    EXPECT_EQ(remembered(QStringLiteral("importpath")), m_files.path());
+    EXPECT_EQ(ofType(root(), InternalRasterItem::TypeId).size(), 2);
+    ASSERT_NE(core().sessions()->activeSession(), nullptr);
+    EXPECT_NE(core().sessions()->activeSession()->graph(), scene);
+    EXPECT_NE(dynamic_cast<RasterScene*>(core().sessions()->activeSession()->graph()), nullptr);
 }
 
 // ---- library files ----------------------------------------------------------------------------
