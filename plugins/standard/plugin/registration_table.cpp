@@ -9,17 +9,27 @@
 #include "plugins/standard/commands/component_grow_selection.h"
 #include "plugins/standard/commands/component_selection_command.h"
 #include "plugins/standard/commands/component_shrink_selection.h"
+#include "plugins/standard/commands/create_color.h"
+#include "plugins/standard/commands/create_gradient.h"
 #include "plugins/standard/commands/create_layer.h"
+#include "plugins/standard/commands/create_pattern.h"
+#include "plugins/standard/commands/create_raster_from_image.h"
+#include "plugins/standard/commands/create_scene.h"
 #include "plugins/standard/commands/crop_scene_to_selection.h"
+#include "plugins/standard/commands/cut_nodes.h"
 #include "plugins/standard/commands/distribute_layer_command.h"
 #include "plugins/standard/commands/duplicate_to_linked_null.h"
 #include "plugins/standard/commands/edit_user_parameters.h"
 #include "plugins/standard/commands/expand_all_folders.h"
 #include "plugins/standard/commands/explode_layer_command.h"
+#include "plugins/standard/commands/export_items.h"
+#include "plugins/standard/commands/frame_selected_blocks.h"
 #include "plugins/standard/commands/group_layers_command.h"
 #include "plugins/standard/commands/import_asset.h"
+#include "plugins/standard/commands/import_items.h"
 #include "plugins/standard/commands/layers_to_graph_command.h"
 #include "plugins/standard/commands/new_project.h"
+#include "plugins/standard/commands/package_nodes_command.h"
 #include "plugins/standard/commands/paste_item.h"
 #include "plugins/standard/commands/quit_application.h"
 #include "plugins/standard/commands/rename_layer.h"
@@ -181,20 +191,20 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Command, "krel.plugin.command.about", [](IPlugin&) { registry()->registerPluginCommand(AboutCommand::IdType, &AboutCommand::create); }},
         {StandardRowKind::Command, "krel.plugin.command.show_quickstart", [](IPlugin&) { registry()->registerPluginCommand(ShowQuickstartCommand::IdType, &ShowQuickstartCommand::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.create_raster", [](IPlugin&) { registry()->registerPluginCommand(CreateRaster::IdType, &CreateRaster::create); }},
-        {StandardRowKind::Command, "krel.plugin.command.library.create_raster_from_image", nullptr}, // CreateRasterFromImage
-        {StandardRowKind::Command, "krel.plugin.command.library.create_scene", nullptr}, // CreateScene
+        {StandardRowKind::Command, "krel.plugin.command.library.create_raster_from_image", [](IPlugin&) { registry()->registerPluginCommand(CreateRasterFromImage::IdType, &CreateRasterFromImage::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.library.create_scene", [](IPlugin&) { registry()->registerPluginCommand(CreateScene::IdType, &CreateScene::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.create_folder", [](IPlugin&) { registry()->registerPluginCommand(CreateFolder::IdType, &CreateFolder::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.create_material", [](IPlugin&) { registry()->registerPluginCommand(CreateMaterial::IdType, &CreateMaterial::create); }},
-        {StandardRowKind::Command, "krel.plugin.command.library.create_color", nullptr}, // CreateColor
-        {StandardRowKind::Command, "krel.plugin.command.library.create_gradient", nullptr}, // CreateGradient
-        {StandardRowKind::Command, "krel.plugin.command.library.create_pattern", nullptr}, // CreatePattern
+        {StandardRowKind::Command, "krel.plugin.command.library.create_color", [](IPlugin&) { registry()->registerPluginCommand(CreateColor::IdType, &CreateColor::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.library.create_gradient", [](IPlugin&) { registry()->registerPluginCommand(CreateGradient::IdType, &CreateGradient::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.library.create_pattern", [](IPlugin&) { registry()->registerPluginCommand(CreatePattern::IdType, &CreatePattern::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.move_to_folder", [](IPlugin&) { registry()->registerPluginCommand(MovetoFolder::IdType, &MovetoFolder::create); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.close_graph", nullptr}, // CloseGraph
         {StandardRowKind::Command, "krel.plugin.command.library.import_asset", [](IPlugin&) { registry()->registerPluginCommand(ImportAsset::IdType, &ImportAsset::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.edit_item", [](IPlugin&) { registry()->registerPluginCommand(EditItem::IdType, &EditItem::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.delete_item", [](IPlugin&) { registry()->registerPluginCommand(DeleteItem::IdType, &DeleteItem::create); }},
-        {StandardRowKind::Command, "krel.plugin.command.library.import_items", nullptr}, // ImportItems
-        {StandardRowKind::Command, "krel.plugin.command.library.export_items", nullptr}, // ExportItems
+        {StandardRowKind::Command, "krel.plugin.command.library.import_items", [](IPlugin&) { registry()->registerPluginCommand(ImportItems::IdType, &ImportItems::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.library.export_items", [](IPlugin&) { registry()->registerPluginCommand(ExportItems::IdType, &ExportItems::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.duplicate_item", [](IPlugin&) { registry()->registerPluginCommand(DuplicateItem::IdType, &DuplicateItem::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.cut_item", [](IPlugin&) { registry()->registerPluginCommand(CutItem::IdType, &CutItem::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.copy_item", [](IPlugin&) { registry()->registerPluginCommand(CopyItem::IdType, &CopyItem::create); }},
@@ -214,7 +224,7 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Command, "krel.plugin.command.graph.group_layers", [](IPlugin&) { registry()->registerPluginCommand(GroupLayersCommand::IdType, [](CommandContainer* container) -> Command* { return new GroupLayersCommand(container); }); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.layers_to_graph", [](IPlugin&) { registry()->registerPluginCommand(LayersToGraphCommand::IdType, [](CommandContainer* container) -> Command* { return new LayersToGraphCommand(container); }); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.copy_nodes", nullptr}, // CopyNodes
-        {StandardRowKind::Command, "krel.plugin.command.graph.cut_nodes", nullptr}, // CutNodes
+        {StandardRowKind::Command, "krel.plugin.command.graph.cut_nodes", [](IPlugin&) { registry()->registerPluginCommand(CutNodes::IdType, &CutNodes::create); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.paste_nodes", nullptr}, // PasteNodes
         {StandardRowKind::Command, "krel.plugin.command.graph.duplicate_nodes", nullptr}, // DuplicateNodes
         {StandardRowKind::Command, "krel.plugin.command.graph.duplicate_to_linked", [](IPlugin&) { registry()->registerPluginCommand(DuplicateToLinkedNull::IdType, [](CommandContainer* container) -> Command* { return new DuplicateToLinkedNull(container); }); }},
@@ -224,11 +234,11 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Command, "krel.plugin.command.viewport.select_span_mode", [](IPlugin&) { registry()->registerPluginCommand(SpanModeCommand::IdType, &SpanModeCommand::create); }},
         {StandardRowKind::Command, "krel.plugin.command.viewport.select_path_mode", [](IPlugin&) { registry()->registerPluginCommand(PathModeCommand::IdType, &PathModeCommand::create); }},
         {StandardRowKind::Command, "krel.plugin.command.bake_layer", [](IPlugin&) { registry()->registerPluginCommand(BakeLayerCommand::IdType, [](CommandContainer* container) -> Command* { return new BakeLayerCommand(container); }); }},
-        {StandardRowKind::Command, "krel.plugin.command.graph.package_nodes", nullptr}, // PackageNodesCommand
+        {StandardRowKind::Command, "krel.plugin.command.graph.package_nodes", [](IPlugin&) { registry()->registerPluginCommand(PackageNodesCommand::IdType, &PackageNodesCommand::create); }},
         {StandardRowKind::Command, "krel.plugin.command.layer.explode", [](IPlugin&) { registry()->registerPluginCommand(ExplodeLayerCommand::IdType, [](CommandContainer* container) -> Command* { return new ExplodeLayerCommand(container); }); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.select_all_blocks", nullptr}, // SelectAllBlocks
         {StandardRowKind::Command, "krel.plugin.command.graph.frame_all_blocks", nullptr}, // FrameAllBlocks
-        {StandardRowKind::Command, "krel.plugin.command.graph.frame_selected_blocks", nullptr}, // FrameSelectedBlocks
+        {StandardRowKind::Command, "krel.plugin.command.graph.frame_selected_blocks", [](IPlugin&) { registry()->registerPluginCommand(FrameSelectedBlocks::IdType, &FrameSelectedBlocks::create); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.snap_block_to_grid", nullptr}, // SnapBlockToGrid
         {StandardRowKind::Command, "krel.plugin.command.graph.delete_nodes", nullptr}, // DeleteNodes
         {StandardRowKind::Command, "krel.plugin.command.graph.edit_user_parameters", [](IPlugin&) { registry()->registerPluginCommand(EditUserParameters::IdType, &EditUserParameters::create); }},
