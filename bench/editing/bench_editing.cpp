@@ -61,10 +61,9 @@ void offsetPolygon(benchmark::State& state)
 }
 BENCHMARK(offsetPolygon)->Arg(10000)->Unit(benchmark::kMillisecond);
 
-void chamferPolygon(benchmark::State& state)
+void chamferPolygonShaped(benchmark::State& state, bool keep, std::int32_t mode)
 {
     const int corners = int(state.range(0));
-    const bool keep = state.range(1) != 0;
     const Graphic source = polygon(corners);
     for (auto _ : state) {
         state.PauseTiming();
@@ -73,11 +72,17 @@ void chamferPolygon(benchmark::State& state)
         GraphicChamfer c(g);
         c.amountMode = 1;
         c.keepPoints = keep;
+        c.mode = mode;
         GraphicMask result;
         c.chamfer(all(PointComponent, g, unsigned(corners)), 5.0, &result);
         benchmark::DoNotOptimize(result.masks.data());
     }
     state.SetItemsProcessed(state.iterations() * corners);
+}
+
+void chamferPolygon(benchmark::State& state)
+{
+    chamferPolygonShaped(state, state.range(1) != 0, GraphicChamfer::Straight);
 }
 // Arguments: corners, keep the corner points. The rows grow tenfold so the
 // cost growth can be read off directly.
@@ -89,5 +94,13 @@ BENCHMARK(chamferPolygon)
     ->Args({10000, 0})
     ->Args({100000, 0})
     ->Unit(benchmark::kMillisecond);
+
+// Every corner dissolved and replaced by two circular arcs, which adds a
+// point in the middle of each new span.
+void chamferPolygonArcs(benchmark::State& state)
+{
+    chamferPolygonShaped(state, false, GraphicChamfer::Arc);
+}
+BENCHMARK(chamferPolygonArcs)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 } // namespace bench_editing

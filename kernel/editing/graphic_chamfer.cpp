@@ -59,6 +59,43 @@ void shapeJoinedSpan(Span& j, std::int32_t mode, const point_d& a, const point_d
     output.push_back(j.endPoint);
 }
 
+// Shapes the two halves of a split span, from `a` to `b`, as the circular
+// arc touching the lines from the corner there; `nA` and `nB` are the
+// lines' normals and `c` their cross product. Returns the arc's middle,
+// where the halves meet.
+point_d shapeArcHalves(Span& first, Span& second, const point_d& a, const point_d& b, const point_d& nA,
+                       const point_d& nB, double c)
+{
+    const double u = ((b.x - a.x) * nB.y - (b.y - a.y) * nB.x) / c;
+    const point_d o(a.x + u * nA.x, a.y + u * nA.y);
+    double r = std::hypot(o.x - a.x, o.y - a.y);
+    if (r < 1.0)
+        r = 1.0;
+    const double a0 = std::atan2(a.y - o.y, a.x - o.x);
+    double a1 = std::atan2(b.y - o.y, b.x - o.x);
+    if (a1 < a0)
+        a1 += 2.0 * kPi;
+    if (a1 - a0 > kPi)
+        a1 -= 2.0 * kPi;
+    const double h = (a1 - a0) / 2.0;
+    const double k = 4.0 / 3.0 * std::tan(h / 4.0);
+    const double am = a0 + h;
+    const double e = am + h;
+    const point_d mid(o.x + r * std::cos(am), o.y + r * std::sin(am));
+
+    first.type = Span::Curve;
+    first.startPosition = a;
+    first.endPosition = mid;
+    first.setControlOutAbsolute(onCircle(o, r, a0, k, 1.0));
+    first.setControlInAbsolute(onCircle(o, r, am, k, -1.0));
+    second.type = Span::Curve;
+    second.startPosition = mid;
+    second.endPosition = b;
+    second.setControlOutAbsolute(onCircle(o, r, am, k, 1.0));
+    second.setControlInAbsolute(onCircle(o, r, e, k, -1.0));
+    return mid;
+}
+
 // Shapes the span that replaced the corner at `corner`.
 void shapeSpan(ShapeState& st, std::int32_t mode, std::uint32_t number, const point_d& corner)
 {
@@ -101,38 +138,10 @@ void shapeSpan(ShapeState& st, std::int32_t mode, std::uint32_t number, const po
     // A corner still to be dissolved keeps naming its own point.
     shiftUp(st.corners, m);
 
-    const double u = ((b.x - a.x) * nB.y - (b.y - a.y) * nB.x) / c;
-    const point_d o(a.x + u * nA.x, a.y + u * nA.y);
-    double r = std::hypot(o.x - a.x, o.y - a.y);
-    if (r < 1.0)
-        r = 1.0;
-    const double a0 = std::atan2(a.y - o.y, a.x - o.x);
-    double a1 = std::atan2(b.y - o.y, b.x - o.x);
-    if (a1 < a0)
-        a1 += 2.0 * kPi;
-    if (a1 - a0 > kPi)
-        a1 -= 2.0 * kPi;
-    const double h = (a1 - a0) / 2.0;
-    const double k = 4.0 / 3.0 * std::tan(h / 4.0);
-    const double am = a0 + h;
-    const double e = am + h;
-    const point_d mid(o.x + r * std::cos(am), o.y + r * std::sin(am));
-
     Span& first = seg.spanAtIndex(number);
-    first.type = Span::Curve;
-    first.startPosition = a;
-    first.endPosition = mid;
-    first.setControlOutAbsolute(onCircle(o, r, a0, k, 1.0));
-    first.setControlInAbsolute(onCircle(o, r, am, k, -1.0));
-    g.points[m] = mid;
-    const std::uint32_t firstStart = first.startPoint;
-
     Span& second = seg.spanAtIndex(number + 1);
-    second.type = Span::Curve;
-    second.startPosition = mid;
-    second.endPosition = b;
-    second.setControlOutAbsolute(onCircle(o, r, am, k, 1.0));
-    second.setControlInAbsolute(onCircle(o, r, e, k, -1.0));
+    g.points[m] = shapeArcHalves(first, second, a, b, nA, nB, c);
+    const std::uint32_t firstStart = first.startPoint;
 
     st.output.push_back(firstStart);
     st.output.push_back(m);
@@ -340,19 +349,160 @@ private:
     std::vector<std::int64_t> m_tree;
 };
 
+// The arc of one dissolved corner in the dissolve batch: as `shapeSpan`
+// does for an arc, on the batch's lists. The joined span `x` of segment
+// `si` is cut in two at a new point, which goes into the list of points
+// where the split would number it. False when the corner and the cut points
+// lie on one line: that shape splits nothing.
+bool chamferArcInBatch(std::uint32_t x, std::uint32_t si, std::uint32_t c, std::vector<Span>& spans,
+                       std::vector<std::uint32_t>& owner, std::vector<std::uint32_t>& prev,
+                       std::vector<std::uint32_t>& next, std::vector<std::uint32_t>& last,
+                       std::vector<point_d>& position, std::vector<std::uint32_t>& pointNext,
+                       std::vector<std::uint32_t>& pointPrev, std::uint32_t& head, std::uint32_t& tail,
+                       bool& insertedBetween, std::vector<std::uint8_t>& starts, std::vector<std::uint8_t>& ends,
+                       std::vector<std::uint32_t>& startAt, std::vector<std::uint32_t>& endAt,
+                       std::vector<std::uint8_t>& named, std::vector<std::uint32_t>& shaped)
+{
+    const std::uint32_t start = spans[x].startPoint;
+    const std::uint32_t end = spans[x].endPoint;
+    const point_d a = position[start];
+    const point_d b = position[end];
+    const point_d p = position[c];
+    const point_d nA(p.y - a.y, a.x - p.x);
+    const point_d nB(p.y - b.y, b.x - p.x);
+    const double cr = nA.x * nB.y - nA.y * nB.x;
+    if (std::fabs(cr) < 1e-30)
+        return false;
+    spans[x].type = Span::Line;
+    spans[x].recalculate();
+
+    const std::uint32_t m = std::uint32_t(position.size());
+    position.push_back(point_d(0.0, 0.0));
+    pointNext.push_back(NoIndex);
+    pointPrev.push_back(NoIndex);
+    if (pointNext[start] == end) {
+        pointNext[m] = end;
+        pointPrev[m] = start;
+        pointNext[start] = m;
+        pointPrev[end] = m;
+        insertedBetween = true;
+    } else {
+        pointPrev[m] = tail;
+        if (tail == NoIndex)
+            head = m;
+        else
+            pointNext[tail] = m;
+        tail = m;
+    }
+    Span second = spans[x].splitAtPercent(0.5, m, end);
+
+    position[m] = shapeArcHalves(spans[x], second, a, b, nA, nB, cr);
+
+    const std::uint32_t slot = std::uint32_t(spans.size());
+    spans.push_back(second);
+    owner.push_back(si);
+    prev.push_back(x);
+    next.push_back(next[x]);
+    if (next[x] == NoIndex)
+        last[si] = slot;
+    else
+        prev[next[x]] = slot;
+    next[x] = slot;
+    starts.push_back(1);
+    ends.push_back(1);
+    startAt.push_back(slot);
+    endAt.push_back(x);
+    named.push_back(0);
+    if (endAt[end] == x)
+        endAt[end] = slot;
+
+    for (const std::uint32_t v : {start, m, end}) {
+        shaped.push_back(v);
+        named[v] = 1;
+    }
+    return true;
+}
+
+// Writes the arcs' batch into the graphic: points numbered by their place
+// in the list, spans in their segments' lists, the limits of the segments
+// cut found again. False, with the graphic untouched, when an untouched
+// segment's limit does not name a point kept.
+bool chamferCommitArcs(Graphic& g, const std::vector<Span>& spans, const std::vector<std::uint32_t>& first,
+                       const std::vector<std::uint32_t>& next, const std::vector<bool>& touched,
+                       const std::vector<bool>& removed, const std::vector<point_d>& position,
+                       const std::vector<std::uint32_t>& pointNext, std::uint32_t head, bool insertedBetween,
+                       const std::vector<std::uint32_t>& shaped, std::vector<std::uint32_t>& output)
+{
+    const std::uint32_t pointCount = std::uint32_t(g.points.size());
+    auto kept = [&](std::uint32_t v) { return v < pointCount && !removed[v]; };
+    for (std::size_t si = 0; si < g.segments.size(); ++si) {
+        const Segment& seg = g.segments[si];
+        if (touched[si])
+            continue;
+        if ((seg.lowestPoint != NoIndex && !kept(seg.lowestPoint)) || !kept(seg.highestPoint))
+            return false;
+    }
+
+    std::vector<std::uint32_t> finalIndex(position.size(), NoIndex);
+    std::vector<point_d> points;
+    points.reserve(position.size());
+    for (std::uint32_t id = head; id != NoIndex; id = pointNext[id]) {
+        finalIndex[id] = std::uint32_t(points.size());
+        points.push_back(position[id]);
+    }
+    g.points = std::move(points);
+    for (std::size_t si = 0; si < g.segments.size(); ++si) {
+        Segment& seg = g.segments[si];
+        seg.index = std::uint32_t(si);
+        if (!touched[si]) {
+            for (Span& sp : seg.spans) {
+                sp.startPoint = finalIndex[sp.startPoint];
+                sp.endPoint = finalIndex[sp.endPoint];
+            }
+            if (seg.lowestPoint != NoIndex)
+                seg.lowestPoint = finalIndex[seg.lowestPoint];
+            seg.highestPoint = finalIndex[seg.highestPoint];
+            continue;
+        }
+        std::vector<Span> list;
+        list.reserve(seg.spans.size() + 1);
+        for (std::uint32_t id = first[si]; id != NoIndex; id = next[id]) {
+            Span sp = spans[id];
+            sp.startPoint = finalIndex[sp.startPoint];
+            sp.endPoint = finalIndex[sp.endPoint];
+            sp.index = std::uint32_t(list.size());
+            list.push_back(sp);
+        }
+        seg.spans = std::move(list);
+        seg.findLimits();
+    }
+    output.clear();
+    for (std::uint32_t v : shaped)
+        output.push_back(finalIndex[v]);
+    if (insertedBetween) {
+        g.temporaryHandles().clear();
+        g.setActivePointIndex(NoIndex);
+    }
+    g.reindexSpans();
+    for (std::size_t si = 0; si < g.segments.size(); ++si)
+        if (touched[si])
+            for (Span& sp : g.segments[si].spans)
+                sp.globalIndex = g.segments[si].startIndex() + sp.index;
+    return true;
+}
+
 // Dissolves the corners in one pass, from the highest point number down as
 // one at a time does, when every corner is, at its turn, the plain join of
 // two neighbouring spans of one segment and no other span touches it. Then
-// a dissolve only joins two spans and drops a point, so spans are kept in
-// lists and the renumbering of spans and points is done once at the end,
-// to the numbers the one-at-a-time dissolve leaves. Returns false, with the
-// graphic untouched, when some corner is not such a join (or an arc has to
-// cut spans), and the caller dissolves one at a time.
+// a dissolve only joins two spans and drops a point (and an arc splits the
+// joined span at a new point), so spans are kept in lists and the
+// renumbering of spans and points is done once at the end, to the numbers
+// the one-at-a-time dissolve leaves. Returns false, with the graphic
+// untouched, when some corner is not such a join (or an arc case the batch
+// leaves out), and the caller dissolves one at a time.
 bool chamferDissolveInBatch(Graphic& g, std::int32_t mode, const std::vector<std::uint32_t>& corners,
                             std::vector<std::uint32_t>& output)
 {
-    if (mode == GraphicChamfer::Arc)
-        return false;
     const std::uint32_t pointCount = std::uint32_t(g.points.size());
     for (std::size_t k = 0; k < corners.size(); ++k)
         if (corners[k] >= pointCount || (k > 0 && corners[k] <= corners[k - 1]))
@@ -411,9 +561,40 @@ bool chamferDissolveInBatch(Graphic& g, std::int32_t mode, const std::vector<std
     std::vector<std::uint32_t> lastStart(segmentCount, NoIndex);
     std::vector<bool> removed(pointCount, false);
     std::vector<std::uint32_t> shaped;
+
+    // Arcs also split each joined span in two at a new point. Points are
+    // then named by ids, kept in a list in the order of their numbers: a
+    // new point goes after the span's start when the span joins
+    // neighbouring points, else at the end, as the split places it, and a
+    // dropped point leaves the list. The numbers are the positions in the
+    // list at the end. Names that could follow a dropped point to the next
+    // one (a selection or an untouched segment's limit), and an arc that
+    // splits nothing, are left to the one-at-a-time dissolve.
+    const bool arcs = mode == GraphicChamfer::Arc;
+    std::vector<point_d> position;
+    std::vector<std::uint32_t> pointNext;
+    std::vector<std::uint32_t> pointPrev;
+    std::vector<std::uint8_t> named;
+    std::vector<bool> touched(segmentCount, false);
+    std::uint32_t head = 0;
+    std::uint32_t tail = pointCount - 1;
+    bool insertedBetween = false;
+    if (arcs) {
+        position = g.points;
+        pointNext.resize(pointCount);
+        pointPrev.resize(pointCount);
+        for (std::uint32_t i = 0; i < pointCount; ++i) {
+            pointNext[i] = i + 1 < pointCount ? i + 1 : NoIndex;
+            pointPrev[i] = i > 0 ? i - 1 : NoIndex;
+        }
+        named.assign(pointCount, 0);
+    }
+
     for (std::size_t k = corners.size(); k-- > 0;) {
         const std::uint32_t c = corners[k];
         if (starts[c] != 1 || ends[c] != 1)
+            return false;
+        if (arcs && named[c])
             return false;
         const std::uint32_t x = endAt[c];
         const std::uint32_t y = startAt[c];
@@ -447,12 +628,31 @@ bool chamferDissolveInBatch(Graphic& g, std::int32_t mode, const std::vector<std
         starts[c] = 0;
         ends[c] = 0;
         removed[c] = true;
-        lastStart[si] = std::uint32_t(spanCounts.before(si));
-        spanCounts.add(si, -1);
-        --counts[si];
+        if (!arcs) {
+            lastStart[si] = std::uint32_t(spanCounts.before(si));
+            spanCounts.add(si, -1);
+            --counts[si];
+            shapeJoinedSpan(joined, mode, g.points[joined.startPoint], g.points[joined.endPoint], g.points[c], shaped);
+            continue;
+        }
 
-        shapeJoinedSpan(joined, mode, g.points[joined.startPoint], g.points[joined.endPoint], g.points[c], shaped);
+        // The corner leaves the list of points.
+        if (pointPrev[c] == NoIndex)
+            head = pointNext[c];
+        else
+            pointNext[pointPrev[c]] = pointNext[c];
+        if (pointNext[c] == NoIndex)
+            tail = pointPrev[c];
+        else
+            pointPrev[pointNext[c]] = pointPrev[c];
+        touched[si] = true;
+        if (!chamferArcInBatch(x, si, c, spans, owner, prev, next, last, position, pointNext, pointPrev, head, tail,
+                               insertedBetween, starts, ends, startAt, endAt, named, shaped))
+            return false;
     }
+    if (arcs)
+        return chamferCommitArcs(g, spans, first, next, touched, removed, position, pointNext, head,
+                                 insertedBetween, shaped, output);
 
     // A number counts down once for every dropped point below it, the way
     // the one-at-a-time removal moves numbers (a number naming a dropped

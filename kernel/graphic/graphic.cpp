@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace krel {
 
@@ -1297,6 +1298,96 @@ bool within(const bounds_d& inner, const bounds_d& outer)
     return inner.x1 >= outer.x1 && inner.x2 <= outer.x2 && inner.y1 >= outer.y1 && inner.y2 <= outer.y2;
 }
 
+// Items bucketed by a corner point on a grid of about one cell per item,
+// with the count of items in every rectangle of cells at hand: the cells a
+// box covers hold every item whose corner lies in the box, and what
+// scanning them costs is known before scanning.
+class CornerGrid
+{
+public:
+    CornerGrid(const std::vector<std::size_t>& items, const std::vector<point_d>& corners)
+    {
+        m_side = std::max(1, int(std::sqrt(double(items.size()))));
+        bounds_d range;
+        for (std::size_t k : items)
+            range.include(corners[k]);
+        setAxis(range.x1, range.x2, m_x0, m_xScale);
+        setAxis(range.y1, range.y2, m_y0, m_yScale);
+        const std::size_t cells = std::size_t(m_side) * std::size_t(m_side);
+        m_start.assign(cells + 1, 0);
+        for (std::size_t k : items)
+            ++m_start[cellOf(corners[k]) + 1];
+        m_sum.assign(std::size_t(m_side + 1) * std::size_t(m_side + 1), 0);
+        for (int y = 0; y < m_side; ++y)
+            for (int x = 0; x < m_side; ++x)
+                m_sum[sumAt(x + 1, y + 1)] = m_start[std::size_t(y) * std::size_t(m_side) + std::size_t(x) + 1]
+                                             + m_sum[sumAt(x, y + 1)] + m_sum[sumAt(x + 1, y)] - m_sum[sumAt(x, y)];
+        for (std::size_t c = 0; c < cells; ++c)
+            m_start[c + 1] += m_start[c];
+        m_items.resize(items.size());
+        std::vector<std::size_t> fill(m_start.begin(), m_start.end() - 1);
+        for (std::size_t k : items)
+            m_items[fill[cellOf(corners[k])]++] = k;
+    }
+
+    // The cells covering the corners from `low` to `high`.
+    struct Block {
+        int x1, y1, x2, y2;
+    };
+    Block block(const point_d& low, const point_d& high) const
+    {
+        return {axisCell(low.x, m_x0, m_xScale), axisCell(low.y, m_y0, m_yScale), axisCell(high.x, m_x0, m_xScale),
+                axisCell(high.y, m_y0, m_yScale)};
+    }
+    // Cells to visit plus items in them.
+    std::size_t cost(const Block& b) const
+    {
+        const std::size_t cells = std::size_t(b.x2 - b.x1 + 1) * std::size_t(b.y2 - b.y1 + 1);
+        return cells + m_sum[sumAt(b.x2 + 1, b.y2 + 1)] - m_sum[sumAt(b.x1, b.y2 + 1)] - m_sum[sumAt(b.x2 + 1, b.y1)]
+             + m_sum[sumAt(b.x1, b.y1)];
+    }
+    template <class Visit>
+    void forEach(const Block& b, Visit visit) const
+    {
+        for (int y = b.y1; y <= b.y2; ++y) {
+            const std::size_t row = std::size_t(y) * std::size_t(m_side);
+            for (std::size_t i = m_start[row + std::size_t(b.x1)]; i < m_start[row + std::size_t(b.x2) + 1]; ++i)
+                visit(m_items[i]);
+        }
+    }
+
+private:
+    void setAxis(double low, double high, double& origin, double& scale) const
+    {
+        origin = low;
+        const double span = high - low;
+        scale = span > 0.0 && std::isfinite(span) ? double(m_side) / span : 0.0;
+    }
+    // Never decreasing in `v`, so a corner between two values lies in a
+    // cell between theirs.
+    int axisCell(double v, double origin, double scale) const
+    {
+        const double f = (v - origin) * scale;
+        if (!(f > 0.0))
+            return 0;
+        if (f >= double(m_side - 1))
+            return m_side - 1;
+        return int(f);
+    }
+    std::size_t cellOf(const point_d& p) const
+    {
+        return std::size_t(axisCell(p.y, m_y0, m_yScale)) * std::size_t(m_side)
+             + std::size_t(axisCell(p.x, m_x0, m_xScale));
+    }
+    std::size_t sumAt(int x, int y) const { return std::size_t(y) * std::size_t(m_side + 1) + std::size_t(x); }
+
+    int m_side = 1;
+    double m_x0 = 0.0, m_xScale = 0.0, m_y0 = 0.0, m_yScale = 0.0;
+    std::vector<std::size_t> m_start;
+    std::vector<std::size_t> m_items;
+    std::vector<std::size_t> m_sum;
+};
+
 } // namespace
 
 void Graphic::rebuildPaths()
@@ -1340,14 +1431,28 @@ void Graphic::rebuildPaths()
     // across), tested in the order of the plain all-pairs loop (merging a
     // path inside leaves the outer bounds as they are, so the set is the
     // same at every step).
+    // The bounds are read from one flat copy: the paths themselves are
+    // large and scattered.
+    std::vector<bounds_d> box(candidates.size());
     std::vector<std::size_t> byLeft;
     byLeft.reserve(candidates.size());
-    for (std::size_t k = 0; k < candidates.size(); ++k)
-        if (paths[candidates[k]].bounds.isValid())
+    for (std::size_t k = 0; k < candidates.size(); ++k) {
+        box[k] = paths[candidates[k]].bounds;
+        if (box[k].isValid())
             byLeft.push_back(k);
-    std::vector<std::size_t> byTop = byLeft;
+    }
+    // Cells of many paths are searched best through a grid of the top-left
+    // corners, which takes both extents at once; the sorted runs, made when
+    // first needed, remain for the outer paths whose grid block costs more.
+    std::vector<point_d> corners(candidates.size());
+    for (std::size_t k : byLeft)
+        corners[k] = point_d(box[k].x1, box[k].y1);
+    const CornerGrid grid(byLeft, corners);
+    constexpr std::size_t kCheapBlock = 64;
+    std::vector<std::size_t> byTop;
+    bool sorted = false;
     using Edge = double bounds_d::*;
-    const auto edgeOf = [&](std::size_t k, Edge edge) { return paths[candidates[k]].bounds.*edge; };
+    const auto edgeOf = [&](std::size_t k, Edge edge) { return box[k].*edge; };
     const auto sortBy = [&](std::vector<std::size_t>& order, Edge edge) {
         std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
             const double ea = edgeOf(a, edge);
@@ -1363,34 +1468,53 @@ void Graphic::rebuildPaths()
                                          [&](double v, std::size_t k) { return v < edgeOf(k, edge); });
         return std::make_pair(from, to);
     };
-    sortBy(byLeft, &bounds_d::x1);
-    sortBy(byTop, &bounds_d::y1);
     std::vector<bool> taken(candidates.size(), false);
     std::vector<std::size_t> inside;
     for (std::size_t r = 0; r < candidates.size(); ++r) {
         if (taken[r])
             continue;
-        Path& outer = paths[candidates[r]];
-        if (!outer.bounds.isValid())
+        const bounds_d& outer = box[r];
+        if (!outer.isValid())
             continue;
-        auto [from, to] = runWithin(byLeft, &bounds_d::x1, outer.bounds.x1, outer.bounds.x2);
-        const auto [fromTop, toTop] = runWithin(byTop, &bounds_d::y1, outer.bounds.y1, outer.bounds.y2);
-        if (toTop - fromTop < to - from) {
-            from = fromTop;
-            to = toTop;
-        }
         inside.clear();
-        for (auto it = from; it != to; ++it)
-            if (within(paths[candidates[*it]].bounds, outer.bounds))
-                inside.push_back(*it);
+        const CornerGrid::Block block = grid.block(point_d(outer.x1, outer.y1), point_d(outer.x2, outer.y2));
+        const std::size_t blockCost = grid.cost(block);
+        bool useGrid = blockCost <= kCheapBlock;
+        std::vector<std::size_t>::const_iterator from, to;
+        if (!useGrid) {
+            if (!sorted) {
+                byTop = byLeft;
+                sortBy(byLeft, &bounds_d::x1);
+                sortBy(byTop, &bounds_d::y1);
+                sorted = true;
+            }
+            std::tie(from, to) = runWithin(byLeft, &bounds_d::x1, outer.x1, outer.x2);
+            const auto [fromTop, toTop] = runWithin(byTop, &bounds_d::y1, outer.y1, outer.y2);
+            if (toTop - fromTop < to - from) {
+                from = fromTop;
+                to = toTop;
+            }
+            useGrid = blockCost < std::size_t(to - from);
+        }
+        if (useGrid) {
+            grid.forEach(block, [&](std::size_t k) {
+                if (within(box[k], outer))
+                    inside.push_back(k);
+            });
+        } else {
+            for (auto it = from; it != to; ++it)
+                if (within(box[*it], outer))
+                    inside.push_back(*it);
+        }
         std::sort(inside.begin(), inside.end());
         for (std::size_t k : inside) {
             if (k == r || taken[k])
                 continue;
             Path& inner = paths[candidates[k]];
-            if (outer.sharesSegmentWithPath(inner))
+            Path& outerPath = paths[candidates[r]];
+            if (outerPath.sharesSegmentWithPath(inner))
                 continue;
-            outer.mergePath(inner);
+            outerPath.mergePath(inner);
             inner.merged = true;
             taken[k] = true;
             flags |= HasHoles;

@@ -39,9 +39,10 @@ std::int64_t finderCell(double v)
 
 } // namespace
 
-PointFinder::PointFinder(Graphic& graphic) : m_graphic(graphic)
+PointFinder::PointFinder(Graphic& graphic, std::size_t expected) : m_graphic(graphic)
 {
-    m_previous.reserve(graphic.points.size());
+    m_previous.reserve(graphic.points.size() + expected);
+    m_cells.reserve(graphic.points.size() + expected);
     for (std::uint32_t i = 0; i < graphic.points.size(); ++i)
         index(i);
 }
@@ -54,10 +55,11 @@ void PointFinder::index(std::uint32_t point)
     // walking; a NaN or infinite one is never within the tolerance anyway.
     if (!finderIndexable(p, kFinderReach))
         return;
-    auto [it, added] = m_cells.try_emplace(finderKey(finderCell(p.x), finderCell(p.y)), point);
+    bool added = false;
+    std::uint32_t& last = m_cells.insert(finderKey(finderCell(p.x), finderCell(p.y)), point, added);
     if (!added) {
-        m_previous[point] = it->second;
-        it->second = point;
+        m_previous[point] = last;
+        last = point;
     }
 }
 
@@ -81,10 +83,8 @@ std::uint32_t PointFinder::findOrInsert(const point_d& position)
         const std::int64_t cy = finderCell(position.y);
         for (std::int64_t dx = -1; dx <= 1; ++dx) {
             for (std::int64_t dy = -1; dy <= 1; ++dy) {
-                const auto it = m_cells.find(finderKey(cx + dx, cy + dy));
-                if (it == m_cells.end())
-                    continue;
-                for (std::uint32_t i = it->second; i != NoIndex; i = m_previous[i])
+                const std::uint32_t last = m_cells.find(finderKey(cx + dx, cy + dy));
+                for (std::uint32_t i = last; i != NoIndex; i = m_previous[i])
                     if (i < found && finderMatches(m_graphic.points[i], position))
                         found = i;
             }

@@ -10,9 +10,10 @@
 
 #include "kernel/geometry/component.h"
 #include "kernel/geometry/primitives.h"
+#include "kernel/voronoi/flat_key_table.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace krel {
@@ -22,7 +23,9 @@ class Graphic;
 class PointFinder
 {
 public:
-    explicit PointFinder(Graphic& graphic);
+    // `expected` is how many points are likely to be added: room for them
+    // is made at once.
+    explicit PointFinder(Graphic& graphic, std::size_t expected = 0);
 
     std::uint32_t findOrInsert(const point_d& position);
 
@@ -33,7 +36,7 @@ private:
     Graphic& m_graphic;
     // The last point added to each cell, and for each point the one added
     // before it to the same cell (NoIndex ends the chain).
-    std::unordered_map<std::uint64_t, std::uint32_t> m_cells;
+    FlatKeyTable m_cells;
     std::vector<std::uint32_t> m_previous;
 };
 

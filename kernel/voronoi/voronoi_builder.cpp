@@ -4,6 +4,7 @@
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphic_builder.h"
 #include "kernel/graphic/path_iterators.h"
+#include "kernel/voronoi/flat_key_table.h"
 #include "kernel/voronoi/point_finder.h"
 #include "kernel/voronoi/voronoi_diagram.h"
 
@@ -11,7 +12,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <unordered_set>
 
 namespace krel {
 
@@ -70,19 +70,29 @@ Graphic* VoronoiBuilder::generate(Graphic* graphic)
     // Edge ends are matched to the graphic's points within 0.1, so corners
     // of neighbouring cells (and points the graphic already had) are shared;
     // an edge is skipped when a span already joins its two points either way.
-    std::unordered_set<std::uint64_t> joined;
+    std::size_t existing = 0;
+    for (const Segment& s : graphic->segments)
+        existing += s.spans.size();
+    FlatKeyTable joined;
+    joined.reserve(existing + diagram.edges().size());
+    bool added = false;
     for (const Segment& s : graphic->segments)
         for (const Span& span : s.spans)
-            joined.insert(pairKey(span.startPoint, span.endPoint));
+            joined.insert(pairKey(span.startPoint, span.endPoint), 0, added);
 
-    PointFinder finder(*graphic);
+    // Neighbouring cells share their corners: fewer new points than edges.
+    PointFinder finder(*graphic, diagram.edges().size());
     std::vector<std::pair<std::uint32_t, std::uint32_t>> drawn;
+    drawn.reserve(diagram.edges().size());
     for (const VoronoiEdge& edge : diagram.edges()) {
         if (edge.pos[0] == edge.pos[1])
             continue;
         const std::uint32_t a = finder.findOrInsert(edge.pos[0]);
         const std::uint32_t b = finder.findOrInsert(edge.pos[1]);
-        if (a == b || !joined.insert(pairKey(a, b)).second)
+        if (a == b)
+            continue;
+        joined.insert(pairKey(a, b), 0, added);
+        if (!added)
             continue;
         drawn.emplace_back(a, b);
     }
@@ -105,6 +115,7 @@ Graphic* VoronoiBuilder::generate(Graphic* graphic)
     }
     if (!drawn.empty()) {
         graphic->reindexSpans();
+        graphic->segments.reserve(graphic->segments.size() + drawn.size());
         for (const auto& [a, b] : drawn) {
             Segment segment(graphic);
             Span& span = segment.createSpan(a, Span::Line);

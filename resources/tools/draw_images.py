@@ -366,6 +366,69 @@ def draw_palette_editor_icons():
         out.write("\n")
 
 
+# The graph panel's tool bar of the standard plug-in: add a node, frame all
+# or the selected blocks, copy, cut, paste, rename, delete, the zoom
+# slider's magnifying glass and the panel's follow-the-selection toggle.
+# Added to the plug-in's icon table; run alone with
+#     python3 -c "import sys; sys.path.insert(0, 'resources/tools'); import draw_images; draw_images.draw_graph_panel_icons()"
+def corners(x0, y0, x1, y1, arm, w):
+    parts = []
+    for cx, dx in ((x0, 1), (x1, -1)):
+        for cy, dy in ((y0, 1), (y1, -1)):
+            parts.append(segment(cx, cy, cx + dx * arm, cy, w))
+            parts.append(segment(cx, cy, cx, cy + dy * arm, w))
+    return union(*parts)
+
+
+GRAPH_PANEL_ICONS = {
+    "krel.plugin.panel.graph.add-node": ("graph-add-node", [
+        (circle(0.5, 0.5, 0.42), GREEN),
+        (union(rect(0.44, 0.26, 0.56, 0.74), rect(0.26, 0.44, 0.74, 0.56)), LIGHT)]),
+    "krel.plugin.command.graph.frame_all_blocks": ("graph-frame-all", [
+        (corners(0.12, 0.12, 0.88, 0.88, 0.2, 0.07), LIGHT),
+        (rect(0.28, 0.3, 0.48, 0.44), ACCENT), (rect(0.54, 0.56, 0.74, 0.7), ACCENT)]),
+    "krel.plugin.command.graph.frame_selected_blocks": ("graph-frame-selected", [
+        (corners(0.12, 0.12, 0.88, 0.88, 0.2, 0.07), LIGHT), (rect(0.34, 0.4, 0.66, 0.6), ACCENT)]),
+    "krel.plugin.icon.copy_nodes": ("graph-copy", [
+        (rect(0.14, 0.14, 0.6, 0.6), LIGHT), (rect(0.4, 0.4, 0.86, 0.86), DARK), (rect(0.44, 0.44, 0.82, 0.82), ACCENT)]),
+    "krel.plugin.icon.cut_nodes": ("graph-cut", [
+        (union(segment(0.3, 0.12, 0.62, 0.66, 0.07), segment(0.7, 0.12, 0.38, 0.66, 0.07)), LIGHT),
+        (union(ring(0.3, 0.76, 0.13, 0.06), ring(0.7, 0.76, 0.13, 0.06)), ACCENT)]),
+    "krel.plugin.icon.paste_nodes": ("graph-paste", [
+        (rect(0.18, 0.16, 0.82, 0.9), LIGHT), (rect(0.36, 0.08, 0.64, 0.24), DARK),
+        (rect(0.32, 0.4, 0.68, 0.72), ACCENT)]),
+    "krel.plugin.icon.rename": ("graph-rename", [
+        (rect(0.1, 0.32, 0.9, 0.68), LIGHT), (rect(0.16, 0.38, 0.5, 0.62), ACCENT),
+        (union(rect(0.6, 0.2, 0.66, 0.8), rect(0.54, 0.2, 0.72, 0.25), rect(0.54, 0.75, 0.72, 0.8)), DARK)]),
+    "krel.plugin.icon.delete": ("graph-delete", [
+        (polygon([(0.22, 0.3), (0.78, 0.3), (0.72, 0.9), (0.28, 0.9)]), LIGHT),
+        (union(rect(0.16, 0.18, 0.84, 0.26), rect(0.4, 0.1, 0.6, 0.18)), RED),
+        (union(rect(0.38, 0.4, 0.43, 0.8), rect(0.57, 0.4, 0.62, 0.8)), DARK)]),
+    "krel.plugin.panel.graph.magnifying-glass": ("graph-magnifier", [
+        (ring(0.42, 0.42, 0.28, 0.08), LIGHT), (segment(0.62, 0.62, 0.88, 0.88, 0.12), LIGHT)]),
+    "krel.plugin.panel.graph.sync": ("graph-sync", [
+        (union(arc_band(0.5, 0.5, 0.3, 0.08, 200.0, 340.0), arc_band(0.5, 0.5, 0.3, 0.08, 20.0, 160.0)), LIGHT),
+        (union(arrow_head(0.5, 0.5, 0.3, 340.0, 0.16, 0.12), arrow_head(0.5, 0.5, 0.3, 160.0, 0.16, 0.12)), ACCENT)]),
+}
+
+
+def draw_graph_panel_icons():
+    import json
+    folder = os.path.join(os.path.dirname(ROOT), "plugins", "standard", "resources", "icons")
+    os.makedirs(folder, exist_ok=True)
+    table_path = os.path.join(folder, "icons.json")
+    table = {}
+    if os.path.exists(table_path):
+        with open(table_path) as f:
+            table = json.load(f)
+    for icon_id, (name, shapes) in GRAPH_PANEL_ICONS.items():
+        write_png(os.path.join(folder, name + ".png"), 32, 32, render(32, shapes))
+        table[icon_id] = name + ".png"
+    with open(table_path, "w") as out:
+        json.dump(dict(sorted(table.items())), out, indent=4)
+        out.write("\n")
+
+
 # The vector plug-in's drawing cursors (a pen nib with its tip at the hot
 # spot, the corner, and a sign of what a click draws) and the draw tool's
 # pen buttons. Run alone with
@@ -464,6 +527,8 @@ def main():
     draw_cursors()
     draw_program_cursors()
     draw_layer_panel_icons()
+    draw_palette_editor_icons()
+    draw_graph_panel_icons()
 
 
 if __name__ == "__main__":

@@ -88,9 +88,25 @@ UndoManager::~UndoManager()
     d->dropPending();
     delete d->group;
     d->group = nullptr;
-    UndoStack::installSelectionRestorer(nullptr);
-    Undo::installFactory(nullptr);
+    // The manager that is current again keeps undoing with its own
+    // selection and record factory; only the last one takes them away.
+    if (liveManager) {
+        liveManager->installHooks();
+    } else {
+        UndoStack::installSelectionRestorer(nullptr);
+        Undo::installFactory(nullptr);
+    }
     UndoStack::releaseDroppedRecords();
+}
+
+void UndoManager::installHooks()
+{
+    Undo::installFactory(&UndoManager::createUndo);
+    QPointer<SelectionManager> guarded = d->selection;
+    UndoStack::installSelectionRestorer([guarded](const SelectionSet& set) {
+        if (guarded)
+            guarded->setSelection(set.nodes(), SelectionReplace, 0);
+    });
 }
 
 void UndoManager::init(GraphSessionManager* sessions, Settings* settings, SelectionManager* selection)
@@ -101,11 +117,7 @@ void UndoManager::init(GraphSessionManager* sessions, Settings* settings, Select
         connect(settings, &Settings::valueChanged, this, &UndoManager::settingsChanged);
     d->selection = selection;
     d->sessions = sessions;
-    QPointer<SelectionManager> guarded = selection;
-    UndoStack::installSelectionRestorer([guarded](const SelectionSet& set) {
-        if (guarded)
-            guarded->setSelection(set.nodes(), SelectionReplace, 0);
-    });
+    installHooks();
 }
 
 // ---- following the active graph ------------------------------------------

@@ -98,6 +98,10 @@ public slots:
     void settingsChanged(const QByteArray& key, const QVariant& value);
 
 private:
+    // Makes this manager's record factory and selection restorer the ones
+    // undo records use.
+    void installHooks();
+
     struct Impl;
     std::unique_ptr<Impl> d;
 };

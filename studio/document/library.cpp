@@ -6,10 +6,13 @@
 #include "studio/core/version_header.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library_item.h"
+#include "studio/document/project.h"
 #include "studio/document/value_items.h"
 #include "studio/parameters/event_code.h"
 #include "studio/plugins/io_result.h"
 #include "studio/plugins/plugin_factory.h"
+
+#include "kernel/raster/raster.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -244,25 +247,26 @@ void Library::savePresets()
 
 // ---- library files ----------------------------------------------------------------------
 
-void Library::importItems(const QString& path, FolderItem* folder)
+bool Library::importItems(const QString& path, FolderItem* folder)
 {
     if (QFileInfo(path).suffix().toLower() != QLatin1String("brvlib"))
-        return;
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcDocument).noquote() << QStringLiteral("could not load file from path: ") + path;
-        return;
+        return false;
     }
     if (!folder)
         folder = d->root;
     if (!folder)
-        return;
+        return false;
     QDataStream in(&file);
     QVersionNumber version;
     readVersionNumber(in, version);
     if (in.status() != QDataStream::Ok || version < kOldestLibraryFile)
-        return;
+        return false;
     const QList<LibraryItem*> items = readItemList(in);
+    const bool whole = in.status() == QDataStream::Ok;
     file.close();
     for (LibraryItem* item : items) {
         item->setParent(nullptr);
@@ -271,6 +275,7 @@ void Library::importItems(const QString& path, FolderItem* folder)
         if (!folder->addChild(item))
             delete item;
     }
+    return whole;
 }
 
 bool Library::exportItems(const QList<LibraryItem*>& items, const QString& path)
@@ -289,21 +294,59 @@ bool Library::exportItems(const QList<LibraryItem*>& items, const QString& path)
     return false;
 }
 
+Library::FileItemMakers& Library::fileItemMakers()
+{
+    static FileItemMakers makers;
+    return makers;
+}
+
+void Library::installFileItemMakers(FileItemMakers makers)
+{
+    fileItemMakers() = std::move(makers);
+}
+
 QList<LibraryItem*> Library::importFiles(QStringList paths, FolderItem* folder)
 {
     QList<LibraryItem*> made;
     PluginFactory* registry = PluginFactory::current();
+    if (!registry)
+        return made;
+    const FileItemMakers& makers = fileItemMakers();
+    const QStringList rasterExtensions = registry->rasterInputExtensions();
+    const QStringList graphicExtensions = registry->graphicInputExtensions();
     const QStringList libraryExtensions = registry->libraryInputExtensions();
     for (const QString& path : paths) {
-        const QString suffix = QFileInfo(path).suffix().toLower();
-        if (!libraryExtensions.contains(suffix))
-            continue;
+        const QFileInfo info(path);
+        const QString suffix = info.suffix().toLower();
         QFile file(path);
         LibraryItem* item = nullptr;
-        const IOResult result = registry->loadItemFromFile(&file, &item);
-        if (!result.first || !item)
+        if (rasterExtensions.contains(suffix)) {
+            Raster* raster = nullptr;
+            const IOResult result = registry->loadRasterFromFile(&file, &raster);
+            if (result.first && raster && makers.raster)
+                item = makers.raster(raster, info.fileName());
+            else
+                delete raster;
+        } else if (graphicExtensions.contains(suffix)) {
+            GraphicScene* scene = nullptr;
+            const IOResult result = registry->loadGraphicFromFile(&file, &scene);
+            // The maker owns the scene from here on, also when it makes no item.
+            if (result.first && scene && makers.graphic)
+                item = makers.graphic(scene, info.fileName());
+        } else if (libraryExtensions.contains(suffix)) {
+            const IOResult result = registry->loadItemFromFile(&file, &item);
+            if (!result.first) {
+                delete item;
+                item = nullptr;
+            }
+        }
+        if (!item)
             continue;
-        FolderItem* target = folder ? folder : d->root;
+        FolderItem* target = folder;
+        if (!target) {
+            Project* open = Project::current();
+            target = open && open->library() ? open->library()->rootFolder() : d->root;
+        }
         if (!target || !target->addChild(item)) {
             delete item;
             continue;

@@ -18,11 +18,14 @@
 #include <QUuid>
 #include <QVector>
 
+#include <functional>
+
 class QDataStream;
 
 namespace krel {
 
 class FolderItem;
+class GraphicScene;
 class LibraryItem;
 class Project;
 class Raster;
@@ -50,15 +53,30 @@ public:
     void init();
     void savePresets();
     // Adopts the items of a library file into the folder (null: the root),
-    // each with a fresh unique id, as are the items below them.
-    void importItems(const QString& path, FolderItem* folder);
+    // each with a fresh unique id, as are the items below them. False when
+    // the file could not be opened or read whole (what was read whole is
+    // still adopted), or is no library file.
+    bool importItems(const QString& path, FolderItem* folder);
     // Writes a library file; a failed write leaves any previous file as it
     // was. False when nothing was written.
     bool exportItems(const QList<LibraryItem*>& items, const QString& path);
     // Library items that the registry's input plug-ins read, adopted by the
     // folder (null: the root of the open project's library, else this
-    // library's root). Files no plug-in reads are skipped.
+    // library's root): a raster reader's raster and a graphic reader's
+    // scene become items through the installed makers, named by the file
+    // name; a library reader's item is taken as it is. Files no plug-in
+    // reads are skipped.
     QList<LibraryItem*> importFiles(QStringList paths, FolderItem* folder);
+
+    // The items an imported raster or graphic scene becomes are kinds of a
+    // floor above this one, which installs their makers. Each maker owns
+    // what it is given and answers the item, or null.
+    struct FileItemMakers
+    {
+        std::function<LibraryItem*(Raster* raster, const QString& name)> raster;
+        std::function<LibraryItem*(GraphicScene* scene, const QString& name)> graphic;
+    };
+    static void installFileItemMakers(FileItemMakers makers);
 
     // The folder, or the root when null, adopts the item.
     LibraryItem* addItem(LibraryItem* item, FolderItem* folder);
@@ -109,6 +127,7 @@ public:
 
 private:
     friend QDataStream& operator>>(QDataStream& stream, Library*& library);
+    static FileItemMakers& fileItemMakers();
     void registerItem(LibraryItem* item);
     void unregisterItem(LibraryItem* item);
     void routeEdit(LibraryItem* item);

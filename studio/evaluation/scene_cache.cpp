@@ -513,10 +513,22 @@ void SceneCache::detach(LayerCache* cache, LayerCache* parent)
 
 // ---- Events ----
 
+void SceneCache::destroy()
+{
+    m_d->scene = nullptr;
+    GraphCache::destroy();
+}
+
 void SceneCache::receiveEvent(int code, void* sender, void* a, void* b)
 {
     GraphCache::receiveEvent(code, sender, a, b);
     handleSceneEvent(code, sender, a, b);
+    // The cache may outlive its scene by a pass (the content of an instance
+    // that an undo deleted while a pass ran): nothing may reach the scene
+    // once it is going.
+    if ((code == ModelWillBeDestroyed || code == ModelDeleted) && m_d->scene
+        && sender == static_cast<void*>(static_cast<AbstractParameterModel*>(m_d->scene)))
+        m_d->scene = nullptr;
 }
 
 void SceneCache::handleSceneEvent(int code, void* sender, void* a, void* b)

@@ -62,6 +62,10 @@ public:
     unsigned int memoryUsage() const override;
     void reduceMemory(MemoryHealth health) override;
     void receiveEvent(int code, void* sender, void* a, void* b) override;
+    // Lets go of the scene too: a destroyed cache may still end a pass (an
+    // instance's content cache, when an undo deleted the instance during
+    // the pass) after its scene was deleted.
+    void destroy() override;
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;
     void writeToStream(QDataStream& stream, const WriteInfo& info) override;
     void processQueuedEvents(const QueuedEvent& event) override;

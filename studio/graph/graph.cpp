@@ -72,6 +72,15 @@ struct Graph::Impl
     quint64 sortIndicesSeen = nodeSortIndexWrites();
     // Members before this position carry their position as sort index.
     int numbered = 0;
+    // Whether every link the loop test follows out of a member (a link of
+    // one of its outputs) ends at a member. With the member list in order,
+    // such a walk then only ever moves to later members, so a new link's
+    // loop test is read off the two ends' positions or walks only the
+    // members between them. Found when a loop test first needs it after a
+    // new order, kept by the graph's own links and removals, and trusted
+    // only while the order is.
+    enum class Reach { Unknown, Inside, Outside };
+    Reach reach = Reach::Inside;
 
     // A member's position, -1 for a node that is not a member; valid while
     // every member is numbered.
@@ -86,6 +95,64 @@ struct Graph::Impl
             nodes.at(i)->setSortIndex(i);
     }
     bool inOrder() const { return ordered && linksSeen == portLinksMade(); }
+    bool isMember(const Node* node) const { return node && bySender.value(senderKey(node)) == node; }
+    bool linksStayInside()
+    {
+        if (reach == Reach::Unknown) {
+            reach = Reach::Inside;
+            for (const Node* n : qAsConst(nodes)) {
+                for (const Port* port : allPorts(n)) {
+                    if (port->isInput())
+                        continue;
+                    for (const Port* far : port->connections())
+                        if (far && far->node() && !isMember(far->node()))
+                            reach = Reach::Outside;
+                }
+            }
+        }
+        return reach == Reach::Inside;
+    }
+
+    // Whether linking an output of `source` to an input of `start` closes a
+    // loop: the answer of the walk in `GraphUtils::checkForFinite`, found
+    // without walking the whole graph when the member order allows.
+    bool linkClosesLoop(Node* source, Node* start)
+    {
+        if (source == start)
+            return true;
+        const int from = position(source);
+        const int to = position(start);
+        if (!inOrder() || from < 0 || to < 0 || !linksStayInside())
+            return !GraphUtils::checkForFinite(source, start);
+        // The walk from `start` reaches only members after it.
+        if (to > from)
+            return false;
+        // Members after `source` lead only further on: the walk stops there.
+        QSet<const Node*> seen{start};
+        QVector<const Node*> todo{start};
+        while (!todo.isEmpty()) {
+            const Node* node = todo.takeLast();
+            for (const Port* port : allPorts(node)) {
+                if (port->isInput())
+                    continue;
+                for (const Port* far : port->connections()) {
+                    const Node* next = far ? far->node() : nullptr;
+                    if (!next)
+                        continue;
+                    if (next == source)
+                        return true;
+                    const int at = position(next);
+                    if (at < 0)
+                        return !GraphUtils::checkForFinite(source, start);
+                    if (at < from && !seen.contains(next)) {
+                        seen.insert(next);
+                        todo.append(next);
+                    }
+                }
+            }
+        }
+        return false;
+    }
 
     void indexId(Node* node)
     {
@@ -234,6 +301,9 @@ void Graph::removeNode(Node* node)
         g->unindexId(node);
         nodeRemoved(node);
     }
+    // Members may still link to it.
+    if (nodeHasAnyLink(node))
+        g->reach = Impl::Reach::Outside;
     g->saveDirty = true;
     markModified();
     dispatchEvent(NodeRemoved, node, nullptr);
@@ -340,7 +410,7 @@ bool Graph::connectPorts(Port* a, Port* b)
 
     // The cycle test comes before anything changes, so a refused link
     // leaves the input's existing link in place.
-    if (!GraphUtils::checkForFinite(a->node(), b->node())) {
+    if (g->linkClosesLoop(a->node(), b->node())) {
         Notifier::notifyAlert(QStringLiteral("Cannot connect. Infinite Loop."));
         qCWarning(lcGraph) << "Infinite Loop";
         return false;
@@ -360,6 +430,8 @@ void Graph::linkTested(Port* a, Port* b, bool place)
     const bool first = b->neverConnected();
     a->addConnection(b);
     b->addConnection(a);
+    if (g->reach == Impl::Reach::Inside && g->isMember(a->node()) && !g->isMember(b->node()))
+        g->reach = Impl::Reach::Outside;
     const quint64 ownLinks = portLinksMade();
     a->node()->portsConnected(a, b);
     b->node()->portsConnected(b, a);
@@ -699,6 +771,7 @@ void Graph::sortForDependencies()
     g->linksSeen = portLinksMade();
     // A damaged file can hold a loop, which no order satisfies.
     g->ordered = GraphSorter::linksRunForward(g->nodes, [this](const Node* n) { return g->position(n); });
+    g->reach = Impl::Reach::Unknown;
 }
 
 int Graph::numberedMembers() const { return g->numbered; }
@@ -738,6 +811,7 @@ void Graph::restoreMemberOrder(const QList<Node*>& order, const QVector<int>& so
     for (int i = 0; i < g->nodes.size(); ++i)
         positions.insert(g->nodes.at(i), i);
     g->ordered = GraphSorter::linksRunForward(g->nodes, [&positions](const Node* n) { return positions.value(n, -1); });
+    g->reach = Impl::Reach::Unknown;
 }
 
 void Graph::placeAfterLink(Node* from, Node* to)

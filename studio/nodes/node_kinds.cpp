@@ -8,6 +8,7 @@
 #include "studio/nodes/material_node.h"
 #include "studio/nodes/node_library_item.h"
 #include "studio/plugins/plugin_factory.h"
+#include "studio/document/library.h"
 
 namespace krel {
 
@@ -37,6 +38,15 @@ void registerNodeKinds(PluginFactory& registry, KindStage stage)
         registry.registerPluginLibraryItem(InternalRasterItem::TypeId, [] { return new InternalRasterItem(); });
         registry.registerPluginLibraryItem(NodeLibraryItem::TypeId,
                                            [] { return new NodeLibraryItem(NodeLibraryItem::TypeId); });
+        // Imported files become items of these kinds.
+        Library::FileItemMakers makers;
+        makers.raster = [](Raster* raster, const QString& name) -> LibraryItem* {
+            return new InternalRasterItem(raster, name);
+        };
+        makers.graphic = [](GraphicScene* scene, const QString& name) -> LibraryItem* {
+            return new NodeLibraryItem(scene, NodeLibraryItem::TypeId, name);
+        };
+        Library::installFileItemMakers(std::move(makers));
         return;
     }
     using C = NodeInformation::NodeCategoryIds;

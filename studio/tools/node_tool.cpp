@@ -1,6 +1,7 @@
 #include "studio/tools/node_tool.h"
 
 #include "studio/commands/graph_builder.h"
+#include "studio/commands/render_node_undo.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/core/krel_core.h"
 #include "studio/core/logging.h"
@@ -9,6 +10,7 @@
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
+#include "studio/graph/scene_node.h"
 #include "studio/parameters/event_code.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/tools/node_tool_modifier.h"
@@ -18,6 +20,8 @@ namespace krel {
 namespace {
 
 const QByteArray kNodeToolListenerKey = QByteArrayLiteral("NodeTool");
+// Rendering on any of the three render channels.
+constexpr unsigned int kAnyRenderChannel = 7;
 
 SelectionManager* nodeToolSelection()
 {
@@ -71,6 +75,10 @@ struct NodeTool::Impl
     // records, so that finishing again (Escape, destroy) while idle does
     // not record nodes a second time.
     QList<Node*> unrecorded;
+    // The channel state of the render nodes this drawing appended after,
+    // taken before the new node took the channels over: undoing the
+    // drawing gives them back, so the layer renders as it did.
+    std::vector<std::unique_ptr<RenderNodeUndo>> renderRecords;
 };
 
 NodeTool::NodeTool(const QByteArray& toolId, const QByteArray& nodeType, unsigned int stepCount)
@@ -105,6 +113,7 @@ void NodeTool::followSelection(bool follow)
 void NodeTool::clearNodes()
 {
     d->unrecorded.clear();
+    d->renderRecords.clear();
     QList<Node*> nodes;
     nodes.swap(d->nodes);
     for (Node* node : nodes)
@@ -144,6 +153,10 @@ Node* NodeTool::createNode(Node* appendTo, const Values& values)
     d->unrecorded.append(node);
     node->setParameterValues(values);
     const int options = GraphBuilder::SetRenderNode | GraphBuilder::CreateLayer;
+    std::unique_ptr<RenderNodeUndo> renderRecord;
+    if (auto* scene = dynamic_cast<SceneNode*>(appendTo))
+        if (scene->isRenderNode(kAnyRenderChannel))
+            renderRecord = std::make_unique<RenderNodeUndo>(appendTo, RenderNodeUndo::Before);
     if (appendTo)
         GraphBuilder::appendToNode(node, appendTo, options, GraphBuilder::Values());
     else
@@ -157,6 +170,8 @@ Node* NodeTool::createNode(Node* appendTo, const Values& values)
         delete node;
         return nullptr;
     }
+    if (renderRecord)
+        d->renderRecords.push_back(std::move(renderRecord));
     if (Layer* layer = node->layer())
         layer->setTempBlockSnap(true);
     node->addEventListener(this, kNodeToolListenerKey);
@@ -167,7 +182,11 @@ void NodeTool::addNode(Node* node)
 {
     if (node && node->nodeType() == d->nodeType && !d->nodes.contains(node)) {
         d->nodes.append(node);
-        d->unrecorded.append(node);
+        // A node already standing in a graph was not made by this drawing:
+        // undoing the drawing must not take it away.
+        if (!node->graph())
+            d->unrecorded.append(node);
+        node->addEventListener(this, kNodeToolListenerKey);
     }
 }
 
@@ -288,9 +307,21 @@ void NodeTool::complete()
                 layer->setTempBlockSnap(false);
         }
         d->unrecorded.clear();
+        std::vector<std::unique_ptr<RenderNodeUndo>> renderRecords;
+        renderRecords.swap(d->renderRecords);
         UndoManager* undo = UndoManager::current();
-        if (undo && !undoList.isEmpty())
+        if (undo && !undoList.isEmpty()) {
+            // The render nodes' records go first in the step, so that undo
+            // gives the channels back after the new nodes are gone.
+            const bool grouped = !renderRecords.empty() && !undo->openGroup();
+            if (grouped)
+                undo->startGroup(QStringLiteral("Edit"));
+            for (std::unique_ptr<RenderNodeUndo>& record : renderRecords)
+                undo->push(record.release());
             undo->push(undoList, QStringLiteral("Edit"));
+            if (grouped)
+                undo->endGroup();
+        }
         if (d->selectionMode == SelectCreated) {
             if (SelectionManager* selection = nodeToolSelection())
                 selection->setSelection(selected, SelectionReplace, 0);

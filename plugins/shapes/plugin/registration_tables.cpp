@@ -71,7 +71,9 @@
 #include "plugins/shapes/tools/chamfer_tool.h"
 #include "plugins/shapes/tools/detach_path_tool.h"
 #include "plugins/shapes/tools/ellipse_tool.h"
+#include "plugins/shapes/tools/fill_tool.h"
 #include "plugins/shapes/tools/gear_tool.h"
+#include "plugins/shapes/tools/gradient_tool.h"
 #include "plugins/shapes/tools/grid_tool.h"
 #include "plugins/shapes/tools/line_tool.h"
 #include "plugins/shapes/tools/draw_tool.h"
@@ -82,6 +84,7 @@
 #include "plugins/shapes/tools/move_tool.h"
 #include "plugins/shapes/tools/n_sided_tool.h"
 #include "plugins/shapes/tools/offset_tool.h"
+#include "plugins/shapes/tools/pattern_tool.h"
 #include "plugins/shapes/tools/rectangle_tool.h"
 #include "plugins/shapes/tools/spiral_modifier_tool.h"
 #include "plugins/shapes/tools/spiral_tool.h"
@@ -200,9 +203,9 @@ const std::vector<ShapesToolRow>& shapesToolRows()
         {"krel.plugin.tool.grid", &GridTool::info},
         {"krel.plugin.tool.chamfer", &ChamferTool::info},
         {"krel.plugin.tool.detach_path", &DetachPathTool::info},
-        {"krel.plugin.tool.fill", nullptr}, // FillTool
-        {"krel.plugin.tool.gradient", nullptr}, // GradientTool
-        {"krel.plugin.tool.pattern", nullptr}, // PatternTool
+        {"krel.plugin.tool.fill", &FillTool::info},
+        {"krel.plugin.tool.gradient", &GradientTool::info},
+        {"krel.plugin.tool.pattern", &PatternTool::info},
         {"krel.plugin.tool.point_move", &MoveTool::pointMoveInfo},
         {"krel.plugin.tool.span_move", &MoveTool::spanMoveInfo},
         {"krel.plugin.tool.segment_move", &MoveTool::segmentMoveInfo},

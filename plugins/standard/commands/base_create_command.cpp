@@ -104,6 +104,35 @@ QModelIndex BaseCreateCommand::createItem(LibraryItem* item) const
     return selectNew(item);
 }
 
+void BaseCreateCommand::editName(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return;
+    LibraryPanel* shown = panel();
+    if (!shown || shown->model() != index.model())
+        shown = activeLibraryPanel();
+    if (shown && shown->model() == index.model())
+        shown->tree()->edit(index);
+}
+
+void BaseCreateCommand::addAndOpenScene(Scene* scene) const
+{
+    if (!scene)
+        return;
+    KrelCore* core = KrelCore::instance();
+    if (!Project::current() && core)
+        core->openProject(new Project(false));
+    if (!Project::current() || !Project::current()->library()) {
+        // Nothing can own the scene.
+        delete scene;
+        return;
+    }
+    createNode(scene);
+    if (GraphSessionManager* sessions = core ? core->sessions() : nullptr)
+        if (GraphSession* session = sessions->createSession(GraphAddress(scene)))
+            session->makeActive();
+}
+
 // ---- create folder ----------------------------------------------------------------------
 
 const QByteArray CreateFolder::IdType = QByteArrayLiteral("krel.plugin.command.library.create_folder");
@@ -165,21 +194,7 @@ int CreateRaster::execute(const CommandContext&) const
 
 void CreateRaster::dialogFinished(Scene* scene)
 {
-    if (!scene)
-        return;
-    KrelCore* core = KrelCore::instance();
-    if (!Project::current() && core)
-        core->openProject(new Project(false));
-    if (!Project::current() || !Project::current()->library()) {
-        // Nothing can own the scene.
-        delete scene;
-        return;
-    }
-    createNode(scene);
-    if (GraphSessionManager* sessions = core ? core->sessions() : nullptr) {
-        GraphSession* session = sessions->createSession(GraphAddress(scene));
-        session->makeActive();
-    }
+    addAndOpenScene(scene);
 }
 
 } // namespace krel

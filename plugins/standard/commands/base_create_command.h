@@ -39,6 +39,13 @@ public:
     QModelIndex createNode(Node* node) const;
     // The item (which the library then owns) in `folder()`, as above.
     QModelIndex createItem(LibraryItem* item) const;
+    // Opens the new row's name for editing in the tree that shows it; an
+    // invalid index opens nothing.
+    void editName(const QModelIndex& index) const;
+    // A scene a dialog delivered: added with `createNode` (a new empty
+    // project is opened first when none is) and opened in an active graph
+    // session; deleted when no library can own it.
+    void addAndOpenScene(Scene* scene) const;
 
 private:
     static LibraryPanel* activeLibraryPanel();

@@ -100,6 +100,11 @@ public:
     QUuid selectedPortId() const { return m_selectedPortId; }
     bool channelTimerActive() const { return m_channelTimer.isActive(); }
     int heldKey() const { return m_heldKey; }
+    // 1 while a drag moves blocks between lanes; every press sets it again
+    // from the Control key, and the canvas sets it when its drag mode
+    // changes.
+    int laneMove() const { return m_laneMove; }
+    void setLaneMove(int value) { m_laneMove = value; }
 
     bool snapEnabled = false;
     int lassoEnabled = 0;

@@ -11,8 +11,14 @@
 #include "plugins/standard/commands/component_selection_command.h"
 #include "plugins/standard/commands/component_shrink_selection.h"
 #include "plugins/standard/commands/copy_nodes.h"
+#include "plugins/standard/commands/create_color.h"
+#include "plugins/standard/commands/create_gradient.h"
 #include "plugins/standard/commands/create_layer.h"
+#include "plugins/standard/commands/create_pattern.h"
+#include "plugins/standard/commands/create_raster_from_image.h"
+#include "plugins/standard/commands/create_scene.h"
 #include "plugins/standard/commands/crop_scene_to_selection.h"
+#include "plugins/standard/commands/cut_nodes.h"
 #include "plugins/standard/commands/delete_nodes.h"
 #include "plugins/standard/commands/distribute_layer_command.h"
 #include "plugins/standard/commands/duplicate_nodes.h"
@@ -20,11 +26,15 @@
 #include "plugins/standard/commands/edit_user_parameters.h"
 #include "plugins/standard/commands/expand_all_folders.h"
 #include "plugins/standard/commands/explode_layer_command.h"
+#include "plugins/standard/commands/export_items.h"
 #include "plugins/standard/commands/frame_all_blocks.h"
+#include "plugins/standard/commands/frame_selected_blocks.h"
 #include "plugins/standard/commands/group_layers_command.h"
 #include "plugins/standard/commands/import_asset.h"
+#include "plugins/standard/commands/import_items.h"
 #include "plugins/standard/commands/layers_to_graph_command.h"
 #include "plugins/standard/commands/new_project.h"
+#include "plugins/standard/commands/package_nodes_command.h"
 #include "plugins/standard/commands/paste_item.h"
 #include "plugins/standard/commands/paste_nodes.h"
 #include "plugins/standard/commands/quit_application.h"
@@ -36,6 +46,7 @@
 #include "plugins/standard/commands/snap_block_to_grid.h"
 #include "plugins/standard/commands/undo_step_command.h"
 #include "plugins/standard/commands/update_application.h"
+#include "plugins/standard/diagram/diagram.h"
 #include "plugins/standard/nodes/raster_from_file_node.h"
 #include "plugins/standard/nodes/raster_library_item_node.h"
 #include "plugins/standard/nodes/raster_to_pattern_node.h"
@@ -47,6 +58,7 @@
 #include "plugins/standard/nodes/raster_noise_node.h"
 #include "plugins/standard/panels/editor_state_saver.h"
 #include "plugins/standard/panels/general_settings_page.h"
+#include "plugins/standard/panels/graph_panel.h"
 #include "plugins/standard/panels/help_panel.h"
 #include "plugins/standard/panels/quick_toolbar.h"
 #include "plugins/standard/panels/scratch_settings_page.h"
@@ -55,6 +67,7 @@
 #include "plugins/standard/panels/time_panel.h"
 #include "plugins/standard/panels/undo_panel.h"
 #include "plugins/standard/panels/material_editor.h"
+#include "plugins/standard/panels/overlay_manager.h"
 #include "plugins/standard/panels/parameter_editor.h"
 #include "plugins/standard/panels/layer_panel.h"
 #include "plugins/standard/library/library_panel.h"
@@ -62,6 +75,7 @@
 #include "plugins/standard/plugin/library_edit_handler.h"
 #include "plugins/standard/tools/gizmo_tool.h"
 #include "plugins/standard/tools/layer_tool.h"
+#include "plugins/standard/overlays/rows_and_columns_overlay.h"
 
 #include "studio/commands/create_panel_command.h"
 #include "studio/core/core.h"
@@ -149,25 +163,25 @@ const std::vector<StandardRow>& standardRows()
     static const std::vector<StandardRow> rows {
         {StandardRowKind::Tool, "krel.plugin.tool.layer", [](IPlugin& plugin) { plugin.registerTool(LayerTool::info()); }},
         {StandardRowKind::Tool, "krel.plugin.tool.gizmo", [](IPlugin& plugin) { plugin.registerTool(GizmoTool::info()); }},
-        {StandardRowKind::Diagram, "krel.core.diagram", nullptr}, // Diagram
+        {StandardRowKind::Diagram, "krel.core.diagram", [](IPlugin&) { registry()->registerPluginDiagram(QByteArrayLiteral("krel.core.diagram"), [] { return static_cast<AbstractDiagram*>(new Diagram()); }); }},
         {StandardRowKind::ProjectPlugin, "krel.plugin.node.state_saver", [](IPlugin&) { registry()->registerPluginProject(EditorStateSaver::PluginIdType, [] { return static_cast<ProjectPlugin*>(new EditorStateSaver()); }); }},
         {StandardRowKind::SettingsPage, "krel.core.settings.general", [](IPlugin&) { registerSettingsPage(GeneralSettingsPage::PageId, [] { return static_cast<SettingsPage*>(new GeneralSettingsPage()); }, 100000); }},
         {StandardRowKind::SettingsPage, "krel.core.settings.scratch", [](IPlugin&) { registerSettingsPage(ScratchSettingsPage::PageId, [] { return static_cast<SettingsPage*>(new ScratchSettingsPage()); }, 0); }},
         {StandardRowKind::Panel, "krel.panel.library", [](IPlugin&) { registry()->registerPluginPanel(LibraryPanel::IdType, [] { return static_cast<Panel*>(new LibraryPanel()); }); }},
-        {StandardRowKind::Panel, "krel.panel.graph", nullptr}, // GraphPanel
+        {StandardRowKind::Panel, "krel.panel.graph", [](IPlugin&) { registry()->registerPluginPanel(GraphPanel::IdType, [] { return static_cast<Panel*>(new GraphPanel()); }); }},
         {StandardRowKind::Panel, "krel.panel.parameter-editor", [](IPlugin&) { registry()->registerPluginPanel(ParameterEditor::IdType, [] { return static_cast<Panel*>(new ParameterEditor()); }); }},
         {StandardRowKind::Panel, "krel.panel.material-editor", [](IPlugin&) { registry()->registerPluginPanel(MaterialEditor::IdType, [] { return static_cast<Panel*>(new MaterialEditor()); }); }},
         {StandardRowKind::Panel, "krel.panel.time_controls", [](IPlugin&) { registry()->registerPluginPanel(TimePanel::IdType, [] { return static_cast<Panel*>(new TimePanel()); }); }},
         {StandardRowKind::Panel, "krel.panel.status", [](IPlugin&) { registry()->registerPluginPanel(StatusPanel::IdType, [] { return static_cast<Panel*>(new StatusPanel()); }); }},
         {StandardRowKind::Panel, "krel.panel.help", [](IPlugin&) { registry()->registerPluginPanel(HelpPanel::IdType, [] { return static_cast<Panel*>(new HelpPanel(QUrl())); }); }},
         {StandardRowKind::Panel, "krel.panel.layer", [](IPlugin&) { registry()->registerPluginPanel(LayerPanel::IdType, [] { return static_cast<Panel*>(new LayerPanel()); }); }},
-        {StandardRowKind::Panel, "krel.panel.overlay_manager", nullptr}, // OverlayManager
+        {StandardRowKind::Panel, "krel.panel.overlay_manager", [](IPlugin&) { registry()->registerPluginPanel(OverlayManager::PanelId, [] { return static_cast<Panel*>(new OverlayManager()); }); }},
         {StandardRowKind::Panel, "krel.panel.settings_editor", [](IPlugin&) { registry()->registerPluginPanel(SettingsEditor::PanelId, [] { return static_cast<Panel*>(new SettingsEditor()); }); }},
         {StandardRowKind::Panel, "krel.panel.undo", [](IPlugin&) { registry()->registerPluginPanel(UndoPanel::IdType, [] { return static_cast<Panel*>(new UndoPanel()); }); }},
         {StandardRowKind::Panel, "krel.panel.quick_toolbar", [](IPlugin&) { registry()->registerPluginPanel(QuickToolbar::IdType, [] { return static_cast<Panel*>(new QuickToolbar()); }); }},
         {StandardRowKind::Node, "krel.plugin.node.noise_deformer", [](IPlugin& plugin) { plugin.registerNode(NoiseDeformNode::info()); }},
         {StandardRowKind::Node, "krel.plugin.node.graphic_library_item", [](IPlugin& plugin) { plugin.registerNode(VirudiLibraryItemNode::info()); }},
-        {StandardRowKind::Overlay, "krel.plugin.overlay.rows_and_columns", nullptr}, // RowsAndColumnsOverlay
+        {StandardRowKind::Overlay, "krel.plugin.overlay.rows_and_columns", [](IPlugin&) { registry()->registerPluginOverlay(RowsAndColumnsOverlay::TypeName, [] { return static_cast<ViewportLayer*>(new RowsAndColumnsOverlay()); }); }},
         {StandardRowKind::Command, "krel.plugin.command.create_library_panel", [](IPlugin&) { registerCreatePanel("krel.plugin.command.create_library_panel", "krel.panel.library", false); }},
         {StandardRowKind::Command, "krel.plugin.command.create_graph_panel", [](IPlugin&) { registerCreatePanel("krel.plugin.command.create_graph_panel", "krel.panel.graph", false); }},
         {StandardRowKind::Command, "krel.plugin.command.create_parameter_editor", [](IPlugin&) { registerCreatePanel("krel.plugin.command.create_parameter_editor", "krel.panel.parameter-editor", false); }},
@@ -185,20 +199,20 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Command, "krel.plugin.command.about", [](IPlugin&) { registry()->registerPluginCommand(AboutCommand::IdType, &AboutCommand::create); }},
         {StandardRowKind::Command, "krel.plugin.command.show_quickstart", [](IPlugin&) { registry()->registerPluginCommand(ShowQuickstartCommand::IdType, &ShowQuickstartCommand::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.create_raster", [](IPlugin&) { registry()->registerPluginCommand(CreateRaster::IdType, &CreateRaster::create); }},
-        {StandardRowKind::Command, "krel.plugin.command.library.create_raster_from_image", nullptr}, // CreateRasterFromImage
-        {StandardRowKind::Command, "krel.plugin.command.library.create_scene", nullptr}, // CreateScene
+        {StandardRowKind::Command, "krel.plugin.command.library.create_raster_from_image", [](IPlugin&) { registry()->registerPluginCommand(CreateRasterFromImage::IdType, &CreateRasterFromImage::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.library.create_scene", [](IPlugin&) { registry()->registerPluginCommand(CreateScene::IdType, &CreateScene::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.create_folder", [](IPlugin&) { registry()->registerPluginCommand(CreateFolder::IdType, &CreateFolder::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.create_material", [](IPlugin&) { registry()->registerPluginCommand(CreateMaterial::IdType, &CreateMaterial::create); }},
-        {StandardRowKind::Command, "krel.plugin.command.library.create_color", nullptr}, // CreateColor
-        {StandardRowKind::Command, "krel.plugin.command.library.create_gradient", nullptr}, // CreateGradient
-        {StandardRowKind::Command, "krel.plugin.command.library.create_pattern", nullptr}, // CreatePattern
+        {StandardRowKind::Command, "krel.plugin.command.library.create_color", [](IPlugin&) { registry()->registerPluginCommand(CreateColor::IdType, &CreateColor::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.library.create_gradient", [](IPlugin&) { registry()->registerPluginCommand(CreateGradient::IdType, &CreateGradient::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.library.create_pattern", [](IPlugin&) { registry()->registerPluginCommand(CreatePattern::IdType, &CreatePattern::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.move_to_folder", [](IPlugin&) { registry()->registerPluginCommand(MovetoFolder::IdType, &MovetoFolder::create); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.close_graph", [](IPlugin&) { registry()->registerPluginCommand(CloseGraph::IdType, &CloseGraph::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.import_asset", [](IPlugin&) { registry()->registerPluginCommand(ImportAsset::IdType, &ImportAsset::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.edit_item", [](IPlugin&) { registry()->registerPluginCommand(EditItem::IdType, &EditItem::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.delete_item", [](IPlugin&) { registry()->registerPluginCommand(DeleteItem::IdType, &DeleteItem::create); }},
-        {StandardRowKind::Command, "krel.plugin.command.library.import_items", nullptr}, // ImportItems
-        {StandardRowKind::Command, "krel.plugin.command.library.export_items", nullptr}, // ExportItems
+        {StandardRowKind::Command, "krel.plugin.command.library.import_items", [](IPlugin&) { registry()->registerPluginCommand(ImportItems::IdType, &ImportItems::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.library.export_items", [](IPlugin&) { registry()->registerPluginCommand(ExportItems::IdType, &ExportItems::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.duplicate_item", [](IPlugin&) { registry()->registerPluginCommand(DuplicateItem::IdType, &DuplicateItem::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.cut_item", [](IPlugin&) { registry()->registerPluginCommand(CutItem::IdType, &CutItem::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.copy_item", [](IPlugin&) { registry()->registerPluginCommand(CopyItem::IdType, &CopyItem::create); }},
@@ -218,7 +232,7 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Command, "krel.plugin.command.graph.group_layers", [](IPlugin&) { registry()->registerPluginCommand(GroupLayersCommand::IdType, [](CommandContainer* container) -> Command* { return new GroupLayersCommand(container); }); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.layers_to_graph", [](IPlugin&) { registry()->registerPluginCommand(LayersToGraphCommand::IdType, [](CommandContainer* container) -> Command* { return new LayersToGraphCommand(container); }); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.copy_nodes", [](IPlugin&) { registry()->registerPluginCommand(CopyNodes::IdType, &CopyNodes::create); }},
-        {StandardRowKind::Command, "krel.plugin.command.graph.cut_nodes", nullptr}, // CutNodes
+        {StandardRowKind::Command, "krel.plugin.command.graph.cut_nodes", [](IPlugin&) { registry()->registerPluginCommand(CutNodes::IdType, &CutNodes::create); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.paste_nodes", [](IPlugin&) { registry()->registerPluginCommand(PasteNodes::IdType, &PasteNodes::create); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.duplicate_nodes", [](IPlugin&) { registry()->registerPluginCommand(DuplicateNodes::IdType, &DuplicateNodes::create); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.duplicate_to_linked", [](IPlugin&) { registry()->registerPluginCommand(DuplicateToLinkedNull::IdType, [](CommandContainer* container) -> Command* { return new DuplicateToLinkedNull(container); }); }},
@@ -228,11 +242,11 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Command, "krel.plugin.command.viewport.select_span_mode", [](IPlugin&) { registry()->registerPluginCommand(SpanModeCommand::IdType, &SpanModeCommand::create); }},
         {StandardRowKind::Command, "krel.plugin.command.viewport.select_path_mode", [](IPlugin&) { registry()->registerPluginCommand(PathModeCommand::IdType, &PathModeCommand::create); }},
         {StandardRowKind::Command, "krel.plugin.command.bake_layer", [](IPlugin&) { registry()->registerPluginCommand(BakeLayerCommand::IdType, [](CommandContainer* container) -> Command* { return new BakeLayerCommand(container); }); }},
-        {StandardRowKind::Command, "krel.plugin.command.graph.package_nodes", nullptr}, // PackageNodesCommand
+        {StandardRowKind::Command, "krel.plugin.command.graph.package_nodes", [](IPlugin&) { registry()->registerPluginCommand(PackageNodesCommand::IdType, &PackageNodesCommand::create); }},
         {StandardRowKind::Command, "krel.plugin.command.layer.explode", [](IPlugin&) { registry()->registerPluginCommand(ExplodeLayerCommand::IdType, [](CommandContainer* container) -> Command* { return new ExplodeLayerCommand(container); }); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.select_all_blocks", [](IPlugin&) { registry()->registerPluginCommand(SelectAllBlocks::IdType, &SelectAllBlocks::create); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.frame_all_blocks", [](IPlugin&) { registry()->registerPluginCommand(FrameAllBlocks::IdType, &FrameAllBlocks::create); }},
-        {StandardRowKind::Command, "krel.plugin.command.graph.frame_selected_blocks", nullptr}, // FrameSelectedBlocks
+        {StandardRowKind::Command, "krel.plugin.command.graph.frame_selected_blocks", [](IPlugin&) { registry()->registerPluginCommand(FrameSelectedBlocks::IdType, &FrameSelectedBlocks::create); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.snap_block_to_grid", [](IPlugin&) { registry()->registerPluginCommand(SnapBlockToGrid::IdType, &SnapBlockToGrid::create); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.delete_nodes", [](IPlugin&) { registry()->registerPluginCommand(DeleteNodes::IdType, &DeleteNodes::create); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.edit_user_parameters", [](IPlugin&) { registry()->registerPluginCommand(EditUserParameters::IdType, &EditUserParameters::create); }},

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace graphic_chamfer_reference_test {
@@ -384,11 +385,79 @@ TEST(GraphicChamferReference, SameGraphicsAndSelectionsAsCuttingOneAtATime)
     }
 }
 
+// Closed outlines whose corners are rounded into arcs, some selected, with
+// points numbered in order or shuffled, so the arcs' middle points go both
+// between neighbouring points and at the end.
+TEST(GraphicChamferReference, ArcsOnClosedOutlines)
+{
+    std::mt19937 rng(2026121561);
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_real_distribution<double> coordinate(-100.0, 100.0);
+    for (int round = 0; round < 200; ++round) {
+        Graphic source;
+        const int outlines = 1 + int(rng() % 4);
+        std::vector<int> sizes;
+        int total = 0;
+        for (int i = 0; i < outlines; ++i) {
+            sizes.push_back(3 + int(rng() % 12));
+            total += sizes.back();
+        }
+        std::vector<std::uint32_t> order(static_cast<std::size_t>(total));
+        for (int i = 0; i < total; ++i)
+            order[std::size_t(i)] = std::uint32_t(i);
+        if (percent(rng) < 40)
+            std::shuffle(order.begin(), order.end(), rng);
+        for (int i = 0; i < total; ++i)
+            source.addPoint(point_d(coordinate(rng), coordinate(rng)));
+        int at = 0;
+        for (int size : sizes) {
+            std::vector<Span> spans;
+            for (int k = 0; k < size; ++k)
+                spans.push_back(lineSpan(source, order[std::size_t(at + k)], order[std::size_t(at + (k + 1) % size)]));
+            for (std::size_t k = 0; k < spans.size(); ++k)
+                spans[k].index = std::uint32_t(k);
+            source.createSegment(spans);
+            at += size;
+        }
+        source.recalculate();
+        GraphicMask mask(PointComponent);
+        mask.maskMode = GraphicMask::CustomMask;
+        ComponentMask& m = mask.maskForGraphic(source);
+        for (std::uint32_t i = 0; i < source.points.size(); ++i)
+            if (percent(rng) < 70)
+                m.setIndex(i, true);
+        const std::int32_t amountMode = percent(rng) < 50 ? 1 : 0;
+        Variable<double>* amounts = source.variable<double>("amount", PointComponent, 0.0);
+        amounts->items.resize(source.points.size());
+        std::uniform_real_distribution<double> amount(0.0, amountMode == 1 ? 30.0 : 0.6);
+        for (double& a : amounts->items)
+            a = amount(rng);
+
+        Graphic expected = source;
+        GraphicMask expectedResult;
+        referenceChamfer(&expected, amountMode, GraphicChamfer::Arc, false, mask, "amount", &expectedResult);
+        Graphic actual = source;
+        GraphicChamfer chamfer(actual);
+        chamfer.amountMode = amountMode;
+        chamfer.mode = GraphicChamfer::Arc;
+        GraphicMask actualResult;
+        chamfer.chamfer(mask, "amount", &actualResult);
+        ASSERT_EQ(toBytes(actual), toBytes(expected)) << "round " << round;
+        ASSERT_EQ(toBytes(actualResult), toBytes(expectedResult)) << "round " << round;
+        ASSERT_EQ(actual.activePointIndex(), expected.activePointIndex()) << "round " << round;
+    }
+}
+
 // Large closed polygons with every corner selected, as the benchmarks cut
-// them: the cut points all go between neighbouring points.
+// them: the cut points all go between neighbouring points, and so do the
+// middle points of the arcs.
 TEST(GraphicChamferReference, EveryCornerOfALargePolygon)
 {
-    for (const bool keep : {true, false}) {
+    const std::pair<bool, std::int32_t> settings[] = {{true, GraphicChamfer::Straight},
+                                                      {false, GraphicChamfer::Straight},
+                                                      {false, GraphicChamfer::Rounded},
+                                                      {false, GraphicChamfer::Arc}};
+    for (const auto& [keep, mode] : settings) {
         std::vector<point_d> pts;
         for (int i = 0; i < 300; ++i) {
             const double a = 2.0 * M_PI * i / 300;
@@ -401,14 +470,15 @@ TEST(GraphicChamferReference, EveryCornerOfALargePolygon)
         expected.createVariable<double>("amount", PointComponent, 2.0);
         Graphic actual = expected;
         GraphicMask expectedResult;
-        referenceChamfer(&expected, 1, GraphicChamfer::Straight, keep, all, "amount", &expectedResult);
+        referenceChamfer(&expected, 1, mode, keep, all, "amount", &expectedResult);
         GraphicChamfer chamfer(actual);
         chamfer.amountMode = 1;
         chamfer.keepPoints = keep;
+        chamfer.mode = mode;
         GraphicMask actualResult;
         chamfer.chamfer(all, "amount", &actualResult);
-        EXPECT_EQ(toBytes(actual), toBytes(expected));
-        EXPECT_EQ(toBytes(actualResult), toBytes(expectedResult));
+        EXPECT_EQ(toBytes(actual), toBytes(expected)) << "mode " << mode << " keep " << keep;
+        EXPECT_EQ(toBytes(actualResult), toBytes(expectedResult)) << "mode " << mode << " keep " << keep;
     }
 }
 

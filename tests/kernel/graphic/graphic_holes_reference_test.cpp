@@ -1,13 +1,15 @@
-// Rebuilding paths finds the closed paths lying inside others through their
-// bounds sorted by left and by top edge; this keeps the all-pairs test it
-// replaced and checks on seeded graphics of nested, touching and crossing
-// outlines that both merge the same holes into the same fill paths.
+// Rebuilding paths finds the closed paths lying inside others through a grid
+// of their top-left corners or their bounds sorted by left and by top edge;
+// this keeps the all-pairs test it replaced and checks on seeded graphics of
+// nested, touching and crossing outlines that both merge the same holes into
+// the same fill paths.
 
 #include "kernel/graphic/compound_path_tracer.h"
 #include "kernel/graphic/graphic.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -74,12 +76,12 @@ Holes referenceHoles(Graphic& g)
 
 // Rectangles on a coarse grid, so many nest, touch or share edges, in both
 // windings; some open runs and some that reuse a rectangle's corner points.
-Graphic randomOutlines(std::mt19937& rng)
+Graphic randomOutlines(std::mt19937& rng, int maxCount = 40, int maxCell = 12)
 {
-    std::uniform_int_distribution<int> cell(0, 12);
+    std::uniform_int_distribution<int> cell(0, maxCell);
     std::uniform_int_distribution<int> percent(0, 99);
     Graphic g;
-    const int count = 1 + int(rng() % 40);
+    const int count = 1 + int(rng() % unsigned(maxCount));
     for (int i = 0; i < count; ++i) {
         int x1 = cell(rng), x2 = cell(rng), y1 = cell(rng), y2 = cell(rng);
         if (x1 > x2)
@@ -99,7 +101,7 @@ Graphic randomOutlines(std::mt19937& rng)
             // Reuse an existing point at the same place now and then, so
             // outlines share points and segments.
             std::uint32_t found = NoIndex;
-            if (percent(rng) < 30)
+            if (percent(rng) < 30 && maxCount <= 40)
                 for (std::uint32_t k = 0; k < g.points.size(); ++k)
                     if (g.points[k] == c)
                         found = k;
@@ -137,6 +139,44 @@ TEST(GraphicHolesReference, SameFillPathsAsTestingEveryPair)
             EXPECT_EQ(g.compoundPaths[i].segments, expected.compoundPaths[i].segments) << "round " << round;
     }
     EXPECT_GT(withHoles, 50);
+}
+
+void expectSameHoles(Graphic& g, int round)
+{
+    const Holes expected = referenceHoles(g);
+    ASSERT_EQ(bool(g.flags & HasHoles), expected.hasHoles) << "round " << round;
+    ASSERT_EQ(g.compoundPaths.size(), expected.compoundPaths.size()) << "round " << round;
+    for (std::size_t i = 0; i < g.compoundPaths.size(); ++i)
+        ASSERT_EQ(g.compoundPaths[i].segments, expected.compoundPaths[i].segments) << "round " << round;
+    for (std::size_t i = 0; i < g.paths.size(); ++i)
+        ASSERT_EQ(g.paths[i].merged, expected.paths[i].merged) << "round " << round << " path " << i;
+}
+
+// Hundreds of outlines over a wider field, with now and then one reaching
+// far out or covering everything: the search mixes the grid of corners with
+// the sorted runs, outline by outline.
+TEST(GraphicHolesReference, ManyOutlinesOverAWideField)
+{
+    std::mt19937 rng(2061);
+    for (int round = 0; round < 40; ++round) {
+        Graphic g = randomOutlines(rng, 600, 160);
+        if (round % 3 == 0) {
+            const double far = round % 2 ? 1e9 : 1e300;
+            std::vector<point_d> corners {{-far, -far}, {-far, far}, {far, far}, {far, -far}};
+            if (round % 6 == 3)
+                std::reverse(corners.begin(), corners.end());
+            std::vector<std::uint32_t> at;
+            for (const point_d& c : corners)
+                at.push_back(g.addPoint(c));
+            std::vector<Span> spans;
+            for (std::size_t k = 0; k < at.size(); ++k)
+                spans.push_back(Span(std::uint32_t(k), at[k], at[(k + 1) % at.size()], g.points[at[k]],
+                                     g.points[at[(k + 1) % at.size()]]));
+            g.createSegment(spans);
+            g.recalculate();
+        }
+        expectSameHoles(g, round);
+    }
 }
 
 } // namespace graphic_holes_reference_test

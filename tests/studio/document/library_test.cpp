@@ -207,8 +207,8 @@ TEST_F(LibraryTest, ImportGivesFreshIdsEachTimeInsideFoldersToo)
     Library library(nullptr);
     EventLog log;
     library.addEventListener(&log, "test");
-    library.importItems(path, nullptr);
-    library.importItems(path, nullptr);
+    EXPECT_TRUE(library.importItems(path, nullptr));
+    EXPECT_TRUE(library.importItems(path, nullptr));
     FolderItem* root = library.rootFolder();
     ASSERT_EQ(root->size(), 4);
     QSet<QUuid> ids;
@@ -239,7 +239,7 @@ TEST_F(LibraryTest, OldUnknownAndDamagedFilesImportNothing)
 
     const QString old = dir.filePath(QStringLiteral("old.brvlib"));
     ASSERT_TRUE(writeAll(old, libraryFile(QVersionNumber(1, 1, 2), {&item})));
-    library.importItems(old, nullptr);
+    EXPECT_FALSE(library.importItems(old, nullptr));
     EXPECT_EQ(library.rootFolder()->size(), 0);
     EXPECT_TRUE(messages.messages().isEmpty());
 
@@ -259,7 +259,7 @@ TEST_F(LibraryTest, OldUnknownAndDamagedFilesImportNothing)
     cut.chop(3);
     const QString damaged = dir.filePath(QStringLiteral("cut.brvlib"));
     ASSERT_TRUE(writeAll(damaged, cut));
-    library.importItems(damaged, nullptr);
+    EXPECT_FALSE(library.importItems(damaged, nullptr));
     EXPECT_EQ(library.rootFolder()->size(), 0);
 
     // A version that claims four thousand million parts allocates nothing.
@@ -270,15 +270,15 @@ TEST_F(LibraryTest, OldUnknownAndDamagedFilesImportNothing)
     }
     const QString huge = dir.filePath(QStringLiteral("huge.brvlib"));
     ASSERT_TRUE(writeAll(huge, hugeVersion));
-    library.importItems(huge, nullptr);
+    EXPECT_FALSE(library.importItems(huge, nullptr));
     EXPECT_EQ(library.rootFolder()->size(), 0);
 
     const QString other = dir.filePath(QStringLiteral("items.txt"));
     ASSERT_TRUE(writeAll(other, libraryFile(QVersionNumber(1, 2, 25), {&item})));
-    library.importItems(other, nullptr);
+    EXPECT_FALSE(library.importItems(other, nullptr));
     EXPECT_EQ(library.rootFolder()->size(), 0);
 
-    library.importItems(dir.filePath(QStringLiteral("missing.brvlib")), nullptr);
+    EXPECT_FALSE(library.importItems(dir.filePath(QStringLiteral("missing.brvlib")), nullptr));
     EXPECT_TRUE(messages.containsPart(QStringLiteral("could not load file from path: ")));
 }
 

@@ -6,6 +6,8 @@
 
 #include <QDataStream>
 
+#include <memory>
+
 namespace krel {
 namespace scene_cache_test {
 
@@ -266,6 +268,34 @@ TEST(SceneCache, StreamCarriesTheBoundsAndMarksTheSceneDirty)
         partial->destroy();
     }
     back->destroy();
+}
+
+TEST(SceneCache, ACacheOutlivingItsSceneNoLongerReadsIt)
+{
+    // An undo may delete an instance's content while a pass holds the
+    // content's cache; the pass's end still marks that cache dirty.
+    auto* scene = new RasterScene();
+    scene->initGraph(40, 30, RGBA8);
+    std::unique_ptr<NodeCache> cache(scene->createCache(nullptr));
+    auto* sceneCache = dynamic_cast<SceneCache*>(cache.get());
+    ASSERT_NE(sceneCache, nullptr);
+    EXPECT_EQ(sceneCache->scene(), scene);
+    scene->destroy();
+    delete scene;
+    EXPECT_EQ(sceneCache->scene(), nullptr);
+    sceneCache->markDirty(0x100);
+    EXPECT_NE(sceneCache->dirtyType(), 0u);
+
+    // Destroyed first (the instance that held it went), its scene deleted
+    // after, the pass ending last.
+    auto* content = new RasterScene();
+    content->initGraph(40, 30, RGBA8);
+    std::unique_ptr<NodeCache> held(content->createCache(nullptr));
+    held->destroy();
+    content->destroy();
+    delete content;
+    EXPECT_EQ(static_cast<SceneCache*>(held.get())->scene(), nullptr);
+    held->markDirty(0x100);
 }
 
 } // namespace scene_cache_test

@@ -131,6 +131,87 @@ TEST(GraphOrderChain, LinkIntoTheHeadOfALongChain)
     }
 }
 
+// The loop test of a new link reads the member order where it can instead
+// of walking everything downstream: on seeded edit sequences every link
+// asked for, loops included, is refused exactly when the whole walk finds
+// a loop. Some links lead out to nodes that are not members and back in,
+// which the order knows nothing of; some are made past the graph.
+class LoopTests : public ::testing::TestWithParam<unsigned>
+{
+};
+
+TEST_P(LoopTests, RefusedExactlyWhenTheWholeWalkFindsALoop)
+{
+    std::mt19937 rng(GetParam());
+    std::uniform_int_distribution<int> percent(0, 99);
+    Graph graph(QByteArrayLiteral("krel.test.graph"), 0);
+    std::vector<std::unique_ptr<Node>> outsiders;
+    std::vector<std::unique_ptr<Node>> removed;
+    int made = 0;
+    int refused = 0;
+    int accepted = 0;
+    auto member = [&]() { return graph.nodeAtIndex(int(rng() % unsigned(graph.nodeCount()))); };
+
+    for (int step = 0; step < 2500; ++step) {
+        const int r = percent(rng);
+        if (r < 8 || graph.nodeCount() < 4) {
+            graph.insertNode(orderNode(made++));
+            continue;
+        }
+        Node* a = member();
+        Node* b = member();
+        Port* output = outputOf(a, int(rng() % 2));
+        if (r < 70) {
+            const bool finite = GraphUtils::checkForFinite(a, b);
+            ASSERT_EQ(graph.connectPorts(output, in(b)), finite) << "step " << step;
+            (finite ? accepted : refused) += 1;
+        } else if (r < 82) {
+            if (output->isConnected())
+                graph.disconnectPorts(output, output->connections().at(int(rng() % unsigned(output->connectionCount()))));
+        } else if (r < 86) {
+            // Out to a node that is no member and, later, back in from it.
+            if (outsiders.size() < 6) {
+                outsiders.emplace_back(orderNode(10000 + made++));
+                in(outsiders.back().get())->setAllowMultiple(true);
+            }
+            Node* outside = outsiders[rng() % outsiders.size()].get();
+            if (rng() % 2) {
+                if (GraphUtils::checkForFinite(a, outside))
+                    graph.connectPorts(output, in(outside));
+            } else if (GraphUtils::checkForFinite(outside, b)) {
+                graph.connectPorts(test::out(outside), in(b));
+            }
+        } else if (r < 90) {
+            Node* gone = member();
+            graph.removeNode(gone);
+            removed.emplace_back(gone);
+        } else if (r < 94) {
+            // A link made past the graph.
+            if (a == b || !GraphUtils::checkForFinite(a, b) || output->connections().contains(in(b)))
+                continue;
+            output->addConnection(in(b));
+            in(b)->addConnection(output);
+        } else if (r < 97) {
+            member()->setSortIndex(int(rng() % 50));
+        } else {
+            // Links to outsiders broken again, so the order can be trusted.
+            for (auto& outside : outsiders) {
+                graph.disconnectPort(in(outside.get()));
+                graph.disconnectPort(test::out(outside.get()));
+            }
+        }
+    }
+    EXPECT_GT(refused, 100);
+    EXPECT_GT(accepted, 100);
+    // The members are deleted with the graph; the outsiders' links go first.
+    for (auto& outside : outsiders) {
+        graph.disconnectPort(in(outside.get()));
+        graph.disconnectPort(test::out(outside.get()));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, LoopTests, ::testing::Values(1u, 2u, 3u, 61u));
+
 // Records linked as a batch against the same records linked one by one on
 // a twin graph: the same links in every port, the same member order and
 // the same sort indices, on seeded random graphs. The twins start from

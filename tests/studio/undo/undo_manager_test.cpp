@@ -145,6 +145,22 @@ TEST_F(UndoManagerTest, DirectPushCarriesAndClearsTheStoredSelection)
     EXPECT_EQ(selection.currentNodeSelection(), QList<Node*>{node});
 }
 
+TEST_F(UndoManagerTest, AShortLivedManagerGoingAwayLeavesTheSelectionRestoredOnUndo)
+{
+    {
+        SelectionManager other;
+        UndoManager shortLived;
+        shortLived.init(nullptr, nullptr, &other);
+    }
+    EXPECT_EQ(UndoManager::current(), &manager);
+    selection.setSelection(node, SelectionReplace);
+    manager.storeSelection();
+    selection.clearSelection();
+    manager.push(new TraceUndo(QStringLiteral("r"), &trace));
+    manager.undo();
+    EXPECT_EQ(selection.currentNodeSelection(), QList<Node*>{node});
+}
+
 TEST_F(UndoManagerTest, PushOfCreatedNodesPutsLayersFirstInOneGroup)
 {
     Layer* layer = fixture.scene->createLayer(nullptr);

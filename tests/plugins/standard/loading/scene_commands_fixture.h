@@ -53,6 +53,18 @@ namespace krel::test {
 class SceneCommands : public WidgetTest
 {
 protected:
+    void SetUp() override
+    {
+        WidgetTest::SetUp();
+        // The node-graph editor lays out the lanes of the selected layers
+        // on a timer and keeps its view state in node variables; these
+        // tests look at what the commands do to the scene, so the program's
+        // graph panel is taken out of the window.
+        if (Panel* graph = core().gui() ? core().gui()->findPanel(QByteArrayLiteral("krel.panel.graph")) : nullptr)
+            delete graph;
+        settle();
+    }
+
     void TearDown() override
     {
         core().tools()->setTool(nullptr);

@@ -1,0 +1,76 @@
+#include "plugins/shapes/tools/base_material_tool.h"
+
+#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
+#include "studio/parameters/button_parameter.h"
+#include "studio/parameters/option_parameter.h"
+
+namespace krel {
+
+namespace {
+
+constexpr unsigned int MaterialToolDirtyFlags = 130;
+constexpr unsigned int LayerModeFeatures = 0x104002;
+constexpr unsigned int PathModeFeatures = 0x40810;
+
+constexpr int MaterialModeCount = 3;
+
+// One label per mode, in mode order; plain ones where the language file
+// has none.
+QStringList materialModeLabels()
+{
+    const QStringList translated = translateStringList("krel.plugin.tool.pattern.modes");
+    if (translated.size() >= MaterialModeCount)
+        return translated.mid(0, MaterialModeCount);
+    return {QStringLiteral("Layer Fill"), QStringLiteral("Layer Stroke"), QStringLiteral("Paths")};
+}
+
+} // namespace
+
+BaseMaterialTool::BaseMaterialTool(const QByteArray& toolId) : Tool(toolId)
+{
+    addParameter(new OptionParameter(ModeParameter, materialModeLabels(), LayerFillMode, MaterialToolDirtyFlags));
+    addParameter(new ButtonParameter(ResetParameter, MaterialToolDirtyFlags));
+}
+
+BaseMaterialTool::MaterialMode BaseMaterialTool::mode() const { return m_mode; }
+
+void BaseMaterialTool::parameterUpdated(Parameter* parameter)
+{
+    if (!parameter)
+        return;
+    if (parameter->id() == ModeParameter) {
+        m_mode = MaterialMode(parameter->value().toInt());
+        emit modeChanged(m_mode);
+        SelectionManager* selection = KrelCore::instance() ? KrelCore::instance()->selection() : nullptr;
+        if (m_mode == PathMode) {
+            setSelectionLayerFeatures(PathModeFeatures);
+            if (selection)
+                selection->setSelectionMode(PathComponent);
+        } else {
+            setSelectionLayerFeatures(LayerModeFeatures);
+            if (selection)
+                selection->setSelectionMode(LayerComponent);
+        }
+    } else if (parameter->id() == ResetParameter) {
+        emit resetClicked();
+    }
+}
+
+QVariant BaseMaterialTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        if (id == ModeParameter)
+            return QStringLiteral("Mode");
+        if (id == ResetParameter)
+            return QStringLiteral("Reset");
+    }
+    if (role == Parameter::IconRole && id == ResetParameter)
+        return QByteArrayLiteral("krel.core.reset");
+    return Tool::parameterData(id, role);
+}
+
+ViewportLayer* BaseMaterialTool::createGizmoLayer() { return nullptr; }
+
+} // namespace krel

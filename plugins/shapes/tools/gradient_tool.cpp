@@ -1,0 +1,22 @@
+#include "plugins/shapes/tools/gradient_tool.h"
+
+#include "plugins/shapes/tools/gradient_tool_overlay.h"
+#include "plugins/shapes/tools/shape_tool_support.h"
+
+namespace krel {
+
+const QByteArray GradientTool::TypeName = QByteArrayLiteral("krel.plugin.tool.gradient");
+
+GradientTool::GradientTool() : BaseMaterialTool(TypeName) {}
+
+ToolInformation GradientTool::info() { return shape_tool_support::toolInformation<GradientTool>(TypeName); }
+
+ViewportLayer* GradientTool::createGizmoLayer()
+{
+    auto* overlay = new GradientToolOverlay(mode());
+    connect(this, &BaseMaterialTool::resetClicked, overlay, &BaseMaterialToolOverlay::resetTransform);
+    connect(this, &BaseMaterialTool::modeChanged, overlay, &BaseMaterialToolOverlay::modeChanged);
+    return overlay;
+}
+
+} // namespace krel

@@ -1,0 +1,27 @@
+#pragma once
+// The gradient tool: places and shapes the gradient of a layer's fill or stroke,
+// or of a material fill node over selected paths, with the handles of its
+// gizmo layer.
+//
+// Threading: GUI thread only.
+
+#include "plugins/shapes/tools/base_material_tool.h"
+
+#include "studio/plugins/tool_information.h"
+
+namespace krel {
+
+class GradientTool : public BaseMaterialTool
+{
+    Q_OBJECT
+public:
+    static const QByteArray TypeName;
+
+    GradientTool();
+    static ToolInformation info();
+
+    // A new GradientToolOverlay in the current mode; the caller owns it.
+    ViewportLayer* createGizmoLayer() override;
+};
+
+} // namespace krel

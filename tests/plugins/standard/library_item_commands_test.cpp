@@ -1,0 +1,471 @@
+// The library item commands in the running program, tried as a person
+// uses them from the library panel: new colours and gradients where the
+// selection is, patterns and scenes from their dialogs, images imported
+// into scenes, and library files written and read again through the file
+// dialogs, with the remembered folders of the settings store.
+
+#include "library_panel_fixture.h"
+#include "raster_node_fixture.h"
+#include "support/log_capture.h"
+
+#include "plugins/standard/commands/create_color.h"
+#include "plugins/standard/commands/create_gradient.h"
+#include "plugins/standard/commands/create_pattern.h"
+#include "plugins/standard/commands/create_raster_from_image.h"
+#include "plugins/standard/commands/create_scene.h"
+#include "plugins/standard/commands/export_items.h"
+#include "plugins/standard/commands/import_items.h"
+
+#include "studio/core/settings.h"
+#include "studio/document/graph_session.h"
+#include "studio/document/graph_session_manager.h"
+#include "studio/document/raster_scene.h"
+#include "studio/gui/alert_pop_over.h"
+#include "studio/gui/create_scene_dialog.h"
+#include "studio/gui/main_window.h"
+#include "studio/nodes/graphic_scene.h"
+#include "studio/nodes/instance_node.h"
+#include "studio/nodes/node_library_item.h"
+#include "studio/widgets/raster_input_dialog.h"
+
+#include "kernel/paint/material.h"
+#include "kernel/raster/raster.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QSettings>
+
+namespace krel::test {
+namespace library_item_commands_test {
+
+// Reaches the image reader module the raster node tests load.
+struct ImageReaderModule : StandardNodeTest
+{
+    static bool load() { return loadImageReader(); }
+    void TestBody() override {}
+};
+
+class LibraryItemCommands : public LibraryPanelTest
+{
+protected:
+    void SetUp() override
+    {
+        LibraryPanelTest::SetUp();
+        static bool done = false;
+        if (done)
+            return;
+        done = true;
+        const std::pair<QByteArray, Command* (*)(CommandContainer*)> commands[] = {
+            {CreateColor::IdType, &CreateColor::create},
+            {CreateGradient::IdType, &CreateGradient::create},
+            {CreatePattern::IdType, &CreatePattern::create},
+            {CreateScene::IdType, &CreateScene::create},
+            {CreateRasterFromImage::IdType, &CreateRasterFromImage::create},
+            {ExportItems::IdType, &ExportItems::create},
+            {ImportItems::IdType, &ImportItems::create},
+        };
+        PluginFactory* registry = PluginFactory::current();
+        for (const auto& row : commands)
+            registry->registerPluginCommand(row.first, row.second);
+        if (CommandContainer* menus = core().commands()->rootContainer())
+            for (const auto& row : commands)
+                if (menus->findCommand(row.first))
+                    menus->createCommand(row.first);
+    }
+    void TearDown() override
+    {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (qobject_cast<RasterInputDialog*>(top) || qobject_cast<CreateSceneDialog*>(top))
+                delete top;
+        LibraryPanelTest::TearDown();
+    }
+
+    // The command of the panel's container, else of the main menus'.
+    Command* anyCommand(const QByteArray& id)
+    {
+        if (m_panel)
+            if (Command* found = command(id))
+                return found;
+        CommandContainer* menus = core().commands()->rootContainer();
+        Command* found = menus->findCommand(id);
+        return found ? found : menus->createCommand(id);
+    }
+    // Runs the command as its action runs it, from the active panel.
+    int run(const QByteArray& id) { return runWith(id, {}); }
+    int runWith(const QByteArray& id, const QHash<QString, QVariant>& arguments)
+    {
+        Command* found = anyCommand(id);
+        if (!found)
+            return -1;
+        CommandContext context;
+        context.arguments = arguments;
+        context.panel = core().gui()->activePanel();
+        context.core = &core();
+        context.project = core().project();
+        const int result = found->execute(context);
+        settle();
+        return result;
+    }
+    QList<LibraryItem*> ofType(FolderItem* in, const QByteArray& type) const
+    {
+        QList<LibraryItem*> found;
+        for (LibraryItem* item : in->children())
+            if (item->type() == type)
+                found << item;
+        return found;
+    }
+    void closeEditor()
+    {
+        for (QLineEdit* edit : tree()->viewport()->findChildren<QLineEdit*>())
+            if (edit->isVisible())
+                QTest::keyClick(edit, Qt::Key_Escape);
+        settle();
+    }
+    template <class Top>
+    static Top* shownWindow()
+    {
+        Top* found = nullptr;
+        spinUntil(
+            [&] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* w = qobject_cast<Top*>(top))
+                        if (w->isVisible())
+                            found = w;
+                return found != nullptr;
+            },
+            3000);
+        return found;
+    }
+    // The text of the alert on screen, which is then dismissed; empty
+    // when none shows.
+    static QString alertText()
+    {
+        auto* shown = shownWindow<AlertPopOver>();
+        if (!shown)
+            return QString();
+        QString text;
+        for (QLabel* label : shown->findChildren<QLabel*>())
+            text += label->text();
+        delete shown;
+        return text;
+    }
+    static QString remembered(const QString& key)
+    {
+        return QSettings().value(QStringLiteral("app/") + key).toString();
+    }
+    static Material defaultMaterial() { return KrelCore::instance()->settings()->material(); }
+};
+
+// ---- colour and gradient ----------------------------------------------------------------------
+
+struct CreateCase
+{
+    QByteArray id;
+    QByteArray type;
+    QString name;
+};
+
+TEST_F(LibraryItemCommands, ColourAndGradientGoWhereTheUserWorksAndOpenTheirName)
+{
+    const CreateCase cases[] = {
+        {CreateColor::IdType, ColorItem::TypeId, QStringLiteral("Color")},
+        {CreateGradient::IdType, GradientItem::TypeId, QStringLiteral("Gradient")},
+    };
+    for (const CreateCase& row : cases) {
+        SCOPED_TRACE(row.name.toStdString());
+        openProject();
+        FolderItem* f = folder(QStringLiteral("F"));
+        LibraryItem* inside = library()->addItem(new MaterialItem(QStringLiteral("Inside")), f);
+        ASSERT_NE(showPanel(), nullptr);
+
+        clickRow(f);
+        EXPECT_EQ(run(row.id), 2);
+        QList<LibraryItem*> made = ofType(f, row.type);
+        ASSERT_EQ(made.size(), 1);
+        EXPECT_EQ(made.first()->name(), row.name);
+        EXPECT_EQ(tree()->currentIndex(), indexOf(made.first()));
+        EXPECT_TRUE(editorOpen());
+        closeEditor();
+
+        // An item selected: its folder takes the new one.
+        expandFolder(f);
+        clickRow(inside);
+        EXPECT_EQ(run(row.id), 2);
+        EXPECT_EQ(ofType(f, row.type).size(), 2);
+        EXPECT_TRUE(editorOpen());
+        closeEditor();
+
+        // The panel not active: the root, and no editing.
+        core().gui()->activatePanel(nullptr);
+        settle();
+        const int rootBefore = ofType(root(), row.type).size();
+        EXPECT_EQ(anyCommand(row.id)->execute(CommandContext()), 2);
+        settle();
+        EXPECT_EQ(ofType(root(), row.type).size(), rootBefore + 1);
+        EXPECT_FALSE(editorOpen());
+
+        if (row.type == ColorItem::TypeId)
+            EXPECT_EQ(static_cast<ColorItem*>(made.first())->color(), defaultMaterial().fillColor());
+        else
+            EXPECT_EQ(static_cast<GradientItem*>(made.first())->gradient(), defaultMaterial().fillGradient());
+        delete m_panel.data();
+        settle();
+        core().closeProject(false);
+        settle();
+    }
+}
+
+// ---- pattern and scene ------------------------------------------------------------------------
+
+TEST_F(LibraryItemCommands, ARasterFromTheDialogBecomesAPatternWithoutOpeningItsName)
+{
+    openProject();
+    ASSERT_NE(showPanel(), nullptr);
+    EXPECT_EQ(run(CreatePattern::IdType), 2);
+    QPointer<RasterInputDialog> dialog = shownWindow<RasterInputDialog>();
+    ASSERT_FALSE(dialog.isNull());
+    EXPECT_TRUE(dialog->testAttribute(Qt::WA_DeleteOnClose));
+    Color color;
+    color.fromQColor(QColor(30, 90, 200));
+    emit dialog->rasterCreated(Raster(8, 6, RGBA8, color));
+    settle();
+    const QList<LibraryItem*> made = ofType(root(), PatternItem::TypeId);
+    ASSERT_EQ(made.size(), 1);
+    EXPECT_EQ(made.first()->name(), QStringLiteral("Pattern"));
+    const Pattern pattern = static_cast<PatternItem*>(made.first())->pattern();
+    EXPECT_EQ(pattern.raster().width(), 8u);
+    EXPECT_EQ(pattern.raster().height(), 6u);
+    EXPECT_FALSE(editorOpen());
+    dialog->close();
+    EXPECT_TRUE(spinUntil(
+        [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return dialog.isNull();
+        },
+        3000));
+}
+
+TEST_F(LibraryItemCommands, ASceneWithoutAProjectOpensANewProjectThenTheScene)
+{
+    ASSERT_EQ(core().project(), nullptr);
+    EXPECT_EQ(runWith(CreateScene::IdType, {}), 2);
+    CreateSceneDialog* dialog = shownWindow<CreateSceneDialog>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr,
+              static_cast<QWidget*>(core().gui()->windowAtIndex(0)));
+    auto* scene = new GraphicScene();
+    scene->initGraph(120, 80, RGBA8);
+    scene->setName(QStringLiteral("Drawn"));
+    emit dialog->sceneCreated(scene);
+    settle();
+    ASSERT_NE(core().project(), nullptr);
+    const QList<LibraryItem*> held = ofType(root(), NodeLibraryItem::TypeId);
+    ASSERT_EQ(held.size(), 1);
+    EXPECT_EQ(static_cast<NodeLibraryItem*>(held.first())->node(), scene);
+    GraphSession* session = core().sessions()->activeSession();
+    ASSERT_NE(session, nullptr);
+    EXPECT_EQ(session->graph(), scene);
+}
+
+// ---- image import -----------------------------------------------------------------------------
+
+TEST_F(LibraryItemCommands, ImageImportListsTheReadersAndACancelChangesNothing)
+{
+    EXPECT_EQ(ImportAsset::fileFilter({QStringLiteral("png"), QStringLiteral("jpg")}),
+              QStringLiteral("Files (*.png *.jpg )"));
+    EXPECT_EQ(ImportAsset::fileFilter({}), QStringLiteral("Files ()"));
+
+    openProject();
+    ASSERT_NE(showPanel(), nullptr);
+    QTemporaryDir elsewhere;
+    QSettings().setValue(QStringLiteral("app/importpath"), elsewhere.path());
+    const int before = root()->size();
+    FileDialogAnswer cancelled;
+    cancelled.arm({});
+    EXPECT_EQ(run(CreateRasterFromImage::IdType), 2);
+    ASSERT_TRUE(cancelled.seen);
+    EXPECT_EQ(cancelled.caption, QStringLiteral("Import"));
+    PluginFactory* registry = PluginFactory::current();
+    EXPECT_TRUE(cancelled.filters.contains(
+        ImportAsset::fileFilter(registry->rasterInputExtensions() + registry->graphicInputExtensions())));
+    EXPECT_EQ(QDir(cancelled.directory), QDir(elsewhere.path()));
+    EXPECT_EQ(root()->size(), before);
+    EXPECT_EQ(remembered(QStringLiteral("importpath")), elsewhere.path());
+}
+
+TEST_F(LibraryItemCommands, APngNamedByPathBecomesAnOpenedRasterSceneAt72Dpi)
+{
+    if (!ImageReaderModule::load())
+        GTEST_SKIP() << "the image reader module is not built";
+    const QString png = m_files.filePath(QStringLiteral("picture.png"));
+    QImage image(20, 10, QImage::Format_ARGB32);
+    image.fill(QColor(200, 30, 30, 180));
+    ASSERT_TRUE(image.save(png));
+    ASSERT_EQ(core().project(), nullptr);
+    QSettings().setValue(QStringLiteral("app/importpath"), QDir::homePath());
+
+    EXPECT_EQ(runWith(CreateRasterFromImage::IdType, {{QStringLiteral("path"), QStringList {png}}}), 2);
+    ASSERT_NE(core().project(), nullptr);
+    const QList<LibraryItem*> rasters = ofType(root(), InternalRasterItem::TypeId);
+    ASSERT_EQ(rasters.size(), 1);
+    EXPECT_EQ(rasters.first()->name(), QStringLiteral("picture.png"));
+    GraphSession* session = core().sessions()->activeSession();
+    ASSERT_NE(session, nullptr);
+    auto* scene = dynamic_cast<RasterScene*>(session->graph());
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(scene->width(), 20);
+    EXPECT_EQ(scene->height(), 10);
+    EXPECT_EQ(scene->dpi(), 72);
+    EXPECT_TRUE(scene->isTransparent());
+    // Named after the item; the scene's own library item then makes the
+    // name unique beside it.
+    EXPECT_TRUE(scene->name().startsWith(rasters.first()->name())) << scene->name().toStdString();
+    int instances = 0;
+    for (Node* node : scene->nodes())
+        instances += node->nodeType() == InstanceNode::IdType ? 1 : 0;
+    EXPECT_EQ(instances, 1);
+    const QList<LibraryItem*> scenes = ofType(root(), NodeLibraryItem::TypeId);
+    ASSERT_EQ(scenes.size(), 1);
+    EXPECT_EQ(static_cast<NodeLibraryItem*>(scenes.first())->node(), scene);
+    // Only a file chosen in the dialog moves the remembered folder.
+    EXPECT_EQ(remembered(QStringLiteral("importpath")), QDir::homePath());
+
+    // Chosen in the dialog, the file's folder is remembered and its scene
+    // opened in turn.
+    FileDialogAnswer chosen;
+    chosen.arm({png});
+    EXPECT_EQ(runWith(CreateRasterFromImage::IdType, {}), 2);
+    ASSERT_TRUE(chosen.seen);
+    EXPECT_EQ(remembered(QStringLiteral("importpath")), m_files.path());
+    EXPECT_EQ(ofType(root(), InternalRasterItem::TypeId).size(), 2);
+    ASSERT_NE(core().sessions()->activeSession(), nullptr);
+    EXPECT_NE(core().sessions()->activeSession()->graph(), scene);
+    EXPECT_NE(dynamic_cast<RasterScene*>(core().sessions()->activeSession()->graph()), nullptr);
+}
+
+// ---- library files ----------------------------------------------------------------------------
+
+TEST_F(LibraryItemCommands, ExportedItemsComeBackWithFreshIdsAndTheFoldersAreRemembered)
+{
+    openProject();
+    ColorItem* a = color(QStringLiteral("A"));
+    ColorItem* b = color(QStringLiteral("B"));
+    color(QStringLiteral("C"));
+    ASSERT_NE(showPanel(), nullptr);
+    clickRow(a);
+    clickRow(b, Qt::ControlModifier);
+    ASSERT_EQ(selectedItems().size(), 2);
+    const QString file = m_files.filePath(QStringLiteral("two.brvlib"));
+
+    FileDialogAnswer saved;
+    saved.arm({file});
+    EXPECT_EQ(run(ExportItems::IdType), 2);
+    ASSERT_TRUE(saved.seen);
+    EXPECT_EQ(saved.caption, QStringLiteral("Export Items"));
+    EXPECT_TRUE(saved.filters.contains(QStringLiteral("Library (*.brvlib)")));
+    EXPECT_TRUE(QFileInfo::exists(file));
+    EXPECT_TRUE(selectedItems().isEmpty());
+    EXPECT_EQ(remembered(QStringLiteral("exportpath")), m_files.path());
+
+    // The next export starts in that folder.
+    FileDialogAnswer again;
+    again.arm({});
+    clickRow(a);
+    EXPECT_EQ(run(ExportItems::IdType), 2);
+    ASSERT_TRUE(again.seen);
+    EXPECT_EQ(QDir(again.directory), QDir(m_files.path()));
+
+    const QUuid aId = a->uniqueId();
+    const QUuid bId = b->uniqueId();
+    const int before = root()->size();
+    FileDialogAnswer opened;
+    opened.arm({file});
+    EXPECT_EQ(run(ImportItems::IdType), 2);
+    ASSERT_TRUE(opened.seen);
+    EXPECT_EQ(opened.caption, QStringLiteral("Import Items"));
+    EXPECT_TRUE(opened.filters.contains(QStringLiteral("Library (*.brvlib)")));
+    ASSERT_EQ(root()->size(), before + 2);
+    QList<LibraryItem*> copies;
+    for (LibraryItem* item : root()->children())
+        if (item != a && item != b && (item->name().startsWith(QLatin1Char('A')) || item->name().startsWith(QLatin1Char('B'))))
+            copies << item;
+    ASSERT_EQ(copies.size(), 2);
+    for (LibraryItem* copy : copies) {
+        EXPECT_NE(copy->uniqueId(), aId);
+        EXPECT_NE(copy->uniqueId(), bId);
+    }
+    EXPECT_EQ(remembered(QStringLiteral("importpath")), m_files.path());
+    EXPECT_FALSE(core().gui()->isObscured());
+    EXPECT_FALSE(core().gui()->isLocked());
+
+    // The image import starts where the library import left off.
+    FileDialogAnswer image;
+    image.arm({});
+    EXPECT_EQ(run(CreateRasterFromImage::IdType), 2);
+    ASSERT_TRUE(image.seen);
+    EXPECT_EQ(QDir(image.directory), QDir(m_files.path()));
+}
+
+TEST_F(LibraryItemCommands, CancelledLibraryFileDialogsChangeNothingAndRememberNoFolder)
+{
+    openProject();
+    ColorItem* a = color(QStringLiteral("A"));
+    ASSERT_NE(showPanel(), nullptr);
+    QTemporaryDir elsewhere;
+    QSettings().setValue(QStringLiteral("app/importpath"), elsewhere.path());
+    QSettings().setValue(QStringLiteral("app/exportpath"), elsewhere.path());
+    const QStringList names = this->names(root());
+    const QList<std::pair<QByteArray, QString>> rows {{ExportItems::IdType, QStringLiteral("Export Items")},
+                                                      {ImportItems::IdType, QStringLiteral("Import Items")}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.second.toStdString());
+        clickRow(a);
+        FileDialogAnswer cancelled;
+        cancelled.arm({});
+        EXPECT_EQ(run(row.first), 2);
+        ASSERT_TRUE(cancelled.seen);
+        EXPECT_EQ(cancelled.caption, row.second);
+        EXPECT_EQ(QDir(cancelled.directory), QDir(elsewhere.path()));
+        EXPECT_EQ(this->names(root()), names);
+        EXPECT_EQ(remembered(QStringLiteral("importpath")), elsewhere.path());
+        EXPECT_EQ(remembered(QStringLiteral("exportpath")), elsewhere.path());
+        EXPECT_FALSE(core().gui()->isObscured());
+        EXPECT_FALSE(core().gui()->isLocked());
+    }
+}
+
+TEST_F(LibraryItemCommands, AFileTheLibraryCannotWriteOrReadIsNamedInAnAlert)
+{
+    openProject();
+    ColorItem* a = color(QStringLiteral("A"));
+    ASSERT_NE(showPanel(), nullptr);
+    const QStringList names = this->names(root());
+    clickRow(a);
+    // Not even the superuser makes files there.
+    const QString target = QStringLiteral("/proc/unwritable.brvlib");
+    FileDialogAnswer saved;
+    saved.arm({target});
+    LogCapture log;
+    EXPECT_EQ(run(ExportItems::IdType), 2);
+    ASSERT_TRUE(saved.seen);
+    EXPECT_TRUE(alertText().contains(target));
+    EXPECT_TRUE(log.containsPart(QStringLiteral("could not save file to path: ") + target));
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(this->names(root()), names);
+
+    const QString damaged = m_files.filePath(QStringLiteral("damaged.brvlib"));
+    {
+        QFile out(damaged);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("\x00\x01", 2);
+    }
+    FileDialogAnswer opened;
+    opened.arm({damaged});
+    EXPECT_EQ(run(ImportItems::IdType), 2);
+    ASSERT_TRUE(opened.seen);
+    EXPECT_TRUE(alertText().contains(damaged));
+    EXPECT_EQ(this->names(root()), names);
+}
+
+} // namespace library_item_commands_test
+} // namespace krel::test
