@@ -320,6 +320,9 @@ QList<LibraryItem*> Library::importFiles(QStringList paths, FolderItem* folder)
         const QString suffix = info.suffix().toLower();
         QFile file(path);
         LibraryItem* item = nullptr;
+        // A suffix several kinds of reader claim goes to each in turn until
+        // one makes an item: a library reader may share its suffix with a
+        // raster reader that cannot read its files.
         if (rasterExtensions.contains(suffix)) {
             Raster* raster = nullptr;
             const IOResult result = registry->loadRasterFromFile(&file, &raster);
@@ -327,18 +330,23 @@ QList<LibraryItem*> Library::importFiles(QStringList paths, FolderItem* folder)
                 item = makers.raster(raster, info.fileName());
             else
                 delete raster;
-        } else if (graphicExtensions.contains(suffix)) {
+            file.close();
+        }
+        if (!item && graphicExtensions.contains(suffix)) {
             GraphicScene* scene = nullptr;
             const IOResult result = registry->loadGraphicFromFile(&file, &scene);
             // The maker owns the scene from here on, also when it makes no item.
             if (result.first && scene && makers.graphic)
                 item = makers.graphic(scene, info.fileName());
-        } else if (libraryExtensions.contains(suffix)) {
+            file.close();
+        }
+        if (!item && libraryExtensions.contains(suffix)) {
             const IOResult result = registry->loadItemFromFile(&file, &item);
             if (!result.first) {
                 delete item;
                 item = nullptr;
             }
+            file.close();
         }
         if (!item)
             continue;

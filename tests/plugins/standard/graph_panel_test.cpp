@@ -5,6 +5,8 @@
 
 #include "tests/plugins/standard/graph_panel_fixture.h"
 
+#include "plugins/standard/commands/frame_selected_blocks.h"
+
 #include "studio/parameters/double_parameter.h"
 #include "studio/widgets/screenshot_compare.h"
 
@@ -89,6 +91,37 @@ TEST_F(GraphPanelSync, TheCanvasFollowsTheProjectAndTheActiveGraph)
     settle();
     EXPECT_FALSE(canvas()->isEnabled());
     EXPECT_FALSE(canvas()->graph());
+}
+
+TEST_F(GraphPanelSync, FramingTheSelectedBlocksCentresTheCanvasOnThem)
+{
+    openDiagram(true);
+    Layer* one = addLayer(QStringLiteral("One"), {QStringLiteral("n1")});
+    Layer* two = addLayer(QStringLiteral("Two"), {QStringLiteral("n2")});
+    GraphPanel* panel = showPanel();
+    core().selection()->setSelection(QList<Node*> {one, two}, SelectionReplace);
+    settle();
+    layOutPanel();
+    Node* picked = nodeNamed(two, QStringLiteral("n2"));
+    core().selection()->setSelection(picked, SelectionReplace);
+    settle();
+    layOutPanel();
+    Block* block = panelScene()->findBlockForNode(picked);
+    ASSERT_NE(block, nullptr);
+    DiagramViewer* viewer = panelViewer();
+    viewer->centerOn(QPointF(-5000, -5000));
+    settle();
+
+    FrameSelectedBlocks frame(nullptr);
+    CommandContext context;
+    context.core = &core();
+    context.selection = core().selection();
+    context.panel = panel;
+    EXPECT_EQ(frame.execute(context), 2);
+    settle();
+    const QPointF shown = viewer->mapToScene(viewer->viewport()->rect().center());
+    const QPointF wanted = block->scenePos() + block->boundingRect().center();
+    EXPECT_LE(QLineF(shown, wanted).length(), 2.0) << "centre " << shown.x() << "," << shown.y();
 }
 
 TEST_F(GraphPanelSync, ThePanelHostsTheRegisteredCanvasWithItsOwnToolbar)
