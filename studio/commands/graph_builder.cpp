@@ -102,6 +102,9 @@ struct GraphBuilder::Impl
     bool inError = false;
     int errors = 0;
     bool initialized = false;
+    // Taken before the first change and pushed with the creation records,
+    // so a build that adds nothing records no step.
+    QList<Undo*> before;
 };
 
 GraphBuilder::GraphBuilder(Graph* graph, int options) : d(new Impl)
@@ -128,6 +131,7 @@ GraphBuilder::GraphBuilder(Graph* graph, int options) : d(new Impl)
 
 GraphBuilder::~GraphBuilder()
 {
+    qDeleteAll(d->before);
     delete d;
 }
 
@@ -198,10 +202,13 @@ void GraphBuilder::initialize()
         return;
     if (!(d->options & NoUndoGroup))
         undo->startGroup(QStringLiteral("Add nodes"));
+    // Appending moves the members of the target's graph (order and sort
+    // indices) even when the target renders nothing; the record puts them
+    // back on undo, with the render roles.
     for (Node* target : qAsConst(d->targets)) {
         auto* scene = dynamic_cast<SceneNode*>(target);
-        if (scene && scene->isRenderNode(AnyRenderChannel))
-            undo->push(new RenderNodeUndo(target, RenderNodeUndo::Before));
+        if (scene && (scene->isRenderNode(AnyRenderChannel) || scene->layer()))
+            d->before.append(new RenderNodeUndo(target, RenderNodeUndo::Before));
     }
 }
 
@@ -405,6 +412,12 @@ void GraphBuilder::createUndos()
     if (!undo)
         return;
     undo->storeSelection();
+    if (!d->added.isEmpty())
+        for (Undo* record : qAsConst(d->before))
+            undo->push(record);
+    else
+        qDeleteAll(d->before);
+    d->before.clear();
     if (d->added.size() >= 2)
         undo->push(d->added, QStringLiteral("Add Nodes"));
     else if (d->added.size() == 1)

@@ -100,6 +100,15 @@ QList<Node*> GraphUtils::pasteNodes(Layer* layer, Graph* graph)
     if (renderRecord && layer->renderNode(0) != previousRender)
         undo->push(renderRecord.release());
     undo->push(recorded, QStringLiteral("Paste"));
+    // Redo puts the pasted nodes back layers first, one by one, which
+    // leaves the members in another order than the paste made; the record
+    // taken now puts the order of after the paste back.
+    for (Node* node : qAsConst(recorded))
+        if ((node->attributes() & Node::SceneNodeAttribute) && !(node->attributes() & Node::LayerAttribute) &&
+            node->layer()) {
+            undo->push(new RenderNodeUndo(node, RenderNodeUndo::After));
+            break;
+        }
     if (opened)
         undo->endGroup();
     return pasted;

@@ -52,7 +52,10 @@ RenderNodeUndo::Mode RenderNodeUndo::mode() const { return d->mode; }
 
 void RenderNodeUndo::apply()
 {
-    if (d->node.isEmpty())
+    // A node that held no channel when recorded gets none back: setting
+    // it with no channels would give it the layer's default channel. The
+    // placement puts the layer's render lists back as they were.
+    if (d->node.isEmpty() || d->channels == 0)
         return;
     Node* node = d->node.toNode();
     auto* sceneNode = (node && (node->attributes() & Node::SceneNodeAttribute)) ? dynamic_cast<SceneNode*>(node)

@@ -16,11 +16,13 @@
 #include "studio/document/graph_session_manager.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/graph.h"
+#include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/graph/undo_group.h"
 #include "studio/graph/undo_stack.h"
 
 #include <QPointer>
+#include <QSet>
 
 #include <algorithm>
 #include <vector>
@@ -192,10 +194,24 @@ void UndoManager::push(Undo* undo)
 
 void UndoManager::push(const QList<Node*>& nodes, const QString& name)
 {
+    // Redo puts the nodes back in this order, one by one: a layer must
+    // find its parent layer already there, so parents come before their
+    // children, and every layer before the nodes that name it.
     QList<Node*> ordered;
     for (Node* node : nodes)
         if (node && (node->attributes() & Node::LayerAttribute))
             ordered.append(node);
+    auto depth = [](Node* node) {
+        int levels = 0;
+        auto* layer = dynamic_cast<Layer*>(node);
+        QSet<Layer*> seen;
+        for (Layer* up = layer ? layer->parentLayer() : nullptr; up && !seen.contains(up); up = up->parentLayer()) {
+            seen.insert(up);
+            ++levels;
+        }
+        return levels;
+    };
+    std::stable_sort(ordered.begin(), ordered.end(), [&depth](Node* a, Node* b) { return depth(a) < depth(b); });
     for (Node* node : nodes)
         if (node && !(node->attributes() & Node::LayerAttribute))
             ordered.append(node);

@@ -128,6 +128,14 @@ void StaticVirudiNode::writeToStream(QDataStream& stream, const WriteInfo& info)
     stream << *graphic();
 }
 
+void StaticVirudiNode::restore(Graph* graph)
+{
+    GraphicGeneratorNode::restore(graph);
+    const std::shared_ptr<const Graphic> held = graphic();
+    if (held && held->id.uuid != uniqueId())
+        setGraphic(new Graphic(*held));
+}
+
 Graphic* StaticVirudiNode::createGraphic(NodeCache* cache) const
 {
     Q_UNUSED(cache)

@@ -62,6 +62,10 @@ public:
     // The ordinary body, then the held graphic's record.
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;
     void writeToStream(QDataStream& stream, const WriteInfo& info) override;
+    // A node read under fresh ids (paste, duplicate) read its graphic under
+    // the id of the node it was copied from: the graphic takes the node's
+    // own id again, as reading the node's record back would give it.
+    void restore(Graph* graph) override;
     // A deep copy of the held graphic.
     Graphic* createGraphic(NodeCache* cache) const override;
     // Stamps the node's identity and name on the copy.

@@ -6,9 +6,11 @@
 #include "plugins/standard/commands/base_item_command.h"
 #include "plugins/standard/commands/bake_layer_command.h"
 #include "plugins/standard/commands/center_layer_pivot_command.h"
+#include "plugins/standard/commands/close_graph.h"
 #include "plugins/standard/commands/component_grow_selection.h"
 #include "plugins/standard/commands/component_selection_command.h"
 #include "plugins/standard/commands/component_shrink_selection.h"
+#include "plugins/standard/commands/copy_nodes.h"
 #include "plugins/standard/commands/create_color.h"
 #include "plugins/standard/commands/create_gradient.h"
 #include "plugins/standard/commands/create_layer.h"
@@ -17,12 +19,15 @@
 #include "plugins/standard/commands/create_scene.h"
 #include "plugins/standard/commands/crop_scene_to_selection.h"
 #include "plugins/standard/commands/cut_nodes.h"
+#include "plugins/standard/commands/delete_nodes.h"
 #include "plugins/standard/commands/distribute_layer_command.h"
+#include "plugins/standard/commands/duplicate_nodes.h"
 #include "plugins/standard/commands/duplicate_to_linked_null.h"
 #include "plugins/standard/commands/edit_user_parameters.h"
 #include "plugins/standard/commands/expand_all_folders.h"
 #include "plugins/standard/commands/explode_layer_command.h"
 #include "plugins/standard/commands/export_items.h"
+#include "plugins/standard/commands/frame_all_blocks.h"
 #include "plugins/standard/commands/frame_selected_blocks.h"
 #include "plugins/standard/commands/group_layers_command.h"
 #include "plugins/standard/commands/import_asset.h"
@@ -31,11 +36,14 @@
 #include "plugins/standard/commands/new_project.h"
 #include "plugins/standard/commands/package_nodes_command.h"
 #include "plugins/standard/commands/paste_item.h"
+#include "plugins/standard/commands/paste_nodes.h"
 #include "plugins/standard/commands/quit_application.h"
 #include "plugins/standard/commands/rename_layer.h"
 #include "plugins/standard/commands/save_startup_layout.h"
+#include "plugins/standard/commands/select_all_blocks.h"
 #include "plugins/standard/commands/selection_mode_command.h"
 #include "plugins/standard/commands/show_quickstart_command.h"
+#include "plugins/standard/commands/snap_block_to_grid.h"
 #include "plugins/standard/commands/undo_step_command.h"
 #include "plugins/standard/commands/update_application.h"
 #include "plugins/standard/diagram/diagram.h"
@@ -199,7 +207,7 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Command, "krel.plugin.command.library.create_gradient", [](IPlugin&) { registry()->registerPluginCommand(CreateGradient::IdType, &CreateGradient::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.create_pattern", [](IPlugin&) { registry()->registerPluginCommand(CreatePattern::IdType, &CreatePattern::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.move_to_folder", [](IPlugin&) { registry()->registerPluginCommand(MovetoFolder::IdType, &MovetoFolder::create); }},
-        {StandardRowKind::Command, "krel.plugin.command.graph.close_graph", nullptr}, // CloseGraph
+        {StandardRowKind::Command, "krel.plugin.command.graph.close_graph", [](IPlugin&) { registry()->registerPluginCommand(CloseGraph::IdType, &CloseGraph::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.import_asset", [](IPlugin&) { registry()->registerPluginCommand(ImportAsset::IdType, &ImportAsset::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.edit_item", [](IPlugin&) { registry()->registerPluginCommand(EditItem::IdType, &EditItem::create); }},
         {StandardRowKind::Command, "krel.plugin.command.library.delete_item", [](IPlugin&) { registry()->registerPluginCommand(DeleteItem::IdType, &DeleteItem::create); }},
@@ -223,10 +231,10 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Command, "krel.plugin.command.undo.do_redo", [](IPlugin&) { registry()->registerPluginCommand(DoRedo::IdType, &DoRedo::create); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.group_layers", [](IPlugin&) { registry()->registerPluginCommand(GroupLayersCommand::IdType, [](CommandContainer* container) -> Command* { return new GroupLayersCommand(container); }); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.layers_to_graph", [](IPlugin&) { registry()->registerPluginCommand(LayersToGraphCommand::IdType, [](CommandContainer* container) -> Command* { return new LayersToGraphCommand(container); }); }},
-        {StandardRowKind::Command, "krel.plugin.command.graph.copy_nodes", nullptr}, // CopyNodes
+        {StandardRowKind::Command, "krel.plugin.command.graph.copy_nodes", [](IPlugin&) { registry()->registerPluginCommand(CopyNodes::IdType, &CopyNodes::create); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.cut_nodes", [](IPlugin&) { registry()->registerPluginCommand(CutNodes::IdType, &CutNodes::create); }},
-        {StandardRowKind::Command, "krel.plugin.command.graph.paste_nodes", nullptr}, // PasteNodes
-        {StandardRowKind::Command, "krel.plugin.command.graph.duplicate_nodes", nullptr}, // DuplicateNodes
+        {StandardRowKind::Command, "krel.plugin.command.graph.paste_nodes", [](IPlugin&) { registry()->registerPluginCommand(PasteNodes::IdType, &PasteNodes::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.graph.duplicate_nodes", [](IPlugin&) { registry()->registerPluginCommand(DuplicateNodes::IdType, &DuplicateNodes::create); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.duplicate_to_linked", [](IPlugin&) { registry()->registerPluginCommand(DuplicateToLinkedNull::IdType, [](CommandContainer* container) -> Command* { return new DuplicateToLinkedNull(container); }); }},
         {StandardRowKind::Command, "krel.plugin.command.viewport.select_layer_mode", [](IPlugin&) { registry()->registerPluginCommand(LayerModeCommand::IdType, &LayerModeCommand::create); }},
         {StandardRowKind::Command, "krel.plugin.command.viewport.select_point_mode", [](IPlugin&) { registry()->registerPluginCommand(PointModeCommand::IdType, &PointModeCommand::create); }},
@@ -236,11 +244,11 @@ const std::vector<StandardRow>& standardRows()
         {StandardRowKind::Command, "krel.plugin.command.bake_layer", [](IPlugin&) { registry()->registerPluginCommand(BakeLayerCommand::IdType, [](CommandContainer* container) -> Command* { return new BakeLayerCommand(container); }); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.package_nodes", [](IPlugin&) { registry()->registerPluginCommand(PackageNodesCommand::IdType, &PackageNodesCommand::create); }},
         {StandardRowKind::Command, "krel.plugin.command.layer.explode", [](IPlugin&) { registry()->registerPluginCommand(ExplodeLayerCommand::IdType, [](CommandContainer* container) -> Command* { return new ExplodeLayerCommand(container); }); }},
-        {StandardRowKind::Command, "krel.plugin.command.graph.select_all_blocks", nullptr}, // SelectAllBlocks
-        {StandardRowKind::Command, "krel.plugin.command.graph.frame_all_blocks", nullptr}, // FrameAllBlocks
+        {StandardRowKind::Command, "krel.plugin.command.graph.select_all_blocks", [](IPlugin&) { registry()->registerPluginCommand(SelectAllBlocks::IdType, &SelectAllBlocks::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.graph.frame_all_blocks", [](IPlugin&) { registry()->registerPluginCommand(FrameAllBlocks::IdType, &FrameAllBlocks::create); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.frame_selected_blocks", [](IPlugin&) { registry()->registerPluginCommand(FrameSelectedBlocks::IdType, &FrameSelectedBlocks::create); }},
-        {StandardRowKind::Command, "krel.plugin.command.graph.snap_block_to_grid", nullptr}, // SnapBlockToGrid
-        {StandardRowKind::Command, "krel.plugin.command.graph.delete_nodes", nullptr}, // DeleteNodes
+        {StandardRowKind::Command, "krel.plugin.command.graph.snap_block_to_grid", [](IPlugin&) { registry()->registerPluginCommand(SnapBlockToGrid::IdType, &SnapBlockToGrid::create); }},
+        {StandardRowKind::Command, "krel.plugin.command.graph.delete_nodes", [](IPlugin&) { registry()->registerPluginCommand(DeleteNodes::IdType, &DeleteNodes::create); }},
         {StandardRowKind::Command, "krel.plugin.command.graph.edit_user_parameters", [](IPlugin&) { registry()->registerPluginCommand(EditUserParameters::IdType, &EditUserParameters::create); }},
         {StandardRowKind::Command, "krel.plugin.command.scene.rename_layer", [](IPlugin&) { registry()->registerPluginCommand(RenameLayer::IdType, &RenameLayer::create); }},
         {StandardRowKind::Command, "krel.plugin.command.scene.component_select_all", [](IPlugin&) { registry()->registerPluginCommand(ComponentSelectAll::IdType, &ComponentSelectAll::create); }},

@@ -417,6 +417,14 @@ TEST_F(StandardPlugin, EveryFactoryGivesANewObjectEachCall)
         {"krel.plugin.command.undo.do_undo", Command::SelfManaged},
         {"krel.plugin.command.undo.do_redo", Command::SelfManaged},
         {"krel.plugin.command.graph.edit_user_parameters", Command::GraphActive},
+        {"krel.plugin.command.graph.select_all_blocks", Command::GraphActive},
+        {"krel.plugin.command.graph.frame_all_blocks", Command::ProjectOpen},
+        {"krel.plugin.command.graph.snap_block_to_grid", Command::ProjectOpen},
+        {"krel.plugin.command.graph.close_graph", Command::GraphActive},
+        {"krel.plugin.command.graph.delete_nodes", Command::NodeSelection},
+        {"krel.plugin.command.graph.copy_nodes", Command::NodeSelection},
+        {"krel.plugin.command.graph.paste_nodes", Command::GraphActive},
+        {"krel.plugin.command.graph.duplicate_nodes", Command::NodeSelection},
     };
     const QHash<QByteArray, QByteArray> panelClasses {
         {"krel.panel.help", "krel::HelpPanel"},

@@ -65,10 +65,10 @@ TEST_F(Clipboard, PastingTwoLinkedNodesTwiceGivesFourDistinctNodesAndAStepEach)
         EXPECT_EQ(pastedA->layer(), layer);
         EXPECT_EQ(f.undo.size(), stack + 1);
         EXPECT_EQ(f.newestStep().value(0), QStringLiteral("Paste"));
-        // A creation record per node; from the second paste on, the end of
-        // the pasted chain takes the layer's render node over, which the
-        // step records too.
-        EXPECT_EQ(f.newestStep().size(), round == 0 ? 3 : 4);
+        // A creation record per node and the members' order after the
+        // paste; from the second paste on, the end of the pasted chain
+        // takes the layer's render node over, which the step records too.
+        EXPECT_EQ(f.newestStep().size(), round == 0 ? 4 : 5);
         f.expectRoundTrip(before, f.record());
     }
     EXPECT_EQ(ids.size(), 6) << "two originals and four distinct pasted nodes";
