@@ -304,22 +304,29 @@ LAYER_PANEL_ICON_IDS = {
 }
 
 
-def draw_layer_panel_icons():
+def add_standard_icons(icons):
+    """Draws `icons` (id -> (file name, shapes)) as 32 x 32 pictures into the
+    standard plug-in's icon folder and adds them to its icon table, which
+    the plug-in's other icon sets share."""
     import json
     folder = os.path.join(os.path.dirname(ROOT), "plugins", "standard", "resources", "icons")
     os.makedirs(folder, exist_ok=True)
-    # Other tables of the plug-in (the palette editor's) share the file.
     table_path = os.path.join(folder, "icons.json")
     table = {}
     if os.path.exists(table_path):
         with open(table_path) as f:
             table = json.load(f)
-    for icon_id, name in LAYER_PANEL_ICON_IDS.items():
-        write_png(os.path.join(folder, name + ".png"), 32, 32, render(32, LAYER_PANEL_ICONS[name]))
+    for icon_id, (name, shapes) in icons.items():
+        write_png(os.path.join(folder, name + ".png"), 32, 32, render(32, shapes))
         table[icon_id] = name + ".png"
-    with open(os.path.join(folder, "icons.json"), "w") as out:
+    with open(table_path, "w") as out:
         json.dump(dict(sorted(table.items())), out, indent=4)
         out.write("\n")
+
+
+def draw_layer_panel_icons():
+    add_standard_icons({icon_id: (name, LAYER_PANEL_ICONS[name]) for icon_id, name in LAYER_PANEL_ICON_IDS.items()})
+
 
 
 # The palette editor's tool bar of the standard plug-in: new colour,
@@ -353,17 +360,7 @@ PALETTE_EDITOR_ICONS = {
 
 
 def draw_palette_editor_icons():
-    import json
-    icons = os.path.join(os.path.dirname(ROOT), "plugins", "standard", "resources", "icons")
-    table_path = os.path.join(icons, "icons.json")
-    with open(table_path) as f:
-        table = json.load(f)
-    for icon_id, (name, shapes) in PALETTE_EDITOR_ICONS.items():
-        write_png(os.path.join(icons, name + ".png"), 32, 32, render(32, shapes))
-        table[icon_id] = name + ".png"
-    with open(table_path, "w") as out:
-        json.dump(dict(sorted(table.items())), out, indent=4)
-        out.write("\n")
+    add_standard_icons(PALETTE_EDITOR_ICONS)
 
 
 # The graph panel's tool bar of the standard plug-in: add a node, frame all
@@ -413,20 +410,7 @@ GRAPH_PANEL_ICONS = {
 
 
 def draw_graph_panel_icons():
-    import json
-    folder = os.path.join(os.path.dirname(ROOT), "plugins", "standard", "resources", "icons")
-    os.makedirs(folder, exist_ok=True)
-    table_path = os.path.join(folder, "icons.json")
-    table = {}
-    if os.path.exists(table_path):
-        with open(table_path) as f:
-            table = json.load(f)
-    for icon_id, (name, shapes) in GRAPH_PANEL_ICONS.items():
-        write_png(os.path.join(folder, name + ".png"), 32, 32, render(32, shapes))
-        table[icon_id] = name + ".png"
-    with open(table_path, "w") as out:
-        json.dump(dict(sorted(table.items())), out, indent=4)
-        out.write("\n")
+    add_standard_icons(GRAPH_PANEL_ICONS)
 
 
 # The vector plug-in's drawing cursors (a pen nib with its tip at the hot

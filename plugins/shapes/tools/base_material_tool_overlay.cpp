@@ -16,6 +16,7 @@
 #include "studio/nodes/set_material_node.h"
 #include "studio/parameters/event_code.h"
 #include "studio/tools/viewport_mouse_event.h"
+#include "studio/viewport/tool_gizmo.h"
 #include "studio/viewport/uber_selection_layer.h"
 #include "studio/viewport/viewport_controller.h"
 
@@ -108,6 +109,12 @@ void BaseMaterialToolOverlay::updateNode()
 }
 
 void BaseMaterialToolOverlay::clearNode() { updateAllGizmos(); }
+
+void BaseMaterialToolOverlay::setHandlesVisible(bool visible)
+{
+    for (ToolGizmo* gizmo : gizmos())
+        gizmo->setVisible(visible);
+}
 
 NodeCache* BaseMaterialToolOverlay::nodeCache() const { return m_cache; }
 Node* BaseMaterialToolOverlay::node() const { return m_node; }

@@ -81,6 +81,8 @@ public slots:
     void selectionChanged(krel::SelectionManager::SelectionData data);
 
 protected:
+    // Shows or hides every handle the overlay added.
+    void setHandlesVisible(bool visible);
     // The tracked cache's global transform, as taken at the last press or
     // now when no press took it.
     trans_affine cacheTransform() const;

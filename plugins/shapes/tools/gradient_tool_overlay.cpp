@@ -60,21 +60,14 @@ GradientToolOverlay::GradientToolOverlay(BaseMaterialTool::MaterialMode mode)
 
 void GradientToolOverlay::updateNode()
 {
-    for (ToolGizmo* gizmo : {static_cast<ToolGizmo*>(m_start), static_cast<ToolGizmo*>(m_end),
-                             static_cast<ToolGizmo*>(m_width), static_cast<ToolGizmo*>(m_axisLine),
-                             static_cast<ToolGizmo*>(m_widthLine), static_cast<ToolGizmo*>(m_centre)})
-        gizmo->setVisible(true);
-    layoutGizmos();
-    updateAllGizmos();
+    setHandlesVisible(true);
+    BaseMaterialToolOverlay::updateNode();
 }
 
 void GradientToolOverlay::clearNode()
 {
-    for (ToolGizmo* gizmo : {static_cast<ToolGizmo*>(m_start), static_cast<ToolGizmo*>(m_end),
-                             static_cast<ToolGizmo*>(m_width), static_cast<ToolGizmo*>(m_axisLine),
-                             static_cast<ToolGizmo*>(m_widthLine), static_cast<ToolGizmo*>(m_centre)})
-        gizmo->setVisible(false);
-    updateAllGizmos();
+    setHandlesVisible(false);
+    BaseMaterialToolOverlay::clearNode();
 }
 
 void GradientToolOverlay::layoutGizmos()

@@ -54,21 +54,14 @@ PatternToolOverlay::PatternToolOverlay(BaseMaterialTool::MaterialMode mode)
 
 void PatternToolOverlay::updateNode()
 {
-    for (ToolGizmo* gizmo : {static_cast<ToolGizmo*>(m_centre), static_cast<ToolGizmo*>(m_width),
-                             static_cast<ToolGizmo*>(m_height), static_cast<ToolGizmo*>(m_corner),
-                             static_cast<ToolGizmo*>(m_frame), static_cast<ToolGizmo*>(m_ring)})
-        gizmo->setVisible(true);
-    layoutGizmos();
-    updateAllGizmos();
+    setHandlesVisible(true);
+    BaseMaterialToolOverlay::updateNode();
 }
 
 void PatternToolOverlay::clearNode()
 {
-    for (ToolGizmo* gizmo : {static_cast<ToolGizmo*>(m_centre), static_cast<ToolGizmo*>(m_width),
-                             static_cast<ToolGizmo*>(m_height), static_cast<ToolGizmo*>(m_corner),
-                             static_cast<ToolGizmo*>(m_frame), static_cast<ToolGizmo*>(m_ring)})
-        gizmo->setVisible(false);
-    updateAllGizmos();
+    setHandlesVisible(false);
+    BaseMaterialToolOverlay::clearNode();
 }
 
 void PatternToolOverlay::layoutGizmos()

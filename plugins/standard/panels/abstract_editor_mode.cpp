@@ -1,5 +1,9 @@
 #include "plugins/standard/panels/abstract_editor_mode.h"
 
+#include <QScrollArea>
+#include <QToolBar>
+#include <QVBoxLayout>
+
 namespace krel {
 
 AbstractEditorMode::AbstractEditorMode(ParameterEditor* editor, QWidget* parent) : QWidget(parent), m_editor(editor) {}
@@ -23,6 +27,18 @@ void AbstractEditorMode::detachFromEditor() {}
 ParameterEditor* AbstractEditorMode::editor() const
 {
     return m_editor;
+}
+
+void AbstractEditorMode::layOutBody(QToolBar* toolbar, QScrollArea* sheet)
+{
+    sheet->setWidgetResizable(true);
+    sheet->setFrameShape(QFrame::NoFrame);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->setContentsMargins(0, 0, 0, 0);
+    if (toolbar)
+        layout->addWidget(toolbar);
+    layout->addWidget(sheet);
 }
 
 } // namespace krel

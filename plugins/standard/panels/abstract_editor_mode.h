@@ -12,6 +12,8 @@
 #include <QWidget>
 
 class QKeyEvent;
+class QScrollArea;
+class QToolBar;
 
 namespace krel {
 
@@ -36,6 +38,12 @@ public:
     virtual void detachFromEditor();
 
     ParameterEditor* editor() const;
+
+protected:
+    // Every mode's body: its tool bar, if it has one, over its sheet, a
+    // frameless scroll area that resizes what it shows, in a column with no
+    // spacing or margins.
+    void layOutBody(QToolBar* toolbar, QScrollArea* sheet);
 
 private:
     ParameterEditor* m_editor;

@@ -26,14 +26,7 @@ BoltEditorMode::BoltEditorMode(ParameterEditor* editor, QWidget* parent) : Abstr
     m_toolbar = new QToolBar(this);
     m_toolbar->setMinimumHeight(26);
     m_scrollArea = new QScrollArea(this);
-    m_scrollArea->setWidgetResizable(true);
-    m_scrollArea->setFrameShape(QFrame::NoFrame);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_toolbar);
-    layout->addWidget(m_scrollArea);
+    layOutBody(m_toolbar, m_scrollArea);
 }
 
 BoltEditorMode::~BoltEditorMode()

@@ -21,11 +21,8 @@ const QByteArray kMaterialEditorModeListenerKey = QByteArrayLiteral("MaterialEdi
 
 MaterialEditorMode::MaterialEditorMode(ParameterEditor* editor, QWidget* parent) : AbstractEditorMode(editor, parent)
 {
-    m_scrollArea = material_editing::createScrollArea(this);
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_scrollArea);
+    m_scrollArea = new QScrollArea(this);
+    layOutBody(nullptr, m_scrollArea);
 }
 
 MaterialEditorMode::~MaterialEditorMode()

@@ -89,14 +89,7 @@ NodeEditorMode::NodeEditorMode(ParameterEditor* editor, QWidget* parent) : Abstr
     m_toolbar->addAction(m_userParameters);
 
     m_scrollArea = new KrelScrollArea(this);
-    m_scrollArea->setWidgetResizable(true);
-    m_scrollArea->setFrameShape(QFrame::NoFrame);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_toolbar);
-    layout->addWidget(m_scrollArea);
+    layOutBody(m_toolbar, m_scrollArea);
 
     connect(m_familyBox, QOverload<int>::of(&QComboBox::activated), this, &NodeEditorMode::gotoFamilyNode);
     connect(m_layerBox, QOverload<int>::of(&QComboBox::activated), this, &NodeEditorMode::gotoLayerNode);

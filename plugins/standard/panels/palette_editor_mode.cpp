@@ -105,14 +105,7 @@ PaletteEditorMode::PaletteEditorMode(ParameterEditor* editor, QWidget* parent) :
     m_model = std::make_unique<PaletteItemModel>(nullptr);
 
     m_scrollArea = new QScrollArea(this);
-    m_scrollArea->setWidgetResizable(true);
-    m_scrollArea->setFrameShape(QFrame::NoFrame);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setSpacing(0);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_toolbar);
-    layout->addWidget(m_scrollArea);
+    layOutBody(m_toolbar, m_scrollArea);
 
     m_table = new QTableView;
     m_table->setModel(m_model.get());
