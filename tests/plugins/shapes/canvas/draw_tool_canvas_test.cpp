@@ -554,7 +554,9 @@ TEST_F(DrawToolCanvas, AnUnevaluatedNodeHidesTheLockInsteadOfReadingNothing)
     DrawToolLayer* buttons = drawLayer();
     ASSERT_NE(buttons, nullptr);
     // A draw node rendering a layer whose content has no graphic: neither
-    // it nor its upstream node has an output when it is selected.
+    // it nor its upstream node has an output when it is selected. With no
+    // pass in flight the scene makes their caches as they are inserted.
+    ASSERT_TRUE(spinUntil([&] { return !core().controller()->isEvaluating(); }, 30000));
     addContentNode();
     Node* draw = GraphBuilder::appendToNode(DrawSpanKind, content, GraphBuilder::SetRenderNode, {});
     ASSERT_NE(draw, nullptr);
