@@ -370,6 +370,23 @@ SceneNodeCache* LayerCache::renderCache(unsigned int bits) const
     return c ? c->renderCache : nullptr;
 }
 
+void LayerCache::renderCacheMade(SceneNodeCache* cache)
+{
+    Layer* layer = layerNode();
+    auto* renderNode = cache ? dynamic_cast<SceneNode*>(cache->node()) : nullptr;
+    if (!layer || !renderNode || !layer->renderNodes().contains(renderNode))
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> guard(m_d->lock);
+        for (const LayerCacheChannel* c : qAsConst(m_d->channels))
+            if (c->renderCache == cache)
+                return;
+    }
+    addRenderCache(cache, renderNode->renderChannels(), true);
+    markDirty(0x180);
+    takeSnapshot();
+}
+
 unsigned int LayerCache::channelBitsFor(unsigned int bits) const
 {
     std::lock_guard<std::recursive_mutex> guard(m_d->lock);

@@ -113,6 +113,10 @@ public:
     int dataCacheType(unsigned int bits) const;
     QImage dataCacheThumbnail(unsigned int bits) const;
     SceneNodeCache* renderCache(unsigned int bits) const;
+    // Takes up the cache of one of the layer's render nodes that the scene
+    // made after this cache (both inserted while the scene evaluated), as
+    // init would have; any other cache is ignored.
+    void renderCacheMade(SceneNodeCache* cache);
     // The bits of the channel record for the bits, 0 without one.
     unsigned int channelBitsFor(unsigned int bits) const;
     bool isRenderable(unsigned int bits) const;

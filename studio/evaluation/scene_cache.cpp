@@ -210,8 +210,16 @@ NodeCache* SceneCache::cacheForSceneNode(Node* node, bool recursive) const
 void SceneCache::nodeWasAdded(NodeCache* cache)
 {
     auto* layerCache = dynamic_cast<LayerCache*>(cache);
-    if (!layerCache)
+    if (!layerCache) {
+        // A render node's cache made after its layer's: the layer missed
+        // the render node's arrival, so hand it over now.
+        auto* sceneNodeCache = dynamic_cast<SceneNodeCache*>(cache);
+        Node* node = sceneNodeCache ? sceneNodeCache->node() : nullptr;
+        Layer* owner = node ? node->layer() : nullptr;
+        if (auto* ownerCache = owner ? dynamic_cast<LayerCache*>(cacheForNode(owner, false)) : nullptr)
+            ownerCache->renderCacheMade(sceneNodeCache);
         return;
+    }
     Layer* layer = layerCache->layerNode();
     if (layer && layer->parentLayer())
         layerCache->setParentLayerCache(dynamic_cast<LayerCache*>(cacheForNode(layer->parentLayer(), false)));

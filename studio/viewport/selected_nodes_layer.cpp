@@ -26,6 +26,17 @@ Node* selectedNodesVectorRender(Node* node)
 
 AbstractParameterModel* selectedNodesSender(SceneNodeCache* cache) { return static_cast<AbstractParameterModel*>(cache); }
 
+// The mask a newly selected node is announced with: its stored component
+// selection of the current mode when it renders vector data, else none.
+GraphicMask selectedNodesAddedMask(SelectionManager* manager, Node* node)
+{
+    const Component mode = manager ? manager->selectionMode() : PointComponent;
+    Node* render = Layer::getRenderNode(node, 0);
+    if (mode == LayerComponent || !render || render->defaultOutputDataType() != DataGraphic || !manager)
+        return GraphicMask();
+    return GraphicMask(manager->retrieveComponentSelection(render, mode));
+}
+
 } // namespace
 
 struct SelectedNodesLayer::Impl
@@ -33,6 +44,10 @@ struct SelectedNodesLayer::Impl
     QList<SceneNodeCache*> tracked;
     bool redrawAfterSelection = true;
     QPointer<SelectionManager> manager;
+    // The shown scene's cache, heard for caches it makes late: a node
+    // inserted while the scene evaluates gets its cache only when the pass
+    // ends, possibly after the node was selected.
+    SceneCache* sceneCache = nullptr;
 };
 
 SelectedNodesLayer::SelectedNodesLayer(const QByteArray& layerId, QObject* parent)
@@ -50,6 +65,7 @@ SelectedNodesLayer::~SelectedNodesLayer()
 {
     if (SelectionManager* manager = m_d->manager)
         disconnect(manager, nullptr, this, nullptr);
+    listenToScene(nullptr);
     for (SceneNodeCache* cache : qAsConst(m_d->tracked))
         cache->removeEventListener(this);
 }
@@ -98,16 +114,13 @@ void SelectedNodesLayer::selectionChanged(SelectionManager::SelectionData data)
     SelectionManager* manager = m_d->manager;
     const Component mode = manager ? manager->selectionMode() : PointComponent;
     for (Node* node : qAsConst(data.added)) {
+        // A node without a cache yet is taken up when its cache comes.
         SceneNodeCache* nodeCache = cacheOf(node);
         if (!nodeCache || (node->attributes() & Node::GraphAttribute))
             continue;
         m_d->tracked.append(nodeCache);
         nodeCache->addEventListener(this, kSelectedNodesListenerKey);
-        Node* render = Layer::getRenderNode(node, 0);
-        if (mode == LayerComponent || !render || render->defaultOutputDataType() != DataGraphic || !manager)
-            nodeSelectionAdded(nodeCache, GraphicMask());
-        else
-            nodeSelectionAdded(nodeCache, GraphicMask(manager->retrieveComponentSelection(render, mode)));
+        nodeSelectionAdded(nodeCache, selectedNodesAddedMask(manager, node));
         changed = true;
     }
     for (Node* node : qAsConst(data.unchanged)) {
@@ -166,9 +179,41 @@ void SelectedNodesLayer::initializeSelection()
     nodesModified();
 }
 
+void SelectedNodesLayer::listenToScene(SceneCache* sceneCache)
+{
+    if (sceneCache == m_d->sceneCache)
+        return;
+    if (m_d->sceneCache)
+        m_d->sceneCache->removeEventListener(this);
+    m_d->sceneCache = sceneCache;
+    if (sceneCache)
+        sceneCache->addEventListener(this, kSelectedNodesListenerKey);
+}
+
+void SelectedNodesLayer::sceneCacheAdded(NodeCache* added)
+{
+    auto* nodeCache = dynamic_cast<SceneNodeCache*>(added);
+    Node* node = nodeCache ? nodeCache->node() : nullptr;
+    SelectionManager* manager = m_d->manager;
+    if (!node || !manager || m_d->tracked.contains(nodeCache) || !(node->attributes() & Node::SceneNodeAttribute)
+        || (node->attributes() & Node::GraphAttribute) || !manager->currentNodeSelection().contains(node))
+        return;
+    // The same hooks, in the same order, as for a selection change that
+    // adds the node.
+    selectionWillChange();
+    m_d->tracked.append(nodeCache);
+    nodeCache->addEventListener(this, kSelectedNodesListenerKey);
+    nodeSelectionAdded(nodeCache, selectedNodesAddedMask(manager, node));
+    nodesModified();
+    selectionDidChange();
+    if (m_d->redrawAfterSelection)
+        requestRedraw(bounds());
+}
+
 void SelectedNodesLayer::viewportSceneWillChange(Scene* scene, SceneCache* sceneCache)
 {
     ViewportLayer::viewportSceneWillChange(scene, sceneCache);
+    listenToScene(nullptr);
     const QList<SceneNodeCache*> tracked = m_d->tracked;
     for (SceneNodeCache* nodeCache : tracked) {
         nodeCache->removeEventListener(this);
@@ -180,6 +225,7 @@ void SelectedNodesLayer::viewportSceneWillChange(Scene* scene, SceneCache* scene
 void SelectedNodesLayer::viewportSceneDidChange(Scene* scene, SceneCache* sceneCache)
 {
     ViewportLayer::viewportSceneDidChange(scene, sceneCache);
+    listenToScene(scene ? sceneCache : nullptr);
     if (scene && sceneCache)
         initializeSelection();
 }
@@ -187,6 +233,15 @@ void SelectedNodesLayer::viewportSceneDidChange(Scene* scene, SceneCache* sceneC
 void SelectedNodesLayer::receiveEvent(int code, void* sender, void* a, void* b)
 {
     ViewportLayer::receiveEvent(code, sender, a, b);
+    if (m_d->sceneCache && sender == static_cast<AbstractParameterModel*>(m_d->sceneCache)) {
+        if (code == CacheNodeAdded)
+            sceneCacheAdded(static_cast<NodeCache*>(a));
+        else if (code == ModelWillBeDestroyed || code == CacheDeleted)
+            listenToScene(nullptr);
+        else if (code == ModelDeleted)
+            m_d->sceneCache = nullptr;
+        return;
+    }
     if (code != ModelWillBeDestroyed && code != CacheDeleted && code != CacheClean && code != 99)
         return;
     SceneNodeCache* nodeCache = nullptr;

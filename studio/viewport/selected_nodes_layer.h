@@ -4,7 +4,9 @@
 // every selection change into a fixed sequence of hooks, in this order:
 // selectionWillChange, nodeSelectionRemoved (each), nodeSelectionAdded
 // (each), nodeSelectionModified (each), nodesModified, selectionDidChange.
-// Plug-in overlays derive from this class and rely on that order.
+// Plug-in overlays derive from this class and rely on that order. A node
+// selected before the scene made its cache (one inserted while the scene
+// evaluates) is taken up with the same hooks when its cache comes.
 //
 // Threading: GUI thread only.
 
@@ -19,6 +21,8 @@
 
 namespace krel {
 
+class NodeCache;
+class SceneCache;
 class SceneNodeCache;
 
 class SelectedNodesLayer : public ViewportLayer
@@ -59,6 +63,11 @@ public slots:
     void componentSelectionChanged(krel::Component kind);
 
 private:
+    void listenToScene(SceneCache* sceneCache);
+    // Takes up a selected node whose cache the scene made after the node
+    // was selected.
+    void sceneCacheAdded(NodeCache* added);
+
     struct Impl;
     std::unique_ptr<Impl> m_d;
 };

@@ -149,7 +149,9 @@ DrawSpanModifier::DrawSpanModifier(DrawSpanNode* node) : m_node(node)
 {
     KrelCore* core = KrelCore::instance();
     CacheManager* caches = core ? core->cacheManager() : nullptr;
-    NodeCache* cache = (caches && node) ? caches->cacheForNode(node, true, true) : nullptr;
+    // The scene's own cache only: a node appended while the scene evaluates
+    // has none yet, and one made apart from the scene would shadow it.
+    NodeCache* cache = (caches && node) ? caches->cacheForNode(node, true, false) : nullptr;
     const auto* g = cache ? static_cast<const Graphic*>(cache->defaultOutputData()) : nullptr;
     if (!g)
         return;

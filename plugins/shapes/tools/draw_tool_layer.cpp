@@ -10,6 +10,7 @@
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/graph_cache.h"
 #include "studio/evaluation/node_cache.h"
+#include "studio/evaluation/scene_cache.h"
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
@@ -62,6 +63,7 @@ DrawToolLayer::DrawToolLayer(DrawTool* tool) : m_tool(tool)
 
 DrawToolLayer::~DrawToolLayer()
 {
+    listenForLateCaches(false);
     if (m_cache)
         m_cache->removeEventListener(this);
     m_cache = nullptr;
@@ -76,6 +78,7 @@ void DrawToolLayer::addedToViewport(ViewportController* controller)
 
 void DrawToolLayer::removedFromViewport(ViewportController* controller)
 {
+    listenForLateCaches(false);
     forgetTracked();
     GizmoLayer::removedFromViewport(controller);
 }
@@ -86,6 +89,18 @@ void DrawToolLayer::forgetTracked()
         m_cache->removeEventListener(this);
     m_cache = nullptr;
     m_node = nullptr;
+}
+
+void DrawToolLayer::listenForLateCaches(bool listen)
+{
+    SceneCache* scene = listen && viewport() ? cache() : nullptr;
+    if (scene == m_lateScene)
+        return;
+    if (m_lateScene)
+        m_lateScene->removeEventListener(this);
+    m_lateScene = scene;
+    if (scene)
+        scene->addEventListener(this, DrawToolLayerListenerKey);
 }
 
 void DrawToolLayer::redrawWhole() { requestRedraw(bounds_i(INT_MAX, INT_MAX, INT_MIN, INT_MIN)); }
@@ -109,17 +124,22 @@ void DrawToolLayer::addFromNodeList(const QList<Node*>& nodes)
     CacheManager* caches = core ? core->cacheManager() : nullptr;
     Node* found = nullptr;
     NodeCache* foundCache = nullptr;
+    bool waiting = false;
     for (Node* node : nodes) {
         Node* render = node ? Layer::getRenderNode(node, controller->sceneChannel()) : nullptr;
         if (!render || (render->nodeType() != DrawSpanNode::IdType && render->nodeType() != JoinSpanNode::IdType))
             continue;
         clearCurrentNode();
-        foundCache = caches ? caches->cacheForNode(render, true, true) : nullptr;
+        // Only the scene's own cache of the node: one made apart from the
+        // scene would never be evaluated.
+        foundCache = caches ? caches->cacheForNode(render, true, false) : nullptr;
         if (foundCache) {
             found = render;
             break;
         }
+        waiting = true;
     }
+    listenForLateCaches(!found && waiting);
     if (!found || !foundCache)
         return;
     m_node = found;
@@ -231,6 +251,18 @@ void DrawToolLayer::gizmoPressed(ToolGizmo* gizmo, GizmoMouseEvent* event)
 void DrawToolLayer::receiveEvent(int code, void* sender, void* a, void* b)
 {
     ViewportLayer::receiveEvent(code, sender, a, b);
+    if (m_lateScene && sender == static_cast<AbstractParameterModel*>(m_lateScene)) {
+        if (code == CacheNodeAdded) {
+            addFromNodeList(core::nodeSelection());
+            if (m_cache)
+                redrawWhole();
+        } else if (code == ModelWillBeDestroyed || code == CacheDeleted) {
+            listenForLateCaches(false);
+        } else if (code == ModelDeleted) {
+            m_lateScene = nullptr;
+        }
+        return;
+    }
     if (code == ModelWillBeDestroyed) {
         // The cache goes: nothing of it or its node is touched again.
         m_node = nullptr;

@@ -5,7 +5,9 @@
 // the point the drawing continues from (the active point of the graphic
 // coming into the node), the end button at the node's first selected point.
 // The layer follows the node selection and listens to the tracked node's
-// cache, so the buttons follow each evaluation.
+// cache, so the buttons follow each evaluation; a selected node whose cache
+// the scene has not made yet (it was appended while the scene evaluated) is
+// taken up when the cache comes.
 //
 // Ownership: the tool layer that asked the tool for it owns the layer; the
 // layer owns its buttons.
@@ -23,6 +25,7 @@ class DrawTool;
 class IconGizmo;
 class Node;
 class NodeCache;
+class SceneCache;
 
 class DrawToolLayer : public GizmoLayer
 {
@@ -53,12 +56,15 @@ public slots:
 private:
     void forgetTracked();
     void redrawWhole();
+    // Hears the shown scene's cache for caches it makes late, or stops.
+    void listenForLateCaches(bool listen);
 
     DrawTool* m_tool;
     IconGizmo* m_lock = nullptr;
     IconGizmo* m_end = nullptr;
     Node* m_node = nullptr;
     NodeCache* m_cache = nullptr;
+    SceneCache* m_lateScene = nullptr;
     unsigned int m_modeId = 7;
 };
 

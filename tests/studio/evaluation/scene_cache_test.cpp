@@ -141,6 +141,44 @@ TEST(SceneCache, RequestsDuringAPassActAfterIt)
     EXPECT_EQ(s.cache->isolatedLayer(), s.layerCache(layer));
 }
 
+TEST(SceneCache, RenderNodesInsertedDuringAPassReachTheirLayersAfterIt)
+{
+    // One layer made during the pass with its render node (the layer's
+    // cache is made first), and one existing layer whose render node is
+    // replaced by a node made during the pass: both layers render the new
+    // nodes once the pass has ended.
+    LayerScene s;
+    Layer* kept = s.addLayer();
+    PaintNode* old = s.addPaint(kept);
+    s.makeCache();
+    s.pass();
+    ASSERT_EQ(s.layerCache(kept)->renderCache(1), s.cache->cacheForNode(old, false));
+    Layer* made = nullptr;
+    PaintNode* madeRender = nullptr;
+    PaintNode* replacement = nullptr;
+    s.cache->markDirty(0x80);
+    s.pass(EvaluationContext(), false, [&] {
+        made = s.addLayer();
+        madeRender = s.addPaint(made);
+        replacement = s.addPaint(kept);
+        EXPECT_EQ(s.cache->cacheForNode(madeRender, false), nullptr) << "made when the pass ends";
+    });
+    LayerCache* madeCache = s.layerCache(made);
+    ASSERT_NE(madeCache, nullptr);
+    NodeCache* madeRenderCache = s.cache->cacheForNode(madeRender, false);
+    ASSERT_NE(madeRenderCache, nullptr);
+    EXPECT_EQ(madeCache->renderCache(1), madeRenderCache);
+    EXPECT_EQ(madeCache->channelCount(), 1);
+    NodeCache* replacementCache = s.cache->cacheForNode(replacement, false);
+    ASSERT_NE(replacementCache, nullptr);
+    EXPECT_EQ(s.layerCache(kept)->renderCache(1), replacementCache);
+    EXPECT_EQ(s.layerCache(kept)->channelCount(), 1);
+
+    s.pass();
+    EXPECT_NE(madeCache->defaultOutputData(1), nullptr);
+    EXPECT_NE(s.layerCache(kept)->defaultOutputData(1), nullptr);
+}
+
 TEST(SceneCache, ARootDetachedDuringAPassLeavesTheRootsAtReplay)
 {
     LayerScene s;

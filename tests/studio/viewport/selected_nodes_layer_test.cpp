@@ -201,6 +201,41 @@ TEST_F(SelectedNodes, ADeletedCacheIsAnnouncedWhileStillListed)
     EXPECT_TRUE(hooks->nodes().isEmpty());
 }
 
+TEST_F(SelectedNodes, ANodeSelectedBeforeTheSceneMadeItsCacheIsTakenUpWhenTheCacheComes)
+{
+    build();
+    // Layers made while the scene evaluates get their caches when the pass
+    // ends; one of them is selected before that, as the draw tool does
+    // with the layer it makes.
+    t.s.cache->setIsEvaluating(true);
+    Layer* late = t.vectorLayer(test::rectGraphic(300, 10, 40, 40));
+    Layer* other = t.vectorLayer(test::rectGraphic(400, 10, 40, 40));
+    ASSERT_EQ(t.cacheOf(late), nullptr);
+    log.clear();
+    t.selection.setSelection(late, SelectionReplace);
+    EXPECT_TRUE(hooks->nodes().isEmpty());
+    EXPECT_FALSE(log.contains("added"));
+
+    log.clear();
+    t.s.cache->setIsEvaluating(false);
+    SceneNodeCache* cache = t.cacheOf(late);
+    ASSERT_NE(cache, nullptr);
+    ASSERT_NE(t.cacheOf(other), nullptr);
+    EXPECT_EQ(hooks->nodes(), QList<SceneNodeCache*>({cache})) << "the unselected layer is left alone";
+    const int from = log.indexOf("will");
+    ASSERT_GE(from, 0);
+    EXPECT_EQ(log.mid(from, 6), QStringList({"will", "added", "nodesModified", "148", "did", "redraw"}));
+    EXPECT_EQ(log.count("added"), 1);
+    // The selection layer follows it too: presses see the layer as selected.
+    EXPECT_EQ(t.layer->selectedLayerCaches(), QList<LayerCache*>({t.layerCache(late)}));
+
+    // Deselecting it runs the removal as for any tracked node.
+    log.clear();
+    t.selection.clearSelection();
+    EXPECT_TRUE(log.contains("removed"));
+    EXPECT_TRUE(hooks->nodes().isEmpty());
+}
+
 TEST_F(SelectedNodes, CleanCachesRedrawAlwaysModifiedOnesOnlyWhenAsked)
 {
     build();

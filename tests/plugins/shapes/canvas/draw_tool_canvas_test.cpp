@@ -317,6 +317,59 @@ TEST_F(DrawToolCanvas, ACurveIsStartedAndDrawnOneEditStepPerGesture)
     EXPECT_EQ(record(), before);
 }
 
+TEST_F(DrawToolCanvas, ClicksWhileTheSceneEvaluatesStillStartAndContinueOneShape)
+{
+    BaseEditTool* tool = useTool(DrawTool::ToolId);
+    ASSERT_NE(tool, nullptr);
+    tool->setParameterValue(BaseEditTool::DrawModeParameter, 0);
+    core().selection()->clearSelection();
+    settle();
+    // Each click lands while a pass holds the scene, as one running on the
+    // pool does: the nodes it appends get their caches when the pass ends.
+    NodeCache* scene = core().cache();
+    ASSERT_NE(scene, nullptr);
+    auto clickDuringAPass = [&](const QPoint& p) {
+        ASSERT_TRUE(spinUntil([&] { return !core().controller()->isEvaluating(); }, 30000));
+        scene->markWashing();
+        scene->setIsEvaluating(true);
+        press(p);
+        release(p);
+        // Ended as a cancelled pass ends: what it did not reach is pending.
+        scene->finishPass();
+        scene->setIsEvaluating(false);
+        settle();
+    };
+    clickDuringAPass(QPoint(100, 100));
+    Layer* drawn = layerNamed(QStringLiteral("Drawn Shape"));
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_TRUE(evaluated(drawn->renderNode(0)));
+    EXPECT_EQ(controller()->selectionLayer()->selectedLayers(), QList<Layer*>({drawn}));
+
+    clickDuringAPass(QPoint(200, 100));
+    EXPECT_EQ(nodesOfKind(StartSpanKind).size(), 1) << "the second click continues the shape";
+    QList<Node*> draws = nodesOfKind(DrawSpanKind);
+    ASSERT_EQ(draws.size(), 1);
+    ASSERT_TRUE(evaluated(draws[0]));
+    // The pen buttons track the draw node through the scene's own cache.
+    ASSERT_NE(drawLayer(), nullptr);
+    EXPECT_EQ(drawLayer()->trackedNode(), draws[0]);
+    EXPECT_EQ(drawLayer()->trackedCache(), scene->cacheForNode(draws[0], false));
+    EXPECT_TRUE(drawLayer()->endGizmo()->visible());
+
+    // The layer renders the draw node appended during the pass: the next
+    // click continues from its point.
+    click(QPoint(200, 200));
+    draws = nodesOfKind(DrawSpanKind);
+    ASSERT_EQ(draws.size(), 2);
+    EXPECT_TRUE(draws.contains(drawn->renderNode(0)));
+    ASSERT_TRUE(evaluated(drawn->renderNode(0)));
+    const Graphic* g = outputOf(drawn->renderNode(0));
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->points.size(), 3u);
+    EXPECT_EQ(g->points[2], point_d(200, 200));
+    EXPECT_EQ(g->spanCount, 2u);
+}
+
 // ---- Continuing a drawing -----------------------------------------------------
 
 class ContinuingCanvas : public DrawToolCanvas
@@ -501,7 +554,9 @@ TEST_F(DrawToolCanvas, AnUnevaluatedNodeHidesTheLockInsteadOfReadingNothing)
     DrawToolLayer* buttons = drawLayer();
     ASSERT_NE(buttons, nullptr);
     // A draw node rendering a layer whose content has no graphic: neither
-    // it nor its upstream node has an output when it is selected.
+    // it nor its upstream node has an output when it is selected. With no
+    // pass in flight the scene makes their caches as they are inserted.
+    ASSERT_TRUE(spinUntil([&] { return !core().controller()->isEvaluating(); }, 30000));
     addContentNode();
     Node* draw = GraphBuilder::appendToNode(DrawSpanKind, content, GraphBuilder::SetRenderNode, {});
     ASSERT_NE(draw, nullptr);
