@@ -10,6 +10,7 @@
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/evaluation/scene_node_cache.h"
+#include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
@@ -98,6 +99,7 @@ BaseMaterialToolOverlay::~BaseMaterialToolOverlay()
     if (m_cache)
         m_cache->removeEventListener(this);
     m_cache = nullptr;
+    stopAwaiting();
     if (m_selectionLayer)
         m_selectionLayer->removeEventListener(this);
 }
@@ -140,6 +142,14 @@ void BaseMaterialToolOverlay::stopTracking()
         m_cache->removeEventListener(this);
     m_cache = nullptr;
     m_node = nullptr;
+    stopAwaiting();
+}
+
+void BaseMaterialToolOverlay::stopAwaiting()
+{
+    if (m_awaited)
+        m_awaited->removeEventListener(this);
+    m_awaited = nullptr;
 }
 
 void BaseMaterialToolOverlay::updateSelection()
@@ -173,9 +183,29 @@ void BaseMaterialToolOverlay::setNode(Node* node)
     }
     if (m_mode != BaseMaterialTool::PathMode && node->layer())
         m_node = node->layer();
+    findCache();
+}
+
+void BaseMaterialToolOverlay::findCache()
+{
+    stopAwaiting();
     KrelCore* core = KrelCore::instance();
     CacheManager* caches = core ? core->cacheManager() : nullptr;
-    m_cache = caches ? caches->cacheForNode(m_node, true, true) : nullptr;
+    m_cache = caches ? caches->cacheForNode(m_node, true, false) : nullptr;
+    if (!m_cache && caches) {
+        // A graph cache takes in a node inserted during its pass only when
+        // the pass ends. A cache made for the node meanwhile would be one
+        // nobody evaluates, and the handles would never see an output.
+        Graph* graph = m_node->graph();
+        NodeCache* graphCache = graph ? caches->cacheForNode(graph, true, false) : nullptr;
+        if (graphCache && graphCache->isEvaluating()) {
+            m_awaited = graphCache;
+            m_awaited->addEventListener(this, kOverlayListenerKey);
+            clearNode();
+            return;
+        }
+        m_cache = caches->cacheForNode(m_node, true, true);
+    }
     if (!m_cache) {
         m_node = nullptr;
         clearNode();
@@ -394,7 +424,19 @@ void BaseMaterialToolOverlay::receiveEvent(int code, void* sender, void* a, void
             updateAllGizmos();
         }
         break;
+    case CacheNodeAdded:
+        if (m_awaited && sender == static_cast<AbstractParameterModel*>(m_awaited) && m_node && a
+            && static_cast<NodeCache*>(a)->node() == m_node)
+            findCache();
+        break;
     case CacheDeleted:
+        if (m_awaited && sender == static_cast<AbstractParameterModel*>(m_awaited)) {
+            // The graph went before it took the node in.
+            stopAwaiting();
+            m_node = nullptr;
+            clearNode();
+            break;
+        }
         // The cache is on its way out: it is forgotten, not touched. Its
         // node may be going with it (an undone append), so the target is
         // forgotten too rather than kept as a pointer that may dangle.

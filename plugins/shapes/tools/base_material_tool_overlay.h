@@ -93,6 +93,9 @@ private:
     unsigned int placementParameter() const;
     bool canWritePlacement() const;
     LayerTransform defaultPlacement() const;
+    // Finds m_node's cache in its graph's cache, or waits for it.
+    void findCache();
+    void stopAwaiting();
 
     point_d m_pressPoint;
     bool m_pressed = false;
@@ -102,6 +105,9 @@ private:
     trans_affine m_cachedTransform;
     Node* m_node = nullptr;
     NodeCache* m_cache = nullptr;
+    // The cache of m_node's graph while a pass holds back its taking the
+    // node in: m_cache is taken when the graph cache adds it.
+    NodeCache* m_awaited = nullptr;
     // The selection layer this overlay listens to, while it lives.
     QPointer<UberSelectionLayer> m_selectionLayer;
 };

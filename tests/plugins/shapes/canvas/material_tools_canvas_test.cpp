@@ -923,6 +923,38 @@ TEST_F(MaterialToolsCanvas, OnARasterTheDefaultPlacementRunsAcrossTheMiddle)
     EXPECT_EQ(handles->endHandle()->position(), g.map(point_d(b.x2, (b.y1 + b.y2) / 2)));
 }
 
+// A graph cache takes in a layer inserted during its pass only when the pass
+// ends. The handles wait for the scene's own cache of the layer instead of
+// holding a cache of their own that nothing evaluates.
+TEST_F(MaterialToolsCanvas, ALayerInsertedDuringAPassGetsItsHandlesFromTheScenesCache)
+{
+    BaseMaterialTool* tool = useTool<BaseMaterialTool>(GradientTool::TypeName);
+    ASSERT_NE(tool, nullptr);
+    NodeCache* sceneCache = core().cacheManager()->cacheForNode(m_scene, false, false);
+    ASSERT_NE(sceneCache, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !core().controller()->isEvaluating(); }, 10000));
+    // As a running pass holds it.
+    sceneCache->setIsEvaluating(true);
+    auto* picture = new Raster(40, 20, RGBA8, Color(1.0, 0.0, 0.0, 0.0, 1.0));
+    picture->position = point_d(100, 60);
+    auto* held = new StaticRasterNode(picture);
+    held->init();
+    m_scene->insertNode(held);
+    layer = m_scene->createLayer(nullptr);
+    held->setLayer(layer);
+    layer->setRenderNode(held, 0);
+    content = held;
+    core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+    settle();
+    auto* handles = overlay<GradientToolOverlay>();
+    ASSERT_NE(handles, nullptr);
+    EXPECT_EQ(core().cacheManager()->cacheForNode(layer, false, false), nullptr);
+    sceneCache->setIsEvaluating(false);
+    ASSERT_TRUE(spinUntil([&] { return handles->nodeCache() && handles->nodeCache()->defaultOutputData(); }, 10000));
+    EXPECT_EQ(handles->node(), static_cast<Node*>(layer));
+    EXPECT_EQ(handles->nodeCache(), sceneCache->cacheForNode(layer, true));
+}
+
 TEST_F(MaterialToolsCanvas, WithoutAnOutputTheZeroPlacementStaysAndADeletedCacheIsForgotten)
 {
     BaseMaterialTool* tool = useTool<BaseMaterialTool>(GradientTool::TypeName);
