@@ -24,6 +24,13 @@ add_compile_options(-Wall -Wextra)
 if(KREL_WERROR)
   add_compile_options(-Werror)
 endif()
+# GCC's object-size tracking at -O2 and above loses Qt 5's QVector data
+# behind its shared empty header and reports writes into it that cannot
+# happen (QVector::append, writes through operator[] after resize); the
+# checked build (-O1) keeps the warning.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT CMAKE_BUILD_TYPE STREQUAL "Debug")
+  add_compile_options(-Wno-stringop-overflow)
+endif()
 
 # Unity batches cut the cost of parsing the Qt, AGG and standard headers
 # again for every source; a file-local name must therefore be unique within
