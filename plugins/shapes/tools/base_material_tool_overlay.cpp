@@ -122,7 +122,6 @@ NodeCache* BaseMaterialToolOverlay::nodeCache() const { return m_cache; }
 Node* BaseMaterialToolOverlay::node() const { return m_node; }
 BaseMaterialTool::MaterialMode BaseMaterialToolOverlay::mode() const { return m_mode; }
 FillType BaseMaterialToolOverlay::fillType() const { return m_fillType; }
-GraphicMask BaseMaterialToolOverlay::pathMask() const { return m_pathMask; }
 bool BaseMaterialToolOverlay::isPressed() const { return m_pressed; }
 
 trans_affine BaseMaterialToolOverlay::cacheTransform() const

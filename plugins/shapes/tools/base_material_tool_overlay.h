@@ -61,7 +61,6 @@ public:
     Node* node() const;
     BaseMaterialTool::MaterialMode mode() const;
     FillType fillType() const;
-    GraphicMask pathMask() const;
     bool isPressed() const;
 
     bounds_i bounds() const override;

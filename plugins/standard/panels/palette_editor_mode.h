@@ -55,7 +55,6 @@ public:
     void setPaletteItem(PaletteItem* palette);
 
     PaletteItem* paletteItem() const { return m_palette; }
-    PaletteItemModel* paletteModel() const { return m_model.get(); }
     QToolBar* toolBar() const { return m_toolbar; }
     QScrollArea* scrollArea() const { return m_scrollArea; }
     QTableView* table() const { return m_table; }
