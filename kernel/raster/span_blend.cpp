@@ -34,11 +34,14 @@ inline void blendOnePre8(std::uint8_t* p, unsigned r, unsigned g, unsigned b, un
     p[3] = std::uint8_t(255 - ((ia * (255u - p[3])) >> 8));
 }
 
-void blendRangeScalar(std::uint8_t* p, unsigned len, unsigned r, unsigned g, unsigned b, unsigned a,
-                      const std::uint8_t* covers, unsigned cover)
+// The range functions blend `rows` runs of `len` pixels, `stride` bytes
+// apart, all under the same covers; the colour's set-up is paid once.
+void blendRangeScalar(std::uint8_t* p, unsigned len, unsigned rows, std::ptrdiff_t stride, unsigned r, unsigned g,
+                      unsigned b, unsigned a, const std::uint8_t* covers, unsigned cover)
 {
-    for (unsigned i = 0; i < len; ++i)
-        blendOnePre8(p + 4 * std::size_t(i), r, g, b, a, covers ? covers[i] : cover);
+    for (unsigned row = 0; row < rows; ++row, p += stride)
+        for (unsigned i = 0; i < len; ++i)
+            blendOnePre8(p + 4 * std::size_t(i), r, g, b, a, covers ? covers[i] : cover);
 }
 
 // Writes the opaque pixel over the run as whole words.
@@ -55,8 +58,8 @@ void fillOpaque(std::uint8_t* p, unsigned len, unsigned r, unsigned g, unsigned 
         std::memcpy(p + 4 * std::size_t(i), bytes, 4);
 }
 
-using RangeBlend = void (*)(std::uint8_t*, unsigned, unsigned, unsigned, unsigned, unsigned, const std::uint8_t*,
-                            unsigned);
+using RangeBlend = void (*)(std::uint8_t*, unsigned, unsigned, std::ptrdiff_t, unsigned, unsigned, unsigned,
+                            unsigned, const std::uint8_t*, unsigned);
 
 #ifdef KREL_SPAN_BLEND_X86
 
@@ -78,23 +81,28 @@ inline __m128i blendHalfSse2(__m128i d, __m128i col, __m128i ia, __m128i cv, __m
     return _mm_and_si128(res, low);
 }
 
-// Two pixels under full cover with a colour that is not opaque: the cover
+// Four pixels under full cover with a colour that is not opaque: the cover
 // weight is 256, so (d.ia + c.256) >> 8 is c + (d.ia >> 8), and alpha
-// 255 - ((ia.(255 - da)) >> 8). `flip` is 0xFF in the alpha lanes (255 - da
-// is da ^ 255 there, and 255 - y is y ^ 255); `colour` holds the colour
-// with 0 in the alpha lanes.
-inline __m128i fullCoverHalfSse2(__m128i d, __m128i ia, __m128i flip, __m128i colour)
+// 255 - ((ia.(255 - da)) >> 8). The channels are weighted in place, two
+// per 32-bit pixel in the even and odd bytes, so nothing is unpacked:
+// `flip` is 0xFF in the alpha bytes (255 - da is da ^ 255 there, and
+// 255 - y is y ^ 255); `colour` holds the colour's bytes with 0 in alpha,
+// and bytes wrap on adding as the scalar blender's narrowing does.
+inline __m128i fullCoverPixelsSse2(__m128i d, __m128i ia, __m128i flip, __m128i colour)
 {
-    const __m128i y = _mm_srli_epi16(_mm_mullo_epi16(_mm_xor_si128(d, flip), ia), 8);
-    return _mm_and_si128(_mm_add_epi16(_mm_xor_si128(y, flip), colour), _mm_set1_epi16(0xFF));
+    const __m128i even = _mm_set1_epi16(0x00FF);
+    const __m128i x = _mm_xor_si128(d, flip);
+    const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_and_si128(x, even), ia), 8);
+    const __m128i hi = _mm_andnot_si128(even, _mm_mullo_epi16(_mm_srli_epi16(x, 8), ia));
+    return _mm_add_epi8(_mm_xor_si128(_mm_or_si128(lo, hi), flip), colour);
 }
 
-void blendRangeSse2(std::uint8_t* p, unsigned len, unsigned r, unsigned g, unsigned b, unsigned a,
-                    const std::uint8_t* covers, unsigned cover)
+void blendRangeSse2(std::uint8_t* p, unsigned len, unsigned rows, std::ptrdiff_t stride, unsigned r, unsigned g,
+                    unsigned b, unsigned a, const std::uint8_t* covers, unsigned cover)
 {
     const __m128i fullIa = _mm_set1_epi16(short(255 - a));
-    const __m128i flip = _mm_setr_epi16(0, 0, 0, 0xFF, 0, 0, 0, 0xFF);
-    const __m128i colour = _mm_setr_epi16(short(b), short(g), short(r), 0, short(b), short(g), short(r), 0);
+    const __m128i flip = _mm_set1_epi32(std::int32_t(0xFF000000u));
+    const __m128i colour = _mm_set1_epi32(std::int32_t(b | (g << 8) | (r << 16)));
     const __m128i zero = _mm_setzero_si128();
     const __m128i col = _mm_setr_epi16(short(b), short(g), short(r), short(a), short(b), short(g), short(r), short(a));
     const __m128i alphaLanes = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
@@ -102,23 +110,20 @@ void blendRangeSse2(std::uint8_t* p, unsigned len, unsigned r, unsigned g, unsig
     const __m128i one = _mm_set1_epi16(1);
     const __m128i low = _mm_set1_epi16(0xFF);
     const __m128i constantK = _mm_set1_epi16(short(cover));
-    unsigned i = 0;
-    for (; i + 4 <= len; i += 4) {
-        std::uint8_t* q = p + 4 * std::size_t(i);
+    // Four pixels at q under the covers at c (or the constant cover).
+    const auto four = [&](std::uint8_t* q, const std::uint8_t* c) {
         __m128i k = constantK;
-        bool fullRun = !covers && cover == 255;
-        if (covers) {
-            std::int32_t four = 0;
-            std::memcpy(&four, covers + i, 4);
-            fullRun = four == -1;
-            k = _mm_unpacklo_epi8(_mm_cvtsi32_si128(four), zero);
+        bool fullRun = !c && cover == 255;
+        if (c) {
+            std::int32_t bytes = 0;
+            std::memcpy(&bytes, c, 4);
+            fullRun = bytes == -1;
+            k = _mm_unpacklo_epi8(_mm_cvtsi32_si128(bytes), zero);
         }
         if (fullRun && a != 255) {
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q));
-            const __m128i lo = fullCoverHalfSse2(_mm_unpacklo_epi8(d, zero), fullIa, flip, colour);
-            const __m128i hi = fullCoverHalfSse2(_mm_unpackhi_epi8(d, zero), fullIa, flip, colour);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm_packus_epi16(lo, hi));
-            continue;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q), fullCoverPixelsSse2(d, fullIa, flip, colour));
+            return;
         }
         const __m128i cv = _mm_add_epi16(k, one);
         const __m128i alpha = _mm_srli_epi16(_mm_mullo_epi16(av, cv), 8);
@@ -134,9 +139,24 @@ void blendRangeSse2(std::uint8_t* p, unsigned len, unsigned r, unsigned g, unsig
         const __m128i hi = blendHalfSse2(_mm_unpackhi_epi8(d, zero), col, _mm_unpackhi_epi32(ia2, ia2),
                                          _mm_unpackhi_epi32(cv2, cv2), _mm_unpackhi_epi32(full2, full2), alphaLanes);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(q), _mm_packus_epi16(lo, hi));
+    };
+    for (unsigned row = 0; row < rows; ++row, p += stride) {
+        unsigned i = 0;
+        for (; i + 4 <= len; i += 4)
+            four(p + 4 * std::size_t(i), covers ? covers + i : nullptr);
+        if (i < len) {
+            // The last pixels go through a copy padded to four; what the
+            // padding becomes is thrown away.
+            const unsigned n = len - i;
+            std::uint8_t pixels[16] = {};
+            std::uint8_t padded[4] = {};
+            std::memcpy(pixels, p + 4 * std::size_t(i), 4 * std::size_t(n));
+            if (covers)
+                std::memcpy(padded, covers + i, n);
+            four(pixels, covers ? padded : nullptr);
+            std::memcpy(p + 4 * std::size_t(i), pixels, 4 * std::size_t(n));
+        }
     }
-    if (i < len)
-        blendRangeScalar(p + 4 * std::size_t(i), len - i, r, g, b, a, covers ? covers + i : nullptr, cover);
 }
 
 __attribute__((target("avx2"))) inline __m256i blendHalfAvx2(__m256i d, __m256i col, __m256i ia, __m256i cv,
@@ -165,21 +185,23 @@ __attribute__((target("avx2"))) inline __m256i spreadWeights(__m128i w)
     return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
 }
 
-__attribute__((target("avx2"))) inline __m256i fullCoverHalfAvx2(__m256i d, __m256i ia, __m256i flip,
-                                                                 __m256i colour)
+__attribute__((target("avx2"))) inline __m256i fullCoverPixelsAvx2(__m256i d, __m256i ia, __m256i flip,
+                                                                   __m256i colour)
 {
-    const __m256i y = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_xor_si256(d, flip), ia), 8);
-    return _mm256_and_si256(_mm256_add_epi16(_mm256_xor_si256(y, flip), colour), _mm256_set1_epi16(0xFF));
+    const __m256i even = _mm256_set1_epi16(0x00FF);
+    const __m256i x = _mm256_xor_si256(d, flip);
+    const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_and_si256(x, even), ia), 8);
+    const __m256i hi = _mm256_andnot_si256(even, _mm256_mullo_epi16(_mm256_srli_epi16(x, 8), ia));
+    return _mm256_add_epi8(_mm256_xor_si256(_mm256_or_si256(lo, hi), flip), colour);
 }
 
-__attribute__((target("avx2"))) void blendRangeAvx2(std::uint8_t* p, unsigned len, unsigned r, unsigned g,
-                                                    unsigned b, unsigned a, const std::uint8_t* covers,
-                                                    unsigned cover)
+__attribute__((target("avx2"))) void blendRangeAvx2(std::uint8_t* p, unsigned len, unsigned rows,
+                                                    std::ptrdiff_t stride, unsigned r, unsigned g, unsigned b,
+                                                    unsigned a, const std::uint8_t* covers, unsigned cover)
 {
     const __m256i fullIa = _mm256_set1_epi16(short(255 - a));
-    const __m256i flip = _mm256_setr_epi16(0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0xFF);
-    const __m256i colour = _mm256_setr_epi16(short(b), short(g), short(r), 0, short(b), short(g), short(r), 0,
-                                             short(b), short(g), short(r), 0, short(b), short(g), short(r), 0);
+    const __m256i flip = _mm256_set1_epi32(std::int32_t(0xFF000000u));
+    const __m256i colour = _mm256_set1_epi32(std::int32_t(b | (g << 8) | (r << 16)));
     const __m256i zero = _mm256_setzero_si256();
     const __m256i col = _mm256_setr_epi16(short(b), short(g), short(r), short(a), short(b), short(g), short(r),
                                           short(a), short(b), short(g), short(r), short(a), short(b), short(g),
@@ -189,23 +211,20 @@ __attribute__((target("avx2"))) void blendRangeAvx2(std::uint8_t* p, unsigned le
     const __m128i one = _mm_set1_epi16(1);
     const __m128i low = _mm_set1_epi16(0xFF);
     const __m128i constantK = _mm_set1_epi16(short(cover));
-    unsigned i = 0;
-    for (; i + 8 <= len; i += 8) {
-        std::uint8_t* q = p + 4 * std::size_t(i);
+    // Eight pixels at q under the covers at c (or the constant cover).
+    const auto eight = [&](std::uint8_t* q, const std::uint8_t* c) __attribute__((target("avx2"))) {
         __m128i k = constantK;
-        bool fullRun = !covers && cover == 255;
-        if (covers) {
-            std::uint64_t eight = 0;
-            std::memcpy(&eight, covers + i, 8);
-            fullRun = eight == ~std::uint64_t(0);
-            k = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(covers + i)), _mm_setzero_si128());
+        bool fullRun = !c && cover == 255;
+        if (c) {
+            std::uint64_t bytes = 0;
+            std::memcpy(&bytes, c, 8);
+            fullRun = bytes == ~std::uint64_t(0);
+            k = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(c)), _mm_setzero_si128());
         }
         if (fullRun && a != 255) {
             const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(q));
-            const __m256i lo = fullCoverHalfAvx2(_mm256_unpacklo_epi8(d, zero), fullIa, flip, colour);
-            const __m256i hi = fullCoverHalfAvx2(_mm256_unpackhi_epi8(d, zero), fullIa, flip, colour);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), _mm256_packus_epi16(lo, hi));
-            continue;
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), fullCoverPixelsAvx2(d, fullIa, flip, colour));
+            return;
         }
         const __m128i cv = _mm_add_epi16(k, one);
         const __m128i alpha = _mm_srli_epi16(_mm_mullo_epi16(av, cv), 8);
@@ -222,9 +241,24 @@ __attribute__((target("avx2"))) void blendRangeAvx2(std::uint8_t* p, unsigned le
                                          _mm256_unpackhi_epi32(cv2, cv2), _mm256_unpackhi_epi32(full2, full2),
                                          alphaLanes);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(q), _mm256_packus_epi16(lo, hi));
+    };
+    for (unsigned row = 0; row < rows; ++row, p += stride) {
+        unsigned i = 0;
+        for (; i + 8 <= len; i += 8)
+            eight(p + 4 * std::size_t(i), covers ? covers + i : nullptr);
+        if (i < len) {
+            // The last pixels go through a copy padded to eight; what the
+            // padding becomes is thrown away.
+            const unsigned n = len - i;
+            std::uint8_t pixels[32] = {};
+            std::uint8_t padded[8] = {};
+            std::memcpy(pixels, p + 4 * std::size_t(i), 4 * std::size_t(n));
+            if (covers)
+                std::memcpy(padded, covers + i, n);
+            eight(pixels, covers ? padded : nullptr);
+            std::memcpy(p + 4 * std::size_t(i), pixels, 4 * std::size_t(n));
+        }
     }
-    if (i < len)
-        blendRangeSse2(p + 4 * std::size_t(i), len - i, r, g, b, a, covers ? covers + i : nullptr, cover);
 }
 
 int detectedRoute()
@@ -282,7 +316,7 @@ void blendSolidSpanPre8Scalar(std::uint8_t* pixels, unsigned len, unsigned r, un
 {
     if (a == 0)
         return;
-    blendRangeScalar(pixels, len, r, g, b, a, covers, cover);
+    blendRangeScalar(pixels, len, 1, 0, r, g, b, a, covers, cover);
 }
 
 void blendSolidSpanPre8(std::uint8_t* pixels, unsigned len, unsigned r, unsigned g, unsigned b, unsigned a,
@@ -292,14 +326,14 @@ void blendSolidSpanPre8(std::uint8_t* pixels, unsigned len, unsigned r, unsigned
         return;
     const RangeBlend blendRange = currentRangeBlend();
     if (a != 255) {
-        blendRange(pixels, len, r, g, b, a, covers, cover);
+        blendRange(pixels, len, 1, 0, r, g, b, a, covers, cover);
         return;
     }
     if (!covers) {
         if (cover == 255)
             fillOpaque(pixels, len, r, g, b);
         else
-            blendRange(pixels, len, r, g, b, a, nullptr, cover);
+            blendRange(pixels, len, 1, 0, r, g, b, a, nullptr, cover);
         return;
     }
     // An opaque colour: runs under full cover are copied, the others
@@ -310,7 +344,7 @@ void blendSolidSpanPre8(std::uint8_t* pixels, unsigned len, unsigned r, unsigned
         while (j < len && covers[j] != 255)
             ++j;
         if (j > i)
-            blendRange(pixels + 4 * std::size_t(i), j - i, r, g, b, a, covers + i, 0);
+            blendRange(pixels + 4 * std::size_t(i), j - i, 1, 0, r, g, b, a, covers + i, 0);
         unsigned k = j;
         while (k < len && covers[k] == 255)
             ++k;
@@ -318,6 +352,19 @@ void blendSolidSpanPre8(std::uint8_t* pixels, unsigned len, unsigned r, unsigned
             fillOpaque(pixels + 4 * std::size_t(j), k - j, r, g, b);
         i = k;
     }
+}
+
+void blendSolidRowsPre8(std::uint8_t* first, std::ptrdiff_t stride, unsigned rows, unsigned len, unsigned r,
+                        unsigned g, unsigned b, unsigned a, const std::uint8_t* covers, unsigned cover)
+{
+    if (a == 0 || len == 0 || rows == 0)
+        return;
+    if (a != 255) {
+        currentRangeBlend()(first, len, rows, stride, r, g, b, a, covers, cover);
+        return;
+    }
+    for (unsigned row = 0; row < rows; ++row)
+        blendSolidSpanPre8(first + std::ptrdiff_t(row) * stride, len, r, g, b, a, covers, cover);
 }
 
 void blendColorSpanPre8Scalar(std::uint8_t* pixels, unsigned len, const std::uint8_t* colors,

@@ -9,6 +9,7 @@
 // where the processor has it, AVX2. Other builds fall back to the scalar
 // formula.
 
+#include <cstddef>
 #include <cstdint>
 
 namespace krel::blend {
@@ -17,6 +18,11 @@ namespace krel::blend {
 // `cover`. `r`, `g`, `b`, `a` are the colour's channels.
 void blendSolidSpanPre8(std::uint8_t* pixels, unsigned len, unsigned r, unsigned g, unsigned b, unsigned a,
                         const std::uint8_t* covers, unsigned cover);
+
+// `rows` such runs under the same covers, the first at `first` and each
+// next one `stride` bytes on: the result of blendSolidSpanPre8 on each.
+void blendSolidRowsPre8(std::uint8_t* first, std::ptrdiff_t stride, unsigned rows, unsigned len, unsigned r,
+                        unsigned g, unsigned b, unsigned a, const std::uint8_t* covers, unsigned cover);
 
 // The same run with the one-pixel blender only; the fast path's reference.
 void blendSolidSpanPre8Scalar(std::uint8_t* pixels, unsigned len, unsigned r, unsigned g, unsigned b, unsigned a,

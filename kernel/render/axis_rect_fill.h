@@ -15,6 +15,7 @@
 #include <agg_trans_affine.h>
 
 #include <algorithm>
+#include <type_traits>
 #include <vector>
 
 namespace krel::render_detail {
@@ -97,6 +98,43 @@ bool axisAlignedRectangle(VertexSource& source, const agg::trans_affine& m, Axis
     return true;
 }
 
+template <class P, class = void>
+struct HasRowBlend : std::false_type {
+};
+template <class P>
+struct HasRowBlend<P, std::void_t<decltype(&P::blend_solid_rows)>> : std::true_type {
+};
+
+// base.blend_solid_hspan on `rows` rows from y down under the same covers,
+// clipped as the renderer clips each; a pixel format that blends a block
+// of rows at once gets the whole block in one call.
+template <class Base, class ColorT>
+void blendSolidRows(Base& base, int x, int y, int len, int rows, const ColorT& color, const agg::int8u* covers)
+{
+    if constexpr (HasRowBlend<typename Base::pixfmt_type>::value) {
+        const int y1 = std::max(y, base.ymin());
+        const int y2 = std::min(y + rows - 1, base.ymax());
+        if (y1 > y2)
+            return;
+        if (x < base.xmin()) {
+            len -= base.xmin() - x;
+            if (len <= 0)
+                return;
+            covers += base.xmin() - x;
+            x = base.xmin();
+        }
+        if (x + len > base.xmax()) {
+            len = base.xmax() - x + 1;
+            if (len <= 0)
+                return;
+        }
+        base.ren().blend_solid_rows(x, y1, unsigned(len), unsigned(y2 - y1 + 1), color, covers);
+    } else {
+        for (int row = 0; row < rows; ++row)
+            base.blend_solid_hspan(x, y + row, len, color, covers);
+    }
+}
+
 // Working storage of fillAxisRect, kept between fills.
 struct AxisRectScratch {
     std::vector<agg::int8u> covers;
@@ -131,11 +169,19 @@ void fillAxisRect(Base& base, const AxisRect& r, double clipX1, double clipY1, d
     const int round = r.leftEdgeDown ? 0 : scale - 1;
 
     // Each row's alpha depends only on its vertical overlap, so rows of
-    // equal overlap (every interior row) share one cover array and its runs.
-    int lastWy = -1;
-    for (int py = py1; py <= py2; ++py) {
+    // equal overlap (every interior row) share one cover array and its runs
+    // and are blended as one block.
+    const auto overlap = [&](int py) {
         const int rowTop = py << shift;
-        const int wy = std::min(yb, rowTop + scale) - std::max(yt, rowTop);
+        return std::min(yb, rowTop + scale) - std::max(yt, rowTop);
+    };
+    int lastWy = -1;
+    int py = py1;
+    while (py <= py2) {
+        const int wy = overlap(py);
+        int end = py + 1;
+        while (end <= py2 && overlap(end) == wy)
+            ++end;
         if (wy != lastWy) {
             for (int px = px1; px <= px2; ++px) {
                 const int colLeft = px << shift;
@@ -161,7 +207,9 @@ void fillAxisRect(Base& base, const AxisRect& r, double clipX1, double clipY1, d
             lastWy = wy;
         }
         for (std::size_t k = 0; k < runs.size(); k += 2)
-            base.blend_solid_hspan(px1 + int(runs[k]), py, runs[k + 1] - runs[k], color, covers.data() + runs[k]);
+            blendSolidRows(base, px1 + int(runs[k]), py, int(runs[k + 1] - runs[k]), end - py, color,
+                           covers.data() + runs[k]);
+        py = end;
     }
 }
 

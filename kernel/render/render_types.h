@@ -94,6 +94,22 @@ public:
         }
     }
 
+    // blend_solid_hspan on `rows` rows from y down, all under the same
+    // covers; the caller has clipped the block.
+    void blend_solid_rows(int x, int y, unsigned len, unsigned rows, const color_type& c, const agg::int8u* covers)
+    {
+        if constexpr (pre8) {
+            if (rows == 0)
+                return;
+            std::uint8_t* first = rowBytes(x, y, len);
+            const std::ptrdiff_t stride = rows > 1 ? rowBytes(x, y + 1, len) - first : 0;
+            blend::blendSolidRowsPre8(first, stride, rows, len, c.r, c.g, c.b, c.a, covers, 0);
+        } else {
+            for (unsigned row = 0; row < rows; ++row)
+                blend_solid_hspan(x, y + int(row), len, c, covers);
+        }
+    }
+
     void blend_color_hspan(int x, int y, unsigned len, const color_type* colors, const agg::int8u* covers,
                            agg::int8u cover)
     {

@@ -163,6 +163,40 @@ TEST(SpanBlend, DirectCallsMatchTheScalarReferenceOnUnalignedRows)
     blend::forceSpanBlendRoute(-1);
 }
 
+// A block of rows under one cover array (an axis-aligned rectangle's
+// interior) is each row blended on its own; rows may be far apart and the
+// block may run upwards in memory.
+TEST(SpanBlend, RowBlocksMatchTheScalarReferenceRowByRow)
+{
+    std::mt19937 rng(31u);
+    for (int route : {0, 2, 3}) {
+        blend::forceSpanBlendRoute(route);
+        for (int trial = 0; trial < 1500; ++trial) {
+            const unsigned len = rng() % 45;
+            const unsigned rows = rng() % 6;
+            const std::ptrdiff_t stride = std::ptrdiff_t(len * 4 + rng() % 9);
+            const bool upwards = rng() % 4 == 0;
+            std::vector<std::uint8_t> a(std::size_t(stride) * (rows + 1) + 8);
+            for (std::uint8_t& v : a)
+                v = std::uint8_t(rng());
+            std::vector<std::uint8_t> b = a;
+            const std::vector<agg::int8u> covers = randomCovers(rng, len);
+            const rgba8 c = randomColor<rgba8>(rng);
+            const bool withCovers = rng() % 3 != 0;
+            const unsigned cover = rng() % 2 ? 255 : rng() % 256;
+            const std::size_t start = upwards && rows > 0 ? std::size_t(stride) * (rows - 1) + 1 : 1;
+            const std::ptrdiff_t step = upwards ? -stride : stride;
+            blend::blendSolidRowsPre8(a.data() + start, step, rows, len, c.r, c.g, c.b, c.a,
+                                      withCovers ? covers.data() : nullptr, cover);
+            for (unsigned row = 0; row < rows; ++row)
+                blend::blendSolidSpanPre8Scalar(b.data() + std::ptrdiff_t(start) + std::ptrdiff_t(row) * step, len,
+                                                c.r, c.g, c.b, c.a, withCovers ? covers.data() : nullptr, cover);
+            ASSERT_EQ(a, b) << "route " << route << " trial " << trial << " rows " << rows << " len " << len;
+        }
+    }
+    blend::forceSpanBlendRoute(-1);
+}
+
 // Gradient and pattern spans are mostly opaque colours under full cover:
 // long runs of them, broken now and then by a translucent colour or a
 // partial cover, in every route and at every offset.
