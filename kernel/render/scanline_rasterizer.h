@@ -66,6 +66,34 @@ inline void qsort_cells<krel::RasterCell>(krel::RasterCell** start, unsigned num
 {
     krel::sortCellRow(start, num);
 }
+
+// Stores the finished current cell. The cell was just built by separate
+// 32-bit writes to its fields; AGG copies it as one 16-byte value, a load
+// the processor cannot forward from those writes, which stalls on every
+// cell. Each field is copied on its own (the empty asm keeps the compiler
+// from merging the copies back into one wide load).
+template <>
+inline void rasterizer_cells_aa<krel::RasterCell>::add_curr_cell()
+{
+    if (m_curr_cell.area | m_curr_cell.cover) {
+        if ((m_num_cells & cell_block_mask) == 0) {
+            if (m_num_blocks >= m_cell_block_limit)
+                return;
+            allocate_block();
+        }
+        int x = m_curr_cell.x;
+        int y = m_curr_cell.y;
+        int cover = m_curr_cell.cover;
+        int area = m_curr_cell.area;
+        __asm__("" : "+r"(x), "+r"(y), "+r"(cover), "+r"(area));
+        m_curr_cell_ptr->x = x;
+        m_curr_cell_ptr->y = y;
+        m_curr_cell_ptr->cover = cover;
+        m_curr_cell_ptr->area = area;
+        ++m_curr_cell_ptr;
+        ++m_num_cells;
+    }
+}
 } // namespace agg
 
 namespace krel {
