@@ -144,18 +144,9 @@ void blendRangeSse2(std::uint8_t* p, unsigned len, unsigned rows, std::ptrdiff_t
         unsigned i = 0;
         for (; i + 4 <= len; i += 4)
             four(p + 4 * std::size_t(i), covers ? covers + i : nullptr);
-        if (i < len) {
-            // The last pixels go through a copy padded to four; what the
-            // padding becomes is thrown away.
-            const unsigned n = len - i;
-            std::uint8_t pixels[16] = {};
-            std::uint8_t padded[4] = {};
-            std::memcpy(pixels, p + 4 * std::size_t(i), 4 * std::size_t(n));
-            if (covers)
-                std::memcpy(padded, covers + i, n);
-            four(pixels, covers ? padded : nullptr);
-            std::memcpy(p + 4 * std::size_t(i), pixels, 4 * std::size_t(n));
-        }
+        // The last few pixels one at a time: cheaper than a padded copy.
+        for (; i < len; ++i)
+            blendOnePre8(p + 4 * std::size_t(i), r, g, b, a, covers ? covers[i] : cover);
     }
 }
 
@@ -246,18 +237,9 @@ __attribute__((target("avx2"))) void blendRangeAvx2(std::uint8_t* p, unsigned le
         unsigned i = 0;
         for (; i + 8 <= len; i += 8)
             eight(p + 4 * std::size_t(i), covers ? covers + i : nullptr);
-        if (i < len) {
-            // The last pixels go through a copy padded to eight; what the
-            // padding becomes is thrown away.
-            const unsigned n = len - i;
-            std::uint8_t pixels[32] = {};
-            std::uint8_t padded[8] = {};
-            std::memcpy(pixels, p + 4 * std::size_t(i), 4 * std::size_t(n));
-            if (covers)
-                std::memcpy(padded, covers + i, n);
-            eight(pixels, covers ? padded : nullptr);
-            std::memcpy(p + 4 * std::size_t(i), pixels, 4 * std::size_t(n));
-        }
+        // The last few pixels one at a time: cheaper than a padded copy.
+        for (; i < len; ++i)
+            blendOnePre8(p + 4 * std::size_t(i), r, g, b, a, covers ? covers[i] : cover);
     }
 }
 
