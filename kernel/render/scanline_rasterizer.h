@@ -140,6 +140,21 @@ public:
     {
         m_outline.reset();
         m_status = Initial;
+        m_unclipped = false;
+        m_contourUnclipped = false;
+    }
+    // The caller's promise that every vertex added until the next reset
+    // (or until the promise is withdrawn) lies inside the clip box, edges
+    // included. The clipper would then hand every edge on unchanged, so its
+    // tests are skipped. Contours started under the promise take it; one
+    // running when it is withdrawn continues through the clipper.
+    void setUnclipped(bool on)
+    {
+        m_unclipped = on;
+        if (!on && m_contourUnclipped) {
+            m_clipper.move_to(m_lastX, m_lastY);
+            m_contourUnclipped = false;
+        }
     }
     void clip_box(double x1, double y1, double x2, double y2)
     {
@@ -166,20 +181,49 @@ public:
             reset();
         if (m_autoClose)
             close_polygon();
-        m_clipper.move_to(m_startX = conv_type::upscale(x), m_startY = conv_type::upscale(y));
+        m_startX = conv_type::upscale(x);
+        m_startY = conv_type::upscale(y);
+        m_contourUnclipped = m_unclipped;
+        if (m_contourUnclipped) {
+            m_lastX = m_startX;
+            m_lastY = m_startY;
+            m_lastXi = m_startXi = conv_type::xi(m_startX);
+            m_lastYi = m_startYi = conv_type::yi(m_startY);
+        } else {
+            m_clipper.move_to(m_startX, m_startY);
+        }
         m_status = MoveTo;
     }
     void line_to_d(double x, double y)
     {
         if (!rasterizableVertex(x, y))
             return;
-        m_clipper.line_to(m_outline, conv_type::upscale(x), conv_type::upscale(y));
+        if (m_contourUnclipped) {
+            // What the clipper does with an edge wholly inside its box.
+            m_lastX = conv_type::upscale(x);
+            m_lastY = conv_type::upscale(y);
+            const int xi = conv_type::xi(m_lastX);
+            const int yi = conv_type::yi(m_lastY);
+            m_outline.line(m_lastXi, m_lastYi, xi, yi);
+            m_lastXi = xi;
+            m_lastYi = yi;
+        } else {
+            m_clipper.line_to(m_outline, conv_type::upscale(x), conv_type::upscale(y));
+        }
         m_status = LineTo;
     }
     void close_polygon()
     {
         if (m_status == LineTo) {
-            m_clipper.line_to(m_outline, m_startX, m_startY);
+            if (m_contourUnclipped) {
+                m_outline.line(m_lastXi, m_lastYi, m_startXi, m_startYi);
+                m_lastX = m_startX;
+                m_lastY = m_startY;
+                m_lastXi = m_startXi;
+                m_lastYi = m_startYi;
+            } else {
+                m_clipper.line_to(m_outline, m_startX, m_startY);
+            }
             m_status = Closed;
         }
     }
@@ -358,6 +402,15 @@ private:
     bool m_autoClose = true;
     coord_type m_startX = 0;
     coord_type m_startY = 0;
+    // Unclipped contours keep their points in the cells' fixed point.
+    bool m_unclipped = false;
+    bool m_contourUnclipped = false;
+    coord_type m_lastX = 0;
+    coord_type m_lastY = 0;
+    int m_startXi = 0;
+    int m_startYi = 0;
+    int m_lastXi = 0;
+    int m_lastYi = 0;
     Status m_status = Initial;
     int m_scanY = 0;
 };

@@ -105,6 +105,76 @@ TEST(ScanlineRasterizer, MappedCurvesGiveTheAdaptorsCells)
     }
 }
 
+// Contours promised to lie inside the clip box skip the clipper and must
+// give its cells: random paths of lines and curves whose control points
+// lie in the box (some exactly on its edges), both filling rules, with
+// and without auto-close, and a clipped contour added after an unclipped
+// one without a reset.
+TEST(ScanlineRasterizer, UnclippedContoursGiveTheClippersCells)
+{
+    std::mt19937 rng(5u);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    for (int trial = 0; trial < 800; ++trial) {
+        const double size = trial % 3 == 0 ? 6.0 : 200.0;
+        const double ox = (300.0 - size) * u(rng);
+        const double oy = (250.0 - size) * u(rng);
+        auto point = [&](double& x, double& y) {
+            x = ox + size * u(rng);
+            y = oy + size * u(rng);
+            if (rng() % 10 == 0)
+                x = rng() % 2 ? 0.0 : 300.0;
+            if (rng() % 10 == 0)
+                y = rng() % 2 ? 0.0 : 250.0;
+        };
+        VertexPath path;
+        double x = 0.0, y = 0.0, x2 = 0.0, y2 = 0.0, x3 = 0.0, y3 = 0.0;
+        point(x, y);
+        path.move_to(x, y);
+        const int pieces = 1 + int(rng() % 30);
+        for (int i = 0; i < pieces; ++i) {
+            point(x, y);
+            point(x2, y2);
+            point(x3, y3);
+            switch (rng() % 6) {
+            case 0: path.curve3(x, y, x2, y2); break;
+            case 1:
+            case 2: path.curve4(x, y, x2, y2, x3, y3); break;
+            case 3:
+                if (rng() % 2)
+                    path.close_polygon();
+                else
+                    path.move_to(x, y);
+                break;
+            default: path.line_to(x, y); break;
+            }
+        }
+        VertexPath outside = randomPath(rng, 150.0);
+        const agg::trans_affine identity;
+        const agg::filling_rule_e rule = trial % 2 ? agg::fill_even_odd : agg::fill_non_zero;
+        const bool autoClose = trial % 4 != 0;
+        RasterizerDbl fast;
+        RasterizerDbl clipped;
+        for (RasterizerDbl* r : {&fast, &clipped}) {
+            r->clip_box(0, 0, 300, 250);
+            r->filling_rule(rule);
+            r->auto_close(autoClose);
+        }
+        for (int round = 0; round < 2; ++round) {
+            fast.reset();
+            clipped.reset();
+            fast.setUnclipped(true);
+            fast.addMappedCurves(path, identity);
+            clipped.addMappedCurves(path, identity);
+            if (round == 1) {
+                fast.setUnclipped(false);
+                fast.addMappedCurves(outside, identity);
+                clipped.addMappedCurves(outside, identity);
+            }
+            ASSERT_TRUE(sweep(fast) == sweep(clipped)) << "trial " << trial << " round " << round;
+        }
+    }
+}
+
 // The rasteriser's own row sort against AGG's: star polygons of many
 // points make rows of many cells (beyond the short-row sort too), and
 // both filling rules read every sum.
