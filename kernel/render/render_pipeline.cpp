@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace krel::render_detail {
@@ -40,55 +41,74 @@ bool isFinite(const trans_affine& m)
 
 // Whether every span, mapped, lies within the rasteriser's range. Geometry
 // beyond it (or NaN) would keep curve flattening and the strokers busy
-// without bound before any vertex reached the rasteriser.
-bool geometryInRange(const Graphic& g, const trans_affine& t)
+// without bound before any vertex reached the rasteriser. When the answer
+// comes from the box of the control points, `mappedBox` is set to the box
+// of those points mapped (every mapped control point lies in it).
+bool geometryInRange(const Graphic& g, const trans_affine& t, bounds_d& mappedBox)
 {
-    const auto inRange = [&t](const point_d& p) {
-        double x = p.x;
-        double y = p.y;
-        t.transform(&x, &y);
-        return withinCoordinateRange(x) && withinCoordinateRange(y);
-    };
+    const auto inRange = [](double x, double y) { return withinCoordinateRange(x) && withinCoordinateRange(y); };
     // Each mapped coordinate is a sum of rounded products, monotone in x
     // and in y, so over the box of all the points it is extreme at a
     // corner: when the four mapped corners are in range, every point is.
-    // Finding the box takes no multiplication per point; when a corner is
-    // out (or a point is not finite) the points are tried one by one.
-    double x1 = 0.0;
-    double y1 = 0.0;
-    double x2 = 0.0;
-    double y2 = 0.0;
-    bool first = true;
-    bool finite = true;
-    const auto extend = [&](const point_d& p) {
-        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
-            finite = false;
-            return;
+    // Finding the box takes no multiplication per point and no branch:
+    // p * 0 is NaN exactly when p is not finite, so one sum tells whether
+    // every point is finite. When a corner is out (or a point is not
+    // finite) the points are tried one by one.
+    // Four sets of running extremes, one per control point of a span, so
+    // that the comparisons form four short chains instead of one long one.
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    double lx[4] = {inf, inf, inf, inf};
+    double ly[4] = {inf, inf, inf, inf};
+    double hx[4] = {-inf, -inf, -inf, -inf};
+    double hy[4] = {-inf, -inf, -inf, -inf};
+    double nf[4] = {0.0, 0.0, 0.0, 0.0};
+    bool any = false;
+    for (const Segment& segment : g.segments) {
+        any = any || !segment.spans.empty();
+        for (const Span& span : segment.spans) {
+            const point_d p[4] = {span.p0(), span.p1(), span.p2(), span.p3()};
+            for (int k = 0; k < 4; ++k) {
+                lx[k] = std::min(lx[k], p[k].x);
+                hx[k] = std::max(hx[k], p[k].x);
+                ly[k] = std::min(ly[k], p[k].y);
+                hy[k] = std::max(hy[k], p[k].y);
+                nf[k] += p[k].x * 0.0 + p[k].y * 0.0;
+            }
         }
-        if (first) {
-            x1 = x2 = p.x;
-            y1 = y2 = p.y;
-            first = false;
-            return;
+    }
+    if (!any)
+        return true;
+    const double x1 = std::min(std::min(lx[0], lx[1]), std::min(lx[2], lx[3]));
+    const double y1 = std::min(std::min(ly[0], ly[1]), std::min(ly[2], ly[3]));
+    const double x2 = std::max(std::max(hx[0], hx[1]), std::max(hx[2], hx[3]));
+    const double y2 = std::max(std::max(hy[0], hy[1]), std::max(hy[2], hy[3]));
+    const double notFinite = nf[0] + nf[1] + nf[2] + nf[3];
+    if (notFinite == 0.0) {
+        double cx[4] = {x1, x2, x1, x2};
+        double cy[4] = {y1, y1, y2, y2};
+        bool inside = true;
+        for (int i = 0; i < 4; ++i) {
+            t.transform(&cx[i], &cy[i]);
+            inside = inside && inRange(cx[i], cy[i]);
         }
-        x1 = std::min(x1, p.x);
-        x2 = std::max(x2, p.x);
-        y1 = std::min(y1, p.y);
-        y2 = std::max(y2, p.y);
+        if (inside) {
+            mappedBox = bounds_d(std::min(std::min(cx[0], cx[1]), std::min(cx[2], cx[3])),
+                                 std::min(std::min(cy[0], cy[1]), std::min(cy[2], cy[3])),
+                                 std::max(std::max(cx[0], cx[1]), std::max(cx[2], cx[3])),
+                                 std::max(std::max(cy[0], cy[1]), std::max(cy[2], cy[3])));
+            return true;
+        }
+    }
+    const auto mappedInRange = [&](const point_d& p) {
+        double x = p.x;
+        double y = p.y;
+        t.transform(&x, &y);
+        return inRange(x, y);
     };
     for (const Segment& segment : g.segments)
-        for (const Span& span : segment.spans) {
-            extend(span.p0());
-            extend(span.p1());
-            extend(span.p2());
-            extend(span.p3());
-        }
-    if (finite && (first || (inRange(point_d(x1, y1)) && inRange(point_d(x2, y1)) && inRange(point_d(x1, y2)) &&
-                             inRange(point_d(x2, y2)))))
-        return true;
-    for (const Segment& segment : g.segments)
         for (const Span& span : segment.spans)
-            if (!inRange(span.p0()) || !inRange(span.p1()) || !inRange(span.p2()) || !inRange(span.p3()))
+            if (!mappedInRange(span.p0()) || !mappedInRange(span.p1()) || !mappedInRange(span.p2()) ||
+                !mappedInRange(span.p3()))
                 return false;
     return true;
 }
@@ -160,7 +180,8 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
         return;
     if (clip.x2 < clip.x1 || clip.y2 < clip.y1)
         return;
-    if (!isFinite(T) || !geometryInRange(g, T))
+    bounds_d controlBox;
+    if (!isFinite(T) || !geometryInRange(g, T, controlBox))
         return;
     const bounds_d mapped = T.mapBounds(g.boundsWithStroke());
     if (!mapped.isValid() || !overlapsStrictly(mapped, clip))
@@ -183,6 +204,10 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
     if (!(box.x1 < box.x2 && box.y1 < box.y2))
         return;
     ras.clip_box(box.x1, box.y1, box.x2, box.y2);
+    // Every flattened point of a fill lies in the hull of its control
+    // points; when those all lie in the clip box no edge needs clipping.
+    const bool fillUnclipped = controlBox.isValid() && controlBox.x1 >= box.x1 && controlBox.x2 <= box.x2 &&
+                               controlBox.y1 >= box.y1 && controlBox.y2 <= box.y2;
     RenderScratch& scratch = *lease.scratch;
     if (!scratch.gammaSet || std::memcmp(&scratch.gamma, &renderer.gamma, sizeof(double)) != 0) {
         ras.gammaTable(gammaPowerTable(renderer.gamma));
@@ -254,6 +279,7 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
                 continue;
             }
         }
+        ras.setUnclipped(fillUnclipped);
         addTransformed(ras, vertices, T);
 
         switch (style.type) {
