@@ -31,7 +31,7 @@ bool consecutivelyNumbered(const Graphic& g, std::uint64_t& total)
 // does not hold: each cut finds its span under the numbering left by the
 // cuts before it.
 void cutCrossingsOneAtATime(Graphic& graphic, std::vector<GraphicSelfIntersector::SpanCrossing>& crossings,
-                   std::vector<std::uint32_t>& inserted)
+                            std::vector<std::uint32_t>& inserted)
 {
     for (std::size_t i = 0; i < crossings.size(); ++i) {
         const GraphicSelfIntersector::SpanCrossing c = crossings[i];

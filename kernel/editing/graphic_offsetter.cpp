@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace krel {
@@ -337,6 +338,62 @@ void cutPiecesInOnePass(Graphic& g, const std::vector<SpanCuts>& spans)
     }
 }
 
+// Moves the mask's indices for the spans cut off each listed span, as
+// `insert(position, count)` for each pair in list order does; the positions
+// must not rise along the list. While the blocks lie apart and nothing
+// reaches the top of the index range, no insert makes blocks touch, so each
+// index moves by the counts inserted at or below it, found in one pass.
+void insertInOnePass(ComponentMask& mask, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& inserts)
+{
+    constexpr std::uint64_t top = 0xFFFFFFFFu;
+    std::uint64_t total = 0;
+    bool apart = true;
+    for (std::size_t i = 0; i < inserts.size(); ++i) {
+        total += inserts[i].second;
+        if (i > 0 && inserts[i].first > inserts[i - 1].first)
+            apart = false;
+    }
+    for (std::size_t k = 0; k < mask.blocks.size() && apart; ++k) {
+        const ComponentMask::MaskBlock& b = mask.blocks[k];
+        if (b.first > b.last || std::uint64_t(b.last) + total >= top)
+            apart = false;
+        if (k > 0 && std::uint64_t(b.first) <= std::uint64_t(mask.blocks[k - 1].last) + 1)
+            apart = false;
+    }
+    if (!apart) {
+        for (const auto& in : inserts)
+            mask.insert(in.first, in.second);
+        return;
+    }
+    // Positions rising, with the counts inserted at or below each.
+    std::vector<std::uint32_t> positions;
+    std::vector<std::uint64_t> sums;
+    positions.reserve(inserts.size());
+    sums.reserve(inserts.size());
+    std::uint64_t sum = 0;
+    for (std::size_t i = inserts.size(); i-- > 0;) {
+        sum += inserts[i].second;
+        positions.push_back(inserts[i].first);
+        sums.push_back(sum);
+    }
+    auto countUpTo = [&](std::uint32_t v, bool orAt) -> std::uint64_t {
+        const auto end = orAt ? std::upper_bound(positions.begin(), positions.end(), v)
+                              : std::lower_bound(positions.begin(), positions.end(), v);
+        return end == positions.begin() ? 0 : sums[std::size_t(end - positions.begin()) - 1];
+    };
+    auto moved = [](std::uint32_t v, std::uint64_t by) {
+        const std::uint64_t r = std::uint64_t(v) + by;
+        return r > top ? NoIndex : std::uint32_t(r);
+    };
+    for (ComponentMask::MaskBlock& b : mask.blocks) {
+        b.last = moved(b.last, countUpTo(b.last, true));
+        b.first = moved(b.first, countUpTo(b.first, false));
+    }
+    if (mask.lowerBound != NoIndex)
+        mask.lowerBound = moved(mask.lowerBound, countUpTo(mask.lowerBound, false));
+    mask.upperBound = moved(mask.upperBound, countUpTo(mask.upperBound, true));
+}
+
 // ---------------------------------------------------------------------------
 // Offset phase
 
@@ -472,9 +529,9 @@ void GraphicOffsetter::subdivide()
         // From the last span to the first, so that a split never moves a
         // span still to be visited. Neighbours are the collected copies,
         // taken cyclically. Where the spans come by falling number in a
-        // graphic numbered one span after the other, the cuts are gathered
-        // and made in one pass at the end; otherwise each span is cut as it
-        // is met.
+        // graphic numbered one span after the other, the cuts and the moves
+        // of the output mask are gathered and made in one pass at the end;
+        // otherwise each span is cut as it is met.
         std::uint64_t spanTotal = 0;
         bool gather = spansNumberedInOrder(*g, spanTotal);
         std::uint32_t above = NoIndex;
@@ -488,6 +545,7 @@ void GraphicOffsetter::subdivide()
             seen = true;
         }
         std::vector<SpanCuts> gathered;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> maskInserts;
         std::size_t pieceCount = 0;
         for (std::size_t k = n; k-- > 0;) {
             const Span& B = collected[k];
@@ -538,16 +596,18 @@ void GraphicOffsetter::subdivide()
                     ++cutCount;
                 }
             }
-            out.insert(B.globalIndex, cutCount + endSpan);
             if (gather) {
+                maskInserts.emplace_back(B.globalIndex, cutCount + endSpan);
                 pieceCount += span.cuts.size();
                 if (!span.cuts.empty())
                     gathered.push_back(std::move(span));
             } else {
+                out.insert(B.globalIndex, cutCount + endSpan);
                 cutPiecesOneAtATime(*seg, span);
             }
         }
         if (gather) {
+            insertInOnePass(out, maskInserts);
             if (pointsNamedWell(*g, pieceCount)) {
                 cutPiecesInOnePass(*g, gathered);
             } else {

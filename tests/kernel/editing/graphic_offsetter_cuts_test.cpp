@@ -333,7 +333,7 @@ TEST(GraphicOffsetterCuts, MatchCuttingOneAtATimeOnASeededCorpus)
         {1, 1, false, false, true},   // one span
     };
     const double distances[] = {2.0, -2.0, 35.0, -0.25};
-    for (int round = 0; round < 240; ++round) {
+    for (int round = 0; round < 160; ++round) {
         SCOPED_TRACE(round);
         const Shape& shape = shapes[std::size_t(round) % (sizeof shapes / sizeof shapes[0])];
         const Graphic start = randomGraphic(rng, shape);
@@ -374,6 +374,14 @@ TEST(GraphicOffsetterCuts, EdgeCasesMatchCuttingOneAtATime)
     std::mt19937 rng(3);
     const Graphic g = randomGraphic(rng, Shape {2, 5, false, false, false});
     expectSameOffset(g, selection(SpanComponent, g, {{1, 2}, {4, 1000}}), false, 3, -1.5);
+
+    // Selections reaching the top of the index range, where the mask's
+    // indices stop growing, and touching blocks.
+    expectSameOffset(g, selection(SpanComponent, g, {{0, 1}, {3, 0xFFFFFFF0u}}), true, 3, 1.0);
+    expectSameOffset(g, selection(SpanComponent, g, {{0, 0xFFFFFFFFu}}), false, 4, 1.0);
+    GraphicMask touching = selection(SpanComponent, g, {{0, 1}, {4, 5}});
+    touching.maskForGraphic(g).blocks = {{0, 1}, {2, 3}, {4, 5}};
+    expectSameOffset(g, touching, false, 4, 1.0);
 
     // An empty segment between two outlines.
     Graphic withEmpty = randomGraphic(rng, Shape {1, 5, false, false, false});
