@@ -107,4 +107,43 @@ void BM_SelfIntersectRose(benchmark::State& state)
 }
 BENCHMARK(BM_SelfIntersectRose)->Unit(benchmark::kMillisecond);
 
+// A regular star polygon {n/k} with k = (n - 1) / 2, drawn as one closed
+// outline of straight spans: each span crosses 2 (k - 1) others, n (k - 1)
+// crossings in all (about 1000 and 10000 for the rows below). Cutting the
+// spans is linear in the crossings; splitting the outline at every new
+// point and merging the pairs of points each crossing leaves are not, and
+// rule the larger row.
+Graphic starPolygon(int n)
+{
+    const int k = (n - 1) / 2;
+    Graphic g;
+    for (int i = 0; i < n; ++i) {
+        const double a = 2.0 * M_PI * double(i) * double(k) / double(n);
+        g.addPoint(krel::point_d(300.0 * std::cos(a), 300.0 * std::sin(a)));
+    }
+    std::vector<krel::Span> spans;
+    for (int i = 0; i < n; ++i) {
+        const unsigned a = unsigned(i);
+        const unsigned b = unsigned((i + 1) % n);
+        spans.emplace_back(a, a, b, g.points[a], g.points[b]);
+    }
+    g.createSegment(spans);
+    g.recalculate();
+    return g;
+}
+
+void BM_SelfIntersectStar(benchmark::State& state)
+{
+    const Graphic star = starPolygon(int(state.range(0)));
+    std::size_t crossings = 0;
+    for (auto _ : state) {
+        Graphic g = star;
+        krel::GraphicSelfIntersector op(&g);
+        crossings = op.crossings.size() / 2;
+    }
+    state.counters["crossings"] = double(crossings);
+}
+// Points of the star (prime, so it is one outline).
+BENCHMARK(BM_SelfIntersectStar)->Arg(47)->Arg(139)->Unit(benchmark::kMillisecond);
+
 } // namespace bench_booleans

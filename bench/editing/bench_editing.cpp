@@ -61,6 +61,57 @@ void offsetPolygon(benchmark::State& state)
 }
 BENCHMARK(offsetPolygon)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// A star-like closed outline of bulging cubic spans: every corner is sharp,
+// so half of them take a straight end span, and each curve is cut into
+// four by fixed subdivision before it is offset.
+Graphic curvedPolygon(int corners)
+{
+    Graphic g;
+    for (int i = 0; i < corners; ++i) {
+        const double a = 2.0 * M_PI * i / corners;
+        const double r = (i % 2) ? 900.0 : 1000.0;
+        g.addPoint(point_d(r * std::cos(a), r * std::sin(a)));
+    }
+    std::vector<Span> spans;
+    for (int i = 0; i < corners; ++i) {
+        const unsigned a = unsigned(i);
+        const unsigned b = unsigned((i + 1) % corners);
+        const point_d p = g.points[a];
+        const point_d q = g.points[b];
+        const vector_d bulge((q.y - p.y) * 0.3, (p.x - q.x) * 0.3);
+        spans.emplace_back(a, a, b, p, vector_d((q.x - p.x) / 3.0 + bulge.x, (q.y - p.y) / 3.0 + bulge.y),
+                           vector_d((p.x - q.x) / 3.0 + bulge.x, (p.y - q.y) / 3.0 + bulge.y), q);
+    }
+    g.createSegment(spans);
+    g.recalculate();
+    return g;
+}
+
+void offsetCurvedPolygon(benchmark::State& state)
+{
+    const int corners = int(state.range(0));
+    const Graphic source = curvedPolygon(corners);
+    std::size_t spans = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Graphic g = source;
+        state.ResumeTiming();
+        GraphicOffsetter o(g);
+        o.setMask(all(SpanComponent, g, unsigned(corners)));
+        o.setSubdivideMode(GraphicOffsetter::FixedSubdivision);
+        o.setSubdivisions(4);
+        o.offset(2.0);
+        g.recalculate();
+        spans = std::size_t(g.spanCount);
+        benchmark::DoNotOptimize(g.points.data());
+    }
+    state.counters["spans"] = double(spans);
+    state.SetItemsProcessed(state.iterations() * corners);
+}
+// Corners; the rows grow tenfold so the cost growth of the cuts can be read
+// off directly.
+BENCHMARK(offsetCurvedPolygon)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 void chamferPolygonShaped(benchmark::State& state, bool keep, std::int32_t mode)
 {
     const int corners = int(state.range(0));

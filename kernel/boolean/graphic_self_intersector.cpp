@@ -13,6 +13,46 @@ namespace krel {
 
 namespace {
 
+// Whether the segments number their spans one after the other from zero:
+// then a span keeps the segment it is found in while spans after it are
+// cut. `total` is the number of spans.
+bool consecutivelyNumbered(const Graphic& g, std::uint64_t& total)
+{
+    total = 0;
+    for (const Segment& s : g.segments) {
+        if (s.startIndex() != total)
+            return false;
+        total += s.spans.size();
+    }
+    return total < std::uint64_t(NoIndex);
+}
+
+// The cuts made and numbered one at a time, for a graphic whose numbering
+// does not hold: each cut finds its span under the numbering left by the
+// cuts before it.
+void cutCrossingsOneAtATime(Graphic& graphic, std::vector<GraphicSelfIntersector::SpanCrossing>& crossings,
+                            std::vector<std::uint32_t>& inserted)
+{
+    for (std::size_t i = 0; i < crossings.size(); ++i) {
+        const GraphicSelfIntersector::SpanCrossing c = crossings[i];
+        if (!(boolean_support::kLowestInsert < c.parameter && c.parameter < boolean_support::kHighestInsert))
+            continue;
+        Segment& segment = graphic.segmentForSpanIndex(c.spanIndex);
+        if (&segment == &graphic.emptySegment)
+            continue;
+        const std::uint32_t point = segment.insertPoint(segment.spanAtIndex(c.spanIndex), c.parameter);
+        if (point == NoIndex)
+            continue;
+        for (std::uint32_t& earlier : inserted)
+            if (earlier >= point)
+                ++earlier;
+        inserted.push_back(point);
+        graphic.reindexSpans();
+        for (std::size_t k = i + 1; k < crossings.size(); ++k)
+            if (crossings[k].spanIndex == c.spanIndex && crossings[k].parameter <= c.parameter)
+                crossings[k].parameter /= c.parameter;
+    }
+}
 
 } // namespace
 
@@ -80,29 +120,46 @@ void GraphicSelfIntersector::doIntersect()
         return boolean_support::descendingKey(a.parameter) > boolean_support::descendingKey(b.parameter);
     });
 
+    // Each crossing cuts its span; the crossings still to come on that span
+    // then lie on its first part, which keeps the span's number, so their
+    // parameters are taken onto that part. One at the very same parameter
+    // (a third span through the same spot) lands on the new end point and
+    // cuts nothing more. The cuts are gathered first and made in one pass,
+    // which numbers the new points and the spans once.
     std::vector<std::uint32_t> inserted;
-    for (std::size_t i = 0; i < crossings.size(); ++i) {
-        const SpanCrossing c = crossings[i];
-        if (!(boolean_support::kLowestInsert < c.parameter && c.parameter < boolean_support::kHighestInsert))
-            continue;
-        Segment& segment = graphic->segmentForSpanIndex(c.spanIndex);
-        if (&segment == &graphic->emptySegment)
-            continue;
-        const std::uint32_t point = segment.insertPoint(segment.spanAtIndex(c.spanIndex), c.parameter);
-        if (point == NoIndex)
-            continue;
-        for (std::uint32_t& earlier : inserted)
-            if (earlier >= point)
-                ++earlier;
-        inserted.push_back(point);
-        graphic->reindexSpans();
-        // The crossings still to come on this span now lie on its first
-        // part, which keeps the span's number. One at the very same
-        // parameter (a third span through the same spot) lands on the new
-        // end point and inserts nothing more.
-        for (std::size_t k = i + 1; k < crossings.size(); ++k)
-            if (crossings[k].spanIndex == c.spanIndex && crossings[k].parameter <= c.parameter)
-                crossings[k].parameter /= c.parameter;
+    std::uint64_t spanTotal = 0;
+    if (!consecutivelyNumbered(*graphic, spanTotal)) {
+        cutCrossingsOneAtATime(*graphic, crossings, inserted);
+    } else {
+        std::vector<Graphic::SpanCut> cuts;
+        // The crossings come by falling span number, so the segment of each
+        // is found walking the segments backwards once.
+        std::size_t below = graphic->segments.size();
+        for (std::size_t i = 0; i < crossings.size(); ++i) {
+            const SpanCrossing c = crossings[i];
+            if (!(boolean_support::kLowestInsert < c.parameter && c.parameter < boolean_support::kHighestInsert))
+                continue;
+            // The numbering holds, so only a number past the last span
+            // finds no segment; a segment without a graphic cuts nothing.
+            if (c.spanIndex >= spanTotal)
+                continue;
+            while (below > 0 && graphic->segments[below - 1].startIndex() > c.spanIndex)
+                --below;
+            const Segment& segment = below > 0 && graphic->segments[below - 1].containsSpanIndex(c.spanIndex)
+                ? graphic->segments[below - 1]
+                : graphic->segmentForSpanIndex(c.spanIndex);
+            if (!segment.graphic)
+                continue;
+            cuts.push_back(Graphic::SpanCut {c.spanIndex, c.parameter});
+            for (std::size_t k = i + 1; k < crossings.size() && crossings[k].spanIndex == c.spanIndex; ++k)
+                if (crossings[k].parameter <= c.parameter)
+                    crossings[k].parameter /= c.parameter;
+        }
+        const std::vector<std::uint32_t> made = graphic->insertPointsInSpans(cuts);
+        inserted.reserve(made.size());
+        for (std::uint32_t point : made)
+            if (point != NoIndex)
+                inserted.push_back(point);
     }
     graphic->recalculate();
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace krel {
@@ -144,6 +145,255 @@ bool needsStraightEnd(const point_d& a, const point_d& p, const point_d& b, doub
     return leftTurn != meet;
 }
 
+// The cuts the pre-pass makes in one span, in the order it makes them: each
+// cuts the piece at `piece` among those the span has become so far at `t`
+// (a parameter on that piece), then makes the piece at `straighten`, unless
+// it is -1, a straight span.
+struct PieceCut {
+    std::uint32_t piece = 0;
+    double t = 0.0;
+    int straighten = -1;
+};
+
+struct SpanCuts {
+    std::uint32_t number = 0; // graphic-wide number of the span before any cut
+    std::vector<PieceCut> cuts;
+};
+
+// Whether the segments number their spans one after the other from zero,
+// each owned by the graphic: then, while spans are cut from the highest
+// number down, a span is found in the segment it was in before any cut.
+// `total` is the number of spans.
+bool spansNumberedInOrder(const Graphic& g, std::uint64_t& total)
+{
+    total = 0;
+    for (const Segment& s : g.segments) {
+        if (s.startIndex() != total || s.graphic != &g)
+            return false;
+        total += s.spans.size();
+    }
+    return total < std::uint64_t(NoIndex);
+}
+
+// Whether every span and limit names an existing point and the new points
+// still have numbers: what numbering the points once at the end needs.
+bool pointsNamedWell(const Graphic& g, std::size_t added)
+{
+    const std::size_t p0 = g.points.size();
+    if (p0 + added >= std::size_t(NoIndex))
+        return false;
+    for (const Segment& s : g.segments) {
+        if (s.lowestPoint != NoIndex && s.lowestPoint >= p0)
+            return false;
+        if (s.highestPoint >= p0 && !(s.highestPoint == 0 && s.lowestPoint == NoIndex))
+            return false;
+        for (const Span& sp : s.spans)
+            if (sp.startPoint >= p0 || sp.endPoint >= p0)
+                return false;
+    }
+    return true;
+}
+
+// The cuts of one span made in the graphic at once, one after the other.
+// The graphic's numbering is left for the caller's recalculation.
+void cutPiecesOneAtATime(Segment& seg, const SpanCuts& span)
+{
+    for (const PieceCut& c : span.cuts) {
+        seg.splitSpanAtPercent(span.number + c.piece, c.t);
+        if (c.straighten >= 0)
+            seg.spanAtIndex(span.number + std::uint32_t(c.straighten)).convertToType(Span::Line);
+    }
+}
+
+// The cuts of all spans, listed by falling span number, with exactly the
+// graphic that cutting them one at a time in that order leaves (points
+// inserted between neighbours or added at the end, spans and their
+// positions, limits), but renumbering points and spans once. The caller
+// checked `spansNumberedInOrder` and `pointsNamedWell`; the graphic-wide
+// numbering is left for its recalculation, as the single cuts leave it.
+void cutPiecesInOnePass(Graphic& g, const std::vector<SpanCuts>& spans)
+{
+    // Points as a linked list in their final order: nodes below p0 are the
+    // points there now, the others the new points in the order made. A cut
+    // inside a span between neighbouring points goes right after the
+    // span's start, any other at the end of the list, as a single cut does.
+    const std::uint32_t p0 = std::uint32_t(g.points.size());
+    std::vector<std::uint32_t> next(p0, NoIndex);
+    for (std::uint32_t i = 0; i + 1 < p0; ++i)
+        next[i] = i + 1;
+    std::uint32_t head = p0 ? 0 : NoIndex;
+    std::uint32_t tail = p0 ? p0 - 1 : NoIndex;
+    std::vector<point_d> made;
+    bool shifted = false;
+
+    struct CutSpan {
+        std::size_t segment;
+        std::size_t position;
+        std::vector<Span> pieces;
+    };
+    std::vector<CutSpan> cutSpans;
+    cutSpans.reserve(spans.size());
+    std::size_t below = g.segments.size();
+    for (const SpanCuts& span : spans) {
+        while (below > 0 && g.segments[below - 1].startIndex() > span.number)
+            --below;
+        if (below == 0 || !g.segments[below - 1].containsSpanIndex(span.number))
+            continue;
+        const Segment& seg = g.segments[below - 1];
+        CutSpan cut {below - 1, span.number - seg.startIndex(), {seg.spans[span.number - seg.startIndex()]}};
+        std::vector<Span>& pieces = cut.pieces;
+        for (const PieceCut& c : span.cuts) {
+            const std::uint32_t node = p0 + std::uint32_t(made.size());
+            next.push_back(NoIndex);
+            const std::uint32_t start = pieces[c.piece].startPoint;
+            const std::uint32_t end = pieces[c.piece].endPoint;
+            const Span second = pieces[c.piece].splitAtPercent(c.t, node, end);
+            made.push_back(second.startPosition);
+            if (next[start] == end) {
+                next[node] = next[start];
+                next[start] = node;
+                shifted = true;
+            } else {
+                if (tail == NoIndex)
+                    head = node;
+                else
+                    next[tail] = node;
+                tail = node;
+            }
+            pieces.insert(pieces.begin() + std::ptrdiff_t(c.piece) + 1, second);
+            for (std::size_t j = std::size_t(c.piece) + 2; j < pieces.size(); ++j)
+                pieces[j].index += 1;
+            if (c.straighten >= 0)
+                pieces[std::size_t(c.straighten)].convertToType(Span::Line);
+        }
+        cutSpans.push_back(std::move(cut));
+    }
+    if (made.empty())
+        return;
+
+    std::vector<std::uint32_t> number(next.size(), NoIndex);
+    std::vector<point_d> ordered;
+    ordered.reserve(next.size());
+    for (std::uint32_t n = head; n != NoIndex; n = next[n]) {
+        number[n] = std::uint32_t(ordered.size());
+        ordered.push_back(n < p0 ? g.points[n] : made[n - p0]);
+    }
+
+    // Cut spans were met from the highest number down. A cut moves the
+    // positions of the spans after it in its segment by one.
+    std::reverse(cutSpans.begin(), cutSpans.end());
+    std::vector<bool> segmentCut(g.segments.size(), false);
+    for (std::size_t c = 0; c < cutSpans.size();) {
+        const std::size_t si = cutSpans[c].segment;
+        segmentCut[si] = true;
+        Segment& segment = g.segments[si];
+        std::size_t added = 0;
+        for (std::size_t d = c; d < cutSpans.size() && cutSpans[d].segment == si; ++d)
+            added += cutSpans[d].pieces.size() - 1;
+        std::vector<Span> list;
+        list.reserve(segment.spans.size() + added);
+        std::uint32_t before = 0;
+        for (std::size_t p = 0; p < segment.spans.size(); ++p) {
+            if (c < cutSpans.size() && cutSpans[c].segment == si && cutSpans[c].position == p) {
+                for (Span& piece : cutSpans[c].pieces) {
+                    piece.index += before;
+                    list.push_back(piece);
+                }
+                before += std::uint32_t(cutSpans[c].pieces.size() - 1);
+                ++c;
+            } else {
+                list.push_back(segment.spans[p]);
+                list.back().index += before;
+            }
+        }
+        segment.spans.swap(list);
+    }
+
+    auto renumber = [&number](std::uint32_t& v) {
+        if (v < number.size())
+            v = number[v];
+    };
+    for (std::size_t i = 0; i < g.segments.size(); ++i) {
+        Segment& s = g.segments[i];
+        if (!segmentCut[i] && !shifted)
+            continue;
+        for (Span& sp : s.spans) {
+            renumber(sp.startPoint);
+            renumber(sp.endPoint);
+        }
+        if (segmentCut[i]) {
+            s.findLimits();
+        } else {
+            if (s.lowestPoint != NoIndex)
+                renumber(s.lowestPoint);
+            if (!(s.highestPoint == 0 && s.lowestPoint == NoIndex))
+                renumber(s.highestPoint);
+        }
+    }
+    g.points = std::move(ordered);
+    if (shifted) {
+        // As inserting a point does.
+        g.temporaryHandles().clear();
+        g.setActivePointIndex(NoIndex);
+    }
+}
+
+// Moves the mask's indices for the spans cut off each listed span, as
+// `insert(position, count)` for each pair in list order does; the positions
+// must not rise along the list. While the blocks lie apart and nothing
+// reaches the top of the index range, no insert makes blocks touch, so each
+// index moves by the counts inserted at or below it, found in one pass.
+void insertInOnePass(ComponentMask& mask, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& inserts)
+{
+    constexpr std::uint64_t top = 0xFFFFFFFFu;
+    std::uint64_t total = 0;
+    bool apart = true;
+    for (std::size_t i = 0; i < inserts.size(); ++i) {
+        total += inserts[i].second;
+        if (i > 0 && inserts[i].first > inserts[i - 1].first)
+            apart = false;
+    }
+    for (std::size_t k = 0; k < mask.blocks.size() && apart; ++k) {
+        const ComponentMask::MaskBlock& b = mask.blocks[k];
+        if (b.first > b.last || std::uint64_t(b.last) + total >= top)
+            apart = false;
+        if (k > 0 && std::uint64_t(b.first) <= std::uint64_t(mask.blocks[k - 1].last) + 1)
+            apart = false;
+    }
+    if (!apart) {
+        for (const auto& in : inserts)
+            mask.insert(in.first, in.second);
+        return;
+    }
+    // Positions rising, with the counts inserted at or below each.
+    std::vector<std::uint32_t> positions;
+    std::vector<std::uint64_t> sums;
+    positions.reserve(inserts.size());
+    sums.reserve(inserts.size());
+    std::uint64_t sum = 0;
+    for (std::size_t i = inserts.size(); i-- > 0;) {
+        sum += inserts[i].second;
+        positions.push_back(inserts[i].first);
+        sums.push_back(sum);
+    }
+    auto countUpTo = [&](std::uint32_t v, bool orAt) -> std::uint64_t {
+        const auto end = orAt ? std::upper_bound(positions.begin(), positions.end(), v)
+                              : std::lower_bound(positions.begin(), positions.end(), v);
+        return end == positions.begin() ? 0 : sums[std::size_t(end - positions.begin()) - 1];
+    };
+    auto moved = [](std::uint32_t v, std::uint64_t by) {
+        const std::uint64_t r = std::uint64_t(v) + by;
+        return r > top ? NoIndex : std::uint32_t(r);
+    };
+    for (ComponentMask::MaskBlock& b : mask.blocks) {
+        b.last = moved(b.last, countUpTo(b.last, true));
+        b.first = moved(b.first, countUpTo(b.first, false));
+    }
+    if (mask.lowerBound != NoIndex)
+        mask.lowerBound = moved(mask.lowerBound, countUpTo(mask.lowerBound, false));
+    mask.upperBound = moved(mask.upperBound, countUpTo(mask.upperBound, true));
+}
+
 // ---------------------------------------------------------------------------
 // Offset phase
 
@@ -278,26 +528,53 @@ void GraphicOffsetter::subdivide()
         const std::size_t n = collected.size();
         // From the last span to the first, so that a split never moves a
         // span still to be visited. Neighbours are the collected copies,
-        // taken cyclically.
+        // taken cyclically. Where the spans come by falling number in a
+        // graphic numbered one span after the other, the cuts and the moves
+        // of the output mask are gathered and made in one pass at the end;
+        // otherwise each span is cut as it is met.
+        std::uint64_t spanTotal = 0;
+        bool gather = spansNumberedInOrder(*g, spanTotal);
+        std::uint32_t above = NoIndex;
+        bool seen = false;
+        for (std::size_t k = n; k-- > 0 && gather;) {
+            if (collected[k].type != Span::Curve)
+                continue;
+            if (seen && !(collected[k].globalIndex < above))
+                gather = false;
+            above = collected[k].globalIndex;
+            seen = true;
+        }
+        std::vector<SpanCuts> gathered;
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> maskInserts;
+        std::size_t pieceCount = 0;
         for (std::size_t k = n; k-- > 0;) {
             const Span& B = collected[k];
             const Span& C = collected[(k + 1) % n];
             const Span& P = collected[(k + n - 1) % n];
             if (B.type != Span::Curve)
                 continue;
-            Segment& seg = g->segmentForSpanIndex(B.globalIndex);
-            if (&seg == &g->emptySegment)
-                continue;
+            Segment* seg = nullptr;
+            if (gather) {
+                // Nothing is cut yet, and spans below the ones cut keep
+                // their segments: the lookup answers as it would later.
+                if (B.globalIndex >= spanTotal)
+                    continue;
+            } else {
+                seg = &g->segmentForSpanIndex(B.globalIndex);
+                if (seg == &g->emptySegment)
+                    continue;
+            }
 
             const std::vector<double> cuts =
                 m_subdivideMode == AdaptiveSubdivision ? extremaCuts(B) : fixedCuts(m_subdivisions);
 
+            SpanCuts span;
+            span.number = B.globalIndex;
             std::uint32_t endSpan = 0;
             if (C.index != NoIndex && C.startPoint == B.endPoint) {
                 const point_d b = C.type == Span::Curve ? C.p1() : C.endPosition;
                 if (needsStraightEnd(B.p2(), B.endPosition, b, d)) {
-                    seg.splitSpanAtPercent(B.globalIndex, 0.999);
-                    seg.spanAtIndex(B.globalIndex + 1).convertToType(Span::Line);
+                    span.cuts.push_back(PieceCut {0, 0.999, 1});
                     endSpan = 1;
                 }
             }
@@ -307,7 +584,7 @@ void GraphicOffsetter::subdivide()
             for (double t : cuts) {
                 if (!(t > 0.02 && t < 0.98 && t - prev > 0.1))
                     continue;
-                seg.splitSpanAtPercent(B.globalIndex + cutCount, prev > 0.0 ? 1.0 - (1.0 - t) / (1.0 - prev) : t);
+                span.cuts.push_back(PieceCut {cutCount, prev > 0.0 ? 1.0 - (1.0 - t) / (1.0 - prev) : t, -1});
                 ++cutCount;
                 prev = t;
             }
@@ -315,12 +592,28 @@ void GraphicOffsetter::subdivide()
             if (P.index != NoIndex && P.endPoint == B.startPoint) {
                 const point_d a = P.type == Span::Curve ? P.p2() : P.startPosition;
                 if (needsStraightEnd(a, B.startPosition, B.p1(), d)) {
-                    seg.splitSpanAtPercent(B.globalIndex, 0.001);
-                    seg.spanAtIndex(B.globalIndex).convertToType(Span::Line);
+                    span.cuts.push_back(PieceCut {0, 0.001, 0});
                     ++cutCount;
                 }
             }
-            out.insert(B.globalIndex, cutCount + endSpan);
+            if (gather) {
+                maskInserts.emplace_back(B.globalIndex, cutCount + endSpan);
+                pieceCount += span.cuts.size();
+                if (!span.cuts.empty())
+                    gathered.push_back(std::move(span));
+            } else {
+                out.insert(B.globalIndex, cutCount + endSpan);
+                cutPiecesOneAtATime(*seg, span);
+            }
+        }
+        if (gather) {
+            insertInOnePass(out, maskInserts);
+            if (pointsNamedWell(*g, pieceCount)) {
+                cutPiecesInOnePass(*g, gathered);
+            } else {
+                for (const SpanCuts& span : gathered)
+                    cutPiecesOneAtATime(g->segmentForSpanIndex(span.number), span);
+            }
         }
         g->recalculate();
     }

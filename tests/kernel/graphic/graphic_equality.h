@@ -5,6 +5,9 @@
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/segment.h"
 
+#include <QByteArray>
+#include <QDataStream>
+
 #include <gtest/gtest.h>
 
 namespace krel::test {
@@ -85,6 +88,25 @@ inline void expectSameGraphic(const Graphic& a, const Graphic& b, bool whole = t
     EXPECT_EQ(a.compoundPaths.size(), b.compoundPaths.size());
     EXPECT_EQ(a.exteriorPath().segments.size(), b.exteriorPath().segments.size());
     EXPECT_EQ(a.children.size(), b.children.size());
+}
+
+// The graphics' records byte for byte (points, spans with their numbers,
+// segments, paths, measures; not-a-number values compare by their bits),
+// plus the span count, which the record leaves out. On a difference the
+// field-by-field comparison above tells where.
+inline void expectSameGraphicBytes(const Graphic& a, const Graphic& b)
+{
+    auto record = [](const Graphic& g) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << g;
+        return bytes;
+    };
+    EXPECT_EQ(a.spanCount, b.spanCount);
+    if (record(a) != record(b)) {
+        ADD_FAILURE() << "the graphics' records differ";
+        expectSameGraphic(a, b);
+    }
 }
 
 } // namespace krel::test
