@@ -54,35 +54,32 @@ bool geometryInRange(const Graphic& g, const trans_affine& t, bounds_d& mappedBo
     // p * 0 is NaN exactly when p is not finite, so one sum tells whether
     // every point is finite. When a corner is out (or a point is not
     // finite) the points are tried one by one.
-    // Four sets of running extremes, one per control point of a span, so
-    // that the comparisons form four short chains instead of one long one.
+    // Each span's own extremes are found apart from the running ones, so
+    // only one comparison per span and bound waits for the one before.
     constexpr double inf = std::numeric_limits<double>::infinity();
-    double lx[4] = {inf, inf, inf, inf};
-    double ly[4] = {inf, inf, inf, inf};
-    double hx[4] = {-inf, -inf, -inf, -inf};
-    double hy[4] = {-inf, -inf, -inf, -inf};
-    double nf[4] = {0.0, 0.0, 0.0, 0.0};
+    double x1 = inf;
+    double y1 = inf;
+    double x2 = -inf;
+    double y2 = -inf;
+    double notFinite = 0.0;
     bool any = false;
     for (const Segment& segment : g.segments) {
         any = any || !segment.spans.empty();
         for (const Span& span : segment.spans) {
-            const point_d p[4] = {span.p0(), span.p1(), span.p2(), span.p3()};
-            for (int k = 0; k < 4; ++k) {
-                lx[k] = std::min(lx[k], p[k].x);
-                hx[k] = std::max(hx[k], p[k].x);
-                ly[k] = std::min(ly[k], p[k].y);
-                hy[k] = std::max(hy[k], p[k].y);
-                nf[k] += p[k].x * 0.0 + p[k].y * 0.0;
-            }
+            const point_d a = span.p0();
+            const point_d b = span.p1();
+            const point_d c = span.p2();
+            const point_d d = span.p3();
+            x1 = std::min(x1, std::min(std::min(a.x, b.x), std::min(c.x, d.x)));
+            x2 = std::max(x2, std::max(std::max(a.x, b.x), std::max(c.x, d.x)));
+            y1 = std::min(y1, std::min(std::min(a.y, b.y), std::min(c.y, d.y)));
+            y2 = std::max(y2, std::max(std::max(a.y, b.y), std::max(c.y, d.y)));
+            notFinite += ((a.x * 0.0 + a.y * 0.0) + (b.x * 0.0 + b.y * 0.0)) +
+                         ((c.x * 0.0 + c.y * 0.0) + (d.x * 0.0 + d.y * 0.0));
         }
     }
     if (!any)
         return true;
-    const double x1 = std::min(std::min(lx[0], lx[1]), std::min(lx[2], lx[3]));
-    const double y1 = std::min(std::min(ly[0], ly[1]), std::min(ly[2], ly[3]));
-    const double x2 = std::max(std::max(hx[0], hx[1]), std::max(hx[2], hx[3]));
-    const double y2 = std::max(std::max(hy[0], hy[1]), std::max(hy[2], hy[3]));
-    const double notFinite = nf[0] + nf[1] + nf[2] + nf[3];
     if (notFinite == 0.0) {
         double cx[4] = {x1, x2, x1, x2};
         double cy[4] = {y1, y1, y2, y2};
