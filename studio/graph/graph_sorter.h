@@ -10,6 +10,7 @@
 //
 // Threading: GUI thread, like the graph it sorts.
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 
@@ -47,8 +48,10 @@ public:
     QList<Node*> sorted;
 
 private:
-    QSet<Node*> m_members;
-    QSet<Node*> m_placed;
+    enum State : quint8 { Outside = 0, Member, OnPath, Placed };
+    // Every member and every node a visit started from, with where the
+    // walk has it.
+    QHash<Node*, quint8> m_state;
 };
 
 } // namespace krel
