@@ -68,33 +68,58 @@ struct WalkFrame
 
 } // namespace
 
-GraphSorter::GraphSorter(const QList<Node*>& nodes)
+GraphSorter::GraphSorter(const QList<Node*>& nodes) : m_nodes(nodes)
 {
-    // One table answers what the walk asks of each node it meets: member,
-    // on the current path, placed.
-    m_state.reserve(nodes.size());
+    // What the walk asks of each node it meets (member, on the current
+    // path, placed) is kept by list position for the members whose sort
+    // index names their position, as it does after a graph's own sort, and
+    // in a table for the others.
+    m_listed.assign(std::size_t(nodes.size()), Member);
     pending.reserve(nodes.size());
     sorted.reserve(nodes.size());
-    for (Node* n : nodes) {
-        pending.prepend(n);
-        m_state.insert(n, Member);
+    for (int i = nodes.size(); i-- > 0;) {
+        Node* n = nodes.at(i);
+        pending.append(n);
+        if (listedAt(n) < 0)
+            m_state.insert(n, Member);
     }
     // Each visit places at least the node it starts from, so one pass from
     // the front finds every unplaced node in the same order as restarting
     // the search after each visit would.
     for (Node* n : qAsConst(pending))
-        if (n && m_state.value(n) != Placed)
+        if (n && state(n) != Placed)
             visit(n);
+}
+
+int GraphSorter::listedAt(const Node* node) const
+{
+    const int at = node ? node->sortIndex() : -1;
+    return at >= 0 && at < m_nodes.size() && m_nodes.at(at) == node ? at : -1;
+}
+
+quint8 GraphSorter::state(Node* node) const
+{
+    const int at = listedAt(node);
+    return at >= 0 ? m_listed[std::size_t(at)] : m_state.value(node, Outside);
+}
+
+void GraphSorter::setState(Node* node, quint8 state)
+{
+    const int at = listedAt(node);
+    if (at >= 0)
+        m_listed[std::size_t(at)] = state;
+    else
+        m_state.insert(node, state);
 }
 
 void GraphSorter::visit(Node* start)
 {
-    if (!start || m_state.value(start) == Placed)
+    if (!start || state(start) == Placed)
         return;
 
     std::vector<WalkFrame> stack;
     stack.emplace_back(start);
-    m_state.insert(start, OnPath);
+    setState(start, OnPath);
 
     while (!stack.empty()) {
         WalkFrame& top = stack.back();
@@ -102,17 +127,17 @@ void GraphSorter::visit(Node* start)
         Node* candidate = nullptr;
         while (!next && top.nextLink(candidate)) {
             // Only members neither placed nor on the path are entered.
-            if (candidate && m_state.value(candidate) == Member)
+            if (candidate && state(candidate) == Member)
                 next = candidate;
         }
         if (next) {
-            m_state.insert(next, OnPath);
+            setState(next, OnPath);
             stack.emplace_back(next);
             continue;
         }
         Node* done = top.node;
         stack.pop_back();
-        m_state.insert(done, Placed);
+        setState(done, Placed);
         sorted.prepend(done);
     }
 }

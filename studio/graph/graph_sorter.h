@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <functional>
+#include <vector>
 
 namespace krel {
 
@@ -49,8 +50,17 @@ public:
 
 private:
     enum State : quint8 { Outside = 0, Member, OnPath, Placed };
-    // Every member and every node a visit started from, with where the
-    // walk has it.
+    // The list position a node's sort index names, -1 when the node is not
+    // listed there.
+    int listedAt(const Node* node) const;
+    quint8 state(Node* node) const;
+    void setState(Node* node, quint8 state);
+
+    QList<Node*> m_nodes;
+    // Where the walk has each member listed at its sort index, by position.
+    std::vector<quint8> m_listed;
+    // Where the walk has the other members and every other node a visit
+    // started from.
     QHash<Node*, quint8> m_state;
 };
 
