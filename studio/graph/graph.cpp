@@ -35,12 +35,22 @@ QVector<Port*> allPorts(const Node* node)
     return node->dataPorts() + node->parameterPorts();
 }
 
+// Calls `f` with every data and parameter port of the node, in record
+// order, reading the node's own lists rather than joining them into a new
+// one; a true return stops the walk and is returned.
+template <typename F>
+bool anyPort(const Node* node, F&& f)
+{
+    for (const QVector<Port*>& ports : {node->dataInputPorts(), node->dataOutputPorts(), node->parameterPorts()})
+        for (Port* p : ports)
+            if (f(p))
+                return true;
+    return false;
+}
+
 bool nodeHasAnyLink(const Node* node)
 {
-    for (const Port* p : allPorts(node))
-        if (p->isConnected())
-            return true;
-    return false;
+    return anyPort(node, [](const Port* p) { return p->isConnected(); });
 }
 
 } // namespace
@@ -102,13 +112,13 @@ struct Graph::Impl
         if (reach == Reach::Unknown) {
             reach = Reach::Inside;
             for (const Node* n : qAsConst(nodes)) {
-                for (const Port* port : allPorts(n)) {
-                    if (port->isInput())
-                        continue;
-                    for (const Port* far : port->connections())
-                        if (far && far->node() && !isMember(far->node()))
-                            reach = Reach::Outside;
-                }
+                anyPort(n, [this](const Port* port) {
+                    if (!port->isInput())
+                        for (const Port* far : port->connections())
+                            if (far && far->node() && !isMember(far->node()))
+                                reach = Reach::Outside;
+                    return false;
+                });
             }
         }
         return reach == Reach::Inside;
@@ -131,28 +141,37 @@ struct Graph::Impl
         // Members after `source` lead only further on: the walk stops there.
         QSet<const Node*> seen{start};
         QVector<const Node*> todo{start};
-        while (!todo.isEmpty()) {
+        // 0: no loop found yet, 1: a loop, 2: a node outside the order.
+        int found = 0;
+        while (!todo.isEmpty() && !found) {
             const Node* node = todo.takeLast();
-            for (const Port* port : allPorts(node)) {
+            anyPort(node, [&](const Port* port) {
                 if (port->isInput())
-                    continue;
+                    return false;
                 for (const Port* far : port->connections()) {
                     const Node* next = far ? far->node() : nullptr;
                     if (!next)
                         continue;
-                    if (next == source)
+                    if (next == source) {
+                        found = 1;
                         return true;
+                    }
                     const int at = position(next);
-                    if (at < 0)
-                        return !GraphUtils::checkForFinite(source, start);
+                    if (at < 0) {
+                        found = 2;
+                        return true;
+                    }
                     if (at < from && !seen.contains(next)) {
                         seen.insert(next);
                         todo.append(next);
                     }
                 }
-            }
+                return false;
+            });
         }
-        return false;
+        if (found == 2)
+            return !GraphUtils::checkForFinite(source, start);
+        return found == 1;
     }
 
     void indexId(Node* node)
@@ -518,6 +537,22 @@ bool batchesLink(Port* a, Port* b)
 
 bool Graph::closesLoop(const QVector<QPair<Port*, Port*>>& links) const
 {
+    // With the member order trusted and every link out of a member ending
+    // at a member, the links there all run forward in the order: new links
+    // between members that run forward too close no loop.
+    if (g->inOrder() && g->linksStayInside()) {
+        bool forward = true;
+        for (const auto& link : links) {
+            const int from = g->position(link.first->node());
+            const int to = g->position(link.second->node());
+            if (from < 0 || to <= from) {
+                forward = false;
+                break;
+            }
+        }
+        if (forward)
+            return false;
+    }
     // Each node the walk meets gets a slot: a member its position while its
     // sort index says so, any other node the next slot past the members.
     // The walk's marks and the new links' targets live in plain arrays by
