@@ -205,13 +205,18 @@ TEST_P(LinkRecords, ManyAtOnceLinkAsOneByOne)
                 t->graph.insertNode(t->nodes.back());
             }
         }
+        // Every third round only links that run forward in the members'
+        // order, as a paste in dependency order brings them.
+        const bool forwardOnly = round % 3 == 0;
+        auto keep = [forwardOnly](const Link& l) { return !forwardOnly || (l.from < l.to && !l.backwards); };
         // Links made before, one by one on both.
         const std::vector<Link> before = randomLinks(rng, count);
         for (std::size_t k = 0; k < before.size() / 2; ++k)
             for (Twin* t : {&batch, &single})
-                t->graph.connectPorts(recordOf(before[k], t->nodes), false);
+                if (keep(before[k]))
+                    t->graph.connectPorts(recordOf(before[k], t->nodes), false);
         // Nodes outside the graph, linked raw to members.
-        const int outside = int(rng() % 3);
+        const int outside = forwardOnly ? 0 : int(rng() % 3);
         for (int o = 0; o < outside; ++o) {
             const int member = int(rng() % unsigned(count));
             const bool feeds = rng() % 2 == 0;
@@ -236,6 +241,8 @@ TEST_P(LinkRecords, ManyAtOnceLinkAsOneByOne)
         QVector<SerializedConnection> batchRecords;
         QVector<SerializedConnection> singleRecords;
         for (const Link& l : links) {
+            if (!keep(l))
+                continue;
             batchRecords.append(recordOf(l, batch.nodes));
             singleRecords.append(recordOf(l, single.nodes));
             if (rng() % 16 == 0) {
@@ -244,6 +251,13 @@ TEST_P(LinkRecords, ManyAtOnceLinkAsOneByOne)
                 batchRecords.append(stray);
                 singleRecords.append(stray);
             }
+        }
+        if (forwardOnly || rng() % 2 == 0) {
+            // A whole sort right before: the twin graphs trust their order
+            // again (each link anywhere, the other twin's too, makes a graph
+            // stop trusting it).
+            single.graph.sortForDependencies();
+            batch.graph.sortForDependencies();
         }
         batch.graph.connectRecords(batchRecords);
         for (const SerializedConnection& c : qAsConst(singleRecords))
