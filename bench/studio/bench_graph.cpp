@@ -72,7 +72,7 @@ void BM_LinkChain(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * (count - 1));
 }
-BENCHMARK(BM_LinkChain)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinkChain)->Arg(1000)->Arg(5000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_ConnectPortsDiamondLattice(benchmark::State& state)
 {

@@ -5,7 +5,10 @@
 #include "bench/studio/bench_application.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/parameters/double_parameter.h"
+#include "studio/graph/graph.h"
 #include "studio/graph/node.h"
+#include "studio/graph/port.h"
+#include "studio/graph/serialized_node.h"
 #include "studio/parameters/track.h"
 
 #include <benchmark/benchmark.h>
@@ -119,5 +122,58 @@ void BM_ReadNodeRecordsWithoutDeleting(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
 BENCHMARK(BM_ReadNodeRecordsWithoutDeleting)->Unit(benchmark::kMillisecond);
+
+// Reading the links of a graph body: a chain of N members listed against
+// its order (the last first), as a hand-made or damaged file may list
+// them, with every link recorded from the input's side. The reader makes
+// the links head last, so a loop test of each link on its own walks the
+// whole chain made so far. The time is the whole body's.
+QByteArray chainBodyAgainstOrder(int count)
+{
+    std::vector<std::unique_ptr<krel::Node>> chain;
+    for (int i = 0; i < count; ++i) {
+        std::unique_ptr<krel::Node> node(krel::PluginFactory::current()->createNode(Kind, false));
+        node->addDataPort(new krel::Port(nullptr, krel::DataGraphic, 0, QStringLiteral("Input"), krel::InputDirection));
+        node->addDataPort(new krel::Port(nullptr, krel::DataGraphic, 1, QStringLiteral("Output"), krel::OutputDirection));
+        chain.push_back(std::move(node));
+    }
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    krel::Graph body(QByteArrayLiteral("krel.bench.graph"), 0);
+    body.krel::Node::writeToStream(out, krel::Node::WriteInfo());
+    out << qint32(count);
+    for (int i = count; i-- > 0;)
+        out << chain[std::size_t(i)].get();
+    out << qint32(count - 1);
+    for (int i = count; i-- > 1;) {
+        krel::SerializedConnection c;
+        c.outputNode = chain[std::size_t(i - 1)]->uniqueId();
+        c.outputPort = chain[std::size_t(i - 1)]->defaultOutputPort()->uniqueId();
+        c.inputNode = chain[std::size_t(i)]->uniqueId();
+        c.inputPort = chain[std::size_t(i)]->defaultInputPort()->uniqueId();
+        c.recordedFromInput = true;
+        out << c;
+    }
+    return bytes;
+}
+
+void BM_ReadGraphChainAgainstOrder(benchmark::State& state)
+{
+    prepare();
+    const int count = int(state.range(0));
+    const QByteArray bytes = chainBodyAgainstOrder(count);
+    for (auto _ : state) {
+        auto graph = std::make_unique<krel::Graph>(QByteArrayLiteral("krel.bench.graph"), 0);
+        QDataStream in(bytes);
+        graph->readFromStream(in, krel::Node::ReadInfo());
+        state.PauseTiming();
+        if (graph->nodeCount() != count || !graph->nodeAtIndex(0)->defaultOutputPort()->isConnected())
+            state.SkipWithError("the chain did not read back");
+        graph.reset();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(BM_ReadGraphChainAgainstOrder)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace bench_node_records

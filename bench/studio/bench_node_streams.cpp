@@ -250,7 +250,7 @@ void connectRecords(benchmark::State& state, bool fan)
 
 void BM_ConnectChainRecords(benchmark::State& state) { connectRecords(state, false); }
 void BM_ConnectFanRecords(benchmark::State& state) { connectRecords(state, true); }
-BENCHMARK(BM_ConnectChainRecords)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConnectChainRecords)->Arg(1000)->Arg(5000)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConnectFanRecords)->Arg(1000)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 // One iteration times the step named by `undoStep` (the other runs

@@ -16,6 +16,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace krel {
 
@@ -34,12 +35,22 @@ QVector<Port*> allPorts(const Node* node)
     return node->dataPorts() + node->parameterPorts();
 }
 
+// Calls `f` with every data and parameter port of the node, in record
+// order, reading the node's own lists rather than joining them into a new
+// one; a true return stops the walk and is returned.
+template <typename F>
+bool anyPort(const Node* node, F&& f)
+{
+    for (const QVector<Port*>& ports : {node->dataInputPorts(), node->dataOutputPorts(), node->parameterPorts()})
+        for (Port* p : ports)
+            if (f(p))
+                return true;
+    return false;
+}
+
 bool nodeHasAnyLink(const Node* node)
 {
-    for (const Port* p : allPorts(node))
-        if (p->isConnected())
-            return true;
-    return false;
+    return anyPort(node, [](const Port* p) { return p->isConnected(); });
 }
 
 } // namespace
@@ -101,13 +112,13 @@ struct Graph::Impl
         if (reach == Reach::Unknown) {
             reach = Reach::Inside;
             for (const Node* n : qAsConst(nodes)) {
-                for (const Port* port : allPorts(n)) {
-                    if (port->isInput())
-                        continue;
-                    for (const Port* far : port->connections())
-                        if (far && far->node() && !isMember(far->node()))
-                            reach = Reach::Outside;
-                }
+                anyPort(n, [this](const Port* port) {
+                    if (!port->isInput())
+                        for (const Port* far : port->connections())
+                            if (far && far->node() && !isMember(far->node()))
+                                reach = Reach::Outside;
+                    return false;
+                });
             }
         }
         return reach == Reach::Inside;
@@ -130,28 +141,37 @@ struct Graph::Impl
         // Members after `source` lead only further on: the walk stops there.
         QSet<const Node*> seen{start};
         QVector<const Node*> todo{start};
-        while (!todo.isEmpty()) {
+        // 0: no loop found yet, 1: a loop, 2: a node outside the order.
+        int found = 0;
+        while (!todo.isEmpty() && !found) {
             const Node* node = todo.takeLast();
-            for (const Port* port : allPorts(node)) {
+            anyPort(node, [&](const Port* port) {
                 if (port->isInput())
-                    continue;
+                    return false;
                 for (const Port* far : port->connections()) {
                     const Node* next = far ? far->node() : nullptr;
                     if (!next)
                         continue;
-                    if (next == source)
+                    if (next == source) {
+                        found = 1;
                         return true;
+                    }
                     const int at = position(next);
-                    if (at < 0)
-                        return !GraphUtils::checkForFinite(source, start);
+                    if (at < 0) {
+                        found = 2;
+                        return true;
+                    }
                     if (at < from && !seen.contains(next)) {
                         seen.insert(next);
                         todo.append(next);
                     }
                 }
-            }
+                return false;
+            });
         }
-        return false;
+        if (found == 2)
+            return !GraphUtils::checkForFinite(source, start);
+        return found == 1;
     }
 
     void indexId(Node* node)
@@ -449,6 +469,11 @@ void Graph::linkTested(Port* a, Port* b, bool place)
     markModified();
 }
 
+bool Graph::linkClosesLoop(Node* source, Node* start)
+{
+    return g->linkClosesLoop(source, start);
+}
+
 void Graph::connectPorts(const SerializedConnection& connection, bool raw)
 {
     Node* outNode = findNodeByUniqueId(connection.outputNode);
@@ -477,19 +502,6 @@ namespace {
 
 // Below this many links the one-by-one path costs no more than the walk.
 constexpr int kBulkLinks = 8;
-
-// The nodes a node's links lead to: every link of its ports that are not
-// inputs, as the loop test of single links follows them.
-void appendDownstream(const Node* node, QVector<Node*>& out)
-{
-    for (const Port* port : node->dataPorts() + node->parameterPorts()) {
-        if (port->isInput())
-            continue;
-        for (const Port* far : port->connections())
-            if (far && far->node())
-                out.append(far->node());
-    }
-}
 
 // Whether the record link from output a to input b may wait to be placed
 // with others: it replaces no link and is the last link the walk from a's
@@ -523,48 +535,114 @@ bool batchesLink(Port* a, Port* b)
 
 } // namespace
 
-bool Graph::closesLoop(const QVector<QPair<Port*, Port*>>& links)
+bool Graph::closesLoop(const QVector<QPair<Port*, Port*>>& links) const
 {
-    QHash<Node*, QVector<Node*>> added;
+    // With the member order trusted and every link out of a member ending
+    // at a member, the links there all run forward in the order: new links
+    // between members that run forward too close no loop.
+    if (g->inOrder() && g->linksStayInside()) {
+        bool forward = true;
+        for (const auto& link : links) {
+            const int from = g->position(link.first->node());
+            const int to = g->position(link.second->node());
+            if (from < 0 || to <= from) {
+                forward = false;
+                break;
+            }
+        }
+        if (forward)
+            return false;
+    }
+    // Each node the walk meets gets a slot: a member its position while its
+    // sort index says so, any other node the next slot past the members.
+    // The walk's marks and the new links' targets live in plain arrays by
+    // slot, so a large set costs no table of lists.
+    const int memberCount = g->nodes.size();
+    QHash<const Node*, int> others;
+    std::vector<Node*> otherNodes;
+    std::vector<quint8> state(std::size_t(memberCount), 0);
+    auto slotOf = [&](Node* n) {
+        const int at = g->position(n);
+        if (at >= 0)
+            return at;
+        const auto found = others.constFind(n);
+        if (found != others.constEnd())
+            return found.value();
+        const int slot = memberCount + int(otherNodes.size());
+        others.insert(n, slot);
+        otherNodes.push_back(n);
+        state.push_back(0);
+        return slot;
+    };
+    auto nodeAt = [&](int slot) { return slot < memberCount ? g->nodes.at(slot) : otherNodes[std::size_t(slot - memberCount)]; };
+
+    // The new links by source: a list through `nextAdded` from `firstAdded`.
+    std::vector<int> sources;
+    std::vector<int> targets;
+    sources.reserve(std::size_t(links.size()));
+    targets.reserve(std::size_t(links.size()));
     for (const auto& link : links) {
         if (link.first->node() == link.second->node())
             return true;
-        added[link.first->node()].append(link.second->node());
+        sources.push_back(slotOf(link.first->node()));
+        targets.push_back(slotOf(link.second->node()));
     }
+    std::vector<int> firstAdded(state.size(), -1);
+    std::vector<int> nextAdded(targets.size(), -1);
+    // Pushed front first from the back, so each list keeps the record order.
+    for (std::size_t i = targets.size(); i-- > 0;) {
+        nextAdded[i] = firstAdded[std::size_t(sources[i])];
+        firstAdded[std::size_t(sources[i])] = int(i);
+    }
+
     // Depth first from every new link's source over old and new links
-    // alike; a node met again while still on the path closes a loop.
-    enum State { OnPath = 1, Done = 2 };
-    QHash<Node*, int> state;
+    // alike; a node met again while still on the path closes a loop. Each
+    // frame's next nodes sit in one shared list, cut back when it ends.
+    enum State : quint8 { Unseen = 0, OnPath = 1, Done = 2 };
     struct Frame {
-        Node* node;
-        QVector<Node*> next;
+        int slot;
+        int begin;
         int at;
+        int end;
     };
-    QVector<Frame> stack;
-    for (const auto& link : links) {
-        Node* root = link.first->node();
-        if (state.value(root))
+    std::vector<Frame> stack;
+    std::vector<int> next;
+    auto push = [&](int slot) {
+        const int begin = int(next.size());
+        if (std::size_t(slot) < firstAdded.size())
+            for (int i = firstAdded[std::size_t(slot)]; i >= 0; i = nextAdded[std::size_t(i)])
+                next.push_back(targets[std::size_t(i)]);
+        const Node* node = nodeAt(slot);
+        // The node's own lists, shared rather than joined into a new one.
+        for (const QVector<Port*>& ports : {node->dataInputPorts(), node->dataOutputPorts(), node->parameterPorts()}) {
+            for (const Port* port : ports) {
+                if (port->isInput())
+                    continue;
+                for (const Port* far : port->connections())
+                    if (far && far->node())
+                        next.push_back(slotOf(far->node()));
+            }
+        }
+        stack.push_back(Frame{slot, begin, begin, int(next.size())});
+        state[std::size_t(slot)] = OnPath;
+    };
+    for (const int root : sources) {
+        if (state[std::size_t(root)] != Unseen)
             continue;
-        auto push = [&](Node* n) {
-            Frame frame{n, added.value(n), 0};
-            appendDownstream(n, frame.next);
-            stack.append(frame);
-            state.insert(n, OnPath);
-        };
         push(root);
-        while (!stack.isEmpty()) {
-            Frame& top = stack.last();
-            if (top.at == top.next.size()) {
-                state.insert(top.node, Done);
-                stack.removeLast();
+        while (!stack.empty()) {
+            Frame& top = stack.back();
+            if (top.at == top.end) {
+                state[std::size_t(top.slot)] = Done;
+                next.resize(std::size_t(top.begin));
+                stack.pop_back();
                 continue;
             }
-            Node* next = top.next.at(top.at++);
-            const int seen = state.value(next);
-            if (seen == OnPath)
+            const int to = next[std::size_t(top.at++)];
+            if (state[std::size_t(to)] == OnPath)
                 return true;
-            if (!seen)
-                push(next);
+            if (state[std::size_t(to)] == Unseen)
+                push(to);
         }
     }
     return false;
@@ -979,6 +1057,10 @@ void Graph::readFromStream(QDataStream& stream, const ReadInfo& info)
     }
     g->nodes.clear();
     g->numbered = 0;
+    // The order read is trusted only once the sort below has checked it:
+    // until then the links read are tested by the whole walk.
+    g->ordered = false;
+    g->reach = Impl::Reach::Unknown;
     g->bySender.clear();
     g->clearIds();
     quint32 count = 0;
@@ -1009,10 +1091,13 @@ void Graph::readFromStream(QDataStream& stream, const ReadInfo& info)
         n->addEventListener(this, ListenerKey);
         nodeAdded(n);
     }
+    QVector<SerializedConnection> ordered;
+    ordered.reserve(connections.size());
     for (bool fromInput : {true, false})
         for (const SerializedConnection& c : qAsConst(connections))
             if (c.recordedFromInput == fromInput)
-                linkRead(c);
+                ordered.append(c);
+    linkRead(ordered);
     // The sort indices read are part of the members' state: when the order
     // read already runs forward the sort keeps it, and the indices stay as
     // they were written, so that a reopened graph writes what it read. (The
@@ -1029,31 +1114,63 @@ void Graph::readFromStream(QDataStream& stream, const ReadInfo& info)
                 g->nodes.at(i)->setSortIndex(readIndices.at(i));
 }
 
-void Graph::linkRead(const SerializedConnection& c)
+void Graph::linkRead(const QVector<SerializedConnection>& connections)
 {
-    Node* outNode = findNodeByUniqueId(c.outputNode);
-    Node* inNode = findNodeByUniqueId(c.inputNode);
-    if (!outNode || !inNode) {
-        qCDebug(lcGraph) << "Could not find nodes";
-        return;
+    // What each record resolves to; a null node or port is reported when
+    // the links are made, in record order.
+    struct Resolved {
+        Node* outNode;
+        Node* inNode;
+        Port* out;
+        Port* in;
+    };
+    QVector<Resolved> resolved;
+    resolved.reserve(connections.size());
+    // The links that join an output to an input: the ones the loop test
+    // decides.
+    QVector<QPair<Port*, Port*>> candidates;
+    candidates.reserve(connections.size());
+    bool ownersKnown = true;
+    for (const SerializedConnection& c : connections) {
+        Resolved r{findNodeByUniqueId(c.outputNode), findNodeByUniqueId(c.inputNode), nullptr, nullptr};
+        if (r.outNode && r.inNode) {
+            r.out = r.outNode->findPortByUniqueId(c.outputPort);
+            r.in = r.inNode->findPortByUniqueId(c.inputPort);
+        }
+        resolved.append(r);
+        if (!r.out || !r.in || r.out->isInput() || !r.in->isInput())
+            continue;
+        // The set's walk follows links by the nodes their ports belong to.
+        if (r.out->node() != r.outNode || r.in->node() != r.inNode)
+            ownersKnown = false;
+        candidates.append(qMakePair(r.out, r.in));
     }
-    Port* out = outNode->findPortByUniqueId(c.outputPort);
-    Port* in = inNode->findPortByUniqueId(c.inputPort);
-    if (!out || !in) {
-        qCDebug(lcGraph) << "Could not find ports";
-        return;
+    // When the links already there and all those read together close no
+    // loop, none of them closes one when it is made, so no link needs its
+    // own test. Otherwise each is tested as it comes, so that exactly the
+    // same ones are dropped.
+    const bool testEach = !ownersKnown || (!candidates.isEmpty() && closesLoop(candidates));
+    for (const Resolved& r : qAsConst(resolved)) {
+        if (!r.outNode || !r.inNode) {
+            qCDebug(lcGraph) << "Could not find nodes";
+            continue;
+        }
+        if (!r.out || !r.in) {
+            qCDebug(lcGraph) << "Could not find ports";
+            continue;
+        }
+        if (r.out->connections().contains(r.in))
+            continue;
+        // Everything downstream relies on links going from an output to an
+        // input of another node without closing a cycle; a damaged file
+        // must not break that.
+        if (r.out->isInput() || !r.in->isInput() || (testEach && linkClosesLoop(r.outNode, r.inNode))) {
+            qCDebug(lcGraph) << "Dropped a link that cannot exist";
+            continue;
+        }
+        r.out->addConnection(r.in);
+        r.in->addConnection(r.out);
     }
-    if (out->connections().contains(in))
-        return;
-    // Everything downstream relies on links going from an output to an
-    // input of another node without closing a cycle; a damaged file must
-    // not break that.
-    if (out->isInput() || !in->isInput() || !GraphUtils::checkForFinite(outNode, inNode)) {
-        qCDebug(lcGraph) << "Dropped a link that cannot exist";
-        return;
-    }
-    out->addConnection(in);
-    in->addConnection(out);
 }
 
 } // namespace krel

@@ -53,6 +53,12 @@ public:
     Node* findNodeByName(const QString& name) const;
 
     // Links.
+    // Whether linking an output of `source` to an input of `start` would
+    // close a loop (`source` reachable from `start` downstream, or the two
+    // the same): the answer of `GraphUtils::checkForFinite`, negated, read
+    // off the member order where the graph can trust it and found by the
+    // whole walk where it cannot. The test `connectPorts` makes.
+    bool linkClosesLoop(Node* source, Node* start);
     // False when the ports cannot link (missing, incompatible, or the link
     // would close a loop, which is also reported to the notifier).
     bool connectPorts(Port* a, Port* b);
@@ -115,11 +121,11 @@ private:
     // Keeps the dependency order after the graph's own new link, moving
     // only the members between its ends.
     void placeAfterLink(Node* from, Node* to);
-    // Makes a link read from a graph body: raw, and only when it joins an
-    // output to an input without closing a cycle.
-    void linkRead(const SerializedConnection& connection);
+    // Makes the links read from a graph body, in order: raw, and each only
+    // when it joins an output to an input without closing a cycle.
+    void linkRead(const QVector<SerializedConnection>& connections);
     // Whether the present links together with the new ones close a loop.
-    static bool closesLoop(const QVector<QPair<Port*, Port*>>& links);
+    bool closesLoop(const QVector<QPair<Port*, Port*>>& links) const;
     // The link from output a to input b once it is known to close no loop:
     // replaces a single input's link, runs the hooks and keeps the order.
     // Without `place` the member order and sort indices are left to the

@@ -3,38 +3,51 @@
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
 
+#include <QSet>
 #include <QVector>
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 namespace krel {
 
 namespace {
 
 // The output ports a walk follows: data outputs, then parameter ports that
-// are not inputs.
-QVector<Port*> walkPorts(const Node* node)
+// are not inputs. Calls `f` with each port in that order; a false return
+// stops the walk over the ports.
+template <typename F>
+bool forEachWalkPort(const Node* node, F&& f)
 {
-    QVector<Port*> ports = node->dataOutputPorts();
+    for (Port* p : node->dataOutputPorts())
+        if (!f(p))
+            return false;
     for (Port* p : node->parameterPorts())
-        if (!p->isInput())
-            ports.append(p);
-    return ports;
+        if (!p->isInput() && !f(p))
+            return false;
+    return true;
 }
 
 // One frame per node on a walk's current path: the node, its ports and the
-// link reached in them.
+// link reached in them. The port lists are the node's own (shared, not
+// copied), so a frame costs no allocation.
 struct WalkFrame
 {
-    explicit WalkFrame(Node* n) : node(n), ports(walkPorts(n)) {}
+    explicit WalkFrame(Node* n) : node(n), outputs(n->dataOutputPorts()), parameters(n->parameterPorts()) {}
 
     // Steps to the next link; `far` is the node at its other end (null for
     // a link to nothing). False when every link has been followed.
     bool nextLink(Node*& far)
     {
-        while (port < ports.size()) {
-            const QVector<Port*>& links = ports.at(port)->connections();
+        const int outputCount = outputs.size();
+        while (port < outputCount + parameters.size()) {
+            Port* current = port < outputCount ? outputs.at(port) : parameters.at(port - outputCount);
+            if (port >= outputCount && current->isInput()) {
+                ++port;
+                continue;
+            }
+            const QVector<Port*>& links = current->connections();
             if (link < links.size()) {
                 Port* end = links.at(link++);
                 far = end ? end->node() : nullptr;
@@ -47,54 +60,84 @@ struct WalkFrame
     }
 
     Node* node;
-    QVector<Port*> ports;
+    QVector<Port*> outputs;
+    QVector<Port*> parameters;
     int port = 0;
     int link = 0;
 };
 
 } // namespace
 
-GraphSorter::GraphSorter(const QList<Node*>& nodes)
+GraphSorter::GraphSorter(const QList<Node*>& nodes) : m_nodes(nodes)
 {
-    for (Node* n : nodes) {
-        pending.prepend(n);
-        m_members.insert(n);
+    // What the walk asks of each node it meets (member, on the current
+    // path, placed) is kept by list position for the members whose sort
+    // index names their position, as it does after a graph's own sort, and
+    // in a table for the others.
+    m_listed.assign(std::size_t(nodes.size()), Member);
+    pending.reserve(nodes.size());
+    sorted.reserve(nodes.size());
+    for (int i = nodes.size(); i-- > 0;) {
+        Node* n = nodes.at(i);
+        pending.append(n);
+        if (listedAt(n) < 0)
+            m_state.insert(n, Member);
     }
     // Each visit places at least the node it starts from, so one pass from
     // the front finds every unplaced node in the same order as restarting
     // the search after each visit would.
     for (Node* n : qAsConst(pending))
-        if (n && !m_placed.contains(n))
+        if (n && state(n) != Placed)
             visit(n);
+}
+
+int GraphSorter::listedAt(const Node* node) const
+{
+    const int at = node ? node->sortIndex() : -1;
+    return at >= 0 && at < m_nodes.size() && m_nodes.at(at) == node ? at : -1;
+}
+
+quint8 GraphSorter::state(Node* node) const
+{
+    const int at = listedAt(node);
+    return at >= 0 ? m_listed[std::size_t(at)] : m_state.value(node, Outside);
+}
+
+void GraphSorter::setState(Node* node, quint8 state)
+{
+    const int at = listedAt(node);
+    if (at >= 0)
+        m_listed[std::size_t(at)] = state;
+    else
+        m_state.insert(node, state);
 }
 
 void GraphSorter::visit(Node* start)
 {
-    if (!start || m_placed.contains(start))
+    if (!start || state(start) == Placed)
         return;
 
-    QSet<Node*> onPath;
-    QVector<WalkFrame> stack;
-    stack.append(WalkFrame(start));
-    onPath.insert(start);
+    std::vector<WalkFrame> stack;
+    stack.emplace_back(start);
+    setState(start, OnPath);
 
-    while (!stack.isEmpty()) {
-        WalkFrame& top = stack.last();
+    while (!stack.empty()) {
+        WalkFrame& top = stack.back();
         Node* next = nullptr;
         Node* candidate = nullptr;
         while (!next && top.nextLink(candidate)) {
-            if (candidate && m_members.contains(candidate) && !m_placed.contains(candidate) && !onPath.contains(candidate))
+            // Only members neither placed nor on the path are entered.
+            if (candidate && state(candidate) == Member)
                 next = candidate;
         }
         if (next) {
-            onPath.insert(next);
-            stack.append(WalkFrame(next));
+            setState(next, OnPath);
+            stack.emplace_back(next);
             continue;
         }
         Node* done = top.node;
-        stack.removeLast();
-        onPath.remove(done);
-        m_placed.insert(done);
+        stack.pop_back();
+        setState(done, Placed);
         sorted.prepend(done);
     }
 }
@@ -105,7 +148,7 @@ bool GraphSorter::linksRunForward(const QList<Node*>& order, const Position& pos
         Node* node = order.at(i);
         if (!node)
             return false;
-        for (Port* port : walkPorts(node)) {
+        const bool forward = forEachWalkPort(node, [&](Port* port) {
             for (Port* far : port->connections()) {
                 Node* next = far ? far->node() : nullptr;
                 if (next && next != node) {
@@ -114,7 +157,10 @@ bool GraphSorter::linksRunForward(const QList<Node*>& order, const Position& pos
                         return false;
                 }
             }
-        }
+            return true;
+        });
+        if (!forward)
+            return false;
     }
     return true;
 }
@@ -134,12 +180,12 @@ int GraphSorter::placeAfterNewLink(QList<Node*>& order, int fromPosition, const 
     QSet<Node*> onPath;
     QSet<Node*> finished;
     QVector<Node*> finishOrder;
-    QVector<WalkFrame> stack;
-    stack.append(WalkFrame(start));
+    std::vector<WalkFrame> stack;
+    stack.emplace_back(start);
     onPath.insert(start);
     int first = fromPosition;
-    while (!stack.isEmpty()) {
-        WalkFrame& top = stack.last();
+    while (!stack.empty()) {
+        WalkFrame& top = stack.back();
         Node* next = nullptr;
         Node* candidate = nullptr;
         while (!next && top.nextLink(candidate)) {
@@ -152,11 +198,11 @@ int GraphSorter::placeAfterNewLink(QList<Node*>& order, int fromPosition, const 
         if (next) {
             first = std::min(first, position(next));
             onPath.insert(next);
-            stack.append(WalkFrame(next));
+            stack.emplace_back(next);
             continue;
         }
         Node* done = top.node;
-        stack.removeLast();
+        stack.pop_back();
         onPath.remove(done);
         finished.insert(done);
         finishOrder.append(done);

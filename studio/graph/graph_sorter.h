@@ -10,10 +10,12 @@
 //
 // Threading: GUI thread, like the graph it sorts.
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 
 #include <functional>
+#include <vector>
 
 namespace krel {
 
@@ -47,8 +49,19 @@ public:
     QList<Node*> sorted;
 
 private:
-    QSet<Node*> m_members;
-    QSet<Node*> m_placed;
+    enum State : quint8 { Outside = 0, Member, OnPath, Placed };
+    // The list position a node's sort index names, -1 when the node is not
+    // listed there.
+    int listedAt(const Node* node) const;
+    quint8 state(Node* node) const;
+    void setState(Node* node, quint8 state);
+
+    QList<Node*> m_nodes;
+    // Where the walk has each member listed at its sort index, by position.
+    std::vector<quint8> m_listed;
+    // Where the walk has the other members and every other node a visit
+    // started from.
+    QHash<Node*, quint8> m_state;
 };
 
 } // namespace krel

@@ -21,20 +21,22 @@ bool GraphUtils::checkForFinite(Node* source, Node* start)
     QVector<Node*> todo{start};
     while (!todo.isEmpty()) {
         Node* node = todo.takeLast();
-        QVector<Port*> ports = node->dataPorts();
-        ports += node->parameterPorts();
-        for (const Port* port : qAsConst(ports)) {
-            if (port->isInput())
-                continue;
-            for (const Port* far : port->connections()) {
-                Node* next = far ? far->node() : nullptr;
-                if (!next)
+        // The node's own port lists, shared rather than joined into a new
+        // one: data inputs, data outputs, then parameter ports.
+        for (const QVector<Port*>& ports : {node->dataInputPorts(), node->dataOutputPorts(), node->parameterPorts()}) {
+            for (const Port* port : ports) {
+                if (port->isInput())
                     continue;
-                if (next == source)
-                    return false;
-                if (!seen.contains(next)) {
-                    seen.insert(next);
-                    todo.append(next);
+                for (const Port* far : port->connections()) {
+                    Node* next = far ? far->node() : nullptr;
+                    if (!next)
+                        continue;
+                    if (next == source)
+                        return false;
+                    if (!seen.contains(next)) {
+                        seen.insert(next);
+                        todo.append(next);
+                    }
                 }
             }
         }

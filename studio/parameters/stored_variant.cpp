@@ -147,16 +147,11 @@ bool readStoredVariant(QDataStream& stream, QVariant& value)
         type = int(typeId);
     }
 
-    QVariant read;
-    if (isNull) {
-        read = QVariant(type, nullptr);
-    } else {
-        void* made = QMetaType::create(type);
-        if (!made)
-            return refuseStoredVariant(stream, value);
-        read = QVariant(type, made);
-        QMetaType::destroy(type, made);
-    }
+    // The value is made in place, default-constructed, and read into: a
+    // value made on the heap first and copied in costs an allocation per
+    // field. A kind that cannot be made leaves the variant invalid.
+    Q_UNUSED(isNull)
+    QVariant read(type, nullptr);
     if (!read.isValid() || !QMetaType::load(stream, type, read.data()) || stream.status() != QDataStream::Ok)
         return refuseStoredVariant(stream, value);
     value = read;

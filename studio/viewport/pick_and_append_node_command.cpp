@@ -73,7 +73,12 @@ QList<T> pickDownstreamFirst(const QList<T>& items, const std::function<bool(con
 
 bool pickIsDownstreamOf(Node* x, Node* y)
 {
-    return x && y && x != y && !GraphUtils::checkForFinite(x, y);
+    if (!x || !y || x == y)
+        return false;
+    // The graph's own loop test reads the answer off its member order when
+    // it can; a node outside a graph is walked in full.
+    Graph* graph = y->graph();
+    return graph ? graph->linkClosesLoop(x, y) : !GraphUtils::checkForFinite(x, y);
 }
 
 bool pickRendersVector(Node* node)

@@ -470,7 +470,7 @@ void DiagramTool::connectPorts(Port* from, Port* to, WireItem* oldWire)
     Port* out = from && from->isInput() ? to : from;
     Port* in = from && from->isInput() ? from : to;
     const bool linkFits = from && to && from->canConnect(to) && out && in && out->node() && in->node()
-                          && GraphUtils::checkForFinite(out->node(), in->node());
+                          && !g->linkClosesLoop(out->node(), in->node());
     UndoManager* undo = UndoManager::current();
     QList<Port*> recorded;
     auto record = [&](Port* port) {
