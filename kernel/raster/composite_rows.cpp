@@ -53,6 +53,17 @@ void srcOverTail16(std::uint16_t* d, const std::uint16_t* s, unsigned len, unsig
 
 #ifdef KREL_COMPOSITE_ROWS_X86
 
+// Asks for the source and destination a little way ahead. Whole rasters
+// are far larger than the caches and each row walks two streams at once;
+// without the hint the loads wait on memory at about half the rate a copy
+// reaches. A hint past the end of a buffer is harmless.
+inline void prefetchAhead(const void* s, const void* d)
+{
+    constexpr std::size_t Ahead = 2048;
+    _mm_prefetch(static_cast<const char*>(s) + Ahead, _MM_HINT_T0);
+    _mm_prefetch(static_cast<const char*>(d) + Ahead, _MM_HINT_T0);
+}
+
 // Source over on two 16-bit pixels in 32-bit lanes, in the operator's
 // arithmetic: every product of two channels and its rounding term stays
 // below 2^32. Results are cut to 16 bits as the operator's store cuts them.
@@ -83,6 +94,7 @@ __attribute__((target("avx2"))) void srcOver16Avx2(std::uint16_t* d, const std::
     const __m256i alphaLanes = _mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1);
     unsigned i = 0;
     for (; i + 4 <= len; i += 4) {
+        prefetchAhead(s + 4 * std::size_t(i), d + 4 * std::size_t(i));
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * std::size_t(i)));
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(sv, zero)) == -1)
             continue;
@@ -130,6 +142,7 @@ void srcOverSse2(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned 
     const __m128i alphaLanes = _mm_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1);
     unsigned i = 0;
     for (; i + 4 <= len; i += 4) {
+        prefetchAhead(s + 4 * std::size_t(i), d + 4 * std::size_t(i));
         const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * std::size_t(i)));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(sv, zero)) == 0xFFFF)
             continue; // transparent: nothing changes
@@ -173,6 +186,7 @@ __attribute__((target("avx2"))) void srcOverAvx2(std::uint8_t* d, const std::uin
     const __m256i alphaLanes = _mm256_setr_epi16(0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1, 0, 0, 0, -1);
     unsigned i = 0;
     for (; i + 8 <= len; i += 8) {
+        prefetchAhead(s + 4 * std::size_t(i), d + 4 * std::size_t(i));
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * std::size_t(i)));
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(sv, zero)) == -1)
             continue;
@@ -332,6 +346,7 @@ void lanesSse2(std::uint8_t* d, const std::uint8_t* s, unsigned len, unsigned co
     const __m128i coverv = _mm_set1_epi16(short(cover));
     unsigned i = 0;
     for (; i + 4 <= len; i += 4) {
+        prefetchAhead(s + 4 * std::size_t(i), d + 4 * std::size_t(i));
         const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * std::size_t(i)));
         if (_mm_movemask_epi8(_mm_cmpeq_epi8(sv, zero)) == 0xFFFF)
             continue;
@@ -354,6 +369,7 @@ __attribute__((target("avx2"))) void lanesAvx2(std::uint8_t* d, const std::uint8
     const __m256i coverv = _mm256_set1_epi16(short(cover));
     unsigned i = 0;
     for (; i + 8 <= len; i += 8) {
+        prefetchAhead(s + 4 * std::size_t(i), d + 4 * std::size_t(i));
         const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * std::size_t(i)));
         if (_mm256_movemask_epi8(_mm256_cmpeq_epi8(sv, zero)) == -1)
             continue;
@@ -513,6 +529,7 @@ __attribute__((target("avx2"))) unsigned separableAvx2(V* d, const V* s, unsigne
     const __m256i alphaLanes = _mm256_setr_epi32(0, 0, 0, -1, 0, 0, 0, -1);
     unsigned i = 0;
     for (; i + 2 <= len; i += 2) {
+        prefetchAhead(s + 4 * std::size_t(i), d + 4 * std::size_t(i));
         __m256i sv = loadPair(s + 4 * std::size_t(i));
         if (_mm256_testz_si256(sv, sv))
             continue; // transparent: nothing changes
