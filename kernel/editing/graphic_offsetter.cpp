@@ -226,12 +226,7 @@ void cutPiecesInOnePass(Graphic& g, const std::vector<SpanCuts>& spans)
     std::vector<point_d> made;
     bool shifted = false;
 
-    struct CutSpan {
-        std::size_t segment;
-        std::size_t position;
-        std::vector<Span> pieces;
-    };
-    std::vector<CutSpan> cutSpans;
+    std::vector<Graphic::CutSpanPieces> cutSpans;
     cutSpans.reserve(spans.size());
     std::size_t below = g.segments.size();
     for (const SpanCuts& span : spans) {
@@ -240,7 +235,8 @@ void cutPiecesInOnePass(Graphic& g, const std::vector<SpanCuts>& spans)
         if (below == 0 || !g.segments[below - 1].containsSpanIndex(span.number))
             continue;
         const Segment& seg = g.segments[below - 1];
-        CutSpan cut {below - 1, span.number - seg.startIndex(), {seg.spans[span.number - seg.startIndex()]}};
+        const std::size_t position = span.number - seg.startIndex();
+        Graphic::CutSpanPieces cut {below - 1, position, {seg.spans[position]}};
         std::vector<Span>& pieces = cut.pieces;
         for (const PieceCut& c : span.cuts) {
             const std::uint32_t node = p0 + std::uint32_t(made.size());
@@ -271,71 +267,9 @@ void cutPiecesInOnePass(Graphic& g, const std::vector<SpanCuts>& spans)
     if (made.empty())
         return;
 
-    std::vector<std::uint32_t> number(next.size(), NoIndex);
-    std::vector<point_d> ordered;
-    ordered.reserve(next.size());
-    for (std::uint32_t n = head; n != NoIndex; n = next[n]) {
-        number[n] = std::uint32_t(ordered.size());
-        ordered.push_back(n < p0 ? g.points[n] : made[n - p0]);
-    }
-
-    // Cut spans were met from the highest number down. A cut moves the
-    // positions of the spans after it in its segment by one.
-    std::reverse(cutSpans.begin(), cutSpans.end());
-    std::vector<bool> segmentCut(g.segments.size(), false);
-    for (std::size_t c = 0; c < cutSpans.size();) {
-        const std::size_t si = cutSpans[c].segment;
-        segmentCut[si] = true;
-        Segment& segment = g.segments[si];
-        std::size_t added = 0;
-        for (std::size_t d = c; d < cutSpans.size() && cutSpans[d].segment == si; ++d)
-            added += cutSpans[d].pieces.size() - 1;
-        std::vector<Span> list;
-        list.reserve(segment.spans.size() + added);
-        std::uint32_t before = 0;
-        for (std::size_t p = 0; p < segment.spans.size(); ++p) {
-            if (c < cutSpans.size() && cutSpans[c].segment == si && cutSpans[c].position == p) {
-                for (Span& piece : cutSpans[c].pieces) {
-                    piece.index += before;
-                    list.push_back(piece);
-                }
-                before += std::uint32_t(cutSpans[c].pieces.size() - 1);
-                ++c;
-            } else {
-                list.push_back(segment.spans[p]);
-                list.back().index += before;
-            }
-        }
-        segment.spans.swap(list);
-    }
-
-    auto renumber = [&number](std::uint32_t& v) {
-        if (v < number.size())
-            v = number[v];
-    };
-    for (std::size_t i = 0; i < g.segments.size(); ++i) {
-        Segment& s = g.segments[i];
-        if (!segmentCut[i] && !shifted)
-            continue;
-        for (Span& sp : s.spans) {
-            renumber(sp.startPoint);
-            renumber(sp.endPoint);
-        }
-        if (segmentCut[i]) {
-            s.findLimits();
-        } else {
-            if (s.lowestPoint != NoIndex)
-                renumber(s.lowestPoint);
-            if (!(s.highestPoint == 0 && s.lowestPoint == NoIndex))
-                renumber(s.highestPoint);
-        }
-    }
-    g.points = std::move(ordered);
-    if (shifted) {
-        // As inserting a point does.
-        g.temporaryHandles().clear();
-        g.setActivePointIndex(NoIndex);
-    }
+    // A cut moves the positions of the spans after it in its segment by
+    // one; the pieces carry their own.
+    g.placeCutPieces(head, next, made, cutSpans, shifted);
 }
 
 // Moves the mask's indices for the spans cut off each listed span, as

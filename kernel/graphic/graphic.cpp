@@ -677,13 +677,9 @@ std::vector<std::uint32_t> Graphic::insertPointsInSpans(const std::vector<SpanCu
     std::vector<point_d> made(cuts.size());
     bool shifted = false;
 
-    // The pieces each cut span becomes, by segment and position.
-    struct CutSpan {
-        std::size_t segment;
-        std::size_t position;
-        std::vector<Span> pieces; // the first part, then the rest in order
-    };
-    std::vector<CutSpan> cutSpans;
+    // The pieces each cut span becomes, by segment and position: the first
+    // part, then the rest in order.
+    std::vector<CutSpanPieces> cutSpans;
     for (std::size_t i = 0; i < cuts.size();) {
         const std::uint32_t k = cuts[i].span;
         std::size_t end = i + 1;
@@ -716,50 +712,60 @@ std::vector<std::uint32_t> Graphic::insertPointsInSpans(const std::vector<SpanCu
             seconds.push_back(second);
             result[c] = node;
         }
-        CutSpan piece {si, position, {}};
+        CutSpanPieces piece {si, position, {}};
         piece.pieces.reserve(seconds.size() + 1);
         piece.pieces.push_back(first);
         piece.pieces.insert(piece.pieces.end(), seconds.rbegin(), seconds.rend());
+        for (std::size_t j = 1; j < piece.pieces.size(); ++j)
+            piece.pieces[j].index = first.index + std::uint32_t(j);
         cutSpans.push_back(std::move(piece));
         i = end;
     }
     if (cutSpans.empty())
         return result;
 
-    std::vector<std::uint32_t> number(nodes, NoIndex);
-    std::vector<point_d> ordered;
-    ordered.reserve(nodes);
-    for (std::size_t n = next[head]; n != NoIndex; n = next[n]) {
-        number[n] = std::uint32_t(ordered.size());
-        ordered.push_back(n < P0 ? points[n] : made[n - P0]);
-    }
+    const std::vector<std::uint32_t> number = placeCutPieces(next[head], next, made, cutSpans, shifted);
     for (std::uint32_t& r : result)
         if (r != NoIndex)
             r = number[r];
+    reindexSpans();
+    return result;
+}
+
+std::vector<std::uint32_t> Graphic::placeCutPieces(std::uint32_t first, const std::vector<std::uint32_t>& next,
+                                                   const std::vector<point_d>& made,
+                                                   std::vector<CutSpanPieces>& cuts, bool shifted)
+{
+    const std::size_t existing = points.size();
+    std::vector<std::uint32_t> number(existing + made.size(), NoIndex);
+    std::vector<point_d> ordered;
+    ordered.reserve(number.size());
+    for (std::size_t n = first; n != NoIndex; n = next[n]) {
+        number[n] = std::uint32_t(ordered.size());
+        ordered.push_back(n < existing ? points[n] : made[n - existing]);
+    }
 
     // Cut spans were met from the highest number down.
-    std::reverse(cutSpans.begin(), cutSpans.end());
+    std::reverse(cuts.begin(), cuts.end());
     std::vector<bool> segmentCut(segments.size(), false);
-    for (std::size_t c = 0; c < cutSpans.size();) {
-        const std::size_t si = cutSpans[c].segment;
+    for (std::size_t c = 0; c < cuts.size();) {
+        const std::size_t si = cuts[c].segment;
         segmentCut[si] = true;
         Segment& segment = segments[si];
         std::size_t added = 0;
-        for (std::size_t d = c; d < cutSpans.size() && cutSpans[d].segment == si; ++d)
-            added += cutSpans[d].pieces.size() - 1;
+        for (std::size_t d = c; d < cuts.size() && cuts[d].segment == si; ++d)
+            added += cuts[d].pieces.size() - 1;
         std::vector<Span> spans = spare_lists::take<Span>();
         spare_lists::reserveAtLeast(spans, segment.spans.size() + added);
         // Each cut renumbers the spans after it by one.
         std::uint32_t before = 0;
         for (std::size_t p = 0; p < segment.spans.size(); ++p) {
-            if (c < cutSpans.size() && cutSpans[c].segment == si && cutSpans[c].position == p) {
-                std::vector<Span>& pieces = cutSpans[c].pieces;
-                const std::uint32_t base = pieces.front().index;
-                for (std::size_t j = 0; j < pieces.size(); ++j) {
-                    pieces[j].index = base + std::uint32_t(j) + before;
-                    spans.push_back(pieces[j]);
+            if (c < cuts.size() && cuts[c].segment == si && cuts[c].position == p) {
+                for (Span& piece : cuts[c].pieces) {
+                    piece.index += before;
+                    spans.push_back(piece);
                 }
-                before += std::uint32_t(pieces.size() - 1);
+                before += std::uint32_t(cuts[c].pieces.size() - 1);
                 ++c;
             } else {
                 spans.push_back(segment.spans[p]);
@@ -796,8 +802,7 @@ std::vector<std::uint32_t> Graphic::insertPointsInSpans(const std::vector<SpanCu
         m_temporaryHandles.clear();
         m_activePointIndex = NoIndex;
     }
-    reindexSpans();
-    return result;
+    return number;
 }
 
 void Graphic::replacePoints(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs)

@@ -229,6 +229,25 @@ public:
         double t = 0.0;
     };
     std::vector<std::uint32_t> insertPointsInSpans(const std::vector<SpanCut>& cuts);
+    // The second half of a batch of cuts worked out apart from the graphic:
+    // each cut span is replaced by its pieces, numbered from the span's own
+    // position up (the spans after it in its segment move along), and the
+    // points take their final order. `next` links the points in that order
+    // from `first`: nodes below the point count are the points there now,
+    // node count + i is made[i]. `cuts` lists the cut spans by falling span
+    // number. `shifted` says a point went between others, which clears the
+    // temporary handles and the active point as inserting one does. Limits
+    // of cut segments are found again; graphic-wide span numbers are left
+    // to the caller. Returns each node's new number (NoIndex for nodes not
+    // listed).
+    struct CutSpanPieces {
+        std::size_t segment = 0;
+        std::size_t position = 0;
+        std::vector<Span> pieces;
+    };
+    std::vector<std::uint32_t> placeCutPieces(std::uint32_t first, const std::vector<std::uint32_t>& next,
+                                              const std::vector<point_d>& made, std::vector<CutSpanPieces>& cuts,
+                                              bool shifted);
     // The same as `replacePoint(old, new)` for each pair in order, in one
     // pass over the spans where that is sure to give the same graphic.
     void replacePoints(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs);
