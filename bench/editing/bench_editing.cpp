@@ -116,9 +116,13 @@ void extrudeOutline(benchmark::State& state)
     const Graphic source = polygon(corners);
     GraphicMask mask(SpanComponent);
     mask.maskMode = GraphicMask::CustomMask;
+    // Built block by block: selecting the spans one at a time costs more
+    // than the extrusion.
     ComponentMask& spans = mask.maskForGraphic(source);
     for (int i = 0; i < corners; i += 2)
-        spans.setRange(unsigned(i), unsigned(i), true);
+        spans.blocks.emplace_back(unsigned(i), unsigned(i));
+    spans.lowerBound = 0;
+    spans.upperBound = unsigned(corners - 1);
     for (auto _ : state) {
         state.PauseTiming();
         Graphic g = source;

@@ -510,9 +510,20 @@ GraphicMask GraphicExtruder::extrudeSpans(GraphicMask& mask, Graphic* graphic, c
                 }
             }
             ComponentMask& r = result.maskForGraphic(g);
+            // The ranges rise and keep apart, so while they stay clear of the
+            // blocks already there, each is appended as setRange would place it.
+            const bool empty = r.blocks.empty();
             std::uint64_t k = 1;
             for (const ComponentMask::MaskBlock& b : spanMask.blocks) {
-                r.setRange(saturatedAdd(b.first, 2 * k - 1), saturatedAdd(b.last, 2 * k - 1), true);
+                const std::uint32_t first = saturatedAdd(b.first, 2 * k - 1);
+                const std::uint32_t last = saturatedAdd(b.last, 2 * k - 1);
+                if (empty && first <= last && (r.blocks.empty() || std::uint64_t(r.blocks.back().last) + 1 < first)) {
+                    r.blocks.emplace_back(first, last);
+                    r.lowerBound = std::min(r.lowerBound, first);
+                    r.upperBound = std::max(r.upperBound, last);
+                } else {
+                    r.setRange(first, last, true);
+                }
                 ++k;
             }
         }
