@@ -396,4 +396,27 @@ TEST(SegmentTrimmerReference, EndsCountedEarlierPastTheList)
     }
 }
 
+// Runs whose spans do not all start where the span before ends: a point
+// that only such a span starts at is not counted as used, and dropping it
+// takes the span along, so the unused points go one at a time.
+TEST(SegmentTrimmerReference, BrokenRuns)
+{
+    std::mt19937 rng(2026121604);
+    for (int round = 0; round < 150; ++round) {
+        TrimCase c = randomCase(rng, 4, 9);
+        Graphic& g = c.graphic;
+        for (Segment& s : g.segments) {
+            if (s.spans.size() < 2 || rng() % 2)
+                continue;
+            const std::size_t k = 1 + rng() % (s.spans.size() - 1);
+            s.spans[k].startPoint = g.addPoint(point_d(double(rng() % 50), double(rng() % 50)));
+            s.findLimits();
+        }
+        g.recalculate();
+        expectSameTrim(c, round);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 } // namespace segment_trimmer_reference_test
