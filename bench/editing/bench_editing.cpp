@@ -108,7 +108,9 @@ void chamferPolygonArcs(benchmark::State& state)
 BENCHMARK(chamferPolygonArcs)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Every other span of the outline selected, so that every run is split off
-// at both ends. Arguments: spans, keep the source.
+// at both ends. Arguments: spans, keep the source. Keeping the source still
+// splits the outline at the run ends one run at a time, which grows with the
+// square of the size: those rows stop at 3000 spans for the smoke run's sake.
 void extrudeOutline(benchmark::State& state)
 {
     const int corners = int(state.range(0));
@@ -139,7 +141,7 @@ BENCHMARK(extrudeOutline)
     ->Args({10000, 0})
     ->Args({100000, 0})
     ->Args({1000, 1})
-    ->Args({10000, 1})
+    ->Args({3000, 1})
     ->Unit(benchmark::kMillisecond);
 
 // Open polylines of four straight spans each, their points numbered along
@@ -162,7 +164,8 @@ Graphic polylines(int count)
 
 // Arguments: segments, the window in percent of each segment's length
 // (10: cuts inside the end spans; 30: cuts in the second and third spans,
-// so that the points of the cut parts are removed as well).
+// so that the points of the cut parts are removed as well, one at a time,
+// which grows with the square of the size: those rows stop at 3000).
 void trimPolylines(benchmark::State& state)
 {
     const int count = int(state.range(0));
@@ -186,7 +189,7 @@ BENCHMARK(trimPolylines)
     ->Args({10000, 10})
     ->Args({100000, 10})
     ->Args({1000, 30})
-    ->Args({10000, 30})
+    ->Args({3000, 30})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace bench_editing
