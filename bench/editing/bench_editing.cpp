@@ -1,8 +1,12 @@
 // Offsetting and chamfering a closed polygon of many corners, every span or
-// corner selected: the cost a node pays on a large outline.
+// corner selected: the cost a node pays on a large outline. Extruding every
+// other span of such an outline and trimming many open polylines, at sizes
+// growing tenfold, so that the cost growth can be read off directly.
 
 #include "kernel/editing/graphic_chamfer.h"
+#include "kernel/editing/graphic_extruder.h"
 #include "kernel/editing/graphic_offsetter.h"
+#include "kernel/editing/segment_trimmer.h"
 #include "kernel/graphic/graphic.h"
 
 #include <benchmark/benchmark.h>
@@ -153,5 +157,90 @@ void chamferPolygonArcs(benchmark::State& state)
     chamferPolygonShaped(state, false, GraphicChamfer::Arc);
 }
 BENCHMARK(chamferPolygonArcs)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Every other span of the outline selected, so that every run is split off
+// at both ends. Arguments: spans, keep the source. Keeping the source still
+// splits the outline at the run ends one run at a time, which grows with the
+// square of the size: those rows stop at 3000 spans for the smoke run's sake.
+void extrudeOutline(benchmark::State& state)
+{
+    const int corners = int(state.range(0));
+    const bool keep = state.range(1) != 0;
+    const Graphic source = polygon(corners);
+    GraphicMask mask(SpanComponent);
+    mask.maskMode = GraphicMask::CustomMask;
+    // Built block by block: selecting the spans one at a time costs more
+    // than the extrusion.
+    ComponentMask& spans = mask.maskForGraphic(source);
+    for (int i = 0; i < corners; i += 2)
+        spans.blocks.emplace_back(unsigned(i), unsigned(i));
+    spans.lowerBound = 0;
+    spans.upperBound = unsigned(corners - 1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Graphic g = source;
+        GraphicMask m = mask;
+        state.ResumeTiming();
+        GraphicExtruder e;
+        GraphicMask result = e.extrudeSpansAlongNormal(m, &g, 5.0, keep, true);
+        benchmark::DoNotOptimize(result.masks.data());
+    }
+    state.SetItemsProcessed(state.iterations() * corners);
+}
+BENCHMARK(extrudeOutline)
+    ->Args({1000, 0})
+    ->Args({10000, 0})
+    ->Args({100000, 0})
+    ->Args({1000, 1})
+    ->Args({3000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// Open polylines of four straight spans each, their points numbered along
+// them, all trimmed by one window.
+Graphic polylines(int count)
+{
+    Graphic g;
+    for (int i = 0; i < count; ++i) {
+        const unsigned base = unsigned(g.points.size());
+        for (int k = 0; k < 5; ++k)
+            g.addPoint(point_d(10.0 * k, 3.0 * i + (k % 2)));
+        std::vector<Span> spans;
+        for (unsigned k = 0; k < 4; ++k)
+            spans.emplace_back(k, base + k, base + k + 1, g.points[base + k], g.points[base + k + 1]);
+        g.createSegment(spans);
+    }
+    g.recalculate();
+    return g;
+}
+
+// Arguments: segments, the window in percent of each segment's length
+// (10: cuts inside the end spans; 30: cuts in the second and third spans,
+// so that the points of the cut parts are removed as well, one at a time,
+// which grows with the square of the size: those rows stop at 3000).
+void trimPolylines(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const double lo = double(state.range(1)) / 100.0;
+    const Graphic source = polylines(count);
+    std::vector<std::uint32_t> listed(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        listed[std::size_t(i)] = std::uint32_t(i);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Graphic g = source;
+        state.ResumeTiming();
+        SegmentTrimmer t(&g);
+        t.trimSegments(listed, lo, 1.0 - lo);
+        benchmark::DoNotOptimize(g.points.data());
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(trimPolylines)
+    ->Args({1000, 10})
+    ->Args({10000, 10})
+    ->Args({100000, 10})
+    ->Args({1000, 30})
+    ->Args({3000, 30})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace bench_editing

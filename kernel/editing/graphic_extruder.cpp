@@ -90,6 +90,230 @@ std::string temporaryName()
     return QUuid::createUuid().toString().toStdString();
 }
 
+// Detaches the run of every chunk as `GraphicExtruder::splitChunk` does,
+// chunk after chunk in list order, leaving the same graphic, but renumbering
+// points and spans once instead of after every split.
+//
+// Every split cuts a span at its start. A chunk's span numbers follow the
+// last piece of the span they named at first (an earlier cut at or below a
+// number moves it up by one), so each cut is told by that span's number in
+// the graphic as it was; its pieces are built once per segment at the end.
+// The new point goes right after the piece's start point when the two are
+// neighbours in the point order of the moment, else at the end of the list,
+// as the single split decides; that order is kept as a linked list.
+//
+// On return the chunk points carry their final indices. `stepIndex`, when
+// given, receives for every chunk point (chunk by chunk) the index it had
+// right after its own chunk was split, which is where the one-at-a-time
+// loop read its distance. False, with nothing changed, when the graphic is
+// not consistent enough for the single pass (span numbering that does not
+// run on from segment to segment, foreign segments, points or limits past
+// the point list); the caller then splits chunk by chunk.
+bool splitChunksAtOnce(Graphic& g, std::vector<Chunk>& chunks, std::vector<std::uint32_t>* stepIndex)
+{
+    const std::uint64_t P0 = g.points.size();
+    const std::uint64_t K = chunks.size();
+    if (P0 + 2 * K + 1 >= NoIndex)
+        return false;
+    std::vector<std::uint32_t> starts(g.segments.size());
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < g.segments.size(); ++i) {
+        const Segment& s = g.segments[i];
+        starts[i] = std::uint32_t(total);
+        if (s.startIndex() != total || s.graphic != &g)
+            return false;
+        if (s.lowestPoint != NoIndex && s.lowestPoint >= P0)
+            return false;
+        if (s.highestPoint >= P0 && !(s.highestPoint == 0 && s.lowestPoint == NoIndex))
+            return false;
+        for (const Span& sp : s.spans)
+            if (sp.startPoint >= P0 || sp.endPoint >= P0)
+                return false;
+        total += s.spans.size();
+    }
+    if (total + 2 * K >= NoIndex)
+        return false;
+    for (const Chunk& c : chunks)
+        for (const GraphicExtruder::ChunkPoint& cp : c.points)
+            if (cp.index >= P0)
+                return false;
+
+    auto segmentOf = [&](std::uint32_t number) {
+        return std::size_t(std::upper_bound(starts.begin(), starts.end(), number) - starts.begin()) - 1;
+    };
+
+    // Nodes below P0 are the points there now, node P0 + j the j-th new one.
+    const std::uint32_t head = std::uint32_t(P0 + 2 * K);
+    std::vector<std::uint32_t> next(std::size_t(head) + 1, NoIndex);
+    for (std::uint32_t i = 0; i + 1 < P0; ++i)
+        next[i] = i + 1;
+    next[head] = P0 ? 0 : NoIndex;
+    std::uint32_t tail = P0 ? std::uint32_t(P0 - 1) : head;
+    std::uint32_t made = 0;
+    bool shifted = false;
+
+    // The start node of the last piece of every cut span, by old number.
+    std::vector<std::uint32_t> lastStart(total, NoIndex);
+    auto startOfLast = [&](std::uint32_t number) {
+        if (lastStart[number] != NoIndex)
+            return lastStart[number];
+        const std::size_t si = segmentOf(number);
+        return g.segments[si].spans[number - starts[si]].startPoint;
+    };
+    struct Cut {
+        std::uint32_t span;
+        std::uint32_t node;
+    };
+    std::vector<Cut> cuts;
+    cuts.reserve(std::size_t(2 * K));
+    auto cutAt = [&](std::uint32_t number) {
+        const std::size_t si = segmentOf(number);
+        const std::uint32_t s = startOfLast(number);
+        const std::uint32_t e = g.segments[si].spans[number - starts[si]].endPoint;
+        const std::uint32_t node = std::uint32_t(P0) + made++;
+        if (next[s] == e) {
+            next[node] = next[s];
+            next[s] = node;
+            shifted = true;
+        } else {
+            next[tail] = node;
+            tail = node;
+        }
+        lastStart[number] = node;
+        cuts.push_back(Cut {number, node});
+        return node;
+    };
+
+    std::vector<std::uint32_t> madeAfter(std::size_t(K), 0);
+    for (std::size_t k = 0; k < K; ++k) {
+        Chunk& c = chunks[k];
+        if (!c.points.empty()) {
+            if (c.startSpan < total)
+                c.points.front().index = cutAt(c.startSpan);
+            // As in `splitChunk`: only a span continuing from the run's last point.
+            if (c.endSpan < total && startOfLast(c.endSpan) == c.points.back().index)
+                cutAt(c.endSpan);
+        }
+        madeAfter[k] = made;
+    }
+    if (made == 0) {
+        if (stepIndex)
+            for (const Chunk& c : chunks)
+                for (const GraphicExtruder::ChunkPoint& cp : c.points)
+                    stepIndex->push_back(cp.index);
+        return true;
+    }
+
+    // The pieces of the cut spans: every cut splits the last piece at its start.
+    std::stable_sort(cuts.begin(), cuts.end(), [](const Cut& a, const Cut& b) { return a.span < b.span; });
+    std::vector<point_d> madeAt(made);
+    std::vector<bool> segmentCut(g.segments.size(), false);
+    for (std::size_t c = 0; c < cuts.size();) {
+        const std::size_t si = segmentOf(cuts[c].span);
+        Segment& segment = g.segments[si];
+        segmentCut[si] = true;
+        std::size_t added = 0;
+        for (std::size_t d = c; d < cuts.size() && cuts[d].span - starts[si] < segment.spans.size(); ++d)
+            ++added;
+        std::vector<Span> spans;
+        spans.reserve(segment.spans.size() + added);
+        std::uint32_t before = 0; // cuts at earlier positions of the segment
+        for (std::size_t pos = 0; pos < segment.spans.size(); ++pos) {
+            const std::uint32_t number = starts[si] + std::uint32_t(pos);
+            if (c < cuts.size() && cuts[c].span == number) {
+                Span piece = segment.spans[pos];
+                const std::uint32_t base = piece.index;
+                const std::uint32_t e = piece.endPoint;
+                std::uint32_t j = 0;
+                for (; c < cuts.size() && cuts[c].span == number; ++c, ++j) {
+                    Span rest = piece.splitAtPercent(0.0, cuts[c].node, e);
+                    madeAt[cuts[c].node - P0] = rest.startPosition;
+                    piece.index = base + before + j;
+                    spans.push_back(piece);
+                    piece = rest;
+                }
+                piece.index = base + before + j;
+                spans.push_back(piece);
+                before += j;
+            } else {
+                spans.push_back(segment.spans[pos]);
+                spans.back().index += before;
+            }
+        }
+        segment.spans.swap(spans);
+    }
+
+    std::vector<std::uint32_t> number(std::size_t(P0) + made, NoIndex);
+    std::vector<point_d> ordered;
+    ordered.reserve(number.size());
+    for (std::uint32_t n = next[head]; n != NoIndex; n = next[n]) {
+        number[n] = std::uint32_t(ordered.size());
+        ordered.push_back(n < P0 ? g.points[n] : madeAt[n - P0]);
+    }
+    auto renumber = [&number](std::uint32_t& v) {
+        if (v < number.size())
+            v = number[v];
+    };
+    for (std::size_t i = 0; i < g.segments.size(); ++i) {
+        Segment& s = g.segments[i];
+        if (!segmentCut[i] && !shifted)
+            continue;
+        for (Span& sp : s.spans) {
+            renumber(sp.startPoint);
+            renumber(sp.endPoint);
+        }
+        if (segmentCut[i]) {
+            s.findLimits();
+        } else {
+            if (s.lowestPoint != NoIndex)
+                renumber(s.lowestPoint);
+            if (!(s.highestPoint == 0 && s.lowestPoint == NoIndex))
+                renumber(s.highestPoint);
+        }
+    }
+    g.points = std::move(ordered);
+    if (shifted) {
+        g.m_temporaryHandles.clear();
+        g.m_activePointIndex = NoIndex;
+    }
+    g.reindexSpans();
+
+    for (Chunk& c : chunks)
+        for (GraphicExtruder::ChunkPoint& cp : c.points)
+            cp.index = number[cp.index];
+    if (stepIndex) {
+        // Counts of the points present at each step, by final position: a
+        // point's index then is the number present before it.
+        const std::size_t N = number.size();
+        std::vector<std::uint32_t> tree(N + 1, 0);
+        for (std::uint32_t v = 0; v < P0; ++v)
+            tree[std::size_t(number[v]) + 1] = 1;
+        for (std::size_t i = 1; i <= N; ++i) {
+            const std::size_t up = i + (i & (~i + 1));
+            if (up <= N)
+                tree[up] += tree[i];
+        }
+        auto add = [&](std::size_t pos) {
+            for (std::size_t i = pos + 1; i <= N; i += i & (~i + 1))
+                ++tree[i];
+        };
+        auto countBefore = [&](std::size_t pos) {
+            std::uint32_t sum = 0;
+            for (std::size_t i = pos; i > 0; i -= i & (~i + 1))
+                sum += tree[i];
+            return sum;
+        };
+        std::uint32_t present = std::uint32_t(P0);
+        for (std::size_t k = 0; k < K; ++k) {
+            for (; present < P0 + madeAfter[k]; ++present)
+                add(number[present]);
+            for (const GraphicExtruder::ChunkPoint& cp : chunks[k].points)
+                stepIndex->push_back(countBefore(cp.index));
+        }
+    }
+    return true;
+}
+
 GraphicMask emptyResult(Component c)
 {
     GraphicMask m(c);
@@ -254,30 +478,52 @@ GraphicMask GraphicExtruder::extrudeSpans(GraphicMask& mask, Graphic* graphic, c
                 createSpans(c, &g, f, std::uint32_t(g.points.size()) - 1, r);
             }
         } else {
-            for (std::size_t k = 0; k < chunks.size(); ++k) {
-                splitChunk(chunks[k], &g, chunks);
-                ExtrudeChunk& c = chunks[k];
+            // Moves chunk point i, now at idx; `at` is the index its distance is read at.
+            auto move = [&](const ExtrudeChunk& c, std::size_t i, std::uint32_t idx, std::uint32_t at) {
+                if (idx >= g.points.size())
+                    return;
                 const std::size_t n = c.points.size();
-                for (std::size_t i = 0; i < n; ++i) {
-                    const std::uint32_t idx = c.points[i].index;
-                    if (idx >= g.points.size())
-                        continue;
-                    if (!variableName) {
-                        g.points[idx] = point_d(g.points[idx].x + offset.x, g.points[idx].y + offset.y);
-                    } else if (i == 0 || i == n - 1) {
-                        // The ends move by their own offset from where they are now.
-                        const point_d to = offsetPosition(c, i, dist.at(idx));
-                        g.points[idx] = point_d(g.points[idx].x + (to.x - c.points[i].position.x),
-                                                g.points[idx].y + (to.y - c.points[i].position.y));
-                    } else {
-                        g.points[idx] = offsetPosition(c, i, dist.at(idx));
-                    }
+                if (!variableName) {
+                    g.points[idx] = point_d(g.points[idx].x + offset.x, g.points[idx].y + offset.y);
+                } else if (i == 0 || i == n - 1) {
+                    // The ends move by their own offset from where they are now.
+                    const point_d to = offsetPosition(c, i, dist.at(at));
+                    g.points[idx] = point_d(g.points[idx].x + (to.x - c.points[i].position.x),
+                                            g.points[idx].y + (to.y - c.points[i].position.y));
+                } else {
+                    g.points[idx] = offsetPosition(c, i, dist.at(at));
+                }
+            };
+            std::vector<std::uint32_t> stepIndex;
+            if (splitChunksAtOnce(g, chunks, variableName ? &stepIndex : nullptr)) {
+                // Splits never read the points, so the runs move after all of them.
+                std::size_t step = 0;
+                for (const ExtrudeChunk& c : chunks)
+                    for (std::size_t i = 0; i < c.points.size(); ++i, ++step)
+                        move(c, i, c.points[i].index, variableName ? stepIndex[step] : 0);
+            } else {
+                for (std::size_t k = 0; k < chunks.size(); ++k) {
+                    splitChunk(chunks[k], &g, chunks);
+                    const ExtrudeChunk& c = chunks[k];
+                    for (std::size_t i = 0; i < c.points.size(); ++i)
+                        move(c, i, c.points[i].index, c.points[i].index);
                 }
             }
             ComponentMask& r = result.maskForGraphic(g);
+            // The ranges rise and keep apart, so while they stay clear of the
+            // blocks already there, each is appended as setRange would place it.
+            const bool empty = r.blocks.empty();
             std::uint64_t k = 1;
             for (const ComponentMask::MaskBlock& b : spanMask.blocks) {
-                r.setRange(saturatedAdd(b.first, 2 * k - 1), saturatedAdd(b.last, 2 * k - 1), true);
+                const std::uint32_t first = saturatedAdd(b.first, 2 * k - 1);
+                const std::uint32_t last = saturatedAdd(b.last, 2 * k - 1);
+                if (empty && first <= last && (r.blocks.empty() || std::uint64_t(r.blocks.back().last) + 1 < first)) {
+                    r.blocks.emplace_back(first, last);
+                    r.lowerBound = std::min(r.lowerBound, first);
+                    r.upperBound = std::max(r.upperBound, last);
+                } else {
+                    r.setRange(first, last, true);
+                }
                 ++k;
             }
         }

@@ -5,8 +5,44 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace krel {
+
+// A trim cuts spans one after another, and a cut between neighbouring points
+// puts its new point between them, which moves every later point index of
+// the graphic, the ends and the points waiting for removal. During a trim
+// the new points are given lasting numbers instead (P0 + j for the j-th,
+// P0 being the point count at the start; the points there keep theirs) and
+// the point order is kept as a linked list, so that the graphic is numbered
+// once at the end, exactly as the cuts one at a time would have left it.
+struct SegmentTrimmer::Batch {
+    std::uint32_t base = 0;
+    std::vector<std::uint32_t> next; // by node; NoIndex ends the list
+    std::uint32_t head = NoIndex;
+    std::uint32_t tail = NoIndex;
+    std::vector<point_d> made;
+    bool shifted = false; // a point went between two others
+    // Segments cut, and the points of spans dropped since their last cut:
+    // a cut measures a segment's point limits, dropping a span does not.
+    std::vector<bool> cut;
+    std::vector<std::vector<std::uint32_t>> dropped;
+    // The last cut: its span's start and whether the point went after it.
+    std::uint32_t cutStart = NoIndex;
+    bool cutBetween = false;
+    // Ends counted during the batch, replayed when the order is known. An
+    // end is counted with the segment's first point numbered after the cut
+    // and then moved up with the ends counted before, so it names the first
+    // point itself when that lies before the new point, else the point
+    // after it (or the place past the list) as it was then.
+    struct EndCount {
+        std::uint32_t first;
+        std::uint32_t after; // NoIndex: past the list
+        std::uint32_t cutStart;
+        bool cutBetween;
+    };
+    std::vector<EndCount> endCounts;
+};
 
 namespace {
 
@@ -21,10 +57,65 @@ std::vector<unsigned int> sortedUnique(const std::vector<std::uint32_t>& list, s
     return out;
 }
 
+// `graphic.removeUnusedPoints()` in one pass. Removing a point no span
+// names only moves the higher indices down, so the indices of spans and
+// limits drop by the number of removed points below them and the graphic is
+// renumbered once. A span that starts at a point counted unused (the count
+// looks at the first point of each segment and the ends of its spans) would
+// be removed with it; such a graphic goes the plain way.
+void removeUnusedPointsAtOnce(Graphic& g)
+{
+    const std::size_t count = g.points.size();
+    std::vector<bool> used(count, false);
+    for (const Segment& s : g.segments) {
+        if (s.spans.empty())
+            continue;
+        if (s.first().startPoint < count)
+            used[s.first().startPoint] = true;
+        for (const Span& sp : s.spans)
+            if (sp.endPoint < count)
+                used[sp.endPoint] = true;
+    }
+    for (const Segment& s : g.segments)
+        for (const Span& sp : s.spans)
+            if (sp.startPoint < count && !used[sp.startPoint]) {
+                g.removeUnusedPoints();
+                return;
+            }
+    // below[i]: removed points under index i; indices past the list drop by all.
+    std::vector<std::uint32_t> below(count + 1, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        below[i + 1] = below[i] + (used[i] ? 0 : 1);
+    const std::uint32_t removed = below[count];
+    if (removed == 0)
+        return;
+    auto lower = [&](std::uint32_t& v) { v -= v < count ? below[v] : removed; };
+    for (Segment& s : g.segments) {
+        for (Span& sp : s.spans) {
+            lower(sp.startPoint);
+            lower(sp.endPoint);
+        }
+        if (s.lowestPoint != NoIndex)
+            lower(s.lowestPoint);
+        lower(s.highestPoint);
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if (used[i])
+            g.points[kept++] = g.points[i];
+    g.points.resize(kept);
+    g.reindexSpans();
+}
+
 } // namespace
 
 void SegmentTrimmer::addEnd(std::uint32_t point)
 {
+    if (m_batch) {
+        Batch& b = *m_batch;
+        b.endCounts.push_back(Batch::EndCount {point, b.next[point], b.cutStart, b.cutBetween});
+        return;
+    }
     for (End& e : m_ends) {
         if (e.point == point) {
             ++e.count;
@@ -43,10 +134,180 @@ void SegmentTrimmer::incrementEnds(std::uint32_t index)
 
 void SegmentTrimmer::afterInsert(std::uint32_t point)
 {
+    if (m_batch)
+        return; // lasting numbers: nothing moves until the batch ends
     for (std::uint32_t& i : m_removal)
         if (i >= point)
             ++i;
     incrementEnds(point);
+}
+
+// `s.insertPoint(s.spans[position], t)`; during a batch the new point gets
+// its lasting number and goes into the linked list where the graphic would
+// have put it: after the span's start when that is the end's neighbour,
+// else at the end.
+std::uint32_t SegmentTrimmer::insertPoint(Segment& s, std::size_t position, double t)
+{
+    if (!m_batch)
+        return s.insertPoint(s.spans[position], t);
+    Batch& b = *m_batch;
+    const std::uint32_t a = s.spans[position].startPoint;
+    const std::uint32_t e = s.spans[position].endPoint;
+    const std::uint32_t node = b.base + std::uint32_t(b.made.size());
+    const Span second = s.spans[position].splitAtPercent(t, node, e);
+    b.made.push_back(second.startPosition);
+    b.next.push_back(NoIndex);
+    b.cutStart = a;
+    b.cutBetween = b.next[a] == e;
+    if (b.cutBetween) {
+        b.next[node] = b.next[a];
+        b.next[a] = node;
+        b.shifted = true;
+    } else {
+        if (b.tail == NoIndex)
+            b.head = node;
+        else
+            b.next[b.tail] = node;
+        b.tail = node;
+    }
+    s.spans.insert(s.spans.begin() + std::ptrdiff_t(position) + 1, second);
+    for (std::size_t i = position + 2; i < s.spans.size(); ++i)
+        s.spans[i].index += 1;
+    const std::size_t si = std::size_t(&s - m_graphic->segments.data());
+    b.cut[si] = true;
+    b.dropped[si].clear();
+    return node;
+}
+
+void SegmentTrimmer::dropFront(Segment& s)
+{
+    if (m_batch && !s.spans.empty()) {
+        std::vector<std::uint32_t>& d = m_batch->dropped[std::size_t(&s - m_graphic->segments.data())];
+        d.push_back(s.spans.front().startPoint);
+        d.push_back(s.spans.front().endPoint);
+    }
+    s.trimFront();
+}
+
+void SegmentTrimmer::dropRear(Segment& s)
+{
+    if (m_batch && !s.spans.empty()) {
+        std::vector<std::uint32_t>& d = m_batch->dropped[std::size_t(&s - m_graphic->segments.data())];
+        d.push_back(s.spans.back().startPoint);
+        d.push_back(s.spans.back().endPoint);
+    }
+    s.trimRear();
+}
+
+// A batch needs every span and limit to name a point there now and every
+// segment to belong to the graphic; otherwise the trim cuts one at a time.
+bool SegmentTrimmer::beginBatch(Batch& b)
+{
+    const std::uint64_t P0 = m_graphic->points.size();
+    if (P0 + 2 * std::uint64_t(m_graphic->segments.size()) + 1 >= NoIndex)
+        return false;
+    for (const Segment& s : m_graphic->segments) {
+        if (s.graphic != m_graphic)
+            return false;
+        if (s.lowestPoint != NoIndex && s.lowestPoint >= P0)
+            return false;
+        if (s.highestPoint >= P0 && !(s.highestPoint == 0 && s.lowestPoint == NoIndex))
+            return false;
+        for (const Span& sp : s.spans)
+            if (sp.startPoint >= P0 || sp.endPoint >= P0)
+                return false;
+    }
+    // An end counted earlier so near the top of the range that the new
+    // points would wrap it around is left to the plain cuts.
+    for (const End& e : m_ends)
+        if (e.point >= NoIndex - 2 * std::uint64_t(m_graphic->segments.size()) - 1)
+            return false;
+    b.base = std::uint32_t(P0);
+    b.next.resize(std::size_t(P0));
+    for (std::uint32_t i = 0; i < P0; ++i)
+        b.next[i] = i + 1 < P0 ? i + 1 : NoIndex;
+    b.head = P0 ? 0 : NoIndex;
+    b.tail = P0 ? std::uint32_t(P0 - 1) : NoIndex;
+    b.cut.assign(m_graphic->segments.size(), false);
+    b.dropped.assign(m_graphic->segments.size(), {});
+    m_batch = &b;
+    return true;
+}
+
+void SegmentTrimmer::finishBatch()
+{
+    Batch& b = *m_batch;
+    m_batch = nullptr;
+    if (b.made.empty())
+        return;
+    Graphic& g = *m_graphic;
+    std::vector<std::uint32_t> number(b.next.size(), NoIndex);
+    std::vector<point_d> ordered;
+    ordered.reserve(number.size());
+    for (std::uint32_t n = b.head; n != NoIndex; n = b.next[n]) {
+        number[n] = std::uint32_t(ordered.size());
+        ordered.push_back(n < b.base ? g.points[n] : b.made[n - b.base]);
+    }
+    auto renumber = [&number](std::uint32_t& v) {
+        if (v < number.size())
+            v = number[v];
+    };
+    for (std::size_t i = 0; i < g.segments.size(); ++i) {
+        Segment& s = g.segments[i];
+        if (!b.cut[i] && !b.shifted)
+            continue;
+        for (Span& sp : s.spans) {
+            renumber(sp.startPoint);
+            renumber(sp.endPoint);
+        }
+        if (b.cut[i]) {
+            s.findLimits();
+            for (std::uint32_t v : b.dropped[i]) {
+                renumber(v);
+                s.lowestPoint = std::min(s.lowestPoint, v);
+                s.highestPoint = std::max(s.highestPoint, v);
+            }
+        } else {
+            if (s.lowestPoint != NoIndex)
+                renumber(s.lowestPoint);
+            if (!(s.highestPoint == 0 && s.lowestPoint == NoIndex))
+                renumber(s.highestPoint);
+        }
+    }
+    for (std::uint32_t& v : m_removal)
+        renumber(v);
+
+    // Ends name a point (its node) or a place at or past the end of the
+    // list, which moves up with every new point (past + its distance).
+    const std::uint64_t past = std::uint64_t(1) << 32;
+    const std::uint64_t P0 = b.base;
+    auto key = [&](std::uint32_t v) { return v < P0 ? std::uint64_t(v) : past + (v - P0); };
+    std::unordered_map<std::uint64_t, std::size_t> endAt;
+    std::vector<std::uint64_t> keys;
+    keys.reserve(m_ends.size() + b.endCounts.size());
+    for (std::size_t i = 0; i < m_ends.size(); ++i) {
+        keys.push_back(key(m_ends[i].point));
+        endAt.emplace(keys.back(), i);
+    }
+    for (const Batch::EndCount& c : b.endCounts) {
+        const bool afterNew = c.cutBetween && c.first != c.cutStart && number[c.first] > number[c.cutStart];
+        const std::uint64_t k = !afterNew ? std::uint64_t(c.first) : c.after == NoIndex ? past : c.after;
+        const auto [it, added] = endAt.emplace(k, m_ends.size());
+        if (added) {
+            m_ends.push_back(End {0, 1});
+            keys.push_back(k);
+        } else {
+            ++m_ends[it->second].count;
+        }
+    }
+    const std::uint64_t size = ordered.size();
+    for (std::size_t i = 0; i < m_ends.size(); ++i)
+        m_ends[i].point = std::uint32_t(keys[i] < past ? number[keys[i]] : size + (keys[i] - past));
+    g.points = std::move(ordered);
+    if (b.shifted) {
+        g.m_temporaryHandles.clear();
+        g.m_activePointIndex = NoIndex;
+    }
 }
 
 // Shared start of both forms: orders the window and handles the windows
@@ -63,7 +324,7 @@ bool SegmentTrimmer::finishedEarly(const std::vector<std::uint32_t>& segments, d
         return true;
     if (fuzzyEqual(lo, hi)) {
         m_graphic->removeSegments(sortedUnique(segments, m_graphic->segments.size()));
-        m_graphic->removeUnusedPoints();
+        removeUnusedPointsAtOnce(*m_graphic);
         m_graphic->recalculate();
         return true;
     }
@@ -83,14 +344,14 @@ void SegmentTrimmer::cutFromStart(Segment& s, double length)
         if (a < length)
             continue;
         const double t = span.tAtLength(length - b);
-        const std::uint32_t m = s.insertPoint(span, t);
+        const std::uint32_t m = insertPoint(s, k, t);
         // Both halves are measured again: a straight first half keeps the
         // whole span's length otherwise.
         s.spans[k].recalculate();
         if (k + 1 < s.spans.size())
             s.spans[k + 1].recalculate();
         if (k == 0)
-            s.trimFront();
+            dropFront(s);
         else
             addEnd(s.firstPointIndex());
         if (m != NoIndex)
@@ -116,12 +377,12 @@ void SegmentTrimmer::cutFromEnd(Segment& s, double length)
         if (a < length)
             continue;
         const double t = span.tAtLength(span.length - (length - b));
-        const std::uint32_t m = s.insertPoint(span, t);
+        const std::uint32_t m = insertPoint(s, k, t);
         s.spans[k].recalculate();
         if (k + 1 < s.spans.size())
             s.spans[k + 1].recalculate();
         if (r == 0)
-            s.trimRear();
+            dropRear(s);
         else
             addEnd(s.firstPointIndex());
         if (m != NoIndex)
@@ -150,6 +411,8 @@ void SegmentTrimmer::trimSegments(const std::vector<std::uint32_t>& segments, do
     const bool trimStart = lo > 0.0 && lo < 1.0;
     const bool trimEnd = hi > 0.0 && hi < 1.0;
     m_removal.clear();
+    Batch batch;
+    beginBatch(batch);
     for (std::uint32_t index : segments) {
         if (index >= m_graphic->segments.size())
             continue;
@@ -160,9 +423,11 @@ void SegmentTrimmer::trimSegments(const std::vector<std::uint32_t>& segments, do
         if (trimEnd)
             cutFromEnd(s, (1.0 - hi) * length);
     }
+    if (m_batch)
+        finishBatch();
     removeCollectedPoints();
     m_graphic->optimizeSegments();
-    m_graphic->removeUnusedPoints();
+    removeUnusedPointsAtOnce(*m_graphic);
     m_graphic->recalculate();
 }
 
@@ -196,6 +461,8 @@ void SegmentTrimmer::trimSegments(const std::vector<std::uint32_t>& segments, Va
     }
 
     m_removal.clear();
+    Batch batch;
+    beginBatch(batch);
     std::vector<std::uint32_t> whole;
     for (const Window& w : windows) {
         const double u = w.u;
@@ -224,11 +491,13 @@ void SegmentTrimmer::trimSegments(const std::vector<std::uint32_t>& segments, Va
         if (endFraction > 0.0 && endFraction < 1.0)
             cutFromEnd(s, (1.0 - endFraction) * length);
     }
+    if (m_batch)
+        finishBatch();
     removeCollectedPoints();
     if (!whole.empty())
         m_graphic->removeSegments(sortedUnique(whole, m_graphic->segments.size()));
     m_graphic->optimizeSegments();
-    m_graphic->removeUnusedPoints();
+    removeUnusedPointsAtOnce(*m_graphic);
     m_graphic->recalculate();
 }
 

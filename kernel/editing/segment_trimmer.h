@@ -39,15 +39,24 @@ public:
                       double end);
 
 private:
+    // The new points of a trim, numbered once at its end (see the .cpp).
+    struct Batch;
+
     bool finishedEarly(const std::vector<std::uint32_t>& segments, double& lo, double& hi);
     void cutFromStart(Segment& s, double length);
     void cutFromEnd(Segment& s, double length);
+    std::uint32_t insertPoint(Segment& s, std::size_t position, double t);
+    void dropFront(Segment& s);
+    void dropRear(Segment& s);
     void afterInsert(std::uint32_t point);
+    bool beginBatch(Batch& batch);
+    void finishBatch();
     void removeCollectedPoints();
 
     Graphic* m_graphic;
     std::vector<End> m_ends;
     std::vector<std::uint32_t> m_removal;
+    Batch* m_batch = nullptr; // only during a trim
 };
 
 } // namespace krel
