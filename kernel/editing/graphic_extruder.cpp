@@ -115,20 +115,15 @@ bool splitChunksAtOnce(Graphic& g, std::vector<Chunk>& chunks, std::vector<std::
     const std::uint64_t K = chunks.size();
     if (P0 + 2 * K + 1 >= NoIndex)
         return false;
+    if (!g.namesOnlyItsOwnPoints())
+        return false;
     std::vector<std::uint32_t> starts(g.segments.size());
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < g.segments.size(); ++i) {
         const Segment& s = g.segments[i];
         starts[i] = std::uint32_t(total);
-        if (s.startIndex() != total || s.graphic != &g)
+        if (s.startIndex() != total)
             return false;
-        if (s.lowestPoint != NoIndex && s.lowestPoint >= P0)
-            return false;
-        if (s.highestPoint >= P0 && !(s.highestPoint == 0 && s.lowestPoint == NoIndex))
-            return false;
-        for (const Span& sp : s.spans)
-            if (sp.startPoint >= P0 || sp.endPoint >= P0)
-                return false;
         total += s.spans.size();
     }
     if (total + 2 * K >= NoIndex)
@@ -207,75 +202,30 @@ bool splitChunksAtOnce(Graphic& g, std::vector<Chunk>& chunks, std::vector<std::
     // The pieces of the cut spans: every cut splits the last piece at its start.
     std::stable_sort(cuts.begin(), cuts.end(), [](const Cut& a, const Cut& b) { return a.span < b.span; });
     std::vector<point_d> madeAt(made);
-    std::vector<bool> segmentCut(g.segments.size(), false);
+    std::vector<Graphic::CutSpanPieces> pieces;
     for (std::size_t c = 0; c < cuts.size();) {
-        const std::size_t si = segmentOf(cuts[c].span);
-        Segment& segment = g.segments[si];
-        segmentCut[si] = true;
-        std::size_t added = 0;
-        for (std::size_t d = c; d < cuts.size() && cuts[d].span - starts[si] < segment.spans.size(); ++d)
-            ++added;
-        std::vector<Span> spans;
-        spans.reserve(segment.spans.size() + added);
-        std::uint32_t before = 0; // cuts at earlier positions of the segment
-        for (std::size_t pos = 0; pos < segment.spans.size(); ++pos) {
-            const std::uint32_t number = starts[si] + std::uint32_t(pos);
-            if (c < cuts.size() && cuts[c].span == number) {
-                Span piece = segment.spans[pos];
-                const std::uint32_t base = piece.index;
-                const std::uint32_t e = piece.endPoint;
-                std::uint32_t j = 0;
-                for (; c < cuts.size() && cuts[c].span == number; ++c, ++j) {
-                    Span rest = piece.splitAtPercent(0.0, cuts[c].node, e);
-                    madeAt[cuts[c].node - P0] = rest.startPosition;
-                    piece.index = base + before + j;
-                    spans.push_back(piece);
-                    piece = rest;
-                }
-                piece.index = base + before + j;
-                spans.push_back(piece);
-                before += j;
-            } else {
-                spans.push_back(segment.spans[pos]);
-                spans.back().index += before;
-            }
+        const std::uint32_t number = cuts[c].span;
+        const std::size_t si = segmentOf(number);
+        const std::size_t position = number - starts[si];
+        Span piece = g.segments[si].spans[position];
+        const std::uint32_t base = piece.index;
+        const std::uint32_t e = piece.endPoint;
+        Graphic::CutSpanPieces cut {si, position, {}};
+        std::uint32_t j = 0;
+        for (; c < cuts.size() && cuts[c].span == number; ++c, ++j) {
+            Span rest = piece.splitAtPercent(0.0, cuts[c].node, e);
+            madeAt[cuts[c].node - P0] = rest.startPosition;
+            piece.index = base + j;
+            cut.pieces.push_back(piece);
+            piece = rest;
         }
-        segment.spans.swap(spans);
+        piece.index = base + j;
+        cut.pieces.push_back(piece);
+        pieces.push_back(std::move(cut));
     }
-
-    std::vector<std::uint32_t> number(std::size_t(P0) + made, NoIndex);
-    std::vector<point_d> ordered;
-    ordered.reserve(number.size());
-    for (std::uint32_t n = next[head]; n != NoIndex; n = next[n]) {
-        number[n] = std::uint32_t(ordered.size());
-        ordered.push_back(n < P0 ? g.points[n] : madeAt[n - P0]);
-    }
-    auto renumber = [&number](std::uint32_t& v) {
-        if (v < number.size())
-            v = number[v];
-    };
-    for (std::size_t i = 0; i < g.segments.size(); ++i) {
-        Segment& s = g.segments[i];
-        if (!segmentCut[i] && !shifted)
-            continue;
-        for (Span& sp : s.spans) {
-            renumber(sp.startPoint);
-            renumber(sp.endPoint);
-        }
-        if (segmentCut[i]) {
-            s.findLimits();
-        } else {
-            if (s.lowestPoint != NoIndex)
-                renumber(s.lowestPoint);
-            if (!(s.highestPoint == 0 && s.lowestPoint == NoIndex))
-                renumber(s.highestPoint);
-        }
-    }
-    g.points = std::move(ordered);
-    if (shifted) {
-        g.m_temporaryHandles.clear();
-        g.m_activePointIndex = NoIndex;
-    }
+    // Handed over by falling span number, as cuts one at a time meet them.
+    std::reverse(pieces.begin(), pieces.end());
+    const std::vector<std::uint32_t> number = g.placeCutPieces(next[head], next, madeAt, pieces, shifted);
     g.reindexSpans();
 
     for (Chunk& c : chunks)

@@ -179,19 +179,7 @@ bool spansNumberedInOrder(const Graphic& g, std::uint64_t& total)
 // still have numbers: what numbering the points once at the end needs.
 bool pointsNamedWell(const Graphic& g, std::size_t added)
 {
-    const std::size_t p0 = g.points.size();
-    if (p0 + added >= std::size_t(NoIndex))
-        return false;
-    for (const Segment& s : g.segments) {
-        if (s.lowestPoint != NoIndex && s.lowestPoint >= p0)
-            return false;
-        if (s.highestPoint >= p0 && !(s.highestPoint == 0 && s.lowestPoint == NoIndex))
-            return false;
-        for (const Span& sp : s.spans)
-            if (sp.startPoint >= p0 || sp.endPoint >= p0)
-                return false;
-    }
-    return true;
+    return g.points.size() + added < std::size_t(NoIndex) && g.namesOnlyItsOwnPoints();
 }
 
 // The cuts of one span made in the graphic at once, one after the other.

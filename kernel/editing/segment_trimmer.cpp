@@ -206,17 +206,8 @@ bool SegmentTrimmer::beginBatch(Batch& b)
     const std::uint64_t P0 = m_graphic->points.size();
     if (P0 + 2 * std::uint64_t(m_graphic->segments.size()) + 1 >= NoIndex)
         return false;
-    for (const Segment& s : m_graphic->segments) {
-        if (s.graphic != m_graphic)
-            return false;
-        if (s.lowestPoint != NoIndex && s.lowestPoint >= P0)
-            return false;
-        if (s.highestPoint >= P0 && !(s.highestPoint == 0 && s.lowestPoint == NoIndex))
-            return false;
-        for (const Span& sp : s.spans)
-            if (sp.startPoint >= P0 || sp.endPoint >= P0)
-                return false;
-    }
+    if (!m_graphic->namesOnlyItsOwnPoints())
+        return false;
     // An end counted earlier so near the top of the range that the new
     // points would wrap it around is left to the plain cuts.
     for (const End& e : m_ends)

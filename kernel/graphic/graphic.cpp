@@ -626,21 +626,14 @@ std::vector<std::uint32_t> Graphic::insertPointsInSpans(const std::vector<SpanCu
     // The single pass relies on a well-formed graphic: consecutive span
     // numbers, spans and limits naming existing points, segments owned
     // here. Anything else takes the plain path, cut by cut.
-    bool plain = points.size() + cuts.size() >= std::size_t(NoIndex);
+    bool plain = points.size() + cuts.size() >= std::size_t(NoIndex) || !namesOnlyItsOwnPoints();
     std::vector<std::uint32_t> starts(segments.size());
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < segments.size() && !plain; ++i) {
         const Segment& s = segments[i];
         starts[i] = std::uint32_t(total);
-        if (s.startIndex() != total || s.graphic != this)
+        if (s.startIndex() != total)
             plain = true;
-        if (s.lowestPoint != NoIndex && s.lowestPoint >= P0)
-            plain = true;
-        if (s.highestPoint >= P0 && !(s.highestPoint == 0 && s.lowestPoint == NoIndex))
-            plain = true;
-        for (const Span& sp : s.spans)
-            if (sp.startPoint >= P0 || sp.endPoint >= P0)
-                plain = true;
         total += s.spans.size();
     }
     for (std::size_t i = 1; i < cuts.size() && !plain; ++i)
@@ -730,6 +723,24 @@ std::vector<std::uint32_t> Graphic::insertPointsInSpans(const std::vector<SpanCu
             r = number[r];
     reindexSpans();
     return result;
+}
+
+bool Graphic::namesOnlyItsOwnPoints() const
+{
+    const std::size_t count = points.size();
+    for (const Segment& s : segments) {
+        if (s.graphic != this)
+            return false;
+        if (s.lowestPoint != NoIndex && s.lowestPoint >= count)
+            return false;
+        // An empty segment keeps 0 as its highest point with no lowest.
+        if (s.highestPoint >= count && !(s.highestPoint == 0 && s.lowestPoint == NoIndex))
+            return false;
+        for (const Span& sp : s.spans)
+            if (sp.startPoint >= count || sp.endPoint >= count)
+                return false;
+    }
+    return true;
 }
 
 std::vector<std::uint32_t> Graphic::placeCutPieces(std::uint32_t first, const std::vector<std::uint32_t>& next,

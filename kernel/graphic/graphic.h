@@ -240,6 +240,10 @@ public:
     // of cut segments are found again; graphic-wide span numbers are left
     // to the caller. Returns each node's new number (NoIndex for nodes not
     // listed).
+    // Whether every segment is this graphic's and every span and segment
+    // limit names one of its points: what the edits that number their new
+    // points once, at the end, rely on.
+    bool namesOnlyItsOwnPoints() const;
     struct CutSpanPieces {
         std::size_t segment = 0;
         std::size_t position = 0;
