@@ -15,7 +15,6 @@
 #include <agg_trans_affine.h>
 
 #include <algorithm>
-#include <type_traits>
 #include <vector>
 
 namespace krel::render_detail {
@@ -98,41 +97,29 @@ bool axisAlignedRectangle(VertexSource& source, const agg::trans_affine& m, Axis
     return true;
 }
 
-template <class P, class = void>
-struct HasRowBlend : std::false_type {
-};
-template <class P>
-struct HasRowBlend<P, std::void_t<decltype(&P::blend_solid_rows)>> : std::true_type {
-};
-
 // base.blend_solid_hspan on `rows` rows from y down under the same covers,
-// clipped as the renderer clips each; a pixel format that blends a block
-// of rows at once gets the whole block in one call.
+// clipped as the renderer clips each; the pixel format (SpanPixfmt) blends
+// the whole block in one call.
 template <class Base, class ColorT>
 void blendSolidRows(Base& base, int x, int y, int len, int rows, const ColorT& color, const agg::int8u* covers)
 {
-    if constexpr (HasRowBlend<typename Base::pixfmt_type>::value) {
-        const int y1 = std::max(y, base.ymin());
-        const int y2 = std::min(y + rows - 1, base.ymax());
-        if (y1 > y2)
+    const int y1 = std::max(y, base.ymin());
+    const int y2 = std::min(y + rows - 1, base.ymax());
+    if (y1 > y2)
+        return;
+    if (x < base.xmin()) {
+        len -= base.xmin() - x;
+        if (len <= 0)
             return;
-        if (x < base.xmin()) {
-            len -= base.xmin() - x;
-            if (len <= 0)
-                return;
-            covers += base.xmin() - x;
-            x = base.xmin();
-        }
-        if (x + len > base.xmax()) {
-            len = base.xmax() - x + 1;
-            if (len <= 0)
-                return;
-        }
-        base.ren().blend_solid_rows(x, y1, unsigned(len), unsigned(y2 - y1 + 1), color, covers);
-    } else {
-        for (int row = 0; row < rows; ++row)
-            base.blend_solid_hspan(x, y + row, len, color, covers);
+        covers += base.xmin() - x;
+        x = base.xmin();
     }
+    if (x + len > base.xmax()) {
+        len = base.xmax() - x + 1;
+        if (len <= 0)
+            return;
+    }
+    base.ren().blend_solid_rows(x, y1, unsigned(len), unsigned(y2 - y1 + 1), color, covers);
 }
 
 // Working storage of fillAxisRect, kept between fills.
