@@ -13,20 +13,6 @@ namespace krel {
 
 namespace {
 
-// Whether the segments number their spans one after the other from zero:
-// then a span keeps the segment it is found in while spans after it are
-// cut. `total` is the number of spans.
-bool consecutivelyNumbered(const Graphic& g, std::uint64_t& total)
-{
-    total = 0;
-    for (const Segment& s : g.segments) {
-        if (s.startIndex() != total)
-            return false;
-        total += s.spans.size();
-    }
-    return total < std::uint64_t(NoIndex);
-}
-
 // The cuts made and numbered one at a time, for a graphic whose numbering
 // does not hold: each cut finds its span under the numbering left by the
 // cuts before it.
@@ -128,7 +114,7 @@ void GraphicSelfIntersector::doIntersect()
     // which numbers the new points and the spans once.
     std::vector<std::uint32_t> inserted;
     std::uint64_t spanTotal = 0;
-    if (!consecutivelyNumbered(*graphic, spanTotal)) {
+    if (!graphic->spansNumberedInOrder(spanTotal)) {
         cutCrossingsOneAtATime(*graphic, crossings, inserted);
     } else {
         std::vector<Graphic::SpanCut> cuts;

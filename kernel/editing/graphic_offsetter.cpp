@@ -160,19 +160,12 @@ struct SpanCuts {
     std::vector<PieceCut> cuts;
 };
 
-// Whether the segments number their spans one after the other from zero,
-// each owned by the graphic: then, while spans are cut from the highest
-// number down, a span is found in the segment it was in before any cut.
-// `total` is the number of spans.
+// Whether the segments number their spans in order (see
+// Graphic::spansNumberedInOrder), each owned by the graphic.
 bool spansNumberedInOrder(const Graphic& g, std::uint64_t& total)
 {
-    total = 0;
-    for (const Segment& s : g.segments) {
-        if (s.startIndex() != total || s.graphic != &g)
-            return false;
-        total += s.spans.size();
-    }
-    return total < std::uint64_t(NoIndex);
+    return g.spansNumberedInOrder(total) &&
+           std::all_of(g.segments.begin(), g.segments.end(), [&g](const Segment& s) { return s.graphic == &g; });
 }
 
 // Whether every span and limit names an existing point and the new points

@@ -725,6 +725,17 @@ std::vector<std::uint32_t> Graphic::insertPointsInSpans(const std::vector<SpanCu
     return result;
 }
 
+bool Graphic::spansNumberedInOrder(std::uint64_t& total) const
+{
+    total = 0;
+    for (const Segment& s : segments) {
+        if (s.startIndex() != total)
+            return false;
+        total += s.spans.size();
+    }
+    return total < std::uint64_t(NoIndex);
+}
+
 bool Graphic::namesOnlyItsOwnPoints() const
 {
     const std::size_t count = points.size();

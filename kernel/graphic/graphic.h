@@ -244,6 +244,11 @@ public:
     // limit names one of its points: what the edits that number their new
     // points once, at the end, rely on.
     bool namesOnlyItsOwnPoints() const;
+    // Whether the segments number their spans one after the other from
+    // zero, in fewer than NoIndex spans: then, while spans are cut from the
+    // highest number down, a span stays in the segment it was found in.
+    // `total` receives the number of spans.
+    bool spansNumberedInOrder(std::uint64_t& total) const;
     struct CutSpanPieces {
         std::size_t segment = 0;
         std::size_t position = 0;
