@@ -205,6 +205,16 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
     // points; when those all lie in the clip box no edge needs clipping.
     const bool fillUnclipped = controlBox.isValid() && controlBox.x1 >= box.x1 && controlBox.x2 <= box.x2 &&
                                controlBox.y1 >= box.y1 && controlBox.y2 <= box.y2;
+    // The pixels an unclipped fill's cells can reach: a point's cell is
+    // that of its coordinate rounded to the cells' fixed point, which can
+    // round up into the next pixel.
+    int fillCells[4] = {0, 0, -1, -1};
+    if (fillUnclipped) {
+        fillCells[0] = std::max(0, int(std::floor(controlBox.x1)) - 1);
+        fillCells[1] = std::max(0, int(std::floor(controlBox.y1)) - 1);
+        fillCells[2] = int(std::floor(controlBox.x2)) + 1;
+        fillCells[3] = int(std::floor(controlBox.y2)) + 1;
+    }
     RenderScratch& scratch = *lease.scratch;
     if (!scratch.gammaSet || std::memcmp(&scratch.gamma, &renderer.gamma, sizeof(double)) != 0) {
         ras.gammaTable(gammaPowerTable(renderer.gamma));
@@ -277,6 +287,8 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
             }
         }
         ras.setUnclipped(fillUnclipped);
+        if (fillUnclipped)
+            ras.cellBox(fillCells[0], fillCells[1], fillCells[2], fillCells[3]);
         addTransformed(ras, vertices, T);
 
         switch (style.type) {

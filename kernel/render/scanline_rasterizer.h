@@ -10,6 +10,7 @@
 // those too): callers keep the clip box at x, y >= 0.
 
 #include "kernel/geometry/primitives.h"
+#include "kernel/render/dense_cells.h"
 
 #include <agg_basics.h>
 #include <agg_curves.h>
@@ -20,7 +21,9 @@
 #include <agg_rasterizer_sl_clip.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace krel {
 
@@ -139,6 +142,9 @@ public:
     void reset()
     {
         m_outline.reset();
+        m_dense.clear();
+        m_denseLines.clear();
+        m_denseSwept = false;
         m_status = Initial;
         m_unclipped = false;
         m_contourUnclipped = false;
@@ -155,6 +161,17 @@ public:
             m_clipper.move_to(m_lastX, m_lastY);
             m_contourUnclipped = false;
         }
+    }
+    // The caller's promise that every cell until the next reset lies in
+    // the pixels x1..x2, y1..y2 (inclusive), given before the first
+    // vertex. A small box takes its cells in a dense grid, which needs no
+    // sort; a line that leaves the box moves every cell to the sparse
+    // outline, so a broken promise costs time, never pixels.
+    void cellBox(int x1, int y1, int x2, int y2)
+    {
+        if (m_dense.active() || m_outline.total_cells() != 0 || m_status != Initial)
+            return;
+        m_dense.begin(x1, y1, x2, y2);
     }
     void clip_box(double x1, double y1, double x2, double y2)
     {
@@ -177,7 +194,7 @@ public:
     {
         if (!rasterizableVertex(x, y))
             return;
-        if (m_outline.sorted())
+        if (cellsSorted())
             reset();
         if (m_autoClose)
             close_polygon();
@@ -204,11 +221,11 @@ public:
             m_lastY = conv_type::upscale(y);
             const int xi = conv_type::xi(m_lastX);
             const int yi = conv_type::yi(m_lastY);
-            m_outline.line(m_lastXi, m_lastYi, xi, yi);
+            cellLine(m_lastXi, m_lastYi, xi, yi);
             m_lastXi = xi;
             m_lastYi = yi;
         } else {
-            m_clipper.line_to(m_outline, conv_type::upscale(x), conv_type::upscale(y));
+            m_clipper.line_to(m_sink, conv_type::upscale(x), conv_type::upscale(y));
         }
         m_status = LineTo;
     }
@@ -216,13 +233,13 @@ public:
     {
         if (m_status == LineTo) {
             if (m_contourUnclipped) {
-                m_outline.line(m_lastXi, m_lastYi, m_startXi, m_startYi);
+                cellLine(m_lastXi, m_lastYi, m_startXi, m_startYi);
                 m_lastX = m_startX;
                 m_lastY = m_startY;
                 m_lastXi = m_startXi;
                 m_lastYi = m_startYi;
             } else {
-                m_clipper.line_to(m_outline, m_startX, m_startY);
+                m_clipper.line_to(m_sink, m_startX, m_startY);
             }
             m_status = Closed;
         }
@@ -242,7 +259,7 @@ public:
         double x = 0.0;
         double y = 0.0;
         source.rewind(pathId);
-        if (m_outline.sorted())
+        if (cellsSorted())
             reset();
         for (unsigned cmd = source.vertex(&x, &y); !agg::is_stop(cmd); cmd = source.vertex(&x, &y))
             add_vertex(x, y, cmd);
@@ -255,7 +272,7 @@ public:
     template <class Path>
     void addMappedCurves(const Path& path, const agg::trans_affine& m)
     {
-        if (m_outline.sorted())
+        if (cellsSorted())
             reset();
         // The adaptor's last point: where a curve starts. An end-of-polygon
         // entry sets it too, to its stored (unmapped) position.
@@ -311,20 +328,35 @@ public:
         }
     }
 
-    int min_x() const { return m_outline.min_x(); }
-    int min_y() const { return m_outline.min_y(); }
-    int max_x() const { return m_outline.max_x(); }
-    int max_y() const { return m_outline.max_y(); }
+    int min_x() const { return m_dense.active() ? m_dense.min_x() : m_outline.min_x(); }
+    int min_y() const { return m_dense.active() ? m_dense.min_y() : m_outline.min_y(); }
+    int max_x() const { return m_dense.active() ? m_dense.max_x() : m_outline.max_x(); }
+    int max_y() const { return m_dense.active() ? m_dense.max_y() : m_outline.max_y(); }
 
     void sort()
     {
         if (m_autoClose)
             close_polygon();
-        m_outline.sort_cells();
+        // The grid's sweep reads a pixel past a row's last cell as empty,
+        // and one before its first cell too. Both hold for closed contours
+        // (every row's covers sum to zero) under a gamma that keeps zero
+        // coverage at zero; otherwise the cells go to the outline.
+        if (m_dense.active() && !(m_autoClose && m_gamma[0] == 0))
+            spill();
+        if (m_dense.active())
+            m_denseSwept = true;
+        else
+            m_outline.sort_cells();
     }
     bool rewind_scanlines()
     {
         sort();
+        if (m_dense.active()) {
+            if (m_dense.empty())
+                return false;
+            m_scanY = m_dense.min_y();
+            return true;
+        }
         if (m_outline.total_cells() == 0)
             return false;
         m_scanY = m_outline.min_y();
@@ -350,6 +382,8 @@ public:
     bool sweep_scanline(Scanline& sl)
     {
         constexpr int coverScale = 1 << (agg::poly_subpixel_shift + 1);
+        if (m_dense.active())
+            return sweepDense(sl);
         for (;;) {
             if (m_scanY > m_outline.max_y())
                 return false;
@@ -393,7 +427,89 @@ public:
 private:
     enum Status { Initial, MoveTo, LineTo, Closed };
 
+    // The clipper's way to the cells.
+    struct CellSink {
+        ScanlineRasterizer& ras;
+        void line(int x1, int y1, int x2, int y2) { ras.cellLine(x1, y1, x2, y2); }
+    };
+
+    bool cellsSorted() const { return m_dense.active() ? m_denseSwept : m_outline.sorted(); }
+
+    void cellLine(int x1, int y1, int x2, int y2)
+    {
+        if (m_dense.active()) {
+            if (m_dense.holds(x1, y1, x2, y2)) {
+                m_dense.line(x1, y1, x2, y2);
+                m_denseLines.push_back({x1, y1, x2, y2});
+                return;
+            }
+            spill();
+        }
+        m_outline.line(x1, y1, x2, y2);
+    }
+
+    // Hands every line the grid took to the outline and leaves the grid.
+    void spill()
+    {
+        for (const std::array<int, 4>& l : m_denseLines)
+            m_outline.line(l[0], l[1], l[2], l[3]);
+        m_denseLines.clear();
+        m_dense.clear();
+    }
+
+    // The sweep over the grid: what sweep_scanline gives for the same
+    // cells, with the pixels between two cells in one span.
+    template <class Scanline>
+    bool sweepDense(Scanline& sl)
+    {
+        using DenseCell = DenseCells::Cell;
+        constexpr int coverScale = 1 << (agg::poly_subpixel_shift + 1);
+        const auto empty = [](const DenseCell& c) { return (c.cover | c.area) == 0; };
+        for (;;) {
+            if (m_scanY > m_dense.max_y())
+                return false;
+            sl.reset_spans();
+            const DenseCell* row = m_dense.row(m_scanY);
+            const int end = m_dense.rowLast(m_scanY);
+            int x = m_dense.rowFirst(m_scanY);
+            while (x <= end && empty(row[x]))
+                ++x;
+            int cover = 0;
+            while (x <= end) {
+                cover += row[x].cover;
+                const int area = row[x].area;
+                int next = x + 1;
+                while (next <= end && empty(row[next]))
+                    ++next;
+                int from = x;
+                if (area) {
+                    const unsigned alpha = calculate_alpha(cover * coverScale - area);
+                    if (alpha)
+                        sl.add_cell(x, alpha);
+                    from = x + 1;
+                }
+                if (next <= end && next > from) {
+                    const unsigned alpha = calculate_alpha(cover * coverScale);
+                    if (alpha)
+                        sl.add_span(from, unsigned(next - from), alpha);
+                }
+                x = next;
+            }
+            if (sl.num_spans())
+                break;
+            ++m_scanY;
+        }
+        sl.finalize(m_scanY);
+        ++m_scanY;
+        return true;
+    }
+
     agg::rasterizer_cells_aa<Cell> m_outline;
+    DenseCells m_dense;
+    // The grid's lines, for the outline should a line leave the box.
+    std::vector<std::array<int, 4>> m_denseLines;
+    bool m_denseSwept = false;
+    CellSink m_sink {*this};
     Clip m_clipper;
     agg::curve3_div m_curve3;
     agg::curve4_div m_curve4;

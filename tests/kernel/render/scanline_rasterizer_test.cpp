@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -208,6 +209,94 @@ TEST(ScanlineRasterizer, RowSortGivesAggsScanlines)
         ours.add_path(path, 0);
         theirs.add_path(path, 0);
         ASSERT_TRUE(sweep(ours) == sweep(theirs)) << "trial " << trial;
+    }
+}
+
+} // namespace scanline_rasterizer_test
+
+namespace scanline_rasterizer_test {
+
+// Cells summed in a grid over a small box against the sorted cell list:
+// random contours of lines and curves in boxes of a few pixels to the
+// grid's limit, both filling rules, clipped contours too, and every way
+// the grid hands its cells on to the list (a line leaving the promised
+// box, no auto-close, a gamma that lifts zero coverage). Each pair is
+// swept twice, as a second sweep of the same cells must repeat the first.
+TEST(ScanlineRasterizer, GridCellsGiveTheListsScanlines)
+{
+    std::mt19937 rng(6u);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    RasterizerDbl grid;
+    RasterizerDbl list;
+    int lifted[RasterizerDbl::aa_scale];
+    for (int i = 0; i < RasterizerDbl::aa_scale; ++i)
+        lifted[i] = std::min(int(RasterizerDbl::aa_mask), 9 + i);
+    for (int trial = 0; trial < 1500; ++trial) {
+        const double sizes[] = {0.3, 2.0, 8.0, 30.0, 60.0};
+        const double size = sizes[rng() % 5];
+        const double ox = 1.0 + 200.0 * u(rng);
+        const double oy = 1.0 + 150.0 * u(rng);
+        const bool breaksPromise = trial % 11 == 0;
+        const bool clippedToo = trial % 7 == 0;
+        VertexPath path;
+        auto point = [&](double& x, double& y) {
+            x = ox + size * u(rng);
+            y = oy + size * u(rng);
+            if (breaksPromise && rng() % 8 == 0)
+                x = std::min(x + 3 * size + 5, 299.0);
+        };
+        double x = 0.0, y = 0.0, x2 = 0.0, y2 = 0.0, x3 = 0.0, y3 = 0.0;
+        point(x, y);
+        path.move_to(x, y);
+        const int pieces = 1 + int(rng() % 40);
+        for (int i = 0; i < pieces; ++i) {
+            point(x, y);
+            point(x2, y2);
+            point(x3, y3);
+            switch (rng() % 7) {
+            case 0: path.curve3(x, y, x2, y2); break;
+            case 1:
+            case 2: path.curve4(x, y, x2, y2, x3, y3); break;
+            case 3:
+                if (rng() % 2)
+                    path.close_polygon();
+                else
+                    path.move_to(x, y);
+                break;
+            default: path.line_to(x, y); break;
+            }
+        }
+        const VertexPath outside = randomPath(rng, 150.0);
+        const agg::trans_affine identity;
+        const agg::filling_rule_e rule = trial % 2 ? agg::fill_even_odd : agg::fill_non_zero;
+        const bool autoClose = trial % 13 != 0;
+        for (RasterizerDbl* r : {&grid, &list}) {
+            r->clip_box(0, 0, 300, 250);
+            r->filling_rule(rule);
+            r->auto_close(autoClose);
+            if (trial % 17 == 0)
+                r->gammaTable(lifted);
+            else
+                r->gamma(agg::gamma_none());
+        }
+        for (int round = 0; round < 2; ++round) {
+            grid.reset();
+            list.reset();
+            grid.setUnclipped(true);
+            list.setUnclipped(true);
+            grid.cellBox(int(ox) - 1, int(oy) - 1, int(ox + size) + 1, int(oy + size) + 1);
+            grid.addMappedCurves(path, identity);
+            list.addMappedCurves(path, identity);
+            if (clippedToo && round == 1) {
+                grid.setUnclipped(false);
+                list.setUnclipped(false);
+                grid.addMappedCurves(outside, identity);
+                list.addMappedCurves(outside, identity);
+            }
+            const std::vector<Cell> expected = sweep(list);
+            ASSERT_TRUE(sweep(grid) == expected) << "trial " << trial << " round " << round;
+            ASSERT_TRUE(sweep(grid) == expected) << "second sweep, trial " << trial << " round " << round;
+        }
     }
 }
 

@@ -1,0 +1,325 @@
+#pragma once
+// Cell storage over a small box: AGG's cell arithmetic (rasterizer_cells_aa's
+// line and render_hline, step for step), with every cell's cover and area
+// summed straight into a grid that spans the box. AGG stores one cell per
+// run of an edge through a pixel and sorts each row before the sweep; the
+// sweep only ever reads the sums per pixel, which the grid holds already,
+// so a small fill needs no cell list and no sort.
+//
+// Coordinates are the cells' fixed point (poly_subpixel_shift bits of
+// fraction). Every end of a line must lie in the box (`holds`); the
+// rasteriser checks before it hands a line over.
+
+#include <agg_basics.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace krel {
+
+class DenseCells {
+public:
+    struct Cell {
+        int cover;
+        int area;
+    };
+
+    // The largest box taken, in cells. The sweep reads each row from its
+    // first cell to its last, interior pixels included, where a sorted
+    // cell list jumps from edge to edge: beyond about 64 x 64 pixels the
+    // sparse outline is the faster storage (a rectangle turned by half a
+    // radian takes half as long again in a grid at 128 pixels).
+    static constexpr long MaxCells = 64L * 64L;
+    static constexpr int MaxSide = 4096;
+
+    DenseCells() = default;
+    DenseCells(const DenseCells&) = delete;
+    DenseCells& operator=(const DenseCells&) = delete;
+
+    // Starts an empty grid over the pixels x1..x2, y1..y2 (inclusive).
+    // False, leaving no grid, when the box is empty or too large.
+    bool begin(int x1, int y1, int x2, int y2)
+    {
+        clear();
+        if (x1 < 0 || y1 < 0 || x2 < x1 || y2 < y1 || x2 >= INT_MAX >> agg::poly_subpixel_shift ||
+            y2 >= INT_MAX >> agg::poly_subpixel_shift)
+            return false;
+        const long w = long(x2) - x1 + 1;
+        const long h = long(y2) - y1 + 1;
+        if (w > MaxSide || h > MaxSide || w * h > MaxCells)
+            return false;
+        m_x1 = x1;
+        m_y1 = y1;
+        m_x2 = x2;
+        m_y2 = y2;
+        m_w = int(w);
+        if (m_cells.size() < std::size_t(w * h))
+            m_cells.assign(std::size_t(w * h), Cell {0, 0});
+        if (m_first.size() < std::size_t(h)) {
+            m_first.assign(std::size_t(h), INT_MAX);
+            m_last.assign(std::size_t(h), INT_MIN);
+        }
+        m_active = true;
+        return true;
+    }
+
+    // Zeroes what was written and lets the grid go.
+    void clear()
+    {
+        if (m_minY <= m_maxY) {
+            for (int y = m_minY; y <= m_maxY; ++y) {
+                const int r = y - m_y1;
+                if (m_first[r] <= m_last[r])
+                    std::memset(static_cast<void*>(rowCells(y) + m_first[r]), 0,
+                                std::size_t(m_last[r] - m_first[r] + 1) * sizeof(Cell));
+                m_first[r] = INT_MAX;
+                m_last[r] = INT_MIN;
+            }
+        }
+        m_active = false;
+        m_minX = m_minY = INT_MAX;
+        m_maxX = m_maxY = INT_MIN;
+    }
+
+    bool active() const { return m_active; }
+
+    // Whether a line between the given ends stays in the box.
+    bool holds(int x1, int y1, int x2, int y2) const
+    {
+        using agg::poly_subpixel_shift;
+        const int ex1 = x1 >> poly_subpixel_shift;
+        const int ey1 = y1 >> poly_subpixel_shift;
+        const int ex2 = x2 >> poly_subpixel_shift;
+        const int ey2 = y2 >> poly_subpixel_shift;
+        return std::min(ex1, ex2) >= m_x1 && std::max(ex1, ex2) <= m_x2 && std::min(ey1, ey2) >= m_y1 &&
+               std::max(ey1, ey2) <= m_y2;
+    }
+
+    // The extremes of the lines' end cells, as AGG keeps them.
+    int min_x() const { return m_minX; }
+    int min_y() const { return m_minY; }
+    int max_x() const { return m_maxX; }
+    int max_y() const { return m_maxY; }
+    bool empty() const { return m_minX > m_maxX; }
+
+    // One row's cells, indexed by x, and the first and last x written.
+    const Cell* row(int y) const { return rowCells(y); }
+    int rowFirst(int y) const { return m_first[std::size_t(y - m_y1)]; }
+    int rowLast(int y) const { return m_last[std::size_t(y - m_y1)]; }
+
+    // A box of at most MaxSide pixels keeps every coordinate difference
+    // below 2^20 and every product below 2^29, so AGG's 64-bit divisions
+    // are done in 32 bits, with the same quotients.
+    void line(int x1, int y1, int x2, int y2)
+    {
+        using agg::poly_subpixel_mask;
+        using agg::poly_subpixel_scale;
+        using agg::poly_subpixel_shift;
+
+        int dx = x2 - x1;
+        int dy = y2 - y1;
+        const int ex1 = x1 >> poly_subpixel_shift;
+        const int ex2 = x2 >> poly_subpixel_shift;
+        int ey1 = y1 >> poly_subpixel_shift;
+        const int ey2 = y2 >> poly_subpixel_shift;
+        const int fy1 = y1 & poly_subpixel_mask;
+        const int fy2 = y2 & poly_subpixel_mask;
+
+        m_minX = std::min(m_minX, std::min(ex1, ex2));
+        m_maxX = std::max(m_maxX, std::max(ex1, ex2));
+        m_minY = std::min(m_minY, std::min(ey1, ey2));
+        m_maxY = std::max(m_maxY, std::max(ey1, ey2));
+
+        Cell* cell = rowCells(ey1) + ex1;
+
+        // Everything on one row.
+        if (ey1 == ey2) {
+            touch(ey1, x1, x2);
+            renderHline(cell, x1, fy1, x2, fy2);
+            return;
+        }
+
+        int incr = 1;
+        // A vertical line: one cell per row, with the same sums between
+        // the ends.
+        if (dx == 0) {
+            const int ex = x1 >> poly_subpixel_shift;
+            const int twoFx = (x1 - (ex << poly_subpixel_shift)) << 1;
+            int first = poly_subpixel_scale;
+            if (dy < 0) {
+                first = 0;
+                incr = -1;
+            }
+            const std::ptrdiff_t step = incr * std::ptrdiff_t(m_w);
+            for (int y = std::min(ey1, ey2); y <= std::max(ey1, ey2); ++y)
+                touch(y, x1, x1);
+            int delta = first - fy1;
+            cell->cover += delta;
+            cell->area += twoFx * delta;
+            ey1 += incr;
+            cell += step;
+            delta = first + first - poly_subpixel_scale;
+            const int area = twoFx * delta;
+            while (ey1 != ey2) {
+                cell->cover += delta;
+                cell->area += area;
+                ey1 += incr;
+                cell += step;
+            }
+            delta = fy2 - poly_subpixel_scale + first;
+            cell->cover += delta;
+            cell->area += twoFx * delta;
+            return;
+        }
+
+        // Several rows.
+        int p = (poly_subpixel_scale - fy1) * dx;
+        int first = poly_subpixel_scale;
+        if (dy < 0) {
+            p = fy1 * dx;
+            first = 0;
+            incr = -1;
+            dy = -dy;
+        }
+        int delta = p / dy;
+        int mod = p % dy;
+        if (mod < 0) {
+            --delta;
+            mod += dy;
+        }
+        int xFrom = x1 + delta;
+        touch(ey1, x1, xFrom);
+        renderHline(cell, x1, fy1, xFrom, first);
+        ey1 += incr;
+        if (ey1 != ey2) {
+            p = poly_subpixel_scale * dx;
+            int lift = p / dy;
+            int rem = p % dy;
+            if (rem < 0) {
+                --lift;
+                rem += dy;
+            }
+            mod -= dy;
+            while (ey1 != ey2) {
+                delta = lift;
+                mod += rem;
+                if (mod >= 0) {
+                    mod -= dy;
+                    ++delta;
+                }
+                const int xTo = xFrom + delta;
+                touch(ey1, xFrom, xTo);
+                renderHline(rowCells(ey1) + (xFrom >> poly_subpixel_shift), xFrom, poly_subpixel_scale - first, xTo,
+                            first);
+                xFrom = xTo;
+                ey1 += incr;
+            }
+        }
+        touch(ey1, xFrom, x2);
+        renderHline(rowCells(ey1) + (xFrom >> poly_subpixel_shift), xFrom, poly_subpixel_scale - first, x2, fy2);
+    }
+
+private:
+    Cell* rowCells(int y) { return m_cells.data() + std::ptrdiff_t(y - m_y1) * m_w - m_x1; }
+    const Cell* rowCells(int y) const { return m_cells.data() + std::ptrdiff_t(y - m_y1) * m_w - m_x1; }
+
+    // Widens row y's written range to the cells of the given ends.
+    void touch(int y, int xa, int xb)
+    {
+        const std::size_t r = std::size_t(y - m_y1);
+        const int a = std::min(xa, xb) >> agg::poly_subpixel_shift;
+        const int b = std::max(xa, xb) >> agg::poly_subpixel_shift;
+        m_first[r] = std::min(m_first[r], a);
+        m_last[r] = std::max(m_last[r], b);
+    }
+
+    // One row's piece of a line, from its start cell `cell` (that of x1).
+    static void renderHline(Cell* cell, int x1, int y1, int x2, int y2)
+    {
+        using agg::poly_subpixel_mask;
+        using agg::poly_subpixel_scale;
+        using agg::poly_subpixel_shift;
+
+        int ex1 = x1 >> poly_subpixel_shift;
+        const int ex2 = x2 >> poly_subpixel_shift;
+        const int fx1 = x1 & poly_subpixel_mask;
+        const int fx2 = x2 & poly_subpixel_mask;
+
+        // A horizontal piece adds nothing.
+        if (y1 == y2)
+            return;
+        // Within one cell.
+        if (ex1 == ex2) {
+            const int delta = y2 - y1;
+            cell->cover += delta;
+            cell->area += (fx1 + fx2) * delta;
+            return;
+        }
+        // A run of adjacent cells on the row.
+        int p = (poly_subpixel_scale - fx1) * (y2 - y1);
+        int first = poly_subpixel_scale;
+        int incr = 1;
+        int dx = x2 - x1;
+        if (dx < 0) {
+            p = fx1 * (y2 - y1);
+            first = 0;
+            incr = -1;
+            dx = -dx;
+        }
+        int delta = p / dx;
+        int mod = p % dx;
+        if (mod < 0) {
+            --delta;
+            mod += dx;
+        }
+        cell->cover += delta;
+        cell->area += (fx1 + first) * delta;
+        ex1 += incr;
+        cell += incr;
+        y1 += delta;
+        if (ex1 != ex2) {
+            p = poly_subpixel_scale * (y2 - y1 + delta);
+            int lift = p / dx;
+            int rem = p % dx;
+            if (rem < 0) {
+                --lift;
+                rem += dx;
+            }
+            mod -= dx;
+            while (ex1 != ex2) {
+                delta = lift;
+                mod += rem;
+                if (mod >= 0) {
+                    mod -= dx;
+                    ++delta;
+                }
+                cell->cover += delta;
+                cell->area += poly_subpixel_scale * delta;
+                y1 += delta;
+                ex1 += incr;
+                cell += incr;
+            }
+        }
+        delta = y2 - y1;
+        cell->cover += delta;
+        cell->area += (fx2 + poly_subpixel_scale - first) * delta;
+    }
+
+    std::vector<Cell> m_cells;
+    std::vector<int> m_first;
+    std::vector<int> m_last;
+    int m_x1 = 0;
+    int m_y1 = 0;
+    int m_x2 = -1;
+    int m_y2 = -1;
+    int m_w = 0;
+    bool m_active = false;
+    int m_minX = INT_MAX;
+    int m_minY = INT_MAX;
+    int m_maxX = INT_MIN;
+    int m_maxY = INT_MIN;
+};
+
+} // namespace krel
