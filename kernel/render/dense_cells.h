@@ -26,11 +26,11 @@ public:
         int area;
     };
 
-    // The largest box taken, in cells. The sweep reads each row from its
-    // first cell to its last, interior pixels included, where a sorted
-    // cell list jumps from edge to edge: beyond about 64 x 64 pixels the
-    // sparse outline is the faster storage (a rectangle turned by half a
-    // radian takes half as long again in a grid at 128 pixels).
+    // The largest box taken, in cells. The sweep reads every row across
+    // the whole width the lines reached, interior pixels included, where
+    // a sorted cell list jumps from edge to edge: beyond about 64 x 64
+    // pixels the sparse outline is the faster storage (a rectangle turned
+    // by half a radian takes half as long again in a grid at 128 pixels).
     static constexpr long MaxCells = 64L * 64L;
     static constexpr int MaxSide = 4096;
 
@@ -57,10 +57,6 @@ public:
         m_w = int(w);
         if (m_cells.size() < std::size_t(w * h))
             m_cells.assign(std::size_t(w * h), Cell {0, 0});
-        if (m_first.size() < std::size_t(h)) {
-            m_first.assign(std::size_t(h), INT_MAX);
-            m_last.assign(std::size_t(h), INT_MIN);
-        }
         m_active = true;
         return true;
     }
@@ -69,14 +65,9 @@ public:
     void clear()
     {
         if (m_minY <= m_maxY) {
-            for (int y = m_minY; y <= m_maxY; ++y) {
-                const int r = y - m_y1;
-                if (m_first[r] <= m_last[r])
-                    std::memset(static_cast<void*>(rowCells(y) + m_first[r]), 0,
-                                std::size_t(m_last[r] - m_first[r] + 1) * sizeof(Cell));
-                m_first[r] = INT_MAX;
-                m_last[r] = INT_MIN;
-            }
+            for (int y = m_minY; y <= m_maxY; ++y)
+                std::memset(static_cast<void*>(rowCells(y) + m_minX), 0,
+                            std::size_t(m_maxX - m_minX + 1) * sizeof(Cell));
         }
         m_active = false;
         m_minX = m_minY = INT_MAX;
@@ -104,10 +95,9 @@ public:
     int max_y() const { return m_maxY; }
     bool empty() const { return m_minX > m_maxX; }
 
-    // One row's cells, indexed by x, and the first and last x written.
+    // One row's cells, indexed by x. Every cell written lies between
+    // min_x and max_x.
     const Cell* row(int y) const { return rowCells(y); }
-    int rowFirst(int y) const { return m_first[std::size_t(y - m_y1)]; }
-    int rowLast(int y) const { return m_last[std::size_t(y - m_y1)]; }
 
     // A box of at most MaxSide pixels keeps every coordinate difference
     // below 2^20 and every product below 2^29, so AGG's 64-bit divisions
@@ -132,11 +122,14 @@ public:
         m_minY = std::min(m_minY, std::min(ey1, ey2));
         m_maxY = std::max(m_maxY, std::max(ey1, ey2));
 
-        Cell* cell = rowCells(ey1) + ex1;
+        // The grid's layout in locals: the cells are ints too, so the
+        // compiler would read the members again after every sum.
+        const std::ptrdiff_t w = m_w;
+        Cell* row = m_cells.data() + std::ptrdiff_t(ey1 - m_y1) * w - m_x1;
+        Cell* cell = row + ex1;
 
         // Everything on one row.
         if (ey1 == ey2) {
-            touch(ey1, x1, x2);
             renderHline(cell, x1, fy1, x2, fy2);
             return;
         }
@@ -152,9 +145,7 @@ public:
                 first = 0;
                 incr = -1;
             }
-            const std::ptrdiff_t step = incr * std::ptrdiff_t(m_w);
-            for (int y = std::min(ey1, ey2); y <= std::max(ey1, ey2); ++y)
-                touch(y, x1, x1);
+            const std::ptrdiff_t step = incr * w;
             int delta = first - fy1;
             cell->cover += delta;
             cell->area += twoFx * delta;
@@ -190,9 +181,10 @@ public:
             mod += dy;
         }
         int xFrom = x1 + delta;
-        touch(ey1, x1, xFrom);
         renderHline(cell, x1, fy1, xFrom, first);
         ey1 += incr;
+        const std::ptrdiff_t step = incr * w;
+        row += step;
         if (ey1 != ey2) {
             p = poly_subpixel_scale * dx;
             int lift = p / dy;
@@ -210,33 +202,21 @@ public:
                     ++delta;
                 }
                 const int xTo = xFrom + delta;
-                touch(ey1, xFrom, xTo);
-                renderHline(rowCells(ey1) + (xFrom >> poly_subpixel_shift), xFrom, poly_subpixel_scale - first, xTo,
-                            first);
+                renderHline(row + (xFrom >> poly_subpixel_shift), xFrom, poly_subpixel_scale - first, xTo, first);
                 xFrom = xTo;
                 ey1 += incr;
+                row += step;
             }
         }
-        touch(ey1, xFrom, x2);
-        renderHline(rowCells(ey1) + (xFrom >> poly_subpixel_shift), xFrom, poly_subpixel_scale - first, x2, fy2);
+        renderHline(row + (xFrom >> poly_subpixel_shift), xFrom, poly_subpixel_scale - first, x2, fy2);
     }
 
 private:
     Cell* rowCells(int y) { return m_cells.data() + std::ptrdiff_t(y - m_y1) * m_w - m_x1; }
     const Cell* rowCells(int y) const { return m_cells.data() + std::ptrdiff_t(y - m_y1) * m_w - m_x1; }
 
-    // Widens row y's written range to the cells of the given ends.
-    void touch(int y, int xa, int xb)
-    {
-        const std::size_t r = std::size_t(y - m_y1);
-        const int a = std::min(xa, xb) >> agg::poly_subpixel_shift;
-        const int b = std::max(xa, xb) >> agg::poly_subpixel_shift;
-        m_first[r] = std::min(m_first[r], a);
-        m_last[r] = std::max(m_last[r], b);
-    }
-
     // One row's piece of a line, from its start cell `cell` (that of x1).
-    static void renderHline(Cell* cell, int x1, int y1, int x2, int y2)
+    __attribute__((always_inline)) static inline void renderHline(Cell* cell, int x1, int y1, int x2, int y2)
     {
         using agg::poly_subpixel_mask;
         using agg::poly_subpixel_scale;
@@ -308,8 +288,6 @@ private:
     }
 
     std::vector<Cell> m_cells;
-    std::vector<int> m_first;
-    std::vector<int> m_last;
     int m_x1 = 0;
     int m_y1 = 0;
     int m_x2 = -1;

@@ -290,6 +290,14 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
         if (fillUnclipped)
             ras.cellBox(fillCells[0], fillCells[1], fillCells[2], fillCells[3]);
         addTransformed(ras, vertices, T);
+        if (ras.cellBoxBroken()) {
+            // The box comes from the control points, which hold every
+            // flattened point; should rounding ever say otherwise, the
+            // contours go through the clipper into the sorted cells.
+            ras.reset();
+            ras.setUnclipped(false);
+            addTransformed(ras, vertices, T);
+        }
 
         switch (style.type) {
         case ColorFill: {

@@ -21,9 +21,7 @@
 #include <agg_rasterizer_sl_clip.h>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <vector>
 
 namespace krel {
 
@@ -143,7 +141,7 @@ public:
     {
         m_outline.reset();
         m_dense.clear();
-        m_denseLines.clear();
+        m_denseBroken = false;
         m_denseSwept = false;
         m_status = Initial;
         m_unclipped = false;
@@ -162,17 +160,26 @@ public:
             m_contourUnclipped = false;
         }
     }
-    // The caller's promise that every cell until the next reset lies in
-    // the pixels x1..x2, y1..y2 (inclusive), given before the first
-    // vertex. A small box takes its cells in a dense grid, which needs no
-    // sort; a line that leaves the box moves every cell to the sparse
-    // outline, so a broken promise costs time, never pixels.
+    // The caller's promise that every line until the next reset stays in
+    // the pixels x1..x2, y1..y2 (inclusive), given before the first vertex
+    // under a gamma and an auto-close that stay. A small box then takes
+    // its cells in a dense grid, which needs no sort. A line that leaves
+    // the box breaks the promise: the rasteriser drops the cells and
+    // says so (cellBoxBroken), and the caller adds its contours again
+    // after a reset, without the promise.
     void cellBox(int x1, int y1, int x2, int y2)
     {
         if (m_dense.active() || m_outline.total_cells() != 0 || m_status != Initial)
             return;
+        // The grid's sweep reads a pixel past a row's last cell as empty,
+        // and one before its first cell too. Both hold for closed contours
+        // (every row's covers sum to zero) under a gamma that keeps zero
+        // coverage at zero.
+        if (!m_autoClose || m_gamma[0] != 0)
+            return;
         m_dense.begin(x1, y1, x2, y2);
     }
+    bool cellBoxBroken() const { return m_denseBroken; }
     void clip_box(double x1, double y1, double x2, double y2)
     {
         reset();
@@ -337,12 +344,8 @@ public:
     {
         if (m_autoClose)
             close_polygon();
-        // The grid's sweep reads a pixel past a row's last cell as empty,
-        // and one before its first cell too. Both hold for closed contours
-        // (every row's covers sum to zero) under a gamma that keeps zero
-        // coverage at zero; otherwise the cells go to the outline.
         if (m_dense.active() && !(m_autoClose && m_gamma[0] == 0))
-            spill();
+            m_denseBroken = true;
         if (m_dense.active())
             m_denseSwept = true;
         else
@@ -352,7 +355,7 @@ public:
     {
         sort();
         if (m_dense.active()) {
-            if (m_dense.empty())
+            if (m_dense.empty() || m_denseBroken)
                 return false;
             m_scanY = m_dense.min_y();
             return true;
@@ -437,24 +440,14 @@ private:
 
     void cellLine(int x1, int y1, int x2, int y2)
     {
-        if (m_dense.active()) {
-            if (m_dense.holds(x1, y1, x2, y2)) {
-                m_dense.line(x1, y1, x2, y2);
-                m_denseLines.push_back({x1, y1, x2, y2});
-                return;
-            }
-            spill();
+        if (!m_dense.active()) {
+            m_outline.line(x1, y1, x2, y2);
+            return;
         }
-        m_outline.line(x1, y1, x2, y2);
-    }
-
-    // Hands every line the grid took to the outline and leaves the grid.
-    void spill()
-    {
-        for (const std::array<int, 4>& l : m_denseLines)
-            m_outline.line(l[0], l[1], l[2], l[3]);
-        m_denseLines.clear();
-        m_dense.clear();
+        if (m_dense.holds(x1, y1, x2, y2))
+            m_dense.line(x1, y1, x2, y2);
+        else
+            m_denseBroken = true;
     }
 
     // The sweep over the grid: what sweep_scanline gives for the same
@@ -470,8 +463,8 @@ private:
                 return false;
             sl.reset_spans();
             const DenseCell* row = m_dense.row(m_scanY);
-            const int end = m_dense.rowLast(m_scanY);
-            int x = m_dense.rowFirst(m_scanY);
+            const int end = m_dense.max_x();
+            int x = m_dense.min_x();
             while (x <= end && empty(row[x]))
                 ++x;
             int cover = 0;
@@ -506,8 +499,7 @@ private:
 
     agg::rasterizer_cells_aa<Cell> m_outline;
     DenseCells m_dense;
-    // The grid's lines, for the outline should a line leave the box.
-    std::vector<std::array<int, 4>> m_denseLines;
+    bool m_denseBroken = false;
     bool m_denseSwept = false;
     CellSink m_sink {*this};
     Clip m_clipper;

@@ -219,9 +219,10 @@ namespace scanline_rasterizer_test {
 // Cells summed in a grid over a small box against the sorted cell list:
 // random contours of lines and curves in boxes of a few pixels to the
 // grid's limit, both filling rules, clipped contours too, and every way
-// the grid hands its cells on to the list (a line leaving the promised
-// box, no auto-close, a gamma that lifts zero coverage). Each pair is
-// swept twice, as a second sweep of the same cells must repeat the first.
+// the promise of the box is broken (a line leaving it, no auto-close, a
+// gamma that lifts zero coverage), after which the caller adds the
+// contours again. Each pair is swept twice, as a second sweep of the same
+// cells must repeat the first.
 TEST(ScanlineRasterizer, GridCellsGiveTheListsScanlines)
 {
     std::mt19937 rng(6u);
@@ -231,6 +232,7 @@ TEST(ScanlineRasterizer, GridCellsGiveTheListsScanlines)
     int lifted[RasterizerDbl::aa_scale];
     for (int i = 0; i < RasterizerDbl::aa_scale; ++i)
         lifted[i] = std::min(int(RasterizerDbl::aa_mask), 9 + i);
+    int broken = 0;
     for (int trial = 0; trial < 1500; ++trial) {
         const double sizes[] = {0.3, 2.0, 8.0, 30.0, 60.0};
         const double size = sizes[rng() % 5];
@@ -294,10 +296,26 @@ TEST(ScanlineRasterizer, GridCellsGiveTheListsScanlines)
                 list.addMappedCurves(outside, identity);
             }
             const std::vector<Cell> expected = sweep(list);
+            if (grid.cellBoxBroken()) {
+                // The caller's part: the contours again, without the box.
+                // (A curve after a close starts at the close entry's
+                // stored point, the origin, so those break it too.)
+                ++broken;
+                ASSERT_TRUE(sweep(grid).empty()) << "trial " << trial;
+                grid.reset();
+                grid.setUnclipped(true);
+                grid.addMappedCurves(path, identity);
+                if (clippedToo && round == 1) {
+                    grid.setUnclipped(false);
+                    grid.addMappedCurves(outside, identity);
+                }
+            }
             ASSERT_TRUE(sweep(grid) == expected) << "trial " << trial << " round " << round;
             ASSERT_TRUE(sweep(grid) == expected) << "second sweep, trial " << trial << " round " << round;
         }
     }
+    // Most trials kept their promise and were swept from the grid.
+    EXPECT_LT(broken, 1500);
 }
 
 } // namespace scanline_rasterizer_test
