@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -26,12 +27,14 @@ public:
         int area;
     };
 
-    // The largest box taken, in cells. The sweep reads every row across
-    // the whole width the lines reached, interior pixels included, where
-    // a sorted cell list jumps from edge to edge: beyond about 64 x 64
-    // pixels the sparse outline is the faster storage (a rectangle turned
-    // by half a radian takes half as long again in a grid at 128 pixels).
-    static constexpr long MaxCells = 64L * 64L;
+    // The largest box taken, in cells: 512 KiB of sums, which the cache
+    // still holds.
+    static constexpr long MaxCells = 256L * 256L;
+    // Boxes of more cells mark the cells they write in one bit each, and
+    // the sweep goes from marked cell to marked cell (a row of a large
+    // fill is mostly interior, with nothing to read). Smaller boxes skip
+    // the marks and read their rows whole, which is cheaper there.
+    static constexpr long MarkedFrom = 64L * 64L;
     static constexpr int MaxSide = 4096;
 
     DenseCells() = default;
@@ -55,8 +58,12 @@ public:
         m_x2 = x2;
         m_y2 = y2;
         m_w = int(w);
+        m_wordsPerRow = int((w + 63) / 64);
+        m_marked = w * h > MarkedFrom;
         if (m_cells.size() < std::size_t(w * h))
             m_cells.assign(std::size_t(w * h), Cell {0, 0});
+        if (m_bits.size() < std::size_t(m_wordsPerRow * h))
+            m_bits.assign(std::size_t(m_wordsPerRow * h), 0);
         m_active = true;
         return true;
     }
@@ -64,10 +71,22 @@ public:
     // Zeroes what was written and lets the grid go.
     void clear()
     {
-        if (m_minY <= m_maxY) {
+        if (m_minY <= m_maxY && !m_marked) {
             for (int y = m_minY; y <= m_maxY; ++y)
                 std::memset(static_cast<void*>(rowCells(y) + m_minX), 0,
                             std::size_t(m_maxX - m_minX + 1) * sizeof(Cell));
+        } else if (m_minY <= m_maxY) {
+            const int w0 = (m_minX - m_x1) >> 6;
+            const int w1 = (m_maxX - m_x1) >> 6;
+            for (int y = m_minY; y <= m_maxY; ++y) {
+                Cell* cells = rowCells(y) + m_x1;
+                std::uint64_t* bits = rowBitsOf(y);
+                for (int i = w0; i <= w1; ++i) {
+                    for (std::uint64_t b = bits[i]; b; b &= b - 1)
+                        cells[i * 64 + __builtin_ctzll(b)] = Cell {0, 0};
+                    bits[i] = 0;
+                }
+            }
         }
         m_active = false;
         m_minX = m_minY = INT_MAX;
@@ -96,13 +115,29 @@ public:
     bool empty() const { return m_minX > m_maxX; }
 
     // One row's cells, indexed by x. Every cell written lies between
-    // min_x and max_x.
+    // min_x and max_x, and has its bit set in the row's bits: bit i of
+    // word k stands for the cell at x = originX() + 64 k + i.
     const Cell* row(int y) const { return rowCells(y); }
+    const std::uint64_t* rowBits(int y) const { return m_bits.data() + std::ptrdiff_t(y - m_y1) * m_wordsPerRow; }
+    int originX() const { return m_x1; }
+    // Whether the rows' bits are kept; without them every cell from
+    // min_x to max_x of a row is read.
+    bool marked() const { return m_marked; }
 
     // A box of at most MaxSide pixels keeps every coordinate difference
     // below 2^20 and every product below 2^29, so AGG's 64-bit divisions
     // are done in 32 bits, with the same quotients.
     void line(int x1, int y1, int x2, int y2)
+    {
+        if (m_marked)
+            lineIn<true>(x1, y1, x2, y2);
+        else
+            lineIn<false>(x1, y1, x2, y2);
+    }
+
+private:
+    template <bool marked>
+    void lineIn(int x1, int y1, int x2, int y2)
     {
         using agg::poly_subpixel_mask;
         using agg::poly_subpixel_scale;
@@ -127,9 +162,14 @@ public:
         const std::ptrdiff_t w = m_w;
         Cell* row = m_cells.data() + std::ptrdiff_t(ey1 - m_y1) * w - m_x1;
         Cell* cell = row + ex1;
+        const std::ptrdiff_t words = m_wordsPerRow;
+        std::uint64_t* bits = m_bits.data() + std::ptrdiff_t(ey1 - m_y1) * words;
+        const int ox = m_x1;
 
         // Everything on one row.
         if (ey1 == ey2) {
+            if constexpr (marked)
+                mark(bits, std::min(ex1, ex2) - ox, std::max(ex1, ex2) - ox);
             renderHline(cell, x1, fy1, x2, fy2);
             return;
         }
@@ -146,19 +186,29 @@ public:
                 incr = -1;
             }
             const std::ptrdiff_t step = incr * w;
+            const std::ptrdiff_t bitStep = incr * words;
+            const int bit = ex - ox;
             int delta = first - fy1;
+            if constexpr (marked)
+                mark(bits, bit, bit);
             cell->cover += delta;
             cell->area += twoFx * delta;
             ey1 += incr;
             cell += step;
+            bits += bitStep;
             delta = first + first - poly_subpixel_scale;
             const int area = twoFx * delta;
             while (ey1 != ey2) {
+                if constexpr (marked)
+                    mark(bits, bit, bit);
                 cell->cover += delta;
                 cell->area += area;
                 ey1 += incr;
                 cell += step;
+                bits += bitStep;
             }
+            if constexpr (marked)
+                mark(bits, bit, bit);
             delta = fy2 - poly_subpixel_scale + first;
             cell->cover += delta;
             cell->area += twoFx * delta;
@@ -181,10 +231,14 @@ public:
             mod += dy;
         }
         int xFrom = x1 + delta;
+        if constexpr (marked)
+            markPiece(bits, x1, xFrom, ox);
         renderHline(cell, x1, fy1, xFrom, first);
         ey1 += incr;
         const std::ptrdiff_t step = incr * w;
+        const std::ptrdiff_t bitStep = incr * words;
         row += step;
+        bits += bitStep;
         if (ey1 != ey2) {
             p = poly_subpixel_scale * dx;
             int lift = p / dy;
@@ -202,16 +256,46 @@ public:
                     ++delta;
                 }
                 const int xTo = xFrom + delta;
+                if constexpr (marked)
+                    markPiece(bits, xFrom, xTo, ox);
                 renderHline(row + (xFrom >> poly_subpixel_shift), xFrom, poly_subpixel_scale - first, xTo, first);
                 xFrom = xTo;
                 ey1 += incr;
                 row += step;
+                bits += bitStep;
             }
         }
+        if constexpr (marked)
+            markPiece(bits, xFrom, x2, ox);
         renderHline(row + (xFrom >> poly_subpixel_shift), xFrom, poly_subpixel_scale - first, x2, fy2);
     }
 
-private:
+    std::uint64_t* rowBitsOf(int y) { return m_bits.data() + std::ptrdiff_t(y - m_y1) * m_wordsPerRow; }
+
+    // Sets the bits of the cells a..b (from the box's left edge) of a row.
+    __attribute__((always_inline)) static inline void mark(std::uint64_t* bits, int a, int b)
+    {
+        const int wa = a >> 6;
+        const int wb = b >> 6;
+        const std::uint64_t head = ~std::uint64_t(0) << (a & 63);
+        const std::uint64_t tail = ~std::uint64_t(0) >> (63 - (b & 63));
+        if (wa == wb) {
+            bits[wa] |= head & tail;
+            return;
+        }
+        bits[wa] |= head;
+        for (int i = wa + 1; i < wb; ++i)
+            bits[i] = ~std::uint64_t(0);
+        bits[wb] |= tail;
+    }
+    // The cells of one row's piece of a line between two x coordinates.
+    __attribute__((always_inline)) static inline void markPiece(std::uint64_t* bits, int xa, int xb, int ox)
+    {
+        const int a = (std::min(xa, xb) >> agg::poly_subpixel_shift) - ox;
+        const int b = (std::max(xa, xb) >> agg::poly_subpixel_shift) - ox;
+        mark(bits, a, b);
+    }
+
     Cell* rowCells(int y) { return m_cells.data() + std::ptrdiff_t(y - m_y1) * m_w - m_x1; }
     const Cell* rowCells(int y) const { return m_cells.data() + std::ptrdiff_t(y - m_y1) * m_w - m_x1; }
 
@@ -288,6 +372,9 @@ private:
     }
 
     std::vector<Cell> m_cells;
+    std::vector<std::uint64_t> m_bits;
+    int m_wordsPerRow = 0;
+    bool m_marked = false;
     int m_x1 = 0;
     int m_y1 = 0;
     int m_x2 = -1;

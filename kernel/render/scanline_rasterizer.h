@@ -451,42 +451,53 @@ private:
     }
 
     // The sweep over the grid: what sweep_scanline gives for the same
-    // cells, with the pixels between two cells in one span.
+    // cells. The row's bits lead from cell to cell; a cell whose sums
+    // cancel is passed over (under the grid's conditions its pixel takes
+    // the span's value either way).
     template <class Scanline>
     bool sweepDense(Scanline& sl)
     {
         using DenseCell = DenseCells::Cell;
         constexpr int coverScale = 1 << (agg::poly_subpixel_shift + 1);
-        const auto empty = [](const DenseCell& c) { return (c.cover | c.area) == 0; };
+        const int ox = m_dense.originX();
+        const int w0 = (m_dense.min_x() - ox) >> 6;
+        const int w1 = (m_dense.max_x() - ox) >> 6;
         for (;;) {
             if (m_scanY > m_dense.max_y())
                 return false;
             sl.reset_spans();
-            const DenseCell* row = m_dense.row(m_scanY);
-            const int end = m_dense.max_x();
-            int x = m_dense.min_x();
-            while (x <= end && empty(row[x]))
-                ++x;
+            const DenseCell* row = m_dense.row(m_scanY) + ox;
             int cover = 0;
-            while (x <= end) {
-                cover += row[x].cover;
-                const int area = row[x].area;
-                int next = x + 1;
-                while (next <= end && empty(row[next]))
-                    ++next;
-                int from = x;
-                if (area) {
-                    const unsigned alpha = calculate_alpha(cover * coverScale - area);
+            int from = 0;
+            bool started = false;
+            const auto visit = [&](int at) {
+                const DenseCell c = row[at];
+                if ((c.cover | c.area) == 0)
+                    return;
+                const int x = ox + at;
+                if (started && x > from) {
+                    const unsigned alpha = calculate_alpha(cover * coverScale);
+                    if (alpha)
+                        sl.add_span(from, unsigned(x - from), alpha);
+                }
+                cover += c.cover;
+                from = x;
+                if (c.area) {
+                    const unsigned alpha = calculate_alpha(cover * coverScale - c.area);
                     if (alpha)
                         sl.add_cell(x, alpha);
                     from = x + 1;
                 }
-                if (next <= end && next > from) {
-                    const unsigned alpha = calculate_alpha(cover * coverScale);
-                    if (alpha)
-                        sl.add_span(from, unsigned(next - from), alpha);
-                }
-                x = next;
+                started = true;
+            };
+            if (m_dense.marked()) {
+                const std::uint64_t* bits = m_dense.rowBits(m_scanY);
+                for (int i = w0; i <= w1; ++i)
+                    for (std::uint64_t b = bits[i]; b; b &= b - 1)
+                        visit(i * 64 + __builtin_ctzll(b));
+            } else {
+                for (int at = m_dense.min_x() - ox, end = m_dense.max_x() - ox; at <= end; ++at)
+                    visit(at);
             }
             if (sl.num_spans())
                 break;

@@ -217,8 +217,8 @@ TEST(ScanlineRasterizer, RowSortGivesAggsScanlines)
 namespace scanline_rasterizer_test {
 
 // Cells summed in a grid over a small box against the sorted cell list:
-// random contours of lines and curves in boxes of a few pixels to the
-// grid's limit, both filling rules, clipped contours too, and every way
+// random contours of lines and curves in boxes of a few pixels to a few
+// hundred, both filling rules, clipped contours too, and every way
 // the promise of the box is broken (a line leaving it, no auto-close, a
 // gamma that lifts zero coverage), after which the caller adds the
 // contours again. Each pair is swept twice, as a second sweep of the same
@@ -234,10 +234,12 @@ TEST(ScanlineRasterizer, GridCellsGiveTheListsScanlines)
         lifted[i] = std::min(int(RasterizerDbl::aa_mask), 9 + i);
     int broken = 0;
     for (int trial = 0; trial < 1500; ++trial) {
-        const double sizes[] = {0.3, 2.0, 8.0, 30.0, 60.0};
-        const double size = sizes[rng() % 5];
-        const double ox = 1.0 + 200.0 * u(rng);
-        const double oy = 1.0 + 150.0 * u(rng);
+        // Up to 60 pixels the grid reads whole rows, beyond it goes from
+        // marked cell to marked cell.
+        const double sizes[] = {0.3, 2.0, 8.0, 30.0, 60.0, 120.0, 200.0};
+        const double size = sizes[rng() % 7];
+        const double ox = 1.0 + (296.0 - size) * u(rng);
+        const double oy = 1.0 + (246.0 - size) * u(rng);
         const bool breaksPromise = trial % 11 == 0;
         const bool clippedToo = trial % 7 == 0;
         VertexPath path;
