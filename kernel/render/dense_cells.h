@@ -31,10 +31,11 @@ public:
     // still holds.
     static constexpr long MaxCells = 256L * 256L;
     // Boxes of more cells mark the cells they write in one bit each, and
-    // the sweep goes from marked cell to marked cell (a row of a large
-    // fill is mostly interior, with nothing to read). Smaller boxes skip
-    // the marks and read their rows whole, which is cheaper there.
-    static constexpr long MarkedFrom = 64L * 64L;
+    // the sweep goes from marked cell to marked cell (a row of a fill is
+    // mostly interior, with nothing to read: a rectangle turned by half a
+    // radian at 32 pixels reads 2,000 cells whole for 100 marked). The
+    // smallest boxes skip the marks and read their rows whole.
+    static constexpr long MarkedFrom = 16L * 16L;
     static constexpr int MaxSide = 4096;
 
     DenseCells() = default;
