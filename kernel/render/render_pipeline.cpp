@@ -5,6 +5,7 @@
 #include "kernel/render/compound_fill.h"
 #include "kernel/render/paint_routes.h"
 #include "kernel/render/path_converter.h"
+#include "kernel/render/rasterizer_path_feed.h"
 #include "kernel/render/stroke_pipelines.h"
 #include "kernel/stroke/complex_stroker.h"
 
@@ -115,6 +116,24 @@ bool geometryInRange(const Graphic& g, const trans_affine& t, bounds_d& mappedBo
 void addTransformed(RasterizerDbl& ras, VertexPath& path, const trans_affine& t)
 {
     ras.addMappedCurves(path, t);
+}
+
+// Whether the path's walk could be what axisAlignedRectangle accepts (one
+// contour of at most four straight spans), so that only those paths pay
+// for a vertex path.
+bool mayBeAxisRectangle(const Path& path, bool allowRepeats)
+{
+    std::size_t spans = 0;
+    bool straight = true;
+    PathConverter::forEachWalkedSegment(path, allowRepeats, [&](const Segment& segment, const PathSegment&) {
+        spans += segment.spans.size();
+        if (spans > 4)
+            return false;
+        for (const Span& span : segment.spans)
+            straight = straight && span.type == Span::Line;
+        return straight;
+    });
+    return straight && spans <= 4;
 }
 
 // The rasteriser's gamma table of a power, as agg::gamma_power fills it.
@@ -257,17 +276,19 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
             continue;
 
         ras.reset();
-        VertexPath& vertices = scratch.path;
-        vertices.remove_all();
-        PathConverter::pathToAgg(path, vertices, identity, !autoClose);
-        if (autoClose)
-            vertices.close_polygon();
-        if (style.type == ColorFill) {
-            // A rectangle along the pixel axes gets its coverage in closed
-            // form; the rasteriser would give the same pixels slower.
+        // A rectangle along the pixel axes gets its coverage in closed
+        // form; the rasteriser would give the same pixels slower. The test
+        // reads a vertex path, which only a path that may be one is given.
+        VertexPath* vertices = nullptr;
+        if (style.type == ColorFill && mayBeAxisRectangle(path, !autoClose)) {
+            vertices = &scratch.path;
+            vertices->remove_all();
+            PathConverter::pathToAgg(path, *vertices, identity, !autoClose);
+            if (autoClose)
+                vertices->close_polygon();
             const int* table = gammaPowerTable(renderer.gamma);
             AxisRect rect;
-            if (table[0] == 0 && axisAlignedRectangle(vertices, T, rect)) {
+            if (table[0] == 0 && axisAlignedRectangle(*vertices, T, rect)) {
                 Color c = style.color;
                 if (colorVar && !colorVar->value(element).inherit)
                     c = colorVar->value(element);
@@ -277,7 +298,11 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
             }
         }
         ras.setUnclipped(fillUnclipped);
-        addTransformed(ras, vertices, T);
+        if (vertices) {
+            addTransformed(ras, *vertices, T);
+        } else {
+            addMappedPath(ras, path, T, !autoClose, autoClose);
+        }
 
         switch (style.type) {
         case ColorFill: {
