@@ -44,10 +44,11 @@ public:
     // The walk pathToAgg writes, handed to a sink instead: sink.moveTo(p)
     // where a reference starts a contour, then per span sink.lineTo(end) or
     // sink.cubicTo(control1, control2, end) in the direction of travel,
-    // every point mapped by `transform` as pathToAgg maps it. Readers that
-    // consume the path at once (the rasteriser) skip the vertex storage.
-    template <class Sink>
-    static void walkPath(const Path& path, const trans_affine& transform, bool allowRepeats, Sink& sink);
+    // every point mapped by `transform` (anything with trans_affine's
+    // map) as pathToAgg maps it. Readers that consume the path at once
+    // (the rasteriser) skip the vertex storage.
+    template <class Sink, class Transform>
+    static void walkPath(const Path& path, const Transform& transform, bool allowRepeats, Sink& sink);
     // The references that walk contributes spans from, in order: calls
     // visit(segment, entry) for each until it returns false.
     template <class Visit>
@@ -99,8 +100,8 @@ void PathConverter::forEachWalkedSegment(const Path& path, bool allowRepeats, Vi
     }
 }
 
-template <class Sink>
-void PathConverter::walkPath(const Path& path, const trans_affine& transform, bool allowRepeats, Sink& sink)
+template <class Sink, class Transform>
+void PathConverter::walkPath(const Path& path, const Transform& transform, bool allowRepeats, Sink& sink)
 {
     forEachWalkedSegment(path, allowRepeats, [&](const Segment& segment, const PathSegment& entry) {
         if (entry.reversed) {

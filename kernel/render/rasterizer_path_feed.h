@@ -52,19 +52,31 @@ struct RasterizerPathFeed {
     }
 };
 
+// What the identity trans_affine makes of a point whose coordinates are
+// finite: x * 1 + y * 0 + 0 is x again, except that a negative zero comes
+// out positive, which adding zero alone does too.
+struct FiniteIdentity {
+    point_d map(const point_d& p) const { return point_d(p.x + 0.0, p.y + 0.0); }
+};
+
 // The rasteriser gets the calls ras.addMappedCurves(v, t) makes for the
 // vertex path v that PathConverter::pathToAgg(path, v, identity,
 // allowRepeats) writes, closed with close_polygon() when `close`. The
 // points pass through the identity first, as pathToAgg maps them, so even
 // a signed zero or a value that is not finite reaches the rasteriser as
-// before. Unlike addMappedCurves this does not reset a rasteriser whose
-// cells are already sorted: callers reset it first.
+// before; a caller that knows every point of the path's graphic to be
+// finite says so with `finitePoints`, which takes the cheaper equivalent.
+// Unlike addMappedCurves this does not reset a rasteriser whose cells are
+// already sorted: callers reset it first.
 template <class Rasterizer>
-void addMappedPath(Rasterizer& ras, const Path& path, const trans_affine& t, bool allowRepeats, bool close)
+void addMappedPath(Rasterizer& ras, const Path& path, const trans_affine& t, bool allowRepeats, bool close,
+                   bool finitePoints)
 {
-    const trans_affine identity;
     RasterizerPathFeed<Rasterizer> feed {ras, t};
-    PathConverter::walkPath(path, identity, allowRepeats, feed);
+    if (finitePoints)
+        PathConverter::walkPath(path, FiniteIdentity(), allowRepeats, feed);
+    else
+        PathConverter::walkPath(path, trans_affine(), allowRepeats, feed);
     // The vertex path's closing entry follows only a vertex, and the
     // rasteriser closes only after a line, so closing here is the same.
     if (close)

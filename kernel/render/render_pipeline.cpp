@@ -301,7 +301,8 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
         if (vertices) {
             addTransformed(ras, *vertices, T);
         } else {
-            addMappedPath(ras, path, T, !autoClose, autoClose);
+            // geometryInRange has seen every point of g finite.
+            addMappedPath(ras, path, T, !autoClose, autoClose, path.graphic == &g);
         }
 
         switch (style.type) {

@@ -151,7 +151,8 @@ TEST(RasterizerPathFeed, GivesTheVertexPathsCells)
             direct.reset();
             stored.reset();
             direct.setUnclipped(inside);
-            addMappedPath(direct, path, t, allowRepeats, close);
+            // Every point here is finite: both ways of saying so.
+            addMappedPath(direct, path, t, allowRepeats, close, round == 1);
             VertexPath vertices;
             PathConverter::pathToAgg(path, vertices, identity, allowRepeats);
             if (close)
