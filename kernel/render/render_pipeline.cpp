@@ -56,29 +56,36 @@ bool geometryInRange(const Graphic& g, const trans_affine& t, bounds_d& mappedBo
     // every point is finite. When a corner is out (or a point is not
     // finite) the points are tried one by one.
     // Each span's own extremes are found apart from the running ones, so
-    // only one comparison per span and bound waits for the one before.
+    // only one comparison per span and bound waits for the one before. The
+    // x and y of a point travel together in one pair: the additions that
+    // give the controls are the scalar ones, and with every point finite
+    // the order of minima and maxima cannot change the box (with one that
+    // is not, the box is not used).
+    using Pair = double __attribute__((vector_size(16)));
     constexpr double inf = std::numeric_limits<double>::infinity();
-    double x1 = inf;
-    double y1 = inf;
-    double x2 = -inf;
-    double y2 = -inf;
-    double notFinite = 0.0;
+    const auto pairMin = [](Pair a, Pair b) { return a < b ? a : b; };
+    const auto pairMax = [](Pair a, Pair b) { return a > b ? a : b; };
+    Pair low = {inf, inf};
+    Pair high = {-inf, -inf};
+    Pair notFinitePair = {0.0, 0.0};
     bool any = false;
     for (const Segment& segment : g.segments) {
         any = any || !segment.spans.empty();
         for (const Span& span : segment.spans) {
-            const point_d a = span.p0();
-            const point_d b = span.p1();
-            const point_d c = span.p2();
-            const point_d d = span.p3();
-            x1 = std::min(x1, std::min(std::min(a.x, b.x), std::min(c.x, d.x)));
-            x2 = std::max(x2, std::max(std::max(a.x, b.x), std::max(c.x, d.x)));
-            y1 = std::min(y1, std::min(std::min(a.y, b.y), std::min(c.y, d.y)));
-            y2 = std::max(y2, std::max(std::max(a.y, b.y), std::max(c.y, d.y)));
-            notFinite += ((a.x * 0.0 + a.y * 0.0) + (b.x * 0.0 + b.y * 0.0)) +
-                         ((c.x * 0.0 + c.y * 0.0) + (d.x * 0.0 + d.y * 0.0));
+            const Pair a = {span.startPosition.x, span.startPosition.y};
+            const Pair d = {span.endPosition.x, span.endPosition.y};
+            const Pair b = a + Pair {span.controlOut.x, span.controlOut.y};
+            const Pair c = d + Pair {span.controlIn.x, span.controlIn.y};
+            low = pairMin(low, pairMin(pairMin(a, b), pairMin(c, d)));
+            high = pairMax(high, pairMax(pairMax(a, b), pairMax(c, d)));
+            notFinitePair += (a * 0.0 + b * 0.0) + (c * 0.0 + d * 0.0);
         }
     }
+    const double x1 = low[0];
+    const double y1 = low[1];
+    const double x2 = high[0];
+    const double y2 = high[1];
+    const double notFinite = notFinitePair[0] + notFinitePair[1];
     if (!any)
         return true;
     if (notFinite == 0.0) {
