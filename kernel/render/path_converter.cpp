@@ -55,15 +55,6 @@ void forwardSpan(VertexPath& path, const trans_affine& m, const Span& span)
     addMapped(path, m, span.p3(), agg::path_cmd_line_to);
 }
 
-void reversedSpan(VertexPath& path, const trans_affine& m, const Span& span)
-{
-    if (span.type != Span::Line) {
-        addMapped(path, m, span.p2(), agg::path_cmd_curve4);
-        addMapped(path, m, span.p1(), agg::path_cmd_curve4);
-    }
-    addMapped(path, m, span.p0(), agg::path_cmd_line_to);
-}
-
 const Segment* referencedSegment(const Path& path, const PathSegment& entry)
 {
     if (!path.graphic || entry.segment >= path.graphic->segments.size())
@@ -153,34 +144,20 @@ void PathConverter::spanToAgg(const Span& span, VertexPath& path, const trans_af
 
 void PathConverter::pathToAgg(const Path& path, VertexPath& out, const trans_affine& transform, bool allowRepeats)
 {
-    bool haveLast = false;
-    std::uint32_t last = 0;
-    for (const PathSegment& entry : path.segments) {
-        const Segment* segment = referencedSegment(path, entry);
-        if (!segment)
-            continue;
-        if (!allowRepeats && haveLast && entry.segment == last)
-            continue;
-        haveLast = true;
-        last = entry.segment;
-        if (segment->spans.empty())
-            continue;
-        if (entry.reversed) {
-            if (entry.newContour) {
-                const point_d p = transform.map(segment->last().p3());
-                out.move_to(p.x, p.y);
-            }
-            for (auto it = segment->crbeginSpans(); it != segment->crendSpans(); ++it)
-                reversedSpan(out, transform, *it);
-        } else {
-            if (entry.newContour) {
-                const point_d p = transform.map(segment->first().p0());
-                out.move_to(p.x, p.y);
-            }
-            for (auto it = segment->cbeginSpans(); it != segment->cendSpans(); ++it)
-                forwardSpan(out, transform, *it);
+    struct Writer {
+        VertexPath& out;
+        void moveTo(const point_d& p) { out.move_to(p.x, p.y); }
+        void lineTo(const point_d& p) { out.vertices().add_vertex(p.x, p.y, agg::path_cmd_line_to); }
+        // The two controls as cubic points, the end as a line-to.
+        void cubicTo(const point_d& c1, const point_d& c2, const point_d& end)
+        {
+            out.vertices().add_vertex(c1.x, c1.y, agg::path_cmd_curve4);
+            out.vertices().add_vertex(c2.x, c2.y, agg::path_cmd_curve4);
+            out.vertices().add_vertex(end.x, end.y, agg::path_cmd_line_to);
         }
-    }
+    };
+    Writer writer {out};
+    walkPath(path, transform, allowRepeats, writer);
 }
 
 void PathConverter::segmentToAdv(const Segment& segment, AdvPath& path)

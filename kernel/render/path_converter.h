@@ -11,16 +11,17 @@
 
 #include "kernel/geometry/trans_affine.h"
 #include "kernel/geometry/vertex_path.h"
+#include "kernel/graphic/graphic.h"
+#include "kernel/graphic/path.h"
+#include "kernel/graphic/segment.h"
+#include "kernel/graphic/span.h"
 #include "kernel/render/adv_path.h"
 
 #include <QPainterPath>
 
-namespace krel {
+#include <cstdint>
 
-class Graphic;
-class Path;
-class Segment;
-class Span;
+namespace krel {
 
 class PathConverter {
 public:
@@ -39,6 +40,19 @@ public:
     // reference naming the same segment as the one before is skipped.
     // Nothing is closed.
     static void pathToAgg(const Path& path, VertexPath& out, const trans_affine& transform, bool allowRepeats);
+
+    // The walk pathToAgg writes, handed to a sink instead: sink.moveTo(p)
+    // where a reference starts a contour, then per span sink.lineTo(end) or
+    // sink.cubicTo(control1, control2, end) in the direction of travel,
+    // every point mapped by `transform` (anything with trans_affine's
+    // map) as pathToAgg maps it. Readers that consume the path at once
+    // (the rasteriser) skip the vertex storage.
+    template <class Sink, class Transform>
+    static void walkPath(const Path& path, const Transform& transform, bool allowRepeats, Sink& sink);
+    // The references that walk contributes spans from, in order: calls
+    // visit(segment, entry) for each until it returns false.
+    template <class Visit>
+    static void forEachWalkedSegment(const Path& path, bool allowRepeats, Visit&& visit);
 
     // Untransformed attribute-carrying forms.
     static void segmentToAdv(const Segment& segment, AdvPath& path);
@@ -60,5 +74,57 @@ public:
     static Graphic painterPathToVirudi(const QPainterPath& path, Graphic& graphic, const trans_affine& transform,
                                        double tolerance);
 };
+
+template <class Visit>
+void PathConverter::forEachWalkedSegment(const Path& path, bool allowRepeats, Visit&& visit)
+{
+    if (!path.graphic)
+        return;
+    const std::vector<Segment>& segments = path.graphic->segments;
+    bool haveLast = false;
+    std::uint32_t last = 0;
+    for (const PathSegment& entry : path.segments) {
+        if (entry.segment >= segments.size())
+            continue;
+        // A repeat is judged by the reference, so an empty segment still
+        // counts as the one before.
+        if (!allowRepeats && haveLast && entry.segment == last)
+            continue;
+        haveLast = true;
+        last = entry.segment;
+        const Segment& segment = segments[entry.segment];
+        if (segment.spans.empty())
+            continue;
+        if (!visit(segment, entry))
+            return;
+    }
+}
+
+template <class Sink, class Transform>
+void PathConverter::walkPath(const Path& path, const Transform& transform, bool allowRepeats, Sink& sink)
+{
+    forEachWalkedSegment(path, allowRepeats, [&](const Segment& segment, const PathSegment& entry) {
+        if (entry.reversed) {
+            if (entry.newContour)
+                sink.moveTo(transform.map(segment.last().p3()));
+            for (auto it = segment.crbeginSpans(); it != segment.crendSpans(); ++it) {
+                if (it->type != Span::Line)
+                    sink.cubicTo(transform.map(it->p2()), transform.map(it->p1()), transform.map(it->p0()));
+                else
+                    sink.lineTo(transform.map(it->p0()));
+            }
+        } else {
+            if (entry.newContour)
+                sink.moveTo(transform.map(segment.first().p0()));
+            for (auto it = segment.cbeginSpans(); it != segment.cendSpans(); ++it) {
+                if (it->type != Span::Line)
+                    sink.cubicTo(transform.map(it->p1()), transform.map(it->p2()), transform.map(it->p3()));
+                else
+                    sink.lineTo(transform.map(it->p3()));
+            }
+        }
+        return true;
+    });
+}
 
 } // namespace krel

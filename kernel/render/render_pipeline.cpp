@@ -5,6 +5,7 @@
 #include "kernel/render/compound_fill.h"
 #include "kernel/render/paint_routes.h"
 #include "kernel/render/path_converter.h"
+#include "kernel/render/rasterizer_path_feed.h"
 #include "kernel/render/stroke_pipelines.h"
 #include "kernel/stroke/complex_stroker.h"
 
@@ -55,29 +56,36 @@ bool geometryInRange(const Graphic& g, const trans_affine& t, bounds_d& mappedBo
     // every point is finite. When a corner is out (or a point is not
     // finite) the points are tried one by one.
     // Each span's own extremes are found apart from the running ones, so
-    // only one comparison per span and bound waits for the one before.
+    // only one comparison per span and bound waits for the one before. The
+    // x and y of a point travel together in one pair: the additions that
+    // give the controls are the scalar ones, and with every point finite
+    // the order of minima and maxima cannot change the box (with one that
+    // is not, the box is not used).
+    using Pair = double __attribute__((vector_size(16)));
     constexpr double inf = std::numeric_limits<double>::infinity();
-    double x1 = inf;
-    double y1 = inf;
-    double x2 = -inf;
-    double y2 = -inf;
-    double notFinite = 0.0;
+    const auto pairMin = [](Pair a, Pair b) { return a < b ? a : b; };
+    const auto pairMax = [](Pair a, Pair b) { return a > b ? a : b; };
+    Pair low = {inf, inf};
+    Pair high = {-inf, -inf};
+    Pair notFinitePair = {0.0, 0.0};
     bool any = false;
     for (const Segment& segment : g.segments) {
         any = any || !segment.spans.empty();
         for (const Span& span : segment.spans) {
-            const point_d a = span.p0();
-            const point_d b = span.p1();
-            const point_d c = span.p2();
-            const point_d d = span.p3();
-            x1 = std::min(x1, std::min(std::min(a.x, b.x), std::min(c.x, d.x)));
-            x2 = std::max(x2, std::max(std::max(a.x, b.x), std::max(c.x, d.x)));
-            y1 = std::min(y1, std::min(std::min(a.y, b.y), std::min(c.y, d.y)));
-            y2 = std::max(y2, std::max(std::max(a.y, b.y), std::max(c.y, d.y)));
-            notFinite += ((a.x * 0.0 + a.y * 0.0) + (b.x * 0.0 + b.y * 0.0)) +
-                         ((c.x * 0.0 + c.y * 0.0) + (d.x * 0.0 + d.y * 0.0));
+            const Pair a = {span.startPosition.x, span.startPosition.y};
+            const Pair d = {span.endPosition.x, span.endPosition.y};
+            const Pair b = a + Pair {span.controlOut.x, span.controlOut.y};
+            const Pair c = d + Pair {span.controlIn.x, span.controlIn.y};
+            low = pairMin(low, pairMin(pairMin(a, b), pairMin(c, d)));
+            high = pairMax(high, pairMax(pairMax(a, b), pairMax(c, d)));
+            notFinitePair += (a * 0.0 + b * 0.0) + (c * 0.0 + d * 0.0);
         }
     }
+    const double x1 = low[0];
+    const double y1 = low[1];
+    const double x2 = high[0];
+    const double y2 = high[1];
+    const double notFinite = notFinitePair[0] + notFinitePair[1];
     if (!any)
         return true;
     if (notFinite == 0.0) {
@@ -115,6 +123,24 @@ bool geometryInRange(const Graphic& g, const trans_affine& t, bounds_d& mappedBo
 void addTransformed(RasterizerDbl& ras, VertexPath& path, const trans_affine& t)
 {
     ras.addMappedCurves(path, t);
+}
+
+// Whether the path's walk could be what axisAlignedRectangle accepts (one
+// contour of at most four straight spans), so that only those paths pay
+// for a vertex path.
+bool mayBeAxisRectangle(const Path& path, bool allowRepeats)
+{
+    std::size_t spans = 0;
+    bool straight = true;
+    PathConverter::forEachWalkedSegment(path, allowRepeats, [&](const Segment& segment, const PathSegment&) {
+        spans += segment.spans.size();
+        if (spans > 4)
+            return false;
+        for (const Span& span : segment.spans)
+            straight = straight && span.type == Span::Line;
+        return straight;
+    });
+    return straight && spans <= 4;
 }
 
 // The rasteriser's gamma table of a power, as agg::gamma_power fills it.
@@ -267,17 +293,19 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
             continue;
 
         ras.reset();
-        VertexPath& vertices = scratch.path;
-        vertices.remove_all();
-        PathConverter::pathToAgg(path, vertices, identity, !autoClose);
-        if (autoClose)
-            vertices.close_polygon();
-        if (style.type == ColorFill) {
-            // A rectangle along the pixel axes gets its coverage in closed
-            // form; the rasteriser would give the same pixels slower.
+        // A rectangle along the pixel axes gets its coverage in closed
+        // form; the rasteriser would give the same pixels slower. The test
+        // reads a vertex path, which only a path that may be one is given.
+        VertexPath* vertices = nullptr;
+        if (style.type == ColorFill && mayBeAxisRectangle(path, !autoClose)) {
+            vertices = &scratch.path;
+            vertices->remove_all();
+            PathConverter::pathToAgg(path, *vertices, identity, !autoClose);
+            if (autoClose)
+                vertices->close_polygon();
             const int* table = gammaPowerTable(renderer.gamma);
             AxisRect rect;
-            if (table[0] == 0 && axisAlignedRectangle(vertices, T, rect)) {
+            if (table[0] == 0 && axisAlignedRectangle(*vertices, T, rect)) {
                 Color c = style.color;
                 if (colorVar && !colorVar->value(element).inherit)
                     c = colorVar->value(element);
@@ -289,14 +317,21 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
         ras.setUnclipped(fillUnclipped);
         if (fillUnclipped)
             ras.cellBox(fillCells[0], fillCells[1], fillCells[2], fillCells[3]);
-        addTransformed(ras, vertices, T);
+        // geometryInRange has seen every point of g finite.
+        const auto addFill = [&] {
+            if (vertices)
+                addTransformed(ras, *vertices, T);
+            else
+                addMappedPath(ras, path, T, !autoClose, autoClose, path.graphic == &g);
+        };
+        addFill();
         if (ras.cellBoxBroken()) {
             // The box comes from the control points, which hold every
             // flattened point; should rounding ever say otherwise, the
             // contours go through the clipper into the sorted cells.
             ras.reset();
             ras.setUnclipped(false);
-            addTransformed(ras, vertices, T);
+            addFill();
         }
 
         switch (style.type) {

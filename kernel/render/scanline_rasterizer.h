@@ -10,6 +10,7 @@
 // those too): callers keep the clip box at x, y >= 0.
 
 #include "kernel/geometry/primitives.h"
+#include "kernel/render/curve_flattening.h"
 #include "kernel/render/dense_cells.h"
 
 #include <agg_basics.h>
@@ -320,19 +321,24 @@ public:
                 double endY = 0.0;
                 next(i, &controlX, &controlY);
                 next(i, &endX, &endY);
-                m_curve4.init(lastX, lastY, x, y, controlX, controlY, endX, endY);
-                m_curve4.vertex(&x, &y); // the start, as a move
-                while (!agg::is_stop(m_curve4.vertex(&x, &y))) {
-                    line_to_d(x, y);
-                    lastX = x;
-                    lastY = y;
-                }
+                addMappedCubic(lastX, lastY, x, y, controlX, controlY, endX, endY);
+                // The flattening's last point is the end itself.
+                lastX = endX;
+                lastY = endY;
                 continue;
             }
             lastX = x;
             lastY = y;
             add_vertex(x, y, cmd);
         }
+    }
+
+    // One cubic piece, already mapped, from (x1, y1), which the caller
+    // last gave, flattened as the curve adaptor would with its default
+    // settings: one line_to_d per point after the start.
+    void addMappedCubic(double x1, double y1, double x2, double y2, double x3, double y3, double x4, double y4)
+    {
+        flattenCubic(x1, y1, x2, y2, x3, y3, x4, y4, [this](double x, double y) { line_to_d(x, y); });
     }
 
     int min_x() const { return m_dense.active() ? m_dense.min_x() : m_outline.min_x(); }
@@ -515,7 +521,6 @@ private:
     CellSink m_sink {*this};
     Clip m_clipper;
     agg::curve3_div m_curve3;
-    agg::curve4_div m_curve4;
     int m_gamma[aa_scale];
     agg::filling_rule_e m_fillingRule = agg::fill_non_zero;
     bool m_autoClose = true;

@@ -2,6 +2,10 @@
 
 #include "kernel/render/render_pipeline.h"
 
+#include <cmath>
+#include <limits>
+#include <random>
+
 namespace render_pipeline_test {
 
 using namespace krel;
@@ -69,6 +73,49 @@ TEST(RenderPipelineTest, ShearedBandWithFarBoxCornersIsDrawn)
             r.render(buf.rows, &g, shear, bounds_d());
         EXPECT_EQ(buf.alpha(10, 10), 255u) << pre;
         EXPECT_EQ(buf.alpha(2, 10), 0u) << pre;
+    }
+}
+
+// A control point that maps outside the coordinate range, or is not
+// finite, keeps the whole graphic out; one just inside lets it be drawn.
+// Random controls of straight spans (which do not change the outline)
+// under random scales and shears, against the range test done point by
+// point here.
+TEST(RenderPipelineTest, ControlsBeyondTheRangeKeepTheGraphicOut)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {nan, inf, -inf, MaximumCoordinate, -MaximumCoordinate, MaximumCoordinate * 1.0000001,
+                             -MaximumCoordinate * 1.0000001, 1.8e9, -1.8e9, 3e9, 5e8, 1e300, -0.0};
+    std::mt19937 rng(23u);
+    std::uniform_real_distribution<double> u(-1.0, 1.0);
+    for (int trial = 0; trial < 600; ++trial) {
+        Graphic g = polygon({point_d(2, 2), point_d(14, 2), point_d(14, 14), point_d(2, 14)});
+        paintFill(g, rgb(1, 0, 0));
+        const int edits = 1 + int(rng() % 2);
+        for (int i = 0; i < edits; ++i) {
+            Span& span = g.segments[0].spans[rng() % 4];
+            vector_d& control = rng() % 2 ? span.controlOut : span.controlIn;
+            (rng() % 2 ? control.x : control.y) = values[rng() % 13];
+        }
+        trans_affine t;
+        if (trial % 3 == 1)
+            t = trans_affine::scaling(0.5 + std::fabs(u(rng)));
+        else if (trial % 3 == 2)
+            t = trans_affine(1.0, u(rng) * 1e-3, u(rng) * 1e-3, 1.0, 0.0, 0.0);
+        bool inRange = true;
+        for (const Span& span : g.segments[0].spans) {
+            for (const point_d& p : {span.p0(), span.p1(), span.p2(), span.p3()}) {
+                double x = p.x;
+                double y = p.y;
+                t.transform(&x, &y);
+                inRange = inRange && std::fabs(x) <= MaximumCoordinate && std::fabs(y) <= MaximumCoordinate;
+            }
+        }
+        Buffer buf(20, 20);
+        GraphicRenderer r;
+        r.render(buf.rows, &g, t, bounds_d());
+        ASSERT_EQ(buf.allZero(), !inRange) << "trial " << trial;
     }
 }
 
