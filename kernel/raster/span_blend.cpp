@@ -306,7 +306,15 @@ void blendSolidSpanPre8(std::uint8_t* pixels, unsigned len, unsigned r, unsigned
 {
     if (a == 0 || len == 0)
         return;
-    const RangeBlend blendRange = currentRangeBlend();
+    // Runs shorter than the vector routes' eight pixels go pixel by pixel
+    // there anyway, after setting up their constants: the edges of small
+    // fills are mostly such runs.
+    const RangeBlend vectorBlend = currentRangeBlend();
+    const auto blendRange = [vectorBlend](std::uint8_t* p, unsigned n, unsigned rows, std::ptrdiff_t stride,
+                                          unsigned r, unsigned g, unsigned b, unsigned a, const std::uint8_t* c,
+                                          unsigned k) {
+        (n < 8 ? blendRangeScalar : vectorBlend)(p, n, rows, stride, r, g, b, a, c, k);
+    };
     if (a != 255) {
         blendRange(pixels, len, 1, 0, r, g, b, a, covers, cover);
         return;

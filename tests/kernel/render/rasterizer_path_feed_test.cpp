@@ -12,8 +12,8 @@
 #include "kernel/render/path_converter.h"
 #include "kernel/render/rasterizer_path_feed.h"
 #include "kernel/render/render_types.h"
+#include "tests/kernel/render/scanline_runs.h"
 
-#include <agg_scanline_u.h>
 
 #include <gtest/gtest.h>
 
@@ -25,32 +25,8 @@ namespace rasterizer_path_feed_test {
 
 using namespace krel;
 
-struct Run {
-    int y;
-    int x;
-    int len;
-    std::vector<unsigned> covers;
-    bool operator==(const Run& o) const { return y == o.y && x == o.x && len == o.len && covers == o.covers; }
-};
-
-std::vector<Run> sweep(RasterizerDbl& ras)
-{
-    std::vector<Run> runs;
-    agg::scanline_u8 sl;
-    if (!ras.rewind_scanlines())
-        return runs;
-    sl.reset(ras.min_x(), ras.max_x());
-    while (ras.sweep_scanline(sl)) {
-        auto span = sl.begin();
-        for (unsigned n = sl.num_spans(); n; --n, ++span) {
-            Run r {sl.y(), span->x, span->len, {}};
-            for (int i = 0; i < span->len; ++i)
-                r.covers.push_back(span->covers[i]);
-            runs.push_back(std::move(r));
-        }
-    }
-    return runs;
-}
+using krel_test::ScanlineRun;
+using krel_test::sweepRuns;
 
 // Segments of 1 to 12 spans through random points in [lo, hi]; a third of
 // them closed, and some coordinates exactly zero of either sign.
@@ -159,7 +135,7 @@ TEST(RasterizerPathFeed, GivesTheVertexPathsCells)
                 vertices.close_polygon();
             stored.setUnclipped(inside);
             stored.addMappedCurves(vertices, t);
-            ASSERT_TRUE(sweep(direct) == sweep(stored)) << "trial " << trial << " round " << round;
+            ASSERT_TRUE(sweepRuns(direct) == sweepRuns(stored)) << "trial " << trial << " round " << round;
         }
     }
 }

@@ -6,10 +6,10 @@
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/vertex_path.h"
 #include "kernel/render/render_types.h"
+#include "tests/kernel/render/scanline_runs.h"
 
 #include <agg_conv_curve.h>
 #include <agg_conv_transform.h>
-#include <agg_scanline_u.h>
 
 #include <gtest/gtest.h>
 
@@ -22,33 +22,8 @@ namespace scanline_rasterizer_test {
 
 using namespace krel;
 
-struct Cell {
-    int y;
-    int x;
-    int len;
-    std::vector<unsigned> covers;
-    bool operator==(const Cell& o) const { return y == o.y && x == o.x && len == o.len && covers == o.covers; }
-};
-
-template <class Rasterizer>
-std::vector<Cell> sweep(Rasterizer& ras)
-{
-    std::vector<Cell> cells;
-    agg::scanline_u8 sl;
-    if (!ras.rewind_scanlines())
-        return cells;
-    sl.reset(ras.min_x(), ras.max_x());
-    while (ras.sweep_scanline(sl)) {
-        auto span = sl.begin();
-        for (unsigned n = sl.num_spans(); n; --n, ++span) {
-            Cell c {sl.y(), span->x, span->len, {}};
-            for (int i = 0; i < span->len; ++i)
-                c.covers.push_back(span->covers[i]);
-            cells.push_back(std::move(c));
-        }
-    }
-    return cells;
-}
+using krel_test::ScanlineRun;
+using krel_test::sweepRuns;
 
 VertexPath randomPath(std::mt19937& rng, double extent)
 {
@@ -101,7 +76,7 @@ TEST(ScanlineRasterizer, MappedCurvesGiveTheAdaptorsCells)
             agg::conv_transform<VertexPath, agg::trans_affine> mapped(path, m);
             agg::conv_curve<agg::conv_transform<VertexPath, agg::trans_affine>> curves(mapped);
             adapted.add_path(curves, 0);
-            ASSERT_TRUE(sweep(direct) == sweep(adapted)) << "trial " << trial << " round " << round;
+            ASSERT_TRUE(sweepRuns(direct) == sweepRuns(adapted)) << "trial " << trial << " round " << round;
         }
     }
 }
@@ -171,7 +146,7 @@ TEST(ScanlineRasterizer, UnclippedContoursGiveTheClippersCells)
                 fast.addMappedCurves(outside, identity);
                 clipped.addMappedCurves(outside, identity);
             }
-            ASSERT_TRUE(sweep(fast) == sweep(clipped)) << "trial " << trial << " round " << round;
+            ASSERT_TRUE(sweepRuns(fast) == sweepRuns(clipped)) << "trial " << trial << " round " << round;
         }
     }
 }
@@ -208,7 +183,7 @@ TEST(ScanlineRasterizer, RowSortGivesAggsScanlines)
         theirs.filling_rule(rule);
         ours.add_path(path, 0);
         theirs.add_path(path, 0);
-        ASSERT_TRUE(sweep(ours) == sweep(theirs)) << "trial " << trial;
+        ASSERT_TRUE(sweepRuns(ours) == sweepRuns(theirs)) << "trial " << trial;
     }
 }
 
@@ -297,13 +272,13 @@ TEST(ScanlineRasterizer, GridCellsGiveTheListsScanlines)
                 grid.addMappedCurves(outside, identity);
                 list.addMappedCurves(outside, identity);
             }
-            const std::vector<Cell> expected = sweep(list);
+            const std::vector<ScanlineRun> expected = sweepRuns(list);
             if (grid.cellBoxBroken()) {
                 // The caller's part: the contours again, without the box.
                 // (A curve after a close starts at the close entry's
                 // stored point, the origin, so those break it too.)
                 ++broken;
-                ASSERT_TRUE(sweep(grid).empty()) << "trial " << trial;
+                ASSERT_TRUE(sweepRuns(grid).empty()) << "trial " << trial;
                 grid.reset();
                 grid.setUnclipped(true);
                 grid.addMappedCurves(path, identity);
@@ -312,8 +287,8 @@ TEST(ScanlineRasterizer, GridCellsGiveTheListsScanlines)
                     grid.addMappedCurves(outside, identity);
                 }
             }
-            ASSERT_TRUE(sweep(grid) == expected) << "trial " << trial << " round " << round;
-            ASSERT_TRUE(sweep(grid) == expected) << "second sweep, trial " << trial << " round " << round;
+            ASSERT_TRUE(sweepRuns(grid) == expected) << "trial " << trial << " round " << round;
+            ASSERT_TRUE(sweepRuns(grid) == expected) << "second sweep, trial " << trial << " round " << round;
         }
     }
     // Most trials kept their promise and were swept from the grid.
