@@ -374,17 +374,7 @@ public:
 
     unsigned calculate_alpha(int area) const
     {
-        int cover = area >> (agg::poly_subpixel_shift * 2 + 1 - aa_shift);
-        if (cover < 0)
-            cover = -cover;
-        if (m_fillingRule == agg::fill_even_odd) {
-            cover &= aa_mask2;
-            if (cover > aa_scale)
-                cover = aa_scale2 - cover;
-        }
-        if (cover > aa_mask)
-            cover = aa_mask;
-        return unsigned(m_gamma[cover]);
+        return alphaOf(area, m_fillingRule == agg::fill_even_odd, m_gamma);
     }
 
     template <class Scanline>
@@ -436,6 +426,24 @@ public:
 private:
     enum Status { Initial, MoveTo, LineTo, Closed };
 
+    // The coverage of a cell's doubled area under a filling rule and a
+    // gamma table; static so that a sweep can hold the rule and the table
+    // in registers while it writes the scanline.
+    static unsigned alphaOf(int area, bool evenOdd, const int* gamma)
+    {
+        int cover = area >> (agg::poly_subpixel_shift * 2 + 1 - aa_shift);
+        if (cover < 0)
+            cover = -cover;
+        if (evenOdd) {
+            cover &= aa_mask2;
+            if (cover > aa_scale)
+                cover = aa_scale2 - cover;
+        }
+        if (cover > aa_mask)
+            cover = aa_mask;
+        return unsigned(gamma[cover]);
+    }
+
     // The clipper's way to the cells.
     struct CellSink {
         ScanlineRasterizer& ras;
@@ -466,6 +474,8 @@ private:
         using DenseCell = DenseCells::Cell;
         constexpr int coverScale = 1 << (agg::poly_subpixel_shift + 1);
         const int ox = m_dense.originX();
+        const bool evenOdd = m_fillingRule == agg::fill_even_odd;
+        const int* const gamma = m_gamma;
         const int w0 = (m_dense.min_x() - ox) >> 6;
         const int w1 = (m_dense.max_x() - ox) >> 6;
         for (;;) {
@@ -482,14 +492,14 @@ private:
                     return;
                 const int x = ox + at;
                 if (started && x > from) {
-                    const unsigned alpha = calculate_alpha(cover * coverScale);
+                    const unsigned alpha = alphaOf(cover * coverScale, evenOdd, gamma);
                     if (alpha)
                         sl.add_span(from, unsigned(x - from), alpha);
                 }
                 cover += c.cover;
                 from = x;
                 if (c.area) {
-                    const unsigned alpha = calculate_alpha(cover * coverScale - c.area);
+                    const unsigned alpha = alphaOf(cover * coverScale - c.area, evenOdd, gamma);
                     if (alpha)
                         sl.add_cell(x, alpha);
                     from = x + 1;
