@@ -100,6 +100,12 @@ inline __m128i fullCoverPixelsSse2(__m128i d, __m128i ia, __m128i flip, __m128i 
 void blendRangeSse2(std::uint8_t* p, unsigned len, unsigned rows, std::ptrdiff_t stride, unsigned r, unsigned g,
                     unsigned b, unsigned a, const std::uint8_t* covers, unsigned cover)
 {
+    // A run shorter than one group would only pay for the constants: the
+    // edges of small fills are mostly such runs.
+    if (len < 4) {
+        blendRangeScalar(p, len, rows, stride, r, g, b, a, covers, cover);
+        return;
+    }
     const __m128i fullIa = _mm_set1_epi16(short(255 - a));
     const __m128i flip = _mm_set1_epi32(std::int32_t(0xFF000000u));
     const __m128i colour = _mm_set1_epi32(std::int32_t(b | (g << 8) | (r << 16)));
@@ -190,6 +196,11 @@ __attribute__((target("avx2"))) void blendRangeAvx2(std::uint8_t* p, unsigned le
                                                     std::ptrdiff_t stride, unsigned r, unsigned g, unsigned b,
                                                     unsigned a, const std::uint8_t* covers, unsigned cover)
 {
+    // A run shorter than one group would only pay for the constants.
+    if (len < 8) {
+        blendRangeScalar(p, len, rows, stride, r, g, b, a, covers, cover);
+        return;
+    }
     const __m256i fullIa = _mm256_set1_epi16(short(255 - a));
     const __m256i flip = _mm256_set1_epi32(std::int32_t(0xFF000000u));
     const __m256i colour = _mm256_set1_epi32(std::int32_t(b | (g << 8) | (r << 16)));
@@ -306,15 +317,7 @@ void blendSolidSpanPre8(std::uint8_t* pixels, unsigned len, unsigned r, unsigned
 {
     if (a == 0 || len == 0)
         return;
-    // Runs shorter than the vector routes' eight pixels go pixel by pixel
-    // there anyway, after setting up their constants: the edges of small
-    // fills are mostly such runs.
-    const RangeBlend vectorBlend = currentRangeBlend();
-    const auto blendRange = [vectorBlend](std::uint8_t* p, unsigned n, unsigned rows, std::ptrdiff_t stride,
-                                          unsigned r, unsigned g, unsigned b, unsigned a, const std::uint8_t* c,
-                                          unsigned k) {
-        (n < 8 ? blendRangeScalar : vectorBlend)(p, n, rows, stride, r, g, b, a, c, k);
-    };
+    const RangeBlend blendRange = currentRangeBlend();
     if (a != 255) {
         blendRange(pixels, len, 1, 0, r, g, b, a, covers, cover);
         return;
