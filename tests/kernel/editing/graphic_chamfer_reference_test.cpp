@@ -8,6 +8,7 @@
 #include "kernel/graphic/mask_component_graphic_iterator.h"
 
 #include "graphic_fixtures.h"
+#include "random_outlines.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
@@ -273,61 +274,19 @@ void referenceChamfer(Graphic* graphic, std::int32_t amountMode, std::int32_t mo
 
 // A graphic of a few segments over shuffled point numbers: open and closed
 // runs, some sharing points, some spans curved, so cuts land both between
-// neighbouring points and at the end of the point list.
+// neighbouring points and at the end of the point list. Half the graphics
+// keep the ordered numbering, the common case with its own rule for where
+// a cut point goes.
 Graphic randomGraphic(std::mt19937& rng)
 {
-    std::uniform_real_distribution<double> coordinate(-100.0, 100.0);
-    std::uniform_int_distribution<int> runs(1, 3);
-    std::uniform_int_distribution<int> lengths(2, 9);
-    std::uniform_int_distribution<int> percent(0, 99);
-
-    Graphic g;
-    std::vector<std::vector<std::uint32_t>> chains;
-    std::uint32_t total = 0;
-    const int count = runs(rng);
-    for (int i = 0; i < count; ++i) {
-        std::vector<std::uint32_t> chain;
-        const int n = lengths(rng);
-        for (int k = 0; k < n; ++k)
-            chain.push_back(total++);
-        chains.push_back(chain);
-    }
-    // Shuffle the numbering for some graphics only: the ordered case is the
-    // common one and has its own rule for where a cut point goes.
-    std::vector<std::uint32_t> order(total);
-    for (std::uint32_t i = 0; i < total; ++i)
-        order[i] = i;
-    if (percent(rng) < 50)
-        std::shuffle(order.begin(), order.end(), rng);
-    for (std::uint32_t i = 0; i < total; ++i)
-        g.addPoint(point_d(coordinate(rng), coordinate(rng)));
-
-    for (std::size_t c = 0; c < chains.size(); ++c) {
-        std::vector<std::uint32_t> chain = chains[c];
-        for (std::uint32_t& p : chain)
-            p = order[p];
-        // Some runs start at a point of the run before, so a point can meet
-        // three or four spans.
-        if (c > 0 && percent(rng) < 40)
-            chain.front() = order[chains[c - 1].back()];
-        const bool closed = chain.size() > 2 && percent(rng) < 60;
-        std::vector<Span> spans;
-        for (std::size_t k = 0; k + 1 < chain.size(); ++k)
-            spans.push_back(lineSpan(g, chain[k], chain[k + 1]));
-        if (closed)
-            spans.push_back(lineSpan(g, chain.back(), chain.front()));
-        for (std::size_t k = 0; k < spans.size(); ++k) {
-            spans[k].index = std::uint32_t(k);
-            if (percent(rng) < 30) {
-                spans[k].type = Span::Curve;
-                spans[k].setControlOut(vector_d(coordinate(rng) * 0.2, coordinate(rng) * 0.2));
-                spans[k].setControlIn(vector_d(coordinate(rng) * 0.2, coordinate(rng) * 0.2));
-            }
-        }
-        g.createSegment(spans);
-    }
-    g.recalculate();
-    return g;
+    OutlineOdds odds;
+    odds.shuffled = 50;
+    odds.startJoined = 40;
+    odds.endJoined = 0;
+    odds.closed = 60;
+    odds.curved = 30;
+    odds.editing = 0;
+    return randomOutlines(rng, 3, 9, odds);
 }
 
 struct ChamferCase {

@@ -16,7 +16,18 @@
 
 namespace krel::test {
 
-inline Graphic randomOutlines(std::mt19937& rng, int maxRuns = 4, int maxLength = 9)
+// How often, in percent, each feature comes up. A feature at zero draws
+// nothing from the generator, so a corpus made without it stays the same.
+struct OutlineOdds {
+    int shuffled = 40;     // point numbers shuffled
+    int startJoined = 30;  // a run starts where the run before ends
+    int endJoined = 15;    // a run ends where the run before starts
+    int closed = 50;       // a run of three or more points closed
+    int curved = 25;       // a span curved
+    int editing = 30;      // an active point and a temporary handle set
+};
+
+inline Graphic randomOutlines(std::mt19937& rng, int maxRuns = 4, int maxLength = 9, const OutlineOdds& odds = {})
 {
     std::uniform_real_distribution<double> coordinate(-100.0, 100.0);
     std::uniform_int_distribution<int> runs(1, maxRuns);
@@ -37,7 +48,7 @@ inline Graphic randomOutlines(std::mt19937& rng, int maxRuns = 4, int maxLength 
     std::vector<std::uint32_t> order(total);
     for (std::uint32_t i = 0; i < total; ++i)
         order[i] = i;
-    if (percent(rng) < 40)
+    if (percent(rng) < odds.shuffled)
         std::shuffle(order.begin(), order.end(), rng);
     for (std::uint32_t i = 0; i < total; ++i)
         g.addPoint(point_d(coordinate(rng), coordinate(rng)));
@@ -48,11 +59,11 @@ inline Graphic randomOutlines(std::mt19937& rng, int maxRuns = 4, int maxLength 
             p = order[p];
         // Runs that meet: a point of three or four spans, or two runs
         // joined end to end into one path.
-        if (c > 0 && percent(rng) < 30)
+        if (c > 0 && percent(rng) < odds.startJoined)
             chain.front() = order[chains[c - 1].back()];
-        if (c > 0 && percent(rng) < 15)
+        if (c > 0 && odds.endJoined > 0 && percent(rng) < odds.endJoined)
             chain.back() = order[chains[c - 1].front()];
-        const bool closed = chain.size() > 2 && chain.front() != chain.back() && percent(rng) < 50;
+        const bool closed = chain.size() > 2 && chain.front() != chain.back() && percent(rng) < odds.closed;
         std::vector<Span> spans;
         for (std::size_t k = 0; k + 1 < chain.size(); ++k)
             spans.push_back(lineSpan(g, chain[k], chain[k + 1]));
@@ -60,7 +71,7 @@ inline Graphic randomOutlines(std::mt19937& rng, int maxRuns = 4, int maxLength 
             spans.push_back(lineSpan(g, chain.back(), chain.front()));
         for (std::size_t k = 0; k < spans.size(); ++k) {
             spans[k].index = std::uint32_t(k);
-            if (percent(rng) < 25) {
+            if (percent(rng) < odds.curved) {
                 spans[k].type = Span::Curve;
                 spans[k].setControlOut(vector_d(coordinate(rng) * 0.2, coordinate(rng) * 0.2));
                 spans[k].setControlIn(vector_d(coordinate(rng) * 0.2, coordinate(rng) * 0.2));
@@ -70,7 +81,7 @@ inline Graphic randomOutlines(std::mt19937& rng, int maxRuns = 4, int maxLength 
     }
     g.recalculate();
     // An editing state that a point put between two others clears.
-    if (total > 0 && percent(rng) < 30) {
+    if (total > 0 && odds.editing > 0 && percent(rng) < odds.editing) {
         g.setActivePointIndex(std::uint32_t(rng() % total));
         g.setTemporaryHandle(std::uint32_t(rng() % total), point_d(1.0, 2.0));
     }

@@ -47,6 +47,37 @@ VertexPath randomPath(std::mt19937& rng, double extent)
     return p;
 }
 
+// Contours of 1 to maxPieces pieces through points from `point`: lines,
+// quadratic and cubic curves, closes and moves, chosen from `kinds`
+// outcomes (lines take every outcome past the fourth).
+template <class Point>
+VertexPath randomContours(std::mt19937& rng, int maxPieces, unsigned kinds, Point&& point)
+{
+    VertexPath path;
+    double x = 0.0, y = 0.0, x2 = 0.0, y2 = 0.0, x3 = 0.0, y3 = 0.0;
+    point(x, y);
+    path.move_to(x, y);
+    const int pieces = 1 + int(rng() % unsigned(maxPieces));
+    for (int i = 0; i < pieces; ++i) {
+        point(x, y);
+        point(x2, y2);
+        point(x3, y3);
+        switch (rng() % kinds) {
+        case 0: path.curve3(x, y, x2, y2); break;
+        case 1:
+        case 2: path.curve4(x, y, x2, y2, x3, y3); break;
+        case 3:
+            if (rng() % 2)
+                path.close_polygon();
+            else
+                path.move_to(x, y);
+            break;
+        default: path.line_to(x, y); break;
+        }
+    }
+    return path;
+}
+
 TEST(ScanlineRasterizer, MappedCurvesGiveTheAdaptorsCells)
 {
     std::mt19937 rng(3u);
@@ -102,28 +133,7 @@ TEST(ScanlineRasterizer, UnclippedContoursGiveTheClippersCells)
             if (rng() % 10 == 0)
                 y = rng() % 2 ? 0.0 : 250.0;
         };
-        VertexPath path;
-        double x = 0.0, y = 0.0, x2 = 0.0, y2 = 0.0, x3 = 0.0, y3 = 0.0;
-        point(x, y);
-        path.move_to(x, y);
-        const int pieces = 1 + int(rng() % 30);
-        for (int i = 0; i < pieces; ++i) {
-            point(x, y);
-            point(x2, y2);
-            point(x3, y3);
-            switch (rng() % 6) {
-            case 0: path.curve3(x, y, x2, y2); break;
-            case 1:
-            case 2: path.curve4(x, y, x2, y2, x3, y3); break;
-            case 3:
-                if (rng() % 2)
-                    path.close_polygon();
-                else
-                    path.move_to(x, y);
-                break;
-            default: path.line_to(x, y); break;
-            }
-        }
+        VertexPath path = randomContours(rng, 30, 6, point);
         VertexPath outside = randomPath(rng, 150.0);
         const agg::trans_affine identity;
         const agg::filling_rule_e rule = trial % 2 ? agg::fill_even_odd : agg::fill_non_zero;
@@ -217,34 +227,13 @@ TEST(ScanlineRasterizer, GridCellsGiveTheListsScanlines)
         const double oy = 1.0 + (246.0 - size) * u(rng);
         const bool breaksPromise = trial % 11 == 0;
         const bool clippedToo = trial % 7 == 0;
-        VertexPath path;
         auto point = [&](double& x, double& y) {
             x = ox + size * u(rng);
             y = oy + size * u(rng);
             if (breaksPromise && rng() % 8 == 0)
                 x = std::min(x + 3 * size + 5, 299.0);
         };
-        double x = 0.0, y = 0.0, x2 = 0.0, y2 = 0.0, x3 = 0.0, y3 = 0.0;
-        point(x, y);
-        path.move_to(x, y);
-        const int pieces = 1 + int(rng() % 40);
-        for (int i = 0; i < pieces; ++i) {
-            point(x, y);
-            point(x2, y2);
-            point(x3, y3);
-            switch (rng() % 7) {
-            case 0: path.curve3(x, y, x2, y2); break;
-            case 1:
-            case 2: path.curve4(x, y, x2, y2, x3, y3); break;
-            case 3:
-                if (rng() % 2)
-                    path.close_polygon();
-                else
-                    path.move_to(x, y);
-                break;
-            default: path.line_to(x, y); break;
-            }
-        }
+        const VertexPath path = randomContours(rng, 40, 7, point);
         const VertexPath outside = randomPath(rng, 150.0);
         const agg::trans_affine identity;
         const agg::filling_rule_e rule = trial % 2 ? agg::fill_even_odd : agg::fill_non_zero;
