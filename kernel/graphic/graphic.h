@@ -229,6 +229,15 @@ public:
         double t = 0.0;
     };
     std::vector<std::uint32_t> insertPointsInSpans(const std::vector<SpanCut>& cuts);
+    // Whether every segment is this graphic's and every span and segment
+    // limit names one of its points: what the edits that number their new
+    // points once, at the end, rely on.
+    bool namesOnlyItsOwnPoints() const;
+    // Whether the segments number their spans one after the other from
+    // zero, in fewer than NoIndex spans: then, while spans are cut from the
+    // highest number down, a span stays in the segment it was found in.
+    // `total` receives the number of spans.
+    bool spansNumberedInOrder(std::uint64_t& total) const;
     // The second half of a batch of cuts worked out apart from the graphic:
     // each cut span is replaced by its pieces, numbered from the span's own
     // position up (the spans after it in its segment move along), and the
@@ -240,15 +249,6 @@ public:
     // of cut segments are found again; graphic-wide span numbers are left
     // to the caller. Returns each node's new number (NoIndex for nodes not
     // listed).
-    // Whether every segment is this graphic's and every span and segment
-    // limit names one of its points: what the edits that number their new
-    // points once, at the end, rely on.
-    bool namesOnlyItsOwnPoints() const;
-    // Whether the segments number their spans one after the other from
-    // zero, in fewer than NoIndex spans: then, while spans are cut from the
-    // highest number down, a span stays in the segment it was found in.
-    // `total` receives the number of spans.
-    bool spansNumberedInOrder(std::uint64_t& total) const;
     struct CutSpanPieces {
         std::size_t segment = 0;
         std::size_t position = 0;
