@@ -95,6 +95,17 @@ __attribute__((target("avx2"))) void radialValuesAvx2(const int* x, const int* y
         radialValuesScalar(x + i, y + i, values + i, n - i);
 }
 
+// Eight colours read by index. The processor's gather instruction is
+// microcoded on several current cores and slower than eight plain loads
+// from the small table, so the indices go through memory.
+__attribute__((target("avx2"))) inline void lookupEight(__m256i index, const std::uint32_t* lut, std::uint32_t* out)
+{
+    alignas(32) std::uint32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    for (int j = 0; j < 8; ++j)
+        out[j] = lut[at[j]];
+}
+
 // The whole span in registers: the lines stepped eight points at a time,
 // the values computed and the colours read by value.
 __attribute__((target("avx2"))) bool radialColoursAvx2(LineSteps x, LineSteps y, int shift, unsigned n, int low,
@@ -113,14 +124,25 @@ __attribute__((target("avx2"))) bool radialColoursAvx2(LineSteps x, LineSteps y,
     alignas(32) int values[8];
     unsigned i = 0;
     if (narrowLine(x, n, shift) && narrowLine(y, n, shift)) {
+        if (wholeSteps(ly) && _mm256_testz_si256(ly.lft, ly.lft)) {
+            // A line of the gradient space's x axis (no rotation): y
+            // stays where it is along the whole span.
+            const __m256i py = _mm256_sra_epi32(ly.y, count);
+            for (; i + 8 <= n; i += 8) {
+                const __m256i value = radialNarrow(_mm256_sra_epi32(lx.y, count), py);
+                stepLanes(lx);
+                const __m256i index =
+                    _mm256_sub_epi32(_mm256_min_epi32(_mm256_max_epi32(value, floor), ceiling), floor);
+                lookupEight(index, lut, out + i);
+            }
+        }
         for (; i + 8 <= n; i += 8) {
             const __m256i value = radialNarrow(_mm256_sra_epi32(lx.y, count), _mm256_sra_epi32(ly.y, count));
             stepLanes(lx);
             stepLanes(ly);
             const __m256i index =
                 _mm256_sub_epi32(_mm256_min_epi32(_mm256_max_epi32(value, floor), ceiling), floor);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                                _mm256_i32gather_epi32(reinterpret_cast<const int*>(lut), index, 4));
+            lookupEight(index, lut, out + i);
         }
     }
     for (; i + 8 <= n; i += 8) {
@@ -136,8 +158,7 @@ __attribute__((target("avx2"))) bool radialColoursAvx2(LineSteps x, LineSteps y,
             value = _mm256_load_si256(reinterpret_cast<const __m256i*>(values));
         }
         const __m256i index = _mm256_sub_epi32(_mm256_min_epi32(_mm256_max_epi32(value, floor), ceiling), floor);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                            _mm256_i32gather_epi32(reinterpret_cast<const int*>(lut), index, 4));
+        lookupEight(index, lut, out + i);
     }
     storeLaneZero(lx, x);
     storeLaneZero(ly, y);

@@ -65,6 +65,14 @@ __attribute__((target("avx2"))) inline void stepLanes(EightLanes& l)
     l.y = _mm256_sub_epi32(_mm256_add_epi32(l.y, l.lft), over);
 }
 
+// Whether every step adds exactly the whole part: no lane carries a
+// remainder now or after any step, so the lanes move by `lft` alone.
+__attribute__((target("avx2"))) inline bool wholeSteps(const EightLanes& l)
+{
+    return _mm256_testz_si256(l.rem, l.rem) &&
+           _mm256_movemask_epi8(_mm256_cmpgt_epi32(l.mod, _mm256_setzero_si256())) == 0;
+}
+
 // Puts the line where lane 0 stands.
 __attribute__((target("avx2"))) inline void storeLaneZero(const EightLanes& l, LineSteps& s)
 {

@@ -38,9 +38,11 @@ Gradient threeStops()
 trans_affine randomMatrix(std::mt19937& rng)
 {
     std::uniform_real_distribution<double> u(-1.0, 1.0);
-    switch (rng() % 5) {
+    switch (rng() % 6) {
     case 0: // constant along x: a vertical gradient
         return trans_affine(0.0, u(rng) * 0.01, 0.0, u(rng) * 0.02, u(rng), u(rng));
+    case 4: // unrotated: the gradient's y stays along a device row
+        return trans_affine(u(rng) * 0.02, 0.0, u(rng) * 0.02, u(rng) * 0.02, u(rng) * 2, u(rng) * 2);
     case 1: // far zoomed in
         return trans_affine(u(rng) * 1e-4, u(rng) * 1e-4, u(rng) * 1e-4, u(rng) * 1e-4, u(rng), u(rng));
     case 2: // far zoomed out: coordinates saturate
