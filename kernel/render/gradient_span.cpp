@@ -171,6 +171,139 @@ __attribute__((target("avx2"))) bool radialColoursAvx2(LineSteps x, LineSteps y,
     return true;
 }
 
+// Sixteen points at a time in 512-bit registers, where the processor has
+// them: the same arithmetic as radialNarrow with the highest bit counted
+// directly. Only spans whose whole lines lie within 15 bits take it; the
+// others go on to the eight-point route.
+#define KREL_RADIAL_WIDE_TARGET "avx2,avx512f,avx512bw,avx512cd,avx512vl"
+// GCC 12 warns about the undefined start value the 512-bit intrinsics'
+// headers give their results before every lane is written.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+struct SixteenLanes {
+    __m512i y;
+    __m512i mod;
+    __m512i rem;
+    __m512i lft;
+    __m512i cnt;
+};
+
+__attribute__((target(KREL_RADIAL_WIDE_TARGET))) SixteenLanes startSixteenLanes(LineSteps s)
+{
+    alignas(64) int ys[16];
+    alignas(64) int mods[16];
+    for (int j = 0; j < 16; ++j) {
+        ys[j] = s.y;
+        mods[j] = s.mod;
+        s.step();
+    }
+    // line_lanes::laneSafe keeps these within 32 bits: rem is at most cnt,
+    // which is at most 1 << 27.
+    const unsigned rem16 = unsigned(s.rem) * 16u;
+    const unsigned cnt = unsigned(s.cnt);
+    SixteenLanes lanes;
+    lanes.y = _mm512_load_si512(ys);
+    lanes.mod = _mm512_load_si512(mods);
+    lanes.rem = _mm512_set1_epi32(int(rem16 % cnt));
+    lanes.lft = _mm512_set1_epi32(s.lft * 16 + int(rem16 / cnt));
+    lanes.cnt = _mm512_set1_epi32(s.cnt);
+    return lanes;
+}
+
+__attribute__((target(KREL_RADIAL_WIDE_TARGET))) inline void stepSixteenLanes(SixteenLanes& l)
+{
+    l.mod = _mm512_add_epi32(l.mod, l.rem);
+    const __mmask16 over = _mm512_cmpgt_epi32_mask(l.mod, _mm512_setzero_si512());
+    l.mod = _mm512_mask_sub_epi32(l.mod, over, l.mod, l.cnt);
+    l.y = _mm512_add_epi32(l.y, l.lft);
+    l.y = _mm512_mask_sub_epi32(l.y, over, l.y, _mm512_set1_epi32(-1));
+}
+
+__attribute__((target(KREL_RADIAL_WIDE_TARGET))) inline __m512i radialSixteen(__m512i x, __m512i y)
+{
+    const __m512i one = _mm512_set1_epi32(1);
+    const __m512i pair = _mm512_mask_blend_epi16(0xAAAAAAAAu, x, _mm512_slli_epi32(y, 16));
+    const __m512i v = _mm512_madd_epi16(pair, pair);
+    // A zero value has no bit: -1, which leaves the index and root zero.
+    const __m512i bit = _mm512_sub_epi32(_mm512_set1_epi32(31), _mm512_lzcnt_epi32(v));
+    const __m512i over = _mm512_max_epi32(_mm512_sub_epi32(bit, _mm512_set1_epi32(9)), _mm512_setzero_si512());
+    const __m512i k = _mm512_srli_epi32(_mm512_add_epi32(over, one), 1);
+    const __m512i index = _mm512_srlv_epi32(v, _mm512_add_epi32(k, k));
+    const __m512 scaled = _mm512_mul_ps(_mm512_sqrt_ps(_mm512_cvtepi32_ps(index)), _mm512_set1_ps(2048.0f));
+    const __m512i root = _mm512_cvttps_epi32(_mm512_add_ps(scaled, _mm512_set1_ps(0.5f)));
+    return _mm512_srlv_epi32(root, _mm512_sub_epi32(_mm512_set1_epi32(11), k));
+}
+
+__attribute__((target(KREL_RADIAL_WIDE_TARGET))) inline void lookupSixteen(__m512i index, const std::uint32_t* lut,
+                                                                          std::uint32_t* out)
+{
+    alignas(64) std::uint32_t at[16];
+    _mm512_store_si512(at, index);
+    for (int j = 0; j < 16; ++j)
+        out[j] = lut[at[j]];
+}
+
+// The span's colours sixteen points at a time and the rest one at a time;
+// false, with nothing written, where a line leaves 15 bits.
+__attribute__((target(KREL_RADIAL_WIDE_TARGET))) bool radialColoursAvx512(LineSteps x, LineSteps y, int shift,
+                                                                          unsigned n, int low, int high,
+                                                                          const std::uint32_t* lut,
+                                                                          std::uint32_t* out)
+{
+    // Sixteen lanes reach sixteen points further than eight do.
+    if (!line_lanes::laneSafe(x, n + 16) || !line_lanes::laneSafe(y, n + 16) || !narrowLine(x, n, shift) ||
+        !narrowLine(y, n, shift))
+        return false;
+    SixteenLanes lx = startSixteenLanes(x);
+    SixteenLanes ly = startSixteenLanes(y);
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const __m512i floor = _mm512_set1_epi32(low - 1);
+    const __m512i ceiling = _mm512_set1_epi32(high);
+    // No carry now or later and no whole step: y stays along the span.
+    const bool yFixed = _mm512_test_epi32_mask(ly.rem, ly.rem) == 0 && _mm512_test_epi32_mask(ly.lft, ly.lft) == 0 &&
+                        _mm512_cmpgt_epi32_mask(ly.mod, _mm512_setzero_si512()) == 0;
+    unsigned i = 0;
+    if (yFixed) {
+        const __m512i py = _mm512_sra_epi32(ly.y, count);
+        for (; i + 16 <= n; i += 16) {
+            const __m512i value = radialSixteen(_mm512_sra_epi32(lx.y, count), py);
+            stepSixteenLanes(lx);
+            lookupSixteen(_mm512_sub_epi32(_mm512_min_epi32(_mm512_max_epi32(value, floor), ceiling), floor), lut,
+                          out + i);
+        }
+    } else {
+        for (; i + 16 <= n; i += 16) {
+            const __m512i value = radialSixteen(_mm512_sra_epi32(lx.y, count), _mm512_sra_epi32(ly.y, count));
+            stepSixteenLanes(lx);
+            stepSixteenLanes(ly);
+            lookupSixteen(_mm512_sub_epi32(_mm512_min_epi32(_mm512_max_epi32(value, floor), ceiling), floor), lut,
+                          out + i);
+        }
+    }
+    x.y = _mm_cvtsi128_si32(_mm512_castsi512_si128(lx.y));
+    x.mod = _mm_cvtsi128_si32(_mm512_castsi512_si128(lx.mod));
+    y.y = _mm_cvtsi128_si32(_mm512_castsi512_si128(ly.y));
+    y.mod = _mm_cvtsi128_si32(_mm512_castsi512_si128(ly.mod));
+    for (; i < n; ++i) {
+        const int value = gradient_radial::calculate(x.y >> shift, y.y >> shift, 0);
+        out[i] = lut[std::clamp(value, low - 1, high) - (low - 1)];
+        x.step();
+        y.step();
+    }
+    return true;
+}
+
+#pragma GCC diagnostic pop
+
+bool gradientHasAvx512()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+           __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512cd") &&
+           __builtin_cpu_supports("avx512vl");
+}
+
 // The colours of eight values at a time: each value clamped to low - 1 ..
 // high and read from the table at its distance from low - 1.
 __attribute__((target("avx2"))) void lookupColoursAvx2(const int* values, unsigned n, int low, int high,
@@ -198,6 +331,7 @@ bool gradientHasAvx2()
 #endif
 
 std::atomic<bool> g_gradientScalarOnly {false};
+std::atomic<bool> g_gradientNarrowOnly {false};
 
 } // namespace
 
@@ -231,6 +365,11 @@ bool radialColours(const LineSteps& x, const LineSteps& y, int shift, unsigned n
 {
 #ifdef KREL_GRADIENT_X86
     static const bool avx2 = gradientHasAvx2();
+    static const bool avx512 = gradientHasAvx512();
+    if (avx512 && !g_gradientScalarOnly.load(std::memory_order_relaxed) &&
+        !g_gradientNarrowOnly.load(std::memory_order_relaxed) &&
+        radialColoursAvx512(x, y, shift, n, low, high, lut, out))
+        return true;
     if (avx2 && !g_gradientScalarOnly.load(std::memory_order_relaxed))
         return radialColoursAvx2(x, y, shift, n, low, high, lut, out);
 #endif
@@ -248,6 +387,11 @@ bool radialColours(const LineSteps& x, const LineSteps& y, int shift, unsigned n
 void forceScalarRadialValues(bool scalar)
 {
     g_gradientScalarOnly.store(scalar, std::memory_order_relaxed);
+}
+
+void forceEightLaneRadialColours(bool eight)
+{
+    g_gradientNarrowOnly.store(eight, std::memory_order_relaxed);
 }
 
 } // namespace gradient_detail

@@ -202,6 +202,9 @@ bool radialColours(const LineSteps& x, const LineSteps& y, int shift, unsigned n
 // Tests hold the scalar routes (of the calls above) to compare the vector
 // ones with them.
 void forceScalarRadialValues(bool scalar);
+// Holds the radial colours to the eight-point route on processors that
+// have the sixteen-point one, so tests reach both.
+void forceEightLaneRadialColours(bool eight);
 } // namespace gradient_detail
 
 struct gradient_x {

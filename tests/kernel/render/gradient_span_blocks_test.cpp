@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <limits>
 #include <random>
+#include <string>
 
 namespace gradient_span_blocks_test {
 
@@ -148,11 +149,14 @@ TEST(GradientSpanBlocks, RepeatedRowsOfARowInvariantLinearGradientGiveTheOnePixe
 
 // A padded radial fill long enough to switch to colours looked up by value
 // keeps giving the one-pixel colours, for narrow and wide value ranges.
-class LongRadialFills : public ::testing::TestWithParam<bool> {};
+enum class RadialRoute { Widest, EightLanes, Scalar };
+
+class LongRadialFills : public ::testing::TestWithParam<RadialRoute> {};
 
 TEST_P(LongRadialFills, GiveTheOnePixelColours)
 {
-    gradient_detail::forceScalarRadialValues(GetParam());
+    gradient_detail::forceScalarRadialValues(GetParam() == RadialRoute::Scalar);
+    gradient_detail::forceEightLaneRadialColours(GetParam() == RadialRoute::EightLanes);
     std::mt19937 rng(41u);
     const Gradient g = threeStops();
     for (int trial = 0; trial < 60; ++trial) {
@@ -179,10 +183,22 @@ TEST_P(LongRadialFills, GiveTheOnePixelColours)
         }
     }
     gradient_detail::forceScalarRadialValues(false);
+    gradient_detail::forceEightLaneRadialColours(false);
+}
+
+std::string radialRouteName(const ::testing::TestParamInfo<RadialRoute>& info)
+{
+    switch (info.param) {
+    case RadialRoute::Widest: return "Widest";
+    case RadialRoute::EightLanes: return "EightLanes";
+    default: return "Scalar";
+    }
 }
 
 // Vector routes where the processor has them, and the scalar ones.
-INSTANTIATE_TEST_SUITE_P(Routes, LongRadialFills, ::testing::Values(false, true));
+INSTANTIATE_TEST_SUITE_P(Routes, LongRadialFills,
+                         ::testing::Values(RadialRoute::Widest, RadialRoute::EightLanes, RadialRoute::Scalar),
+                         radialRouteName);
 
 // The vector route takes the table's roots from a float square root: for
 // every entry, sqrt(i) * 2048 rounded to the nearest integer in float
