@@ -179,6 +179,7 @@ bool VoronoiDiagram::generate(const std::vector<point_d>& seeds, const std::vect
         return false;
 
     std::vector<int> siteOfVertex(dt.vertices().size(), -1);
+    m_sites.reserve(std::size_t(dt.inputCount()));
     for (int j = 0; j < dt.inputCount(); ++j) {
         if (dt.representative()[std::size_t(j)] != j)
             continue;
@@ -212,6 +213,26 @@ bool VoronoiDiagram::generate(const std::vector<point_d>& seeds, const std::vect
                 groups.unite(int(t), u);
         }
     }
+    // Each cell gets one edge per Delaunay neighbour, and a few more where
+    // the boundary cuts it: its list is made that large at once, since
+    // growing a hundred thousand small lists an entry at a time leaves the
+    // heap in pieces that later allocations have to search.
+    std::vector<std::uint32_t> neighbours(m_sites.size(), 0);
+    for (std::size_t t = 0; t < tris.size(); ++t) {
+        for (int i = 0; i < 3; ++i) {
+            if (tris[t].n[i] <= int(t))
+                continue;
+            const int siteA = siteOfVertex[std::size_t(tris[t].v[(i + 1) % 3])];
+            const int siteB = siteOfVertex[std::size_t(tris[t].v[(i + 2) % 3])];
+            if (siteA >= 0 && siteB >= 0) {
+                ++neighbours[std::size_t(siteA)];
+                ++neighbours[std::size_t(siteB)];
+            }
+        }
+    }
+    for (std::size_t k = 0; k < m_sites.size(); ++k)
+        m_sites[k].edges.reserve(neighbours[k] + 2);
+
     std::vector<point_d> centres(tris.size());
     std::vector<bool> hasCentre(tris.size(), false);
     auto centreOf = [&](int t) -> const point_d& {
@@ -427,9 +448,9 @@ bool VoronoiDiagram::generate(const std::vector<point_d>& seeds, const std::vect
 
     // List each cell's edges counter-clockwise, by the angle of their
     // middles around the site.
+    std::vector<std::pair<double, VoronoiHalfEdge>> keyed;
     for (VoronoiSite& site : m_sites) {
-        std::vector<std::pair<double, VoronoiHalfEdge>> keyed;
-        keyed.reserve(site.edges.size());
+        keyed.clear();
         for (const VoronoiHalfEdge& h : site.edges) {
             const point_d middle = (h.pos[0] + h.pos[1]) * 0.5 - site.p;
             keyed.emplace_back(std::atan2(middle.y, middle.x), h);
