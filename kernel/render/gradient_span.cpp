@@ -106,6 +106,19 @@ __attribute__((target("avx2"))) inline void lookupEight(__m256i index, const std
         out[j] = lut[at[j]];
 }
 
+// The colours of points i..n-1 of the lines one at a time, the lines
+// standing at point i.
+inline void radialColoursOneByOne(LineSteps& x, LineSteps& y, int shift, unsigned i, unsigned n, int low, int high,
+                                  const std::uint32_t* lut, std::uint32_t* out)
+{
+    for (; i < n; ++i) {
+        const int value = gradient_radial::calculate(x.y >> shift, y.y >> shift, 0);
+        out[i] = lut[std::clamp(value, low - 1, high) - (low - 1)];
+        x.step();
+        y.step();
+    }
+}
+
 // The whole span in registers: the lines stepped eight points at a time,
 // the values computed and the colours read by value.
 __attribute__((target("avx2"))) bool radialColoursAvx2(LineSteps x, LineSteps y, int shift, unsigned n, int low,
@@ -162,12 +175,7 @@ __attribute__((target("avx2"))) bool radialColoursAvx2(LineSteps x, LineSteps y,
     }
     storeLaneZero(lx, x);
     storeLaneZero(ly, y);
-    for (; i < n; ++i) {
-        const int value = gradient_radial::calculate(x.y >> shift, y.y >> shift, 0);
-        out[i] = lut[std::clamp(value, low - 1, high) - (low - 1)];
-        x.step();
-        y.step();
-    }
+    radialColoursOneByOne(x, y, shift, i, n, low, high, lut, out);
     return true;
 }
 
@@ -191,22 +199,12 @@ struct SixteenLanes {
 
 __attribute__((target(KREL_RADIAL_WIDE_TARGET))) SixteenLanes startSixteenLanes(LineSteps s)
 {
-    alignas(64) int ys[16];
-    alignas(64) int mods[16];
-    for (int j = 0; j < 16; ++j) {
-        ys[j] = s.y;
-        mods[j] = s.mod;
-        s.step();
-    }
-    // line_lanes::laneSafe keeps these within 32 bits: rem is at most cnt,
-    // which is at most 1 << 27.
-    const unsigned rem16 = unsigned(s.rem) * 16u;
-    const unsigned cnt = unsigned(s.cnt);
+    const line_lanes::LaneStart<16> start(s);
     SixteenLanes lanes;
-    lanes.y = _mm512_load_si512(ys);
-    lanes.mod = _mm512_load_si512(mods);
-    lanes.rem = _mm512_set1_epi32(int(rem16 % cnt));
-    lanes.lft = _mm512_set1_epi32(s.lft * 16 + int(rem16 / cnt));
+    lanes.y = _mm512_load_si512(start.ys);
+    lanes.mod = _mm512_load_si512(start.mods);
+    lanes.rem = _mm512_set1_epi32(start.rem);
+    lanes.lft = _mm512_set1_epi32(start.lft);
     lanes.cnt = _mm512_set1_epi32(s.cnt);
     return lanes;
 }
@@ -285,12 +283,7 @@ __attribute__((target(KREL_RADIAL_WIDE_TARGET))) bool radialColoursAvx512(LineSt
     x.mod = _mm_cvtsi128_si32(_mm512_castsi512_si128(lx.mod));
     y.y = _mm_cvtsi128_si32(_mm512_castsi512_si128(ly.y));
     y.mod = _mm_cvtsi128_si32(_mm512_castsi512_si128(ly.mod));
-    for (; i < n; ++i) {
-        const int value = gradient_radial::calculate(x.y >> shift, y.y >> shift, 0);
-        out[i] = lut[std::clamp(value, low - 1, high) - (low - 1)];
-        x.step();
-        y.step();
-    }
+    radialColoursOneByOne(x, y, shift, i, n, low, high, lut, out);
     return true;
 }
 

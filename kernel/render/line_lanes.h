@@ -36,27 +36,43 @@ inline bool laneSafe(const LineSteps& s, unsigned n)
     return reach < (std::int64_t(1) << 30);
 }
 
+// Where `Lanes` lanes start (lane j j points ahead of the line) and what
+// one step of all of them adds: the whole part and the remainder of
+// `Lanes` steps.
+template <int Lanes>
+struct LaneStart {
+    alignas(64) int ys[Lanes];
+    alignas(64) int mods[Lanes];
+    int rem;
+    int lft;
+
+    explicit LaneStart(LineSteps s)
+    {
+        for (int j = 0; j < Lanes; ++j) {
+            ys[j] = s.y;
+            mods[j] = s.mod;
+            s.step();
+        }
+        // laneSafe keeps these within 32 bits: rem is at most cnt, which
+        // is at most 1 << 27.
+        const unsigned remAll = unsigned(s.rem) * unsigned(Lanes);
+        const unsigned cnt = unsigned(s.cnt);
+        rem = int(remAll % cnt);
+        lft = s.lft * Lanes + int(remAll / cnt);
+    }
+};
+
 __attribute__((target("avx2"))) inline EightLanes startLanes(LineSteps s)
 {
-    alignas(32) int ys[8];
-    alignas(32) int mods[8];
-    for (int j = 0; j < 8; ++j) {
-        ys[j] = s.y;
-        mods[j] = s.mod;
-        s.step();
-    }
-    // laneSafe keeps these within 32 bits.
-    const unsigned rem8 = unsigned(s.rem) * 8u;
-    const unsigned cnt = unsigned(s.cnt);
+    const LaneStart<8> start(s);
     EightLanes lanes;
-    lanes.y = _mm256_load_si256(reinterpret_cast<const __m256i*>(ys));
-    lanes.mod = _mm256_load_si256(reinterpret_cast<const __m256i*>(mods));
-    lanes.rem = _mm256_set1_epi32(int(rem8 % cnt));
-    lanes.lft = _mm256_set1_epi32(s.lft * 8 + int(rem8 / cnt));
+    lanes.y = _mm256_load_si256(reinterpret_cast<const __m256i*>(start.ys));
+    lanes.mod = _mm256_load_si256(reinterpret_cast<const __m256i*>(start.mods));
+    lanes.rem = _mm256_set1_epi32(start.rem);
+    lanes.lft = _mm256_set1_epi32(start.lft);
     lanes.cnt = _mm256_set1_epi32(s.cnt);
     return lanes;
 }
-
 __attribute__((target("avx2"))) inline void stepLanes(EightLanes& l)
 {
     l.mod = _mm256_add_epi32(l.mod, l.rem);
