@@ -44,9 +44,8 @@ point_d onCircle(const point_d& o, double r, double a, double k, double sign)
 }
 
 // Shapes a span that replaced a corner at `p` straight or rounded, given
-// the positions of its ends; its end points join the output.
-void shapeJoinedSpan(Span& j, std::int32_t mode, const point_d& a, const point_d& b, const point_d& p,
-                     std::vector<std::uint32_t>& output)
+// the positions of its ends.
+void shapeJoinedSpan(Span& j, std::int32_t mode, const point_d& a, const point_d& b, const point_d& p)
 {
     if (mode == GraphicChamfer::Rounded) {
         j.type = Span::Curve;
@@ -55,8 +54,6 @@ void shapeJoinedSpan(Span& j, std::int32_t mode, const point_d& a, const point_d
     } else {
         j.type = Span::Line;
     }
-    output.push_back(j.startPoint);
-    output.push_back(j.endPoint);
 }
 
 // Shapes the two halves of a split span, from `a` to `b`, as the circular
@@ -111,7 +108,9 @@ void shapeSpan(ShapeState& st, std::int32_t mode, std::uint32_t number, const po
     const point_d p = corner;
 
     if (mode != GraphicChamfer::Arc) {
-        shapeJoinedSpan(j, mode, a, b, p, st.output);
+        shapeJoinedSpan(j, mode, a, b, p);
+        st.output.push_back(j.startPoint);
+        st.output.push_back(j.endPoint);
         return;
     }
 
@@ -632,7 +631,9 @@ bool chamferDissolveInBatch(Graphic& g, std::int32_t mode, const std::vector<std
             lastStart[si] = std::uint32_t(spanCounts.before(si));
             spanCounts.add(si, -1);
             --counts[si];
-            shapeJoinedSpan(joined, mode, g.points[joined.startPoint], g.points[joined.endPoint], g.points[c], shaped);
+            shapeJoinedSpan(joined, mode, g.points[joined.startPoint], g.points[joined.endPoint], g.points[c]);
+            shaped.push_back(joined.startPoint);
+            shaped.push_back(joined.endPoint);
             continue;
         }
 
@@ -697,6 +698,213 @@ bool chamferDissolveInBatch(Graphic& g, std::int32_t mode, const std::vector<std
     return true;
 }
 
+// Cuts and dissolves in one pass, for straight and rounded corners, what
+// `chamferCutInBatch` and then `chamferDissolveInBatch` leave, when every
+// corner is, before any cut, the plain join the dissolve needs: exactly one
+// span ends at it and one starts at it, the second following the first in
+// one segment (round the join of a closed segment). The cuts keep it so,
+// and the dissolve then only drops each corner's head piece
+// (from the corner to the cut of the span leaving it) and gives the tail
+// piece of the span arriving there the head's end. So each segment's final
+// spans are written at once, at their final count, with no cut graphic in
+// between, and the points are numbered by the cut's list of ids with the
+// corners left out. The caller has checked that the batch may cut. Returns
+// false, with the graphic untouched, when some corner is not such a join.
+bool chamferCutAndDissolve(Graphic& g, const std::vector<CutRecord>& records, std::vector<std::uint16_t>& counters,
+                           std::int32_t amountMode, std::int32_t mode, const std::vector<std::uint32_t>& corners,
+                           std::vector<std::uint32_t>& output)
+{
+    const std::uint32_t pointCount = std::uint32_t(g.points.size());
+    if (corners.empty())
+        return false;
+
+    // Per point: whether it is a corner, and whether the spans leaving and
+    // arriving at the corner were met.
+    enum : std::uint8_t { Corner = 1, Left = 2, Reached = 4 };
+    std::vector<std::uint8_t> state(pointCount, 0);
+    for (std::size_t k = 0; k < corners.size(); ++k) {
+        if (corners[k] >= pointCount || (k > 0 && corners[k] <= corners[k - 1]))
+            return false;
+        state[corners[k]] = Corner;
+    }
+    // A span reaching a corner is followed by one leaving it; with one span
+    // of each at every corner, that is the corner's leaving span.
+    for (const Segment& seg : g.segments) {
+        const std::size_t count = seg.spans.size();
+        if (count == 0)
+            return false;
+        for (std::size_t k = 0; k < count; ++k) {
+            const Span& sp = seg.spans[k];
+            if (sp.index != k || sp.startPoint >= pointCount || sp.endPoint >= pointCount)
+                return false;
+            std::uint8_t& from = state[sp.startPoint];
+            if (from & Corner) {
+                if (from & Left)
+                    return false;
+                from |= Left;
+            }
+            std::uint8_t& to = state[sp.endPoint];
+            if (to & Corner) {
+                if ((to & Reached) || seg.spans[k + 1 == count ? 0 : k + 1].startPoint != sp.endPoint)
+                    return false;
+                to |= Reached;
+            }
+        }
+    }
+    for (const std::uint32_t c : corners)
+        if (state[c] != (Corner | Left | Reached))
+            return false;
+
+    // The list of point ids in their final order, as the cut batch keeps it.
+    std::vector<std::uint32_t> next;
+    next.reserve(std::size_t(pointCount) + records.size());
+    for (std::uint32_t i = 0; i < pointCount; ++i)
+        next.push_back(i + 1 < pointCount ? i + 1 : NoIndex);
+    std::uint32_t tail = pointCount - 1;
+    std::vector<point_d> made;
+    made.reserve(records.size());
+    bool insertedBetween = false;
+
+    // Each corner's joined span, in the order of `corners`: its ends by id
+    // and its segment.
+    struct Joined {
+        std::uint32_t start;
+        std::uint32_t end;
+        std::uint32_t segment;
+    };
+    std::vector<Joined> joined(corners.size());
+    auto join = [&](Span& reaching, const Span& head, std::uint32_t segment) {
+        const std::uint32_t c = reaching.endPoint;
+        reaching.endPoint = head.endPoint;
+        reaching.endPosition = head.endPosition;
+        reaching.controlIn = head.controlIn;
+        shapeJoinedSpan(reaching, mode, made[reaching.startPoint - pointCount], made[reaching.endPoint - pointCount],
+                        g.points[c]);
+        const std::size_t k = std::size_t(std::lower_bound(corners.begin(), corners.end(), c) - corners.begin());
+        joined[k] = Joined {reaching.startPoint, reaching.endPoint, segment};
+    };
+
+    std::vector<bool> cutSegment(g.segments.size(), false);
+    std::size_t r = 0;
+    std::uint32_t segmentStart = 0;
+    for (std::size_t si = 0; si < g.segments.size(); ++si) {
+        Segment& seg = g.segments[si];
+        const std::uint32_t count = std::uint32_t(seg.spans.size());
+        const std::uint32_t segmentEnd = segmentStart + count;
+        if (r == records.size() || records[r].current >= segmentEnd) {
+            segmentStart = segmentEnd;
+            continue;
+        }
+        cutSegment[si] = true;
+        // Every cut adds a piece and every corner drops one: one corner
+        // per span reaching one.
+        std::size_t reached = 0;
+        for (std::size_t q = r; q < records.size() && records[q].current < segmentEnd; ++q)
+            reached += records[q].atEnd ? 1 : 0;
+        std::vector<Span> spans;
+        spans.reserve(count + reached);
+        Span firstHead; // the first span's head, joined by the last span's tail
+        std::size_t waiting = 0; // the tail the next span's head joins
+        for (std::uint32_t k = 0; k < count; ++k) {
+            Span piece = seg.spans[k];
+            bool reachesCorner = false;
+            for (; r < records.size() && records[r].current == segmentStart + k; ++r) {
+                const CutRecord& rec = records[r];
+                const double fraction = chamferCutFraction(rec, piece, counters[rec.collected], amountMode);
+                const std::uint32_t id = pointCount + std::uint32_t(made.size());
+                next.push_back(NoIndex);
+                if (next[piece.startPoint] == piece.endPoint) {
+                    next[id] = piece.endPoint;
+                    next[piece.startPoint] = id;
+                    insertedBetween = true;
+                } else {
+                    next[tail] = id;
+                    tail = id;
+                }
+                Span second = piece.splitAtPercent(fraction, id, piece.endPoint);
+                made.push_back(second.startPosition);
+                if (rec.atEnd) {
+                    reachesCorner = true;
+                    piece.index = std::uint32_t(spans.size());
+                    spans.push_back(piece);
+                } else if (k == 0) {
+                    firstHead = piece;
+                } else {
+                    join(spans[waiting], piece, std::uint32_t(si));
+                }
+                piece = second;
+            }
+            piece.index = std::uint32_t(spans.size());
+            spans.push_back(piece);
+            if (reachesCorner && k + 1 < count)
+                waiting = spans.size() - 1;
+            else if (reachesCorner)
+                join(spans.back(), firstHead, std::uint32_t(si));
+        }
+        seg.spans = std::move(spans);
+        segmentStart = segmentEnd;
+    }
+
+    // Final numbers: places in the list with the corners left out. A
+    // corner takes the number of the next point kept, as the dissolve's
+    // renumbering moves a limit naming it.
+    std::vector<std::uint32_t> number(next.size());
+    std::vector<point_d> points;
+    points.reserve(next.size() - corners.size());
+    for (std::uint32_t id = 0; id != NoIndex; id = next[id]) {
+        number[id] = std::uint32_t(points.size());
+        if (id < pointCount && state[id] != 0)
+            continue;
+        points.push_back(id < pointCount ? g.points[id] : made[id - pointCount]);
+    }
+    g.points = std::move(points);
+
+    // A cut segment's limits are those of its cut spans, the corners
+    // included, renumbered; the others' limits are renumbered.
+    std::uint32_t first = 0;
+    for (std::size_t si = 0; si < g.segments.size(); ++si) {
+        Segment& seg = g.segments[si];
+        seg.index = std::uint32_t(si);
+        std::uint32_t lowest = NoIndex;
+        std::uint32_t highest = 0;
+        for (Span& sp : seg.spans) {
+            sp.startPoint = number[sp.startPoint];
+            sp.endPoint = number[sp.endPoint];
+            sp.globalIndex = first + sp.index;
+            lowest = std::min({lowest, sp.startPoint, sp.endPoint});
+            highest = std::max({highest, sp.startPoint, sp.endPoint});
+        }
+        first += std::uint32_t(seg.spans.size());
+        if (cutSegment[si]) {
+            seg.lowestPoint = lowest;
+            seg.highestPoint = highest;
+        } else {
+            if (seg.lowestPoint != NoIndex)
+                seg.lowestPoint = number[seg.lowestPoint];
+            seg.highestPoint = number[seg.highestPoint];
+        }
+    }
+    for (std::size_t k = 0; k < corners.size(); ++k) {
+        Segment& seg = g.segments[joined[k].segment];
+        seg.lowestPoint = std::min(seg.lowestPoint, number[corners[k]]);
+        seg.highestPoint = std::max(seg.highestPoint, number[corners[k]]);
+    }
+
+    // The dissolve's order: corners from the highest number down.
+    output.clear();
+    output.reserve(2 * corners.size());
+    for (std::size_t k = corners.size(); k-- > 0;) {
+        output.push_back(number[joined[k].start]);
+        output.push_back(number[joined[k].end]);
+    }
+    if (insertedBetween) {
+        g.temporaryHandles().clear();
+        g.setActivePointIndex(NoIndex);
+    }
+    g.reindexSpans();
+    return true;
+}
+
 } // namespace
 
 void GraphicChamfer::chamfer(GraphicMask mask, std::string variableName, GraphicMask* result)
@@ -752,13 +960,22 @@ void GraphicChamfer::chamfer(GraphicMask mask, std::string variableName, Graphic
             });
 
             std::vector<std::uint32_t> output;
-            if (chamferCanCutInBatch(g))
-                chamferCutInBatch(g, records, counters, amountMode, output, corners);
-            else
-                chamferCutOneByOne(g, records, counters, amountMode, output, corners);
-            g.recalculateSegments();
+            const bool inBatch = chamferCanCutInBatch(g);
+            // Straight and rounded corners that are plain joins go without
+            // the cut graphic. The paths traced between cutting and
+            // dissolving serve only the one-at-a-time dissolve; the
+            // recalculation below traces them anew.
+            const bool fused = !keepPoints && mode != Arc && inBatch
+                && chamferCutAndDissolve(g, records, counters, amountMode, mode, corners, output);
+            if (!fused) {
+                if (inBatch)
+                    chamferCutInBatch(g, records, counters, amountMode, output, corners);
+                else
+                    chamferCutOneByOne(g, records, counters, amountMode, output, corners);
+                g.recalculateSegments();
+            }
 
-            if (!keepPoints && !chamferDissolveInBatch(g, mode, corners, output)) {
+            if (!keepPoints && !fused && !chamferDissolveInBatch(g, mode, corners, output)) {
                 output.clear();
                 ShapeState st {g, output, corners};
                 while (!corners.empty()) {

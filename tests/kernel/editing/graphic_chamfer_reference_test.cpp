@@ -320,27 +320,220 @@ ChamferCase randomCase(std::mt19937& rng)
     return c;
 }
 
+// Chamfers a copy of the case's graphic both ways and compares them. A
+// segment owned by no graphic stays so in both copies.
+void expectSameAsReference(const ChamferCase& c, int round)
+{
+    Graphic expected = c.graphic;
+    Graphic actual = c.graphic;
+    for (std::size_t i = 0; i < c.graphic.segments.size(); ++i) {
+        if (!c.graphic.segments[i].graphic) {
+            expected.segments[i].graphic = nullptr;
+            actual.segments[i].graphic = nullptr;
+        }
+    }
+    GraphicMask expectedResult;
+    referenceChamfer(&expected, c.amountMode, c.mode, c.keepPoints, c.mask, "amount", &expectedResult);
+
+    GraphicChamfer chamfer(actual);
+    chamfer.amountMode = c.amountMode;
+    chamfer.mode = c.mode;
+    chamfer.keepPoints = c.keepPoints;
+    GraphicMask actualResult;
+    chamfer.chamfer(c.mask, "amount", &actualResult);
+
+    ASSERT_EQ(toBytes(actual), toBytes(expected)) << "round " << round;
+    ASSERT_EQ(toBytes(actualResult), toBytes(expectedResult)) << "round " << round;
+    ASSERT_EQ(actual.activePointIndex(), expected.activePointIndex()) << "round " << round;
+}
+
 TEST(GraphicChamferReference, SameGraphicsAndSelectionsAsCuttingOneAtATime)
 {
     std::mt19937 rng(20261214);
     for (int round = 0; round < 400; ++round) {
-        const ChamferCase c = randomCase(rng);
+        expectSameAsReference(randomCase(rng), round);
+        if (HasFatalFailure())
+            return;
+    }
+}
 
-        Graphic expected = c.graphic;
-        GraphicMask expectedResult;
-        referenceChamfer(&expected, c.amountMode, c.mode, c.keepPoints, c.mask, "amount", &expectedResult);
+// What keeps a case of the one-pass chamfer below from taking it.
+enum Spoiler {
+    NoSpoiler = -1,
+    OpenEndSelected,
+    ThirdSpan,
+    CornerPassedTwice,
+    SpansOutOfOrder,
+    NumberNotPlace,
+    UnownedSegment,
+    EmptySegment,
+    RunsMeet,
+    SpoilerCount
+};
 
-        Graphic actual = c.graphic;
-        GraphicChamfer chamfer(actual);
-        chamfer.amountMode = c.amountMode;
-        chamfer.mode = c.mode;
-        chamfer.keepPoints = c.keepPoints;
-        GraphicMask actualResult;
-        chamfer.chamfer(c.mask, "amount", &actualResult);
+// Straight and rounded corners that are each the plain join of two spans
+// of one segment, the case cut and dissolved in one pass, but for a spoiler
+// now and then that takes the two steps: closed runs down to one span from
+// a point back to itself, open runs with their ends left alone, points
+// numbered in order, backwards or shuffled (a cut point goes between
+// neighbouring points or at the end of the list), positions repeated so
+// that spans have no length, amounts that reach the middle or the far end
+// of a span cut at both ends, limits wider than the spans, an editing
+// state. The spoilers: a selected open end, a third span at a corner, a run
+// passing a corner twice, spans numbered out of order, a span whose number
+// is not its place, a segment owned by no graphic, an empty segment, a
+// corner where one open run ends and the next starts.
+ChamferCase joinedCornersCase(std::mt19937& rng)
+{
+    std::uniform_int_distribution<int> percent(0, 99);
+    std::uniform_real_distribution<double> coordinate(-100.0, 100.0);
+    ChamferCase c;
+    Graphic& g = c.graphic;
 
-        ASSERT_EQ(toBytes(actual), toBytes(expected)) << "round " << round;
-        ASSERT_EQ(toBytes(actualResult), toBytes(expectedResult)) << "round " << round;
-        ASSERT_EQ(actual.activePointIndex(), expected.activePointIndex()) << "round " << round;
+    struct Run {
+        std::vector<std::uint32_t> points;
+        bool closed = false;
+    };
+    const Spoiler spoiler = percent(rng) < 40 ? Spoiler(rng() % SpoilerCount) : NoSpoiler;
+    // Runs meet where the first of two open runs ends and the second starts.
+    std::vector<Run> runs(std::size_t(spoiler == RunsMeet ? 2 + rng() % 3 : 1 + rng() % 4));
+    std::uint32_t total = 0;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        Run& run = runs[i];
+        run.closed = !(spoiler == RunsMeet && i < 2) && percent(rng) < 65;
+        const std::uint32_t length = run.closed ? 1 + rng() % 7 : 2 + rng() % 7;
+        for (std::uint32_t k = 0; k < length; ++k)
+            run.points.push_back(total++);
+    }
+    std::vector<std::uint32_t> order(total);
+    for (std::uint32_t i = 0; i < total; ++i)
+        order[i] = i;
+    const int numbering = percent(rng);
+    if (numbering < 30)
+        std::shuffle(order.begin(), order.end(), rng);
+    else if (numbering < 50)
+        std::reverse(order.begin(), order.end());
+    for (std::uint32_t i = 0; i < total; ++i) {
+        if (i > 0 && percent(rng) < 15)
+            g.addPoint(g.points.back());
+        else
+            g.addPoint(point_d(coordinate(rng), coordinate(rng)));
+    }
+
+    std::size_t twice = runs.size();
+    if (spoiler == CornerPassedTwice)
+        for (std::size_t i = 0; i < runs.size() && twice == runs.size(); ++i)
+            if (runs[i].closed)
+                twice = i;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        std::vector<std::uint32_t> chain = runs[i].points;
+        for (std::uint32_t& p : chain)
+            p = order[p];
+        if (spoiler == RunsMeet && i == 1)
+            chain.front() = order[runs[0].points.back()];
+        if (runs[i].closed)
+            chain.push_back(chain.front());
+        if (i == twice) {
+            // Out to a new point and back before closing.
+            g.addPoint(point_d(coordinate(rng), coordinate(rng)));
+            chain.push_back(std::uint32_t(g.points.size() - 1));
+            chain.push_back(chain.front());
+        }
+        std::vector<Span> spans;
+        for (std::size_t k = 0; k + 1 < chain.size(); ++k) {
+            spans.push_back(lineSpan(g, chain[k], chain[k + 1]));
+            // A span from a point back to itself is a loop only when curved.
+            if (chain[k] == chain[k + 1] || percent(rng) < 30) {
+                spans.back().type = Span::Curve;
+                spans.back().setControlOut(vector_d(coordinate(rng) * 0.3, coordinate(rng) * 0.3));
+                spans.back().setControlIn(vector_d(coordinate(rng) * 0.3, coordinate(rng) * 0.3));
+            }
+        }
+        g.createSegment(spans);
+    }
+    // A third span at the first run's first point that is not an open end, if any.
+    const std::vector<std::uint32_t>& firstRun = runs[0].points;
+    const std::uint32_t met = order[firstRun[runs[0].closed || firstRun.size() < 3 ? 0 : 1]];
+    if (spoiler == ThirdSpan) {
+        g.addPoint(point_d(coordinate(rng), coordinate(rng)));
+        g.createSegment(std::vector<Span> {lineSpan(g, met, std::uint32_t(g.points.size() - 1))});
+    }
+    g.recalculate();
+
+    if (percent(rng) < 25) {
+        Segment& seg = g.segments[rng() % g.segments.size()];
+        seg.lowestPoint = 0;
+        seg.highestPoint = std::uint32_t(g.points.size() - 1);
+    }
+    if (percent(rng) < 40) {
+        g.setActivePointIndex(std::uint32_t(rng() % g.points.size()));
+        g.setTemporaryHandle(std::uint32_t(rng() % g.points.size()), point_d(1.0, 2.0));
+    }
+    if (spoiler == SpansOutOfOrder && g.segments.size() > 1)
+        g.segments[1].setStartIndex(g.segments[1].startIndex() + 1);
+    if (spoiler == NumberNotPlace) {
+        Segment& seg = g.segments[rng() % g.segments.size()];
+        seg.spans[rng() % seg.spans.size()].index += 1;
+    }
+    if (spoiler == UnownedSegment)
+        g.segments[rng() % g.segments.size()].graphic = nullptr;
+    if (spoiler == EmptySegment) {
+        g.segments.insert(g.segments.begin() + std::ptrdiff_t(rng() % g.segments.size()), Segment(&g));
+        g.reindexSpans();
+    }
+
+    c.amountMode = percent(rng) < 50 ? 1 : 0;
+    const std::int32_t modes[] = {GraphicChamfer::Straight, GraphicChamfer::Rounded, 3};
+    c.mode = modes[rng() % 3];
+    c.keepPoints = false;
+    std::uniform_real_distribution<double> fraction(0.02, 0.7);
+    std::uniform_real_distribution<double> length(0.5, 40.0);
+    const double fractions[] = {0.5, 1.0, 1.5};
+    Variable<double>* amounts = g.variable<double>("amount", PointComponent, 0.0);
+    amounts->items.resize(g.points.size());
+    for (double& a : amounts->items) {
+        const int pick = percent(rng);
+        if (c.amountMode == 1)
+            a = pick < 10 ? 1000.0 : length(rng);
+        else
+            a = pick < 30 ? fractions[pick % 3] : fraction(rng);
+    }
+
+    c.mask = GraphicMask(PointComponent);
+    c.mask.maskMode = GraphicMask::CustomMask;
+    ComponentMask& m = c.mask.maskForGraphic(g);
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const std::vector<std::uint32_t>& points = runs[i].points;
+        for (std::size_t k = 0; k < points.size(); ++k) {
+            const bool end = !runs[i].closed && (k == 0 || k + 1 == points.size());
+            if (!end && percent(rng) < 85)
+                m.setIndex(order[points[k]], true);
+        }
+    }
+    if (spoiler == OpenEndSelected) {
+        for (const Run& run : runs) {
+            if (!run.closed) {
+                m.setIndex(order[run.points.back()], true);
+                break;
+            }
+        }
+    }
+    if (spoiler == ThirdSpan)
+        m.setIndex(met, true);
+    if (spoiler == CornerPassedTwice && twice < runs.size())
+        m.setIndex(order[runs[twice].points.front()], true);
+    if (spoiler == RunsMeet)
+        m.setIndex(order[runs[0].points.back()], true);
+    return c;
+}
+
+TEST(GraphicChamferReference, CornersThatArePlainJoins)
+{
+    std::mt19937 rng(2026121601);
+    for (int round = 0; round < 600; ++round) {
+        expectSameAsReference(joinedCornersCase(rng), round);
+        if (HasFatalFailure())
+            return;
     }
 }
 
