@@ -527,10 +527,18 @@ bool chamferDissolveInBatch(Graphic& g, std::int32_t mode, const std::vector<std
     std::size_t total = 0;
     for (const Segment& seg : g.segments)
         total += seg.spans.size();
-    spans.reserve(total);
-    owner.reserve(total);
-    prev.reserve(total);
-    next.reserve(total);
+    // An arc adds one span and one point per corner: room for them at
+    // once, since these lists run to tens of megabytes on large outlines
+    // and growing them maps fresh memory every time.
+    const std::size_t added = mode == GraphicChamfer::Arc ? corners.size() : 0;
+    spans.reserve(total + added);
+    owner.reserve(total + added);
+    prev.reserve(total + added);
+    next.reserve(total + added);
+    for (auto* byPoint : {&starts, &ends})
+        byPoint->reserve(pointCount + added);
+    for (auto* byPoint : {&startAt, &endAt})
+        byPoint->reserve(pointCount + added);
     std::uint64_t number = 0;
     for (std::size_t si = 0; si < segmentCount; ++si) {
         const Segment& seg = g.segments[si];
@@ -579,7 +587,11 @@ bool chamferDissolveInBatch(Graphic& g, std::int32_t mode, const std::vector<std
     std::uint32_t tail = pointCount - 1;
     bool insertedBetween = false;
     if (arcs) {
-        position = g.points;
+        position.reserve(pointCount + added);
+        position.assign(g.points.begin(), g.points.end());
+        pointNext.reserve(pointCount + added);
+        pointPrev.reserve(pointCount + added);
+        named.reserve(pointCount + added);
         pointNext.resize(pointCount);
         pointPrev.resize(pointCount);
         for (std::uint32_t i = 0; i < pointCount; ++i) {
