@@ -15,6 +15,25 @@ CompoundPathTracer::CompoundPathTracer(Graphic* g, std::vector<Path>& out)
         return;
     const std::size_t pointCount = graphic->points.size();
     strokes.resize(pointCount);
+    // Each list is made as long as it will be at once: a graphic of a
+    // hundred thousand short segments otherwise grows as many lists an
+    // entry at a time.
+    {
+        std::vector<std::uint32_t> ends(pointCount, 0);
+        for (const Segment& seg : graphic->segments) {
+            if (seg.spans.empty())
+                continue;
+            const std::uint32_t s = seg.first().startPoint;
+            const std::uint32_t t = seg.last().endPoint;
+            if (s < pointCount && t < pointCount) {
+                ++ends[s];
+                ++ends[t];
+            }
+        }
+        for (std::size_t i = 0; i < pointCount; ++i)
+            if (ends[i])
+                strokes[i].reserve(ends[i]);
+    }
     std::int32_t e = 1;
     for (Segment& seg : graphic->segments) {
         if (seg.spans.empty())

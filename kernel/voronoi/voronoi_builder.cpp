@@ -122,7 +122,7 @@ Graphic* VoronoiBuilder::generate(Graphic* graphic)
             span.endPoint = b;
             span.startPosition = graphic->points[a];
             span.endPosition = graphic->points[b];
-            graphic->addSegment(segment);
+            graphic->addSegment(std::move(segment));
         }
         graphic->setActivePointIndex(drawn.back().first);
     }
