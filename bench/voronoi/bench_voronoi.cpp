@@ -36,6 +36,10 @@ void BM_VoronoiDiagramRandomSeeds(benchmark::State& state)
 {
     const std::vector<point_d> seeds = randomSeeds(int(state.range(0)));
     krel::VoronoiDiagram diagram;
+    // One call untimed: the largest row runs a single timed call, which
+    // would otherwise time the process's first touch of all its memory
+    // where the smaller rows' many calls time it warm.
+    diagram.generate(seeds, kSquare);
     for (auto _ : state) {
         diagram.generate(seeds, kSquare);
         benchmark::DoNotOptimize(diagram.edges().data());
@@ -66,10 +70,15 @@ void BM_VoronoiBuilder(benchmark::State& state)
     builder.addPoints(randomSeeds(int(state.range(0))));
     builder.setRelax(unsigned(state.range(1)));
     std::size_t spans = 0;
+    {
+        // Untimed, as in the diagram's rows.
+        krel::Graphic graphic;
+        builder.generate(&graphic);
+    }
     for (auto _ : state) {
         krel::Graphic graphic;
         builder.generate(&graphic);
-        spans = graphic.spans().size();
+        spans = std::size_t(graphic.spanCount);
         benchmark::DoNotOptimize(spans);
     }
     state.counters["spans"] = double(spans);
