@@ -120,8 +120,7 @@ void chamferPolygonShaped(benchmark::State& state, bool keep, std::int32_t mode)
 {
     const int corners = int(state.range(0));
     const Graphic source = polygon(corners);
-    auto chamferCopy = [&] {
-        Graphic g = source;
+    auto chamferAll = [&](Graphic& g) {
         GraphicChamfer c(g);
         c.amountMode = 1;
         c.keepPoints = keep;
@@ -133,18 +132,15 @@ void chamferPolygonShaped(benchmark::State& state, bool keep, std::int32_t mode)
     // One call untimed: the largest rows run one or two timed calls, which
     // would otherwise time the process's first touch of their memory where
     // the smaller rows' many calls time it warm.
-    chamferCopy();
+    {
+        Graphic g = source;
+        chamferAll(g);
+    }
     for (auto _ : state) {
         state.PauseTiming();
         Graphic g = source;
         state.ResumeTiming();
-        GraphicChamfer c(g);
-        c.amountMode = 1;
-        c.keepPoints = keep;
-        c.mode = mode;
-        GraphicMask result;
-        c.chamfer(all(PointComponent, g, unsigned(corners)), 5.0, &result);
-        benchmark::DoNotOptimize(result.masks.data());
+        chamferAll(g);
     }
     state.SetItemsProcessed(state.iterations() * corners);
 }

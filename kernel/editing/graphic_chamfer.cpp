@@ -171,6 +171,30 @@ double chamferCutFraction(const CutRecord& rec, const Span& s, std::uint16_t& n,
     return rec.atEnd ? 1.0 - t : t;
 }
 
+// Cuts `piece` where `rec` says, at a new point named `id` (the next id),
+// and returns the part after the cut. The id joins the list of points
+// where the one-at-a-time split numbers it: after the span's start when the
+// span joins neighbouring points, else at the end; `made` takes its
+// position.
+Span chamferCutPiece(Span& piece, const CutRecord& rec, std::uint32_t id, std::vector<std::uint16_t>& counters,
+                     std::int32_t amountMode, std::vector<std::uint32_t>& next, std::uint32_t& tail,
+                     bool& insertedBetween, std::vector<point_d>& made)
+{
+    const double fraction = chamferCutFraction(rec, piece, counters[rec.collected], amountMode);
+    next.push_back(NoIndex);
+    if (next[piece.startPoint] == piece.endPoint) {
+        next[id] = piece.endPoint;
+        next[piece.startPoint] = id;
+        insertedBetween = true;
+    } else {
+        next[tail] = id;
+        tail = id;
+    }
+    Span second = piece.splitAtPercent(fraction, id, piece.endPoint);
+    made.push_back(second.startPosition);
+    return second;
+}
+
 // The cuts made one at a time, each renumbering spans and points at once.
 // Kept for graphics whose numbering the batch below cannot rely on.
 void chamferCutOneByOne(Graphic& g, std::vector<CutRecord>& records, std::vector<std::uint16_t>& counters,
@@ -262,19 +286,8 @@ void chamferCutInBatch(Graphic& g, const std::vector<CutRecord>& records, std::v
             piece.index += shift;
             for (; r < records.size() && records[r].current == segmentStart + k; ++r) {
                 const CutRecord& rec = records[r];
-                const double fraction = chamferCutFraction(rec, piece, counters[rec.collected], amountMode);
                 const std::uint32_t id = originalCount + std::uint32_t(made.size());
-                next.push_back(NoIndex);
-                if (next[piece.startPoint] == piece.endPoint) {
-                    next[id] = piece.endPoint;
-                    next[piece.startPoint] = id;
-                    insertedBetween = true;
-                } else {
-                    next[tail] = id;
-                    tail = id;
-                }
-                Span second = piece.splitAtPercent(fraction, id, piece.endPoint);
-                made.push_back(second.startPosition);
+                Span second = chamferCutPiece(piece, rec, id, counters, amountMode, next, tail, insertedBetween, made);
                 spans.push_back(piece);
                 piece = second;
                 ++shift;
@@ -822,19 +835,8 @@ bool chamferCutAndDissolve(Graphic& g, const std::vector<CutRecord>& records, st
             bool reachesCorner = false;
             for (; r < records.size() && records[r].current == segmentStart + k; ++r) {
                 const CutRecord& rec = records[r];
-                const double fraction = chamferCutFraction(rec, piece, counters[rec.collected], amountMode);
                 const std::uint32_t id = pointCount + std::uint32_t(made.size());
-                next.push_back(NoIndex);
-                if (next[piece.startPoint] == piece.endPoint) {
-                    next[id] = piece.endPoint;
-                    next[piece.startPoint] = id;
-                    insertedBetween = true;
-                } else {
-                    next[tail] = id;
-                    tail = id;
-                }
-                Span second = piece.splitAtPercent(fraction, id, piece.endPoint);
-                made.push_back(second.startPosition);
+                Span second = chamferCutPiece(piece, rec, id, counters, amountMode, next, tail, insertedBetween, made);
                 if (rec.atEnd) {
                     reachesCorner = true;
                     piece.index = std::uint32_t(spans.size());
