@@ -14,6 +14,27 @@
 
 namespace krel::blend {
 
+// One pixel in the arithmetic of blender_rgba_pre behind copy_or_blend_pix,
+// under the cover `k`; the colour is not transparent. Every route of the
+// span blends gives this pixel by pixel.
+inline void blendOnePre8(std::uint8_t* p, unsigned r, unsigned g, unsigned b, unsigned a, unsigned k)
+{
+    const unsigned cv = k + 1;
+    const unsigned alpha = (a * cv) >> 8;
+    if (alpha == 255) {
+        p[0] = std::uint8_t(b);
+        p[1] = std::uint8_t(g);
+        p[2] = std::uint8_t(r);
+        p[3] = 255;
+        return;
+    }
+    const unsigned ia = 255 - alpha;
+    p[0] = std::uint8_t((p[0] * ia + b * cv) >> 8);
+    p[1] = std::uint8_t((p[1] * ia + g * cv) >> 8);
+    p[2] = std::uint8_t((p[2] * ia + r * cv) >> 8);
+    p[3] = std::uint8_t(255 - ((ia * (255u - p[3])) >> 8));
+}
+
 // `covers` gives one cover per pixel; when it is null every pixel takes
 // `cover`. `r`, `g`, `b`, `a` are the colour's channels.
 void blendSolidSpanPre8(std::uint8_t* pixels, unsigned len, unsigned r, unsigned g, unsigned b, unsigned a,
