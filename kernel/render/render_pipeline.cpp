@@ -339,7 +339,7 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
             Color c = style.color;
             if (colorVar && !colorVar->value(element).inherit)
                 c = colorVar->value(element);
-            agg::render_scanlines_aa_solid(ras, sl, base, preparedColor<color_type>(c, renderer.premultiply));
+            renderSolidScanlines(ras, sl, base, preparedColor<color_type>(c, renderer.premultiply));
             break;
         }
         case GradientFill: {
@@ -446,7 +446,7 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
         S = working.strokeFillData().defaultTransform(g.boundsWithStroke());
     switch (strokeFill) {
     case ColorFill:
-        agg::render_scanlines_aa_solid(ras, sl, base, strokeColor);
+        renderSolidScanlines(ras, sl, base, strokeColor);
         break;
     case GradientFill:
         renderGradientFill(ras, sl, base, alloc, strokeGradient, T.inverted() * S.inverted(), renderer.premultiply);

@@ -23,6 +23,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace krel {
 
@@ -464,57 +466,67 @@ private:
             m_denseBroken = true;
     }
 
-    // The sweep over the grid: what sweep_scanline gives for the same
-    // cells. The row's bits lead from cell to cell; a cell whose sums
-    // cancel is passed over (under the grid's conditions its pixel takes
-    // the span's value either way).
-    template <class Scanline>
-    bool sweepDense(Scanline& sl)
+    // The pieces of the grid's row m_scanY, left to right: span(x, len,
+    // alpha) for a run of pixels between cells, cell(x, alpha) for a cell's
+    // own pixel, each only where the alpha is not zero. The row's bits lead
+    // from cell to cell; a cell whose sums cancel is passed over (under the
+    // grid's conditions its pixel takes the span's value either way).
+    template <class Span, class CellPixel>
+    void denseRow(Span&& span, CellPixel&& cellPixel) const
     {
         using DenseCell = DenseCells::Cell;
         constexpr int coverScale = 1 << (agg::poly_subpixel_shift + 1);
         const int ox = m_dense.originX();
         const bool evenOdd = m_fillingRule == agg::fill_even_odd;
         const int* const gamma = m_gamma;
-        const int w0 = (m_dense.min_x() - ox) >> 6;
-        const int w1 = (m_dense.max_x() - ox) >> 6;
+        const DenseCell* row = m_dense.row(m_scanY) + ox;
+        int cover = 0;
+        int from = 0;
+        bool started = false;
+        const auto visit = [&](int at) {
+            const DenseCell c = row[at];
+            if ((c.cover | c.area) == 0)
+                return;
+            const int x = ox + at;
+            if (started && x > from) {
+                const unsigned alpha = alphaOf(cover * coverScale, evenOdd, gamma);
+                if (alpha)
+                    span(from, unsigned(x - from), alpha);
+            }
+            cover += c.cover;
+            from = x;
+            if (c.area) {
+                const unsigned alpha = alphaOf(cover * coverScale - c.area, evenOdd, gamma);
+                if (alpha)
+                    cellPixel(x, alpha);
+                from = x + 1;
+            }
+            started = true;
+        };
+        if (m_dense.marked()) {
+            const int w0 = (m_dense.min_x() - ox) >> 6;
+            const int w1 = (m_dense.max_x() - ox) >> 6;
+            const std::uint64_t* bits = m_dense.rowBits(m_scanY);
+            for (int i = w0; i <= w1; ++i)
+                for (std::uint64_t b = bits[i]; b; b &= b - 1)
+                    visit(i * 64 + __builtin_ctzll(b));
+        } else {
+            for (int at = m_dense.min_x() - ox, end = m_dense.max_x() - ox; at <= end; ++at)
+                visit(at);
+        }
+    }
+
+    // The sweep over the grid: what sweep_scanline gives for the same
+    // cells.
+    template <class Scanline>
+    bool sweepDense(Scanline& sl)
+    {
         for (;;) {
             if (m_scanY > m_dense.max_y())
                 return false;
             sl.reset_spans();
-            const DenseCell* row = m_dense.row(m_scanY) + ox;
-            int cover = 0;
-            int from = 0;
-            bool started = false;
-            const auto visit = [&](int at) {
-                const DenseCell c = row[at];
-                if ((c.cover | c.area) == 0)
-                    return;
-                const int x = ox + at;
-                if (started && x > from) {
-                    const unsigned alpha = alphaOf(cover * coverScale, evenOdd, gamma);
-                    if (alpha)
-                        sl.add_span(from, unsigned(x - from), alpha);
-                }
-                cover += c.cover;
-                from = x;
-                if (c.area) {
-                    const unsigned alpha = alphaOf(cover * coverScale - c.area, evenOdd, gamma);
-                    if (alpha)
-                        sl.add_cell(x, alpha);
-                    from = x + 1;
-                }
-                started = true;
-            };
-            if (m_dense.marked()) {
-                const std::uint64_t* bits = m_dense.rowBits(m_scanY);
-                for (int i = w0; i <= w1; ++i)
-                    for (std::uint64_t b = bits[i]; b; b &= b - 1)
-                        visit(i * 64 + __builtin_ctzll(b));
-            } else {
-                for (int at = m_dense.min_x() - ox, end = m_dense.max_x() - ox; at <= end; ++at)
-                    visit(at);
-            }
+            denseRow([&](int x, unsigned len, unsigned alpha) { sl.add_span(x, len, alpha); },
+                     [&](int x, unsigned alpha) { sl.add_cell(x, alpha); });
             if (sl.num_spans())
                 break;
             ++m_scanY;
@@ -524,7 +536,55 @@ private:
         return true;
     }
 
+public:
+    // After rewind_scanlines, for a fill in the grid: hands run(y, x, len,
+    // covers) each span a scanline_u8 swept from the grid would hold (its
+    // pieces of adjacent pixels joined), row by row from the top, and
+    // leaves the rasteriser swept. False, doing nothing, without a grid:
+    // the caller sweeps into a scanline then.
+    template <class Run>
+    bool sweepDenseRuns(Run&& run)
+    {
+        if (!m_dense.active())
+            return false;
+        const int x1 = m_dense.min_x();
+        const std::size_t width = std::size_t(m_dense.max_x() - x1 + 1);
+        if (m_runCovers.size() < width)
+            m_runCovers.resize(width);
+        agg::int8u* covers = m_runCovers.data();
+        for (; m_scanY <= m_dense.max_y(); ++m_scanY) {
+            int runX = 0;
+            unsigned runLen = 0;
+            auto flush = [&] {
+                if (runLen)
+                    run(m_scanY, runX, runLen, covers + (runX - x1));
+            };
+            auto piece = [&](int x, unsigned len) {
+                if (runLen && x == runX + int(runLen)) {
+                    runLen += len;
+                    return;
+                }
+                flush();
+                runX = x;
+                runLen = len;
+            };
+            denseRow(
+                [&](int x, unsigned len, unsigned alpha) {
+                    std::memset(covers + (x - x1), int(alpha), len);
+                    piece(x, len);
+                },
+                [&](int x, unsigned alpha) {
+                    covers[x - x1] = agg::int8u(alpha);
+                    piece(x, 1);
+                });
+            flush();
+        }
+        return true;
+    }
+
+private:
     agg::rasterizer_cells_aa<Cell> m_outline;
+    std::vector<agg::int8u> m_runCovers;
     DenseCells m_dense;
     bool m_denseBroken = false;
     bool m_denseSwept = false;
@@ -548,5 +608,36 @@ private:
     Status m_status = Initial;
     int m_scanY = 0;
 };
+
+// What agg::render_scanlines_aa_solid draws, with a fill in the dense
+// grid handed from the grid to the renderer span by span, without a
+// scanline in between: the same spans, blended by the same calls.
+template <class Clip, class Cell, class Scanline, class BaseRenderer, class ColorT>
+void renderSolidScanlines(ScanlineRasterizer<Clip, Cell>& ras, Scanline& sl, BaseRenderer& base, const ColorT& color)
+{
+    if (!ras.rewind_scanlines())
+        return;
+    const typename BaseRenderer::color_type c = color;
+    if (ras.sweepDenseRuns([&](int y, int x, unsigned len, const agg::int8u* covers) {
+            base.blend_solid_hspan(x, y, len, c, covers);
+        }))
+        return;
+    sl.reset(ras.min_x(), ras.max_x());
+    while (ras.sweep_scanline(sl)) {
+        const int y = sl.y();
+        unsigned spans = sl.num_spans();
+        typename Scanline::const_iterator span = sl.begin();
+        for (;;) {
+            const int x = span->x;
+            if (span->len > 0)
+                base.blend_solid_hspan(x, y, unsigned(span->len), c, span->covers);
+            else
+                base.blend_hline(x, y, unsigned(x - span->len - 1), c, *(span->covers));
+            if (--spans == 0)
+                break;
+            ++span;
+        }
+    }
+}
 
 } // namespace krel

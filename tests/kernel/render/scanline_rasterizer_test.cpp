@@ -24,6 +24,7 @@ using namespace krel;
 
 using krel_test::ScanlineRun;
 using krel_test::sweepRuns;
+using krel_test::directRuns;
 
 VertexPath randomPath(std::mt19937& rng, double extent)
 {
@@ -278,6 +279,8 @@ TEST(ScanlineRasterizer, GridCellsGiveTheListsScanlines)
             }
             ASSERT_TRUE(sweepRuns(grid) == expected) << "trial " << trial << " round " << round;
             ASSERT_TRUE(sweepRuns(grid) == expected) << "second sweep, trial " << trial << " round " << round;
+            ASSERT_TRUE(directRuns(grid) == expected) << "runs straight from the grid, trial " << trial << " round "
+                                                      << round;
         }
     }
     // Most trials kept their promise and were swept from the grid.

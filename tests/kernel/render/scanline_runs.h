@@ -39,4 +39,21 @@ std::vector<ScanlineRun> sweepRuns(Rasterizer& ras)
     return runs;
 }
 
+// The same runs handed straight from a dense grid (sweepDenseRuns), or
+// through a scanline where the rasteriser has no grid.
+template <class Rasterizer>
+std::vector<ScanlineRun> directRuns(Rasterizer& ras)
+{
+    std::vector<ScanlineRun> runs;
+    if (!ras.rewind_scanlines())
+        return runs;
+    const bool direct = ras.sweepDenseRuns([&](int y, int x, unsigned len, const agg::int8u* covers) {
+        ScanlineRun r {y, x, int(len), {}};
+        for (unsigned i = 0; i < len; ++i)
+            r.covers.push_back(covers[i]);
+        runs.push_back(std::move(r));
+    });
+    return direct ? runs : sweepRuns(ras);
+}
+
 } // namespace krel_test
