@@ -20,6 +20,7 @@
 #include <agg_rasterizer_cells_aa.h>
 #include <agg_rasterizer_scanline_aa_nogamma.h>
 #include <agg_rasterizer_sl_clip.h>
+#include <agg_renderer_scanline.h>
 
 #include <algorithm>
 #include <cmath>
@@ -384,11 +385,11 @@ public:
     {
         constexpr int coverScale = 1 << (agg::poly_subpixel_shift + 1);
         if (m_dense.active())
-            return sweepDense(sl);
-        for (;;) {
-            if (m_scanY > m_outline.max_y())
-                return false;
-            sl.reset_spans();
+            return sweepRows(sl, m_dense.max_y(), [&] {
+                denseRow([&](int x, unsigned len, unsigned alpha) { sl.add_span(x, len, alpha); },
+                         [&](int x, unsigned alpha) { sl.add_cell(x, alpha); });
+            });
+        return sweepRows(sl, m_outline.max_y(), [&] {
             unsigned count = m_outline.scanline_num_cells(unsigned(m_scanY));
             const Cell* const* cells = m_outline.scanline_cells(unsigned(m_scanY));
             int cover = 0;
@@ -416,13 +417,7 @@ public:
                         sl.add_span(x, unsigned(cell->x - x), alpha);
                 }
             }
-            if (sl.num_spans())
-                break;
-            ++m_scanY;
-        }
-        sl.finalize(m_scanY);
-        ++m_scanY;
-        return true;
+        });
     }
 
 private:
@@ -516,17 +511,17 @@ private:
         }
     }
 
-    // The sweep over the grid: what sweep_scanline gives for the same
-    // cells.
-    template <class Scanline>
-    bool sweepDense(Scanline& sl)
+    // The next row from m_scanY on that `row` gives spans in the scanline,
+    // up to `lastY`: the frame of both sweeps, the cells' lists and the
+    // grid.
+    template <class Scanline, class Row>
+    bool sweepRows(Scanline& sl, int lastY, Row&& row)
     {
         for (;;) {
-            if (m_scanY > m_dense.max_y())
+            if (m_scanY > lastY)
                 return false;
             sl.reset_spans();
-            denseRow([&](int x, unsigned len, unsigned alpha) { sl.add_span(x, len, alpha); },
-                     [&](int x, unsigned alpha) { sl.add_cell(x, alpha); });
+            row();
             if (sl.num_spans())
                 break;
             ++m_scanY;
@@ -611,33 +606,17 @@ private:
 
 // What agg::render_scanlines_aa_solid draws, with a fill in the dense
 // grid handed from the grid to the renderer span by span, without a
-// scanline in between: the same spans, blended by the same calls.
+// scanline in between: the same spans, blended by the same calls. Other
+// fills take AGG's loop (rewinding again only finds the cells sorted).
 template <class Clip, class Cell, class Scanline, class BaseRenderer, class ColorT>
 void renderSolidScanlines(ScanlineRasterizer<Clip, Cell>& ras, Scanline& sl, BaseRenderer& base, const ColorT& color)
 {
-    if (!ras.rewind_scanlines())
-        return;
     const typename BaseRenderer::color_type c = color;
-    if (ras.sweepDenseRuns([&](int y, int x, unsigned len, const agg::int8u* covers) {
+    if (ras.rewind_scanlines() && ras.sweepDenseRuns([&](int y, int x, unsigned len, const agg::int8u* covers) {
             base.blend_solid_hspan(x, y, len, c, covers);
         }))
         return;
-    sl.reset(ras.min_x(), ras.max_x());
-    while (ras.sweep_scanline(sl)) {
-        const int y = sl.y();
-        unsigned spans = sl.num_spans();
-        typename Scanline::const_iterator span = sl.begin();
-        for (;;) {
-            const int x = span->x;
-            if (span->len > 0)
-                base.blend_solid_hspan(x, y, unsigned(span->len), c, span->covers);
-            else
-                base.blend_hline(x, y, unsigned(x - span->len - 1), c, *(span->covers));
-            if (--spans == 0)
-                break;
-            ++span;
-        }
-    }
+    agg::render_scanlines_aa_solid(ras, sl, base, c);
 }
 
 } // namespace krel
