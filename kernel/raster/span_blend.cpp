@@ -292,8 +292,8 @@ void blendSolidSpanPre8Scalar(std::uint8_t* pixels, unsigned len, unsigned r, un
     blendRangeScalar(pixels, len, 1, 0, r, g, b, a, covers, cover);
 }
 
-void blendSolidSpanPre8(std::uint8_t* pixels, unsigned len, unsigned r, unsigned g, unsigned b, unsigned a,
-                        const std::uint8_t* covers, unsigned cover)
+void blendSolidSpanPre8Wide(std::uint8_t* pixels, unsigned len, unsigned r, unsigned g, unsigned b, unsigned a,
+                            const std::uint8_t* covers, unsigned cover)
 {
     if (a == 0 || len == 0)
         return;

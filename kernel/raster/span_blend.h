@@ -35,10 +35,30 @@ inline void blendOnePre8(std::uint8_t* p, unsigned r, unsigned g, unsigned b, un
     p[3] = std::uint8_t(255 - ((ia * (255u - p[3])) >> 8));
 }
 
+// Runs of at least ShortRun pixels: the vector routes.
+void blendSolidSpanPre8Wide(std::uint8_t* pixels, unsigned len, unsigned r, unsigned g, unsigned b, unsigned a,
+                            const std::uint8_t* covers, unsigned cover);
+
+// Runs shorter than this are blended pixel by pixel where the call is
+// made: every route would blend them one at a time, and the edges of
+// small fills are mostly such runs, for which the call and the route's
+// choice cost more than the pixels.
+constexpr unsigned ShortRun = 8;
+
 // `covers` gives one cover per pixel; when it is null every pixel takes
 // `cover`. `r`, `g`, `b`, `a` are the colour's channels.
-void blendSolidSpanPre8(std::uint8_t* pixels, unsigned len, unsigned r, unsigned g, unsigned b, unsigned a,
-                        const std::uint8_t* covers, unsigned cover);
+inline void blendSolidSpanPre8(std::uint8_t* pixels, unsigned len, unsigned r, unsigned g, unsigned b, unsigned a,
+                               const std::uint8_t* covers, unsigned cover)
+{
+    if (len >= ShortRun) {
+        blendSolidSpanPre8Wide(pixels, len, r, g, b, a, covers, cover);
+        return;
+    }
+    if (a == 0)
+        return;
+    for (unsigned i = 0; i < len; ++i)
+        blendOnePre8(pixels + 4 * std::size_t(i), r, g, b, a, covers ? covers[i] : cover);
+}
 
 // `rows` such runs under the same covers, the first at `first` and each
 // next one `stride` bytes on: the result of blendSolidSpanPre8 on each.

@@ -48,8 +48,6 @@ public:
     using base_type = agg::pixfmt_alpha_blend_rgba<blend::rgba_adapter<ColorT, Blender24>, row_accessor<unsigned char>>;
     using color_type = ColorT;
     using pixel_type = typename base_type::pixel_type;
-    // Runs shorter than this are blended in place, pixel by pixel.
-    static constexpr unsigned ShortRun = 8;
     static constexpr bool pre8 = std::is_same_v<ColorT, agg::rgba8> &&
                                  std::is_same_v<Blender24, blend::blender_rgba_pre<blend::channel8>>;
 
@@ -68,17 +66,6 @@ public:
     void blend_solid_hspan(int x, int y, unsigned len, const color_type& c, const agg::int8u* covers)
     {
         if constexpr (pre8) {
-            // The edges of fills come as runs of a few pixels, which every
-            // route blends one at a time: here without the call and its
-            // dispatch.
-            if (len < ShortRun) {
-                if (c.a == 0)
-                    return;
-                std::uint8_t* p = rowBytes(x, y, len);
-                for (unsigned i = 0; i < len; ++i)
-                    blend::blendOnePre8(p + 4 * std::size_t(i), c.r, c.g, c.b, c.a, covers[i]);
-                return;
-            }
             blend::blendSolidSpanPre8(rowBytes(x, y, len), len, c.r, c.g, c.b, c.a, covers, 0);
         } else {
             if (c.is_transparent())
