@@ -95,13 +95,17 @@ __attribute__((target("avx2"))) void radialValuesAvx2(const int* x, const int* y
         radialValuesScalar(x + i, y + i, values + i, n - i);
 }
 
-// Eight colours read by index. The processor's gather instruction is
-// microcoded on several current cores and slower than eight plain loads
-// from the small table, so the indices go through memory.
-__attribute__((target("avx2"))) inline void lookupEight(__m256i index, const std::uint32_t* lut, std::uint32_t* out)
+// The colours of eight values: each value clamped to floor .. ceiling and
+// read from the table at its distance from floor. The processor's gather
+// instruction is microcoded on several current cores and slower than
+// eight plain loads from the small table, so the indices go through
+// memory.
+__attribute__((target("avx2"))) inline void lookupEight(__m256i value, __m256i floor, __m256i ceiling,
+                                                        const std::uint32_t* lut, std::uint32_t* out)
 {
     alignas(32) std::uint32_t at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at), index);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                       _mm256_sub_epi32(_mm256_min_epi32(_mm256_max_epi32(value, floor), ceiling), floor));
     for (int j = 0; j < 8; ++j)
         out[j] = lut[at[j]];
 }
@@ -144,18 +148,14 @@ __attribute__((target("avx2"))) bool radialColoursAvx2(LineSteps x, LineSteps y,
             for (; i + 8 <= n; i += 8) {
                 const __m256i value = radialNarrow(_mm256_sra_epi32(lx.y, count), py);
                 stepLanes(lx);
-                const __m256i index =
-                    _mm256_sub_epi32(_mm256_min_epi32(_mm256_max_epi32(value, floor), ceiling), floor);
-                lookupEight(index, lut, out + i);
+                lookupEight(value, floor, ceiling, lut, out + i);
             }
         }
         for (; i + 8 <= n; i += 8) {
             const __m256i value = radialNarrow(_mm256_sra_epi32(lx.y, count), _mm256_sra_epi32(ly.y, count));
             stepLanes(lx);
             stepLanes(ly);
-            const __m256i index =
-                _mm256_sub_epi32(_mm256_min_epi32(_mm256_max_epi32(value, floor), ceiling), floor);
-            lookupEight(index, lut, out + i);
+            lookupEight(value, floor, ceiling, lut, out + i);
         }
     }
     for (; i + 8 <= n; i += 8) {
@@ -170,8 +170,7 @@ __attribute__((target("avx2"))) bool radialColoursAvx2(LineSteps x, LineSteps y,
             radialValuesScalar(xs, ys, values, 8);
             value = _mm256_load_si256(reinterpret_cast<const __m256i*>(values));
         }
-        const __m256i index = _mm256_sub_epi32(_mm256_min_epi32(_mm256_max_epi32(value, floor), ceiling), floor);
-        lookupEight(index, lut, out + i);
+        lookupEight(value, floor, ceiling, lut, out + i);
     }
     storeLaneZero(lx, x);
     storeLaneZero(ly, y);
@@ -233,11 +232,12 @@ __attribute__((target(KREL_RADIAL_WIDE_TARGET))) inline __m512i radialSixteen(__
     return _mm512_srlv_epi32(root, _mm512_sub_epi32(_mm512_set1_epi32(11), k));
 }
 
-__attribute__((target(KREL_RADIAL_WIDE_TARGET))) inline void lookupSixteen(__m512i index, const std::uint32_t* lut,
+__attribute__((target(KREL_RADIAL_WIDE_TARGET))) inline void lookupSixteen(__m512i value, __m512i floor,
+                                                                          __m512i ceiling, const std::uint32_t* lut,
                                                                           std::uint32_t* out)
 {
     alignas(64) std::uint32_t at[16];
-    _mm512_store_si512(at, index);
+    _mm512_store_si512(at, _mm512_sub_epi32(_mm512_min_epi32(_mm512_max_epi32(value, floor), ceiling), floor));
     for (int j = 0; j < 16; ++j)
         out[j] = lut[at[j]];
 }
@@ -267,16 +267,14 @@ __attribute__((target(KREL_RADIAL_WIDE_TARGET))) bool radialColoursAvx512(LineSt
         for (; i + 16 <= n; i += 16) {
             const __m512i value = radialSixteen(_mm512_sra_epi32(lx.y, count), py);
             stepSixteenLanes(lx);
-            lookupSixteen(_mm512_sub_epi32(_mm512_min_epi32(_mm512_max_epi32(value, floor), ceiling), floor), lut,
-                          out + i);
+            lookupSixteen(value, floor, ceiling, lut, out + i);
         }
     } else {
         for (; i + 16 <= n; i += 16) {
             const __m512i value = radialSixteen(_mm512_sra_epi32(lx.y, count), _mm512_sra_epi32(ly.y, count));
             stepSixteenLanes(lx);
             stepSixteenLanes(ly);
-            lookupSixteen(_mm512_sub_epi32(_mm512_min_epi32(_mm512_max_epi32(value, floor), ceiling), floor), lut,
-                          out + i);
+            lookupSixteen(value, floor, ceiling, lut, out + i);
         }
     }
     x.y = _mm_cvtsi128_si32(_mm512_castsi512_si128(lx.y));
@@ -297,8 +295,7 @@ bool gradientHasAvx512()
            __builtin_cpu_supports("avx512vl");
 }
 
-// The colours of eight values at a time: each value clamped to low - 1 ..
-// high and read from the table at its distance from low - 1.
+// The colours of eight values at a time, as lookupEight reads them.
 __attribute__((target("avx2"))) void lookupColoursAvx2(const int* values, unsigned n, int low, int high,
                                                        const std::uint32_t* lut, std::uint32_t* out)
 {
@@ -306,10 +303,7 @@ __attribute__((target("avx2"))) void lookupColoursAvx2(const int* values, unsign
     const __m256i ceiling = _mm256_set1_epi32(high);
     unsigned i = 0;
     for (; i + 8 <= n; i += 8) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i));
-        const __m256i index = _mm256_sub_epi32(_mm256_min_epi32(_mm256_max_epi32(v, floor), ceiling), floor);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i),
-                            _mm256_i32gather_epi32(reinterpret_cast<const int*>(lut), index, 4));
+        lookupEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(values + i)), floor, ceiling, lut, out + i);
     }
     for (; i < n; ++i)
         out[i] = lut[std::clamp(values[i], low - 1, high) - (low - 1)];
