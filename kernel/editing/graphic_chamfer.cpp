@@ -171,6 +171,29 @@ double chamferCutFraction(const CutRecord& rec, const Span& s, std::uint16_t& n,
     return rec.atEnd ? 1.0 - t : t;
 }
 
+// The points 0 .. count - 1 as a list in number order (each names the
+// next; the last none), with room for `added` more.
+std::vector<std::uint32_t> chamferPointChain(std::uint32_t count, std::size_t added)
+{
+    std::vector<std::uint32_t> next;
+    next.reserve(count + added);
+    for (std::uint32_t i = 0; i < count; ++i)
+        next.push_back(i + 1 < count ? i + 1 : NoIndex);
+    return next;
+}
+
+// What every batch leaves after its renumbering: a point put between two
+// neighbours moves every later number, which handles and the active point
+// would otherwise name wrongly, and the spans' graphic-wide numbers.
+void chamferFinishBatch(Graphic& g, bool insertedBetween)
+{
+    if (insertedBetween) {
+        g.temporaryHandles().clear();
+        g.setActivePointIndex(NoIndex);
+    }
+    g.reindexSpans();
+}
+
 // Cuts `piece` where `rec` says, at a new point named `id` (the next id),
 // and returns the part after the cut. The id joins the list of points
 // where the one-at-a-time split numbers it: after the span's start when the
@@ -256,11 +279,8 @@ void chamferCutInBatch(Graphic& g, const std::vector<CutRecord>& records, std::v
     if (records.empty())
         return;
     const std::uint32_t originalCount = std::uint32_t(g.points.size());
-    std::vector<std::uint32_t> next(originalCount);
-    for (std::uint32_t i = 0; i + 1 < originalCount; ++i)
-        next[i] = i + 1;
+    std::vector<std::uint32_t> next = chamferPointChain(originalCount, records.size());
     std::uint32_t tail = originalCount - 1;
-    next[tail] = NoIndex;
     std::vector<point_d> made;
     bool insertedBetween = false;
 
@@ -327,11 +347,7 @@ void chamferCutInBatch(Graphic& g, const std::vector<CutRecord>& records, std::v
         i = finalIndex[i];
     for (std::uint32_t& i : corners)
         i = finalIndex[i];
-    if (insertedBetween) {
-        g.temporaryHandles().clear();
-        g.setActivePointIndex(NoIndex);
-    }
-    g.reindexSpans();
+    chamferFinishBatch(g, insertedBetween);
 }
 
 // Span counts per segment that give the sum of those before a segment in
@@ -491,11 +507,7 @@ bool chamferCommitArcs(Graphic& g, const std::vector<Span>& spans, const std::ve
     output.clear();
     for (std::uint32_t v : shaped)
         output.push_back(finalIndex[v]);
-    if (insertedBetween) {
-        g.temporaryHandles().clear();
-        g.setActivePointIndex(NoIndex);
-    }
-    g.reindexSpans();
+    chamferFinishBatch(g, insertedBetween);
     for (std::size_t si = 0; si < g.segments.size(); ++si)
         if (touched[si])
             for (Span& sp : g.segments[si].spans)
@@ -781,10 +793,7 @@ bool chamferCutAndDissolve(Graphic& g, const std::vector<CutRecord>& records, st
             return false;
 
     // The list of point ids in their final order, as the cut batch keeps it.
-    std::vector<std::uint32_t> next;
-    next.reserve(std::size_t(pointCount) + records.size());
-    for (std::uint32_t i = 0; i < pointCount; ++i)
-        next.push_back(i + 1 < pointCount ? i + 1 : NoIndex);
+    std::vector<std::uint32_t> next = chamferPointChain(pointCount, records.size());
     std::uint32_t tail = pointCount - 1;
     std::vector<point_d> made;
     made.reserve(records.size());
@@ -911,11 +920,7 @@ bool chamferCutAndDissolve(Graphic& g, const std::vector<CutRecord>& records, st
         output.push_back(number[joined[k].start]);
         output.push_back(number[joined[k].end]);
     }
-    if (insertedBetween) {
-        g.temporaryHandles().clear();
-        g.setActivePointIndex(NoIndex);
-    }
-    g.reindexSpans();
+    chamferFinishBatch(g, insertedBetween);
     return true;
 }
 
