@@ -1,5 +1,6 @@
 #include "kernel/editing/graphic_chamfer.h"
 
+#include "kernel/geometry/large_buffer.h"
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/mask_component_graphic_iterator.h"
 
@@ -282,6 +283,7 @@ void chamferCutInBatch(Graphic& g, const std::vector<CutRecord>& records, std::v
     std::vector<std::uint32_t> next = chamferPointChain(originalCount, records.size());
     std::uint32_t tail = originalCount - 1;
     std::vector<point_d> made;
+    reserveLarge(made, records.size());
     bool insertedBetween = false;
 
     std::vector<bool> cutSegment(g.segments.size(), false);
@@ -299,7 +301,7 @@ void chamferCutInBatch(Graphic& g, const std::vector<CutRecord>& records, std::v
         for (std::size_t q = r; q < records.size() && records[q].current < segmentStart + count; ++q)
             ++cuts;
         std::vector<Span> spans;
-        spans.reserve(seg.spans.size() + cuts);
+        reserveLarge(spans, seg.spans.size() + cuts);
         std::uint32_t shift = 0;
         for (std::uint32_t k = 0; k < count; ++k) {
             Span piece = seg.spans[k];
@@ -322,7 +324,7 @@ void chamferCutInBatch(Graphic& g, const std::vector<CutRecord>& records, std::v
     // Final indices: positions in the list.
     std::vector<std::uint32_t> finalIndex(next.size(), NoIndex);
     std::vector<point_d> points;
-    points.reserve(next.size());
+    reserveLarge(points, next.size());
     for (std::uint32_t id = 0; id != NoIndex; id = next[id]) {
         finalIndex[id] = std::uint32_t(points.size());
         points.push_back(id < originalCount ? g.points[id] : made[id - originalCount]);
@@ -473,7 +475,7 @@ bool chamferCommitArcs(Graphic& g, const std::vector<Span>& spans, const std::ve
 
     std::vector<std::uint32_t> finalIndex(position.size(), NoIndex);
     std::vector<point_d> points;
-    points.reserve(position.size());
+    reserveLarge(points, position.size());
     for (std::uint32_t id = head; id != NoIndex; id = pointNext[id]) {
         finalIndex[id] = std::uint32_t(points.size());
         points.push_back(position[id]);
@@ -493,7 +495,7 @@ bool chamferCommitArcs(Graphic& g, const std::vector<Span>& spans, const std::ve
             continue;
         }
         std::vector<Span> list;
-        list.reserve(seg.spans.size() + 1);
+        reserveLarge(list, seg.spans.size() + 1);
         for (std::uint32_t id = first[si]; id != NoIndex; id = next[id]) {
             Span sp = spans[id];
             sp.startPoint = finalIndex[sp.startPoint];
@@ -556,7 +558,7 @@ bool chamferDissolveInBatch(Graphic& g, std::int32_t mode, const std::vector<std
     // once, since these lists run to tens of megabytes on large outlines
     // and growing them maps fresh memory every time.
     const std::size_t added = mode == GraphicChamfer::Arc ? corners.size() : 0;
-    spans.reserve(total + added);
+    reserveLarge(spans, total + added);
     owner.reserve(total + added);
     prev.reserve(total + added);
     next.reserve(total + added);
@@ -612,7 +614,7 @@ bool chamferDissolveInBatch(Graphic& g, std::int32_t mode, const std::vector<std
     std::uint32_t tail = pointCount - 1;
     bool insertedBetween = false;
     if (arcs) {
-        position.reserve(pointCount + added);
+        reserveLarge(position, pointCount + added);
         position.assign(g.points.begin(), g.points.end());
         pointNext.reserve(pointCount + added);
         pointPrev.reserve(pointCount + added);
@@ -709,7 +711,7 @@ bool chamferDissolveInBatch(Graphic& g, std::int32_t mode, const std::vector<std
             seg.lowestPoint = renumbered(seg.lowestPoint);
         seg.highestPoint = renumbered(seg.highestPoint);
         std::vector<Span> kept;
-        kept.reserve(counts[si]);
+        reserveLarge(kept, counts[si]);
         for (std::uint32_t id = first[si]; id != NoIndex; id = next[id]) {
             Span sp = spans[id];
             sp.startPoint = renumbered(sp.startPoint);
@@ -723,7 +725,7 @@ bool chamferDissolveInBatch(Graphic& g, std::int32_t mode, const std::vector<std
         seg.spans = std::move(kept);
     }
     std::vector<point_d> points;
-    points.reserve(pointCount - droppedBefore[pointCount]);
+    reserveLarge(points, pointCount - droppedBefore[pointCount]);
     for (std::uint32_t i = 0; i < pointCount; ++i)
         if (!removed[i])
             points.push_back(g.points[i]);
@@ -796,7 +798,7 @@ bool chamferCutAndDissolve(Graphic& g, const std::vector<CutRecord>& records, st
     std::vector<std::uint32_t> next = chamferPointChain(pointCount, records.size());
     std::uint32_t tail = pointCount - 1;
     std::vector<point_d> made;
-    made.reserve(records.size());
+    reserveLarge(made, records.size());
     bool insertedBetween = false;
 
     // Each corner's joined span, in the order of `corners`: its ends by id
@@ -836,7 +838,7 @@ bool chamferCutAndDissolve(Graphic& g, const std::vector<CutRecord>& records, st
         for (std::size_t q = r; q < records.size() && records[q].current < segmentEnd; ++q)
             reached += records[q].atEnd ? 1 : 0;
         std::vector<Span> spans;
-        spans.reserve(count + reached);
+        reserveLarge(spans, count + reached);
         Span firstHead; // the first span's head, joined by the last span's tail
         std::size_t waiting = 0; // the tail the next span's head joins
         for (std::uint32_t k = 0; k < count; ++k) {
@@ -873,7 +875,7 @@ bool chamferCutAndDissolve(Graphic& g, const std::vector<CutRecord>& records, st
     // renumbering moves a limit naming it.
     std::vector<std::uint32_t> number(next.size());
     std::vector<point_d> points;
-    points.reserve(next.size() - corners.size());
+    reserveLarge(points, next.size() - corners.size());
     for (std::uint32_t id = 0; id != NoIndex; id = next[id]) {
         number[id] = std::uint32_t(points.size());
         if (id < pointCount && state[id] != 0)
