@@ -57,6 +57,8 @@ public:
     const MaterialFill& fillData() const { return m_fillData; }
     const MaterialFill& strokeFillData() const { return m_strokeFillData; }
     Stroke stroke() const { return m_stroke; }
+    // The stroke where it lives: a copy allocates its dashes.
+    const Stroke& strokeData() const { return m_stroke; }
     bool inherit() const { return m_inherit; }
     bool autoClose() const { return m_autoClose; }
 

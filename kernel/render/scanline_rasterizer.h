@@ -23,6 +23,7 @@
 #include <agg_renderer_scanline.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -156,9 +157,14 @@ public:
     // included. The clipper would then hand every edge on unchanged, so its
     // tests are skipped. Contours started under the promise take it; one
     // running when it is withdrawn continues through the clipper.
+    //
+    // The promise is only taken under a clip box whose coordinates are
+    // whole cells' (below 2^23 in size), which vertices inside it then are
+    // too; under another box, or none, every vertex goes through the
+    // clipper.
     void setUnclipped(bool on)
     {
-        m_unclipped = on;
+        m_unclipped = on && m_boxHoldsCells;
         if (!on && m_contourUnclipped) {
             m_clipper.move_to(m_lastX, m_lastY);
             m_contourUnclipped = false;
@@ -189,6 +195,9 @@ public:
         reset();
         m_clipper.clip_box(conv_type::upscale(x1), conv_type::upscale(y1), conv_type::upscale(x2),
                            conv_type::upscale(y2));
+        constexpr double cellLimit = double(INT_MAX >> agg::poly_subpixel_shift) - 1.0;
+        const auto holds = [](double v) { return std::fabs(v) <= cellLimit; };
+        m_boxHoldsCells = holds(x1) && holds(y1) && holds(x2) && holds(y2);
     }
     void filling_rule(agg::filling_rule_e rule) { m_fillingRule = rule; }
     void auto_close(bool on) { m_autoClose = on; }
@@ -224,7 +233,10 @@ public:
     }
     void line_to_d(double x, double y)
     {
-        if (!rasterizableVertex(x, y))
+        // A vertex promised inside the clip box, which holds only cell
+        // coordinates, is finite and in range: the checks would leave it
+        // as it is.
+        if (!m_contourUnclipped && !rasterizableVertex(x, y))
             return;
         if (m_contourUnclipped) {
             // What the clipper does with an edge wholly inside its box.
@@ -592,6 +604,7 @@ private:
     coord_type m_startX = 0;
     coord_type m_startY = 0;
     // Unclipped contours keep their points in the cells' fixed point.
+    bool m_boxHoldsCells = false;
     bool m_unclipped = false;
     bool m_contourUnclipped = false;
     coord_type m_lastX = 0;

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -159,6 +160,36 @@ TEST(ScanlineRasterizer, UnclippedContoursGiveTheClippersCells)
             }
             ASSERT_TRUE(sweepRuns(fast) == sweepRuns(clipped)) << "trial " << trial << " round " << round;
         }
+    }
+}
+
+// The promise of vertices inside the clip box is taken only under a box
+// of cell coordinates: under a larger box (or none), a vertex that is not
+// finite still meets the clipper's checks and is left out, as it is
+// without the promise.
+TEST(ScanlineRasterizer, UnclippedPromiseNeedsABoxOfCells)
+{
+    VertexPath path;
+    path.move_to(10.0, 10.0);
+    path.line_to(50.0, 12.0);
+    path.line_to(std::numeric_limits<double>::quiet_NaN(), 30.0);
+    path.line_to(40.0, 35.0);
+    path.line_to(12.0, 60.0);
+    path.close_polygon();
+    const agg::trans_affine identity;
+    for (const bool withBox : {true, false}) {
+        RasterizerDbl promised;
+        RasterizerDbl plain;
+        if (withBox) {
+            for (RasterizerDbl* r : {&promised, &plain})
+                r->clip_box(-1.0e7, -1.0e7, 1.0e7, 1.0e7);
+        }
+        promised.setUnclipped(true);
+        promised.addMappedCurves(path, identity);
+        plain.addMappedCurves(path, identity);
+        const std::vector<ScanlineRun> expected = sweepRuns(plain);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_TRUE(sweepRuns(promised) == expected) << (withBox ? "large box" : "no box");
     }
 }
 
