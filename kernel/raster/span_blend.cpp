@@ -16,6 +16,10 @@ namespace {
 
 // The range functions blend `rows` runs of `len` pixels, `stride` bytes
 // apart, all under the same covers; the colour's set-up is paid once.
+// The vector ones start on a 64-byte boundary: how fast their loops run
+// depends on where they fall in the processor's fetch windows (a tenth
+// on large fills), which would otherwise move with unrelated code.
+#define KREL_RANGE_BLEND_ALIGNED __attribute__((aligned(64)))
 void blendRangeScalar(std::uint8_t* p, unsigned len, unsigned rows, std::ptrdiff_t stride, unsigned r, unsigned g,
                       unsigned b, unsigned a, const std::uint8_t* covers, unsigned cover)
 {
@@ -77,8 +81,9 @@ inline __m128i fullCoverPixelsSse2(__m128i d, __m128i ia, __m128i flip, __m128i 
     return _mm_add_epi8(_mm_xor_si128(_mm_or_si128(lo, hi), flip), colour);
 }
 
-void blendRangeSse2(std::uint8_t* p, unsigned len, unsigned rows, std::ptrdiff_t stride, unsigned r, unsigned g,
-                    unsigned b, unsigned a, const std::uint8_t* covers, unsigned cover)
+KREL_RANGE_BLEND_ALIGNED void blendRangeSse2(std::uint8_t* p, unsigned len, unsigned rows, std::ptrdiff_t stride,
+                                             unsigned r, unsigned g, unsigned b, unsigned a,
+                                             const std::uint8_t* covers, unsigned cover)
 {
     // A run shorter than one group would only pay for the constants: the
     // edges of small fills are mostly such runs.
@@ -172,9 +177,9 @@ __attribute__((target("avx2"))) inline __m256i fullCoverPixelsAvx2(__m256i d, __
     return _mm256_add_epi8(_mm256_xor_si256(_mm256_or_si256(lo, hi), flip), colour);
 }
 
-__attribute__((target("avx2"))) void blendRangeAvx2(std::uint8_t* p, unsigned len, unsigned rows,
-                                                    std::ptrdiff_t stride, unsigned r, unsigned g, unsigned b,
-                                                    unsigned a, const std::uint8_t* covers, unsigned cover)
+KREL_RANGE_BLEND_ALIGNED __attribute__((target("avx2"))) void
+blendRangeAvx2(std::uint8_t* p, unsigned len, unsigned rows, std::ptrdiff_t stride, unsigned r, unsigned g, unsigned b,
+               unsigned a, const std::uint8_t* covers, unsigned cover)
 {
     // A run shorter than one group would only pay for the constants.
     if (len < 8) {
