@@ -547,10 +547,10 @@ bool chamferDissolveInBatch(Graphic& g, std::int32_t mode, const std::vector<std
     std::vector<std::uint32_t> first(segmentCount);
     std::vector<std::uint32_t> last(segmentCount);
     std::vector<std::uint32_t> counts(segmentCount);
-    std::vector<std::uint8_t> starts(pointCount, 0);
-    std::vector<std::uint8_t> ends(pointCount, 0);
-    std::vector<std::uint32_t> startAt(pointCount, NoIndex);
-    std::vector<std::uint32_t> endAt(pointCount, NoIndex);
+    std::vector<std::uint8_t> starts;
+    std::vector<std::uint8_t> ends;
+    std::vector<std::uint32_t> startAt;
+    std::vector<std::uint32_t> endAt;
     std::size_t total = 0;
     for (const Segment& seg : g.segments)
         total += seg.spans.size();
@@ -562,10 +562,14 @@ bool chamferDissolveInBatch(Graphic& g, std::int32_t mode, const std::vector<std
     owner.reserve(total + added);
     prev.reserve(total + added);
     next.reserve(total + added);
-    for (auto* byPoint : {&starts, &ends})
+    for (auto* byPoint : {&starts, &ends}) {
         byPoint->reserve(pointCount + added);
-    for (auto* byPoint : {&startAt, &endAt})
+        byPoint->assign(pointCount, 0);
+    }
+    for (auto* byPoint : {&startAt, &endAt}) {
         byPoint->reserve(pointCount + added);
+        byPoint->assign(pointCount, NoIndex);
+    }
     std::uint64_t number = 0;
     for (std::size_t si = 0; si < segmentCount; ++si) {
         const Segment& seg = g.segments[si];

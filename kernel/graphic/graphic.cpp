@@ -1758,7 +1758,7 @@ double Graphic::maxStrokeWidth() const
     }
     if (material.strokeFill() == NoFill)
         return 0.0;
-    return material.strokeData().boundsOffset();
+    return material.stroke().boundsOffset();
 }
 
 namespace {

@@ -56,9 +56,9 @@ public:
     FillType strokeFill() const { return m_strokeFillData.type; }
     const MaterialFill& fillData() const { return m_fillData; }
     const MaterialFill& strokeFillData() const { return m_strokeFillData; }
-    Stroke stroke() const { return m_stroke; }
-    // The stroke where it lives: a copy allocates its dashes.
-    const Stroke& strokeData() const { return m_stroke; }
+    // By reference, as the fills: a copy allocates the dashes, and the
+    // renderer reads the stroke on every render.
+    const Stroke& stroke() const { return m_stroke; }
     bool inherit() const { return m_inherit; }
     bool autoClose() const { return m_autoClose; }
 

@@ -364,7 +364,7 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
     }
 
     // Stroke stage.
-    const Stroke& stroke = working.strokeData();
+    const Stroke& stroke = working.stroke();
     if (working.strokeFill() == NoFill || !(stroke.thickness() > 0.0) || g.paths.empty())
         return;
     ras.reset();

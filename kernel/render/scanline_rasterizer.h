@@ -233,13 +233,11 @@ public:
     }
     void line_to_d(double x, double y)
     {
-        // A vertex promised inside the clip box, which holds only cell
-        // coordinates, is finite and in range: the checks would leave it
-        // as it is.
-        if (!m_contourUnclipped && !rasterizableVertex(x, y))
-            return;
         if (m_contourUnclipped) {
-            // What the clipper does with an edge wholly inside its box.
+            // What the clipper does with an edge wholly inside its box. A
+            // vertex promised inside it, which holds only cell
+            // coordinates, is finite and in range: rasterizableVertex
+            // would leave it as it is.
             m_lastX = conv_type::upscale(x);
             m_lastY = conv_type::upscale(y);
             const int xi = conv_type::xi(m_lastX);
@@ -248,6 +246,8 @@ public:
             m_lastXi = xi;
             m_lastYi = yi;
         } else {
+            if (!rasterizableVertex(x, y))
+                return;
             m_clipper.line_to(m_sink, conv_type::upscale(x), conv_type::upscale(y));
         }
         m_status = LineTo;

@@ -236,7 +236,7 @@ void renderStrokeStrips(const Material& material, const Graphic& g, const trans_
     using LinePattern = StripLinePattern<Filter>;
     using Renderer = StripOutlineRenderer<RendererBase, LinePattern>;
 
-    const Stroke& stroke = material.strokeData();
+    const Stroke& stroke = material.stroke();
     const double d = stroke.thickness() * s;
     if (!(d > 0.0) || !std::isfinite(d) || g.paths.empty())
         return;

@@ -131,7 +131,7 @@ void VirudiQPainter::Impl::createBrush(const trans_affine& F, const MaterialFill
 
 QPainterPath VirudiQPainter::Impl::basicStrokePath(Graphic* graphic, const Material& m)
 {
-    const Stroke stroke = m.stroke();
+    const Stroke& stroke = m.stroke();
     const DoubleVariable* widths = graphic->variableIfExists<double>("thickness", PointComponent);
     adv_compound_shape_stroke shape(graphic, widths, stroke.thickness() * 0.5 * strokeScale, deviceTransform, 1.0);
     QPainterPath result;
@@ -143,7 +143,7 @@ QPainterPath VirudiQPainter::Impl::basicStrokePath(Graphic* graphic, const Mater
 
 QPainterPath VirudiQPainter::Impl::dashedStrokePath(Graphic* graphic, const IntVariable* dashes, const Material& m)
 {
-    const Stroke stroke = m.stroke();
+    const Stroke& stroke = m.stroke();
     QPainterPath result;
     result.setFillRule(Qt::WindingFill);
     PainterPathSink sink(result);
@@ -279,7 +279,7 @@ void VirudiQPainter::paint(Graphic* root, const trans_affine& P) const
         if (wm.strokeFill() != NoFill) {
             s.workingStrokeTransform = g->inheritStrokeTransform ? s.strokeTransform : g->strokeTransform;
             const IntVariable* dashes = g->variableIfExists<int>("dash", SegmentComponent);
-            const Stroke stroke = wm.stroke();
+            const Stroke& stroke = wm.stroke();
             const bool dashed = !stroke.dashes().empty() && (stroke.dashMode() != Stroke::Solid || dashes);
             const QPainterPath outline = dashed ? s.dashedStrokePath(g, dashes, wm) : s.basicStrokePath(g, wm);
             s.createBrush(s.workingStrokeTransform, wm.strokeFillData(), g->bounds);
