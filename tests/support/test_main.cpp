@@ -42,6 +42,27 @@ std::unique_ptr<QTemporaryDir> makePrivateHome()
     return dir;
 }
 
+// What a picture with text looks like depends on the fonts, the widget
+// style and the screen's resolution the process finds. Every test process
+// (and every program a test starts, which inherits the environment) sees
+// the same: the build's own font configuration, Qt's own style, the
+// screen's own resolution (the offscreen screen's fixed 100 dots per inch,
+// the virtual X server's as started) and no scaling, whatever the machine
+// or the desktop sets.
+void pinRenderingEnvironment()
+{
+#ifdef KREL_TEST_FONTCONFIG_FILE
+    qputenv("FONTCONFIG_FILE", KREL_TEST_FONTCONFIG_FILE);
+    qunsetenv("FONTCONFIG_PATH");
+#endif
+    qputenv("QT_STYLE_OVERRIDE", "Fusion");
+    for (const char* name : {"QT_QPA_PLATFORMTHEME", "QT_FONT_DPI", "QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS",
+                             "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_ENABLE_HIGHDPI_SCALING",
+                             "QT_SCALE_FACTOR_ROUNDING_POLICY", "QT_DEVICE_PIXEL_RATIO",
+                             "XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "GTK_THEME"})
+        qunsetenv(name);
+}
+
 } // namespace
 
 // A test area whose tests need an application object of its own (the real
@@ -52,6 +73,7 @@ int krelRunTests(int& argc, char** argv) __attribute__((weak));
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
+    pinRenderingEnvironment();
     auto home = makePrivateHome();
     if (!home) {
         fprintf(stderr, "cannot create a private home folder for the tests\n");
