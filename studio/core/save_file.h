@@ -13,7 +13,9 @@ class QSaveFile;
 namespace krel {
 
 // Writes out what is still buffered, and replaces the target only when the
-// file took everything written to it. On any failure the writing is
+// file took everything written to it. A write that bypassed the buffer can
+// be cut short without an error: callers compare what `write` answers (a
+// QDataStream does so itself and sets its status). On any failure the writing is
 // cancelled, so the old file (or none) stays where it was. Answers whether
 // the target now holds the new file.
 bool commitSaveFile(QSaveFile& file);

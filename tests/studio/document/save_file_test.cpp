@@ -74,8 +74,9 @@ TEST_F(SaveFileTest, WriteCutShortFailsAndKeepsThePreviousFile)
             QSaveFile file(path);
             if (!file.open(QIODevice::WriteOnly))
                 return false;
-            file.write(QByteArray(size, 'n'));
-            return commitSaveFile(file);
+            // A write that reaches the disk at once reports what it took;
+            // a buffered one learns of the failure only at the commit.
+            return file.write(QByteArray(size, 'n')) == size && commitSaveFile(file);
         });
         EXPECT_FALSE(saved) << size;
         EXPECT_EQ(fileBytes(path), previous) << size;
