@@ -45,4 +45,40 @@ void requireReadsBack(const T& value)
         __builtin_trap();
 }
 
+// Traps unless the record that `value` writes reads back without error and
+// the copy read writes the same bytes: what reads cleanly writes a form
+// that its own reader takes as it was.
+template <class T>
+void requireRoundTrip(const T& value)
+{
+    const QByteArray again = written(value);
+    QDataStream back(again);
+    T copy;
+    back >> copy;
+    if (back.status() != QDataStream::Ok || !back.atEnd() || written(copy) != again)
+        __builtin_trap();
+}
+
+// The same for records read and written through member functions: `write`
+// writes a record into a stream, `readCopy` reads one into a fresh object
+// and writes that object's record into the second stream. Traps unless the
+// first record reads cleanly and the copy writes the same bytes.
+template <class Write, class ReadCopy>
+void requireRoundTrip(Write write, ReadCopy readCopy)
+{
+    QByteArray again;
+    {
+        QDataStream out(&again, QIODevice::WriteOnly);
+        write(out);
+    }
+    QDataStream back(again);
+    QByteArray third;
+    {
+        QDataStream out(&third, QIODevice::WriteOnly);
+        readCopy(back, out);
+    }
+    if (back.status() != QDataStream::Ok || third != again)
+        __builtin_trap();
+}
+
 } // namespace krel::fuzz
