@@ -271,7 +271,7 @@ QString declaredType(const QStringList& lines, int line, const QString& name, co
 QStringList variantStreamReads(const QString& root)
 {
     QStringList found;
-    const QRegularExpression variantType(QStringLiteral("^%1$").arg(kVariantType));
+    const QRegularExpression variantWord(QStringLiteral(R"(\bQVariant(?:Map|List|Hash)?\b)"));
     const QRegularExpression read(QStringLiteral(R"(>>\s*(?:\*\s*)?(?:\w+(?:\.|->))*(\w+))"));
     const QRegularExpression qtLoad(QStringLiteral(R"(\bQVariant\s*::\s*load\b|\bQMetaType\s*::\s*load\b)"));
     for (const QString& folder : {QStringLiteral("kernel"), QStringLiteral("studio"), QStringLiteral("plugins"),
@@ -309,10 +309,12 @@ QStringList variantStreamReads(const QString& root)
                     const QString before = code.left(m.capturedStart());
                     if (before.count(QLatin1Char('<')) > before.count(QLatin1Char('>')))
                         continue;
-                    QString type = declaredType(lines, i, m.captured(1), companion);
-                    type.remove(QStringLiteral("const"));
-                    type = type.trimmed();
-                    hit = variantType.match(type).hasMatch() || aliases.contains(type);
+                    // A variant, a container of them, or a container of
+                    // such containers (a hash of value tables).
+                    const QString type = declaredType(lines, i, m.captured(1), companion);
+                    hit = variantWord.match(type).hasMatch();
+                    for (const QString& alias : aliases)
+                        hit = hit || QRegularExpression(QStringLiteral("\\b%1\\b").arg(alias)).match(type).hasMatch();
                 }
                 if (hit)
                     found << QStringLiteral("%1:%2: %3").arg(relative).arg(i + 1).arg(line.trimmed());
@@ -374,6 +376,9 @@ TEST(VariantStreamReads, ScanFindsEachFormOfRead)
         {"alias.cpp", "using Values = QHash<int, QVariant>;\nvoid f(QDataStream& s)\n{\n    Values v;\n    s >> v;\n}\n",
          true},
         {"load.cpp", "void f(QDataStream& s, QVariant& v) { v.QVariant::load(s); }\n", true},
+        {"nested.cpp",
+         "using Values = QHash<int, QVariant>;\nvoid f(QDataStream& s)\n{\n    QHash<QUuid, Values> all;\n    s >> all;\n}\n",
+         true},
         {"member.cpp", "void R::read(QDataStream& s) { s >> m_value; }\n", true},
         {"other_type.cpp", "void f(QDataStream& s)\n{\n    QVariant value;\n}\nvoid g(QDataStream& s)\n{\n"
                            "    qint32 value = 0;\n    s >> value;\n}\n",
