@@ -59,26 +59,4 @@ void requireRoundTrip(const T& value)
         __builtin_trap();
 }
 
-// The same for records read and written through member functions: `write`
-// writes a record into a stream, `readCopy` reads one into a fresh object
-// and writes that object's record into the second stream. Traps unless the
-// first record reads cleanly and the copy writes the same bytes.
-template <class Write, class ReadCopy>
-void requireRoundTrip(Write write, ReadCopy readCopy)
-{
-    QByteArray again;
-    {
-        QDataStream out(&again, QIODevice::WriteOnly);
-        write(out);
-    }
-    QDataStream back(again);
-    QByteArray third;
-    {
-        QDataStream out(&third, QIODevice::WriteOnly);
-        readCopy(back, out);
-    }
-    if (back.status() != QDataStream::Ok || third != again)
-        __builtin_trap();
-}
-
 } // namespace krel::fuzz
