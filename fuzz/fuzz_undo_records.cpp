@@ -48,7 +48,11 @@ void exercise(Undo* record)
     QDataStream back(again);
     Undo* copy = nullptr;
     back >> copy;
-    delete copy;
+    std::unique_ptr<Undo> owned(copy);
+    // What read cleanly writes a record that reads back and writes the
+    // same bytes.
+    if (!copy || back.status() != QDataStream::Ok || krel::fuzz::written(copy) != again)
+        __builtin_trap();
 }
 
 } // namespace
