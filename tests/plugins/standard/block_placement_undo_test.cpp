@@ -175,11 +175,13 @@ TEST_F(BlockPlacementRecord, ValuesOfOtherTypesAreRefused)
         QDataStream out(&hugePolygon, QIODevice::WriteOnly);
         out << quint32(QMetaType::QPolygonF) << qint8(0) << quint32(0x7fffffff) << 1.0 << 2.0;
     }
+    QPixmap pixmap(2, 2);
+    pixmap.fill(Qt::blue);
     const struct
     {
         const char* name;
         QByteArray value;
-    } cases[] = {{"pixmap", variantBytes(QVariant(QPixmap(2, 2)))},
+    } cases[] = {{"pixmap", variantBytes(QVariant(pixmap))},
                  {"cursor", variantBytes(QVariant::fromValue(QCursor(Qt::CrossCursor)))},
                  {"huge polygon", hugePolygon}};
     for (const auto& c : cases) {

@@ -59,7 +59,12 @@ const HostileValue hostileValues[] = {
     {"huge_polygon", hugePolygonBytes},
     // Values that decode images or need a window system: well formed, and
     // still not a type any record stores.
-    {"pixmap", [] { return variantBytes(QVariant(QPixmap(3, 2))); }},
+    {"pixmap",
+     [] {
+         QPixmap pixmap(3, 2);
+         pixmap.fill(Qt::red);
+         return variantBytes(QVariant(pixmap));
+     }},
     {"cursor", [] { return variantBytes(QVariant::fromValue(QCursor(Qt::CrossCursor))); }},
 };
 
