@@ -3,8 +3,10 @@
 // writes the same bytes again; undone and redone, a record read from bytes
 // finds no nodes (there is no project) and changes nothing. The same bytes
 // behind the framework's envelope must not read at all: the framework
-// cannot make this record.
+// cannot make this record. The application object is made first, as the
+// program has it before any record is read.
 
+#include "fuzz/fuzz_application.h"
 #include "fuzz/fuzz_support.h"
 #include "plugins/standard/diagram/block_placement_undo.h"
 #include "studio/commands/undo_manager.h"
@@ -33,6 +35,8 @@ QByteArray bodyOf(BlockPlacementUndo& record)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const bool prepared = [] {
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+        krel::fuzz::application(krel::fuzz::registerNodeAndGraph);
         Undo::installFactory(&UndoManager::createUndo);
         return true;
     }();

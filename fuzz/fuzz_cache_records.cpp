@@ -3,7 +3,7 @@
 // 2 a cached parameter value, 3 a node cache without data, 4 with data,
 // 5 to 7 a graph cache with two members) and, in its high bits, the
 // version of the program that wrote a cache (1.0.6, 1.1.2, 1.1.6, 1.2.25). What reads cleanly must
-// write and read back. A first byte with its high bit set picks the layer
+// write a record that reads back cleanly and writes the same bytes again. A first byte with its high bit set picks the layer
 // and scene readers instead (low three bits: 0 a layout offset, 1 a layer
 // channel record, 2 a channel list, 3 a layer cache of a raster scene, 4 to
 // 7 that scene's cache; bits 3 and 4 the version as above). With the two
@@ -27,8 +27,10 @@
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
 #include "studio/nodes/instance_node.h"
+#include "studio/plugins/value_types.h"
 
 #include <QDataStream>
+#include <QUuid>
 #include <QVersionNumber>
 
 #include <cstddef>
@@ -72,6 +74,11 @@ void readNodeCache(const QByteArray& bytes, int version, bool withData)
     copy.readFromStream(back, info);
     if (back.status() != QDataStream::Ok)
         __builtin_trap();
+    QByteArray third;
+    QDataStream thirdOut(&third, QIODevice::WriteOnly);
+    copy.writeToStream(thirdOut, write);
+    if (third != again)
+        __builtin_trap();
 }
 
 void readGraphCache(const QByteArray& bytes, int version)
@@ -79,6 +86,10 @@ void readGraphCache(const QByteArray& bytes, int version)
     Graph graph(QByteArrayLiteral("krel.fuzz.graph"), 0);
     Node* a = cacheRecordNode();
     Node* b = cacheRecordNode();
+    // Fixed ids, which the seed records name, so that member records are
+    // found and read.
+    a->setUniqueId(QUuid(QStringLiteral("{30fb4c9c-04f4-4f3c-b1b0-30002acd9e02}")));
+    b->setUniqueId(QUuid(QStringLiteral("{a204343a-eaba-4f66-ba65-e5c541188fd6}")));
     graph.insertNode(a);
     graph.insertNode(b);
     std::unique_ptr<NodeCache> cache(graph.createCache(nullptr));
@@ -86,6 +97,25 @@ void readGraphCache(const QByteArray& bytes, int version)
     info.version = kCacheVersions[version % 4];
     QDataStream in(bytes);
     cache->readFromStream(in, info);
+    if (in.status() == QDataStream::Ok) {
+        QByteArray again;
+        {
+            QDataStream out(&again, QIODevice::WriteOnly);
+            cache->writeToStream(out, NodeCache::WriteInfo {});
+        }
+        std::unique_ptr<NodeCache> copy(graph.createCache(nullptr));
+        QDataStream back(again);
+        info.version = kCacheVersions[3];
+        copy->readFromStream(back, info);
+        QByteArray third;
+        {
+            QDataStream out(&third, QIODevice::WriteOnly);
+            copy->writeToStream(out, NodeCache::WriteInfo {});
+        }
+        copy->destroy();
+        if (back.status() != QDataStream::Ok || third != again)
+            __builtin_trap();
+    }
     cache->destroy();
 }
 
@@ -129,6 +159,13 @@ void readSceneRecord(const QByteArray& bytes, int version, bool wholeScene)
         target->readFromStream(back, info);
         if (back.status() != QDataStream::Ok)
             __builtin_trap();
+        QByteArray third;
+        {
+            QDataStream out(&third, QIODevice::WriteOnly);
+            target->writeToStream(out, NodeCache::WriteInfo {});
+        }
+        if (third != again)
+            __builtin_trap();
     }
     cache->destroy();
 }
@@ -156,7 +193,12 @@ void readInstanceCache(const QByteArray& bytes, int version, bool withSource)
         QDataStream back(again);
         info.version = kCacheVersions[3];
         copy.readFromStream(back, info);
-        if (back.status() != QDataStream::Ok)
+        QByteArray third;
+        {
+            QDataStream thirdOut(&third, QIODevice::WriteOnly);
+            copy.writeToStream(thirdOut, NodeCache::WriteInfo {});
+        }
+        if (back.status() != QDataStream::Ok || third != again)
             __builtin_trap();
         copy.destroy();
     }
@@ -181,7 +223,7 @@ void readLayerRecords(const QByteArray& bytes, std::uint8_t selector)
         QDataStream in(bytes);
         in >> channel;
         if (in.status() == QDataStream::Ok)
-            krel::fuzz::requireReadsBack(channel);
+            krel::fuzz::requireRoundTrip(channel);
         break;
     }
     case 2: {
@@ -205,6 +247,13 @@ void readLayerRecords(const QByteArray& bytes, std::uint8_t selector)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    // Cached parameter values are of the value types, which the program
+    // registers (with their stream operators) before any record is read.
+    static const bool registered = [] {
+        registerValueTypes();
+        return true;
+    }();
+    Q_UNUSED(registered)
     if (size < 1)
         return 0;
     const QByteArray bytes = krel::fuzz::payloadAfterSelector(data, size);
@@ -219,7 +268,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         QDataStream in(bytes);
         in >> slot;
         if (in.status() == QDataStream::Ok)
-            krel::fuzz::requireReadsBack(slot);
+            krel::fuzz::requireRoundTrip(slot);
         break;
     }
     case 1: {
@@ -237,6 +286,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CachedParameter parameter;
         QDataStream in(bytes);
         in >> parameter;
+        if (in.status() == QDataStream::Ok)
+            krel::fuzz::requireRoundTrip(parameter);
         break;
     }
     case 3:

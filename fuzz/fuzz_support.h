@@ -45,4 +45,18 @@ void requireReadsBack(const T& value)
         __builtin_trap();
 }
 
+// Traps unless the record that `value` writes reads back without error and
+// the copy read writes the same bytes: what reads cleanly writes a form
+// that its own reader takes as it was.
+template <class T>
+void requireRoundTrip(const T& value)
+{
+    const QByteArray again = written(value);
+    QDataStream back(again);
+    T copy;
+    back >> copy;
+    if (back.status() != QDataStream::Ok || !back.atEnd() || written(copy) != again)
+        __builtin_trap();
+}
+
 } // namespace krel::fuzz

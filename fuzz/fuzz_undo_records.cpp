@@ -2,8 +2,11 @@
 // reader (modulo 4): 0 a selection set, 1 a record envelope, 2 a record
 // list as a group body holds it, 3 an undo stack. What reads cleanly is
 // walked (undone and redone, which finds no nodes without a project),
-// measured and written back; a selection set must read back.
+// measured and written back; a selection set must read back. Records hold
+// nodes and GUI-side values, so the application object is made first, as
+// the program has it before any record is read.
 
+#include "fuzz/fuzz_application.h"
 #include "fuzz/fuzz_support.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/graph/selection_set.h"
@@ -28,6 +31,8 @@ void prepare()
     if (done)
         return;
     done = true;
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    krel::fuzz::application(krel::fuzz::registerNodeAndGraph);
     registerValueTypes();
     Undo::installFactory(&UndoManager::createUndo);
 }
@@ -43,7 +48,11 @@ void exercise(Undo* record)
     QDataStream back(again);
     Undo* copy = nullptr;
     back >> copy;
-    delete copy;
+    std::unique_ptr<Undo> owned(copy);
+    // What read cleanly writes a record that reads back and writes the
+    // same bytes.
+    if (!copy || back.status() != QDataStream::Ok || krel::fuzz::written(copy) != again)
+        __builtin_trap();
 }
 
 } // namespace

@@ -214,14 +214,16 @@ bool readBody(QDataStream& s, Graphic& g, int depth)
     qint32 n = 0;
     s >> n;
     g.points.reserve(g.points.size() + reservationFor(s, n, 16));
-    if (!readCountedEntries<point_d>(s, n, g.points, [](QDataStream& in, point_d& p) { in >> p.x >> p.y; }))
-        return false;
     // Points are the graphic's own geometry: nothing can stand in for one
-    // that is not finite or lies beyond what the renderer draws.
-    if (!std::all_of(g.points.begin(), g.points.end(), [](const point_d& p) { return inRange(p); })) {
-        s.setStatus(QDataStream::ReadCorruptData);
+    // that is not finite or lies beyond what the renderer draws. Each is
+    // checked as it is read, so that a record cut short keeps only points
+    // that passed.
+    if (!readCountedEntries<point_d>(s, n, g.points, [](QDataStream& in, point_d& p) {
+            in >> p.x >> p.y;
+            if (in.status() == QDataStream::Ok && !inRange(p))
+                in.setStatus(QDataStream::ReadCorruptData);
+        }))
         return false;
-    }
 
     s >> n;
     if (!readCountedEntries<Segment>(s, n, g.segments, [&g](QDataStream& in, Segment& seg) {

@@ -2,6 +2,7 @@
 
 #include "studio/graph/node.h"
 #include "studio/parameters/parameter.h"
+#include "studio/parameters/stored_variant.h"
 
 namespace krel {
 
@@ -110,7 +111,10 @@ void ParameterUndo::readFromStream(QDataStream& stream)
     Values before;
     Values after;
     qint32 memory = 0;
-    stream >> address >> before >> after >> memory;
+    stream >> address;
+    readStoredValueHash(stream, before);
+    readStoredValueHash(stream, after);
+    stream >> memory;
     if (stream.status() != QDataStream::Ok)
         return;
     m_address = address;
@@ -215,7 +219,11 @@ void ParameterUndoMulti::readFromStream(QDataStream& stream)
     QHash<QUuid, Values> before;
     QHash<QUuid, Values> after;
     qint32 memory = 0;
-    stream >> before >> after >> memory;
+    const auto readId = [](QDataStream& in, QUuid& id) { in >> id; };
+    const auto readValues = [](QDataStream& in, Values& values) { readStoredValueHash(in, values); };
+    readStoredHash(stream, before, readId, readValues);
+    readStoredHash(stream, after, readId, readValues);
+    stream >> memory;
     if (stream.status() != QDataStream::Ok)
         return;
     m_addresses = addresses;

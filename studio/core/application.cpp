@@ -58,12 +58,16 @@ Component selectionMode()
 
 void showHint(const HelpHint& hint)
 {
-    app()->help()->setHint(hint);
+    // Widgets give hints also where no application object runs (a dialog
+    // shown on its own).
+    if (HelpManager* help = app() ? app()->help() : nullptr)
+        help->setHint(hint);
 }
 
 void clearHint()
 {
-    app()->help()->clearHint();
+    if (HelpManager* help = app() ? app()->help() : nullptr)
+        help->clearHint();
 }
 
 void obscureAllExcept(const QList<QByteArray>& panelIds)

@@ -21,10 +21,12 @@
 #include "studio/document/project.h"
 #include "studio/document/selection_manager.h"
 #include "studio/commands/command.h"
+#include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/parameters/data_type.h"
 #include "studio/parameters/parameter.h"
+#include "studio/commands/command_container.h"
 #include "studio/commands/command_manager.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/evaluation/cache_controller.h"
@@ -115,7 +117,10 @@ struct KrelCore::Impl {
     qint32 quitState = Constructed;
     UndoManager* undo = nullptr;
     HelpManager* help = nullptr;
-    QList<std::function<bool(Message)>> messageHandlers;
+    // Each handler under the number `addMessageHandler` gave it; numbers are
+    // never reused, so removing one handler never moves another's.
+    QList<QPair<int, std::function<bool(Message)>>> messageHandlers;
+    int nextMessageHandler = 0;
     Node* linkNode = nullptr;
     unsigned int linkParameter = 0;
     bool hasLinkTarget = false;
@@ -467,7 +472,7 @@ void KrelCore::quitApplication()
                               return;
                           // Unsaved work is never dropped: a save that
                           // failed or was cancelled keeps the program open.
-                          if (answer == DialogButtonType::Yes && !project->saveProject())
+                          if (answer == DialogButtonType::Yes && !saveProject())
                               return;
                           finish();
                       },
@@ -504,7 +509,7 @@ bool KrelCore::closeProject(bool promptForSave, std::function<void()> after)
                       [this, project, after](DialogButtonType answer) {
                           if (answer == DialogButtonType::Cancel || d->project != project)
                               return;
-                          if (answer == DialogButtonType::Yes && !project->saveProject())
+                          if (answer == DialogButtonType::Yes && !saveProject())
                               return;
                           closeNow();
                           if (after)
@@ -552,6 +557,8 @@ Project* KrelCore::readProject(const QString& path)
 
 void KrelCore::loadProject(const QString& path)
 {
+    if (path.isEmpty())
+        return;
     auto load = [this, path] {
         if (Project* project = readProject(path))
             openProject(project);
@@ -584,16 +591,31 @@ void KrelCore::openProject(Project* project)
         open();
 }
 
-void KrelCore::saveProject()
+bool KrelCore::saveProject()
 {
-    if (d->project)
-        d->project->saveProject();
+    if (!d->project)
+        return false;
+    if (!d->project->path().isEmpty())
+        return d->project->saveProject();
+    // A project never saved needs a file: asking for one belongs to the
+    // save-as command, run here as its menu entry runs it.
+    const QByteArray saveAs = QByteArrayLiteral("krel.plugin.command.project.save_project_as");
+    CommandContainer* root = d->commands->rootContainer();
+    Command* command = root ? root->findCommand(saveAs) : nullptr;
+    if (!command && root)
+        command = root->createCommand(saveAs);
+    if (!command)
+        return false;
+    CommandContext context;
+    context.core = this;
+    context.project = d->project;
+    context.selection = d->selection;
+    return command->execute(context) == 2;
 }
 
-void KrelCore::saveProjectAs(const QString& path)
+bool KrelCore::saveProjectAs(const QString& path)
 {
-    if (d->project)
-        d->project->saveProjectAs(path);
+    return d->project && d->project->saveProjectAs(path);
 }
 
 void KrelCore::loadFromArguments(const QStringList& arguments)
@@ -713,24 +735,28 @@ bool KrelCore::keyboardOverride() const
 
 int KrelCore::addMessageHandler(std::function<bool(Message)> handler)
 {
-    d->messageHandlers.append(std::move(handler));
-    return d->messageHandlers.size() - 1;
+    const int number = d->nextMessageHandler++;
+    d->messageHandlers.append(qMakePair(number, std::move(handler)));
+    return number;
 }
 
-void KrelCore::removeMessageHandler(int index)
+void KrelCore::removeMessageHandler(int number)
 {
-    if (index < 0 || index >= d->messageHandlers.size())
-        return;
-    d->messageHandlers.removeAt(index);
+    for (int i = 0; i < d->messageHandlers.size(); ++i) {
+        if (d->messageHandlers.at(i).first == number) {
+            d->messageHandlers.removeAt(i);
+            return;
+        }
+    }
 }
 
 bool KrelCore::sendMessage(const Message& message)
 {
     // Handlers added or removed during delivery take effect for the next
     // message.
-    const QList<std::function<bool(Message)>> handlers = d->messageHandlers;
+    const auto handlers = d->messageHandlers;
     for (const auto& handler : handlers) {
-        if (handler && handler(message))
+        if (handler.second && handler.second(message))
             return true;
     }
     return false;
@@ -827,7 +853,13 @@ Graph* KrelCore::graph() const
     const GraphSession* s = d->sessions ? d->sessions->activeSession() : nullptr;
     return s ? s->graph() : nullptr;
 }
-Graph* KrelCore::scene() const { return graph(); }
+Graph* KrelCore::scene() const
+{
+    // Callers take the answer for a scene: a graph being edited that is
+    // not one (a library graph, an instance's graph) is no scene.
+    Graph* active = graph();
+    return active && (active->attributes() & Node::SceneAttribute) ? active : nullptr;
+}
 NodeCache* KrelCore::cache() const
 {
     const GraphSession* s = d->sessions ? d->sessions->activeSession() : nullptr;

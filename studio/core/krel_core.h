@@ -86,6 +86,7 @@ public:
     IconFactory* icons() const;
     Project* project() const;
     Graph* graph() const;
+    // The active graph when it is a scene; null otherwise.
     Graph* scene() const;
     NodeCache* cache() const;
     // The active session's address; empty when no session is active.
@@ -112,22 +113,33 @@ public:
     bool keyboardOverride() const;
 
     // Message bus.
+    // Adds a handler and answers its number, which stays its own until it is
+    // removed, whatever other handlers come and go.
     int addMessageHandler(std::function<bool(Message)> handler);
-    void removeMessageHandler(int index);
+    void removeMessageHandler(int number);
     bool sendMessage(const Message& message);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 public slots:
     bool closeProject(bool promptForSave = true, std::function<void()> after = {});
+    // Closes the open project (asking to save it) and opens the project file
+    // at `path`; an empty path does nothing. The project commands choose the
+    // file.
     void loadProject(const QString& path = QString());
-    // Reads the project file at `path` (a null path asks for one) under the
-    // shell's progress dialog, shown only for a long load; null when it
-    // failed, which is reported. The open project is left alone.
+    // Reads the project file at `path` under the shell's progress dialog,
+    // shown only for a long load; null when it failed, which is reported.
+    // The open project is left alone.
     krel::Project* readProject(const QString& path);
     void openProject(krel::Project* project);
-    void saveProject();
-    void saveProjectAs(const QString& path = QString());
+    // Saves the open project to its file; a project that was never saved
+    // runs the save-as command, which asks for one. True only when the file
+    // was written: a cancelled choice, a failed write (reported to the
+    // user) or no open project give false.
+    bool saveProject();
+    // Saves the open project to `path`; false for an empty path, a failed
+    // write or no open project.
+    bool saveProjectAs(const QString& path);
     void loadFromArguments(const QStringList& arguments);
 
     void prepareForQuit();

@@ -2,6 +2,7 @@
 
 #include "studio/core/logging.h"
 #include "studio/core/program_version.h"
+#include "studio/core/save_file.h"
 #include "studio/core/scratch_file_private.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/core/version_header.h"
@@ -92,7 +93,7 @@ bool ScratchFile::saveToDisk()
         QDataStream stream(&file);
         stream << programVersion() << qint32(d->type);
         writeToStream(stream);
-        ok = stream.status() == QDataStream::Ok && file.flush() && file.error() == QFileDevice::NoError && file.commit();
+        ok = stream.status() == QDataStream::Ok && commitSaveFile(file);
     }
     if (!ok) {
         file.cancelWriting();

@@ -1,6 +1,7 @@
 #include "studio/core/settings.h"
 
 #include "studio/core/logging.h"
+#include "studio/core/save_file.h"
 
 #include <QDebug>
 #include <QFile>
@@ -388,9 +389,11 @@ void Settings::saveToFiles()
             qCDebug(lcCore).noquote() << QStringLiteral("Could not open file: ") + loaded.path;
             continue;
         }
-        file.write(QJsonDocument(object).toJson(QJsonDocument::Indented));
-        if (!file.commit())
-            qCDebug(lcCore).noquote() << QStringLiteral("Could not open file: ") + loaded.path;
+        const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Indented);
+        if (file.write(bytes) != bytes.size() || !commitSaveFile(file)) {
+            file.cancelWriting();
+            qCWarning(lcCore).noquote() << QStringLiteral("Could not write file: ") + loaded.path;
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include "studio/plugins/plugin_factory.h"
 
 #include "kernel/raster/raster.h"
+#include "studio/core/save_file.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -286,7 +287,7 @@ bool Library::exportItems(const QList<LibraryItem*>& items, const QString& path)
         out << programVersion() << qint32(items.size());
         for (LibraryItem* item : items)
             out << item;
-        if (out.status() == QDataStream::Ok && file.commit())
+        if (out.status() == QDataStream::Ok && commitSaveFile(file))
             return true;
         file.cancelWriting();
     }

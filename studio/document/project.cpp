@@ -3,6 +3,7 @@
 #include "studio/core/logging.h"
 #include "studio/core/notifier.h"
 #include "studio/core/program_version.h"
+#include "studio/core/save_file.h"
 #include "studio/core/scratch_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/core/version_header.h"
@@ -14,7 +15,6 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
@@ -147,27 +147,20 @@ bool Project::saveProject()
     return saveProjectAs(m_path);
 }
 
-bool Project::saveProjectAs(const QString& requested)
+bool Project::saveProjectAs(const QString& path)
 {
     m_listeners.dispatch(ProjectWillSave, this, nullptr, nullptr);
-    QString path = requested;
+    // Choosing a file is the asking command's business; the model only
+    // writes where it is told.
     if (path.isEmpty()) {
-        QSettings store;
-        store.beginGroup(QStringLiteral("app"));
-        const QString folder = store.value(QStringLiteral("savepath"), QDir::homePath()).toString();
-        QString proposal = m_name.isEmpty() ? folder : folder + QLatin1Char('/') + m_name + QStringLiteral(".brv");
-        if (!m_path.isEmpty())
-            proposal = m_path;
-        path = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save Project"), proposal,
-                                            QStringLiteral("Brevancor Project (*.brv)"));
-        if (path.isEmpty())
-            return false;
+        qCWarning(lcDocument) << "could not save the project: no path was given";
+        return false;
     }
-    {
-        QSettings store;
-        store.beginGroup(QStringLiteral("app"));
-        store.setValue(QStringLiteral("savepath"), QFileInfo(path).absolutePath());
-    }
+    // The record names the project's file, so the new name and path are in
+    // place while it is written; a failed save puts the old ones back, so
+    // the title and the next Save never name a file that was not written.
+    const QString previousName = m_name;
+    const QString previousPath = m_path;
     m_name = QFileInfo(path).fileName();
     m_path = path;
 
@@ -178,13 +171,20 @@ bool Project::saveProjectAs(const QString& requested)
     if (ok) {
         QDataStream stream(&file);
         stream << programVersion() << this << currentActiveGraph();
-        ok = stream.status() == QDataStream::Ok && file.flush() && file.error() == QFileDevice::NoError && file.commit();
+        ok = stream.status() == QDataStream::Ok && commitSaveFile(file);
     }
     if (!ok) {
         file.cancelWriting();
-        qCWarning(lcDocument).noquote() << QStringLiteral("could not save file to path: ") + m_path;
-        Notifier::notifyAlert(QStringLiteral("could not save file to path: ") + m_path);
+        m_name = previousName;
+        m_path = previousPath;
+        qCWarning(lcDocument).noquote() << QStringLiteral("could not save file to path: ") + path;
+        Notifier::notifyAlert(QStringLiteral("could not save file to path: ") + path);
         return false;
+    }
+    {
+        QSettings store;
+        store.beginGroup(QStringLiteral("app"));
+        store.setValue(QStringLiteral("savepath"), QFileInfo(path).absolutePath());
     }
     markSaved();
     qCDebug(lcDocument).noquote() << QStringLiteral("file successfully saved to path: ") + m_path;
@@ -193,19 +193,10 @@ bool Project::saveProjectAs(const QString& requested)
     return true;
 }
 
-Project* Project::loadProject(const QString& requested, const std::function<void(int)>& progress)
+Project* Project::loadProject(const QString& path, const std::function<void(int)>& progress)
 {
-    QString path = requested;
-    if (path.isNull()) {
-        QSettings store;
-        store.beginGroup(QStringLiteral("app"));
-        path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Project"),
-                                            store.value(QStringLiteral("loadpath"), QDir::homePath()).toString(),
-                                            QStringLiteral("*.brv"));
-        if (path.isEmpty())
-            return nullptr;
-        store.setValue(QStringLiteral("loadpath"), QFileInfo(path).absolutePath());
-    }
+    if (path.isEmpty())
+        return nullptr;
     if (QFileInfo(path).suffix().compare(QStringLiteral("brv"), Qt::CaseInsensitive) != 0)
         return nullptr;
     QFile file(path);

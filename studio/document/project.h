@@ -83,14 +83,16 @@ public:
     // For callers that change the project outside its library.
     void setModifiedSinceSave(bool modified);
 
-    // True only when the project was written; a cancelled file choice or
-    // a failed write gives false and leaves any earlier file as it was.
+    // True only when the project was written. An empty path (a project
+    // never saved, for `saveProject`) or a failed write gives false and
+    // leaves any earlier file, the project's name and path and the
+    // remembered save folder as they were. The caller chooses the path.
     bool saveProject();
     bool saveProjectAs(const QString& path);
 
-    // Reads a project file; null when the user cancels the file choice or
-    // the file cannot be read whole. `progress` hears the share read (0 to
-    // 100).
+    // Reads the project file at `path`; null for an empty path or a file
+    // that cannot be read whole. The caller chooses the file. `progress`
+    // hears the share read (0 to 100).
     static Project* loadProject(const QString& path, const std::function<void(int)>& progress = {});
 
     void writeToScratchStream(QDataStream& stream);

@@ -3,6 +3,7 @@
 #include "kernel/graphic/graphic.h"
 #include "kernel/raster/raster.h"
 #include "studio/graph/port.h"
+#include "studio/parameters/stored_variant.h"
 
 #include <algorithm>
 
@@ -260,8 +261,15 @@ QDataStream& operator<<(QDataStream& stream, const CachedParameter& parameter)
 
 QDataStream& operator>>(QDataStream& stream, CachedParameter& parameter)
 {
+    // A cache record comes from a project file: its value is read through
+    // the stored-value reader, which builds only the types parameters hold.
     qint16 version = 0;
-    stream >> version >> parameter.value;
+    stream >> version;
+    QVariant value;
+    if (stream.status() == QDataStream::Ok)
+        readStoredVariant(stream, value);
+    if (stream.status() == QDataStream::Ok)
+        parameter.value = value;
     parameter.state = 0;
     return stream;
 }

@@ -926,7 +926,13 @@ void NodeCache::readFromStream(QDataStream& stream, const ReadInfo& info)
         for (auto it = table.constBegin(); it != table.constEnd(); ++it)
             m_parameters.insert(it.key(), it.value());
     }
-    stream >> m_nodeName >> m_nodeType >> m_nodeUniqueId;
+    QUuid storedId;
+    stream >> m_nodeName >> m_nodeType >> storedId;
+    // A cache of a node is known by that node's id (a graph's cache finds
+    // its members' records by it); only a cache without its node takes
+    // the id its record names.
+    if (!m_node)
+        m_nodeUniqueId = storedId;
     qint32 version = m_node ? qint32(m_node->version()) : m_nodeVersion;
     if (info.version >= QVersionNumber(1, 1, 2))
         stream >> version;

@@ -5,17 +5,9 @@
 #include <QCoreApplication>
 #include <QDataStream>
 #include <QHash>
+#include <QUuid>
 
 namespace krel {
-
-namespace {
-
-qint64 addressOf(const Node* node)
-{
-    return qint64(reinterpret_cast<quintptr>(node));
-}
-
-} // namespace
 
 QByteArray NodeDrag::encode(const QList<Node*>& nodes)
 {
@@ -27,7 +19,7 @@ QByteArray NodeDrag::encode(const QList<Node*>& nodes)
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out << qint64(QCoreApplication::applicationPid()) << qint32(unique.size());
     for (const Node* n : qAsConst(unique))
-        out << addressOf(n);
+        out << n->uniqueId();
     return bytes;
 }
 
@@ -42,18 +34,18 @@ QList<Node*> NodeDrag::decode(const QByteArray& payload, bool startedHere, const
     in >> pid >> count;
     if (in.status() != QDataStream::Ok || pid != qint64(QCoreApplication::applicationPid()) || count < 0)
         return found;
-    QHash<qint64, Node*> byAddress;
+    QHash<QUuid, Node*> byId;
     for (Node* n : liveNodes)
         if (n)
-            byAddress.insert(addressOf(n), n);
+            byId.insert(n->uniqueId(), n);
     // One entry at a time: the count is only trusted as far as the data
     // goes.
     for (qint32 i = 0; i < count; ++i) {
-        qint64 address = 0;
-        in >> address;
+        QUuid id;
+        in >> id;
         if (in.status() != QDataStream::Ok)
             return {};
-        Node* n = byAddress.value(address, nullptr);
+        Node* n = id.isNull() ? nullptr : byId.value(id, nullptr);
         if (n && !found.contains(n))
             found.append(n);
     }

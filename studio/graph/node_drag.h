@@ -1,8 +1,9 @@
 #pragma once
 // The in-process drag of nodes ("application/x-krelnode"): the writer's
-// process id (qint64), a count (qint32) and that many node addresses
-// (qint64). The addresses are only names: a reader never turns a number into
-// a pointer, it looks for live nodes whose address the payload names.
+// process id (qint64), a count (qint32) and that many node unique ids
+// (QUuid). Ids, not addresses: a node deleted while the drag was under way
+// may leave its address to a new node, which must never answer for it. A
+// reader looks for live nodes whose id the payload names.
 //
 // Threading: GUI thread.
 

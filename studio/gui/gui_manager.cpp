@@ -6,6 +6,7 @@
 #include "studio/core/core.h"
 #include "studio/core/krel_core.h"
 #include "studio/core/logging.h"
+#include "studio/core/save_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/core/settings.h"
 #include "studio/core/update_checker.h"
@@ -841,8 +842,7 @@ bool GuiManager::saveLayout(const QString& path)
         return false;
     }
     const QByteArray bytes = layout.write();
-    file.write(bytes);
-    if (!file.commit()) {
+    if (file.write(bytes) != bytes.size() || !commitSaveFile(file)) {
         qCWarning(lcGui).noquote() << QStringLiteral("Could not write layout file: ") + path;
         return false;
     }

@@ -177,10 +177,14 @@ void Window::closeEvent(QCloseEvent* event)
                       KrelCore* app = KrelCore::instance();
                       if (!self || !app || answer == DialogButtonType::Cancel)
                           return;
-                      if (answer == DialogButtonType::Yes)
-                          app->saveProject();
-                      else
+                      // A save that failed (and said so) or was cancelled
+                      // keeps the window and the work.
+                      if (answer == DialogButtonType::Yes) {
+                          if (!app->saveProject())
+                              return;
+                      } else {
                           app->closeProject(false);
+                      }
                       self->close();
                   },
                   nullptr);

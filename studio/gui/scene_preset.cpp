@@ -1,6 +1,7 @@
 #include "studio/gui/scene_preset.h"
 
 #include "studio/core/core.h"
+#include "studio/core/save_file.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -231,8 +232,12 @@ bool recordRecentPreset(const QList<ScenePresetCategory>& categories, const Scen
     QSaveFile file(recentPresetsPath());
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return false;
-    file.write(QJsonDocument(array).toJson());
-    return file.commit();
+    const QByteArray bytes = QJsonDocument(array).toJson();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return commitSaveFile(file);
 }
 
 } // namespace krel

@@ -26,7 +26,9 @@ bool OptionParameter::setValue(const QVariant& value)
     int index = value.toInt(&ok);
     if (!ok || index < 0)
         index = 0;
-    else
+    // Labels come from the language file; without it the list is empty and
+    // says nothing about which indices exist, so the index is kept.
+    else if (!m_options.isEmpty())
         index = std::min(index, m_options.size() - 1);
     return Parameter::setValue(QVariant(index));
 }

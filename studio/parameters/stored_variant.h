@@ -8,6 +8,7 @@
 // null, sets ReadCorruptData and reads no further.
 
 #include <QDataStream>
+#include <QHash>
 #include <QVariant>
 
 namespace krel {
@@ -20,5 +21,41 @@ bool readStoredVariant(QDataStream& stream, QVariant& value);
 // not shown it can fill). Only user meta-types are taken; answers whether
 // the type is now accepted. Safe to call more than once and on any thread.
 bool registerStoredValueType(int metaTypeId);
+
+// Reads what Qt writes for a hash of values (`stream << hash`: a count, then
+// key and value pairs), each value through readStoredVariant and each key
+// with `readKey`. The count sizes nothing. A damaged entry stops the read
+// and leaves `values` empty.
+template <class Key, class Value, class ReadKey, class ReadValue>
+bool readStoredHash(QDataStream& stream, QHash<Key, Value>& values, ReadKey readKey, ReadValue readValue)
+{
+    values.clear();
+    quint32 count = 0;
+    stream >> count;
+    QHash<Key, Value> read;
+    for (quint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+        Key key {};
+        Value value {};
+        readKey(stream, key);
+        if (stream.status() == QDataStream::Ok)
+            readValue(stream, value);
+        if (stream.status() == QDataStream::Ok)
+            read.insert(key, value);
+    }
+    if (stream.status() != QDataStream::Ok)
+        return false;
+    values = read;
+    return true;
+}
+
+// A hash of stored values keyed by anything with a stream reader (a
+// parameter id, a node's unique id).
+template <class Key>
+bool readStoredValueHash(QDataStream& stream, QHash<Key, QVariant>& values)
+{
+    return readStoredHash(
+        stream, values, [](QDataStream& in, Key& key) { in >> key; },
+        [](QDataStream& in, QVariant& value) { readStoredVariant(in, value); });
+}
 
 } // namespace krel

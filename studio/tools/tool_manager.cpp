@@ -3,6 +3,7 @@
 #include "studio/core/krel_core.h"
 #include "studio/core/localization.h"
 #include "studio/core/logging.h"
+#include "studio/core/save_file.h"
 #include "studio/document/project.h"
 #include "studio/parameters/stored_variant.h"
 #include "studio/plugins/iplugin.h"
@@ -264,8 +265,10 @@ void ToolManager::saveSettings()
     }
     QDataStream stream(&file);
     writeSettings(stream, d->savedValues, d->savedVersions);
-    if (stream.status() != QDataStream::Ok || !file.commit())
+    if (stream.status() != QDataStream::Ok || !commitSaveFile(file)) {
+        file.cancelWriting();
         qCWarning(lcTools) << "could not save tool settings.";
+    }
 }
 
 void ToolManager::restoreSettings()

@@ -1,5 +1,6 @@
 #include "studio/viewport/viewport_state_saver.h"
 
+#include "studio/parameters/stored_variant.h"
 #include "studio/viewport/viewport_layer.h"
 
 #include <QDataStream>
@@ -33,7 +34,7 @@ void readStateHash(QDataStream& stream, QHash<Key, Value>& hash,
 void readParameterValues(QDataStream& stream, QHash<unsigned int, QVariant>& values)
 {
     readStateHash<unsigned int, QVariant>(stream, values,
-                                          [](QDataStream& s, QVariant& v) { s >> v; });
+                                          [](QDataStream& s, QVariant& v) { readStoredVariant(s, v); });
 }
 
 void readLayerParameters(QDataStream& stream, QHash<QByteArray, QHash<unsigned int, QVariant>>& layers)

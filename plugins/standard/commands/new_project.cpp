@@ -1,11 +1,48 @@
 #include "plugins/standard/commands/new_project.h"
 
 #include "plugins/standard/commands/command_context.h"
+#include "plugins/standard/commands/remembered_paths.h"
 
 #include "studio/core/krel_core.h"
 #include "studio/document/project.h"
 
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+
 namespace krel {
+
+namespace {
+
+const QString kSavePathKey = QStringLiteral("savepath");
+const QString kLoadPathKey = QStringLiteral("loadpath");
+
+// Asks where to save the project: its own file first, else its name in the
+// folder last saved to. Empty when the user cancels. The project remembers
+// the folder once the file is written.
+QString chooseProjectSavePath(const Project* project)
+{
+    const QString folder = RememberedPaths::folder(kSavePathKey);
+    QString proposal = project->name().isEmpty() ? folder
+                                                 : folder + QLatin1Char('/') + project->name() + QStringLiteral(".brv");
+    if (!project->path().isEmpty())
+        proposal = project->path();
+    return QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save Project"), proposal,
+                                        QStringLiteral("Brevancor Project (*.brv)"));
+}
+
+// Asks which project file to open, starting in the folder last opened
+// from, and remembers the chosen file's folder. Empty when the user cancels.
+QString chooseProjectFile()
+{
+    const QString path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Project"),
+                                                      RememberedPaths::folder(kLoadPathKey), QStringLiteral("*.brv"));
+    if (!path.isEmpty())
+        RememberedPaths::rememberFolderOf(kLoadPathKey, QFileInfo(path).absoluteFilePath());
+    return path;
+}
+
+} // namespace
 
 const QByteArray NewProject::IdType = QByteArrayLiteral("krel.plugin.command.project.new_project");
 const QByteArray LoadProject::IdType = QByteArrayLiteral("krel.plugin.command.project.load_project");
@@ -34,23 +71,34 @@ int NewProject::execute(const CommandContext& context) const
 
 int LoadProject::execute(const CommandContext& context) const
 {
-    if (KrelCore* core = commandCore(context))
-        core->loadProject(QString());
+    KrelCore* core = commandCore(context);
+    if (!core)
+        return 0;
+    const QString path = chooseProjectFile();
+    if (path.isEmpty())
+        return 0;
+    core->loadProject(path);
     return 2;
 }
 
+// A project never saved asks for its file, through the save-as command.
 int SaveProject::execute(const CommandContext& context) const
 {
-    if (KrelCore* core = commandCore(context))
-        core->saveProject();
-    return 2;
+    KrelCore* core = commandCore(context);
+    return core && core->saveProject() ? 2 : 0;
 }
 
 int SaveProjectAs::execute(const CommandContext& context) const
 {
-    if (KrelCore* core = commandCore(context))
-        core->saveProjectAs(QString());
-    return 2;
+    KrelCore* core = commandCore(context);
+    QPointer<Project> project = core ? core->project() : nullptr;
+    if (!project)
+        return 0;
+    const QString path = chooseProjectSavePath(project);
+    // The dialog runs an event loop: the project may have closed meanwhile.
+    if (path.isEmpty() || core->project() != project)
+        return 0;
+    return core->saveProjectAs(path) ? 2 : 0;
 }
 
 int CloseProject::execute(const CommandContext& context) const

@@ -1,8 +1,11 @@
 #pragma once
 // The project commands: new, open, save, save as and close, each a thin
 // layer over the application core's project operations, which own the
-// dialogs, the questions about unsaved changes and the file format. The
-// five live together since each is one call.
+// questions about unsaved changes and the file format. Open and save as
+// ask for the file; save asks only for a project never saved (through save
+// as). Each answers 2 when it acted and 0 when the user cancelled or the
+// operation failed (a failed save is also reported to the user). The five
+// live together since each is one call.
 //
 // Stateless; GUI thread only.
 

@@ -3,6 +3,7 @@
 #include "plugins/standard/diagram/block.h"
 #include "studio/commands/node_undo_streams.h"
 #include "studio/graph/node.h"
+#include "studio/parameters/stored_variant.h"
 
 #include <QSet>
 
@@ -117,7 +118,7 @@ void BlockPlacementUndo::readFromStream(QDataStream& stream)
             }
             QVariant value;
             if (set)
-                in >> value;
+                readStoredVariant(in, value);
             entry.present.append(set == 1);
             entry.values.append(value);
         }

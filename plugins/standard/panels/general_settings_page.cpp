@@ -21,7 +21,9 @@ const QByteArray GeneralSettingsPage::PageId = QByteArrayLiteral("krel.core.sett
 namespace {
 
 const QByteArray kLanguageKey = QByteArrayLiteral("krel.core.language");
-const QByteArray kAccentKey = QByteArrayLiteral("krel.core.colors.accent");
+// The one key of the accent colour: the style, the menu buttons and the
+// commands' icons read it, and the user's settings file holds it.
+const QByteArray kAccentKey = QByteArrayLiteral("krel.settings.ui.color.accent");
 const QByteArray kUndoSizeKey = QByteArrayLiteral("krel.settings.undo.max_size");
 const QByteArray kScaleIncreaseKey = QByteArrayLiteral("krel.settings.parameter.scale.increase");
 const QByteArray kScaleDecreaseKey = QByteArrayLiteral("krel.settings.parameter.scale.decrease");
@@ -158,7 +160,13 @@ QVariant GeneralSettingsPage::parameterData(const unsigned int& id, Parameter::P
 bool GeneralSettingsPage::setParameterValue(const unsigned int& id, const QVariant& value)
 {
     const QByteArray key = keyForId(id);
-    if (!key.isEmpty())
+    if (key.isEmpty())
+        return SettingsPage::setParameterValue(id, value);
+    // The settings file keeps colours in Qt's form, which is what its
+    // readers take.
+    if (id == AccentColorId && value.userType() == qMetaTypeId<Color>())
+        setApplicationSetting(key, QColor(value.value<Color>()));
+    else
         setApplicationSetting(key, value);
     return SettingsPage::setParameterValue(id, value);
 }

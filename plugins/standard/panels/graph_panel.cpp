@@ -8,6 +8,7 @@
 #include "studio/core/core.h"
 #include "studio/core/krel_core.h"
 #include "studio/core/logging.h"
+#include "studio/core/save_file.h"
 #include "studio/gui/create_node_menu.h"
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/layer.h"
@@ -253,7 +254,7 @@ void GraphPanel::saveGraphToImage()
     // failed write leaves neither a partial file nor a damaged old one.
     QSaveFile file(name);
     bool saved = !image.isNull() && file.open(QIODevice::WriteOnly) && image.save(&file, "PNG");
-    saved = saved && file.commit();
+    saved = saved && commitSaveFile(file);
     if (!saved) {
         file.cancelWriting();
         core::alert(QStringLiteral("The image could not be saved to \"%1\".").arg(QFileInfo(name).fileName()), this);

@@ -20,6 +20,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDataStream>
+#include <QUuid>
 #include <QMimeData>
 #include <QSize>
 #include <QUrl>
@@ -38,7 +39,7 @@ QString itemMimeType() { return QString::fromLatin1(LibraryItem::LibraryItemMime
 Library* openLibrary() { return KrelCore::instance() ? core::library() : nullptr; }
 
 // True when the payload is whole: this process's id, a sane count and that
-// many addresses. Only then may a drop change anything; a damaged payload
+// many node ids. Only then may a drop change anything; a damaged payload
 // and one of another process are refused as a whole.
 bool layerPayloadIsWhole(const QByteArray& payload)
 {
@@ -48,11 +49,12 @@ bool layerPayloadIsWhole(const QByteArray& payload)
     in >> pid >> count;
     if (in.status() != QDataStream::Ok || pid != qint64(QCoreApplication::applicationPid()) || count < 0)
         return false;
-    if (qint64(count) * qint64(sizeof(qint64)) > qint64(payload.size()))
+    // A node id takes 16 bytes.
+    if (qint64(count) * 16 > qint64(payload.size()))
         return false;
     for (qint32 i = 0; i < count; ++i) {
-        qint64 address = 0;
-        in >> address;
+        QUuid id;
+        in >> id;
         if (in.status() != QDataStream::Ok)
             return false;
     }
@@ -329,8 +331,7 @@ bool LayerModel::dropLayers(const QByteArray& payload, int row, const QModelInde
     Layer* target = layerForIndex(parent);
     if (row == -1)
         row = parent.isValid() ? 0 : rowCount(parent);
-    // The payload's addresses are matched against the scene's live nodes;
-    // an address is never used as a pointer.
+    // The payload's node ids are matched against the scene's live nodes.
     QList<Layer*> layers;
     for (Node* node : NodeDrag::decode(payload, true, m_scene->nodes()))
         if (Layer* layer = asLayer(node))

@@ -5,6 +5,7 @@
 #include "studio/core/application.h"
 #include "studio/core/core.h"
 #include "studio/core/logging.h"
+#include "studio/core/save_file.h"
 #include "studio/core/settings.h"
 #include "studio/document/library_item_model.h"
 #include "studio/document/value_items.h"
@@ -67,7 +68,7 @@ bool writePaletteFile(PaletteItem* palette, const QString& path)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return commitSaveFile(file);
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 
 #include <QDir>
 
+#include <cmath>
+
 namespace krel {
 
 const QByteArray ScratchSettingsPage::PageId = QByteArrayLiteral("krel.core.settings.scratch");
@@ -62,12 +64,22 @@ QVariant ScratchSettingsPage::parameterData(const unsigned int& id, Parameter::P
 bool ScratchSettingsPage::setParameterValue(const unsigned int& id, const QVariant& value)
 {
     if (id == FrequencyId) {
-        const QVariant minutes = UnitManager::convertVariant(value, Millisecond, Minute, kDurationDpi);
+        // The autosave runs at least once a minute apart: a shorter period
+        // (0 typed, a value from elsewhere) is refused and the setting and
+        // the parameter keep what they hold.
+        bool ok = false;
+        const double minutes =
+            UnitManager::convertVariant(value, Millisecond, Minute, kDurationDpi).toDouble(&ok);
+        if (!ok || !std::isfinite(minutes) || minutes < 1.0) {
+            qCDebug(lcGui) << "scratch save frequency refused:" << value;
+            return false;
+        }
         qCDebug(lcGui) << "scratch save frequency in minutes:" << minutes;
-        setApplicationSetting(kScratchFrequencyKey, minutes);
-    } else if (id == FolderId) {
-        setApplicationSetting(kScratchFolderKey, value);
+        setApplicationSetting(kScratchFrequencyKey, QVariant(minutes));
+        return SettingsPage::setParameterValue(id, value);
     }
+    if (id == FolderId)
+        setApplicationSetting(kScratchFolderKey, value);
     return SettingsPage::setParameterValue(id, value);
 }
 

@@ -385,6 +385,49 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedGeometry{"far_point", [](Graphic& g) { g.points[2].y = -1e308; }, true}),
     [](const ::testing::TestParamInfo<DamagedGeometry>& info) { return std::string(info.param.name); });
 
+// Records whose points end in damage: cut short right after a point that
+// lies far outside the drawable range, or holding such a point among good
+// ones. Whatever the refused read leaves in the graphic has passed the
+// range check, so the graphic writes a record that reads back.
+struct DamagedPoints {
+    const char* name;
+    std::vector<point_d> points;
+    qint32 count;
+    bool cutShort;
+};
+
+class GraphicRecordDamagedPoints : public ::testing::TestWithParam<DamagedPoints> {
+};
+
+TEST_P(GraphicRecordDamagedPoints, RefusedReadKeepsOnlyCheckedPoints)
+{
+    const DamagedPoints& c = GetParam();
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << qint16(2) << QUuid() << c.count;
+        for (const point_d& p : c.points)
+            out << p.x << p.y;
+        if (!c.cutShort)
+            out << qint32(0) << qint32(0) << qint32(0) << qint32(0);
+    }
+    Graphic g;
+    EXPECT_NE(fromBytes(bytes, g), QDataStream::Ok) << c.name;
+    for (const point_d& p : g.points)
+        EXPECT_TRUE(withinCoordinateRange(p.x) && withinCoordinateRange(p.y)) << c.name << " kept " << p.x;
+    Graphic back;
+    EXPECT_EQ(fromBytes(toBytes(g), back), QDataStream::Ok) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, GraphicRecordDamagedPoints,
+    ::testing::Values(DamagedPoints{"cut_after_far_point", {point_d(1.3e233, 0.0)}, 3, true},
+                      DamagedPoints{"cut_after_good_then_far", {point_d(1, 2), point_d(4, -7.5e12)}, 5, true},
+                      DamagedPoints{"far_point_among_good", {point_d(1, 2), point_d(HUGE_VAL, 0), point_d(3, 4)}, 3,
+                                    false},
+                      DamagedPoints{"nan_point_first", {point_d(std::nan(""), 1), point_d(3, 4)}, 2, false}),
+    [](const ::testing::TestParamInfo<DamagedPoints>& info) { return std::string(info.param.name); });
+
 // The program's scene-preview sample, as the generator in resources/tools
 // wrote it: a version-1 record of a root holding five drawn shapes.
 TEST(GraphicRecord, ShippedPreviewArtIsARootWithFiveShapes)

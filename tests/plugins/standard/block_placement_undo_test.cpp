@@ -7,6 +7,9 @@
 #include "plugins/standard/diagram/block_placement_undo.h"
 #include "studio/commands/undo_manager.h"
 
+#include <QCursor>
+#include <QPixmap>
+
 namespace krel::test {
 namespace block_placement_undo_test {
 
@@ -148,6 +151,49 @@ TEST_F(BlockPlacementRecord, DamagedBodiesLeaveTheRecordAsItWas)
         // The name is the base's; the rest stays as it was.
         EXPECT_EQ(target.mode(), BlockPlacementUndo::After) << each.name;
         EXPECT_EQ(target.entries().size(), 1) << each.name;
+    }
+}
+
+// A recorded variable holds one of the values a block's placement stores;
+// any other type (an image, a cursor, a polygon that claims every byte) is
+// refused before it is built.
+TEST_F(BlockPlacementRecord, ValuesOfOtherTypesAreRefused)
+{
+    BlockPlacementUndo source({a}, BlockPlacementUndo::Before);
+    const QByteArray body = bodyOf(source);
+    auto variantBytes = [](const QVariant& value) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << value;
+        return bytes;
+    };
+    const QByteArray position = variantBytes(QVariant(QPoint(170, 60)));
+    const int at = body.indexOf(position);
+    ASSERT_GE(at, 0);
+    QByteArray hugePolygon;
+    {
+        QDataStream out(&hugePolygon, QIODevice::WriteOnly);
+        out << quint32(QMetaType::QPolygonF) << qint8(0) << quint32(0x7fffffff) << 1.0 << 2.0;
+    }
+    QPixmap pixmap(2, 2);
+    pixmap.fill(Qt::blue);
+    const struct
+    {
+        const char* name;
+        QByteArray value;
+    } cases[] = {{"pixmap", variantBytes(QVariant(pixmap))},
+                 {"cursor", variantBytes(QVariant::fromValue(QCursor(Qt::CrossCursor)))},
+                 {"huge polygon", hugePolygon}};
+    for (const auto& c : cases) {
+        QByteArray bytes = body;
+        bytes.replace(at, position.size(), c.value);
+        BlockPlacementUndo target({b}, BlockPlacementUndo::After);
+        QDataStream in(bytes);
+        target.readFromStream(in);
+        EXPECT_EQ(in.status(), QDataStream::ReadCorruptData) << c.name;
+        EXPECT_EQ(target.mode(), BlockPlacementUndo::After) << c.name;
+        ASSERT_EQ(target.entries().size(), 1) << c.name;
+        EXPECT_EQ(target.entries().first().node, b->address()) << c.name;
     }
 }
 

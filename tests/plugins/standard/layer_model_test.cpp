@@ -287,16 +287,16 @@ TEST_F(LayerModelTest, ForeignOrDamagedPayloadsAreRefusedAndChangeNothing)
     const int steps = undo()->index();
     const QByteArray good = NodeDrag::encode({roots[0]});
 
-    auto payload = [](qint64 pid, qint32 count, const QList<qint64>& addresses) {
+    auto payload = [](qint64 pid, qint32 count, const QList<QUuid>& ids) {
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
         out << pid << count;
-        for (qint64 a : addresses)
-            out << a;
+        for (const QUuid& id : ids)
+            out << id;
         return bytes;
     };
     const qint64 pid = QCoreApplication::applicationPid();
-    const qint64 address = qint64(reinterpret_cast<quintptr>(static_cast<Node*>(roots[0])));
+    const QUuid address = roots[0]->uniqueId();
     struct Case
     {
         const char* what;
@@ -319,7 +319,7 @@ TEST_F(LayerModelTest, ForeignOrDamagedPayloadsAreRefusedAndChangeNothing)
     }
     // A whole payload naming nothing that lives here moves nothing.
     auto* unknown = new QMimeData();
-    unknown->setData(QStringLiteral("application/x-krelnode"), payload(pid, 1, {address + 8}));
+    unknown->setData(QStringLiteral("application/x-krelnode"), payload(pid, 1, {QUuid::createUuid()}));
     EXPECT_TRUE(drop(unknown, 3, nullptr));
     EXPECT_EQ(record(), before);
     EXPECT_EQ(rootNames(), QStringList({"A", "B", "C", "D", "E"}));

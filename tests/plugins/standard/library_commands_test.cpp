@@ -10,12 +10,15 @@
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
 #include "studio/document/raster_scene.h"
+#include "studio/gui/alert_pop_over.h"
 #include "studio/gui/create_scene_dialog.h"
 #include "studio/nodes/node_library_item.h"
 
 #include "kernel/raster/pixel_format.h"
 
 #include <QDataStream>
+#include <QLabel>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QSet>
 #include <QSettings>
@@ -116,9 +119,108 @@ TEST_F(LibraryCommands, SavingANewProjectAsksForAPath)
     ASSERT_NE(save, nullptr);
     FileDialogAnswer cancel;
     cancel.arm({});
-    EXPECT_EQ(save->execute(CommandContext()), 2);
+    // Nothing was saved: the command says so.
+    EXPECT_EQ(save->execute(CommandContext()), 0);
     EXPECT_TRUE(cancel.seen);
+    EXPECT_EQ(cancel.caption, QStringLiteral("Save Project"));
     EXPECT_TRUE(core().project()->path().isEmpty());
+}
+
+// The alert on screen, dismissed; empty when none shows.
+QString takeAlertText()
+{
+    AlertPopOver* shown = nullptr;
+    spinUntil(
+        [&] {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (auto* alert = qobject_cast<AlertPopOver*>(top))
+                    if (alert->isVisible())
+                        shown = alert;
+            return shown != nullptr;
+        },
+        3000);
+    if (!shown)
+        return QString();
+    QString text;
+    for (QLabel* label : shown->findChildren<QLabel*>())
+        text += label->text();
+    delete shown;
+    return text;
+}
+
+// Save As asks in the command and the project writes where it was told; a
+// write that fails is a failure of the command and an alert for the user,
+// and the project keeps the file it had: name, path and remembered folder.
+TEST_F(LibraryCommands, SaveAsThatFailsKeepsTheProjectsFile)
+{
+    ASSERT_NE(showPanel(), nullptr);
+    for (const QByteArray& id : {SaveProject::IdType, SaveProjectAs::IdType, LoadProject::IdType}) {
+        if (!command(id)) {
+            ASSERT_NE(m_panel->commands()->createCommand(id), nullptr);
+        }
+    }
+    openProject();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString first = QDir(dir.path()).absoluteFilePath(QStringLiteral("first.brv"));
+    FileDialogAnswer chosen;
+    chosen.arm({first});
+    EXPECT_EQ(run(SaveProjectAs::IdType), 2);
+    EXPECT_TRUE(chosen.seen);
+    EXPECT_EQ(chosen.caption, QStringLiteral("Save Project"));
+    ASSERT_TRUE(QFileInfo::exists(first));
+    EXPECT_EQ(QFileInfo(core().project()->path()), QFileInfo(first));
+    EXPECT_EQ(core().project()->name(), QStringLiteral("first.brv"));
+    EXPECT_EQ(QDir(QSettings().value(QStringLiteral("app/savepath")).toString()), QDir(dir.path()));
+
+    // No file can be made in the process file system.
+    FileDialogAnswer refused;
+    refused.arm({QStringLiteral("/proc/second.brv")});
+    EXPECT_EQ(run(SaveProjectAs::IdType), 0);
+    EXPECT_TRUE(refused.seen);
+    EXPECT_TRUE(takeAlertText().contains(QStringLiteral("/proc/second.brv")));
+    EXPECT_EQ(QFileInfo(core().project()->path()), QFileInfo(first));
+    EXPECT_EQ(core().project()->name(), QStringLiteral("first.brv"));
+    EXPECT_EQ(QDir(QSettings().value(QStringLiteral("app/savepath")).toString()), QDir(dir.path()));
+
+    // Save goes to the file that exists, without asking.
+    core().project()->library()->markModified();
+    EXPECT_EQ(run(SaveProject::IdType), 2);
+    EXPECT_FALSE(core().project()->isModifiedSinceSave());
+}
+
+// Open asks in the command, remembers the folder and hands the path on.
+TEST_F(LibraryCommands, OpenAsksForTheFileAndOpensIt)
+{
+    ASSERT_NE(showPanel(), nullptr);
+    for (const QByteArray& id : {SaveProject::IdType, SaveProjectAs::IdType, LoadProject::IdType}) {
+        if (!command(id)) {
+            ASSERT_NE(m_panel->commands()->createCommand(id), nullptr);
+        }
+    }
+    openProject();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = QDir(dir.path()).absoluteFilePath(QStringLiteral("opened.brv"));
+    ASSERT_TRUE(core().project()->saveProjectAs(path));
+    core().closeProject(false);
+    settle();
+    ASSERT_EQ(core().project(), nullptr);
+
+    FileDialogAnswer cancelled;
+    cancelled.arm({});
+    EXPECT_EQ(run(LoadProject::IdType), 0);
+    EXPECT_TRUE(cancelled.seen);
+    EXPECT_EQ(core().project(), nullptr);
+
+    FileDialogAnswer chosen;
+    chosen.arm({path});
+    EXPECT_EQ(run(LoadProject::IdType), 2);
+    EXPECT_TRUE(chosen.seen);
+    EXPECT_EQ(chosen.caption, QStringLiteral("Project"));
+    ASSERT_TRUE(spinUntil([] { return KrelCore::instance()->project() != nullptr; }, 3000));
+    EXPECT_EQ(QFileInfo(core().project()->path()), QFileInfo(path));
+    EXPECT_EQ(QDir(QSettings().value(QStringLiteral("app/loadpath")).toString()), QDir(dir.path()));
 }
 
 // ---- edit, rename, duplicate, group -------------------------------------------------------------

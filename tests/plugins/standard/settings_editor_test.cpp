@@ -12,6 +12,7 @@
 #include "plugins/standard/plugin/registration_table.h"
 #include "plugins/standard/plugin/krel_plugins.h"
 
+#include "kernel/raster/color.h"
 #include "studio/core/core.h"
 #include "studio/core/settings.h"
 #include "studio/parameter_views/bool_parameter_view.h"
@@ -21,6 +22,7 @@
 #include "studio/parameters/option_parameter.h"
 #include "studio/widgets/parameter_spin_box.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QDir>
 #include <QFormLayout>
@@ -271,6 +273,47 @@ TEST_F(SettingsEditorTest, TheScratchPageStoresMinutesAndRefusesZero)
     EXPECT_EQ(folder->value().toString(), QDir::homePath());
     page->setParameterValue(ScratchSettingsPage::FolderId, QStringLiteral("/tmp/scratch"));
     EXPECT_EQ(applicationSetting("krel.settings.scratch").toString(), QStringLiteral("/tmp/scratch"));
+}
+
+// The accent colour lives under the one key the style reads, and a colour
+// set on the page is stored in the settings file's form.
+TEST_F(SettingsEditorTest, TheAccentColourIsReadAndStoredUnderTheStylesKey)
+{
+    const QColor stored(12, 140, 200);
+    setApplicationSetting("krel.settings.ui.color.accent", stored);
+    SettingsEditor* editor = openEditor();
+    SettingsPage* page = shownPage(editor);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(QColor(page->parameterValue(GeneralSettingsPage::AccentColorId).value<Color>()), stored);
+
+    Color chosen;
+    chosen.fromQColor(QColor(200, 30, 10));
+    page->setParameterValue(GeneralSettingsPage::AccentColorId, QVariant::fromValue(chosen));
+    const QVariant written = applicationSetting("krel.settings.ui.color.accent");
+    EXPECT_EQ(written.userType(), int(QMetaType::QColor));
+    EXPECT_EQ(written.value<QColor>(), QColor(200, 30, 10));
+    EXPECT_FALSE(applicationSetting("krel.core.colors.accent").isValid());
+}
+
+// Values below a minute never reach the setting, whichever way they come.
+TEST_F(SettingsEditorTest, TheScratchPageNeverStoresLessThanAMinute)
+{
+    SettingsEditor* editor = openEditor();
+    clickPage(editor, 2);
+    auto* page = qobject_cast<ScratchSettingsPage*>(shownPage(editor));
+    ASSERT_NE(page, nullptr);
+    page->setParameterValue(ScratchSettingsPage::FrequencyId, 600000);
+    EXPECT_DOUBLE_EQ(applicationSetting("krel.settings.scratch_save_frequency").toDouble(), 10.0);
+    for (const QVariant& milliseconds :
+         {QVariant(0), QVariant(1), QVariant(30000), QVariant(-60000), QVariant(QStringLiteral("soon"))}) {
+        page->setParameterValue(ScratchSettingsPage::FrequencyId, milliseconds);
+        EXPECT_DOUBLE_EQ(applicationSetting("krel.settings.scratch_save_frequency").toDouble(), 10.0)
+            << milliseconds.toString().toStdString();
+        EXPECT_EQ(page->parameterValue(ScratchSettingsPage::FrequencyId).toInt(), 600000)
+            << milliseconds.toString().toStdString();
+    }
+    page->setParameterValue(ScratchSettingsPage::FrequencyId, 90000);
+    EXPECT_DOUBLE_EQ(applicationSetting("krel.settings.scratch_save_frequency").toDouble(), 1.5);
 }
 
 TEST_F(SettingsEditorTest, ReselectingAPageBuildsItAnewFromTheSettings)

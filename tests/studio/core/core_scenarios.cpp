@@ -7,6 +7,7 @@
 #include "studio/core/auto_updater.h"
 #include "studio/core/application.h"
 #include "studio/core/core.h"
+#include "studio/core/help_manager.h"
 #include "studio/core/icon_factory.h"
 #include "studio/core/krel_core.h"
 #include "studio/core/localization.h"
@@ -19,6 +20,7 @@
 #include "studio/document/library.h"
 #include "studio/document/library_item_model.h"
 #include "studio/document/project.h"
+#include "studio/document/raster_scene.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
@@ -544,6 +546,9 @@ int scenario_keys_and_messages(int& argc, char** argv)
     using namespace core_scenarios;
     qInstallMessageHandler(collectMessage);
     Checker checker;
+    // Widgets give hints before any application object exists.
+    core::showHint(HelpHint());
+    core::clearHint();
     KrelCore core(argc, argv);
     core.init(ResourceManager());
     QWidget target;
@@ -585,18 +590,51 @@ int scenario_keys_and_messages(int& argc, char** argv)
 
     CHECK(!core.sendMessage(Message{"krel.node.select", nullptr, {}}));
     QList<int> calls;
-    core.addMessageHandler([&](Message) { calls.append(0); return false; });
-    core.addMessageHandler([&](Message) { calls.append(1); return true; });
-    core.addMessageHandler([&](Message) { calls.append(2); return true; });
+    const int first = core.addMessageHandler([&](Message) { calls.append(0); return false; });
+    const int second = core.addMessageHandler([&](Message) { calls.append(1); return true; });
+    const int third = core.addMessageHandler([&](Message) { calls.append(2); return true; });
+    CHECK(first == 0 && second == 1 && third == 2);
     CHECK(core.sendMessage(Message{"krel.node.select", nullptr, {}}));
     CHECK(calls == (QList<int>{0, 1}));
-    core.removeMessageHandler(0);
+    core.removeMessageHandler(first);
     core.removeMessageHandler(-1);
     core.removeMessageHandler(5);
-    CHECK(core.addMessageHandler([](Message) { return false; }) == 2);
     calls.clear();
     CHECK(core.sendMessage(Message{"x", nullptr, {}}));
     CHECK(calls == QList<int>{1});
+    // A handler keeps its number while others come and go: removing the
+    // second after the first removes the second, not the third.
+    core.removeMessageHandler(second);
+    calls.clear();
+    CHECK(core.sendMessage(Message{"x", nullptr, {}}));
+    CHECK(calls == QList<int>{2});
+    const int fourth = core.addMessageHandler([&](Message) { calls.append(3); return true; });
+    CHECK(fourth != first && fourth != second && fourth != third);
+    core.removeMessageHandler(third);
+    calls.clear();
+    CHECK(core.sendMessage(Message{"x", nullptr, {}}));
+    CHECK(calls == QList<int>{3});
+
+    // The scene is the active graph only when that graph is a scene.
+    core.openProject(new Project(false));
+    CHECK(core.project() != nullptr);
+    if (Project* project = core.project()) {
+        auto* plain = new Graph("krel.test.plain_graph", Node::GraphAttribute);
+        plain->init();
+        auto* plainItem = new NodeLibraryItem(plain, NodeLibraryItem::TypeId, QStringLiteral("Plain"));
+        project->library()->addItem(plainItem, project->library()->rootFolder());
+        plainItem->edit();
+        CHECK(core.graph() == plain);
+        CHECK(core.scene() == nullptr);
+        auto* scene = new RasterScene;
+        scene->initGraph(16, 16, RGBA8);
+        auto* sceneItem = new NodeLibraryItem(scene, NodeLibraryItem::TypeId, QStringLiteral("Scene"));
+        project->library()->addItem(sceneItem, project->library()->rootFolder());
+        sceneItem->edit();
+        CHECK(core.graph() == scene);
+        CHECK(core.scene() == scene);
+        core.closeProject(false);
+    }
     return checker.failures;
 }
 

@@ -26,7 +26,12 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QApplication>
+#include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -343,6 +348,61 @@ TEST_F(ProjectFileTest, FailedSaveKeepsTheOldFileAndTheState)
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(fileBytes(path), before);
     EXPECT_TRUE(project->isModifiedSinceSave());
+}
+
+// A Save As that fails (here the target is taken by a folder, so the new
+// file cannot be moved into place) keeps the project where it was: its name,
+// its path and the remembered save folder still name the last file written.
+TEST_F(ProjectFileTest, FailedSaveAsKeepsNamePathAndSaveFolder)
+{
+    auto project = makeProject();
+    ASSERT_TRUE(project->saveProjectAs(path));
+    const QString name = project->name();
+    const QString savedPath = project->path();
+    const QString remembered = QSettings().value(QStringLiteral("app/savepath")).toString();
+    ASSERT_EQ(remembered, QFileInfo(path).absolutePath());
+
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString taken = elsewhere.filePath(QStringLiteral("taken.brv"));
+    ASSERT_TRUE(QDir().mkpath(taken));
+    AlertLog alerts;
+    ScopedNotifier scoped(&alerts);
+    EXPECT_FALSE(project->saveProjectAs(taken));
+    EXPECT_FALSE(alerts.alerts.isEmpty());
+    EXPECT_EQ(project->name(), name);
+    EXPECT_EQ(project->path(), savedPath);
+    EXPECT_EQ(QSettings().value(QStringLiteral("app/savepath")).toString(), remembered);
+
+    // The next Save goes to the file that exists.
+    project->library()->markModified();
+    ASSERT_TRUE(project->saveProject());
+    std::unique_ptr<Project> back(Project::loadProject(path));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->path(), QFileInfo(path).absoluteFilePath());
+}
+
+// The model asks nobody: saving a project that has no file, or loading
+// without a path, fails at once and opens no dialog.
+TEST_F(ProjectFileTest, WithoutAPathNothingIsAskedAndNothingHappens)
+{
+    bool dialogShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&dialogShown] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            dialogShown = true;
+            modal->close();
+        }
+    });
+    watch.start(10);
+    auto project = makeProject();
+    ASSERT_TRUE(project->path().isEmpty());
+    EXPECT_FALSE(project->saveProject());
+    EXPECT_FALSE(project->saveProjectAs(QString()));
+    EXPECT_EQ(Project::loadProject(QString()), nullptr);
+    EXPECT_EQ(Project::loadProject(QStringLiteral("")), nullptr);
+    EXPECT_TRUE(project->path().isEmpty());
+    EXPECT_FALSE(dialogShown);
 }
 
 // A node paged out to a scratch file that has since gone cannot be written:

@@ -88,6 +88,37 @@ TEST_F(WindowTest, WindowZeroWithAModifiedProjectAsksBeforeClosing)
     QCoreApplication::exec();
 }
 
+// Yes with a save that fails: the person is told, and the window and the
+// project stay instead of the question coming straight back.
+TEST_F(WindowTest, YesWithAFailedSaveKeepsTheWindowAndTheProject)
+{
+    Project* project = openModifiedProject();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString missing = dir.filePath(QStringLiteral("missing-folder/work.brv"));
+    project->setPath(missing);
+    QPointer<Window> window = gui()->windowAtIndex(0);
+    window->close();
+    settle();
+    QWidget* asked = question(QStringLiteral("Save Project?"));
+    ASSERT_NE(asked, nullptr);
+    answer(asked, QStringLiteral("Yes"));
+    ASSERT_TRUE(spinUntil([] { return question(QStringLiteral("Save Project?")) == nullptr; }));
+    QWidget* alert = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        alert = question(QStringLiteral("could not save file to path: ") + missing);
+        return alert != nullptr;
+    }));
+    delete alert;
+    settle();
+    EXPECT_EQ(question(QStringLiteral("Save Project?")), nullptr);
+    EXPECT_FALSE(window.isNull());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(core().project(), project);
+    EXPECT_EQ(project->path(), missing);
+    core().closeProject(false);
+}
+
 TEST_F(WindowTest, OtherWindowsCloseUnasked)
 {
     openModifiedProject();

@@ -419,8 +419,11 @@ TEST_P(OptionIndex, IsKeptInsideTheOptions)
 
 INSTANTIATE_TEST_SUITE_P(Cases, OptionIndex,
                          ::testing::Values(OptionCase{7, 3, 2}, OptionCase{-1, 3, 0},
-                                           OptionCase{QStringLiteral("abc"), 3, 0}, OptionCase{0, 0, -1},
-                                           OptionCase{5, 0, -1}, OptionCase{QStringLiteral("2"), 3, 2}));
+                                           OptionCase{QStringLiteral("abc"), 3, 0},
+                                           // Without labels (no language file) an index is
+                                           // never made negative, and stays as set.
+                                           OptionCase{0, 0, 0}, OptionCase{5, 0, 5}, OptionCase{-3, 0, 0},
+                                           OptionCase{QStringLiteral("2"), 3, 2}));
 
 TEST(ColorParameter, ClampsNamesChannelsAndDragsInHsv)
 {

@@ -405,7 +405,7 @@ TEST_F(ImageParameterViewsTest, APatternViewRefusesANodeDrag)
     QByteArray payload;
     {
         QDataStream stream(&payload, QIODevice::WriteOnly);
-        stream << qint64(QCoreApplication::applicationPid()) << qint32(1) << qint64(quintptr(node));
+        stream << qint64(QCoreApplication::applicationPid()) << qint32(1) << node->uniqueId();
     }
     data.setData(QStringLiteral("application/x-krelnode"), payload);
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction | Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
