@@ -648,6 +648,23 @@ def draw_program_widget_icons():
         out.write("\n")
 
 
+# The layer tool's choice of where its handles turn: about the layer's
+# pivot, or about the centre of its bounds. Run alone with
+#     python3 -c "import sys; sys.path.insert(0, 'resources/tools'); import draw_images; draw_images.draw_layer_tool_icons()"
+LAYER_TOOL_ICONS = {
+    "krel.plugin.tool.layer.coord.pivot": ("layer-tool-pivot", [
+        (rect(0.12, 0.12, 0.88, 0.88), DARK), (rect(0.18, 0.18, 0.82, 0.82), (0, 0, 0, 0)),
+        (ring(0.3, 0.7, 0.14, 0.06), ACCENT), (union(segment(0.3, 0.5, 0.3, 0.9, 0.05), segment(0.1, 0.7, 0.5, 0.7, 0.05)), ACCENT)]),
+    "krel.plugin.tool.layer.coord.center": ("layer-tool-center", [
+        (rect(0.12, 0.12, 0.88, 0.88), LIGHT), (rect(0.18, 0.18, 0.82, 0.82), (0, 0, 0, 0)),
+        (ring(0.5, 0.5, 0.14, 0.06), ACCENT), (union(segment(0.5, 0.3, 0.5, 0.7, 0.05), segment(0.3, 0.5, 0.7, 0.5, 0.05)), ACCENT)]),
+}
+
+
+def draw_layer_tool_icons():
+    add_standard_icons(LAYER_TOOL_ICONS)
+
+
 def main():
     program_icons = os.path.join(ROOT, "program", "icons")
     app_icons = os.path.join(ROOT, "app", "icons")
@@ -692,6 +709,7 @@ def main():
     draw_shapes_tool_icons()
     draw_pixels_tool_icons()
     draw_program_widget_icons()
+    draw_layer_tool_icons()
 
 
 if __name__ == "__main__":
