@@ -125,6 +125,8 @@ protected:
 private:
     void loadDemoProject();
     void finish();
+    // Where the card's rectangle lies wholly on the screen of the target.
+    static QPoint fitOnScreen(const QRect& card, QWidget* target);
 
     struct Impl;
     std::unique_ptr<Impl> d;
