@@ -32,6 +32,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
+#include <QDataStream>
+#include <QVersionNumber>
 #include <QLabel>
 #include <QRegularExpression>
 
@@ -306,6 +308,36 @@ TEST_F(TextsOnScreen, LibraryItemTypes)
             continue;
         expectWords(item->typeName(), QStringLiteral("library item type"), QByteArray(type));
     }
+}
+
+TEST_F(TextsOnScreen, ATypeNameStoredAsAnIdReadsBackInWords)
+{
+    // A project saved while scenes had no type text of their own keeps the
+    // id in its item records; the Library's Type column shows words.
+    LibraryItem written(QStringLiteral("Demo"), QByteArrayLiteral("krel.core.library.node"));
+    written.setTypeName(QStringLiteral("krel.core.graphic_scene"));
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        written.writeToStream(out, 0);
+    }
+    QDataStream in(bytes);
+    LibraryItem read(QByteArrayLiteral("krel.core.library.node"));
+    read.readFromStream(in, QVersionNumber(1, 2, 25));
+    ASSERT_EQ(in.status(), QDataStream::Ok);
+    EXPECT_EQ(read.name(), QStringLiteral("Demo"));
+    EXPECT_EQ(read.typeName(), translateString("krel.core.graphic_scene"));
+    expectWords(read.typeName(), QStringLiteral("stored type name"), "krel.core.graphic_scene");
+    // A name in words stays as it was written.
+    written.setTypeName(QStringLiteral("My Things"));
+    bytes.clear();
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        written.writeToStream(out, 0);
+    }
+    QDataStream again(bytes);
+    read.readFromStream(again, QVersionNumber(1, 2, 25));
+    EXPECT_EQ(read.typeName(), QStringLiteral("My Things"));
 }
 
 } // namespace screen_texts_test
