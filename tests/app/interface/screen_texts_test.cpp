@@ -24,6 +24,7 @@
 #include "studio/parameters/parameter.h"
 #include "studio/plugins/node_information.h"
 #include "studio/plugins/plugin_factory.h"
+#include "studio/plugins/process_raster_plugin.h"
 #include "studio/parameter_views/parameter_toolbar.h"
 #include "studio/tools/tool.h"
 #include "studio/tools/tool_manager.h"
@@ -293,6 +294,25 @@ TEST_F(TextsOnScreen, ViewportOverlayPanels)
         ParameterLayout layout("krel.test.texts");
         layer->layoutParameters(layer.get(), &layout);
         walkWidgets(&layout, where);
+    }
+}
+
+TEST_F(TextsOnScreen, RasterProcessGroups)
+{
+    openGraph({});
+    const QVector<QByteArray> ids = core().plugins()->processRasterPluginIds();
+    ASSERT_FALSE(ids.isEmpty());
+    for (const QByteArray& id : ids) {
+        std::unique_ptr<ProcessRasterPlugin> process(core().plugins()->createProcessRasterPlugin(id));
+        if (!process)
+            continue;
+        const QString where = QStringLiteral("raster process ") + QString::fromLatin1(id);
+        expectWords(translateString(id), where + QStringLiteral(" title"), id);
+        ParameterViewGroup group(process.get(), translateString(id));
+        process->layoutParameters(&group);
+        const QVector<unsigned int> shown = group.parameterIds();
+        walkModel(process.get(), QList<unsigned int>(shown.begin(), shown.end()), where);
+        walkWidgets(&group, where);
     }
 }
 
