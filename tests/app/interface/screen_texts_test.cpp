@@ -32,7 +32,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QDataStream>
 #include <QVersionNumber>
 #include <QLabel>
@@ -313,6 +315,56 @@ TEST_F(TextsOnScreen, RasterProcessGroups)
         const QVector<unsigned int> shown = group.parameterIds();
         walkModel(process.get(), QList<unsigned int>(shown.begin(), shown.end()), where);
         walkWidgets(&group, where);
+    }
+}
+
+TEST_F(TextsOnScreen, EveryPanelOfTheWindowMenu)
+{
+    openGraph({});
+    // Every panel the Window menu opens, each once.
+    const MenuItem* root = core().gui()->menus()->item("krel.core.menus.root");
+    ASSERT_NE(root, nullptr);
+    CommandContainer* container = core().commands()->rootContainer();
+    for (const MenuItem& menu : root->items) {
+        if (menu.id != "krel.core.menus.window")
+            continue;
+        for (const MenuItem& entry : menu.items) {
+            Command* command = entry.type == MenuItem::Command ? container->findCommand(entry.id) : nullptr;
+            if (!command)
+                command = entry.type == MenuItem::Command ? container->createCommand(entry.id) : nullptr;
+            // Panels only: the settings open a window of their own.
+            if (!command || command->arguments().value(QStringLiteral("panelId")).toByteArray().isEmpty())
+                continue;
+            if (entry.id.contains("settings"))
+                continue;
+            command->action()->trigger();
+            settle();
+        }
+    }
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        const QString where = QStringLiteral("window \"") + top->windowTitle() + QLatin1Char('"');
+        walkWidgets(top, where);
+        for (QHeaderView* header : top->findChildren<QHeaderView*>()) {
+            QAbstractItemModel* model = header->model();
+            if (!model)
+                continue;
+            for (int i = 0; i < header->count(); ++i) {
+                if (header->isSectionHidden(i) || header->sectionSize(i) == 0)
+                    continue;
+                // A column headed by a picture (the model's, or one its
+                // header paints, named by the column's tool tip) carries no
+                // text.
+                const QVariant picture = model->headerData(i, header->orientation(), Qt::DecorationRole);
+                const QString tip = model->headerData(i, header->orientation(), Qt::ToolTipRole).toString();
+                const QString text = model->headerData(i, header->orientation()).toString();
+                if (text.isEmpty() && (picture.isValid() || !tip.isEmpty()))
+                    continue;
+                expectWords(text, where + QStringLiteral(" ") + QLatin1String(model->metaObject()->className())
+                                      + QStringLiteral(" column ") + QString::number(i));
+            }
+        }
     }
 }
 
