@@ -8,10 +8,11 @@
 
 #include "studio/document/selection_manager.h"
 #include "studio/gui/context_toolbar.h"
-#include "studio/gui/menu_factory.h"
+#include "studio/gui/gui_manager.h"
 #include "studio/gui/toolbar.h"
 #include "studio/tools/tool.h"
 #include "studio/tools/tool_manager.h"
+#include "studio/viewport/viewport_controller.h"
 
 #include "kernel/geometry/component.h"
 
@@ -143,17 +144,27 @@ TEST_F(ToolBarsInTheProgram, TheQuickToolBarOffersCommandsOfEachSelectionMode)
     }
 }
 
-TEST_F(ToolBarsInTheProgram, TheViewportContextMenuDefinitionsOfferCommands)
+TEST_F(ToolBarsInTheProgram, TheViewportContextMenuOffersTheCommandsOfEachSelectionMode)
 {
-    // The first section of the viewport's context menu in point mode and
-    // in layer mode.
-    for (const char* id : {"krel.core.menu.context.point", "krel.core.menu.context.layer"}) {
-        QMenu menu;
-        core().gui()->menus()->populateMenu(&menu, QByteArray(id), nullptr);
-        const QList<QAction*> actions = choosable(menu.actions());
-        EXPECT_GE(actions.size(), 3) << id;
-        for (QAction* action : actions)
-            EXPECT_FALSE(action->text().startsWith(QLatin1String("krel."))) << id << ": " << action->text().toStdString();
+    const QList<ViewportController*> viewports = core().gui()->viewports();
+    ASSERT_FALSE(viewports.isEmpty()) << "the default layout docks a viewport";
+    ViewportController* viewport = viewports.first();
+    for (Component mode : {PointComponent, SpanComponent, SegmentComponent, PathComponent, GraphicComponent,
+                           LayerComponent, Component(64)}) {
+        ASSERT_TRUE(showMode(mode)) << int(mode);
+        std::unique_ptr<QMenu> menu(viewport->createContextMenu(nullptr, nullptr));
+        ASSERT_NE(menu, nullptr);
+        // The first section, before the node menu's: the mode's commands.
+        QList<QAction*> first;
+        for (QAction* action : menu->actions()) {
+            if (action->isSeparator())
+                break;
+            first.append(action);
+        }
+        EXPECT_FALSE(first.isEmpty()) << int(mode);
+        for (QAction* action : first)
+            EXPECT_FALSE(action->text().startsWith(QLatin1String("krel."))) << int(mode) << ": "
+                                                                             << action->text().toStdString();
     }
 }
 
