@@ -78,7 +78,7 @@ TEST_F(IconsInTheProgram, ThePlayButtonShowsPauseWhileItPlays)
     const QIcon play = core::icons()->createIcon("krel.plugin.icon.play", QSize(-1, -1));
     ASSERT_FALSE(play.isNull());
     const QImage off = play.pixmap(QSize(32, 32), QIcon::Normal, QIcon::Off).toImage();
-    const QImage on = play.pixmap(QSize(32, 32), QIcon::Active, QIcon::On).toImage();
+    const QImage on = play.pixmap(QSize(32, 32), QIcon::Normal, QIcon::On).toImage();
     EXPECT_NE(off, on);
 }
 
