@@ -665,6 +665,94 @@ def draw_layer_tool_icons():
     add_standard_icons(LAYER_TOOL_ICONS)
 
 
+# The commands of the quick tool bars, which follow the selection mode: the
+# vector plug-in's layer commands (Booleans of two overlapping shapes,
+# merge, path deform, stroke, clones, mirror, children to layers) and its
+# component edits, the selection steps every component mode offers, and the
+# raster plug-in's pixel commands. Run alone with
+#     python3 -c "import sys; sys.path.insert(0, 'resources/tools'); import draw_images; draw_images.draw_quick_toolbar_icons()"
+def two_shapes(a_colour, b_colour, both_colour):
+    a = rect(0.1, 0.14, 0.62, 0.66)
+    b = circle(0.62, 0.62, 0.3)
+    both = lambda x, y: a(x, y) and b(x, y)
+    return [(a, a_colour), (b, b_colour), (both, both_colour)]
+
+
+HOLLOW = (0, 0, 0, 0)
+DIM = (110, 114, 122, 255)
+DOTS = [(0.2, 0.3), (0.5, 0.16), (0.8, 0.34), (0.66, 0.76), (0.3, 0.72)]
+
+
+def dots(colour, r=0.07, points=DOTS):
+    return [(union(*[circle(x, y, r) for x, y in points]), colour)]
+
+
+def path_line(colour, w=0.05, points=DOTS):
+    closed = points + points[:1]
+    return [(union(*[segment(closed[i][0], closed[i][1], closed[i + 1][0], closed[i + 1][1], w) for i in range(len(points))]), colour)]
+
+
+def minus_badge():
+    return [(circle(0.78, 0.78, 0.18), RED), (rect(0.68, 0.75, 0.88, 0.81), LIGHT)]
+
+
+def plus_badge():
+    return [(circle(0.78, 0.78, 0.18), GREEN), (plus_sign(0.78, 0.78, 0.1, 0.03), LIGHT)]
+
+
+SHAPES_QUICK_ICONS = {
+    "krel.plugin.command.graphic_boolean_union": ("boolean-union", two_shapes(ACCENT, ACCENT, ACCENT)),
+    "krel.plugin.command.graphic_boolean_subtract_a_minus_b": ("boolean-a-minus-b", two_shapes(ACCENT, DIM, HOLLOW)),
+    "krel.plugin.command.graphic_boolean_subtract_b_minus_a": ("boolean-b-minus-a", two_shapes(DIM, ACCENT, HOLLOW)),
+    "krel.plugin.command.graphic_boolean_intersection": ("boolean-intersection", two_shapes(DIM, DIM, ACCENT)),
+    "krel.plugin.command.graphic_boolean_intersection_remove": ("boolean-exclude", two_shapes(ACCENT, ACCENT, HOLLOW)),
+    "krel.plugin.command.graphic_merge": ("merge", [(rect(0.1, 0.14, 0.5, 0.54), LIGHT), (circle(0.66, 0.66, 0.24), LIGHT), (plus_sign(0.5, 0.5, 0.12, 0.04), ACCENT)]),
+    "krel.plugin.command.path_deform": ("path-deform", [(arc_band(0.5, 0.95, 0.6, 0.06, 200.0, 340.0), DIM), (union(*[rect(0.16 + 0.18 * i, 0.3 + 0.04 * abs(i - 1.5), 0.28 + 0.18 * i, 0.52 + 0.04 * abs(i - 1.5)) for i in range(4)]), ACCENT)]),
+    "krel.plugin.node.stroke_virudi": ("stroke", [(ring(0.5, 0.5, 0.38, 0.14), ACCENT), (ring(0.5, 0.5, 0.31, 0.02), LIGHT)]),
+    "krel.plugin.node.virudi_clone_linear": ("clone-linear", [(rect(0.08, 0.34, 0.3, 0.66), LIGHT), (rect(0.39, 0.34, 0.61, 0.66), ACCENT), (rect(0.7, 0.34, 0.92, 0.66), ACCENT)]),
+    "krel.plugin.node.mirror": ("mirror", [(polygon([(0.44, 0.2), (0.44, 0.8), (0.1, 0.8)]), LIGHT), (polygon([(0.56, 0.2), (0.56, 0.8), (0.9, 0.8)]), ACCENT), (rect(0.48, 0.1, 0.52, 0.9), DIM)]),
+    "krel.plugin.command.virudi_children_to_layers": ("children-to-layers", [(polygon([(0.5, 0.1), (0.9, 0.3), (0.5, 0.5), (0.1, 0.3)]), LIGHT), (polygon([(0.1, 0.46), (0.5, 0.66), (0.9, 0.46), (0.9, 0.52), (0.5, 0.72), (0.1, 0.52)]), ACCENT), (polygon([(0.1, 0.66), (0.5, 0.86), (0.9, 0.66), (0.9, 0.72), (0.5, 0.92), (0.1, 0.72)]), ACCENT)]),
+    "krel.plugin.command.extract_to_layer": ("extract-to-layer", [(polygon([(0.4, 0.5), (0.9, 0.7), (0.4, 0.9), (0.02, 0.7)]), DIM), (circle(0.5, 0.28, 0.14), ACCENT), (segment(0.5, 0.42, 0.5, 0.62, 0.05), ACCENT)]),
+    "krel.plugin.node.remove_point": ("remove-point", path_line(DIM) + dots(LIGHT) + minus_badge()),
+    "krel.plugin.node.weld_points": ("weld-points", [(segment(0.14, 0.5, 0.86, 0.5, 0.05), DIM), (circle(0.42, 0.5, 0.1), LIGHT), (circle(0.58, 0.5, 0.1), ACCENT)]),
+    "krel.plugin.node.align_points": ("align-points", [(rect(0.12, 0.1, 0.17, 0.9), DIM)] + dots(ACCENT, 0.08, [(0.26, 0.22), (0.26, 0.5), (0.26, 0.78)]) + dots(LIGHT, 0.05, [(0.6, 0.22), (0.8, 0.5), (0.5, 0.78)])),
+    "krel.plugin.node.distribute_points": ("distribute-points", [(segment(0.1, 0.5, 0.9, 0.5, 0.04), DIM)] + dots(ACCENT, 0.09, [(0.14, 0.5), (0.38, 0.5), (0.62, 0.5), (0.86, 0.5)])),
+    "krel.plugin.node.remove_span": ("remove-span", [(segment(0.16, 0.6, 0.62, 0.2, 0.08), ACCENT)] + dots(LIGHT, 0.07, [(0.16, 0.6), (0.62, 0.2)]) + minus_badge()),
+    "krel.plugin.node.insert_point": ("insert-point", [(segment(0.1, 0.7, 0.9, 0.3, 0.05), DIM)] + dots(LIGHT, 0.07, [(0.1, 0.7), (0.9, 0.3)]) + dots(ACCENT, 0.1, [(0.5, 0.5)])),
+    "krel.plugin.node.remove_segment": ("remove-segment", [(union(segment(0.1, 0.66, 0.34, 0.2, 0.07), segment(0.34, 0.2, 0.62, 0.36, 0.07)), ACCENT)] + minus_badge()),
+    "krel.plugin.node.remove_path": ("remove-path", path_line(ACCENT, 0.07) + minus_badge()),
+    "krel.plugin.node.detach_path": ("detach-path", [(ring(0.34, 0.4, 0.24, 0.08), LIGHT), (ring(0.68, 0.66, 0.2, 0.08), ACCENT)]),
+    "krel.plugin.node.remove_graphic": ("remove-graphic", [(rect(0.1, 0.14, 0.6, 0.64), ACCENT)] + minus_badge()),
+}
+
+SELECTION_QUICK_ICONS = {
+    "krel.plugin.command.scene.component_select_all": ("select-all", dots(ACCENT, 0.08) + path_line(DIM, 0.03)),
+    "krel.plugin.command.scene.component_deselect_all": ("deselect-all", dots(LIGHT, 0.08) + path_line(DIM, 0.03)),
+    "krel.plugin.command.scene.component_select_inverse": ("select-inverse", path_line(DIM, 0.03) + dots(ACCENT, 0.08, DOTS[::2]) + dots(LIGHT, 0.08, DOTS[1::2])),
+    "krel.plugin.command.scene.component_select_grow": ("select-grow", path_line(DIM, 0.03) + dots(ACCENT, 0.08, DOTS[:3]) + dots(LIGHT, 0.08, DOTS[3:]) + plus_badge()),
+    "krel.plugin.command.scene.component_select_shrink": ("select-shrink", path_line(DIM, 0.03) + dots(ACCENT, 0.08, DOTS[:2]) + dots(LIGHT, 0.08, DOTS[2:]) + minus_badge()),
+}
+
+PIXEL_QUICK_ICONS = {
+    "krel.plugin.command.graph.cut_raster_layer": ("pixels-cut", [(union(segment(0.3, 0.12, 0.62, 0.66, 0.07), segment(0.7, 0.12, 0.38, 0.66, 0.07)), LIGHT), (union(ring(0.3, 0.76, 0.13, 0.06), ring(0.7, 0.76, 0.13, 0.06)), ACCENT)]),
+    "krel.plugin.command.graph.copy_raster_layer": ("pixels-copy", [(rect(0.14, 0.14, 0.6, 0.6), LIGHT), (rect(0.4, 0.4, 0.86, 0.86), DARK), (rect(0.44, 0.44, 0.82, 0.82), ACCENT)]),
+    "krel.plugin.command.graph.copy_merged_raster": ("pixels-copy-merged", [(rect(0.14, 0.14, 0.6, 0.6), LIGHT), (rect(0.26, 0.26, 0.72, 0.72), DIM), (rect(0.4, 0.4, 0.86, 0.86), DARK), (rect(0.44, 0.44, 0.82, 0.82), ACCENT)]),
+    "krel.plugin.command.graph.paste_raster": ("pixels-paste", [(rect(0.18, 0.16, 0.82, 0.9), LIGHT), (rect(0.36, 0.08, 0.64, 0.24), DARK), (rect(0.32, 0.4, 0.68, 0.72), ACCENT)]),
+    "krel.plugin.command.extract_raster_to_layer": ("pixels-extract", [(polygon([(0.4, 0.5), (0.9, 0.7), (0.4, 0.9), (0.02, 0.7)]), DIM), (rect(0.36, 0.12, 0.64, 0.4), ACCENT), (segment(0.5, 0.4, 0.5, 0.62, 0.05), ACCENT)]),
+    "krel.plugin.command.graph.create_mask": ("pixels-mask", [(rect(0.12, 0.12, 0.88, 0.88), LIGHT), (circle(0.5, 0.5, 0.26), DARK)]),
+    "krel.plugin.node.raster.delete_pixels": ("pixels-delete", [(rect(0.1, 0.1, 0.62, 0.62), ACCENT)] + minus_badge()),
+    "krel.plugin.node.raster.fill_pixels": ("pixels-fill", [(rect(0.1, 0.1, 0.66, 0.66), DIM), (rect(0.2, 0.2, 0.56, 0.56), ACCENT), (circle(0.8, 0.78, 0.1), ACCENT)]),
+    "krel.plugin.node.raster.transform_pixels": ("pixels-transform", [(rect(0.3, 0.3, 0.7, 0.7), ACCENT)] + arrows_cross(0.5, 0.5, 0.34, LIGHT)),
+}
+
+
+def draw_quick_toolbar_icons():
+    plugins = os.path.join(os.path.dirname(ROOT), "plugins")
+    add_icons_to(os.path.join(plugins, "shapes", "resources", "icons"), SHAPES_QUICK_ICONS, sort=False)
+    add_icons_to(os.path.join(plugins, "pixels", "resources", "icons"), PIXEL_QUICK_ICONS, sort=False)
+    add_icons_to(os.path.join(ROOT, "program", "icons"), SELECTION_QUICK_ICONS)
+
+
 def main():
     program_icons = os.path.join(ROOT, "program", "icons")
     app_icons = os.path.join(ROOT, "app", "icons")
@@ -710,6 +798,7 @@ def main():
     draw_pixels_tool_icons()
     draw_program_widget_icons()
     draw_layer_tool_icons()
+    draw_quick_toolbar_icons()
 
 
 if __name__ == "__main__":
