@@ -472,6 +472,287 @@ def draw_shapes_draw_images():
         out.write("\n")
 
 
+def add_icons_to(folder, icons, sort=True):
+    """Draws `icons` (id -> (file name, shapes)) as 32 x 32 pictures into
+    `folder` and adds them to the icon table there, keeping its other rows."""
+    import json
+    os.makedirs(folder, exist_ok=True)
+    table_path = os.path.join(folder, "icons.json")
+    table = {}
+    if os.path.exists(table_path):
+        with open(table_path) as f:
+            table = json.load(f)
+    for icon_id, (name, shapes) in icons.items():
+        write_png(os.path.join(folder, name + ".png"), 32, 32, render(32, shapes))
+        table[icon_id] = name + ".png"
+    with open(table_path, "w") as out:
+        json.dump(dict(sorted(table.items())) if sort else table, out, indent=4)
+        out.write("\n")
+
+
+def regular(cx, cy, r, n, start=-90.0):
+    return [(cx + r * math.cos(math.radians(start + 360.0 * i / n)),
+             cy + r * math.sin(math.radians(start + 360.0 * i / n))) for i in range(n)]
+
+
+def star_points(cx, cy, r_out, r_in, n):
+    points = []
+    for i in range(2 * n):
+        r = r_out if i % 2 == 0 else r_in
+        a = math.radians(-90.0 + 180.0 * i / n)
+        points.append((cx + r * math.cos(a), cy + r * math.sin(a)))
+    return points
+
+
+def spiral_band(cx, cy, turns, r_max, w):
+    parts = []
+    steps = int(40 * turns)
+    prev = None
+    for i in range(steps + 1):
+        t = i / steps
+        a = t * turns * 2 * math.pi
+        r = 0.04 + t * (r_max - 0.04)
+        p = (cx + r * math.cos(a), cy + r * math.sin(a))
+        if prev:
+            parts.append(segment(prev[0], prev[1], p[0], p[1], w))
+        prev = p
+    return union(*parts)
+
+
+def arrows_cross(cx, cy, r, colour):
+    return [(union(segment(cx - r, cy, cx + r, cy, 0.06), segment(cx, cy - r, cx, cy + r, 0.06)), colour),
+            (union(polygon([(cx + r + 0.08, cy), (cx + r - 0.04, cy - 0.08), (cx + r - 0.04, cy + 0.08)]),
+                   polygon([(cx - r - 0.08, cy), (cx - r + 0.04, cy - 0.08), (cx - r + 0.04, cy + 0.08)]),
+                   polygon([(cx, cy + r + 0.08), (cx - 0.08, cy + r - 0.04), (cx + 0.08, cy + r - 0.04)]),
+                   polygon([(cx, cy - r - 0.08), (cx - 0.08, cy - r + 0.04), (cx + 0.08, cy - r + 0.04)])), colour)]
+
+
+# The vector plug-in's tool buttons of the root tool bar: the shapes each
+# tool draws, the pen and draw tools, the five move tools (a cross of
+# arrows over the component they move), the node-edit tools and the
+# material tools. Run alone with
+#     python3 -c "import sys; sys.path.insert(0, 'resources/tools'); import draw_images; draw_images.draw_shapes_tool_icons()"
+def move_icon(component):
+    marks = {
+        "point": [(circle(0.24, 0.24, 0.1), ACCENT)],
+        "span": [(segment(0.1, 0.34, 0.4, 0.1, 0.08), ACCENT)],
+        "segment": [(union(segment(0.08, 0.36, 0.22, 0.12, 0.07), segment(0.22, 0.12, 0.44, 0.2, 0.07)), ACCENT)],
+        "path": [(ring(0.26, 0.26, 0.18, 0.07), ACCENT)],
+        "graphic": [(union(ring(0.2, 0.22, 0.12, 0.06), rect(0.3, 0.1, 0.46, 0.3)), ACCENT)],
+    }[component]
+    return marks + arrows_cross(0.6, 0.6, 0.24, LIGHT)
+
+
+SHAPES_TOOL_ICONS = {
+    "krel.plugin.tool.rectangle": ("tool-rectangle", [(rect(0.14, 0.24, 0.86, 0.76), LIGHT), (rect(0.22, 0.32, 0.78, 0.68), (0, 0, 0, 0))]),
+    "krel.plugin.tool.ellipse": ("tool-ellipse", [(ring(0.5, 0.5, 0.38, 0.08), LIGHT)]),
+    "krel.plugin.tool.n_sided": ("tool-n-sided", [(polygon(regular(0.5, 0.52, 0.4, 6)), LIGHT), (polygon(regular(0.5, 0.52, 0.29, 6)), (0, 0, 0, 0))]),
+    "krel.plugin.tool.star": ("tool-star", [(polygon(star_points(0.5, 0.54, 0.44, 0.19, 5)), LIGHT)]),
+    "krel.plugin.tool.arc": ("tool-arc", [(arc_band(0.5, 0.6, 0.36, 0.08, 180.0, 360.0), LIGHT), (circle(0.14 + 0.04, 0.6, 0.06), ACCENT), (circle(0.82, 0.6, 0.06), ACCENT)]),
+    "krel.plugin.tool.torus": ("tool-torus", [(ring(0.5, 0.5, 0.4, 0.2), LIGHT)]),
+    "krel.plugin.tool.spiral": ("tool-spiral", [(spiral_band(0.5, 0.5, 2.5, 0.4, 0.06), LIGHT)]),
+    "krel.plugin.tool.gear": ("tool-gear", [(union(circle(0.5, 0.5, 0.3), *[polygon([(0.5 + 0.42 * math.cos(a - 0.2), 0.5 + 0.42 * math.sin(a - 0.2)), (0.5 + 0.42 * math.cos(a + 0.2), 0.5 + 0.42 * math.sin(a + 0.2)), (0.5 + 0.25 * math.cos(a + 0.35), 0.5 + 0.25 * math.sin(a + 0.35)), (0.5 + 0.25 * math.cos(a - 0.35), 0.5 + 0.25 * math.sin(a - 0.35))]) for a in [i * math.pi / 4 for i in range(8)]]), LIGHT), (circle(0.5, 0.5, 0.12), (0, 0, 0, 0))]),
+    "krel.plugin.tool.line": ("tool-line", [(segment(0.16, 0.84, 0.84, 0.16, 0.08), LIGHT), (circle(0.16, 0.84, 0.08), ACCENT), (circle(0.84, 0.16, 0.08), ACCENT)]),
+    "krel.plugin.tool.grid": ("tool-grid", [(union(*[rect(0.12 + 0.25 * i, 0.12, 0.17 + 0.25 * i, 0.88) for i in range(4)], *[rect(0.12, 0.12 + 0.25 * i, 0.88, 0.17 + 0.25 * i) for i in range(4)]), LIGHT)]),
+    "krel.plugin.tool.virudi_pen_tool": ("tool-pen", [(polygon([(0.5, 0.08), (0.74, 0.5), (0.6, 0.9), (0.4, 0.9), (0.26, 0.5)]), LIGHT), (segment(0.5, 0.2, 0.5, 0.56, 0.05), DARK), (circle(0.5, 0.58, 0.06), DARK)]),
+    "krel.plugin.tool.draw": ("tool-draw", pen_nib(LIGHT, ACCENT) + draw_sign("curve", LIGHT, ACCENT)),
+    "krel.plugin.tool.point_move": ("tool-point-move", move_icon("point")),
+    "krel.plugin.tool.span_move": ("tool-span-move", move_icon("span")),
+    "krel.plugin.tool.segment_move": ("tool-segment-move", move_icon("segment")),
+    "krel.plugin.tool.path_move": ("tool-path-move", move_icon("path")),
+    "krel.plugin.tool.graphic_move": ("tool-graphic-move", move_icon("graphic")),
+    "krel.plugin.tool.chamfer": ("tool-chamfer", [(polygon([(0.12, 0.88), (0.12, 0.12), (0.6, 0.12), (0.88, 0.4), (0.88, 0.88)]), LIGHT), (segment(0.6, 0.12, 0.88, 0.4, 0.08), ACCENT)]),
+    "krel.plugin.tool.detach_path": ("tool-detach-path", [(ring(0.34, 0.4, 0.24, 0.08), LIGHT), (ring(0.68, 0.66, 0.2, 0.08), ACCENT)]),
+    "krel.plugin.tool.offset": ("tool-offset", [(rect(0.1, 0.1, 0.9, 0.9), ACCENT), (rect(0.17, 0.17, 0.83, 0.83), (0, 0, 0, 0)), (rect(0.3, 0.3, 0.7, 0.7), LIGHT)]),
+    "krel.plugin.tool.spiral_modifier": ("tool-spiral-modifier", [(spiral_band(0.5, 0.5, 1.5, 0.4, 0.07), ACCENT), (circle(0.5, 0.5, 0.08), LIGHT)]),
+    "krel.plugin.tool.fill": ("tool-fill", [(polygon([(0.3, 0.2), (0.7, 0.42), (0.46, 0.82), (0.08, 0.6)]), LIGHT), (polygon([(0.12, 0.6), (0.66, 0.48), (0.46, 0.8)]), ACCENT), (circle(0.82, 0.72, 0.09), ACCENT)]),
+    "krel.plugin.tool.gradient": ("tool-gradient", [(rect(0.1, 0.2, 0.3, 0.8), DARK), (rect(0.3, 0.2, 0.5, 0.8), (90, 120, 160, 255)), (rect(0.5, 0.2, 0.7, 0.8), ACCENT), (rect(0.7, 0.2, 0.9, 0.8), LIGHT)]),
+    "krel.plugin.tool.pattern": ("tool-pattern", [(rect(0.12 + 0.26 * i, 0.12 + 0.26 * j, 0.36 + 0.26 * i, 0.36 + 0.26 * j), LIGHT if (i + j) % 2 == 0 else ACCENT) for i in range(3) for j in range(3)]),
+}
+
+
+def draw_shapes_tool_icons():
+    add_icons_to(os.path.join(os.path.dirname(ROOT), "plugins", "shapes", "resources", "icons"), SHAPES_TOOL_ICONS, sort=False)
+
+
+# The raster plug-in's selection tool: a dashed frame with a pointer.
+PIXELS_TOOL_ICONS = {
+    "krel.plugin.tool.raster_select": ("tool-raster-select", [
+        (union(*[rect(0.1 + 0.2 * i, 0.1, 0.2 + 0.2 * i, 0.16) for i in range(4)], *[rect(0.1 + 0.2 * i, 0.7, 0.2 + 0.2 * i, 0.76) for i in range(4)],
+               *[rect(0.1, 0.1 + 0.2 * i, 0.16, 0.2 + 0.2 * i) for i in range(3)], *[rect(0.8, 0.1 + 0.2 * i, 0.86, 0.2 + 0.2 * i) for i in range(3)]), LIGHT),
+        (polygon([(0.5, 0.4), (0.5, 0.95), (0.62, 0.82), (0.72, 0.98), (0.8, 0.94), (0.7, 0.78), (0.86, 0.78)]), ACCENT)]),
+}
+
+
+def draw_pixels_tool_icons():
+    add_icons_to(os.path.join(os.path.dirname(ROOT), "plugins", "pixels", "resources", "icons"), PIXELS_TOOL_ICONS, sort=False)
+
+
+# Icons the program's own widgets name: folders and the library, clipboard
+# and close buttons, the eye dropper, the check box of boolean values, the
+# graph browser's lock and history buttons, the mask view's selection
+# buttons, the parameter editor's graph walk, the scene preview's
+# transpose and the time panel's transport (the play button shows pause
+# while it plays). Run alone with
+#     python3 -c "import sys; sys.path.insert(0, 'resources/tools'); import draw_images; draw_images.draw_program_widget_icons()"
+FOLDER = polygon([(0.1, 0.26), (0.4, 0.26), (0.48, 0.34), (0.9, 0.34), (0.9, 0.82), (0.1, 0.82)])
+BOOKS = union(rect(0.14, 0.16, 0.3, 0.86), rect(0.36, 0.16, 0.52, 0.86), polygon([(0.58, 0.22), (0.72, 0.18), (0.9, 0.82), (0.76, 0.86)]))
+PROGRAM_WIDGET_ICONS = {
+    "krel.core.folder": ("folder", [(FOLDER, LIGHT)]),
+    "krel.plugin.command.library.create_folder": ("folder-create", [(FOLDER, LIGHT), (plus_sign(0.7, 0.62, 0.14, 0.05), ACCENT)]),
+    "krel.plugin.command.library.create_graphic": ("scene-create", [(rect(0.1, 0.16, 0.9, 0.84), LIGHT), (polygon([(0.24, 0.74), (0.44, 0.36), (0.62, 0.74)]), ACCENT), (circle(0.7, 0.38, 0.1), DARK)]),
+    "krel.plugin.command.library.create_raster": ("raster-create", [(rect(0.1 + 0.2 * i, 0.1 + 0.2 * j, 0.3 + 0.2 * i, 0.3 + 0.2 * j), ACCENT if (i + j) % 2 else LIGHT) for i in range(4) for j in range(4)]),
+    "krel.core.library": ("library", [(BOOKS, LIGHT), (rect(0.14, 0.3, 0.3, 0.36), ACCENT), (rect(0.36, 0.3, 0.52, 0.36), ACCENT)]),
+    "krel.core.paste": ("paste", [(rect(0.18, 0.16, 0.82, 0.9), LIGHT), (rect(0.36, 0.08, 0.64, 0.24), DARK), (rect(0.32, 0.4, 0.68, 0.72), ACCENT)]),
+    "krel.core.close": ("close", [(union(segment(0.28, 0.28, 0.72, 0.72, 0.1), segment(0.72, 0.28, 0.28, 0.72, 0.1)), LIGHT)]),
+    "krel.core.eyedropper": ("eyedropper", [(segment(0.2, 0.8, 0.62, 0.38, 0.12), LIGHT), (segment(0.56, 0.44, 0.76, 0.24, 0.2), ACCENT), (circle(0.8, 0.2, 0.12), ACCENT), (circle(0.16, 0.84, 0.06), LIGHT)]),
+    "krel.core.parameter.bool": ("check", [(rect(0.14, 0.14, 0.86, 0.86), LIGHT), (rect(0.2, 0.2, 0.8, 0.8), DARK), (union(segment(0.3, 0.5, 0.45, 0.66, 0.1), segment(0.45, 0.66, 0.72, 0.34, 0.1)), ACCENT)]),
+    "krel.core.panel.graph_browser.lock": ("lock-small", [(arc_band(0.5, 0.44, 0.24, 0.1, 180.0, 360.0), LIGHT), (rect(0.26, 0.42, 0.36, 0.46), LIGHT), (rect(0.64, 0.42, 0.74, 0.46), LIGHT), (rect(0.16, 0.46, 0.84, 0.9), LIGHT), (rect(0.45, 0.58, 0.55, 0.78), DARK)]),
+    "krel.core.panel.graph_browser.back": ("back", [(polygon([(0.22, 0.5), (0.7, 0.16), (0.7, 0.84)]), LIGHT)]),
+    "krel.core.panel.graph_browser.forward": ("forward", [(polygon([(0.78, 0.5), (0.3, 0.16), (0.3, 0.84)]), LIGHT)]),
+    "krel.core.add": ("add", [(plus_sign(0.5, 0.5, 0.34, 0.08), LIGHT)]),
+    "krel.core.invert": ("invert", [(rect(0.14, 0.14, 0.86, 0.86), LIGHT), (polygon([(0.14, 0.86), (0.86, 0.14), (0.86, 0.86)]), DARK)]),
+    "krel.core.mask.select_all": ("mask-select-all", [(union(*[circle(0.25 + 0.25 * i, 0.25 + 0.25 * j, 0.09) for i in range(3) for j in range(3)]), ACCENT)]),
+    "krel.core.mask.select_custom": ("mask-select-custom", [(union(*[circle(0.25 + 0.25 * i, 0.25 + 0.25 * j, 0.09) for i in range(3) for j in range(3)]), LIGHT), (union(circle(0.25, 0.25, 0.09), circle(0.75, 0.5, 0.09), circle(0.5, 0.75, 0.09)), ACCENT)]),
+    "krel.core.mask.select_input": ("mask-select-input", [(union(*[circle(0.25 + 0.25 * i, 0.25 + 0.25 * j, 0.09) for i in range(3) for j in range(3)]), LIGHT), (polygon([(0.02, 0.4), (0.2, 0.5), (0.02, 0.6)]), ACCENT)]),
+    "krel.core.mask.select_text": ("mask-select-text", [(union(rect(0.2, 0.16, 0.8, 0.26), rect(0.45, 0.16, 0.55, 0.84)), LIGHT)]),
+    "krel.core.easel": ("easel-small", [(segment(0.3, 0.9, 0.5, 0.1, 0.06), LIGHT), (segment(0.7, 0.9, 0.5, 0.1, 0.06), LIGHT), (rect(0.25, 0.25, 0.75, 0.62), ACCENT)]),
+    "krel.core.panel.parameter_editor.upstream": ("upstream", [(rect(0.3, 0.62, 0.7, 0.86), LIGHT), (segment(0.5, 0.56, 0.5, 0.24, 0.08), ACCENT), (polygon([(0.32, 0.3), (0.5, 0.08), (0.68, 0.3)]), ACCENT)]),
+    "krel.core.panel.parameter_editor.downstream": ("downstream", [(rect(0.3, 0.14, 0.7, 0.38), LIGHT), (segment(0.5, 0.44, 0.5, 0.76, 0.08), ACCENT), (polygon([(0.32, 0.7), (0.5, 0.92), (0.68, 0.7)]), ACCENT)]),
+    "krel.core.panel.parameter_editor.select-node": ("select-node", [(rect(0.18, 0.3, 0.82, 0.7), LIGHT), (rect(0.24, 0.36, 0.76, 0.64), ACCENT)]),
+    "krel.plugin.icon.transpose": ("transpose", [(rect(0.1, 0.3, 0.5, 0.9), LIGHT), (rect(0.4, 0.1, 0.9, 0.5), ACCENT)]),
+    "krel.plugin.icon.first_frame": ("first-frame", [(rect(0.2, 0.22, 0.3, 0.78), LIGHT), (polygon([(0.3, 0.5), (0.78, 0.22), (0.78, 0.78)]), LIGHT)]),
+    "krel.plugin.icon.previous_frame": ("previous-frame", [(polygon([(0.24, 0.5), (0.64, 0.22), (0.64, 0.78)]), LIGHT), (rect(0.68, 0.22, 0.78, 0.78), LIGHT)]),
+    "krel.plugin.icon.next_frame": ("next-frame", [(rect(0.22, 0.22, 0.32, 0.78), LIGHT), (polygon([(0.76, 0.5), (0.36, 0.22), (0.36, 0.78)]), LIGHT)]),
+    "krel.plugin.icon.last_frame": ("last-frame", [(polygon([(0.7, 0.5), (0.22, 0.22), (0.22, 0.78)]), LIGHT), (rect(0.7, 0.22, 0.8, 0.78), LIGHT)]),
+}
+PLAY_ICON = [(polygon([(0.28, 0.18), (0.82, 0.5), (0.28, 0.82)]), LIGHT)]
+PAUSE_ICON = [(union(rect(0.26, 0.2, 0.42, 0.8), rect(0.58, 0.2, 0.74, 0.8)), ACCENT)]
+
+
+def draw_program_widget_icons():
+    import json
+    folder = os.path.join(ROOT, "program", "icons")
+    add_icons_to(folder, PROGRAM_WIDGET_ICONS)
+    write_png(os.path.join(folder, "play.png"), 32, 32, render(32, PLAY_ICON))
+    write_png(os.path.join(folder, "pause.png"), 32, 32, render(32, PAUSE_ICON))
+    table_path = os.path.join(folder, "icons.json")
+    with open(table_path) as f:
+        table = json.load(f)
+    table["krel.plugin.icon.play"] = {"off": "play.png", "on": "pause.png"}
+    # The mask view's clear and edit buttons share the parameters' pictures.
+    table["krel.core.clear"] = "clear.png"
+    table["krel.core.edit"] = "edit.png"
+    with open(table_path, "w") as out:
+        json.dump(dict(sorted(table.items())), out, indent=4)
+        out.write("\n")
+
+
+# The layer tool's choice of where its handles turn: about the layer's
+# pivot, or about the centre of its bounds. Run alone with
+#     python3 -c "import sys; sys.path.insert(0, 'resources/tools'); import draw_images; draw_images.draw_layer_tool_icons()"
+LAYER_TOOL_ICONS = {
+    "krel.plugin.tool.layer.coord.pivot": ("layer-tool-pivot", [
+        (rect(0.12, 0.12, 0.88, 0.88), DARK), (rect(0.18, 0.18, 0.82, 0.82), (0, 0, 0, 0)),
+        (ring(0.3, 0.7, 0.14, 0.06), ACCENT), (union(segment(0.3, 0.5, 0.3, 0.9, 0.05), segment(0.1, 0.7, 0.5, 0.7, 0.05)), ACCENT)]),
+    "krel.plugin.tool.layer.coord.center": ("layer-tool-center", [
+        (rect(0.12, 0.12, 0.88, 0.88), LIGHT), (rect(0.18, 0.18, 0.82, 0.82), (0, 0, 0, 0)),
+        (ring(0.5, 0.5, 0.14, 0.06), ACCENT), (union(segment(0.5, 0.3, 0.5, 0.7, 0.05), segment(0.3, 0.5, 0.7, 0.5, 0.05)), ACCENT)]),
+}
+
+
+def draw_layer_tool_icons():
+    add_standard_icons(LAYER_TOOL_ICONS)
+
+
+# The commands of the quick tool bars, which follow the selection mode: the
+# vector plug-in's layer commands (Booleans of two overlapping shapes,
+# merge, path deform, stroke, clones, mirror, children to layers) and its
+# component edits, the selection steps every component mode offers, and the
+# raster plug-in's pixel commands. Run alone with
+#     python3 -c "import sys; sys.path.insert(0, 'resources/tools'); import draw_images; draw_images.draw_quick_toolbar_icons()"
+def two_shapes(a_colour, b_colour, both_colour):
+    a = rect(0.1, 0.14, 0.62, 0.66)
+    b = circle(0.62, 0.62, 0.3)
+    both = lambda x, y: a(x, y) and b(x, y)
+    return [(a, a_colour), (b, b_colour), (both, both_colour)]
+
+
+HOLLOW = (0, 0, 0, 0)
+DIM = (110, 114, 122, 255)
+DOTS = [(0.2, 0.3), (0.5, 0.16), (0.8, 0.34), (0.66, 0.76), (0.3, 0.72)]
+
+
+def dots(colour, r=0.07, points=DOTS):
+    return [(union(*[circle(x, y, r) for x, y in points]), colour)]
+
+
+def path_line(colour, w=0.05, points=DOTS):
+    closed = points + points[:1]
+    return [(union(*[segment(closed[i][0], closed[i][1], closed[i + 1][0], closed[i + 1][1], w) for i in range(len(points))]), colour)]
+
+
+def minus_badge():
+    return [(circle(0.78, 0.78, 0.18), RED), (rect(0.68, 0.75, 0.88, 0.81), LIGHT)]
+
+
+def plus_badge():
+    return [(circle(0.78, 0.78, 0.18), GREEN), (plus_sign(0.78, 0.78, 0.1, 0.03), LIGHT)]
+
+
+SHAPES_QUICK_ICONS = {
+    "krel.plugin.command.graphic_boolean_union": ("boolean-union", two_shapes(ACCENT, ACCENT, ACCENT)),
+    "krel.plugin.command.graphic_boolean_subtract_a_minus_b": ("boolean-a-minus-b", two_shapes(ACCENT, DIM, HOLLOW)),
+    "krel.plugin.command.graphic_boolean_subtract_b_minus_a": ("boolean-b-minus-a", two_shapes(DIM, ACCENT, HOLLOW)),
+    "krel.plugin.command.graphic_boolean_intersection": ("boolean-intersection", two_shapes(DIM, DIM, ACCENT)),
+    "krel.plugin.command.graphic_boolean_intersection_remove": ("boolean-exclude", two_shapes(ACCENT, ACCENT, HOLLOW)),
+    "krel.plugin.command.graphic_merge": ("merge", [(rect(0.1, 0.14, 0.5, 0.54), LIGHT), (circle(0.66, 0.66, 0.24), LIGHT), (plus_sign(0.5, 0.5, 0.12, 0.04), ACCENT)]),
+    "krel.plugin.command.path_deform": ("path-deform", [(arc_band(0.5, 0.95, 0.6, 0.06, 200.0, 340.0), DIM), (union(*[rect(0.16 + 0.18 * i, 0.3 + 0.04 * abs(i - 1.5), 0.28 + 0.18 * i, 0.52 + 0.04 * abs(i - 1.5)) for i in range(4)]), ACCENT)]),
+    "krel.plugin.node.stroke_virudi": ("stroke", [(ring(0.5, 0.5, 0.38, 0.14), ACCENT), (ring(0.5, 0.5, 0.31, 0.02), LIGHT)]),
+    "krel.plugin.node.virudi_clone_linear": ("clone-linear", [(rect(0.08, 0.34, 0.3, 0.66), LIGHT), (rect(0.39, 0.34, 0.61, 0.66), ACCENT), (rect(0.7, 0.34, 0.92, 0.66), ACCENT)]),
+    "krel.plugin.node.mirror": ("mirror", [(polygon([(0.44, 0.2), (0.44, 0.8), (0.1, 0.8)]), LIGHT), (polygon([(0.56, 0.2), (0.56, 0.8), (0.9, 0.8)]), ACCENT), (rect(0.48, 0.1, 0.52, 0.9), DIM)]),
+    "krel.plugin.command.virudi_children_to_layers": ("children-to-layers", [(polygon([(0.5, 0.1), (0.9, 0.3), (0.5, 0.5), (0.1, 0.3)]), LIGHT), (polygon([(0.1, 0.46), (0.5, 0.66), (0.9, 0.46), (0.9, 0.52), (0.5, 0.72), (0.1, 0.52)]), ACCENT), (polygon([(0.1, 0.66), (0.5, 0.86), (0.9, 0.66), (0.9, 0.72), (0.5, 0.92), (0.1, 0.72)]), ACCENT)]),
+    "krel.plugin.command.extract_to_layer": ("extract-to-layer", [(polygon([(0.4, 0.5), (0.9, 0.7), (0.4, 0.9), (0.02, 0.7)]), DIM), (circle(0.5, 0.28, 0.14), ACCENT), (segment(0.5, 0.42, 0.5, 0.62, 0.05), ACCENT)]),
+    "krel.plugin.node.remove_point": ("remove-point", path_line(DIM) + dots(LIGHT) + minus_badge()),
+    "krel.plugin.node.weld_points": ("weld-points", [(segment(0.14, 0.5, 0.86, 0.5, 0.05), DIM), (circle(0.42, 0.5, 0.1), LIGHT), (circle(0.58, 0.5, 0.1), ACCENT)]),
+    "krel.plugin.node.align_points": ("align-points", [(rect(0.12, 0.1, 0.17, 0.9), DIM)] + dots(ACCENT, 0.08, [(0.26, 0.22), (0.26, 0.5), (0.26, 0.78)]) + dots(LIGHT, 0.05, [(0.6, 0.22), (0.8, 0.5), (0.5, 0.78)])),
+    "krel.plugin.node.distribute_points": ("distribute-points", [(segment(0.1, 0.5, 0.9, 0.5, 0.04), DIM)] + dots(ACCENT, 0.09, [(0.14, 0.5), (0.38, 0.5), (0.62, 0.5), (0.86, 0.5)])),
+    "krel.plugin.node.remove_span": ("remove-span", [(segment(0.16, 0.6, 0.62, 0.2, 0.08), ACCENT)] + dots(LIGHT, 0.07, [(0.16, 0.6), (0.62, 0.2)]) + minus_badge()),
+    "krel.plugin.node.insert_point": ("insert-point", [(segment(0.1, 0.7, 0.9, 0.3, 0.05), DIM)] + dots(LIGHT, 0.07, [(0.1, 0.7), (0.9, 0.3)]) + dots(ACCENT, 0.1, [(0.5, 0.5)])),
+    "krel.plugin.node.remove_segment": ("remove-segment", [(union(segment(0.1, 0.66, 0.34, 0.2, 0.07), segment(0.34, 0.2, 0.62, 0.36, 0.07)), ACCENT)] + minus_badge()),
+    "krel.plugin.node.remove_path": ("remove-path", path_line(ACCENT, 0.07) + minus_badge()),
+    "krel.plugin.node.detach_path": ("detach-path", [(ring(0.34, 0.4, 0.24, 0.08), LIGHT), (ring(0.68, 0.66, 0.2, 0.08), ACCENT)]),
+    "krel.plugin.node.remove_graphic": ("remove-graphic", [(rect(0.1, 0.14, 0.6, 0.64), ACCENT)] + minus_badge()),
+}
+
+SELECTION_QUICK_ICONS = {
+    "krel.plugin.command.scene.component_select_all": ("select-all", dots(ACCENT, 0.08) + path_line(DIM, 0.03)),
+    "krel.plugin.command.scene.component_deselect_all": ("deselect-all", dots(LIGHT, 0.08) + path_line(DIM, 0.03)),
+    "krel.plugin.command.scene.component_select_inverse": ("select-inverse", path_line(DIM, 0.03) + dots(ACCENT, 0.08, DOTS[::2]) + dots(LIGHT, 0.08, DOTS[1::2])),
+    "krel.plugin.command.scene.component_select_grow": ("select-grow", path_line(DIM, 0.03) + dots(ACCENT, 0.08, DOTS[:3]) + dots(LIGHT, 0.08, DOTS[3:]) + plus_badge()),
+    "krel.plugin.command.scene.component_select_shrink": ("select-shrink", path_line(DIM, 0.03) + dots(ACCENT, 0.08, DOTS[:2]) + dots(LIGHT, 0.08, DOTS[2:]) + minus_badge()),
+}
+
+PIXEL_QUICK_ICONS = {
+    "krel.plugin.command.graph.cut_raster_layer": ("pixels-cut", [(union(segment(0.3, 0.12, 0.62, 0.66, 0.07), segment(0.7, 0.12, 0.38, 0.66, 0.07)), LIGHT), (union(ring(0.3, 0.76, 0.13, 0.06), ring(0.7, 0.76, 0.13, 0.06)), ACCENT)]),
+    "krel.plugin.command.graph.copy_raster_layer": ("pixels-copy", [(rect(0.14, 0.14, 0.6, 0.6), LIGHT), (rect(0.4, 0.4, 0.86, 0.86), DARK), (rect(0.44, 0.44, 0.82, 0.82), ACCENT)]),
+    "krel.plugin.command.graph.copy_merged_raster": ("pixels-copy-merged", [(rect(0.14, 0.14, 0.6, 0.6), LIGHT), (rect(0.26, 0.26, 0.72, 0.72), DIM), (rect(0.4, 0.4, 0.86, 0.86), DARK), (rect(0.44, 0.44, 0.82, 0.82), ACCENT)]),
+    "krel.plugin.command.graph.paste_raster": ("pixels-paste", [(rect(0.18, 0.16, 0.82, 0.9), LIGHT), (rect(0.36, 0.08, 0.64, 0.24), DARK), (rect(0.32, 0.4, 0.68, 0.72), ACCENT)]),
+    "krel.plugin.command.extract_raster_to_layer": ("pixels-extract", [(polygon([(0.4, 0.5), (0.9, 0.7), (0.4, 0.9), (0.02, 0.7)]), DIM), (rect(0.36, 0.12, 0.64, 0.4), ACCENT), (segment(0.5, 0.4, 0.5, 0.62, 0.05), ACCENT)]),
+    "krel.plugin.command.graph.create_mask": ("pixels-mask", [(rect(0.12, 0.12, 0.88, 0.88), LIGHT), (circle(0.5, 0.5, 0.26), DARK)]),
+    "krel.plugin.node.raster.delete_pixels": ("pixels-delete", [(rect(0.1, 0.1, 0.62, 0.62), ACCENT)] + minus_badge()),
+    "krel.plugin.node.raster.fill_pixels": ("pixels-fill", [(rect(0.1, 0.1, 0.66, 0.66), DIM), (rect(0.2, 0.2, 0.56, 0.56), ACCENT), (circle(0.8, 0.78, 0.1), ACCENT)]),
+    "krel.plugin.node.raster.transform_pixels": ("pixels-transform", [(rect(0.3, 0.3, 0.7, 0.7), ACCENT)] + arrows_cross(0.5, 0.5, 0.34, LIGHT)),
+}
+
+
+def draw_quick_toolbar_icons():
+    plugins = os.path.join(os.path.dirname(ROOT), "plugins")
+    add_icons_to(os.path.join(plugins, "shapes", "resources", "icons"), SHAPES_QUICK_ICONS, sort=False)
+    add_icons_to(os.path.join(plugins, "pixels", "resources", "icons"), PIXEL_QUICK_ICONS, sort=False)
+    add_icons_to(os.path.join(ROOT, "program", "icons"), SELECTION_QUICK_ICONS)
+
+
 def main():
     program_icons = os.path.join(ROOT, "program", "icons")
     app_icons = os.path.join(ROOT, "app", "icons")
@@ -513,6 +794,11 @@ def main():
     draw_layer_panel_icons()
     draw_palette_editor_icons()
     draw_graph_panel_icons()
+    draw_shapes_tool_icons()
+    draw_pixels_tool_icons()
+    draw_program_widget_icons()
+    draw_layer_tool_icons()
+    draw_quick_toolbar_icons()
 
 
 if __name__ == "__main__":

@@ -171,7 +171,9 @@ void LibraryItem::readFromStream(QDataStream& stream, const QVersionNumber&)
     d->type = type;
     d->description = description;
     d->parentId = parentId;
-    d->typeName = typeName;
+    // Files written while a kind had no text of its own stored its id as
+    // the type name; such a name shows in words once the language has them.
+    d->typeName = typeName.startsWith(QLatin1String("krel.")) ? translateString(typeName.toLatin1()) : typeName;
     d->isReadOnly = readOnly;
     d->generatesIcon = generates;
     d->icon = icon;

@@ -191,14 +191,6 @@ void AbstractPopOver::showEvent(QShowEvent* event)
 
     if (sizeHint().isValid())
         resize(sizeHint());
-    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (screen) {
-        const QRect area = screen->geometry();
-        move((area.left() + area.right()) / 2 - (width() - 1) / 2,
-             (area.top() + area.bottom()) / 2 - (height() - 1) / 2);
-    }
 
     auto* layout = new QVBoxLayout(this);
     // The card keeps its preferred size: a long word is cut rather than
@@ -220,6 +212,26 @@ void AbstractPopOver::showEvent(QShowEvent* event)
     layout->addLayout(row);
     connect(group, QOverload<QAbstractButton*>::of(&QButtonGroup::buttonReleased), this,
             &AbstractPopOver::buttonReleased);
+
+    QScreen* screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    // The buttons are never squeezed over each other or cut off: a card
+    // too narrow for its row of buttons grows to fit it, and
+    // no card grows past the screen it opens on.
+    const QMargins margins = layout->contentsMargins();
+    const int fittedWidth = qMax(width(), row->sizeHint().width() + margins.left() + margins.right());
+    const int fittedHeight = qMax(height(), row->sizeHint().height() + margins.top() + margins.bottom());
+    QSize fitted(fittedWidth, fittedHeight);
+    if (screen)
+        fitted = fitted.boundedTo(screen->availableGeometry().size());
+    if (fitted != size())
+        resize(fitted);
+    if (screen) {
+        const QRect area = screen->geometry();
+        move((area.left() + area.right()) / 2 - (width() - 1) / 2,
+             (area.top() + area.bottom()) / 2 - (height() - 1) / 2);
+    }
 
     const QPoint resting = pos();
     d->slide->setStartValue(resting - QPoint(0, 200));

@@ -23,6 +23,7 @@
 #include <QSettings>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -309,7 +310,7 @@ void QuickStartWidget::showStep(int index)
         target = gui->findToolbar(current->panelId);
     if (!target || !window)
         return;
-    resize(current->size);
+    resize(current->size.boundedTo(screenArea(target).size()));
     const QRect frame = window->frameGeometry();
     const QPoint topLeft = target->mapToGlobal(QPoint(0, 0));
     const QRect placed(topLeft, target->frameGeometry().size());
@@ -318,7 +319,27 @@ void QuickStartWidget::showStep(int index)
     const int x = leftRoom > rightRoom ? placed.left() - (width() + 40) : placed.right() + 40;
     const double centre = placed.top() + placed.height() / 2.0;
     const int y = int(std::max(20.0, std::min(double(frame.bottom() - (height() + 20)), centre - height() / 2.0)));
-    move(x, y);
+    move(fitOnScreen(QRect(QPoint(x, y), size()), target));
+}
+
+// The available area of the screen the target is shown on.
+QRect QuickStartWidget::screenArea(QWidget* target)
+{
+    QScreen* screen = target ? target->screen() : nullptr;
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(QPoint(0, 0), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+}
+
+// Beside a target as wide as the window there is no room on either side:
+// the card then covers part of the target rather than leaving the screen
+// the target is shown on.
+QPoint QuickStartWidget::fitOnScreen(const QRect& card, QWidget* target)
+{
+    const QRect area = screenArea(target);
+    const int x = std::max(area.left(), std::min(card.left(), area.right() + 1 - card.width()));
+    const int y = std::max(area.top(), std::min(card.top(), area.bottom() + 1 - card.height()));
+    return QPoint(x, y);
 }
 
 void QuickStartWidget::nextStep()

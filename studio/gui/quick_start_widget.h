@@ -125,6 +125,10 @@ protected:
 private:
     void loadDemoProject();
     void finish();
+    // The card's rectangle moved wholly onto the screen of the target; the
+    // card is no larger than that screen.
+    static QPoint fitOnScreen(const QRect& card, QWidget* target);
+    static QRect screenArea(QWidget* target);
 
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -25,8 +25,11 @@ void ToolbarShield::setTint(const QColor& tint)
 
 void ToolbarShield::paintEvent(QPaintEvent* event)
 {
+    // Drawn over the bar: a clear tint leaves the bar as it is, where
+    // replacing the pixels would punch a black hole in the window.
+    if (m_tint.alpha() == 0)
+        return;
     QPainter painter(this);
-    painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.fillRect(event->rect(), m_tint);
 }
 

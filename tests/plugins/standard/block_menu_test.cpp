@@ -336,6 +336,14 @@ TEST_F(BlockMenuTest, TheProgramsGraphPanelMenusGiveTheBlockMenuItsCommands)
     ASSERT_GE(actions.size(), 3);
     EXPECT_EQ(actions.at(1), panel.actionForCommandId(DeleteNodes::IdType));
     EXPECT_EQ(actions.at(2), panel.actionForCommandId(RenameLayer::IdType));
+    // No two entries read alike: the panel's commands are named apart from
+    // the block's own "Delete" and "Rename".
+    QStringList shown;
+    for (QAction* action : actions)
+        if (!action->isSeparator())
+            shown << action->text().remove(QLatin1Char('&'));
+    for (const QString& text : shown)
+        EXPECT_EQ(shown.count(text), 1) << text.toStdString();
 }
 
 // ---- parameters ---------------------------------------------------------------------------------------

@@ -111,6 +111,30 @@ INSTANTIATE_TEST_SUITE_P(Lengths, PopOverSizes,
                                            SizeCase{1, 60, QSize(400, 170)}, SizeCase{1, 61, QSize(400, 300)},
                                            SizeCase{2, 50, QSize(350, 160)}, SizeCase{2, 51, QSize(450, 300)}));
 
+TEST_F(PopOverTest, AShortQuestionGrowsToShowEveryButtonWhole)
+{
+    auto* question = open(new DialogPopOver(QStringLiteral("Save Project?"),
+                                            {DialogButtonType::Yes, DialogButtonType::No, DialogButtonType::Cancel},
+                                            [](DialogButtonType) {}));
+    waitOpened(question);
+    const QVector<DialogButton*> buttons = question->buttons();
+    ASSERT_EQ(buttons.size(), 3);
+    // Inside the white card (12 pixels in from the window's edges), at
+    // their own size, side by side without overlapping.
+    const QRect card = question->rect().adjusted(12, 12, -12, -12);
+    for (int i = 0; i < buttons.size(); ++i) {
+        EXPECT_TRUE(card.contains(buttons[i]->geometry())) << i;
+        EXPECT_EQ(buttons[i]->size(), buttons[i]->sizeHint()) << i;
+        if (i > 0) {
+            EXPECT_FALSE(buttons[i]->geometry().intersects(buttons[i - 1]->geometry())) << i;
+        }
+    }
+    EXPECT_EQ(question->height(), 170);
+    // Still centred on the screen under the cursor.
+    const QRect screen = QGuiApplication::screenAt(QCursor::pos())->geometry();
+    EXPECT_EQ(question->x(), (screen.left() + screen.right()) / 2 - (question->width() - 1) / 2);
+}
+
 TEST_F(PopOverTest, TheCardIsAWhiteRoundedRectInAnAccentFrameOnATransparentWindow)
 {
     auto* popOver = open(new AlertPopOver(QStringLiteral("Hello"), [] {}));

@@ -14,8 +14,10 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -199,6 +201,30 @@ TEST_F(WalkthroughTest, KeysMoveItAndEscapeEndsItWithoutReachingOtherWidgets)
     EXPECT_TRUE(walkthrough.isNull());
     QTest::keyClick(field, Qt::Key_B);
     EXPECT_EQ(field->text(), QStringLiteral("b"));
+}
+
+TEST_F(WalkthroughTest, EveryCardFitsTheScreenItOpensOn)
+{
+    openGraph({});
+    QMainWindow* window = core().gui()->mainWindow();
+    ASSERT_NE(window, nullptr);
+    const QRect area = window->screen()->availableGeometry();
+    // The window fills the screen, so a wide panel or tool bar leaves no
+    // room beside it.
+    window->setGeometry(area);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    settle();
+    QPointer<QuickStartWidget> walkthrough = open();
+    for (int step = 0; step < walkthrough->stepCount(); ++step) {
+        walkthrough->showStep(step);
+        settle();
+        EXPECT_TRUE(area.contains(walkthrough->geometry()))
+            << "step " << step << " at " << walkthrough->x() << "," << walkthrough->y() << " size "
+            << walkthrough->width() << "x" << walkthrough->height();
+    }
+    walkthrough->cancel();
+    settle();
 }
 
 TEST_F(WalkthroughTest, AStepWithoutItsPanelOrToolbarLeavesTheWindowInPlace)

@@ -112,6 +112,8 @@ TEST_F(ToolbarTest, ObscuredShowsTheDarkShieldLockedAClearOneAndPressesNeverReac
     const QImage picture = bar->grab().toImage();
     const QColor middle = picture.pixelColor(button->geometry().center());
     EXPECT_LT(middle.lightness(), 90);
+    // The dark shield tints the bar; it does not cut it out.
+    EXPECT_EQ(middle.alpha(), 255);
 
     bar->setIsLocked(true);
     bar->setIsLocked(false);
@@ -120,9 +122,15 @@ TEST_F(ToolbarTest, ObscuredShowsTheDarkShieldLockedAClearOneAndPressesNeverReac
     bar->setIsObscured(false);
     EXPECT_FALSE(bar->shield()->isVisible());
 
+    const QImage open = bar->grab().toImage();
     bar->setIsLocked(true);
     EXPECT_TRUE(bar->shield()->isVisible());
     EXPECT_EQ(bar->shield()->tint().alpha(), 0);
+    // A clear shield leaves the bar looking as it did: no hole where the
+    // window behind would show black.
+    const QImage locked = bar->grab().toImage();
+    EXPECT_EQ(locked.pixelColor(button->geometry().center()), open.pixelColor(button->geometry().center()));
+    EXPECT_EQ(locked.pixelColor(2, 2), open.pixelColor(2, 2));
     const QPoint at = bar->mapToGlobal(button->geometry().center());
     QCursor::setPos(at);
     QWidget* hit = QApplication::widgetAt(at);
