@@ -538,15 +538,31 @@ void KrelCore::closeNow()
 
 Project* KrelCore::readProject(const QString& path)
 {
-    // A short load shows nothing; a long one shows how far it is.
-    QProgressDialog progress(QStringLiteral("Loading project..."), QString(), 0, 100,
-                             d->gui ? d->gui->mainWindow() : nullptr);
-    progress.setObjectName(QStringLiteral("krel.core.loading_progress"));
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(kProgressDelay);
-    progress.setCancelButton(nullptr);
-    Project* project = Project::loadProject(path, [&progress](int share) { progress.setValue(share); });
-    progress.reset();
+    // The file is chosen before any progress window exists: a progress
+    // window counts its delay from when it is made and would otherwise come
+    // up over the open dialog and take its input.
+    QString chosen = path;
+    if (chosen.isNull()) {
+        chosen = Project::askForProjectFile();
+        if (chosen.isEmpty())
+            return nullptr;
+    }
+    // Made once the load has begun: a short load shows nothing; a long one
+    // shows how far it is.
+    std::unique_ptr<QProgressDialog> progress;
+    Project* project = Project::loadProject(chosen, [this, &progress](int share) {
+        if (!progress) {
+            progress = std::make_unique<QProgressDialog>(QStringLiteral("Loading project..."), QString(), 0, 100,
+                                                         d->gui ? d->gui->mainWindow() : nullptr);
+            progress->setObjectName(QStringLiteral("krel.core.loading_progress"));
+            progress->setWindowModality(Qt::ApplicationModal);
+            progress->setMinimumDuration(kProgressDelay);
+            progress->setCancelButton(nullptr);
+        }
+        progress->setValue(share);
+    });
+    if (progress)
+        progress->reset();
     return project;
 }
 

@@ -35,6 +35,21 @@ std::function<GraphAddress()>& activeGraphSource()
     return source;
 }
 
+const QString kRecoveredMark = QStringLiteral(" (Recovered)");
+
+// The save dialog: a file name typed without a suffix gets the project
+// suffix, so that the file is one the open dialog lists.
+QString askForSavePath(const QString& proposal)
+{
+    QFileDialog dialog(nullptr, QStringLiteral("Save Project"), proposal, QStringLiteral("Brevancor Project (*.brv)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("brv"));
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
+}
+
 void projectLoadFailed(const QString& path, const QString& why)
 {
     qCWarning(lcDocument).noquote() << QStringLiteral("could not load file from path: ") + path + QStringLiteral(" (") +
@@ -155,11 +170,17 @@ bool Project::saveProjectAs(const QString& requested)
         QSettings store;
         store.beginGroup(QStringLiteral("app"));
         const QString folder = store.value(QStringLiteral("savepath"), QDir::homePath()).toString();
-        QString proposal = m_name.isEmpty() ? folder : folder + QLatin1Char('/') + m_name + QStringLiteral(".brv");
+        // Recovered work is offered back under the file it came from, or
+        // under its name without the recovery mark.
+        QString name = m_name;
+        if (m_recovered && name.endsWith(kRecoveredMark))
+            name.chop(kRecoveredMark.size());
+        QString proposal = name.isEmpty() ? folder : folder + QLatin1Char('/') + name + QStringLiteral(".brv");
         if (!m_path.isEmpty())
             proposal = m_path;
-        path = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save Project"), proposal,
-                                            QStringLiteral("Brevancor Project (*.brv)"));
+        else if (!m_recoveredPath.isEmpty())
+            proposal = m_recoveredPath;
+        path = askForSavePath(proposal);
         if (path.isEmpty())
             return false;
     }
@@ -170,6 +191,8 @@ bool Project::saveProjectAs(const QString& requested)
     }
     m_name = QFileInfo(path).fileName();
     m_path = path;
+    m_recovered = false;
+    m_recoveredPath.clear();
 
     // The old file is replaced only by a complete new one: a failed open,
     // write or commit leaves it as it was.
@@ -193,18 +216,25 @@ bool Project::saveProjectAs(const QString& requested)
     return true;
 }
 
+QString Project::askForProjectFile()
+{
+    QSettings store;
+    store.beginGroup(QStringLiteral("app"));
+    const QString path = QFileDialog::getOpenFileName(
+        nullptr, QStringLiteral("Project"), store.value(QStringLiteral("loadpath"), QDir::homePath()).toString(),
+        QStringLiteral("*.brv"));
+    if (!path.isEmpty())
+        store.setValue(QStringLiteral("loadpath"), QFileInfo(path).absolutePath());
+    return path;
+}
+
 Project* Project::loadProject(const QString& requested, const std::function<void(int)>& progress)
 {
     QString path = requested;
     if (path.isNull()) {
-        QSettings store;
-        store.beginGroup(QStringLiteral("app"));
-        path = QFileDialog::getOpenFileName(nullptr, QStringLiteral("Project"),
-                                            store.value(QStringLiteral("loadpath"), QDir::homePath()).toString(),
-                                            QStringLiteral("*.brv"));
+        path = askForProjectFile();
         if (path.isEmpty())
             return nullptr;
-        store.setValue(QStringLiteral("loadpath"), QFileInfo(path).absolutePath());
     }
     if (QFileInfo(path).suffix().compare(QStringLiteral("brv"), Qt::CaseInsensitive) != 0)
         return nullptr;
@@ -292,9 +322,23 @@ bool Project::readPlugins(QDataStream& stream)
     return true;
 }
 
+void Project::markRecovered()
+{
+    // Work recovered again after a second crash keeps the file it came from
+    // (its scratch form carries it) and its one mark.
+    if (!m_path.isEmpty())
+        m_recoveredPath = m_path;
+    m_path.clear();
+    m_recovered = true;
+    if (!m_name.endsWith(kRecoveredMark))
+        setName(m_name + kRecoveredMark);
+}
+
 void Project::writeToScratchStream(QDataStream& stream)
 {
-    stream << m_path << m_name << m_library;
+    // The scratch form names the file the work belongs to, also while a
+    // recovered project has no path of its own yet.
+    stream << (m_path.isEmpty() ? m_recoveredPath : m_path) << m_name << m_library;
     writePlugins(stream);
     stream << currentActiveGraph();
 }

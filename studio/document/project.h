@@ -92,6 +92,16 @@ public:
     // the file cannot be read whole. `progress` hears the share read (0 to
     // 100).
     static Project* loadProject(const QString& path, const std::function<void(int)>& progress = {});
+    // The open dialog of `loadProject` with a null path: the chosen file,
+    // empty when the user cancels. The folder is remembered for next time.
+    static QString askForProjectFile();
+
+    // Marks a project rebuilt from the scratch files of an ended run: its
+    // name gets " (Recovered)" once, its path is cleared so that saving asks
+    // where, and the save dialog offers the file the work came from.
+    void markRecovered();
+    bool isRecovered() const { return m_recovered; }
+    QString recoveredPath() const { return m_recoveredPath; }
 
     void writeToScratchStream(QDataStream& stream);
     bool readFromScratchStream(QDataStream& stream);
@@ -114,6 +124,9 @@ private:
     EventDispatcher m_listeners;
     QString m_name = QStringLiteral("Untitled Project");
     QString m_path;
+    // Set on a recovered project until it is saved: the file it came from.
+    bool m_recovered = false;
+    QString m_recoveredPath;
     QHash<QByteArray, ProjectPlugin*> m_plugins;
     GraphAddress m_activeGraph;
     // The library's modification count as of the last save or read; a new

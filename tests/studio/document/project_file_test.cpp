@@ -19,6 +19,7 @@
 #include "studio/parameters/library_item_parameter.h"
 #include "studio/parameters/track.h"
 #include "studio/plugins/value_types.h"
+#include "support/file_dialog_driver.h"
 #include "tests/studio/graph/record_test_kinds.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <QDataStream>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -493,6 +495,59 @@ TEST(ProjectBasics, NewProjectNameUnitsAndPlugins)
     project.setName(QStringLiteral("Other"));
     EXPECT_TRUE(events.has(ProjectNameChanged));
     project.removeEventListener(&events);
+}
+
+// A name typed into the save dialog without a suffix is saved with the
+// project suffix, so that the open dialog (which lists "*.brv") shows it.
+struct TypedName
+{
+    const char* typed;
+    const char* written;
+};
+
+class SaveDialogNames : public ProjectFileTest, public ::testing::WithParamInterface<TypedName>
+{
+};
+
+TEST_P(SaveDialogNames, TheSaveDialogWritesAFileTheOpenDialogLists)
+{
+    {
+        QSettings store;
+        store.setValue(QStringLiteral("app/savepath"), dir.path());
+    }
+    auto project = makeProject();
+    FileDialogDriver driver;
+    driver.arm(QString::fromUtf8(GetParam().typed));
+    ASSERT_TRUE(project->saveProjectAs(QString()));
+    EXPECT_TRUE(driver.seen);
+    EXPECT_EQ(driver.caption, QStringLiteral("Save Project"));
+    EXPECT_EQ(driver.directory, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(driver.proposedName, QStringLiteral("Untitled Project.brv"));
+    EXPECT_EQ(driver.typedName, QString::fromUtf8(GetParam().typed)) << "every key reaches the name field";
+
+    const QString written = dir.filePath(QString::fromUtf8(GetParam().written));
+    EXPECT_TRUE(QFile::exists(written));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QString::fromUtf8(GetParam().written)});
+    EXPECT_EQ(project->path(), written);
+    EXPECT_EQ(project->name(), QString::fromUtf8(GetParam().written));
+    std::unique_ptr<Project> back(Project::loadProject(written));
+    EXPECT_NE(back, nullptr);
+    QSettings().remove(QStringLiteral("app/savepath"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SaveDialogNames,
+                         ::testing::Values(TypedName{"second", "second.brv"}, TypedName{"first.brv", "first.brv"},
+                                           TypedName{"bbb-qqq-BBB-abc", "bbb-qqq-BBB-abc.brv"}));
+
+TEST_F(ProjectFileTest, ACancelledSaveDialogWritesNothing)
+{
+    auto project = makeProject();
+    FileDialogDriver driver;
+    driver.arm(QString());
+    EXPECT_FALSE(project->saveProjectAs(QString()));
+    EXPECT_TRUE(driver.seen);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(project->path().isEmpty());
 }
 
 } // namespace project_file_test
