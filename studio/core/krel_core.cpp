@@ -37,6 +37,8 @@
 #include "studio/document/scene.h"
 #include "studio/gui/channel_editor_dialog.h"
 #include "studio/gui/gui_manager.h"
+#include "studio/gui/main_window.h"
+#include "studio/gui/panel_dock.h"
 #include "studio/gui/scene_resize_dialog.h"
 #include "studio/gui/menu_factory.h"
 #include "studio/gui/pop_over_notifier.h"
@@ -55,6 +57,11 @@
 #include <QFileOpenEvent>
 #include <QFont>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QTextEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -84,6 +91,45 @@ const QVersionNumber kOldestPreset(1, 1, 3);
 
 // How long a project load runs before its progress is shown, in ms.
 constexpr int kProgressDelay = 400;
+
+// Whether a widget takes typed text: line edits, editable text areas and
+// spin boxes (Qt marks them as taking input methods while they are editable).
+bool takesTypedText(const QWidget* widget)
+{
+    if (widget->testAttribute(Qt::WA_InputMethodEnabled))
+        return true;
+    if (auto* line = qobject_cast<const QLineEdit*>(widget))
+        return !line->isReadOnly();
+    if (auto* text = qobject_cast<const QTextEdit*>(widget))
+        return !text->isReadOnly();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+        return !plain->isReadOnly();
+    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(widget))
+        return !spin->isReadOnly();
+    if (auto* combo = qobject_cast<const QComboBox*>(widget))
+        return combo->isEditable();
+    return false;
+}
+
+// Whether a key delivered to `receiver` is the shell's to act on: the
+// receiver is a widget of one of the program's windows (or of a panel dock
+// floated from one) and does not take typed text. A key for a dialog, a
+// menu, any other window or a text field is that widget's alone; the
+// window-level delivery that precedes the widget's is passed over, so that
+// the focused widget decides.
+bool keyBelongsToShell(QObject* receiver)
+{
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || takesTypedText(widget))
+        return false;
+    for (QWidget* up = widget; up; up = up->parentWidget()) {
+        if (qobject_cast<Window*>(up))
+            return true;
+        if (up->isWindow() && !qobject_cast<PanelDock*>(up))
+            return false;
+    }
+    return false;
+}
 
 void copyFiles(const QDir& from, const QString& to)
 {
@@ -543,15 +589,28 @@ void KrelCore::closeNow()
 
 Project* KrelCore::readProject(const QString& path)
 {
-    // A short load shows nothing; a long one shows how far it is.
-    QProgressDialog progress(QStringLiteral("Loading project..."), QString(), 0, 100,
-                             d->gui ? d->gui->mainWindow() : nullptr);
-    progress.setObjectName(QStringLiteral("krel.core.loading_progress"));
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(kProgressDelay);
-    progress.setCancelButton(nullptr);
-    Project* project = Project::loadProject(path, [&progress](int share) { progress.setValue(share); });
-    progress.reset();
+    // The asking command chose the file before this runs; a progress window
+    // counts its delay from when it is made, so it is made only once the
+    // load has begun and never comes up over a dialog still open.
+    const QString chosen = path;
+    if (chosen.isEmpty())
+        return nullptr;
+    // Made once the load has begun: a short load shows nothing; a long one
+    // shows how far it is.
+    std::unique_ptr<QProgressDialog> progress;
+    Project* project = Project::loadProject(chosen, [this, &progress](int share) {
+        if (!progress) {
+            progress = std::make_unique<QProgressDialog>(QStringLiteral("Loading project..."), QString(), 0, 100,
+                                                         d->gui ? d->gui->mainWindow() : nullptr);
+            progress->setObjectName(QStringLiteral("krel.core.loading_progress"));
+            progress->setWindowModality(Qt::ApplicationModal);
+            progress->setMinimumDuration(kProgressDelay);
+            progress->setCancelButton(nullptr);
+        }
+        progress->setValue(share);
+    });
+    if (progress)
+        progress->reset();
     return project;
 }
 
@@ -682,6 +741,8 @@ bool KrelCore::eventFilter(QObject* watched, QEvent* event)
             d->keysDown.insert(key->key());
             d->activeSequence = CommandManager::sequenceFromKeyEvent(key);
         }
+        if (!keyBelongsToShell(watched))
+            return QApplication::eventFilter(watched, event);
         if (d->gui && d->gui->processKeyEvent(key)) {
             key->accept();
             return true;
@@ -696,6 +757,8 @@ bool KrelCore::eventFilter(QObject* watched, QEvent* event)
             d->keysDown.remove(key->key());
             d->activeSequence = CommandManager::sequenceFromKeyEvent(key);
         }
+        if (!keyBelongsToShell(watched))
+            return QApplication::eventFilter(watched, event);
         if (d->gui && d->gui->processKeyEvent(key)) {
             key->accept();
             return true;

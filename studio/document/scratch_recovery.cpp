@@ -112,8 +112,7 @@ bool ScratchManager::restoreProject()
     // The library was read before its node files were known; its node items
     // find them now.
     project->library()->restore(project);
-    project->setPath(QString());
-    project->setName(project->name() + QStringLiteral(" (Recovered)"));
+    project->markRecovered();
     // Recovered work is saved nowhere yet: closing it asks first.
     project->setModifiedSinceSave(true);
     manager->setRecoveredFrom(chosen);

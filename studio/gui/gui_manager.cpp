@@ -29,6 +29,7 @@
 #include "studio/viewport/viewport_controller.h"
 #include "studio/widgets/library_item_picker.h"
 #include "studio/widgets/mouse_tracker.h"
+#include "studio/widgets/scroll_wheel_guard.h"
 #include "studio/widgets/toolbar_swatch.h"
 
 #include <QApplication>
@@ -328,6 +329,9 @@ GuiManager::GuiManager(QObject* parent) : QObject(parent), d(std::make_unique<Im
 {
     d->manager = this;
     d->menuFactory = new MenuFactory;
+    // Removed from the application again when the manager deletes it.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(new ScrollWheelGuard(this));
     LibraryItemPicker::installWindowLock([this](bool on) {
         setIsObscured(on);
         setIsLocked(on);

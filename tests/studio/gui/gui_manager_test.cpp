@@ -21,7 +21,11 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QDialog>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -318,6 +322,80 @@ TEST_F(GuiManagerTest, APanelRunsItsOwnCommandForTheHeldKeys)
     EXPECT_EQ(runs, 1);
     QTest::keyClick(target, Qt::Key_H);
     EXPECT_EQ(runs, 1);
+}
+
+// What a person types into a text field, a dialog or any window but the
+// program's own reaches that widget whole; the active panel, which takes
+// plain letters for its own use, hears only keys meant for the program.
+TEST_F(GuiManagerTest, TypedTextReachesItsFieldWhileAPanelTakesKeys)
+{
+    const QString typed = QStringLiteral("bbb-qqq-BBB-abc");
+    RecordingPanel* a = insert("krel.test.panel.a");
+    gui()->activatePanel(a);
+    QWidget* main = gui()->windowAtIndex(0);
+    auto keysHeard = [this] {
+        return int(std::count_if(log.begin(), log.end(), [](const QString& line) { return line.contains(" key "); }));
+    };
+
+    // A dialog of the main window with a line edit.
+    {
+        QDialog dialog(main);
+        auto* edit = new QLineEdit(&dialog);
+        (new QVBoxLayout(&dialog))->addWidget(edit);
+        dialog.show();
+        edit->setFocus();
+        settle();
+        log.clear();
+        QTest::keyClicks(edit, typed);
+        EXPECT_EQ(edit->text(), typed);
+        EXPECT_EQ(keysHeard(), 0) << log.join(QLatin1Char('\n')).toStdString();
+        // Keys the field does not take stay in the dialog too.
+        QTest::keyClick(edit, Qt::Key_F5);
+        EXPECT_EQ(keysHeard(), 0);
+    }
+    // Qt's own file dialog, as the program's Save and Open dialogs are.
+    {
+        QFileDialog files(main, QStringLiteral("Save Project"));
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.setAcceptMode(QFileDialog::AcceptSave);
+        files.show();
+        settle();
+        auto* name = files.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        name->clear();
+        log.clear();
+        QTest::keyClicks(name, typed);
+        EXPECT_EQ(name->text(), typed);
+        EXPECT_EQ(keysHeard(), 0);
+    }
+    // A text field inside the main window's panel.
+    {
+        auto* field = new QLineEdit(a);
+        field->show();
+        field->setFocus();
+        settle();
+        log.clear();
+        QTest::keyClicks(field, typed);
+        EXPECT_EQ(field->text(), typed);
+        EXPECT_EQ(keysHeard(), 0);
+        delete field;
+    }
+    // A window that is none of the program's.
+    {
+        QWidget other;
+        other.show();
+        settle();
+        log.clear();
+        QTest::keyClick(&other, Qt::Key_B);
+        EXPECT_EQ(keysHeard(), 0);
+    }
+    // With the main window focused, the panel still has its keys.
+    log.clear();
+    QTest::keyClick(main, Qt::Key_B);
+    QTest::keyClick(a, Qt::Key_Q);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("krel.test.panel.a key ") + QString::number(Qt::Key_B),
+                                QStringLiteral("krel.test.panel.a key ") + QString::number(Qt::Key_Q)}));
 }
 
 // Two modal pop-overs hold the lock, the obscuring and the keyboard each;
