@@ -46,14 +46,25 @@ void compositeBuffers(row_accessor<unsigned char>& destination, row_accessor<uns
                       point_i placement, double opacity, PixelFormat format, bool premultiplied)
 {
     const QImage::Format f = bufferFormat(format, premultiplied);
-    QImage dst = bufferImage(destination, f);
     const QImage src = bufferImage(source, f);
-    if (dst.isNull() || src.isNull())
+    if (src.isNull() || !destination.buf() || destination.stride() <= 0)
+        return;
+    // The destination is seen only over the columns the source covers: Qt's
+    // painter keeps columns in 16 bits, so an image of a buffer wider than
+    // that would take no drawing at all.
+    const unsigned pixel = format == RGBA16 ? 8u : format == Gray16 ? 2u : format == Gray8 ? 1u : 4u;
+    const std::int64_t from = std::clamp<std::int64_t>(placement.x, 0, destination.width());
+    const std::int64_t to = std::clamp<std::int64_t>(std::int64_t(placement.x) + src.width(), 0, destination.width());
+    if (from >= to || std::int64_t(destination.stride()) < std::int64_t(destination.width()) * pixel)
+        return;
+    QImage dst(destination.buf() + std::size_t(from) * pixel, int(to - from), int(destination.height()),
+               destination.stride(), f);
+    if (dst.isNull())
         return;
     QPainter painter(&dst);
     painter.setOpacity(clampedOpacity(opacity));
     painter.setCompositionMode(compositionMode(mode));
-    painter.drawImage(QPointF(placement.x, placement.y), src);
+    painter.drawImage(QPointF(double(std::int64_t(placement.x) - from), placement.y), src);
 }
 
 unsigned pixelSizeOf(PixelFormat f)
