@@ -413,6 +413,9 @@ QImage::Format exportFormat(PixelFormat format, bool premultiplied)
     case Gray8: return QImage::Format_Grayscale8;
     case Gray16: return QImage::Format_Grayscale16;
     case RGBA16: return premultiplied ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGBA64;
+    // Bytes B, G, R: the image format of that layout, which a view of the
+    // raster's rows can be (four-byte pixels would need longer rows).
+    case RGB8: return QImage::Format_BGR888;
     default: return premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32;
     }
 }

@@ -1,3 +1,4 @@
+#include "kernel/raster/raster_utilities.h"
 #include "raster_test_util.h"
 
 #include "kernel/raster/raster.h"
@@ -208,7 +209,18 @@ TEST(RasterBuffer, ExportPresentsOwnPixels)
     EXPECT_EQ(r16.toQImage().format(), QImage::Format_RGBA64_Premultiplied);
     EXPECT_EQ(Raster(2, 2, Gray8, rgba(0, 0, 0, 0)).toQImage().format(), QImage::Format_Grayscale8);
     EXPECT_EQ(Raster(2, 2, Gray16, rgba(0, 0, 0, 0)).toQImage().format(), QImage::Format_Grayscale16);
-    EXPECT_TRUE(Raster(4, 4, RGB8, rgba(0, 0, 0, 0)).toQImage().isNull());
+    // Three-byte pixels are viewed in their own layout, not as a null image.
+    Raster rgb8(5, 3, RGB8, rgba(0.2, 0.6, 1.0, 1.0));
+    const QImage view = rgb8.toQImage();
+    ASSERT_FALSE(view.isNull());
+    EXPECT_EQ(view.format(), QImage::Format_BGR888);
+    EXPECT_EQ(view.constBits(), rgb8.pixelData());
+    EXPECT_EQ(view.pixel(4, 2), qRgb(51, 153, 255));
+    // Compositing onto it draws: opaque red over the middle column.
+    Raster red(1, 3, RGBA8, rgba(1, 0, 0, 1));
+    RasterUtilities::composite(&rgb8, &red, unsigned(QPainter::CompositionMode_SourceOver), point_i(2, 0), bounds_i(), 1.0);
+    EXPECT_EQ(rgb8.toQImage().pixel(2, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(rgb8.toQImage().pixel(1, 1), qRgb(51, 153, 255));
     EXPECT_TRUE(Raster().toQImage().isNull());
 }
 
