@@ -184,6 +184,10 @@ Raster* Raster::scaledToFit(size_i size) const
         scaled = scaled.convertToFormat(QImage::Format_Grayscale8);
     else if (view.format() == QImage::Format_Grayscale16)
         scaled = scaled.convertToFormat(QImage::Format_Grayscale16);
+    else if (m_format == RGB16)
+        // Its image holds the words in memory order (blue in the image's
+        // red); the scaled copy becomes an RGBA8 raster of true colours.
+        scaled = scaled.rgbSwapped();
     return new Raster(scaled, true);
 }
 

@@ -223,4 +223,37 @@ TEST(ScaledToFit, KeepsAspectAndFormat)
     EXPECT_TRUE(n->isNull());
 }
 
+// A scaled copy of every format keeps the colour: red stays red.
+class ScaledToFitFormats : public ::testing::TestWithParam<PixelFormat> {};
+
+TEST_P(ScaledToFitFormats, KeepTheColour)
+{
+    const Raster source(40, 20, GetParam(), rgba(0.9, 0.5, 0.2, 1));
+    std::unique_ptr<Raster> s(source.scaledToFit(size_i(10, 10)));
+    ASSERT_EQ(s->width(), 10u);
+    ASSERT_EQ(s->height(), 5u);
+    auto colour = [](const Raster& r, unsigned x, unsigned y) {
+        const PixelFormatInfo info = pixelFormatInfo(r.format());
+        const unsigned char* p = pixelAt(r, x, y);
+        std::vector<double> out;
+        for (unsigned i = 0; i < std::min(info.channelCount, 3u); ++i) {
+            if (info.channelSize == 8) {
+                out.push_back(p[i] / 255.0);
+            } else {
+                std::uint16_t w;
+                std::memcpy(&w, p + 2 * i, 2);
+                out.push_back(w / 65535.0);
+            }
+        }
+        return out;
+    };
+    const std::vector<double> want = colour(source, 0, 0);
+    const std::vector<double> got = colour(*s, 5, 2);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], 1.5 / 255.0) << "channel " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ScaledToFitFormats, ::testing::Values(RGB8, RGBA8, RGB16, RGBA16, Gray8, Gray16));
+
 } // namespace resize_test
