@@ -192,7 +192,7 @@ TEST(GraphicChamfer, SelectedPointsPastTheEndAreNoCorners)
         c.chamfer(mask, std::string("amount"), &result);
         // Only the corner at (10, 0) is cut.
         EXPECT_EQ(g.points.size(), keep ? 6u : 5u);
-        EXPECT_EQ(selectedPositions(result, g).size(), keep ? 2u : 2u);
+        EXPECT_EQ(selectedPositions(result, g).size(), 2u);
     }
 }
 

@@ -1,7 +1,7 @@
-#include "kernel/raster/raster_utilities.h"
 #include "raster_test_util.h"
 
 #include "kernel/raster/raster.h"
+#include "kernel/raster/raster_utilities.h"
 
 #include <gtest/gtest.h>
 
