@@ -36,6 +36,7 @@
 #include "studio/evaluation/graph_render_utils.h"
 #include "studio/document/scene.h"
 #include "studio/gui/channel_editor_dialog.h"
+#include "studio/gui/alert_pop_over.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/gui/main_window.h"
 #include "studio/gui/panel_dock.h"
@@ -179,6 +180,9 @@ struct KrelCore::Impl {
     bool keyboardOverride = false;
     std::unique_ptr<PopOverNotifier> notifier;
     Notifier* previousNotifier = nullptr;
+    // The plug-ins the loader refused are named once per start, on the
+    // first interface.
+    bool refusedPluginsShown = false;
     // How each manager goes, in order of creation; run backwards.
     QVector<std::function<void()>> teardown;
 
@@ -472,8 +476,30 @@ bool KrelCore::launchGui()
     }
     setStyleSheet(d->settings->globalStylesheet());
     d->gui->launchInterface();
+    showRefusedPlugins();
     emit guiCreated();
     return true;
+}
+
+void KrelCore::showRefusedPlugins()
+{
+    if (d->refusedPluginsShown || !d->plugins)
+        return;
+    d->refusedPluginsShown = true;
+    const QList<PluginFactory::RefusedPlugin> refused = d->plugins->refusedPlugins();
+    if (refused.isEmpty())
+        return;
+    QStringList lines;
+    for (const PluginFactory::RefusedPlugin& plugin : refused)
+        lines << QFileInfo(plugin.folder).fileName() + QStringLiteral(": ") + plugin.reason;
+    const QString message = QStringLiteral("These plug-ins could not be loaded and were left out:\n")
+                            + lines.join(QLatin1Char('\n'));
+    // Not modal: the program works without them, and the person may read
+    // the message while going on.
+    auto* popOver = new AlertPopOver(message, [] {}, nullptr);
+    popOver->setObjectName(QStringLiteral("refusedPlugins"));
+    popOver->setWindowModality(Qt::NonModal);
+    popOver->show();
 }
 
 void KrelCore::closeGui()

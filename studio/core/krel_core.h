@@ -172,6 +172,8 @@ protected:
 
 private:
     void buildApplicationDataFolder();
+    // Names the plug-ins the loader refused, once per start.
+    void showRefusedPlugins();
     void closeNow();
     void beginQuit();
 
