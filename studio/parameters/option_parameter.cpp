@@ -22,13 +22,18 @@ OptionParameter::OptionParameter(const unsigned int& id, const QStringList& opti
 
 bool OptionParameter::setValue(const QVariant& value)
 {
+    return Parameter::setValue(processValue(value));
+}
+
+QVariant OptionParameter::processValue(const QVariant& value) const
+{
     bool ok = false;
     int index = value.toInt(&ok);
     if (!ok || index < 0)
         index = 0;
     else
         index = std::min(index, m_options.size() - 1);
-    return Parameter::setValue(QVariant(index));
+    return QVariant(index);
 }
 
 double OptionParameter::channelValue(unsigned int channel) const
