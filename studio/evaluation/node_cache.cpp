@@ -558,8 +558,9 @@ void NodeCache::forceDirty(int bits)
 {
     if (m_nodeAttributes & FrameDependentAttribute)
         bits |= DirtyEvaluate;
-    m_dirty = unsigned(bits);
-    m_washing.store(unsigned(bits), std::memory_order_relaxed);
+    // Added to what is pending: bits set before must still be evaluated.
+    m_dirty |= unsigned(bits);
+    m_washing.fetch_or(unsigned(bits), std::memory_order_relaxed);
 }
 
 void NodeCache::clearDirty()
