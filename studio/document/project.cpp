@@ -57,6 +57,9 @@ Project::~Project()
         setCurrent(nullptr);
     qDeleteAll(m_plugins);
     m_plugins.clear();
+    // Caches read with the project's index that no cache manager took go
+    // first, while the nodes they were read for still exist.
+    m_scratchManager->deleteUnclaimedFiles(ScratchFile::CacheFile);
     // Node items own their scratch files and take them along.
     delete m_library;
     // Files read from a project that no item claimed belong to nobody else.

@@ -783,8 +783,9 @@ void GuiManager::setActiveViewport(ViewportController* viewport)
     if (d->activeViewport)
         emit activeViewportWillChange(d->activeViewport);
     d->activeViewport = viewport;
-    if (viewport)
-        emit activeViewportDidChange(viewport);
+    // Also for none: listeners that follow the active viewport must let go
+    // of the old one.
+    emit activeViewportDidChange(viewport);
 }
 
 void GuiManager::addViewport(ViewportController* viewport)

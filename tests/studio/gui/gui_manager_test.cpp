@@ -513,6 +513,28 @@ TEST_F(GuiManagerTest, RemovingTheOnlyActiveViewportOnlyAnnouncesTheChange)
     EXPECT_TRUE(gui()->viewports().isEmpty());
 }
 
+TEST_F(GuiManagerTest, ClearingTheActiveViewportAnnouncesTheChange)
+{
+    qRegisterMetaType<ViewportController*>();
+    QWidget host;
+    ViewportController viewport(&host);
+    gui()->addViewport(&viewport);
+    gui()->setActiveViewport(&viewport);
+    QSignalSpy will(gui(), &GuiManager::activeViewportWillChange);
+    QSignalSpy did(gui(), &GuiManager::activeViewportDidChange);
+    gui()->setActiveViewport(nullptr);
+    EXPECT_EQ(gui()->activeViewport(), nullptr);
+    ASSERT_EQ(will.size(), 1);
+    EXPECT_EQ(will.at(0).at(0).value<ViewportController*>(), &viewport);
+    // Followers of the active viewport learn that there is none.
+    ASSERT_EQ(did.size(), 1);
+    EXPECT_EQ(did.at(0).at(0).value<ViewportController*>(), nullptr);
+    // Clearing it again changes nothing and says nothing.
+    gui()->setActiveViewport(nullptr);
+    EXPECT_EQ(did.size(), 1);
+    gui()->removeViewport(&viewport);
+}
+
 TEST_F(GuiManagerTest, DestroyingTheInterfaceClosesWindowZeroWithoutQuitting)
 {
     insert("krel.test.panel.a");
