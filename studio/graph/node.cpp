@@ -354,6 +354,9 @@ bool Node::canAddToGraph(Graph* graph) const
 void Node::setParent(Node* parent)
 {
     d->parent = parent;
+    // The id read with the record stands only until the node is placed:
+    // a later move, out to the root too, is what the next record keeps.
+    d->storedParentId = parent ? parent->uniqueId() : QUuid();
 }
 
 bool Node::isTimeDependent() const
@@ -1026,6 +1029,7 @@ void Node::setLayer(Layer* layer)
         d->layer->removeNode(this);
     Layer* previous = d->layer;
     d->layer = layer;
+    d->storedLayerId = layer ? layer->uniqueId() : QUuid();
     if (layer)
         layer->addNode(this);
     layerChanged(layer, previous);
