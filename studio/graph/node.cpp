@@ -1495,8 +1495,11 @@ QVersionNumber writerVersion()
 
 QDataStream& operator<<(QDataStream& stream, Node* node)
 {
+    // A missing node still takes its place in the stream: a header with a
+    // null kind, which the reader hands back as a null node, so the
+    // records after it are read where they were written.
     if (!node)
-        return stream;
+        return stream << writerVersion() << QByteArray() << qint32(0);
     // The reader refuses trees deeper than this; writing one would make a
     // file that cannot be opened again.
     if (writeDepth >= MaximumRecordDepth) {
@@ -1533,6 +1536,8 @@ QDataStream& operator>>(QDataStream& stream, Node*& node)
     readVersionNumber(stream, info.applicationVersion);
     stream >> type >> nodeVersion;
     if (stream.status() != QDataStream::Ok)
+        return stream;
+    if (type.isNull())
         return stream;
     info.nodeVersion = nodeVersion;
     if (recordDepth >= MaximumRecordDepth) {
