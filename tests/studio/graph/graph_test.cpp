@@ -107,6 +107,19 @@ TEST_F(GraphTest, InsertAddsTheGraphBitOwnsAndAnnounces)
     EXPECT_FALSE(graph.isSaveDirty());
 }
 
+// A member that draws a fresh id is found by it at once, and no longer by
+// the old one: the graph hears of the change.
+TEST_F(GraphTest, AMemberWithAFreshIdIsFoundByIt)
+{
+    Node* a = add("A");
+    const QUuid old = a->uniqueId();
+    ASSERT_EQ(graph.findNodeByUniqueId(old), a);
+    a->regenUniqueId();
+    ASSERT_NE(a->uniqueId(), old);
+    EXPECT_EQ(graph.findNodeByUniqueId(a->uniqueId()), a);
+    EXPECT_EQ(graph.findNodeByUniqueId(old), nullptr);
+}
+
 TEST_F(GraphTest, ConnectLinksBothSidesNotifiesAndSorts)
 {
     Node* b = add("B");
