@@ -251,7 +251,9 @@ TEST_F(GraphTest, RepeatedLinkOnMultipleInputChangesNothing)
     EXPECT_EQ(out(a)->connectionCount(), 1);
 }
 
-TEST_F(GraphTest, FirstLinkOfAnInputCallsInitialConnectEveryTime)
+// Only an input's first link sets its node up: a later link, which
+// replaces the first, keeps what the first one set.
+TEST_F(GraphTest, OnlyTheFirstLinkOfADataInputCallsInitialConnect)
 {
     struct Counting : Node
     {
@@ -264,9 +266,13 @@ TEST_F(GraphTest, FirstLinkOfAnInputCallsInitialConnectEveryTime)
     graph.insertNode(target);
     Node* a = add("A");
     Node* b = add("B");
+    EXPECT_TRUE(in(target)->neverConnected());
     graph.connectPorts(out(a), in(target));
+    EXPECT_FALSE(in(target)->neverConnected());
     graph.connectPorts(out(b), in(target));
-    EXPECT_EQ(target->ports.size(), 2u);
+    graph.disconnectPort(in(target));
+    graph.connectPorts(out(a), in(target));
+    EXPECT_EQ(target->ports, std::vector<Port*>{in(target)});
 }
 
 TEST_F(GraphTest, DisconnectBreaksBothSidesAndIgnoresTwoInputs)
