@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 
 #include <memory>
@@ -72,6 +73,9 @@ QStringList takeAlerts()
         w->hide();
         w->deleteLater();
     }
+    // Outside an event loop deferred deletes wait for an explicit send; an
+    // alert left standing would be taken again by the next test.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     return texts;
 }
