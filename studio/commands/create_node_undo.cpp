@@ -59,6 +59,8 @@ struct CreateNodeUndo::Impl {
     QVector<GraphAddress> selectionAfter;
     bool withLayer = false;
     quint32 channels = 0;
+    // The record was taken by prepareUndo for the undo to come.
+    bool prepared = false;
 };
 
 CreateNodeUndo::CreateNodeUndo() : Undo(kCreateNodeName, CreateNode), d(std::make_unique<Impl>()) {}
@@ -88,29 +90,59 @@ QVector<GraphAddress> CreateNodeUndo::selectionBefore() const { return d->select
 QVector<GraphAddress> CreateNodeUndo::selectionAfter() const { return d->selectionAfter; }
 quint32 CreateNodeUndo::channels() const { return d->channels; }
 
+namespace {
+
+// The node and, for a record made with its layer, the layer of a scene node.
+QList<Node*> nodesToRemove(Node* node, bool withLayer, krel::Layer** layer)
+{
+    QList<Node*> removed{node};
+    *layer = nullptr;
+    if (withLayer && (node->attributes() & Node::SceneNodeAttribute) && !(node->attributes() & Node::LayerAttribute)) {
+        *layer = node->layer();
+        if (*layer)
+            removed.append(*layer);
+    }
+    return removed;
+}
+
+} // namespace
+
+void CreateNodeUndo::prepareUndo()
+{
+    Node* node = d->node.toNode();
+    if (!node)
+        return;
+    Graph* graph = node->graph();
+    if (graph)
+        d->selectionAfter = selectedAddresses(graph);
+    krel::Layer* layer = nullptr;
+    const QList<Node*> removed = nodesToRemove(node, d->withLayer, &layer);
+    if (SelectionManager* selection = createUndoSelection())
+        selection->clearSelection();
+    d->data = serializedNodeBytes(removed);
+    d->prepared = true;
+}
+
 void CreateNodeUndo::undo()
 {
     Node* node = d->node.toNode();
     if (!node) {
+        d->prepared = false;
         qCWarning(lcCommands) << "Cannot resolve address for Undo";
         return;
     }
     Graph* graph = node->graph();
-    // Each undo takes the selection afresh: redo restores the one of the
-    // latest undo, not a list grown over every undo.
-    if (graph)
-        d->selectionAfter = selectedAddresses(graph);
-    QList<Node*> removed{node};
     krel::Layer* layer = nullptr;
-    if (d->withLayer && (node->attributes() & Node::SceneNodeAttribute)
-        && !(node->attributes() & Node::LayerAttribute)) {
-        layer = node->layer();
-        if (layer)
-            removed.append(layer);
-    }
+    const QList<Node*> removed = nodesToRemove(node, d->withLayer, &layer);
+    // Each undo takes the selection and the record afresh: redo restores
+    // the state of the latest undo, not a list grown over every undo.
+    if (!d->prepared && graph)
+        d->selectionAfter = selectedAddresses(graph);
     if (SelectionManager* selection = createUndoSelection())
         selection->clearSelection();
-    d->data = serializedNodeBytes(removed);
+    if (!d->prepared)
+        d->data = serializedNodeBytes(removed);
+    d->prepared = false;
     if (graph)
         graph->removeNode(node);
     if (layer) {

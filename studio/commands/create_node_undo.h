@@ -36,6 +36,9 @@ public:
     QVector<GraphAddress> selectionAfter() const;
     quint32 channels() const;
 
+    // Takes the node's record as the step left it (see Undo::prepareUndo);
+    // undo takes it then unless it was taken already.
+    void prepareUndo() override;
     void undo() override;
     void redo() override;
     int memoryUsage() const override;

@@ -52,6 +52,11 @@ public:
     // Records that take their before state at construction take the after
     // state here.
     virtual void endCapture();
+    // A group calls it on each of its records, newest first, before it
+    // undoes any of them: a record that keeps what its redo puts back takes
+    // it here, as the step left it, not after the group's newer records
+    // have been undone around it.
+    virtual void prepareUndo();
     // True when the record changes nothing and is to be dropped.
     virtual bool isEmpty() const;
     virtual int memoryUsage() const;

@@ -161,5 +161,72 @@ TEST_F(RedoReplaysRecord, ALinkUndoneAndRedoneIsSetUpOnceAndUndoneWhole)
     EXPECT_EQ(node->parameterValue(kTakenId).toDouble(), 5.0);
 }
 
+const QByteArray TwoInputKind = QByteArrayLiteral("krel.test.undo.two_inputs");
+
+// Input 0 takes one link, input 2 several; output 1.
+class TwoInputNode : public SceneNode
+{
+public:
+    TwoInputNode() : SceneNode(TwoInputKind, 0)
+    {
+        addDataPort(new Port(nullptr, DataRaster, 0, QStringLiteral("A"), InputDirection));
+        addDataPort(new Port(nullptr, DataRaster, 1, QStringLiteral("Out"), OutputDirection));
+        auto* b = new Port(nullptr, DataRaster, 2, QStringLiteral("B"), InputDirection);
+        b->setAllowMultiple(true);
+        addDataPort(b);
+    }
+};
+
+// A step that makes two nodes in one group, the second placed between an
+// existing node and the first (as a boolean of two layers puts a
+// transform in front of its second input): undone and redone, the first
+// node's inputs are those the step made, not the link the undo of the
+// second left behind when it closed the chain around it.
+TEST_F(RedoReplaysRecord, RedoingNodesMadeTogetherGivesTheLinksTheStepMade)
+{
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        NodeInformation info([] { return new TwoInputNode; });
+        info.id = TwoInputKind;
+        info.title = QStringLiteral("Two inputs");
+        PluginFactory::current()->registerPluginNode(info);
+    }
+    DrawNode* second = f.draw(layer, QStringLiteral("Second"));
+    f.scene()->sortForDependencies();
+    const QByteArray before = normalisedRecord(f.scene());
+
+    auto* merge = made<TwoInputNode>(TwoInputKind);
+    merge->setName(QStringLiteral("Merge"));
+    f.scene()->insertNode(merge);
+    merge->setLayer(layer);
+    ASSERT_TRUE(f.scene()->connectPorts(f.out(source), merge->dataPort(0)));
+    DrawNode* transform = made<DrawNode>(DrawKind);
+    transform->setName(QStringLiteral("Transform"));
+    f.scene()->insertNode(transform);
+    transform->setLayer(layer);
+    ASSERT_TRUE(f.link(second, transform));
+    ASSERT_TRUE(f.scene()->connectPorts(f.out(transform), merge->dataPort(2)));
+    f.undo.startGroup(QStringLiteral("Merge"));
+    f.undo.push(QList<Node*>{merge, transform}, QStringLiteral("Merge"));
+    f.undo.endGroup();
+    const QUuid mergeId = merge->uniqueId();
+    const QUuid transformId = transform->uniqueId();
+    const QByteArray after = normalisedRecord(f.scene());
+
+    for (int round = 0; round < 2; ++round) {
+        f.undo.undo();
+        EXPECT_TRUE(sameRecord(before, normalisedRecord(f.scene()))) << round;
+        f.undo.redo();
+        Node* back = f.byId(mergeId);
+        ASSERT_NE(back, nullptr);
+        QVector<Node*> feeding;
+        for (Port* far : back->dataPort(2)->connections())
+            feeding.append(far->node());
+        EXPECT_EQ(feeding, QVector<Node*>{f.byId(transformId)}) << round;
+        EXPECT_TRUE(sameRecord(after, normalisedRecord(f.scene()))) << round;
+    }
+}
+
 } // namespace redo_replays_record_test
 } // namespace krel::test
