@@ -44,29 +44,9 @@ QByteArray capturePortLinks(Node* node, krel::Port* port)
     return bytes;
 }
 
-// The data inputs of the graph's members that never had a link, by node
-// and port id.
-QVector<QPair<QUuid, QUuid>> unlinkedInputs(Graph* graph)
-{
-    QVector<QPair<QUuid, QUuid>> out;
-    if (!graph)
-        return out;
-    const QList<Node*> members = graph->nodes();
-    for (Node* member : members)
-        for (krel::Port* p : member->dataPorts())
-            if (p && p->isInput() && p->neverConnected())
-                out.append(qMakePair(member->uniqueId(), p->uniqueId()));
-    return out;
-}
-
 } // namespace
 
 struct PortUndo::Impl {
-    // Inputs that had never been linked before the edit: undo gives them
-    // that state back, so that the step leaves no trace once undone and
-    // linking them again sets their node up as the first link did. Kept
-    // in memory only; a record read back restores links alone.
-    QVector<QPair<QUuid, QUuid>> neverLinked;
     GraphAddress node;
     QUuid portId;
     QVector<SerializedConnection> connections;
@@ -89,7 +69,6 @@ PortUndo::PortUndo(Node* node, krel::Port* port) : Undo(kPortConnectionName, Por
     d->node = node->address();
     d->before = capturePortLinks(node, port);
     d->placement = GraphPlacement::of(node->graph());
-    d->neverLinked = unlinkedInputs(node->graph());
 }
 
 PortUndo::~PortUndo() = default;
@@ -128,14 +107,6 @@ void PortUndo::undo()
     d->placementAfter = GraphPlacement::of(node->graph());
     relink(node, port, d->before);
     d->placement.restore(node->graph());
-    if (Graph* graph = node->graph()) {
-        for (const auto& entry : qAsConst(d->neverLinked)) {
-            Node* member = graph->findNodeByUniqueId(entry.first);
-            krel::Port* input = member ? member->findPortByUniqueId(entry.second) : nullptr;
-            if (input && !input->isConnected())
-                input->setNeverConnected(true);
-        }
-    }
 }
 
 void PortUndo::redo()

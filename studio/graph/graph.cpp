@@ -453,10 +453,9 @@ void Graph::linkTested(Port* a, Port* b, bool place)
     const bool first = b->neverConnected() && g->restoringLinks == 0;
     a->addConnection(b);
     b->addConnection(a);
-    // A data input's first link happens once; a later link, or the same
-    // link put back by a redo, must not set the node up again.
-    if (!b->isParameter())
-        b->setNeverConnected(false);
+    // An input's first link happens once; a later link, or the same link
+    // put back by a redo, must not set the node up again.
+    b->setNeverConnected(false);
     if (g->reach == Impl::Reach::Inside && g->isMember(a->node()) && !g->isMember(b->node()))
         g->reach = Impl::Reach::Outside;
     const quint64 ownLinks = portLinksMade();

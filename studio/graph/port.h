@@ -81,7 +81,7 @@ public:
     void setIsIndependent(bool on);
     bool ownsData() const;
     void setOwnsData(bool on);
-    // True until a data input takes its first link; the node's
+    // True until the input takes its first link; the node's
     // `initialConnect` runs only for that first link made as an edit, not
     // for links put back from a record.
     bool neverConnected() const;

@@ -130,15 +130,21 @@ TEST_F(LayerStructureUndoTest, UndoUnderTheSameParentMovesAmongSiblings)
 
 TEST_F(LayerStructureUndoTest, ReparentingIsUndoneAndRedone)
 {
+    Port* parentPort = a->parameterPort(krel::Layer::ParentParameter, InputDirection);
+    ASSERT_NE(parentPort, nullptr);
+    ASSERT_TRUE(parentPort->neverConnected());
     LayerOrderUndo record(QList<krel::Layer*>{a});
     a->setParentLayer(c, 0);
     record.endCapture();
     ASSERT_EQ(a->parentLayer(), c);
+    EXPECT_FALSE(parentPort->neverConnected());
     record.undo();
     EXPECT_EQ(a->parentLayer(), nullptr);
     EXPECT_EQ(roots().indexOf(a), 2);
+    EXPECT_TRUE(parentPort->neverConnected()) << "undone, the layer was never parented";
     record.redo();
     EXPECT_EQ(a->parentLayer(), c);
+    EXPECT_FALSE(parentPort->neverConnected());
 
     auto back = readBack(record);
     ASSERT_TRUE(back);
