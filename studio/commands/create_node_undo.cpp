@@ -6,7 +6,10 @@
 #include "studio/document/selection_manager.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
+#include "studio/graph/port.h"
 #include "studio/graph/scene_node.h"
+
+#include <QSet>
 
 #include <limits>
 
@@ -59,8 +62,6 @@ struct CreateNodeUndo::Impl {
     QVector<GraphAddress> selectionAfter;
     bool withLayer = false;
     quint32 channels = 0;
-    // The record was taken by prepareUndo for the undo to come.
-    bool prepared = false;
 };
 
 CreateNodeUndo::CreateNodeUndo() : Undo(kCreateNodeName, CreateNode), d(std::make_unique<Impl>()) {}
@@ -92,57 +93,55 @@ quint32 CreateNodeUndo::channels() const { return d->channels; }
 
 namespace {
 
-// The node and, for a record made with its layer, the layer of a scene node.
-QList<Node*> nodesToRemove(Node* node, bool withLayer, krel::Layer** layer)
+// The nodes whose creation the group being undone takes back, by id.
+QSet<QUuid>& groupCreations()
 {
-    QList<Node*> removed{node};
-    *layer = nullptr;
-    if (withLayer && (node->attributes() & Node::SceneNodeAttribute) && !(node->attributes() & Node::LayerAttribute)) {
-        *layer = node->layer();
-        if (*layer)
-            removed.append(*layer);
-    }
-    return removed;
+    static QSet<QUuid> ids;
+    return ids;
 }
 
 } // namespace
 
 void CreateNodeUndo::prepareUndo()
 {
-    Node* node = d->node.toNode();
-    if (!node)
-        return;
-    Graph* graph = node->graph();
-    if (graph)
-        d->selectionAfter = selectedAddresses(graph);
-    krel::Layer* layer = nullptr;
-    const QList<Node*> removed = nodesToRemove(node, d->withLayer, &layer);
-    if (SelectionManager* selection = createUndoSelection())
-        selection->clearSelection();
-    d->data = serializedNodeBytes(removed);
-    d->prepared = true;
+    if (Node* node = d->node.toNode())
+        groupCreations().insert(node->uniqueId());
 }
 
 void CreateNodeUndo::undo()
 {
     Node* node = d->node.toNode();
     if (!node) {
-        d->prepared = false;
         qCWarning(lcCommands) << "Cannot resolve address for Undo";
         return;
     }
     Graph* graph = node->graph();
-    krel::Layer* layer = nullptr;
-    const QList<Node*> removed = nodesToRemove(node, d->withLayer, &layer);
-    // Each undo takes the selection and the record afresh: redo restores
-    // the state of the latest undo, not a list grown over every undo.
-    if (!d->prepared && graph)
+    // Each undo takes the selection afresh: redo restores the one of the
+    // latest undo, not a list grown over every undo.
+    if (graph)
         d->selectionAfter = selectedAddresses(graph);
+    QList<Node*> removed{node};
+    krel::Layer* layer = nullptr;
+    if (d->withLayer && (node->attributes() & Node::SceneNodeAttribute)
+        && !(node->attributes() & Node::LayerAttribute)) {
+        layer = node->layer();
+        if (layer)
+            removed.append(layer);
+    }
     if (SelectionManager* selection = createUndoSelection())
         selection->clearSelection();
-    if (!d->prepared)
-        d->data = serializedNodeBytes(removed);
-    d->prepared = false;
+    d->data = serializedNodeBytes(removed);
+    // Taking the node out closes the chain around it. Links into nodes the
+    // same step made, which its undo takes out next, are not closed: their
+    // records would keep that link and redo would give it back beside the
+    // one the step made.
+    groupCreations().remove(node->uniqueId());
+    if (krel::Port* out = node->defaultOutputPort()) {
+        const QVector<krel::Port*> links = out->connections();
+        for (krel::Port* far : links)
+            if (graph && far && far->node() && groupCreations().contains(far->node()->uniqueId()))
+                graph->disconnectPorts(out, far);
+    }
     if (graph)
         graph->removeNode(node);
     if (layer) {

@@ -36,8 +36,8 @@ public:
     QVector<GraphAddress> selectionAfter() const;
     quint32 channels() const;
 
-    // Takes the node's record as the step left it (see Undo::prepareUndo);
-    // undo takes it then unless it was taken already.
+    // Marks the node as one its group takes out: undoing another creation
+    // of the group does not link around into it.
     void prepareUndo() override;
     void undo() override;
     void redo() override;

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDataStream>
 #include <QList>
+#include <QPair>
 #include <QUuid>
 #include <QVector>
 

@@ -53,9 +53,8 @@ public:
     // state here.
     virtual void endCapture();
     // A group calls it on each of its records, newest first, before it
-    // undoes any of them: a record that keeps what its redo puts back takes
-    // it here, as the step left it, not after the group's newer records
-    // have been undone around it.
+    // undoes any of them, so that a record can tell what the group's other
+    // records are about to take back.
     virtual void prepareUndo();
     // True when the record changes nothing and is to be dropped.
     virtual bool isEmpty() const;
