@@ -52,6 +52,10 @@ public:
     // Records that take their before state at construction take the after
     // state here.
     virtual void endCapture();
+    // A group calls it on each of its records, newest first, before it
+    // undoes any of them, so that a record can tell what the group's other
+    // records are about to take back.
+    virtual void prepareUndo();
     // True when the record changes nothing and is to be dropped.
     virtual bool isEmpty() const;
     virtual int memoryUsage() const;
