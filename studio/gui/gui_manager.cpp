@@ -617,20 +617,6 @@ bool GuiManager::processKeyEvent(QKeyEvent* event)
     return panel->panelKeyRelease(event);
 }
 
-void GuiManager::clearLayout(QLayout* layout)
-{
-    if (!layout)
-        return;
-    while (layout->count() > 0) {
-        QLayoutItem* item = layout->takeAt(0);
-        if (!item)
-            break;
-        delete item->widget();
-        clearLayout(item->layout());
-        delete item;
-    }
-}
-
 void GuiManager::reload(Settings* settings)
 {
     d->reloadAllPanels(settings);
