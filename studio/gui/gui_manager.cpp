@@ -22,6 +22,7 @@
 #include "studio/gui/panel_dock.h"
 #include "studio/gui/toolbar.h"
 #include "studio/nodes/raster_mask_generator_node.h"
+#include "studio/nodes/source_nodes.h"
 #include "studio/parameters/event_code.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/tools/tool_feedback_info.h"
@@ -340,6 +341,13 @@ GuiManager::GuiManager(QObject* parent) : QObject(parent), d(std::make_unique<Im
         *scene = viewport->rootScene();
         return true;
     });
+    EmptyRasterNode::installViewportBounds([this](bounds_d* bounds) {
+        ViewportController* viewport = activeViewport();
+        if (!viewport || !bounds)
+            return false;
+        *bounds = viewport->sceneBounds();
+        return bounds->isValid();
+    });
     GraphBuilder::installRedrawSwitch([this](bool redraw) {
         ViewportController* viewport = activeViewport();
         UberSelectionLayer* layer = viewport ? viewport->selectionLayer() : nullptr;
@@ -366,6 +374,7 @@ GuiManager::GuiManager(QObject* parent) : QObject(parent), d(std::make_unique<Im
 GuiManager::~GuiManager()
 {
     LibraryItemPicker::installWindowLock({});
+    EmptyRasterNode::installViewportBounds({});
     RasterMaskGeneratorNode::installActiveViewport({});
     GraphBuilder::installRedrawSwitch({});
     Command::installGuiHooks({});
