@@ -1,4 +1,5 @@
 #include "studio/core/krel_core.h"
+#include "studio/core/scratch_manager.h"
 
 #include "studio/core/logging.h"
 #include "studio/core/application.h"
@@ -541,18 +542,37 @@ void KrelCore::closeNow()
     delete project;
 }
 
-Project* KrelCore::readProject(const QString& path)
+namespace {
+
+// A short load shows nothing; a long one shows how far it is.
+void prepareLoadingProgress(QProgressDialog& progress)
 {
-    // A short load shows nothing; a long one shows how far it is.
-    QProgressDialog progress(QStringLiteral("Loading project..."), QString(), 0, 100,
-                             d->gui ? d->gui->mainWindow() : nullptr);
     progress.setObjectName(QStringLiteral("krel.core.loading_progress"));
     progress.setWindowModality(Qt::ApplicationModal);
     progress.setMinimumDuration(kProgressDelay);
     progress.setCancelButton(nullptr);
+}
+
+} // namespace
+
+Project* KrelCore::readProject(const QString& path)
+{
+    QProgressDialog progress(QStringLiteral("Loading project..."), QString(), 0, 100,
+                             d->gui ? d->gui->mainWindow() : nullptr);
+    prepareLoadingProgress(progress);
     Project* project = Project::loadProject(path, [&progress](int share) { progress.setValue(share); });
     progress.reset();
     return project;
+}
+
+bool KrelCore::restoreProject()
+{
+    QProgressDialog progress(QStringLiteral("Loading project..."), QString(), 0, 100,
+                             d->gui ? d->gui->mainWindow() : nullptr);
+    prepareLoadingProgress(progress);
+    const bool restored = ScratchManager::restoreProject([&progress](int share) { progress.setValue(share); });
+    progress.reset();
+    return restored;
 }
 
 void KrelCore::loadProject(const QString& path)

@@ -420,7 +420,8 @@ void GuiManager::launchInterface()
                       if (answer == DialogButtonType::Yes) {
                           // Unreadable records must not look like a quiet
                           // success; the ended run stays for a later start.
-                          if (!ScratchManager::restoreProject())
+                          KrelCore* application = KrelCore::instance();
+                          if (!(application ? application->restoreProject() : ScratchManager::restoreProject()))
                               core::alert(QStringLiteral("The files could not be restored."), nullptr);
                       } else {
                           ScratchManager::clearScratchFiles();
