@@ -60,6 +60,13 @@ protected:
                 settle();
             }
         }
+        // A frame a test asked for is shown before the next test starts, so
+        // that no request is left pending in the shared controller.
+        spinUntil([&] {
+            CacheController* controller = core().controller();
+            return !controller
+                   || (!controller->isEvaluating() && controller->currentFrame() == controller->requestedFrame());
+        });
         core().selection()->clearSelection();
         settle();
         WidgetTest::TearDown();
@@ -265,6 +272,7 @@ TEST_F(KeyPanelsInTheProgram, TheDopeSheetAndCurveEditorLookAsTheyShould)
     openKeyedLayer();
     ASSERT_TRUE(sceneShown());
     core().controller()->gotoFrame(15.0);
+    ASSERT_TRUE(spinUntil([&] { return core().controller()->requestedFrame() == 15.0; }));
     Panel* sheet = openFromParameterMenu(kDopeSheet);
     Panel* curves = openFromParameterMenu(kCurveEditor);
     ASSERT_NE(sheet, nullptr);
