@@ -1,4 +1,5 @@
 #include "studio/core/krel_core.h"
+#include "studio/core/scratch_manager.h"
 
 #include "studio/core/logging.h"
 #include "studio/core/application.h"
@@ -613,31 +614,58 @@ void KrelCore::closeNow()
     delete project;
 }
 
+namespace {
+
+// The progress window of a load or a restore. It is made at the first
+// report, once the reading has begun: a progress window counts its delay
+// from when it is made, so one made earlier could come up over a dialog
+// still open (the file chooser, the recovery question) and take its input.
+// A short load shows nothing; a long one shows how far it is.
+class LoadingProgress
+{
+public:
+    explicit LoadingProgress(QWidget* parent) : m_parent(parent) {}
+    ~LoadingProgress()
+    {
+        if (m_dialog)
+            m_dialog->reset();
+    }
+    LoadingProgress(const LoadingProgress&) = delete;
+    LoadingProgress& operator=(const LoadingProgress&) = delete;
+
+    void report(int share)
+    {
+        if (!m_dialog) {
+            m_dialog = std::make_unique<QProgressDialog>(QStringLiteral("Loading project..."), QString(), 0, 100,
+                                                         m_parent);
+            m_dialog->setObjectName(QStringLiteral("krel.core.loading_progress"));
+            m_dialog->setWindowModality(Qt::ApplicationModal);
+            m_dialog->setMinimumDuration(kProgressDelay);
+            m_dialog->setCancelButton(nullptr);
+        }
+        m_dialog->setValue(share);
+    }
+
+private:
+    QWidget* m_parent;
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
+
+} // namespace
+
 Project* KrelCore::readProject(const QString& path)
 {
-    // The asking command chose the file before this runs; a progress window
-    // counts its delay from when it is made, so it is made only once the
-    // load has begun and never comes up over a dialog still open.
-    const QString chosen = path;
-    if (chosen.isEmpty())
+    // The asking command chose the file before this runs.
+    if (path.isEmpty())
         return nullptr;
-    // Made once the load has begun: a short load shows nothing; a long one
-    // shows how far it is.
-    std::unique_ptr<QProgressDialog> progress;
-    Project* project = Project::loadProject(chosen, [this, &progress](int share) {
-        if (!progress) {
-            progress = std::make_unique<QProgressDialog>(QStringLiteral("Loading project..."), QString(), 0, 100,
-                                                         d->gui ? d->gui->mainWindow() : nullptr);
-            progress->setObjectName(QStringLiteral("krel.core.loading_progress"));
-            progress->setWindowModality(Qt::ApplicationModal);
-            progress->setMinimumDuration(kProgressDelay);
-            progress->setCancelButton(nullptr);
-        }
-        progress->setValue(share);
-    });
-    if (progress)
-        progress->reset();
-    return project;
+    LoadingProgress progress(d->gui ? d->gui->mainWindow() : nullptr);
+    return Project::loadProject(path, [&progress](int share) { progress.report(share); });
+}
+
+bool KrelCore::restoreProject()
+{
+    LoadingProgress progress(d->gui ? d->gui->mainWindow() : nullptr);
+    return ScratchManager::restoreProject([&progress](int share) { progress.report(share); });
 }
 
 void KrelCore::loadProject(const QString& path)

@@ -80,8 +80,9 @@ public:
     // opens it as "<name> (Recovered)" with an empty path. False when there
     // was nothing to restore. The ended run's folder is emptied only once
     // the project is open; until then its files stay. Defined with the
-    // project, in studio/document/scratch_recovery.cpp.
-    static bool restoreProject();
+    // project, in studio/document/scratch_recovery.cpp. `progress` hears
+    // the share done, 0 to 100, as the files are read and the project opens.
+    static bool restoreProject(const std::function<void(int)>& progress = {});
     // How a restored project is opened; the application object's
     // `openProject` when none is set.
     static void setProjectOpener(std::function<void(Project*)> opener);

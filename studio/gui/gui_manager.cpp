@@ -22,6 +22,7 @@
 #include "studio/gui/panel_dock.h"
 #include "studio/gui/toolbar.h"
 #include "studio/nodes/raster_mask_generator_node.h"
+#include "studio/nodes/source_nodes.h"
 #include "studio/parameters/event_code.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/tools/tool_feedback_info.h"
@@ -344,6 +345,13 @@ GuiManager::GuiManager(QObject* parent) : QObject(parent), d(std::make_unique<Im
         *scene = viewport->rootScene();
         return true;
     });
+    EmptyRasterNode::installViewportBounds([this](bounds_d* bounds) {
+        ViewportController* viewport = activeViewport();
+        if (!viewport || !bounds)
+            return false;
+        *bounds = viewport->sceneBounds();
+        return bounds->isValid();
+    });
     GraphBuilder::installRedrawSwitch([this](bool redraw) {
         ViewportController* viewport = activeViewport();
         UberSelectionLayer* layer = viewport ? viewport->selectionLayer() : nullptr;
@@ -370,6 +378,7 @@ GuiManager::GuiManager(QObject* parent) : QObject(parent), d(std::make_unique<Im
 GuiManager::~GuiManager()
 {
     LibraryItemPicker::installWindowLock({});
+    EmptyRasterNode::installViewportBounds({});
     RasterMaskGeneratorNode::installActiveViewport({});
     GraphBuilder::installRedrawSwitch({});
     Command::installGuiHooks({});
@@ -415,7 +424,8 @@ void GuiManager::launchInterface()
                       if (answer == DialogButtonType::Yes) {
                           // Unreadable records must not look like a quiet
                           // success; the ended run stays for a later start.
-                          if (!ScratchManager::restoreProject())
+                          KrelCore* application = KrelCore::instance();
+                          if (!(application ? application->restoreProject() : ScratchManager::restoreProject()))
                               core::alert(QStringLiteral("The files could not be restored."), nullptr);
                       } else {
                           ScratchManager::clearScratchFiles();
@@ -619,20 +629,6 @@ bool GuiManager::processKeyEvent(QKeyEvent* event)
     if (event->type() == QEvent::KeyPress)
         return panel->panelKeyPress(event);
     return panel->panelKeyRelease(event);
-}
-
-void GuiManager::clearLayout(QLayout* layout)
-{
-    if (!layout)
-        return;
-    while (layout->count() > 0) {
-        QLayoutItem* item = layout->takeAt(0);
-        if (!item)
-            break;
-        delete item->widget();
-        clearLayout(item->layout());
-        delete item;
-    }
 }
 
 void GuiManager::reload(Settings* settings)

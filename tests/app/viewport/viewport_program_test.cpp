@@ -431,6 +431,27 @@ TEST_F(ViewportInTheProgram, ANameTypedIntoTheSaveDialogArrivesWholeAfterAClickI
     EXPECT_EQ(tool->keys, QList<int>{Qt::Key_X});
 }
 
+TEST_F(ViewportInTheProgram, AnEmptyRasterSetToMatchTheViewportTakesTheViewportsSize)
+{
+    Panel* panel = viewportPanel();
+    ASSERT_NE(panel, nullptr);
+    openScene();
+    ASSERT_TRUE(showsTheScene(panel));
+    ViewportController* c = controllerOf(panel);
+    clickOn(panel->panelWidget(), QPoint(5, 5));
+    ASSERT_EQ(gui()->activeViewport(), c);
+    ASSERT_EQ(c->sceneBounds().x2 - c->sceneBounds().x1, 1600.0);
+
+    auto* node = dynamic_cast<EmptyRasterNode*>(Node::makeKind(EmptyRasterNode::IdType, true));
+    ASSERT_NE(node, nullptr) << "the program registers the empty raster";
+    scene->insertNode(node);
+    EXPECT_EQ(node->parameterValue(EmptyRasterNode::WidthParameter).toInt(), 100);
+    // The parameter panel's button sets the button parameter.
+    node->setParameterValue(EmptyRasterNode::MatchViewportParameter, QVariant(true));
+    EXPECT_EQ(node->parameterValue(EmptyRasterNode::WidthParameter).toInt(), 1600);
+    EXPECT_EQ(node->parameterValue(EmptyRasterNode::HeightParameter).toInt(), 1000);
+}
+
 TEST_F(ViewportInTheProgram, ClosingThePanelRemovesItsViewportAndFreesTheController)
 {
     QPointer<Panel> first = viewportPanel();

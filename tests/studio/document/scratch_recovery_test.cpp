@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -277,6 +279,28 @@ TEST_F(ScratchRecoveryTest, SavingRecoveredUnsavedWorkOffersItsNameWithoutTheMar
 
     EXPECT_EQ(opened->savePathProposal(folder.path()), folder.path() + QStringLiteral("/Untitled Project.brv"));
     QSettings().remove(QStringLiteral("app/savepath"));
+}
+
+TEST_F(ScratchRecoveryTest, TheRestoreReportsItsProgressFromStartToEnd)
+{
+    leaveEndedRun(1.5);
+    ASSERT_TRUE(ScratchManager::recoveryFilesExist());
+    QVector<int> shares;
+    int shareAtOpen = -1;
+    ScratchManager::setProjectOpener([&](Project* project) {
+        shareAtOpen = shares.isEmpty() ? -1 : shares.last();
+        opened.reset(project);
+        Project::setCurrent(project);
+        project->init();
+    });
+    ASSERT_TRUE(ScratchManager::restoreProject([&](int share) { shares.append(share); }));
+    ASSERT_TRUE(opened);
+    ASSERT_GE(shares.size(), 3);
+    EXPECT_EQ(shares.first(), 0);
+    EXPECT_EQ(shares.last(), 100);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_GE(shareAtOpen, 90) << "the files are read before the project opens";
+    closeOpened();
 }
 
 TEST_F(ScratchRecoveryTest, ARunningInstancesFolderIsNeitherOfferedNorCleared)

@@ -7,6 +7,7 @@
 #include "studio/commands/command.h"
 #include "studio/commands/command_container.h"
 #include "studio/core/application.h"
+#include "studio/core/qdrawing_utils.h"
 #include "studio/core/settings.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
@@ -551,7 +552,7 @@ TEST_F(GuiManagerTest, DestroyingTheInterfaceClosesWindowZeroWithoutQuitting)
     gui()->reload(core().settings());
 }
 
-TEST_F(GuiManagerTest, ClearLayoutDeletesWidgetsOfNestedLayouts)
+TEST_F(GuiManagerTest, TheSharedClearLayoutDeletesWidgetsOfNestedLayouts)
 {
     QWidget host;
     auto* outer = new QVBoxLayout(&host);
@@ -561,7 +562,7 @@ TEST_F(GuiManagerTest, ClearLayoutDeletesWidgetsOfNestedLayouts)
     QPointer<QWidget> nested = new QWidget;
     inner->addWidget(nested);
     outer->addLayout(inner);
-    GuiManager::clearLayout(outer);
+    QDrawingUtils::clearLayout(outer);
     EXPECT_EQ(outer->count(), 0);
     EXPECT_TRUE(top.isNull());
     EXPECT_TRUE(nested.isNull());

@@ -355,22 +355,26 @@ TEST(CreateUndoClassTest, TypesMakeTheirClasses)
 
 TEST(CreateUndoClassTest, APlugInsRecordTypeReadsAsDamagedNotAsAnotherRecord)
 {
-    // The diagram editor keeps its own placement record; the framework
-    // cannot make it, so an envelope naming its type does not read at all.
-    EXPECT_EQ(UndoManager::createUndo(Undo::BlockPlacement), nullptr);
-    Undo::installFactory(&UndoManager::createUndo);
-    QByteArray bytes;
-    {
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out << qint32(Undo::BlockPlacement) << QStringLiteral("Block Placement") << qint32(0) << quint32(0);
+    // The diagram editor's placement record and the key panels' track
+    // record live in their plug-ins; the framework cannot make them, so an
+    // envelope naming either type does not read at all.
+    for (Undo::UndoType type : {Undo::BlockPlacement, Undo::TrackKeys}) {
+        SCOPED_TRACE(int(type));
+        EXPECT_EQ(UndoManager::createUndo(type), nullptr);
+        Undo::installFactory(&UndoManager::createUndo);
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << qint32(type) << QStringLiteral("Plug-in Record") << qint32(0) << quint32(0);
+        }
+        QDataStream in(bytes);
+        Undo* read = nullptr;
+        in >> read;
+        EXPECT_EQ(read, nullptr);
+        EXPECT_EQ(in.status(), QDataStream::ReadCorruptData);
+        delete read;
+        Undo::installFactory(nullptr);
     }
-    QDataStream in(bytes);
-    Undo* read = nullptr;
-    in >> read;
-    EXPECT_EQ(read, nullptr);
-    EXPECT_EQ(in.status(), QDataStream::ReadCorruptData);
-    delete read;
-    Undo::installFactory(nullptr);
 }
 
 // Types no record carries are damage: the factory makes nothing for them,
@@ -400,7 +404,7 @@ TEST_P(UnknownUndoTypeTest, IsRefusedInsteadOfReadAsACreateRecord)
     Undo::installFactory(nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, UnknownUndoTypeTest, ::testing::Values(11, 12, 15, 99, -7));
+INSTANTIATE_TEST_SUITE_P(Types, UnknownUndoTypeTest, ::testing::Values(11, 12, 16, 99, -7));
 
 TEST(UndoRecordTest, BaseMemoryCountsTheName)
 {
