@@ -139,7 +139,8 @@ TEST(ControllerEvents, TheRootScenesDpiAndRemovedChannelsReachTheController)
     ASSERT_GE(dpis.count(), 1);
     EXPECT_EQ(c.dpi(), 150);
 
-    const int count = shown.scene.addChannel(SceneChannel(QStringLiteral("Extra"), RGBA8, 2));
+    shown.scene.addChannel(SceneChannel(QStringLiteral("Extra"), RGBA8, 2));
+    const int count = shown.scene.channelCount();
     c.setSceneChannel(2);
     QSignalSpy channels(&c, &ViewportController::channelChanged);
     shown.scene.removeChannel(unsigned(count - 1));
