@@ -9,6 +9,7 @@
 #include "shapes_program_fixture.h"
 
 #include "studio/commands/undo_manager.h"
+#include "studio/core/settings.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/nodes/source_nodes.h"
 #include "studio/viewport/viewport_layer.h"
@@ -46,10 +47,18 @@ struct UndoCase
 class UndoPictures : public ShapesProgramTest, public ::testing::WithParamInterface<UndoCase>
 {
 protected:
+    void SetUp() override
+    {
+        ShapesProgramTest::SetUp();
+        m_material = core().settings()->material();
+    }
     void TearDown() override
     {
         m_command.reset();
         ShapesProgramTest::TearDown();
+        // Selecting the recoloured layer made its material the one new
+        // shapes take.
+        core().settings()->setMaterial(m_material, false);
     }
 
     // The scene evaluated, and the canvas painted with what it shows.
@@ -111,6 +120,7 @@ protected:
     }
 
     std::unique_ptr<Command> m_command;
+    Material m_material;
 };
 
 TEST_P(UndoPictures, AfterUndoingEverythingTheCanvasShowsWhatItShowsPaintedAfresh)
