@@ -1,5 +1,7 @@
 #include "plugins/viewport/viewport_canvas.h"
 
+#include "studio/document/scene.h"
+#include "studio/evaluation/scene_cache.h"
 #include "studio/parameters/event_code.h"
 #include "studio/tools/viewport_mouse_event.h"
 #include "studio/viewport/viewport_controller.h"
@@ -73,6 +75,14 @@ struct ViewportCanvas::Impl
     QImage sceneBuffer;
     QMenu* viewportMenu = nullptr;
     size_i attachedSceneSize = size_i(0, 0);
+    // The scene shown and its cache, listened to for layers and nodes that
+    // go: what they drew may lie outside the area the next pass reports.
+    Scene* scene = nullptr;
+    SceneCache* sceneCache = nullptr;
+    // A layer or node of the scene went since the last pass that left
+    // nothing pending: the scene's pictures are painted whole at each clean
+    // until then.
+    bool sceneShrank = false;
 };
 
 ViewportCanvas::ViewportCanvas(QWidget* parent, const ControllerMaker& makeController)
@@ -99,6 +109,7 @@ ViewportCanvas::ViewportCanvas(QWidget* parent, const ControllerMaker& makeContr
     connect(c, &ViewportController::layerRemoved, this, [this](ViewportLayer* layer) { forget(layer); });
     connect(c, &ViewportController::redraw, this, [this](bounds_i rect) { repaintArea(rect); });
     connect(c, &ViewportController::cursorSet, this, [this](QCursor cursor) { setCursor(cursor); });
+    connect(c, &ViewportController::contentChanged, this, [this] { watchScene(); });
 
     c->init();
     for (ViewportLayer* layer : c->layers())
@@ -108,6 +119,7 @@ ViewportCanvas::ViewportCanvas(QWidget* parent, const ControllerMaker& makeContr
 
 ViewportCanvas::~ViewportCanvas()
 {
+    stopWatchingScene();
     // The controller deletes its layers, which tell this listener first.
     d->controller.reset();
 }
@@ -117,6 +129,91 @@ ViewportController* ViewportCanvas::controller() const { return d->controller.ge
 void ViewportCanvas::showScene(SceneCache* cache, const GraphAddress& address)
 {
     d->controller->setCache(cache, address);
+    watchScene();
+    update();
+}
+
+void ViewportCanvas::watchScene()
+{
+    SceneCache* cache = d->controller->cache();
+    Scene* scene = cache ? cache->scene() : nullptr;
+    if (cache == d->sceneCache && scene == d->scene)
+        return;
+    stopWatchingScene();
+    d->sceneCache = cache;
+    d->scene = scene;
+    if (d->sceneCache)
+        d->sceneCache->addEventListener(this, QByteArrayLiteral("Viewport Canvas"));
+    if (d->scene)
+        d->scene->addEventListener(this, QByteArrayLiteral("Viewport Canvas"));
+    d->sceneShrank = false;
+}
+
+void ViewportCanvas::stopWatchingScene()
+{
+    if (d->sceneCache)
+        d->sceneCache->removeEventListener(this);
+    if (d->scene)
+        d->scene->removeEventListener(this);
+    d->sceneCache = nullptr;
+    d->scene = nullptr;
+    d->sceneShrank = false;
+}
+
+bool ViewportCanvas::receiveSceneEvent(int code, void* sender)
+{
+    const auto isSender = [sender](AbstractParameterModel* model) {
+        return model && (static_cast<void*>(model) == sender);
+    };
+    if (d->scene && (isSender(d->scene) || static_cast<void*>(d->scene) == sender)) {
+        switch (code) {
+        case ModelWillBeDestroyed:
+        case ModelDeleted:
+            // Going: no listener list to leave.
+            d->scene = nullptr;
+            break;
+        case NodeRemoved:
+        case LayerRemoved:
+        case ChildRelationshipRemoved:
+        case LayerRenderNodeChanged:
+            d->sceneShrank = true;
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+    if (d->sceneCache && (isSender(d->sceneCache) || static_cast<void*>(d->sceneCache) == sender)) {
+        switch (code) {
+        case CacheDeleted:
+        case ModelWillBeDestroyed:
+            d->sceneCache = nullptr;
+            break;
+        case CacheClean:
+            if (d->sceneShrank) {
+                dropScenePictures();
+                // Bits still pending mean another pass follows, which may
+                // be the first to leave out what went.
+                if (!d->sceneCache->isDirty())
+                    d->sceneShrank = false;
+            }
+            break;
+        default:
+            break;
+        }
+        return true;
+    }
+    return false;
+}
+
+void ViewportCanvas::dropScenePictures()
+{
+    for (auto it = d->pictures.begin(); it != d->pictures.end();) {
+        if (it->first->category() == kScenePictureCategory)
+            it = d->pictures.erase(it);
+        else
+            ++it;
+    }
     update();
 }
 
@@ -153,8 +250,10 @@ ViewportLayer* ViewportCanvas::layerOf(void* sender) const
 void ViewportCanvas::receiveEvent(int code, void* sender, void* a, void*)
 {
     ViewportLayer* layer = layerOf(sender);
-    if (!layer)
+    if (!layer) {
+        receiveSceneEvent(code, sender);
         return;
+    }
     switch (code) {
     case ViewportLayerEnabledChanged:
         invalidateLayer(layer, QRegion(rect()));
@@ -220,6 +319,14 @@ void ViewportCanvas::invalidateAll()
 void ViewportCanvas::setForwardsKeys(bool forward) { d->forwardsKeys = forward; }
 
 int ViewportCanvas::layerPaintCount() const { return d->layerPaints; }
+
+QObjectList ViewportCanvas::picturedLayers() const
+{
+    QObjectList layers;
+    for (const auto& entry : d->pictures)
+        layers.append(entry.first);
+    return layers;
+}
 
 void ViewportCanvas::updateViewTransform()
 {

@@ -22,6 +22,7 @@
 
 namespace krel {
 
+class Scene;
 class SceneCache;
 class ViewportController;
 class ViewportLayer;
@@ -59,6 +60,8 @@ public:
 
     // How many times a layer has been painted into its picture.
     int layerPaintCount() const;
+    // The layers the canvas keeps a picture of.
+    Q_INVOKABLE QObjectList picturedLayers() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -93,6 +96,11 @@ private:
     void forget(ViewportLayer* layer);
     void repaintArea(const bounds_i& rect);
     ViewportLayer* layerOf(void* sender) const;
+    // Follows the scene the controller shows, and its cache.
+    void watchScene();
+    void stopWatchingScene();
+    bool receiveSceneEvent(int code, void* sender);
+    void dropScenePictures();
 
     std::unique_ptr<Impl> d;
 };

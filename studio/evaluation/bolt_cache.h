@@ -24,6 +24,7 @@ public:
     // Called by the layer cache for every bolt cache when it is marked;
     // caches that must mark more than themselves override it.
     virtual void markLayerDirty(int bits);
+    void receiveEvent(int code, void* sender, void* a, void* b) override;
 
     // The parent cache: the cache of the bolt's layer.
     NodeCache* layerCache() const { return parentCache(); }

@@ -1135,6 +1135,12 @@ void LayerCache::handleEvent(int code, void* sender, void* a, void* b)
                 // Nothing else holds the cache of a removed bolt.
                 boltCache->destroy();
                 delete boltCache;
+                // A bolt places the layer and its children by writing over
+                // their cached values: without it they stand where their own
+                // parameters put them.
+                refreshValuesFromNode();
+                for (LayerCache* child : qAsConst(m_d->children))
+                    child->refreshValuesFromNode();
                 markDirty(0x100);
                 return;
             }

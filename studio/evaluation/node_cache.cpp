@@ -422,6 +422,22 @@ void NodeCache::setDirtyValue(const unsigned int& id, const QVariant& value)
         propagateWashing();
 }
 
+void NodeCache::refreshValuesFromNode()
+{
+    if (!m_node)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_tableMutex);
+        for (auto it = m_node->constBegin(); it != m_node->constEnd(); ++it) {
+            auto entry = m_parameters.find(it.key());
+            if (entry != m_parameters.end())
+                entry->state |= qint32(DirtyParameters);
+        }
+    }
+    // Tracked values are read first and so win over the static ones.
+    markDirty(int(DirtyParameters | DirtyTracks | DirtyEvaluate));
+}
+
 void NodeCache::propagateWashing()
 {
     for (const DependentData& d : qAsConst(m_dependents)) {

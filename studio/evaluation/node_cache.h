@@ -210,6 +210,10 @@ public:
     // dependants in the same pass evaluate.
     void setDirtyValue(const unsigned int& id, const QVariant& value);
     void setNodeValue(const unsigned int& id, const QVariant& value);
+    // Makes the next pass read every cached value of the node's parameters
+    // from the node again (at the cache's frame, connected ones through
+    // their links), dropping values that evaluation wrote over them.
+    void refreshValuesFromNode();
 
     // Dirtiness.
     void markInputsDirty() {}

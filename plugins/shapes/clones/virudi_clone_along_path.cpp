@@ -19,6 +19,8 @@
 #include "kernel/graphic/mask_component_graphic_iterator.h"
 #include "kernel/graphic/path_iterators.h"
 
+#include <QSet>
+
 #include <cmath>
 #include <set>
 #include <utility>
@@ -109,11 +111,16 @@ void VirudiCloneAlongPath::readFromStream(QDataStream& stream, const ReadInfo& i
     SceneNode::readFromStream(stream, info);
     if (info.nodeVersion > 1)
         return;
-    if (!parameter(ScaleSpacingParameter))
+    // Looked up in the node's own list: the lookup by id would report each
+    // parameter these older records are expected to lack.
+    QSet<unsigned int> present;
+    for (Parameter* p : parameters())
+        present.insert(p->id());
+    if (!present.contains(ScaleSpacingParameter))
         addParameter(new BoolParameter(ScaleSpacingParameter, false, ValueDirtyFlags));
-    if (!parameter(ScaleVariableParameter))
+    if (!present.contains(ScaleVariableParameter))
         addParameter(alongPathVariable(ScaleVariableParameter));
-    if (!parameter(RotateVariableParameter))
+    if (!present.contains(RotateVariableParameter))
         addParameter(alongPathVariable(RotateVariableParameter));
 }
 

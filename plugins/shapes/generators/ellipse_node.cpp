@@ -21,6 +21,7 @@
 #include "kernel/graphic/graphic_builder.h"
 
 #include <QCursor>
+#include <QSet>
 
 namespace krel {
 
@@ -52,8 +53,13 @@ void EllipseNode::readFromStream(QDataStream& stream, const ReadInfo& info)
 
 void EllipseNode::addMissingParameters()
 {
-    const auto addParameter = [this](Parameter* made) {
-        if (parameter(made->id()))
+    // Looked up in the node's own list: the lookup by id reports every
+    // parameter it does not find, and here most are expected to be missing.
+    QSet<unsigned int> present;
+    for (Parameter* p : parameters())
+        present.insert(p->id());
+    const auto addParameter = [this, &present](Parameter* made) {
+        if (present.contains(made->id()))
             delete made;
         else
             Node::addParameter(made);

@@ -71,6 +71,14 @@ QVariant UndoModel::data(const QModelIndex& index, int role) const
     return QVariant();
 }
 
+int UndoModel::currentRow() const
+{
+    if (!m_undo || !m_undo->currentStack())
+        return -1;
+    const int row = m_undo->index();
+    return row >= 0 && row < rowCount() ? row : -1;
+}
+
 void UndoModel::changed()
 {
     beginResetModel();

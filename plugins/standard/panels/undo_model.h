@@ -25,6 +25,11 @@ public:
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
+    // The row of the stack's position: row i stands for the state with the
+    // first i records applied, so it is the stack's index; -1 without a
+    // stack.
+    int currentRow() const;
+
 public slots:
     void changed();
     void graphChanged(krel::GraphPtr graph);

@@ -5,6 +5,7 @@
 #include "studio/commands/undo_manager.h"
 #include "studio/core/krel_core.h"
 
+#include <QItemSelectionModel>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -29,10 +30,12 @@ UndoPanel::UndoPanel() : Panel(IdType)
     m_list = new QListView();
     m_list->setModel(m_model);
     connect(m_list, &QListView::clicked, this, &UndoPanel::activated);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &UndoPanel::followStack);
     auto* layout = new QVBoxLayout();
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
     setPanelLayout(layout);
+    followStack();
 }
 
 UndoPanel::~UndoPanel() = default;
@@ -64,6 +67,18 @@ void UndoPanel::clearStack()
 {
     if (UndoManager* undo = panelUndo())
         undo->clear();
+}
+
+void UndoPanel::followStack()
+{
+    QItemSelectionModel* selection = m_list->selectionModel();
+    if (!selection)
+        return;
+    const QModelIndex row = m_model->index(m_model->currentRow(), 0);
+    if (row.isValid())
+        selection->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect);
+    else
+        selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
 }
 
 } // namespace krel

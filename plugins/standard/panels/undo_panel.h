@@ -34,6 +34,11 @@ public slots:
     void activated(const QModelIndex& index);
     void clearStack();
 
+private slots:
+    // Puts the list's current row on the stack's position; a reset of the
+    // model forgets it.
+    void followStack();
+
 private:
     UndoModel* m_model = nullptr;
     QListView* m_list = nullptr;

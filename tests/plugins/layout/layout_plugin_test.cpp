@@ -14,7 +14,14 @@
 #include "plugins/layout/scale_to_fit_bolt.h"
 
 #include "studio/commands/attach_bolt_command.h"
+#include "studio/commands/undo_manager.h"
+#include "studio/evaluation/cache_controller.h"
+#include "studio/evaluation/cache_manager.h"
+#include "studio/nodes/source_nodes.h"
 #include "studio/plugins/iplugin.h"
+#include "support/event_loop.h"
+
+#include "kernel/graphic/graphic_builder.h"
 
 #include <gtest/gtest.h>
 
@@ -121,6 +128,111 @@ TEST_F(LayoutBoltCommands, EachBoltAttachesToEverySelectedLayerAndUndoRestoresTh
     }
     EXPECT_EQ(a->bolts().size(), 6);
 }
+
+// A bolt places its layer through the layer's cached values only: taking
+// the bolt away, by undoing its attachment, puts the layer back where its
+// own parameters say, and redoing moves it again.
+struct UndoCase
+{
+    const char* bolt;
+    // The bolt goes on the parent and moves the child (align children);
+    // otherwise it goes on the child itself.
+    bool onParent;
+};
+
+class LayoutBoltUndo : public LayoutBoltCommands, public ::testing::WithParamInterface<UndoCase>
+{
+protected:
+    // A root layer (or a child of `parent`) at `position`, drawing a
+    // 20 x 10 rectangle at its origin.
+    Layer* rectLayer(const QString& name, const point_d& position, Layer* parent = nullptr)
+    {
+        auto* graphic = new Graphic();
+        GraphicBuilder builder(graphic);
+        builder.startGraphic();
+        builder.drawRect(0, 0, 20, 10);
+        builder.endGraphic();
+        graphic->recalculate();
+        graphic->rebuildBounds(true);
+        auto* node = new StaticVirudiNode(graphic);
+        node->init();
+        node->setName(name + QStringLiteral(" content"));
+        m_scene->insertNode(node);
+        Layer* layer = m_scene->createLayer(nullptr);
+        layer->setName(name);
+        node->setLayer(layer);
+        layer->setRenderNode(node, 0);
+        if (parent)
+            layer->setParentLayer(parent, -1);
+        layer->setParameterValue(Layer::PositionParameter, QVariant::fromValue(position));
+        return layer;
+    }
+    SceneCache* sceneCache()
+    {
+        return dynamic_cast<SceneCache*>(core().cacheManager()->cacheForNode(m_scene, false, false));
+    }
+    bool evaluated()
+    {
+        return spinUntil([&] {
+            settle();
+            CacheController* c = core().controller();
+            SceneCache* cache = sceneCache();
+            return c && !c->isEvaluating() && cache && !cache->isDirty() && !cache->isWashing();
+        });
+    }
+    // Where the layer's origin shows in scene space.
+    point_d placeOf(Layer* layer)
+    {
+        LayerCache* cache = sceneCache() ? sceneCache()->cacheForLayer(layer) : nullptr;
+        if (!cache)
+            return point_d(-1e9, -1e9);
+        const trans_affine g = cache->globalTransform();
+        return point_d(g.tx, g.ty);
+    }
+};
+
+TEST_P(LayoutBoltUndo, UndoPutsTheLayerBackAndRedoMovesItAgain)
+{
+    const UndoCase c = GetParam();
+    openScene();
+    Layer* parent = rectLayer(QStringLiteral("Parent"), point_d(30, 20));
+    Layer* child = rectLayer(QStringLiteral("Child"), point_d(5, 40), parent);
+    Layer* target = c.onParent ? parent : child;
+    m_scene->sortForDependencies();
+    ASSERT_TRUE(evaluated());
+    const point_d home = placeOf(child);
+    ASSERT_EQ(home, point_d(35, 60));
+
+    select({target});
+    settle();
+    const QByteArray before = beforeRecord();
+    AttachBoltCommand command(nullptr, "krel.test.layout.attach", c.bolt);
+    ASSERT_EQ(command.execute(CommandContext()), 2);
+    ASSERT_EQ(target->bolts().size(), 1);
+    ASSERT_TRUE(evaluated());
+    const point_d moved = placeOf(child);
+    ASSERT_NE(moved, home) << "the bolt moves the child";
+    EXPECT_EQ(moved.y, home.y) << "horizontally only";
+    const QByteArray after = record();
+
+    UndoManager* undo = core().undo();
+    for (int round = 0; round < 2; ++round) {
+        undo->undo();
+        ASSERT_TRUE(evaluated());
+        EXPECT_TRUE(target->bolts().isEmpty());
+        EXPECT_EQ(placeOf(child), home) << "undo " << round;
+        EXPECT_EQ(record(), before) << "undo " << round;
+        undo->redo();
+        ASSERT_TRUE(evaluated());
+        EXPECT_EQ(target->bolts().size(), 1);
+        EXPECT_EQ(placeOf(child), moved) << "redo " << round;
+        EXPECT_EQ(record(), after) << "redo " << round;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LayoutBoltUndo,
+                         ::testing::Values(UndoCase {"krel.plugin.bolt.align", false},
+                                           UndoCase {"krel.plugin.bolt.align_children", true}));
 
 // ---- Records ----
 

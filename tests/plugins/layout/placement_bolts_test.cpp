@@ -105,6 +105,44 @@ TEST(AlignBolt, AnEmptyLayerOrADisabledBoltStaysWhereItIs)
     EXPECT_EQ(s.cachedPosition(off), point_d(5, 6));
 }
 
+// Once a bolt has placed its layer, changing the bolt places the layer
+// afresh from the layer's own position: switched off, or "None" on the
+// axis it moved, the layer stands where its parameters say.
+struct AlignChange
+{
+    unsigned int id;
+    QVariant value;
+    double x, y;
+};
+
+class AlignBoltChange : public ::testing::TestWithParam<AlignChange>
+{
+};
+
+TEST_P(AlignBoltChange, PlacesTheLayerFromItsOwnPosition)
+{
+    const AlignChange c = GetParam();
+    RasterBoltScene s(400, 300);
+    Layer* layer = s.addLayer(nullptr, {7, 9});
+    s.paint(layer, 40, 20);
+    AlignBolt* bolt = s.attach<AlignBolt>(layer);
+    bolt->setParameterValue(3, 2);
+    s.pass();
+    ASSERT_EQ(s.cachedPosition(layer), point_d(180, 140));
+    bolt->setParameterValue(c.id, c.value);
+    s.pass();
+    EXPECT_EQ(s.cachedPosition(layer), point_d(c.x, c.y));
+    EXPECT_EQ(positionParameter(layer), point_d(7, 9));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AlignBoltChange,
+                         ::testing::Values(AlignChange {1, false, 7, 9},          // switched off
+                                           AlignChange {2, 0, 7, 140},            // no horizontal alignment
+                                           AlignChange {3, 0, 180, 9},            // no vertical alignment
+                                           AlignChange {2, 1, 0, 140},            // left instead of centre
+                                           AlignChange {5, 10.0, 180, 140}));     // padding keeps the centre
+
+
 TEST(AlignBolt, OffersItsParametersInOrderWithTheirNames)
 {
     AlignBolt bolt;

@@ -469,6 +469,76 @@ TEST_F(AppPanels, TheHistoryListsRecordsThenCurrentGreyingWhatIsUndone)
     EXPECT_FALSE(doRedo->isEnabled());
 }
 
+// The list's highlighted row is the stack's position: row i stands for
+// the state with the first i records applied. -1 when no row, or more
+// than one, is selected, or the current row is elsewhere.
+int currentRowOf(UndoPanel* panel)
+{
+    const QModelIndexList selected = panel->list()->selectionModel()->selectedRows();
+    if (selected.size() != 1 || panel->list()->currentIndex() != selected.first())
+        return -1;
+    return selected.first().row();
+}
+bool rowIsSelected(UndoPanel* panel, int row)
+{
+    return panel->list()->selectionModel()->isSelected(panel->model()->index(row, 0));
+}
+
+TEST_F(AppPanels, TheHistorysCurrentRowFollowsTheStackInEveryState)
+{
+    if (core().project()) {
+        ASSERT_TRUE(core().closeProject(false));
+    }
+    settle();
+    auto* undoPanel = panel(new UndoPanel(), QSize(300, 300));
+    EXPECT_EQ(currentRowOf(undoPanel), -1) << "no stack, no position";
+
+    scene(0, 100);
+    UndoManager* undo = core().undo();
+    ASSERT_EQ(undo->size(), 0);
+    EXPECT_EQ(currentRowOf(undoPanel), 0) << "an empty stack stands on \"Current\"";
+    EXPECT_TRUE(rowIsSelected(undoPanel, 0));
+
+    Command* create = makeCommand("krel.plugin.command.scene.create_layer");
+    ASSERT_NE(create, nullptr);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(create->execute(CommandContext()), 2);
+        settle();
+        EXPECT_EQ(currentRowOf(undoPanel), i + 1) << "after step " << i + 1;
+    }
+    ASSERT_EQ(undo->size(), 5);
+    // Every undo moves the current row up by one, down to the first row,
+    // where nothing is applied; the row below the position is the first
+    // one undone, and nothing else is selected.
+    for (int i = 4; i >= 0; --i) {
+        undo->undo();
+        settle();
+        ASSERT_EQ(undo->index(), i);
+        EXPECT_EQ(currentRowOf(undoPanel), i) << "after undoing to " << i;
+        for (int row = 0; row <= 5; ++row)
+            EXPECT_EQ(rowIsSelected(undoPanel, row), row == i) << "row " << row << " at " << i;
+    }
+    EXPECT_FALSE(undo->canUndo());
+    undo->redo();
+    settle();
+    EXPECT_EQ(currentRowOf(undoPanel), 1);
+
+    // A click moves the stack and the row stays on it.
+    QListView* list = undoPanel->list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      list->visualRect(undoPanel->model()->index(3, 0)).center());
+    settle();
+    EXPECT_EQ(undo->index(), 3);
+    EXPECT_EQ(currentRowOf(undoPanel), 3);
+
+    undoPanel->clearStack();
+    settle();
+    EXPECT_EQ(currentRowOf(undoPanel), 0);
+    ASSERT_TRUE(core().closeProject(false));
+    settle();
+    EXPECT_EQ(currentRowOf(undoPanel), -1) << "the stack went with its graph";
+}
+
 // ---- Quick toolbar ----
 
 TEST_F(AppPanels, TheQuickToolbarStartsOnPointsAndFollowsTheMode)

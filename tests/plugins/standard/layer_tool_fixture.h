@@ -148,6 +148,12 @@ protected:
             tool->setParameterValue(LayerTool::CoordinateParameter, 0);
             settle();
         }
+        // The reset button acts on a change of its value: one left pressed
+        // by an earlier test would not act again.
+        if (tool && tool->parameterValue(LayerTool::ResetParameter).toBool()) {
+            tool->setParameterValue(LayerTool::ResetParameter, false);
+            settle();
+        }
         return tool;
     }
 

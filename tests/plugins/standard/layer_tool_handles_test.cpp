@@ -97,6 +97,32 @@ TEST_F(LayerToolHandles, ThePivotSitsOnTheLayerPivotOrItsCentreTurnedWithIt)
         EXPECT_FALSE(g->visible());
 }
 
+// A drawn shape keeps its layer at the origin and its geometry in its
+// node: clicked on the canvas, the layer is selected and the handles sit
+// on the layer's pivot, the scene origin, in the "Pivot" space, and around
+// the shape, on its centre, in the "Center" space.
+TEST_F(LayerToolHandles, ALayerAtTheOriginDrawnElsewhereHasItsPivotAtTheOriginOrItsCentre)
+{
+    a = rectLayer(bounds_d(200, 150, 260, 190), QStringLiteral("Drawn"));
+    ASSERT_TRUE(showCanvas(1.0));
+    ASSERT_TRUE(evaluated());
+    tool = activateLayerTool();
+    ASSERT_NE(tool, nullptr);
+    click(at(point_d(230, 170)));
+    o = overlay();
+    ASSERT_NE(o, nullptr);
+    ASSERT_EQ(o->trackedCaches().size(), 1);
+    EXPECT_EQ(o->trackedCaches().first()->layerNode(), a);
+    EXPECT_NEAR(o->pivot().x, 0.0, 1e-9);
+    EXPECT_NEAR(o->pivot().y, 0.0, 1e-9);
+
+    tool->setParameterValue(LayerTool::CoordinateParameter, 1);
+    settle();
+    EXPECT_NEAR(o->pivot().x, 230.0, 1.0);
+    EXPECT_NEAR(o->pivot().y, 170.0, 1.0);
+    EXPECT_EQ(handleAt(o->pivotHandle()), at(o->pivot()));
+}
+
 TEST_F(LayerToolHandles, MoveXTravelsAlongTheTurnedAxisInSceneUnits)
 {
     oneLayer(2.0, point_d(100, 80), 30.0);

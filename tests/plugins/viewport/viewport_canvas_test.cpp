@@ -5,6 +5,8 @@
 #include "plugins/viewport/viewport_canvas.h"
 #include "studio/viewport/viewport_test_support.h"
 
+#include "studio/graph/layer.h"
+#include "studio/nodes/source_nodes.h"
 #include "studio/parameters/event_code.h"
 #include "studio/viewport/uber_selection_layer.h"
 
@@ -15,6 +17,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace krel {
 namespace viewport_canvas_test {
@@ -282,6 +286,94 @@ TEST_F(CanvasTest, OnlyTheRasterSceneLayerSendsASizeToRead)
     other->resize(size_i(123456, 654321));
     EXPECT_EQ(canvas->attachedSceneSize(), size_i(640, 480));
 }
+
+// A scene picture layer that notes the area each paint was asked for.
+class AreaLayer : public RecordingLayer
+{
+public:
+    explicit AreaLayer(QStringList* log) : RecordingLayer(log, "scene", 1, false, "krel.test.scene_picture") {}
+    void paint(QPainter*, row_accessor<unsigned char>, const trans_affine&, const bounds_d& rect) override
+    {
+        areas.append(rect);
+    }
+    QList<bounds_d> areas;
+};
+
+// What a layer or node of the shown scene drew may lie outside the area the
+// next pass reports (the layer is gone before the pass can measure it), so
+// once one goes, the scene's pictures are painted whole at the next clean.
+struct GoneCase
+{
+    const char* name;
+    // Takes something out of the scene.
+    std::function<void(Scene&)> take;
+};
+
+class ScenePictures : public CanvasTest, public ::testing::WithParamInterface<GoneCase>
+{
+};
+
+TEST_P(ScenePictures, AreDroppedWhenALayerOrNodeOfTheSceneGoes)
+{
+    auto* layer = new AreaLayer(&log);
+    add(layer);
+    canvas->repaint();
+    SceneCache* cache = shown.cache();
+    ASSERT_NE(cache, nullptr);
+    const bounds_d whole(0, 0, canvas->width(), canvas->height());
+
+    // An ordinary pass repaints only the area it reports.
+    layer->areas.clear();
+    layer->requestRedraw(bounds_i(10, 10, 20, 20));
+    cache->clearDirty();
+    canvas->repaint();
+    ASSERT_EQ(layer->areas.size(), 1);
+    EXPECT_NE(layer->areas.first(), whole);
+
+    // Something goes: the pass that follows repaints the whole picture,
+    // whatever area it reports, and the next one its own area again.
+    GetParam().take(shown.scene);
+    layer->areas.clear();
+    layer->requestRedraw(bounds_i(10, 10, 20, 20));
+    cache->clearDirty();
+    canvas->repaint();
+    ASSERT_EQ(layer->areas.size(), 1);
+    EXPECT_EQ(layer->areas.first(), whole);
+
+    layer->areas.clear();
+    layer->requestRedraw(bounds_i(10, 10, 20, 20));
+    cache->clearDirty();
+    canvas->repaint();
+    ASSERT_EQ(layer->areas.size(), 1);
+    EXPECT_NE(layer->areas.first(), whole);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScenePictures,
+    ::testing::Values(GoneCase {"LayerRemoved",
+                                [](Scene& scene) {
+                                    Layer* layer = scene.createLayer(nullptr);
+                                    scene.removeNode(layer);
+                                    layer->destroy();
+                                    delete layer;
+                                }},
+                      GoneCase {"ChildLayerDetached",
+                                [](Scene& scene) {
+                                    Layer* parent = scene.createLayer(nullptr);
+                                    Layer* child = scene.createLayer(nullptr);
+                                    child->setParentLayer(parent, 0);
+                                    scene.removeChildRelationship(parent, child);
+                                }},
+                      GoneCase {"NodeRemoved",
+                                [](Scene& scene) {
+                                    auto* node = new StaticRasterNode();
+                                    node->init();
+                                    scene.insertNode(node);
+                                    scene.removeNode(node);
+                                    node->destroy();
+                                    delete node;
+                                }}),
+    [](const ::testing::TestParamInfo<GoneCase>& info) { return info.param.name; });
 
 TEST_F(CanvasTest, ClosingTheCanvasDeletesEveryLayer)
 {
