@@ -95,6 +95,13 @@ protected:
         core().selection()->clearSelection();
         settle();
         WidgetTest::TearDown();
+        if (layoutChanged) {
+            // The next test finds the interface the program starts with,
+            // with its one viewport panel.
+            gui()->destroyInterface();
+            gui()->launchInterface();
+            settle();
+        }
     }
 
     ToolManager* tools() { return core().tools(); }
@@ -226,6 +233,8 @@ protected:
         return best;
     }
 
+    // Set by a test that adds or closes panels.
+    bool layoutChanged = false;
     GraphicScene* scene = nullptr;
     QList<Layer*> layers;
     QList<bounds_d> areas;
@@ -377,6 +386,7 @@ TEST_F(ViewportInTheProgram, APressReachesTheActiveToolBeforeTheGuides)
 
 TEST_F(ViewportInTheProgram, ClosingThePanelRemovesItsViewportAndFreesTheController)
 {
+    layoutChanged = true;
     QPointer<Panel> first = viewportPanel();
     ASSERT_FALSE(first.isNull());
     QPointer<Panel> second = gui()->insertPanel(kViewportPanel, 0);
