@@ -72,6 +72,9 @@ QStringList takeAlerts()
         w->hide();
         w->deleteLater();
     }
+    // Outside an event loop a deferred deletion waits for one: without
+    // this the hidden pop-overs would still be counted by the next call.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     return texts;
 }
