@@ -15,6 +15,7 @@
 #include "studio/commands/undo_manager.h"
 #include "studio/core/krel_core.h"
 #include "studio/core/resource_manager.h"
+#include "studio/core/settings.h"
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
 #include "studio/document/library.h"
@@ -110,11 +111,15 @@ inline void settle()
 // What one test leaves in the application's managers must not reach the
 // next one: no tool is current, no tool values are kept (the tool manager
 // keeps every tool's last values, in memory and in "tool.settings", and
-// gives them to the tool's next instance), and the selection mode is the
-// one the application starts with.
-inline void resetToolsAndSelectionMode()
+// gives them to the tool's next instance), and the selection mode and the
+// default material are the ones the application starts with.
+inline void resetSharedState()
 {
     KrelCore* core = KrelCore::instance();
+    if (Settings* settings = core->settings()) {
+        static const Material initial = settings->material();
+        settings->setMaterial(initial, false);
+    }
     if (ToolManager* tools = core->tools()) {
         tools->setTool(nullptr);
         const QString path = ToolManager::settingsPath();
@@ -145,7 +150,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(KrelCore::instance(), nullptr);
-        resetToolsAndSelectionMode();
+        resetSharedState();
         core().setKeyboardOverride(false);
         QCursor::setPos(QPoint(300, 300));
         settle();
