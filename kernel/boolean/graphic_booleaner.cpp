@@ -615,9 +615,10 @@ GraphicBooleaner::GraphicBooleaner(Graphic* a, Graphic* b, BooleanMode m) : grap
         return;
     initialA = spareGraphic();
     initialA->copyFrom(*a);
+    // A kept spare still holds the operand of an earlier operation: without
+    // a B it must become empty, not stay that operand.
     graphicB = spareGraphic();
-    if (b)
-        graphicB->copyFrom(*b);
+    graphicB->copyFrom(b ? *b : Graphic());
 
     m_regionA = BooleanRegion(*initialA);
     m_regionB = BooleanRegion(*graphicB);

@@ -648,6 +648,10 @@ void UberSelectionLayer::Impl::emptyComponentSelection(Qt::KeyboardModifiers mod
         return;
     SelectionSet set = selection->currentSelection();
     set.clearMasks();
+    // Emptying keeps the mode the user works in: the set may still carry
+    // the kind of an earlier selection, or none if it never held components,
+    // and the set's kind becomes the mode.
+    set.setType(selection->selectionMode());
     owner->setRedrawAfterSelection(false);
     selection->setComponentSelection(set, uberModifierMode(modifiers));
     owner->setRedrawAfterSelection(true);

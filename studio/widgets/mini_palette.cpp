@@ -108,7 +108,9 @@ void MiniPalette::setFolder(FolderItem* folder)
 
 void MiniPalette::projectWillClose(Project* project)
 {
-    if (d->folder && project && project->library() && d->folder->library() == project->library())
+    // The root folder is the library's own and names no library.
+    Library* library = project ? project->library() : nullptr;
+    if (d->folder && library && (d->folder->library() == library || d->folder == library->rootFolder()))
         setFolder(nullptr);
 }
 

@@ -104,6 +104,13 @@ protected:
         core().selection()->clearSelection();
         settle();
         WidgetTest::TearDown();
+        if (layoutChanged) {
+            // The next test finds the interface the program starts with,
+            // with its one viewport panel.
+            gui()->destroyInterface();
+            gui()->launchInterface();
+            settle();
+        }
     }
 
     ToolManager* tools() { return core().tools(); }
@@ -235,6 +242,8 @@ protected:
         return best;
     }
 
+    // Set by a test that adds or closes panels.
+    bool layoutChanged = false;
     GraphicScene* scene = nullptr;
     QList<Layer*> layers;
     QList<bounds_d> areas;
@@ -454,6 +463,7 @@ TEST_F(ViewportInTheProgram, AnEmptyRasterSetToMatchTheViewportTakesTheViewports
 
 TEST_F(ViewportInTheProgram, ClosingThePanelRemovesItsViewportAndFreesTheController)
 {
+    layoutChanged = true;
     QPointer<Panel> first = viewportPanel();
     ASSERT_FALSE(first.isNull());
     QPointer<Panel> second = gui()->insertPanel(kViewportPanel, 0);

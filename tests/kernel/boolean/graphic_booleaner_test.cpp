@@ -215,6 +215,24 @@ TEST(GraphicBooleaner, NullOperands)
     expectSingleOutline(a, squareA);
 }
 
+// The working copies are kept between operations on a thread: a missing B
+// is empty, never the B of the operation before.
+TEST(GraphicBooleaner, AMissingOperandIsEmptyAfterAnOperationWithOne)
+{
+    for (const GraphicBooleaner::BooleanMode m : {GraphicBooleaner::Union, GraphicBooleaner::SubtractAMinusB}) {
+        {
+            // Both operands overlap the square below, whichever is kept.
+            Graphic a = rectangle(5, 5, 15, 15);
+            Graphic b = rectangle(6, 6, 16, 16);
+            GraphicBooleaner earlier(&a, &b, GraphicBooleaner::Union);
+        }
+        Graphic a = rectangle(0, 0, 10, 10);
+        GraphicBooleaner noB(&a, nullptr, m);
+        EXPECT_TRUE(noB.intersections.empty()) << m;
+        expectSingleOutline(a, squareA);
+    }
+}
+
 // Distinct crossings stay distinct however close they lie; only the same
 // crossing found twice is dropped.
 class CrossingSpacing : public ::testing::TestWithParam<std::pair<double, std::size_t>> {};

@@ -29,6 +29,9 @@ struct ViewOnNode {
         view->resize(266, 120);
         view->show();
         (void)QTest::qWaitForWindowExposed(view.get());
+        // A move to where the pointer already is reaches no widget: an
+        // earlier test may have left it on the spot this one moves to first.
+        QTest::mouseMove(view.get(), QPoint(0, 0));
     }
     HistogramData nodeData() const
     {

@@ -8,6 +8,7 @@
 #include "studio/document/scene.h"
 #include "studio/gui/panel.h"
 #include "studio/viewport/viewport_controller.h"
+#include "studio/viewport/viewport_layer.h"
 
 #include "kernel/geometry/trans_affine.h"
 
@@ -53,6 +54,12 @@ inline ViewportController* showViewportPanel(const QPoint& origin, QWidget*& can
             c->setIsSnapEnabled(false);
             c->setPixelSnapEnabled(false);
             c->setTransform(trans_affine::translation(origin.x(), origin.y()));
+            // The canvas keeps a picture of every layer and redraws it only
+            // for its own view changes or a layer's request: each layer is
+            // drawn anew in the view set here, not left as painted in the
+            // canvas's own fitted view until the next evaluation repaints it.
+            for (ViewportLayer* layer : c->layers())
+                layer->requestRedraw(bounds_i());
             return c;
         }
     return nullptr;

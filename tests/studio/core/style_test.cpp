@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -146,18 +147,25 @@ namespace krel {
 namespace style_test {
 TEST(DefaultMaterial, StartsWithTheShippedPatternAndSignalsChanges)
 {
-    Settings settings;
-    settings.init();
-    EXPECT_EQ(settings.material().fillPattern().raster().width(), 32u);
-    EXPECT_EQ(settings.material().strokePattern().raster().width(), 32u);
-    EXPECT_FALSE(settings.material().inherit());
-    QSignalSpy updated(&settings, &Settings::materialDidUpdate);
-    Material material;
-    const Color blue(0, 0, 1, 0, 1);
-    material.setFillColor(blue);
-    settings.setMaterial(material, false);
-    EXPECT_EQ(updated.count(), 1);
-    EXPECT_EQ(settings.material().fillColor(), blue);
+    // A store keeps its material in the platform settings when it goes:
+    // this test starts without one and leaves none for the next.
+    const QString stored = QStringLiteral("app/material");
+    QSettings().remove(stored);
+    {
+        Settings settings;
+        settings.init();
+        EXPECT_EQ(settings.material().fillPattern().raster().width(), 32u);
+        EXPECT_EQ(settings.material().strokePattern().raster().width(), 32u);
+        EXPECT_FALSE(settings.material().inherit());
+        QSignalSpy updated(&settings, &Settings::materialDidUpdate);
+        Material material;
+        const Color blue(0, 0, 1, 0, 1);
+        material.setFillColor(blue);
+        settings.setMaterial(material, false);
+        EXPECT_EQ(updated.count(), 1);
+        EXPECT_EQ(settings.material().fillColor(), blue);
+    }
+    QSettings().remove(stored);
 }
 
 } // namespace style_test

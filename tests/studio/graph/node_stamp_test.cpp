@@ -58,9 +58,13 @@ TEST(NodeStamp, ANewStampReplacesTheKeptOne)
     EXPECT_GT(n.lastModified(), first);
     EXPECT_EQ(bytesOf(n.lastModified()), bytesOf(fresh(n)));
 
+    // A copy takes the source's stamp and is then marked modified: its stamp
+    // is the instant of the copy (the same millisecond as the source's only
+    // when the clock has not moved), shown as a fresh conversion gives it.
     Node copy("krel.test.stamp", 0);
     copy.copyFrom(n);
-    EXPECT_EQ(copy.lastModified(), n.lastModified());
+    EXPECT_GE(copy.lastModified(), n.lastModified());
+    EXPECT_EQ(bytesOf(copy.lastModified()), bytesOf(fresh(copy)));
 }
 
 } // namespace node_stamp_test

@@ -19,6 +19,19 @@ namespace node_library_widget_test {
 class NodeLibraryTest : public WidgetTest
 {
 protected:
+    void TearDown() override
+    {
+        // Registrations last for the run: the test kinds leave the library
+        // again (registering anew replaces the record), so a test without
+        // parameter kinds finds none whatever ran before it.
+        for (const QByteArray& id : {QByteArrayLiteral("krel.test.library.size"),
+                                     QByteArrayLiteral("krel.test.library.add"),
+                                     QByteArrayLiteral("krel.test.library.top"),
+                                     QByteArrayLiteral("krel.test.library.other")})
+            registerKind(id, QString(), 0, {});
+        WidgetTest::TearDown();
+    }
+
     static void registerKind(const QByteArray& id, const QString& title, qint32 attributes,
                              const QVector<QByteArray>& categories)
     {

@@ -36,6 +36,13 @@ protected:
     {
         if (core().selection())
             core().selection()->clearSelection();
+        // Registrations last for the run: the test bolt leaves the bolt
+        // menus again (registering anew replaces the record), so a test
+        // without bolt kinds finds none whatever ran before it.
+        NodeInformation info([] { return new PlainBolt; });
+        info.id = TestBoltKind;
+        info.title = QStringLiteral("Test Bolt");
+        KrelCore::instance()->plugins()->registerPluginNode(info);
         WidgetTest::TearDown();
     }
 

@@ -33,6 +33,12 @@ protected:
     void SetUp() override
     {
         WidgetTest::SetUp();
+        // Merging appends the items of a menu that is already there: the
+        // test menus are added once per run.
+        static bool added = false;
+        if (added)
+            return;
+        added = true;
         core().gui()->menus()->parseMenuJson(QJsonDocument::fromJson(R"({"menus":[
             {"type":"toolbar","id":"krel.test.toolbar.one","items":[
                 {"type":"placeholder","text":"A"},{"type":"divider"},{"type":"placeholder","text":"B"}]},

@@ -56,6 +56,8 @@ protected:
 
 TEST_F(WindowTest, WindowZeroWithAModifiedProjectAsksBeforeClosing)
 {
+    // A quit begins once in a process: a repeat of this test finds it begun.
+    const bool quitBegun = core().quitState() == KrelCore::Quitting;
     Project* project = openModifiedProject();
     QPointer<Window> window = gui()->windowAtIndex(0);
     QSignalSpy quitting(&core(), &KrelCore::applicationQuitBegan);
@@ -82,7 +84,8 @@ TEST_F(WindowTest, WindowZeroWithAModifiedProjectAsksBeforeClosing)
         return window.isNull();
     }));
     EXPECT_EQ(core().project(), nullptr);
-    EXPECT_EQ(quitting.size(), 1) << "closing window 0 quits";
+    EXPECT_EQ(quitting.size(), quitBegun ? 0 : 1) << "closing window 0 quits";
+    EXPECT_EQ(core().quitState(), KrelCore::Quitting);
     // Quitting ends every nested event loop from then on (menus, dialogs),
     // which the later tests of this program open: a pass of the
     // application's own loop clears that state again.

@@ -193,12 +193,16 @@ TEST(StoredVariantPluginType, IsReadOnlyOnceRegistered)
     PluginValue value;
     value.number = 41;
     const QByteArray bytes = writeVariant(QVariant::fromValue(value));
-    {
+    // A registration lasts for the process: only its first run of this test
+    // sees the type refused.
+    static bool registered = false;
+    if (!registered) {
         QDataStream in(bytes);
         QVariant read;
         EXPECT_FALSE(readStoredVariant(in, read));
         EXPECT_EQ(in.status(), QDataStream::ReadCorruptData);
     }
+    registered = true;
     EXPECT_TRUE(registerStoredValueType(id));
     EXPECT_TRUE(registerStoredValueType(id));
     QDataStream in(bytes);

@@ -340,6 +340,9 @@ TEST(PluginFactoryTables, SystemPluginsAreOwnedAndInitialised)
         ~Service() override { --alive; }
         void init() override { ++initialised; }
     };
+    // The counts outlive a run of the test.
+    alive = 0;
+    initialised = 0;
     {
         PluginFactory registry;
         registry.registerPluginSystem("krel.test.a", new Service);

@@ -482,6 +482,20 @@ TEST_F(ColorSelectorTest, ANameConfirmedAfterTheSelectorWentDoesNothing)
     EXPECT_EQ(project->library()->findItemByName(QStringLiteral("Late")), nullptr);
 }
 
+// A library without palettes shows its root folder, which names no library
+// of its own: the strip lets go of it too when the project closes.
+TEST_F(ColorSelectorTest, AStripShowingTheRootFolderLetsGoOfItWhenTheProjectCloses)
+{
+    Project* project = openProject();
+    auto* strip = new MiniPalette(project->library()->rootFolder(), ColorItem::TypeId);
+    QPointer<MiniPalette> shown = show(strip);
+    ASSERT_EQ(strip->folder(), project->library()->rootFolder());
+    core().closeProject(false);
+    settle();
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(strip->folder(), nullptr);
+}
+
 TEST_F(ColorSelectorTest, ANameConfirmedAfterTheProjectClosedTouchesNoLibrary)
 {
     openProject();

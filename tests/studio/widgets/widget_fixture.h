@@ -15,10 +15,12 @@
 #include "studio/commands/undo_manager.h"
 #include "studio/core/krel_core.h"
 #include "studio/core/resource_manager.h"
+#include "studio/core/settings.h"
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
+#include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/node_cache.h"
@@ -26,6 +28,7 @@
 #include "studio/gui/gui_manager.h"
 #include "studio/nodes/node_library_item.h"
 #include "studio/plugins/value_types.h"
+#include "studio/tools/tool_manager.h"
 #include "support/child_process.h"
 #include "support/event_loop.h"
 
@@ -34,11 +37,15 @@
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCursor>
+#include <QDataStream>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
+#include <QSaveFile>
 #include <QTest>
 #include <QThread>
 
@@ -101,6 +108,34 @@ inline void settle()
     }
 }
 
+// What one test leaves in the application's managers must not reach the
+// next one: no tool is current, no tool values are kept (the tool manager
+// keeps every tool's last values, in memory and in "tool.settings", and
+// gives them to the tool's next instance), and the selection mode and the
+// default material are the ones the application starts with.
+inline void resetSharedState()
+{
+    KrelCore* core = KrelCore::instance();
+    if (Settings* settings = core->settings()) {
+        static const Material initial = settings->material();
+        settings->setMaterial(initial, false);
+    }
+    if (ToolManager* tools = core->tools()) {
+        tools->setTool(nullptr);
+        const QString path = ToolManager::settingsPath();
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            QDataStream out(&file);
+            ToolManager::writeSettings(out, {}, {});
+            file.commit();
+        }
+        tools->restoreSettings();
+    }
+    if (SelectionManager* selection = core->selection())
+        selection->setSelectionMode(PointComponent);
+}
+
 // The inner line edit of a spin box, where a person's presses land.
 inline QLineEdit* lineEditOf(QAbstractSpinBox* box)
 {
@@ -115,6 +150,7 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(KrelCore::instance(), nullptr);
+        resetSharedState();
         core().setKeyboardOverride(false);
         QCursor::setPos(QPoint(300, 300));
         settle();

@@ -343,6 +343,9 @@ TEST_F(DrawingCanvas, AComponentDragReleasedAtItsStartLeavesNoNodeAndNoStep)
     EXPECT_EQ(nodesOfKind(MoveComponentNode::IdType), QList<Node*> {firstMove});
     EXPECT_EQ(undo->currentStack()->size(), steps) << "no step names the removed node";
     EXPECT_EQ(record(), moved);
+    // The release where the drag began empties the component selection and
+    // keeps the mode: redo reads the moved node's mask in it.
+    EXPECT_EQ(core().selection()->selectionMode(), PointComponent);
 
     for (int i = 0; i < 2; ++i) {
         undo->undo();

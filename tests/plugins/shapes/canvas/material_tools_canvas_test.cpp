@@ -967,7 +967,11 @@ TEST_F(MaterialToolsCanvas, WithoutAnOutputTheZeroPlacementStaysAndADeletedCache
     layer->setParameterValue(Layer::FillTransformParameter, QVariant::fromValue(make(0, 0, 0, 0, 0)));
     core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
     EXPECT_EQ(handles->node(), static_cast<Node*>(layer));
-    if (handles->nodeCache() && !handles->nodeCache()->defaultOutputData()) {
+    // A pass that holds the scene when the layer comes in makes the handles
+    // wait for the scene's own cache of it until the pass ends.
+    ASSERT_TRUE(spinUntil([&] { return handles->nodeCache() != nullptr; }));
+    EXPECT_EQ(handles->node(), static_cast<Node*>(layer));
+    if (!handles->nodeCache()->defaultOutputData()) {
         EXPECT_TRUE(handles->getTransform() == make(0, 0, 0, 0, 0));
     }
     // The cache's deletion is told, and the overlay forgets it untouched.
