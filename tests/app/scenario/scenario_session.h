@@ -224,6 +224,10 @@ struct DialogAnswer {
     QStringList filters;
     QString typed;
     QString shownAfterTyping;
+    // The dialog did not take the name: it was cancelled.
+    bool stayedOpen = false;
+    bool hadFocus = false;
+    bool exposed = false;
 };
 
 // Answers the next file dialog by typing `name` into its name field, key
@@ -244,13 +248,24 @@ public:
                        answer.filters = dialog->nameFilters();
                        auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
                        answer.typed = name;
+                       // The window a person types into is the active one
+                       // (a window manager activates a new dialog; a bare X
+                       // server leaves it to the program): the name field
+                       // follows the selection of the file list only while
+                       // it has the focus.
+                       answer.exposed = QTest::qWaitForWindowExposed(dialog, kPatience);
+                       dialog->activateWindow();
+                       spinUntil([dialog] { return QApplication::activeWindow() == dialog; }, kPatience);
                        click(edit);
+                       spinUntil([edit] { return edit->hasFocus(); }, kPatience);
+                       answer.hadFocus = edit->hasFocus();
                        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
                        QTest::keyClick(edit, Qt::Key_Backspace);
                        QTest::keyClicks(edit, name);
                        answer.shownAfterTyping = edit->text();
                        QTest::keyClick(edit, Qt::Key_Return);
                        QPointer<QFileDialog> still(dialog);
+                       answer.stayedOpen = still && still->isVisible();
                        if (still && still->isVisible())
                            still->reject();
                    });

@@ -24,6 +24,7 @@
 #include "studio/core/scratch_manager.h"
 #include "studio/document/project.h"
 #include "studio/evaluation/cache_controller.h"
+#include "studio/evaluation/node_cache.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
 #include "studio/gui/abstract_pop_over.h"
@@ -32,6 +33,7 @@
 #include "studio/gui/panel.h"
 #include "studio/gui/toolbar.h"
 #include "studio/parameter_views/integer_parameter_view.h"
+#include "studio/parameters/data_type.h"
 #include "studio/parameter_views/parameter_view.h"
 #include "studio/tools/tool.h"
 #include "studio/tools/tool_manager.h"
@@ -68,7 +70,7 @@ const QByteArray kChamferNode = QByteArrayLiteral("krel.plugin.node.chamfer");
 const unsigned int kStarPointCount = 8;
 const QString kSceneName = QStringLiteral("Poster");
 // Letters the viewport's selection layers take as shortcuts, in both cases.
-const QString kProjectName = QStringLiteral("Bob Quill bq-BQ");
+const QString kProjectName = QStringLiteral("Bob-Quill-bq-BQ");
 const QString kRecordsFile = QStringLiteral("saved-records.dat");
 const QString kSavedPathFile = QStringLiteral("saved-path.txt");
 const QString kSecondStarFile = QStringLiteral("second-star.txt");
@@ -364,13 +366,17 @@ protected:
         return viewport ? viewport->panelWidget() : nullptr;
     }
 
-    // The scene evaluated and its picture painted.
+    // The scene evaluated to the end and its picture handed to the
+    // viewport, which paints it on the next paint.
     bool sceneShown()
     {
         return spinUntil(
             [this] {
                 CacheController* controller = core().controller();
-                return scene() && controller && !controller->isEvaluating();
+                NodeCache* cache = core().cache();
+                return scene() && controller && cache && !cache->isDirty() && !cache->isEvaluating()
+                       && !controller->isEvaluating() && controller->cacheData().data()
+                       && controller->cacheData().dataType() == DataGraphic;
             },
             kPatience);
     }
@@ -568,14 +574,25 @@ TEST_F(ScenarioSession, FirstStartDrawEditUndoSaveQuit)
 
     // Saved through the file dialog with a typed name; the viewport had the
     // last click, and its selection layers take B and Q as shortcuts.
+    QAbstractButton* layerTool = toolButton(QByteArrayLiteral("krel.plugin.tool.layer"));
+    ASSERT_NE(layerTool, nullptr);
+    click(layerTool);
+    ASSERT_TRUE(spinUntil([this] { return core().tools()->currentTool()
+                                          && core().tools()->currentTool()->id() == "krel.plugin.tool.layer"; },
+                          kPatience));
     clickAt(view, QPoint(20, 20));
     settle();
+    EXPECT_EQ(nodesOfKind(kStarNode).size(), 1);
+    EXPECT_EQ(undo->index(), stepsBefore + 3);
     FileDialogAnswer save;
     save.arm(kProjectName);
     ASSERT_TRUE(clickCommand(kSaveProject));
     ASSERT_TRUE(spinUntil([&] { return save.done(); }, kPatience)) << "no file dialog opened";
     settle();
     EXPECT_TRUE(save.answer.isSaveDialog);
+    EXPECT_TRUE(save.answer.hadFocus) << "the save dialog's name field never had the keyboard";
+    EXPECT_FALSE(save.answer.stayedOpen) << "the save dialog did not take the name typed; it offered "
+                                         << save.answer.directory.toStdString();
     EXPECT_EQ(save.answer.shownAfterTyping, kProjectName) << "letters typed into the dialog were lost";
     const QString expectedPath = save.answer.directory + QLatin1Char('/') + kProjectName + QStringLiteral(".brv");
     ASSERT_TRUE(spinUntil([this] { return !core().project()->path().isEmpty(); }, kPatience)) << "nothing was saved";
@@ -619,7 +636,9 @@ TEST_F(ScenarioSession, SecondStartOpenCompareEditAndCrash)
     ASSERT_TRUE(chooseFromMenuBar(kLoadProject));
     ASSERT_TRUE(spinUntil([&] { return open.done(); }, kPatience)) << "no file dialog opened";
     EXPECT_FALSE(open.answer.isSaveDialog);
+    EXPECT_TRUE(open.answer.hadFocus) << "the open dialog's name field never had the keyboard";
     EXPECT_EQ(open.answer.shownAfterTyping, QFileInfo(saved).fileName());
+    EXPECT_FALSE(open.answer.stayedOpen) << "the open dialog did not take the name typed";
     ASSERT_TRUE(spinUntil([this, &saved] { return core().project() && core().project()->path() == saved && scene(); },
                           kPatience))
         << "the saved project did not open with its scene";
@@ -679,6 +698,12 @@ TEST_F(ScenarioSession, ThirdStartRecoversTheEdit)
     ASSERT_TRUE(spinUntil([this] { return core().project() && scene(); }, kPatience))
         << "the recovered project did not open with its scene";
     EXPECT_EQ(scene()->name(), kSceneName);
+    {
+        QFile path(shared(kSavedPathFile));
+        ASSERT_TRUE(path.open(QIODevice::ReadOnly));
+        EXPECT_EQ(core().project()->name(),
+                  QFileInfo(QString::fromUtf8(path.readAll())).fileName() + QStringLiteral(" (Recovered)"));
+    }
 
     // The edit made after the save is back, with everything saved before.
     QFile file(shared(kSecondStarFile));
