@@ -148,16 +148,13 @@ protected:
         const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
         if (xvfb.isEmpty())
             return; // the sessions run offscreen
-        const QString frames = m_sandbox->root + QStringLiteral("/fb");
-        QDir().mkpath(frames);
         // A display number nobody uses: the lock file tells.
         for (int attempt = 0; attempt < 20; ++attempt) {
             const int number = 500 + int((::getpid() + attempt * 13) % 3000);
             if (QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
                 continue;
             m_server.start(xvfb, {QStringLiteral(":%1").arg(number), QStringLiteral("-screen"), QStringLiteral("0"),
-                                  QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp"),
-                                  QStringLiteral("-fbdir"), frames});
+                                  QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
             if (!m_server.waitForStarted(10000))
                 continue;
             const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
@@ -489,11 +486,11 @@ TEST_F(ScenarioSession, FirstStartDrawEditUndoSaveQuit)
     click(vector);
     EXPECT_TRUE(vector->isChecked());
     typeInto(properties->nameField(), kSceneName);
-    EXPECT_EQ(properties->nameField()->text(), kSceneName);
+    EXPECT_EQ(properties->nameField()->text().toStdString(), kSceneName.toStdString());
     click(properties->acceptButton());
     ASSERT_TRUE(spinUntil([this] { return scene() != nullptr; }, kPatience)) << "the new scene is not open";
-    EXPECT_EQ(scene()->nodeType(), QByteArray("krel.core.graphic_scene"));
-    EXPECT_EQ(scene()->name(), kSceneName);
+    EXPECT_EQ(scene()->nodeType().toStdString(), "krel.core.graphic_scene");
+    EXPECT_EQ(scene()->name().toStdString(), kSceneName.toStdString());
     EXPECT_TRUE(scene()->nodes().isEmpty());
     ASSERT_TRUE(sceneShown());
     UndoManager* undo = core().undo();
@@ -593,10 +590,10 @@ TEST_F(ScenarioSession, FirstStartDrawEditUndoSaveQuit)
     EXPECT_TRUE(save.answer.hadFocus) << "the save dialog's name field never had the keyboard";
     EXPECT_FALSE(save.answer.stayedOpen) << "the save dialog did not take the name typed; it offered "
                                          << save.answer.directory.toStdString();
-    EXPECT_EQ(save.answer.shownAfterTyping, kProjectName) << "letters typed into the dialog were lost";
+    EXPECT_EQ(save.answer.shownAfterTyping.toStdString(), kProjectName.toStdString()) << "letters typed into the dialog were lost";
     const QString expectedPath = save.answer.directory + QLatin1Char('/') + kProjectName + QStringLiteral(".brv");
     ASSERT_TRUE(spinUntil([this] { return !core().project()->path().isEmpty(); }, kPatience)) << "nothing was saved";
-    EXPECT_EQ(core().project()->path(), expectedPath);
+    EXPECT_EQ(core().project()->path().toStdString(), expectedPath.toStdString());
     EXPECT_TRUE(QFileInfo::exists(expectedPath)) << "saved without the project suffix";
     EXPECT_FALSE(core().project()->isModifiedSinceSave());
 
@@ -637,12 +634,12 @@ TEST_F(ScenarioSession, SecondStartOpenCompareEditAndCrash)
     ASSERT_TRUE(spinUntil([&] { return open.done(); }, kPatience)) << "no file dialog opened";
     EXPECT_FALSE(open.answer.isSaveDialog);
     EXPECT_TRUE(open.answer.hadFocus) << "the open dialog's name field never had the keyboard";
-    EXPECT_EQ(open.answer.shownAfterTyping, QFileInfo(saved).fileName());
+    EXPECT_EQ(open.answer.shownAfterTyping.toStdString(), QFileInfo(saved).fileName().toStdString());
     EXPECT_FALSE(open.answer.stayedOpen) << "the open dialog did not take the name typed";
     ASSERT_TRUE(spinUntil([this, &saved] { return core().project() && core().project()->path() == saved && scene(); },
                           kPatience))
         << "the saved project did not open with its scene";
-    EXPECT_EQ(scene()->name(), kSceneName);
+    EXPECT_EQ(scene()->name().toStdString(), kSceneName.toStdString());
     EXPECT_FALSE(core().project()->isModifiedSinceSave());
     ASSERT_TRUE(sceneShown());
 
@@ -697,12 +694,12 @@ TEST_F(ScenarioSession, ThirdStartRecoversTheEdit)
     click(yes);
     ASSERT_TRUE(spinUntil([this] { return core().project() && scene(); }, kPatience))
         << "the recovered project did not open with its scene";
-    EXPECT_EQ(scene()->name(), kSceneName);
+    EXPECT_EQ(scene()->name().toStdString(), kSceneName.toStdString());
     {
         QFile path(shared(kSavedPathFile));
         ASSERT_TRUE(path.open(QIODevice::ReadOnly));
-        EXPECT_EQ(core().project()->name(),
-                  QFileInfo(QString::fromUtf8(path.readAll())).fileName() + QStringLiteral(" (Recovered)"));
+        EXPECT_EQ(core().project()->name().toStdString(),
+                  (QFileInfo(QString::fromUtf8(path.readAll())).fileName() + QStringLiteral(" (Recovered)")).toStdString());
     }
 
     // The edit made after the save is back, with everything saved before.
