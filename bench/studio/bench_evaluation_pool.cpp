@@ -170,8 +170,8 @@ void BM_DirtyPropagation(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         for (krel::NodeCache* c : chain.cache->nodes())
-            c->forceDirty(0);
-        chain.cache->forceDirty(0);
+            c->clearDirty();
+        chain.cache->clearDirty();
         state.ResumeTiming();
         chain.head->markDirty(0x80);
     }

@@ -40,6 +40,48 @@ void cutCrossingsOneAtATime(Graphic& graphic, std::vector<GraphicSelfIntersector
     }
 }
 
+// The points the segments start or end at, or pass through.
+std::vector<bool> pointsInUse(const Graphic& graphic)
+{
+    std::vector<bool> used(graphic.points.size(), false);
+    for (const Segment& s : graphic.segments)
+        for (const Span& sp : s.spans) {
+            if (sp.startPoint < used.size())
+                used[sp.startPoint] = true;
+            if (sp.endPoint < used.size())
+                used[sp.endPoint] = true;
+        }
+    return used;
+}
+
+// Removes the points in `drop` (none of which a span names) in one pass,
+// moving the higher indices down.
+void removeDroppedPoints(Graphic& graphic, const std::vector<bool>& drop)
+{
+    const std::size_t count = graphic.points.size();
+    std::vector<std::uint32_t> renumbered(count, NoIndex);
+    std::vector<point_d> kept;
+    kept.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i < drop.size() && drop[i])
+            continue;
+        renumbered[i] = std::uint32_t(kept.size());
+        kept.push_back(graphic.points[i]);
+    }
+    if (kept.size() == count)
+        return;
+    for (Segment& s : graphic.segments) {
+        for (Span& sp : s.spans) {
+            if (sp.startPoint < count)
+                sp.startPoint = renumbered[sp.startPoint];
+            if (sp.endPoint < count)
+                sp.endPoint = renumbered[sp.endPoint];
+        }
+        s.findLimits();
+    }
+    graphic.points.swap(kept);
+}
+
 } // namespace
 
 GraphicSelfIntersector::GraphicSelfIntersector(Graphic* g) : graphic(g)
@@ -182,7 +224,15 @@ void GraphicSelfIntersector::doIntersect()
 
     for (std::uint32_t point : inserted)
         graphic->splitSegmentsAtPoint(point);
+    // Merging the points that meet at each crossing leaves the ones it
+    // replaced unnamed; they go, while points that no span used before
+    // (drawn on their own) stay.
+    const std::vector<bool> usedBefore = pointsInUse(*graphic);
     graphic->removeDuplicatePoints();
+    std::vector<bool> drop = pointsInUse(*graphic);
+    for (std::size_t i = 0; i < drop.size(); ++i)
+        drop[i] = usedBefore[i] && !drop[i];
+    removeDroppedPoints(*graphic, drop);
     graphic->recalculate();
 }
 

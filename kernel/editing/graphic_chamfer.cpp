@@ -971,6 +971,10 @@ void GraphicChamfer::chamfer(GraphicMask mask, std::string variableName, Graphic
             std::vector<CutRecord> records;
             for (; it.componentValid; it.nextComponent()) {
                 const std::uint32_t p = it.index;
+                // A selection may name more points than the graphic has
+                // (one stored for an earlier state of it).
+                if (p >= byPoint.size())
+                    continue;
                 const double a = amountAt(p);
                 if (!(a > 0.0))
                     continue;

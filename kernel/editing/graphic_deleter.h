@@ -17,7 +17,8 @@ public:
     static void deleteComponent(Graphic& root, const GraphicMask& mask);
 
 private:
-    Graphic* m_graphic;
+    // Kept for the instance form of the deleter; today only the static form is used.
+    [[maybe_unused]] Graphic* m_graphic;
 };
 
 } // namespace krel

@@ -11,6 +11,8 @@
 #include <QMetaType>
 
 #include <cmath>
+#include <limits>
+#include <type_traits>
 
 namespace krel {
 
@@ -43,10 +45,25 @@ public:
             transform(&x, &y);
             out.include(x, y);
         }
-        if constexpr (std::is_same_v<T, double>)
+        if constexpr (std::is_same_v<T, double>) {
             return out;
-        else
-            return bounds_base<T>(T(out.x1), T(out.y1), T(out.x2), T(out.y2));
+        } else {
+            // Corners that land outside the integer range (or nowhere, for a
+            // matrix holding NaN) cannot be converted as they are: they are
+            // held to the range, and bounds with no finite corner are empty.
+            if (!out.isValid())
+                return bounds_base<T>();
+            constexpr double lowest = double(std::numeric_limits<T>::lowest());
+            constexpr double highest = double(std::numeric_limits<T>::max());
+            const auto toT = [](double v) {
+                if (!(v > lowest))
+                    return std::numeric_limits<T>::lowest();
+                if (!(v < highest))
+                    return std::numeric_limits<T>::max();
+                return T(v);
+            };
+            return bounds_base<T>(toT(out.x1), toT(out.y1), toT(out.x2), toT(out.y2));
+        }
     }
 
     point_d map(const point_d& p) const

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace krel {
 
@@ -66,11 +67,14 @@ CompoundPathTracer::CompoundPathTracer(Graphic* g, std::vector<Path>& out)
         strokes[t].push_back(b);
         e += 2;
     }
-    for (auto& list : strokes) {
+    for (std::size_t p = 0; p < pointCount; ++p) {
+        auto& list = strokes[p];
         if (list.size() > 2) {
             compound = true;
+            orderAtJunction(graphic->points[p], list);
             std::stable_sort(list.begin(), list.end(),
                              [](const SegmentStrokeData& x, const SegmentStrokeData& y) { return x.angle < y.angle; });
+            detachTouchingLoops(list);
         }
     }
     for (auto& list : strokes) {
@@ -80,6 +84,82 @@ CompoundPathTracer::CompoundPathTracer(Graphic* g, std::vector<Path>& out)
             paths.emplace_back(graphic);
             currentPath = &paths.back();
             followPath(s);
+        }
+    }
+}
+
+namespace {
+
+// The point of an end span at `distance` from its end point `at`, on the
+// stretch from the end to the quarter of the span (whose point lies at least
+// that far away).
+point_d junctionPointAtDistance(const Span& span, bool fromEnd, const point_d& at, double distance)
+{
+    double near = fromEnd ? 1.0 : 0.0;
+    double far = fromEnd ? 0.75 : 0.25;
+    for (int i = 0; i < 60; ++i) {
+        const double mid = 0.5 * (near + far);
+        const point_d q = span.pointAtPercent(mid);
+        if (std::hypot(q.x - at.x, q.y - at.y) < distance)
+            near = mid;
+        else
+            far = mid;
+    }
+    return span.pointAtPercent(far);
+}
+
+} // namespace
+
+void CompoundPathTracer::orderAtJunction(const point_d& at, std::vector<SegmentStrokeData>& list)
+{
+    // The ends are compared at one distance from the point, the smallest of
+    // their quarter-span chords: at chords of different lengths, outlines
+    // that leave the point along one tangent (circles touching there) come
+    // out in an order that depends on how long their spans are, and two
+    // circles scaled about the point tie exactly. That order decides which
+    // closed outline touches the others there; other points keep the order
+    // of their quarter-span chords.
+    bool loop = false;
+    for (const SegmentStrokeData& s : list)
+        loop = loop || (!s.reversed && s.segment->closed());
+    if (!loop)
+        return;
+    double distance = std::numeric_limits<double>::infinity();
+    for (const SegmentStrokeData& s : list)
+        distance = std::min(distance, std::hypot(s.direction.x, s.direction.y));
+    if (!(distance > 0.0) || !std::isfinite(distance))
+        return;
+    for (SegmentStrokeData& s : list) {
+        if (!(std::hypot(s.direction.x, s.direction.y) > distance))
+            continue;
+        const Span& span = s.reversed ? s.segment->last() : s.segment->first();
+        const point_d q = junctionPointAtDistance(span, s.reversed, at, distance);
+        const vector_d d(at.x - q.x, at.y - q.y);
+        if (!(d.x != 0.0 || d.y != 0.0))
+            continue;
+        s.direction = d;
+        s.angle = std::atan2(d.y, d.x);
+    }
+}
+
+void CompoundPathTracer::detachTouchingLoops(std::vector<SegmentStrokeData>& list)
+{
+    // Two outlines at least: a loop with a line hanging from it is traced
+    // as before.
+    const std::size_t n = list.size();
+    if (n < 4)
+        return;
+    std::size_t kept = n;
+    for (std::size_t i = 0; i < n; ++i) {
+        SegmentStrokeData& s = list[i];
+        // The twin of a closed segment's end lies at the same point; next to
+        // it in the turn order, the outline touches the others without
+        // passing between them.
+        const SegmentStrokeData& after = list[(i + 1) % n];
+        if (after.segment == s.segment && after.id == s.twin && !s.detached && kept > 2) {
+            s.detached = true;
+            list[(i + 1) % n].detached = true;
+            kept -= 2;
         }
     }
 }
@@ -99,7 +179,16 @@ SegmentStrokeData& CompoundPathTracer::nextStroke(SegmentStrokeData& l, bool* de
         }
         if (deadEnd)
             *deadEnd = false;
-        return list[(i + 1) % list.size()];
+        // A detached closed segment goes on with itself: its other end is
+        // the record the walk left from, which ends the walk.
+        if (list[i].detached)
+            return l;
+        for (std::size_t step = 1; step < list.size(); ++step) {
+            SegmentStrokeData& next = list[(i + step) % list.size()];
+            if (!next.detached)
+                return next;
+        }
+        return list[i];
     }
     return l;
 }

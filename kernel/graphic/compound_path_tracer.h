@@ -3,7 +3,10 @@
 // whose nodes are their end points; every segment is walked once in each
 // direction and at each end point the walk turns to the next segment in
 // angular order, so the walks are the faces of the graph (open segments are
-// walked there and back).
+// walked there and back). A closed segment that only touches others at its
+// end point (its two ends neighbours in the order there) is walked as its
+// own outline, as if it did not touch them: an outline touching another
+// from inside stays a path of its own that can be the other's hole.
 
 #include "kernel/geometry/primitives.h"
 
@@ -26,6 +29,9 @@ struct SegmentStrokeData {
     bool reversed = false;     // true for the record at the segment's last point
     bool visited = false;
     std::int32_t twin = -1;    // id of the record at the other end
+    // A closed segment touching others at its end point: walked on its own,
+    // out of the turn order of the point.
+    bool detached = false;
 };
 
 class CompoundPathTracer {
@@ -34,6 +40,11 @@ public:
     CompoundPathTracer(Graphic* graphic, std::vector<Path>& paths);
 
     void followPath(SegmentStrokeData& record);
+    // Puts the ends at a point of several segments in turn order, measured
+    // at one distance from the point.
+    void orderAtJunction(const point_d& at, std::vector<SegmentStrokeData>& list);
+    // Marks the closed segments whose two ends are neighbours in the order.
+    void detachTouchingLoops(std::vector<SegmentStrokeData>& list);
     SegmentStrokeData& nextStroke(SegmentStrokeData& record, bool* deadEnd);
 
     Graphic* graphic = nullptr;

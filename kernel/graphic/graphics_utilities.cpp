@@ -311,17 +311,22 @@ void GraphicsUtilities::pointOnPath(const Path& path, double fraction, point_d* 
     vector_d v(0.0, 0.0);
     const bool doubleVisit = path.segments.size() == 2 && path.segments[0].segment == path.segments[1].segment;
     if (doubleVisit) {
-        // A there-and-back walk over one segment: measured along the segment
-        // alone, from its end.
-        if (const Segment* seg = entrySegment(path, path.segments[0])) {
+        // A there-and-back walk over one open segment: measured along the
+        // segment alone, starting where the path starts (its first entry's
+        // direction), as every other path is walked.
+        const PathSegment& first = path.segments[0];
+        if (const Segment* seg = entrySegment(path, first)) {
             const double target = fraction * seg->length;
+            const std::size_t n = seg->spans.size();
             double sum = 0.0;
-            for (auto it = seg->spans.rbegin(); it != seg->spans.rend(); ++it) {
-                if (target <= sum + it->length) {
-                    p = it->pointAtPercent(1.0 - it->tAtLength(target - sum), &v);
+            for (std::size_t k = 0; k < n; ++k) {
+                const Span& sp = seg->spans[first.reversed ? n - 1 - k : k];
+                if (target <= sum + sp.length) {
+                    const double t = sp.tAtLength(target - sum);
+                    p = sp.pointAtPercent(first.reversed ? 1.0 - t : t, &v);
                     break;
                 }
-                sum += it->length;
+                sum += sp.length;
             }
         }
     } else {

@@ -85,7 +85,9 @@ private:
     Color m_backgroundColor {1.0, 1.0, 1.0, 0.0, 1.0};
     double m_alpha = 1.0;
     double m_rotation = 0.0;
-    point_d m_scale {0.0, 0.0};
+    // Unscaled: a scale of zero would collapse the picture at the first
+    // rebuilt transform.
+    point_d m_scale {1.0, 1.0};
     point_d m_translation {0.0, 0.0};
     quint32 m_flags = 0;
 };

@@ -413,6 +413,10 @@ QImage::Format exportFormat(PixelFormat format, bool premultiplied)
     case Gray8: return QImage::Format_Grayscale8;
     case Gray16: return QImage::Format_Grayscale16;
     case RGBA16: return premultiplied ? QImage::Format_RGBA64_Premultiplied : QImage::Format_RGBA64;
+    // Bytes B, G, R: the image format of that layout, which a view of the
+    // raster's rows can be (four-byte pixels would need longer rows).
+    case RGB8: return QImage::Format_BGR888;
+    case RGB16: return QImage::Format_RGBX64;
     default: return premultiplied ? QImage::Format_ARGB32_Premultiplied : QImage::Format_ARGB32;
     }
 }
@@ -423,10 +427,33 @@ QImage::Format Raster::toQImageFormat() const
     return exportFormat(m_format, m_premultiplied);
 }
 
+namespace {
+// Six-byte pixels have no image format of their own: a copy of four words,
+// the raster's three in memory order (as an RGBA16 raster's image holds
+// them) and a full fourth.
+QImage wordCopyOfRgb16(const unsigned char* data, unsigned width, unsigned height, quint64 scanWidth)
+{
+    QImage image(int(width), int(height), QImage::Format_RGBX64);
+    if (image.isNull())
+        return image;
+    for (unsigned y = 0; y < height; ++y) {
+        const unsigned char* from = data + std::size_t(y) * scanWidth;
+        auto* to = reinterpret_cast<std::uint16_t*>(image.scanLine(int(y)));
+        for (unsigned x = 0; x < width; ++x) {
+            std::memcpy(to + 4 * std::size_t(x), from + 6 * std::size_t(x), 6);
+            to[4 * std::size_t(x) + 3] = 0xffff;
+        }
+    }
+    return image;
+}
+} // namespace
+
 QImage Raster::toQImage()
 {
     if (!m_data || m_width == 0 || m_height == 0)
         return QImage();
+    if (m_format == RGB16)
+        return wordCopyOfRgb16(m_data, m_width, m_height, m_scanWidth);
     return QImage(m_data, int(m_width), int(m_height), int(m_scanWidth), exportFormat(m_format, m_premultiplied));
 }
 
@@ -434,6 +461,8 @@ QImage Raster::toQImage() const
 {
     if (!m_data || m_width == 0 || m_height == 0)
         return QImage();
+    if (m_format == RGB16)
+        return wordCopyOfRgb16(m_data, m_width, m_height, m_scanWidth);
     return QImage(static_cast<const uchar*>(m_data), int(m_width), int(m_height), int(m_scanWidth),
                   exportFormat(m_format, m_premultiplied));
 }

@@ -129,7 +129,10 @@ public:
     bool operator==(const Raster& other) const;
 
     // Views of the pixel buffer without copying; valid while the raster
-    // keeps its buffer.
+    // keeps its buffer. RGBA16 words appear in memory order (the image's
+    // red is the raster's blue). RGB16 pixels, which no image format lays
+    // out, come as a copy of four words in that order: painting into it
+    // does not reach the raster.
     QImage toQImage();
     QImage toQImage() const;
     // The image format toQImage presents this raster's pixels in.

@@ -153,6 +153,10 @@ void Raster::resizeDelta(const size_i& delta)
 
 Raster* Raster::subRaster(const bounds_i& b) const
 {
+    // Empty bounds cut out nothing: an empty raster of this kind, not the
+    // whole of this one.
+    if (!b.isValid())
+        return createSimilar(bounds_d(position.x, position.y, position.x, position.y), PixelFormat(0));
     Raster* r = createSimilar(toDouble(b), PixelFormat(0));
     if (m_format == PixelFormat(0)) {
         delete r;
@@ -163,7 +167,9 @@ Raster* Raster::subRaster(const bounds_i& b) const
     const std::int64_t y1 = std::max(b.y1, own.y1);
     const std::int64_t x2 = std::min(b.x2, own.x2);
     const std::int64_t y2 = std::min(b.y2, own.y2);
-    if (x2 > x1 && y2 > y1 && copyableFormat(m_format))
+    // A cut-out holds the pixels of every format, the three-channel ones
+    // too: they move as whole pixels of their pitch.
+    if (x2 > x1 && y2 > y1 && pixelFormatInfo(m_format).known)
         copyDocumentRect(*this, *r, x1, y1, x2, y2);
     return r;
 }
@@ -178,6 +184,10 @@ Raster* Raster::scaledToFit(size_i size) const
         scaled = scaled.convertToFormat(QImage::Format_Grayscale8);
     else if (view.format() == QImage::Format_Grayscale16)
         scaled = scaled.convertToFormat(QImage::Format_Grayscale16);
+    else if (m_format == RGB16)
+        // Its image holds the words in memory order (blue in the image's
+        // red); the scaled copy becomes an RGBA8 raster of true colours.
+        scaled = scaled.rgbSwapped();
     return new Raster(scaled, true);
 }
 

@@ -46,14 +46,25 @@ void compositeBuffers(row_accessor<unsigned char>& destination, row_accessor<uns
                       point_i placement, double opacity, PixelFormat format, bool premultiplied)
 {
     const QImage::Format f = bufferFormat(format, premultiplied);
-    QImage dst = bufferImage(destination, f);
     const QImage src = bufferImage(source, f);
-    if (dst.isNull() || src.isNull())
+    if (src.isNull() || !destination.buf() || destination.stride() <= 0)
+        return;
+    // The destination is seen only over the columns the source covers: Qt's
+    // painter keeps columns in 16 bits, so an image of a buffer wider than
+    // that would take no drawing at all.
+    const unsigned pixel = format == RGBA16 ? 8u : format == Gray16 ? 2u : format == Gray8 ? 1u : 4u;
+    const std::int64_t from = std::clamp<std::int64_t>(placement.x, 0, destination.width());
+    const std::int64_t to = std::clamp<std::int64_t>(std::int64_t(placement.x) + src.width(), 0, destination.width());
+    if (from >= to || std::int64_t(destination.stride()) < std::int64_t(destination.width()) * pixel)
+        return;
+    QImage dst(destination.buf() + std::size_t(from) * pixel, int(to - from), int(destination.height()),
+               destination.stride(), f);
+    if (dst.isNull())
         return;
     QPainter painter(&dst);
     painter.setOpacity(clampedOpacity(opacity));
     painter.setCompositionMode(compositionMode(mode));
-    painter.drawImage(QPointF(placement.x, placement.y), src);
+    painter.drawImage(QPointF(double(std::int64_t(placement.x) - from), placement.y), src);
 }
 
 unsigned pixelSizeOf(PixelFormat f)
@@ -103,11 +114,58 @@ void copyRows(row_accessor<unsigned char>& source, PixelFormat sourceFormat, row
 
 } // namespace
 
+namespace {
+
+// Whether a format's image holds the colour words in the raster's memory
+// order (blue in the image's red): the 16-bit colour formats.
+bool wordOrderImage(PixelFormat f)
+{
+    return f == RGBA16 || f == RGB16;
+}
+
+// Copies the colour of an RGB16 raster into an opaque RGBA16 one of the same
+// size and back.
+void exchangeRgb16(Raster& rgb, Raster& rgba, bool intoRgba)
+{
+    const unsigned w = std::min(rgb.width(), rgba.width());
+    const unsigned h = std::min(rgb.height(), rgba.height());
+    for (unsigned y = 0; y < h; ++y) {
+        unsigned char* a = rgb.pixelData() + std::size_t(y) * rgb.scanWidth();
+        unsigned char* b = rgba.pixelData() + std::size_t(y) * rgba.scanWidth();
+        for (unsigned x = 0; x < w; ++x) {
+            if (intoRgba) {
+                std::memcpy(b + 8 * std::size_t(x), a + 6 * std::size_t(x), 6);
+                const std::uint16_t full = 0xffff;
+                std::memcpy(b + 8 * std::size_t(x) + 6, &full, 2);
+            } else {
+                std::memcpy(a + 6 * std::size_t(x), b + 8 * std::size_t(x), 6);
+            }
+        }
+    }
+}
+
+} // namespace
+
 void RasterUtilities::composite(Raster* destination, Raster* source, unsigned mode, point_i placement,
                                 const bounds_i& clip, double opacity)
 {
     if (!destination || !source || source->isNull())
         return;
+    if (destination->format() == RGB16) {
+        // No image views six-byte pixels: the drawing goes into an opaque
+        // RGBA16 copy, whose colour comes back.
+        if (!destination->pixelData() || destination->isNull())
+            return;
+        Raster wide(destination->width(), destination->height(), RGBA16, Color(false));
+        if (!wide.pixelData())
+            return;
+        wide.position = destination->position;
+        wide.setIsPremultiplied(destination->isPremultiplied());
+        exchangeRgb16(*destination, wide, true);
+        composite(&wide, source, mode, placement, clip, opacity);
+        exchangeRgb16(*destination, wide, false);
+        return;
+    }
     QImage dst = destination->toQImage();
     if (dst.isNull())
         return;
@@ -133,7 +191,11 @@ void RasterUtilities::composite(Raster* destination, Raster* source, unsigned mo
 
     const Raster& src = *source;
     QImage image = src.toQImage();
-    if (destination->format() == RGBA16 && source->format() == RGBA8)
+    // The 16-bit colour images hold their words in memory order, blue in
+    // the image's red: a source is brought to the destination's order, so
+    // that red lands on red (a grey source has no order).
+    const bool greySource = source->format() == Gray8 || source->format() == Gray16;
+    if (!greySource && wordOrderImage(destination->format()) != wordOrderImage(source->format()))
         image = image.rgbSwapped();
     painter.drawImage(QPointF(placement.x - destination->position.x, placement.y - destination->position.y), image);
 }

@@ -130,8 +130,8 @@ public:
         a -= start;
         nlen += start;
 
-        const int lim = color_type::base_mask;
-        const auto clamped = [lim](int v) { return v < 0 ? 0 : (v > lim ? lim : v); };
+        constexpr int lim = color_type::base_mask;
+        const auto clamped = [](int v) { return v < 0 ? 0 : (v > lim ? lim : v); };
         while (len && start > 0) {
             span->r = value_type(clamped(r.y()));
             span->g = value_type(clamped(g.y()));

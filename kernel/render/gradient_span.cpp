@@ -184,9 +184,12 @@ __attribute__((target("avx2"))) bool radialColoursAvx2(LineSteps x, LineSteps y,
 // others go on to the eight-point route.
 #define KREL_RADIAL_WIDE_TARGET "avx2,avx512f,avx512bw,avx512cd,avx512vl"
 // GCC 12 warns about the undefined start value the 512-bit intrinsics'
-// headers give their results before every lane is written.
+// headers give their results before every lane is written (clang has no
+// such warning).
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 struct SixteenLanes {
     __m512i y;

@@ -63,9 +63,109 @@ void multiplyAlphaByMask(Raster& layer, const Raster& mask)
     }
 }
 
+bool drawnDirectly(PixelFormat f)
+{
+    return f == RGBA8 || f == RGBA16;
+}
+
+// The four-channel format a buffer of another format is drawn through.
+PixelFormat colourLayerFormatFor(PixelFormat f)
+{
+    switch (f) {
+    case RGB8:
+    case Gray8: return RGBA8;
+    case RGB16:
+    case Gray16: return RGBA16;
+    default: return PixelFormat(0);
+    }
+}
+
+// Moves pixels between a buffer of `format` (rows from `origin`) and the
+// four-channel layer: into the layer as opaque colour, back out as colour
+// over black (the grey of it for grey buffers, weighted as the raster
+// model's grey conversion weighs).
+template <class Word>
+void exchangeWithLayer(row_accessor<unsigned char>& buffer, PixelFormat format, point_i origin, Raster& layer,
+                       bool intoLayer)
+{
+    constexpr std::uint64_t full = Word(~Word(0));
+    const bool grey = format == Gray8 || format == Gray16;
+    const unsigned channels = grey ? 1u : 3u;
+    const bool premultiplied = layer.isPremultiplied();
+    for (unsigned y = 0; y < layer.height(); ++y) {
+        Word* l = reinterpret_cast<Word*>(layer.pixelData() + std::size_t(y) * layer.scanWidth());
+        Word* b = reinterpret_cast<Word*>(buffer.row_ptr(int(origin.y + int(y)))) + std::size_t(origin.x) * channels;
+        for (unsigned x = 0; x < layer.width(); ++x, l += 4, b += channels) {
+            if (intoLayer) {
+                l[0] = b[0];
+                l[1] = grey ? b[0] : b[1];
+                l[2] = grey ? b[0] : b[2];
+                l[3] = Word(full);
+                continue;
+            }
+            std::uint64_t c[3] = {l[0], l[1], l[2]};
+            if (!premultiplied && std::uint64_t(l[3]) != full)
+                for (std::uint64_t& v : c)
+                    v = (v * l[3] + full / 2) / full;
+            if (grey) {
+                b[0] = Word((4915 * c[2] + 9667 * c[1] + 1802 * c[0] + 8192) >> 14);
+            } else {
+                b[0] = Word(c[0]);
+                b[1] = Word(c[1]);
+                b[2] = Word(c[2]);
+            }
+        }
+    }
+}
+
 } // namespace
 
 GraphicRenderer::GraphicRenderer() = default;
+
+void GraphicRenderer::drawThroughColourLayer(
+    row_accessor<unsigned char>& buffer, const bounds_d& clip,
+    const std::function<void(row_accessor<unsigned char>&, const trans_affine&, const bounds_d&)>& draw)
+{
+    const PixelFormat target = format;
+    const PixelFormat layerFormat = colourLayerFormatFor(target);
+    if (layerFormat == PixelFormat(0) || !buffer.buf())
+        return;
+    // The rows must hold the pixels the format says; shorter rows are not
+    // what the caller said they are.
+    const std::int64_t pitch = pixelFormatInfo(target).pitch();
+    if (std::int64_t(buffer.stride()) < std::int64_t(buffer.width()) * pitch)
+        return;
+    const double x1 = std::max(0.0, std::floor(clip.x1));
+    const double y1 = std::max(0.0, std::floor(clip.y1));
+    const double x2 = std::min(double(buffer.width()), std::ceil(clip.x2));
+    const double y2 = std::min(double(buffer.height()), std::ceil(clip.y2));
+    if (!(x1 < x2 && y1 < y2))
+        return;
+    const double side = double(Raster::MaxDimension);
+    for (double ty = y1; ty < y2; ty += side) {
+        for (double tx = x1; tx < x2; tx += side) {
+            const point_i at {int(tx), int(ty)};
+            Raster layer(unsigned(std::min(side, x2 - tx)), unsigned(std::min(side, y2 - ty)), layerFormat,
+                         Color(0.0, 0.0, 0.0, 0.0, 0.0));
+            if (!layer.pixelData())
+                continue;
+            layer.setIsPremultiplied(premultiply);
+            const bool wide = layerFormat == RGBA16;
+            if (wide)
+                exchangeWithLayer<std::uint16_t>(buffer, target, at, layer, true);
+            else
+                exchangeWithLayer<std::uint8_t>(buffer, target, at, layer, true);
+            format = layerFormat;
+            draw(layer.buffer(), trans_affine::translation(-tx, -ty),
+                 bounds_d(clip.x1 - tx, clip.y1 - ty, clip.x2 - tx, clip.y2 - ty));
+            format = target;
+            if (wide)
+                exchangeWithLayer<std::uint16_t>(buffer, target, at, layer, false);
+            else
+                exchangeWithLayer<std::uint8_t>(buffer, target, at, layer, false);
+        }
+    }
+}
 
 void GraphicRenderer::render(row_accessor<unsigned char>& buffer, Graphic* graphic, const trans_affine& transform,
                              bounds_d clip)
@@ -90,6 +190,13 @@ void GraphicRenderer::renderLayer(row_accessor<unsigned char>& buffer, Graphic* 
     premultiply = premultiplied;
     if (!graphic || isUnset(clip))
         return;
+    if (!drawnDirectly(format)) {
+        drawThroughColourLayer(buffer, clip, [&](row_accessor<unsigned char>& rows, const trans_affine& shift,
+                                                 const bounds_d& c) {
+            renderLayer(rows, graphic, transform * shift, c, premultiplied);
+        });
+        return;
+    }
     Graphic& g = *graphic;
     const trans_affine T = g.m_transform * transform;
     const bounds_d G = T.mapBounds(g.boundsWithStroke());
@@ -142,6 +249,36 @@ void GraphicRenderer::renderLayer(row_accessor<unsigned char>& buffer, Graphic* 
         R.x2 = std::ceil(R.x2);
     if (!std::isnan(R.y2))
         R.y2 = std::ceil(R.y2);
+
+    // The graphic's own drawing under clipped children goes straight onto
+    // the buffer, before the layer: nothing drawn into the layer reads the
+    // buffer, so the order is the one of drawing it in between.
+    if (g.clipMode == ClipMode::ClipAndDraw)
+        renderToBuffer(buffer, graphic, T, intersected(clip, T.mapBounds(g.selfBoundsWithStroke())), premultiplied);
+
+    // A layer is a raster, at most 16384 pixels a side: a wider region is
+    // drawn and composited in tiles of that size.
+    const double side = double(Raster::MaxDimension);
+    const bool tiled = !emptyLayer && (R.x2 - R.x1 > side || R.y2 - R.y1 > side);
+    if (!tiled) {
+        renderLayerTile(buffer, g, T, R, emptyLayer, layerFormat, premultiplied, conversion);
+        return;
+    }
+    for (double ty = R.y1; ty < R.y2; ty += side)
+        for (double tx = R.x1; tx < R.x2; tx += side)
+            renderLayerTile(buffer, g, T, bounds_d(tx, ty, std::min(tx + side, R.x2), std::min(ty + side, R.y2)),
+                            false, layerFormat, premultiplied, conversion);
+}
+
+void GraphicRenderer::renderLayerTile(row_accessor<unsigned char>& buffer, Graphic& g, const trans_affine& T,
+                                      const bounds_d& R, bool emptyLayer, PixelFormat layerFormat,
+                                      bool premultiplied, bool conversion)
+{
+    Graphic* graphic = &g;
+    auto drawChildren = [&](row_accessor<unsigned char>& target, const trans_affine& t, const bounds_d& c) {
+        for (Graphic& child : g.children)
+            renderLayer(target, &child, t, c, premultiplied);
+    };
     const unsigned w = emptyLayer ? 0u : layerSide(R.x2 - R.x1);
     const unsigned h = emptyLayer ? 0u : layerSide(R.y2 - R.y1);
     const Color transparent(0.0, 0.0, 0.0, 0.0, 0.0);
@@ -183,21 +320,15 @@ void GraphicRenderer::renderLayer(row_accessor<unsigned char>& buffer, Graphic* 
     if (g.renderOrder == RenderOrder::BelowChildren && hasPixels)
         drawChildren(layer.buffer(), Tl, layerClip);
 
-    if (g.clipMode != ClipMode::NoClip) {
-        if (hasPixels) {
-            if (premultiplied)
-                layer.demultiply();
-            if (layerFormat == RGBA16)
-                multiplyAlphaByMask<std::uint16_t>(layer, mask);
-            else
-                multiplyAlphaByMask<std::uint8_t>(layer, mask);
-            if (premultiplied)
-                layer.premultiply();
-        }
-        if (g.clipMode == ClipMode::ClipAndDraw) {
-            renderToBuffer(buffer, graphic, T,
-                           intersected(clip, T.mapBounds(g.selfBoundsWithStroke())), premultiplied);
-        }
+    if (g.clipMode != ClipMode::NoClip && hasPixels) {
+        if (premultiplied)
+            layer.demultiply();
+        if (layerFormat == RGBA16)
+            multiplyAlphaByMask<std::uint16_t>(layer, mask);
+        else
+            multiplyAlphaByMask<std::uint8_t>(layer, mask);
+        if (premultiplied)
+            layer.premultiply();
     }
     mask = Raster();
 
@@ -217,6 +348,13 @@ void GraphicRenderer::renderToBuffer(row_accessor<unsigned char>& buffer, Graphi
 {
     if (!graphic)
         return;
+    if (!drawnDirectly(format)) {
+        drawThroughColourLayer(buffer, clip, [&](row_accessor<unsigned char>& rows, const trans_affine& shift,
+                                                 const bounds_d& c) {
+            renderGraphic(rows, *graphic, transform * shift, c, premultiplied, nullptr);
+        });
+        return;
+    }
     renderGraphic(buffer, *graphic, transform, clip, premultiplied, nullptr);
 }
 

@@ -1,9 +1,12 @@
 #pragma once
 // Draws a vector graphic hierarchy into a pixel buffer that the caller owns.
 //
-// The buffer always holds four channels per pixel (memory order blue,
-// green, red, alpha) of 8 or 16 bits; `format` says which depth. `render`
-// draws into straight-alpha buffers, `render_pre` into premultiplied ones.
+// `format` is the buffer's pixel format. Four-channel buffers (memory
+// order blue, green, red, alpha, of 8 or 16 bits) are drawn into directly;
+// grey buffers and colour buffers without alpha are drawn through a
+// four-channel layer of their depth, as opaque colour: grey takes the
+// colour's grey value. `render` draws into straight-alpha buffers,
+// `render_pre` into premultiplied ones.
 // The transform maps the root's parent space to buffer pixels; the clip is
 // in buffer pixels, and a clip with x1 >= x2 and y1 >= y2 (the empty bounds
 // among them) means the whole buffer.
@@ -29,6 +32,7 @@
 #include "kernel/render/axis_rect_fill.h"
 #include "kernel/render/render_types.h"
 
+#include <functional>
 #include <memory>
 
 namespace krel {
@@ -122,6 +126,18 @@ public:
     RenderScratchSlot scratch;
 
 private:
+    // One layer of a blended, faded or clipping graphic over the region R
+    // (whole pixels, at most 16384 a side) and its composite.
+    void renderLayerTile(row_accessor<unsigned char>& buffer, Graphic& graphic, const trans_affine& transform,
+                         const bounds_d& region, bool emptyLayer, PixelFormat layerFormat, bool premultiplied,
+                         bool conversion);
+    // Draws into a buffer of a format without four channels (grey, or
+    // colour without alpha) through a four-channel layer of the same depth
+    // over the clip: the layer takes the buffer's pixels as opaque colour,
+    // `draw` draws into it, and its pixels go back into the buffer.
+    void drawThroughColourLayer(row_accessor<unsigned char>& buffer, const bounds_d& clip,
+                                const std::function<void(row_accessor<unsigned char>&, const trans_affine&,
+                                                         const bounds_d&)>& draw);
     // renderToBuffer with an optional material in place of the graphic's.
     void renderGraphic(row_accessor<unsigned char>& buffer, const Graphic& graphic, const trans_affine& transform,
                        const bounds_d& clip, bool premultiplied, const Material* materialOverride);

@@ -1,5 +1,8 @@
-// The viewport plug-in's main object: it registers the viewport panel.
+// The viewport plug-in's main object: it registers the viewport panel and
+// the dope sheet and curve editor panels.
 
+#include "plugins/viewport/curve_editor_panel.h"
+#include "plugins/viewport/dope_sheet_panel.h"
 #include "plugins/viewport/viewport_panel.h"
 
 #include "studio/core/krel_core.h"
@@ -23,6 +26,9 @@ public:
         if (!registry)
             return false;
         registry->registerPluginPanel(ViewportPanel::PanelId, [] { return new ViewportPanel(); });
+        // The parameter menu opens these two in windows of their own.
+        registry->registerPluginPanel(DopeSheetPanel::PanelId, [] { return new DopeSheetPanel(); });
+        registry->registerPluginPanel(CurveEditorPanel::PanelId, [] { return new CurveEditorPanel(); });
         return true;
     }
     QVersionNumber version() override { return QVersionNumber(1, 0, 0); }

@@ -6,7 +6,10 @@
 #include "studio/document/selection_manager.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
+#include "studio/graph/port.h"
 #include "studio/graph/scene_node.h"
+
+#include <QSet>
 
 #include <limits>
 
@@ -88,6 +91,23 @@ QVector<GraphAddress> CreateNodeUndo::selectionBefore() const { return d->select
 QVector<GraphAddress> CreateNodeUndo::selectionAfter() const { return d->selectionAfter; }
 quint32 CreateNodeUndo::channels() const { return d->channels; }
 
+namespace {
+
+// The nodes whose creation the group being undone takes back, by id.
+QSet<QUuid>& groupCreations()
+{
+    static QSet<QUuid> ids;
+    return ids;
+}
+
+} // namespace
+
+void CreateNodeUndo::prepareUndo()
+{
+    if (Node* node = d->node.toNode())
+        groupCreations().insert(node->uniqueId());
+}
+
 void CreateNodeUndo::undo()
 {
     Node* node = d->node.toNode();
@@ -111,6 +131,17 @@ void CreateNodeUndo::undo()
     if (SelectionManager* selection = createUndoSelection())
         selection->clearSelection();
     d->data = serializedNodeBytes(removed);
+    // Taking the node out closes the chain around it. Links into nodes the
+    // same step made, which its undo takes out next, are not closed: their
+    // records would keep that link and redo would give it back beside the
+    // one the step made.
+    groupCreations().remove(node->uniqueId());
+    if (krel::Port* out = node->defaultOutputPort()) {
+        const QVector<krel::Port*> links = out->connections();
+        for (krel::Port* far : links)
+            if (graph && far && far->node() && groupCreations().contains(far->node()->uniqueId()))
+                graph->disconnectPorts(out, far);
+    }
     if (graph)
         graph->removeNode(node);
     if (layer) {

@@ -36,6 +36,9 @@ public:
     QVector<GraphAddress> selectionAfter() const;
     quint32 channels() const;
 
+    // Marks the node as one its group takes out: undoing another creation
+    // of the group does not link around into it.
+    void prepareUndo() override;
     void undo() override;
     void redo() override;
     int memoryUsage() const override;

@@ -8,6 +8,8 @@
 #include "studio/document/graph_session_manager.h"
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
+#include "studio/evaluation/cache_manager.h"
+#include "studio/evaluation/graph_render_utils.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/graph/graph.h"
@@ -381,9 +383,12 @@ void GraphBuilder::createRasterMask(Node* node)
     if (!pixels)
         return;
 
-    GraphSession* session = builderActiveSession();
-    NodeCache* root = session ? session->cache() : nullptr;
-    auto* cache = dynamic_cast<SceneNodeCache*>(root ? root->cacheForNode(node, true) : nullptr);
+    // The node's cache inside the cache of the scene it was built into,
+    // whichever graph the user has open: the mask must follow that scene's
+    // layer placement.
+    CacheManager* manager = GraphRenderUtils::cacheManager();
+    NodeCache* sceneCache = manager ? manager->cacheForNode(scene, true, false) : nullptr;
+    auto* cache = dynamic_cast<SceneNodeCache*>(sceneCache ? sceneCache->cacheForNode(node, true) : nullptr);
     Raster* mask = nullptr;
     if (!cache || cache->globalTransform().is_identity(1e-14)) {
         qCDebug(lcCommands) << "Is identity";

@@ -16,6 +16,7 @@
 #include "studio/graph/layer.h"
 #include "studio/graph/scene_node.h"
 #include "studio/graph/serialized_node.h"
+#include "studio/parameters/graph_address_parameter.h"
 
 #include <QSet>
 
@@ -91,6 +92,41 @@ void moveMaskSelections(const QVector<SerializedNode>& entries, const QVector<QP
                 mask.replaceGraphicId(GraphicId(swap.first), GraphicId(swap.second));
             e.node->setParameterValue(parameter->id(), QVariant::fromValue(mask));
         }
+    }
+}
+
+// The steps of `address` that name `from` name `to` instead.
+GraphAddress renamedAddress(const GraphAddress& address, const QUuid& from, const QUuid& to)
+{
+    GraphAddress out;
+    for (GraphAddress::AddressNode step : address.nodes()) {
+        if (step.id == from)
+            step.id = to;
+        out.append(step);
+    }
+    return out;
+}
+
+// A node's own references to itself (its self parameter, a root layer's
+// parent reference, their root addresses and block lists) follow it to
+// its new id; a copy would otherwise go on naming the original. References
+// to other nodes keep the ids they had.
+void renameSelfReferences(Node* node, const QUuid& from, const QUuid& to)
+{
+    const QList<Parameter*> parameters = node->parameters();
+    for (Parameter* parameter : parameters) {
+        auto* reference = dynamic_cast<GraphAddressParameter*>(parameter);
+        if (!reference)
+            continue;
+        reference->setRootAddress(renamedAddress(reference->rootAddress(), from, to));
+        QVector<GraphAddress> blocked = reference->blockList();
+        for (GraphAddress& entry : blocked)
+            entry = renamedAddress(entry, from, to);
+        reference->setBlockList(blocked);
+        const GraphAddress value = addressFromVariant(node->parameterValue(parameter->id()));
+        const GraphAddress renamed = renamedAddress(value, from, to);
+        if (renamed != value)
+            node->setParameterValue(parameter->id(), QVariant::fromValue(renamed));
     }
 }
 
@@ -197,6 +233,7 @@ QList<Node*> graph_utils::loadNodes(QDataStream& stream, Graph* graph, QHash<QUu
         const QUuid oldId = e.node->uniqueId();
         e.node->regenUniqueId();
         const QUuid newId = e.node->uniqueId();
+        renameSelfReferences(e.node, oldId, newId);
         e.previousId = oldId;
         local.insert(oldId, newId);
         if (ids)

@@ -202,6 +202,8 @@ GraphPlacement GraphPlacement::of(Graph* graph)
         if (auto* layer = (n->attributes() & Node::LayerAttribute) ? dynamic_cast<Layer*>(n) : nullptr)
             out.layers.append(listsOf(layer));
         for (Port* port : n->dataPorts() + n->parameterPorts()) {
+            if (port->isInput() && port->neverConnected())
+                out.neverLinked.append(qMakePair(n->uniqueId(), port->uniqueId()));
             if (port->connectionCount() < 2)
                 continue;
             PortLinks links;
@@ -287,6 +289,12 @@ void GraphPlacement::restore(Graph* graph) const
                 }
         if (ordered.size() == port->connectionCount())
             port->connections() = ordered;
+    }
+    for (const auto& entry : neverLinked) {
+        Node* n = byId.value(entry.first);
+        Port* port = n ? n->findPortByUniqueId(entry.second) : nullptr;
+        if (port && !port->isConnected())
+            port->setNeverConnected(true);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QDataStream>
 #include <QList>
+#include <QPair>
 #include <QUuid>
 #include <QVector>
 
@@ -102,6 +103,11 @@ struct GraphPlacement {
         QVector<QUuid> farPorts;
     };
     QVector<PortLinks> links;
+    // Inputs (node id, port id) that had never been linked. A first link
+    // clears that state and undoing the link must give it back, so that
+    // linking the input again sets its node up as the first link did.
+    // Kept in memory only: a record read back restores links alone.
+    QVector<QPair<QUuid, QUuid>> neverLinked;
     bool present = false;
 
     static GraphPlacement of(Graph* graph);

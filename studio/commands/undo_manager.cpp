@@ -382,9 +382,13 @@ Undo* UndoManager::createUndo(Undo::UndoType type)
     // The diagram editor's placement record lives in its plug-in; read as
     // anything else it would be misread, so the read fails instead.
     case Undo::BlockPlacement: return nullptr;
-    case Undo::CreateNode:
-    default: return new CreateNodeUndo;
+    // So is the key panels' track record of the viewport plug-in.
+    case Undo::TrackKeys: return nullptr;
+    case Undo::CreateNode: return new CreateNodeUndo;
     }
+    // A type no record of ours carries (11, 12 and anything past the list)
+    // is damage: read as another kind, its bytes would be misread.
+    return nullptr;
 }
 
 } // namespace krel

@@ -1,4 +1,5 @@
 #include "studio/core/krel_core.h"
+#include "studio/core/scratch_manager.h"
 
 #include "studio/core/logging.h"
 #include "studio/core/application.h"
@@ -36,7 +37,10 @@
 #include "studio/evaluation/graph_render_utils.h"
 #include "studio/document/scene.h"
 #include "studio/gui/channel_editor_dialog.h"
+#include "studio/gui/alert_pop_over.h"
 #include "studio/gui/gui_manager.h"
+#include "studio/gui/main_window.h"
+#include "studio/gui/panel_dock.h"
 #include "studio/gui/scene_resize_dialog.h"
 #include "studio/gui/menu_factory.h"
 #include "studio/gui/pop_over_notifier.h"
@@ -55,6 +59,11 @@
 #include <QFileOpenEvent>
 #include <QFont>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QTextEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -84,6 +93,45 @@ const QVersionNumber kOldestPreset(1, 1, 3);
 
 // How long a project load runs before its progress is shown, in ms.
 constexpr int kProgressDelay = 400;
+
+// Whether a widget takes typed text: line edits, editable text areas and
+// spin boxes (Qt marks them as taking input methods while they are editable).
+bool takesTypedText(const QWidget* widget)
+{
+    if (widget->testAttribute(Qt::WA_InputMethodEnabled))
+        return true;
+    if (auto* line = qobject_cast<const QLineEdit*>(widget))
+        return !line->isReadOnly();
+    if (auto* text = qobject_cast<const QTextEdit*>(widget))
+        return !text->isReadOnly();
+    if (auto* plain = qobject_cast<const QPlainTextEdit*>(widget))
+        return !plain->isReadOnly();
+    if (auto* spin = qobject_cast<const QAbstractSpinBox*>(widget))
+        return !spin->isReadOnly();
+    if (auto* combo = qobject_cast<const QComboBox*>(widget))
+        return combo->isEditable();
+    return false;
+}
+
+// Whether a key delivered to `receiver` is the shell's to act on: the
+// receiver is a widget of one of the program's windows (or of a panel dock
+// floated from one) and does not take typed text. A key for a dialog, a
+// menu, any other window or a text field is that widget's alone; the
+// window-level delivery that precedes the widget's is passed over, so that
+// the focused widget decides.
+bool keyBelongsToShell(QObject* receiver)
+{
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!widget || takesTypedText(widget))
+        return false;
+    for (QWidget* up = widget; up; up = up->parentWidget()) {
+        if (qobject_cast<Window*>(up))
+            return true;
+        if (up->isWindow() && !qobject_cast<PanelDock*>(up))
+            return false;
+    }
+    return false;
+}
 
 void copyFiles(const QDir& from, const QString& to)
 {
@@ -133,6 +181,9 @@ struct KrelCore::Impl {
     bool keyboardOverride = false;
     std::unique_ptr<PopOverNotifier> notifier;
     Notifier* previousNotifier = nullptr;
+    // The plug-ins the loader refused are named once per start, on the
+    // first interface.
+    bool refusedPluginsShown = false;
     // How each manager goes, in order of creation; run backwards.
     QVector<std::function<void()>> teardown;
 
@@ -426,8 +477,30 @@ bool KrelCore::launchGui()
     }
     setStyleSheet(d->settings->globalStylesheet());
     d->gui->launchInterface();
+    showRefusedPlugins();
     emit guiCreated();
     return true;
+}
+
+void KrelCore::showRefusedPlugins()
+{
+    if (d->refusedPluginsShown || !d->plugins)
+        return;
+    d->refusedPluginsShown = true;
+    const QList<PluginFactory::RefusedPlugin> refused = d->plugins->refusedPlugins();
+    if (refused.isEmpty())
+        return;
+    QStringList lines;
+    for (const PluginFactory::RefusedPlugin& plugin : refused)
+        lines << QFileInfo(plugin.folder).fileName() + QStringLiteral(": ") + plugin.reason;
+    const QString message = QStringLiteral("These plug-ins could not be loaded and were left out:\n")
+                            + lines.join(QLatin1Char('\n'));
+    // Not modal: the program works without them, and the person may read
+    // the message while going on.
+    auto* popOver = new AlertPopOver(message, [] {}, nullptr);
+    popOver->setObjectName(QStringLiteral("refusedPlugins"));
+    popOver->setWindowModality(Qt::NonModal);
+    popOver->show();
 }
 
 void KrelCore::closeGui()
@@ -541,18 +614,58 @@ void KrelCore::closeNow()
     delete project;
 }
 
+namespace {
+
+// The progress window of a load or a restore. It is made at the first
+// report, once the reading has begun: a progress window counts its delay
+// from when it is made, so one made earlier could come up over a dialog
+// still open (the file chooser, the recovery question) and take its input.
+// A short load shows nothing; a long one shows how far it is.
+class LoadingProgress
+{
+public:
+    explicit LoadingProgress(QWidget* parent) : m_parent(parent) {}
+    ~LoadingProgress()
+    {
+        if (m_dialog)
+            m_dialog->reset();
+    }
+    LoadingProgress(const LoadingProgress&) = delete;
+    LoadingProgress& operator=(const LoadingProgress&) = delete;
+
+    void report(int share)
+    {
+        if (!m_dialog) {
+            m_dialog = std::make_unique<QProgressDialog>(QStringLiteral("Loading project..."), QString(), 0, 100,
+                                                         m_parent);
+            m_dialog->setObjectName(QStringLiteral("krel.core.loading_progress"));
+            m_dialog->setWindowModality(Qt::ApplicationModal);
+            m_dialog->setMinimumDuration(kProgressDelay);
+            m_dialog->setCancelButton(nullptr);
+        }
+        m_dialog->setValue(share);
+    }
+
+private:
+    QWidget* m_parent;
+    std::unique_ptr<QProgressDialog> m_dialog;
+};
+
+} // namespace
+
 Project* KrelCore::readProject(const QString& path)
 {
-    // A short load shows nothing; a long one shows how far it is.
-    QProgressDialog progress(QStringLiteral("Loading project..."), QString(), 0, 100,
-                             d->gui ? d->gui->mainWindow() : nullptr);
-    progress.setObjectName(QStringLiteral("krel.core.loading_progress"));
-    progress.setWindowModality(Qt::ApplicationModal);
-    progress.setMinimumDuration(kProgressDelay);
-    progress.setCancelButton(nullptr);
-    Project* project = Project::loadProject(path, [&progress](int share) { progress.setValue(share); });
-    progress.reset();
-    return project;
+    // The asking command chose the file before this runs.
+    if (path.isEmpty())
+        return nullptr;
+    LoadingProgress progress(d->gui ? d->gui->mainWindow() : nullptr);
+    return Project::loadProject(path, [&progress](int share) { progress.report(share); });
+}
+
+bool KrelCore::restoreProject()
+{
+    LoadingProgress progress(d->gui ? d->gui->mainWindow() : nullptr);
+    return ScratchManager::restoreProject([&progress](int share) { progress.report(share); });
 }
 
 void KrelCore::loadProject(const QString& path)
@@ -682,6 +795,8 @@ bool KrelCore::eventFilter(QObject* watched, QEvent* event)
             d->keysDown.insert(key->key());
             d->activeSequence = CommandManager::sequenceFromKeyEvent(key);
         }
+        if (!keyBelongsToShell(watched))
+            return QApplication::eventFilter(watched, event);
         if (d->gui && d->gui->processKeyEvent(key)) {
             key->accept();
             return true;
@@ -696,6 +811,8 @@ bool KrelCore::eventFilter(QObject* watched, QEvent* event)
             d->keysDown.remove(key->key());
             d->activeSequence = CommandManager::sequenceFromKeyEvent(key);
         }
+        if (!keyBelongsToShell(watched))
+            return QApplication::eventFilter(watched, event);
         if (d->gui && d->gui->processKeyEvent(key)) {
             key->accept();
             return true;

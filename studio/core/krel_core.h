@@ -131,6 +131,10 @@ public slots:
     // shown only for a long load; null when it failed, which is reported.
     // The open project is left alone.
     krel::Project* readProject(const QString& path);
+    // Rebuilds and opens the project of an ended run from its scratch files
+    // (ScratchManager::restoreProject) under the same progress dialog as a
+    // project load. Called once the user answered the recovery question.
+    bool restoreProject();
     void openProject(krel::Project* project);
     // Saves the open project to its file; a project that was never saved
     // runs the save-as command, which asks for one. True only when the file
@@ -172,6 +176,8 @@ protected:
 
 private:
     void buildApplicationDataFolder();
+    // Names the plug-ins the loader refused, once per start.
+    void showRefusedPlugins();
     void closeNow();
     void beginQuit();
 

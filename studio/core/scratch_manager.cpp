@@ -12,7 +12,9 @@
 #include <QLockFile>
 #include <QMetaObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTimer>
+#include <QVector>
 
 #include <map>
 #include <vector>
@@ -208,6 +210,8 @@ struct ScratchManager::Impl
     QTimer timer;
     QHash<QUuid, ScratchFile*> nodes;
     QHash<QUuid, ScratchFile*> caches;
+    // Read with the index and not claimed by a holder yet: the manager's.
+    QSet<ScratchFile*> unclaimed;
     Project* project = nullptr;
     std::unique_ptr<ProjectScratchFile> projectFile;
     QString recoveredFrom;
@@ -235,6 +239,9 @@ ScratchManager::ScratchManager(Project* project, bool restoring) : d(std::make_u
 ScratchManager::~ScratchManager()
 {
     d->timer.stop();
+    deleteUnclaimedFiles(ScratchFile::CacheFile);
+    deleteUnclaimedFiles(ScratchFile::NodeFile);
+    deleteUnclaimedFiles(ScratchFile::LibraryFile);
     // Only an opened project's manager empties the folder, and only while
     // no other project is open there.
     if (d->initialised && (!s_currentScratchManager || s_currentScratchManager == this))
@@ -416,6 +423,7 @@ void ScratchManager::removeScratchFile(ScratchFile* file)
     if (!file || file->type() == ScratchFile::ProjectFile)
         return;
     auto& table = file->type() == ScratchFile::CacheFile ? d->caches : d->nodes;
+    d->unclaimed.remove(file);
     // The table may hold the file under an id it had before a rename.
     for (auto it = table.begin(); it != table.end();) {
         if (it.value() == file)
@@ -432,6 +440,24 @@ QHash<QUuid, ScratchFile*> ScratchManager::scratchFiles() const
     return d->nodes;
 }
 
+void ScratchManager::claimScratchFile(ScratchFile* file)
+{
+    d->unclaimed.remove(file);
+}
+
+void ScratchManager::deleteUnclaimedFiles(int type)
+{
+    QVector<ScratchFile*> going;
+    for (ScratchFile* file : qAsConst(d->unclaimed))
+        if (file->type() == type)
+            going.append(file);
+    // Each leaves the tables and the set as it is deleted.
+    for (ScratchFile* file : qAsConst(going)) {
+        removeScratchFile(file);
+        delete file;
+    }
+}
+
 namespace {
 
 void writeScratchTable(QDataStream& stream, const QHash<QUuid, ScratchFile*>& table)
@@ -443,7 +469,7 @@ void writeScratchTable(QDataStream& stream, const QHash<QUuid, ScratchFile*>& ta
         stream << key << table.value(key);
 }
 
-bool readScratchTable(QDataStream& stream, ScratchManager& manager)
+bool readScratchTable(QDataStream& stream, ScratchManager& manager, QSet<ScratchFile*>& read)
 {
     quint32 count = 0;
     stream >> count;
@@ -461,6 +487,7 @@ bool readScratchTable(QDataStream& stream, ScratchManager& manager)
         }
         Q_UNUSED(key)
         manager.addScratchFile(file);
+        read.insert(file);
     }
     return stream.status() == QDataStream::Ok;
 }
@@ -475,7 +502,7 @@ void ScratchManager::writeToStream(QDataStream& stream) const
 
 bool ScratchManager::readFromStream(QDataStream& stream)
 {
-    return readScratchTable(stream, *this) && readScratchTable(stream, *this);
+    return readScratchTable(stream, *this, d->unclaimed) && readScratchTable(stream, *this, d->unclaimed);
 }
 
 } // namespace krel

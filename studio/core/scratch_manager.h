@@ -32,7 +32,8 @@ class ScratchManager : public QObject
     Q_OBJECT
 public:
     explicit ScratchManager(Project* project, bool restoring = false);
-    // Empties the tables; the files belong to their holders.
+    // Empties the tables; the files belong to their holders, except those
+    // read with the index that nobody claimed, which go with the manager.
     ~ScratchManager() override;
 
     // The manager of the open project, which new scratch files join; set by
@@ -79,8 +80,9 @@ public:
     // opens it as "<name> (Recovered)" with an empty path. False when there
     // was nothing to restore. The ended run's folder is emptied only once
     // the project is open; until then its files stay. Defined with the
-    // project, in studio/document/scratch_recovery.cpp.
-    static bool restoreProject();
+    // project, in studio/document/scratch_recovery.cpp. `progress` hears
+    // the share done, 0 to 100, as the files are read and the project opens.
+    static bool restoreProject(const std::function<void(int)>& progress = {});
     // How a restored project is opened; the application object's
     // `openProject` when none is set.
     static void setProjectOpener(std::function<void(Project*)> opener);
@@ -104,6 +106,14 @@ public:
     void addScratchFile(ScratchFile* file);
     void removeScratchFile(ScratchFile* file);
     QHash<QUuid, ScratchFile*> scratchFiles() const;
+    // A file read with the index belongs to the manager until a holder
+    // (a node item, the cache manager) claims it; from then on the holder
+    // deletes it. Claiming any other file changes nothing.
+    void claimScratchFile(ScratchFile* file);
+    // Deletes the files of one kind read with the index that nobody claimed:
+    // a project that was read but never opened leaves none behind. Cache
+    // files go before the nodes they were read for.
+    void deleteUnclaimedFiles(int type);
 
     // The scratch index: the node table, then the cache table, each in the
     // QHash stream form with entries in key order, so equal projects give

@@ -643,6 +643,11 @@ QDataStream& operator>>(QDataStream& stream, Library*& library)
 {
     qint16 version = 0;
     stream >> version;
+    // One layout so far: a record of another version cannot be read as it.
+    if (stream.status() == QDataStream::Ok && version != 1) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return stream;
+    }
     LibraryItem* read = nullptr;
     stream >> read;
     if (!read)

@@ -27,6 +27,7 @@ namespace krel {
 class FolderItem;
 class GraphicScene;
 class LibraryItem;
+class Node;
 class Project;
 class Raster;
 
@@ -80,6 +81,10 @@ public:
 
     // The folder, or the root when null, adopts the item.
     LibraryItem* addItem(LibraryItem* item, FolderItem* folder);
+    // A new node item holding the node, named after it, adopted as by
+    // `addItem`; null (and the node destroyed with the item) when there is
+    // no folder to take it. (Defined with the node items, above.)
+    LibraryItem* addNode(Node* node, FolderItem* folder);
     // In the table only: no folder, no listener, no event.
     LibraryItem* addHiddenItem(LibraryItem* item);
     int removeHiddenItem(LibraryItem* item);

@@ -32,6 +32,7 @@ namespace krel {
 
 class FolderItem;
 class Library;
+class Raster;
 
 class LibraryItem
 {
@@ -120,6 +121,11 @@ public:
     // Appends the item unless it, or a folder holding it, is in the list
     // already; a folder replaces the first entry it holds.
     static void addToList(QList<LibraryItem*>* list, LibraryItem* item);
+    // Hands a node item's rendered output, at its natural size, to the
+    // callback: at once when the node has a cache, else once it was
+    // evaluated in the background. Nothing for other items. The raster
+    // lives only for the call. (Defined with the node items, above.)
+    static void itemToRaster(LibraryItem* item, const std::function<void(Raster*)>& callback);
 
 private:
     struct Impl;

@@ -265,8 +265,12 @@ void LibraryItemModel::receiveEvent(int code, void*, void* a, void* b)
     case ItemIconChanged:
     case ChildUpdated:
     case ChildIconChanged: {
+        // Folders pass their own updates on without an item, and the root
+        // is no row: neither names a row a view could repaint, and a
+        // change of the invalid index breaks the model's contract.
         const QModelIndex changed = a ? indexForItem(static_cast<LibraryItem*>(a)) : QModelIndex();
-        emit dataChanged(changed, changed);
+        if (changed.isValid())
+            emit dataChanged(changed, changed);
         break;
     }
     // A palette that shows no rows announces none either, so that views

@@ -35,6 +35,8 @@ std::function<GraphAddress()>& activeGraphSource()
     return source;
 }
 
+const QString kRecoveredMark = QStringLiteral(" (Recovered)");
+
 void projectLoadFailed(const QString& path, const QString& why)
 {
     qCWarning(lcDocument).noquote() << QStringLiteral("could not load file from path: ") + path + QStringLiteral(" (") +
@@ -55,6 +57,9 @@ Project::~Project()
         setCurrent(nullptr);
     qDeleteAll(m_plugins);
     m_plugins.clear();
+    // Caches read with the project's index that no cache manager took go
+    // first, while the nodes they were read for still exist.
+    m_scratchManager->deleteUnclaimedFiles(ScratchFile::CacheFile);
     // Node items own their scratch files and take them along.
     delete m_library;
     // Files read from a project that no item claimed belong to nobody else.
@@ -186,6 +191,9 @@ bool Project::saveProjectAs(const QString& path)
         store.beginGroup(QStringLiteral("app"));
         store.setValue(QStringLiteral("savepath"), QFileInfo(path).absolutePath());
     }
+    // Written work is no longer recovered work.
+    m_recovered = false;
+    m_recoveredPath.clear();
     markSaved();
     qCDebug(lcDocument).noquote() << QStringLiteral("file successfully saved to path: ") + m_path;
     addRecentProject(m_name, m_path);
@@ -283,9 +291,35 @@ bool Project::readPlugins(QDataStream& stream)
     return true;
 }
 
+QString Project::savePathProposal(const QString& folder) const
+{
+    if (!m_path.isEmpty())
+        return m_path;
+    if (!m_recoveredPath.isEmpty())
+        return m_recoveredPath;
+    QString name = m_name;
+    if (m_recovered && name.endsWith(kRecoveredMark))
+        name.chop(kRecoveredMark.size());
+    return name.isEmpty() ? folder : folder + QLatin1Char('/') + name + QStringLiteral(".brv");
+}
+
+void Project::markRecovered()
+{
+    // Work recovered again after a second crash keeps the file it came from
+    // (its scratch form carries it) and its one mark.
+    if (!m_path.isEmpty())
+        m_recoveredPath = m_path;
+    m_path.clear();
+    m_recovered = true;
+    if (!m_name.endsWith(kRecoveredMark))
+        setName(m_name + kRecoveredMark);
+}
+
 void Project::writeToScratchStream(QDataStream& stream)
 {
-    stream << m_path << m_name << m_library;
+    // The scratch form names the file the work belongs to, also while a
+    // recovered project has no path of its own yet.
+    stream << (m_path.isEmpty() ? m_recoveredPath : m_path) << m_name << m_library;
     writePlugins(stream);
     stream << currentActiveGraph();
 }

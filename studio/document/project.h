@@ -94,6 +94,17 @@ public:
     // that cannot be read whole. The caller chooses the file. `progress`
     // hears the share read (0 to 100).
     static Project* loadProject(const QString& path, const std::function<void(int)>& progress = {});
+    // The file a save dialog offers: the project's own file; for recovered
+    // work the file it came from; else its name (without the recovery
+    // mark) with the project suffix in `folder`, or `folder` alone.
+    QString savePathProposal(const QString& folder) const;
+
+    // Marks a project rebuilt from the scratch files of an ended run: its
+    // name gets " (Recovered)" once, its path is cleared so that saving asks
+    // where, and the save dialog offers the file the work came from.
+    void markRecovered();
+    bool isRecovered() const { return m_recovered; }
+    QString recoveredPath() const { return m_recoveredPath; }
 
     void writeToScratchStream(QDataStream& stream);
     bool readFromScratchStream(QDataStream& stream);
@@ -116,6 +127,9 @@ private:
     EventDispatcher m_listeners;
     QString m_name = QStringLiteral("Untitled Project");
     QString m_path;
+    // Set on a recovered project until it is saved: the file it came from.
+    bool m_recovered = false;
+    QString m_recoveredPath;
     QHash<QByteArray, ProjectPlugin*> m_plugins;
     GraphAddress m_activeGraph;
     // The library's modification count as of the last save or read; a new

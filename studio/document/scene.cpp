@@ -456,12 +456,12 @@ unsigned int Scene::colorDepth() const { return m_d->colorDepth; }
 
 // ---- Channels ----
 
-int Scene::addChannel(const SceneChannel& channel)
+SceneChannel Scene::addChannel(const SceneChannel& channel)
 {
     m_d->channels.append(channel);
     dispatchEvent(ChannelAdded, &m_d->channels.last(), nullptr);
     markModified();
-    return m_d->channels.size();
+    return m_d->channels.last();
 }
 
 void Scene::removeChannel(unsigned int index)

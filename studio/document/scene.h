@@ -176,7 +176,8 @@ public:
     unsigned int colorDepth() const;
 
     // ---- Channels ----
-    int addChannel(const SceneChannel& channel);
+    // Appends a copy and hands back the channel as the scene holds it.
+    SceneChannel addChannel(const SceneChannel& channel);
     void removeChannel(unsigned int index);
     void replaceChannels(const QList<SceneChannel>& channels);
     const QList<SceneChannel>& channels() const;

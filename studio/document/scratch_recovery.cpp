@@ -58,7 +58,7 @@ void openRestored(Project* project, const std::function<void(Project*)>& opener)
 
 } // namespace
 
-bool ScratchManager::restoreProject()
+bool ScratchManager::restoreProject(const std::function<void(int)>& progress)
 {
     const QString root = scratchRoot();
     if (!QDir(root).exists())
@@ -78,7 +78,14 @@ bool ScratchManager::restoreProject()
     std::unique_ptr<ProjectScratchFile> projectFile;
     QHash<QUuid, ScratchFile*> nodes;
     QHash<QUuid, ScratchFile*> caches;
+    // Reading the records is the long part: it takes the first 90 parts.
+    if (progress)
+        progress(0);
+    int done = 0;
     for (const QString& name : names) {
+        if (progress && done > 0)
+            progress(int(90LL * done / names.size()));
+        ++done;
         ScratchFile* read = readRecord(folder, name);
         if (!read)
             continue;
@@ -96,9 +103,13 @@ bool ScratchManager::restoreProject()
         delete table.value(read->uniqueId(), nullptr);
         table.insert(read->uniqueId(), read);
     }
+    if (progress)
+        progress(90);
     if (!projectFile) {
         qDeleteAll(nodes);
         qDeleteAll(caches);
+        if (progress)
+            progress(100);
         return false;
     }
     qCDebug(lcCore) << "Found project";
@@ -112,12 +123,15 @@ bool ScratchManager::restoreProject()
     // The library was read before its node files were known; its node items
     // find them now.
     project->library()->restore(project);
-    project->setPath(QString());
-    project->setName(project->name() + QStringLiteral(" (Recovered)"));
+    project->markRecovered();
     // Recovered work is saved nowhere yet: closing it asks first.
     project->setModifiedSinceSave(true);
     manager->setRecoveredFrom(chosen);
+    if (progress)
+        progress(95);
     openRestored(project, scratch_folders::projectOpener());
+    if (progress)
+        progress(100);
     return true;
 }
 

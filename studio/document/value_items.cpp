@@ -67,6 +67,11 @@ void ColorItem::readFromStream(QDataStream& stream, const QVersionNumber& versio
     stream >> c.channels[0] >> c.channels[1] >> c.channels[2] >> c.channels[3] >> c.m_alpha >> format >> c.inherit;
     if (stream.status() != QDataStream::Ok)
         return;
+    // A format no colour has would be read as if it were one of them.
+    if (format < Color::RGB || format > Color::HSV) {
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return;
+    }
     c.format = Color::ColorFormat(format);
     m_color = c;
 }

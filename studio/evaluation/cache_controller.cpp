@@ -198,7 +198,9 @@ void CacheController::requestFrame(double frame)
 {
     if (!m_graph || !m_scene)
         return;
-    if (qFuzzyCompare(m_currentFrame, frame))
+    // Compared with the frame that will be shown: asking again for the
+    // current frame while another is pending must win over that one.
+    if (qFuzzyCompare(m_requestedFrame, frame))
         return;
     m_requestedFrame = frame;
     emit frameChanged(frame);

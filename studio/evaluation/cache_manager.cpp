@@ -93,6 +93,8 @@ NodeCache* CacheManager::createCache(Node* node)
         fresh = true;
     } else if (!m_files.values().contains(file)) {
         // A file read with the project's scratch index is adopted here.
+        if (ScratchManager* owner = file->scratchManager())
+            owner->claimScratchFile(file);
         m_files.insert(file->uniqueId(), file);
     }
     file->loadIntoMemory();
@@ -129,7 +131,19 @@ NodeCache* CacheManager::cacheForNode(Node* node, bool searchInside, bool create
                 return found;
         }
     }
-    return create ? createCache(node) : nullptr;
+    if (!create)
+        return nullptr;
+    // A member of a graph is evaluated inside its top graph's cache: a
+    // top-level cache of its own would be a second evaluation of it that
+    // no pass keeps in step (and, mid-pass, one made while the graph's
+    // cache has not taken the new member in yet). Its place is found in
+    // the top graph's cache, or nothing.
+    Graph* top = node->topGraph();
+    if (top && top != node) {
+        NodeCache* topCache = cacheForNode(top, false, true);
+        return topCache ? topCache->cacheForNode(node, true) : nullptr;
+    }
+    return createCache(node);
 }
 
 NodeCache* CacheManager::cacheForAddress(const GraphAddress& address)

@@ -70,6 +70,12 @@ void GraphCache::linkPorts(NodeCache* source, Port* sourcePort, NodeCache* targe
 void GraphCache::init()
 {
     NodeCache::init();
+    // Members first: the links below reach a source's layer cache, which a
+    // member knows only once it is initialised.
+    for (NodeCache* child : qAsConst(m_children)) {
+        child->init();
+        child->addEventListener(this, kGraphCacheKey);
+    }
     for (NodeCache* child : qAsConst(m_children)) {
         Node* node = child->node();
         if (!node)
@@ -100,10 +106,6 @@ void GraphCache::init()
                 linkPorts(source, out, child, in);
             }
         }
-    }
-    for (NodeCache* child : qAsConst(m_children)) {
-        child->init();
-        child->addEventListener(this, kGraphCacheKey);
     }
 }
 

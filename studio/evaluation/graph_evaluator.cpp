@@ -5,6 +5,7 @@
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
+#include "studio/parameters/parameter.h"
 #include "studio/parameters/track.h"
 
 namespace krel {
@@ -38,8 +39,13 @@ void GraphEvaluator::evaluate(NodeCache* cache)
             const Port* out = p->isInput() ? p->firstConnection() : nullptr;
             if (!out)
                 continue;
-            if (NodeCache* up = graphCache->cacheForNode(out->node(), false))
-                cache->setValue(p->id(), up->value(out->id()));
+            NodeCache* up = graphCache->cacheForNode(out->node(), false);
+            if (!up)
+                continue;
+            // Held to the receiving parameter's bounds, as a pass holds it.
+            const QVariant value = up->value(out->id());
+            const auto* parameter = static_cast<const Parameter*>(p->data());
+            cache->setValue(p->id(), parameter ? parameter->processValue(value) : value);
         }
     }
     node->evaluate(cache, EvaluationContext(bounds_base<double>(), DraftQuality, DefaultTarget));

@@ -23,6 +23,18 @@ namespace krel {
 // caller's error and must not grow a list without bound.
 static constexpr unsigned int kMaximumCacheEntries = 1u << 16;
 
+// Cuts the application's running passes short and waits until no run is
+// left: what a job reads of a node may go when this returns. The caches a
+// cut pass did not reach take their bits back and are evaluated again.
+static void leaveRunningJobs()
+{
+    EvaluationPool* pool = EvaluationPool::applicationPool();
+    if (!pool || (pool->runningCount() == 0 && pool->waitingCount() == 0))
+        return;
+    pool->cancelAllJobs();
+    pool->waitForIdle();
+}
+
 NodeCache::NodeCache(Node* node, NodeCache* parent)
     : m_node(node), m_parent(parent), m_ownerThread(std::this_thread::get_id())
 {
@@ -558,8 +570,9 @@ void NodeCache::forceDirty(int bits)
 {
     if (m_nodeAttributes & FrameDependentAttribute)
         bits |= DirtyEvaluate;
-    m_dirty = unsigned(bits);
-    m_washing.store(unsigned(bits), std::memory_order_relaxed);
+    // Added to what is pending: bits set before must still be evaluated.
+    m_dirty |= unsigned(bits);
+    m_washing.fetch_or(unsigned(bits), std::memory_order_relaxed);
 }
 
 void NodeCache::clearDirty()
@@ -719,11 +732,7 @@ void NodeCache::receiveEvent(int code, void* sender, void* a, void* b)
         // own cache of it, which no manager drains): no run may still be
         // inside the node when the telling returns.
         if (onOwnerThread() && (isInPass() || isEvaluating()))
-            if (EvaluationPool* pool = EvaluationPool::applicationPool())
-                if (pool->runningCount() > 0 || pool->waitingCount() > 0) {
-                    pool->cancelAllJobs();
-                    pool->waitForIdle();
-                }
+            leaveRunningJobs();
         destroy();
         break;
     case ModelDeleted:
@@ -800,6 +809,11 @@ void NodeCache::receiveEvent(int code, void* sender, void* a, void* b)
         break;
     }
     case ParameterRemoved:
+        // Whoever removed the parameter may delete it at once, while a job
+        // still reaches it through a port record of this pass (the value
+        // processing of a linked parameter): no run may be left that could.
+        if (onOwnerThread() && (isInPass() || isEvaluating()))
+            leaveRunningJobs();
         markDirty(DirtyParameterRemoved);
         break;
     case TrackKeysChanged: {

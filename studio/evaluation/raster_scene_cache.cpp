@@ -86,13 +86,19 @@ void RasterScene::processLayers(SceneCache* cache, const EvaluationContext& cont
     const PixelFormat format = scene.pixelFormat(channel);
     bounds_d extra;
     if (!out || out->width() != unsigned(w) || out->height() != unsigned(h) || out->format() != format) {
+        // A new picture is drawn whole. Only a picture of another size or
+        // format makes the layers render again, for the area they clipped
+        // to before; the empty placeholder of a new or emptied cache held
+        // no picture, and marking the layers then would leave every one of
+        // them dirty after the pass. (Read before the old raster is
+        // replaced, which may delete it.)
+        const bool resized = out && !out->isNull();
         auto* made = new Raster(unsigned(w), unsigned(h), format, Color(0.0, 0.0, 0.0, 0.0, 0.0));
         made->setIsPremultiplied(true);
         cache->setData(1, made, true, slot);
-        if (out) {
-            extra = scene.bounds;
+        extra = scene.bounds;
+        if (resized)
             cache->markLayersDirty(1);
-        }
     }
     auto* target = static_cast<Raster*>(cache->data(1, slot));
     if (!target)

@@ -71,6 +71,9 @@ struct Graph::Impl
     // Off while a caller links records that it will put in a saved order
     // right after: placing each link would be undone anyway.
     bool placeRecordLinks = true;
+    // Above zero while links are put back from records (a redo, an undo, a
+    // paste): those repeat what was done and run no first-link hooks.
+    int restoringLinks = 0;
 
     // The member list is what the dependency sort makes of it: every link
     // between two members runs forward and no member is listed twice. Then
@@ -447,9 +450,12 @@ void Graph::linkTested(Port* a, Port* b, bool place)
         return;
 
     const bool inOrder = g->inOrder();
-    const bool first = b->neverConnected();
+    const bool first = b->neverConnected() && g->restoringLinks == 0;
     a->addConnection(b);
     b->addConnection(a);
+    // An input's first link happens once; a later link, or the same link
+    // put back by a redo, must not set the node up again.
+    b->setNeverConnected(false);
     if (g->reach == Impl::Reach::Inside && g->isMember(a->node()) && !g->isMember(b->node()))
         g->reach = Impl::Reach::Outside;
     const quint64 ownLinks = portLinksMade();
@@ -491,7 +497,9 @@ void Graph::connectPorts(const SerializedConnection& connection, bool raw)
     if (out->connections().contains(in))
         return;
     if (!raw) {
+        ++g->restoringLinks;
         connectPorts(out, in);
+        --g->restoringLinks;
         return;
     }
     out->addConnection(in);
@@ -649,6 +657,13 @@ bool Graph::closesLoop(const QVector<QPair<Port*, Port*>>& links) const
 }
 
 void Graph::connectRecords(const QVector<SerializedConnection>& connections)
+{
+    ++g->restoringLinks;
+    connectRecordLinks(connections);
+    --g->restoringLinks;
+}
+
+void Graph::connectRecordLinks(const QVector<SerializedConnection>& connections)
 {
     // The ports of each record that the one-by-one path would link.
     QVector<QPair<Port*, Port*>> links;

@@ -63,14 +63,16 @@ public:
     // would close a loop, which is also reported to the notifier).
     bool connectPorts(Port* a, Port* b);
     // Resolves the record through the members; with `raw` the two ports are
-    // only linked to each other, without test, hook, sort or event.
+    // only linked to each other, without test, hook, sort or event. Without
+    // it the link is tested and announced as `connectPorts` does, but as a
+    // link put back: the input's first-link hook does not run again.
     void connectPorts(const SerializedConnection& connection, bool raw);
     // Makes the links of the records, in order, as `connectPorts` does one
     // by one (not raw) and with the same result: the same links, member
     // order and sort indices. Many links at once are tested for loops in
     // one walk instead of one walk per link; when the whole set would
     // close a loop, they are made one by one so that exactly the same ones
-    // are refused.
+    // are refused. They are links put back, as above.
     void connectRecords(const QVector<SerializedConnection>& connections);
     // Off, the links `connectRecords` makes without testing each are not
     // placed in the member order, for a caller that puts back a saved
@@ -131,6 +133,8 @@ private:
     // Without `place` the member order and sort indices are left to the
     // caller.
     void linkTested(Port* a, Port* b, bool place = true);
+    // `connectRecords` itself, run while the graph counts as restoring.
+    void connectRecordLinks(const QVector<SerializedConnection>& connections);
 
     struct Impl;
     std::unique_ptr<Impl> g;

@@ -354,6 +354,9 @@ bool Node::canAddToGraph(Graph* graph) const
 void Node::setParent(Node* parent)
 {
     d->parent = parent;
+    // The id read with the record stands only until the node is placed:
+    // a later move, out to the root too, is what the next record keeps.
+    d->storedParentId = parent ? parent->uniqueId() : QUuid();
 }
 
 bool Node::isTimeDependent() const
@@ -1026,6 +1029,7 @@ void Node::setLayer(Layer* layer)
         d->layer->removeNode(this);
     Layer* previous = d->layer;
     d->layer = layer;
+    d->storedLayerId = layer ? layer->uniqueId() : QUuid();
     if (layer)
         layer->addNode(this);
     layerChanged(layer, previous);
@@ -1491,8 +1495,11 @@ QVersionNumber writerVersion()
 
 QDataStream& operator<<(QDataStream& stream, Node* node)
 {
+    // A missing node still takes its place in the stream: a header with a
+    // null kind, which the reader hands back as a null node, so the
+    // records after it are read where they were written.
     if (!node)
-        return stream;
+        return stream << writerVersion() << QByteArray() << qint32(0);
     // The reader refuses trees deeper than this; writing one would make a
     // file that cannot be opened again.
     if (writeDepth >= MaximumRecordDepth) {
@@ -1529,6 +1536,8 @@ QDataStream& operator>>(QDataStream& stream, Node*& node)
     readVersionNumber(stream, info.applicationVersion);
     stream >> type >> nodeVersion;
     if (stream.status() != QDataStream::Ok)
+        return stream;
+    if (type.isNull())
         return stream;
     info.nodeVersion = nodeVersion;
     if (recordDepth >= MaximumRecordDepth) {

@@ -327,13 +327,15 @@ QDataStream& operator>>(QDataStream& stream, UserParameterEntry& entry);
 // the node writes and its body as one byte array. Records nest (graph
 // bodies hold their members' records) at most 64 deep, like the reader
 // accepts; a deeper tree logs a warning and sets the status WriteFailed.
+// A null node writes the head alone, with a null type id.
 QDataStream& operator<<(QDataStream& stream, Node* node);
 // Hands back a new node made through the registry, owned by the caller, who
 // calls `restore` once the node is in its graph. A type id the registry
 // cannot make, a damaged head or header, or nesting beyond a sane depth give
 // null with the stream status not Ok. A damaged body leaves the outer stream
 // at the next record, except nesting too deep: that fails every enclosing
-// record, so a deep tree is never read cut short.
+// record, so a deep tree is never read cut short. A head with a null type
+// id (a null node written) gives null with the status Ok.
 QDataStream& operator>>(QDataStream& stream, Node*& node);
 
 QDebug operator<<(QDebug debug, const Node& node);

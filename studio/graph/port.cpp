@@ -166,6 +166,7 @@ void Port::setIsIndependent(bool on) { setAttributes(Independent, on); }
 bool Port::ownsData() const { return d->attributes & OwnsData; }
 void Port::setOwnsData(bool on) { setAttributes(OwnsData, on); }
 bool Port::neverConnected() const { return d->neverConnected; }
+void Port::setNeverConnected(bool never) { d->neverConnected = never; }
 
 namespace {
 

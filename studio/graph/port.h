@@ -81,7 +81,11 @@ public:
     void setIsIndependent(bool on);
     bool ownsData() const;
     void setOwnsData(bool on);
+    // True until the input takes its first link; the node's
+    // `initialConnect` runs only for that first link made as an edit, not
+    // for links put back from a record.
     bool neverConnected() const;
+    void setNeverConnected(bool never);
 
     void addConnection(Port* port);
     void removeConnection(Port* port);

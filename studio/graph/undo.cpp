@@ -35,6 +35,8 @@ void Undo::setSelection(const SelectionSet& selection) { d->selection = selectio
 
 void Undo::endCapture() {}
 
+void Undo::prepareUndo() {}
+
 bool Undo::isEmpty() const
 {
     return false;

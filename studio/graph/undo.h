@@ -33,6 +33,9 @@ public:
         // A record a plug-in keeps for its own view state; the framework
         // cannot make one, so an envelope naming it does not read.
         BlockPlacement = 14,
+        // The keys of one parameter's track, kept by the viewport plug-in's
+        // key panels; the framework cannot make one either.
+        TrackKeys = 15,
     };
 
     Undo(const QString& name, UndoType type);
@@ -52,6 +55,10 @@ public:
     // Records that take their before state at construction take the after
     // state here.
     virtual void endCapture();
+    // A group calls it on each of its records, newest first, before it
+    // undoes any of them, so that a record can tell what the group's other
+    // records are about to take back.
+    virtual void prepareUndo();
     // True when the record changes nothing and is to be dropped.
     virtual bool isEmpty() const;
     virtual int memoryUsage() const;

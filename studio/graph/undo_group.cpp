@@ -58,8 +58,15 @@ void UndoGroup::cancelCapture()
 
 void UndoGroup::undo()
 {
+    prepareUndo();
     for (int i = m_records.size() - 1; i >= 0; --i)
         m_records.at(i)->undo();
+}
+
+void UndoGroup::prepareUndo()
+{
+    for (int i = m_records.size() - 1; i >= 0; --i)
+        m_records.at(i)->prepareUndo();
 }
 
 void UndoGroup::redo()

@@ -26,8 +26,9 @@ public:
     Undo* at(int index) const { return m_records.value(index); }
     Undo* pendingCapture() const { return m_pending; }
 
-    // Newest first.
+    // Newest first, once every record has prepared itself.
     void undo() override;
+    void prepareUndo() override;
     // Oldest first.
     void redo() override;
     bool isEmpty() const override;

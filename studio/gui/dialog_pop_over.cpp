@@ -22,6 +22,9 @@ DialogPopOver::~DialogPopOver()
         // The button is a child of this pop-over: its type is read before
         // the children go.
         const DialogButtonType type = m_pressed->type();
+        // What the answer opens (a progress dialog, another question) is
+        // never shown under the faded question.
+        hide();
         auto callback = std::move(m_callback);
         m_callback = nullptr;
         callback(type);

@@ -22,6 +22,7 @@
 #include "studio/gui/panel_dock.h"
 #include "studio/gui/toolbar.h"
 #include "studio/nodes/raster_mask_generator_node.h"
+#include "studio/nodes/source_nodes.h"
 #include "studio/parameters/event_code.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/tools/tool_feedback_info.h"
@@ -29,6 +30,7 @@
 #include "studio/viewport/viewport_controller.h"
 #include "studio/widgets/library_item_picker.h"
 #include "studio/widgets/mouse_tracker.h"
+#include "studio/widgets/scroll_wheel_guard.h"
 #include "studio/widgets/toolbar_swatch.h"
 
 #include <QApplication>
@@ -328,6 +330,9 @@ GuiManager::GuiManager(QObject* parent) : QObject(parent), d(std::make_unique<Im
 {
     d->manager = this;
     d->menuFactory = new MenuFactory;
+    // Removed from the application again when the manager deletes it.
+    if (QCoreApplication* app = QCoreApplication::instance())
+        app->installEventFilter(new ScrollWheelGuard(this));
     LibraryItemPicker::installWindowLock([this](bool on) {
         setIsObscured(on);
         setIsLocked(on);
@@ -339,6 +344,13 @@ GuiManager::GuiManager(QObject* parent) : QObject(parent), d(std::make_unique<Im
         *cache = viewport->cache();
         *scene = viewport->rootScene();
         return true;
+    });
+    EmptyRasterNode::installViewportBounds([this](bounds_d* bounds) {
+        ViewportController* viewport = activeViewport();
+        if (!viewport || !bounds)
+            return false;
+        *bounds = viewport->sceneBounds();
+        return bounds->isValid();
     });
     GraphBuilder::installRedrawSwitch([this](bool redraw) {
         ViewportController* viewport = activeViewport();
@@ -366,6 +378,7 @@ GuiManager::GuiManager(QObject* parent) : QObject(parent), d(std::make_unique<Im
 GuiManager::~GuiManager()
 {
     LibraryItemPicker::installWindowLock({});
+    EmptyRasterNode::installViewportBounds({});
     RasterMaskGeneratorNode::installActiveViewport({});
     GraphBuilder::installRedrawSwitch({});
     Command::installGuiHooks({});
@@ -411,7 +424,8 @@ void GuiManager::launchInterface()
                       if (answer == DialogButtonType::Yes) {
                           // Unreadable records must not look like a quiet
                           // success; the ended run stays for a later start.
-                          if (!ScratchManager::restoreProject())
+                          KrelCore* application = KrelCore::instance();
+                          if (!(application ? application->restoreProject() : ScratchManager::restoreProject()))
                               core::alert(QStringLiteral("The files could not be restored."), nullptr);
                       } else {
                           ScratchManager::clearScratchFiles();
@@ -617,20 +631,6 @@ bool GuiManager::processKeyEvent(QKeyEvent* event)
     return panel->panelKeyRelease(event);
 }
 
-void GuiManager::clearLayout(QLayout* layout)
-{
-    if (!layout)
-        return;
-    while (layout->count() > 0) {
-        QLayoutItem* item = layout->takeAt(0);
-        if (!item)
-            break;
-        delete item->widget();
-        clearLayout(item->layout());
-        delete item;
-    }
-}
-
 void GuiManager::reload(Settings* settings)
 {
     d->reloadAllPanels(settings);
@@ -779,8 +779,9 @@ void GuiManager::setActiveViewport(ViewportController* viewport)
     if (d->activeViewport)
         emit activeViewportWillChange(d->activeViewport);
     d->activeViewport = viewport;
-    if (viewport)
-        emit activeViewportDidChange(viewport);
+    // Also for none: listeners that follow the active viewport must let go
+    // of the old one.
+    emit activeViewportDidChange(viewport);
 }
 
 void GuiManager::addViewport(ViewportController* viewport)

@@ -76,7 +76,6 @@ public:
     void activatePanel(Panel* panel);
     Toolbar* findToolbar(const QByteArray& id) const;
     bool processKeyEvent(QKeyEvent* event);
-    static void clearLayout(QLayout* layout);
 
     // ---- pop-over and tool feedback: at most one of each, never both
     void showPopoverWidget(QWidget* widget);

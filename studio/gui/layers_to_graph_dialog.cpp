@@ -140,9 +140,11 @@ void LayersToGraphDialog::acceptDialog()
     d->instance = instance;
     Library* library = core::library();
     if (toLibrary && library) {
-        auto* item = new NodeLibraryItem(scene, NodeLibraryItem::TypeId, scene->name());
-        library->addItem(item, library->rootFolder());
-        if (instance) {
+        LibraryItem* item = library->addNode(scene, nullptr);
+        // Without a folder to take it the scene went with its item.
+        if (!item)
+            d->created = nullptr;
+        if (instance && item) {
             GraphAddress link;
             link.append(GraphAddress::AddressNode{item->uniqueId(), GraphAddress::LibraryItemType});
             instance->setParameterValue(InstanceNode::LinkParameter, QVariant::fromValue(link));

@@ -98,11 +98,15 @@ ScenePreset::ScenePreset(const QJsonObject& object)
     if (object.contains(QLatin1String("channels"))) {
         channels.clear();
         const QJsonArray list = object.value(QLatin1String("channels")).toArray();
+        // The file keeps no ids: a channel takes the id its place gives it
+        // in a scene (1, 2, 4, 8, then none), so a preset read back equals
+        // the one recorded from the scene it made.
         for (const QJsonValue& entry : list) {
             const QJsonObject channel = entry.toObject();
+            const int at = channels.size();
             channels.append(SceneChannel(channel.value(QLatin1String("name")).toString(),
                                          PixelFormat(channel.value(QLatin1String("format")).toInt()),
-                                         SceneChannel::BaseChannel));
+                                         at < 4 ? SceneChannel::BaseChannel << at : 0u));
         }
     }
     if (object.contains(QLatin1String("unit")))

@@ -86,7 +86,7 @@ StartWidget::StartWidget(QWidget* parent) : QWidget(parent), d(std::make_unique<
     auto* contentLayout = new QVBoxLayout(d->content);
     if (ScratchManager::recoveryFilesExist()) {
         auto* recover = startPageButton(nullptr, QStringLiteral("Recover"), [] {
-            if (!ScratchManager::restoreProject())
+            if (!KrelCore::instance() || !KrelCore::instance()->restoreProject())
                 KrelCore::alert(QStringLiteral("The files could not be restored."), QString());
         }, d->content);
         recover->setTextColor(Qt::black);

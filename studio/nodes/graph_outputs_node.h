@@ -29,6 +29,8 @@ public:
 
     QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void init() override;
+    // One group, "Graph Parameters", of the mirrored graph parameters.
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
     void restore(Graph* graph) override;
     void receiveEvent(int code, void* sender, void* a, void* b) override;

@@ -85,6 +85,7 @@ Node* NodeLibraryItem::node()
             qCDebug(lcDocument).noquote() << QStringLiteral("Could not find scratch: ") + uniqueId().toString();
             return nullptr;
         }
+        manager->claimScratchFile(file);
         m_scratchFile = file;
         m_scratchFile->addEventListener(this, kNodeItemListenerKey);
         listenToNode(true);
@@ -165,6 +166,7 @@ void NodeLibraryItem::restore(Library* library)
         return;
     auto* file = dynamic_cast<NodeScratchFile*>(manager->findScratchFile(uniqueId(), ScratchFile::NodeFile));
     if (file && file->isLoadedInMemory()) {
+        manager->claimScratchFile(file);
         m_scratchFile = file;
         m_scratchFile->addEventListener(this, kNodeItemListenerKey);
         listenToNode(true);

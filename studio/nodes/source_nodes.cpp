@@ -89,8 +89,13 @@ void StaticRasterNode::writeToStream(QDataStream& stream, const WriteInfo& info)
 void StaticRasterNode::setRaster(Raster* raster)
 {
     std::shared_ptr<const Raster> held(raster ? raster : new Raster());
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_raster = std::move(held);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_raster = std::move(held);
+    }
+    // New content is a change like any other: the caches evaluate again
+    // and so does everything downstream.
+    markDirty();
 }
 
 std::shared_ptr<const Raster> StaticRasterNode::raster() const
@@ -189,8 +194,11 @@ void StaticVirudiNode::setGraphic(Graphic* graphic)
 {
     std::shared_ptr<Graphic> held(graphic ? graphic : new Graphic());
     held->id = GraphicId(uniqueId());
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_graphic = std::move(held);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_graphic = std::move(held);
+    }
+    markDirty();
 }
 
 std::shared_ptr<const Graphic> StaticVirudiNode::graphic() const

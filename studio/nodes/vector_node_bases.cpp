@@ -268,7 +268,7 @@ void MaskedVirudiModifierNode::evaluate(NodeCache* cache, const EvaluationContex
     Graphic* copy = copyOfInput(cache);
     GraphicMask input = maskValue(cache, MaskParameterId);
     if (parameterPortConnected(cache, MaskParameterId)) {
-        input.replaceGraphicId(GraphicId(), copy->graphicId());
+        fileConnectedMask(input, *copy);
     } else {
         const auto state = preparedState<PreparedMaskState>(cache, this);
         input = effectiveMask(state.get(), input, copy);

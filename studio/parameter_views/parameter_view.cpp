@@ -2,6 +2,7 @@
 
 #include "studio/commands/undo_manager.h"
 #include "studio/core/krel_core.h"
+#include "studio/core/qdrawing_utils.h"
 #include "studio/core/settings.h"
 #include "studio/document/project.h"
 #include "studio/document/scene.h"
@@ -37,22 +38,6 @@ static CacheController* viewCacheController()
 {
     KrelCore* core = KrelCore::instance();
     return core ? core->controller() : nullptr;
-}
-
-// Takes every item out of the layout and deletes its widgets and nested
-// layouts.
-static void clearViewLayout(QLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            delete widget;
-        if (QLayout* nested = item->layout()) {
-            clearViewLayout(nested);
-            delete nested;
-        } else {
-            delete item;
-        }
-    }
 }
 
 ParameterView::ParameterView(AbstractParameterModel* model, Parameter* parameter, int flags, QWidget* parent)
@@ -180,7 +165,7 @@ bool ParameterView::isExpandable() const
 void ParameterView::layoutView()
 {
     if (QLayout* current = layout()) {
-        clearViewLayout(current);
+        QDrawingUtils::clearLayout(current);
         delete current;
     }
 }

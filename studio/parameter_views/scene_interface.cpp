@@ -19,7 +19,12 @@ void Layer::layoutLayerParameters(NodeCache* cache, ParameterLayout* layout)
 {
     if (!layout)
         return;
+    // All three groups wear the layer colour of the settings, so a layer's
+    // panel stands apart from the panels of the nodes it renders.
+    const QVariant fill = applicationSetting("krel.settings.node.fill.layer");
+    const QColor background = fill.canConvert<QColor>() ? fill.value<QColor>() : QColor();
     auto* own = new ParameterViewGroup(cache, translateString(TypeName));
+    own->setBackgroundColor(background);
     for (unsigned int id : {PositionParameter, AnchorParameter, ScaleParameter, RotationParameter,
                             BlendingModeParameter, VisibilityParameter, OpacityParameter, RenderOrderParameter,
                             ExportParameter})
@@ -28,6 +33,7 @@ void Layer::layoutLayerParameters(NodeCache* cache, ParameterLayout* layout)
     layout->addGroup(own);
 
     auto* material = new ParameterViewGroup(cache, QStringLiteral("Material"));
+    material->setBackgroundColor(background);
     material->addParameter(LibraryMaterialParameter);
     // The layer's own material is offered only while no library material
     // stands in for it.
@@ -44,6 +50,7 @@ void Layer::layoutLayerParameters(NodeCache* cache, ParameterLayout* layout)
     layout->addGroup(material);
 
     auto* advanced = new ParameterViewGroup(cache, QStringLiteral("Advanced"));
+    advanced->setBackgroundColor(background);
     advanced->addParameter(FilterModeParameter);
     advanced->addParameter(UseCustomGammaParameter);
     if (cache && cache->boolValue(UseCustomGammaParameter))

@@ -204,7 +204,9 @@ void AbstractParameterModel::setUniqueId(const QUuid& id)
 
 void AbstractParameterModel::regenUniqueId()
 {
-    d->uniqueId = QUuid::createUuid();
+    // Told like any other change of id: listeners that find the model by
+    // its id (graphs, caches) would otherwise keep the old one.
+    setUniqueId(QUuid::createUuid());
 }
 
 void AbstractParameterModel::addEventListener(IEventListener* listener, const QByteArray& key)

@@ -55,7 +55,15 @@ QVariant ColorParameter::shiftValue(const QVariant& value, const point_d& delta,
 
 QVariant ColorParameter::processValue(const QVariant& value) const
 {
-    return value;
+    // Channels held to the bounds as `setValue` stores them; the colour
+    // keeps its own format.
+    if (value.userType() != qMetaTypeId<Color>())
+        return value;
+    Color c = toColor(value);
+    for (double& channel : c.channels)
+        channel = clamp(channel);
+    c.setAlpha(clamp(c.alpha()));
+    return QVariant::fromValue(c);
 }
 
 double ColorParameter::channelValue(unsigned int channel) const

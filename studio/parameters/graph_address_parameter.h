@@ -30,6 +30,7 @@ public:
     void receiveEvent(int code, void* sender, void* a, void* b) override;
 
     GraphAddress rootAddress() const { return m_rootAddress; }
+    void setRootAddress(const GraphAddress& address) { m_rootAddress = address; }
     QVector<QByteArray> allowedTypes() const { return m_allowedTypes; }
     void setAllowedTypes(const QVector<QByteArray>& types) { m_allowedTypes = types; }
     QVector<GraphAddress> blockList() const { return m_blockList; }

@@ -218,9 +218,10 @@ GraphicMask MaskParameter::initializeMask(const GraphicMask& mask, Graphic* grap
     }
     // A mask picked before the graphic had its id keeps its entries under
     // the null id; they must name the graphic before inverting, or the
-    // inversion would treat them as another graphic's entries.
+    // inversion would treat them as another graphic's entries. Entries of
+    // a child graphic stay with the child.
     if (graphic)
-        result.replaceGraphicId(GraphicId(), graphic->graphicId());
+        fileUnaddressedEntries(result, graphic->graphicId());
     if (m_fields->invert) {
         if (m_fields->mode == All)
             result.clear();
@@ -230,6 +231,47 @@ GraphicMask MaskParameter::initializeMask(const GraphicMask& mask, Graphic* grap
             result.invert(graphic);
     }
     return result;
+}
+
+void fileUnaddressedEntries(GraphicMask& mask, const GraphicId& id)
+{
+    if (id.isNull())
+        return;
+    std::size_t named = mask.masks.size();
+    for (std::size_t i = 0; i < mask.masks.size(); ++i)
+        if (mask.masks[i].graphicId == id) {
+            named = i;
+            break;
+        }
+    for (std::size_t i = 0; i < mask.masks.size();) {
+        if (!mask.masks[i].graphicId.isNull()) {
+            ++i;
+            continue;
+        }
+        if (named == mask.masks.size()) {
+            mask.masks[i].graphicId = id;
+            named = i;
+            ++i;
+            continue;
+        }
+        mask.masks[named].merge(mask.masks[i], ComponentMask::Add);
+        mask.masks.erase(mask.masks.begin() + std::ptrdiff_t(i));
+        if (named > i)
+            --named;
+    }
+}
+
+void fileConnectedMask(GraphicMask& mask, Graphic& graphic)
+{
+    const GraphicId top = graphic.graphicId();
+    fileUnaddressedEntries(mask, top);
+    for (const ComponentMask& entry : mask.masks) {
+        Graphic* named = nullptr;
+        if (graphic.graphicForGraphicId(entry.graphicId, &named) && named)
+            return;
+    }
+    if (!mask.masks.empty())
+        mask.masks.front().graphicId = top;
 }
 
 } // namespace krel

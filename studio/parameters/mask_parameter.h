@@ -64,4 +64,13 @@ private:
     std::unique_ptr<Fields> m_fields;
 };
 
+// Files the entries a mask keeps under the null id (picked before the
+// graphic had its id) under `id`, merged into an entry already there;
+// entries that name a graphic, the top one or a child, keep their graphic.
+void fileUnaddressedEntries(GraphicMask& mask, const GraphicId& id);
+// The same for a mask that arrives through a connection, for `graphic`:
+// a mask none of whose entries names a graphic of this hierarchy was made
+// over another graphic, and its first entry is taken for the top graphic.
+void fileConnectedMask(GraphicMask& mask, Graphic& graphic);
+
 } // namespace krel

@@ -22,6 +22,11 @@ OptionParameter::OptionParameter(const unsigned int& id, const QStringList& opti
 
 bool OptionParameter::setValue(const QVariant& value)
 {
+    return Parameter::setValue(processValue(value));
+}
+
+QVariant OptionParameter::processValue(const QVariant& value) const
+{
     bool ok = false;
     int index = value.toInt(&ok);
     if (!ok || index < 0)
@@ -30,7 +35,7 @@ bool OptionParameter::setValue(const QVariant& value)
     // says nothing about which indices exist, so the index is kept.
     else if (!m_options.isEmpty())
         index = std::min(index, m_options.size() - 1);
-    return Parameter::setValue(QVariant(index));
+    return QVariant(index);
 }
 
 double OptionParameter::channelValue(unsigned int channel) const

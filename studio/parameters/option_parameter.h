@@ -20,6 +20,9 @@ public:
     // Not a number or negative: 0; beyond the options: the last one; with
     // no options every other index becomes -1.
     bool setValue(const QVariant& value) override;
+    // The index `setValue` would store: a connected value is held to the
+    // options as a chosen one is.
+    QVariant processValue(const QVariant& value) const override;
     double channelValue(unsigned int channel) const override;
     QVariant valuesToVariant(const QList<double>& values) const override;
     QList<double> variantToValues(const QVariant& value) const override;

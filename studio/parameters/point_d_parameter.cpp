@@ -26,7 +26,12 @@ QVariant PointDParameter::shiftValue(const QVariant& value, const point_d& delta
 
 QVariant PointDParameter::processValue(const QVariant& value) const
 {
-    return value;
+    // Held to the bounds as `setValue` would hold it: a value that arrives
+    // through a connection is read as the node would store it.
+    if (value.userType() != qMetaTypeId<point_d>())
+        return value;
+    const QList<double> v = variantToValues(value);
+    return QVariant::fromValue(point_d(clamp(v[0]), clamp(v[1])));
 }
 
 double PointDParameter::channelValue(unsigned int channel) const

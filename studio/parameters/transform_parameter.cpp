@@ -53,7 +53,13 @@ QVariant TransformParameter::shiftValue(const QVariant& value, const point_d& de
 
 QVariant TransformParameter::processValue(const QVariant& value) const
 {
-    return value;
+    // Every channel held to the bounds, as `setValue` stores it.
+    if (value.userType() != qMetaTypeId<LayerTransform>())
+        return value;
+    QList<double> values = variantToValues(value);
+    for (double& v : values)
+        v = clamp(v);
+    return valuesToVariant(values);
 }
 
 double TransformParameter::channelValue(unsigned int channel) const

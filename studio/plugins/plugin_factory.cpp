@@ -58,6 +58,7 @@ struct PluginFactory::Impl {
     QList<LibraryEditHandler> editHandlers;
     CreateNodeMenu* nodeMenu = nullptr;
     QList<IPlugin*> plugins;
+    QList<RefusedPlugin> refused;
 
     KrelCore* application = nullptr;
     std::function<void(const ResourceManager&)> mergeResources;
@@ -220,9 +221,22 @@ void PluginFactory::loadPluginsFromFolder(const QDir& folder)
         const QString path = folder.path() + QLatin1Char('/') + name;
         const QString file = QFileInfo(path + QLatin1Char('/') + pluginFileName(name)).absoluteFilePath();
         QPluginLoader loader(file);
+        // Every symbol is bound while loading: bound lazily, a function the
+        // framework no longer has would end the process at its first call
+        // instead of refusing the plug-in here.
+        loader.setLoadHints(loader.loadHints() | QLibrary::ResolveAllSymbolsHint);
         QObject* instance = loader.instance();
         if (!instance) {
-            qCDebug(lcPlugins).noquote() << loader.errorString();
+            // A folder without a plug-in file (resources only, or the
+            // program's own folders when there is no extensions folder) is
+            // no refused plug-in.
+            if (QFileInfo::exists(file)) {
+                qCWarning(lcPlugins).noquote()
+                    << QStringLiteral("Plugin in %1 could not be loaded: %2").arg(path, loader.errorString());
+                d->refused.append({path, loader.errorString()});
+            } else {
+                qCDebug(lcPlugins).noquote() << loader.errorString();
+            }
             qCDebug(lcPlugins).noquote()
                 << QString::fromUtf8(QJsonDocument(loader.metaData()).toJson(QJsonDocument::Compact));
             continue;
@@ -284,6 +298,11 @@ void PluginFactory::Impl::registerPlugin(PluginFactory* factory, QObject* object
 QList<IPlugin*> PluginFactory::plugins() const
 {
     return d->plugins;
+}
+
+QList<PluginFactory::RefusedPlugin> PluginFactory::refusedPlugins() const
+{
+    return d->refused;
 }
 
 IPlugin* PluginFactory::pluginWithId(const QByteArray& id) const

@@ -127,6 +127,14 @@ public:
     // ---- plug-ins ----------------------------------------------------------
     void loadPluginsFromFolder(const QDir& folder);
     QList<IPlugin*> plugins() const;
+    // A plug-in file that the loader could not take (cut short, built for
+    // another machine, missing a symbol, not a plug-in): its folder and the
+    // loader's reason, in loading order.
+    struct RefusedPlugin {
+        QString folder;
+        QString reason;
+    };
+    QList<RefusedPlugin> refusedPlugins() const;
     IPlugin* pluginWithId(const QByteArray& id) const;
     // Initialises the system plug-ins and registers the framework's own
     // node kinds, after the plug-ins were loaded.

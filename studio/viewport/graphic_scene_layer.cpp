@@ -172,19 +172,20 @@ void GraphicSceneLayer::paint(QPainter* painter, row_accessor<unsigned char> row
         format = PixelFormat(s->pixelFormat(1));
     d->renderer->setGamma(1.3);
     auto* graphic = static_cast<Graphic*>(data.data());
-    // The renderer writes four 8-bit channels for the 8-bit formats and four
-    // 16-bit channels for the 16-bit ones (grey included); formats without
-    // alpha it leaves untouched.
+    // The view's rows hold four 8-bit channels; a 16-bit scene (grey
+    // included) is drawn at its depth into four 16-bit channels below, and
+    // every other scene as four 8-bit channels.
     const bool wide = format == RGBA16 || format == Gray16;
     if (!wide) {
-        d->renderer->setFormat(pixelFormatInfo(format).known ? format : RGBA8);
+        d->renderer->setFormat(RGBA8);
         ++d->renders;
         d->renderer->render_pre(rows, graphic, transform, rect);
         return;
     }
     // The view's 4-byte rows cannot hold those pixels: render into a buffer
-    // of their layout over the asked area and convert it back for display.
-    d->renderer->setFormat(format);
+    // of four 16-bit channels over the asked area and convert it back for
+    // display.
+    d->renderer->setFormat(RGBA16);
     const bool whole = !(rect.x1 < rect.x2) && !(rect.y1 < rect.y2);
     const int x0 = whole ? 0 : std::max(0, int(std::floor(rect.x1)));
     const int y0 = whole ? 0 : std::max(0, int(std::floor(rect.y1)));

@@ -519,7 +519,10 @@ void CurveEditor::paintEvent(QPaintEvent* event)
             painter.save();
             painter.translate(area.left() + 10, py);
             painter.rotate(-90.0);
-            painter.drawText(QPointF(0.0, 0.0), QString::number((row0 - y) / m_scaleY, 'g', 6));
+            // The line sits on a whole pixel; its label is the grid value
+            // it stands for, not the pixel's value.
+            const double value = std::round((row0 - y) / m_scaleY / spacingY) * spacingY;
+            painter.drawText(QPointF(0.0, 0.0), QString::number(value == 0.0 ? 0.0 : value, 'g', 6));
             painter.restore();
         }
     }

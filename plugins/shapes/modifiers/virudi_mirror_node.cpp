@@ -291,7 +291,7 @@ void VirudiMirrorNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, 
     // before the mirrored copy loses any.
     GraphicMask join = variantAs(cache->value(JoinMaskParameter), GraphicMask());
     if (mirrorParameterPortConnected(cache, JoinMaskParameter)) {
-        join.replaceGraphicId(GraphicId(), out.graphicId());
+        fileConnectedMask(join, out);
     } else {
         const auto state = preparedState<MirrorPrepared>(cache, this);
         if (state && state->joinMask)

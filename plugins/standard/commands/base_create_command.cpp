@@ -84,9 +84,8 @@ QModelIndex BaseCreateCommand::createNode(Node* node) const
         library = Project::current()->library();
     if (!node || !library)
         return QModelIndex();
-    auto* item = new NodeLibraryItem(node, NodeLibraryItem::TypeId, QString());
-    library->addItem(item, target);
-    return selectNew(item);
+    LibraryItem* item = library->addNode(node, target);
+    return item ? selectNew(item) : QModelIndex();
 }
 
 QModelIndex BaseCreateCommand::createItem(LibraryItem* item) const

@@ -17,18 +17,22 @@ namespace {
 const QString kSavePathKey = QStringLiteral("savepath");
 const QString kLoadPathKey = QStringLiteral("loadpath");
 
-// Asks where to save the project: its own file first, else its name in the
-// folder last saved to. Empty when the user cancels. The project remembers
-// the folder once the file is written.
+// Asks where to save the project, offering its own file (or, for recovered
+// work, the file it came from), else its name in the folder last saved to.
+// A name typed without a suffix gets the project suffix, so that the file
+// is one the open dialog lists. Empty when the user cancels. The project
+// remembers the folder once the file is written.
 QString chooseProjectSavePath(const Project* project)
 {
-    const QString folder = RememberedPaths::folder(kSavePathKey);
-    QString proposal = project->name().isEmpty() ? folder
-                                                 : folder + QLatin1Char('/') + project->name() + QStringLiteral(".brv");
-    if (!project->path().isEmpty())
-        proposal = project->path();
-    return QFileDialog::getSaveFileName(nullptr, QStringLiteral("Save Project"), proposal,
-                                        QStringLiteral("Brevancor Project (*.brv)"));
+    QFileDialog dialog(nullptr, QStringLiteral("Save Project"),
+                       project->savePathProposal(RememberedPaths::folder(kSavePathKey)),
+                       QStringLiteral("Brevancor Project (*.brv)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("brv"));
+    if (dialog.exec() != QDialog::Accepted)
+        return QString();
+    return dialog.selectedFiles().value(0);
 }
 
 // Asks which project file to open, starting in the folder last opened

@@ -460,11 +460,41 @@ void LayerTreeView::selectSceneOrClear()
 
 void LayerTreeView::mousePressEvent(QMouseEvent* event)
 {
+    m_narrowOnRelease = QPersistentModelIndex();
     if (!indexAt(event->pos()).isValid()) {
         clearFocus();
         selectSceneOrClear();
     }
     QTreeView::mousePressEvent(event);
+}
+
+void LayerTreeView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QModelIndex pending = m_narrowOnRelease;
+    m_narrowOnRelease = QPersistentModelIndex();
+    QTreeView::mouseReleaseEvent(event);
+    if (!pending.isValid() || event->button() != Qt::LeftButton || !m_model)
+        return;
+    const QModelIndex under = indexAt(event->pos());
+    if (!under.isValid() || under.siblingAtColumn(0) != pending)
+        return;
+    Layer* layer = m_model->layerForIndex(pending);
+    SelectionManager* selection = selectionManager();
+    if (!layer || !selection)
+        return;
+    Node* node = layer;
+    if (m_narrowModifiers & Qt::AltModifier)
+        if (SceneNode* render = layer->renderNode(0))
+            node = render;
+    if (node->isSelected() && selection->currentNodeSelection().size() > 1)
+        selection->setSelection(node, SelectionReplace);
+}
+
+void LayerTreeView::startDrag(Qt::DropActions supportedActions)
+{
+    // The press began a drag of the whole selection, not a click.
+    m_narrowOnRelease = QPersistentModelIndex();
+    QTreeView::startDrag(supportedActions);
 }
 
 void LayerTreeView::mouseDoubleClickEvent(QMouseEvent* event) { QTreeView::mouseDoubleClickEvent(event); }
@@ -519,6 +549,9 @@ void LayerTreeView::handleClick(const QModelIndex& index, int modifiers)
         }
     } else if (!node->isSelected()) {
         selection->setSelection(node, SelectionReplace);
+    } else if (selection->currentNodeSelection().size() > 1) {
+        m_narrowOnRelease = index.siblingAtColumn(0);
+        m_narrowModifiers = modifiers;
     }
 }
 

@@ -109,7 +109,9 @@ public slots:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
@@ -124,6 +126,11 @@ private:
     Scene* m_scene = nullptr;
     // Kept persistent: the row it names may go while it is kept.
     QPersistentModelIndex m_anchor;
+    // A plain press on a row of a multiple selection keeps the selection,
+    // so that a drag carries every selected row; a release without a drag
+    // then narrows it to that row, as item views do.
+    QPersistentModelIndex m_narrowOnRelease;
+    int m_narrowModifiers = 0;
     LayerDelegate* m_layerDelegate = nullptr;
 };
 

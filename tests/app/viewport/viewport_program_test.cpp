@@ -6,6 +6,7 @@
 // panel takes its controller out of the GUI manager and frees it.
 
 #include "studio/widgets/widget_fixture.h"
+#include "support/file_dialog_driver.h"
 
 #include "studio/document/selection_manager.h"
 #include "studio/document/viewport_guide.h"
@@ -27,6 +28,8 @@
 #include "kernel/paint/material.h"
 
 #include <QPointer>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 
 #include <algorithm>
@@ -50,7 +53,13 @@ public:
         return takes ? 1 : 0;
     }
     int mouseUp(const ToolContext&) override { return takes ? 2 : 0; }
+    bool keyDown(const ToolContext& context) override
+    {
+        keys.append(context.key);
+        return false;
+    }
 
+    QList<int> keys;
     int presses = 0;
     bool takes = true;
 };
@@ -373,6 +382,74 @@ TEST_F(ViewportInTheProgram, APressReachesTheActiveToolBeforeTheGuides)
     EXPECT_NEAR(line->position().x, 860.0, 2.0) << "the guide followed the drag";
     guides->setParameterValue(2, true);
     c->toggleGuide(false);
+}
+
+// After a click into the viewport its panel has the keys, and its selection
+// layers take B and Q for their own use. A name typed into the save dialog
+// reaches the dialog whole all the same, and is saved with the project
+// suffix; back in the main window the viewport has its keys again.
+TEST_F(ViewportInTheProgram, ANameTypedIntoTheSaveDialogArrivesWholeAfterAClickInTheViewport)
+{
+    Panel* panel = viewportPanel();
+    ASSERT_NE(panel, nullptr);
+    openScene();
+    ASSERT_TRUE(showsTheScene(panel));
+    ViewportController* c = controllerOf(panel);
+    QWidget* canvas = panel->panelWidget();
+    tools()->activateTool(kPressTool);
+    auto* tool = dynamic_cast<PressTool*>(tools()->currentTool());
+    ASSERT_NE(tool, nullptr);
+    QEvent enter(QEvent::Enter);
+    QCoreApplication::sendEvent(dockOf(panel), &enter);
+    clickOn(canvas, at(c, point_d(100, 100)));
+    ASSERT_EQ(gui()->activePanel(), panel);
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QSettings().setValue(QStringLiteral("app/savepath"), folder.path());
+    tool->keys.clear();
+    const QString typed = QStringLiteral("bbb-qqq-BBB-abc");
+    FileDialogDriver driver;
+    driver.arm(typed);
+    // The save command's dialog, as the program opens it.
+    QFileDialog dialog(nullptr, QStringLiteral("Save Project"), folder.path(),
+                       QStringLiteral("Brevancor Project (*.brv)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("brv"));
+    if (dialog.exec() == QDialog::Accepted)
+        core().saveProjectAs(dialog.selectedFiles().value(0));
+    EXPECT_TRUE(driver.seen);
+    EXPECT_EQ(driver.typedName, typed);
+    EXPECT_TRUE(tool->keys.isEmpty()) << "the viewport heard none of the typing";
+    const QString written = folder.filePath(typed + QStringLiteral(".brv"));
+    EXPECT_TRUE(QFile::exists(written));
+    EXPECT_EQ(core().project()->path(), written);
+    QSettings().remove(QStringLiteral("app/savepath"));
+
+    // The main window has the focus again: the viewport hears the keys.
+    QTest::keyClick(canvas, Qt::Key_X);
+    EXPECT_EQ(tool->keys, QList<int>{Qt::Key_X});
+}
+
+TEST_F(ViewportInTheProgram, AnEmptyRasterSetToMatchTheViewportTakesTheViewportsSize)
+{
+    Panel* panel = viewportPanel();
+    ASSERT_NE(panel, nullptr);
+    openScene();
+    ASSERT_TRUE(showsTheScene(panel));
+    ViewportController* c = controllerOf(panel);
+    clickOn(panel->panelWidget(), QPoint(5, 5));
+    ASSERT_EQ(gui()->activeViewport(), c);
+    ASSERT_EQ(c->sceneBounds().x2 - c->sceneBounds().x1, 1600.0);
+
+    auto* node = dynamic_cast<EmptyRasterNode*>(Node::makeKind(EmptyRasterNode::IdType, true));
+    ASSERT_NE(node, nullptr) << "the program registers the empty raster";
+    scene->insertNode(node);
+    EXPECT_EQ(node->parameterValue(EmptyRasterNode::WidthParameter).toInt(), 100);
+    // The parameter panel's button sets the button parameter.
+    node->setParameterValue(EmptyRasterNode::MatchViewportParameter, QVariant(true));
+    EXPECT_EQ(node->parameterValue(EmptyRasterNode::WidthParameter).toInt(), 1600);
+    EXPECT_EQ(node->parameterValue(EmptyRasterNode::HeightParameter).toInt(), 1000);
 }
 
 TEST_F(ViewportInTheProgram, ClosingThePanelRemovesItsViewportAndFreesTheController)

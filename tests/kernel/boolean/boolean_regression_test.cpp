@@ -51,6 +51,21 @@ std::vector<RegressionCase> regressionCases()
         {"InscribedCircle", shapeOf(M::rectangle(100, 100, 300, 300)), shapeOf(M::circle(200, 200, 100)), 40000.0},
         {"CirclesTouchingOutside", shapeOf(M::circle(0, 0, 100)), shapeOf(M::circle(200, 0, 100, M_PI)),
          2 * circleOf100},
+        // A circle touching another from inside: the union is the larger
+        // one, wherever the touching point falls on either outline, the
+        // point where both outlines start included.
+        {"CirclesTouchingInsideAtBothStarts", shapeOf(M::circle(200, 200, 100)), shapeOf(M::circle(250, 200, 50)),
+         circleOf100},
+        {"CirclesTouchingInsideAtTheLargerStart", shapeOf(M::circle(200, 200, 100)),
+         shapeOf(M::circle(250, 200, 50, M_PI / 3)), circleOf100},
+        {"CirclesTouchingInsideAtTheSmallerStart", shapeOf(M::circle(200, 200, 100, M_PI / 3)),
+         shapeOf(M::circle(250, 200, 50)), circleOf100},
+        {"CirclesTouchingInsideAtNeitherStart", shapeOf(M::circle(200, 200, 100, M_PI / 3)),
+         shapeOf(M::circle(250, 200, 50, M_PI / 5)), circleOf100},
+        {"CirclesTouchingInsideAtTheirStartsOnTheLeft", shapeOf(M::circle(200, 200, 100, M_PI)),
+         shapeOf(M::circle(150, 200, 50, M_PI)), circleOf100},
+        {"SmallerCircleHoldingTheLargerAtBothStarts", shapeOf(M::circle(250, 200, 50)),
+         shapeOf(M::circle(200, 200, 100)), circleOf100},
         // The difference has four corners meeting at the diamond's points.
         // A sliver along the bottom edge of a small rectangle, reaching out
         // past its side: the top of the sliver lies exactly on a scan line
@@ -226,6 +241,80 @@ TEST(BooleanRegressionRender, RenderedAreaMatchesComputedArea)
     }
 }
 
+// Circles touching at one point, from inside and from outside, wherever
+// the point falls on each outline: every region mode paints the area it
+// measures, and the outlines kept by the intersection mode (which touch
+// without overlapping) paint the exclusive or. Traced into one path at a
+// shared start, the pair once painted nothing for A - B.
+struct TouchingCase {
+    const char* name;
+    CorpusLoop a;
+    CorpusLoop b;
+    // The crossing search finds the touching as two crossings a hair apart
+    // when the point falls on one outline's start only; the outlines then
+    // overlap in a sliver, and the kept outlines paint their union.
+    bool separateOutlines = true;
+};
+
+void PrintTo(const TouchingCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class TouchingCircles : public ::testing::TestWithParam<TouchingCase> {};
+
+TEST_P(TouchingCircles, PaintTheAreaOfEveryMode)
+{
+    const TouchingCase& c = GetParam();
+    const Graphic a = corpusGraphic(shapeOf(c.a));
+    const Graphic b = corpusGraphic(shapeOf(c.b));
+    const bounds_d box(0, 0, 400, 400);
+    const PairAreas reference = pairAreas(a, b, scanLinesOver(box, 800), 1e-3);
+    struct Expected {
+        GraphicBooleaner::BooleanMode mode;
+        const char* name;
+        double area;
+    };
+    const Expected modes[] = {
+        {GraphicBooleaner::Union, "union", reference.a + reference.b - reference.both},
+        {GraphicBooleaner::SubtractAMinusB, "A-B", reference.a - reference.both},
+        {GraphicBooleaner::SubtractBMinusA, "B-A", reference.b - reference.both},
+        {GraphicBooleaner::IntersectionRemove, "common", reference.both},
+        {GraphicBooleaner::Intersection, "xor", reference.a + reference.b - 2 * reference.both},
+    };
+    for (const Expected& m : modes) {
+        if (m.mode == GraphicBooleaner::Intersection && !c.separateOutlines)
+            continue;
+        Graphic result = a;
+        { GraphicBooleaner op(&result, const_cast<Graphic*>(&b), m.mode); }
+        // Antialiased edges and the cubic circles' own error: a pixel row
+        // around the outlines.
+        const double edge = 2 * M_PI * 150;
+        EXPECT_NEAR(renderedArea(result, 1.0, 400), m.area, 0.5 * edge) << c.name << " " << m.name;
+        expectConsistent(result);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TouchingCircles,
+    ::testing::Values(
+        TouchingCase {"InsideAtBothStarts", CorpusMaker::circle(200, 200, 100), CorpusMaker::circle(250, 200, 50)},
+        TouchingCase {"InsideAtTheLargerStart", CorpusMaker::circle(200, 200, 100),
+                      CorpusMaker::circle(250, 200, 50, M_PI / 3), false},
+        TouchingCase {"InsideAtTheSmallerStart", CorpusMaker::circle(200, 200, 100, M_PI / 3),
+                      CorpusMaker::circle(250, 200, 50)},
+        TouchingCase {"InsideAtNeitherStart", CorpusMaker::circle(200, 200, 100, M_PI / 3),
+                      CorpusMaker::circle(250, 200, 50, M_PI / 5)},
+        TouchingCase {"InsideAtBothStartsOnTheLeft", CorpusMaker::circle(200, 200, 100, M_PI),
+                      CorpusMaker::circle(150, 200, 50, M_PI)},
+        TouchingCase {"SmallerFirstAtBothStarts", CorpusMaker::circle(250, 200, 50),
+                      CorpusMaker::circle(200, 200, 100)},
+        TouchingCase {"OutsideAtBothStarts", CorpusMaker::circle(100, 200, 80),
+                      CorpusMaker::circle(240, 200, 60, M_PI)},
+        TouchingCase {"OutsideAtNeitherStart", CorpusMaker::circle(100, 200, 80, M_PI / 4),
+                      CorpusMaker::circle(240, 200, 60, M_PI / 3)}),
+    [](const ::testing::TestParamInfo<TouchingCase>& info) { return std::string(info.param.name); });
+
 // A five-pointed star drawn as one crossing path: after self-intersection
 // every crossing is a vertex, and the centre pentagon is filled.
 TEST(BooleanRegressionSelfIntersection, SingleStarPathIsSplitAndFillsItsCentre)
@@ -238,8 +327,7 @@ TEST(BooleanRegressionSelfIntersection, SingleStarPathIsSplitAndFillsItsCentre)
     Graphic star = corpusGraphic(shapeOf(CorpusMaker::polygon(corners)));
     ASSERT_EQ(star.segments.size(), 1u);
     { GraphicSelfIntersector cut(&star); }
-    // Each crossing joins four segment ends (the merge leaves the points it
-    // replaced unused in the list).
+    // Each crossing joins four segment ends.
     std::vector<int> ends(star.points.size(), 0);
     for (const Segment& s : star.segments) {
         ASSERT_FALSE(s.closed());

@@ -118,7 +118,23 @@ void cutOneAtATime(Graphic& g, std::vector<Crossing>& crossings)
     g.recalculate();
     for (std::uint32_t point : inserted)
         g.splitSegmentsAtPoint(point);
+    // The merged points go one by one, the highest first; points no span
+    // used before the merge stay.
+    auto used = [&g] {
+        std::vector<bool> out(g.points.size(), false);
+        for (const Segment& s : g.segments)
+            for (const Span& sp : s.spans) {
+                out[sp.startPoint] = true;
+                out[sp.endPoint] = true;
+            }
+        return out;
+    };
+    const std::vector<bool> before = used();
     g.removeDuplicatePoints();
+    const std::vector<bool> after = used();
+    for (std::size_t i = before.size(); i-- > 0;)
+        if (before[i] && !after[i])
+            g.removePoint(std::uint32_t(i), false, nullptr);
     g.recalculate();
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace graphic_self_intersector_test {
@@ -55,6 +56,69 @@ TEST(GraphicSelfIntersector, BowTieGetsACentreVertex)
     EXPECT_EQ(g.spanCount, 6u);
 }
 
+// Merging the points cut into both spans at each crossing keeps one point
+// per crossing: the list holds the corners and the crossings, nothing left
+// unused, and a point drawn on its own beside the outlines stays.
+struct PointCountCase {
+    const char* name;
+    std::vector<std::vector<point_d>> polygons;
+    std::vector<std::vector<point_d>> polylines;
+    std::size_t points; // corners and crossings
+};
+
+class SelfIntersectionPoints : public ::testing::TestWithParam<PointCountCase> {};
+
+TEST_P(SelfIntersectionPoints, AreTheCornersAndTheCrossings)
+{
+    const PointCountCase& c = GetParam();
+    Graphic g;
+    for (const auto& p : c.polygons)
+        addPolygon(g, p);
+    for (const auto& p : c.polylines)
+        addPolyline(g, p);
+    const std::uint32_t lone = g.addPoint(point_d(-50, -50));
+    g.recalculate();
+    GraphicSelfIntersector op(&g);
+    expectConsistent(g);
+    EXPECT_EQ(g.points.size(), c.points + 1);
+    std::vector<bool> used(g.points.size(), false);
+    for (const Segment& s : g.segments)
+        for (const Span& sp : s.spans) {
+            used[sp.startPoint] = true;
+            used[sp.endPoint] = true;
+        }
+    std::size_t unused = 0;
+    for (std::size_t i = 0; i < used.size(); ++i)
+        if (!used[i]) {
+            ++unused;
+            EXPECT_TRUE(near(g.points[i], point_d(-50, -50)));
+        }
+    EXPECT_EQ(unused, 1u);
+    EXPECT_LE(lone, g.points.size());
+}
+
+std::vector<point_d> pentagram()
+{
+    std::vector<point_d> corners;
+    for (int i = 0; i < 5; ++i) {
+        const double angle = -M_PI / 2 + i * 4 * M_PI / 5;
+        corners.push_back(point_d(100 + 90 * std::cos(angle), 100 + 90 * std::sin(angle)));
+    }
+    return corners;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SelfIntersectionPoints,
+    ::testing::Values(
+        PointCountCase {"CrossingLines", {}, {{point_d(0, 0), point_d(10, 10)}, {point_d(0, 10), point_d(10, 0)}}, 5},
+        PointCountCase {"BowTie", {{point_d(0, 0), point_d(10, 10), point_d(10, 0), point_d(0, 10)}}, {}, 5},
+        PointCountCase {"Pentagram", {pentagram()}, {}, 10},
+        PointCountCase {"SquareAndLineThrough",
+                        {{point_d(0, 0), point_d(10, 0), point_d(10, 10), point_d(0, 10)}},
+                        {{point_d(-5, 5), point_d(15, 5)}},
+                        8}),
+    [](const ::testing::TestParamInfo<PointCountCase>& info) { return std::string(info.param.name); });
+
 TEST(GraphicSelfIntersector, SpansMeetingAtAVertexAreNotSearched)
 {
     // Two spans folding back over each other share their middle point.
@@ -66,7 +130,8 @@ TEST(GraphicSelfIntersector, SpansMeetingAtAVertexAreNotSearched)
     expectConsistent(g);
     // Only spans 0 and 2 meet without sharing a point.
     ASSERT_EQ(op.crossings.size(), 2u);
-    EXPECT_EQ(g.points.size(), before + 2);
+    // One point for the crossing: the one cut into the other span merged.
+    EXPECT_EQ(g.points.size(), before + 1);
 }
 
 TEST(GraphicSelfIntersector, CrossingAtASpanEndInsertsNothingThere)
@@ -79,8 +144,8 @@ TEST(GraphicSelfIntersector, CrossingAtASpanEndInsertsNothingThere)
     GraphicSelfIntersector op(&g);
     expectConsistent(g);
     // One point cut into the bar, none into the stem; the cut point merges
-    // with the stem's start.
-    EXPECT_EQ(g.points.size(), 5u);
+    // with the stem's start and goes.
+    EXPECT_EQ(g.points.size(), 4u);
     const auto joint = usedPointsAt(g, point_d(5, 0));
     ASSERT_EQ(joint.size(), 1u);
     EXPECT_EQ(g.segmentsWithEndPoint(joint[0], true).size(), 3u);

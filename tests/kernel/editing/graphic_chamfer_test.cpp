@@ -173,6 +173,29 @@ TEST(GraphicChamfer, NamedVariableAmounts)
     EXPECT_TRUE(r3.masks.empty());
 }
 
+// A selection naming points past the graphic's end (kept from a larger
+// state of it), with amounts there: those are no corners.
+TEST(GraphicChamfer, SelectedPointsPastTheEndAreNoCorners)
+{
+    for (const bool keep : {true, false}) {
+        Graphic g = polyline({point_d(0, 0), point_d(10, 0), point_d(10, 10), point_d(0, 10)});
+        auto* v = g.createVariable<double>("amount", PointComponent, 0.0);
+        v->items.assign(12, 0.5);
+        GraphicChamfer c(g);
+        c.keepPoints = keep;
+        GraphicMask mask(PointComponent);
+        mask.maskMode = GraphicMask::CustomMask;
+        ComponentMask& m = mask.maskForGraphic(g);
+        for (std::uint32_t i : {1u, 6u, 11u})
+            m.setIndex(i, true);
+        GraphicMask result;
+        c.chamfer(mask, std::string("amount"), &result);
+        // Only the corner at (10, 0) is cut.
+        EXPECT_EQ(g.points.size(), keep ? 6u : 5u);
+        EXPECT_EQ(selectedPositions(result, g).size(), 2u);
+    }
+}
+
 struct BothEndsCase {
     double amount;
     double firstCut;  // along the span from its start

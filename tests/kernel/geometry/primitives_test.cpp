@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <vector>
 
@@ -148,6 +149,34 @@ TEST(TransAffine, MapBoundsMapsTheFourCorners)
     const bounds_d empty;
     EXPECT_EQ(rot.mapBounds(empty), empty) << "invalid bounds come back unchanged";
 }
+
+// Integer bounds from corners beyond the int range are held to the range;
+// a matrix that puts no corner anywhere (NaN) gives the empty bounds.
+struct IntegerMapCase {
+    const char* name;
+    trans_affine matrix;
+    bounds_i expected;
+};
+
+class IntegerMapBounds : public ::testing::TestWithParam<IntegerMapCase> {};
+
+TEST_P(IntegerMapBounds, AreHeldToTheIntRange)
+{
+    EXPECT_EQ(GetParam().matrix.mapBounds(bounds_i(1, -2, 3, 4)), GetParam().expected);
+}
+
+constexpr int kIntMax = std::numeric_limits<int>::max();
+constexpr int kIntMin = std::numeric_limits<int>::lowest();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IntegerMapBounds,
+    ::testing::Values(
+        IntegerMapCase {"InRangeTruncates", trans_affine(0.5, 0, 0, 0.5, 0.25, 0), bounds_i(0, -1, 1, 2)},
+        IntegerMapCase {"HugeScale", trans_affine::scaling(1e12), bounds_i(kIntMax, kIntMin, kIntMax, kIntMax)},
+        IntegerMapCase {"HugeShift", trans_affine::translation(-1e300, 1e300), bounds_i(kIntMin, kIntMax, kIntMin, kIntMax)},
+        IntegerMapCase {"InfiniteScale", trans_affine::scaling(HUGE_VAL), bounds_i(kIntMax, kIntMin, kIntMax, kIntMax)},
+        IntegerMapCase {"NaN", trans_affine::translation(std::nan(""), 0), bounds_i()}),
+    [](const ::testing::TestParamInfo<IntegerMapCase>& info) { return std::string(info.param.name); });
 
 TEST(TransAffine, StreamsSixDoublesInStoredOrder)
 {

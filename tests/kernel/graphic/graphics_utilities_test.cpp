@@ -234,6 +234,31 @@ TEST(GraphicsUtilities, PositionsAlongAPath)
     EXPECT_EQ(v.y, 0);
 }
 
+TEST(GraphicsUtilities, PointsAlongAnOpenSegmentStartAtItsStart)
+{
+    // Three spans from (0, 0) to (30, 0), walked there and back: a fraction
+    // counts along the segment from where the path starts.
+    const Graphic g = test::polyline(3);
+    ASSERT_EQ(g.paths.size(), 1u);
+    const Path& p = g.paths[0];
+    ASSERT_EQ(p.segments.size(), 2u);
+    ASSERT_FALSE(p.segments[0].reversed);
+    const struct {
+        double fraction;
+        point_d expected;
+    } cases[] = {{0.0, point_d(0, 0)}, {0.1, point_d(3, 0)}, {0.5, point_d(15, 0)}, {0.9, point_d(27, 0)},
+                 {1.0, point_d(30, 0)}};
+    for (const auto& c : cases) {
+        point_d at(-1, -1);
+        vector_d v(0, 0);
+        GU::pointOnPath(p, c.fraction, &at, &v);
+        EXPECT_NEAR(at.x, c.expected.x, 1e-6) << c.fraction;
+        EXPECT_NEAR(at.y, c.expected.y, 1e-6) << c.fraction;
+        // The direction of travel along +x turned a quarter: towards +y.
+        EXPECT_GT(v.y, 0.0) << c.fraction;
+    }
+}
+
 TEST(GraphicsUtilities, PreciseBounds)
 {
     Graphic g;

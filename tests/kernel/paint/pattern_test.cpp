@@ -42,13 +42,29 @@ TEST(Pattern, Defaults)
     EXPECT_EQ(p.backgroundColor(), Color(1, 1, 1, 0, 1));
     EXPECT_EQ(p.alpha(), 1.0);
     EXPECT_EQ(p.rotation(), 0.0);
-    EXPECT_EQ(p.scale(), point_d(0, 0));
+    EXPECT_EQ(p.scale(), point_d(1, 1));
     EXPECT_EQ(p.translation(), point_d(0, 0));
     EXPECT_FALSE(p.useTint());
     EXPECT_FALSE(p.useBackgroundColor());
     EXPECT_EQ(p.tintGradient(), Gradient());
     EXPECT_TRUE(p.tintedRaster().isNull());
     EXPECT_EQ(p.memoryUsage(), p.raster().memoryUsage() + 392u);
+}
+
+TEST(Pattern, ANewPatternRebuildsToTheIdentity)
+{
+    // Only a translation set on a new pattern: the picture keeps its size.
+    Pattern p;
+    p.setRaster(bgra(8, 6, 1, 2, 3, 4));
+    p.setTranslation(point_d(3, 4));
+    p.rebuildTransform();
+    const trans_affine t = p.transform();
+    EXPECT_DOUBLE_EQ(t.sx, 1.0);
+    EXPECT_DOUBLE_EQ(t.sy, 1.0);
+    EXPECT_DOUBLE_EQ(t.shx, 0.0);
+    EXPECT_DOUBLE_EQ(t.shy, 0.0);
+    EXPECT_DOUBLE_EQ(t.tx, 3.0);
+    EXPECT_DOUBLE_EQ(t.ty, 4.0);
 }
 
 TEST(Pattern, FlagSetters)

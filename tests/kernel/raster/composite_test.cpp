@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 namespace composite_test {
 
 using namespace krel;
@@ -154,5 +156,88 @@ TEST(BlendingModeTable, ModesToOperators)
     for (int m = 5; m <= 12; ++m)
         EXPECT_EQ(RasterUtilities::qpainterToAggBlendingMode(BlendingModes(m)), unsigned(m));
 }
+
+} // namespace composite_test
+
+namespace composite_test {
+
+// The colour of a pixel read from its bytes in the raster's own layout
+// (B, G, R words or bytes; grey as three equal components), each 0..1.
+std::array<double, 3> colourAt(const Raster& r, unsigned x, unsigned y)
+{
+    const PixelFormatInfo info = pixelFormatInfo(r.format());
+    const unsigned char* p = pixelAt(r, x, y);
+    auto channel = [&](unsigned i) {
+        if (info.channelSize == 8)
+            return p[i] / 255.0;
+        std::uint16_t w;
+        std::memcpy(&w, p + 2 * i, 2);
+        return w / 65535.0;
+    };
+    if (info.channelCount == 1)
+        return {channel(0), channel(0), channel(0)};
+    return {channel(2), channel(1), channel(0)};
+}
+
+double greyOf(const std::array<double, 3>& c)
+{
+    return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
+}
+
+struct FormatPair {
+    PixelFormat destination;
+    PixelFormat source;
+};
+
+class CompositeFormats : public ::testing::TestWithParam<FormatPair> {};
+
+// An opaque source composited over the last columns of a destination of
+// every format, from a source of every format, narrow and at the widest a
+// raster may be: the covered pixels take the source's colour (red on red,
+// grey as the grey of it), the others keep theirs. Sixteen-bit images once
+// came with red and blue exchanged, six-byte pixels as four-byte ones, and
+// three-byte pixels as no image at all.
+TEST_P(CompositeFormats, CoverWithTheSourceColour)
+{
+    const FormatPair c = GetParam();
+    for (const unsigned width : {7u, Raster::MaxDimension}) {
+        Raster dst(width, 2, c.destination, rgba(0.1, 0.2, 0.3, 1));
+        const Raster before = dst;
+        Raster src(5, 2, c.source, rgba(0.9, 0.5, 0.2, 1));
+        const int at = int(width) - 3;
+        RasterUtilities::composite(&dst, &src, SourceOver, point_i(at, 0), bounds_i(), 1.0);
+        const std::array<double, 3> s = colourAt(src, 0, 0);
+        const bool greyDestination = pixelFormatInfo(c.destination).channelCount == 1;
+        for (unsigned y = 0; y < 2; ++y)
+            for (const unsigned x : {0u, width - 4, width - 3, width - 1}) {
+                const std::array<double, 3> got = colourAt(dst, x, y);
+                if (int(x) < at) {
+                    EXPECT_EQ(bytesAt(dst, x, y), bytesAt(before, x, y)) << "width " << width << " x " << x;
+                    continue;
+                }
+                if (greyDestination) {
+                    EXPECT_NEAR(got[0], greyOf(s), 0.02) << "width " << width << " x " << x;
+                } else {
+                    for (int i = 0; i < 3; ++i)
+                        EXPECT_NEAR(got[i], s[i], 1.5 / 255.0) << "width " << width << " x " << x << " channel " << i;
+                }
+            }
+    }
+}
+
+std::vector<FormatPair> allPairs()
+{
+    std::vector<FormatPair> out;
+    for (PixelFormat d : {RGB8, RGBA8, RGB16, RGBA16, Gray8, Gray16})
+        for (PixelFormat s : {RGB8, RGBA8, RGB16, RGBA16, Gray8, Gray16})
+            out.push_back({d, s});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CompositeFormats, ::testing::ValuesIn(allPairs()),
+                         [](const ::testing::TestParamInfo<FormatPair>& info) {
+                             return "Onto" + std::to_string(int(info.param.destination)) + "From"
+                                 + std::to_string(int(info.param.source));
+                         });
 
 } // namespace composite_test

@@ -1,6 +1,7 @@
 #include "raster_test_util.h"
 
 #include "kernel/raster/raster.h"
+#include "kernel/raster/raster_utilities.h"
 
 #include <gtest/gtest.h>
 
@@ -208,7 +209,18 @@ TEST(RasterBuffer, ExportPresentsOwnPixels)
     EXPECT_EQ(r16.toQImage().format(), QImage::Format_RGBA64_Premultiplied);
     EXPECT_EQ(Raster(2, 2, Gray8, rgba(0, 0, 0, 0)).toQImage().format(), QImage::Format_Grayscale8);
     EXPECT_EQ(Raster(2, 2, Gray16, rgba(0, 0, 0, 0)).toQImage().format(), QImage::Format_Grayscale16);
-    EXPECT_TRUE(Raster(4, 4, RGB8, rgba(0, 0, 0, 0)).toQImage().isNull());
+    // Three-byte pixels are viewed in their own layout, not as a null image.
+    Raster rgb8(5, 3, RGB8, rgba(0.2, 0.6, 1.0, 1.0));
+    const QImage view = rgb8.toQImage();
+    ASSERT_FALSE(view.isNull());
+    EXPECT_EQ(view.format(), QImage::Format_BGR888);
+    EXPECT_EQ(view.constBits(), rgb8.pixelData());
+    EXPECT_EQ(view.pixel(4, 2), qRgb(51, 153, 255));
+    // Compositing onto it draws: opaque red over the middle column.
+    Raster red(1, 3, RGBA8, rgba(1, 0, 0, 1));
+    RasterUtilities::composite(&rgb8, &red, unsigned(QPainter::CompositionMode_SourceOver), point_i(2, 0), bounds_i(), 1.0);
+    EXPECT_EQ(rgb8.toQImage().pixel(2, 1), qRgb(255, 0, 0));
+    EXPECT_EQ(rgb8.toQImage().pixel(1, 1), qRgb(51, 153, 255));
     EXPECT_TRUE(Raster().toQImage().isNull());
 }
 
@@ -305,5 +317,60 @@ TEST(RasterBuffer, OversizedImageKeepsFirstPixelsOfFirstLines)
     EXPECT_EQ(r.scanWidth(), unsigned(big.bytesPerLine()));
     EXPECT_EQ(pixelAt(r, 16383, 1)[0], uchar(16384));
 }
+
+} // namespace raster_buffer_test
+
+namespace raster_buffer_test {
+
+using namespace krel;
+using namespace krel::test;
+
+// An image of each import format, narrow and on both sides of the size
+// limit, taken into a raster: the raster keeps the first 16384 pixels of
+// each line, byte for byte, and its image shows them as the source image
+// did (same format, same pixel values).
+struct ExchangeCase {
+    QImage::Format image;
+    PixelFormat format;
+};
+
+class ImageExchange : public ::testing::TestWithParam<ExchangeCase> {};
+
+TEST_P(ImageExchange, KeepsEveryPixelItHolds)
+{
+    const ExchangeCase c = GetParam();
+    for (const int width : {5, 16383, 16384, 16385, 20000}) {
+        QImage img(width, 2, c.image);
+        ASSERT_FALSE(img.isNull());
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < width; ++x)
+                img.setPixelColor(x, y, QColor::fromRgba64(QRgba64::fromRgba64(quint16(x * 7919), quint16(x * 104729 + y),
+                                                                           quint16(y * 31337 + 5), 0xffff)));
+        const Raster r(img, true);
+        const unsigned kept = unsigned(std::min(width, int(Raster::MaxDimension)));
+        ASSERT_EQ(r.format(), c.format);
+        ASSERT_EQ(r.width(), kept);
+        const QImage view = r.toQImage();
+        ASSERT_EQ(view.format(), img.format());
+        for (int y = 0; y < 2; ++y)
+            for (const unsigned x : {0u, 1u, kept / 2, kept - 1}) {
+                EXPECT_EQ(0, std::memcmp(pixelAt(r, x, unsigned(y)), img.constScanLine(y) + std::size_t(x) * r.pitch(),
+                                         r.pitch()))
+                    << width << " " << x;
+                EXPECT_EQ(view.pixelColor(int(x), y), img.pixelColor(int(x), y)) << width << " " << x;
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ImageExchange,
+                         ::testing::Values(ExchangeCase {QImage::Format_ARGB32, RGBA8},
+                                           ExchangeCase {QImage::Format_ARGB32_Premultiplied, RGBA8},
+                                           ExchangeCase {QImage::Format_Grayscale8, Gray8},
+                                           ExchangeCase {QImage::Format_RGBA64, RGBA16},
+                                           ExchangeCase {QImage::Format_RGBA64_Premultiplied, RGBA16},
+                                           ExchangeCase {QImage::Format_Grayscale16, Gray16}),
+                         [](const ::testing::TestParamInfo<ExchangeCase>& info) {
+                             return "Image" + std::to_string(int(info.param.image));
+                         });
 
 } // namespace raster_buffer_test

@@ -168,10 +168,37 @@ TEST(SubRaster, CutsARegion)
     std::unique_ptr<Raster> u(unknown.subRaster(bounds_i(0, 0, 2, 2)));
     EXPECT_TRUE(u->isNull());
 
-    std::unique_ptr<Raster> inv(src.subRaster(bounds_i()));
-    EXPECT_EQ(inv->width(), 4u);
-    EXPECT_EQ(pixelBytes(*inv), QByteArray(16, '\0'));
 }
+
+// Every format: the cut-out holds the source's bytes where they overlap and
+// zeros elsewhere; empty bounds cut out an empty raster of the same kind.
+class SubRasterFormats : public ::testing::TestWithParam<PixelFormat> {};
+
+TEST_P(SubRasterFormats, CopyThePixelsOfTheOverlap)
+{
+    const PixelFormat f = GetParam();
+    Raster src = numbered(4, 4, f);
+    src.position = point_d(10, 20);
+    std::unique_ptr<Raster> s(src.subRaster(bounds_i(12, 21, 16, 23)));
+    ASSERT_EQ(s->format(), f);
+    ASSERT_EQ(s->width(), 4u);
+    ASSERT_EQ(s->height(), 2u);
+    EXPECT_EQ(s->position, point_d(12, 21));
+    for (unsigned y = 0; y < 2; ++y)
+        for (unsigned x = 0; x < 4; ++x)
+            EXPECT_EQ(bytesAt(*s, x, y),
+                      x < 2 ? bytesAt(src, x + 2, y + 1) : std::vector<std::uint8_t>(src.pitch(), 0))
+                << x << ", " << y;
+
+    for (const bounds_i empty : {bounds_i(), bounds_i(13, 21, 12, 23), bounds_i(12, 23, 16, 21)}) {
+        std::unique_ptr<Raster> none(src.subRaster(empty));
+        EXPECT_TRUE(none->isNull());
+        EXPECT_EQ(none->format(), f);
+        EXPECT_EQ(none->byteSize, 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, SubRasterFormats, ::testing::Values(RGB8, RGBA8, RGB16, RGBA16, Gray8, Gray16));
 
 TEST(ScaledToFit, KeepsAspectAndFormat)
 {
@@ -195,5 +222,38 @@ TEST(ScaledToFit, KeepsAspectAndFormat)
     std::unique_ptr<Raster> n(Raster().scaledToFit(size_i(10, 10)));
     EXPECT_TRUE(n->isNull());
 }
+
+// A scaled copy of every format keeps the colour: red stays red.
+class ScaledToFitFormats : public ::testing::TestWithParam<PixelFormat> {};
+
+TEST_P(ScaledToFitFormats, KeepTheColour)
+{
+    const Raster source(40, 20, GetParam(), rgba(0.9, 0.5, 0.2, 1));
+    std::unique_ptr<Raster> s(source.scaledToFit(size_i(10, 10)));
+    ASSERT_EQ(s->width(), 10u);
+    ASSERT_EQ(s->height(), 5u);
+    auto colour = [](const Raster& r, unsigned x, unsigned y) {
+        const PixelFormatInfo info = pixelFormatInfo(r.format());
+        const unsigned char* p = pixelAt(r, x, y);
+        std::vector<double> out;
+        for (unsigned i = 0; i < std::min(info.channelCount, 3u); ++i) {
+            if (info.channelSize == 8) {
+                out.push_back(p[i] / 255.0);
+            } else {
+                std::uint16_t w;
+                std::memcpy(&w, p + 2 * i, 2);
+                out.push_back(w / 65535.0);
+            }
+        }
+        return out;
+    };
+    const std::vector<double> want = colour(source, 0, 0);
+    const std::vector<double> got = colour(*s, 5, 2);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i)
+        EXPECT_NEAR(got[i], want[i], 1.5 / 255.0) << "channel " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ScaledToFitFormats, ::testing::Values(RGB8, RGBA8, RGB16, RGBA16, Gray8, Gray16));
 
 } // namespace resize_test

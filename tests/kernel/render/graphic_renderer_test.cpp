@@ -65,7 +65,7 @@ TEST(GraphicRendererTest, EachRenderRewritesThePremultiplyState)
 
 class RendererFormatTest : public ::testing::TestWithParam<int> {};
 
-TEST_P(RendererFormatTest, FormatsWithoutAlphaDrawNothing)
+TEST_P(RendererFormatTest, UnknownFormatsDrawNothing)
 {
     Graphic g = rectangle(0, 0, 10, 10);
     paintFill(g, rgb(1, 0, 0));
@@ -82,27 +82,133 @@ TEST_P(RendererFormatTest, FormatsWithoutAlphaDrawNothing)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, RendererFormatTest, ::testing::Values(1, 4, 0, 64));
+INSTANTIATE_TEST_SUITE_P(Formats, RendererFormatTest, ::testing::Values(0, 3, 64));
 
-TEST(GraphicRendererTest, SixteenBitAndGreyDepthsDrawFourChannels)
+// Every pixel format of the raster model, drawn into a raster of that
+// format, plainly and at half opacity (through a layer), straight and
+// premultiplied: the pixels are those of the same drawing into a
+// four-channel raster of the depth holding the same opaque pixels, in the
+// target's layout (grey as the raster model's grey of the colour). Grey
+// targets were once drawn with four channels per pixel, past their rows;
+// targets without alpha got nothing.
+struct TargetCase {
+    PixelFormat format;
+    double opacity;
+    bool premultiplied;
+};
+
+class RendererTargets : public ::testing::TestWithParam<TargetCase> {};
+
+TEST_P(RendererTargets, GetThePixelsOfTheFourChannelDrawing)
 {
-    Graphic g = rectangle(0, 0, 10, 10);
-    paintFill(g, rgb(0, 1, 0));
-    for (PixelFormat f : {RGBA16, Gray16}) {
-        Buffer buf(4, 4, 2);
-        GraphicRenderer r;
-        r.setFormat(f);
-        r.render(buf.rows, &g, identity, bounds_d());
-        EXPECT_EQ(buf.at(1, 1), bgra(0, 65535, 0, 65535));
+    const TargetCase c = GetParam();
+    const PixelFormatInfo info = pixelFormatInfo(c.format);
+    const bool wide = info.channelSize == 16;
+    Raster target(13, 11, c.format, rgb(0.2, 0.4, 0.6));
+    Raster reference(13, 11, wide ? RGBA16 : RGBA8, rgb(0.2, 0.4, 0.6));
+    // The reference starts from the target's own pixels.
+    const unsigned word = wide ? 2 : 1;
+    auto channel = [&](const Raster& r, unsigned x, unsigned y, unsigned i) {
+        const unsigned char* p = r.pixelData() + std::size_t(y) * r.scanWidth() + std::size_t(x) * r.pitch() + i * word;
+        if (!wide)
+            return std::uint64_t(*p);
+        std::uint16_t v;
+        std::memcpy(&v, p, 2);
+        return std::uint64_t(v);
+    };
+    auto put = [&](Raster& r, unsigned x, unsigned y, unsigned i, std::uint64_t v) {
+        unsigned char* p = r.pixelData() + std::size_t(y) * r.scanWidth() + std::size_t(x) * r.pitch() + i * word;
+        if (!wide) {
+            *p = std::uint8_t(v);
+            return;
+        }
+        const std::uint16_t w = std::uint16_t(v);
+        std::memcpy(p, &w, 2);
+    };
+    const bool grey = info.channelCount == 1;
+    for (unsigned y = 0; y < 11; ++y)
+        for (unsigned x = 0; x < 13; ++x)
+            for (unsigned i = 0; i < 3; ++i)
+                put(reference, x, y, i, channel(target, x, y, grey ? 0 : i));
+
+    Graphic g = rectangle(2.5, 1.25, 9.75, 8.5);
+    paintFill(g, rgb(0.9, 0.3, 0.1));
+    g.opacity = c.opacity;
+    for (Raster* r : {&target, &reference}) {
+        GraphicRenderer renderer;
+        renderer.setFormat(r->format());
+        r->setIsPremultiplied(c.premultiplied);
+        if (c.premultiplied)
+            renderer.render_pre(r->buffer(), &g, identity, bounds_d());
+        else
+            renderer.render(r->buffer(), &g, identity, bounds_d());
     }
-    Buffer buf(4, 4);
-    GraphicRenderer r;
-    r.setFormat(Gray8);
-    g.opacity = 0.5; // layer of four channels for the grey depth
-    r.render_pre(buf.rows, &g, identity, bounds_d());
-    EXPECT_NEAR(double(buf.at(1, 1)[1]), 128.0, 1.0);
-    EXPECT_NEAR(double(buf.alpha(1, 1)), 128.0, 1.0);
+    const std::uint64_t full = wide ? 65535 : 255;
+    for (unsigned y = 0; y < 11; ++y)
+        for (unsigned x = 0; x < 13; ++x) {
+            std::uint64_t v[3];
+            for (unsigned i = 0; i < 3; ++i)
+                v[i] = channel(reference, x, y, i);
+            ASSERT_EQ(channel(reference, x, y, 3), full);
+            if (grey) {
+                EXPECT_EQ(channel(target, x, y, 0), (4915 * v[2] + 9667 * v[1] + 1802 * v[0] + 8192) >> 14)
+                    << x << ", " << y;
+            } else {
+                for (unsigned i = 0; i < info.channelCount; ++i)
+                    EXPECT_EQ(channel(target, x, y, i), i < 3 ? v[i] : full) << x << ", " << y << " channel " << i;
+            }
+        }
+    // The drawing is there: red over the blue-grey background.
+    EXPECT_GT(channel(reference, 5, 5, 2), channel(reference, 0, 0, 2));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, RendererTargets,
+    ::testing::Values(TargetCase {RGB8, 1.0, false}, TargetCase {RGB8, 0.5, true}, TargetCase {RGBA8, 0.5, false},
+                      TargetCase {RGB16, 1.0, true}, TargetCase {RGB16, 0.5, false}, TargetCase {RGBA16, 0.5, true},
+                      TargetCase {Gray8, 1.0, false}, TargetCase {Gray8, 0.5, true}, TargetCase {Gray16, 1.0, true},
+                      TargetCase {Gray16, 0.5, false}),
+    [](const ::testing::TestParamInfo<TargetCase>& info) {
+        return std::to_string(int(info.param.format)) + (info.param.opacity < 1.0 ? "Half" : "Opaque")
+            + (info.param.premultiplied ? "Pre" : "Straight");
+    });
+
+// A buffer wider than a raster may be: a graphic at half opacity is drawn
+// through layers, which cover the columns past 16384 too, in every depth
+// and in a grey buffer.
+struct WideCase {
+    PixelFormat format;
+    unsigned bytesPerPixel;
+};
+
+class RendererWideBuffers : public ::testing::TestWithParam<WideCase> {};
+
+TEST_P(RendererWideBuffers, AreDrawnAcrossTheirWholeWidth)
+{
+    const WideCase c = GetParam();
+    for (const unsigned width : {16380u, 16384u, 16390u, 32000u}) {
+        std::vector<std::uint8_t> bytes(std::size_t(width) * 3 * c.bytesPerPixel, 0);
+        row_accessor<unsigned char> rows(bytes.data(), width, 3, int(width * c.bytesPerPixel));
+        Graphic g = rectangle(0, 0, width, 3);
+        paintFill(g, rgb(1, 1, 1));
+        g.opacity = 0.5;
+        GraphicRenderer r;
+        r.setFormat(c.format);
+        r.render(rows, &g, identity, bounds_d());
+        std::size_t blank = 0;
+        for (unsigned y = 0; y < 3; ++y)
+            for (unsigned x = 0; x < width; ++x)
+                blank += bytes[std::size_t(y) * width * c.bytesPerPixel + std::size_t(x) * c.bytesPerPixel
+                               + c.bytesPerPixel - 1] == 0 ? 1 : 0;
+        EXPECT_EQ(blank, 0u) << "width " << width;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, RendererWideBuffers,
+                         ::testing::Values(WideCase {RGBA8, 4}, WideCase {RGBA16, 8}, WideCase {Gray8, 1}),
+                         [](const ::testing::TestParamInfo<WideCase>& info) {
+                             return std::to_string(int(info.param.format));
+                         });
 
 TEST(GraphicRendererTest, OpacityBarelyBelowOneNeedsNoLayer)
 {

@@ -76,6 +76,9 @@ struct CalcGraph : PoolGraph
         NodeCache* c = cacheOf(node);
         if (!c)
             return;
+        // Delivered after the pass's refresh from the node's parameters:
+        // nothing pending may read them over it.
+        c->clearDirty();
         c->setValue(id, value);
         c->forceDirty(NodeCache::DirtyEvaluate);
     }

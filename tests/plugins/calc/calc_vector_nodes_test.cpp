@@ -159,9 +159,9 @@ TEST(PointOnPath, HalfwayAlongAStraightPathAndItsQuarterTurnedTangent)
     const point_d tangent = pointOf(g.result(node, 6));
     EXPECT_EQ(tangent.x, 0.0);
     EXPECT_GT(tangent.y, 0.0);
-    // Location 0 is what the kernel's walk gives for the path: a path of
-    // one segment's two entries is walked from its last span backwards.
+    // Location 0 is where the path starts, as the kernel's walk gives it.
     EXPECT_EQ(pointOf(g.result(start, 4)), kernelPoint(test::polyline(1).paths.front(), 0.0));
+    EXPECT_EQ(pointOf(g.result(start, 4)), point_d(0, 0));
 }
 
 TEST(PointOnPath, PathNumberCountsTheSelectedPathsAndOneTooFarWritesNothing)

@@ -91,6 +91,9 @@ struct ShapesGraph : PoolGraph
         if (!cache)
             cache.reset(static_cast<GraphCache*>(graph.createCache(nullptr)));
         if (NodeCache* c = cacheOf(node)) {
+            // Delivered after the pass's refresh from the node's parameters:
+            // nothing pending may read them over it.
+            c->clearDirty();
             c->setValue(id, value);
             c->forceDirty(NodeCache::DirtyEvaluate);
         }

@@ -256,11 +256,13 @@ struct LayeredScene
     std::unique_ptr<SceneCache> cache;
     Node* pixel = nullptr;
 
+    Layer* rasterLayer = nullptr;
+
     LayeredScene(const point_d& rasterLayerAt, const point_d& vectorLayerAt, const Graphic& input)
     {
         ensureShapesKinds();
         scene.initGraph(200, 100, RGBA8);
-        Layer* rasterLayer = scene.createLayer(nullptr);
+        rasterLayer = scene.createLayer(nullptr);
         rasterLayer->setParameterValue(Layer::PositionParameter, QVariant::fromValue(rasterLayerAt));
         auto* raster = new StaticRasterNode(splitRaster(10, 10, 10, Red));
         raster->init();
@@ -320,6 +322,49 @@ TEST(VariableFromPixelInScenes, ComponentsOverTheMovedSquareTakeItsColour)
         EXPECT_NEAR(colors->items[1].alpha(), 0.0, 1e-9);
         EXPECT_NEAR(colors->items[2].alpha(), 0.0, 1e-9);
     }
+}
+
+TEST(VariableFromPixelInScenes, MovingTheRasterLayerSamplesItAgain)
+{
+    // The point at x 55 is over the square at 50 and beside it once the
+    // raster layer moved to 0; the same scene made there gives the same.
+    const Graphic points = pointsAt({{55, 5}, {5, 5}});
+    LayeredScene moved({50, 0}, {0, 0}, points);
+    // The sampled raster is a member of its layer but not what the layer
+    // shows: only the layer's own move tells the sampling node.
+    auto* shown = new StaticRasterNode(splitRaster(4, 4, 4, Red));
+    shown->init();
+    moved.scene.insertNode(shown);
+    moved.rasterLayer->addNode(shown);
+    moved.rasterLayer->setRenderNode(shown, 1);
+    const Graphic* before = moved.pass();
+    ASSERT_NE(before, nullptr);
+    const auto* first = before->variableIfExists<Color, VariableColor>("v", PointComponent);
+    ASSERT_NE(first, nullptr);
+    ASSERT_EQ(first->items.size(), 2u);
+    EXPECT_NEAR(first->items[0].alpha(), 1.0, 1e-9);
+    EXPECT_NEAR(first->items[1].alpha(), 0.0, 1e-9);
+
+    moved.rasterLayer->setParameterValue(Layer::PositionParameter, QVariant::fromValue(point_d(0, 0)));
+    NodeCache* pixelCache = moved.cache->cacheForNode(moved.pixel, true);
+    ASSERT_NE(pixelCache, nullptr);
+    EXPECT_NE(pixelCache->dirtyType() & NodeCache::DirtyEvaluate, 0u) << "the sampling node is to evaluate again";
+    const Graphic* after = moved.pass();
+    ASSERT_NE(after, nullptr);
+    const auto* second = after->variableIfExists<Color, VariableColor>("v", PointComponent);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->items.size(), 2u);
+
+    LayeredScene fresh({0, 0}, {0, 0}, points);
+    const Graphic* expected = fresh.pass();
+    ASSERT_NE(expected, nullptr);
+    const auto* third = expected->variableIfExists<Color, VariableColor>("v", PointComponent);
+    ASSERT_NE(third, nullptr);
+    ASSERT_EQ(third->items.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i)
+        EXPECT_EQ(second->items[i], third->items[i]) << i;
+    EXPECT_NEAR(second->items[0].alpha(), 0.0, 1e-9);
+    EXPECT_NEAR(second->items[1].alpha(), 1.0, 1e-9);
 }
 
 } // namespace variable_from_pixel_test

@@ -163,7 +163,9 @@ TEST(VariableNoise, OnlySelectedComponentsGetNoiseAndNewEntriesTheirDefault)
     static_cast<N*>(run.node)->maskParameter()->setMaskMode(MaskParameter::Custom);
     GraphicMask mask(PointComponent);
     mask.maskMode = GraphicMask::CustomMask;
-    mask.maskForGraphic(input).setRange(3, 5, true);
+    // Picked before the graphic had the source node's id: the entry names
+    // no graphic and so is the top graphic's.
+    mask.maskForGraphicId(GraphicId()).setRange(3, 5, true);
     run.node->setParameterValue(N::MaskParameterId, QVariant::fromValue(mask));
     run.node->setParameterValue(N::VariableTypeParameter, 2);
     const auto* colors = run.run().variableIfExists<Color, VariableColor>("n", PointComponent);

@@ -146,6 +146,21 @@ protected:
         QTest::mouseClick(tree()->viewport(), button, modifiers, p);
         settle();
     }
+    // A press and a release apart, where a person presses and lets go.
+    void pressCell(Layer* l, int column, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const QPoint p = cell(l, column).center();
+        QCursor::setPos(tree()->viewport()->mapToGlobal(p));
+        QTest::mousePress(tree()->viewport(), Qt::LeftButton, modifiers, p);
+        settle();
+    }
+    void releaseCell(Layer* l, int column, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        const QPoint p = cell(l, column).center();
+        QCursor::setPos(tree()->viewport()->mapToGlobal(p));
+        QTest::mouseRelease(tree()->viewport(), Qt::LeftButton, modifiers, p);
+        settle();
+    }
     // A person's double click: press, release, double click, release.
     void doubleClickCell(Layer* l, int column)
     {

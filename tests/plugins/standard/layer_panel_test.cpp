@@ -228,8 +228,19 @@ TEST_F(LayerPanelUse, PressesOnNamesChangeTheApplicationsSelection)
     EXPECT_EQ(selected().size(), 3);
     for (Layer* l : {a, b, c})
         EXPECT_TRUE(l->isSelected()) << l->name().toStdString();
-    // A press on a row already selected keeps the others.
-    clickCell(b, 0);
+    // A press on a row already selected keeps the others, so that a drag
+    // would carry them all; the release of a plain click narrows the
+    // selection to that row.
+    pressCell(b, 0);
+    EXPECT_EQ(selected().size(), 3);
+    releaseCell(b, 0);
+    EXPECT_EQ(selected(), QList<Node*>({b}));
+    EXPECT_TRUE(rowSelected(b));
+    EXPECT_FALSE(rowSelected(a));
+    EXPECT_FALSE(rowSelected(c));
+    // Control extends again.
+    clickCell(a, 0);
+    clickCell(c, 0, Qt::ShiftModifier);
     EXPECT_EQ(selected().size(), 3);
     // Control toggles one row.
     clickCell(b, 0, Qt::ControlModifier);
@@ -251,6 +262,38 @@ TEST_F(LayerPanelUse, PressesOnNamesChangeTheApplicationsSelection)
     pressEmptySpace();
     EXPECT_EQ(selected(), QList<Node*>({scene}));
     EXPECT_FALSE(rowSelected(c));
+}
+
+// A plain click on one row of a multiple selection selects that row alone,
+// whichever way the selection was made; Control and Shift clicks extend it.
+TEST_F(LayerPanelUse, APlainClickNarrowsAMultipleSelectionToItsRow)
+{
+    openScene();
+    Layer* a = layer(QStringLiteral("A"));
+    Layer* b = drawnLayer(QStringLiteral("B"));
+    Layer* c = layer(QStringLiteral("C"));
+    showPanel();
+    settle();
+
+    clickCell(a, 0);
+    clickCell(c, 0, Qt::ControlModifier);
+    EXPECT_EQ(selected().size(), 2);
+    clickCell(c, 0);
+    EXPECT_EQ(selected(), QList<Node*>({c}));
+
+    core().selection()->setSelection(QList<Node*>({a, b, c}), SelectionReplace);
+    settle();
+    clickCell(a, 0);
+    EXPECT_EQ(selected(), QList<Node*>({a}));
+    EXPECT_FALSE(rowSelected(b) || rowSelected(c));
+
+    // Released over another row, the press was no click on its row.
+    clickCell(b, 0, Qt::ShiftModifier);
+    clickCell(c, 0, Qt::ShiftModifier);
+    ASSERT_EQ(selected().size(), 3);
+    pressCell(a, 0);
+    releaseCell(c, 0);
+    EXPECT_EQ(selected().size(), 3);
 }
 
 TEST_F(LayerPanelUse, ANameIsEditedInPlaceByDoubleClick)

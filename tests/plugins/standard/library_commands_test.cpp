@@ -4,6 +4,7 @@
 // projects.
 
 #include "library_panel_fixture.h"
+#include "support/file_dialog_driver.h"
 
 #include "studio/core/core.h"
 
@@ -17,11 +18,16 @@
 #include "kernel/raster/pixel_format.h"
 
 #include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QSet>
 #include <QSettings>
+
+#include <memory>
 
 namespace krel::test {
 namespace library_commands_test {
@@ -187,6 +193,71 @@ TEST_F(LibraryCommands, SaveAsThatFailsKeepsTheProjectsFile)
     core().project()->library()->markModified();
     EXPECT_EQ(run(SaveProject::IdType), 2);
     EXPECT_FALSE(core().project()->isModifiedSinceSave());
+}
+
+// A name typed into the save dialog without a suffix is saved with the
+// project suffix, so that the open dialog (which lists "*.brv") shows it.
+struct TypedName
+{
+    const char* typed;
+    const char* written;
+};
+
+class SaveDialogNames : public LibraryCommands, public ::testing::WithParamInterface<TypedName>
+{
+};
+
+TEST_P(SaveDialogNames, TheSaveDialogWritesAFileTheOpenDialogLists)
+{
+    ASSERT_NE(showPanel(), nullptr);
+    if (!command(SaveProjectAs::IdType)) {
+        ASSERT_NE(m_panel->commands()->createCommand(SaveProjectAs::IdType), nullptr);
+    }
+    openProject();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QSettings().setValue(QStringLiteral("app/savepath"), dir.path());
+    const QString proposed = core().project()->name() + QStringLiteral(".brv");
+    FileDialogDriver driver;
+    driver.arm(QString::fromUtf8(GetParam().typed));
+    EXPECT_EQ(run(SaveProjectAs::IdType), 2);
+    EXPECT_TRUE(driver.seen);
+    EXPECT_EQ(driver.caption, QStringLiteral("Save Project"));
+    EXPECT_EQ(driver.directory, QDir(dir.path()).absolutePath());
+    EXPECT_EQ(driver.proposedName, proposed);
+    EXPECT_EQ(driver.typedName, QString::fromUtf8(GetParam().typed)) << "every key reaches the name field";
+
+    const QString written = QDir(dir.path()).absoluteFilePath(QString::fromUtf8(GetParam().written));
+    EXPECT_TRUE(QFile::exists(written));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QString::fromUtf8(GetParam().written)});
+    EXPECT_EQ(QFileInfo(core().project()->path()), QFileInfo(written));
+    EXPECT_EQ(core().project()->name(), QString::fromUtf8(GetParam().written));
+    std::unique_ptr<Project> back(Project::loadProject(written));
+    EXPECT_NE(back, nullptr);
+    QSettings().remove(QStringLiteral("app/savepath"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, SaveDialogNames,
+                         ::testing::Values(TypedName{"second", "second.brv"}, TypedName{"first.brv", "first.brv"},
+                                           TypedName{"bbb-qqq-BBB-abc", "bbb-qqq-BBB-abc.brv"}));
+
+TEST_F(LibraryCommands, ACancelledSaveDialogWritesNothing)
+{
+    ASSERT_NE(showPanel(), nullptr);
+    if (!command(SaveProjectAs::IdType)) {
+        ASSERT_NE(m_panel->commands()->createCommand(SaveProjectAs::IdType), nullptr);
+    }
+    openProject();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QSettings().setValue(QStringLiteral("app/savepath"), dir.path());
+    FileDialogDriver driver;
+    driver.arm(QString());
+    EXPECT_EQ(run(SaveProjectAs::IdType), 0);
+    EXPECT_TRUE(driver.seen);
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+    EXPECT_TRUE(core().project()->path().isEmpty());
+    QSettings().remove(QStringLiteral("app/savepath"));
 }
 
 // Open asks in the command, remembers the folder and hands the path on.

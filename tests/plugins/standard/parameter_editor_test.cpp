@@ -14,6 +14,10 @@
 #include "studio/evaluation/node_cache.h"
 #include "studio/parameter_views/parameter_connection_button.h"
 #include "studio/parameters/event_code.h"
+#include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/option_parameter.h"
+#include "studio/widgets/krel_scroll_area.h"
+#include "studio/widgets/parameter_spin_box.h"
 #include "studio/widgets/palette_item.h"
 
 #include <QAction>
@@ -21,6 +25,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QElapsedTimer>
 #include <QVBoxLayout>
 
@@ -332,6 +338,146 @@ TEST_F(ParameterEditorTest, AWideNodesSheetHoldsEveryGroup)
         mode->loadParameters(wide);
     RecordProperty("load_parameters_us", int(clock.nsecsElapsed() / 1000 / rounds));
     EXPECT_EQ(groupTitles(mode).size(), 10);
+}
+
+// A sheet taller than the editor: option menus and number fields in twelve
+// groups.
+class TallNode : public Node
+{
+public:
+    static constexpr unsigned int FirstOption = 300;
+    static constexpr unsigned int FirstCount = 400;
+    static constexpr unsigned int Rows = 12;
+
+    TallNode() : Node("krel.test.tall", NoNodeGroup)
+    {
+        init();
+        setName(QStringLiteral("Tall"));
+        for (unsigned int i = 0; i < Rows; ++i) {
+            addParameter(new OptionParameter(FirstOption + i,
+                                             {QStringLiteral("Always"), QStringLiteral("Never"), QStringLiteral("Inherit")},
+                                             0, 2));
+            addParameter(new IntegerParameter(FirstCount + i, QVariant(5), 2));
+        }
+    }
+    void evaluate(NodeCache*, const EvaluationContext&) const override {}
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override
+    {
+        for (unsigned int i = 0; i < Rows; ++i) {
+            auto* group = new ParameterViewGroup(cache, QStringLiteral("Rows %1").arg(i));
+            group->addParameter(FirstOption + i);
+            group->addParameter(FirstCount + i);
+            layout->addGroup(group);
+        }
+    }
+};
+
+// Turning the wheel over the parameter sheet scrolls it: a field the wheel
+// passes over changes only once it has the focus (a click or Tab).
+class ParameterWheelTest : public ParameterEditorTest
+{
+protected:
+    void SetUp() override
+    {
+        ParameterEditorTest::SetUp();
+        editor->resize(520, 300);
+        tall = new TallNode;
+        core().graph()->insertNode(tall);
+        select(tall);
+        ASSERT_TRUE(shows(tall));
+        settle();
+        area = nodeMode()->scrollArea();
+        ASSERT_NE(area, nullptr);
+        bar = area->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << "the sheet scrolls";
+    }
+
+    // The first field of the kind that shows inside the scrolled view.
+    template <class Field>
+    Field* visibleField()
+    {
+        const QRect view = area->viewport()->rect();
+        for (Field* field : area->widget()->findChildren<Field*>()) {
+            const QRect at(field->mapTo(area->viewport(), QPoint(0, 0)), field->size());
+            if (field->isVisible() && view.contains(at))
+                return field;
+        }
+        return nullptr;
+    }
+
+    // One notch down over the middle of the widget, sent to it as the
+    // window system hands it on.
+    static void wheelDown(QWidget* over)
+    {
+        const QPoint p = over->rect().center();
+        QWheelEvent wheel(QPointF(p), QPointF(over->mapToGlobal(p)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(over, &wheel);
+    }
+
+    QList<int> optionValues() const
+    {
+        QList<int> values;
+        for (unsigned int i = 0; i < TallNode::Rows; ++i)
+            values << tall->parameterValue(TallNode::FirstOption + i).toInt();
+        return values;
+    }
+
+    TallNode* tall = nullptr;
+    KrelScrollArea* area = nullptr;
+    QScrollBar* bar = nullptr;
+};
+
+TEST_F(ParameterWheelTest, AnOptionMenuWithoutFocusLetsTheWheelScrollTheSheet)
+{
+    auto* menu = visibleField<QComboBox>();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_NE(menu->focusPolicy(), Qt::WheelFocus) << "the wheel gives no focus";
+    const int undoBefore = undoSize();
+    const QList<int> before = optionValues();
+    const int scrolled = bar->value();
+    wheelDown(menu);
+    settle();
+    EXPECT_EQ(menu->currentIndex(), 0);
+    EXPECT_EQ(optionValues(), before);
+    EXPECT_EQ(undoSize(), undoBefore) << "no step for a scroll";
+    EXPECT_GT(bar->value(), scrolled) << "the sheet scrolled";
+
+    // Given the focus by Tab, the menu takes the wheel.
+    menu = visibleField<QComboBox>();
+    ASSERT_NE(menu, nullptr);
+    menu->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(menu->hasFocus());
+    const int kept = bar->value();
+    wheelDown(menu);
+    settle();
+    EXPECT_EQ(menu->currentIndex(), 1);
+    EXPECT_EQ(bar->value(), kept);
+    EXPECT_EQ(optionValues().count(1), 1) << "the focused menu's parameter changed";
+}
+
+TEST_F(ParameterWheelTest, ANumberFieldWithoutFocusLetsTheWheelScrollTheSheet)
+{
+    auto* field = visibleField<ParameterSpinBox>();
+    ASSERT_NE(field, nullptr);
+    const int scrolled = bar->value();
+    wheelDown(field);
+    settle();
+    for (unsigned int i = 0; i < TallNode::Rows; ++i)
+        EXPECT_EQ(tall->parameterValue(TallNode::FirstCount + i).toInt(), 5);
+    EXPECT_GT(bar->value(), scrolled) << "the sheet scrolled";
+}
+
+// A menu outside any scrolling panel keeps taking the wheel.
+TEST_F(ParameterWheelTest, AMenuOutsideAScrollingPanelTakesTheWheel)
+{
+    QComboBox menu;
+    menu.addItems({QStringLiteral("One"), QStringLiteral("Two")});
+    menu.show();
+    settle();
+    wheelDown(&menu);
+    EXPECT_EQ(menu.currentIndex(), 1);
 }
 
 } // namespace parameter_editor_test

@@ -5,6 +5,7 @@
 #include "tests/studio/commands/graph_edit_fixture.h"
 
 #include "studio/graph/serialized_node.h"
+#include "studio/parameters/graph_address_parameter.h"
 #include "support/log_capture.h"
 
 #include <QClipboard>
@@ -187,6 +188,50 @@ TEST_F(Clipboard, EveryTruncationOfAStreamPastesNothingAndRecordsNothing)
     putOnClipboard(none);
     EXPECT_TRUE(GraphUtils::pasteNodes(layer, nullptr).isEmpty());
     EXPECT_EQ(f.undo.size(), 0);
+}
+
+// Every copy names itself in its own references: its self parameter (value
+// and root) and, for a layer at the root, its parent reference. None of
+// them may name the node it was copied from.
+TEST_F(Clipboard, PastedAndDuplicatedNodesNameThemselvesInTheirOwnReferences)
+{
+    krel::Layer* top = f.layer(QStringLiteral("Top"));
+    krel::Layer* child = f.layer(QStringLiteral("Child"));
+    child->setParentLayer(top, 0);
+    f.draw(child, QStringLiteral("A"));
+    QSet<QUuid> originals;
+    for (Node* n : scene()->nodes())
+        originals.insert(n->uniqueId());
+
+    auto check = [&](const QList<Node*>& copies, const char* how) {
+        ASSERT_EQ(copies.size(), 3) << how;
+        for (Node* copy : copies) {
+            auto* self = dynamic_cast<GraphAddressParameter*>(copy->parameter(Node::SelfParameter));
+            ASSERT_NE(self, nullptr) << how;
+            const GraphAddress value = addressFromVariant(copy->parameterValue(Node::SelfParameter));
+            ASSERT_FALSE(self->rootAddress().isEmpty()) << how;
+            EXPECT_EQ(self->rootAddress().nodes().last().id, copy->uniqueId())
+                << how << " " << copy->name().toStdString();
+            for (const GraphAddress& a : {value, self->rootAddress()})
+                for (const GraphAddress::AddressNode& step : a.nodes())
+                    EXPECT_FALSE(originals.contains(step.id)) << how << " " << copy->name().toStdString();
+        }
+        for (Node* copy : copies) {
+            auto* layer = dynamic_cast<krel::Layer*>(copy);
+            if (!layer || layer->parentLayer())
+                continue;
+            auto* parent = dynamic_cast<GraphAddressParameter*>(copy->parameter(krel::Layer::ParentParameter));
+            ASSERT_NE(parent, nullptr);
+            QVector<GraphAddress> named = parent->blockList();
+            named << parent->rootAddress() << addressFromVariant(copy->parameterValue(krel::Layer::ParentParameter));
+            for (const GraphAddress& a : named)
+                for (const GraphAddress::AddressNode& step : a.nodes())
+                    EXPECT_FALSE(originals.contains(step.id)) << how << " root layer " << copy->name().toStdString();
+        }
+    };
+    GraphUtils::copyNodes({top});
+    check(GraphUtils::pasteNodes(nullptr, scene()), "pasted");
+    check(GraphUtils::duplicateNodes({top}, nullptr, nullptr), "duplicated");
 }
 
 TEST_F(Clipboard, PastingWithoutAnActiveGraphPastesNothing)

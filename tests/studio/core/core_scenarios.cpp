@@ -42,6 +42,7 @@
 #include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QProgressDialog>
 #include <QMainWindow>
 #include <QMutex>
 #include <QPointer>
@@ -767,7 +768,27 @@ int scenario_recovery_restore(int& argc, char** argv)
     // Nothing goes while the question waits.
     settle();
     CHECK(scratchFilesBelow(root) == waiting);
+    // The restore runs under the project load's progress, once the
+    // question is gone.
+    int progressShare = -1;
+    bool questionShown = true;
+    ScratchManager::setProjectOpener([&](Project* restored) {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (auto* progress = qobject_cast<QProgressDialog*>(widget))
+                if (progress->objectName() == QLatin1String("krel.core.loading_progress"))
+                    progressShare = progress->value();
+        }
+        questionShown = findQuestion() != nullptr;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            questionShown = questionShown || (qobject_cast<DialogPopOver*>(widget) && widget->isVisible());
+        core.openProject(restored);
+    });
     answer(question, DialogButtonType::Yes);
+    ScratchManager::setProjectOpener({});
+    CHECK(progressShare >= 90);
+    CHECK(!questionShown);
+    for (QWidget* widget : QApplication::allWidgets())
+        CHECK(!(widget->objectName() == QLatin1String("krel.core.loading_progress") && widget->isVisible()));
     Project* project = core.project();
     CHECK(project != nullptr);
     if (!project)

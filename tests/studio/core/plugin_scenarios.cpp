@@ -18,6 +18,7 @@
 #include "studio/core/resource_manager.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/graph/node.h"
+#include "studio/gui/alert_pop_over.h"
 #include "studio/gui/default_panel.h"
 #include "studio/gui/gui_manager.h"
 
@@ -26,7 +27,9 @@
 #include <QDir>
 #include <QDockWidget>
 #include <QFile>
+#include <QLabel>
 #include <QMainWindow>
+#include <QApplication>
 #include <QSettings>
 
 #include <cstdio>
@@ -160,6 +163,65 @@ int scenario_plugins_init_fails(int& argc, char** argv)
         menus = menus || resource.path == extensions() + QStringLiteral("/failing/menus.json");
     CHECK(menus);
     CHECK(core.plugins()->getNodeInfo("krel.test.failing.node").id == "krel.test.failing.node");
+    return checker.failures;
+}
+
+int scenario_plugins_refused(int& argc, char** argv)
+{
+    using namespace plugin_scenarios;
+    qInstallMessageHandler(collectMessage);
+    Checker checker;
+    KrelCore core(argc, argv);
+    core.init(ResourceManager());
+
+    // The good plug-in loads; each broken one is refused with a warning that
+    // names its folder and the loader's reason, and the start goes on.
+    const QList<IPlugin*> plugins = core.plugins()->plugins();
+    CHECK(plugins.size() == 1 && plugins.first()->id() == QLatin1String("krel.test.alpha"));
+    const QStringList broken = {QStringLiteral("foreign-machine"), QStringLiteral("missing-data"),
+                                QStringLiteral("missing-function"), QStringLiteral("truncated")};
+    const QList<PluginFactory::RefusedPlugin> refused = core.plugins()->refusedPlugins();
+    CHECK(refused.size() == broken.size());
+    for (int i = 0; i < broken.size() && i < refused.size(); ++i) {
+        const QString folder = extensions() + QLatin1Char('/') + broken[i];
+        CHECK(refused[i].folder == folder);
+        CHECK(!refused[i].reason.isEmpty());
+        CHECK(logged(QStringLiteral("Plugin in %1 could not be loaded: %2").arg(folder, refused[i].reason)));
+    }
+    // The missing symbols are named by the loader.
+    CHECK(loggedContaining(QStringLiteral("krelTestRetiredValue")));
+    CHECK(loggedContaining(QStringLiteral("krelTestRetiredFunction")));
+    // A folder of resources alone is no refused plug-in.
+    for (const PluginFactory::RefusedPlugin& plugin : refused)
+        CHECK(!plugin.folder.endsWith(QLatin1String("/resources-only")));
+
+    // The person is told once, without being stopped.
+    CHECK(core.launchGui());
+    QList<AlertPopOver*> shown;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* popOver = qobject_cast<AlertPopOver*>(widget);
+        if (popOver && popOver->objectName() == QLatin1String("refusedPlugins") && popOver->isVisible())
+            shown.append(popOver);
+    }
+    CHECK(shown.size() == 1);
+    if (shown.size() == 1) {
+        CHECK(!shown.first()->isModal());
+        QString text;
+        for (QLabel* label : shown.first()->findChildren<QLabel*>())
+            text += label->text();
+        for (const QString& name : broken)
+            CHECK(text.contains(name + QStringLiteral(": ")));
+        CHECK(!text.contains(QLatin1String("alpha")));
+        shown.first()->close();
+    }
+    core.closeGui();
+    CHECK(core.launchGui());
+    int again = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->objectName() == QLatin1String("refusedPlugins") && widget->isVisible())
+            ++again;
+    }
+    CHECK(again == 0);
     return checker.failures;
 }
 

@@ -7,6 +7,7 @@
     X(plugins_load)                                                                        \
     X(plugins_host_version)                                                                \
     X(plugins_init_fails)                                                                  \
+    X(plugins_refused)                                                                     \
     X(registry_with_core)                                                                  \
     X(material_is_kept)                                                                    \
     X(layout_restore_and_save)                                                             \

@@ -90,6 +90,40 @@ TEST(PluginLoading, FailedInitialisationKeepsResourcesButIsNotListed)
     EXPECT_TRUE(settings.readAll().contains("krel.test.failing.setting"));
 }
 
+TEST(PluginLoading, BrokenPluginFilesAreRefusedAndNamedWhileTheProgramStarts)
+{
+    CoreSandbox sandbox;
+    ASSERT_TRUE(sandbox.valid);
+    const QString ext = sandbox.program + QStringLiteral("/extensions/");
+    ASSERT_TRUE(installPlugin(sandbox, QStringLiteral("krel-test-alpha"), QStringLiteral("alpha")));
+    ASSERT_TRUE(installPlugin(sandbox, QStringLiteral("krel-test-missing-data"), QStringLiteral("missing-data")));
+    ASSERT_TRUE(installPlugin(sandbox, QStringLiteral("krel-test-missing-function"),
+                              QStringLiteral("missing-function")));
+    ASSERT_TRUE(writeFile(ext + "resources-only/settings.json", R"({"krel.test.r.setting":{"type":"int","value":1}})"));
+
+    // A good plug-in file cut short, and one whose header names another
+    // machine (AArch64 in e_machine).
+    ASSERT_TRUE(installPlugin(sandbox, QStringLiteral("krel-test-alpha"), QStringLiteral("truncated")));
+    ASSERT_TRUE(installPlugin(sandbox, QStringLiteral("krel-test-alpha"), QStringLiteral("foreign-machine")));
+    {
+        QFile file(ext + "truncated/truncated.so");
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(file.size() / 3));
+    }
+    {
+        QFile file(ext + "foreign-machine/foreign-machine.so");
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray header = file.read(64);
+        ASSERT_EQ(header.left(4), QByteArray("\x7f" "ELF"));
+        header[18] = char(183);
+        header[19] = char(0);
+        ASSERT_TRUE(file.seek(0));
+        ASSERT_EQ(file.write(header), header.size());
+    }
+
+    EXPECT_SCENARIO(sandbox, "plugins_refused");
+}
+
 TEST(PluginRegistry, UsesTheApplicationForTextsVersionsAndProjectPlugins)
 {
     CoreSandbox sandbox;

@@ -205,13 +205,14 @@ TEST_F(LibraryModelTest, FollowsFolderChangesConsistently)
     EXPECT_FALSE(model.setData(model.indexForItem(loose).siblingAtColumn(1), QStringLiteral("no")));
     EXPECT_FALSE(model.setData(model.indexForItem(loose), QStringLiteral("no"), Qt::DisplayRole));
 
-    // Folders pass on their own updates without an item (a null argument),
-    // which the model announces for the invalid index: the whole view.
-    for (const QString& message : messages.messages()) {
-        if (!message.contains(QStringLiteral("topLeft.isValid()"))) {
-            EXPECT_FALSE(message.contains(QStringLiteral("FAIL"))) << message.toStdString();
-        }
+    // Folders pass on their own updates without an item (a null argument);
+    // the model announces no change of the invalid index for them.
+    for (const QList<QVariant>& signal : qAsConst(changed)) {
+        EXPECT_TRUE(signal.at(0).value<QModelIndex>().isValid());
+        EXPECT_TRUE(signal.at(1).value<QModelIndex>().isValid());
     }
+    for (const QString& message : messages.messages())
+        EXPECT_FALSE(message.contains(QStringLiteral("FAIL"))) << message.toStdString();
 }
 
 TEST_F(LibraryModelTest, ProjectSignalsSetAndClearTheLibrary)

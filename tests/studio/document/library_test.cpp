@@ -251,7 +251,7 @@ TEST_F(LibraryTest, OldUnknownAndDamagedFilesImportNothing)
     }
     const QString ghost = dir.filePath(QStringLiteral("ghost.brvlib"));
     ASSERT_TRUE(writeAll(ghost, unknown));
-    library.importItems(ghost, nullptr);
+    EXPECT_FALSE(library.importItems(ghost, nullptr)) << "items of unknown kinds are no success";
     EXPECT_EQ(library.rootFolder()->size(), 0);
 
     // A good record followed by a cut one: the whole list is dropped.
@@ -410,6 +410,33 @@ TEST_F(LibraryTest, RecordRoundTripKeepsIdsAndLeavesPresetsOut)
     EXPECT_NE(cut.status(), QDataStream::Ok);
     EXPECT_EQ(third.rootFolder()->uniqueId(), root);
     EXPECT_EQ(third.size(), 1);
+}
+
+// The record's version names its layout; only version 1 has one, and a
+// record of any other version leaves the library as it was.
+TEST_F(LibraryTest, RecordsOfAnotherVersionAreRefused)
+{
+    Library library(nullptr);
+    library.addItem(new ColorItem(Color(0, 0, 1, 0, 1), QStringLiteral("blue")), nullptr);
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << &library;
+    }
+    for (qint16 version : {qint16(0), qint16(2), qint16(-1), qint16(0x7fff)}) {
+        QByteArray changed = bytes;
+        QByteArray head;
+        QDataStream(&head, QIODevice::WriteOnly) << version;
+        changed.replace(0, 2, head);
+        Library other(nullptr);
+        const QUuid root = other.rootFolder()->uniqueId();
+        Library* target = &other;
+        QDataStream in(changed);
+        in >> target;
+        EXPECT_EQ(in.status(), QDataStream::ReadCorruptData) << version;
+        EXPECT_EQ(other.rootFolder()->uniqueId(), root) << version;
+        EXPECT_EQ(other.size(), 1) << version;
+    }
 }
 
 struct Editor : LibraryEditListener {

@@ -14,10 +14,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QSysInfo>
 #include <QThread>
 
@@ -179,6 +183,124 @@ TEST_F(ScratchRecoveryTest, RestoresTheEndedRunAsRecoveredAndEmptiesItOnceOpen)
     EXPECT_TRUE(scratchNames(own).isEmpty());
     EXPECT_TRUE(QFile::exists(root + QStringLiteral("/notes.txt")));
     QFile::remove(root + QStringLiteral("/notes.txt"));
+}
+
+// Work recovered once and lost again in a second crash comes back under the
+// same name, marked once, and still knows the file it belongs to.
+TEST_F(ScratchRecoveryTest, RecoveringTwiceMarksTheNameOnceAndKeepsTheOriginalFile)
+{
+    leaveEndedRun(2.5);
+    ASSERT_TRUE(ScratchManager::restoreProject());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->name(), QStringLiteral("Work (Recovered)"));
+    EXPECT_TRUE(opened->path().isEmpty());
+    EXPECT_EQ(opened->recoveredPath(), QStringLiteral("/somewhere/work.brv"));
+
+    // The recovered project is autosaved and its run ends without a close.
+    opened->scratchManager()->saveToScratch();
+    const QString second = root + QStringLiteral("/process-ended-again");
+    QDir().mkpath(second);
+    for (const QString& file : scratchNames(own))
+        QFile::copy(own + QLatin1Char('/') + file, second + QLatin1Char('/') + file);
+    closeOpened();
+
+    ASSERT_TRUE(ScratchManager::restoreProject());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->name(), QStringLiteral("Work (Recovered)"));
+    EXPECT_TRUE(opened->path().isEmpty()) << "saving still asks where";
+    EXPECT_TRUE(opened->isRecovered());
+    EXPECT_EQ(opened->recoveredPath(), QStringLiteral("/somewhere/work.brv"));
+    auto* item = dynamic_cast<NodeLibraryItem*>(opened->library()->findItemById(itemId));
+    ASSERT_TRUE(item && item->node());
+    EXPECT_EQ(item->node()->parameterValue(kRecoveryValue).toDouble(), 2.5);
+}
+
+// Saving recovered work offers the file it came from, in its folder; once
+// saved, the project is an ordinary one under the chosen file.
+TEST_F(ScratchRecoveryTest, SavingRecoveredWorkOffersTheOriginalFileAndFolder)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    QSettings().setValue(QStringLiteral("app/savepath"), elsewhere.path());
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QString original = home.filePath(QStringLiteral("work.brv"));
+    {
+        auto project = std::make_unique<Project>();
+        project->setName(QStringLiteral("work.brv"));
+        project->setPath(original);
+        Project::setCurrent(project.get());
+        project->init();
+        project->scratchManager()->saveToScratch();
+        const QString ended = root + QStringLiteral("/process-ended-save");
+        QDir().mkpath(ended);
+        for (const QString& file : scratchNames(own))
+            QFile::copy(own + QLatin1Char('/') + file, ended + QLatin1Char('/') + file);
+        project->scratchManager()->projectWillClose(project.get());
+        Project::setCurrent(nullptr);
+    }
+    ASSERT_TRUE(ScratchManager::restoreProject());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->name(), QStringLiteral("work.brv (Recovered)"));
+
+    const QString proposal = opened->savePathProposal(elsewhere.path());
+    EXPECT_EQ(QFileInfo(proposal), QFileInfo(original));
+    ASSERT_TRUE(opened->saveProjectAs(proposal));
+    EXPECT_TRUE(QFile::exists(original));
+    EXPECT_EQ(opened->path(), original);
+    EXPECT_EQ(opened->name(), QStringLiteral("work.brv"));
+    EXPECT_FALSE(opened->isRecovered());
+    QSettings().remove(QStringLiteral("app/savepath"));
+}
+
+// Recovered work that never had a file is offered under its own name,
+// without the mark, in the remembered folder.
+TEST_F(ScratchRecoveryTest, SavingRecoveredUnsavedWorkOffersItsNameWithoutTheMark)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QSettings().setValue(QStringLiteral("app/savepath"), folder.path());
+    {
+        auto project = std::make_unique<Project>();
+        Project::setCurrent(project.get());
+        project->init();
+        project->scratchManager()->saveToScratch();
+        const QString ended = root + QStringLiteral("/process-ended-unsaved");
+        QDir().mkpath(ended);
+        for (const QString& file : scratchNames(own))
+            QFile::copy(own + QLatin1Char('/') + file, ended + QLatin1Char('/') + file);
+        project->scratchManager()->projectWillClose(project.get());
+        Project::setCurrent(nullptr);
+    }
+    ASSERT_TRUE(ScratchManager::restoreProject());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->name(), QStringLiteral("Untitled Project (Recovered)"));
+    EXPECT_TRUE(opened->recoveredPath().isEmpty());
+
+    EXPECT_EQ(opened->savePathProposal(folder.path()), folder.path() + QStringLiteral("/Untitled Project.brv"));
+    QSettings().remove(QStringLiteral("app/savepath"));
+}
+
+TEST_F(ScratchRecoveryTest, TheRestoreReportsItsProgressFromStartToEnd)
+{
+    leaveEndedRun(1.5);
+    ASSERT_TRUE(ScratchManager::recoveryFilesExist());
+    QVector<int> shares;
+    int shareAtOpen = -1;
+    ScratchManager::setProjectOpener([&](Project* project) {
+        shareAtOpen = shares.isEmpty() ? -1 : shares.last();
+        opened.reset(project);
+        Project::setCurrent(project);
+        project->init();
+    });
+    ASSERT_TRUE(ScratchManager::restoreProject([&](int share) { shares.append(share); }));
+    ASSERT_TRUE(opened);
+    ASSERT_GE(shares.size(), 3);
+    EXPECT_EQ(shares.first(), 0);
+    EXPECT_EQ(shares.last(), 100);
+    EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+    EXPECT_GE(shareAtOpen, 90) << "the files are read before the project opens";
+    closeOpened();
 }
 
 TEST_F(ScratchRecoveryTest, ARunningInstancesFolderIsNeitherOfferedNorCleared)

@@ -137,6 +137,34 @@ TEST(ValueItems, GradientRecordRoundTrips)
     EXPECT_EQ(record(back.get()), record(&item));
 }
 
+// The colour format is the qint32 after the four channels and alpha, just
+// before the record's last byte (the inherit flag). Formats no colour has
+// are damage; every real one reads back.
+class ColourFormatRecord : public ::testing::TestWithParam<qint32>
+{
+};
+
+TEST_P(ColourFormatRecord, OnlyTheFourFormatsRead)
+{
+    ColorItem item(Color(0.1, 0.2, 0.3, 0.4, 1), QStringLiteral("c"));
+    QByteArray bytes = record(&item);
+    QByteArray format;
+    QDataStream(&format, QIODevice::WriteOnly) << GetParam();
+    bytes.replace(bytes.size() - 5, 4, format);
+    QDataStream in(bytes);
+    LibraryItem* read = nullptr;
+    in >> read;
+    std::unique_ptr<LibraryItem> owned(read);
+    const bool known = GetParam() >= 0 && GetParam() <= 3;
+    EXPECT_EQ(in.status() == QDataStream::Ok, known) << GetParam();
+    EXPECT_EQ(read != nullptr, known) << GetParam();
+    if (auto* colour = dynamic_cast<ColorItem*>(read)) {
+        EXPECT_EQ(int(colour->color().format), GetParam());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ColourFormatRecord, ::testing::Values(0, 1, 2, 3, 4, -1, 77, 0x7fffffff));
+
 TEST(ValueItems, InternalGraphicRecordStartsWithTheGraphicAndOwnsIt)
 {
     auto* graphic = new Graphic();

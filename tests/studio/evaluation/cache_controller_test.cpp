@@ -275,6 +275,31 @@ TEST(CacheControllerFrames, NavigationWrapsAndFollowsTheEvaluatedFrame)
     controller.setCache(nullptr);
 }
 
+TEST(CacheControllerFrames, AskingForTheShownFrameWhileAnotherIsPendingStaysThere)
+{
+    PoolThread pools;
+    SceneGraph scene(0, 4, 30.0);
+    CacheController controller;
+    controller.setEvaluationPool(&pools.pool);
+    int completions = 0;
+    QList<double> frames;
+    QObject::connect(&controller, &CacheController::evalComplete, [&] { ++completions; });
+    QObject::connect(&controller, &CacheController::frameChanged, [&](double f) { frames.append(f); });
+    controller.setCache(scene.cache.get());
+    ASSERT_TRUE(spinUntil([&] { return completions == 1 && !controller.isEvaluating(); }));
+    ASSERT_EQ(controller.currentFrame(), 0.0);
+
+    // Within the frame delay the user goes to 3 and back to 0.
+    controller.gotoFrame(3.0);
+    controller.gotoFrame(0.0);
+    EXPECT_EQ(frames, (QList<double>{3.0, 0.0}));
+    EXPECT_EQ(controller.requestedFrame(), 0.0);
+    ASSERT_TRUE(spinUntil([&] { return completions >= 2 && !controller.isEvaluating(); }));
+    EXPECT_EQ(controller.currentFrame(), 0.0);
+    EXPECT_EQ(scene.cache->frame(), 0.0);
+    controller.setCache(nullptr);
+}
+
 TEST(CacheControllerFrames, AGraphThatIsNotASceneHasNoFramesOrPlayback)
 {
     PoolThread pools;

@@ -182,6 +182,35 @@ TEST_F(ProjectFixture, SoftLimitKeepsRecentOutputsAndDropsOldOnes)
     EXPECT_EQ(manager->cacheCount(), 0);
 }
 
+TEST_F(ProjectFixture, AMemberIsNeverGivenATopLevelCacheOfItsOwn)
+{
+    // Asked for first, a member's cache is its place in the top graph's.
+    NodeCache* member = manager->cacheForNode(members[1], false, true);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->node(), members[1]);
+    NodeCache* top = manager->cacheForNode(graph, false, false);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(member->parentCache(), top);
+    EXPECT_FALSE(manager->containsCacheForNode(members[1]));
+    EXPECT_EQ(manager->cacheCount(), 1);
+
+    // A node added while the graph's cache is in a pass has no cache until
+    // the pass ends; asking for one makes none beside the graph's.
+    top->markWashing();
+    top->setIsEvaluating(true);
+    auto* late = new ChainNode(QStringLiteral("Late"));
+    graph->insertNode(late);
+    EXPECT_EQ(manager->cacheForNode(late, true, true), nullptr);
+    EXPECT_FALSE(manager->containsCacheForNode(late));
+    EXPECT_EQ(manager->cacheCount(), 1);
+    top->setIsEvaluating(false);
+    top->finishPass();
+    NodeCache* arrived = manager->cacheForNode(late, true, true);
+    ASSERT_NE(arrived, nullptr);
+    EXPECT_EQ(arrived->parentCache(), top);
+    EXPECT_EQ(manager->cacheCount(), 1);
+}
+
 // The cache files join the project's scratch index, which project files
 // carry: a project holding them saves and loads back whole.
 TEST(CacheManagerProjectFile, AProjectWithCacheFilesSavesAndLoads)
@@ -214,11 +243,61 @@ TEST(CacheManagerProjectFile, AProjectWithCacheFilesSavesAndLoads)
     ASSERT_NE(back, nullptr);
     EXPECT_NE(back->library()->findItemById(itemId), nullptr);
     // The loaded index holds the cache file for the same node; nobody has
-    // taken it over, so it is dropped here.
+    // taken it over, so it goes with the project.
     ScratchFile* file = back->scratchManager()->findScratchFile(graphId, ScratchFile::CacheFile);
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(file->type(), int(ScratchFile::CacheFile));
-    delete file;
+}
+
+// A project read but never opened owns what its index made: the leak
+// checker finds nothing left of the files or the caches read from them.
+// One whose cache file a cache manager took over leaves the file to it.
+TEST(CacheManagerProjectFile, AProjectReadButNeverOpenedLeavesNothingBehind)
+{
+    ensureValueTypes();
+    registerRecordKinds();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("never_opened.brv"));
+    QUuid itemId, graphId;
+    {
+        auto project = std::make_unique<Project>();
+        Project::setCurrent(project.get());
+        project->scratchManager()->init();
+        auto* graph = new Graph(GraphKind, 0);
+        graph->insertNode(new Node(PlainKind, 0));
+        auto* item = new NodeLibraryItem(graph, NodeLibraryItem::TypeId, QStringLiteral("Cached"));
+        project->library()->addItem(item, project->library()->rootFolder());
+        itemId = item->uniqueId();
+        graphId = graph->uniqueId();
+        CacheManager caches;
+        NodeCache* cache = caches.createCache(graph);
+        ASSERT_NE(cache, nullptr);
+        cache->setLastEvaluationTime(graph->lastModified().addSecs(60));
+        ASSERT_TRUE(project->saveProjectAs(path));
+        caches.clearAll();
+        Project::setCurrent(nullptr);
+    }
+    for (int round = 0; round < 2; ++round) {
+        std::unique_ptr<Project> read(Project::loadProject(path));
+        ASSERT_NE(read, nullptr);
+        ASSERT_NE(read->scratchManager()->findScratchFile(graphId, ScratchFile::CacheFile), nullptr);
+    }
+
+    // Opened this time: the cache manager adopts the file and deletes it;
+    // the project's going first must not delete it a second time.
+    std::unique_ptr<Project> opened(Project::loadProject(path));
+    ASSERT_NE(opened, nullptr);
+    Project::setCurrent(opened.get());
+    auto caches = std::make_unique<CacheManager>();
+    auto* item = dynamic_cast<NodeLibraryItem*>(opened->library()->findItemById(itemId));
+    ASSERT_NE(item, nullptr);
+    ASSERT_NE(item->node(), nullptr);
+    NodeCache* adopted = caches->createCache(item->node());
+    ASSERT_NE(adopted, nullptr);
+    Project::setCurrent(nullptr);
+    opened.reset();
+    EXPECT_EQ(caches->cacheCount(), 0) << "the node went with its project";
+    caches.reset();
 }
 
 // Destroying one cache and clearing them all: either way a job that holds

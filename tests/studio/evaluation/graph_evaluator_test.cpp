@@ -72,7 +72,8 @@ TEST_F(Evaluated, OnlyTheFirstLinkOfAnInputArrivesAndLooseInputsStay)
     EXPECT_EQ(sink->evaluations, 1);
     EXPECT_EQ(sinkCache->data(0, 0), &a);
     EXPECT_EQ(sinkCache->data(1, 0), &loose);
-    // Linked parameter values arrive unprocessed.
+    // Linked parameter values arrive, held to the receiving parameter's
+    // bounds (this one has none).
     EXPECT_EQ(sink->seenParameter, 6.5);
     EXPECT_EQ(sink->seenQuality, int(DraftQuality));
     EXPECT_TRUE(sink->seenBoundsEmpty);

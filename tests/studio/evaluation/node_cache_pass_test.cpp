@@ -108,6 +108,22 @@ TEST(NodeCacheDirt, ADependantCycleEnds)
     EXPECT_EQ(lb.count(CacheDirty), 1);
 }
 
+TEST(NodeCacheDirt, ForcedBitsAddToThosePending)
+{
+    Node node("krel.test.node", 0);
+    NodeCache cache(&node, nullptr);
+    settle(cache);
+    cache.markDirty(NodeCache::DirtyParameters | NodeCache::DirtyTracks);
+    cache.forceDirty(NodeCache::DirtyEvaluate);
+    // The parameters and tracks asked for earlier are still to be read.
+    EXPECT_EQ(cache.dirtyType(), unsigned(NodeCache::DirtyParameters | NodeCache::DirtyTracks | NodeCache::DirtyEvaluate));
+    cache.forceDirty(0);
+    EXPECT_NE(cache.dirtyType() & NodeCache::DirtyParameters, 0u);
+    cache.markWashing();
+    EXPECT_NE(cache.washingDirtyType() & NodeCache::DirtyTracks, 0u);
+    cache.markClean();
+}
+
 TEST(NodeCacheDirt, ParametersWithoutADirtyMaskChangeNothing)
 {
     Node node("krel.test.node", 0);

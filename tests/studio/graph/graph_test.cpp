@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QEvent>
 #include <QLabel>
 
 #include <memory>
@@ -72,6 +73,9 @@ QStringList takeAlerts()
         w->hide();
         w->deleteLater();
     }
+    // Outside an event loop deferred deletes wait for an explicit send; an
+    // alert left standing would be taken again by the next test.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
     return texts;
 }
@@ -105,6 +109,19 @@ TEST_F(GraphTest, InsertAddsTheGraphBitOwnsAndAnnounces)
     EXPECT_EQ(graph.findNodeByUniqueId(QUuid::createUuid()), nullptr);
     graph.markSaveClean();
     EXPECT_FALSE(graph.isSaveDirty());
+}
+
+// A member that draws a fresh id is found by it at once, and no longer by
+// the old one: the graph hears of the change.
+TEST_F(GraphTest, AMemberWithAFreshIdIsFoundByIt)
+{
+    Node* a = add("A");
+    const QUuid old = a->uniqueId();
+    ASSERT_EQ(graph.findNodeByUniqueId(old), a);
+    a->regenUniqueId();
+    ASSERT_NE(a->uniqueId(), old);
+    EXPECT_EQ(graph.findNodeByUniqueId(a->uniqueId()), a);
+    EXPECT_EQ(graph.findNodeByUniqueId(old), nullptr);
 }
 
 TEST_F(GraphTest, ConnectLinksBothSidesNotifiesAndSorts)
@@ -238,7 +255,9 @@ TEST_F(GraphTest, RepeatedLinkOnMultipleInputChangesNothing)
     EXPECT_EQ(out(a)->connectionCount(), 1);
 }
 
-TEST_F(GraphTest, FirstLinkOfAnInputCallsInitialConnectEveryTime)
+// Only an input's first link sets its node up: a later link, which
+// replaces the first, keeps what the first one set.
+TEST_F(GraphTest, OnlyTheFirstLinkOfADataInputCallsInitialConnect)
 {
     struct Counting : Node
     {
@@ -251,9 +270,13 @@ TEST_F(GraphTest, FirstLinkOfAnInputCallsInitialConnectEveryTime)
     graph.insertNode(target);
     Node* a = add("A");
     Node* b = add("B");
+    EXPECT_TRUE(in(target)->neverConnected());
     graph.connectPorts(out(a), in(target));
+    EXPECT_FALSE(in(target)->neverConnected());
     graph.connectPorts(out(b), in(target));
-    EXPECT_EQ(target->ports.size(), 2u);
+    graph.disconnectPort(in(target));
+    graph.connectPorts(out(a), in(target));
+    EXPECT_EQ(target->ports, std::vector<Port*>{in(target)});
 }
 
 TEST_F(GraphTest, DisconnectBreaksBothSidesAndIgnoresTwoInputs)

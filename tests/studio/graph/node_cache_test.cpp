@@ -1,7 +1,13 @@
 #include "studio/evaluation/evaluation_context.h"
 #include "studio/evaluation/graph_cache.h"
 #include "studio/evaluation/node_cache.h"
+#include "studio/parameters/color_parameter.h"
 #include "studio/parameters/double_parameter.h"
+#include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/option_parameter.h"
+#include "studio/parameters/point_d_parameter.h"
+#include "studio/parameters/transform_parameter.h"
+#include "studio/plugins/value_types.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
 #include "studio/parameter_views/parameter_layout.h"
@@ -11,6 +17,7 @@
 
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 
 namespace krel {
@@ -116,6 +123,102 @@ TEST_F(PreparedCache, DisabledEvaluationPassesMatchingInputThrough)
     consumer->disabledEvaluate(consumerCache, EvaluationContext());
     EXPECT_EQ(consumerCache->data(1, 0), &upstream);
 }
+
+// A value fed through a wire is read held to the receiving parameter's
+// bounds and options, as a typed value is stored.
+struct ConnectedBound
+{
+    const char* name;
+    std::function<Parameter*()> make;
+    QVariant fed;
+    QVariant read;
+};
+
+class ConnectedValues : public ::testing::TestWithParam<ConnectedBound>
+{
+};
+
+TEST_P(ConnectedValues, AreHeldToTheReceivingParametersBounds)
+{
+    registerValueTypes();
+    Graph graph{"krel.test.graph", 0};
+    auto* producer = new Node("krel.test.producer", 0);
+    auto* consumer = new Node("krel.test.consumer", 0);
+    graph.insertNode(producer);
+    graph.insertNode(consumer);
+    producer->addExposedParameter(new DoubleParameter(5, QVariant(0.0), 2));
+    Parameter* receiving = GetParam().make();
+    consumer->addExposedParameter(receiving);
+    link(producer->parameterPort(5, OutputDirection), consumer->parameterPort(5, InputDirection));
+    std::unique_ptr<GraphCache> cache(static_cast<GraphCache*>(graph.createCache(nullptr)));
+    NodeCache* from = cache->cacheForNode(producer, true);
+    NodeCache* to = cache->cacheForNode(consumer, true);
+    ASSERT_TRUE(from && to);
+    from->setValue(5, GetParam().fed);
+    to->markWashing();
+    consumer->prepareCache(to, 0);
+    EXPECT_EQ(to->value(5), GetParam().read);
+    // The same value typed in is stored the same way.
+    receiving->setValue(GetParam().fed);
+    EXPECT_EQ(receiving->value(), GetParam().read);
+    for (Port* p : consumer->parameterPorts())
+        p->removeAllConnections();
+    cache->destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, ConnectedValues,
+    ::testing::Values(
+        ConnectedBound{"CountBelowItsMinimum",
+                       [] { return IntegerParameter::createBounded(5, QVariant(1), 0, 10, 2); }, QVariant(-5),
+                       QVariant(0)},
+        ConnectedBound{"DecimalAboveItsMaximum",
+                       [] { return DoubleParameter::createBounded(5, QVariant(1.0), 0.0, 2.0, 2); },
+                       QVariant(7.5), QVariant(2.0)},
+        ConnectedBound{"OptionPastTheLast",
+                       [] {
+                           return new OptionParameter(5, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+                                                      0, 2);
+                       },
+                       QVariant(7), QVariant(2)},
+        ConnectedBound{"NegativeOption",
+                       [] {
+                           return new OptionParameter(5, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")},
+                                                      1, 2);
+                       },
+                       QVariant(-3), QVariant(0)},
+        ConnectedBound{"PointOutsideItsBounds",
+                       [] {
+                           auto* p = new PointDParameter(5, point_d(1, 1), 2);
+                           p->setMinimum(0.0);
+                           p->setMaximum(10.0);
+                           return p;
+                       },
+                       QVariant::fromValue(point_d(-4, 25)), QVariant::fromValue(point_d(0, 10))},
+        ConnectedBound{"ColourBeyondFullIntensity",
+                       [] { return new ColorParameter(5, Color(0.5, 0.5, 0.5, 0.0, 1.0), 2); },
+                       QVariant::fromValue(Color(1.5, -0.5, 0.25, 0.0, 3.0)),
+                       QVariant::fromValue(Color(1.0, 0.0, 0.25, 0.0, 1.0))},
+        ConnectedBound{"TransformOutsideItsBounds",
+                       [] {
+                           auto* p = new TransformParameter(5, LayerTransform(), 2);
+                           p->setMinimum(-100.0);
+                           p->setMaximum(100.0);
+                           return p;
+                       },
+                       QVariant::fromValue([] {
+                           LayerTransform t;
+                           t.tx = 500;
+                           t.rot = -400;
+                           return t;
+                       }()),
+                       QVariant::fromValue([] {
+                           LayerTransform t;
+                           t.tx = 100;
+                           t.rot = -100;
+                           return t;
+                       }())}),
+    [](const ::testing::TestParamInfo<ConnectedBound>& info) { return std::string(info.param.name); });
 
 TEST(NodeDisabledEvaluation, DifferentTypesPassNothingAndSourcesPassTheirPorts)
 {

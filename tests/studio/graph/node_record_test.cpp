@@ -327,6 +327,33 @@ TEST_F(NodeRecord, ShortBodyReaderLeavesTheStreamAtTheNextRecord)
     EXPECT_TRUE(in.atEnd());
 }
 
+// A null node among records keeps its place: it reads back as null and
+// the record after it reads whole.
+TEST_F(NodeRecord, ANullNodeReadsBackAsNullAndLeavesTheNextRecordInPlace)
+{
+    auto after = make(test::PlainKind);
+    after->setName("After");
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << static_cast<Node*>(nullptr) << after.get();
+        ASSERT_EQ(out.status(), QDataStream::Ok);
+    }
+    ASSERT_FALSE(bytes.isEmpty()) << "a null node takes a place in the stream";
+    QDataStream in(bytes);
+    Node* a = reinterpret_cast<Node*>(&in);
+    Node* b = nullptr;
+    in >> a;
+    EXPECT_EQ(a, nullptr);
+    EXPECT_EQ(in.status(), QDataStream::Ok);
+    in >> b;
+    std::unique_ptr<Node> ownB(b);
+    ASSERT_EQ(in.status(), QDataStream::Ok);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->name(), QStringLiteral("After"));
+    EXPECT_TRUE(in.atEnd());
+}
+
 // A graph whose single member record is given as bytes, so that trees
 // deeper than the writer allows can be made.
 class RawMemberGraph : public Graph

@@ -7,6 +7,7 @@
 #include "studio/commands/command.h"
 #include "studio/commands/command_container.h"
 #include "studio/core/application.h"
+#include "studio/core/qdrawing_utils.h"
 #include "studio/core/settings.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
@@ -21,7 +22,11 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QDialog>
 #include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -320,6 +325,80 @@ TEST_F(GuiManagerTest, APanelRunsItsOwnCommandForTheHeldKeys)
     EXPECT_EQ(runs, 1);
 }
 
+// What a person types into a text field, a dialog or any window but the
+// program's own reaches that widget whole; the active panel, which takes
+// plain letters for its own use, hears only keys meant for the program.
+TEST_F(GuiManagerTest, TypedTextReachesItsFieldWhileAPanelTakesKeys)
+{
+    const QString typed = QStringLiteral("bbb-qqq-BBB-abc");
+    RecordingPanel* a = insert("krel.test.panel.a");
+    gui()->activatePanel(a);
+    QWidget* main = gui()->windowAtIndex(0);
+    auto keysHeard = [this] {
+        return int(std::count_if(log.begin(), log.end(), [](const QString& line) { return line.contains(" key "); }));
+    };
+
+    // A dialog of the main window with a line edit.
+    {
+        QDialog dialog(main);
+        auto* edit = new QLineEdit(&dialog);
+        (new QVBoxLayout(&dialog))->addWidget(edit);
+        dialog.show();
+        edit->setFocus();
+        settle();
+        log.clear();
+        QTest::keyClicks(edit, typed);
+        EXPECT_EQ(edit->text(), typed);
+        EXPECT_EQ(keysHeard(), 0) << log.join(QLatin1Char('\n')).toStdString();
+        // Keys the field does not take stay in the dialog too.
+        QTest::keyClick(edit, Qt::Key_F5);
+        EXPECT_EQ(keysHeard(), 0);
+    }
+    // Qt's own file dialog, as the program's Save and Open dialogs are.
+    {
+        QFileDialog files(main, QStringLiteral("Save Project"));
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.setAcceptMode(QFileDialog::AcceptSave);
+        files.show();
+        settle();
+        auto* name = files.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        name->clear();
+        log.clear();
+        QTest::keyClicks(name, typed);
+        EXPECT_EQ(name->text(), typed);
+        EXPECT_EQ(keysHeard(), 0);
+    }
+    // A text field inside the main window's panel.
+    {
+        auto* field = new QLineEdit(a);
+        field->show();
+        field->setFocus();
+        settle();
+        log.clear();
+        QTest::keyClicks(field, typed);
+        EXPECT_EQ(field->text(), typed);
+        EXPECT_EQ(keysHeard(), 0);
+        delete field;
+    }
+    // A window that is none of the program's.
+    {
+        QWidget other;
+        other.show();
+        settle();
+        log.clear();
+        QTest::keyClick(&other, Qt::Key_B);
+        EXPECT_EQ(keysHeard(), 0);
+    }
+    // With the main window focused, the panel still has its keys.
+    log.clear();
+    QTest::keyClick(main, Qt::Key_B);
+    QTest::keyClick(a, Qt::Key_Q);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("krel.test.panel.a key ") + QString::number(Qt::Key_B),
+                                QStringLiteral("krel.test.panel.a key ") + QString::number(Qt::Key_Q)}));
+}
+
 // Two modal pop-overs hold the lock, the obscuring and the keyboard each;
 // the first that closes must not free what the other still holds.
 TEST_F(GuiManagerTest, HoldsAreCounted)
@@ -435,6 +514,28 @@ TEST_F(GuiManagerTest, RemovingTheOnlyActiveViewportOnlyAnnouncesTheChange)
     EXPECT_TRUE(gui()->viewports().isEmpty());
 }
 
+TEST_F(GuiManagerTest, ClearingTheActiveViewportAnnouncesTheChange)
+{
+    qRegisterMetaType<ViewportController*>();
+    QWidget host;
+    ViewportController viewport(&host);
+    gui()->addViewport(&viewport);
+    gui()->setActiveViewport(&viewport);
+    QSignalSpy will(gui(), &GuiManager::activeViewportWillChange);
+    QSignalSpy did(gui(), &GuiManager::activeViewportDidChange);
+    gui()->setActiveViewport(nullptr);
+    EXPECT_EQ(gui()->activeViewport(), nullptr);
+    ASSERT_EQ(will.size(), 1);
+    EXPECT_EQ(will.at(0).at(0).value<ViewportController*>(), &viewport);
+    // Followers of the active viewport learn that there is none.
+    ASSERT_EQ(did.size(), 1);
+    EXPECT_EQ(did.at(0).at(0).value<ViewportController*>(), nullptr);
+    // Clearing it again changes nothing and says nothing.
+    gui()->setActiveViewport(nullptr);
+    EXPECT_EQ(did.size(), 1);
+    gui()->removeViewport(&viewport);
+}
+
 TEST_F(GuiManagerTest, DestroyingTheInterfaceClosesWindowZeroWithoutQuitting)
 {
     insert("krel.test.panel.a");
@@ -451,7 +552,7 @@ TEST_F(GuiManagerTest, DestroyingTheInterfaceClosesWindowZeroWithoutQuitting)
     gui()->reload(core().settings());
 }
 
-TEST_F(GuiManagerTest, ClearLayoutDeletesWidgetsOfNestedLayouts)
+TEST_F(GuiManagerTest, TheSharedClearLayoutDeletesWidgetsOfNestedLayouts)
 {
     QWidget host;
     auto* outer = new QVBoxLayout(&host);
@@ -461,7 +562,7 @@ TEST_F(GuiManagerTest, ClearLayoutDeletesWidgetsOfNestedLayouts)
     QPointer<QWidget> nested = new QWidget;
     inner->addWidget(nested);
     outer->addLayout(inner);
-    GuiManager::clearLayout(outer);
+    QDrawingUtils::clearLayout(outer);
     EXPECT_EQ(outer->count(), 0);
     EXPECT_TRUE(top.isNull());
     EXPECT_TRUE(nested.isNull());

@@ -466,11 +466,10 @@ TEST_F(ProgramMenus, ClickingFileOpensItsMenuAndAnEntryAndItsShortcutRunTheComma
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(file->isVisible());
 
-    // Typing the shortcut runs it again.
-    auto* field = show(new QWidget(), QSize(100, 30));
-    field->setFocusPolicy(Qt::StrongFocus);
-    field->setFocus();
-    QTest::keyClick(field, Qt::Key_N, Qt::ControlModifier);
+    // Typing the shortcut into the main window runs it again.
+    QWidget* main = core().gui()->windowAtIndex(0);
+    ASSERT_NE(main, nullptr);
+    QTest::keyClick(main, Qt::Key_N, Qt::ControlModifier);
     settle();
     EXPECT_EQ(runs, 2);
     delete root->findCommand(id);

@@ -335,8 +335,9 @@ TEST_F(PopOverTest, ClosingOneOfTwoPopOversLetsNoKeyReachCommandsUnderTheOther)
     ASSERT_NE(action, nullptr);
     ASSERT_FALSE(action->shortcuts().isEmpty());
 
-    auto* field = show(new QWidget(), QSize(100, 30));
-    field->setFocusPolicy(Qt::StrongFocus);
+    // The program's shortcuts are typed into its main window.
+    QWidget* field = core().gui()->windowAtIndex(0);
+    ASSERT_NE(field, nullptr);
     QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
     EXPECT_EQ(runs, 1);
 

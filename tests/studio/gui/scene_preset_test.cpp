@@ -125,14 +125,17 @@ TEST(ScenePreset, ColoursReadWithAlphaAndWriteWithout)
         << "a colour text that does not parse reads as opaque white";
 }
 
-TEST(ScenePreset, ChannelsReadWithTheBaseId)
+TEST(ScenePreset, ChannelsReadWithTheIdsOfTheirPlaces)
 {
-    const ScenePreset preset =
-        read(R"({"width":1,"height":1,"channels":[{"name":"Main","format":8},{"name":"Mask","format":16},7]})");
-    ASSERT_EQ(preset.channels.size(), 3);
+    const ScenePreset preset = read(R"({"width":1,"height":1,"channels":[{"name":"Main","format":8},)"
+                                    R"({"name":"Mask","format":16},7,{"name":"D"},{"name":"E"}]})");
+    ASSERT_EQ(preset.channels.size(), 5);
     EXPECT_EQ(preset.channels.at(0), SceneChannel(QStringLiteral("Main"), PixelFormat(8), 1));
-    EXPECT_EQ(preset.channels.at(1), SceneChannel(QStringLiteral("Mask"), PixelFormat(16), 1));
+    EXPECT_EQ(preset.channels.at(1), SceneChannel(QStringLiteral("Mask"), PixelFormat(16), 2));
     EXPECT_EQ(preset.channels.at(2).name(), QString());
+    EXPECT_EQ(preset.channels.at(2).id(), 4u);
+    EXPECT_EQ(preset.channels.at(3).id(), 8u);
+    EXPECT_EQ(preset.channels.at(4).id(), 0u) << "a scene has no id beyond the fourth channel";
 }
 
 TEST(ScenePreset, ALabelWithoutNameShowsSizeAndUnit)
@@ -236,6 +239,19 @@ TEST_F(RecentPresetsTest, RecordingTheSameValuesTwiceLeavesTheFileAlone)
     ScenePreset same = sized(640);
     same.name = QStringLiteral("named differently");
     ASSERT_TRUE(recordRecentPreset(recentCategories(), same, -1));
+    EXPECT_EQ(fileText(), first);
+    EXPECT_EQ(widths(), QList<double>({640}));
+}
+
+// A scene of two channels (ids 1 and 2) recorded twice is one entry: the
+// entry read back from the file carries the same ids.
+TEST_F(RecentPresetsTest, APresetOfSeveralChannelsIsRecordedOnce)
+{
+    ScenePreset made = sized(640);
+    made.channels = {SceneChannel(QStringLiteral("Base"), RGBA8, 1), SceneChannel(QStringLiteral("Glow"), RGBA8, 2)};
+    ASSERT_TRUE(recordRecentPreset(recentCategories(), made, -1));
+    const QByteArray first = fileText();
+    ASSERT_TRUE(recordRecentPreset(recentCategories(), made, -1));
     EXPECT_EQ(fileText(), first);
     EXPECT_EQ(widths(), QList<double>({640}));
 }

@@ -3,7 +3,9 @@
 #include "shell_fixture.h"
 
 #include "studio/document/project.h"
+#include "studio/plugins/project_plugin.h"
 #include "support/event_loop.h"
+#include "support/file_dialog_driver.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -185,6 +187,77 @@ TEST_F(WindowTest, AQuickProjectLoadLeavesNoProgressBehind)
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_FALSE(top->objectName() == QStringLiteral("krel.core.loading_progress") && top->isVisible());
     core().closeProject(false);
+}
+
+bool progressWindowExists()
+{
+    for (QWidget* widget : QApplication::allWidgets()) {
+        if (widget->objectName() == QStringLiteral("krel.core.loading_progress"))
+            return true;
+    }
+    return false;
+}
+
+// Notes, while the project file is being read, whether the progress window
+// exists by then.
+class ProgressProbe : public ProjectPlugin
+{
+public:
+    ProgressProbe() : ProjectPlugin("krel.test.project.progress_probe") {}
+    void readFromStream(QDataStream& stream, const QVersionNumber& version) override
+    {
+        ProjectPlugin::readFromStream(stream, version);
+        readsWithProgress.append(progressWindowExists());
+    }
+    static inline QList<bool> readsWithProgress;
+};
+
+// The open dialog comes first and alone: the progress window that a long
+// load shows is made only once a file is chosen and its reading has begun,
+// so it can never come up over the dialog and take its input.
+TEST_F(WindowTest, TheOpenDialogIsNeverCoveredByTheLoadingProgress)
+{
+    core().plugins()->registerPluginProject("krel.test.project.progress_probe", [] { return new ProgressProbe; });
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("chosen.brv"));
+    auto* project = new Project(false);
+    core().openProject(project);
+    ASSERT_NE(project->plugin("krel.test.project.progress_probe"), nullptr);
+    ASSERT_TRUE(project->saveProjectAs(path));
+    core().closeProject(false);
+    QSettings().setValue(QStringLiteral("app/loadpath"), folder.path());
+
+    ProgressProbe::readsWithProgress.clear();
+    bool progressWhileChoosing = true;
+    FileDialogDriver driver;
+    // The open command asks first and hands the chosen file on.
+    const auto openThroughTheDialog = [&] {
+        core().loadProject(QFileDialog::getOpenFileName(nullptr, QStringLiteral("Project"), folder.path(),
+                                                        QStringLiteral("*.brv")));
+    };
+    driver.arm(QStringLiteral("chosen.brv"), [&](QFileDialog*) { progressWhileChoosing = progressWindowExists(); });
+    openThroughTheDialog();
+    settle();
+    EXPECT_TRUE(driver.seen);
+    EXPECT_EQ(driver.caption, QStringLiteral("Project"));
+    EXPECT_FALSE(progressWhileChoosing) << "no progress window exists while the file is chosen";
+    EXPECT_EQ(ProgressProbe::readsWithProgress, QList<bool>{true}) << "the progress window follows the load";
+    ASSERT_NE(core().project(), nullptr);
+    EXPECT_EQ(core().project()->path(), QFileInfo(path).absoluteFilePath());
+    EXPECT_FALSE(progressWindowExists()) << "nothing of it stays";
+    EXPECT_EQ(QSettings().value(QStringLiteral("app/loadpath")).toString(), folder.path());
+
+    // A cancelled choice makes no progress window and loads nothing.
+    core().closeProject(false);
+    ProgressProbe::readsWithProgress.clear();
+    driver.arm(QString(), [&](QFileDialog*) { progressWhileChoosing = progressWindowExists(); });
+    openThroughTheDialog();
+    settle();
+    EXPECT_TRUE(driver.seen);
+    EXPECT_FALSE(progressWhileChoosing);
+    EXPECT_EQ(core().project(), nullptr);
+    EXPECT_TRUE(ProgressProbe::readsWithProgress.isEmpty());
+    QSettings().remove(QStringLiteral("app/loadpath"));
 }
 
 } // namespace window_test

@@ -21,6 +21,7 @@
 #include "view_node.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 
@@ -308,12 +309,15 @@ TEST_F(GeoViewTest, ExpansionRebuildsTheWidgets)
 {
     open(Pixel);
     auto* view = makeView<MarginDParameterView, MarginDParameter>(MarginId, false);
-    ParameterDoubleSpinBox* first = view->field(0);
+    const int fields = view->findChildren<ParameterDoubleSpinBox*>().size();
+    QPointer<ParameterDoubleSpinBox> first = view->field(0);
     view->setIsExpanded(true);
     view->setIsExpanded(false);
     EXPECT_NE(view->field(0), nullptr);
     EXPECT_DOUBLE_EQ(view->field(3)->value(), 8.0);
-    Q_UNUSED(first)
+    // The rows of the earlier layouts, nested ones too, are gone.
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(view->findChildren<ParameterDoubleSpinBox*>().size(), fields);
 }
 
 TEST_F(GeoViewTest, AnUnreadableValueShowsTheDefault)

@@ -139,7 +139,10 @@ TEST(AbstractParameterModel, IdentityEvents)
         EXPECT_FALSE(first.isNull());
         m.regenUniqueId();
         EXPECT_NE(m.uniqueId(), first);
-        EXPECT_TRUE(log.codes.empty());
+        ASSERT_EQ(log.codes, std::vector<int>{UniqueIdChanged}) << "a fresh id is told like a chosen one";
+        EXPECT_EQ(*static_cast<QUuid*>(log.firsts[0]), m.uniqueId());
+        log.codes.clear();
+        log.firsts.clear();
         const QUuid chosen = QUuid::createUuid();
         m.setUniqueId(chosen);
         ASSERT_EQ(log.codes, std::vector<int>{UniqueIdChanged});

@@ -228,6 +228,49 @@ TEST_F(MaskParameterTest, InvertedCustomMaskUnderTheNullIdInvertsWithinTheGraphi
     EXPECT_EQ(selected(inverted), (std::vector<unsigned int>{1, 2, 3}));
 }
 
+TEST_F(MaskParameterTest, EntriesOfAChildKeepTheirGraphic)
+{
+    Graphic child(GraphicId(QUuid::createUuid()));
+    child.addPoint(point_d(0, 0));
+    child.addPoint(point_d(1, 0));
+    graphic.addChild(child, trans_affine());
+    const GraphicId childId = graphic.children.front().graphicId();
+    auto* p = model.adopt(new MaskParameter(5, 0, PointComponent, 2));
+    p->setMaskMode(MaskParameter::Custom);
+
+    // The child's entry first: it stays the child's, the top graphic has
+    // nothing selected.
+    p->setCustomMask(pointMask({0, 1}, childId));
+    const GraphicMask only = p->initializeMask(GraphicMask(), &graphic);
+    ASSERT_EQ(only.masks.size(), 1u);
+    EXPECT_EQ(only.masks.front().graphicId, childId);
+    EXPECT_EQ(selected(only), std::vector<unsigned int>{});
+
+    // Entries without an id join the top graphic's own entry.
+    GraphicMask mixed = pointMask({0, 1}, childId);
+    mixed.appendMask(ComponentMask(std::vector<unsigned int>{3}));
+    ComponentMask own(std::vector<unsigned int>{1});
+    own.graphicId = graphic.graphicId();
+    mixed.appendMask(own);
+    mixed.appendMask(ComponentMask(std::vector<unsigned int>{2}));
+    p->setCustomMask(mixed);
+    const GraphicMask filed = p->initializeMask(GraphicMask(), &graphic);
+    ASSERT_EQ(filed.masks.size(), 2u);
+    EXPECT_EQ(filed.masks.front().graphicId, childId);
+    EXPECT_EQ(selected(filed), (std::vector<unsigned int>{1, 2, 3}));
+    ComponentMask childEntry;
+    ASSERT_TRUE(filed.hasMaskForGraphicId(childId, &childEntry));
+    EXPECT_EQ(childEntry.toVector(2), (std::vector<unsigned int>{0, 1}));
+
+    // Inverted, the child's selection is inverted within the child.
+    p->setCustomMask(pointMask({0}, childId));
+    p->setIsInvert(true);
+    const GraphicMask inverted = p->initializeMask(GraphicMask(), &graphic);
+    ASSERT_TRUE(inverted.hasMaskForGraphicId(childId, &childEntry));
+    EXPECT_EQ(childEntry.toVector(2), std::vector<unsigned int>{1});
+    EXPECT_EQ(selected(inverted), (std::vector<unsigned int>{0, 1, 2, 3}));
+}
+
 TEST_F(MaskParameterTest, ChangesGoThroughTheModel)
 {
     auto* p = model.adopt(new MaskParameter(5, 0, PointComponent, 2));

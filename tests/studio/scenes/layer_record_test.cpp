@@ -130,5 +130,49 @@ TEST(SceneRecord, RootIdsThatNameNothingLeaveNoEntry)
     EXPECT_EQ(copy->rootLayerIds().size(), 2);
 }
 
+// Save, reopen, move a layer out of its group, save and reopen again: the
+// second record must place it at the root, not under the group it was
+// first read with.
+TEST(SceneRecord, ALayerMovedOutOfItsGroupStaysOutAfterSaveAndReopen)
+{
+    test::registerSceneKinds();
+    auto roundTrip = [](Node* scene) {
+        QByteArray record;
+        {
+            QDataStream out(&record, QIODevice::WriteOnly);
+            out << scene;
+        }
+        QDataStream in(record);
+        Node* read = nullptr;
+        in >> read;
+        return std::unique_ptr<Node>(read);
+    };
+    TestScene scene;
+    scene.initGraph(32, 32, RGBA8);
+    Layer* group = scene.createLayer(nullptr);
+    Layer* moved = scene.createLayer(nullptr);
+    moved->setParentLayer(group, 0);
+
+    std::unique_ptr<Node> first = roundTrip(&scene);
+    auto* firstScene = dynamic_cast<Scene*>(first.get());
+    ASSERT_NE(firstScene, nullptr);
+    auto* firstMoved = dynamic_cast<Layer*>(firstScene->findNodeByUniqueId(moved->uniqueId()));
+    ASSERT_NE(firstMoved, nullptr);
+    ASSERT_NE(firstMoved->parentLayer(), nullptr);
+    firstMoved->setParentLayer(nullptr, 0);
+    ASSERT_EQ(firstMoved->parentLayer(), nullptr);
+
+    std::unique_ptr<Node> second = roundTrip(first.get());
+    auto* secondScene = dynamic_cast<Scene*>(second.get());
+    ASSERT_NE(secondScene, nullptr);
+    auto* secondMoved = dynamic_cast<Layer*>(secondScene->findNodeByUniqueId(moved->uniqueId()));
+    auto* secondGroup = dynamic_cast<Layer*>(secondScene->findNodeByUniqueId(group->uniqueId()));
+    ASSERT_NE(secondMoved, nullptr);
+    ASSERT_NE(secondGroup, nullptr);
+    EXPECT_EQ(secondMoved->parentLayer(), nullptr);
+    EXPECT_EQ(secondGroup->childCount(), 0);
+    EXPECT_EQ(secondScene->rootLayerCount(), 2);
+}
+
 } // namespace layer_record_test
 } // namespace krel

@@ -151,8 +151,12 @@ TEST_F(SceneTest, UnitsAnswerByKind)
 
 TEST_F(SceneTest, ChannelsAreReplacedAndRemovedFromTheBack)
 {
-    scene.addChannel(SceneChannel(QStringLiteral("Two"), RGBA8, 2));
-    scene.addChannel(SceneChannel(QStringLiteral("Four"), Gray8, 4));
+    EXPECT_EQ(scene.addChannel(SceneChannel(QStringLiteral("Two"), RGBA8, 2)),
+              SceneChannel(QStringLiteral("Two"), RGBA8, 2))
+        << "adding hands back the channel added";
+    const SceneChannel four = scene.addChannel(SceneChannel(QStringLiteral("Four"), Gray8, 4));
+    EXPECT_EQ(four.id(), 4u);
+    EXPECT_EQ(four.name(), QStringLiteral("Four"));
     EXPECT_EQ(scene.pixelFormat(4), Gray8);
     EXPECT_EQ(scene.channel(2)->name(), QStringLiteral("Two"));
     EXPECT_EQ(scene.channel(99)->name(), QStringLiteral("Base"));

@@ -4,6 +4,7 @@
 
 #include "node_records_support.h"
 
+#include "studio/commands/delete_node_undo.h"
 #include "studio/commands/layer_order_undo.h"
 #include "studio/commands/layer_undo.h"
 #include "studio/commands/node_passthrough_undo.h"
@@ -129,15 +130,21 @@ TEST_F(LayerStructureUndoTest, UndoUnderTheSameParentMovesAmongSiblings)
 
 TEST_F(LayerStructureUndoTest, ReparentingIsUndoneAndRedone)
 {
+    Port* parentPort = a->parameterPort(krel::Layer::ParentParameter, InputDirection);
+    ASSERT_NE(parentPort, nullptr);
+    ASSERT_TRUE(parentPort->neverConnected());
     LayerOrderUndo record(QList<krel::Layer*>{a});
     a->setParentLayer(c, 0);
     record.endCapture();
     ASSERT_EQ(a->parentLayer(), c);
+    EXPECT_FALSE(parentPort->neverConnected());
     record.undo();
     EXPECT_EQ(a->parentLayer(), nullptr);
     EXPECT_EQ(roots().indexOf(a), 2);
+    EXPECT_TRUE(parentPort->neverConnected()) << "undone, the layer was never parented";
     record.redo();
     EXPECT_EQ(a->parentLayer(), c);
+    EXPECT_FALSE(parentPort->neverConnected());
 
     auto back = readBack(record);
     ASSERT_TRUE(back);
@@ -147,6 +154,28 @@ TEST_F(LayerStructureUndoTest, ReparentingIsUndoneAndRedone)
     EXPECT_EQ(back->memoryUsage(), record.memoryUsage());
     back->undo();
     EXPECT_EQ(a->parentLayer(), nullptr);
+}
+
+// A layer brought back from the delete record and then moved back out to
+// the root must not keep writing the parent it was read with.
+TEST_F(LayerStructureUndoTest, UndoingAMoveAfterADeleteLeavesNoStaleParentInTheRecord)
+{
+    const QByteArray start = normalisedRecord(f.scene());
+    f.undo.startCapture(new LayerOrderUndo(QList<krel::Layer*>{a}));
+    a->setParentLayer(c, 0);
+    f.undo.endCapture();
+    const QUuid id = a->uniqueId();
+    auto* record = new DeleteNodeUndo(QList<Node*>{a});
+    f.undo.push(record);
+    record->redo();
+    ASSERT_EQ(f.byId(id), nullptr);
+    f.undo.undo();
+    f.undo.undo();
+    auto* back = dynamic_cast<krel::Layer*>(f.byId(id));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->parentLayer(), nullptr);
+    EXPECT_EQ(back->storedParentId(), QUuid());
+    EXPECT_EQ(normalisedRecord(f.scene()), start);
 }
 
 TEST_F(LayerStructureUndoTest, LayerRecordMovesNodesAndRestoresRenderNodes)

@@ -1,5 +1,7 @@
-// A long seeded run of structural edits on a scene, each pushed as the
-// record its caller makes. Undoing all of them gives back the scene's
+// A long seeded run of structural edits on a scene (nodes added, deleted,
+// moved between layers and linked; layers added, deleted with their
+// families, reordered, re-parented and grouped; render roles and bolts),
+// each pushed as the record its caller makes. Undoing all of them gives back the scene's
 // record from before the run and redoing all of them the record from its
 // end, byte for byte (modification times aside): every member in its
 // place with its sort index, every layer's lists, every render role,
@@ -27,6 +29,7 @@ namespace krel::test {
 namespace structural_edits_property_test {
 
 constexpr int kEdits = 500;
+constexpr int kKinds = 13;
 
 class StructuralEditsTest : public ::testing::TestWithParam<unsigned int>
 {
@@ -76,6 +79,9 @@ protected:
     {
         const QList<krel::Layer*> allLayers = layers();
         const QList<DrawNode*> nodes = draws();
+        // Deleting layers may leave none: then only adding one applies.
+        if (allLayers.isEmpty() && kind != 10)
+            return false;
         switch (kind) {
         case 0: { // create
             DrawNode* node = f.draw(allLayers.at(pick(allLayers.size())), QStringLiteral("C%1").arg(++made));
@@ -178,6 +184,35 @@ protected:
             f.undo.push(new CreateBoltUndo(bolt));
             return true;
         }
+        case 10: { // add a layer
+            krel::Layer* layer = f.scene()->createLayer(nullptr);
+            layer->setName(QStringLiteral("A%1").arg(++made));
+            f.undo.push(new CreateNodeUndo(layer, false));
+            return true;
+        }
+        case 11: { // delete a layer with its children and members
+            if (allLayers.size() < 3)
+                return false;
+            GraphUtils::deleteNodes(QList<Node*>{allLayers.at(pick(allLayers.size()))});
+            return true;
+        }
+        case 12: { // group one or two layers under a new one
+            QList<krel::Layer*> outer{allLayers.at(pick(allLayers.size()))};
+            krel::Layer* second = allLayers.at(pick(allLayers.size()));
+            if (!outer.contains(second) && !second->hasParentLayer(outer.first())
+                && !outer.first()->hasParentLayer(second))
+                outer.append(second);
+            krel::Layer* group = f.scene()->createLayer(nullptr);
+            group->setName(QStringLiteral("G%1").arg(++made));
+            f.undo.startGroup(QStringLiteral("Group"));
+            f.undo.push(new CreateNodeUndo(group, false));
+            f.undo.startCapture(new LayerOrderUndo(QList<krel::Layer*>(outer) << group));
+            for (int i = 0; i < outer.size(); ++i)
+                outer.at(i)->setParentLayer(group, i);
+            f.undo.endCapture();
+            f.undo.endGroup();
+            return true;
+        }
         default: { // delete a bolt
             const QList<Bolt*> all = bolts();
             if (all.isEmpty())
@@ -233,17 +268,17 @@ TEST_P(StructuralEditsTest, UndoAllGivesTheStartAndRedoAllTheEnd)
     const QByteArray start = structureOf(f.scene());
     const QByteArray startRecord = normalisedRecord(f.scene());
     int pushed = 0;
-    int kinds[10] = {};
+    int kinds[kKinds] = {};
     // An edit that changes nothing (a layer moved to its own place) pushes
     // no record and does not count.
     while (pushed < kEdits) {
-        const int kind = pick(10);
+        const int kind = pick(kKinds);
         if (!edit(kind) || f.undo.size() == pushed)
             continue;
         ++kinds[kind];
         pushed = f.undo.size();
     }
-    for (int kind = 0; kind < 10; ++kind)
+    for (int kind = 0; kind < kKinds; ++kind)
         EXPECT_GT(kinds[kind], 0) << "edit kind " << kind << " never ran";
     ASSERT_EQ(f.undo.size(), kEdits);
     const QByteArray end = structureOf(f.scene());
@@ -269,7 +304,7 @@ TEST_P(StructuralEditsTest, EachStepGivesTheRecordOfItsSide)
     QVector<QByteArray> records{normalisedRecord(f.scene())};
     QVector<int> kinds{-1};
     while (records.size() <= kEdits) {
-        const int kind = pick(10);
+        const int kind = pick(kKinds);
         const int before = f.undo.size();
         if (!edit(kind) || f.undo.size() == before)
             continue;

@@ -328,10 +328,7 @@ TEST_P(CreateUndoTest, FactoryMakesTheClassOfEachType)
     std::unique_ptr<Undo> record(UndoManager::createUndo(Undo::UndoType(GetParam().type)));
     ASSERT_TRUE(record);
     EXPECT_EQ(record->name(), QString::fromUtf8(GetParam().name));
-    const int expected = GetParam().type == 11 || GetParam().type == 12 || GetParam().type < 0 || GetParam().type > 13
-                             ? 0
-                             : GetParam().type;
-    EXPECT_EQ(record->type(), expected);
+    EXPECT_EQ(record->type(), GetParam().type);
     EXPECT_EQ(record->selection().nodeCount(), 0);
     EXPECT_EQ(record->selection().type(), 0);
 }
@@ -342,15 +339,14 @@ INSTANTIATE_TEST_SUITE_P(AllTypes, CreateUndoTest,
                                            TypeCase {4, "Layer Order Change"}, TypeCase {5, "Render Node"},
                                            TypeCase {6, "Layer Undo"}, TypeCase {7, "Parameter Change"},
                                            TypeCase {8, "Parameter Change"}, TypeCase {9, "Port Connection"},
-                                           TypeCase {10, ""}, TypeCase {11, "Create Node"}, TypeCase {12, "Create Node"},
-                                           TypeCase {13, ""}, TypeCase {-7, "Create Node"}));
+                                           TypeCase {10, ""}, TypeCase {13, ""}));
 
 TEST(CreateUndoClassTest, TypesMakeTheirClasses)
 {
     std::unique_ptr<Undo> order(UndoManager::createUndo(Undo::LayerOrder));
     EXPECT_TRUE(dynamic_cast<LayerOrderUndo*>(order.get()));
-    std::unique_ptr<Undo> unknown(UndoManager::createUndo(Undo::UndoType(11)));
-    EXPECT_TRUE(dynamic_cast<CreateNodeUndo*>(unknown.get()));
+    std::unique_ptr<Undo> create(UndoManager::createUndo(Undo::CreateNode));
+    EXPECT_TRUE(dynamic_cast<CreateNodeUndo*>(create.get()));
     std::unique_ptr<Undo> group(UndoManager::createUndo(Undo::Group));
     EXPECT_TRUE(dynamic_cast<UndoGroup*>(group.get()));
     std::unique_ptr<Undo> multi(UndoManager::createUndo(Undo::ParameterMulti));
@@ -359,14 +355,45 @@ TEST(CreateUndoClassTest, TypesMakeTheirClasses)
 
 TEST(CreateUndoClassTest, APlugInsRecordTypeReadsAsDamagedNotAsAnotherRecord)
 {
-    // The diagram editor keeps its own placement record; the framework
-    // cannot make it, so an envelope naming its type does not read at all.
-    EXPECT_EQ(UndoManager::createUndo(Undo::BlockPlacement), nullptr);
+    // The diagram editor's placement record and the key panels' track
+    // record live in their plug-ins; the framework cannot make them, so an
+    // envelope naming either type does not read at all.
+    for (Undo::UndoType type : {Undo::BlockPlacement, Undo::TrackKeys}) {
+        SCOPED_TRACE(int(type));
+        EXPECT_EQ(UndoManager::createUndo(type), nullptr);
+        Undo::installFactory(&UndoManager::createUndo);
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << qint32(type) << QStringLiteral("Plug-in Record") << qint32(0) << quint32(0);
+        }
+        QDataStream in(bytes);
+        Undo* read = nullptr;
+        in >> read;
+        EXPECT_EQ(read, nullptr);
+        EXPECT_EQ(in.status(), QDataStream::ReadCorruptData);
+        delete read;
+        Undo::installFactory(nullptr);
+    }
+}
+
+// Types no record carries are damage: the factory makes nothing for them,
+// and an envelope naming one does not read, whatever bytes follow.
+class UnknownUndoTypeTest : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(UnknownUndoTypeTest, IsRefusedInsteadOfReadAsACreateRecord)
+{
+    EXPECT_EQ(UndoManager::createUndo(Undo::UndoType(GetParam())), nullptr);
     Undo::installFactory(&UndoManager::createUndo);
+    // The body of a create-node record, which the type used to be read as.
     QByteArray bytes;
     {
         QDataStream out(&bytes, QIODevice::WriteOnly);
-        out << qint32(Undo::BlockPlacement) << QStringLiteral("Block Placement") << qint32(0) << quint32(0);
+        CreateNodeUndo body;
+        out << qint32(GetParam());
+        body.writeToStream(out);
     }
     QDataStream in(bytes);
     Undo* read = nullptr;
@@ -376,6 +403,8 @@ TEST(CreateUndoClassTest, APlugInsRecordTypeReadsAsDamagedNotAsAnotherRecord)
     delete read;
     Undo::installFactory(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Types, UnknownUndoTypeTest, ::testing::Values(11, 12, 16, 99, -7));
 
 TEST(UndoRecordTest, BaseMemoryCountsTheName)
 {

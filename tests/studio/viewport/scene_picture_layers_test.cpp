@@ -394,7 +394,8 @@ TEST(SceneLayers, TheVectorLayerFillsTheSceneAndRendersThePublishedGraphic)
 struct FormatCase
 {
     PixelFormat format;
-    // The renderer draws nothing into formats without alpha.
+    // Every format draws: scenes without alpha as opaque colour (they once
+    // showed nothing).
     bool draws;
 };
 
@@ -435,8 +436,8 @@ TEST_P(OtherPixelFormats, TheSquareShowsAndNothingOutsideTheAskedAreaChanges)
 
 INSTANTIATE_TEST_SUITE_P(Formats, OtherPixelFormats,
                          ::testing::Values(FormatCase{RGBA16, true}, FormatCase{Gray16, true},
-                                           FormatCase{Gray8, true}, FormatCase{RGB16, false},
-                                           FormatCase{RGB8, false}));
+                                           FormatCase{Gray8, true}, FormatCase{RGB16, true},
+                                           FormatCase{RGB8, true}));
 
 // ---- Pixel selection -------------------------------------------------------
 

@@ -204,6 +204,9 @@ TEST_F(PerspectiveApp, FitToBoundsTakesTheNodesGlobalBoundsAndLeavesTheCorners)
     ASSERT_TRUE(made);
     made->setParameterValue(2, QVariant::fromValue(point_d(7, 8)));
     made->setParameterValue(6, QVariant::fromValue(point_d(140, 120)));
+    // The node's cache is its place in the scene's cache, there once the
+    // scene's cache has taken the new node in.
+    ASSERT_TRUE(spinUntil([&] { return cacheOf(made) != nullptr; }));
     auto* cache = dynamic_cast<SceneNodeCache*>(cacheOf(made));
     ASSERT_TRUE(cache);
     settle();

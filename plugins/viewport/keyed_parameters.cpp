@@ -1,0 +1,184 @@
+#include "plugins/viewport/keyed_parameters.h"
+
+#include "studio/commands/undo_manager.h"
+#include "studio/core/krel_core.h"
+#include "studio/document/selection_manager.h"
+#include "studio/graph/node.h"
+#include "studio/parameters/channel.h"
+#include "studio/parameters/parameter.h"
+#include "studio/parameters/track.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace krel {
+
+QVector<KeyedParameter> selectedKeyedParameters()
+{
+    QVector<KeyedParameter> keyed;
+    KrelCore* core = KrelCore::instance();
+    SelectionManager* selection = core ? core->selection() : nullptr;
+    if (!selection)
+        return keyed;
+    for (Node* node : selection->currentNodeSelection()) {
+        if (!node)
+            continue;
+        const QHash<unsigned int, Track*> tracks = node->parameterTracks();
+        QList<unsigned int> ids = tracks.keys();
+        std::sort(ids.begin(), ids.end());
+        for (unsigned int id : ids) {
+            const Track* track = tracks.value(id);
+            if (!track || track->keyCount() == 0)
+                continue;
+            QString name = node->parameterData(id, Parameter::NameRole).toString();
+            if (name.isEmpty())
+                name = QString::number(id);
+            keyed.append({node, id, node->name() + QStringLiteral(": ") + name});
+        }
+    }
+    return keyed;
+}
+
+QVector<double> keyFramesOf(const Track* track)
+{
+    QVector<double> frames;
+    if (!track)
+        return frames;
+    for (const Channel* channel : track->channels())
+        for (const SplinePoint& key : channel->points())
+            frames.append(key.x);
+    std::sort(frames.begin(), frames.end());
+    frames.erase(std::unique(frames.begin(), frames.end()), frames.end());
+    return frames;
+}
+
+// ---- TrackKeysUndo ----
+
+TrackKeysUndo::TrackKeysUndo(Node* node, unsigned int parameter, const QString& name)
+    : Undo(name, TrackKeys), m_parameter(parameter)
+{
+    if (node)
+        m_address = node->address();
+    m_before = channelsOf(node, parameter);
+    m_after = m_before;
+}
+
+QVector<Spline> TrackKeysUndo::channelsOf(Node* node, unsigned int parameter)
+{
+    QVector<Spline> channels;
+    const Track* track = node ? node->parameterTrack(parameter) : nullptr;
+    if (track)
+        for (const Channel* channel : track->channels())
+            channels.append(channel->spline());
+    return channels;
+}
+
+void TrackKeysUndo::apply(const QVector<Spline>& channels) const
+{
+    Node* node = m_address.toNode();
+    if (!node)
+        return;
+    Track* track = node->parameterTrack(m_parameter);
+    if (!track && !channels.isEmpty())
+        track = node->createParameterTrack(m_parameter);
+    if (!track)
+        return;
+    const QList<Channel*>& own = track->channels();
+    for (int i = 0; i < own.size(); ++i)
+        own.at(i)->setSpline(i < channels.size() ? channels.at(i) : Spline());
+    track->updateChannels();
+}
+
+void TrackKeysUndo::undo() { apply(m_before); }
+void TrackKeysUndo::redo() { apply(m_after); }
+
+void TrackKeysUndo::endCapture()
+{
+    m_after = channelsOf(m_address.toNode(), m_parameter);
+}
+
+bool TrackKeysUndo::isEmpty() const
+{
+    return m_before == m_after;
+}
+
+namespace {
+
+// Runs one edit of the track between the capture's start and end.
+template <class Edit>
+bool recordTrackEdit(Node* node, unsigned int parameter, const QString& name, Edit edit)
+{
+    Track* track = node ? node->parameterTrack(parameter) : nullptr;
+    if (!track)
+        return false;
+    UndoManager* undo = UndoManager::current();
+    if (undo)
+        undo->startCapture(new TrackKeysUndo(node, parameter, name));
+    const bool changed = edit(track);
+    if (undo) {
+        if (changed)
+            undo->endCapture();
+        else
+            undo->cancelCapture();
+    }
+    return changed;
+}
+
+} // namespace
+
+bool moveKey(Node* node, unsigned int parameter, double from, double to)
+{
+    to = std::round(to);
+    if (from == to)
+        return false;
+    return recordTrackEdit(node, parameter, QStringLiteral("Move Key"), [&](Track* track) {
+        if (!track->frameHasKey(from))
+            return false;
+        SplinePoint::SplineType kind = SplinePoint::Curve;
+        for (const Channel* channel : track->channels())
+            for (const SplinePoint& key : channel->points())
+                if (key.x == from)
+                    kind = key.inType;
+        const QVariant value = track->valueAtFrame(from);
+        track->removeKeyAtFrame(from);
+        track->insertKeyAtFrame(value, to, kind);
+        return true;
+    });
+}
+
+bool removeKey(Node* node, unsigned int parameter, double frame)
+{
+    return recordTrackEdit(node, parameter, QStringLiteral("Delete Key"), [&](Track* track) {
+        if (!track->frameHasKey(frame))
+            return false;
+        track->removeKeyAtFrame(frame);
+        return true;
+    });
+}
+
+// ---- ChosenParameter ----
+
+ChosenParameter* ChosenParameter::instance()
+{
+    static ChosenParameter chosen;
+    return &chosen;
+}
+
+void ChosenParameter::choose(const KeyedParameter& parameter)
+{
+    if (parameter.node == m_node && parameter.id == m_id)
+        return;
+    m_node = parameter.node;
+    m_id = parameter.id;
+    emit chosen();
+}
+
+KeyedParameter ChosenParameter::resolve(const QVector<KeyedParameter>& keyed) const
+{
+    for (const KeyedParameter& parameter : keyed)
+        if (parameter.node == m_node && parameter.id == m_id)
+            return parameter;
+    return keyed.isEmpty() ? KeyedParameter() : keyed.first();
+}
+
+} // namespace krel

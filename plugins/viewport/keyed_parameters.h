@@ -1,0 +1,85 @@
+#pragma once
+// What the dope sheet and the curve editor share: the keyed parameters of
+// the selected nodes, the parameter the user chose among them, and the key
+// edits, each one undo step made of the track's own edits.
+//
+// Threading: GUI thread only.
+
+#include "studio/graph/undo.h"
+#include "studio/parameters/graph_address.h"
+
+#include "kernel/geometry/spline.h"
+
+#include <QObject>
+#include <QString>
+#include <QVector>
+
+namespace krel {
+
+class Node;
+class Track;
+
+struct KeyedParameter
+{
+    Node* node = nullptr;
+    unsigned int id = 0;
+    QString label;
+
+    bool operator==(const KeyedParameter& other) const { return node == other.node && id == other.id; }
+};
+
+// The parameters with at least one key of the selected nodes, in selection
+// order and by id within a node. Read afresh on every call, so it never
+// holds a node the selection let go of.
+QVector<KeyedParameter> selectedKeyedParameters();
+// The frames that hold a key in any channel, ascending, each once.
+QVector<double> keyFramesOf(const Track* track);
+
+// One key edit of one parameter's track as an undo step. The before state
+// is taken at construction, the after state by `endCapture`; the node is
+// found again by address.
+class TrackKeysUndo : public Undo
+{
+public:
+    TrackKeysUndo(Node* node, unsigned int parameter, const QString& name);
+    void undo() override;
+    void redo() override;
+    void endCapture() override;
+    bool isEmpty() const override;
+
+private:
+    static QVector<Spline> channelsOf(Node* node, unsigned int parameter);
+    void apply(const QVector<Spline>& channels) const;
+
+    GraphAddress m_address;
+    unsigned int m_parameter = 0;
+    QVector<Spline> m_before;
+    QVector<Spline> m_after;
+};
+
+// Moves the keys at `from` to `to` (whole frames) and removes the keys at
+// a frame, each recorded as one undo step. False when there was no key
+// to change.
+bool moveKey(Node* node, unsigned int parameter, double from, double to);
+bool removeKey(Node* node, unsigned int parameter, double frame);
+
+// The parameter the user last chose in either panel; the curve editor
+// shows it while it stays keyed and selected, else the first keyed one.
+class ChosenParameter : public QObject
+{
+    Q_OBJECT
+public:
+    static ChosenParameter* instance();
+    void choose(const KeyedParameter& parameter);
+    // The chosen parameter when it is among `keyed`, else the first of them.
+    KeyedParameter resolve(const QVector<KeyedParameter>& keyed) const;
+
+signals:
+    void chosen();
+
+private:
+    Node* m_node = nullptr;
+    unsigned int m_id = 0;
+};
+
+} // namespace krel

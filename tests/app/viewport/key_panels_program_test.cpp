@@ -1,0 +1,295 @@
+// The dope sheet and the curve editor that the parameter menu opens, in
+// the running program with the viewport module installed: the keyed
+// parameters of the selected layer listed with their keys over the scene's
+// frames, a click going to a key's frame, a drag moving a key and Delete
+// removing one, each one undo step; the curve editor showing the chosen
+// parameter's track and editing its keys the same way.
+
+#include "studio/widgets/screenshot_compare.h"
+#include "studio/widgets/widget_fixture.h"
+#include "support/event_loop.h"
+
+#include "studio/document/selection_manager.h"
+#include "studio/evaluation/cache_controller.h"
+#include "studio/graph/layer.h"
+#include "studio/gui/main_window.h"
+#include "studio/gui/panel.h"
+#include "studio/nodes/graphic_scene.h"
+#include "studio/nodes/source_nodes.h"
+#include "studio/parameter_views/parameter_menu_button.h"
+#include "studio/parameters/channel.h"
+#include "studio/parameters/track.h"
+#include "studio/widgets/curve_editor.h"
+
+#include "kernel/graphic/graphic.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
+
+#include <algorithm>
+#include <cmath>
+
+namespace krel::test {
+namespace key_panels_program_test {
+
+const QByteArray kDopeSheet = QByteArrayLiteral("krel.panel.dope-sheet");
+const QByteArray kCurveEditor = QByteArrayLiteral("krel.panel.curve-editor");
+
+// The dope sheet's geometry, as a person sees it: names on the left, the
+// ruler on top, one row per keyed parameter.
+constexpr int NameWidth = 160;
+constexpr int RulerHeight = 24;
+constexpr int RowHeight = 22;
+constexpr int Margin = 10;
+
+class KeyPanelsInTheProgram : public WidgetTest
+{
+protected:
+    GuiManager* gui() { return core().gui(); }
+
+    void TearDown() override
+    {
+        // The floating windows close as a person closes them.
+        for (const QByteArray& id : {kDopeSheet, kCurveEditor}) {
+            for (int tries = 0; tries < 4; ++tries) {
+                Panel* panel = gui()->findPanel(id);
+                if (!panel || panel->window() == gui()->mainWindow())
+                    break;
+                panel->window()->close();
+                settle();
+            }
+        }
+        // A frame a test asked for is shown before the next test starts, so
+        // that no request is left pending in the shared controller.
+        spinUntil([&] {
+            CacheController* controller = core().controller();
+            return !controller
+                   || (!controller->isEvaluating() && controller->currentFrame() == controller->requestedFrame());
+        });
+        core().selection()->clearSelection();
+        settle();
+        WidgetTest::TearDown();
+    }
+
+    // A scene of frames 0 to 40 with one layer whose rotation is keyed at
+    // frames 0 and 20 and whose opacity at 10 and 30; the layer selected.
+    void openKeyedLayer()
+    {
+        registerValueTypes();
+        auto* project = new Project(false);
+        core().openProject(project);
+        scene = new GraphicScene();
+        scene->initGraph(400, 300, RGBA8);
+        scene->setName(QStringLiteral("Scene"));
+        scene->setParameterValue(Scene::LastFrameParameter, QVariant(40));
+        auto* content = new StaticVirudiNode(new Graphic());
+        content->init();
+        scene->insertNode(content);
+        layer = scene->createLayer(nullptr);
+        layer->setName(QStringLiteral("Layer"));
+        content->setLayer(layer);
+        layer->setRenderNode(content, 0);
+        auto* item = new NodeLibraryItem(scene, NodeLibraryItem::TypeId, QString());
+        project->library()->addItem(item, project->library()->rootFolder());
+        item->edit();
+        Track* rotation = layer->createParameterTrack(Layer::RotationParameter);
+        rotation->insertKeyAtFrame(QVariant(0.0), 0.0, SplinePoint::Linear);
+        rotation->insertKeyAtFrame(QVariant(90.0), 20.0, SplinePoint::Linear);
+        Track* opacity = layer->createParameterTrack(Layer::OpacityParameter);
+        opacity->insertKeyAtFrame(QVariant(100.0), 10.0, SplinePoint::Linear);
+        opacity->insertKeyAtFrame(QVariant(40.0), 30.0, SplinePoint::Linear);
+        core().selection()->setSelection(layer, SelectionReplace);
+        settle();
+    }
+
+    // Opens a panel as the rotation row's parameter menu does.
+    Panel* openFromParameterMenu(const QByteArray& id)
+    {
+        ParameterMenuButton button(cacheOf(layer), Layer::RotationParameter);
+        if (id == kDopeSheet)
+            button.showDopeSheet();
+        else
+            button.showCurveEditor();
+        settle();
+        Panel* panel = gui()->findPanel(id);
+        if (panel) {
+            panel->window()->resize(640, 320);
+            settle();
+        }
+        return panel;
+    }
+
+    static QWidget* dopeSheetView(Panel* panel)
+    {
+        return panel ? panel->findChild<QWidget*>(QStringLiteral("krel.dope_sheet.view")) : nullptr;
+    }
+    static CurveEditor* curveEditor(Panel* panel) { return panel ? panel->findChild<CurveEditor*>() : nullptr; }
+
+    QPoint keyPoint(QWidget* view, int row, double frame)
+    {
+        CacheController* controller = core().controller();
+        const double first = controller->firstFrame();
+        const double last = std::max(controller->lastFrame(), first + 1.0);
+        const double width = view->width() - NameWidth - 2 * Margin;
+        const double x = NameWidth + Margin + (frame - first) * width / (last - first);
+        return QPoint(int(std::lround(x)), RulerHeight + row * RowHeight + RowHeight / 2);
+    }
+
+    void dragOn(QWidget* view, const QPoint& from, const QPoint& to)
+    {
+        QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 4; ++step) {
+            const QPoint p = from + (to - from) * step / 4;
+            QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(view->mapToGlobal(p)), Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view, &move);
+        }
+        QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
+        settle();
+    }
+
+    QVector<double> keysOf(unsigned int id)
+    {
+        QVector<double> frames;
+        if (Track* track = layer->parameterTrack(id))
+            for (Channel* channel : track->channels())
+                for (const SplinePoint& key : channel->points())
+                    if (!frames.contains(key.x))
+                        frames.append(key.x);
+        std::sort(frames.begin(), frames.end());
+        return frames;
+    }
+
+    // The controller follows the opened scene once it was evaluated.
+    bool sceneShown()
+    {
+        return spinUntil([&] {
+            CacheController* controller = core().controller();
+            return controller && controller->lastFrame() == 40.0 && !controller->isEvaluating();
+        });
+    }
+
+    GraphicScene* scene = nullptr;
+    Layer* layer = nullptr;
+};
+
+TEST_F(KeyPanelsInTheProgram, TheDopeSheetGoesToKeysMovesAndDeletesThemOneUndoStepEach)
+{
+    openKeyedLayer();
+    ASSERT_TRUE(sceneShown());
+    Panel* panel = openFromParameterMenu(kDopeSheet);
+    ASSERT_NE(panel, nullptr) << "the viewport module registers the dope sheet";
+    EXPECT_NE(panel->window(), gui()->mainWindow()) << "it opens in a window of its own";
+    QWidget* view = dopeSheetView(panel);
+    ASSERT_NE(view, nullptr);
+
+    // Row 0 is the rotation (id 8), row 1 the opacity (id 15).
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, keyPoint(view, 1, 30.0));
+    settle();
+    EXPECT_EQ(core().controller()->requestedFrame(), 30.0) << "a click goes to the key's frame";
+
+    const int undoBefore = undoSize();
+    dragOn(view, keyPoint(view, 0, 20.0), keyPoint(view, 0, 25.0));
+    EXPECT_EQ(keysOf(Layer::RotationParameter), QVector<double>({0.0, 25.0}));
+    EXPECT_EQ(layer->parameterTrack(Layer::RotationParameter)->valueAtFrame(25.0).toDouble(), 90.0);
+    EXPECT_EQ(undoSize(), undoBefore + 1);
+
+    // The moved key is selected: Delete removes it.
+    QTest::keyClick(view, Qt::Key_Delete);
+    settle();
+    EXPECT_EQ(keysOf(Layer::RotationParameter), QVector<double>({0.0}));
+    EXPECT_EQ(undoSize(), undoBefore + 2);
+
+    core().undo()->undo();
+    settle();
+    EXPECT_EQ(keysOf(Layer::RotationParameter), QVector<double>({0.0, 25.0}));
+    core().undo()->undo();
+    settle();
+    EXPECT_EQ(keysOf(Layer::RotationParameter), QVector<double>({0.0, 20.0}));
+    core().undo()->redo();
+    settle();
+    EXPECT_EQ(keysOf(Layer::RotationParameter), QVector<double>({0.0, 25.0}));
+    EXPECT_EQ(keysOf(Layer::OpacityParameter), QVector<double>({10.0, 30.0}));
+
+    // A press away from any key selects none: Delete removes nothing.
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, keyPoint(view, 1, 20.0));
+    QTest::keyClick(view, Qt::Key_Delete);
+    settle();
+    EXPECT_EQ(keysOf(Layer::OpacityParameter), QVector<double>({10.0, 30.0}));
+}
+
+TEST_F(KeyPanelsInTheProgram, TheCurveEditorShowsTheChosenTrackAndEditsItsKeys)
+{
+    openKeyedLayer();
+    ASSERT_TRUE(sceneShown());
+    Panel* sheet = openFromParameterMenu(kDopeSheet);
+    Panel* curves = openFromParameterMenu(kCurveEditor);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(curves, nullptr) << "the viewport module registers the curve editor";
+    CurveEditor* editor = curveEditor(curves);
+    ASSERT_NE(editor, nullptr) << "the project's curve editor shows the track";
+    auto* title = curves->findChild<QLabel*>(QStringLiteral("krel.curve_editor.title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_TRUE(title->text().startsWith(QStringLiteral("Layer: "))) << title->text().toStdString();
+    ASSERT_EQ(editor->splines().size(), 1) << "the rotation, one channel";
+    EXPECT_EQ(editor->splines().begin()->spline.count(), 2u);
+
+    // Choosing the opacity row in the dope sheet shows its track.
+    QWidget* view = dopeSheetView(sheet);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(20, RulerHeight + RowHeight + RowHeight / 2));
+    settle();
+    ASSERT_EQ(editor->splines().size(), 1);
+    const Spline shown = editor->splines().begin()->spline;
+    ASSERT_EQ(shown.count(), 2u);
+    EXPECT_EQ(shown.points()[0].x, 10.0);
+    EXPECT_EQ(shown.points()[1].y, 40.0);
+
+    // A key pressed and deleted in the editor leaves the track, as one step.
+    const int undoBefore = undoSize();
+    const QPoint at = editor->viewTransform().map(QPointF(30.0, 40.0)).toPoint();
+    // The editor takes the key it shows hovered.
+    QCursor::setPos(editor->mapToGlobal(at));
+    QMouseEvent hover(QEvent::MouseMove, QPointF(at), QPointF(editor->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(editor, &hover);
+    ASSERT_GE(editor->hoverKey(), 0) << "the key shows under the pointer";
+    QTest::mouseClick(editor, Qt::LeftButton, Qt::NoModifier, at);
+    settle();
+    QTest::keyClick(editor, Qt::Key_Delete);
+    settle();
+    EXPECT_EQ(keysOf(Layer::OpacityParameter), QVector<double>({10.0}));
+    EXPECT_EQ(undoSize(), undoBefore + 1);
+    core().undo()->undo();
+    settle();
+    EXPECT_EQ(keysOf(Layer::OpacityParameter), QVector<double>({10.0, 30.0}));
+    EXPECT_EQ(editor->splines().begin()->spline.count(), 2u) << "the editor follows the undo";
+}
+
+TEST_F(KeyPanelsInTheProgram, TheDopeSheetAndCurveEditorLookAsTheyShould)
+{
+    ReferenceFont font;
+    openKeyedLayer();
+    ASSERT_TRUE(sceneShown());
+    core().controller()->gotoFrame(15.0);
+    ASSERT_TRUE(spinUntil([&] { return core().controller()->requestedFrame() == 15.0; }));
+    Panel* sheet = openFromParameterMenu(kDopeSheet);
+    Panel* curves = openFromParameterMenu(kCurveEditor);
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_NE(curves, nullptr);
+    QWidget* view = dopeSheetView(sheet);
+    CurveEditor* editor = curveEditor(curves);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(editor, nullptr);
+    // Fixed sizes, outside the windows' own chrome.
+    view->setFixedSize(600, 90);
+    editor->setFixedSize(600, 240);
+    settle();
+    editor->fitCurve();
+    settle();
+    EXPECT_TRUE(matchesReference(view, QStringLiteral("dope_sheet")));
+    EXPECT_TRUE(matchesReference(editor, QStringLiteral("curve_editor")));
+}
+
+} // namespace key_panels_program_test
+} // namespace krel::test
