@@ -20,6 +20,7 @@
 #include "studio/graph/node.h"
 #include "studio/graph/undo_group.h"
 #include "studio/graph/undo_stack.h"
+#include "studio/parameters/event_code.h"
 
 #include <QPointer>
 #include <QSet>
@@ -160,6 +161,12 @@ void UndoManager::receiveEvent(int code, void* sender, void* a, void* b)
     Q_UNUSED(b)
     if (code == kUndoStackChanged && d->stack && sender == d->stack)
         emit changed();
+    // The graph owning the stack is going: nothing may reach the stack
+    // until the next active graph brings its own.
+    if (code == ModelWillBeDestroyed && d->stack && sender == d->stack) {
+        d->stack = nullptr;
+        emit changed();
+    }
 }
 
 // ---- recording -------------------------------------------------------------

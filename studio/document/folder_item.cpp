@@ -261,7 +261,15 @@ void FolderItem::deleteChild(LibraryItem* item)
         qCWarning(lcDocument) << "Folder cannot delete a read-only item: " << item;
         return;
     }
-    item->dispatchEvent(ItemWillBeDeleted, nullptr, nullptr);
+    // Everything below a deleted folder goes with it: each item tells its
+    // own listeners, which may hold any of them.
+    QList<LibraryItem*> going;
+    if (item->isFolder())
+        static_cast<FolderItem*>(item)->gatherAncestors(&going);
+    else
+        going.append(item);
+    for (LibraryItem* each : qAsConst(going))
+        each->dispatchEvent(ItemWillBeDeleted, nullptr, nullptr);
     removeChild(item);
     delete item;
 }

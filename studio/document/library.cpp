@@ -120,6 +120,9 @@ Library::~Library()
         d->root->gatherAncestors(&all);
         for (LibraryItem* item : all)
             item->removeEventListener(this);
+        // Views of the whole tree (the item models) hold its root: they let
+        // go of it before the tree is freed.
+        d->root->dispatchEvent(ItemWillBeDeleted, nullptr, nullptr);
         delete d->root;
     }
     delete d;

@@ -258,7 +258,7 @@ bool LibraryItemModel::showsRows(void* folder) const
     return static_cast<LibraryItem*>(folder)->type() != kPaletteTypeId || d->expandPalettes;
 }
 
-void LibraryItemModel::receiveEvent(int code, void*, void* a, void* b)
+void LibraryItemModel::receiveEvent(int code, void* sender, void* a, void* b)
 {
     switch (code) {
     case ItemUpdated:
@@ -294,6 +294,11 @@ void LibraryItemModel::receiveEvent(int code, void*, void* a, void* b)
     case SortingChanged:
         beginResetModel();
         endResetModel();
+        break;
+    // The library goes with its root: nothing of it may be shown after.
+    case ItemWillBeDeleted:
+        if (sender && sender == static_cast<LibraryItem*>(d->root))
+            d->setLibrary(nullptr);
         break;
     default:
         break;

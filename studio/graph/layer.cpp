@@ -539,6 +539,12 @@ void Layer::removeBolt(Bolt* bolt)
     for (int k = 0; k < m_d->bolts.size(); ++k)
         m_d->bolts.at(k)->setIndex(k);
     bolt->removedFromLayer(this);
+    // The bolt may outlive this layer (a record keeps it): it keeps only
+    // the layer's id, which a record written from it carries.
+    if (bolt->layer() == this) {
+        bolt->setStoredParentId(uniqueId());
+        bolt->setLayer(nullptr);
+    }
     markDirty();
 }
 

@@ -4,6 +4,7 @@
 #include "studio/core/logging.h"
 #include "studio/graph/undo.h"
 #include "studio/graph/undo_group.h"
+#include "studio/parameters/event_code.h"
 #include "studio/parameters/event_dispatcher.h"
 
 #include <QCoreApplication>
@@ -80,6 +81,8 @@ UndoStack::UndoStack() : d(std::make_unique<Impl>())
 
 UndoStack::~UndoStack()
 {
+    // Whoever follows the stack (the undo manager) lets go of it first.
+    d->dispatch(ModelWillBeDestroyed, this, nullptr);
     qDeleteAll(d->records);
     d->records.clear();
 }

@@ -2,7 +2,7 @@
 // The undo records of one graph, oldest first, with the index that parts
 // the applied records (below it) from the undone ones, a length cap and
 // listeners for its events: 142 a record was pushed, 143 a record leaves
-// the top, 144 the stack changed.
+// the top, 144 the stack changed, and `ModelWillBeDestroyed` as it goes.
 //
 // Every graph owns one; GUI thread only.
 

@@ -335,8 +335,8 @@ void ChannelEditorDialog::ready(bool ready)
 
 void ChannelEditorDialog::acceptDialog()
 {
-    if (m_scene)
-        m_scene->replaceChannels(m_widget->channels());
+    if (Scene* scene = m_scene.get())
+        scene->replaceChannels(m_widget->channels());
 }
 
 } // namespace krel

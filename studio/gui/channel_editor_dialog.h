@@ -10,6 +10,7 @@
 // Threading: GUI thread only.
 
 #include "studio/graph/scene_channel.h"
+#include "studio/parameters/model_pointer.h"
 #include "studio/widgets/dialog_window.h"
 
 #include <QAbstractTableModel>
@@ -147,7 +148,7 @@ private:
     void build();
 
     ChannelEditorWidget* m_widget = nullptr;
-    Scene* m_scene = nullptr;
+    ModelPointer<Scene> m_scene;
 };
 
 } // namespace krel

@@ -16,11 +16,13 @@
 #include "studio/nodes/instance_node.h"
 #include "studio/nodes/node_library_item.h"
 #include "studio/parameters/graph_address.h"
+#include "studio/parameters/model_pointer.h"
 #include "studio/widgets/button_group.h"
 #include "studio/widgets/krel_line_edit.h"
 
 #include <QFormLayout>
 #include <QPushButton>
+#include <QSet>
 #include <QSettings>
 
 namespace krel {
@@ -29,7 +31,8 @@ static const char* const kLayersToGraphGroup = "layers-to-graph";
 
 struct LayersToGraphDialog::Impl {
     QList<Layer*> layers;
-    Scene* source = nullptr;
+    // The scene and its layers may go while the dialog is open.
+    ModelPointer<Scene> source;
     KrelLineEdit* name = nullptr;
     ButtonGroup* type = nullptr;
     QPushButton* trim = nullptr;
@@ -51,7 +54,7 @@ LayersToGraphDialog::LayersToGraphDialog(const QList<Layer*>& layers, QWidget* p
     : DialogWindow(parent), d(std::make_unique<Impl>())
 {
     d->layers = layers;
-    d->source = layers.isEmpty() || !layers.first() ? nullptr : layers.first()->scene();
+    d->source.reset(layers.isEmpty() || !layers.first() ? nullptr : layers.first()->scene());
 
     auto* form = new QFormLayout;
     d->name = new KrelLineEdit(this);
@@ -74,7 +77,7 @@ LayersToGraphDialog::LayersToGraphDialog(const QList<Layer*>& layers, QWidget* p
     d->trim->setChecked(settings.value(QStringLiteral("trim"), false).toBool());
     d->library->setChecked(settings.value(QStringLiteral("library"), false).toBool());
     // Without a layer there is nothing to move.
-    setEnableAcceptance(d->source != nullptr);
+    setEnableAcceptance(d->source.get() != nullptr);
 }
 
 LayersToGraphDialog::~LayersToGraphDialog() = default;
@@ -88,14 +91,28 @@ QPushButton* LayersToGraphDialog::libraryButton() const { return d->library; }
 
 bounds_d LayersToGraphDialog::layerBounds(Layer* layer) const
 {
-    auto* cache = dynamic_cast<SceneCache*>(core::cacheForNode(d->source, true, true));
+    auto* cache = dynamic_cast<SceneCache*>(core::cacheForNode(d->source.get(), true, true));
     LayerCache* layerCache = cache ? cache->cacheForLayer(layer) : nullptr;
     return layerCache ? layerCache->globalFamilyBounds(1) : bounds_d();
 }
 
 void LayersToGraphDialog::acceptDialog()
 {
-    if (!d->source) {
+    Scene* source = d->source.get();
+    if (source) {
+        // Only layers the scene still holds move.
+        QSet<Layer*> live;
+        visitLayers(source->rootLayers(), [&live](Layer* layer) {
+            live.insert(layer);
+            return false;
+        });
+        QList<Layer*> kept;
+        for (Layer* layer : qAsConst(d->layers))
+            if (live.contains(layer))
+                kept.append(layer);
+        d->layers = kept;
+    }
+    if (!source || d->layers.isEmpty()) {
         deleteLater();
         return;
     }
@@ -106,7 +123,7 @@ void LayersToGraphDialog::acceptDialog()
     d->created = scene;
 
     point_d origin(0, 0);
-    size_d size = d->source->size();
+    size_d size = source->size();
     if (trim) {
         bounds_d united;
         for (Layer* layer : d->layers) {
@@ -120,7 +137,7 @@ void LayersToGraphDialog::acceptDialog()
         }
     }
 
-    scene->initGraph(size, d->source->pixelFormat(1));
+    scene->initGraph(size, source->pixelFormat(1));
     scene->setName(d->name->text());
     scene->setIsTransparent(true);
 

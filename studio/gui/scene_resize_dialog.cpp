@@ -28,6 +28,8 @@ SceneResizeDialog::SceneResizeDialog(Scene* scene, QWidget* parent) : DialogWind
     setMinimumSize(200, 150);
 }
 
+SceneResizeDialog::~SceneResizeDialog() = default;
+
 QSpinBox* SceneResizeDialog::widthBox() const
 {
     return m_width;
@@ -40,8 +42,8 @@ QSpinBox* SceneResizeDialog::heightBox() const
 
 void SceneResizeDialog::apply()
 {
-    if (m_scene)
-        m_scene->resize(size_i(m_width->value(), m_height->value()));
+    if (Scene* scene = m_scene.get())
+        scene->resize(size_i(m_width->value(), m_height->value()));
 }
 
 void SceneResizeDialog::acceptDialog()

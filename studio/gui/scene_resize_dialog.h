@@ -5,6 +5,7 @@
 //
 // Threading: GUI thread only.
 
+#include "studio/parameters/model_pointer.h"
 #include "studio/widgets/dialog_window.h"
 
 class QSpinBox;
@@ -19,17 +20,19 @@ class SceneResizeDialog : public DialogWindow
     Q_OBJECT
 public:
     explicit SceneResizeDialog(Scene* scene, QWidget* parent = nullptr);
+    ~SceneResizeDialog() override;
 
     QSpinBox* widthBox() const;
     QSpinBox* heightBox() const;
-    // Resizes the scene to the values shown; without a scene nothing.
+    // Resizes the scene to the values shown; without a scene (or once it
+    // is gone) nothing.
     void apply();
 
 protected:
     void acceptDialog() override;
 
 private:
-    Scene* m_scene = nullptr;
+    ModelPointer<Scene> m_scene;
     KrelSpinBox* m_width = nullptr;
     KrelSpinBox* m_height = nullptr;
 };

@@ -19,6 +19,7 @@ const QByteArray kLibraryItemParameterKey = QByteArrayLiteral("LibraryItemParame
 LibraryItemParameter::~LibraryItemParameter()
 {
     listenTo(addressFromVariant(value()), false, QByteArray());
+    delete m_pickWindow.window.data();
 }
 
 void LibraryItemParameter::listenTo(const GraphAddress& address, bool on, const QByteArray& key)

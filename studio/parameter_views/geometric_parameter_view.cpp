@@ -17,7 +17,14 @@ GeometricParameterView::GeometricParameterView(AbstractParameterModel* model, Do
 {
 }
 
-GeometricParameterView::~GeometricParameterView() = default;
+GeometricParameterView::~GeometricParameterView()
+{
+    // The fields go with QWidget's destructor, after this view's members;
+    // a focused field finishing its edit then would commit through a view
+    // that is half gone. A view being destroyed commits nothing.
+    for (QObject* child : findChildren<QObject*>())
+        QObject::disconnect(child, nullptr, this, nullptr);
+}
 
 Unit GeometricParameterView::unit() const
 {

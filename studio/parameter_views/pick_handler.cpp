@@ -17,6 +17,10 @@ PickHandler::PickHandler(LibraryItemParameter* parameter, LibraryItemPicker* pic
     // A picker closed by its frame says nothing; its end is still the
     // session's end.
     connect(picker, &QObject::destroyed, this, &QObject::deleteLater);
+    // The parameter takes the picker down with it, and this handler goes
+    // with the picker: no pick can reach a parameter that is gone.
+    if (parameter)
+        parameter->setPickWindow(picker);
 }
 
 void PickHandler::picked(krel::LibraryItem* item)

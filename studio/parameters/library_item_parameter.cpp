@@ -23,6 +23,14 @@ LibraryItemParameter::LibraryItemParameter(unsigned int id, const QVector<QByteA
 {
 }
 
+void LibraryItemParameter::setPickWindow(QObject* window)
+{
+    QObject* before = m_pickWindow.window.data();
+    m_pickWindow.window = window;
+    if (before && before != window)
+        delete before;
+}
+
 unsigned int LibraryItemParameter::memoryUsage() const
 {
     qint64 total = addressFromVariant(value()).memoryUsage() + 16;

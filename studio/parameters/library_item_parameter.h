@@ -11,6 +11,8 @@
 #include "studio/parameters/graph_address.h"
 #include "studio/parameters/parameter.h"
 
+#include <QObject>
+#include <QPointer>
 #include <QVector>
 
 namespace krel {
@@ -47,6 +49,11 @@ public:
     // Opens the library item picker; the picked item becomes the value
     // through the model.
     void startPickSession();
+    // The open picker writing into this parameter. The parameter closes it
+    // when it goes, and a new picker replaces the one open before, so no
+    // picker outlives what it writes into.
+    void setPickWindow(QObject* window);
+    QObject* pickWindow() const { return m_pickWindow.window.data(); }
 
     // Whether `candidate` may be referred to from `item` without a loop of
     // references. A loop among other items ends the walk too.
@@ -57,6 +64,14 @@ private:
     void listenTo(const GraphAddress& address, bool on, const QByteArray& key);
     QVector<QByteArray> m_allowedTypes;
     QVector<GraphAddress> m_blockList;
+    // Copies of the parameter open no picker of their own.
+    struct PickWindow
+    {
+        PickWindow() = default;
+        PickWindow(const PickWindow&) {}
+        PickWindow& operator=(const PickWindow&) { return *this; }
+        QPointer<QObject> window;
+    } m_pickWindow;
 };
 
 // The path of a file or folder on disk.

@@ -276,6 +276,10 @@ void ToolManager::restoreSettings()
     QFile file(settingsPath());
     if (!file.open(QIODevice::ReadOnly)) {
         qCDebug(lcTools) << "could not load tool settings file.";
+        // Without a file every tool starts from its defaults, as after a
+        // file that cannot be read.
+        d->savedValues.clear();
+        d->savedVersions.clear();
         return;
     }
     QDataStream stream(&file);

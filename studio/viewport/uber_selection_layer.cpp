@@ -172,6 +172,9 @@ struct UberSelectionLayer::Impl
     int layerSelectionMode = SelectTopLevelLayer;
     int paintMode = 0;
     bool locked = false;
+    // Set while this layer hands its own component selection to the
+    // selection manager: it rebuilds and announces that one itself.
+    bool committing = false;
     bool pixelLayerSelection = true;
     bool snapAnchorActive = false;
     bool lastTolerant = false;
@@ -824,8 +827,10 @@ void UberSelectionLayer::Impl::walkNodes(const std::function<void(SceneNode*, Sc
 void UberSelectionLayer::Impl::commitSelection(const SelectionSet& set, Qt::KeyboardModifiers modifiers)
 {
     owner->setRedrawAfterSelection(false);
+    committing = true;
     if (SelectionManager* selection = manager())
         selection->setComponentSelection(set, uberModifierMode(modifiers));
+    committing = false;
     rebuildComponentCaches();
     owner->setRedrawAfterSelection(true);
 }
@@ -1931,6 +1936,17 @@ void UberSelectionLayer::selectionDidChange()
 {
     ViewportSelectionLayer::selectionDidChange();
     m_impl->rebuildLayerBounds();
+}
+
+void UberSelectionLayer::componentSelectionModified(SceneNodeCache* cache, const GraphicMask& mask)
+{
+    ViewportSelectionLayer::componentSelectionModified(cache, mask);
+    // A selection set through the selection manager (a command, a tool, an
+    // undo) moves the component bounds the gizmos follow, as a click does.
+    if (m_impl->committing)
+        return;
+    m_impl->rebuildComponentCaches();
+    dispatchEvent(ViewportSelectionModified, nullptr, nullptr);
 }
 
 void UberSelectionLayer::nodesModified()

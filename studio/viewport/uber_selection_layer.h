@@ -61,6 +61,7 @@ public:
     void nodeSelectionAdded(SceneNodeCache* cache, const GraphicMask& mask) override;
     void nodeSelectionRemoved(SceneNodeCache* cache) override;
     void selectionDidChange() override;
+    void componentSelectionModified(SceneNodeCache* cache, const GraphicMask& mask) override;
     void nodesModified() override;
     bounds_d selectionBounds() const override;
     bool makeRectSelect(const rect_d& rect, const Qt::KeyboardModifiers& modifiers, bool tolerant) override;

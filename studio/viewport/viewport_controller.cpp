@@ -1331,7 +1331,11 @@ void ViewportController::dragEnterEvent(QDragEnterEvent* event)
         QDataStream in(mime->data(ViewportGuide::GuideDragMime));
         qint32 vertical = 0;
         in >> vertical;
-        const point_d s = dragScenePoint(dragPosition(event), true);
+        const QPoint at = dragPosition(event);
+        // Alt turns the guide by the pointer's travel since the last move,
+        // so the travel starts where the guide came in.
+        d->lastDragPosition = point_i(at.x(), at.y());
+        const point_d s = dragScenePoint(at, true);
         auto guide = std::make_unique<ViewportGuide>(point_d(std::trunc(s.x), std::trunc(s.y)), vertical ? 90.0 : 0.0);
         guide->setVisible(true);
         guide->setSnappable(false);

@@ -17,7 +17,9 @@ bool boxMiddleButton(const QMouseEvent* event)
 } // namespace
 
 ColorBox::ColorBox(QWidget* parent)
-    : QWidget(parent)
+    // Picking sets saturation and value in place, which means HSV only when
+    // the colour is held in HSV form.
+    : QWidget(parent), m_color(Color().convertedTo(Color::HSV))
 {
     setMinimumSize(25, 25);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::MinimumExpanding);

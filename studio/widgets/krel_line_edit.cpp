@@ -8,6 +8,12 @@ namespace krel {
 
 KrelLineEdit::KrelLineEdit(QWidget* parent) : QLineEdit(parent) {}
 
+KrelLineEdit::~KrelLineEdit()
+{
+    if (m_holdsKeyboard)
+        setFieldKeyboardOverride(false);
+}
+
 void KrelLineEdit::keyPressEvent(QKeyEvent* event)
 {
     QLineEdit::keyPressEvent(event);
@@ -18,6 +24,7 @@ void KrelLineEdit::keyPressEvent(QKeyEvent* event)
 void KrelLineEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
+    m_holdsKeyboard = true;
     setFieldKeyboardOverride(true);
     emit receivedFocus();
 }
@@ -25,6 +32,7 @@ void KrelLineEdit::focusInEvent(QFocusEvent* event)
 void KrelLineEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
+    m_holdsKeyboard = false;
     setFieldKeyboardOverride(false);
     emit lostFocus();
 }

@@ -15,6 +15,8 @@ class KrelLineEdit : public QLineEdit
     Q_OBJECT
 public:
     explicit KrelLineEdit(QWidget* parent = nullptr);
+    // Deleted while it has the focus, it lets go of the keyboard override.
+    ~KrelLineEdit() override;
 
 signals:
     // After the override went on.
@@ -26,6 +28,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    bool m_holdsKeyboard = false;
 };
 
 // Not a Q_OBJECT class: for Qt it is a QStyledItemDelegate.

@@ -29,6 +29,13 @@ KrelNumberField<QtBox>::KrelNumberField(QWidget* parent) : QtBox(parent)
     this->setButtonSymbols(QAbstractSpinBox::NoButtons);
 }
 
+template <class QtBox>
+KrelNumberField<QtBox>::~KrelNumberField()
+{
+    if (m_holdsKeyboard)
+        setFieldKeyboardOverride(false);
+}
+
 // The middle button belongs to the scroll area around the field: QWidget's
 // handlers ignore the event, so it propagates.
 template <class QtBox>
@@ -70,6 +77,7 @@ template <class QtBox>
 void KrelNumberField<QtBox>::focusInEvent(QFocusEvent* event)
 {
     QtBox::focusInEvent(event);
+    m_holdsKeyboard = true;
     setFieldKeyboardOverride(true);
 }
 
@@ -77,6 +85,7 @@ template <class QtBox>
 void KrelNumberField<QtBox>::focusOutEvent(QFocusEvent* event)
 {
     QtBox::focusOutEvent(event);
+    m_holdsKeyboard = false;
     setFieldKeyboardOverride(false);
 }
 

@@ -20,6 +20,9 @@ class KrelNumberField : public QtBox
 {
 public:
     explicit KrelNumberField(QWidget* parent = nullptr);
+    // A field deleted while it has the focus gets no focus-out of its own:
+    // it lets go of the keyboard override here.
+    ~KrelNumberField() override;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -28,6 +31,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    bool m_holdsKeyboard = false;
 };
 
 extern template class KrelNumberField<QDoubleSpinBox>;

@@ -14,6 +14,8 @@ class KrelTextArea : public QTextEdit
     Q_OBJECT
 public:
     explicit KrelTextArea(QWidget* parent = nullptr);
+    // Deleted while it has the focus, it lets go of the keyboard override.
+    ~KrelTextArea() override;
 
 signals:
     void editingFinished();
@@ -21,6 +23,9 @@ signals:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    bool m_holdsKeyboard = false;
 };
 
 } // namespace krel

@@ -257,6 +257,17 @@ void DiagramScene::clearSceneItems()
     // first keeps a later clearTempWire from deleting it again.
     m_tempWire = nullptr;
     m_hoveredBlock = nullptr;
+    // Lanes made for layers that are not shown (a block placed by its
+    // parent layer) are items of this scene too: clearing deletes them, so
+    // the lists forget them first.
+    const QList<LayerLane*> lanes = m_lanes;
+    for (LayerLane* lane : lanes) {
+        if (lane->scene() != this)
+            continue;
+        m_lanes.removeOne(lane);
+        if (m_laneByLayer.value(lane->layer()) == lane)
+            m_laneByLayer.remove(lane->layer());
+    }
     emit allItemsGoing();
     clear();
 }

@@ -226,6 +226,25 @@ TEST_F(SceneContents, ASceneGraphShowsBlocksOnlyForItsShownLayers)
     EXPECT_TRUE(scene()->items().isEmpty());
 }
 
+TEST_F(SceneContents, ALaneOfALayerNotShownIsMadeAnewAfterTheSceneEmpties)
+{
+    makeSceneGraph(2, 1);
+    scene()->setGraph(m_sceneGraph.get());
+    LayerLane* hidden = scene()->laneForLayer(m_sceneLayers.at(1));
+    ASSERT_NE(hidden, nullptr);
+    EXPECT_EQ(hidden->scene(), scene());
+    scene()->updateLayers({m_sceneLayers.at(0)}, {});
+    // Hiding the only shown layer empties the scene, the other lane too.
+    scene()->updateLayers({}, {m_sceneLayers.at(0)});
+    EXPECT_TRUE(scene()->items().isEmpty());
+    EXPECT_TRUE(scene()->lanes().isEmpty());
+    LayerLane* again = scene()->laneForLayer(m_sceneLayers.at(1));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->layer(), m_sceneLayers.at(1));
+    EXPECT_EQ(again->scene(), scene());
+    EXPECT_EQ(scene()->lanes(), QList<LayerLane*>{again});
+}
+
 TEST_F(SceneContents, NewLanesGoRightOfTheShownOnesInTheOrderGiven)
 {
     makeSceneGraph(4, 1);

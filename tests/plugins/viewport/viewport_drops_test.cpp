@@ -118,6 +118,30 @@ TEST_F(DropCanvas, AVerticalGuideIsMadeAtTheIntegerScenePointTurnedWithAltAndPla
     EXPECT_EQ(shown.scene.guides().size(), 1);
 }
 
+TEST_F(DropCanvas, AGuideTurnedWithAltFromItsFirstMoveTurnsByTheTravelSinceItCameIn)
+{
+    struct Case
+    {
+        QPoint in;
+        QPoint to;
+        qint32 vertical;
+        double angle;
+    };
+    const Case cases[] = {
+        {QPoint(301, 301), QPoint(316, 301), 1, 105},
+        {QPoint(40, 20), QPoint(30, 200), 0, -10},
+        {QPoint(200, 100), QPoint(200, 150), 1, 90},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QMimeData> mime(guidePayload(c.vertical));
+        ASSERT_TRUE(enter(mime.get(), c.in));
+        ViewportGuide* guide = shown.scene.guides().last();
+        EXPECT_TRUE(move(mime.get(), c.to, Qt::AltModifier));
+        EXPECT_EQ(guide->angle(), c.angle) << c.in.x() << "," << c.in.y();
+        EXPECT_TRUE(drop(mime.get(), c.to));
+    }
+}
+
 TEST_F(DropCanvas, ADroppedGuideStaysWithItsSceneWhenTheViewCloses)
 {
     auto view = std::make_unique<ViewportCanvas>();

@@ -346,5 +346,23 @@ TEST_F(LibraryModelTest, PaletteDelegatePaintsTheItemsPicture)
     EXPECT_EQ(delegate.sizeHint(option, QModelIndex()), QSize(20, 20));
 }
 
+TEST_F(LibraryModelTest, ALibraryThatGoesLeavesTheModelEmptyAndHoldingNothing)
+{
+    auto other = std::make_unique<Project>();
+    Project::setCurrent(other.get());
+    auto model = std::make_unique<LibraryItemModel>();
+    ASSERT_EQ(model->library(), other->library());
+    ASSERT_NE(model->rootItem(), nullptr);
+    Project::setCurrent(&project);
+    QSignalSpy reset(model.get(), &QAbstractItemModel::modelReset);
+    other.reset();
+    EXPECT_EQ(reset.count(), 1);
+    EXPECT_EQ(model->library(), nullptr);
+    EXPECT_EQ(model->rootItem(), nullptr);
+    EXPECT_EQ(model->rowCount(), 0);
+    // Letting go of the folders it listened to touches none of them.
+    model.reset();
+}
+
 } // namespace library_item_model_test
 } // namespace krel::test

@@ -3,6 +3,7 @@
 // hands the edited list to a scene.
 
 #include "studio/gui/channel_editor_dialog.h"
+#include "studio/document/raster_scene.h"
 #include "studio/widgets/widget_fixture.h"
 
 #include <QAbstractItemView>
@@ -188,6 +189,19 @@ TEST_F(ChannelEditorTest, TheDialogBuiltFromAListLeavesItToItsOwner)
     click(dialog->acceptButton());
     EXPECT_EQ(accepted.count(), 1);
     EXPECT_EQ(dialog->widget()->channels().size(), 2);
+    EXPECT_FALSE(dialog->isVisible());
+}
+
+TEST_F(ChannelEditorTest, TheDialogOfASceneThatWentGivesTheChannelsToNobody)
+{
+    auto scene = std::make_unique<RasterScene>();
+    scene->initGraph(64, 32, RGBA8);
+    auto* dialog = show(new ChannelEditorDialog(scene.get()), QSize(320, 240));
+    click(dialog->widget()->addButton());
+    scene.reset();
+    QSignalSpy accepted(dialog, &DialogWindow::dialogAccepted);
+    click(dialog->acceptButton());
+    EXPECT_EQ(accepted.count(), 1);
     EXPECT_FALSE(dialog->isVisible());
 }
 

@@ -143,6 +143,17 @@ TEST_F(SmallDialogsTest, ResizeBoxesClampAndApplyOnAccept)
     EXPECT_FALSE(orphan.isVisible());
 }
 
+TEST_F(SmallDialogsTest, AResizeDialogWhoseSceneWentAppliesNothing)
+{
+    auto scene = std::make_unique<RasterScene>();
+    scene->initGraph(120, 80, RGBA8);
+    auto* dialog = show(new SceneResizeDialog(scene.get()), QSize(220, 160));
+    dialog->widthBox()->setValue(300);
+    scene.reset();
+    QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+}
+
 TEST_F(SmallDialogsTest, TheUserParameterAddMenuListsTypesWithAnEditor)
 {
     auto* node = new PlainNode;

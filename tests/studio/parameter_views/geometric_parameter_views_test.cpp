@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 
 #include <cstring>
+#include <functional>
 
 namespace krel::test {
 namespace geometric_parameter_views_test {
@@ -600,6 +601,37 @@ TEST_F(GeoViewTest, AViewDestroyedDuringADragClosesItsCaptureAndPreview)
     EXPECT_FALSE(core().controller()->isPreview());
     EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
     EXPECT_EQ(size(), size_d(205, 100));
+}
+
+TEST_F(GeoViewTest, AViewDeletedWithATypedFieldFocusedCommitsNothing)
+{
+    open(Pixel);
+    // Each view's field where a person can be typing when the panel goes.
+    const std::function<QAbstractSpinBox*()> fields[] = {
+        [this] { return makeView<SizeDParameterView, SizeDParameter>(SizeId, false)->sizeEdit()->xField(); },
+        [this] { return makeView<SizeDParameterView, SizeDParameter>(SizeId, true)->widthField(); },
+        [this] { return makeView<BoundsDParameterView, BoundsDParameter>(BoundsId, false)->field(0); },
+        [this] { return makeView<MarginDParameterView, MarginDParameter>(MarginId, true)->field(1); },
+        [this] { return makeView<RectDParameterView, RectDParameter>(RectId, false)->positionEdit()->yField(); },
+        [this] { return makeView<TransformParameterView, TransformParameter>(TransformId, false)->rotationField(); },
+    };
+    for (const auto& makeField : fields) {
+        QAbstractSpinBox* field = makeField();
+        ASSERT_NE(field, nullptr);
+        QWidget* view = field->window();
+        const int before = undoSize();
+        QLineEdit* line = lineEditOf(field);
+        click(line);
+        ASSERT_TRUE(line->hasFocus());
+        line->selectAll();
+        QTest::keyClicks(line, QStringLiteral("7"));
+        delete view;
+        settleCache();
+        EXPECT_EQ(undoSize(), before);
+    }
+    EXPECT_EQ(size(), size_d(200, 100));
+    expectBounds(bounds_d(10, 20, 110, 220));
+    EXPECT_EQ(rect(), rect_d(10, 20, 30, 40));
 }
 
 TEST_F(GeoViewTest, TheFactoryMakesTheViewsOfTheCompositeTypes)

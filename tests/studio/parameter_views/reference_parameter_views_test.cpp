@@ -552,5 +552,25 @@ TEST_F(LibraryPickingTest, AHandlerWritesNothingForANullItemAndGoesWithItsPicker
     EXPECT_EQ(owner->writes, writes);
 }
 
+TEST_F(LibraryPickingTest, AParameterThatGoesTakesItsOpenPickerAndHandlerAlong)
+{
+    auto* parameter = new LibraryItemParameter(7, {ColorItem::TypeId}, GraphAddress(), 0);
+    QPointer<LibraryItemPicker> first = new LibraryItemPicker({ColorItem::TypeId}, {}, nullptr);
+    QPointer<PickHandler> firstHandler = new PickHandler(parameter, first);
+    // A second picker for the same parameter replaces the first.
+    QPointer<LibraryItemPicker> picker = new LibraryItemPicker({ColorItem::TypeId}, {}, nullptr);
+    QPointer<PickHandler> handler = new PickHandler(parameter, picker);
+    picker->show();
+    settle();
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(firstHandler.isNull());
+    ASSERT_FALSE(picker.isNull());
+    EXPECT_EQ(parameter->pickWindow(), picker.data());
+    delete parameter;
+    EXPECT_TRUE(picker.isNull());
+    settle();
+    EXPECT_TRUE(handler.isNull());
+}
+
 } // namespace reference_parameter_views_test
 } // namespace krel::test

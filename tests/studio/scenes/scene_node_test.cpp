@@ -366,6 +366,22 @@ TEST(Bolt, AddressIsTheLayersWithOneBoltStep)
     layer.removeBolt(bolt.get());
 }
 
+TEST(Bolt, ARemovedBoltOutlivesItsLayerAndKeepsOnlyTheLayersId)
+{
+    test::registerSceneKinds();
+    std::unique_ptr<test::CountingBolt> bolt(test::made<test::CountingBolt>(test::BoltKind));
+    auto layer = std::make_unique<Layer>(Layer::TypeName, 0);
+    const QUuid layerId = layer->uniqueId();
+    layer->addBolt(bolt.get());
+    layer->removeBolt(bolt.get());
+    layer.reset();
+    EXPECT_EQ(bolt->layer(), nullptr);
+    EXPECT_EQ(bolt->parent(), nullptr);
+    EXPECT_EQ(bolt->storedParentId(), layerId);
+    EXPECT_EQ(bolt->address().nodes(),
+              QVector<GraphAddress::AddressNode>({{bolt->uniqueId(), GraphAddress::NodeType}}));
+}
+
 TEST(Bolt, BaseHooksLeaveTheLayerAlone)
 {
     Bolt bolt("krel.test.plain_bolt", 0);

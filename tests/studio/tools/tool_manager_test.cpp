@@ -241,6 +241,19 @@ TEST_F(ToolManagerTest, AMissingFileIsReportedAndATruncatedOneGivesDefaults)
     EXPECT_EQ(tools()->currentTool()->parameterValue(RecordingTool::ValueParameter).toDouble(), 1.5);
 }
 
+TEST_F(ToolManagerTest, AMissingFileForgetsTheValuesReadBefore)
+{
+    tools()->activateTool("krel.plugin.tool.test_recording");
+    tools()->currentTool()->setParameterValue(RecordingTool::ValueParameter, 4.75);
+    tools()->saveSettings();
+    tools()->restoreSettings();
+    ASSERT_TRUE(tools()->savedValues().contains("krel.plugin.tool.test_recording"));
+    QFile::remove(ToolManager::settingsPath());
+    tools()->restoreSettings();
+    EXPECT_TRUE(tools()->savedValues().isEmpty());
+    EXPECT_TRUE(tools()->savedVersions().isEmpty());
+}
+
 TEST_F(ToolManagerTest, SavingWritesTheFileWholeAndAnUnwritableFolderWarns)
 {
     tools()->activateTool("krel.plugin.tool.test_recording");

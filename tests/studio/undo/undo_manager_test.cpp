@@ -6,6 +6,7 @@
 #include "studio/commands/create_node_undo.h"
 #include "studio/commands/parameter_undo.h"
 #include "studio/document/selection_manager.h"
+#include "studio/graph/graph.h"
 #include "studio/graph/undo_group.h"
 #include "studio/graph/undo_stack.h"
 #include "support/log_capture.h"
@@ -41,6 +42,22 @@ protected:
     DrawNode* node = nullptr;
     QList<QByteArray> emitted;
 };
+
+TEST_F(UndoManagerTest, AnActiveGraphThatGoesLeavesTheManagerWithoutAStack)
+{
+    auto graph = std::make_unique<Graph>("krel.test.undo_graph", Node::GraphAttribute);
+    graph->init();
+    auto other = std::make_unique<UndoManager>();
+    other->activeGraphChanged(graph.get(), nullptr);
+    ASSERT_EQ(other->currentStack(), graph->undoStack());
+    graph.reset();
+    EXPECT_EQ(other->currentStack(), nullptr);
+    EXPECT_EQ(other->size(), 0);
+    EXPECT_FALSE(other->canUndo());
+    other->undo();
+    // Going, the manager reaches no stack either.
+    other.reset();
+}
 
 TEST_F(UndoManagerTest, DragBackToTheStartPushesNothing)
 {

@@ -90,6 +90,30 @@ TEST(SelectionClicks, AnUnselectedPointReplacesTheSelectionAndAnnounces149)
     t.layer->removeEventListener(&counter);
 }
 
+TEST(SelectionClicks, ASelectionSetThroughTheManagerMovesTheBoundsAndAnnounces149)
+{
+    SelectionScene t;
+    Layer* square = t.vectorLayer(test::rectGraphic(100, 100, 200, 100));
+    t.show();
+    t.layer->setFeatures(0xC101);
+    t.selectComponents(square, PointComponent, {2});
+    const Graphic* g = t.graphicOf(square);
+    ASSERT_NE(g, nullptr);
+    const point_d third = g->points[2];
+    EXPECT_EQ(t.layer->selectionBounds(), bounds_d(third.x, third.y, third.x, third.y));
+    EventCounter counter;
+    t.layer->addEventListener(&counter, "test");
+    // The same layer, other points: only the component selection changes.
+    t.selectComponents(square, PointComponent, {0, 1});
+    const point_d a = g->points[0];
+    const point_d b = g->points[1];
+    bounds_d expected(a.x, a.y, a.x, a.y);
+    expected.include(b);
+    EXPECT_EQ(t.layer->selectionBounds(), expected);
+    EXPECT_GE(counter.modified, 1);
+    t.layer->removeEventListener(&counter);
+}
+
 TEST(SelectionClicks, AltOnASelectedGraphicSelectsItAlone)
 {
     SelectionScene t;

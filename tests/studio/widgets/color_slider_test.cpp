@@ -296,6 +296,19 @@ TEST_F(ColorBoxTest, APressSetsSaturationAndValueFromThePosition)
     EXPECT_EQ(box->image().cacheKey(), key) << "a drag does not re-render the image";
 }
 
+TEST_F(ColorBoxTest, AFreshBoxReportsThePressedSaturationAndValue)
+{
+    auto* box = show(new ColorBox(), QSize(200, 100));
+    EXPECT_EQ(box->value().format, Color::HSV);
+    Color reported;
+    QObject::connect(box, &ColorBox::colorChange, [&](const Color& c) { reported = c; });
+    mouse(box, QEvent::MouseButtonPress, QPoint(100, 25));
+    EXPECT_EQ(reported.format, Color::HSV);
+    EXPECT_DOUBLE_EQ(reported.getSaturation(), 0.5);
+    EXPECT_DOUBLE_EQ(reported.getValue(), 0.75);
+    mouse(box, QEvent::MouseButtonRelease, QPoint(100, 25));
+}
+
 TEST_F(ColorBoxTest, TheImageRunsSaturationAcrossAndValueDown)
 {
     auto* box = show(new ColorBox(), QSize(200, 100));

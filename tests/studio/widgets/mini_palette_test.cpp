@@ -318,5 +318,21 @@ TEST_F(MiniPaletteTest, APaletteGroupShowsItsListAndForgetsItsFolder)
     EXPECT_EQ(group->folder(), nullptr);
 }
 
+TEST_F(MiniPaletteTest, AStripOnAFolderDeletedWithTheFolderAboveItShowsNothing)
+{
+    auto* outer = new FolderItem(QStringLiteral("Outer"), FolderItem::TypeId);
+    library->addItem(outer, nullptr);
+    auto* nested = new FolderItem(QStringLiteral("Nested"), FolderItem::TypeId);
+    library->addItem(nested, outer);
+    library->addItem(new ColorItem(opaque(1, 0, 0), QStringLiteral("red")), nested);
+    QPointer<MiniPalette> palette = strip(nested);
+    ASSERT_EQ(swatchesOf(palette).size(), 2);
+    library->rootFolder()->deleteChild(outer);
+    EXPECT_EQ(palette->folder(), nullptr);
+    EXPECT_EQ(swatchesOf(palette).size(), 0);
+    // The strip lets go of nothing when it goes.
+    delete palette;
+}
+
 } // namespace mini_palette_test
 } // namespace krel::test

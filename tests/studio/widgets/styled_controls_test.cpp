@@ -12,6 +12,8 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace krel::test {
 namespace styled_controls_test {
 
@@ -87,6 +89,30 @@ TEST_F(StyledControlsTest, ALineEditSwitchesTheOverrideBeforeItsSignals)
     EXPECT_TRUE(core().keyboardOverride());
     second->clearFocus();
     EXPECT_FALSE(core().keyboardOverride());
+}
+
+TEST_F(StyledControlsTest, AFieldDeletedWhileFocusedLetsGoOfTheOverride)
+{
+    const std::function<QWidget*()> makers[] = {
+        [] { return new KrelLineEdit(); },
+        [] { return new KrelTextArea(); },
+        [] { return new KrelDoubleSpinBox(); },
+        [] { return new KrelSpinBox(); },
+    };
+    auto* panel = show(new QWidget(), QSize(200, 120));
+    auto* layout = new QVBoxLayout(panel);
+    auto* keeper = new QWidget();
+    keeper->setFocusPolicy(Qt::StrongFocus);
+    layout->addWidget(keeper);
+    for (const auto& make : makers) {
+        QWidget* field = make();
+        layout->addWidget(field);
+        QApplication::processEvents();
+        field->setFocus(Qt::MouseFocusReason);
+        ASSERT_TRUE(core().keyboardOverride());
+        delete field;
+        EXPECT_FALSE(core().keyboardOverride());
+    }
 }
 
 TEST_F(StyledControlsTest, ReturnInASpinBoxCommitsThenDropsFocus)
