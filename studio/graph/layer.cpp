@@ -541,9 +541,11 @@ void Layer::removeBolt(Bolt* bolt)
     bolt->removedFromLayer(this);
     // The bolt may outlive this layer (a record keeps it): it keeps only
     // the layer's id, which a record written from it carries.
+    // Letting go of the layer clears the parent id a bolt writes, so the
+    // layer's id is stored after it.
     if (bolt->layer() == this) {
-        bolt->setStoredParentId(uniqueId());
         bolt->setLayer(nullptr);
+        bolt->setStoredParentId(uniqueId());
     }
     markDirty();
 }

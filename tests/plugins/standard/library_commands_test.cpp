@@ -32,7 +32,22 @@
 namespace krel::test {
 namespace library_commands_test {
 
-using LibraryCommands = LibraryPanelTest;
+class LibraryCommands : public LibraryPanelTest
+{
+protected:
+    // The panel shown with the project commands beside its own, and a
+    // project open: where the save, save-as and open tests start.
+    void openWithProjectCommands()
+    {
+        ASSERT_NE(showPanel(), nullptr);
+        for (const QByteArray& id : {SaveProject::IdType, SaveProjectAs::IdType, LoadProject::IdType}) {
+            if (!command(id)) {
+                ASSERT_NE(m_panel->commands()->createCommand(id), nullptr);
+            }
+        }
+        openProject();
+    }
+};
 
 void setClipboardBytes(const QByteArray& bytes)
 {
@@ -159,13 +174,7 @@ QString takeAlertText()
 // and the project keeps the file it had: name, path and remembered folder.
 TEST_F(LibraryCommands, SaveAsThatFailsKeepsTheProjectsFile)
 {
-    ASSERT_NE(showPanel(), nullptr);
-    for (const QByteArray& id : {SaveProject::IdType, SaveProjectAs::IdType, LoadProject::IdType}) {
-        if (!command(id)) {
-            ASSERT_NE(m_panel->commands()->createCommand(id), nullptr);
-        }
-    }
-    openProject();
+    ASSERT_NO_FATAL_FAILURE(openWithProjectCommands());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString first = QDir(dir.path()).absoluteFilePath(QStringLiteral("first.brv"));
@@ -209,11 +218,7 @@ class SaveDialogNames : public LibraryCommands, public ::testing::WithParamInter
 
 TEST_P(SaveDialogNames, TheSaveDialogWritesAFileTheOpenDialogLists)
 {
-    ASSERT_NE(showPanel(), nullptr);
-    if (!command(SaveProjectAs::IdType)) {
-        ASSERT_NE(m_panel->commands()->createCommand(SaveProjectAs::IdType), nullptr);
-    }
-    openProject();
+    ASSERT_NO_FATAL_FAILURE(openWithProjectCommands());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QSettings().setValue(QStringLiteral("app/savepath"), dir.path());
@@ -243,11 +248,7 @@ INSTANTIATE_TEST_SUITE_P(Names, SaveDialogNames,
 
 TEST_F(LibraryCommands, ACancelledSaveDialogWritesNothing)
 {
-    ASSERT_NE(showPanel(), nullptr);
-    if (!command(SaveProjectAs::IdType)) {
-        ASSERT_NE(m_panel->commands()->createCommand(SaveProjectAs::IdType), nullptr);
-    }
-    openProject();
+    ASSERT_NO_FATAL_FAILURE(openWithProjectCommands());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QSettings().setValue(QStringLiteral("app/savepath"), dir.path());
@@ -263,13 +264,7 @@ TEST_F(LibraryCommands, ACancelledSaveDialogWritesNothing)
 // Open asks in the command, remembers the folder and hands the path on.
 TEST_F(LibraryCommands, OpenAsksForTheFileAndOpensIt)
 {
-    ASSERT_NE(showPanel(), nullptr);
-    for (const QByteArray& id : {SaveProject::IdType, SaveProjectAs::IdType, LoadProject::IdType}) {
-        if (!command(id)) {
-            ASSERT_NE(m_panel->commands()->createCommand(id), nullptr);
-        }
-    }
-    openProject();
+    ASSERT_NO_FATAL_FAILURE(openWithProjectCommands());
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = QDir(dir.path()).absoluteFilePath(QStringLiteral("opened.brv"));
