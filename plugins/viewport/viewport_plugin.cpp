@@ -5,6 +5,7 @@
 #include "plugins/viewport/dope_sheet_panel.h"
 #include "plugins/viewport/viewport_panel.h"
 
+#include "studio/commands/create_panel_command.h"
 #include "studio/core/krel_core.h"
 #include "studio/plugins/iplugin.h"
 #include "studio/plugins/plugin_factory.h"
@@ -29,8 +30,20 @@ public:
         // The parameter menu opens these two in windows of their own.
         registry->registerPluginPanel(DopeSheetPanel::PanelId, [] { return new DopeSheetPanel(); });
         registry->registerPluginPanel(CurveEditorPanel::PanelId, [] { return new CurveEditorPanel(); });
+        // The Window menu opens them too, as it opens every other panel.
+        registerPanelCommand(registry, "krel.plugin.command.create_dope_sheet_panel", DopeSheetPanel::PanelId);
+        registerPanelCommand(registry, "krel.plugin.command.create_curve_editor_panel", CurveEditorPanel::PanelId);
         return true;
     }
+    static void registerPanelCommand(PluginFactory* registry, const QByteArray& id, const QByteArray& panel)
+    {
+        registry->registerPluginCommand(id, [id, panel](CommandContainer* container) -> Command* {
+            auto* command = new CreatePanelCommand(container, id);
+            command->setArguments({{QStringLiteral("panelId"), QString::fromLatin1(panel)}});
+            return command;
+        });
+    }
+
     QVersionNumber version() override { return QVersionNumber(1, 0, 0); }
     QString name() override { return QStringLiteral("Viewport"); }
     QString description() override { return QStringLiteral("The panel that shows a viewport"); }
