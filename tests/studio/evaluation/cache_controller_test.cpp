@@ -3,6 +3,7 @@
 // previews, and cancellation that touches only its own jobs.
 
 #include "evaluation_test_nodes.h"
+#include "pass_gate.h"
 #include "pool_thread.h"
 
 #include "studio/evaluation/cache_controller.h"
@@ -21,24 +22,7 @@
 namespace krel::test {
 namespace cache_controller_test {
 
-// Holds the pass inside one node's evaluation until released.
-struct Gate
-{
-    void install(ChainNode* node)
-    {
-        node->hook = [this](NodeCache*) {
-            if (!armed.load())
-                return;
-            entered = true;
-            while (!released.load())
-                QThread::usleep(100);
-            armed = false;
-        };
-    }
-    std::atomic<bool> armed{false};
-    std::atomic<bool> entered{false};
-    std::atomic<bool> released{false};
-};
+using Gate = PassGate;
 
 struct ControllerFixture : ::testing::Test
 {
@@ -104,7 +88,7 @@ TEST_F(ControllerFixture, AChangeDuringAPassStartsExactlyOneMoreTenMillisecondsA
             interval = controller.evaluationTimer()->interval();
         });
     });
-    gate.released = true;
+    gate.release();
     ASSERT_TRUE(spinUntil([this] { return completions == 2; }));
     spinFor(80);
     EXPECT_EQ(completions, 2);
@@ -144,8 +128,8 @@ TEST_F(ControllerFixture, CancelEventCancelsOnlyItsOwnJobAndTheNextPassFinishesT
     chain.nodes[0]->setParameterValue(2, 7.0);
     ASSERT_TRUE(spinUntil([&] { return gate.entered.load(); }));
     chain.cache->dispatchEvent(CacheController::CancelAndReevaluate, nullptr, nullptr);
-    gate.released = true;
-    otherGate.released = true;
+    gate.release();
+    otherGate.release();
 
     ASSERT_TRUE(spinUntil([&] { return otherDone; }));
     EXPECT_FALSE(otherCancelled);
@@ -175,7 +159,7 @@ TEST_F(ControllerFixture, ACancelWhileCleanEndsWithoutANewEvaluation)
     chain.nodes[7]->setParameterValue(2, 3.0);
     ASSERT_TRUE(spinUntil([&] { return gate.entered.load(); }));
     chain.cache->dispatchEvent(CacheController::CancelAndReevaluate, nullptr, nullptr);
-    gate.released = true;
+    gate.release();
     ASSERT_TRUE(spinUntil([this] { return !controller.isEvaluating(); }));
     spinFor(80);
     // The last member was reached, so the pass ran whole: nothing is left.

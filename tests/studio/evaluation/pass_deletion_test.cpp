@@ -3,6 +3,7 @@
 // no run may be left that reads it, and the cut pass is evaluated again.
 
 #include "evaluation_test_nodes.h"
+#include "pass_gate.h"
 #include "pool_thread.h"
 
 #include "studio/evaluation/evaluation_job.h"
@@ -27,25 +28,6 @@ struct ApplicationPool
     EvaluationPool* previous;
 };
 
-// Holds a run inside a node's evaluation until released or cancelled.
-struct Gate
-{
-    void install(ChainNode* node)
-    {
-        node->hook = [this](NodeCache* cache) {
-            if (!armed.load())
-                return;
-            entered = true;
-            EvaluationJob* job = cache->evaluationJob();
-            while (!released.load() && !(job && job->isCancelled()))
-                QThread::usleep(100);
-            armed = false;
-        };
-    }
-    std::atomic<bool> armed{true};
-    std::atomic<bool> entered{false};
-    std::atomic<bool> released{false};
-};
 
 TEST(PassDeletion, AParameterDeletedWhileAPassRunsIsNeverReachedAgain)
 {
@@ -62,8 +44,8 @@ TEST(PassDeletion, AParameterDeletedWhileAPassRunsIsNeverReachedAgain)
     ASSERT_TRUE(graph.connectPorts(gate->defaultOutputPort(), consumer->defaultInputPort()));
     ASSERT_TRUE(graph.connectPorts(producer->parameterPort(7, OutputDirection), consumer->parameterPort(7, InputDirection)));
     std::unique_ptr<GraphCache> cache(static_cast<GraphCache*>(graph.createCache(nullptr)));
-    Gate held;
-    held.install(gate);
+    PassGate held(true);
+    held.install(gate, true);
 
     // Told on this thread, as the program's clients hear of their jobs.
     bool finished = false;
@@ -79,7 +61,7 @@ TEST(PassDeletion, AParameterDeletedWhileAPassRunsIsNeverReachedAgain)
     // The consumer's step is still to come; its link reads the parameter.
     consumer->removeParameter(linked);
     delete linked;
-    held.released = true;
+    held.release();
     ASSERT_TRUE(spinUntil([&finished] { return finished; }));
     cache->setIsEvaluating(false);
     cache->finishPass();
