@@ -34,6 +34,18 @@ auto openSceneItem(Make make, double width, double height) -> decltype(make())
     return scene;
 }
 
+// Sets the canvas's view as a test needs it. The canvas keeps a picture of
+// every layer and redraws it only for its own view changes or a layer's
+// request: each layer is drawn anew in the view set here, not left as
+// painted in the view before (the canvas's own fitted one) until the next
+// evaluation happens to repaint it.
+inline void setViewTransform(ViewportController* c, const trans_affine& transform)
+{
+    c->setTransform(transform);
+    for (ViewportLayer* layer : c->layers())
+        layer->requestRedraw(bounds_i());
+}
+
 // The main window's viewport panel (inserted when missing) and the
 // controller of its canvas, at scale 1 with the scene origin at `origin`
 // and snapping off; null without one. `canvas` is the panel's widget once
@@ -53,13 +65,7 @@ inline ViewportController* showViewportPanel(const QPoint& origin, QWidget*& can
         if (c->widget() == canvas) {
             c->setIsSnapEnabled(false);
             c->setPixelSnapEnabled(false);
-            c->setTransform(trans_affine::translation(origin.x(), origin.y()));
-            // The canvas keeps a picture of every layer and redraws it only
-            // for its own view changes or a layer's request: each layer is
-            // drawn anew in the view set here, not left as painted in the
-            // canvas's own fitted view until the next evaluation repaints it.
-            for (ViewportLayer* layer : c->layers())
-                layer->requestRedraw(bounds_i());
+            setViewTransform(c, trans_affine::translation(origin.x(), origin.y()));
             return c;
         }
     return nullptr;

@@ -426,7 +426,7 @@ TEST_F(ShapesInTheProgram, TheCanvasShowsTheSceneAndTheStarsHandlesAsItsPicture)
     // Room for the whole scene beside the window's other panels.
     m_canvas->window()->resize(1600, 900);
     settle();
-    c->setTransform(trans_affine::translation(60, 80));
+    setViewTransform(c, trans_affine::translation(60, 80));
     select({star->layer()});
     settle();
     NodeGizmoLayer* layer = gizmoLayer(c, "krel::StarLayer");
