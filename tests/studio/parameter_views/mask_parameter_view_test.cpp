@@ -134,14 +134,6 @@ protected:
         clearPanels = core().gui()->unobscuredPanels();
     }
 
-    // The view shows a node cache's values once the cache is evaluated.
-    void settleEvaluation()
-    {
-        QTest::qWait(30);
-        spinUntil([this] { return !core().controller()->isEvaluating(); }, 5000);
-        settle();
-    }
-
     // The panels are obscured as they were before the picking.
     void expectObscuringLifted()
     {
@@ -593,9 +585,7 @@ TEST_F(LayerMaskTest, ALayerCommitKeepsTheComponentsPickedInItsRenderCache)
     scene->insertNode(paint);
     layer->addNode(paint);
     layer->setRenderNode(paint, 1);
-    QTest::qWait(30);
-    spinUntil([this] { return !core().controller()->isEvaluating(); }, 5000);
-    settle();
+    settleEvaluation();
 
     NodeCache* layerCache = cacheOf(layer);
     ASSERT_NE(layerCache, nullptr);

@@ -130,13 +130,6 @@ protected:
         project->setModifiedSinceSave(false);
     }
 
-    void settleEvaluation()
-    {
-        QTest::qWait(30);
-        spinUntil([this] { return !core().controller()->isEvaluating(); }, 5000);
-        settle();
-    }
-
     QVariant stored(unsigned int id) { return node->parameterValue(id); }
 
     ViewNode* node = nullptr;

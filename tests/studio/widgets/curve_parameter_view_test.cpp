@@ -90,13 +90,6 @@ protected:
         CurveEditorFixture::TearDown();
     }
 
-    void settleEvaluation()
-    {
-        QTest::qWait(30);
-        spinUntil([this] { return !core().controller()->isEvaluating(); }, 5000);
-        settle();
-    }
-
     CurveParameterView* viewOf(bool expanded)
     {
         auto* view = new CurveParameterView(cache, node->shape(), 0, nullptr);

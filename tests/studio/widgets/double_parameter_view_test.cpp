@@ -106,14 +106,6 @@ protected:
         settleEvaluation();
     }
 
-    // Waits until no evaluation is pending: the caches are clean again.
-    void settleEvaluation()
-    {
-        QTest::qWait(30);
-        spinUntil([this] { return !core().controller()->isEvaluating(); }, 5000);
-        settle();
-    }
-
     DoubleParameterView* viewOf(unsigned int id, AbstractParameterModel* model = nullptr)
     {
         auto* view = new DoubleParameterView(model ? model : cache, node->decimal(id), 0, 0);

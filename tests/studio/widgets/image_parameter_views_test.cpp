@@ -147,9 +147,7 @@ protected:
         graph->connectPorts(node->defaultOutputPort(), outputs->dataInputPorts().value(0));
         cache = cacheOf(node);
         ASSERT_NE(cache, nullptr);
-        QTest::qWait(30);
-        spinUntil([this] { return !core().controller()->isEvaluating(); }, 5000);
-        settle();
+        settleEvaluation();
     }
 
     void TearDown() override

@@ -162,13 +162,6 @@ protected:
         project->setModifiedSinceSave(false);
     }
 
-    void settleEvaluation()
-    {
-        QTest::qWait(30);
-        spinUntil([this] { return !core().controller()->isEvaluating(); }, 5000);
-        settle();
-    }
-
     bool gotoFrame(double frame)
     {
         core().controller()->gotoFrame(frame);

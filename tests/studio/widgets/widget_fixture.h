@@ -108,6 +108,19 @@ inline void settle()
     }
 }
 
+// Waits until the application's evaluation has nothing left to do: no
+// pass is armed on the controller's timer and none runs. A change starts
+// its pass only when that timer fires, so watching the running pass alone
+// can return before the pass has even begun (as a loaded machine shows).
+// Then lets the views take what the pass sent them.
+inline void settleEvaluation()
+{
+    CacheController* controller = KrelCore::instance()->controller();
+    if (controller)
+        spinUntil([controller] { return !controller->evaluationTimer()->isActive() && !controller->isEvaluating(); });
+    settle();
+}
+
 // What one test leaves in the application's managers must not reach the
 // next one: no tool is current, no tool values are kept (the tool manager
 // keeps every tool's last values, in memory and in "tool.settings", and
