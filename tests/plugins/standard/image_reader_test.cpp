@@ -145,18 +145,25 @@ TEST_F(ImageReaderTest, DamagedEmptyMissingAndOversizedFilesFailCleanly)
 
 TEST_F(ImageReaderTest, TheImportFilterListsTheReadersSuffixes)
 {
+    // The library panel's tests, in this process too, add readers of their
+    // own "*.libtest", "*.rastest" and "*.gratest" files to the shared
+    // registry; they are not the program's.
+    const auto programs = [](const QStringList& suffixes) {
+        QStringList kept;
+        for (const QString& suffix : suffixes)
+            if (!suffix.endsWith(QLatin1String("test")))
+                kept << suffix;
+        return kept;
+    };
     PluginFactory* registry = core().plugins();
-    EXPECT_EQ(registry->rasterInputExtensions(),
+    EXPECT_EQ(programs(registry->rasterInputExtensions()),
               QStringList({QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("gif")}));
     // The import dialog's filter: the raster, graphic and library readers'
     // suffixes, each as "*.<suffix>" and a blank.
     QString filter = QStringLiteral("Files (");
-    // The library panel's tests, in this process too, add a reader of their
-    // own "*.libtest" files to the shared registry; it is not the program's.
-    for (const QString& suffix : registry->rasterInputExtensions() + registry->graphicInputExtensions()
-                                     + registry->libraryInputExtensions())
-        if (suffix != QLatin1String("libtest"))
-            filter += QStringLiteral("*.") + suffix + QLatin1Char(' ');
+    for (const QString& suffix : programs(registry->rasterInputExtensions() + registry->graphicInputExtensions()
+                                          + registry->libraryInputExtensions()))
+        filter += QStringLiteral("*.") + suffix + QLatin1Char(' ');
     filter += QLatin1Char(')');
     EXPECT_EQ(filter, QStringLiteral("Files (*.jpg *.png *.gif )"));
 }
