@@ -30,7 +30,10 @@ int main(int argc, char** argv)
         updater.backgroundCheckForUpdates();
 
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+    // Nothing in the program draws with OpenGL: windows are plain raster
+    // surfaces, so neither a share context nor an OpenGL visual is made and
+    // no OpenGL driver is loaded at start-up.
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, true);
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
 
     int exitCode = 0;

@@ -33,7 +33,7 @@ int runSession(int& argc, char** argv)
 {
     qInitResources_resources();
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts, true);
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, true);
     QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings, true);
     int code = 1;
     {
