@@ -149,6 +149,120 @@ void rewritePixels(const PixelWindow& mask, Raster& target, const bounds_i& area
     }
 }
 
+// The 8-bit rewrite's results as tables. With a mask of byte coverage the
+// coverage is b / 255.0, so every result depends only on bytes; the tables
+// hold exactly what the rule above computes in doubles.
+struct ByteTables
+{
+    // Premultiplied, opaque pixel: channel c under coverage b.
+    std::vector<std::uint8_t> opaque;
+    // Premultiplied, full coverage: channel c of alpha a, and the alpha.
+    std::vector<std::uint8_t> covered;
+    std::uint8_t coveredAlpha[256];
+    // Straight: alpha a under coverage b.
+    std::vector<std::uint8_t> straightAlpha;
+};
+
+const ByteTables& byteTables()
+{
+    static const ByteTables tables = [] {
+        ByteTables t;
+        t.opaque.resize(256 * 256);
+        t.covered.resize(256 * 256);
+        t.straightAlpha.resize(256 * 256);
+        for (std::uint32_t b = 0; b < 256; ++b) {
+            const double m = b / 255.0;
+            const double f = 1.0 * (double(b) / 255);
+            t.coveredAlpha[b] = std::uint8_t(f * 255);
+            for (std::uint32_t c = 0; c < 256; ++c) {
+                t.opaque[b << 8 | c] = std::uint8_t(straightChannel<std::uint8_t>(c, 255) * (m * (255.0 / 255)));
+                t.covered[b << 8 | c] = std::uint8_t(straightChannel<std::uint8_t>(c, b) * f);
+                t.straightAlpha[b << 8 | c] = std::uint8_t(m * c);
+            }
+        }
+        return t;
+    }();
+    return tables;
+}
+
+// The mask's coverage bytes of one target row, 0 outside the mask.
+void coverageRow(const PixelWindow& mask, std::int64_t y, std::int64_t x1, std::int64_t x2, std::uint8_t* out)
+{
+    std::memset(out, 0, std::size_t(x2 - x1));
+    if (y < mask.y0 || y - mask.y0 >= std::int64_t(mask.raster.height()))
+        return;
+    const std::int64_t from = std::max(x1, mask.x0);
+    const std::int64_t to = std::min(x2, mask.x0 + std::int64_t(mask.raster.width()));
+    if (from >= to)
+        return;
+    const PixelFormatInfo& info = mask.info;
+    if (info.channelCount > 1 && !info.hasAlpha) {
+        std::memset(out + (from - x1), 255, std::size_t(to - from));
+        return;
+    }
+    const unsigned int channel = info.channelCount > 1 ? info.channelCount - 1 : 0;
+    const unsigned int pitch = mask.raster.pitch();
+    const unsigned char* p = mask.at(from, y) + channel;
+    for (std::int64_t x = from; x < to; ++x, p += pitch)
+        out[x - x1] = *p;
+}
+
+// The 8-bit target under a mask of byte coverage: the same results as
+// rewritePixels, from the tables, leaving untouched what stays the same.
+void rewriteBytes(const PixelWindow& mask, Raster& target, const bounds_i& area)
+{
+    const ByteTables& t = byteTables();
+    const PixelWindow into(target);
+    const bool premultiplied = target.isPremultiplied();
+    const std::int64_t width = std::int64_t(target.width());
+    const std::int64_t i1 = std::clamp(std::int64_t(area.x1) - into.x0, std::int64_t(0), width);
+    const std::int64_t i2 = std::clamp(std::int64_t(area.x2) - into.x0, i1, width);
+    std::vector<std::uint8_t> coverage(std::size_t(i2 - i1));
+    for (std::int64_t j = 0; j < std::int64_t(target.height()); ++j) {
+        unsigned char* row = target.pixelData() + std::size_t(j) * target.scanWidth();
+        const std::int64_t y = into.y0 + j;
+        if (y < area.y1 || y >= area.y2 || i1 >= i2) {
+            std::memset(row, 0, std::size_t(width) * 4);
+            continue;
+        }
+        std::memset(row, 0, std::size_t(i1) * 4);
+        std::memset(row + std::size_t(i2) * 4, 0, std::size_t(width - i2) * 4);
+        coverageRow(mask, y, into.x0 + i1, into.x0 + i2, coverage.data());
+        unsigned char* p = row + std::size_t(i1) * 4;
+        const std::uint8_t* cover = coverage.data();
+        for (std::int64_t i = i1; i < i2; ++i, p += 4, ++cover) {
+            const std::uint32_t b = *cover;
+            const std::uint32_t a = p[3];
+            if (!premultiplied) {
+                p[3] = t.straightAlpha[b << 8 | a];
+                continue;
+            }
+            if (b == 0 || a == 0) {
+                std::memset(p, 0, 4);
+            } else if (a == 255) {
+                if (b == 255)
+                    continue;
+                const std::uint8_t* scaled = &t.opaque[b << 8];
+                p[0] = scaled[p[0]];
+                p[1] = scaled[p[1]];
+                p[2] = scaled[p[2]];
+                p[3] = scaled[255];
+            } else if (b == 255) {
+                const std::uint8_t* scaled = &t.covered[a << 8];
+                p[0] = scaled[p[0]];
+                p[1] = scaled[p[1]];
+                p[2] = scaled[p[2]];
+                p[3] = t.coveredAlpha[a];
+            } else {
+                const double f = (b / 255.0) * (double(a) / 255);
+                for (int c = 0; c < 3; ++c)
+                    p[c] = std::uint8_t(straightChannel<std::uint8_t>(p[c], a) * f);
+                p[3] = std::uint8_t(f * 255);
+            }
+        }
+    }
+}
+
 } // namespace clip_bolt
 
 const QByteArray ClipBolt::IdType = QByteArrayLiteral("krel.plugin.bolt.clip");
@@ -223,7 +337,9 @@ bool ClipBolt::clipRaster(const Raster& mask, Raster& target)
     const bounds_i overlap(int(truncated(std::max(m.x1, d.x1))), int(truncated(std::max(m.y1, d.y1))),
                            int(truncated(std::min(m.x2, d.x2))), int(truncated(std::min(m.y2, d.y2))));
     const PixelWindow maskWindow(mask);
-    if (format == RGBA8)
+    if (format == RGBA8 && maskWindow.info.channelSize != 16)
+        rewriteBytes(maskWindow, target, overlap);
+    else if (format == RGBA8)
         rewritePixels<std::uint8_t>(maskWindow, target, overlap);
     else
         rewritePixels<std::uint16_t>(maskWindow, target, overlap);

@@ -15,7 +15,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <random>
+#include <string>
 
 namespace krel::test {
 namespace clip_bolt_test {
@@ -261,6 +264,145 @@ TEST(ClipRaster, SixteenBitTargetsFollowTheSameRuleAtTheirDepth)
     Raster gray(2, 2, Gray8, Color(false));
     EXPECT_FALSE(ClipBolt::clipRaster(mask, gray));
 }
+
+// The rule written out per pixel in doubles, by document position: the
+// mask's coverage (its one channel, its alpha, or 1 without alpha; 0 off
+// the mask), straight colour re-weighted for premultiplied pixels.
+double referenceCoverage(const Raster& mask, std::int64_t x, std::int64_t y)
+{
+    const std::int64_t x0 = std::int64_t(std::trunc(mask.position.x));
+    const std::int64_t y0 = std::int64_t(std::trunc(mask.position.y));
+    if (x < x0 || y < y0 || x - x0 >= std::int64_t(mask.width()) || y - y0 >= std::int64_t(mask.height()))
+        return 0.0;
+    const unsigned char* p = mask.pixelData() + std::size_t(y - y0) * mask.scanWidth() + std::size_t(x - x0) * mask.pitch();
+    const bool wide = mask.channelSize() == 16;
+    unsigned int channel = 0;
+    if (mask.channelCount() > 1) {
+        if (mask.format() == RGB8 || mask.format() == RGB16)
+            return 1.0;
+        channel = mask.channelCount() - 1;
+    }
+    if (wide) {
+        std::uint16_t w = 0;
+        std::memcpy(&w, p + channel * 2, 2);
+        return w / 65535.0;
+    }
+    return p[channel] / 255.0;
+}
+
+template <class Word>
+void referenceClip(const Raster& mask, Raster& target)
+{
+    constexpr std::uint32_t top = std::numeric_limits<Word>::max();
+    const bounds_d m = mask.bounds();
+    const bounds_d d = target.bounds();
+    const std::int64_t ox1 = std::int64_t(std::trunc(std::max(m.x1, d.x1)));
+    const std::int64_t oy1 = std::int64_t(std::trunc(std::max(m.y1, d.y1)));
+    const std::int64_t ox2 = std::int64_t(std::trunc(std::min(m.x2, d.x2)));
+    const std::int64_t oy2 = std::int64_t(std::trunc(std::min(m.y2, d.y2)));
+    const std::int64_t tx = std::int64_t(std::trunc(target.position.x));
+    const std::int64_t ty = std::int64_t(std::trunc(target.position.y));
+    for (unsigned int j = 0; j < target.height(); ++j)
+        for (unsigned int i = 0; i < target.width(); ++i) {
+            Word s[4];
+            unsigned char* p = target.pixelData() + std::size_t(j) * target.scanWidth() + std::size_t(i) * sizeof(s);
+            std::memcpy(s, p, sizeof(s));
+            const std::int64_t x = tx + i;
+            const std::int64_t y = ty + j;
+            Word out[4] = {0, 0, 0, 0};
+            if (x >= ox1 && x < ox2 && y >= oy1 && y < oy2) {
+                const double c = referenceCoverage(mask, x, y);
+                const std::uint32_t a = s[3];
+                if (target.isPremultiplied()) {
+                    const double f = c * (double(a) / top);
+                    for (int k = 0; k < 3; ++k) {
+                        const std::uint32_t straightValue = a == 0 ? 0 : std::min<std::uint32_t>(top, s[k] * top / a);
+                        out[k] = Word(straightValue * f);
+                    }
+                    out[3] = Word(f * top);
+                } else {
+                    for (int k = 0; k < 3; ++k)
+                        out[k] = s[k];
+                    out[3] = Word(c * a);
+                }
+            }
+            std::memcpy(p, out, sizeof(out));
+        }
+}
+
+// Random bytes with many empty, opaque and fully covered pixels, the cases
+// the rewrite treats on their own.
+void fillRandom(Raster& r, std::mt19937& random)
+{
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> pick(0, 5);
+    const unsigned int words = r.channelSize() == 16 ? 2 : 1;
+    for (unsigned int j = 0; j < r.height(); ++j) {
+        unsigned char* row = r.pixelData() + std::size_t(j) * r.scanWidth();
+        for (unsigned int i = 0; i < r.width() * r.pitch(); ++i)
+            row[i] = std::uint8_t(byte(random));
+        if (r.channelCount() < 4 && r.channelCount() != 1)
+            continue;
+        for (unsigned int i = 0; i < r.width(); ++i) {
+            const int kind = pick(random);
+            if (kind > 1)
+                continue;
+            unsigned char* alpha = row + std::size_t(i + 1) * r.pitch() - words;
+            std::memset(alpha, kind == 0 ? 0 : 255, words);
+        }
+    }
+}
+
+struct DifferentialCase
+{
+    const char* name;
+    PixelFormat mask;
+    PixelFormat target;
+    bool premultiplied;
+};
+
+class ClipRasterMatchesTheRule : public ::testing::TestWithParam<DifferentialCase> {};
+
+TEST_P(ClipRasterMatchesTheRule, OnRandomPixelsAndPlacements)
+{
+    const DifferentialCase c = GetParam();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> place(-9.0, 9.0);
+    std::uniform_int_distribution<int> size(1, 23);
+    for (int k = 0; k < 150; ++k) {
+        Raster mask(unsigned(size(random)), unsigned(size(random)), c.mask, Color(false));
+        mask.position = {place(random), place(random)};
+        fillRandom(mask, random);
+        Raster target(unsigned(size(random)), unsigned(size(random)), c.target, Color(false));
+        target.position = {place(random), place(random)};
+        target.setIsPremultiplied(c.premultiplied);
+        fillRandom(target, random);
+        Raster want(target);
+        if (c.target == RGBA16)
+            referenceClip<std::uint16_t>(mask, want);
+        else
+            referenceClip<std::uint8_t>(mask, want);
+        ASSERT_TRUE(ClipBolt::clipRaster(mask, target));
+        for (unsigned int j = 0; j < target.height(); ++j)
+            ASSERT_EQ(0, std::memcmp(target.pixelData() + std::size_t(j) * target.scanWidth(),
+                                     want.pixelData() + std::size_t(j) * want.scanWidth(),
+                                     std::size_t(target.width()) * target.pitch()))
+                << "case " << k << ", row " << j;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, ClipRasterMatchesTheRule,
+    ::testing::Values(DifferentialCase {"grey8OverPremultiplied", Gray8, RGBA8, true},
+                      DifferentialCase {"bgra8OverPremultiplied", RGBA8, RGBA8, true},
+                      DifferentialCase {"bgra8OverStraight", RGBA8, RGBA8, false},
+                      DifferentialCase {"grey8OverStraight", Gray8, RGBA8, false},
+                      DifferentialCase {"bgr8OverPremultiplied", RGB8, RGBA8, true},
+                      DifferentialCase {"bgra16OverPremultiplied", RGBA16, RGBA8, true},
+                      DifferentialCase {"grey16OverStraight", Gray16, RGBA8, false},
+                      DifferentialCase {"bgra8OverWidePremultiplied", RGBA8, RGBA16, true},
+                      DifferentialCase {"grey8OverWideStraight", Gray8, RGBA16, false}),
+    [](const ::testing::TestParamInfo<DifferentialCase>& info) { return std::string(info.param.name); });
 
 // ---- Vector scenes ----
 
