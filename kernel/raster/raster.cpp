@@ -1,6 +1,7 @@
 #include "kernel/raster/raster.h"
 
 #include "kernel/geometry/kernel_logging.h"
+#include "kernel/raster/pixel_buffer.h"
 #include "kernel/raster/premultiply.h"
 #include "kernel/raster/strips.h"
 
@@ -208,7 +209,7 @@ Raster& Raster::operator=(const Raster& other)
     if (this == &other)
         return *this;
     unsigned char* old = m_data;
-    unsigned char* fresh = other.byteSize && other.m_data ? new unsigned char[other.byteSize] : nullptr;
+    unsigned char* fresh = other.byteSize && other.m_data ? newPixelBuffer(other.byteSize) : nullptr;
     if (fresh)
         std::memcpy(fresh, other.m_data, other.byteSize);
     copySettingsFrom(other);
@@ -264,7 +265,7 @@ void Raster::allocate()
 {
     release();
     if (byteSize > 0)
-        m_data = new unsigned char[byteSize];
+        m_data = newPixelBuffer(byteSize);
 }
 
 void Raster::attach()
@@ -301,7 +302,7 @@ void Raster::fill(unsigned char* data, unsigned int width, unsigned int height, 
     init(width, height, format);
     if (copy) {
         if (byteSize > 0) {
-            m_data = new unsigned char[byteSize];
+            m_data = newPixelBuffer(byteSize);
             if (data)
                 std::memcpy(m_data, data, byteSize);
             else
@@ -311,7 +312,7 @@ void Raster::fill(unsigned char* data, unsigned int width, unsigned int height, 
         m_data = data;
     } else {
         // Nothing handed over: keep the size honest with a blank buffer.
-        m_data = new unsigned char[byteSize];
+        m_data = newPixelBuffer(byteSize);
         std::memset(m_data, 0, byteSize);
     }
     if (old != m_data)
@@ -339,7 +340,7 @@ bool Raster::takeImage(const QImage& image)
     unsigned char* fresh = nullptr;
     const quint64 bytes = quint64(h) * scan;
     if (bytes > 0) {
-        fresh = new unsigned char[bytes];
+        fresh = newPixelBuffer(bytes);
         std::memcpy(fresh, image.constBits(), bytes);
     }
     adoptBuffer(fresh, w, h, fresh ? scan : 0);
@@ -764,7 +765,7 @@ void Raster::trimEmpty(int padding)
     const std::int64_t h = std::min<std::int64_t>(ny2 - ny1, MaxDimension);
     const quint64 scan = quint64(w) * m_pitch;
     const quint64 bytes = scan * quint64(h);
-    unsigned char* fresh = bytes ? new unsigned char[bytes] : nullptr;
+    unsigned char* fresh = bytes ? newPixelBuffer(bytes) : nullptr;
     if (fresh)
         std::memset(fresh, 0, bytes);
 

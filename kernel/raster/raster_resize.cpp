@@ -5,6 +5,8 @@
 
 #include "kernel/raster/raster.h"
 
+#include "kernel/raster/pixel_buffer.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -98,7 +100,7 @@ void Raster::resizeBounds(const bounds_i& b)
     const std::int64_t H = std::min<std::int64_t>(std::int64_t(b.y2) - b.y1, MaxDimension);
     const quint64 scan = quint64(W) * m_pitch;
     const quint64 bytes = scan * quint64(H);
-    unsigned char* fresh = bytes ? new unsigned char[bytes] : nullptr;
+    unsigned char* fresh = bytes ? newPixelBuffer(bytes) : nullptr;
     if (fresh)
         std::memset(fresh, 0, bytes);
 
