@@ -29,24 +29,35 @@ std::uint8_t histogramByte(double fraction)
 
 using HistogramCurveTable = std::array<std::uint8_t, 256>;
 
+// Reads the strip's rows as bytes: the three colour bytes of a BGRA pixel
+// share one table and one sum, so their order does not matter, and plain
+// byte loops keep the per-pixel work to the count and three lookups.
 template <class View>
 HistogramCounts histogramStrip(const View& strip, const HistogramCurveTable& table)
 {
+    constexpr int channels = int(boost::gil::num_channels<View>::value);
+    static_assert(sizeof(typename View::value_type) == channels, "one byte per channel");
     HistogramCounts counts {};
+    const std::uint8_t* curve = table.data();
     for (std::ptrdiff_t y = 0; y < strip.height(); ++y) {
-        auto it = strip.row_begin(y);
-        for (std::ptrdiff_t x = 0; x < strip.width(); ++x, ++it) {
-            auto& p = *it;
-            if constexpr (boost::gil::num_channels<View>::value == 1) {
-                ++counts[p[0]];
-                p[0] = table[p[0]];
-            } else {
+        auto* p = reinterpret_cast<std::uint8_t*>(&*strip.row_begin(y));
+        std::uint8_t* const end = p + strip.width() * channels;
+        if constexpr (channels == 1) {
+            for (; p != end; ++p) {
+                ++counts[*p];
+                *p = curve[*p];
+            }
+        } else {
+            for (; p != end; p += 4) {
                 if (p[3] == 0)
                     continue;
-                ++counts[std::size_t((int(p[0]) + int(p[1]) + int(p[2])) / 3)];
-                p[0] = table[p[0]];
-                p[1] = table[p[1]];
-                p[2] = table[p[2]];
+                const unsigned b = p[0];
+                const unsigned g = p[1];
+                const unsigned r = p[2];
+                ++counts[(r + g + b) / 3];
+                p[0] = curve[b];
+                p[1] = curve[g];
+                p[2] = curve[r];
             }
         }
     }

@@ -18,7 +18,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numeric>
+#include <vector>
 
 namespace krel::test {
 namespace histogram_test {
@@ -188,6 +190,60 @@ TEST(HistogramNode, DefaultsKeepTheRasterAndCountEqualAtEveryStripCount)
         EXPECT_EQ(std::accumulate(h.bins.begin(), h.bins.end(), qint64(0)), visible);
         for (int k = 0; k < 256; ++k)
             EXPECT_EQ(h.bins[k], expected[std::size_t(k)]) << k;
+    }
+}
+
+// Levels beside a plain loop over the input's bytes: one 256-entry curve
+// for every colour byte, alpha untouched, transparent colour pixels neither
+// counted nor changed.
+TEST(HistogramNode, LevelsMatchAPlainLookupLoopAtEveryStripCount)
+{
+    for (PixelFormat format : {RGBA8, Gray8}) {
+        SCOPED_TRACE(int(format));
+        std::unique_ptr<Raster> input(randomRaster(131, 77, format, 41));
+        const unsigned channels = format == Gray8 ? 1 : 4;
+        if (format == RGBA8)
+            for (unsigned x = 0; x < 131; x += 5)
+                input->pixelData()[std::size_t(x) * 4 + 3] = 0;
+        HistogramData data;
+        data.setMin(0.12);
+        data.setMid(0.37);
+        data.setMax(0.85);
+        data.valueMin = 0.05;
+        data.valueMax = 0.9;
+        const HistogramLevels levels = HistogramLevels::fromData(data);
+        Raster want(*input);
+        std::vector<qint64> counts(256, 0);
+        for (unsigned y = 0; y < want.height(); ++y) {
+            std::uint8_t* p = want.pixelData() + std::size_t(y) * want.scanWidth();
+            for (unsigned x = 0; x < want.width(); ++x, p += channels) {
+                if (channels == 1) {
+                    ++counts[p[0]];
+                    p[0] = levels.curve(p[0]);
+                } else if (p[3] != 0) {
+                    ++counts[std::size_t((p[0] + p[1] + p[2]) / 3)];
+                    for (int c = 0; c < 3; ++c)
+                        p[c] = levels.curve(p[c]);
+                }
+            }
+        }
+        for (int strips : {1, 6}) {
+            SCOPED_TRACE(strips);
+            StripCount fixed(strips);
+            PixelGraph g(HistogramNode::IdType, new Raster(*input));
+            g.set(HistogramNode::ValueMinParameter, 5.0);
+            g.set(HistogramNode::ValueMaxParameter, 90.0);
+            g.set(HistogramNode::MinParameter, 12.0);
+            g.set(HistogramNode::MidParameter, 37.0);
+            g.set(HistogramNode::MaxParameter, 85.0);
+            const Raster* out = g.run();
+            ASSERT_TRUE(out);
+            EXPECT_TRUE(samePixels(*out, want));
+            const HistogramData h = histogramOf(g);
+            ASSERT_EQ(h.bins.size(), 256);
+            for (int k = 0; k < 256; ++k)
+                EXPECT_EQ(h.bins[k], counts[std::size_t(k)]) << k;
+        }
     }
 }
 
