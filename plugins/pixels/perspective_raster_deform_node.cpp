@@ -41,6 +41,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 namespace krel {
@@ -153,6 +155,71 @@ void perspectiveByDepth(Raster* dst, const Raster* src, const Raster* mask, pers
         render(MaskBgra8());
     else if (mask->format() == Gray8)
         render(MaskGrey8());
+}
+
+// The quad is the source box itself, on whole pixels: the transform is the
+// identity and every pixel of the box is fully covered.
+bool isWholePixelIdentity(const point_d (&quad)[4], const point_d& lo, const point_d& hi)
+{
+    const bool corners = quad[0] == lo && quad[1] == point_d(hi.x, lo.y) && quad[2] == hi && quad[3] == point_d(lo.x, hi.y);
+    const auto whole = [](double v) { return std::isfinite(v) && std::floor(v) == v; };
+    return corners && whole(lo.x) && whole(lo.y) && whole(hi.x) && whole(hi.y);
+}
+
+// What the bilinear 2 x 2 filter above gives for a transform that maps
+// every pixel centre onto itself: each sample weighs its own pixel and its
+// right, lower and diagonal neighbours by the table's weights at offsets 0
+// and 1 (transparent past the raster), then clamps colour to alpha. Pixels
+// outside the box turn transparent. In place: a pixel reads only itself and
+// later pixels, so walking the rows forward reads every one before it is
+// written.
+void identityByFilter(Raster* dst, const point_d& lo, const point_d& hi)
+{
+    agg::image_filter_lut filter;
+    filter.calculate(agg::image_filter_bilinear(), false);
+    const agg::int16* weights = filter.weight_array() + ((filter.diameter() / 2 - 1) << agg::image_subpixel_shift);
+    const auto pair = [](int a, int b) {
+        return unsigned((a * b + agg::image_filter_scale / 2) >> agg::image_filter_shift);
+    };
+    const int near = weights[agg::image_subpixel_scale];
+    const int far = weights[0];
+    const unsigned w00 = pair(near, near);
+    const unsigned w10 = pair(far, near);
+    const unsigned w01 = pair(near, far);
+    const unsigned w11 = pair(far, far);
+
+    const std::int64_t width = std::int64_t(dst->width());
+    const std::int64_t height = std::int64_t(dst->height());
+    const std::int64_t x1 = std::int64_t(std::clamp(lo.x, 0.0, double(width)));
+    const std::int64_t x2 = std::int64_t(std::clamp(hi.x, 0.0, double(width)));
+    const std::int64_t y1 = std::int64_t(std::clamp(lo.y, 0.0, double(height)));
+    const std::int64_t y2 = std::int64_t(std::clamp(hi.y, 0.0, double(height)));
+    const std::size_t scan = dst->scanWidth();
+    const std::uint8_t none[4] = {0, 0, 0, 0};
+    for (std::int64_t y = 0; y < height; ++y) {
+        std::uint8_t* row = dst->pixelData() + std::size_t(y) * scan;
+        if (y < y1 || y >= y2 || x1 >= x2) {
+            std::memset(row, 0, std::size_t(width) * 4);
+            continue;
+        }
+        const std::uint8_t* below = y + 1 < height ? row + scan : nullptr;
+        std::memset(row, 0, std::size_t(x1) * 4);
+        for (std::int64_t x = x1; x < x2; ++x) {
+            std::uint8_t* p = row + std::size_t(x) * 4;
+            const bool right = x + 1 < width;
+            const std::uint8_t* p10 = right ? p + 4 : none;
+            const std::uint8_t* p01 = below ? below + std::size_t(x) * 4 : none;
+            const std::uint8_t* p11 = below && right ? p01 + 4 : none;
+            unsigned fg[4];
+            for (int c = 0; c < 4; ++c)
+                fg[c] = (w00 * p[c] + w10 * p10[c] + w01 * p01[c] + w11 * p11[c]) >> agg::image_filter_shift;
+            fg[3] = std::min(fg[3], 255u);
+            for (int c = 0; c < 3; ++c)
+                p[c] = std::uint8_t(std::min(fg[c], fg[3]));
+            p[3] = std::uint8_t(fg[3]);
+        }
+        std::memset(row + std::size_t(x2) * 4, 0, std::size_t(width - x2) * 4);
+    }
 }
 
 bool perspectiveFinite(const point_d& p)
@@ -402,6 +469,14 @@ void PerspectiveRasterDeformNode::evaluate(NodeCache* cache, const EvaluationCon
     path.line_to(C.x, C.y);
     path.line_to(D.x, D.y);
     path.close_polygon();
+
+    const point_d corners[4] = {A, B, C, D};
+    if ((!mask || mask->isNull()) && dst->format() == RGBA8 && isWholePixelIdentity(corners, lo, hi)) {
+        identityByFilter(dst.get(), lo, hi);
+        dst->demultiply();
+        cache->setData(OutputPort, dst.release(), true, 0);
+        return;
+    }
 
     const Raster src(*dst);
     const double quad[8] = {A.x, A.y, B.x, B.y, C.x, C.y, D.x, D.y};

@@ -19,6 +19,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <string>
 
 namespace krel::test {
 namespace deform_test {
@@ -146,6 +148,53 @@ TEST(PerspectiveIdentity, AnEvenOpaqueRasterOfDarkColoursComesBackExactly)
             ASSERT_EQ(pixelAt(*out, x, y), x < 100 && y < 100 ? pixelAt(original, x, y) : std::vector<int>(4, 0))
                 << x << "," << y;
 }
+
+// A quad equal to its source box on whole pixels is drawn as the same
+// filter applied in place; corners off the box by a billionth of a pixel
+// take the general route, whose samples and coverage round to the same
+// positions. Both must give the same bytes.
+struct BoxCase {
+    const char* name;
+    point_d lo;
+    point_d hi;
+    bool opaque;
+};
+
+class PerspectiveWholePixelBox : public ::testing::TestWithParam<BoxCase> {};
+
+TEST_P(PerspectiveWholePixelBox, GivesTheBytesOfTheGeneralRoute)
+{
+    const BoxCase c = GetParam();
+    const auto render = [&c](double nudge) {
+        auto g = std::make_unique<DeformGraph>(Perspective::IdType, colourRaster(97, 61, RGBA8, 5, c.opaque));
+        g->set(Perspective::SourceAParameter, pt(c.lo.x, c.lo.y));
+        g->set(Perspective::SourceBParameter, pt(c.hi.x, c.hi.y));
+        g->set(Perspective::TargetAParameter, pt(c.lo.x + nudge, c.lo.y + nudge));
+        g->set(Perspective::TargetBParameter, pt(c.hi.x + nudge, c.lo.y + nudge));
+        g->set(Perspective::TargetCParameter, pt(c.hi.x + nudge, c.hi.y + nudge));
+        g->set(Perspective::TargetDParameter, pt(c.lo.x + nudge, c.hi.y + nudge));
+        const Raster* out = g->run();
+        return out ? std::make_unique<Raster>(*out) : std::unique_ptr<Raster>();
+    };
+    const std::unique_ptr<Raster> exact = render(0.0);
+    const std::unique_ptr<Raster> general = render(1e-9);
+    ASSERT_TRUE(exact && general);
+    ASSERT_EQ(exact->width(), general->width());
+    ASSERT_EQ(exact->height(), general->height());
+    EXPECT_EQ(exact->position, general->position);
+    EXPECT_EQ(exact->isPremultiplied(), general->isPremultiplied());
+    for (unsigned y = 0; y < exact->height(); ++y)
+        for (unsigned x = 0; x < exact->width(); ++x)
+            ASSERT_EQ(pixelAt(*exact, x, y), pixelAt(*general, x, y)) << x << "," << y;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, PerspectiveWholePixelBox,
+    ::testing::Values(BoxCase {"wholeRaster", {0, 0}, {97, 61}, false},
+                      BoxCase {"wholeRasterOpaque", {0, 0}, {97, 61}, true},
+                      BoxCase {"inside", {10, 5}, {60, 40}, false},
+                      BoxCase {"pastTheFarEdges", {30, 20}, {130, 90}, false}),
+    [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
 // ---- buttons ----------------------------------------------------------
 
