@@ -185,39 +185,109 @@ const ByteTables& byteTables()
     return tables;
 }
 
-// The mask's coverage bytes of one target row, 0 outside the mask.
-void coverageRow(const PixelWindow& mask, std::int64_t y, std::int64_t x1, std::int64_t x2, std::uint8_t* out)
+// The mask's coverage bytes along one target row: from target column
+// `from` to `to`, read at `data` stepping by `step` bytes; 0 elsewhere.
+struct CoverageRow
 {
-    std::memset(out, 0, std::size_t(x2 - x1));
+    const std::uint8_t* data = nullptr;
+    std::ptrdiff_t step = 0;
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+};
+
+// The row of the target at document row `y`, whose column 0 lies at
+// document column `x0`, cut to its columns [i1, i2).
+CoverageRow coverageRow(const PixelWindow& mask, std::int64_t y, std::int64_t x0, std::int64_t i1, std::int64_t i2)
+{
+    static const std::uint8_t full = 255;
+    CoverageRow row;
+    row.from = row.to = i1;
     if (y < mask.y0 || y - mask.y0 >= std::int64_t(mask.raster.height()))
-        return;
-    const std::int64_t from = std::max(x1, mask.x0);
-    const std::int64_t to = std::min(x2, mask.x0 + std::int64_t(mask.raster.width()));
+        return row;
+    const std::int64_t from = std::max(i1, mask.x0 - x0);
+    const std::int64_t to = std::min(i2, mask.x0 + std::int64_t(mask.raster.width()) - x0);
     if (from >= to)
-        return;
+        return row;
     const PixelFormatInfo& info = mask.info;
     if (info.channelCount > 1 && !info.hasAlpha) {
-        std::memset(out + (from - x1), 255, std::size_t(to - from));
-        return;
+        row.data = &full;
+    } else {
+        const unsigned int channel = info.channelCount > 1 ? info.channelCount - 1 : 0;
+        row.data = mask.at(from + x0, y) + channel;
+        row.step = std::ptrdiff_t(mask.raster.pitch());
     }
-    const unsigned int channel = info.channelCount > 1 ? info.channelCount - 1 : 0;
-    const unsigned int pitch = mask.raster.pitch();
-    const unsigned char* p = mask.at(from, y) + channel;
-    for (std::int64_t x = from; x < to; ++x, p += pitch)
-        out[x - x1] = *p;
+    row.from = from;
+    row.to = to;
+    return row;
+}
+
+// Rewrites `count` straight pixels under the coverage read at `m`.
+void rewriteStraightRun(unsigned char* p, std::int64_t count, const std::uint8_t* m, std::ptrdiff_t step,
+                        const ByteTables& t)
+{
+    for (std::int64_t i = 0; i < count; ++i, p += 4, m += step)
+        p[3] = t.straightAlpha[std::uint32_t(*m) << 8 | p[3]];
+}
+
+// Rewrites `count` premultiplied pixels under the coverage read at `m`.
+void rewritePremultipliedRun(unsigned char* p, std::int64_t count, const std::uint8_t* m, std::ptrdiff_t step,
+                             const ByteTables& t)
+{
+    // Layers are mostly runs of one colour under runs of one coverage: a
+    // pixel equal to the one before under the same coverage takes the
+    // result computed for it.
+    std::uint32_t lastIn = 0;
+    std::uint32_t lastCover = 256;
+    std::uint32_t lastOut = 0;
+    for (std::int64_t i = 0; i < count; ++i, p += 4, m += step) {
+        const std::uint32_t b = *m;
+        std::uint32_t in;
+        std::memcpy(&in, p, 4);
+        if (in == lastIn && b == lastCover) {
+            std::memcpy(p, &lastOut, 4);
+            continue;
+        }
+        const std::uint32_t a = p[3];
+        if (b == 0 || a == 0) {
+            std::memset(p, 0, 4);
+        } else if (a == 255) {
+            if (b == 255)
+                continue;
+            const std::uint8_t* scaled = &t.opaque[b << 8];
+            p[0] = scaled[p[0]];
+            p[1] = scaled[p[1]];
+            p[2] = scaled[p[2]];
+            p[3] = scaled[255];
+        } else if (b == 255) {
+            const std::uint8_t* scaled = &t.covered[a << 8];
+            p[0] = scaled[p[0]];
+            p[1] = scaled[p[1]];
+            p[2] = scaled[p[2]];
+            p[3] = t.coveredAlpha[a];
+        } else {
+            const double f = (b / 255.0) * (double(a) / 255);
+            for (int c = 0; c < 3; ++c)
+                p[c] = std::uint8_t(straightChannel<std::uint8_t>(p[c], a) * f);
+            p[3] = std::uint8_t(f * 255);
+        }
+        lastIn = in;
+        lastCover = b;
+        std::memcpy(&lastOut, p, 4);
+    }
 }
 
 // The 8-bit target under a mask of byte coverage: the same results as
 // rewritePixels, from the tables, leaving untouched what stays the same.
 void rewriteBytes(const PixelWindow& mask, Raster& target, const bounds_i& area)
 {
+    static const std::uint8_t none = 0;
     const ByteTables& t = byteTables();
     const PixelWindow into(target);
     const bool premultiplied = target.isPremultiplied();
     const std::int64_t width = std::int64_t(target.width());
     const std::int64_t i1 = std::clamp(std::int64_t(area.x1) - into.x0, std::int64_t(0), width);
     const std::int64_t i2 = std::clamp(std::int64_t(area.x2) - into.x0, i1, width);
-    std::vector<std::uint8_t> coverage(std::size_t(i2 - i1));
+    const auto run = premultiplied ? rewritePremultipliedRun : rewriteStraightRun;
     for (std::int64_t j = 0; j < std::int64_t(target.height()); ++j) {
         unsigned char* row = target.pixelData() + std::size_t(j) * target.scanWidth();
         const std::int64_t y = into.y0 + j;
@@ -227,39 +297,10 @@ void rewriteBytes(const PixelWindow& mask, Raster& target, const bounds_i& area)
         }
         std::memset(row, 0, std::size_t(i1) * 4);
         std::memset(row + std::size_t(i2) * 4, 0, std::size_t(width - i2) * 4);
-        coverageRow(mask, y, into.x0 + i1, into.x0 + i2, coverage.data());
-        unsigned char* p = row + std::size_t(i1) * 4;
-        const std::uint8_t* cover = coverage.data();
-        for (std::int64_t i = i1; i < i2; ++i, p += 4, ++cover) {
-            const std::uint32_t b = *cover;
-            const std::uint32_t a = p[3];
-            if (!premultiplied) {
-                p[3] = t.straightAlpha[b << 8 | a];
-                continue;
-            }
-            if (b == 0 || a == 0) {
-                std::memset(p, 0, 4);
-            } else if (a == 255) {
-                if (b == 255)
-                    continue;
-                const std::uint8_t* scaled = &t.opaque[b << 8];
-                p[0] = scaled[p[0]];
-                p[1] = scaled[p[1]];
-                p[2] = scaled[p[2]];
-                p[3] = scaled[255];
-            } else if (b == 255) {
-                const std::uint8_t* scaled = &t.covered[a << 8];
-                p[0] = scaled[p[0]];
-                p[1] = scaled[p[1]];
-                p[2] = scaled[p[2]];
-                p[3] = t.coveredAlpha[a];
-            } else {
-                const double f = (b / 255.0) * (double(a) / 255);
-                for (int c = 0; c < 3; ++c)
-                    p[c] = std::uint8_t(straightChannel<std::uint8_t>(p[c], a) * f);
-                p[3] = std::uint8_t(f * 255);
-            }
-        }
+        const CoverageRow cover = coverageRow(mask, y, into.x0, i1, i2);
+        run(row + std::size_t(i1) * 4, cover.from - i1, &none, 0, t);
+        run(row + std::size_t(cover.from) * 4, cover.to - cover.from, cover.data, cover.step, t);
+        run(row + std::size_t(cover.to) * 4, i2 - cover.to, &none, 0, t);
     }
 }
 
