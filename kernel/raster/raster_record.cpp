@@ -6,10 +6,13 @@
 // record that is cut short or whose image is missing where the sizes say
 // there are pixels leaves a null raster and a failed stream.
 
+#include "kernel/raster/raster_record.h"
+
 #include "kernel/raster/raster.h"
 
 #include <QIODevice>
 #include <QImageReader>
+#include <QImageWriter>
 
 #include <algorithm>
 
@@ -69,7 +72,28 @@ bool readRecordImage(QDataStream& s, QImage& image)
 
 } // namespace
 
-QDataStream& operator<<(QDataStream& s, const Raster& r)
+namespace {
+
+// The PNG writer's quality for deflate's fastest level (Qt maps quality q
+// to level (100 - q) * 9 / 91).
+constexpr int QuickPngQuality = 80;
+
+// The image as Qt's image stream form writes it: a marker, then the PNG;
+// `quality` below zero is the writer's default.
+void writeRecordImage(QDataStream& s, const QImage& image, int quality)
+{
+    if (quality < 0 || image.isNull() || !s.device()) {
+        s << image;
+        return;
+    }
+    s << qint32(1);
+    QImageWriter writer(s.device(), "png");
+    writer.setQuality(quality);
+    if (!writer.write(image))
+        s.setStatus(QDataStream::WriteFailed);
+}
+
+void writeRecord(QDataStream& s, const Raster& r, int quality)
 {
     // Formats without an image form (three-channel rasters, unknown values)
     // and rasters without pixels are recorded as null rasters, so that every
@@ -77,12 +101,25 @@ QDataStream& operator<<(QDataStream& s, const Raster& r)
     const QImage image = (r.format() == RGB8 || r.format() == RGB16) ? QImage() : r.toQImage();
     const bool hasImage = !image.isNull();
     const bool noPixels = r.width() == 0 || r.height() == 0;
-    s << RecordVersion << image;
+    s << RecordVersion;
+    writeRecordImage(s, image, quality);
     s << qint32(hasImage || noPixels ? r.width() : 0) << qint32(hasImage || noPixels ? r.height() : 0);
     s << qint32(r.pitch()) << qint32(r.channelCount()) << qint32(r.channelSize());
     s << r.position.x << r.position.y << r.isPremultiplied() << qint32(r.format()) << r.hasAlpha;
     s << r.colorSpace << r.color << qint32(r.attributes());
+}
+
+} // namespace
+
+QDataStream& operator<<(QDataStream& s, const Raster& r)
+{
+    writeRecord(s, r, -1);
     return s;
+}
+
+void writeQuickRasterRecord(QDataStream& s, const Raster& r)
+{
+    writeRecord(s, r, QuickPngQuality);
 }
 
 QDataStream& operator>>(QDataStream& s, Raster& r)

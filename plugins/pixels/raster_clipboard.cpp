@@ -1,6 +1,7 @@
 #include "plugins/pixels/raster_clipboard.h"
 
 #include "kernel/raster/raster.h"
+#include "kernel/raster/raster_record.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -22,8 +23,10 @@ void RasterClipboard::write(const Raster& raster)
     data->setImageData(raster.toQImage().copy());
     QByteArray record;
     {
+        // The clipboard's record lives only until the next copy: written for
+        // speed, read by the same reader as stored records.
         QDataStream out(&record, QIODevice::WriteOnly);
-        out << raster;
+        writeQuickRasterRecord(out, raster);
     }
     data->setData(QString::fromLatin1(Raster::RasterMime), record);
     clipboard->setMimeData(data, QClipboard::Clipboard);

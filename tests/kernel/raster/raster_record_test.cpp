@@ -2,6 +2,8 @@
 
 #include "support/test_support.h"
 
+#include "kernel/raster/raster_record.h"
+
 #include <gtest/gtest.h>
 
 #include <QBuffer>
@@ -175,6 +177,47 @@ TEST(RasterRecord, ThreeChannelRastersAreRecordedWithoutPixels)
     EXPECT_TRUE(back.isNull());
     EXPECT_EQ(back.format(), RGB8);
     EXPECT_EQ(back.position, point_d(1, 2));
+}
+
+// The clipboard's quick record reads back as the stored record does, for
+// every kind of raster a record holds, and its image stays a PNG.
+TEST(RasterRecord, QuickRecordsReadBackAsStoredRecordsDo)
+{
+    Raster premultiplied(7, 5, RGBA8, rgba(0.8, 0.4, 0.2, 0.5));
+    premultiplied.premultiply();
+    premultiplied.position = point_d(-3.5, 7);
+    premultiplied.setAttributes(0x5, true);
+    Raster translucent = sample(RGBA8, 9, 6);
+    scramble(translucent, 9);
+    std::vector<Raster> cases {sample(RGBA8), sample(RGBA16), sample(Gray8), sample(Gray16), premultiplied,
+                               translucent, Raster(), Raster(5, 0, RGBA8, rgba(0, 0, 0, 0)),
+                               Raster(4, 4, RGB8, rgba(1, 0, 0, 1))};
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        const Raster& r = cases[k];
+        QByteArray quick;
+        {
+            QDataStream out(&quick, QIODevice::WriteOnly);
+            writeQuickRasterRecord(out, r);
+            ASSERT_EQ(out.status(), QDataStream::Ok) << k;
+        }
+        Raster fromQuick;
+        Raster fromStored;
+        ASSERT_EQ(fromBytes(quick, fromQuick), QDataStream::Ok) << k;
+        ASSERT_EQ(fromBytes(toBytes(r), fromStored), QDataStream::Ok) << k;
+        EXPECT_TRUE(fromQuick == fromStored) << k;
+        EXPECT_EQ(fromQuick.isNull(), fromStored.isNull()) << k;
+        EXPECT_EQ(fromQuick.position, fromStored.position) << k;
+        EXPECT_EQ(fromQuick.attributes(), fromStored.attributes()) << k;
+        EXPECT_EQ(fromQuick.isPremultiplied(), fromStored.isPremultiplied()) << k;
+        for (unsigned y = 0; y < fromStored.height() && fromStored.pixelData(); ++y)
+            EXPECT_EQ(std::memcmp(pixelAt(fromQuick, 0, y), pixelAt(fromStored, 0, y),
+                                  fromStored.width() * fromStored.pitch()),
+                      0)
+                << k;
+        if (!fromStored.isNull() && fromStored.width() > 0 && fromStored.height() > 0) {
+            EXPECT_EQ(quick.mid(6, 4), QByteArray("\x89PNG", 4)) << k;
+        }
+    }
 }
 
 TEST(RasterRecord, VersionTwoKeepsAttributesAndLaterVersionsReadAsThree)
