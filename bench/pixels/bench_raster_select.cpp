@@ -3,7 +3,8 @@
 // dab, the scene-sized canvas copied into the selection, the scene's trim
 // and the canvas repaint), a rectangle marquee released over most of the
 // scene, and a layer-sized raster copied to the clipboard and read back as
-// a paste reads it. Median and 99th percentile against a 16 ms frame.
+// a paste reads it, beside Qt's image writer and reader moving the same
+// image through a PNG. Median and 99th percentile against a 16 ms frame.
 
 #include "bench/studio/bench_application.h"
 #include "bench/studio/bench_frames.h"
@@ -22,7 +23,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QWindow>
 
 #include <cmath>
@@ -132,8 +136,35 @@ void BM_CopyLayerAndPasteBack(benchmark::State& state)
     QGuiApplication::clipboard()->clear();
 }
 
+// The peer of the copy and paste: the same layer's image written as a PNG
+// by Qt's image writer at its default settings and read back, as a plain
+// program moves an image through a byte record.
+void BM_QImagePngWriteAndRead(benchmark::State& state)
+{
+    krel::bench::ensureApplication();
+    krel::Raster layer(unsigned(side(3840)), unsigned(side(2160)), krel::RGBA8, krel::Color(0.2, 0.4, 0.6, 1.0, 1.0));
+    for (unsigned j = 0; j < layer.height(); j += 3)
+        layer.pixelData()[j * layer.scanWidth() + (j % layer.width()) * 4] = 200;
+    const QImage image = layer.toQImage().copy();
+    krel::bench::timeFrames(state, [&] {
+        QByteArray bytes;
+        {
+            QBuffer out(&bytes);
+            out.open(QIODevice::WriteOnly);
+            QImageWriter(&out, "png").write(image);
+        }
+        QBuffer in(&bytes);
+        in.open(QIODevice::ReadOnly);
+        const QImage back = QImageReader(&in, "png").read();
+        benchmark::DoNotOptimize(back.constBits());
+        if (back.isNull())
+            state.SkipWithError("the image did not read back");
+    });
+}
+
 BENCHMARK(BM_PaintSelectionMove)->Unit(benchmark::kMillisecond)->Iterations(60);
 BENCHMARK(BM_MarqueeRelease)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_CopyLayerAndPasteBack)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_QImagePngWriteAndRead)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace bench_raster_select
