@@ -229,35 +229,63 @@ void rewriteStraightRun(unsigned char* p, std::int64_t count, const std::uint8_t
         p[3] = t.straightAlpha[std::uint32_t(*m) << 8 | p[3]];
 }
 
+// Four pixels from `p` all equal to `pixel`, under four coverage bytes
+// from `m` all equal to `cover`.
+bool fourRepeat(const unsigned char* p, std::uint32_t pixel, const std::uint8_t* m, std::ptrdiff_t step,
+                std::uint32_t cover)
+{
+    std::uint32_t four[4];
+    std::memcpy(four, p, sizeof(four));
+    return four[0] == pixel && four[1] == pixel && four[2] == pixel && four[3] == pixel && m[0] == cover
+        && m[step] == cover && m[2 * step] == cover && m[3 * step] == cover;
+}
+
 // Rewrites `count` premultiplied pixels under the coverage read at `m`.
 void rewritePremultipliedRun(unsigned char* p, std::int64_t count, const std::uint8_t* m, std::ptrdiff_t step,
                              const ByteTables& t)
 {
     // Layers are mostly runs of one colour under runs of one coverage: a
     // pixel equal to the one before under the same coverage takes the
-    // result computed for it.
+    // result computed for it, and such runs go on four pixels at a time.
     std::uint32_t lastIn = 0;
     std::uint32_t lastCover = 256;
     std::uint32_t lastOut = 0;
-    for (std::int64_t i = 0; i < count; ++i, p += 4, m += step) {
+    std::int64_t i = 0;
+    while (i < count) {
         const std::uint32_t b = *m;
         std::uint32_t in;
         std::memcpy(&in, p, 4);
         if (in == lastIn && b == lastCover) {
-            std::memcpy(p, &lastOut, 4);
+            const bool changes = lastOut != lastIn;
+            do {
+                if (changes)
+                    std::memcpy(p, &lastOut, 4);
+                ++i;
+                p += 4;
+                m += step;
+            } while (i < count && (i & 3) != 0 && std::memcmp(p, &lastIn, 4) == 0 && *m == lastCover);
+            while (i + 4 <= count && fourRepeat(p, lastIn, m, step, lastCover)) {
+                if (changes) {
+                    const std::uint32_t four[4] = {lastOut, lastOut, lastOut, lastOut};
+                    std::memcpy(p, four, sizeof(four));
+                }
+                i += 4;
+                p += 16;
+                m += 4 * step;
+            }
             continue;
         }
         const std::uint32_t a = p[3];
         if (b == 0 || a == 0) {
             std::memset(p, 0, 4);
         } else if (a == 255) {
-            if (b == 255)
-                continue;
-            const std::uint8_t* scaled = &t.opaque[b << 8];
-            p[0] = scaled[p[0]];
-            p[1] = scaled[p[1]];
-            p[2] = scaled[p[2]];
-            p[3] = scaled[255];
+            if (b != 255) {
+                const std::uint8_t* scaled = &t.opaque[b << 8];
+                p[0] = scaled[p[0]];
+                p[1] = scaled[p[1]];
+                p[2] = scaled[p[2]];
+                p[3] = scaled[255];
+            }
         } else if (b == 255) {
             const std::uint8_t* scaled = &t.covered[a << 8];
             p[0] = scaled[p[0]];
@@ -273,6 +301,9 @@ void rewritePremultipliedRun(unsigned char* p, std::int64_t count, const std::ui
         lastIn = in;
         lastCover = b;
         std::memcpy(&lastOut, p, 4);
+        ++i;
+        p += 4;
+        m += step;
     }
 }
 

@@ -331,8 +331,9 @@ void referenceClip(const Raster& mask, Raster& target)
 }
 
 // Random bytes with many empty, opaque and fully covered pixels, the cases
-// the rewrite treats on their own.
-void fillRandom(Raster& r, std::mt19937& random)
+// the rewrite treats on their own; with `runs`, most pixels repeat the one
+// before, as flat colours and masks do.
+void fillRandom(Raster& r, std::mt19937& random, bool runs)
 {
     std::uniform_int_distribution<int> byte(0, 255);
     std::uniform_int_distribution<int> pick(0, 5);
@@ -350,6 +351,12 @@ void fillRandom(Raster& r, std::mt19937& random)
             unsigned char* alpha = row + std::size_t(i + 1) * r.pitch() - words;
             std::memset(alpha, kind == 0 ? 0 : 255, words);
         }
+        if (!runs)
+            continue;
+        std::uniform_int_distribution<int> repeat(0, 7);
+        for (unsigned int i = 1; i < r.width(); ++i)
+            if (repeat(random) != 0)
+                std::memcpy(row + std::size_t(i) * r.pitch(), row + std::size_t(i - 1) * r.pitch(), r.pitch());
     }
 }
 
@@ -368,15 +375,17 @@ TEST_P(ClipRasterMatchesTheRule, OnRandomPixelsAndPlacements)
     const DifferentialCase c = GetParam();
     std::mt19937 random(11);
     std::uniform_real_distribution<double> place(-9.0, 9.0);
-    std::uniform_int_distribution<int> size(1, 23);
-    for (int k = 0; k < 150; ++k) {
+    std::uniform_int_distribution<int> size(1, 41);
+    for (int k = 0; k < 300; ++k) {
+        // Every other case in runs of equal pixels.
+        const bool runs = k % 2 == 1;
         Raster mask(unsigned(size(random)), unsigned(size(random)), c.mask, Color(false));
         mask.position = {place(random), place(random)};
-        fillRandom(mask, random);
+        fillRandom(mask, random, runs);
         Raster target(unsigned(size(random)), unsigned(size(random)), c.target, Color(false));
         target.position = {place(random), place(random)};
         target.setIsPremultiplied(c.premultiplied);
-        fillRandom(target, random);
+        fillRandom(target, random, runs);
         Raster want(target);
         if (c.target == RGBA16)
             referenceClip<std::uint16_t>(mask, want);
