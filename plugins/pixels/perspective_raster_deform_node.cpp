@@ -43,6 +43,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace krel {
@@ -173,20 +174,23 @@ bool isWholePixelIdentity(const point_d (&quad)[4], const point_d& lo, const poi
 // outside the box turn transparent. In place: a pixel reads only itself and
 // later pixels, so walking the rows forward reads every one before it is
 // written.
+template <class Word>
 void identityByFilter(Raster* dst, const point_d& lo, const point_d& hi)
 {
+    constexpr std::uint64_t top = std::numeric_limits<Word>::max();
+    constexpr std::size_t pixelBytes = 4 * sizeof(Word);
     agg::image_filter_lut filter;
     filter.calculate(agg::image_filter_bilinear(), false);
     const agg::int16* weights = filter.weight_array() + ((filter.diameter() / 2 - 1) << agg::image_subpixel_shift);
     const auto pair = [](int a, int b) {
-        return unsigned((a * b + agg::image_filter_scale / 2) >> agg::image_filter_shift);
+        return std::uint64_t((a * b + agg::image_filter_scale / 2) >> agg::image_filter_shift);
     };
     const int near = weights[agg::image_subpixel_scale];
     const int far = weights[0];
-    const unsigned w00 = pair(near, near);
-    const unsigned w10 = pair(far, near);
-    const unsigned w01 = pair(near, far);
-    const unsigned w11 = pair(far, far);
+    const std::uint64_t w00 = pair(near, near);
+    const std::uint64_t w10 = pair(far, near);
+    const std::uint64_t w01 = pair(near, far);
+    const std::uint64_t w11 = pair(far, far);
 
     const std::int64_t width = std::int64_t(dst->width());
     const std::int64_t height = std::int64_t(dst->height());
@@ -195,30 +199,40 @@ void identityByFilter(Raster* dst, const point_d& lo, const point_d& hi)
     const std::int64_t y1 = std::int64_t(std::clamp(lo.y, 0.0, double(height)));
     const std::int64_t y2 = std::int64_t(std::clamp(hi.y, 0.0, double(height)));
     const std::size_t scan = dst->scanWidth();
-    const std::uint8_t none[4] = {0, 0, 0, 0};
+    const Word none[4] = {0, 0, 0, 0};
     for (std::int64_t y = 0; y < height; ++y) {
-        std::uint8_t* row = dst->pixelData() + std::size_t(y) * scan;
+        unsigned char* row = dst->pixelData() + std::size_t(y) * scan;
         if (y < y1 || y >= y2 || x1 >= x2) {
-            std::memset(row, 0, std::size_t(width) * 4);
+            std::memset(row, 0, std::size_t(width) * pixelBytes);
             continue;
         }
-        const std::uint8_t* below = y + 1 < height ? row + scan : nullptr;
-        std::memset(row, 0, std::size_t(x1) * 4);
+        const unsigned char* below = y + 1 < height ? row + scan : nullptr;
+        std::memset(row, 0, std::size_t(x1) * pixelBytes);
         for (std::int64_t x = x1; x < x2; ++x) {
-            std::uint8_t* p = row + std::size_t(x) * 4;
+            unsigned char* at = row + std::size_t(x) * pixelBytes;
             const bool right = x + 1 < width;
-            const std::uint8_t* p10 = right ? p + 4 : none;
-            const std::uint8_t* p01 = below ? below + std::size_t(x) * 4 : none;
-            const std::uint8_t* p11 = below && right ? p01 + 4 : none;
-            unsigned fg[4];
+            Word p00[4];
+            Word p10[4];
+            Word p01[4];
+            Word p11[4];
+            std::memcpy(p00, at, pixelBytes);
+            std::memcpy(p10, right ? at + pixelBytes : reinterpret_cast<const unsigned char*>(none), pixelBytes);
+            std::memcpy(p01, below ? below + std::size_t(x) * pixelBytes : reinterpret_cast<const unsigned char*>(none),
+                        pixelBytes);
+            std::memcpy(p11, below && right ? below + std::size_t(x + 1) * pixelBytes
+                                            : reinterpret_cast<const unsigned char*>(none),
+                        pixelBytes);
+            std::uint64_t fg[4];
             for (int c = 0; c < 4; ++c)
-                fg[c] = (w00 * p[c] + w10 * p10[c] + w01 * p01[c] + w11 * p11[c]) >> agg::image_filter_shift;
-            fg[3] = std::min(fg[3], 255u);
+                fg[c] = (w00 * p00[c] + w10 * p10[c] + w01 * p01[c] + w11 * p11[c]) >> agg::image_filter_shift;
+            fg[3] = std::min(fg[3], top);
+            Word out[4];
             for (int c = 0; c < 3; ++c)
-                p[c] = std::uint8_t(std::min(fg[c], fg[3]));
-            p[3] = std::uint8_t(fg[3]);
+                out[c] = Word(std::min(fg[c], fg[3]));
+            out[3] = Word(fg[3]);
+            std::memcpy(at, out, pixelBytes);
         }
-        std::memset(row + std::size_t(x2) * 4, 0, std::size_t(width - x2) * 4);
+        std::memset(row + std::size_t(x2) * pixelBytes, 0, std::size_t(width - x2) * pixelBytes);
     }
 }
 
@@ -471,8 +485,12 @@ void PerspectiveRasterDeformNode::evaluate(NodeCache* cache, const EvaluationCon
     path.close_polygon();
 
     const point_d corners[4] = {A, B, C, D};
-    if ((!mask || mask->isNull()) && dst->format() == RGBA8 && isWholePixelIdentity(corners, lo, hi)) {
-        identityByFilter(dst.get(), lo, hi);
+    const bool deep = dst->format() == RGBA16;
+    if ((!mask || mask->isNull()) && (deep || dst->format() == RGBA8) && isWholePixelIdentity(corners, lo, hi)) {
+        if (deep)
+            identityByFilter<std::uint16_t>(dst.get(), lo, hi);
+        else
+            identityByFilter<std::uint8_t>(dst.get(), lo, hi);
         dst->demultiply();
         cache->setData(OutputPort, dst.release(), true, 0);
         return;

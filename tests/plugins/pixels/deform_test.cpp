@@ -158,6 +158,7 @@ struct BoxCase {
     point_d lo;
     point_d hi;
     bool opaque;
+    PixelFormat format;
 };
 
 class PerspectiveWholePixelBox : public ::testing::TestWithParam<BoxCase> {};
@@ -166,7 +167,7 @@ TEST_P(PerspectiveWholePixelBox, GivesTheBytesOfTheGeneralRoute)
 {
     const BoxCase c = GetParam();
     const auto render = [&c](double nudge) {
-        auto g = std::make_unique<DeformGraph>(Perspective::IdType, colourRaster(97, 61, RGBA8, 5, c.opaque));
+        auto g = std::make_unique<DeformGraph>(Perspective::IdType, colourRaster(97, 61, c.format, 5, c.opaque));
         g->set(Perspective::SourceAParameter, pt(c.lo.x, c.lo.y));
         g->set(Perspective::SourceBParameter, pt(c.hi.x, c.hi.y));
         g->set(Perspective::TargetAParameter, pt(c.lo.x + nudge, c.lo.y + nudge));
@@ -190,10 +191,16 @@ TEST_P(PerspectiveWholePixelBox, GivesTheBytesOfTheGeneralRoute)
 
 INSTANTIATE_TEST_SUITE_P(
     Boxes, PerspectiveWholePixelBox,
-    ::testing::Values(BoxCase {"wholeRaster", {0, 0}, {97, 61}, false},
-                      BoxCase {"wholeRasterOpaque", {0, 0}, {97, 61}, true},
-                      BoxCase {"inside", {10, 5}, {60, 40}, false},
-                      BoxCase {"pastTheFarEdges", {30, 20}, {130, 90}, false}),
+    ::testing::Values(BoxCase {"wholeRaster", {0, 0}, {97, 61}, false, RGBA8},
+                      BoxCase {"wholeRasterOpaque", {0, 0}, {97, 61}, true, RGBA8},
+                      BoxCase {"inside", {10, 5}, {60, 40}, false, RGBA8},
+                      BoxCase {"pastTheFarEdges", {30, 20}, {130, 90}, false, RGBA8},
+                      // Opaque 16-bit pixels only: AGG's 16-bit blend of
+                      // translucent colour, which the general route takes,
+                      // multiplies words in int.
+                      BoxCase {"deepWholeRaster", {0, 0}, {97, 61}, true, RGBA16},
+                      BoxCase {"deepInside", {10, 5}, {60, 40}, true, RGBA16},
+                      BoxCase {"deepPastTheFarEdges", {30, 20}, {130, 90}, true, RGBA16}),
     [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
 // ---- buttons ----------------------------------------------------------
