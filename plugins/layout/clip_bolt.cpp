@@ -127,11 +127,20 @@ void rewritePixels(const PixelWindow& mask, Raster& target, const bounds_i& area
         std::memset(row + std::size_t(i2) * pixelBytes, 0, std::size_t(width - i2) * pixelBytes);
         const bool maskRow = y >= mask.y0 && y - mask.y0 < std::int64_t(mask.raster.height());
         unsigned char* p = row + std::size_t(i1) * pixelBytes;
+        // A pixel equal to the one before under the same coverage takes the
+        // result computed for it.
+        Word lastIn[4] = {0, 0, 0, 0};
+        Word lastOut[4] = {0, 0, 0, 0};
+        double lastCoverage = -1.0;
         for (std::int64_t i = i1; i < i2; ++i, p += pixelBytes) {
             const std::int64_t x = into.x0 + i;
             const double m = maskRow && x >= mx1 && x < mx2 ? mask.coverage(x, y) : 0.0;
             Word s[4];
             std::memcpy(s, p, sizeof(s));
+            if (m == lastCoverage && std::memcmp(s, lastIn, sizeof(s)) == 0) {
+                std::memcpy(p, lastOut, sizeof(lastOut));
+                continue;
+            }
             const std::uint32_t a = s[3];
             Word out[4];
             if (premultiplied) {
@@ -145,6 +154,9 @@ void rewritePixels(const PixelWindow& mask, Raster& target, const bounds_i& area
                 out[3] = Word(m * a);
             }
             std::memcpy(p, out, sizeof(out));
+            std::memcpy(lastIn, s, sizeof(s));
+            std::memcpy(lastOut, out, sizeof(out));
+            lastCoverage = m;
         }
     }
 }
