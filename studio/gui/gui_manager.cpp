@@ -41,6 +41,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLayout>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QSaveFile>
@@ -636,7 +637,16 @@ void GuiManager::reload(Settings* settings)
     d->reloadAllPanels(settings);
     d->reloadAllWindows(settings);
     if (windowCount() > 0 && d->menuBar) {
+        // Clearing the bar takes its actions away but leaves the menus
+        // they open: without this every reload kept a whole menu tree.
+        // Later, since the reload may come from one of their own actions.
+        QList<QMenu*> old;
+        for (QAction* action : d->menuBar->actions())
+            if (QMenu* menu = action->menu())
+                old.append(menu);
         d->menuBar->clear();
+        for (QMenu* menu : old)
+            menu->deleteLater();
         d->fillMenuBar();
     }
 }

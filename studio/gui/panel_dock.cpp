@@ -340,6 +340,9 @@ PanelDock::PanelDock(Window* window, Panel* panel, QWidget* parent)
             setMaximumWidth(panel->sizeHint().width());
     }
     connect(title(), &PanelDockTitle::closePressed, this, &PanelDock::closePressed);
+    // A dock without its panel would stay in the window as an empty frame
+    // that the window keeps shielding and laying out: it goes with it.
+    connect(panel, &QObject::destroyed, this, &QObject::deleteLater);
     reload(coreSettings());
     m_shield->hide();
 }

@@ -27,6 +27,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QVBoxLayout>
+#include <QMenu>
 #include <QMenuBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -258,6 +259,42 @@ TEST_F(GuiManagerTest, InsertedPanelsAreRegisteredAndDockedRight)
     delete a;
     EXPECT_EQ(gui()->findPanel("krel.test.panel.a"), nullptr);
     EXPECT_EQ(gui()->panelCount(), 0);
+}
+
+TEST_F(GuiManagerTest, APanelDeletedByItsOwnerTakesItsDockAlong)
+{
+    RecordingPanel* a = insert("krel.test.panel.a");
+    RecordingPanel* b = insert("krel.test.panel.b");
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    QPointer<PanelDock> dock = dockOf(a);
+    ASSERT_FALSE(dock.isNull());
+    Window* window = gui()->windowAtIndex(0);
+    const int docks = window->docks().size();
+    delete a;
+    settle();
+    EXPECT_TRUE(dock.isNull()) << "no empty frame is left in the window";
+    EXPECT_EQ(window->docks().size(), docks - 1);
+    // The window still shields what is left.
+    gui()->obscureAllExcept({QByteArray("krel.test.panel.b")});
+    EXPECT_FALSE(dockOf(b)->isObscured());
+    gui()->setIsObscured(false);
+}
+
+TEST_F(GuiManagerTest, ReloadsRebuildTheMenuBarWithoutKeepingTheOldMenus)
+{
+    QMenuBar* bar = gui()->menubar();
+    ASSERT_NE(bar, nullptr);
+    const QStringList titles = menuTitles(bar);
+    ASSERT_FALSE(titles.isEmpty());
+    // Every menu the bar holds, the bar's own workings included.
+    const int menus = bar->findChildren<QMenu*>().size();
+    for (int i = 0; i < 3; ++i) {
+        gui()->reload(core().settings());
+        settle();
+    }
+    EXPECT_EQ(menuTitles(bar), titles);
+    EXPECT_EQ(bar->findChildren<QMenu*>().size(), menus);
 }
 
 TEST_F(GuiManagerTest, EnteringADockActivatesItsPanel)
