@@ -72,11 +72,33 @@ class ViewDataRoundTrip : public SceneCommands, public ::testing::WithParamInter
 {
 protected:
     ViewDataRoundTrip() { m_keepGraphPanel = true; }
+    void SetUp() override
+    {
+        SceneCommands::SetUp();
+        // Other tests of the program take the panel out of the window; a
+        // panel of its own, outside the window, leaves the window's layout
+        // as the other tests find it.
+        if (core().gui() && !core().gui()->findPanel(kPanel)) {
+            m_ownPanel = core().gui()->createPanel(kPanel);
+            ASSERT_NE(m_ownPanel, nullptr);
+            m_ownPanel->resize(600, 400);
+            m_ownPanel->show();
+            settle();
+        }
+    }
+    void TearDown() override
+    {
+        delete m_ownPanel;
+        settle();
+        SceneCommands::TearDown();
+    }
+    Panel* graphPanel() { return m_ownPanel ? m_ownPanel : core().gui()->findPanel(kPanel); }
+    Panel* m_ownPanel = nullptr;
 
     // The graph panel's scene, once the panel shows one.
     QGraphicsScene* diagram()
     {
-        Panel* panel = core().gui() ? core().gui()->findPanel(kPanel) : nullptr;
+        Panel* panel = core().gui() ? graphPanel() : nullptr;
         if (!panel)
             return nullptr;
         for (QGraphicsView* view : panel->findChildren<QGraphicsView*>())
