@@ -2,6 +2,7 @@
 
 #include "plugins/pixels/pixel_node_support.h"
 
+#include "studio/commands/port_undo.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/core/krel_core.h"
 #include "studio/document/scene.h"
@@ -111,6 +112,9 @@ int CreateMaskCommand::execute(const CommandContext&) const
     KrelCore* app = KrelCore::instance();
     CacheManager* caches = app ? app->cacheManager() : nullptr;
     QList<Node*> created;
+    // Each mask input's links as they were: undo gives the input back
+    // unlinked as it was, never-linked state included.
+    QList<Undo*> inputs;
     for (Port* port : freeMaskPorts()) {
         Node* node = port->node();
         auto* scene = node ? dynamic_cast<Scene*>(node->graph()) : nullptr;
@@ -129,6 +133,7 @@ int CreateMaskCommand::execute(const CommandContext&) const
         generator->setName(QStringLiteral("Mask"));
         scene->insertNode(generator);
         generator->setLayer(node->layer());
+        inputs.append(new PortUndo(node, port));
         scene->connectPorts(generator->dataPort(RasterMaskGeneratorNode::OutputPort), port);
         created.append(generator);
     }
@@ -136,7 +141,13 @@ int CreateMaskCommand::execute(const CommandContext&) const
     UndoManager* undo = app ? app->undo() : nullptr;
     if (undo && !created.isEmpty()) {
         undo->storeSelection();
+        undo->startGroup(QStringLiteral("Create Mask"));
+        for (Undo* record : qAsConst(inputs))
+            undo->push(record);
         undo->push(created, QStringLiteral("Create Mask"));
+        undo->endGroup();
+    } else {
+        qDeleteAll(inputs);
     }
     return 2;
 }

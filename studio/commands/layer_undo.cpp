@@ -35,6 +35,10 @@ struct LayerUndo::Impl {
     // Both layers' node lists and render roles before the move: a node
     // moved back would otherwise land at the end of its old layer's list.
     GraphPlacement placement;
+    // The moved nodes' variables before the move. Views keep their state
+    // there (the graph editor places a moved node's block in its new
+    // layer's lane); a node moved back has the values it had before.
+    QVector<QHash<QByteArray, QVariant>> variables;
 };
 
 LayerUndo::LayerUndo() : Undo(kLayerUndoName, Layer), d(std::make_unique<Impl>()) {}
@@ -47,8 +51,10 @@ LayerUndo::LayerUndo(krel::Layer* source, krel::Layer* target, const QList<Node*
     if (target)
         d->targetLayer = target->address();
     for (Node* node : nodes)
-        if (node)
+        if (node) {
             d->nodes.append(node->address());
+            d->variables.append(node->variables());
+        }
     d->placement = GraphPlacement::ofLayers(QList<krel::Layer*>{source, target});
     Scene* scene = source ? source->scene() : nullptr;
     if (!scene)
@@ -74,6 +80,19 @@ void LayerUndo::undo()
     for (const GraphAddress& a : qAsConst(d->nodes))
         if (SceneNode* node = movedSceneNode(a.toNode()))
             node->setLayer(source);
+    for (int i = 0; i < d->nodes.size() && i < d->variables.size(); ++i) {
+        Node* node = d->nodes.at(i).toNode();
+        if (!node)
+            continue;
+        const QHash<QByteArray, QVariant>& before = d->variables.at(i);
+        const QHash<QByteArray, QVariant> now = node->variables();
+        for (auto it = now.constBegin(); it != now.constEnd(); ++it)
+            if (!before.contains(it.key()))
+                node->removeVariable(it.key());
+        for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+            if (!now.contains(it.key()) || now.value(it.key()) != it.value())
+                node->setVariable(it.key(), it.value());
+    }
     for (int i = 0; i < d->renderNodes.size(); ++i) {
         if (d->renderNodes.at(i).isEmpty())
             continue;
@@ -103,6 +122,9 @@ int LayerUndo::memoryUsage() const
         for (const GraphAddress& a : *list)
             bytes += a.memoryUsage();
     bytes += d->placement.memoryUsage();
+    for (const QHash<QByteArray, QVariant>& values : qAsConst(d->variables))
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+            bytes += 48 + it.key().size();
     return int(qMin<qint64>(bytes, std::numeric_limits<int>::max()));
 }
 
@@ -126,6 +148,8 @@ void LayerUndo::readFromStream(QDataStream& stream)
     d->sourceLayer = source;
     d->targetLayer = target;
     d->nodes = nodes;
+    // The variables live in memory only: a record read back leaves them.
+    d->variables.clear();
     d->renderNodes = renderNodes;
 }
 

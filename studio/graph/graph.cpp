@@ -320,6 +320,17 @@ void Graph::removeNode(Node* node)
     if (at >= 0) {
         g->nodes.removeAt(at);
         g->numbered = std::min(g->numbered, at);
+        // A numbered member that goes closes its gap: the members after it
+        // that stood numbered one place further take their new places, as
+        // they held them before a step added the member and placed it
+        // among them. Undoing that step then gives the record of before.
+        if (node->sortIndex() == at) {
+            const bool trusted = g->sortIndicesSeen == nodeSortIndexWrites();
+            for (int i = at; i < g->nodes.size() && g->nodes.at(i)->sortIndex() == i + 1; ++i)
+                g->nodes.at(i)->setSortIndex(i);
+            if (trusted)
+                g->sortIndicesSeen = nodeSortIndexWrites();
+        }
         g->bySender.remove(senderKey(node));
         g->unindexId(node);
         nodeRemoved(node);

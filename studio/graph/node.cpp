@@ -1254,6 +1254,11 @@ void Node::removeVariable(const QByteArray& key)
     d->variables.remove(key);
 }
 
+QHash<QByteArray, QVariant> Node::variables() const
+{
+    return d->variables;
+}
+
 void Node::addPrerequisite(const GraphAddress& address)
 {
     if (!d->prerequisites.contains(address))

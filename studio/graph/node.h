@@ -275,6 +275,7 @@ public:
     QVariant variable(const QByteArray& key, const QVariant& fallback = QVariant()) const;
     bool hasVariable(const QByteArray& key) const;
     void removeVariable(const QByteArray& key);
+    QHash<QByteArray, QVariant> variables() const;
     void addPrerequisite(const GraphAddress& address);
     void removePrerequisite(const GraphAddress& address);
 

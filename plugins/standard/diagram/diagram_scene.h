@@ -44,6 +44,9 @@ using NodePtr = Node*;
 class DiagramScene : public QGraphicsScene, public IEventListener
 {
     Q_OBJECT
+    // Readable where the class is not linked (the loaded module's tests
+    // wait for the lanes to settle).
+    Q_PROPERTY(bool relayoutPending READ relayoutPending)
 public:
     // Shows a menu at a global position. The default pops the menu up; tests
     // install one that picks an action without a nested event loop.

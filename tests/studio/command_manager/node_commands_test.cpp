@@ -85,6 +85,43 @@ TEST_F(NodeCommands, AVectorModifierGoesBehindEachSelectedLayerInOneStep)
     expectRoundTrip(before, record());
 }
 
+// A masked modifier appended behind a component selection takes that
+// selection as its mask; undone and redone, it comes back with the same
+// mask, whatever the selection is by the time of the redo.
+TEST_F(NodeCommands, AMaskedModifierIsRedoneWithTheMaskItTook)
+{
+    openScene();
+    Layer* layer = addLayer(true, QStringLiteral("A"));
+    Node* content = Layer::getRenderNode(layer, 0);
+    m_scene->sortForDependencies();
+    SelectionManager* selection = core().selection();
+    selection->setSelectionMode(PointComponent);
+    select({layer});
+    GraphicMask picked(PointComponent);
+    picked.maskMode = GraphicMask::CustomMask;
+    picked.appendMask(ComponentMask(std::vector<unsigned int> {0, 2}));
+    selection->storeComponentSelection(content, picked);
+    const QByteArray before = beforeRecord();
+
+    AppendNodeCommand command(nullptr, TransformPointsNode::IdType, TransformPointsNode::IdType,
+                              Command::VirudiSelection, 0);
+    EXPECT_EQ(command.execute(CommandContext()), 2);
+    const QList<Node*> added = nodesOfKind(TransformPointsNode::IdType);
+    ASSERT_EQ(added.size(), 1);
+    const QUuid id = added.first()->uniqueId();
+    const QVariant mask = added.first()->parameterValue(MaskedVirudiModifierNode::MaskParameterId);
+    ASSERT_TRUE(mask.value<GraphicMask>().hasSelection()) << "the append took the selection";
+    const QByteArray after = record();
+    // The selection the append read is gone by the time of the redo.
+    selection->storeComponentSelection(content, GraphicMask(PointComponent));
+    expectRoundTrip(before, after);
+    Node* back = m_scene->findNodeByUniqueId(id);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->parameterValue(MaskedVirudiModifierNode::MaskParameterId).value<GraphicMask>(),
+              mask.value<GraphicMask>());
+    selection->setSelectionMode(LayerComponent);
+}
+
 TEST_F(NodeCommands, WithNothingSelectedOneNodeGoesIntoANewLayer)
 {
     openScene();

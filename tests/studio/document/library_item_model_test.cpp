@@ -215,6 +215,53 @@ TEST_F(LibraryModelTest, FollowsFolderChangesConsistently)
         EXPECT_FALSE(message.contains(QStringLiteral("FAIL"))) << message.toStdString();
 }
 
+// A rename that moves a folder's row is announced as the row's removal and
+// insertion, each begun before and ended after the change, and then as the
+// change of the row where it landed; the renamed folder's children are
+// followed at its new row.
+TEST_F(LibraryModelTest, RenamingAFolderMovesItsRowInTheOrderViewsExpect)
+{
+    LogCapture messages;
+    QStringList order;
+    LibraryItemModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    auto rowText = [&model](const QModelIndex& parent, int row) {
+        return model.data(model.index(row, 0, parent)).toString();
+    };
+    QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeRemoved,
+                     [&](const QModelIndex&, int first, int) { order << QStringLiteral("remove %1").arg(first); });
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, [&] { order << QStringLiteral("removed"); });
+    QObject::connect(&model, &QAbstractItemModel::rowsAboutToBeInserted,
+                     [&](const QModelIndex&, int first, int) {
+                         order << QStringLiteral("insert at %1").arg(first);
+                     });
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                     [&](const QModelIndex& parent, int first, int) {
+                         order << QStringLiteral("inserted ") + rowText(parent, first);
+                     });
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, [&](const QModelIndex& from, const QModelIndex& to) {
+        order << QStringLiteral("changed ") + model.data(from).toString()
+                     + (from == to ? QString() : QStringLiteral(" and more"));
+    });
+    QObject::connect(&model, &QAbstractItemModel::modelAboutToBeReset, [&] { order << QStringLiteral("reset"); });
+
+    // Root: Box, Loose, Palette; Box renamed Zed goes last.
+    ASSERT_TRUE(model.setData(model.indexForItem(box), QStringLiteral("Zed")));
+    EXPECT_EQ(order, (QStringList {"remove 0", "removed", "insert at 2", "inserted Zed", "changed Zed"}));
+    EXPECT_EQ(model.indexForItem(box).row(), 2);
+    // Inside it: inner, swatch; inner renamed zz goes last.
+    order.clear();
+    ASSERT_TRUE(model.setData(model.indexForItem(inner), QStringLiteral("zz")));
+    EXPECT_EQ(order, (QStringList {"remove 0", "removed", "insert at 1", "inserted zz", "changed zz"}));
+    EXPECT_EQ(model.parent(model.indexForItem(inner)), model.indexForItem(box));
+    // The moved folders are still followed.
+    order.clear();
+    library->addItem(new ColorItem(Color(), QStringLiteral("late")), inner);
+    EXPECT_EQ(order, (QStringList {"insert at 1", "inserted late"}));
+    for (const QString& message : messages.messages())
+        EXPECT_FALSE(message.contains(QStringLiteral("FAIL"))) << message.toStdString();
+}
+
 TEST_F(LibraryModelTest, ProjectSignalsSetAndClearTheLibrary)
 {
     Project::setCurrent(nullptr);

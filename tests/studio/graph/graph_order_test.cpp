@@ -131,6 +131,43 @@ TEST(GraphOrderChain, LinkIntoTheHeadOfALongChain)
     }
 }
 
+// Taking out a member that a link placed among numbered members gives the
+// others back the indices they had before it came; members that were
+// never numbered keep what they carry.
+TEST(GraphOrderRemoval, ANumberedMemberTakenOutLeavesTheOthersAsTheyWere)
+{
+    Graph graph(QByteArrayLiteral("krel.test.graph"), 0);
+    std::vector<Node*> chain;
+    for (int i = 0; i < 3; ++i) {
+        chain.push_back(orderNode(i));
+        graph.insertNode(chain.back());
+        if (i > 0) {
+            ASSERT_TRUE(graph.connectPorts(test::out(chain[std::size_t(i) - 1]), in(chain.back())));
+        }
+    }
+    expectNumbered(graph, 0);
+    std::unique_ptr<Node> added(orderNode(3));
+    graph.insertNode(added.get());
+    ASSERT_TRUE(graph.connectPorts(test::out(added.get()), in(chain[1])));
+    ASSERT_EQ(graph.nodes(), (QList<Node*>{chain[0], added.get(), chain[1], chain[2]}));
+    expectNumbered(graph, 1);
+    graph.removeNode(added.get());
+    EXPECT_EQ(graph.nodes(), (QList<Node*>{chain[0], chain[1], chain[2]}));
+    expectNumbered(graph, 2);
+
+    // Members inserted by hand carry the index they came with.
+    Graph loose(QByteArrayLiteral("krel.test.graph"), 0);
+    std::vector<Node*> members;
+    for (int i = 0; i < 3; ++i) {
+        members.push_back(orderNode(10 + i));
+        loose.insertNode(members.back());
+    }
+    std::unique_ptr<Node> first(loose.nodeAtIndex(0));
+    loose.removeNode(first.get());
+    for (Node* member : loose.nodes())
+        EXPECT_EQ(member->sortIndex(), 0) << member->name().toStdString();
+}
+
 // The loop test of a new link reads the member order where it can instead
 // of walking everything downstream: on seeded edit sequences every link
 // asked for, loops included, is refused exactly when the whole walk finds

@@ -203,6 +203,31 @@ TEST_F(LayerStructureUndoTest, LayerRecordMovesNodesAndRestoresRenderNodes)
     EXPECT_EQ(back->memoryUsage(), record->memoryUsage());
 }
 
+// Views keep state in a node's variables (the graph editor writes where a
+// moved node's block stands in its new layer's lane): a node moved back
+// has the variables it had before the move, no more and no others.
+TEST_F(LayerStructureUndoTest, ANodeMovedBackHasTheVariablesItHadBefore)
+{
+    DrawNode* x = f.draw(a, QStringLiteral("X"));
+    x->setVariable("krel.test.kept", 1);
+    x->setVariable("krel.test.changed", 2);
+    f.scene()->sortForDependencies();
+    const QByteArray before = normalisedRecord(f.scene());
+    auto* record = new LayerUndo(a, b, QList<Node*>{x});
+    f.undo.push(record);
+    x->setLayer(b);
+    x->setVariable("krel.test.changed", 20);
+    x->setVariable("krel.test.added", 3);
+    f.undo.undo();
+    EXPECT_EQ(x->layer(), a);
+    EXPECT_EQ(x->variable("krel.test.kept"), QVariant(1));
+    EXPECT_EQ(x->variable("krel.test.changed"), QVariant(2));
+    EXPECT_FALSE(x->hasVariable("krel.test.added"));
+    EXPECT_EQ(normalisedRecord(f.scene()), before);
+    f.undo.redo();
+    EXPECT_EQ(x->layer(), b);
+}
+
 TEST_F(LayerStructureUndoTest, RedoStopsAtAMissingNodeWhileUndoGoesOn)
 {
     DrawNode* x = f.draw(a, QStringLiteral("X"));

@@ -451,9 +451,17 @@ TEST_F(MaterialToolsCanvas, AFillClickUndoesByteForByteInBothModes)
         const int steps = undoSteps();
         click(QPoint(150 + 250 * mode, 150));
         EXPECT_EQ(undoSteps(), steps + 1) << mode;
-        EXPECT_EQ(nodesOfKind(mode == 0 ? FillMaterialNode::IdType : FillColorNode::IdType).size(), 1) << mode;
-        // Undo gives the record of before; redo is left out here, since
-        // a node put back adopts the selection of the graphic it joins.
+        const QList<Node*> made = nodesOfKind(mode == 0 ? FillMaterialNode::IdType : FillColorNode::IdType);
+        ASSERT_EQ(made.size(), 1) << mode;
+        const QUuid id = made.first()->uniqueId();
+        const auto filled = pathsOf(made.first()->parameterValue(MaskedVirudiModifierNode::MaskParameterId));
+        ASSERT_EQ(filled.size(), 1u) << mode;
+        // Undo gives the record of before and redo the fill as the click
+        // made it, the path it filled included.
+        expectRoundTrip(before, record());
+        Node* back = m_scene->findNodeByUniqueId(id);
+        ASSERT_NE(back, nullptr) << mode;
+        EXPECT_EQ(pathsOf(back->parameterValue(MaskedVirudiModifierNode::MaskParameterId)), filled) << mode;
         undoTo(steps);
         EXPECT_EQ(record(), before) << mode;
         core().tools()->setTool(nullptr);

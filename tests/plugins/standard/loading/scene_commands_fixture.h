@@ -57,11 +57,12 @@ protected:
     {
         WidgetTest::SetUp();
         // The node-graph editor lays out the lanes of the selected layers
-        // on a timer and keeps its view state in node variables; these
-        // tests look at what the commands do to the scene, so the program's
-        // graph panel is taken out of the window.
-        if (Panel* graph = core().gui() ? core().gui()->findPanel(QByteArrayLiteral("krel.panel.graph")) : nullptr)
-            delete graph;
+        // on a timer and keeps its view state in node variables; tests that
+        // look only at what the commands do to the scene take the
+        // program's graph panel out of the window.
+        if (!m_keepGraphPanel)
+            if (Panel* graph = core().gui() ? core().gui()->findPanel(QByteArrayLiteral("krel.panel.graph")) : nullptr)
+                delete graph;
         settle();
     }
 
@@ -289,6 +290,8 @@ protected:
     static point_d position(Layer* layer) { return layer->position(); }
 
     static inline const QPoint Origin {40, 40};
+    // Set before SetUp by tests of the view data the graph panel keeps.
+    bool m_keepGraphPanel = false;
     Scene* m_scene = nullptr;
     ViewportController* m_viewport = nullptr;
     QWidget* m_canvas = nullptr;

@@ -296,6 +296,9 @@ TEST_F(LayerStructure, ALinkedDuplicateFollowsItsSourceInALayerOfItsOwn)
     ASSERT_TRUE(evaluated());
     pick({point_d(65, 75)});
     ASSERT_EQ(selected(), QList<Node*>({source}));
+    // Members placed by hand keep the indices they were inserted with;
+    // sorting numbers them as any linking edit would.
+    m_scene->sortForDependencies();
     const QByteArray before = beforeRecord();
 
     EXPECT_EQ(run(kDuplicate), 2);
@@ -315,7 +318,7 @@ TEST_F(LayerStructure, ALinkedDuplicateFollowsItsSourceInALayerOfItsOwn)
     EXPECT_EQ(layer->parameterValue(Layer::OpacityParameter), source->parameterValue(Layer::OpacityParameter));
     EXPECT_EQ(selected(), QList<Node*>({layer}));
     EXPECT_EQ(lastUndoName(), QStringLiteral("Add nodes"));
-    expectStructureRoundTrip();
+    expectRoundTrip(before, record());
 
     // Moving a point of the source moves the duplicate's.
     ASSERT_TRUE(evaluated());
@@ -345,9 +348,11 @@ TEST_F(LayerStructure, ARasterLayerGetsARasterNullAndNothingSelectedDoesNothing)
     EXPECT_EQ(record(), before);
     pick({point_d(40, 35)});
     ASSERT_EQ(selected().size(), 1);
+    m_scene->sortForDependencies();
+    const QByteArray picked = beforeRecord();
     EXPECT_EQ(run(kDuplicate), 2);
     EXPECT_EQ(ofKind(kNullRaster).size(), 1);
-    expectStructureRoundTrip();
+    expectRoundTrip(picked, record());
 }
 
 } // namespace structure_commands_test
