@@ -1621,6 +1621,13 @@ void Graphic::mergeGraphic(const Graphic& source, const trans_affine& m)
     mergeGraphic(source, m, false);
 }
 
+void Graphic::mergeGraphics(const std::vector<const Graphic*>& others)
+{
+    for (const Graphic* g : others)
+        if (g)
+            mergeGraphic(*g, trans_affine(), false);
+}
+
 void Graphic::mergeMeasuredGraphic(const Graphic& source)
 {
     mergeGraphic(source, trans_affine(), true);

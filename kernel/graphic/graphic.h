@@ -339,6 +339,9 @@ public:
     // Appends another graphic's geometry mapped by m, merges children by id
     // and same-named variables, then recalculates.
     void mergeGraphic(const Graphic& other, const trans_affine& m);
+    // `mergeGraphic` with the identity for each of `others` in turn, with the
+    // same result.
+    void mergeGraphics(const std::vector<const Graphic*>& others);
     // The same without moving anything, for graphics whose spans are all
     // measured for their current shape (as `recalculate` leaves them): the
     // spans of both keep their bounds and length instead of being flattened
