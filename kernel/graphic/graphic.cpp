@@ -902,9 +902,36 @@ void Graphic::removeDuplicatePoints()
         }
     }
     std::sort(pairs.begin(), pairs.end());
-    for (const auto& pr : pairs)
-        for (Segment& s : segments)
-            s.replacePoint(pr.second, pr.first);
+    if (pairs.empty())
+        return;
+    // What the replacements one after another make of each point, read
+    // from the last one back: a later pair applies to what the earlier
+    // ones left.
+    std::vector<std::uint32_t> to(points.size());
+    for (std::uint32_t i = 0; i < to.size(); ++i)
+        to[i] = i;
+    for (auto it = pairs.rbegin(); it != pairs.rend(); ++it)
+        to[it->second] = to[it->first];
+    const auto mapped = [&](std::uint32_t v) { return v < to.size() ? to[v] : v; };
+    // A span whose ends meet on the way is removed at that step, which can
+    // reshape its segment: then the replacements go one at a time.
+    bool degenerate = false;
+    for (const Segment& s : segments)
+        for (const Span& sp : s.spans)
+            degenerate = degenerate || mapped(sp.startPoint) == mapped(sp.endPoint);
+    if (degenerate) {
+        for (const auto& pr : pairs)
+            for (Segment& s : segments)
+                s.replacePoint(pr.second, pr.first);
+        return;
+    }
+    for (Segment& s : segments) {
+        for (Span& sp : s.spans) {
+            sp.startPoint = mapped(sp.startPoint);
+            sp.endPoint = mapped(sp.endPoint);
+        }
+        s.findLimits();
+    }
 }
 
 void Graphic::removeUnusedPoints()
@@ -921,9 +948,46 @@ void Graphic::removeUnusedPoints()
         for (const Span& sp : s.spans)
             mark(sp.endPoint);
     }
-    for (std::size_t i = used.size(); i-- > 0;)
-        if (!used[i])
-            removePoint(std::uint32_t(i), false, nullptr);
+    // A span starting at a point counted unused (the count looks at the
+    // first point of each segment and the ends of the spans) would go with
+    // it: such a graphic goes point by point.
+    const std::size_t count = points.size();
+    for (const Segment& s : segments) {
+        for (const Span& sp : s.spans) {
+            if (sp.startPoint < count && !used[sp.startPoint]) {
+                for (std::size_t i = count; i-- > 0;)
+                    if (!used[i])
+                        removePoint(std::uint32_t(i), false, nullptr);
+                return;
+            }
+        }
+    }
+    // Otherwise removing a point no span names only moves the higher
+    // indices down: every index drops by the number of removed points
+    // below it (one past the list by all of them), and the points close up
+    // once.
+    std::vector<std::uint32_t> below(count + 1, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        below[i + 1] = below[i] + (used[i] ? 0 : 1);
+    const std::uint32_t removed = below[count];
+    if (removed == 0)
+        return;
+    auto lower = [&](std::uint32_t& v) { v -= v < count ? below[v] : removed; };
+    for (Segment& s : segments) {
+        for (Span& sp : s.spans) {
+            lower(sp.startPoint);
+            lower(sp.endPoint);
+        }
+        if (s.lowestPoint != NoIndex)
+            lower(s.lowestPoint);
+        lower(s.highestPoint);
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if (used[i])
+            points[kept++] = points[i];
+    points.resize(kept);
+    reindexSpans();
 }
 
 // ---------------------------------------------------------------------------
@@ -1623,9 +1687,42 @@ void Graphic::mergeGraphic(const Graphic& source, const trans_affine& m)
 
 void Graphic::mergeGraphics(const std::vector<const Graphic*>& others)
 {
-    for (const Graphic* g : others)
-        if (g)
+    // Recalculating after every input would measure and trace the whole
+    // result again each time. Appending leaves the measures, the paths and
+    // the variables' sizes to the recalculation, and only merging an
+    // input's variables reads them (the path count, the variables' lengths),
+    // so the recalculation waits until such an input comes, and the end. A
+    // path variable of our own would be cut to each path count on the way:
+    // then every input is merged on its own.
+    bool ownPathVariable = false;
+    for (const auto& v : variables)
+        ownPathVariable = ownPathVariable || v->component == PathComponent;
+    std::size_t pointTotal = points.size();
+    std::size_t segmentTotal = segments.size();
+    for (const Graphic* g : others) {
+        if (g) {
+            pointTotal += g->points.size();
+            segmentTotal += g->segments.size();
+        }
+    }
+    points.reserve(pointTotal);
+    segments.reserve(segmentTotal);
+    bool pending = false;
+    for (const Graphic* g : others) {
+        if (!g)
+            continue;
+        if (ownPathVariable || !g->variables.empty() || isWithin(*g) || g->isWithin(*this)) {
+            if (pending)
+                finishMerge(false);
+            pending = false;
             mergeGraphic(*g, trans_affine(), false);
+            continue;
+        }
+        appendMerged(*g, trans_affine(), !pending);
+        pending = true;
+    }
+    if (pending)
+        finishMerge(false);
 }
 
 void Graphic::mergeMeasuredGraphic(const Graphic& source)
@@ -1642,6 +1739,12 @@ void Graphic::mergeGraphic(const Graphic& source, const trans_affine& m, bool me
         mergeGraphic(copy, m, measured);
         return;
     }
+    appendMerged(source, m, true);
+    finishMerge(measured);
+}
+
+void Graphic::appendMerged(const Graphic& source, const trans_affine& m, bool renumberAll)
+{
     const std::uint32_t P = std::uint32_t(points.size());
     const std::uint32_t S = std::uint32_t(segments.size());
     const std::uint64_t N = spanCount;
@@ -1667,7 +1770,17 @@ void Graphic::mergeGraphic(const Graphic& source, const trans_affine& m, bool me
         paths.back().postMerge(this, S, m);
         paths.back().graphic = this;
     }
-    reindexSpans();
+    if (renumberAll) {
+        reindexSpans();
+    } else {
+        // The segments before were numbered by the last append.
+        std::uint64_t total = N;
+        for (std::size_t i = S; i < segments.size(); ++i) {
+            segments[i].setStartIndex(std::uint32_t(total));
+            total += segments[i].spans.size();
+        }
+        spanCount = total;
+    }
 
     std::vector<Graphic*> appended;
     for (const Graphic& k : source.children) {
@@ -1711,6 +1824,10 @@ void Graphic::mergeGraphic(const Graphic& source, const trans_affine& m, bool me
         }
         own->merge(v.get(), unsigned(offset));
     }
+}
+
+void Graphic::finishMerge(bool measured)
+{
     if (measured) {
         // A span never measured (bounds not holding its ends), or whose
         // ends are not where its points are, is measured now all the same.

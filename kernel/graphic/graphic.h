@@ -371,6 +371,12 @@ public:
 
 private:
     void mergeGraphic(const Graphic& other, const trans_affine& m, bool measured);
+    // The two halves of a merge: appending another graphic's geometry,
+    // children and variables, then measuring and tracing the result.
+    // Without `renumberAll` only the appended segments are numbered, after
+    // the ones before, as the append before this one left them.
+    void appendMerged(const Graphic& other, const trans_affine& m, bool renumberAll);
+    void finishMerge(bool measured);
     Segment& appendSegment(Segment&& s);
     void copyValueFrom(const Graphic& other);
     void moveValueFrom(Graphic&& other);
