@@ -196,6 +196,14 @@ void GraphicBuilder::splitSegmentsAt(std::uint32_t point)
         x.remember(g);
 }
 
+void GraphicBuilder::splitSegmentsAtPoints(const std::vector<std::uint32_t>& points)
+{
+    if (!graphic)
+        return;
+    for (std::uint32_t point : points)
+        splitSegmentsAt(point);
+}
+
 bool GraphicBuilder::withinTolerance(const point_d& a, const point_d& b) const
 {
     return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance;

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace krel {
 
@@ -98,6 +99,11 @@ public:
     void drawAggPath(VertexPath& path);
 
     static constexpr std::uint32_t MaxSpiralSteps = 1u << 20;
+
+    // `Graphic::splitSegmentsAtPoint` for each point in turn, visiting only
+    // the segments that hold it; the spans are numbered again when the
+    // builder goes.
+    void splitSegmentsAtPoints(const std::vector<std::uint32_t>& points);
 
 private:
     struct SplitIndex;
