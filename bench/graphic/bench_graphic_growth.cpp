@@ -5,6 +5,7 @@
 // timed warm.
 
 #include "kernel/graphic/graphic.h"
+#include "kernel/graphic/graphic_builder.h"
 #include "kernel/graphic/graphic_mask.h"
 
 #include <benchmark/benchmark.h>
@@ -109,5 +110,28 @@ void BM_RemoveUnusedPoints(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_RemoveUnusedPoints)->Arg(4000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// A lattice of `range(0)` x `range(0)` cells drawn as the grid generator
+// draws it (rows, then column pieces that cut the rows at each crossing),
+// its segments joined and the result measured and traced.
+void BM_GridLattice(benchmark::State& state)
+{
+    const auto n = std::uint32_t(state.range(0));
+    auto run = [n] {
+        Graphic g;
+        GraphicBuilder builder(&g);
+        builder.startGraphic();
+        builder.drawLattice(point_d(0.0, 0.0), 10.0 * n, 10.0 * n, n, n);
+        builder.endGraphic();
+        g.optimizeSegments();
+        g.recalculate();
+        return g.segments.size();
+    };
+    benchmark::DoNotOptimize(run());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(run());
+    state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(0));
+}
+BENCHMARK(BM_GridLattice)->Arg(100)->Arg(200)->Arg(400)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace bench_graphic_growth

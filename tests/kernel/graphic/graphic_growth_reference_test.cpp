@@ -5,6 +5,7 @@
 // forms leave exactly what the plain ones left.
 
 #include "kernel/graphic/graphic.h"
+#include "kernel/graphic/graphic_builder.h"
 #include "kernel/graphic/graphic_mask.h"
 #include "kernel/graphic/mask_component_graphic_iterator.h"
 
@@ -14,7 +15,9 @@
 
 #include <QUuid>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -337,6 +340,89 @@ TEST(RemoveDuplicatePoints, MatchesReplacingPairByPair)
         test::expectSameGraphic(g, expected, false);
     }
 }
+
+// ---------------------------------------------------------------------------
+// Lattices
+
+// The rows, then every column piece, each split at once.
+void referenceLattice(Graphic& g, const point_d& o, double w, double h, std::uint32_t c, std::uint32_t r)
+{
+    GraphicBuilder builder(&g);
+    builder.startGraphic();
+    const double dy = h / r;
+    for (std::uint32_t i = 0; i <= r; ++i) {
+        builder.moveTo(point_d(o.x, o.y + i * dy));
+        builder.lineTo(point_d(o.x + w, o.y + i * dy), c);
+    }
+    builder.closeSegment();
+    const std::size_t last = g.points.size();
+    for (std::uint32_t j = 0; j <= c; ++j) {
+        std::uint64_t index = j;
+        for (std::uint32_t i = 0; i < r; ++i) {
+            builder.moveToIndex(std::uint32_t(std::min<std::uint64_t>(index, 0xffffffffu)));
+            index += c + 1;
+            builder.lineToIndex(index < last ? std::uint32_t(index) : 0u, 1);
+        }
+    }
+    // Whatever the builder is left holding goes in as the drawing ends.
+    builder.endGraphic();
+    g.optimizeSegments();
+    g.recalculate();
+}
+
+void lattice(Graphic& g, const point_d& o, double w, double h, std::uint32_t c, std::uint32_t r)
+{
+    GraphicBuilder builder(&g);
+    builder.startGraphic();
+    builder.drawLattice(o, w, h, c, r);
+    builder.endGraphic();
+    g.optimizeSegments();
+    g.recalculate();
+}
+
+struct LatticeCase {
+    double x, y, w, h;
+    std::uint32_t columns, rows;
+};
+
+class Lattices : public ::testing::TestWithParam<LatticeCase> {};
+
+TEST_P(Lattices, MatchTheRowsCutAtEveryCrossing)
+{
+    const LatticeCase p = GetParam();
+    Graphic expected;
+    referenceLattice(expected, point_d(p.x, p.y), p.w, p.h, p.columns, p.rows);
+    Graphic drawn;
+    drawn.id = expected.id;
+    lattice(drawn, point_d(p.x, p.y), p.w, p.h, p.columns, p.rows);
+    test::expectSameGraphicBytes(drawn, expected);
+    EXPECT_EQ(drawn.points.size(), expected.points.size());
+    EXPECT_EQ(drawn.segments.size(), expected.segments.size());
+}
+
+std::vector<LatticeCase> latticeCases()
+{
+    std::vector<LatticeCase> out;
+    for (std::uint32_t c = 0; c <= 6; ++c)
+        for (std::uint32_t r = 1; r <= 6; ++r)
+            out.push_back({0.0, 0.0, 250.0, 75.0, c, r});
+    // Long and tall ones, off the origin, drawn leftwards and upwards.
+    out.push_back({-3.5, 7.25, 1000.0, 10.0, 40, 3});
+    out.push_back({10.0, -20.0, 30.0, 900.0, 3, 40});
+    out.push_back({5.0, 5.0, -120.0, -60.0, 12, 7});
+    // No width: the rows draw nothing. No height: the rows lie on each
+    // other. Cells narrower than the builder's tolerance, a width of
+    // not-a-number and one of infinity.
+    out.push_back({0.0, 0.0, 0.0, 50.0, 4, 3});
+    out.push_back({0.0, 0.0, 50.0, 0.0, 4, 3});
+    out.push_back({0.0, 0.0, 1e-9, 50.0, 4, 3});
+    out.push_back({0.0, 0.0, 50.0, 1e-9, 4, 3});
+    out.push_back({0.0, 0.0, std::numeric_limits<double>::quiet_NaN(), 50.0, 3, 2});
+    out.push_back({0.0, 0.0, std::numeric_limits<double>::infinity(), 50.0, 3, 2});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(GraphicBuilder, Lattices, ::testing::ValuesIn(latticeCases()));
 
 } // namespace graphic_growth_reference_test
 } // namespace krel
