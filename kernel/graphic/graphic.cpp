@@ -904,34 +904,65 @@ void Graphic::removeDuplicatePoints()
     std::sort(pairs.begin(), pairs.end());
     if (pairs.empty())
         return;
-    // What the replacements one after another make of each point, read
-    // from the last one back: a later pair applies to what the earlier
-    // ones left.
-    std::vector<std::uint32_t> to(points.size());
-    for (std::uint32_t i = 0; i < to.size(); ++i)
-        to[i] = i;
-    for (auto it = pairs.rbegin(); it != pairs.rend(); ++it)
-        to[it->second] = to[it->first];
-    const auto mapped = [&](std::uint32_t v) { return v < to.size() ? to[v] : v; };
-    // A span whose ends meet on the way is removed at that step, which can
-    // reshape its segment: then the replacements go one at a time.
-    bool degenerate = false;
-    for (const Segment& s : segments)
+    // Each pair replaces its second point by its first in every segment,
+    // pair after pair. The first pair goes through every segment, which
+    // also drops the spans that already start and end at one point; after
+    // it, a segment changes only where it names the replaced point (a span
+    // shrinking to nothing goes then), so each later pair visits the
+    // segments that name it, and every segment measures its limits at the
+    // end as the last pair would have made it. A first point is never
+    // replaced later (pairs come by their first point, each below its
+    // second), so the segments naming a point move to its first once.
+    // A span left starting and ending at one point (spans whose numbers
+    // disagree with their places are removed by place) would be tried again
+    // by every later pair in every segment: then the pairs go the plain way.
+    const auto leftDegenerate = [](const Segment& s) {
         for (const Span& sp : s.spans)
-            degenerate = degenerate || mapped(sp.startPoint) == mapped(sp.endPoint);
-    if (degenerate) {
-        for (const auto& pr : pairs)
+            if (sp.startPoint == sp.endPoint)
+                return true;
+        return false;
+    };
+    const auto replacePlainly = [this, &pairs](std::size_t from) {
+        for (std::size_t k = from; k < pairs.size(); ++k)
             for (Segment& s : segments)
-                s.replacePoint(pr.second, pr.first);
+                s.replacePoint(pairs[k].second, pairs[k].first);
+    };
+    bool plain = false;
+    for (Segment& s : segments) {
+        s.replacePoint(pairs.front().second, pairs.front().first);
+        plain = plain || leftDegenerate(s);
+    }
+    if (plain) {
+        replacePlainly(1);
         return;
     }
-    for (Segment& s : segments) {
-        for (Span& sp : s.spans) {
-            sp.startPoint = mapped(sp.startPoint);
-            sp.endPoint = mapped(sp.endPoint);
+    if (pairs.size() == 1)
+        return;
+    std::vector<std::vector<std::uint32_t>> naming(points.size());
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        for (const Span& sp : segments[i].spans) {
+            for (const std::uint32_t p : {sp.startPoint, sp.endPoint})
+                if (p < naming.size() && (naming[p].empty() || naming[p].back() != i))
+                    naming[p].push_back(std::uint32_t(i));
         }
-        s.findLimits();
     }
+    for (std::size_t k = 1; k < pairs.size(); ++k) {
+        const std::uint32_t a = pairs[k].first;
+        const std::uint32_t b = pairs[k].second;
+        std::vector<std::uint32_t> named;
+        named.swap(naming[b]);
+        for (const std::uint32_t i : named) {
+            segments[i].replacePoint(b, a);
+            plain = plain || leftDegenerate(segments[i]);
+        }
+        if (plain) {
+            replacePlainly(k + 1);
+            break;
+        }
+        naming[a].insert(naming[a].end(), named.begin(), named.end());
+    }
+    for (Segment& s : segments)
+        s.findLimits();
 }
 
 void Graphic::removeUnusedPoints()

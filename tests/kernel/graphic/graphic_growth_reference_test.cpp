@@ -313,6 +313,17 @@ Graphic latticeDrawing(std::mt19937& rng, int segments, bool apart)
             // Apart: a span never joins a place to itself.
             while (apart && p.x == previous.x && p.y == previous.y)
                 p = point_d(double(cell(rng)), double(cell(rng)));
+            // Now and then a point an earlier segment drew, as segments
+            // split at a point share it.
+            if (!g.points.empty() && rng() % 4 == 0) {
+                const auto shared = std::uint32_t(rng() % g.points.size());
+                const point_d& q = g.points[shared];
+                if (!apart || !(std::fabs(q.x - previous.x) < 0.5 && std::fabs(q.y - previous.y) < 0.5)) {
+                    previous = point_d(std::round(q.x), std::round(q.y));
+                    chain.push_back(shared);
+                    continue;
+                }
+            }
             previous = p;
             chain.push_back(g.addPoint(point_d(p.x + jitter(rng), p.y + jitter(rng))));
         }
@@ -320,6 +331,9 @@ Graphic latticeDrawing(std::mt19937& rng, int segments, bool apart)
         for (int k = 0; k + 1 < int(chain.size()); ++k)
             list.emplace_back(std::uint32_t(k), chain[std::size_t(k)], chain[std::size_t(k) + 1],
                               g.points[chain[std::size_t(k)]], g.points[chain[std::size_t(k) + 1]]);
+        // Now and then a span that starts and ends at one point already.
+        if (!apart && list.size() > 1 && rng() % 4 == 0)
+            list[rng() % list.size()].endPoint = list.front().startPoint;
         g.createSegment(std::move(list));
     }
     g.recalculate();
@@ -329,9 +343,9 @@ Graphic latticeDrawing(std::mt19937& rng, int segments, bool apart)
 TEST(RemoveDuplicatePoints, MatchesReplacingPairByPair)
 {
     std::mt19937 rng(31);
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < 120; ++round) {
         const bool apart = round % 3 != 0;
-        Graphic g = latticeDrawing(rng, 1 + round % 9, apart);
+        Graphic g = latticeDrawing(rng, 1 + round % 12, apart);
         Graphic expected(g);
         referenceRemoveDuplicatePoints(expected);
         g.removeDuplicatePoints();
