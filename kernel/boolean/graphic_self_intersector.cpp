@@ -3,6 +3,7 @@
 #include "kernel/boolean/boolean_support.h"
 #include "kernel/geometry/fb_bezier_intersection.h"
 #include "kernel/graphic/graphic.h"
+#include "kernel/graphic/graphic_builder.h"
 #include "kernel/graphic/span_curves.h"
 
 #include <algorithm>
@@ -124,8 +125,46 @@ void GraphicSelfIntersector::findIntersections()
                                           found->parameter1});
         *stop = false;
     };
-    for (FBBezierCurve& q : curves) {
-        for (FBBezierCurve& p : curves) {
+    // The search between two curves begins by testing whether their boxes
+    // meet, so only such pairs are searched: a sweep over the boxes' left
+    // edges lists them, and each curve searches its partners in the order
+    // of the list, as the search of every pair did.
+    const std::size_t n = curves.size();
+    std::vector<bounds_d> box(n);
+    std::vector<std::uint32_t> order;
+    order.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        box[i] = curves[i].boundingRect();
+        const bounds_d& b = box[i];
+        if (b.isValid() && !std::isnan(b.x1) && !std::isnan(b.x2) && !std::isnan(b.y1) && !std::isnan(b.y2))
+            order.push_back(std::uint32_t(i));
+    }
+    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return box[a].x1 < box[b].x1 || (box[a].x1 == box[b].x1 && a < b);
+    });
+    std::vector<std::vector<std::uint32_t>> partners(n);
+    std::vector<std::uint32_t> active;
+    for (std::uint32_t k : order) {
+        const bounds_d& b = box[k];
+        std::size_t kept = 0;
+        for (std::uint32_t a : active) {
+            if (box[a].x2 < b.x1)
+                continue;
+            active[kept++] = a;
+            if (box[a].y2 >= b.y1 && b.y2 >= box[a].y1) {
+                partners[a].push_back(k);
+                partners[k].push_back(a);
+            }
+        }
+        active.resize(kept);
+        active.push_back(k);
+    }
+    for (std::size_t qi = 0; qi < n; ++qi) {
+        FBBezierCurve& q = curves[qi];
+        std::vector<std::uint32_t>& list = partners[qi];
+        std::sort(list.begin(), list.end());
+        for (std::uint32_t pi : list) {
+            FBBezierCurve& p = curves[pi];
             // Spans meeting at a vertex (neighbours included) are never
             // searched: their common point is no crossing.
             if (p.spanIndex() == q.spanIndex())
@@ -135,6 +174,7 @@ void GraphicSelfIntersector::findIntersections()
                 continue;
             q.intersectionsWithBezierCurve(&p, nullptr, record);
         }
+        std::vector<std::uint32_t>().swap(list);
     }
 }
 
@@ -222,8 +262,12 @@ void GraphicSelfIntersector::doIntersect()
     }
     graphic->recalculate();
 
-    for (std::uint32_t point : inserted)
-        graphic->splitSegmentsAtPoint(point);
+    {
+        // The builder keeps which segments pass each point, so a split
+        // visits those rather than every segment.
+        GraphicBuilder splitter(graphic);
+        splitter.splitSegmentsAtPoints(inserted);
+    }
     // Merging the points that meet at each crossing leaves the ones it
     // replaced unnamed; they go, while points that no span used before
     // (drawn on their own) stay.

@@ -57,56 +57,6 @@ std::vector<unsigned int> sortedUnique(const std::vector<std::uint32_t>& list, s
     return out;
 }
 
-// `graphic.removeUnusedPoints()` in one pass. Removing a point no span
-// names only moves the higher indices down, so the indices of spans and
-// limits drop by the number of removed points below them and the graphic is
-// renumbered once. A span that starts at a point counted unused (the count
-// looks at the first point of each segment and the ends of its spans) would
-// be removed with it; such a graphic goes the plain way.
-void removeUnusedPointsAtOnce(Graphic& g)
-{
-    const std::size_t count = g.points.size();
-    std::vector<bool> used(count, false);
-    for (const Segment& s : g.segments) {
-        if (s.spans.empty())
-            continue;
-        if (s.first().startPoint < count)
-            used[s.first().startPoint] = true;
-        for (const Span& sp : s.spans)
-            if (sp.endPoint < count)
-                used[sp.endPoint] = true;
-    }
-    for (const Segment& s : g.segments)
-        for (const Span& sp : s.spans)
-            if (sp.startPoint < count && !used[sp.startPoint]) {
-                g.removeUnusedPoints();
-                return;
-            }
-    // below[i]: removed points under index i; indices past the list drop by all.
-    std::vector<std::uint32_t> below(count + 1, 0);
-    for (std::size_t i = 0; i < count; ++i)
-        below[i + 1] = below[i] + (used[i] ? 0 : 1);
-    const std::uint32_t removed = below[count];
-    if (removed == 0)
-        return;
-    auto lower = [&](std::uint32_t& v) { v -= v < count ? below[v] : removed; };
-    for (Segment& s : g.segments) {
-        for (Span& sp : s.spans) {
-            lower(sp.startPoint);
-            lower(sp.endPoint);
-        }
-        if (s.lowestPoint != NoIndex)
-            lower(s.lowestPoint);
-        lower(s.highestPoint);
-    }
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        if (used[i])
-            g.points[kept++] = g.points[i];
-    g.points.resize(kept);
-    g.reindexSpans();
-}
-
 } // namespace
 
 void SegmentTrimmer::addEnd(std::uint32_t point)
@@ -315,7 +265,7 @@ bool SegmentTrimmer::finishedEarly(const std::vector<std::uint32_t>& segments, d
         return true;
     if (fuzzyEqual(lo, hi)) {
         m_graphic->removeSegments(sortedUnique(segments, m_graphic->segments.size()));
-        removeUnusedPointsAtOnce(*m_graphic);
+        m_graphic->removeUnusedPoints();
         m_graphic->recalculate();
         return true;
     }
@@ -418,7 +368,7 @@ void SegmentTrimmer::trimSegments(const std::vector<std::uint32_t>& segments, do
         finishBatch();
     removeCollectedPoints();
     m_graphic->optimizeSegments();
-    removeUnusedPointsAtOnce(*m_graphic);
+    m_graphic->removeUnusedPoints();
     m_graphic->recalculate();
 }
 
@@ -488,7 +438,7 @@ void SegmentTrimmer::trimSegments(const std::vector<std::uint32_t>& segments, Va
     if (!whole.empty())
         m_graphic->removeSegments(sortedUnique(whole, m_graphic->segments.size()));
     m_graphic->optimizeSegments();
-    removeUnusedPointsAtOnce(*m_graphic);
+    m_graphic->removeUnusedPoints();
     m_graphic->recalculate();
 }
 

@@ -902,9 +902,67 @@ void Graphic::removeDuplicatePoints()
         }
     }
     std::sort(pairs.begin(), pairs.end());
-    for (const auto& pr : pairs)
-        for (Segment& s : segments)
-            s.replacePoint(pr.second, pr.first);
+    if (pairs.empty())
+        return;
+    // Each pair replaces its second point by its first in every segment,
+    // pair after pair. The first pair goes through every segment, which
+    // also drops the spans that already start and end at one point; after
+    // it, a segment changes only where it names the replaced point (a span
+    // shrinking to nothing goes then), so each later pair visits the
+    // segments that name it, and every segment measures its limits at the
+    // end as the last pair would have made it. A first point is never
+    // replaced later (pairs come by their first point, each below its
+    // second), so the segments naming a point move to its first once.
+    // A span left starting and ending at one point (spans whose numbers
+    // disagree with their places are removed by place) would be tried again
+    // by every later pair in every segment: then the pairs go the plain way.
+    const auto leftDegenerate = [](const Segment& s) {
+        for (const Span& sp : s.spans)
+            if (sp.startPoint == sp.endPoint)
+                return true;
+        return false;
+    };
+    const auto replacePlainly = [this, &pairs](std::size_t from) {
+        for (std::size_t k = from; k < pairs.size(); ++k)
+            for (Segment& s : segments)
+                s.replacePoint(pairs[k].second, pairs[k].first);
+    };
+    bool plain = false;
+    for (Segment& s : segments) {
+        s.replacePoint(pairs.front().second, pairs.front().first);
+        plain = plain || leftDegenerate(s);
+    }
+    if (plain) {
+        replacePlainly(1);
+        return;
+    }
+    if (pairs.size() == 1)
+        return;
+    std::vector<std::vector<std::uint32_t>> naming(points.size());
+    for (std::size_t i = 0; i < segments.size(); ++i) {
+        for (const Span& sp : segments[i].spans) {
+            for (const std::uint32_t p : {sp.startPoint, sp.endPoint})
+                if (p < naming.size() && (naming[p].empty() || naming[p].back() != i))
+                    naming[p].push_back(std::uint32_t(i));
+        }
+    }
+    for (std::size_t k = 1; k < pairs.size(); ++k) {
+        const std::uint32_t a = pairs[k].first;
+        const std::uint32_t b = pairs[k].second;
+        std::vector<std::uint32_t> named;
+        named.swap(naming[b]);
+        for (const std::uint32_t i : named) {
+            segments[i].replacePoint(b, a);
+            plain = plain || leftDegenerate(segments[i]);
+        }
+        if (plain) {
+            replacePlainly(k + 1);
+            break;
+        }
+        naming[a].insert(naming[a].end(), named.begin(), named.end());
+    }
+    for (Segment& s : segments)
+        s.findLimits();
 }
 
 void Graphic::removeUnusedPoints()
@@ -921,9 +979,46 @@ void Graphic::removeUnusedPoints()
         for (const Span& sp : s.spans)
             mark(sp.endPoint);
     }
-    for (std::size_t i = used.size(); i-- > 0;)
-        if (!used[i])
-            removePoint(std::uint32_t(i), false, nullptr);
+    // A span starting at a point counted unused (the count looks at the
+    // first point of each segment and the ends of the spans) would go with
+    // it: such a graphic goes point by point.
+    const std::size_t count = points.size();
+    for (const Segment& s : segments) {
+        for (const Span& sp : s.spans) {
+            if (sp.startPoint < count && !used[sp.startPoint]) {
+                for (std::size_t i = count; i-- > 0;)
+                    if (!used[i])
+                        removePoint(std::uint32_t(i), false, nullptr);
+                return;
+            }
+        }
+    }
+    // Otherwise removing a point no span names only moves the higher
+    // indices down: every index drops by the number of removed points
+    // below it (one past the list by all of them), and the points close up
+    // once.
+    std::vector<std::uint32_t> below(count + 1, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        below[i + 1] = below[i] + (used[i] ? 0 : 1);
+    const std::uint32_t removed = below[count];
+    if (removed == 0)
+        return;
+    auto lower = [&](std::uint32_t& v) { v -= v < count ? below[v] : removed; };
+    for (Segment& s : segments) {
+        for (Span& sp : s.spans) {
+            lower(sp.startPoint);
+            lower(sp.endPoint);
+        }
+        if (s.lowestPoint != NoIndex)
+            lower(s.lowestPoint);
+        lower(s.highestPoint);
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        if (used[i])
+            points[kept++] = points[i];
+    points.resize(kept);
+    reindexSpans();
 }
 
 // ---------------------------------------------------------------------------
@@ -1621,6 +1716,46 @@ void Graphic::mergeGraphic(const Graphic& source, const trans_affine& m)
     mergeGraphic(source, m, false);
 }
 
+void Graphic::mergeGraphics(const std::vector<const Graphic*>& others)
+{
+    // Recalculating after every input would measure and trace the whole
+    // result again each time. Appending leaves the measures, the paths and
+    // the variables' sizes to the recalculation, and only merging an
+    // input's variables reads them (the path count, the variables' lengths),
+    // so the recalculation waits until such an input comes, and the end. A
+    // path variable of our own would be cut to each path count on the way:
+    // then every input is merged on its own.
+    bool ownPathVariable = false;
+    for (const auto& v : variables)
+        ownPathVariable = ownPathVariable || v->component == PathComponent;
+    std::size_t pointTotal = points.size();
+    std::size_t segmentTotal = segments.size();
+    for (const Graphic* g : others) {
+        if (g) {
+            pointTotal += g->points.size();
+            segmentTotal += g->segments.size();
+        }
+    }
+    points.reserve(pointTotal);
+    segments.reserve(segmentTotal);
+    bool pending = false;
+    for (const Graphic* g : others) {
+        if (!g)
+            continue;
+        if (ownPathVariable || !g->variables.empty() || isWithin(*g) || g->isWithin(*this)) {
+            if (pending)
+                finishMerge(false);
+            pending = false;
+            mergeGraphic(*g, trans_affine(), false);
+            continue;
+        }
+        appendMerged(*g, trans_affine(), !pending);
+        pending = true;
+    }
+    if (pending)
+        finishMerge(false);
+}
+
 void Graphic::mergeMeasuredGraphic(const Graphic& source)
 {
     mergeGraphic(source, trans_affine(), true);
@@ -1635,6 +1770,12 @@ void Graphic::mergeGraphic(const Graphic& source, const trans_affine& m, bool me
         mergeGraphic(copy, m, measured);
         return;
     }
+    appendMerged(source, m, true);
+    finishMerge(measured);
+}
+
+void Graphic::appendMerged(const Graphic& source, const trans_affine& m, bool renumberAll)
+{
     const std::uint32_t P = std::uint32_t(points.size());
     const std::uint32_t S = std::uint32_t(segments.size());
     const std::uint64_t N = spanCount;
@@ -1660,7 +1801,17 @@ void Graphic::mergeGraphic(const Graphic& source, const trans_affine& m, bool me
         paths.back().postMerge(this, S, m);
         paths.back().graphic = this;
     }
-    reindexSpans();
+    if (renumberAll) {
+        reindexSpans();
+    } else {
+        // The segments before were numbered by the last append.
+        std::uint64_t total = N;
+        for (std::size_t i = S; i < segments.size(); ++i) {
+            segments[i].setStartIndex(std::uint32_t(total));
+            total += segments[i].spans.size();
+        }
+        spanCount = total;
+    }
 
     std::vector<Graphic*> appended;
     for (const Graphic& k : source.children) {
@@ -1704,6 +1855,10 @@ void Graphic::mergeGraphic(const Graphic& source, const trans_affine& m, bool me
         }
         own->merge(v.get(), unsigned(offset));
     }
+}
+
+void Graphic::finishMerge(bool measured)
+{
     if (measured) {
         // A span never measured (bounds not holding its ends), or whose
         // ends are not where its points are, is measured now all the same.

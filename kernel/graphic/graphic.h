@@ -339,6 +339,9 @@ public:
     // Appends another graphic's geometry mapped by m, merges children by id
     // and same-named variables, then recalculates.
     void mergeGraphic(const Graphic& other, const trans_affine& m);
+    // `mergeGraphic` with the identity for each of `others` in turn, with the
+    // same result.
+    void mergeGraphics(const std::vector<const Graphic*>& others);
     // The same without moving anything, for graphics whose spans are all
     // measured for their current shape (as `recalculate` leaves them): the
     // spans of both keep their bounds and length instead of being flattened
@@ -368,6 +371,12 @@ public:
 
 private:
     void mergeGraphic(const Graphic& other, const trans_affine& m, bool measured);
+    // The two halves of a merge: appending another graphic's geometry,
+    // children and variables, then measuring and tracing the result.
+    // Without `renumberAll` only the appended segments are numbered, after
+    // the ones before, as the append before this one left them.
+    void appendMerged(const Graphic& other, const trans_affine& m, bool renumberAll);
+    void finishMerge(bool measured);
     Segment& appendSegment(Segment&& s);
     void copyValueFrom(const Graphic& other);
     void moveValueFrom(Graphic&& other);

@@ -196,6 +196,88 @@ void GraphicBuilder::splitSegmentsAt(std::uint32_t point)
         x.remember(g);
 }
 
+void GraphicBuilder::splitSegmentsAtPoints(const std::vector<std::uint32_t>& points)
+{
+    if (!graphic)
+        return;
+    for (std::uint32_t point : points)
+        splitSegmentsAt(point);
+}
+
+void GraphicBuilder::drawLattice(const point_d& corner, double width, double height, std::uint32_t columns,
+                                 std::uint32_t rows)
+{
+    if (!graphic || rows < 1)
+        return;
+    const double dy = height / rows;
+    const point_d o = corner;
+    const auto rowStart = [&](std::uint32_t i) { return point_d(o.x, o.y + i * dy); };
+    const auto rowEnd = [&](std::uint32_t i) { return point_d(o.x + width, o.y + i * dy); };
+    // The drawing as the calls go: cutting a row at one crossing after
+    // another keeps the rest of the row as a new segment each time, which
+    // costs the square of the columns per row.
+    const auto drawPlainly = [&] {
+        for (std::uint32_t i = 0; i <= rows; ++i) {
+            moveTo(rowStart(i));
+            lineTo(rowEnd(i), columns);
+        }
+        closeSegment();
+        const std::size_t last = graphic->points.size();
+        for (std::uint32_t j = 0; j <= columns; ++j) {
+            std::uint64_t index = j;
+            for (std::uint32_t i = 0; i < rows; ++i) {
+                moveToIndex(std::uint32_t(std::min<std::uint64_t>(index, 0xffffffffu)));
+                index += columns + 1;
+                lineToIndex(index < last ? std::uint32_t(index) : 0u, 1);
+            }
+        }
+    };
+    // The columns name the rows' points from 0. A row whose end lies within
+    // the tolerance of its start draws nothing (`lineTo`), and the point
+    // numbers would not be the ones below.
+    const std::uint64_t total = (std::uint64_t(columns) + 1) * (std::uint64_t(rows) + 1);
+    bool plain = columns < 1 || !graphic->points.empty() || total >= NoIndex;
+    for (std::uint32_t i = 0; i <= rows && !plain; ++i)
+        plain = withinTolerance(rowEnd(i), rowStart(i));
+    if (plain) {
+        drawPlainly();
+        return;
+    }
+
+    // The same result drawn cell by cell: the points as the rows make them,
+    // then each piece that the cuts leave as its own segment, in the order
+    // the cuts and the column pieces would have added them. No piece then
+    // passes through a point another piece ends on, so nothing is cut.
+    closeSegment();
+    graphic->points.reserve(std::size_t(total));
+    const double f = 1.0 / double(columns);
+    for (std::uint32_t i = 0; i <= rows; ++i) {
+        const point_d from = rowStart(i);
+        const point_d p = rowEnd(i);
+        graphic->addPoint(from);
+        for (std::uint32_t k = 1; k <= columns; ++k)
+            graphic->addPoint(columns == 1 ? p
+                                           : point_d(from.x + (p.x - from.x) * (k * f), from.y + (p.y - from.y) * (k * f)));
+    }
+    const auto at = [&](std::uint32_t i, std::uint32_t j) { return i * (columns + 1) + j; };
+    const auto piece = [&](std::uint32_t from, std::uint32_t to) {
+        moveToIndex(from);
+        lineToIndex(to, 1);
+    };
+    for (std::uint32_t i = 0; i <= rows; ++i)
+        piece(at(i, 0), at(i, 1));
+    for (std::uint32_t j = 0; j <= columns; ++j) {
+        const bool inner = j > 0 && j < columns;
+        if (inner)
+            piece(at(0, j), at(0, j + 1));
+        for (std::uint32_t i = 0; i < rows; ++i) {
+            if (inner)
+                piece(at(i + 1, j), at(i + 1, j + 1));
+            piece(at(i, j), at(i + 1, j));
+        }
+    }
+}
+
 bool GraphicBuilder::withinTolerance(const point_d& a, const point_d& b) const
 {
     return std::fabs(a.x - b.x) < tolerance && std::fabs(a.y - b.y) < tolerance;

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace krel {
 
@@ -98,6 +99,19 @@ public:
     void drawAggPath(VertexPath& path);
 
     static constexpr std::uint32_t MaxSpiralSteps = 1u << 20;
+
+    // A lattice of `columns` x `rows` cells from `corner`: each row as a
+    // line of `columns` spans (`moveTo`, `lineTo` with a count), then each
+    // column from the top, one span between each two of its points
+    // (`moveToIndex`, `lineToIndex`), which splits the rows at every
+    // crossing. The graphic and the builder end as those calls leave them.
+    void drawLattice(const point_d& corner, double width, double height, std::uint32_t columns,
+                     std::uint32_t rows);
+
+    // `Graphic::splitSegmentsAtPoint` for each point in turn, visiting only
+    // the segments that hold it; the spans are numbered again when the
+    // builder goes.
+    void splitSegmentsAtPoints(const std::vector<std::uint32_t>& points);
 
 private:
     struct SplitIndex;

@@ -7,6 +7,9 @@
 #include "kernel/graphic/mask_component_graphic_iterator.h"
 #include "kernel/graphic/path_iterators.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace krel {
 
 namespace {
@@ -94,10 +97,27 @@ void addAsSpans(const GraphicMask& source, Graphic& root, GraphicMask& dest, boo
             ComponentMask& entry = dest.maskForGraphic(*it.graphic);
             if (reset)
                 entry.clear();
-            for (; it.componentValid; it.nextComponent())
-                for (const Segment& s : it.graphic->segments)
-                    for (const Span& sp : s.spansWithPoint(it.index))
-                        entry.setIndex(sp.index + s.startIndex(), true);
+            // One pass over the spans against a table of the selected
+            // points; the spans are selected in ascending order, which
+            // gives the same blocks and bounds as any other order.
+            const Graphic& g = *it.graphic;
+            std::vector<bool> chosen(g.points.size(), false);
+            bool any = false;
+            for (; it.componentValid; it.nextComponent()) {
+                chosen[it.index] = true;
+                any = true;
+            }
+            if (!any)
+                continue;
+            const auto isChosen = [&](std::uint32_t p) { return p < chosen.size() && chosen[p]; };
+            std::vector<std::uint32_t> found;
+            for (const Segment& s : g.segments)
+                for (const Span& sp : s.spans)
+                    if (isChosen(sp.startPoint) || isChosen(sp.endPoint))
+                        found.push_back(sp.index + s.startIndex());
+            std::sort(found.begin(), found.end());
+            for (std::uint32_t i : found)
+                entry.setIndex(i, true);
         }
         break;
     case SegmentComponent:

@@ -94,21 +94,7 @@ void GridNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
 
     GraphicBuilder builder(graphic);
     builder.startGraphic();
-    const double dy = h / r;
-    for (std::uint32_t i = 0; i <= r; ++i) {
-        builder.moveTo(point_d(o.x, o.y + i * dy));
-        builder.lineTo(point_d(o.x + w, o.y + i * dy), c);
-    }
-    builder.closeSegment();
-    const std::size_t last = graphic->points.size();
-    for (std::uint32_t j = 0; j <= c; ++j) {
-        std::uint64_t index = j;
-        for (std::uint32_t i = 0; i < r; ++i) {
-            builder.moveToIndex(std::uint32_t(std::min<std::uint64_t>(index, 0xffffffffu)));
-            index += c + 1;
-            builder.lineToIndex(index < last ? std::uint32_t(index) : 0u, 1);
-        }
-    }
+    builder.drawLattice(o, w, h, c, r);
     builder.endGraphic();
     graphic->optimizeSegments();
     graphic->recalculate();

@@ -18,6 +18,7 @@
 #include "kernel/graphic/graphic.h"
 #include "kernel/paint/material.h"
 
+#include <deque>
 #include <vector>
 
 namespace krel {
@@ -144,6 +145,7 @@ void MergeVirudiNode::evaluate(NodeCache* cache, const EvaluationContext&) const
     const PortCache* port = cache->port(InputPort);
     const int count = port ? port->connections.size() : 0;
     const auto state = preparedState<MergePrepared>(cache, this);
+    std::deque<Graphic> merged;
     for (int i = 0; i < count; ++i) {
         const auto* g = static_cast<const Graphic*>(cache->data(InputPort, unsigned(i)));
         // A link that delivers nothing adds nothing; the others still merge.
@@ -170,7 +172,16 @@ void MergeVirudiNode::evaluate(NodeCache* cache, const EvaluationContext&) const
         if (asChild)
             result->addChild(v, trans_affine());
         else
-            result->mergeGraphic(v, trans_affine());
+            merged.push_back(std::move(v));
+    }
+    // One merge of all inputs measures and traces the result once, where
+    // merging them one by one would do it after each.
+    if (result && !merged.empty()) {
+        std::vector<const Graphic*> list;
+        list.reserve(merged.size());
+        for (const Graphic& v : merged)
+            list.push_back(&v);
+        result->mergeGraphics(list);
     }
     if (!result)
         result = new Graphic(ownId);
