@@ -257,4 +257,80 @@ BENCHMARK(BM_Fill_Cairo)->Apply(shapesAndSizes);
 BENCHMARK(BM_Stroke_Cairo)->Apply(shapesAndSizes);
 #endif
 
+// Many small axis-aligned rectangles at random sub-pixel positions, one
+// render (or one peer call) each: what a render costs before its pixels.
+// Argument: the side in pixels; 2000 rectangles per iteration.
+constexpr int Scattered = 2000;
+
+std::vector<point_d> scatteredCorners(double side)
+{
+    std::vector<point_d> out;
+    std::uint32_t seed = 12345u;
+    const auto next = [&seed]() {
+        seed = seed * 1664525u + 1013904223u;
+        return double(seed >> 8) / double(1u << 24);
+    };
+    for (int i = 0; i < Scattered; ++i)
+        out.emplace_back(next() * (Side - side), next() * (Side - side));
+    return out;
+}
+
+void BM_FillScattered_Ours(benchmark::State& state)
+{
+    const double side = double(state.range(0));
+    Graphic g = toGraphic(makeShape(0));
+    paint(g, false);
+    const std::vector<point_d> corners = scatteredCorners(side);
+    std::vector<unsigned char> pixels(std::size_t(Side) * Side * 4, 0);
+    row_accessor<unsigned char> rows(pixels.data(), Side, Side, Side * 4);
+    GraphicRenderer r;
+    // The unit square's centre is the origin.
+    const trans_affine scale = trans_affine::scaling(side);
+    for (auto _ : state) {
+        for (const point_d& c : corners)
+            r.render_pre(rows, &g, scale * trans_affine::translation(c.x + side / 2, c.y + side / 2), bounds_d());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_FillScattered_QPainter(benchmark::State& state)
+{
+    const double side = double(state.range(0));
+    const std::vector<point_d> corners = scatteredCorners(side);
+    QImage image(Side, Side, QImage::Format_ARGB32_Premultiplied);
+    image.fill(0);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QBrush brush(QColor::fromRgbF(0.8, 0.1, 0.1, 0.8));
+    for (auto _ : state) {
+        for (const point_d& c : corners)
+            painter.fillRect(QRectF(c.x, c.y, side, side), brush);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_FillScattered_Ours)->ArgName("px")->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FillScattered_QPainter)->ArgName("px")->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+
+#ifdef KREL_BENCH_CAIRO
+void BM_FillScattered_Cairo(benchmark::State& state)
+{
+    const double side = double(state.range(0));
+    const std::vector<point_d> corners = scatteredCorners(side);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, Side, Side);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgba(cr, 0.8, 0.1, 0.1, 0.8);
+    for (auto _ : state) {
+        for (const point_d& c : corners) {
+            cairo_rectangle(cr, c.x, c.y, side, side);
+            cairo_fill(cr);
+        }
+        cairo_surface_flush(surface);
+        benchmark::ClobberMemory();
+    }
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_FillScattered_Cairo)->ArgName("px")->Arg(8)->Arg(32)->Unit(benchmark::kMillisecond);
+#endif
+
 } // namespace bench_render

@@ -15,6 +15,7 @@
 #include <agg_trans_affine.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace krel::render_detail {
@@ -97,6 +98,126 @@ bool axisAlignedRectangle(VertexSource& source, const agg::trans_affine& m, Axis
     return true;
 }
 
+// Several axis-aligned rectangles that the rasteriser sees together, as
+// the outline of a rectangle's stroke is (the outer edge and the inner one,
+// wound the other way). The rasteriser's cells are sums over the edges,
+// and a vertical edge adds exactly its own cover and area to them, so a
+// pixel's doubled area is the sum of each rectangle's 2 * wx * wy with the
+// sign of its winding; the coverage is taken from that sum.
+struct AxisRects {
+    static constexpr int Max = 4;
+    AxisRect rects[Max];
+    int count = 0;
+};
+
+namespace axis_rect_detail {
+
+// Drops repeated points and points between two neighbours on the same
+// vertical or horizontal line (the cells of the two edges add up to those
+// of the one), then reads what is left as one rectangle.
+inline bool closedContourRectangle(double* px, double* py, int n, AxisRect& out)
+{
+    int m = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!std::isfinite(px[i]) || !std::isfinite(py[i]))
+            return false;
+        if (m > 0 && px[i] == px[m - 1] && py[i] == py[m - 1])
+            continue;
+        px[m] = px[i];
+        py[m] = py[i];
+        ++m;
+    }
+    while (m > 1 && px[m - 1] == px[0] && py[m - 1] == py[0])
+        --m;
+    bool dropped = true;
+    while (dropped && m > 4) {
+        dropped = false;
+        for (int i = 0; i < m; ++i) {
+            const int before = (i + m - 1) % m;
+            const int after = (i + 1) % m;
+            if ((px[before] == px[i] && px[i] == px[after]) || (py[before] == py[i] && py[i] == py[after])) {
+                for (int k = i; k + 1 < m; ++k) {
+                    px[k] = px[k + 1];
+                    py[k] = py[k + 1];
+                }
+                --m;
+                dropped = true;
+                break;
+            }
+        }
+    }
+    if (m != 4)
+        return false;
+    agg::trans_affine identity;
+    struct Points {
+        const double* x;
+        const double* y;
+        unsigned i = 0;
+        void rewind(unsigned) { i = 0; }
+        unsigned vertex(double* vx, double* vy)
+        {
+            if (i > 4)
+                return agg::path_cmd_stop;
+            if (i == 4) {
+                ++i;
+                return agg::path_cmd_end_poly | agg::path_flags_close;
+            }
+            *vx = x[i];
+            *vy = y[i];
+            return i++ == 0 ? agg::path_cmd_move_to : agg::path_cmd_line_to;
+        }
+    } points {px, py};
+    return axisAlignedRectangle(points, identity, out);
+}
+
+} // namespace axis_rect_detail
+
+// Whether the vertex source (in pixels, straight line-to only) is made of
+// contours that are each one axis-aligned rectangle with exactly equal
+// coordinates along each edge, at most AxisRects::Max of them. Points
+// along an edge, repeated points and the closing point are allowed.
+template <class VertexSource>
+bool axisAlignedRectangles(VertexSource& source, AxisRects& out)
+{
+    constexpr int MaxPoints = 16;
+    double px[MaxPoints];
+    double py[MaxPoints];
+    int n = 0;
+    out.count = 0;
+    const auto finish = [&]() {
+        if (n == 0)
+            return true;
+        if (out.count == AxisRects::Max)
+            return false;
+        if (!axis_rect_detail::closedContourRectangle(px, py, n, out.rects[out.count]))
+            return false;
+        ++out.count;
+        n = 0;
+        return true;
+    };
+    double x = 0.0;
+    double y = 0.0;
+    source.rewind(0);
+    for (unsigned cmd = source.vertex(&x, &y); !agg::is_stop(cmd); cmd = source.vertex(&x, &y)) {
+        if (agg::is_move_to(cmd)) {
+            if (!finish())
+                return false;
+        } else if (agg::is_end_poly(cmd)) {
+            if (!finish())
+                return false;
+            continue;
+        } else if (cmd != agg::path_cmd_line_to || n == 0) {
+            return false;
+        }
+        if (n == MaxPoints)
+            return false;
+        px[n] = x;
+        py[n] = y;
+        ++n;
+    }
+    return finish() && out.count > 0;
+}
+
 // base.blend_solid_hspan on `rows` rows from y down under the same covers,
 // clipped as the renderer clips each; the pixel format (SpanPixfmt) blends
 // the whole block in one call.
@@ -128,13 +249,17 @@ struct AxisRectScratch {
     std::vector<unsigned> runs; // start and end of each run of non-zero alpha
 };
 
-// Fills the rectangle clipped to the rasteriser's clip box (clip* in
+// Walks the rectangle clipped to the rasteriser's clip box (clip* in
 // pixels) with the coverage the rasteriser would give under the gamma
-// table (aa_scale entries). Either filling rule gives the same result for
-// a simple rectangle.
-template <class Base, class ColorT>
-void fillAxisRect(Base& base, const AxisRect& r, double clipX1, double clipY1, double clipX2, double clipY2,
-                  const int* gamma, const ColorT& color, AxisRectScratch& scratch)
+// table (aa_scale entries), in blocks of rows of equal coverage: `block`
+// gets the first row, the row count and the first pixel column, and finds
+// the runs of non-zero alpha (start and end, from that column) in
+// scratch.runs over the alphas in scratch.covers. These runs are the spans
+// the rasteriser's scan lines give each row. Either filling rule gives the
+// same result for a simple rectangle.
+template <class Block>
+void axisRectBlocks(const AxisRect& r, double clipX1, double clipY1, double clipX2, double clipY2, const int* gamma,
+                    AxisRectScratch& scratch, Block&& block)
 {
     constexpr int shift = agg::poly_subpixel_shift;
     constexpr int scale = agg::poly_subpixel_scale;
@@ -192,6 +317,132 @@ void fillAxisRect(Base& base, const AxisRect& r, double clipX1, double clipY1, d
                 }
             }
             lastWy = wy;
+        }
+        block(py, end - py, px1);
+        py = end;
+    }
+}
+
+// Fills the rectangle as axisRectBlocks walks it.
+template <class Base, class ColorT>
+void fillAxisRect(Base& base, const AxisRect& r, double clipX1, double clipY1, double clipX2, double clipY2,
+                  const int* gamma, const ColorT& color, AxisRectScratch& scratch)
+{
+    axisRectBlocks(r, clipX1, clipY1, clipX2, clipY2, gamma, scratch, [&](int py, int rows, int px1) {
+        const std::vector<unsigned>& runs = scratch.runs;
+        for (std::size_t k = 0; k < runs.size(); k += 2)
+            blendSolidRows(base, px1 + int(runs[k]), py, int(runs[k + 1] - runs[k]), rows, color,
+                           scratch.covers.data() + runs[k]);
+    });
+}
+
+// Fills the rectangles under the non-zero rule, clipped as fillAxisRect
+// clips, with the coverage the rasteriser would give their edges together.
+template <class Base, class ColorT>
+void fillAxisRectsNonZero(Base& base, const AxisRects& set, double clipX1, double clipY1, double clipX2,
+                          double clipY2, const int* gamma, const ColorT& color, AxisRectScratch& scratch)
+{
+    constexpr int shift = agg::poly_subpixel_shift;
+    constexpr int scale = agg::poly_subpixel_scale;
+    struct Edges {
+        int xl, xr, yt, yb, sign;
+    };
+    Edges e[AxisRects::Max];
+    int n = 0;
+    int px1 = 0;
+    int px2 = -1;
+    int py1 = 0;
+    int py2 = -1;
+    for (int k = 0; k < set.count; ++k) {
+        const AxisRect& r = set.rects[k];
+        Edges& d = e[n];
+        d.xl = agg::iround(std::clamp(r.left, clipX1, clipX2) * scale);
+        d.xr = agg::iround(std::clamp(r.right, clipX1, clipX2) * scale);
+        d.yt = agg::iround(std::clamp(r.top, clipY1, clipY2) * scale);
+        d.yb = agg::iround(std::clamp(r.bottom, clipY1, clipY2) * scale);
+        // An empty rectangle's edges cancel in the cells.
+        if (d.xl >= d.xr || d.yt >= d.yb)
+            continue;
+        d.sign = r.leftEdgeDown ? 1 : -1;
+        const int x1 = d.xl >> shift;
+        const int x2 = (d.xr - 1) >> shift;
+        const int y1 = d.yt >> shift;
+        const int y2 = (d.yb - 1) >> shift;
+        if (n == 0 || x1 < px1)
+            px1 = x1;
+        if (n == 0 || x2 > px2)
+            px2 = x2;
+        if (n == 0 || y1 < py1)
+            py1 = y1;
+        if (n == 0 || y2 > py2)
+            py2 = y2;
+        ++n;
+    }
+    if (n == 0)
+        return;
+    const unsigned width = unsigned(px2 - px1 + 1);
+    std::vector<agg::int8u>& covers = scratch.covers;
+    std::vector<unsigned>& runs = scratch.runs;
+    if (covers.size() < width)
+        covers.resize(width);
+
+    // A row's alphas depend only on each rectangle's vertical overlap with
+    // it, so rows of equal overlaps share one cover array and its runs.
+    const auto overlaps = [&](int py, int* wy) {
+        const int rowTop = py << shift;
+        for (int k = 0; k < n; ++k)
+            wy[k] = std::max(0, std::min(e[k].yb, rowTop + scale) - std::max(e[k].yt, rowTop));
+    };
+    const auto same = [&](const int* a, const int* b) {
+        for (int k = 0; k < n; ++k)
+            if (a[k] != b[k])
+                return false;
+        return true;
+    };
+    int wy[AxisRects::Max];
+    int next[AxisRects::Max];
+    int last[AxisRects::Max];
+    bool haveLast = false;
+    int py = py1;
+    while (py <= py2) {
+        overlaps(py, wy);
+        int end = py + 1;
+        while (end <= py2) {
+            overlaps(end, next);
+            if (!same(wy, next))
+                break;
+            ++end;
+        }
+        if (!haveLast || !same(wy, last)) {
+            for (int px = px1; px <= px2; ++px) {
+                const int colLeft = px << shift;
+                int sum = 0;
+                for (int k = 0; k < n; ++k) {
+                    const int wx = std::max(0, std::min(e[k].xr, colLeft + scale) - std::max(e[k].xl, colLeft));
+                    sum += e[k].sign * wx * wy[k];
+                }
+                // The rasteriser shifts the doubled area right by nine
+                // bits, which floors, then takes the magnitude.
+                int cover = sum >= 0 ? sum >> shift : (-sum + scale - 1) >> shift;
+                if (cover > ScanlineRasterizer<>::aa_mask)
+                    cover = ScanlineRasterizer<>::aa_mask;
+                covers[unsigned(px - px1)] = agg::int8u(gamma[cover]);
+            }
+            runs.clear();
+            unsigned i = 0;
+            while (i < width) {
+                while (i < width && covers[i] == 0)
+                    ++i;
+                const unsigned start = i;
+                while (i < width && covers[i] != 0)
+                    ++i;
+                if (i > start) {
+                    runs.push_back(start);
+                    runs.push_back(i);
+                }
+            }
+            std::copy(wy, wy + n, last);
+            haveLast = true;
         }
         for (std::size_t k = 0; k < runs.size(); k += 2)
             blendSolidRows(base, px1 + int(runs[k]), py, int(runs[k + 1] - runs[k]), end - py, color,

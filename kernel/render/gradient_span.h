@@ -371,6 +371,16 @@ public:
 
     void prepare() {}
 
+    // Whether every row gives the same colours to spans of the same start
+    // and length: a padded linear gradient, not dithered, whose value does
+    // not move with the device row (see generate).
+    bool rowInvariant() const
+    {
+        return !m_table->dither() &&
+               m_shape == static_cast<const gradient_polymorphic_wrapper_base*>(&GradientSpanFactory::x) &&
+               m_interpolator->transformer().shx == 0.0;
+    }
+
     // The span in blocks: coordinates stepped along the span, the shape
     // evaluated for the block in one call, and the table index divided
     // through a reciprocal with exact correction. A shape of x alone over

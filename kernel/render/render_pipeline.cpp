@@ -13,6 +13,7 @@
 #include <agg_conv_transform.h>
 #include <agg_gamma_functions.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -161,6 +162,44 @@ const int* gammaPowerTable(double gamma)
     return table;
 }
 
+// Set by tests to hold every stroke to the rasteriser.
+std::atomic<bool> g_rasteriseAllStrokes {false};
+
+// Whether the graphic's strokes could come out as axis-aligned rectangles:
+// a few straight spans under a transform that keeps the axes.
+bool mayStrokeAsRectangles(const Graphic& g, const trans_affine& t)
+{
+    if (!((t.shx == 0.0 && t.shy == 0.0) || (t.sx == 0.0 && t.sy == 0.0)))
+        return false;
+    if (g.paths.empty() || g.paths.size() > std::size_t(AxisRects::Max))
+        return false;
+    std::size_t spans = 0;
+    for (const Segment& segment : g.segments) {
+        spans += segment.spans.size();
+        if (spans > 8)
+            return false;
+        for (const Span& span : segment.spans)
+            if (span.type != Span::Line)
+                return false;
+    }
+    return true;
+}
+
+// Keeps the vertices an outline generator hands out, as the rasteriser's
+// add_path would read them.
+struct VertexCollector {
+    VertexPath& path;
+    template <class VertexSource>
+    void add_path(VertexSource& source, unsigned pathId)
+    {
+        double x = 0.0;
+        double y = 0.0;
+        source.rewind(pathId);
+        for (unsigned cmd = source.vertex(&x, &y); !agg::is_stop(cmd); cmd = source.vertex(&x, &y))
+            path.vertices().add_vertex(x, y, cmd);
+    }
+};
+
 // Hands the renderer's working storage back when a render ends.
 struct ScratchLease {
     const RenderScratchSlot& slot;
@@ -185,6 +224,11 @@ agg::span_allocator<rgba16>& spanAllocator<rgba16>(RenderScratch& scratch)
 }
 
 } // namespace
+
+void rasteriseAllStrokes(bool on)
+{
+    g_rasteriseAllStrokes.store(on, std::memory_order_relaxed);
+}
 
 template <class Kind>
 void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, bounds_d clip, const trans_affine& T,
@@ -297,7 +341,7 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
         // form; the rasteriser would give the same pixels slower. The test
         // reads a vertex path, which only a path that may be one is given.
         VertexPath* vertices = nullptr;
-        if (style.type == ColorFill && mayBeAxisRectangle(path, !autoClose)) {
+        if ((style.type == ColorFill || style.type == GradientFill) && mayBeAxisRectangle(path, !autoClose)) {
             vertices = &scratch.path;
             vertices->remove_all();
             PathConverter::pathToAgg(path, *vertices, identity, !autoClose);
@@ -306,6 +350,14 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
             const int* table = gammaPowerTable(renderer.gamma);
             AxisRect rect;
             if (table[0] == 0 && axisAlignedRectangle(*vertices, T, rect)) {
+                if (style.type == GradientFill) {
+                    Gradient gradient = style.gradient;
+                    if (gradient.type >= Gradient::AlongStroke)
+                        gradient.type = Gradient::Linear;
+                    renderGradientAxisRect(base, alloc, rect, box, table, scratch.rects, gradient,
+                                           T.inverted() * F.inverted(), renderer.premultiply);
+                    continue;
+                }
                 Color c = style.color;
                 if (colorVar && !colorVar->value(element).inherit)
                     c = colorVar->value(element);
@@ -436,7 +488,25 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
         return;
     } else {
         adv_compound_shape_stroke shape(const_cast<Graphic*>(&g), thicknessVar, d / 2.0, T, 1.0);
-        addOffsetStrokes(ras, shape, stroke);
+        if (strokeFill == ColorFill && !g_rasteriseAllStrokes.load(std::memory_order_relaxed) &&
+            mayStrokeAsRectangles(g, T)) {
+            // The outline of an axis-aligned rectangle's stroke is two
+            // rectangles, whose coverage has a closed form; anything else
+            // goes to the rasteriser as the same vertices.
+            VertexPath& outline = scratch.path;
+            outline.remove_all();
+            VertexCollector collector {outline};
+            addOffsetStrokesTo(collector, shape, stroke);
+            AxisRects rects;
+            if (gammaPowerTable(renderer.gamma)[0] == 0 && axisAlignedRectangles(outline, rects)) {
+                fillAxisRectsNonZero(base, rects, box.x1, box.y1, box.x2, box.y2, gammaPowerTable(renderer.gamma),
+                                     strokeColor, scratch.rects);
+                return;
+            }
+            ras.add_path(outline, 0);
+        } else {
+            addOffsetStrokes(ras, shape, stroke);
+        }
     }
 
     // Stroke paint.

@@ -34,6 +34,10 @@ ColorT preparedColor(const Color& color, bool premultiply)
     return out;
 }
 
+// Tests hold every stroke to the rasteriser with this, to compare the
+// closed forms with it.
+void rasteriseAllStrokes(bool on);
+
 // Draws one graphic with the kind's blending. `materialOverride`, when
 // given, replaces the graphic's material (and the inherited one).
 template <class Kind>

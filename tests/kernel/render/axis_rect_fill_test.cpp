@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -244,6 +245,82 @@ TEST(AxisRectFill, RendererGivesTheSamePixelsAsTheRasteriser)
             r.render(b.rows, &slow, m, clip);
         }
         ASSERT_EQ(a.bytes, b.bytes) << "rect " << x1 << "," << y1 << " - " << x2 << "," << y2;
+    }
+}
+
+// Gradients over axis-aligned rectangles take the closed-form coverage too,
+// and a gradient that does not change down the rows copies its opaque rows:
+// the same pixels as the rectangle with an extra vertex, which takes the
+// rasteriser, for linear and radial shapes, spreads, turned and axis fill
+// transforms, opaque and translucent stops and dithering.
+TEST(AxisRectFill, GradientsGiveTheSamePixelsAsTheRasteriser)
+{
+    std::mt19937 rng(1612u);
+    for (int trial = 0; trial < 600; ++trial) {
+        SCOPED_TRACE(trial);
+        const double x1 = randomCoordinate(rng, -6, 12);
+        const double y1 = randomCoordinate(rng, -6, 12);
+        const double x2 = x1 + randomCoordinate(rng, 0.01, 30);
+        const double y2 = y1 + randomCoordinate(rng, 0.01, 30);
+        Graphic fast = rectangle(x1, y1, x2, y2);
+        Graphic slow = polygon({point_d(x1, y1), point_d((x1 + x2) / 2, y1), point_d(x2, y1), point_d(x2, y2),
+                                point_d(x1, y2)});
+        const auto channel = [&]() { return double(rng() % 256) / 255; };
+        Gradient gradient(rgb(channel(), channel(), channel(), rng() % 3 ? 1.0 : channel()),
+                          rgb(channel(), channel(), channel(), rng() % 3 ? 1.0 : channel()));
+        if (rng() % 2)
+            gradient.addColor(rgb(channel(), channel(), channel()), 0.3 + 0.4 * channel(), 0.5);
+        const int types[] = {Gradient::Linear, Gradient::Linear, Gradient::Radial, Gradient::AlongStroke};
+        gradient.type = types[rng() % 4];
+        gradient.overshoot = int(rng() % 3);
+        gradient.steps = rng() % 2 ? 512 : int(3 + rng() % 64);
+        gradient.dither = rng() % 5 == 0;
+        Material material;
+        material.setFillGradient(gradient);
+        material.setFill(GradientFill);
+        material.setStrokeFill(NoFill);
+        fast.material = material;
+        slow.material = material;
+        // The default placement over the bounds, or a turned or scaled one.
+        trans_affine placement;
+        switch (rng() % 3) {
+        case 0: break;
+        case 1: placement = trans_affine::scaling(x2 - x1 + 3, 7) * trans_affine::translation(x1 - 1, y1); break;
+        default: placement = trans_affine::scaling(20) * trans_affine::rotation(0.4) * trans_affine::translation(2, 3);
+        }
+        for (Graphic* g : {&fast, &slow}) {
+            g->inheritFillTransform = false;
+            g->setFillTransform(placement);
+        }
+        const trans_affine m = axisTransform(rng);
+        const unsigned depth = rng() % 2 ? 1 : 2;
+        Buffer a(33, 31, depth);
+        for (auto& b : a.bytes)
+            b = std::uint8_t(rng());
+        Buffer b(33, 31, depth);
+        b.bytes = a.bytes;
+        GraphicRenderer r;
+        r.setFormat(depth == 1 ? RGBA8 : RGBA16);
+        const double gammas[] = {0.5, 1.0, 2.2};
+        r.setGamma(gammas[rng() % 3]);
+        bounds_d clip;
+        if (rng() % 2)
+            clip = bounds_d(double(rng() % 10), double(rng() % 10), 12.0 + rng() % 30, 12.0 + rng() % 30);
+        const bool pre = rng() % 2;
+        const unsigned seed = unsigned(rng());
+        const auto draw = [&](Buffer& target, Graphic& g) {
+            // Dithering draws from the C generator: both renders start it
+            // alike.
+            std::srand(seed);
+            if (pre)
+                r.render_pre(target.rows, &g, m, clip);
+            else
+                r.render(target.rows, &g, m, clip);
+        };
+        draw(a, fast);
+        draw(b, slow);
+        ASSERT_EQ(a.bytes, b.bytes) << "rect " << x1 << "," << y1 << " - " << x2 << "," << y2 << " type "
+                                    << gradient.type;
     }
 }
 
