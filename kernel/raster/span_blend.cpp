@@ -341,8 +341,37 @@ void blendSolidRowsPre8(std::uint8_t* first, std::ptrdiff_t stride, unsigned row
         currentRangeBlend()(first, len, rows, stride, r, g, b, a, covers, cover);
         return;
     }
-    for (unsigned row = 0; row < rows; ++row)
-        blendSolidSpanPre8(first + std::ptrdiff_t(row) * stride, len, r, g, b, a, covers, cover);
+    if (!covers) {
+        for (unsigned row = 0; row < rows; ++row)
+            blendSolidSpanPre8(first + std::ptrdiff_t(row) * stride, len, r, g, b, a, nullptr, cover);
+        return;
+    }
+    // An opaque colour under the same covers on every row: the runs under
+    // full cover are found once and filled on each row; the pixels between
+    // them are blended as a block of rows, short runs one pixel at a time
+    // (every route gives the same pixels).
+    unsigned i = 0;
+    while (i < len) {
+        unsigned j = i;
+        while (j < len && covers[j] != 255)
+            ++j;
+        if (j - i >= ShortRun) {
+            currentRangeBlend()(first + 4 * std::size_t(i), j - i, rows, stride, r, g, b, a, covers + i, 0);
+        } else if (j > i) {
+            for (unsigned row = 0; row < rows; ++row) {
+                std::uint8_t* p = first + std::ptrdiff_t(row) * stride;
+                for (unsigned x = i; x < j; ++x)
+                    blendOnePre8(p + 4 * std::size_t(x), r, g, b, a, covers[x]);
+            }
+        }
+        unsigned k = j;
+        while (k < len && covers[k] == 255)
+            ++k;
+        if (k > j)
+            for (unsigned row = 0; row < rows; ++row)
+                fillOpaque(first + std::ptrdiff_t(row) * stride + 4 * std::size_t(j), k - j, r, g, b);
+        i = k;
+    }
 }
 
 void blendColorSpanPre8Scalar(std::uint8_t* pixels, unsigned len, const std::uint8_t* colors,

@@ -351,8 +351,6 @@ void fillAxisRectsNonZero(Base& base, const AxisRects& set, double clipX1, doubl
     int n = 0;
     int px1 = 0;
     int px2 = -1;
-    int py1 = 0;
-    int py2 = -1;
     for (int k = 0; k < set.count; ++k) {
         const AxisRect& r = set.rects[k];
         Edges& d = e[n];
@@ -366,16 +364,10 @@ void fillAxisRectsNonZero(Base& base, const AxisRects& set, double clipX1, doubl
         d.sign = r.leftEdgeDown ? 1 : -1;
         const int x1 = d.xl >> shift;
         const int x2 = (d.xr - 1) >> shift;
-        const int y1 = d.yt >> shift;
-        const int y2 = (d.yb - 1) >> shift;
         if (n == 0 || x1 < px1)
             px1 = x1;
         if (n == 0 || x2 > px2)
             px2 = x2;
-        if (n == 0 || y1 < py1)
-            py1 = y1;
-        if (n == 0 || y2 > py2)
-            py2 = y2;
         ++n;
     }
     if (n == 0)
@@ -386,68 +378,65 @@ void fillAxisRectsNonZero(Base& base, const AxisRects& set, double clipX1, doubl
     if (covers.size() < width)
         covers.resize(width);
 
-    // A row's alphas depend only on each rectangle's vertical overlap with
-    // it, so rows of equal overlaps share one cover array and its runs.
-    const auto overlaps = [&](int py, int* wy) {
+    // Alphas change only at the pixel rows and columns that hold an edge:
+    // between those, rows share one cover array and its runs, and a row's
+    // alpha is constant from one such column to the next.
+    const auto breaks = [&](bool across, int* out) {
+        int m = 0;
+        for (int k = 0; k < n; ++k) {
+            const int lo = (across ? e[k].xl : e[k].yt) >> shift;
+            const int hi = ((across ? e[k].xr : e[k].yb) - 1) >> shift;
+            out[m++] = lo;
+            out[m++] = lo + 1;
+            out[m++] = hi;
+            out[m++] = hi + 1;
+        }
+        std::sort(out, out + m);
+        return int(std::unique(out, out + m) - out);
+    };
+    int rowBreaks[4 * AxisRects::Max];
+    int columnBreaks[4 * AxisRects::Max];
+    const int rowCount = breaks(false, rowBreaks);
+    const int columnCount = breaks(true, columnBreaks);
+    int wy[AxisRects::Max];
+    for (int b = 0; b + 1 < rowCount; ++b) {
+        const int py = rowBreaks[b];
+        const int end = rowBreaks[b + 1];
         const int rowTop = py << shift;
         for (int k = 0; k < n; ++k)
             wy[k] = std::max(0, std::min(e[k].yb, rowTop + scale) - std::max(e[k].yt, rowTop));
-    };
-    const auto same = [&](const int* a, const int* b) {
-        for (int k = 0; k < n; ++k)
-            if (a[k] != b[k])
-                return false;
-        return true;
-    };
-    int wy[AxisRects::Max];
-    int next[AxisRects::Max];
-    int last[AxisRects::Max];
-    bool haveLast = false;
-    int py = py1;
-    while (py <= py2) {
-        overlaps(py, wy);
-        int end = py + 1;
-        while (end <= py2) {
-            overlaps(end, next);
-            if (!same(wy, next))
-                break;
-            ++end;
-        }
-        if (!haveLast || !same(wy, last)) {
-            for (int px = px1; px <= px2; ++px) {
-                const int colLeft = px << shift;
-                int sum = 0;
-                for (int k = 0; k < n; ++k) {
-                    const int wx = std::max(0, std::min(e[k].xr, colLeft + scale) - std::max(e[k].xl, colLeft));
-                    sum += e[k].sign * wx * wy[k];
-                }
-                // The rasteriser shifts the doubled area right by nine
-                // bits, which floors, then takes the magnitude.
-                int cover = sum >= 0 ? sum >> shift : (-sum + scale - 1) >> shift;
-                if (cover > ScanlineRasterizer<>::aa_mask)
-                    cover = ScanlineRasterizer<>::aa_mask;
-                covers[unsigned(px - px1)] = agg::int8u(gamma[cover]);
+        runs.clear();
+        bool open = false;
+        for (int c = 0; c + 1 < columnCount; ++c) {
+            const int px = columnBreaks[c];
+            const int colLeft = px << shift;
+            int sum = 0;
+            for (int k = 0; k < n; ++k) {
+                const int wx = std::max(0, std::min(e[k].xr, colLeft + scale) - std::max(e[k].xl, colLeft));
+                sum += e[k].sign * wx * wy[k];
             }
-            runs.clear();
-            unsigned i = 0;
-            while (i < width) {
-                while (i < width && covers[i] == 0)
-                    ++i;
-                const unsigned start = i;
-                while (i < width && covers[i] != 0)
-                    ++i;
-                if (i > start) {
-                    runs.push_back(start);
-                    runs.push_back(i);
-                }
+            // The rasteriser shifts the doubled area right by nine bits,
+            // which floors, then takes the magnitude.
+            int cover = sum >= 0 ? sum >> shift : (-sum + scale - 1) >> shift;
+            if (cover > ScanlineRasterizer<>::aa_mask)
+                cover = ScanlineRasterizer<>::aa_mask;
+            const agg::int8u alpha = agg::int8u(gamma[cover]);
+            const unsigned from = unsigned(px - px1);
+            const unsigned to = unsigned(columnBreaks[c + 1] - px1);
+            std::fill(covers.begin() + from, covers.begin() + to, alpha);
+            if (alpha != 0 && !open) {
+                runs.push_back(from);
+                open = true;
+            } else if (alpha == 0 && open) {
+                runs.push_back(from);
+                open = false;
             }
-            std::copy(wy, wy + n, last);
-            haveLast = true;
         }
+        if (open)
+            runs.push_back(width);
         for (std::size_t k = 0; k < runs.size(); k += 2)
             blendSolidRows(base, px1 + int(runs[k]), py, int(runs[k + 1] - runs[k]), end - py, color,
                            covers.data() + runs[k]);
-        py = end;
     }
 }
 

@@ -185,6 +185,72 @@ bool mayStrokeAsRectangles(const Graphic& g, const trans_affine& t)
     return true;
 }
 
+// Whether v, in pixels, lies clear of the rasteriser's rounding to
+// subpixels (agg::iround of v * 256 changes at halves).
+bool clearOfSubpixelRounding(double v)
+{
+    const double s = std::fabs(v * agg::poly_subpixel_scale);
+    const double f = s - std::floor(s);
+    return std::fabs(f - 0.5) > 1e-6;
+}
+
+// The offset stroker's outline of one closed contour of four straight
+// spans that T maps onto an axis-aligned rectangle, stroked at the
+// half-width h with mitred joins, found without running the stroker: the
+// rectangle grown by h, wound against the rasteriser's positive cover, and
+// the rectangle shrunk by h, wound the other way. The stroker takes h as a
+// float and offsets each edge by exactly that; its corners come from
+// intersecting the offset lines, which may be off the ideal point by a
+// rounding, so every coordinate must lie clear of the rasteriser's
+// rounding, where such an error cannot show. Short sides (below twice h)
+// make the stroker cut the inner corners, and are left to it.
+bool mitredRectangleStroke(const Graphic& g, const trans_affine& T, double thickness, VertexPath& scratch,
+                           AxisRects& out)
+{
+    if (g.paths.size() != 2 || g.segments.size() != 1)
+        return false;
+    const Segment& segment = g.segments.front();
+    if (segment.spans.size() != 4 || !segment.closed())
+        return false;
+    for (const Path& path : g.paths)
+        if (path.merged || path.segments.size() != 1 || path.segments.front().segment != 0)
+            return false;
+    if (g.paths[0].segments.front().reversed == g.paths[1].segments.front().reversed)
+        return false;
+    if (!mayBeAxisRectangle(g.paths[0], false))
+        return false;
+    scratch.remove_all();
+    PathConverter::pathToAgg(g.paths[0], scratch, trans_affine(), false);
+    AxisRect r;
+    if (!axisAlignedRectangle(scratch, T, r))
+        return false;
+    const double h = double(float(thickness));
+    if (!(h > 0.0) || !std::isfinite(h))
+        return false;
+    if (!(r.right - r.left > 2.0 * h) || !(r.bottom - r.top > 2.0 * h))
+        return false;
+    AxisRect outer;
+    outer.left = r.left - h;
+    outer.right = r.right + h;
+    outer.top = r.top - h;
+    outer.bottom = r.bottom + h;
+    outer.leftEdgeDown = false;
+    AxisRect inner;
+    inner.left = r.left + h;
+    inner.right = r.right - h;
+    inner.top = r.top + h;
+    inner.bottom = r.bottom - h;
+    inner.leftEdgeDown = true;
+    for (const AxisRect* a : {&outer, &inner})
+        for (double v : {a->left, a->right, a->top, a->bottom})
+            if (!clearOfSubpixelRounding(v))
+                return false;
+    out.count = 2;
+    out.rects[0] = outer;
+    out.rects[1] = inner;
+    return true;
+}
+
 // Keeps the vertices an outline generator hands out, as the rasteriser's
 // add_path would read them.
 struct VertexCollector {
@@ -487,9 +553,18 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
         renderStrokeStrips(working, g, T, s, base, renderer.premultiply, renderer.format);
         return;
     } else {
+        const bool closedForms = strokeFill == ColorFill && !g_rasteriseAllStrokes.load(std::memory_order_relaxed) &&
+                                 gammaPowerTable(renderer.gamma)[0] == 0;
+        if (closedForms && !thicknessVar && stroke.outerJoin() == Stroke::OuterJoinMiter) {
+            AxisRects rects;
+            if (mitredRectangleStroke(g, T, d / 2.0, scratch.path, rects)) {
+                fillAxisRectsNonZero(base, rects, box.x1, box.y1, box.x2, box.y2, gammaPowerTable(renderer.gamma),
+                                     strokeColor, scratch.rects);
+                return;
+            }
+        }
         adv_compound_shape_stroke shape(const_cast<Graphic*>(&g), thicknessVar, d / 2.0, T, 1.0);
-        if (strokeFill == ColorFill && !g_rasteriseAllStrokes.load(std::memory_order_relaxed) &&
-            mayStrokeAsRectangles(g, T)) {
+        if (closedForms && mayStrokeAsRectangles(g, T)) {
             // The outline of an axis-aligned rectangle's stroke is two
             // rectangles, whose coverage has a closed form; anything else
             // goes to the rasteriser as the same vertices.
@@ -498,7 +573,7 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
             VertexCollector collector {outline};
             addOffsetStrokesTo(collector, shape, stroke);
             AxisRects rects;
-            if (gammaPowerTable(renderer.gamma)[0] == 0 && axisAlignedRectangles(outline, rects)) {
+            if (axisAlignedRectangles(outline, rects)) {
                 fillAxisRectsNonZero(base, rects, box.x1, box.y1, box.x2, box.y2, gammaPowerTable(renderer.gamma),
                                      strokeColor, scratch.rects);
                 return;

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -272,9 +273,12 @@ TEST(AxisRectStroke, RendererGivesTheSamePixelsAsTheRasteriser)
         // width at all.
         const double x2 = rng() % 12 == 0 ? x1 : x1 + randomCoordinate(rng, 0.01, 16);
         const double y2 = y1 + randomCoordinate(rng, 0.01, 16);
-        Graphic g = rng() % 6 == 0 ? polygon({point_d(x1, y1), point_d(x2, y1), point_d(x2, y2), point_d(x1, y2)},
-                                             false)
-                                   : rectangle(x1, y1, x2, y2);
+        // From any corner, either way round; now and then left open.
+        std::vector<point_d> corners = {point_d(x1, y1), point_d(x2, y1), point_d(x2, y2), point_d(x1, y2)};
+        if (rng() % 2)
+            std::reverse(corners.begin(), corners.end());
+        std::rotate(corners.begin(), corners.begin() + rng() % 4, corners.end());
+        Graphic g = polygon(corners, rng() % 6 != 0);
         Material material;
         material.setFill(NoFill);
         material.setStrokeFill(ColorFill);
