@@ -423,7 +423,10 @@ void fillAxisRectsNonZero(Base& base, const AxisRects& set, double clipX1, doubl
             const agg::int8u alpha = agg::int8u(gamma[cover]);
             const unsigned from = unsigned(px - px1);
             const unsigned to = unsigned(columnBreaks[c + 1] - px1);
-            std::fill(covers.begin() + from, covers.begin() + to, alpha);
+            // The runs never read a zero alpha, so those are not written.
+            if (alpha != 0)
+                for (unsigned i = from; i < to; ++i)
+                    covers[i] = alpha;
             if (alpha != 0 && !open) {
                 runs.push_back(from);
                 open = true;

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace krel::render_detail {
 
@@ -266,6 +267,17 @@ struct VertexCollector {
     }
 };
 
+// The graphic's variable of that name, type and component; a graphic
+// without variables (most) answers without building the name.
+template <class T>
+auto variableOf(const Graphic& g, const char* name, Component component)
+    -> decltype(g.variableIfExists<T>(std::string(), component))
+{
+    if (g.variables.empty())
+        return nullptr;
+    return g.variableIfExists<T>(name, component);
+}
+
 // Hands the renderer's working storage back when a render ends.
 struct ScratchLease {
     const RenderScratchSlot& slot;
@@ -365,9 +377,9 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
     const Material& working =
         materialOverride ? *materialOverride : (g.material.inherit() ? renderer.material : g.material);
     const bool autoClose = working.autoClose() && !(g.flags & (HasJunctions | HasHoles));
-    const ColorVariable* colorVar = g.variableIfExists<Color>("color", PathComponent);
-    const MaterialFillVariable* fillVar = g.variableIfExists<MaterialFill>("fill", PathComponent);
-    const TransformVariable* transformVar = g.variableIfExists<trans_affine>("transform", PathComponent);
+    const ColorVariable* colorVar = variableOf<Color>(g, "color", PathComponent);
+    const MaterialFillVariable* fillVar = variableOf<MaterialFill>(g, "fill", PathComponent);
+    const TransformVariable* transformVar = variableOf<trans_affine>(g, "transform", PathComponent);
     const MaterialFill& effective = working.fillData();
     const trans_affine identity;
 
@@ -495,17 +507,21 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
     if (!withinCoordinateRange(d))
         return;
     const color_type strokeColor = preparedColor<color_type>(working.strokeColor(), renderer.premultiply);
-    const DoubleVariable* thicknessVar = g.variableIfExists<double>("thickness", PointComponent);
-    const IntVariable* dashVar = g.variableIfExists<int>("dash", SegmentComponent);
+    const DoubleVariable* thicknessVar = variableOf<double>(g, "thickness", PointComponent);
+    const IntVariable* dashVar = variableOf<int>(g, "dash", SegmentComponent);
 
-    Gradient strokeGradient = working.strokeGradient();
-    Pattern strokePattern = working.strokePattern();
+    // The paint is read where it lives; only the dashed route, which paints
+    // along- and across-stroke paint as plain paint, takes copies.
+    const Gradient& storedGradient = working.strokeFillData().gradient;
+    const Pattern& storedPattern = working.strokeFillData().pattern;
+    std::optional<Gradient> dashedGradient;
+    std::optional<Pattern> dashedPattern;
     const FillType strokeFill = working.strokeFill();
     const bool stripCandidate =
         (strokeFill == GradientFill &&
-         (strokeGradient.type == Gradient::AlongStroke || strokeGradient.type == Gradient::AcrossStroke)) ||
+         (storedGradient.type == Gradient::AlongStroke || storedGradient.type == Gradient::AcrossStroke)) ||
         (strokeFill == PatternFill &&
-         (strokePattern.scaleMode() == Pattern::AlongStroke || strokePattern.scaleMode() == Pattern::AcrossStroke));
+         (storedPattern.scaleMode() == Pattern::AlongStroke || storedPattern.scaleMode() == Pattern::AcrossStroke));
     const bool complex = !stripCandidate && (stroke.offset() != 0.0 || stroke.innerJoin() != Stroke::InnerJoinMiter ||
                                              (g.flags & 0x6u) != 0);
     const bool dashed = (stroke.dashMode() != Stroke::Solid || dashVar) && !stroke.dashes().empty();
@@ -542,10 +558,14 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
             else if (choice == 0 && dashVar)
                 PathConverter::segmentToAgg(segment, solidPath, T, 0.0);
         }
-        if (strokeGradient.type == Gradient::AlongStroke || strokeGradient.type == Gradient::AcrossStroke)
-            strokeGradient.type = Gradient::Linear;
-        if (strokePattern.scaleMode() == Pattern::AlongStroke || strokePattern.scaleMode() == Pattern::AcrossStroke)
-            strokePattern.setScaleMode(Pattern::Object);
+        if (storedGradient.type == Gradient::AlongStroke || storedGradient.type == Gradient::AcrossStroke) {
+            dashedGradient = storedGradient;
+            dashedGradient->type = Gradient::Linear;
+        }
+        if (storedPattern.scaleMode() == Pattern::AlongStroke || storedPattern.scaleMode() == Pattern::AcrossStroke) {
+            dashedPattern = storedPattern;
+            dashedPattern->setScaleMode(Pattern::Object);
+        }
         addDashedStroke(ras, dashedPath, stroke, s);
         if (dashVar)
             addSolidStroke(ras, solidPath, stroke, s);
@@ -585,6 +605,8 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
     }
 
     // Stroke paint.
+    const Gradient& strokeGradient = dashedGradient ? *dashedGradient : storedGradient;
+    const Pattern& strokePattern = dashedPattern ? *dashedPattern : storedPattern;
     ras.filling_rule(agg::fill_non_zero);
     trans_affine S = g.inheritStrokeTransform ? renderer.strokeTransform : g.strokeTransform;
     if (isZero(S, 1e-14))
