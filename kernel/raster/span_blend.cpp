@@ -374,6 +374,70 @@ void blendSolidRowsPre8(std::uint8_t* first, std::ptrdiff_t stride, unsigned row
     }
 }
 
+void blendSolidRunsPre8(std::uint8_t* first, std::ptrdiff_t stride, unsigned rows, const unsigned* runs,
+                        unsigned runCount, unsigned r, unsigned g, unsigned b, unsigned a,
+                        const std::uint8_t* covers)
+{
+    if (a == 0 || rows == 0 || runCount == 0)
+        return;
+    // The runs cut into pieces under full cover and short pieces between
+    // them; anything else takes the runs one by one.
+    struct Piece {
+        unsigned from;
+        unsigned to;
+        bool full;
+    };
+    constexpr unsigned MaxPieces = 32;
+    Piece pieces[MaxPieces];
+    unsigned n = 0;
+    bool byRows = a == 255;
+    for (unsigned k = 0; byRows && k < runCount; ++k) {
+        unsigned i = runs[2 * k];
+        const unsigned end = runs[2 * k + 1];
+        while (byRows && i < end) {
+            unsigned j = i;
+            while (j < end && covers[j] != 255)
+                ++j;
+            if (j > i) {
+                if (n == MaxPieces || j - i >= ShortRun) {
+                    byRows = false;
+                    break;
+                }
+                pieces[n++] = Piece {i, j, false};
+            }
+            unsigned m = j;
+            while (m < end && covers[m] == 255)
+                ++m;
+            if (m > j) {
+                if (n == MaxPieces) {
+                    byRows = false;
+                    break;
+                }
+                pieces[n++] = Piece {j, m, true};
+            }
+            i = m;
+        }
+    }
+    if (!byRows) {
+        for (unsigned k = 0; k < runCount; ++k)
+            blendSolidRowsPre8(first + 4 * std::size_t(runs[2 * k]), stride, rows, runs[2 * k + 1] - runs[2 * k], r,
+                               g, b, a, covers + runs[2 * k], 0);
+        return;
+    }
+    for (unsigned row = 0; row < rows; ++row) {
+        std::uint8_t* p = first + std::ptrdiff_t(row) * stride;
+        for (unsigned k = 0; k < n; ++k) {
+            const Piece& piece = pieces[k];
+            if (piece.full) {
+                fillOpaque(p + 4 * std::size_t(piece.from), piece.to - piece.from, r, g, b);
+            } else {
+                for (unsigned x = piece.from; x < piece.to; ++x)
+                    blendOnePre8(p + 4 * std::size_t(x), r, g, b, a, covers[x]);
+            }
+        }
+    }
+}
+
 void blendColorSpanPre8Scalar(std::uint8_t* pixels, unsigned len, const std::uint8_t* colors,
                               const std::uint8_t* covers, unsigned cover)
 {

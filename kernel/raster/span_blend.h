@@ -65,6 +65,16 @@ inline void blendSolidSpanPre8(std::uint8_t* pixels, unsigned len, unsigned r, u
 void blendSolidRowsPre8(std::uint8_t* first, std::ptrdiff_t stride, unsigned rows, unsigned len, unsigned r,
                         unsigned g, unsigned b, unsigned a, const std::uint8_t* covers, unsigned cover);
 
+// Several runs on `rows` rows under the same covers: runs[2 * i] and
+// runs[2 * i + 1] are the start and end of run i in pixels from `first`,
+// and covers[x] is the cover of pixel x. The result of blendSolidRowsPre8
+// on each run; an opaque colour is written a row at a time, since stores
+// that go down the rows one column at a time wait on each other far more
+// than those along a row.
+void blendSolidRunsPre8(std::uint8_t* first, std::ptrdiff_t stride, unsigned rows, const unsigned* runs,
+                        unsigned runCount, unsigned r, unsigned g, unsigned b, unsigned a,
+                        const std::uint8_t* covers);
+
 // The same run with the one-pixel blender only; the fast path's reference.
 void blendSolidSpanPre8Scalar(std::uint8_t* pixels, unsigned len, unsigned r, unsigned g, unsigned b, unsigned a,
                               const std::uint8_t* covers, unsigned cover);

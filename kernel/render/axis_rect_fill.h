@@ -247,6 +247,7 @@ void blendSolidRows(Base& base, int x, int y, int len, int rows, const ColorT& c
 struct AxisRectScratch {
     std::vector<agg::int8u> covers;
     std::vector<unsigned> runs; // start and end of each run of non-zero alpha
+    std::vector<unsigned> clipped; // the runs cut to the renderer's clip box
 };
 
 // Walks the rectangle clipped to the rasteriser's clip box (clip* in
@@ -437,9 +438,30 @@ void fillAxisRectsNonZero(Base& base, const AxisRects& set, double clipX1, doubl
         }
         if (open)
             runs.push_back(width);
-        for (std::size_t k = 0; k < runs.size(); k += 2)
-            blendSolidRows(base, px1 + int(runs[k]), py, int(runs[k + 1] - runs[k]), end - py, color,
-                           covers.data() + runs[k]);
+        if (runs.size() == 2) {
+            blendSolidRows(base, px1 + int(runs[0]), py, int(runs[1] - runs[0]), end - py, color,
+                           covers.data() + runs[0]);
+            continue;
+        }
+        // Several runs (the sides of a stroke), clipped as blendSolidRows
+        // clips, go to the pixel format together.
+        const int y1 = std::max(py, base.ymin());
+        const int y2 = std::min(end - 1, base.ymax());
+        if (y1 > y2)
+            continue;
+        std::vector<unsigned>& clipped = scratch.clipped;
+        clipped.clear();
+        for (std::size_t k = 0; k < runs.size(); k += 2) {
+            const int from = std::max(px1 + int(runs[k]), base.xmin());
+            const int to = std::min(px1 + int(runs[k + 1]) - 1, base.xmax());
+            if (from <= to) {
+                clipped.push_back(unsigned(from - px1));
+                clipped.push_back(unsigned(to + 1 - px1));
+            }
+        }
+        if (!clipped.empty())
+            base.ren().blend_solid_row_runs(px1, y1, unsigned(y2 - y1 + 1), clipped.data(),
+                                            unsigned(clipped.size() / 2), color, covers.data());
     }
 }
 

@@ -94,6 +94,25 @@ public:
         }
     }
 
+    // blend_solid_rows on several runs of the same rows: runs[2 * i] and
+    // runs[2 * i + 1] are the start and end of run i from x, covers[i] the
+    // cover of pixel x + i; the caller has clipped the runs and rows.
+    void blend_solid_row_runs(int x, int y, unsigned rows, const unsigned* runs, unsigned runCount,
+                              const color_type& c, const agg::int8u* covers)
+    {
+        if constexpr (pre8) {
+            if (rows == 0 || runCount == 0)
+                return;
+            std::uint8_t* first = rowBytes(x, y, runs[2 * runCount - 1]);
+            const std::ptrdiff_t stride = rows > 1 ? rowBytes(x, y + 1, runs[2 * runCount - 1]) - first : 0;
+            blend::blendSolidRunsPre8(first, stride, rows, runs, runCount, c.r, c.g, c.b, c.a, covers);
+        } else {
+            for (unsigned k = 0; k < runCount; ++k)
+                blend_solid_rows(x + int(runs[2 * k]), y, runs[2 * k + 1] - runs[2 * k], rows, c,
+                                 covers + runs[2 * k]);
+        }
+    }
+
     // blend_solid_hspan on `rows` rows from y down, all under the same
     // covers; the caller has clipped the block.
     void blend_solid_rows(int x, int y, unsigned len, unsigned rows, const color_type& c, const agg::int8u* covers)

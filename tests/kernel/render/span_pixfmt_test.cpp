@@ -197,6 +197,52 @@ TEST(SpanBlend, RowBlocksMatchTheScalarReferenceRowByRow)
     blend::forceSpanBlendRoute(-1);
 }
 
+// Several runs of the same rows (the sides of a stroke) are each run
+// blended on its own, row by row, whatever the runs' lengths and covers.
+TEST(SpanBlend, RunsOfRowBlocksMatchTheScalarReferenceRunByRun)
+{
+    std::mt19937 rng(4711u);
+    for (int route : {0, 2, 3}) {
+        blend::forceSpanBlendRoute(route);
+        for (int trial = 0; trial < 1500; ++trial) {
+            const unsigned len = 1 + rng() % 60;
+            const unsigned rows = rng() % 6;
+            const std::ptrdiff_t stride = std::ptrdiff_t(len * 4 + rng() % 9);
+            std::vector<std::uint8_t> a(std::size_t(stride) * (rows + 1) + 8);
+            for (std::uint8_t& v : a)
+                v = std::uint8_t(rng());
+            std::vector<std::uint8_t> b = a;
+            // Mostly full covers, so that opaque colours take the rows.
+            std::vector<agg::int8u> covers = randomCovers(rng, len);
+            for (agg::int8u& c : covers)
+                if (rng() % 3 != 0)
+                    c = 255;
+            std::vector<unsigned> runs;
+            unsigned x = rng() % 3;
+            while (x < len) {
+                const unsigned end = std::min(len, x + 1 + unsigned(rng() % 12));
+                runs.push_back(x);
+                runs.push_back(end);
+                x = end + 1 + rng() % 4;
+            }
+            if (runs.empty())
+                continue;
+            rgba8 c = randomColor<rgba8>(rng);
+            if (rng() % 2)
+                c.a = 255;
+            blend::blendSolidRunsPre8(a.data() + 1, stride, rows, runs.data(), unsigned(runs.size() / 2), c.r, c.g,
+                                      c.b, c.a, covers.data());
+            for (unsigned row = 0; row < rows; ++row)
+                for (std::size_t k = 0; k < runs.size(); k += 2)
+                    blend::blendSolidSpanPre8Scalar(b.data() + 1 + std::ptrdiff_t(row) * stride + 4 * runs[k],
+                                                    runs[k + 1] - runs[k], c.r, c.g, c.b, c.a,
+                                                    covers.data() + runs[k], 0);
+            ASSERT_EQ(a, b) << "route " << route << " trial " << trial << " rows " << rows << " len " << len;
+        }
+    }
+    blend::forceSpanBlendRoute(-1);
+}
+
 // Gradient and pattern spans are mostly opaque colours under full cover:
 // long runs of them, broken now and then by a translucent colour or a
 // partial cover, in every route and at every offset.
