@@ -339,6 +339,7 @@ void fillAxisRect(Base& base, const AxisRect& r, double clipX1, double clipY1, d
 
 // Fills the rectangles under the non-zero rule, clipped as fillAxisRect
 // clips, with the coverage the rasteriser would give their edges together.
+// The gamma table keeps zero coverage at zero.
 template <class Base, class ColorT>
 void fillAxisRectsNonZero(Base& base, const AxisRects& set, double clipX1, double clipY1, double clipX2,
                           double clipY2, const int* gamma, const ColorT& color, AxisRectScratch& scratch)
@@ -395,6 +396,7 @@ void fillAxisRectsNonZero(Base& base, const AxisRects& set, double clipX1, doubl
         std::sort(out, out + m);
         return int(std::unique(out, out + m) - out);
     };
+    const agg::int8u full = agg::int8u(gamma[ScanlineRasterizer<>::aa_mask]);
     int rowBreaks[4 * AxisRects::Max];
     int columnBreaks[4 * AxisRects::Max];
     const int rowCount = breaks(false, rowBreaks);
@@ -421,7 +423,10 @@ void fillAxisRectsNonZero(Base& base, const AxisRects& set, double clipX1, doubl
             int cover = sum >= 0 ? sum >> shift : (-sum + scale - 1) >> shift;
             if (cover > ScanlineRasterizer<>::aa_mask)
                 cover = ScanlineRasterizer<>::aa_mask;
-            const agg::int8u alpha = agg::int8u(gamma[cover]);
+            // No cover and full cover, the most common, without the table
+            // (which keeps zero at zero).
+            const agg::int8u alpha = cover == 0 ? 0 : cover == ScanlineRasterizer<>::aa_mask ? full
+                                                                                               : agg::int8u(gamma[cover]);
             const unsigned from = unsigned(px - px1);
             const unsigned to = unsigned(columnBreaks[c + 1] - px1);
             // The runs never read a zero alpha, so those are not written.
