@@ -174,6 +174,11 @@ bool RasterProcessStackWidget::isProcessing() const
     return d->busy;
 }
 
+bool RasterProcessStackWidget::isRelayoutPending() const
+{
+    return d->relayoutTimer.isActive();
+}
+
 QPushButton* RasterProcessStackWidget::addButton() const
 {
     return d->addButton;

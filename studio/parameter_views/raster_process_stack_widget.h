@@ -50,6 +50,9 @@ public:
     QPushButton* addButton() const;
     // The parameter groups in stack order, as laid out now.
     QList<ParameterViewGroup*> groups() const;
+    // A value that changes the groups' layout has armed their rebuild,
+    // which runs a moment later.
+    bool isRelayoutPending() const;
 
     struct Impl;
 

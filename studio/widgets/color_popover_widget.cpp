@@ -144,6 +144,11 @@ Material ColorPopoverWidget::material() const
     return d->material;
 }
 
+const QTimer* ColorPopoverWidget::closeTimer() const
+{
+    return &d->closeTimer;
+}
+
 QSize ColorPopoverWidget::sizeHint() const
 {
     return QSize(500, 200);

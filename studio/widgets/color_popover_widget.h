@@ -19,6 +19,8 @@
 
 #include <memory>
 
+class QTimer;
+
 namespace krel {
 
 class ToolbarSwatch;
@@ -33,6 +35,9 @@ public:
     // The material as edited so far.
     Material material() const;
     QSize sizeHint() const override;
+    // The timer that closes the pop-over once the mouse has left it or one
+    // of its lists has closed; active while that close is pending.
+    const QTimer* closeTimer() const;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 public slots:

@@ -19,8 +19,6 @@ namespace krel {
 // A jump this long in one event is a warp (a cursor set elsewhere, a
 // screen change), not a drag movement.
 static constexpr double kTrackerJump = 500.0;
-// Tablets report far more often than a drag needs.
-static constexpr qint64 kTabletInterval = 41;
 // A stylus wobbles when it touches down.
 static constexpr double kTabletDeadZone = 5.0;
 
@@ -35,6 +33,9 @@ struct MouseTracker::Impl
     bool ended = false;
     bool wrap = false;
 };
+
+// Tablets report far more often than a drag needs.
+qint64 MouseTracker::tabletIntervalMs = 41;
 
 MouseTracker::MouseTracker(bool scaleWithViewport, bool infinite)
     : QObject(nullptr), d(std::make_unique<Impl>())
@@ -134,7 +135,7 @@ void MouseTracker::processTabletMove(QEvent* event, Qt::KeyboardModifiers modifi
     d->tablet = true;
     d->wrap = false;
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    if (now - d->lastTablet < kTabletInterval) {
+    if (now - d->lastTablet < tabletIntervalMs) {
         event->accept();
         return;
     }

@@ -38,6 +38,10 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    // A tablet move less than this many milliseconds after the last one
+    // taken is skipped. Tests set it to see the pacing without a clock.
+    static qint64 tabletIntervalMs;
+
 signals:
     void positionChanged(QPointF delta, Qt::KeyboardModifiers modifiers);
     void trackingEnded();

@@ -26,8 +26,10 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QMainWindow>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSettings>
+#include <QTimer>
 #include <QToolBar>
 
 namespace krel::test {
@@ -211,12 +213,14 @@ TEST_F(ColorPopoverTest, LeavingClosesAfterHalfASecondUnlessTheMouseComesBack)
     QPointer<ColorPopoverWidget> popover = openPopover(ToolbarSwatch::Stroke);
     ASSERT_TRUE(popover);
     sendEnterLeave(popover, QEvent::Leave);
-    QTest::qWait(300);
     ASSERT_TRUE(popover);
+    ASSERT_TRUE(popover->closeTimer()->isActive()) << "the close is pending";
+    EXPECT_EQ(popover->closeTimer()->interval(), 500);
     // Coming back over one of its editors keeps it.
     sendEnterLeave(popover->findChild<StrokeEditor*>(), QEvent::Enter);
-    QTest::qWait(400);
-    ASSERT_TRUE(popover) << "re-entering stopped the close";
+    EXPECT_FALSE(popover->closeTimer()->isActive()) << "re-entering stopped the close";
+    settle();
+    ASSERT_TRUE(popover);
     sendEnterLeave(popover, QEvent::Leave);
     ASSERT_TRUE(spinUntil([&] { return popover.isNull(); }, 3000));
 }
@@ -245,13 +249,17 @@ TEST_F(ColorPopoverTest, AnOpenLineStyleListKeepsThePopoverUntilASecondAfterItCl
     }
     QCursor::setPos(away);
     sendEnterLeave(popover, QEvent::Leave);
-    QTest::qWait(800);
-    ASSERT_TRUE(popover) << "an open list keeps the pop-over";
+    settle();
+    ASSERT_TRUE(popover);
+    EXPECT_FALSE(popover->closeTimer()->isActive()) << "an open list keeps the pop-over";
     // Measured from the list's closing, so a loaded machine can only make
     // the close later, never earlier.
     QElapsedTimer sinceClosed;
     sinceClosed.start();
     combo->hidePopup();
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(popover->closeTimer()->isActive());
+    EXPECT_EQ(popover->closeTimer()->interval(), 1000);
     ASSERT_TRUE(spinUntil([&] { return popover.isNull(); }, 5000));
     EXPECT_GE(sinceClosed.elapsed(), 950) << "closing waits a second after the list closed";
 
@@ -263,7 +271,8 @@ TEST_F(ColorPopoverTest, AnOpenLineStyleListKeepsThePopoverUntilASecondAfterItCl
     settle();
     combo->hidePopup();
     sendEnterLeave(combo, QEvent::Enter);
-    QTest::qWait(1300);
+    EXPECT_FALSE(popover->closeTimer()->isActive()) << "the mouse came back";
+    settle();
     EXPECT_TRUE(popover);
 }
 
@@ -281,9 +290,10 @@ TEST_F(ColorPopoverTest, ThePopoverRefitsTwentyMillisecondsAfterAFillTypeSwitch)
             click(button);
     ASSERT_TRUE(spinUntil([&] { return atReport.isValid(); }));
     EXPECT_EQ(popover->size(), atReport) << "the refit waits";
-    QTest::qWait(80);
+    EXPECT_TRUE(spinUntil([&] {
+        return !popover || popover->size() == popover->sizeHint().expandedTo(popover->minimumSizeHint());
+    }));
     ASSERT_TRUE(popover);
-    EXPECT_EQ(popover->size(), popover->sizeHint().expandedTo(popover->minimumSizeHint()));
 }
 
 TEST_F(ColorPopoverTest, AColourChangeReachesBothSelectedShapesAsOneUndoStep)
@@ -307,7 +317,11 @@ TEST_F(ColorPopoverTest, AColourChangeReachesBothSelectedShapesAsOneUndoStep)
             if (auto* button = dynamic_cast<MaterialPushButton*>(candidate); button && button->fillType() == ColorFill)
                 click(button);
         ASSERT_TRUE(spinUntil([&] { return popover->findChild<ColorSelectorWidget*>() != nullptr; }));
-        QTest::qWait(200);
+        // The fill widget's fade and the pop-over's refit end before typing.
+        ASSERT_TRUE(spinUntil([&] {
+            return fill->findChildren<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly).isEmpty() &&
+                   popover->size() == popover->sizeHint().expandedTo(popover->minimumSizeHint());
+        }));
     }
     auto* selector = popover->findChild<ColorSelectorWidget*>();
     ASSERT_NE(selector, nullptr);

@@ -161,13 +161,7 @@ protected:
     // A cache shows a written value once it has evaluated again.
     void refresh()
     {
-        // The evaluation starts a moment after the write; a loaded machine
-        // can take longer to start it.
-        for (int round = 0; round < 2; ++round) {
-            QTest::qWait(40);
-            spinUntil([this] { return !core().controller()->isEvaluating(); }, 5000);
-        }
-        settle();
+        settleEvaluation();
     }
 
     template <class T>
@@ -524,7 +518,7 @@ TEST_F(ImageParameterViewsTest, TheTextLimitShowsAndHidesItsRowAfterAMoment)
     click(editor->limitButton());
     EXPECT_EQ(parameter->maxLength(), 20);
     EXPECT_FALSE(rowShown(editor->formLayout(), QStringLiteral("Max Length"))) << "not yet";
-    QTest::qWait(150);
+    ASSERT_TRUE(spinUntil([&] { return rowShown(editor->formLayout(), QStringLiteral("Max Length")); }));
     refresh();
     EXPECT_TRUE(editor->limitButton()->isChecked());
     ASSERT_TRUE(rowShown(editor->formLayout(), QStringLiteral("Max Length")));
@@ -537,7 +531,8 @@ TEST_F(ImageParameterViewsTest, TheTextLimitShowsAndHidesItsRowAfterAMoment)
 
     click(editor->limitButton());
     EXPECT_EQ(parameter->maxLength(), std::numeric_limits<int>::max());
-    QTest::qWait(150);
+    EXPECT_TRUE(rowShown(editor->formLayout(), QStringLiteral("Max Length"))) << "not yet";
+    EXPECT_TRUE(spinUntil([&] { return !rowShown(editor->formLayout(), QStringLiteral("Max Length")); }));
     refresh();
     EXPECT_FALSE(rowShown(editor->formLayout(), QStringLiteral("Max Length")));
     EXPECT_EQ(node->writes, 0) << "the limit writes no value";

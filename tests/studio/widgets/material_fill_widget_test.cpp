@@ -12,6 +12,8 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
+#include <QPropertyAnimation>
 #include <QPushButton>
 #include <QSettings>
 
@@ -54,6 +56,12 @@ protected:
                 return b;
         }
         return nullptr;
+    }
+
+    // The switch's running fade, or null once it has ended.
+    static QPropertyAnimation* fade(MaterialFillWidget* fill)
+    {
+        return fill->findChild<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly);
     }
 
     static VerticalTextWidget* verticalTitle(MaterialFillWidget* fill)
@@ -108,8 +116,10 @@ TEST_F(MaterialFillWidgetTest, TheGradientButtonFadesOverToTheGradientEditor)
     ASSERT_TRUE(spinUntil([&] { return events.contains(QStringLiteral("resized")); }));
     EXPECT_GE(clock.elapsed(), 140);
     // Let the fade-in end: the area keeps no effect afterwards.
-    QTest::qWait(250);
+    ASSERT_TRUE(spinUntil([&] { return fade(fill) == nullptr; }));
     EXPECT_NE(fill->findChild<PatternEditor*>(), nullptr);
+    for (QWidget* child : fill->findChildren<QWidget*>())
+        EXPECT_EQ(child->graphicsEffect(), nullptr) << child->metaObject()->className();
 }
 
 TEST_F(MaterialFillWidgetTest, ClickingTheCurrentTypeChangesNothing)
@@ -118,7 +128,8 @@ TEST_F(MaterialFillWidgetTest, ClickingTheCurrentTypeChangesNothing)
     auto* selector = fill->findChild<ColorSelectorWidget*>();
     ASSERT_NE(selector, nullptr);
     click(button(fill, ColorFill));
-    QTest::qWait(250);
+    EXPECT_EQ(fade(fill), nullptr) << "no switch started";
+    settle();
     EXPECT_TRUE(events.isEmpty());
     EXPECT_TRUE(button(fill, ColorFill)->isChecked());
     EXPECT_EQ(fill->findChild<ColorSelectorWidget*>(), selector);
@@ -198,10 +209,11 @@ TEST_F(MaterialFillWidgetTest, ASecondSwitchDuringTheFadeWinsAndNothingStaleRuns
 {
     auto* fill = showFill(ColorFill);
     click(button(fill, GradientFill));
-    QTest::qWait(40);
+    ASSERT_NE(fade(fill), nullptr) << "the first switch fades out";
     click(button(fill, PatternFill));
     ASSERT_TRUE(spinUntil([&] { return events.contains(QStringLiteral("resized")); }));
-    QTest::qWait(400);
+    ASSERT_TRUE(spinUntil([&] { return fade(fill) == nullptr; }));
+    settle();
     EXPECT_EQ(fill->fillType(), PatternFill);
     EXPECT_NE(fill->findChild<PatternEditor*>(), nullptr);
     EXPECT_EQ(fill->findChild<GradientEditor*>(), nullptr);
@@ -215,10 +227,12 @@ TEST_F(MaterialFillWidgetTest, ASecondSwitchDuringTheFadeWinsAndNothingStaleRuns
     events.clear();
     click(button(fill, ColorFill));
     ASSERT_TRUE(spinUntil([&] { return events.contains(QStringLiteral("resized")); }));
+    ASSERT_NE(fade(fill), nullptr) << "the colour editor fades in";
     click(button(fill, GradientFill));
-    QTest::qWait(20);
+    ASSERT_NE(fade(fill), nullptr);
     click(button(fill, ColorFill));
-    QTest::qWait(400);
+    EXPECT_EQ(fade(fill), nullptr) << "back to the shown type: no fade is left";
+    settle();
     EXPECT_EQ(fill->fillType(), ColorFill);
     EXPECT_EQ(events.filter(QStringLiteral("type")), QStringList{QStringLiteral("type 0")});
     EXPECT_NE(fill->findChild<ColorSelectorWidget*>(), nullptr);
@@ -226,9 +240,11 @@ TEST_F(MaterialFillWidgetTest, ASecondSwitchDuringTheFadeWinsAndNothingStaleRuns
 
     // Deleting the widget in the middle of a fade stops it first.
     click(button(fill, PatternFill));
-    QTest::qWait(30);
+    QPointer<QPropertyAnimation> running = fade(fill);
+    ASSERT_TRUE(running);
     delete fill;
-    QTest::qWait(250);
+    EXPECT_TRUE(running.isNull()) << "nothing of the fade is left to run";
+    settle();
 }
 
 } // namespace material_fill_widget_test

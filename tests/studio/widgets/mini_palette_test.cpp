@@ -150,7 +150,8 @@ TEST_F(MiniPaletteTest, AnOptionClickOnAnItemTheLibraryNoLongerHoldsDeletesNothi
     release();
     // Taken out of the library before the deletion runs: it is kept.
     folder->removeChild(doomed);
-    QTest::qWait(120);
+    // The deletion is due 50 ms after the click.
+    ASSERT_TRUE(spinPastTimer(50));
     settle();
     EXPECT_EQ(doomed->parent(), nullptr);
     EXPECT_EQ(swatchesOf(palette).size(), 3);

@@ -20,6 +20,14 @@ protected:
         surface = show(new QWidget());
     }
 
+    void TearDown() override
+    {
+        MouseTracker::tabletIntervalMs = defaultTabletInterval;
+        WidgetTest::TearDown();
+    }
+
+    const qint64 defaultTabletInterval = MouseTracker::tabletIntervalMs;
+
     // A tracker the way a drag field makes one: at the press.
     MouseTracker* startTracking(bool scale)
     {
@@ -145,19 +153,21 @@ TEST_F(MouseTrackerTest, TabletMovesArePacedAndStartPastADeadZone)
                            Qt::LeftButton, Qt::LeftButton);
         QApplication::sendEvent(surface, &event);
     };
+    EXPECT_EQ(defaultTabletInterval, 41);
+    // Every move is past the interval: none is skipped.
+    MouseTracker::tabletIntervalMs = 0;
     tablet(QPoint(4, 0));
     EXPECT_TRUE(deltas.isEmpty()) << "a first step of 5 or less is the stylus settling";
-    QTest::qWait(45);
     tablet(QPoint(3, 0));
     EXPECT_TRUE(deltas.isEmpty());
-    QTest::qWait(45);
     tablet(QPoint(8, 0));
     ASSERT_EQ(deltas.size(), 1);
     EXPECT_EQ(deltas.last(), QPointF(8, 0));
-    // Within 41 ms of the last processed one: skipped.
+    // Within the interval of the last processed one: skipped.
+    MouseTracker::tabletIntervalMs = 3600 * 1000;
     tablet(QPoint(2, 0));
     EXPECT_EQ(deltas.size(), 1);
-    QTest::qWait(45);
+    MouseTracker::tabletIntervalMs = 0;
     tablet(QPoint(2, 0));
     ASSERT_EQ(deltas.size(), 2) << "past the dead zone small steps count";
     EXPECT_EQ(deltas.last(), QPointF(4, 0)) << "the skipped step did not move the last position";

@@ -141,11 +141,7 @@ protected:
 
     void refresh()
     {
-        for (int round = 0; round < 2; ++round) {
-            QTest::qWait(40);
-            spinUntil([this] { return !core().controller()->isEvaluating(); }, 5000);
-        }
-        settle();
+        settleEvaluation();
     }
 
     PaintNode* node = nullptr;

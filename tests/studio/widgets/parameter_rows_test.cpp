@@ -659,7 +659,8 @@ TEST_F(ParameterRowsTest, LinkingWaitsForAnActiveParameterThenLinksTheTwo)
     QAction beyond;
     beyond.setData(1);
     menuButton->gotoOutput(&beyond);
-    QTest::qWait(40);
+    // The selection would move 10 ms later.
+    ASSERT_TRUE(spinPastTimer(10));
     EXPECT_TRUE(core::nodeSelection().isEmpty()) << "an index beyond the connections does nothing";
     menu = menuOf(cache, Speed);
     entry(menu.get(), QStringLiteral("Go to Input"))->trigger();
@@ -671,7 +672,7 @@ TEST_F(ParameterRowsTest, LinkingWaitsForAnActiveParameterThenLinksTheTwo)
     auto* doomed = new ParameterMenuButton(cache, Speed);
     doomed->gotoInput();
     delete doomed;
-    QTest::qWait(40);
+    ASSERT_TRUE(spinPastTimer(10));
     EXPECT_TRUE(core::nodeSelection().isEmpty());
 }
 

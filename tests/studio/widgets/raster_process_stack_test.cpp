@@ -202,7 +202,9 @@ TEST_F(RasterProcessStackTest, AChangeDuringASlowRunIsPickedUpByExactlyOneMoreRu
     gate().release();
     ASSERT_TRUE(waitFor(done, 2));
     EXPECT_EQ(widthOf(done, 1), 17u) << "the latest values";
-    QTest::qWait(100);
+    // Idle with nothing remembered: no further run can come.
+    ASSERT_TRUE(spinUntil([&] { return !stack->isProcessing(); }));
+    settle();
     EXPECT_EQ(done.count(), 2) << "exactly one more run";
     EXPECT_FALSE(stack->isProcessing());
 }
@@ -219,12 +221,13 @@ TEST_F(RasterProcessStackTest, AModeChangeRebuildsTheGroupsKeepingTheirExpandedS
 
     // A plain value change rebuilds nothing.
     stack->pluginAtIndex(1)->setParameterValue(Amount, 4);
-    QTest::qWait(40);
+    EXPECT_FALSE(stack->isRelayoutPending());
     settle();
     EXPECT_EQ(stack->groups(), before);
 
     stack->pluginAtIndex(1)->setParameterValue(Mode, 1);
     EXPECT_EQ(stack->groups(), before) << "the rebuild waits for the timer";
+    EXPECT_TRUE(stack->isRelayoutPending());
     spinUntil([&] { return !old; }, 2000);
     settle();
     const QList<ParameterViewGroup*> after = stack->groups();
