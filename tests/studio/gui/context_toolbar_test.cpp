@@ -11,6 +11,7 @@
 
 #include <QElapsedTimer>
 #include <QGraphicsOpacityEffect>
+#include <QPropertyAnimation>
 #include <QPushButton>
 
 namespace krel::test {
@@ -38,14 +39,21 @@ protected:
         return static_cast<QGraphicsOpacityEffect*>(bar->quickToolbar()->graphicsEffect())->opacity();
     }
 
-    // Turns the event loop until the quick bar shows `id`; the time taken.
-    qint64 waitForQuick(const QByteArray& id)
+    // Turns the event loop until the quick bar shows `id`.
+    bool waitForQuick(const QByteArray& id)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (quickId() != id && timer.elapsed() < 3000)
-            QTest::qWait(5);
-        return timer.elapsed();
+        return spinUntil([&] { return quickId() == id; }, 3000);
+    }
+
+    // The running fades of the quick bar, oldest first. A fade that a newer
+    // one on the same opacity stopped may still wait for its deletion.
+    QList<QPropertyAnimation*> fades() const
+    {
+        QList<QPropertyAnimation*> running;
+        for (QPropertyAnimation* fade : bar->findChildren<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly))
+            if (fade->state() == QAbstractAnimation::Running)
+                running << fade;
+        return running;
     }
 
     ContextToolbar* bar = nullptr;
@@ -87,17 +95,18 @@ TEST_F(ContextToolbarTest, SpanModeShowsTheSpanBarAfterTheFadeOutThenFadesIn)
     QElapsedTimer sinceChange;
     sinceChange.start();
     core().selection()->setSelectionMode(Component(2));
-    QTest::qWait(60);
-    // Still fading out the old bar.
+    // Fading out the old bar.
     EXPECT_EQ(quickId(), QByteArray("krel.core.toolbars.quick.layer"));
-    EXPECT_LT(opacity(), 1.0);
-    waitForQuick("krel.core.toolbars.quick.span");
+    ASSERT_EQ(fades().size(), 1);
+    EXPECT_EQ(fades()[0]->state(), QAbstractAnimation::Running);
+    EXPECT_EQ(fades()[0]->endValue().toDouble(), 0.0);
+    ASSERT_TRUE(waitForQuick("krel.core.toolbars.quick.span"));
     const qint64 waited = sinceChange.elapsed();
     // The fade runs on the animation clock, which steps in frames and may end a frame early.
     EXPECT_GE(waited, 100);
     EXPECT_LT(opacity(), 0.5);
     EXPECT_EQ(bar->quickToolbar()->styleSheet(), QStringLiteral("padding:0; margin:0; icon-size: 24px;"));
-    QTest::qWait(250);
+    ASSERT_TRUE(spinUntil([&] { return fades().isEmpty(); }));
     EXPECT_DOUBLE_EQ(opacity(), 1.0);
 }
 
@@ -106,18 +115,19 @@ TEST_F(ContextToolbarTest, LayerModeAndUnknownModesShowTheLayerBar)
     for (int mode : {2, 32, 64, 99}) {
         core().selection()->setSelectionMode(Component(mode));
         const QByteArray expected = ContextToolbar::quickToolbarId(Component(mode));
-        waitForQuick(expected);
+        EXPECT_TRUE(waitForQuick(expected)) << mode;
         EXPECT_EQ(quickId(), expected) << mode;
     }
     EXPECT_EQ(quickId(), QByteArray("krel.core.toolbars.quick.layer"));
 }
 
-TEST_F(ContextToolbarTest, OfTwoChanges50MsApartTheLastWins)
+TEST_F(ContextToolbarTest, OfTwoChangesDuringTheFadeTheLastWins)
 {
     core().selection()->setSelectionMode(Component(2));
-    QTest::qWait(50);
+    ASSERT_EQ(quickId(), QByteArray("krel.core.toolbars.quick.layer"));
+    ASSERT_EQ(fades().size(), 1) << "the first change fades out";
     core().selection()->setSelectionMode(Component(8));
-    QTest::qWait(600);
+    ASSERT_TRUE(spinUntil([&] { return fades().isEmpty(); }));
     EXPECT_EQ(quickId(), QByteArray("krel.core.toolbars.quick.path"));
     EXPECT_DOUBLE_EQ(opacity(), 1.0);
 }

@@ -203,9 +203,8 @@ TEST_F(NodeLibraryTest, AfterADragNoRowStaysSelected)
     }
     QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, to);
     // The timer must not outlive the test, whether or not a drag ran.
-    QTest::qWait(150);
+    EXPECT_TRUE(spinUntil([&escaped] { return escaped; }));
     settle();
-    EXPECT_TRUE(escaped);
     EXPECT_TRUE(tree->selectionModel()->selectedIndexes().isEmpty());
 }
 
