@@ -99,8 +99,9 @@ protected:
         return show(made, QSize(18, 18));
     }
 
-    // Waits long enough for any delayed request to have gone out.
-    void waitForRequests() { QTest::qWait(60); }
+    // Waits until any request armed so far has gone out: they go 10 ms
+    // after the choice.
+    static void waitForRequests() { ASSERT_TRUE(spinPastTimer(10)); }
 
     static QColor pixel(QWidget* w, int x, int y) { return w->grab().toImage().pixelColor(x, y); }
 

@@ -14,6 +14,7 @@
 #include "view_node.h"
 
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -123,11 +124,17 @@ TEST_F(EditorTest, PortsAreWrittenTwoSecondsAfterTheChoice)
     auto* editor = show(new DoubleEditor(node, p), QSize(300, 400));
     const int start = node->parameterData(p->id(), Parameter::PortModeRole).toInt();
     EXPECT_EQ(editor->portsCombo()->itemText(2), QStringLiteral("Output"));
+    // Timed from before the choice, so a loaded machine can only make the
+    // write later, never earlier.
+    QElapsedTimer sinceChoice;
+    sinceChoice.start();
     choose(editor->portsCombo(), 2);
     EXPECT_EQ(editor->portsCombo()->currentIndex(), 2);
-    QTest::qWait(1000);
-    EXPECT_EQ(node->parameterData(p->id(), Parameter::PortModeRole).toInt(), start) << "not before two seconds";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return node->parameterData(p->id(), Parameter::PortModeRole).toInt() == 2; }, 3000));
+    EXPECT_EQ(node->parameterData(p->id(), Parameter::PortModeRole).toInt(), start) << "not at once";
+    EXPECT_TRUE(spinUntil([&] { return node->parameterData(p->id(), Parameter::PortModeRole).toInt() == 2; }, 5000));
+    // The write runs on a coarse timer, which may fire a twentieth early
+    // (and the clocks round to the millisecond).
+    EXPECT_GE(sinceChoice.elapsed(), 1890) << "not before two seconds";
 }
 
 TEST_F(EditorTest, NameAndTooltipAreWrittenWhenEditingFinishes)
@@ -214,7 +221,8 @@ TEST_F(EditorTest, AnEditorDeletedBeforeItsTimersLeavesThemHarmless)
     click(editor->hasMinimumButton());
     editor->portComboSet(2);
     delete editor;
-    QTest::qWait(2300);
+    // Past the port write (two seconds, coarse) and the relayout.
+    ASSERT_TRUE(spinPastTimer(2000, Qt::CoarseTimer));
     EXPECT_EQ(node->parameterData(p->id(), Parameter::PortModeRole).toInt(), start);
     EXPECT_EQ(p->minimum(), 0.0);
 
@@ -223,7 +231,8 @@ TEST_F(EditorTest, AnEditorDeletedBeforeItsTimersLeavesThemHarmless)
     show(integerEditor, QSize(300, 400));
     click(integerEditor->hasMinimumButton());
     delete integerEditor;
-    QTest::qWait(200);
+    // Past the relayout the click armed.
+    ASSERT_TRUE(spinPastTimer(100));
 }
 
 } // namespace parameter_definition_editors_test

@@ -189,6 +189,7 @@ protected:
     // Confirms the open prompt with the text (empty: the No button).
     void answer(TextInputPopOver* popOver, const QString& text, bool confirm = true)
     {
+        QPointer<TextInputPopOver> answered(popOver);
         QLineEdit* line = popOver->lineEdit();
         line->selectAll();
         if (text.isEmpty())
@@ -201,7 +202,9 @@ protected:
             QCursor::setPos(no->mapToGlobal(no->rect().center()));
             QTest::mouseClick(no, Qt::LeftButton);
         }
-        QTest::qWait(400);
+        // Answered, it takes no more input, fades out and goes; a refused
+        // answer leaves it open and taking input.
+        ASSERT_TRUE(spinUntil([&answered] { return answered.isNull() || answered->isEnabled(); }));
         settleEvaluation();
     }
 };
