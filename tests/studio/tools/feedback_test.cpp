@@ -195,7 +195,8 @@ TEST_F(FeedbackTest, AToolWithTextButNoFrameNeverDeploys)
     overlay()->setDeployment(0.0);
     activateRecording([](RecordingTool* t) { t->setFeedback(QStringLiteral("Text only")); });
     EXPECT_EQ(overlay()->feedbackText(), QStringLiteral("Text only"));
-    QTest::qWait(100);
+    EXPECT_TRUE(overlay()->findChildren<QPropertyAnimation*>().isEmpty()) << "no deployment runs";
+    test::settle();
     EXPECT_EQ(overlay()->deployment(), 0.0);
 }
 
