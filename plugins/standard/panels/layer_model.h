@@ -55,6 +55,10 @@ public:
     SceneCache* sceneCache() const { return m_sceneCache; }
     int channelCount() const { return m_channelCount; }
 
+    // Runs the thumbnail refresh two seconds after the cache last turned
+    // clean; active while that refresh is pending.
+    const QTimer* thumbnailTimer() const { return &m_thumbnailTimer; }
+
     static bool layerIsExpanded(Layer* layer);
     static void setLayerIsExpanded(Layer* layer, bool expanded);
 

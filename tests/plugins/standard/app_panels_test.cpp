@@ -364,8 +364,8 @@ TEST_F(AppPanels, AClearFollowedByTheSameHintChangesNothingAndAClearAloneEmpties
     help->clearHint();
     EXPECT_TRUE(status->isClearPending());
     help->setHint(first);
-    EXPECT_FALSE(status->isClearPending());
-    QTest::qWait(StatusPanel::ClearDelay + 100);
+    EXPECT_FALSE(status->isClearPending()) << "the clear is called off";
+    settle();
     EXPECT_EQ(status->options().size(), 1);
 
     // Only the step differs: the strip keeps its step.

@@ -281,7 +281,8 @@ TEST_F(SceneContents, DirtyMarksWithinTheDelayGiveOneRelayout)
     scene()->markDirty();
     scene()->lanes().at(1)->markDirty();
     EXPECT_TRUE(scene()->relayoutPending());
-    QTest::qWait(250);
+    ASSERT_TRUE(spinUntil([&] { return !scene()->relayoutPending(); }));
+    settle();
     EXPECT_EQ(laidOut.count(), 1);
     EXPECT_FALSE(scene()->relayoutPending());
 }

@@ -745,7 +745,9 @@ TEST_F(ToolRenderFlag, OneChannelTogglesAtOnceSeveralWaitForTheRelease)
     const bool held = a->isRenderNode(7);
     moveTo(flag);
     pressAt(flag);
-    QTest::qWait(650);
+    EXPECT_TRUE(m_viewer->tool()->channelTimerActive());
+    EXPECT_TRUE(menus.isEmpty()) << "not before the hold";
+    ASSERT_TRUE(spinUntil([&] { return !menus.isEmpty(); }));
     EXPECT_EQ(menus, QStringList {QStringLiteral("Render Channels")});
     EXPECT_EQ(entries.size(), 3);
     releaseAt(flag);

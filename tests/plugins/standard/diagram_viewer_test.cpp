@@ -230,17 +230,14 @@ TEST_F(ViewerLanes, HoldingTheButtonNearAnEdgeScrollsEveryFiftyMillisecondsUntil
     EXPECT_TRUE(m_viewer->isScrolling());
     EXPECT_EQ(m_viewer->scrollStep(), QPoint(30, 0));
     // Two ticks at least, however busy the machine.
-    QElapsedTimer waited;
-    waited.start();
-    while (bar->value() - start < 60 && waited.elapsed() < 3000)
-        QTest::qWait(20);
+    EXPECT_TRUE(spinUntil([&] { return bar->value() - start >= 60; }, 3000));
     const int moved = bar->value() - start;
     EXPECT_GE(moved, 60);
     EXPECT_EQ(moved % 30, 0);
     releaseAt(nearRight);
-    EXPECT_FALSE(m_viewer->isScrolling());
+    EXPECT_FALSE(m_viewer->isScrolling()) << "its timer is stopped";
     const int stopped = bar->value();
-    QTest::qWait(120);
+    settle();
     EXPECT_EQ(bar->value(), stopped);
 
     // Near the left edge it scrolls left; leaving the margin stops it.

@@ -317,14 +317,16 @@ TEST_F(GraphPanelMenu, WithoutAGraphTheNodeMenuStaysShut)
 {
     showPanel();
     bool opened = false;
-    QTimer::singleShot(50, [&] {
+    bool looked = false;
+    QTimer::singleShot(50, m_panel, [&] {
+        looked = true;
         if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
             opened = true;
             menu->close();
         }
     });
     m_panel->nodesMenu();
-    QTest::qWait(80);
+    ASSERT_TRUE(spinUntil([&looked] { return looked; }));
     EXPECT_FALSE(opened);
 }
 

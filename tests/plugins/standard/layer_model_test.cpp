@@ -369,7 +369,9 @@ TEST_F(LayerModelTest, ThumbnailsRefreshOnceTwoSecondsAfterTheCacheLastTurnedCle
     }));
     settle();
     // Let any refresh the evaluation started run out first.
-    QTest::qWait(2300);
+    const QTimer* timer = model()->thumbnailTimer();
+    ASSERT_TRUE(spinUntil([timer] { return !timer->isActive(); }, 5000));
+    settle();
 
     QSignalSpy changes(model(), &QAbstractItemModel::dataChanged);
     auto previewChanges = [&] {
@@ -392,10 +394,17 @@ TEST_F(LayerModelTest, ThumbnailsRefreshOnceTwoSecondsAfterTheCacheLastTurnedCle
     clock.start();
     qint64 lastClean = 0;
     for (int i = 0; i < 5; ++i) {
+        if (i > 0) {
+            // Part of the wait runs out before the next clean.
+            ASSERT_TRUE(spinUntil([timer] { return timer->remainingTime() <= 1700; }, 5000));
+        }
         unsigned int bits = 1;
         model()->receiveEvent(CacheClean, static_cast<AbstractParameterModel*>(cache), &bits, nullptr);
         lastClean = clock.elapsed();
-        QTest::qWait(200);
+        ASSERT_TRUE(timer->isActive());
+        EXPECT_EQ(timer->interval(), 2000);
+        EXPECT_GT(timer->remainingTime(), 1700) << "each clean starts the wait again";
+        EXPECT_EQ(previewChanges(), 0);
     }
     spinUntil([&] { return previewChanges() > 0; }, 5000);
     const qint64 refreshed = clock.elapsed();
@@ -429,14 +438,17 @@ TEST_F(LayerModelTest, ThumbnailsRefreshOnceTwoSecondsAfterTheCacheLastTurnedCle
     // Centred: equal margins on both sides, give or take the odd pixel.
     EXPECT_LE(std::abs((at.x() - inner.left()) - (inner.right() - (at.x() + scaled.width() - 1))), 1);
     EXPECT_LE(std::abs((at.y() - inner.top()) - (inner.bottom() - (at.y() + scaled.height() - 1))), 1);
-    QTest::qWait(2300);
+    EXPECT_FALSE(timer->isActive()) << "no second refresh is pending";
+    settle();
     EXPECT_EQ(previewChanges(), 1);
 
     // Nothing evaluated since: the next rest refreshes no preview.
     changes.clear();
     unsigned int bits = 1;
     model()->receiveEvent(CacheClean, static_cast<AbstractParameterModel*>(cache), &bits, nullptr);
-    QTest::qWait(2300);
+    ASSERT_TRUE(timer->isActive());
+    ASSERT_TRUE(spinUntil([timer] { return !timer->isActive(); }, 5000)) << "the refresh ran";
+    settle();
     EXPECT_EQ(previewChanges(), 0);
 }
 

@@ -104,7 +104,9 @@ TEST_F(LibraryPanelView, DoubleClickBelowTheRowsImportsOnlyWithAProject)
         FileDialogAnswer without;
         without.arm({});
         doubleClickAt(belowRows());
-        QTest::qWait(300);
+        // A dialog would have run inside the double-click.
+        settle();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_FALSE(without.seen);
     }
 

@@ -23,6 +23,7 @@
 
 #include <QImage>
 #include <QPointer>
+#include <QPropertyAnimation>
 
 namespace krel::test {
 namespace material_editor_test {
@@ -32,6 +33,12 @@ Color colorOf(int r, int g, int b)
     Color color;
     color.fromQColor(QColor(r, g, b));
     return color;
+}
+
+// A fill-type switch of the fill widget still fades.
+bool fading(MaterialFillWidget* fill)
+{
+    return fill && fill->findChild<QPropertyAnimation*>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
 }
 
 Material materialWith(const Color& fill)
@@ -157,7 +164,8 @@ TEST_F(MaterialPanel, AFillTypeChangeWritesTheWholeMaterialOnceAndEvaluationRefr
     ASSERT_TRUE(gradient->isVisible());
     QTest::mouseClick(gradient, Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return !painted->writes.isEmpty(); }, 3000));
-    QTest::qWait(300);
+    ASSERT_TRUE(spinUntil([&] { return !fading(panel->fillWidget()); }));
+    settle();
     EXPECT_EQ(painted->writes, QList<unsigned int>({40u}));
     const Material written = materialOf(painted, 40);
     EXPECT_EQ(written.fill(), GradientFill);
@@ -172,7 +180,8 @@ TEST_F(MaterialPanel, AFillTypeChangeWritesTheWholeMaterialOnceAndEvaluationRefr
     cache->setData(100, new Graphic(evaluated), true, 0);
     int flags = 0x1;
     cache->dispatchEvent(CacheClean, &flags, nullptr);
-    QTest::qWait(300);
+    ASSERT_TRUE(spinUntil([&] { return !fading(panel->fillWidget()); }));
+    settle();
     EXPECT_EQ(panel->fillWidget()->solidColor(), colorOf(0, 0, 250));
     EXPECT_EQ(panel->fillWidget()->fillType(), ColorFill);
     EXPECT_EQ(painted->writes.size(), 1);

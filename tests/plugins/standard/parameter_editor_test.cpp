@@ -186,7 +186,8 @@ TEST_P(RefreshEvents, ChangesThatAlterTheLayoutRebuildOncePerBurst)
         mode->receiveEvent(event.code, b, &flags, nullptr);
     }
     EXPECT_EQ(mode->refreshTimer()->isActive(), event.rebuilds);
-    QTest::qWait(3 * NodeEditorMode::RefreshDelayMs);
+    ASSERT_TRUE(spinUntil([mode] { return !mode->refreshTimer()->isActive(); }));
+    settle();
     ASSERT_TRUE(shows(b));
     EXPECT_EQ(mode->loadCount(), before + (event.rebuilds ? 1 : 0));
 }
@@ -300,7 +301,7 @@ public:
     }
 };
 
-TEST_F(ParameterEditorTest, AThousandChangesInASecondRebuildAtMostOncePerDelay)
+TEST_F(ParameterEditorTest, AThousandChangesRebuildAtMostOncePerDelay)
 {
     select(b);
     ASSERT_TRUE(shows(b));
@@ -308,10 +309,14 @@ TEST_F(ParameterEditorTest, AThousandChangesInASecondRebuildAtMostOncePerDelay)
     const int before = mode->loadCount();
     QElapsedTimer clock;
     clock.start();
-    for (int i = 0; i < 1000; ++i) {
-        b->dispatchEvent(LayoutChanged, nullptr, nullptr);
-        if (i % 10 == 9)
-            QTest::qWait(10);
+    // Changes keep coming, the event loop turning between every ten, until
+    // a thousand have been sent over several delays' worth of rebuilds.
+    int sent = 0;
+    while (sent < 1000 || mode->loadCount() - before < 5) {
+        ASSERT_LT(clock.elapsed(), 20000) << "the editor stopped rebuilding";
+        for (int i = 0; i < 10; ++i, ++sent)
+            b->dispatchEvent(LayoutChanged, nullptr, nullptr);
+        QCoreApplication::processEvents();
     }
     ASSERT_TRUE(shows(b));
     const qint64 elapsed = clock.elapsed();
