@@ -9,6 +9,7 @@
 
 #include "studio/commands/command.h"
 #include "studio/core/krel_core.h"
+#include "studio/evaluation/cache_controller.h"
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
@@ -341,13 +342,12 @@ protected:
     // Lets the evaluation finish so that the handles show the values.
     void waitClean()
     {
-        for (int i = 0; i < 50; ++i) {
-            settle();
+        EXPECT_TRUE(spinUntil([this] {
+            CacheController* controller = KrelCore::instance()->controller();
             NodeCache* c = cacheOf(node);
-            if (c && !c->isDirty() && !c->isInPass())
-                break;
-            QTest::qWait(20);
-        }
+            return controller && !controller->evaluationTimer()->isActive() && !controller->isEvaluating() && c &&
+                   !c->isDirty() && !c->isInPass();
+        }));
         settle();
     }
     QPoint onCanvas(const point_d& p) const
