@@ -189,7 +189,8 @@ TEST_F(PoolFixture, CancellingAllDisposesOfWaitingJobsAndLetsRunningOnesComplete
     EXPECT_TRUE(hasFinished(waitingId)); // told at once, never run
     release = true;
     ASSERT_TRUE(waitUntil([&] { return hasFinished(runningId) && waitingGone && logged.load() >= 1; }));
-    QThread::msleep(20);
+    // Nothing runs or waits any more, so nothing more can be logged.
+    ASSERT_TRUE(waitUntil([&] { return pool.runningCount() == 0 && pool.waitingCount() == 0; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(logged.load(), 1);
     EXPECT_EQ(pool.runningCount(), 0);
