@@ -18,11 +18,9 @@
 namespace krel {
 
 const QByteArray GizmoLayer::TypeName = QByteArrayLiteral("krel.layer.gizmo");
+qint64 GizmoLayer::dragRedrawIntervalMs = 60;
 
 namespace {
-
-// Drags redraw the layer's whole area at most this often (milliseconds).
-constexpr qint64 kGizmoDragRedrawInterval = 60;
 
 QTransform gizmoQTransform(const trans_affine& m) { return QTransform(m.sx, m.shy, m.shx, m.sy, m.tx, m.ty); }
 
@@ -288,7 +286,7 @@ int GizmoLayer::mouseMoveEvent(ViewportMouseEvent* event)
     GizmoMouseEvent gizmoEvent(pressed, event, d->pressPosition, d->lastPosition, true);
     pressed->mouseMoveEvent(&gizmoEvent);
     gizmoModified(&gizmoEvent);
-    if (!d->dragTimer.isValid() || d->dragTimer.elapsed() > kGizmoDragRedrawInterval) {
+    if (!d->dragTimer.isValid() || d->dragTimer.elapsed() > dragRedrawIntervalMs) {
         d->dragTimer.restart();
         recalculateGizmoBounds();
         redrawAll();

@@ -33,6 +33,10 @@ class GizmoLayer : public ViewportLayer
     Q_OBJECT
 public:
     static const QByteArray TypeName;
+    // A drag redraws the layer's whole area only when more than this many
+    // milliseconds have passed since the press or the last such redraw.
+    // Tests set it to see the pacing without a clock.
+    static qint64 dragRedrawIntervalMs;
 
     enum InsertPosition : int {
         // Painted last, hit first.

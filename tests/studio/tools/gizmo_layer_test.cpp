@@ -241,16 +241,25 @@ TEST_F(GizmoCanvas, ADragReachesThePressedGizmoOffItsShapeAndRedrawsTheAreaAfter
     NotedLayer* layer = showLayer([this](NotedLayer* l) { l->addGizmo(gizmo("A", point_d(400, 250))); });
     ASSERT_TRUE(layer);
     const QPoint at = pixel(point_d(400, 250));
+    struct RestoreInterval
+    {
+        const qint64 was = GizmoLayer::dragRedrawIntervalMs;
+        ~RestoreInterval() { GizmoLayer::dragRedrawIntervalMs = was; }
+    } restore;
+    EXPECT_EQ(restore.was, 60);
     pressAt(at);
     layer->redraws.rects.clear();
     const bounds_i area = layer->bounds();
     const bounds_i grown(area.x1 - 4, area.y1 - 4, area.x2 + 4, area.y2 + 4);
 
+    // Still within the interval of the press.
+    GizmoLayer::dragRedrawIntervalMs = 3600 * 1000;
     dragTo(at + QPoint(120, 80));
     EXPECT_TRUE(log.contains(QStringLiteral("A:move")));
-    EXPECT_FALSE(layer->redraws.rects.contains(grown)) << "the area was redrawn within 60 ms of the press";
+    EXPECT_FALSE(layer->redraws.rects.contains(grown)) << "the area was redrawn within the interval of the press";
 
-    QThread::msleep(70);
+    // Past it: any time since the press counts.
+    GizmoLayer::dragRedrawIntervalMs = -1;
     dragTo(at + QPoint(121, 80));
     EXPECT_TRUE(layer->redraws.rects.contains(grown));
     EXPECT_EQ(log.count(QStringLiteral("A:move")), 2);
