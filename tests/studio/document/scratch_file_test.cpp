@@ -12,6 +12,7 @@
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/event_code.h"
 #include "support/log_capture.h"
+#include "support/wall_clock.h"
 #include "tests/studio/graph/record_test_kinds.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QThread>
 
 #include <memory>
 
@@ -88,7 +88,7 @@ TEST_F(ScratchFileTest, AutosaveWritesOnlyChangedNodes)
     project->scratchManager()->saveToScratch();
     EXPECT_FALSE(QFile::exists(file.path()));
 
-    QThread::msleep(2);
+    waitForClockTick();
     node->setParameterValue(kScratchValue, QVariant(2.0));
     project->scratchManager()->saveToScratch();
     EXPECT_TRUE(QFile::exists(file.path()));

@@ -10,6 +10,7 @@
 #include "studio/nodes/node_library_item.h"
 #include "studio/parameters/double_parameter.h"
 #include "support/log_capture.h"
+#include "support/wall_clock.h"
 #include "tests/studio/graph/record_test_kinds.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,6 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QSysInfo>
-#include <QThread>
 
 #include <memory>
 
@@ -106,7 +106,7 @@ protected:
         auto* item = new NodeLibraryItem(node, NodeLibraryItem::TypeId, QStringLiteral("Item"));
         project->library()->addItem(item, project->library()->rootFolder());
         itemId = item->uniqueId();
-        QThread::msleep(2);
+        waitForClockTick();
         node->setParameterValue(kRecoveryValue, QVariant(value));
         project->scratchManager()->saveToScratch();
         const QString ended = root + QLatin1Char('/') + name;
@@ -393,7 +393,7 @@ TEST_F(ScratchRecoveryTest, TheMostRecentEndedRunIsRestoredAndTheOtherKept)
 {
     const QString older = leaveEndedRun(8.0, QStringLiteral("process-older"));
     const QUuid olderItem = itemId;
-    QThread::msleep(20);
+    waitForClockTick();
     const QString newer = leaveEndedRun(9.0, QStringLiteral("process-newer"));
     // Copies keep no times: order them as written.
     for (const QString& name : scratchNames(older)) {
