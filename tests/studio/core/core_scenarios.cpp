@@ -3,6 +3,7 @@
 
 #include "core_scenarios.h"
 #include "scenario_log.h"
+#include "support/wall_clock.h"
 
 #include "studio/core/auto_updater.h"
 #include "studio/core/application.h"
@@ -49,7 +50,6 @@
 #include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
-#include <QThread>
 #include <QTimer>
 #include <QVersionNumber>
 
@@ -155,7 +155,7 @@ Project* openChangedProject(KrelCore& core, Checker& checker)
     auto* item = new NodeLibraryItem(node, NodeLibraryItem::TypeId, QStringLiteral("Item"));
     project->library()->addItem(item, project->library()->rootFolder());
     CHECK(project->saveProjectAs(QDir::homePath() + QStringLiteral("/work.brv")));
-    QThread::msleep(2);
+    waitForClockTick();
     node->setParameterValue(kRecoveryValue, QVariant(2.5));
     project->scratchManager()->saveToScratch();
     CHECK(QFile::exists(item->scratchFile()->path()));
