@@ -101,15 +101,16 @@ TEST_P(TerminationSignal, QuitsWritingSettingsAndLayout)
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(QStringLiteral(KREL_PROGRAM_DIR "/Brevancor"), QStringList());
     ASSERT_TRUE(process.waitForStarted());
-    // The first start copies the default settings before anything else.
+    // The first start copies the default settings and the shipped default
+    // layout beside them, after it has taken over the termination signals.
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 60000 && !QFileInfo::exists(settings) && process.state() == QProcess::Running)
+    while (timer.elapsed() < 60000 && !(QFileInfo::exists(settings) && QFileInfo::exists(layout))
+           && process.state() == QProcess::Running)
         QThread::msleep(50);
     ASSERT_TRUE(QFileInfo::exists(settings));
-    QThread::msleep(500);
-    // The shipped default layout is copied beside the settings; quitting
-    // writes it again.
+    ASSERT_TRUE(QFileInfo::exists(layout));
+    // Quitting writes both again.
     const QDateTime layoutCopied = QFileInfo(layout).lastModified();
     const QDateTime copied = QFileInfo(settings).lastModified();
 
