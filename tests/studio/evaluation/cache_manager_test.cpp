@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -314,14 +315,20 @@ TEST_P(DrainTest, ACacheAJobHoldsIsDeletedOnlyAfterTheJobIsOut)
     ASSERT_NE(top, nullptr);
     std::atomic<bool> entered{false};
     std::atomic<int> laterSteps{0};
+    std::atomic<EvaluationJob*> job{nullptr};
+    // The first step runs until the deletion cancels its job, however long
+    // the GUI thread takes to get there.
     members[0]->hook = [&](NodeCache*) {
         entered = true;
-        QThread::msleep(30);
+        QElapsedTimer held;
+        held.start();
+        while (!job.load()->isCancelled() && held.elapsed() < 10000)
+            QThread::usleep(100);
     };
     members[2]->hook = [&](NodeCache*) { ++laterSteps; };
     top->markWashing();
     top->setIsEvaluating(true);
-    pools.pool.createJob(top);
+    job = pools.pool.createJob(top);
     pools.pool.beginJobs();
     ASSERT_TRUE(spinUntil([&] { return entered.load(); }));
     if (GetParam())

@@ -267,17 +267,23 @@ TEST_F(PoolFixture, ClosingAProjectWaitsUntilNoJobRuns)
 {
     test::ChainGraph chain(50);
     std::atomic<bool> inHook{false};
+    std::atomic<EvaluationJob*> job{nullptr};
     for (test::ChainNode* n : chain.nodes)
-        // Long enough that a GUI thread held up by a loaded machine still
-        // closes while the first steps run; the cancel ends the chain early.
-        n->hook = [&inHook](NodeCache*) {
+        // A step runs until the close cancels its job, however long a GUI
+        // thread held up by a loaded machine takes to close; the cancel
+        // ends the chain early.
+        n->hook = [&inHook, &job](NodeCache*) {
             inHook = true;
-            QThread::msleep(20);
+            QElapsedTimer held;
+            held.start();
+            while (!job.load()->isCancelled() && held.elapsed() < 10000)
+                QThread::usleep(100);
             inHook = false;
         };
     chain.cache->setIsEvaluating(true);
     chain.cache->markWashing();
-    const QUuid id = pool.createJob(chain.cache.get())->id();
+    job = pool.createJob(chain.cache.get());
+    const QUuid id = job.load()->id();
     pool.beginJobs();
     ASSERT_TRUE(waitUntil([&] { return inHook.load(); }));
     pool.projectWillClose(nullptr);
