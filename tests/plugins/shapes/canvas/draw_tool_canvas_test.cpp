@@ -814,6 +814,72 @@ TEST_F(HandleOverlayCanvas, DraggingAnOutHandleAppendsAMoveControlPointNode)
     EXPECT_TRUE(followed);
 }
 
+// A view of the canvas: scale and offset.
+struct HandleDragView
+{
+    double scale;
+    point_d offset;
+};
+
+class HandleDragAtZoom : public HandleOverlayCanvas, public ::testing::WithParamInterface<HandleDragView>
+{
+};
+
+TEST_P(HandleDragAtZoom, TheHandlesStayShownWhereTheyWereDraggedTo)
+{
+    // The drag ends with the handles still drawn, the dragged one at the
+    // pointer, without selecting the shape again.
+    HandleOverlay* o = showSelected(curve(point_d(100, 150), point_d(200, 150), vector_d(30, 0), vector_d(-30, 0)));
+    ASSERT_NE(o, nullptr);
+    const trans_affine view(GetParam().scale, 0, 0, GetParam().scale, GetParam().offset.x, GetParam().offset.y);
+    controller()->setTransform(view);
+    settle();
+    const point_d outAt = view.map(point_d(130, 150));
+    const QPoint from(int(outAt.x), int(outAt.y));
+    const QPoint to = from + QPoint(0, 30);
+    ASSERT_TRUE(o->contains(point_i(from.x(), from.y())));
+    press(from);
+    dragTo(from, to);
+    release(to);
+    const QList<Node*> moves = nodesOfKind(QByteArrayLiteral("krel.plugin.node.move_control_point"));
+    ASSERT_EQ(moves.size(), 1);
+    ASSERT_TRUE(evaluated(moves[0]));
+    const bounds_i expected(to.x() - 5, to.y() - 5, to.x() + 5, to.y() + 5);
+    // The handles are those of the layer's node selected last: the layer
+    // or the appended node.
+    auto shown = [&] {
+        QVector<HandleSelectionData> records;
+        for (Node* node : {static_cast<Node*>(layer), moves[0]})
+            records += o->handles(cacheOf(node));
+        return records;
+    };
+    auto shownAtPointer = [&] {
+        for (const HandleSelectionData& r : shown())
+            if (r.direction == HandleSelectionData::ControlOut && r.rectangle == expected)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(spinUntil(shownAtPointer)) << "the dragged handle is shown at the pointer";
+    EXPECT_EQ(shown().size(), 2) << "both handles of the span stay";
+    // And drawn: the white disc with its dark outline where the handle was
+    // dragged to.
+    moveTo(QPoint(5, 5), Qt::NoButton);
+    settle();
+    const QImage shot = canvas->grab().toImage();
+    const QRgb centre = shot.pixel(to + QPoint(-1, -1));
+    EXPECT_TRUE(qRed(centre) > 230 && qGreen(centre) > 230 && qBlue(centre) > 230) << "the white disc";
+    bool outline = false;
+    for (int x = -5; x <= -2; ++x) {
+        const QRgb p = shot.pixel(to + QPoint(x, -1));
+        outline = outline || (qRed(p) < 170 && qGreen(p) < 170 && qBlue(p) < 170);
+    }
+    EXPECT_TRUE(outline) << "its dark outline";
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, HandleDragAtZoom,
+                         ::testing::Values(HandleDragView {1.0, point_d(0, 0)}, HandleDragView {2.0, point_d(-60, -150)},
+                                           HandleDragView {0.5, point_d(40, 30)}));
+
 TEST_F(HandleOverlayCanvas, PaintingShowsDiscsLinesTheRingAndTheHoveredOutline)
 {
     // Two curve spans A (100, 200) to B (200, 120) to C (300, 200); B is
