@@ -623,6 +623,38 @@ TEST_F(DrawToolCanvas, TheMenuIsEnabledOnlyWithAPointSelectionAndNoPressOpensIt)
     EXPECT_EQ(menus, 0);
 }
 
+// ---- Nudging what was drawn ------------------------------------------------------
+
+TEST_F(DrawToolCanvas, NudgesOfAJustDrawnPointAddUpInOneMoveNodeAcrossEvaluations)
+{
+    BaseEditTool* draw = useTool(DrawTool::ToolId);
+    ASSERT_NE(draw, nullptr);
+    draw->setParameterValue(BaseEditTool::DrawModeParameter, 0);
+    core().selection()->clearSelection();
+    settle();
+    click(QPoint(100, 100));
+    click(QPoint(200, 100));
+    Layer* drawn = layerNamed(QStringLiteral("Drawn Shape"));
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_TRUE(evaluated(drawn->renderNode(0)));
+    settle();
+    // The point move tool nudges what the drawing left selected.
+    BaseEditTool* move = useTool(MoveTool::PointMoveToolId);
+    ASSERT_NE(move, nullptr);
+    move->setParameterValue(BaseEditTool::GizmoParameter, false);
+    ASSERT_TRUE(core().selection()->retrieveComponentSelection(drawn, PointComponent).hasSelection());
+    canvas->setFocus();
+    const QByteArray kind = QByteArrayLiteral("krel.plugin.node.move_component");
+    for (int i = 0; i < 3; ++i) {
+        keyPress(Qt::Key_Left);
+        const QList<Node*> moves = nodesOfKind(kind);
+        ASSERT_EQ(moves.size(), 1) << "after nudge " << i + 1;
+        ASSERT_TRUE(evaluated(moves[0]));
+        settle();
+    }
+    EXPECT_EQ(pointOf(nodesOfKind(kind).value(0), 4), point_d(-15, 0));
+}
+
 // ---- Overlays follow the mode -------------------------------------------------------
 
 TEST_F(DrawToolCanvas, EveryViewportHasOneHandleOverlayWhileThePointModeLives)
