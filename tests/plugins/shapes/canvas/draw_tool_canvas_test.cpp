@@ -912,6 +912,69 @@ INSTANTIATE_TEST_SUITE_P(Zooms, HandleDragAtZoom,
                          ::testing::Values(HandleDragView {1.0, point_d(0, 0)}, HandleDragView {2.0, point_d(-60, -150)},
                                            HandleDragView {0.5, point_d(40, 30)}));
 
+// The pending handle of a curve just started: dragged, it follows the
+// pointer and stays shown, at every zoom.
+class PendingHandleDrag : public HandleOverlayCanvas, public ::testing::WithParamInterface<HandleDragView>
+{
+};
+
+TEST_P(PendingHandleDrag, MovesThePendingHandleWhichStaysShown)
+{
+    const trans_affine view(GetParam().scale, 0, 0, GetParam().scale, GetParam().offset.x, GetParam().offset.y);
+    controller()->setTransform(view);
+    settle();
+    BaseEditTool* tool = useTool(DrawTool::ToolId);
+    ASSERT_NE(tool, nullptr);
+    tool->setParameterValue(BaseEditTool::DrawModeParameter, 1);
+    tool->setParameterValue(BaseEditTool::DrawActiveModeParameter, 2);
+    core().selection()->clearSelection();
+    settle();
+    // A curve started with a drag: its first point and pending handle.
+    auto pixel = [&](const point_d& scene) {
+        const point_d p = view.map(scene);
+        return QPoint(int(std::lround(p.x)), int(std::lround(p.y)));
+    };
+    const QPoint start = pixel(point_d(150, 120));
+    const QPoint pulled = start + QPoint(0, 40);
+    press(start);
+    dragTo(start, pulled);
+    release(pulled);
+    Layer* drawn = layerNamed(QStringLiteral("Drawn Shape"));
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_TRUE(evaluated(drawn->renderNode(0)));
+    settle();
+    HandleOverlay* o = overlay();
+    ASSERT_NE(o, nullptr);
+    auto pendingAt = [&](const QPoint& at) {
+        for (SceneNodeCache* cache : o->nodes())
+            for (const HandleSelectionData& r : o->handles(cache))
+                if (r.direction == HandleSelectionData::Temporary
+                    && r.rectangle == bounds_i(at.x() - 5, at.y() - 5, at.x() + 5, at.y() + 5))
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(spinUntil([&] { return pendingAt(pulled); })) << "the pending handle is shown where it was pulled";
+    const point_d pending = outputOf(drawn->renderNode(0))->temporaryHandle();
+
+    // Dragged 30 pixels to the right.
+    const QPoint to = pulled + QPoint(30, 0);
+    press(pulled);
+    dragTo(pulled, to);
+    release(to);
+    Node* render = drawn->renderNode(0);
+    ASSERT_TRUE(evaluated(render));
+    settle();
+    const Graphic* g = outputOf(render);
+    ASSERT_NE(g, nullptr);
+    EXPECT_NEAR(g->temporaryHandle().x, pending.x + 30.0 / GetParam().scale, 1e-9);
+    EXPECT_NEAR(g->temporaryHandle().y, pending.y, 1e-9);
+    EXPECT_TRUE(spinUntil([&] { return pendingAt(to); })) << "and stays shown where it was dragged to";
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, PendingHandleDrag,
+                         ::testing::Values(HandleDragView {1.0, point_d(0, 0)}, HandleDragView {2.0, point_d(-150, -120)},
+                                           HandleDragView {0.5, point_d(40, 30)}));
+
 TEST_F(HandleOverlayCanvas, PaintingShowsDiscsLinesTheRingAndTheHoveredOutline)
 {
     // Two curve spans A (100, 200) to B (200, 120) to C (300, 200); B is
