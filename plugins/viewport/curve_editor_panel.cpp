@@ -135,6 +135,11 @@ bool CurveEditorPanel::eventFilter(QObject* watched, QEvent* event)
                 return true;
             break;
         }
+        case QEvent::KeyRelease:
+            // Letting go of Space gives the arrow back; it edits nothing.
+            if (m_editor->keyRelease(static_cast<QKeyEvent*>(event)))
+                return true;
+            break;
         default:
             break;
         }
@@ -150,6 +155,13 @@ bool CurveEditorPanel::panelKeyPress(QKeyEvent* event)
     const bool taken = m_editor->keyPress(event);
     finishEdit();
     return taken || KeyPanel::panelKeyPress(event);
+}
+
+bool CurveEditorPanel::panelKeyRelease(QKeyEvent* event)
+{
+    if (event && m_editor && m_editor->keyRelease(event))
+        return true;
+    return KeyPanel::panelKeyRelease(event);
 }
 
 } // namespace krel

@@ -33,6 +33,7 @@ public:
     // The editor's curve id of each channel, in channel order.
     QVector<QUuid> curveIds() const { return m_curves; }
     bool panelKeyPress(QKeyEvent* event) override;
+    bool panelKeyRelease(QKeyEvent* event) override;
 
 protected:
     void refresh() override;

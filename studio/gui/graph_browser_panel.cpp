@@ -7,6 +7,7 @@
 #include "studio/document/project.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/node_cache.h"
+#include "studio/graph/node.h"
 #include "studio/parameters/event_code.h"
 
 #include <QAbstractListModel>
@@ -20,9 +21,52 @@ namespace krel {
 
 static const QByteArray kGraphBrowserListenerKey = QByteArrayLiteral("Graph Browser Panel");
 
+// Waits for the cache of a selected node that has none yet: a node
+// inserted while its graph's cache evaluates gets its cache only when the
+// pass ends. The root cache announces each cache it makes.
+struct GraphBrowserPendingCache : public IEventListener {
+    explicit GraphBrowserPendingCache(GraphBrowserPanel* owner) : panel(owner) {}
+    ~GraphBrowserPendingCache() override { forget(); }
+
+    void wait(NodeCache* rootCache, const QUuid& id)
+    {
+        if (root != rootCache) {
+            forget();
+            root = rootCache;
+            if (root)
+                root->addEventListener(this, QByteArrayLiteral("Graph Browser Panel Pending"));
+        }
+        node = root ? id : QUuid();
+    }
+
+    void forget()
+    {
+        if (root)
+            root->removeEventListener(this);
+        root = nullptr;
+        node = QUuid();
+    }
+
+    void receiveEvent(int code, void* sender, void*, void*) override
+    {
+        if (!root || sender != static_cast<AbstractParameterModel*>(root))
+            return;
+        if (code == CacheDeleted || code == ModelWillBeDestroyed || code == ModelDeleted) {
+            forget();
+            return;
+        }
+        if (code == CacheNodeAdded && !node.isNull())
+            panel->pendingCacheAdded(node);
+    }
+
+    GraphBrowserPanel* panel;
+    NodeCache* root = nullptr;
+    QUuid node;
+};
+
 // The history, which is also the address field's list.
 struct GraphBrowserPanel::Impl : public QAbstractListModel {
-    explicit Impl(GraphBrowserPanel* owner) : panel(owner) {}
+    explicit Impl(GraphBrowserPanel* owner) : panel(owner), pending(owner) {}
 
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : history.size(); }
     QVariant data(const QModelIndex& index, int role) const override
@@ -76,6 +120,7 @@ struct GraphBrowserPanel::Impl : public QAbstractListModel {
     QVector<GraphAddress> history;
     int historySize = 1;
     int current = -1;
+    GraphBrowserPendingCache pending;
 
     void record(const GraphAddress& address)
     {
@@ -121,6 +166,7 @@ GraphBrowserPanel::~GraphBrowserPanel()
         projectWillClose(core->project());
     clearAddress();
     d->stopListening();
+    d->pending.forget();
     if (d->library)
         d->library->removeEditListener(this);
     // The field's model is the private object: let go of it first.
@@ -198,12 +244,14 @@ void GraphBrowserPanel::projectWillClose(Project*)
     d->field->setEnabled(false);
     d->current = -1;
     d->recording = false;
+    d->pending.forget();
     updateButtons();
     clearAddress();
 }
 
 void GraphBrowserPanel::activeGraphChanged(Graph*, Graph*)
 {
+    d->pending.forget();
     d->history.clear();
     d->resetHistory();
     d->field->setEnabled(false);
@@ -418,7 +466,31 @@ void GraphBrowserPanel::nodeSelectionChanged(SelectionManager::SelectionData)
         return;
     NodeCache* root = core->cache();
     NodeCache* cache = root ? root->cacheForNode(first, true) : nullptr;
-    if (cache && acceptCache(cache))
+    if (!cache) {
+        // Shown once its cache is made, unless the selection moves on.
+        d->pending.wait(root, first->uniqueId());
+        return;
+    }
+    d->pending.forget();
+    if (acceptCache(cache))
+        showCache(cache);
+}
+
+void GraphBrowserPanel::pendingCacheAdded(const QUuid& id)
+{
+    KrelCore* core = KrelCore::instance();
+    Node* first = core && core->selection() ? core->selection()->firstNode() : nullptr;
+    if (!first || first->uniqueId() != id || d->locked || d->temporarySelection) {
+        if (!first || first->uniqueId() != id)
+            d->pending.forget();
+        return;
+    }
+    NodeCache* root = core->cache();
+    NodeCache* cache = root ? root->cacheForNode(first, true) : nullptr;
+    if (!cache)
+        return;
+    d->pending.forget();
+    if (acceptCache(cache))
         showCache(cache);
 }
 

@@ -14,6 +14,7 @@
 #include "studio/parameters/event_dispatcher.h"
 #include "studio/parameters/graph_address.h"
 
+#include <QUuid>
 #include <QVector>
 
 #include <memory>
@@ -86,6 +87,9 @@ public slots:
     void temporarySelectionDidCancel();
 
 private:
+    friend struct GraphBrowserPendingCache;
+    // The cache of the selected node `id`, made after it was selected.
+    void pendingCacheAdded(const QUuid& id);
     void showCache(NodeCache* cache);
     void showItem(LibraryItem* item);
     void updateButtons();

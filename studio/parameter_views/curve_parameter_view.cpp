@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPointer>
 
 namespace krel {
@@ -152,6 +153,25 @@ bool CurveParameterView::eventFilter(QObject* watched, QEvent* event)
         case QEvent::MouseButtonRelease:
             endGesture();
             break;
+        case QEvent::ShortcutOverride:
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease: {
+            // The editor takes Delete and Space only from its embedder;
+            // a disabled editor takes none. Claiming the keys' shortcut
+            // override keeps an application shortcut from taking them.
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (!d->editor->isEnabled() || (key->key() != Qt::Key_Delete && key->key() != Qt::Key_Space))
+                break;
+            if (event->type() == QEvent::ShortcutOverride) {
+                event->accept();
+                return true;
+            }
+            const bool taken = event->type() == QEvent::KeyPress ? d->editor->keyPress(key)
+                                                                 : d->editor->keyRelease(key);
+            if (taken)
+                return true;
+            break;
+        }
         case QEvent::ContextMenu:
             if (!d->inMenu) {
                 // The popup takes the release: the press's gesture ends

@@ -105,8 +105,72 @@ ViewportStateSaver* projectStateSaver()
 
 } // namespace
 
+// The render node of a single selected node whose cache the shown scene
+// has not made yet: a node inserted while the scene evaluates gets its
+// cache when the pass ends. The scene cache announces each cache it makes,
+// and the node's gizmo layer is made then.
+struct ViewportPendingGizmo : public IEventListener {
+    explicit ViewportPendingGizmo(ViewportController* owner) : controller(owner) {}
+    ~ViewportPendingGizmo() override { forget(); }
+
+    void wait(SceneCache* shown, Node* chosen, Node* render)
+    {
+        if (cache != shown) {
+            forget();
+            cache = shown;
+            if (cache)
+                cache->addEventListener(this, QByteArrayLiteral("Viewport Controller Gizmo"));
+        }
+        selected = cache && chosen ? chosen->uniqueId() : QUuid();
+        node = cache && render ? render->uniqueId() : QUuid();
+    }
+
+    void forget()
+    {
+        if (cache)
+            cache->removeEventListener(this);
+        cache = nullptr;
+        selected = QUuid();
+        node = QUuid();
+    }
+
+    // Whether the selection change ends the wait, as it would remove a
+    // shown gizmo: its node or render node left, or a node was added.
+    bool endedBy(const SelectionManager::SelectionData& data) const
+    {
+        if (!data.added.isEmpty())
+            return true;
+        for (Node* gone : data.removed)
+            if (gone && (gone->uniqueId() == selected || gone->uniqueId() == node))
+                return true;
+        return false;
+    }
+
+    void receiveEvent(int code, void* sender, void* a, void*) override
+    {
+        if (!cache || sender != static_cast<AbstractParameterModel*>(cache))
+            return;
+        if (code == CacheDeleted || code == ModelWillBeDestroyed || code == ModelDeleted) {
+            forget();
+            return;
+        }
+        auto* made = code == CacheNodeAdded ? dynamic_cast<SceneNodeCache*>(static_cast<NodeCache*>(a)) : nullptr;
+        if (!made || node.isNull() || !made->node() || made->node()->uniqueId() != node)
+            return;
+        forget();
+        controller->makeNodeGizmoLayer(made);
+    }
+
+    ViewportController* controller;
+    SceneCache* cache = nullptr;
+    QUuid selected;
+    QUuid node;
+};
+
 struct ViewportController::Impl
 {
+    explicit Impl(ViewportController* owner) : pendingGizmo(owner) {}
+
     struct ViewState
     {
         point_d offset;
@@ -171,6 +235,7 @@ struct ViewportController::Impl
     Undo* insertionStep = nullptr;
     point_i lastDragPosition = point_i(0, 0);
     bool tearingDown = false;
+    ViewportPendingGizmo pendingGizmo;
 };
 
 void ViewportController::installSelectionManager(SelectionManager* manager)
@@ -189,7 +254,7 @@ CacheController* ViewportController::cacheController() { return installedCacheCo
 
 void ViewportController::installMenuFiller(MenuFiller filler) { installedMenuFiller() = std::move(filler); }
 
-ViewportController::ViewportController(QWidget* widget) : QObject(nullptr), d(std::make_unique<Impl>())
+ViewportController::ViewportController(QWidget* widget) : QObject(nullptr), d(std::make_unique<Impl>(this))
 {
     // The signal arguments, for queued connections and signal spies.
     static const bool registered = [] {
@@ -476,6 +541,9 @@ void ViewportController::nodeSelectionChanged(SelectionManager::SelectionData da
     } else if (d->nodeGizmoLayer && !data.added.isEmpty()) {
         removeNodeGizmoLayer();
     }
+    // A gizmo still waiting for its node's cache goes as a shown one would.
+    if (d->pendingGizmo.endedBy(data))
+        d->pendingGizmo.forget();
     if (data.added.size() != 1)
         return;
     Node* renderNode = Layer::getRenderNode(data.added.first(), d->sceneChannel);
@@ -483,9 +551,19 @@ void ViewportController::nodeSelectionChanged(SelectionManager::SelectionData da
         return;
     NodeCache* shown = d->cache;
     auto* cache = dynamic_cast<SceneNodeCache*>(shown ? shown->cacheForNode(renderNode, true) : nullptr);
-    auto* sceneNode = dynamic_cast<SceneNode*>(renderNode);
-    if (cache && sceneNode)
-        d->nodeGizmoLayer = sceneNode->createGizmoLayer(cache);
+    if (!cache && dynamic_cast<SceneNode*>(renderNode)) {
+        d->pendingGizmo.wait(d->cache, data.added.first(), renderNode);
+        return;
+    }
+    makeNodeGizmoLayer(cache);
+}
+
+void ViewportController::makeNodeGizmoLayer(SceneNodeCache* cache)
+{
+    auto* sceneNode = cache ? dynamic_cast<SceneNode*>(cache->node()) : nullptr;
+    if (!sceneNode || d->nodeGizmoLayer)
+        return;
+    d->nodeGizmoLayer = sceneNode->createGizmoLayer(cache);
     if (d->nodeGizmoLayer) {
         addLayer(d->nodeGizmoLayer, BelowCategory);
         if (!(d->gizmoVisible && d->gizmosAllowed))
@@ -551,6 +629,7 @@ void ViewportController::switchCache(SceneCache* cache)
     auto inStack = [this](ViewportLayer* layer) {
         return std::find(d->stack.begin(), d->stack.end(), layer) != d->stack.end();
     };
+    d->pendingGizmo.forget();
     if (d->cache) {
         removeNodeGizmoLayer();
         if (d->rootScene)

@@ -50,6 +50,7 @@ namespace krel {
 class CacheController;
 class Scene;
 class SceneCache;
+class SceneNodeCache;
 class SnapManager;
 class UberSelectionLayer;
 class ViewportLayer;
@@ -247,6 +248,10 @@ private:
     void restoreOverlayStates();
     void updateLayerTransform(ViewportLayer* layer);
     void removeNodeGizmoLayer();
+    // The gizmo layer of the single selected node whose render cache this
+    // is, unless one is shown.
+    void makeNodeGizmoLayer(SceneNodeCache* cache);
+    friend struct ViewportPendingGizmo;
     void updateNodeGizmoEnabled();
     void setHoverCursor(const QCursor& cursor);
     bool isHit(ViewportLayer* layer, const point_i& pos) const;

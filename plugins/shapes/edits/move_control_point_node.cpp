@@ -133,7 +133,17 @@ int MoveControlPointModifier::mousePressEvent(const ToolContext& context)
     m_toScene = pickedGraphicToScene(context);
     point_d handle(0.0, 0.0);
     const qint32 hit = context.info.spanIndex;
-    if (hit >= 0 && std::uint64_t(hit) < g->spanCount) {
+    const bool pending = context.selectionType == 4;
+    const qint32 point = context.info.pointIndex;
+    if (pending) {
+        // A point's pending handle: moved in "Temp" mode.
+        if (point >= 0 && std::size_t(point) < g->points.size()) {
+            const point_d at = g->points[std::size_t(point)];
+            const point_d t = g->temporaryHandle(std::uint32_t(point));
+            m_anchor = m_toScene.map(at);
+            handle = m_toScene.map(point_d(at.x + t.x, at.y + t.y));
+        }
+    } else if (hit >= 0 && std::uint64_t(hit) < g->spanCount) {
         const Span& span = g->spanAtIndex(std::uint32_t(hit));
         if (context.selectionType == 2) {
             const point_d start = span.startPosition;
@@ -149,8 +159,9 @@ int MoveControlPointModifier::mousePressEvent(const ToolContext& context)
     m_pressed = context.scenePosition;
     if (m_node)
         m_node->setParameterValue(MoveControlPointNode::HandleTypeParameter,
-                                  context.selectionType == 3 ? int(ControlPointMover::InputHandle)
-                                                             : int(ControlPointMover::OutputHandle));
+                                  pending                        ? int(ControlPointMover::TemporaryHandle)
+                                  : context.selectionType == 3 ? int(ControlPointMover::InputHandle)
+                                                               : int(ControlPointMover::OutputHandle));
     processMouseEvent(context);
     return 1;
 }

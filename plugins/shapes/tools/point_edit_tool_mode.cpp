@@ -485,9 +485,15 @@ void PointEditToolMode::handleControlHandleMove(const ToolContext& context)
     Node* render = pointEditHitRender(context);
     if (!t || !render)
         return;
-    GraphicMask mask(SpanComponent);
+    // A span's control handle is addressed by its span; a pending handle
+    // belongs to a point and has no span, so it is addressed by its point:
+    // the node then moves that handle and keeps the point selected.
+    const bool pending = context.selectionType == ViewportMouseEvent::HandleSelection3;
+    GraphicMask mask(pending ? PointComponent : SpanComponent);
     mask.maskMode = GraphicMask::CustomMask;
-    if (context.info.spanIndex >= 0)
+    if (pending && context.info.pointIndex >= 0)
+        mask.maskForGraphicId(context.info.graphicId).setIndex(std::uint32_t(context.info.pointIndex), true);
+    else if (!pending && context.info.spanIndex >= 0)
         mask.maskForGraphicId(context.info.graphicId).setIndex(std::uint32_t(context.info.spanIndex), true);
     const Graphic* g = context.info.graphic;
     if (render->nodeType() == DrawSpanNode::IdType && g && context.info.pointIndex >= 0

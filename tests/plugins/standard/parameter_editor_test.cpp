@@ -102,6 +102,26 @@ TEST_F(ParameterEditorTest, ANodeModeIsReusedForNodesAndReplacedForAMaterialItem
     EXPECT_TRUE(editor->panelKeyPress(&key));
 }
 
+TEST_F(ParameterEditorTest, ANodeInsertedAndSelectedWhileTheGraphEvaluatesShowsItsParameters)
+{
+    // The node gets its cache when the pass that holds the graph ends; it
+    // is selected before that, as a command that inserts and selects does.
+    NodeCache* graphCache = core().cache();
+    ASSERT_NE(graphCache, nullptr);
+    graphCache->setIsEvaluating(true);
+    auto* late = new EditedNode(QStringLiteral("Late"));
+    core().graph()->insertNode(late);
+    ASSERT_EQ(graphCache->cacheForNode(late, true), nullptr);
+    select(late);
+    graphCache->setIsEvaluating(false);
+    ASSERT_NE(graphCache->cacheForNode(late, true), nullptr);
+    ASSERT_TRUE(shows(late));
+    const QStringList titles = groupTitles(nodeMode());
+    EXPECT_TRUE(titles.contains(QStringLiteral("Late one")) && titles.contains(QStringLiteral("Late two")))
+        << titles.join(QStringLiteral(", ")).toStdString();
+    EXPECT_EQ(editor->node(), late);
+}
+
 TEST_F(ParameterEditorTest, TheToolBarPlacesTheNodeInItsChainAndMovesWithoutSelecting)
 {
     select(b);

@@ -7,6 +7,8 @@
 #include "studio/core/core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/evaluation_context.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/graph/graph.h"
 #include "studio/gui/graph_browser_panel.h"
 #include "studio/parameters/event_code.h"
 #include "support/log_capture.h"
@@ -166,6 +168,41 @@ TEST_F(GraphBrowserPanelTest, ADeletedCacheClearsTheAddressAndClosingForgetsTheH
     EXPECT_EQ(panel->currentHistoryIndex(), -1);
     EXPECT_FALSE(panel->addressField()->isEnabled());
     EXPECT_FALSE(panel->backAction()->isEnabled());
+}
+
+// A node inserted while its graph's cache evaluates gets its cache when
+// the pass ends; selected before that, it is shown once the cache comes,
+// unless the selection has moved on.
+TEST_F(GraphBrowserPanelTest, ANodeSelectedBeforeItsCacheIsMadeIsShownWhenTheCacheComes)
+{
+    NodeCache* root = core().cache();
+    ASSERT_NE(root, nullptr);
+    auto* graph = dynamic_cast<Graph*>(root->node());
+    ASSERT_NE(graph, nullptr);
+    root->setIsEvaluating(true);
+    auto* late = new BrowsedNode(QStringLiteral("E"));
+    graph->insertNode(late);
+    ASSERT_EQ(root->cacheForNode(late, true), nullptr);
+    select(late);
+    EXPECT_TRUE(panel->shown.isEmpty());
+    root->setIsEvaluating(false);
+    NodeCache* cache = root->cacheForNode(late, true);
+    ASSERT_NE(cache, nullptr);
+    EXPECT_EQ(panel->shown, QList<NodeCache*>({cache}));
+    EXPECT_EQ(panel->cache(), cache);
+    EXPECT_EQ(panel->currentAddress(), cache->address());
+
+    // Selected, then left for a node with a cache: the late cache does not
+    // take the panel over.
+    root->setIsEvaluating(true);
+    auto* later = new BrowsedNode(QStringLiteral("F"));
+    graph->insertNode(later);
+    select(later);
+    select(nodes[0]);
+    root->setIsEvaluating(false);
+    ASSERT_NE(root->cacheForNode(later, true), nullptr);
+    EXPECT_EQ(panel->cache(), cacheOf(nodes[0]));
+    EXPECT_EQ(panel->shown.size(), 2);
 }
 
 TEST_F(GraphBrowserPanelTest, AMissingOrNonsensicalHistorySizeCountsAsOne)

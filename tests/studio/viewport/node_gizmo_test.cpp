@@ -85,6 +85,46 @@ TEST_F(NodeGizmos, OneSelectedNodeGetsAGizmoLayerDisabledUntilGizmosAreShown)
     EXPECT_TRUE(layer->isEnabled());
 }
 
+// A node inserted while the scene evaluates gets its cache when the pass
+// ends; selected before that, it gets its gizmo layer once the cache comes,
+// unless the selection has moved on.
+TEST_F(NodeGizmos, ANodeSelectedBeforeItsCacheIsMadeGetsItsGizmoLayerWhenTheCacheComes)
+{
+    shown.cache()->setIsEvaluating(true);
+    auto* late = new GizmoNode;
+    shown.scene.insertNode(late);
+    ASSERT_EQ(shown.cache()->cacheForNode(late, true), nullptr);
+    select({late});
+    EXPECT_FALSE(late->made);
+    shown.cache()->setIsEvaluating(false);
+    ASSERT_NE(shown.cache()->cacheForNode(late, true), nullptr);
+    ASSERT_TRUE(late->made);
+    EXPECT_EQ(c->findLayerByType(NodeGizmoLayer::LayerId), late->made.data());
+    EXPECT_EQ(late->made->cache(), shown.cache()->cacheForNode(late, true));
+    EXPECT_FALSE(late->made->isEnabled()) << "disabled until gizmos are shown, as any";
+
+    // Selected, then left before the cache comes: no gizmo layer.
+    select({}, {late});
+    shown.cache()->setIsEvaluating(true);
+    auto* later = new GizmoNode;
+    shown.scene.insertNode(later);
+    select({later});
+    select({}, {later});
+    shown.cache()->setIsEvaluating(false);
+    ASSERT_NE(shown.cache()->cacheForNode(later, true), nullptr);
+    EXPECT_FALSE(later->made);
+    EXPECT_EQ(c->findLayerByType(NodeGizmoLayer::LayerId), nullptr);
+
+    // Waiting when the viewport leaves the scene: nothing comes after.
+    shown.cache()->setIsEvaluating(true);
+    auto* gone = new GizmoNode;
+    shown.scene.insertNode(gone);
+    select({gone});
+    c->setCache(nullptr, GraphAddress());
+    shown.cache()->setIsEvaluating(false);
+    EXPECT_FALSE(gone->made);
+}
+
 TEST_F(NodeGizmos, AddingTwoNodesRemovesTheGizmoLayerAndMakesNone)
 {
     select({first});

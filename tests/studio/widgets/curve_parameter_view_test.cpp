@@ -190,6 +190,53 @@ TEST_F(CurveParameterViewTest, AnExpandedDragWritesEveryMoveAndIsOneUndoStep)
     EXPECT_EQ(node->stored(), beforeMenu) << "the menu's two writes are one step";
 }
 
+TEST_F(CurveParameterViewTest, DeleteAndSpaceTypedOverTheExpandedEditorReachIt)
+{
+    CurveParameterView* view = viewOf(true);
+    CurveEditor* editor = view->editor();
+    ASSERT_NE(editor, nullptr);
+    const UniqueId id = firstId(editor);
+    const FalloffCurve before = node->stored();
+    ASSERT_EQ(before.count(), 3u);
+    // The middle key clicked, which also gives the editor the focus.
+    const QPoint key = keyPixel(editor, id, 1);
+    hoverAt(editor, key);
+    pressAt(editor, key);
+    releaseAt(editor, key);
+    settle();
+    ASSERT_TRUE(editor->isSelected(id, 1));
+    ASSERT_TRUE(editor->hasFocus());
+    const int steps = undoSize();
+
+    // Delete removes the selected key and writes the parameter: one step.
+    QTest::keyClick(editor, Qt::Key_Delete);
+    EXPECT_EQ(editor->splineAtIndex(id).count(), 2u);
+    EXPECT_EQ(node->stored().count(), 2u);
+    EXPECT_EQ(undoSize(), steps + 1);
+    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    core().undo()->undo();
+    EXPECT_EQ(node->stored(), before);
+
+    // Space held shows the closed hand; letting go brings the arrow back.
+    QTest::keyPress(editor, Qt::Key_Space);
+    EXPECT_TRUE(core().keyIsDown(Qt::Key_Space));
+    EXPECT_EQ(editor->cursor().shape(), Qt::ClosedHandCursor);
+    QTest::keyRelease(editor, Qt::Key_Space);
+    EXPECT_EQ(editor->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(undoSize(), steps + 1) << "holding Space edits nothing";
+
+    // A read-only view's editor takes no keys. (Undo leaves the editor's
+    // own curve as it was: it holds one key fewer than the parameter.)
+    node->readOnly = true;
+    view->metadataDidUpdate();
+    editor->selectPoint(id, 1);
+    const unsigned int shown = editor->splineAtIndex(id).count();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    QApplication::sendEvent(editor, &press);
+    EXPECT_EQ(editor->splineAtIndex(id).count(), shown);
+    EXPECT_EQ(node->stored(), before);
+}
+
 TEST_F(CurveParameterViewTest, ReadOnlyOrLockedDisablesTheEditorWhileTheSwatchStaysClickable)
 {
     node->readOnly = true;

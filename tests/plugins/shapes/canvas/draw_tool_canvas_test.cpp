@@ -623,6 +623,38 @@ TEST_F(DrawToolCanvas, TheMenuIsEnabledOnlyWithAPointSelectionAndNoPressOpensIt)
     EXPECT_EQ(menus, 0);
 }
 
+// ---- Nudging what was drawn ------------------------------------------------------
+
+TEST_F(DrawToolCanvas, NudgesOfAJustDrawnPointAddUpInOneMoveNodeAcrossEvaluations)
+{
+    BaseEditTool* draw = useTool(DrawTool::ToolId);
+    ASSERT_NE(draw, nullptr);
+    draw->setParameterValue(BaseEditTool::DrawModeParameter, 0);
+    core().selection()->clearSelection();
+    settle();
+    click(QPoint(100, 100));
+    click(QPoint(200, 100));
+    Layer* drawn = layerNamed(QStringLiteral("Drawn Shape"));
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_TRUE(evaluated(drawn->renderNode(0)));
+    settle();
+    // The point move tool nudges what the drawing left selected.
+    BaseEditTool* move = useTool(MoveTool::PointMoveToolId);
+    ASSERT_NE(move, nullptr);
+    move->setParameterValue(BaseEditTool::GizmoParameter, false);
+    ASSERT_TRUE(core().selection()->retrieveComponentSelection(drawn, PointComponent).hasSelection());
+    canvas->setFocus();
+    const QByteArray kind = QByteArrayLiteral("krel.plugin.node.move_component");
+    for (int i = 0; i < 3; ++i) {
+        keyPress(Qt::Key_Left);
+        const QList<Node*> moves = nodesOfKind(kind);
+        ASSERT_EQ(moves.size(), 1) << "after nudge " << i + 1;
+        ASSERT_TRUE(evaluated(moves[0]));
+        settle();
+    }
+    EXPECT_EQ(pointOf(nodesOfKind(kind).value(0), 4), point_d(-15, 0));
+}
+
 // ---- Overlays follow the mode -------------------------------------------------------
 
 TEST_F(DrawToolCanvas, EveryViewportHasOneHandleOverlayWhileThePointModeLives)
@@ -813,6 +845,135 @@ TEST_F(HandleOverlayCanvas, DraggingAnOutHandleAppendsAMoveControlPointNode)
         followed = followed || (r.direction == HandleSelectionData::ControlOut && r.rectangle == bounds_i(125, 175, 135, 185));
     EXPECT_TRUE(followed);
 }
+
+// A view of the canvas: scale and offset.
+struct HandleDragView
+{
+    double scale;
+    point_d offset;
+};
+
+class HandleDragAtZoom : public HandleOverlayCanvas, public ::testing::WithParamInterface<HandleDragView>
+{
+};
+
+TEST_P(HandleDragAtZoom, TheHandlesStayShownWhereTheyWereDraggedTo)
+{
+    // The drag ends with the handles still drawn, the dragged one at the
+    // pointer, without selecting the shape again.
+    HandleOverlay* o = showSelected(curve(point_d(100, 150), point_d(200, 150), vector_d(30, 0), vector_d(-30, 0)));
+    ASSERT_NE(o, nullptr);
+    const trans_affine view(GetParam().scale, 0, 0, GetParam().scale, GetParam().offset.x, GetParam().offset.y);
+    controller()->setTransform(view);
+    settle();
+    const point_d outAt = view.map(point_d(130, 150));
+    const QPoint from(int(outAt.x), int(outAt.y));
+    const QPoint to = from + QPoint(0, 30);
+    ASSERT_TRUE(o->contains(point_i(from.x(), from.y())));
+    press(from);
+    dragTo(from, to);
+    release(to);
+    const QList<Node*> moves = nodesOfKind(QByteArrayLiteral("krel.plugin.node.move_control_point"));
+    ASSERT_EQ(moves.size(), 1);
+    ASSERT_TRUE(evaluated(moves[0]));
+    const bounds_i expected(to.x() - 5, to.y() - 5, to.x() + 5, to.y() + 5);
+    // The handles are those of the layer's node selected last: the layer
+    // or the appended node.
+    auto shown = [&] {
+        QVector<HandleSelectionData> records;
+        for (Node* node : {static_cast<Node*>(layer), moves[0]})
+            records += o->handles(cacheOf(node));
+        return records;
+    };
+    auto shownAtPointer = [&] {
+        for (const HandleSelectionData& r : shown())
+            if (r.direction == HandleSelectionData::ControlOut && r.rectangle == expected)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(spinUntil(shownAtPointer)) << "the dragged handle is shown at the pointer";
+    EXPECT_EQ(shown().size(), 2) << "both handles of the span stay";
+    // And drawn: the white disc with its dark outline where the handle was
+    // dragged to.
+    moveTo(QPoint(5, 5), Qt::NoButton);
+    settle();
+    const QImage shot = canvas->grab().toImage();
+    const QRgb centre = shot.pixel(to + QPoint(-1, -1));
+    EXPECT_TRUE(qRed(centre) > 230 && qGreen(centre) > 230 && qBlue(centre) > 230) << "the white disc";
+    bool outline = false;
+    for (int x = -5; x <= -2; ++x) {
+        const QRgb p = shot.pixel(to + QPoint(x, -1));
+        outline = outline || (qRed(p) < 170 && qGreen(p) < 170 && qBlue(p) < 170);
+    }
+    EXPECT_TRUE(outline) << "its dark outline";
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, HandleDragAtZoom,
+                         ::testing::Values(HandleDragView {1.0, point_d(0, 0)}, HandleDragView {2.0, point_d(-60, -150)},
+                                           HandleDragView {0.5, point_d(40, 30)}));
+
+// The pending handle of a curve just started: dragged, it follows the
+// pointer and stays shown, at every zoom.
+class PendingHandleDrag : public HandleOverlayCanvas, public ::testing::WithParamInterface<HandleDragView>
+{
+};
+
+TEST_P(PendingHandleDrag, MovesThePendingHandleWhichStaysShown)
+{
+    const trans_affine view(GetParam().scale, 0, 0, GetParam().scale, GetParam().offset.x, GetParam().offset.y);
+    controller()->setTransform(view);
+    settle();
+    BaseEditTool* tool = useTool(DrawTool::ToolId);
+    ASSERT_NE(tool, nullptr);
+    tool->setParameterValue(BaseEditTool::DrawModeParameter, 1);
+    tool->setParameterValue(BaseEditTool::DrawActiveModeParameter, 2);
+    core().selection()->clearSelection();
+    settle();
+    // A curve started with a drag: its first point and pending handle.
+    auto pixel = [&](const point_d& scene) {
+        const point_d p = view.map(scene);
+        return QPoint(int(std::lround(p.x)), int(std::lround(p.y)));
+    };
+    const QPoint start = pixel(point_d(150, 120));
+    const QPoint pulled = start + QPoint(0, 40);
+    press(start);
+    dragTo(start, pulled);
+    release(pulled);
+    Layer* drawn = layerNamed(QStringLiteral("Drawn Shape"));
+    ASSERT_NE(drawn, nullptr);
+    ASSERT_TRUE(evaluated(drawn->renderNode(0)));
+    settle();
+    HandleOverlay* o = overlay();
+    ASSERT_NE(o, nullptr);
+    auto pendingAt = [&](const QPoint& at) {
+        for (SceneNodeCache* cache : o->nodes())
+            for (const HandleSelectionData& r : o->handles(cache))
+                if (r.direction == HandleSelectionData::Temporary
+                    && r.rectangle == bounds_i(at.x() - 5, at.y() - 5, at.x() + 5, at.y() + 5))
+                    return true;
+        return false;
+    };
+    ASSERT_TRUE(spinUntil([&] { return pendingAt(pulled); })) << "the pending handle is shown where it was pulled";
+    const point_d pending = outputOf(drawn->renderNode(0))->temporaryHandle();
+
+    // Dragged 30 pixels to the right.
+    const QPoint to = pulled + QPoint(30, 0);
+    press(pulled);
+    dragTo(pulled, to);
+    release(to);
+    Node* render = drawn->renderNode(0);
+    ASSERT_TRUE(evaluated(render));
+    settle();
+    const Graphic* g = outputOf(render);
+    ASSERT_NE(g, nullptr);
+    EXPECT_NEAR(g->temporaryHandle().x, pending.x + 30.0 / GetParam().scale, 1e-9);
+    EXPECT_NEAR(g->temporaryHandle().y, pending.y, 1e-9);
+    EXPECT_TRUE(spinUntil([&] { return pendingAt(to); })) << "and stays shown where it was dragged to";
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, PendingHandleDrag,
+                         ::testing::Values(HandleDragView {1.0, point_d(0, 0)}, HandleDragView {2.0, point_d(-150, -120)},
+                                           HandleDragView {0.5, point_d(40, 30)}));
 
 TEST_F(HandleOverlayCanvas, PaintingShowsDiscsLinesTheRingAndTheHoveredOutline)
 {

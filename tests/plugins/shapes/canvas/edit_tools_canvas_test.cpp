@@ -336,6 +336,90 @@ INSTANTIATE_TEST_SUITE_P(Modifiers, NudgeDistances,
                                            NudgeCase {Qt::ControlModifier | Qt::AltModifier, point_d(0, 1)},
                                            NudgeCase {Qt::AltModifier, point_d(0, 20)}));
 
+// Nudges of one selection add up in one move node also when the node has
+// evaluated between them, whichever way the points were selected and at
+// whichever zoom.
+struct EvaluatedNudgeCase
+{
+    enum Way { ByManager, ByClicks, ByMarquee };
+    double scale;
+    Way way;
+    std::vector<unsigned int> points;
+};
+
+class EvaluatedNudges : public EditToolsCanvas, public ::testing::WithParamInterface<EvaluatedNudgeCase>
+{
+};
+
+TEST_P(EvaluatedNudges, AddUpInOneMoveNode)
+{
+    const EvaluatedNudgeCase& c = GetParam();
+    show(line());
+    MoveTool* tool = useTool(MoveTool::PointMoveToolId);
+    ASSERT_NE(tool, nullptr);
+    tool->setParameterValue(BaseEditTool::GizmoParameter, false);
+    const trans_affine view(c.scale, 0, 0, c.scale, 10, 20);
+    controller()->setTransform(view);
+    settle();
+    if (c.way == EvaluatedNudgeCase::ByMarquee) {
+        core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+        core().selection()->setSelectionMode(PointComponent);
+        settle();
+        // A band from above-left of the first point to below-right of the
+        // last one asked for.
+        const point_d from = view.map(point_d(c.points.front() == 0 ? 80 : 180, 80));
+        const point_d to = view.map(point_d(c.points.back() == 0 ? 120 : 220, 120));
+        const QPoint a(int(from.x), int(from.y));
+        const QPoint b(int(to.x), int(to.y));
+        press(a);
+        dragTo(a, b);
+        release(b);
+    } else if (c.way == EvaluatedNudgeCase::ByClicks) {
+        core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+        core().selection()->setSelectionMode(PointComponent);
+        settle();
+        const point_d points[] = {point_d(100, 100), point_d(200, 100)};
+        bool first = true;
+        for (unsigned int i : c.points) {
+            const point_d at = view.map(points[i]);
+            const QPoint pixel(int(std::lround(at.x)), int(std::lround(at.y)));
+            const Qt::KeyboardModifiers modifiers = first ? Qt::NoModifier : Qt::ShiftModifier;
+            press(pixel, modifiers);
+            release(pixel, modifiers);
+            first = false;
+        }
+    } else {
+        selectComponents(PointComponent, c.points);
+    }
+    ASSERT_EQ(selectionOf(content, PointComponent).maskForGraphic(*outputOf(content)).toVector(2), c.points);
+    canvas->setFocus();
+    const int steps = undoSteps();
+    for (int i = 0; i < 3; ++i) {
+        keyPress(Qt::Key_Right);
+        const QList<Node*> moves = nodesOfKind(MoveKind);
+        ASSERT_EQ(moves.size(), 1) << "after nudge " << i + 1;
+        ASSERT_TRUE(evaluated(moves[0]));
+        settle();
+    }
+    const QList<Node*> moves = nodesOfKind(MoveKind);
+    EXPECT_EQ(pointOf(moves[0], MoveComponentNode::OffsetParameter), point_d(15, 0));
+    EXPECT_EQ(undoSteps(), steps + 1);
+    const Graphic* moved = outputOf(moves[0]);
+    ASSERT_NE(moved, nullptr);
+    for (unsigned int i : c.points)
+        EXPECT_EQ(moved->points[i].x, (i == 0 ? 100.0 : 200.0) + 15.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Selections, EvaluatedNudges,
+                         ::testing::Values(EvaluatedNudgeCase {1.0, EvaluatedNudgeCase::ByManager, {0}},
+                                           EvaluatedNudgeCase {1.0, EvaluatedNudgeCase::ByClicks, {0}},
+                                           EvaluatedNudgeCase {2.0, EvaluatedNudgeCase::ByClicks, {0, 1}},
+                                           EvaluatedNudgeCase {0.5, EvaluatedNudgeCase::ByClicks, {1}},
+                                           EvaluatedNudgeCase {2.0, EvaluatedNudgeCase::ByManager, {0, 1}},
+                                           EvaluatedNudgeCase {1.0, EvaluatedNudgeCase::ByMarquee, {0, 1}},
+                                           EvaluatedNudgeCase {2.0, EvaluatedNudgeCase::ByMarquee, {0}},
+                                           EvaluatedNudgeCase {0.5, EvaluatedNudgeCase::ByMarquee, {0, 1}}));
+
 // ---- Drags --------------------------------------------------------------
 
 TEST_F(EditToolsCanvas, ASpanDragMovesOnlyFromTwoPixelsAsOneEditStep)

@@ -609,6 +609,61 @@ TEST_F(ShapeToolsCanvas, ACompletedDragIsOneEditStepThatUndoesToTheRecordOfBefor
     EXPECT_TRUE(nodesOfKind(EllipseNode::IdType).isEmpty());
 }
 
+// A drag that starts over a shape drawn before draws a new shape: the
+// press on the shape is the shape tool's, not the selection layer's, at
+// every zoom. (A press on a handle of the shape's gizmo edits that shape
+// instead: the gizmo layers are offered a press before the tool.)
+struct OverShapeCase
+{
+    QByteArray tool;
+    QByteArray kind;
+    double scale;
+    // The first shape's drag, from O: centred on O either way.
+    QPoint from;
+    QPoint to;
+};
+
+class DrawingOverAShape : public ShapeToolsCanvas, public ::testing::WithParamInterface<OverShapeCase>
+{
+};
+
+TEST_P(DrawingOverAShape, StartsANewShape)
+{
+    const OverShapeCase& c = GetParam();
+    const trans_affine view(c.scale, 0, 0, c.scale, 0, 0);
+    controller()->setTransform(view);
+    settle();
+    NodeTool* tool = useTool(c.tool);
+    ASSERT_NE(tool, nullptr);
+    // A run: the drag, and a click where the pointer is for the steps left.
+    auto draw = [&](const QPoint& from, const QPoint& to) {
+        drag(from, to);
+        for (int left = 3; tool->currentStep() != 0 && left > 0; --left)
+            click(to);
+    };
+    // The first shape around O, drawn and evaluated.
+    draw(O + c.from, O + c.to);
+    QList<Node*> made = nodesOfKind(c.kind);
+    ASSERT_EQ(made.size(), 1);
+    ASSERT_TRUE(evaluated(made[0]));
+    settle();
+    // The second starts inside the first one, off its gizmo's handles.
+    draw(O + QPoint(15, 12), O + QPoint(55, 42));
+    made = nodesOfKind(c.kind);
+    ASSERT_EQ(made.size(), 2) << "the drag over the shape drew a second one";
+    EXPECT_TRUE(evaluated(made[1]));
+    EXPECT_NE(made[0]->layer(), made[1]->layer());
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, DrawingOverAShape,
+                         ::testing::Values(
+                             OverShapeCase {StarTool::TypeName, StarNode::IdType, 1.0, {0, 0}, {60, 60}},
+                             OverShapeCase {RectangleTool::TypeName, RectangleNode::IdType, 1.0, {-60, -60}, {60, 60}},
+                             OverShapeCase {EllipseTool::TypeName, EllipseNode::IdType, 1.0, {0, 0}, {60, 0}},
+                             OverShapeCase {RectangleTool::TypeName, RectangleNode::IdType, 2.0, {-60, -60}, {60, 60}},
+                             OverShapeCase {StarTool::TypeName, StarNode::IdType, 0.5, {0, 0}, {60, 60}},
+                             OverShapeCase {EllipseTool::TypeName, EllipseNode::IdType, 0.5, {0, 0}, {60, 0}}));
+
 TEST_F(ShapeToolsCanvas, AClickCopiesTheLastShapeToThePointAndTheFirstClickLeavesNothing)
 {
     ASSERT_NE(useTool(EllipseTool::TypeName), nullptr);
