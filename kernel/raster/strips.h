@@ -15,6 +15,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <utility>
 
@@ -78,6 +79,31 @@ QList<View> subdivideViews(const View& view, int overlap)
     return strips;
 }
 
+// Runs `fn(item)` for every item of `items` concurrently on Qt's global
+// thread pool and returns when every call has returned.
+//
+// Qt orders a blocking map with its caller (the items handed out, then the
+// items' work back to the caller) through its future's state and its
+// thread engine's barrier: atomics and futexes inside Qt's libraries, which
+// are not built for the thread checker, and when the last item is done
+// before the caller waits, the caller never touches the wait condition the
+// checker would see. The same order is stated here once more with an
+// atomic of our own, one operation per item: the caller publishes before
+// the map, each item acquires that before its work and releases its work
+// after it, and the caller acquires every item's work after the map.
+template <class Sequence, class Fn>
+void blockingStripMap(Sequence& items, Fn&& fn)
+{
+    std::atomic<int> handOver{0};
+    handOver.store(0, std::memory_order_release);
+    QtConcurrent::blockingMap(items, [&fn, &handOver](auto& item) {
+        (void)handOver.load(std::memory_order_acquire);
+        fn(item);
+        handOver.fetch_add(1, std::memory_order_release);
+    });
+    (void)handOver.load(std::memory_order_acquire);
+}
+
 namespace detail {
 template <class View>
 struct StripWork {
@@ -110,7 +136,7 @@ void concurrentViewTransform(const View& view, const bounds_i& bounds, Fn fn)
         work.append({strip, bounds_i(x1, std::min(yTop, yBottom), x2, std::max(yTop, yBottom))});
         y = bottom;
     }
-    QtConcurrent::blockingMap(work, [&fn](detail::StripWork<View>& item) { fn(item.view, item.bounds); });
+    blockingStripMap(work, [&fn](detail::StripWork<View>& item) { fn(item.view, item.bounds); });
 }
 
 // Runs `fn(strip1, strip2)` for every pair of strips covering the same rows
@@ -129,7 +155,7 @@ void concurrentViewTransform(const View1& first, const View2& second, Fn fn)
     work.reserve(stripsA.size());
     for (int k = 0; k < stripsA.size() && k < stripsB.size(); ++k)
         work.append({stripsA.at(k), stripsB.at(k)});
-    QtConcurrent::blockingMap(work, [&fn](detail::StripPair<View1, View2>& item) { fn(item.first, item.second); });
+    blockingStripMap(work, [&fn](detail::StripPair<View1, View2>& item) { fn(item.first, item.second); });
 }
 
 // Calls `fn(pixel)` on every pixel of a view: one run when the rows follow

@@ -161,4 +161,27 @@ TEST(Strips, ThreadOverrideFallsBackToPlatform)
     EXPECT_GE(stripThreadCount(), 0);
 }
 
+// What the caller wrote before the map is what every item reads, and what
+// every item wrote is what the caller reads after it: plain memory on both
+// sides, so the thread checker sees the order the map makes or reports it.
+TEST(Strips, BlockingStripMapHandsItemsOverAndBack)
+{
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<int> input(64);
+        for (std::size_t k = 0; k < input.size(); ++k)
+            input[k] = int(k) + round;
+        struct Item {
+            std::size_t index;
+            int result;
+        };
+        std::vector<Item> items;
+        for (std::size_t k = 0; k < input.size(); ++k)
+            items.push_back({k, -1});
+        blockingStripMap(items, [&input](Item& item) { item.result = input[item.index] * 2; });
+        for (std::size_t k = 0; k < items.size(); ++k)
+            EXPECT_EQ(items[k].result, 2 * (int(k) + round)) << k;
+    }
+}
+
 } // namespace strips_test
