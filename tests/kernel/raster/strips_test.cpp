@@ -163,24 +163,34 @@ TEST(Strips, ThreadOverrideFallsBackToPlatform)
 
 // What the caller wrote before the map is what every item reads, and what
 // every item wrote is what the caller reads after it: plain memory on both
-// sides, so the thread checker sees the order the map makes or reports it.
+// sides, items long enough to be spread over the pool's threads, so the
+// thread checker sees the order the map makes or reports it.
 TEST(Strips, BlockingStripMapHandsItemsOverAndBack)
 {
+    constexpr std::size_t kItems = 16;
+    constexpr std::size_t kValues = 20000;
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
-        std::vector<int> input(64);
+        std::vector<int> input(kItems * kValues);
         for (std::size_t k = 0; k < input.size(); ++k)
-            input[k] = int(k) + round;
+            input[k] = int(k % 1000) + round;
         struct Item {
-            std::size_t index;
-            int result;
+            std::size_t first;
+            std::vector<int> results;
         };
         std::vector<Item> items;
-        for (std::size_t k = 0; k < input.size(); ++k)
-            items.push_back({k, -1});
-        blockingStripMap(items, [&input](Item& item) { item.result = input[item.index] * 2; });
-        for (std::size_t k = 0; k < items.size(); ++k)
-            EXPECT_EQ(items[k].result, 2 * (int(k) + round)) << k;
+        for (std::size_t k = 0; k < kItems; ++k)
+            items.push_back({k * kValues, {}});
+        blockingStripMap(items, [&input](Item& item) {
+            item.results.resize(kValues);
+            for (std::size_t v = 0; v < kValues; ++v)
+                item.results[v] = input[item.first + v] * 2;
+        });
+        for (const Item& item : items) {
+            ASSERT_EQ(item.results.size(), kValues);
+            for (std::size_t v = 0; v < kValues; v += 997)
+                EXPECT_EQ(item.results[v], 2 * (int((item.first + v) % 1000) + round)) << item.first + v;
+        }
     }
 }
 
