@@ -1,9 +1,9 @@
 #pragma once
 // Parallel processing of images in horizontal strips. Every whole-image
 // pixel kernel of the system that runs on several threads cuts its image by
-// the one rule in subdivideViews and runs the strips with a blocking
-// concurrent map on Qt's global thread pool; the caller waits until every
-// strip is done. Strips are views into the caller's pixels, never copies.
+// the one rule in subdivideViews and runs the strips with blockingStripMap
+// on Qt's global thread pool; the caller waits until every strip is done.
+// Strips are views into the caller's pixels, never copies.
 
 #include "kernel/geometry/primitives.h"
 
@@ -12,11 +12,11 @@
 #include <boost/gil/typedefs.hpp>
 
 #include <QList>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
-#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 namespace krel {
@@ -79,29 +79,31 @@ QList<View> subdivideViews(const View& view, int overlap)
     return strips;
 }
 
-// Runs `fn(item)` for every item of `items` concurrently on Qt's global
-// thread pool and returns when every call has returned.
+namespace detail {
+// Runs `work(k)` for every k below `count` on the calling thread and on
+// helpers from Qt's global thread pool, and returns when every call has
+// returned. The caller takes items too and waits only for items a helper
+// has already taken, so a caller that is itself a pool thread never waits
+// for a helper that cannot start. Everything it hands over is ordered with
+// std:: atomics and locks (see blockingStripMap).
+void runStrips(std::size_t count, const std::function<void(std::size_t)>& work);
+} // namespace detail
+
+// Runs `fn(item)` for every item of `items` (a random-access sequence)
+// concurrently and returns when every call has returned.
 //
-// Qt orders a blocking map with its caller (the items handed out, then the
-// items' work back to the caller) through its future's state and its
-// thread engine's barrier: atomics and futexes inside Qt's libraries, which
-// are not built for the thread checker, and when the last item is done
-// before the caller waits, the caller never touches the wait condition the
-// checker would see. The same order is stated here once more with an
-// atomic of our own, one operation per item: the caller publishes before
-// the map, each item acquires that before its work and releases its work
-// after it, and the caller acquires every item's work after the map.
+// Qt's own concurrent maps order their thread engine, their items and their
+// results with their callers through atomics and futexes inside Qt's
+// libraries, which are not built for the thread checker: it saw every
+// strip's pixels, and the engine itself, as unordered with the caller. This
+// map orders everything it hands over with std:: atomics and locks, which
+// the checker sees.
 template <class Sequence, class Fn>
 void blockingStripMap(Sequence& items, Fn&& fn)
 {
-    std::atomic<int> handOver{0};
-    handOver.store(0, std::memory_order_release);
-    QtConcurrent::blockingMap(items, [&fn, &handOver](auto& item) {
-        (void)handOver.load(std::memory_order_acquire);
-        fn(item);
-        handOver.fetch_add(1, std::memory_order_release);
-    });
-    (void)handOver.load(std::memory_order_acquire);
+    const auto first = items.begin();
+    const std::size_t count = std::size_t(items.end() - first);
+    detail::runStrips(count, [&fn, first](std::size_t k) { fn(*(first + std::ptrdiff_t(k))); });
 }
 
 namespace detail {

@@ -6,9 +6,8 @@
 
 #include <boost/gil/algorithm.hpp>
 
-#include <QMutex>
-
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace strips_test {
@@ -110,13 +109,13 @@ TEST(Strips, SingleViewTransformPassesStripBounds)
     std::vector<std::uint8_t> mem(100 * 1000, 0);
     const gray8_view view = boost::gil::interleaved_view(
         100, 1000, reinterpret_cast<boost::gil::gray8_pixel_t*>(mem.data()), 100);
-    QMutex lock;
+    std::mutex lock;
     std::vector<bounds_i> seen;
     concurrentViewTransform(view, bounds_i(10, 20, 110, 1020), [&](const gray8_view& strip, const bounds_i& b) {
         for (std::ptrdiff_t y = 0; y < strip.height(); ++y)
             for (std::ptrdiff_t x = 0; x < strip.width(); ++x)
                 strip(x, y)[0] = std::uint8_t(strip(x, y)[0] + 1);
-        QMutexLocker locker(&lock);
+        std::lock_guard<std::mutex> locker(lock);
         seen.push_back(b);
     });
     std::sort(seen.begin(), seen.end(), [](const bounds_i& a, const bounds_i& b) { return a.y1 < b.y1; });
