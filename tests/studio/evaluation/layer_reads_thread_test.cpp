@@ -141,5 +141,30 @@ TEST(LayerReadsThreads, AMaskFromAnotherLayerIsPlacedByTheLinksThePassHolds)
     EXPECT_EQ(greyAt(*out, 35, 15), 100);
 }
 
+// The GUI thread looks a bolt's cache up (as the viewport does when the
+// selection changes) while the pass walks the layer's bolts.
+TEST(LayerReadsThreads, LookingUpABoltCacheDuringAWorkerPassLeavesTheBoltListAlone)
+{
+    LayerScene s;
+    Layer* layer = s.addLayer();
+    auto* bolt = new test::HookBolt;
+    bolt->init();
+    layer->addBolt(bolt);
+    s.addPaint(layer);
+    s.makeCache();
+    s.pass();
+    LayerCache* lc = s.layerCache(layer);
+    for (int round = 0; round < 4; ++round) {
+        layer->setParameterValue(Layer::OpacityParameter, 40.0 + round);
+        s.pass(EvaluationContext(), true, [&] {
+            for (int i = 0; i < 50; ++i) {
+                EXPECT_EQ(lc->cacheForNode(bolt, false), lc->bolts().first());
+                (void)lc->memoryUsage();
+            }
+        });
+    }
+    EXPECT_GT(bolt->before.load(), 0);
+}
+
 } // namespace layer_reads_thread_test
 } // namespace krel
