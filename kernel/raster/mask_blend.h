@@ -20,7 +20,6 @@
 #include <boost/gil/typedefs.hpp>
 
 #include <QList>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cstdint>
@@ -251,7 +250,7 @@ void runBlend(Raster* output, Raster* unprocessed, Raster* mask, const bounds_d&
     for (int i = 0; i < os.size() && i < us.size() && i < ks.size(); ++i)
         work.append(Strip {os.at(i), us.at(i), ks.at(i)});
     const std::function<void(const Strip&)> fn = strip;
-    QtConcurrent::blockingMap(work, [&fn](Strip& s) { fn(s); });
+    blockingStripMap(work, [&fn](Strip& s) { fn(s); });
 }
 
 template <class View>

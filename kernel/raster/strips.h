@@ -1,9 +1,9 @@
 #pragma once
 // Parallel processing of images in horizontal strips. Every whole-image
 // pixel kernel of the system that runs on several threads cuts its image by
-// the one rule in subdivideViews and runs the strips with a blocking
-// concurrent map on Qt's global thread pool; the caller waits until every
-// strip is done. Strips are views into the caller's pixels, never copies.
+// the one rule in subdivideViews and runs the strips with blockingStripMap
+// on Qt's global thread pool; the caller waits until every strip is done.
+// Strips are views into the caller's pixels, never copies.
 
 #include "kernel/geometry/primitives.h"
 
@@ -12,10 +12,11 @@
 #include <boost/gil/typedefs.hpp>
 
 #include <QList>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 
 namespace krel {
@@ -79,6 +80,33 @@ QList<View> subdivideViews(const View& view, int overlap)
 }
 
 namespace detail {
+// Runs `work(k)` for every k below `count` on the calling thread and on
+// helpers from Qt's global thread pool, and returns when every call has
+// returned. The caller takes items too and waits only for items a helper
+// has already taken, so a caller that is itself a pool thread never waits
+// for a helper that cannot start. Everything it hands over is ordered with
+// std:: atomics and locks (see blockingStripMap).
+void runStrips(std::size_t count, const std::function<void(std::size_t)>& work);
+} // namespace detail
+
+// Runs `fn(item)` for every item of `items` (a random-access sequence)
+// concurrently and returns when every call has returned.
+//
+// Qt's own concurrent maps order their thread engine, their items and their
+// results with their callers through atomics and futexes inside Qt's
+// libraries, which are not built for the thread checker: it saw every
+// strip's pixels, and the engine itself, as unordered with the caller. This
+// map orders everything it hands over with std:: atomics and locks, which
+// the checker sees.
+template <class Sequence, class Fn>
+void blockingStripMap(Sequence& items, Fn&& fn)
+{
+    const auto first = items.begin();
+    const std::size_t count = std::size_t(items.end() - first);
+    detail::runStrips(count, [&fn, first](std::size_t k) { fn(*(first + std::ptrdiff_t(k))); });
+}
+
+namespace detail {
 template <class View>
 struct StripWork {
     View view;
@@ -110,7 +138,7 @@ void concurrentViewTransform(const View& view, const bounds_i& bounds, Fn fn)
         work.append({strip, bounds_i(x1, std::min(yTop, yBottom), x2, std::max(yTop, yBottom))});
         y = bottom;
     }
-    QtConcurrent::blockingMap(work, [&fn](detail::StripWork<View>& item) { fn(item.view, item.bounds); });
+    blockingStripMap(work, [&fn](detail::StripWork<View>& item) { fn(item.view, item.bounds); });
 }
 
 // Runs `fn(strip1, strip2)` for every pair of strips covering the same rows
@@ -129,7 +157,7 @@ void concurrentViewTransform(const View1& first, const View2& second, Fn fn)
     work.reserve(stripsA.size());
     for (int k = 0; k < stripsA.size() && k < stripsB.size(); ++k)
         work.append({stripsA.at(k), stripsB.at(k)});
-    QtConcurrent::blockingMap(work, [&fn](detail::StripPair<View1, View2>& item) { fn(item.first, item.second); });
+    blockingStripMap(work, [&fn](detail::StripPair<View1, View2>& item) { fn(item.first, item.second); });
 }
 
 // Calls `fn(pixel)` on every pixel of a view: one run when the rows follow

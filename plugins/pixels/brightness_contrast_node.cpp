@@ -6,10 +6,9 @@
 #include "studio/evaluation/node_cache.h"
 #include "studio/parameters/double_parameter.h"
 
-#include <QtConcurrent/QtConcurrentMap>
-
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace krel {
 
@@ -46,19 +45,26 @@ void toneStrips(const View& view, double b, double c)
     QList<View> strips = subdivideViews(view, 0);
     // Every strip's share is kept apart and added up afterwards, weighed
     // by its pixel count: the pivot is the image's, however it was cut.
-    const QList<StripLevel> levels = QtConcurrent::blockingMapped<QList<StripLevel>>(
-        strips, std::function<StripLevel(const View&)>([b](const View& strip) {
-            return StripLevel {brightness(strip, b), double(strip.width()) * double(strip.height())};
-        }));
+    struct StripShare {
+        View strip;
+        StripLevel level;
+    };
+    std::vector<StripShare> shares;
+    shares.reserve(std::size_t(strips.size()));
+    for (const View& strip : qAsConst(strips))
+        shares.push_back({strip, StripLevel {}});
+    blockingStripMap(shares, [b](StripShare& share) {
+        share.level = StripLevel {brightness(share.strip, b), double(share.strip.width()) * double(share.strip.height())};
+    });
     double sum = 0.0;
     double pixels = 0.0;
-    for (const StripLevel& level : levels) {
-        sum += level.sum;
-        pixels += level.pixels;
+    for (const StripShare& share : shares) {
+        sum += share.level.sum;
+        pixels += share.level.pixels;
     }
     // One third of the mean channel level.
     const double pivot = pixels > 0.0 ? sum / (pixels * kToneColorChannels) / kToneColorChannels : 0.0;
-    QtConcurrent::blockingMap(strips, [pivot, c](View& strip) {
+    blockingStripMap(strips, [pivot, c](View& strip) {
         forEachPixel(strip, [pivot, c](auto& p) {
             if constexpr (boost::gil::num_channels<View>::value == 1) {
                 p[0] = stretchChannel(p[0], pivot, c);

@@ -68,7 +68,7 @@ Raster* extractChannel(const Raster& input, int channel)
             row += unsigned(strip.height());
         }
     }
-    QtConcurrent::blockingMap(ranges, [&input, output, channel, wide](const RowRange& rows) {
+    blockingStripMap(ranges, [&input, output, channel, wide](const RowRange& rows) {
         if (wide)
             copyChannelRows<std::uint16_t>(input, *output, channel, rows);
         else

@@ -4,8 +4,9 @@
 
 #include "studio/parameters/option_parameter.h"
 
+#include "kernel/raster/strips.h"
+
 #include <QList>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 
@@ -105,7 +106,7 @@ void convolveInStrips(const View& source, const View& destination, const float (
         work.append({first, strip.height()});
         first += strip.height();
     }
-    QtConcurrent::blockingMap(work, [&](const EdgeRows& rows) {
+    blockingStripMap(work, [&](const EdgeRows& rows) {
         convolveRows<View, Channels>(source, destination, kernel, rows);
     });
 }

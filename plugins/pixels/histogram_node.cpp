@@ -7,12 +7,12 @@
 #include "studio/evaluation/node_cache.h"
 #include "studio/parameters/double_parameter.h"
 
-#include <QtConcurrent/QtConcurrentMap>
+#include "kernel/raster/strips.h"
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
+#include <vector>
 
 namespace krel {
 
@@ -73,13 +73,19 @@ HistogramCounts histogramStrips(const View& view, const HistogramData& data)
     for (int v = 0; v < 256; ++v)
         table[std::size_t(v)] = levels.curve(v);
     const QList<View> strips = subdivideViews(view, 0);
-    const QList<HistogramCounts> shares = QtConcurrent::blockingMapped<QList<HistogramCounts>>(
-        strips, std::function<HistogramCounts(const View&)>(
-                    [&table](const View& strip) { return histogramStrip(strip, table); }));
+    struct StripShare {
+        View strip;
+        HistogramCounts counts;
+    };
+    std::vector<StripShare> shares;
+    shares.reserve(std::size_t(strips.size()));
+    for (const View& strip : strips)
+        shares.push_back({strip, HistogramCounts {}});
+    blockingStripMap(shares, [&table](StripShare& share) { share.counts = histogramStrip(share.strip, table); });
     HistogramCounts total {};
-    for (const HistogramCounts& share : shares)
+    for (const StripShare& share : shares)
         for (std::size_t k = 0; k < total.size(); ++k)
-            total[k] += share[k];
+            total[k] += share.counts[k];
     return total;
 }
 

@@ -6,8 +6,6 @@
 #include "kernel/paint/gradient.h"
 #include "kernel/raster/strips.h"
 
-#include <QtConcurrent/QtConcurrentMap>
-
 #include <algorithm>
 #include <array>
 
@@ -56,7 +54,7 @@ template <class View>
 void remapView(const View& view, const RemapTable& table, double s)
 {
     QList<View> strips = subdivideViews(view, 0);
-    QtConcurrent::blockingMap(strips, [&table, s](View& strip) { remapStrip(strip, table, s); });
+    blockingStripMap(strips, [&table, s](View& strip) { remapStrip(strip, table, s); });
 }
 
 } // namespace

@@ -39,7 +39,7 @@ template <class View, class Fn>
 void forEachStrip(const View& view, Fn fn)
 {
     QList<View> strips = subdivideViews(view, 0);
-    QtConcurrent::blockingMap(strips, [&fn](View& strip) { fn(strip); });
+    blockingStripMap(strips, [&fn](View& strip) { fn(strip); });
 }
 
 // Views of the same size over the part of the two regions that both

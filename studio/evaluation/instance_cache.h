@@ -16,15 +16,28 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 
 namespace krel {
 
+class Graphic;
 class GraphSessionManager;
 class Node;
+class Raster;
 
 class InstanceCache : public SceneNodeCache
 {
 public:
+    // What the instance shows of a linked library item that is not a node
+    // item: a copy of a raster item's raster or a graphic item's graphic.
+    struct ItemCopy
+    {
+        enum Kind { NoItem, RasterItem, GraphicItem, OtherItem };
+        Kind kind = NoItem;
+        std::shared_ptr<const Raster> raster;
+        std::shared_ptr<const Graphic> graphic;
+    };
+
     struct Impl
     {
         InstanceCache* owner = nullptr;
@@ -39,6 +52,11 @@ public:
         // Set while a dirty notice of the source cache is forwarded, which
         // marks the source cache again.
         bool forwarding = false;
+        // The linked item's copy, made on the GUI thread when a step of the
+        // instance is added to a pass and read by the pass.
+        mutable std::mutex itemMutex;
+        ItemCopy item;
+        bool itemPrepared = false;
     };
 
     // `node` is the instance; `sourceNode` the node it mirrors (may be null).
@@ -80,6 +98,14 @@ public:
 
     Node* sourceNode() const { return d->sourceNode; }
     NodeCache* sourceCache() const { return d->sourceCache; }
+    // The base's refresh, then a copy of the linked raster or graphic item:
+    // the library is the GUI thread's, and the pass reads only the copy.
+    // Defined with the node kinds, which know the library's items.
+    void prepareForEvaluation() override;
+    // The copy prepared for the pass; before any was prepared, one made on
+    // the spot on the cache's own thread (nothing elsewhere). Defined with
+    // the node kinds.
+    ItemCopy itemCopy() const;
     void setFrameOffset(double offset) { d->frameOffset.store(offset, std::memory_order_relaxed); }
     double frameOffset() const { return d->frameOffset.load(std::memory_order_relaxed); }
 

@@ -525,7 +525,9 @@ NodeCache* LayerCache::cacheForNode(Node* node, bool recursive) const
     const QUuid id = node->uniqueId();
     if (id == nodeUniqueId())
         return const_cast<LayerCache*>(this);
-    for (BoltCache* bolt : m_d->bolts)
+    // Read only: a pass may hold a copy of the list, and a non-const walk
+    // would detach it, writing the list the pass reads.
+    for (BoltCache* bolt : qAsConst(m_d->bolts))
         if (bolt->nodeUniqueId() == id)
             return bolt;
     return nullptr;
@@ -868,7 +870,7 @@ GraphEvaluationJob* LayerCache::addEvaluationJob(EvaluationPool* pool, GraphEval
 unsigned int LayerCache::memoryUsage() const
 {
     unsigned int usage = sizeof(Impl);
-    for (BoltCache* bolt : m_d->bolts)
+    for (BoltCache* bolt : qAsConst(m_d->bolts))
         usage += bolt->memoryUsage();
     std::lock_guard<std::recursive_mutex> guard(m_d->lock);
     for (const LayerCacheChannel* c : m_d->channels)

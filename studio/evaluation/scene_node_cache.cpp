@@ -148,8 +148,8 @@ void SceneNodeCache::writeToStream(QDataStream& stream, const WriteInfo& info)
     own.withData = (m_renderChannels & KeptChannels) != 0;
     stream << own.withData;
     NodeCache::writeToStream(stream, own);
-    stream << m_localTransform.sx << m_localTransform.sy << m_localTransform.shx << m_localTransform.shy
-           << m_localTransform.tx << m_localTransform.ty;
+    const trans_affine local = localTransform();
+    stream << local.sx << local.sy << local.shx << local.shy << local.tx << local.ty;
     writeBounds(stream, m_localBounds);
     writeBounds(stream, m_dirtyRect);
     stream << qint32(m_renderChannels);
@@ -161,8 +161,12 @@ void SceneNodeCache::readFromStream(QDataStream& stream, const ReadInfo& info)
     ReadInfo own = info;
     stream >> own.withData;
     NodeCache::readFromStream(stream, own);
-    stream >> m_localTransform.sx >> m_localTransform.sy >> m_localTransform.shx >> m_localTransform.shy
-        >> m_localTransform.tx >> m_localTransform.ty;
+    trans_affine local;
+    stream >> local.sx >> local.sy >> local.shx >> local.shy >> local.tx >> local.ty;
+    {
+        std::lock_guard<std::mutex> lock(m_transformMutex);
+        m_localTransform = local;
+    }
     readBounds(stream, m_localBounds);
     readBounds(stream, m_dirtyRect);
     qint32 channels = 0;
@@ -176,7 +180,14 @@ void SceneNodeCache::readFromStream(QDataStream& stream, const ReadInfo& info)
 
 void SceneNodeCache::setLocalTransform(const trans_affine& transform)
 {
+    std::lock_guard<std::mutex> lock(m_transformMutex);
     m_localTransform = transform;
+}
+
+trans_affine SceneNodeCache::localTransform() const
+{
+    std::lock_guard<std::mutex> lock(m_transformMutex);
+    return m_localTransform;
 }
 
 SceneNodeCache* SceneNodeCache::ownLayerCache() const
@@ -188,26 +199,26 @@ SceneNodeCache* SceneNodeCache::ownLayerCache() const
 trans_affine SceneNodeCache::globalTransform() const
 {
     if (m_transformParent)
-        return m_localTransform * m_transformParent->globalTransform();
+        return localTransform() * m_transformParent->globalTransform();
     NodeCache* parent = parentCache();
     if (parent) {
         if (SceneNodeCache* layer = ownLayerCache())
-            return m_localTransform * layer->globalTransform();
+            return localTransform() * layer->globalTransform();
         if (parent->nodeAttributes() & Node::SceneNodeAttribute) {
             if (auto* sceneParent = dynamic_cast<SceneNodeCache*>(parent))
-                return m_localTransform * sceneParent->globalTransform();
+                return localTransform() * sceneParent->globalTransform();
         }
     }
-    return m_localTransform;
+    return localTransform();
 }
 
 trans_affine SceneNodeCache::globalSceneTransform() const
 {
     if (m_transformParent)
-        return m_localTransform * m_transformParent->globalSceneTransform();
+        return localTransform() * m_transformParent->globalSceneTransform();
     if (SceneNodeCache* layer = ownLayerCache())
-        return m_localTransform * layer->globalSceneTransform();
-    return m_localTransform;
+        return localTransform() * layer->globalSceneTransform();
+    return localTransform();
 }
 
 bounds_d SceneNodeCache::localBounds(unsigned int channel) const

@@ -8,12 +8,17 @@
 // Threading: like every node cache (see node_cache.h). During a pass the
 // job that holds the cache writes the transform, the bounds and the dirty
 // rectangle; GUI-thread readers read them outside a pass. markClean, which
-// resets the dirty rectangle, runs on the GUI thread after the job.
+// resets the dirty rectangle, runs on the GUI thread after the job. The
+// local transform is kept under a lock of its own: the GUI thread reads
+// layers' transforms while a pass may be rewriting them (a layer moved
+// under another keeps the placement its cache shows).
 
 #include "studio/evaluation/node_cache.h"
 
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/trans_affine.h"
+
+#include <mutex>
 
 namespace krel {
 
@@ -50,7 +55,7 @@ public:
     // The local bounds while nothing was marked dirty since the last pass.
     virtual bounds_d dirtyRect(unsigned int channel) const;
 
-    trans_affine localTransform() const { return m_localTransform; }
+    trans_affine localTransform() const;
     SceneNodeCache* transformParent() const { return m_transformParent; }
     void setTransformParent(SceneNodeCache* parent) { m_transformParent = parent; }
     void setLocalBounds(const bounds_d& bounds) { m_localBounds = bounds; }
@@ -71,6 +76,7 @@ private:
     // The layer cache to chain through, never this cache itself.
     SceneNodeCache* ownLayerCache() const;
 
+    mutable std::mutex m_transformMutex;
     trans_affine m_localTransform;
     bounds_d m_localBounds;
     bounds_d m_layoutBounds;

@@ -14,9 +14,14 @@
 #include "studio/parameters/library_item_parameter.h"
 #include "studio/parameters/variant_value.h"
 
+#include "kernel/graphic/graphic.h"
+#include "kernel/raster/raster.h"
+
 #include <QSet>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 
 namespace krel {
 
@@ -431,19 +436,31 @@ void InstanceNode::evaluateAfterChildren(NodeCache* cache, const EvaluationConte
     }
     if (instance->sourceNode())
         return;
-    LibraryItem* item = linkItem(cache->value(LinkParameter));
-    if (!item)
+    // A raster or graphic item is read from the copy made on the GUI
+    // thread: this may run on a pool thread, and the library is not its to
+    // read. The output owns a copy of its own, which outlives the next
+    // pass's preparation.
+    const InstanceCache::ItemCopy item = instance->itemCopy();
+    switch (item.kind) {
+    case InstanceCache::ItemCopy::NoItem:
         return;
-    void* data = nullptr;
-    if (auto* raster = dynamic_cast<InternalRasterItem*>(item))
-        data = raster->raster();
-    else if (auto* graphic = dynamic_cast<InternalGraphicItem*>(item))
-        data = graphic->graphic();
-    else if (Port* own = dataPort(0))
-        data = own->data();
-    else
+    case InstanceCache::ItemCopy::RasterItem:
+        if (item.raster)
+            cache->setData(0, new Raster(*item.raster), true, 0);
+        else
+            cache->setData(0, nullptr, false, 0);
         return;
-    cache->setData(0, data, false, 0);
+    case InstanceCache::ItemCopy::GraphicItem:
+        if (item.graphic)
+            cache->setData(0, new Graphic(*item.graphic), true, 0);
+        else
+            cache->setData(0, nullptr, false, 0);
+        return;
+    case InstanceCache::ItemCopy::OtherItem:
+        if (Port* own = dataPort(0))
+            cache->setData(0, own->data(), false, 0);
+        return;
+    }
 }
 
 NodeCache* InstanceNode::createCache(NodeCache* parent)
@@ -497,6 +514,51 @@ void InstanceNode::readFromStream(QDataStream& stream, const ReadInfo& info)
 }
 
 // ---- Instance cache members that need the node items ----
+
+namespace {
+
+// GUI thread: copies what the instance shows of the item its link names.
+InstanceCache::ItemCopy copyOfLinkedItem(const QVariant& link)
+{
+    InstanceCache::ItemCopy copy;
+    LibraryItem* item = linkItem(link);
+    if (!item)
+        return copy;
+    if (auto* rasterItem = dynamic_cast<InternalRasterItem*>(item)) {
+        copy.kind = InstanceCache::ItemCopy::RasterItem;
+        if (const Raster* raster = rasterItem->raster())
+            copy.raster = std::make_shared<const Raster>(*raster);
+    } else if (auto* graphicItem = dynamic_cast<InternalGraphicItem*>(item)) {
+        copy.kind = InstanceCache::ItemCopy::GraphicItem;
+        if (const Graphic* graphic = graphicItem->graphic())
+            copy.graphic = std::make_shared<const Graphic>(*graphic);
+    } else {
+        copy.kind = InstanceCache::ItemCopy::OtherItem;
+    }
+    return copy;
+}
+
+} // namespace
+
+void InstanceCache::prepareForEvaluation()
+{
+    SceneNodeCache::prepareForEvaluation();
+    // A mirrored node is evaluated through the source cache: no item to copy.
+    ItemCopy copy = d->sourceNode ? ItemCopy() : copyOfLinkedItem(value(InstanceNode::LinkParameter));
+    std::lock_guard<std::mutex> lock(d->itemMutex);
+    d->item = std::move(copy);
+    d->itemPrepared = true;
+}
+
+InstanceCache::ItemCopy InstanceCache::itemCopy() const
+{
+    {
+        std::lock_guard<std::mutex> lock(d->itemMutex);
+        if (d->itemPrepared)
+            return d->item;
+    }
+    return onOwnerThread() ? copyOfLinkedItem(value(InstanceNode::LinkParameter)) : ItemCopy();
+}
 
 void InstanceCache::init()
 {

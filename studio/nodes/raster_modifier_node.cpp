@@ -1,5 +1,6 @@
 #include "studio/nodes/raster_modifier_node.h"
 
+#include "studio/evaluation/cache_data.h"
 #include "studio/evaluation/evaluation_context.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/evaluation/scene_node_cache.h"
@@ -206,15 +207,20 @@ Raster* RasterModifierNode::generateMask(NodeCache* cache, bool& owned) const
         owned = true;
         return new Raster();
     }
-    Port* port = dataPort(MaskInputPort);
-    if (!port || !port->isConnected() || port->connections().isEmpty())
+    // The mask's source as the pass sees it: the cache at the other end of
+    // the link in the port record this cache keeps. This runs on a pool
+    // thread, where the model's ports, links and layers are the GUI
+    // thread's to change.
+    NodeCache* source = nullptr;
+    for (const PortCache* p : cache->ports()) {
+        if (!p->parameterPort && p->isInput() && p->id == MaskInputPort) {
+            source = p->connections.isEmpty() ? nullptr : p->connections.first();
+            break;
+        }
+    }
+    if (!source || source->layerCache() == cache->layerCache())
         return mask;
-    Port* other = port->connections().first();
-    Node* source = other ? other->node() : nullptr;
-    if (!source || source->layer() == layer())
-        return mask;
-    NodeCache* parent = cache->parentCache();
-    auto* sourceCache = dynamic_cast<SceneNodeCache*>(parent ? parent->cacheForNode(source, true) : nullptr);
+    auto* sourceCache = dynamic_cast<SceneNodeCache*>(source);
     auto* ownCache = dynamic_cast<SceneNodeCache*>(cache);
     if (!sourceCache || !ownCache) {
         // Without a scene-node cache there is no transform to place the

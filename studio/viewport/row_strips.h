@@ -8,7 +8,6 @@
 #include "kernel/raster/strips.h"
 
 #include <QVector>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cstdint>
@@ -35,7 +34,7 @@ void forEachRowStrip(int width, int height, Fn fn)
         if (end > top)
             strips.append({top, end});
     }
-    QtConcurrent::blockingMap(strips, [&fn](std::pair<int, int>& s) { fn(s.first, s.second); });
+    blockingStripMap(strips, [&fn](std::pair<int, int>& s) { fn(s.first, s.second); });
 }
 
 } // namespace krel

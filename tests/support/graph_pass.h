@@ -79,8 +79,11 @@ struct PoolGraph
         return cache.get();
     }
 
-    // One pass over the dirty caches on the pool; false when it did not end.
-    bool run()
+    // One pass over the dirty caches on the pool; false when it did not end
+    // within `limitMilliseconds`. A pass that did not end is cancelled and
+    // waited for before the pass is closed: its job would otherwise go on
+    // writing into caches the caller reads, or deletes, next.
+    bool run(int limitMilliseconds = 20000)
     {
         graphCache()->markWashing();
         cache->setIsEvaluating(true);
@@ -89,9 +92,13 @@ struct PoolGraph
         QElapsedTimer timer;
         timer.start();
         bool idle = false;
-        while (!(idle = pool.waitForIdle(0)) && timer.elapsed() < 20000) {
+        while (!(idle = pool.waitForIdle(0)) && timer.elapsed() < limitMilliseconds) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             QThread::usleep(200);
+        }
+        if (!idle) {
+            pool.cancelAllJobs();
+            pool.waitForIdle();
         }
         QCoreApplication::processEvents();
         cache->setIsEvaluating(false);

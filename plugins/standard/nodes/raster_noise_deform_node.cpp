@@ -8,6 +8,7 @@
 #include "kernel/noise/noise_generator.h"
 #include "kernel/raster/mask_blend.h"
 #include "kernel/raster/raster.h"
+#include "kernel/raster/strips.h"
 #include "kernel/render/scanline_rasterizer.h"
 
 #include <agg_image_accessors.h>
@@ -22,7 +23,6 @@
 #include <agg_span_image_filter_rgba.h>
 
 #include <QList>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <cmath>
 #include <cstring>
@@ -181,7 +181,7 @@ void renderNoiseRows(Raster* d, const Raster* s, const Interpolator& prototype, 
     if (strips.size() == 1)
         renderStrip(strips.first());
     else
-        QtConcurrent::blockingMap(strips, renderStrip);
+        blockingStripMap(strips, renderStrip);
 }
 
 template <class Pixfmt, template <class, class> class SpanFilter, class Layout>

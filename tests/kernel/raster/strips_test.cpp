@@ -6,9 +6,8 @@
 
 #include <boost/gil/algorithm.hpp>
 
-#include <QMutex>
-
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace strips_test {
@@ -110,13 +109,13 @@ TEST(Strips, SingleViewTransformPassesStripBounds)
     std::vector<std::uint8_t> mem(100 * 1000, 0);
     const gray8_view view = boost::gil::interleaved_view(
         100, 1000, reinterpret_cast<boost::gil::gray8_pixel_t*>(mem.data()), 100);
-    QMutex lock;
+    std::mutex lock;
     std::vector<bounds_i> seen;
     concurrentViewTransform(view, bounds_i(10, 20, 110, 1020), [&](const gray8_view& strip, const bounds_i& b) {
         for (std::ptrdiff_t y = 0; y < strip.height(); ++y)
             for (std::ptrdiff_t x = 0; x < strip.width(); ++x)
                 strip(x, y)[0] = std::uint8_t(strip(x, y)[0] + 1);
-        QMutexLocker locker(&lock);
+        std::lock_guard<std::mutex> locker(lock);
         seen.push_back(b);
     });
     std::sort(seen.begin(), seen.end(), [](const bounds_i& a, const bounds_i& b) { return a.y1 < b.y1; });
@@ -159,6 +158,39 @@ TEST(Strips, ThreadOverrideFallsBackToPlatform)
     EXPECT_EQ(stripThreadCount(), 5);
     setStripThreadCount(-1);
     EXPECT_GE(stripThreadCount(), 0);
+}
+
+// What the caller wrote before the map is what every item reads, and what
+// every item wrote is what the caller reads after it: plain memory on both
+// sides, items long enough to be spread over the pool's threads, so the
+// thread checker sees the order the map makes or reports it.
+TEST(Strips, BlockingStripMapHandsItemsOverAndBack)
+{
+    constexpr std::size_t kItems = 16;
+    constexpr std::size_t kValues = 20000;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<int> input(kItems * kValues);
+        for (std::size_t k = 0; k < input.size(); ++k)
+            input[k] = int(k % 1000) + round;
+        struct Item {
+            std::size_t first;
+            std::vector<int> results;
+        };
+        std::vector<Item> items;
+        for (std::size_t k = 0; k < kItems; ++k)
+            items.push_back({k * kValues, {}});
+        blockingStripMap(items, [&input](Item& item) {
+            item.results.resize(kValues);
+            for (std::size_t v = 0; v < kValues; ++v)
+                item.results[v] = input[item.first + v] * 2;
+        });
+        for (const Item& item : items) {
+            ASSERT_EQ(item.results.size(), kValues);
+            for (std::size_t v = 0; v < kValues; v += 997)
+                EXPECT_EQ(item.results[v], 2 * (int((item.first + v) % 1000) + round)) << item.first + v;
+        }
+    }
 }
 
 } // namespace strips_test

@@ -18,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <memory>
+#include <thread>
 
 namespace krel::test {
 namespace instance_node_test {
@@ -260,7 +263,67 @@ TEST_F(Library, AnItemOutputIsPassedOnAfterEvaluation)
     std::unique_ptr<NodeCache> cache(instance->createCache(nullptr));
     cache->init();
     instance->evaluateAfterChildren(cache.get(), EvaluationContext());
-    EXPECT_EQ(cache->data(0, 0), rasterA->raster());
+    const auto* out = static_cast<const Raster*>(cache->data(0, 0));
+    ASSERT_NE(out, nullptr);
+    // A copy of its own: the library's raster is never handed to a pass.
+    EXPECT_NE(out, rasterA->raster());
+    EXPECT_TRUE(*out == *rasterA->raster());
+    cache->destroy();
+}
+
+// Sums the bytes of the raster on its input and passes a copy on.
+class PixelReader : public Node
+{
+public:
+    PixelReader() : Node("krel.test.pixelreader", 0)
+    {
+        init();
+        addDataPort(new Port(nullptr, DataRaster, 0, QStringLiteral("In"), InputDirection, Port::Optional));
+        addDataPort(new Port(nullptr, DataRaster, 1, QStringLiteral("Out"), OutputDirection));
+    }
+    void evaluate(NodeCache* cache, const EvaluationContext& context) const override
+    {
+        Q_UNUSED(context)
+        const auto* in = static_cast<const Raster*>(cache->data(0, 0));
+        sum.store(in ? byteSum(*in) : -1);
+        cache->setData(1, in ? new Raster(*in) : new Raster(), true, 0);
+    }
+    static long byteSum(const Raster& r)
+    {
+        long total = 0;
+        for (unsigned y = 0; y < r.height(); ++y)
+            for (unsigned k = 0; k < r.width() * r.pitch(); ++k)
+                total += r.pixelData()[std::size_t(y) * r.scanWidth() + k];
+        return total;
+    }
+    mutable std::atomic<long> sum{-2};
+};
+
+TEST_F(Library, APassOnAWorkerReadsTheItemRasterAsItWasWhenThePassWasMade)
+{
+    ASSERT_TRUE(instance->setParameterValue(InstanceNode::LinkParameter, linkTo(rasterA)));
+    auto* reader = new PixelReader;
+    graph.insertNode(reader);
+    ASSERT_TRUE(graph.connectPorts(instance->defaultOutputPort(), reader->dataPort(0)));
+    Raster* library = rasterA->raster();
+    const long before = PixelReader::byteSum(*library);
+
+    std::unique_ptr<GraphCache> cache(static_cast<GraphCache*>(graph.createCache(nullptr)));
+    cache->setIsEvaluating(true);
+    cache->markWashing();
+    GraphEvaluationJob job(QStringLiteral("pass"));
+    cache->addEvaluationJob(nullptr, &job, nullptr);
+    job.markStarted();
+    std::thread worker([&job] { job.run(); });
+    // The library's raster is painted over on this thread meanwhile.
+    for (unsigned y = 0; y < library->height(); ++y)
+        std::memset(library->pixelData() + std::size_t(y) * library->scanWidth(), 0x7f,
+                    std::size_t(library->width()) * library->pitch());
+    worker.join();
+    cache->setIsEvaluating(false);
+    cache->finishPass();
+
+    EXPECT_EQ(reader->sum.load(), before);
     cache->destroy();
 }
 

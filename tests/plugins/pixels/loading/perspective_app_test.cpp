@@ -70,7 +70,9 @@ protected:
         EXPECT_TRUE(spinUntil([&] {
             settle();
             NodeCache* c = cacheOf(content);
-            if (!c || c->isDirty())
+            // A cache in a pass is its job's to write: read it once the
+            // pass has ended.
+            if (!c || c->isDirty() || c->isInPass())
                 return false;
             const int type = c->defaultOutputDataType();
             const void* data = c->defaultOutputData();
