@@ -72,14 +72,14 @@ template <class View>
 void concurrentPremultiply(const View& view)
 {
     QList<View> strips = subdivideViews(view, 0);
-    QtConcurrent::blockingMap(strips, [](View& strip) { premultiplyView(strip); });
+    runStrips(strips, [](View& strip) { premultiplyView(strip); });
 }
 
 template <class View>
 void concurrentDemultiply(const View& view)
 {
     QList<View> strips = subdivideViews(view, 0);
-    QtConcurrent::blockingMap(strips, [](View& strip) { demultiplyView(strip); });
+    runStrips(strips, [](View& strip) { demultiplyView(strip); });
 }
 
 } // namespace krel

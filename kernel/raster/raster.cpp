@@ -144,7 +144,7 @@ template <class Fn>
 void forEachStripOf16(const bgra16_view& view, Fn fn)
 {
     QList<bgra16_view> strips = subdivideViews(view, 0);
-    QtConcurrent::blockingMap(strips, [&fn](bgra16_view& strip) { forEachPixel(strip, fn); });
+    runStrips(strips, [&fn](bgra16_view& strip) { forEachPixel(strip, fn); });
 }
 
 } // namespace

@@ -78,6 +78,20 @@ QList<View> subdivideViews(const View& view, int overlap)
     return strips;
 }
 
+// Runs `fn` on every item of `work` on Qt's global thread pool and waits.
+// A single item runs on the calling thread: handing it to a pool thread
+// and waiting for it costs more than a small image's whole pass, and a
+// project read premultiplies thousands of small pattern rasters.
+template <class Work, class Fn>
+void runStrips(Work& work, Fn&& fn)
+{
+    if (work.size() == 1) {
+        fn(work.first());
+        return;
+    }
+    QtConcurrent::blockingMap(work, fn);
+}
+
 namespace detail {
 template <class View>
 struct StripWork {
@@ -110,7 +124,7 @@ void concurrentViewTransform(const View& view, const bounds_i& bounds, Fn fn)
         work.append({strip, bounds_i(x1, std::min(yTop, yBottom), x2, std::max(yTop, yBottom))});
         y = bottom;
     }
-    QtConcurrent::blockingMap(work, [&fn](detail::StripWork<View>& item) { fn(item.view, item.bounds); });
+    runStrips(work, [&fn](detail::StripWork<View>& item) { fn(item.view, item.bounds); });
 }
 
 // Runs `fn(strip1, strip2)` for every pair of strips covering the same rows
@@ -129,7 +143,7 @@ void concurrentViewTransform(const View1& first, const View2& second, Fn fn)
     work.reserve(stripsA.size());
     for (int k = 0; k < stripsA.size() && k < stripsB.size(); ++k)
         work.append({stripsA.at(k), stripsB.at(k)});
-    QtConcurrent::blockingMap(work, [&fn](detail::StripPair<View1, View2>& item) { fn(item.first, item.second); });
+    runStrips(work, [&fn](detail::StripPair<View1, View2>& item) { fn(item.first, item.second); });
 }
 
 // Calls `fn(pixel)` on every pixel of a view: one run when the rows follow
