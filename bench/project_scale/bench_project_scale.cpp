@@ -42,6 +42,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -462,12 +463,21 @@ int main(int argc, char** argv)
     using namespace bench_project_scale;
     QTemporaryDir home;
     g_home = &home;
+    // KREL_BENCH_KEEP_FILES leaves the folder (and the saved project) in
+    // place for a look at what was written.
+    if (qEnvironmentVariableIsSet("KREL_BENCH_KEEP_FILES")) {
+        home.setAutoRemove(false);
+        std::fprintf(stderr, "files are kept in %s\n", qPrintable(home.path()));
+    }
     // Settings, scratch files and the application's data go to a folder of
     // their own.
     qputenv("HOME", home.path().toLocal8Bit());
     qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Debug messages of every undo and save would be timed with the rows.
+    if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+        QLoggingCategory::setFilterRules(QStringLiteral("krel.*.debug=false"));
     int code = 0;
     {
         int qtArgc = 1;
