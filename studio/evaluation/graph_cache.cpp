@@ -155,6 +155,10 @@ NodeCache* GraphCache::cacheForNode(Node* node, bool recursive) const
                 return child;
         return nullptr;
     }
+    // A direct member is found first, as the walk below would find it: a
+    // node is a member of one graph only.
+    if (NodeCache* indexed = m_byNode.value(node); !m_sharedKeys && indexed && indexed->node() == node)
+        return indexed;
     for (NodeCache* child : m_children)
         if (NodeCache* found = child->cacheForNode(node, true))
             return found;
