@@ -17,6 +17,8 @@
 #include <QImageWriter>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPair>
+#include <QVector>
 
 #include <algorithm>
 #include <cstring>
@@ -108,6 +110,40 @@ void writeKeptRecordImage(QDataStream& s, const QImage& image)
     }
     s << qint32(1);
     s.writeRawData(png.constData(), png.size());
+}
+
+// Colour spaces take the same turn on reading: most rasters of a document
+// share one, and Qt parses a profile into a space of its own on every read.
+// Spaces read from the same profile bytes share one space's data (which
+// also keeps the profile, so writing them again is a copy). A few are kept.
+constexpr int KeptColorSpaces = 8;
+
+struct ColorSpaceCache
+{
+    QMutex mutex;
+    QVector<QPair<QByteArray, QColorSpace>> kept;
+};
+
+// As QDataStream reads a colour space: an ICC profile as a byte array.
+void readColorSpace(QDataStream& s, QColorSpace& space)
+{
+    QByteArray profile;
+    s >> profile;
+    static ColorSpaceCache cache;
+    {
+        QMutexLocker lock(&cache.mutex);
+        for (const auto& entry : qAsConst(cache.kept)) {
+            if (entry.first == profile) {
+                space = entry.second;
+                return;
+            }
+        }
+    }
+    space = QColorSpace::fromIccProfile(profile);
+    QMutexLocker lock(&cache.mutex);
+    if (cache.kept.size() >= KeptColorSpaces)
+        cache.kept.removeFirst();
+    cache.kept.append(qMakePair(profile, space));
 }
 
 quint32 bigEndian32(const char* p)
@@ -292,7 +328,8 @@ QDataStream& operator>>(QDataStream& s, Raster& r)
     QColorSpace colorSpace;
     Color color(false);
     s >> width >> height >> pitch >> channelCount >> channelSize >> x >> y >> premultiplied >> format >> hasAlpha;
-    s >> colorSpace >> color;
+    readColorSpace(s, colorSpace);
+    s >> color;
     if (version >= 3)
         s >> attributes;
 

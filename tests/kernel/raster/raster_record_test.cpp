@@ -422,6 +422,31 @@ TEST(RasterRecord, RecordsReadFromAFile)
             EXPECT_EQ(std::memcmp(pixelAt(*back, 0, y), pixelAt(r, 0, y), r.width()), 0) << y;
 }
 
+// Each raster reads back its own colour space, whichever spaces were read
+// before it.
+TEST(RasterRecord, ColourSpacesReadBackEachTheirOwn)
+{
+    const QColorSpace spaces[] = {QColorSpace(QColorSpace::DisplayP3), QColorSpace(QColorSpace::SRgb),
+                                  QColorSpace(), QColorSpace(QColorSpace::AdobeRgb),
+                                  QColorSpace(QColorSpace::DisplayP3)};
+    for (int round = 0; round < 2; ++round) {
+        for (const QColorSpace& space : spaces) {
+            Raster r = sample(RGBA8, 3, 3);
+            r.colorSpace = space;
+            Raster back;
+            ASSERT_EQ(fromBytes(toBytes(r), back), QDataStream::Ok);
+            // Qt reads the empty profile of no colour space as an invalid
+            // space of its own, which compares unequal to the null one.
+            if (space.isValid()) {
+                EXPECT_EQ(back.colorSpace, space) << round;
+            } else {
+                EXPECT_FALSE(back.colorSpace.isValid()) << round;
+            }
+            EXPECT_EQ(toBytes(back), toBytes(r)) << "written again as read, round " << round;
+        }
+    }
+}
+
 TEST(RasterRecord, MimeType)
 {
     EXPECT_EQ(Raster::RasterMime, QByteArray("application/x-krelraster"));
