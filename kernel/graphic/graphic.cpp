@@ -276,9 +276,11 @@ Graphic& Graphic::addChild(const Graphic& g, const trans_affine& t)
     copy.childIndex = std::uint32_t(children.size());
     copy.m_transform = t;
     children.push_back(std::move(copy));
-    for (Graphic& c : children)
-        c.parent = this;
+    // Only the new child needs its link: copies and moves of this graphic
+    // relink the earlier ones, and relinking them on every add made a
+    // scene of many layers quadratic to compose.
     Graphic& child = children.back();
+    child.parent = this;
     growBoundsByChild(child, t);
     return child;
 }

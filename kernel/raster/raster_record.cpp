@@ -10,11 +10,18 @@
 
 #include "kernel/raster/raster.h"
 
+#include <QBuffer>
+#include <QCache>
 #include <QIODevice>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QPair>
+#include <QVector>
 
 #include <algorithm>
+#include <cstring>
 
 namespace krel {
 
@@ -28,6 +35,161 @@ constexpr qint16 RecordVersion = 3;
 // making the decoder allocate gigabytes.
 constexpr quint64 MaxInflateRatio = 1100;
 constexpr quint64 InflateSlack = 64 * 1024;
+
+// A document repeats the same small rasters many times over (every
+// material carries its pattern's pixels, shown or not), so the PNG form of
+// small images is kept both ways: written records reuse the bytes encoded
+// for the same pixels, and read records reuse the image decoded from the
+// same bytes. Larger images are encoded and decoded every time.
+constexpr int MaxCachedImageBytes = 1024 * 1024;
+constexpr int CacheBudget = 16 * 1024 * 1024;
+
+struct ImageCaches
+{
+    QMutex mutex;
+    // Pixels (with format and size) -> PNG bytes.
+    QCache<QByteArray, QByteArray> encoded {CacheBudget};
+    // PNG bytes -> the image they decode to.
+    QCache<QByteArray, QImage> decoded {CacheBudget};
+};
+
+ImageCaches& imageCaches()
+{
+    static ImageCaches caches;
+    return caches;
+}
+
+// What the PNG form of an image depends on: its format, size and the
+// visible bytes of each row (not the padding after them). Empty for an
+// image too large to keep.
+QByteArray pixelKey(const QImage& image)
+{
+    const qint64 rowBytes = (qint64(image.width()) * image.depth() + 7) / 8;
+    const qint64 bytes = rowBytes * image.height();
+    if (rowBytes <= 0 || bytes > MaxCachedImageBytes)
+        return QByteArray();
+    const qint32 header[3] = {qint32(image.format()), image.width(), image.height()};
+    QByteArray key;
+    key.resize(int(sizeof(header) + bytes));
+    char* out = key.data();
+    std::memcpy(out, header, sizeof(header));
+    out += sizeof(header);
+    for (int y = 0; y < image.height(); ++y, out += rowBytes)
+        std::memcpy(out, image.constScanLine(y), std::size_t(rowBytes));
+    return key;
+}
+
+// The image as QDataStream writes it (a marker, then the PNG bytes at the
+// writer's default level).
+void writeKeptRecordImage(QDataStream& s, const QImage& image)
+{
+    // Streams before Qt 3.1's format write images without the marker.
+    const QByteArray key = (image.isNull() || s.version() < QDataStream::Qt_3_1) ? QByteArray() : pixelKey(image);
+    if (key.isEmpty()) {
+        s << image;
+        return;
+    }
+    ImageCaches& caches = imageCaches();
+    QByteArray png;
+    {
+        QMutexLocker lock(&caches.mutex);
+        if (const QByteArray* known = caches.encoded.object(key))
+            png = *known;
+    }
+    if (png.isEmpty()) {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "png");
+        if (!writer.write(image)) {
+            s << image;
+            return;
+        }
+        buffer.close();
+        QMutexLocker lock(&caches.mutex);
+        caches.encoded.insert(key, new QByteArray(png), key.size() + png.size());
+    }
+    s << qint32(1);
+    s.writeRawData(png.constData(), png.size());
+}
+
+// Colour spaces take the same turn on reading: most rasters of a document
+// share one, and Qt parses a profile into a space of its own on every read.
+// Spaces read from the same profile bytes share one space's data (which
+// also keeps the profile, so writing them again is a copy). A few are kept.
+constexpr int KeptColorSpaces = 8;
+
+struct ColorSpaceCache
+{
+    QMutex mutex;
+    QVector<QPair<QByteArray, QColorSpace>> kept;
+};
+
+// As QDataStream reads a colour space: an ICC profile as a byte array.
+void readColorSpace(QDataStream& s, QColorSpace& space)
+{
+    QByteArray profile;
+    s >> profile;
+    static ColorSpaceCache cache;
+    {
+        QMutexLocker lock(&cache.mutex);
+        for (const auto& entry : qAsConst(cache.kept)) {
+            if (entry.first == profile) {
+                space = entry.second;
+                return;
+            }
+        }
+    }
+    space = QColorSpace::fromIccProfile(profile);
+    QMutexLocker lock(&cache.mutex);
+    if (cache.kept.size() >= KeptColorSpaces)
+        cache.kept.removeFirst();
+    cache.kept.append(qMakePair(profile, space));
+}
+
+quint32 bigEndian32(const char* p)
+{
+    const auto* u = reinterpret_cast<const unsigned char*>(p);
+    return (quint32(u[0]) << 24) | (quint32(u[1]) << 16) | (quint32(u[2]) << 8) | quint32(u[3]);
+}
+
+// The bytes of the PNG image that starts at the device's position, found by
+// walking its chunks up to IEND without reading past it; empty when the
+// data is no PNG or the image is too large to keep.
+QByteArray peekSmallPng(QIODevice* device)
+{
+    static const char Signature[] = "\x89PNG\r\n\x1a\n";
+    qint64 window = 4096;
+    QByteArray seen = device->peek(window);
+    // Makes `seen` hold at least n bytes; false when the device has fewer
+    // or the image would be too large to keep.
+    auto reach = [&](qint64 n) {
+        while (seen.size() < n) {
+            if (seen.size() < window || n > MaxCachedImageBytes)
+                return false;
+            window = std::max(window * 2, n);
+            seen = device->peek(window);
+        }
+        return true;
+    };
+    if (!reach(8) || std::memcmp(seen.constData(), Signature, 8) != 0)
+        return QByteArray();
+    qint64 at = 8;
+    // Each chunk: length, type, data, CRC.
+    for (int chunks = 0; chunks < 4096; ++chunks) {
+        if (!reach(at + 8))
+            return QByteArray();
+        const quint32 length = bigEndian32(seen.constData() + at);
+        const bool last = std::memcmp(seen.constData() + at + 4, "IEND", 4) == 0;
+        at += 12 + qint64(length);
+        if (last) {
+            if (!reach(at))
+                return QByteArray();
+            seen.truncate(int(at));
+            return seen;
+        }
+    }
+    return QByteArray();
+}
 
 bool readRecordImage(QDataStream& s, QImage& image)
 {
@@ -44,7 +206,25 @@ bool readRecordImage(QDataStream& s, QImage& image)
         s.setStatus(QDataStream::ReadCorruptData);
         return false;
     }
-    QImageReader reader(device, "png");
+    // Bytes left in the stream, for the inflate limit below.
+    const qint64 left = device->isSequential() ? -1 : std::max<qint64>(0, device->size() - device->pos());
+    const QByteArray png = peekSmallPng(device);
+    ImageCaches& caches = imageCaches();
+    if (!png.isEmpty()) {
+        QMutexLocker lock(&caches.mutex);
+        if (const QImage* known = caches.decoded.object(png)) {
+            image = *known;
+            lock.unlock();
+            device->skip(png.size());
+            return true;
+        }
+    }
+    QBuffer pngBuffer;
+    if (!png.isEmpty()) {
+        pngBuffer.setData(png);
+        pngBuffer.open(QIODevice::ReadOnly);
+    }
+    QImageReader reader(png.isEmpty() ? device : &pngBuffer, "png");
     const QSize size = reader.size();
     if (size.isValid()) {
         if (size.width() > int(Raster::MaxDimension) || size.height() > int(Raster::MaxDimension)) {
@@ -54,8 +234,7 @@ bool readRecordImage(QDataStream& s, QImage& image)
         const QImage::Format format = reader.imageFormat();
         const int bits = format == QImage::Format_Invalid ? 8 : QImage::toPixelFormat(format).bitsPerPixel();
         const quint64 raw = quint64(size.width()) * quint64(size.height()) * quint64(std::max(1, bits / 8));
-        if (!device->isSequential()) {
-            const qint64 left = std::max<qint64>(0, device->size() - device->pos());
+        if (left >= 0) {
             if (raw > (quint64(left) + InflateSlack) * MaxInflateRatio) {
                 s.setStatus(QDataStream::ReadCorruptData);
                 return false;
@@ -66,6 +245,11 @@ bool readRecordImage(QDataStream& s, QImage& image)
     if (image.isNull()) {
         s.setStatus(QDataStream::ReadPastEnd);
         return false;
+    }
+    if (!png.isEmpty()) {
+        device->skip(png.size());
+        QMutexLocker lock(&caches.mutex);
+        caches.decoded.insert(png, new QImage(image), png.size() + int(std::min<qint64>(image.sizeInBytes(), CacheBudget)));
     }
     return true;
 }
@@ -82,6 +266,10 @@ constexpr int QuickPngQuality = 80;
 // `quality` below zero is the writer's default.
 void writeRecordImage(QDataStream& s, const QImage& image, int quality)
 {
+    if (quality < 0 && s.device()) {
+        writeKeptRecordImage(s, image);
+        return;
+    }
     if (quality < 0 || image.isNull() || !s.device()) {
         s << image;
         return;
@@ -140,7 +328,8 @@ QDataStream& operator>>(QDataStream& s, Raster& r)
     QColorSpace colorSpace;
     Color color(false);
     s >> width >> height >> pitch >> channelCount >> channelSize >> x >> y >> premultiplied >> format >> hasAlpha;
-    s >> colorSpace >> color;
+    readColorSpace(s, colorSpace);
+    s >> color;
     if (version >= 3)
         s >> attributes;
 

@@ -464,7 +464,7 @@ quint64 Library::modificationCount() const { return d->modifications; }
 
 void Library::markModified()
 {
-    d->lastModified = QDateTime::currentDateTime();
+    d->lastModified = QDateTime::currentDateTimeUtc();
     ++d->modifications;
     dispatchEvent(Modified, nullptr, nullptr);
 }
@@ -512,7 +512,7 @@ void Library::receiveEvent(int code, void* sender, void* a, void* b)
     case Modified:
         if (sender && sender == d->presets)
             d->presetsChanged = true;
-        d->lastModified = QDateTime::currentDateTime();
+        d->lastModified = QDateTime::currentDateTimeUtc();
         ++d->modifications;
         dispatchEvent(Modified, nullptr, nullptr);
         break;

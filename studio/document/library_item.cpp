@@ -269,7 +269,7 @@ QDateTime LibraryItem::lastModified() const { return d->lastModified; }
 
 void LibraryItem::markModified()
 {
-    d->lastModified = QDateTime::currentDateTime();
+    d->lastModified = QDateTime::currentDateTimeUtc();
     dispatchEvent(Modified, nullptr, nullptr);
 }
 

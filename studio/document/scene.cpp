@@ -151,6 +151,9 @@ struct Scene::Impl
     // member list when it may be stale (a member left or changed its id).
     QHash<QUuid, Node*> members;
     bool membersComplete = false;
+    // Two members were seen with one id: a member leaving may uncover
+    // another, so removal rebuilds the table instead of editing it.
+    bool sharedIds = false;
 };
 
 void Scene::installDialogs(DialogOpener channelEditor, DialogOpener resizeDialog)
@@ -1018,10 +1021,15 @@ Node* Scene::memberById(const QUuid& id)
 {
     if (!m_d->membersComplete) {
         m_d->members.clear();
+        m_d->sharedIds = false;
         // The first member with an id wins, as in the graph's own search.
-        for (Node* n : nodes())
+        const QList<Node*> all = nodes();
+        for (Node* n : all) {
             if (!m_d->members.contains(n->uniqueId()))
                 m_d->members.insert(n->uniqueId(), n);
+            else
+                m_d->sharedIds = true;
+        }
         m_d->membersComplete = true;
     }
     return m_d->members.value(id, nullptr);
@@ -1043,8 +1051,12 @@ Node* Scene::findNodeByUniqueId(const QUuid& id)
 void Scene::nodeAdded(Node* node)
 {
     Graph::nodeAdded(node);
-    if (node && m_d->membersComplete && !m_d->members.contains(node->uniqueId()))
-        m_d->members.insert(node->uniqueId(), node);
+    if (node && m_d->membersComplete) {
+        if (!m_d->members.contains(node->uniqueId()))
+            m_d->members.insert(node->uniqueId(), node);
+        else
+            m_d->sharedIds = true;
+    }
     if (node && node->nodeType() == GraphOutputsKind)
         setAttributes(HasGraphOutputs, true);
 }
@@ -1052,9 +1064,16 @@ void Scene::nodeAdded(Node* node)
 void Scene::nodeRemoved(Node* node)
 {
     Graph::nodeRemoved(node);
-    // Another member may carry the same id: the next search rebuilds.
-    m_d->members.clear();
-    m_d->membersComplete = false;
+    // Undoing one step of a large scene removes a member; rebuilding the
+    // whole table for it would make every undo cost the scene's size.
+    auto found = node ? m_d->members.find(node->uniqueId()) : m_d->members.end();
+    if (m_d->membersComplete && !m_d->sharedIds && found != m_d->members.end() && found.value() == node) {
+        m_d->members.erase(found);
+    } else {
+        // Another member may carry the same id: the next search rebuilds.
+        m_d->members.clear();
+        m_d->membersComplete = false;
+    }
     if (node && node->nodeType() == GraphOutputsKind)
         setAttributes(HasGraphOutputs, false);
 }

@@ -1,5 +1,7 @@
 #include "studio/evaluation/graph_cache.h"
 
+#include <QSet>
+
 #include "studio/core/logging.h"
 #include "studio/evaluation/evaluation_job.h"
 #include "studio/graph/graph.h"
@@ -9,6 +11,7 @@
 
 #include <QDateTime>
 #include <QDebug>
+#include <QSet>
 
 #include <algorithm>
 
@@ -36,9 +39,32 @@ GraphCache::GraphCache(Graph* graph, NodeCache* parent) : NodeCache(graph, paren
         NodeCache* child = (*it)->createCache(this);
         if (!child)
             continue;
-        m_children.append(child);
+        appendChild(child);
         child->addEventListener(this, kGraphCacheKey);
     }
+}
+
+void GraphCache::appendChild(NodeCache* child)
+{
+    m_children.append(child);
+    Node* node = child->node();
+    const QUuid id = child->nodeUniqueId();
+    if ((node && m_byNode.contains(node)) || (!id.isNull() && m_byId.contains(id)))
+        m_sharedKeys = true;
+    if (node && !m_byNode.contains(node))
+        m_byNode.insert(node, child);
+    if (!id.isNull() && !m_byId.contains(id))
+        m_byId.insert(id, child);
+    m_indexedAs.insert(child, qMakePair(node, id));
+}
+
+void GraphCache::forgetChild(NodeCache* child)
+{
+    const auto keys = m_indexedAs.take(child);
+    if (m_byNode.value(keys.first) == child)
+        m_byNode.remove(keys.first);
+    if (m_byId.value(keys.second) == child)
+        m_byId.remove(keys.second);
 }
 
 GraphCache::~GraphCache()
@@ -47,6 +73,9 @@ GraphCache::~GraphCache()
         child->removeEventListener(this);
     const QVector<NodeCache*> children = std::move(m_children);
     m_children.clear();
+    m_byNode.clear();
+    m_byId.clear();
+    m_indexedAs.clear();
     qDeleteAll(children);
 }
 
@@ -116,11 +145,20 @@ NodeCache* GraphCache::cacheForNode(Node* node, bool recursive) const
     if (node == this->node())
         return const_cast<GraphCache*>(this);
     if (!recursive) {
+        // A member's node never changes to another node, so a member not
+        // indexed under `node` does not have it.
+        NodeCache* indexed = m_byNode.value(node);
+        if (!m_sharedKeys && (!indexed || indexed->node() == node))
+            return indexed;
         for (NodeCache* child : m_children)
             if (child->node() == node)
                 return child;
         return nullptr;
     }
+    // A direct member is found first, as the walk below would find it: a
+    // node is a member of one graph only.
+    if (NodeCache* indexed = m_byNode.value(node); !m_sharedKeys && indexed && indexed->node() == node)
+        return indexed;
     for (NodeCache* child : m_children)
         if (NodeCache* found = child->cacheForNode(node, true))
             return found;
@@ -132,6 +170,9 @@ NodeCache* GraphCache::cacheForUniqueId(const QUuid& id, bool recursive) const
     if (id == nodeUniqueId())
         return const_cast<GraphCache*>(this);
     if (!recursive) {
+        NodeCache* indexed = m_byId.value(id);
+        if (!m_sharedKeys && indexed && indexed->nodeUniqueId() == id)
+            return indexed;
         for (NodeCache* child : m_children)
             if (child->nodeUniqueId() == id)
                 return child;
@@ -210,7 +251,7 @@ void GraphCache::addNode(Node* node)
     NodeCache* child = node->createCache(this);
     if (!child)
         return;
-    m_children.append(child);
+    appendChild(child);
     child->init();
     child->setFrame(frame());
     child->addEventListener(this, kGraphCacheKey);
@@ -229,6 +270,7 @@ void GraphCache::removeNode(NodeCache* cache)
     cache->removeEventListener(this);
     nodeWasRemoved(cache);
     m_children.remove(i);
+    forgetChild(cache);
     // No member may keep a link or dependency to the cache that goes.
     for (NodeCache* child : qAsConst(m_children)) {
         child->removeDependent(cache);
@@ -538,18 +580,22 @@ void GraphCache::readFromStream(QDataStream& stream, const ReadInfo& info)
     stream >> n;
     if (n < 0)
         stream.setStatus(QDataStream::ReadCorruptData);
-    QVector<NodeCache*> unread = m_children;
+    QSet<NodeCache*> read;
     for (qint32 i = 0; i < n && stream.status() == QDataStream::Ok; ++i) {
         QUuid id;
         stream >> id;
         if (stream.status() != QDataStream::Ok)
             break;
-        NodeCache* child = nullptr;
-        for (NodeCache* c : qAsConst(m_children)) {
-            if (c->nodeUniqueId() == id) {
-                child = c;
-                break;
-            }
+        NodeCache* child = cacheForUniqueId(id, false);
+        if (child == this) {
+            // The search answers the graph for its own id; a record names
+            // members only.
+            child = nullptr;
+            for (NodeCache* c : qAsConst(m_children))
+                if (c->nodeUniqueId() == id) {
+                    child = c;
+                    break;
+                }
         }
         if (!child) {
             // Child records carry no length: nothing after this entry can
@@ -558,11 +604,12 @@ void GraphCache::readFromStream(QDataStream& stream, const ReadInfo& info)
             break;
         }
         child->readFromStream(stream, info);
-        unread.removeOne(child);
+        read.insert(child);
     }
     if (stream.status() != QDataStream::Ok)
-        for (NodeCache* c : qAsConst(unread))
-            c->markDirty(DirtyEvaluate);
+        for (NodeCache* c : qAsConst(m_children))
+            if (!read.contains(c))
+                c->markDirty(DirtyEvaluate);
     for (NodeCache* child : qAsConst(m_children))
         child->restore();
 }

@@ -12,6 +12,8 @@
 #include "studio/evaluation/node_cache.h"
 
 #include <QVariant>
+#include <QHash>
+#include <QPair>
 #include <QVector>
 
 namespace krel {
@@ -81,10 +83,21 @@ private:
     void removeNode(NodeCache* cache);
     void markChildrenDirty(unsigned int bits);
     void linkPorts(NodeCache* source, Port* sourcePort, NodeCache* target, Port* targetPort);
+    void appendChild(NodeCache* child);
+    void forgetChild(NodeCache* child);
 
     QVector<QueuedEvent> m_queue;
     QVector<NodeCache*> m_children;
     Graph* m_graph = nullptr;
+    // The members by node and by node id, so that a large scene's caches
+    // find a member without searching the list; kept as members come and
+    // go. A member's id may change later and its node may go first, so a
+    // found member is checked, and a failed check searches the list. When
+    // two members share a node or an id the list alone decides.
+    QHash<Node*, NodeCache*> m_byNode;
+    QHash<QUuid, NodeCache*> m_byId;
+    QHash<NodeCache*, QPair<Node*, QUuid>> m_indexedAs;
+    bool m_sharedKeys = false;
 };
 
 } // namespace krel

@@ -12,7 +12,42 @@
 #include "kernel/paint/material.h"
 #include "kernel/raster/raster.h"
 
+#include <QHash>
+#include <QUuid>
+
 namespace krel {
+
+// The scene graphic's children by id, each the first child with that id as
+// a search down the list finds it: a scene of many layers places each
+// layer without searching the children placed before it. Children of a
+// std::list stay where they are while others are added.
+struct GraphicScene::PlacedChildren
+{
+    explicit PlacedChildren(Graphic& target)
+    {
+        for (Graphic& c : target.children)
+            if (!byId.contains(c.id.uuid))
+                byId.insert(c.id.uuid, &c);
+    }
+
+    // As Graphic::replaceChild with an id of no path.
+    Graphic& place(Graphic& target, const GraphicId& id, const Graphic& made, const trans_affine& t)
+    {
+        if (Graphic* found = byId.value(id.uuid, nullptr)) {
+            const std::uint32_t keep = found->childIndex;
+            *found = made;
+            found->childIndex = keep;
+            found->m_transform = t;
+            found->parent = &target;
+            return *found;
+        }
+        Graphic& child = target.addChild(made, t);
+        byId.insert(id.uuid, &child);
+        return child;
+    }
+
+    QHash<QUuid, Graphic*> byId;
+};
 
 namespace {
 
@@ -59,8 +94,9 @@ void GraphicScene::processLayers(SceneCache* cache, const EvaluationContext& con
     }
     const QVector<LayerCache*> roots = cache->rootLayers();
     if (!roots.isEmpty()) {
+        PlacedChildren placed(*graphic);
         for (int i = roots.size() - 1; i >= 0; --i)
-            addLayer(roots.at(i), cache, graphic, context, force);
+            placeLayer(roots.at(i), cache, graphic, &placed, context, force);
         graphic->recalculate();
         graphic->rebuildBounds(true);
     }
@@ -69,6 +105,12 @@ void GraphicScene::processLayers(SceneCache* cache, const EvaluationContext& con
 
 bool GraphicScene::addLayer(LayerCache* layer, SceneCache* sceneCache, Graphic* target,
                             const EvaluationContext& context, bool force) const
+{
+    return placeLayer(layer, sceneCache, target, nullptr, context, force);
+}
+
+bool GraphicScene::placeLayer(LayerCache* layer, SceneCache* sceneCache, Graphic* target, PlacedChildren* placed,
+                              const EvaluationContext& context, bool force) const
 {
     if (!layer || !sceneCache || !target)
         return force;
@@ -101,7 +143,8 @@ bool GraphicScene::addLayer(LayerCache* layer, SceneCache* sceneCache, Graphic* 
     made.opacity = layer->doubleValue(Layer::OpacityParameter) / 100.0;
     made.blendingMode = BlendingModes(layer->integerValue(Layer::BlendingModeParameter));
 
-    Graphic& child = target->replaceChild(id, made, layer->localTransform());
+    Graphic& child = placed ? placed->place(*target, id, made, layer->localTransform())
+                            : target->replaceChild(id, made, layer->localTransform());
 
     const Material material = variantAs(layer->layerMaterial(), Material());
     const trans_affine fill = variantAs(layer->value(Layer::FillTransformParameter), LayerTransform()).matrix();

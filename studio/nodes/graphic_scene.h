@@ -34,6 +34,13 @@ public:
                   bool force) const;
     bool addLayerAndChildren(LayerCache* layer, SceneCache* sceneCache, Graphic* target,
                              const EvaluationContext& context, bool force) const;
+
+private:
+    struct PlacedChildren;
+
+    // addLayer with the children of `target` by id when `placed` is given.
+    bool placeLayer(LayerCache* layer, SceneCache* sceneCache, Graphic* target, PlacedChildren* placed,
+                    const EvaluationContext& context, bool force) const;
 };
 
 } // namespace krel

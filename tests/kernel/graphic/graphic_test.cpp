@@ -504,4 +504,37 @@ TEST(Graphic, MaterialIsStoredCompactedCopiedAndCounted)
     EXPECT_EQ(g.material.fillColor(), blue) << "clear keeps the material";
 }
 
+// Every child links to the graphic holding it, in drawing order, however
+// the graphic got its children: added one by one, inserted, or added to a
+// copy or a moved-to graphic of an earlier one.
+TEST(Graphic, ChildrenLinkToTheGraphicHoldingThem)
+{
+    auto expectLinked = [](const Graphic& g, std::size_t count) {
+        ASSERT_EQ(g.children.size(), count);
+        std::uint32_t i = 0;
+        for (const Graphic& c : g.children) {
+            EXPECT_EQ(c.parent, &g) << i;
+            EXPECT_EQ(c.childIndex, i) << i;
+            ++i;
+        }
+    };
+    Graphic g;
+    for (int i = 0; i < 5; ++i)
+        g.addChild(test::polyline(1), trans_affine::translation(i, 0));
+    expectLinked(g, 5);
+    g.insertChild(2, test::polyline(1), trans_affine());
+    expectLinked(g, 6);
+    Graphic copy(g);
+    copy.addChild(test::polyline(1), trans_affine());
+    expectLinked(copy, 7);
+    expectLinked(g, 6);
+    Graphic moved(std::move(copy));
+    moved.addChild(test::polyline(2), trans_affine());
+    expectLinked(moved, 8);
+    Graphic assigned;
+    assigned = moved;
+    assigned.addChild(test::polyline(1), trans_affine());
+    expectLinked(assigned, 9);
+}
+
 } // namespace graphic_test

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QTemporaryFile>
+
+#include <cstring>
 
 namespace raster_record_test {
 
@@ -325,6 +328,123 @@ TEST(RasterRecord, ReadingFromAFailedStreamGivesNull)
     Raster r = sample(RGBA8);
     in >> r;
     EXPECT_TRUE(r.isNull());
+}
+
+// The record of an image is what Qt's own image stream writes, whether the
+// PNG bytes were encoded for this write or kept from an earlier write of
+// the same pixels; large images (not kept) too.
+TEST(RasterRecord, ImageBytesAreQtsImageStreamFirstAndRepeatedWrites)
+{
+    struct Case {
+        PixelFormat format;
+        unsigned w, h;
+        bool premultiplied;
+    };
+    const Case cases[] = {{RGBA8, 32, 32, true}, {RGBA8, 7, 5, false}, {Gray8, 9, 3, false},
+                          {Gray16, 4, 4, false}, {RGBA16, 6, 2, false}, {RGBA8, 600, 600, true}};
+    for (const Case& c : cases) {
+        Raster r = sample(c.format, c.w, c.h);
+        if (c.premultiplied)
+            r.premultiply();
+        QByteArray expected;
+        {
+            QDataStream out(&expected, QIODevice::WriteOnly);
+            out << qint16(3) << r.toQImage();
+        }
+        for (int round = 0; round < 2; ++round) {
+            const QByteArray bytes = toBytes(r);
+            ASSERT_GE(bytes.size(), expected.size());
+            EXPECT_EQ(bytes.left(expected.size()), expected) << c.format << " " << c.w << " round " << round;
+        }
+    }
+}
+
+// A changed pixel is written as changed, never as the bytes kept for the
+// pixels before.
+TEST(RasterRecord, ChangedPixelsAreWrittenAfresh)
+{
+    Raster r = sample(RGBA8, 8, 8);
+    const QByteArray before = toBytes(r);
+    pixelAt(r, 3, 4)[1] = std::uint8_t(pixelAt(r, 3, 4)[1] ^ 0x55);
+    const QByteArray after = toBytes(r);
+    EXPECT_NE(before, after);
+    Raster back;
+    ASSERT_EQ(fromBytes(after, back), QDataStream::Ok);
+    EXPECT_EQ(pixelAt(back, 3, 4)[1], pixelAt(r, 3, 4)[1]);
+}
+
+// Records read again (the second read reuses the first's decoding) give the
+// same pixels, leave the stream where the record ends, and share nothing
+// with a raster read before and then painted on.
+TEST(RasterRecord, RepeatedReadsGiveTheSamePixelsAndPosition)
+{
+    Raster r = sample(RGBA8, 16, 16);
+    r.premultiply();
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << r << qint32(1234) << r << qint32(5678);
+    }
+    QDataStream in(bytes);
+    Raster first, second;
+    qint32 a = 0, b = 0;
+    in >> first;
+    first.fill(rgba(0, 0, 1, 1));
+    in >> a >> second >> b;
+    ASSERT_EQ(in.status(), QDataStream::Ok);
+    EXPECT_EQ(a, 1234);
+    EXPECT_EQ(b, 5678);
+    EXPECT_TRUE(in.atEnd());
+    ASSERT_EQ(second.width(), r.width());
+    for (unsigned y = 0; y < r.height(); ++y)
+        EXPECT_EQ(std::memcmp(pixelAt(second, 0, y), pixelAt(r, 0, y), r.width() * r.pitch()), 0) << y;
+}
+
+// A record read from a file reads as one read from memory.
+TEST(RasterRecord, RecordsReadFromAFile)
+{
+    const Raster r = sample(Gray8, 10, 6);
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    {
+        QDataStream out(&file);
+        out << r << r << qint32(99);
+    }
+    file.seek(0);
+    QDataStream in(&file);
+    Raster first, second;
+    qint32 tail = 0;
+    in >> first >> second >> tail;
+    ASSERT_EQ(in.status(), QDataStream::Ok);
+    EXPECT_EQ(tail, 99);
+    for (const Raster* back : {&first, &second})
+        for (unsigned y = 0; y < r.height(); ++y)
+            EXPECT_EQ(std::memcmp(pixelAt(*back, 0, y), pixelAt(r, 0, y), r.width()), 0) << y;
+}
+
+// Each raster reads back its own colour space, whichever spaces were read
+// before it.
+TEST(RasterRecord, ColourSpacesReadBackEachTheirOwn)
+{
+    const QColorSpace spaces[] = {QColorSpace(QColorSpace::DisplayP3), QColorSpace(QColorSpace::SRgb),
+                                  QColorSpace(), QColorSpace(QColorSpace::AdobeRgb),
+                                  QColorSpace(QColorSpace::DisplayP3)};
+    for (int round = 0; round < 2; ++round) {
+        for (const QColorSpace& space : spaces) {
+            Raster r = sample(RGBA8, 3, 3);
+            r.colorSpace = space;
+            Raster back;
+            ASSERT_EQ(fromBytes(toBytes(r), back), QDataStream::Ok);
+            // Qt reads the empty profile of no colour space as an invalid
+            // space of its own, which compares unequal to the null one.
+            if (space.isValid()) {
+                EXPECT_EQ(back.colorSpace, space) << round;
+            } else {
+                EXPECT_FALSE(back.colorSpace.isValid()) << round;
+            }
+            EXPECT_EQ(toBytes(back), toBytes(r)) << "written again as read, round " << round;
+        }
+    }
 }
 
 TEST(RasterRecord, MimeType)

@@ -6,6 +6,9 @@
 
 #include <boost/gil/algorithm.hpp>
 
+#include <QMutex>
+#include <QThread>
+
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -128,6 +131,36 @@ TEST(Strips, SingleViewTransformPassesStripBounds)
     EXPECT_EQ(y1s, (std::vector<int> {20, 186, 352, 518, 684, 850}));
     for (std::uint8_t v : mem)
         ASSERT_EQ(v, 1) << "every pixel visited exactly once";
+}
+
+// An image that is not cut runs on the calling thread, whole; a cut one
+// still reaches every strip.
+TEST(Strips, AnUncutViewRunsOnTheCallingThread)
+{
+    StripThreads threads(8);
+    for (const int rows : {50, 1000}) {
+        std::vector<std::uint8_t> mem(std::size_t(100 * rows), 0);
+        const gray8_view view = boost::gil::interleaved_view(
+            100, std::size_t(rows), reinterpret_cast<boost::gil::gray8_pixel_t*>(mem.data()), 100);
+        QMutex lock;
+        int strips = 0;
+        bool onCaller = true;
+        QThread* caller = QThread::currentThread();
+        concurrentViewTransform(view, bounds_i(0, 0, 100, rows), [&](const gray8_view& strip, const bounds_i&) {
+            for (std::ptrdiff_t y = 0; y < strip.height(); ++y)
+                for (std::ptrdiff_t x = 0; x < strip.width(); ++x)
+                    strip(x, y)[0] = std::uint8_t(strip(x, y)[0] + 1);
+            QMutexLocker locker(&lock);
+            ++strips;
+            onCaller = onCaller && QThread::currentThread() == caller;
+        });
+        EXPECT_EQ(strips, rows == 50 ? 1 : 6) << rows;
+        if (rows == 50) {
+            EXPECT_TRUE(onCaller);
+        }
+        for (std::uint8_t v : mem)
+            ASSERT_EQ(v, 1) << rows;
+    }
 }
 
 TEST(Strips, TwoViewTransformPairsSameRows)

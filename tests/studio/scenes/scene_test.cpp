@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 
 #include <memory>
+#include <random>
+#include <vector>
 
 namespace krel {
 namespace scene_test {
@@ -520,6 +522,62 @@ TEST_F(SceneTest, AMissingChildLeavesNoGap)
     read->restore(&scene);
     EXPECT_EQ(read->children(), QVector<Layer*>({children.at(0), children.at(2)}));
     EXPECT_TRUE(read->bolts().isEmpty());
+}
+
+// The first listed member with the id, as a search down the list finds it.
+Node* firstMemberWithId(const Scene& scene, const QUuid& id)
+{
+    for (Node* n : scene.nodes())
+        if (n->uniqueId() == id)
+            return n;
+    return nullptr;
+}
+
+// Searches by id agree with a search down the member list while members
+// come and go (as undo and redo take them out and put them back), change
+// their ids and share them.
+TEST_F(SceneTest, SearchByIdFollowsMembersLeavingAndSharedIds)
+{
+    std::mt19937 random(20261216);
+    auto pick = [&random](int size) { return int(std::uniform_int_distribution<int>(0, size - 1)(random)); };
+    std::vector<QUuid> asked;
+    auto add = [&] {
+        auto* node = new DrawNode;
+        scene.insertNode(node);
+        asked.push_back(node->uniqueId());
+        return node;
+    };
+    for (int i = 0; i < 8; ++i)
+        add();
+    for (int step = 0; step < 300; ++step) {
+        const QList<Node*> members = scene.nodes();
+        const int kind = pick(6);
+        if (kind <= 1 || members.size() < 3) {
+            add();
+        } else if (kind == 2) {
+            Node* n = members.at(pick(members.size()));
+            scene.removeNode(n);
+            delete n;
+        } else if (kind == 3) {
+            // A newcomer that carries a member's id.
+            auto* n = new DrawNode;
+            n->setUniqueId(members.at(pick(members.size()))->uniqueId());
+            scene.insertNode(n);
+        } else if (kind == 4) {
+            const QUuid id = pick(2) ? QUuid::createUuid() : members.at(pick(members.size()))->uniqueId();
+            members.at(pick(members.size()))->setUniqueId(id);
+            asked.push_back(id);
+        } else {
+            // Out and back in, as undo and redo of a step do.
+            Node* n = members.at(pick(members.size()));
+            scene.removeNode(n);
+            scene.insertNode(n);
+        }
+        for (Node* n : scene.nodes())
+            ASSERT_EQ(scene.findNodeByUniqueId(n->uniqueId()), firstMemberWithId(scene, n->uniqueId())) << step;
+        for (const QUuid& id : asked)
+            ASSERT_EQ(scene.findNodeByUniqueId(id), firstMemberWithId(scene, id)) << step;
+    }
 }
 
 } // namespace scene_test

@@ -1,0 +1,502 @@
+// A big document as a person makes and keeps it: a vector scene of N
+// layers (a rectangle, an ellipse or a star each, in turn), each added
+// through the graph builder as one undo step, as the program's create
+// commands add them; then the first evaluation of the scene, one undo and
+// one redo of the last step, the save (with the file's size), the reopen
+// and the evaluation of the reopened scene, at 1,000, 3,000 and 10,000
+// layers. The application is the real one with the built vector module in
+// its extensions folder.
+//
+// Every row reports the process's peak resident memory so far
+// (`peak_rss_mb`) and the peak during the row itself (`row_peak_rss_mb`);
+// a row at more than 1,000 layers also reports its cost growth from the
+// previous size that ran in the same process as a fitted exponent
+// (`exponent`: 1 is linear, 2 quadratic; n log n from 3,000 to 10,000 is
+// about 1.15). Rows of one size share the project that the earlier rows
+// built, so they run size by size in the order they are listed; a row run
+// on its own builds what it needs first, untimed.
+//
+// CTest's smoke run measures the smallest size of each row.
+
+#include "tests/support/graph_pass.h"
+
+#include "studio/commands/graph_builder.h"
+#include "studio/commands/undo_manager.h"
+#include "studio/core/krel_core.h"
+#include "studio/core/resource_manager.h"
+#include "studio/document/library.h"
+#include "studio/document/project.h"
+#include "studio/evaluation/cache_manager.h"
+#include "studio/evaluation/graph_cache.h"
+#include "studio/graph/layer.h"
+#include "studio/graph/node.h"
+#include "studio/nodes/graphic_scene.h"
+#include "studio/nodes/node_library_item.h"
+#include "studio/plugins/plugin_factory.h"
+#include "studio/plugins/value_types.h"
+
+#include "kernel/geometry/primitives.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace bench_project_scale {
+
+using namespace krel;
+
+const QByteArray Kinds[] = {QByteArrayLiteral("krel.plugin.node.rectangle"),
+                            QByteArrayLiteral("krel.plugin.node.ellipse"),
+                            QByteArrayLiteral("krel.plugin.node.star")};
+
+const int Sizes[] = {1000, 3000, 10000};
+
+KrelCore* g_core = nullptr;
+QTemporaryDir* g_home = nullptr;
+
+QString projectPath()
+{
+    return g_home->path() + QStringLiteral("/scale.brv");
+}
+
+// ---- memory ---------------------------------------------------------------
+
+double statusMegabytes(const char* field)
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0.0;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.startsWith(key)) {
+            const QList<QByteArray> parts = line.mid(key.size()).simplified().split(' ');
+            return parts.isEmpty() ? 0.0 : parts.first().toDouble() / 1024.0;
+        }
+    }
+    return 0.0;
+}
+
+// The highest peak seen before the last reset.
+double g_processPeak = 0.0;
+
+// The kernel keeps the peak since the last reset; without the reset file
+// (an old kernel) the row's peak is the process's.
+void resetRowPeak()
+{
+    g_processPeak = std::max(g_processPeak, statusMegabytes("VmHWM"));
+    QFile file(QStringLiteral("/proc/self/clear_refs"));
+    if (file.open(QIODevice::WriteOnly))
+        file.write("5");
+}
+
+// ---- the document ---------------------------------------------------------
+
+// What the rows of one size share: the open project holding the scene, and
+// how far it has come.
+struct Session
+{
+    int layers = 0;
+    GraphicScene* scene = nullptr;
+    bool built = false;
+    bool evaluated = false;
+    bool saved = false;
+    bool reopened = false;
+};
+
+Session g_session;
+
+void closeProject()
+{
+    if (g_core->project())
+        g_core->closeProject(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    g_session = Session();
+}
+
+QVariant at(double x, double y) { return QVariant::fromValue(point_d(x, y)); }
+
+// The values a person would give the i-th shape: placed on a grid of 100
+// columns, each kind at its own size.
+GraphBuilder::Values valuesFor(int i)
+{
+    const double x = 20.0 + 40.0 * (i % 100);
+    const double y = 20.0 + 40.0 * (i / 100);
+    switch (i % 3) {
+    case 0: return {{6, at(x, y)}, {7, 30.0}, {8, 20.0}};
+    case 1: return {{5, at(x, y)}, {7, 15.0}, {8, 10.0}};
+    default: return {{5, at(x, y)}, {6, 8.0}, {7, 16.0}, {8, 5}};
+    }
+}
+
+// One layer added as the create commands add it: one undo step, the new
+// node selected and drawing its own layer.
+bool addLayer(GraphicScene* scene, int i)
+{
+    GraphBuilder builder(scene, GraphBuilder::InsertOnly | GraphBuilder::RecordUndo | GraphBuilder::SelectAdded
+                                    | GraphBuilder::SetRenderNode | GraphBuilder::CreateLayer);
+    builder.setInitialValues(valuesFor(i));
+    builder.addNode(Kinds[i % 3]);
+    const QList<Node*> added = builder.addedNodes();
+    for (Node* node : added)
+        node->initAfterUserAdded();
+    builder.finalize();
+    return builder.errors() == 0 && !added.isEmpty();
+}
+
+// A new project whose active graph is an empty vector scene.
+GraphicScene* openEmptyScene()
+{
+    closeProject();
+    auto* project = new Project(false);
+    g_core->openProject(project);
+    auto* scene = new GraphicScene;
+    scene->initGraph(4020, 4020, RGBA8);
+    scene->setName(QStringLiteral("Scale"));
+    auto* item = new NodeLibraryItem(scene, NodeLibraryItem::TypeId, QStringLiteral("Scale"));
+    project->library()->addItem(item, project->library()->rootFolder());
+    item->edit();
+    return scene;
+}
+
+GraphicScene* openScene()
+{
+    Project* project = g_core->project();
+    if (!project)
+        return nullptr;
+    for (LibraryItem* item : project->library()->items())
+        if (auto* nodeItem = dynamic_cast<NodeLibraryItem*>(item))
+            if (auto* scene = dynamic_cast<GraphicScene*>(nodeItem->node()))
+                return scene;
+    return nullptr;
+}
+
+bool evaluate(GraphicScene* scene)
+{
+    auto* cache = dynamic_cast<GraphCache*>(g_core->cacheManager()->cacheForNode(scene, false, true));
+    if (!cache)
+        return false;
+    test::runGraphPass(cache);
+    return !cache->isDirty();
+}
+
+bool build(int layers)
+{
+    GraphicScene* scene = openEmptyScene();
+    for (int i = 0; i < layers; ++i)
+        if (!addLayer(scene, i))
+            return false;
+    g_session.layers = layers;
+    g_session.scene = scene;
+    g_session.built = true;
+    return true;
+}
+
+bool save()
+{
+    g_session.saved = g_core->project() && g_core->project()->saveProjectAs(projectPath());
+    return g_session.saved;
+}
+
+bool reopen()
+{
+    g_core->closeProject(false);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Project* project = g_core->readProject(projectPath());
+    if (!project)
+        return false;
+    g_core->openProject(project);
+    g_session.scene = openScene();
+    g_session.reopened = g_session.scene != nullptr;
+    return g_session.reopened;
+}
+
+// Brings the session to the state a row starts from, untimed.
+enum class Stage { Empty, Built, Evaluated, Saved, Reopened };
+
+bool prepare(int layers, Stage stage)
+{
+    if (g_session.layers != layers || !g_session.built || stage == Stage::Empty
+        || (g_session.reopened && stage < Stage::Reopened)) {
+        closeProject();
+        if (stage == Stage::Empty)
+            return true;
+        if (!build(layers))
+            return false;
+    }
+    if (stage >= Stage::Evaluated && !g_session.evaluated && !g_session.reopened) {
+        if (!evaluate(g_session.scene))
+            return false;
+        g_session.evaluated = true;
+    }
+    if (stage >= Stage::Saved && !g_session.saved && !save())
+        return false;
+    if (stage >= Stage::Reopened && !g_session.reopened && !reopen())
+        return false;
+    return true;
+}
+
+// ---- reporting --------------------------------------------------------------
+
+// Seconds of each row by size, for the growth between sizes.
+std::map<std::string, std::map<int, double>> g_times;
+
+void report(benchmark::State& state, const std::string& row, int layers, double seconds)
+{
+    const double rowPeak = statusMegabytes("VmHWM");
+    g_processPeak = std::max(g_processPeak, rowPeak);
+    state.counters["peak_rss_mb"] = g_processPeak;
+    state.counters["row_peak_rss_mb"] = rowPeak;
+    std::map<int, double>& times = g_times[row];
+    times[layers] = seconds;
+    auto it = times.find(layers);
+    if (it != times.begin()) {
+        auto previous = std::prev(it);
+        if (previous->second > 0.0 && seconds > 0.0)
+            state.counters["exponent"] =
+                std::log(seconds / previous->second) / std::log(double(layers) / double(previous->first));
+    }
+}
+
+using Clock = std::chrono::steady_clock;
+
+double since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// ---- rows -------------------------------------------------------------------
+
+void buildRow(benchmark::State& state, int layers)
+{
+    double seconds = 0.0;
+    for (auto _ : state) {
+        if (!prepare(layers, Stage::Empty)) {
+            state.SkipWithError("the project could not be set up");
+            return;
+        }
+        resetRowPeak();
+        const auto start = Clock::now();
+        const bool ok = build(layers);
+        seconds = since(start);
+        state.SetIterationTime(seconds);
+        if (!ok) {
+            state.SkipWithError("a layer could not be added (is the vector module in the extensions folder?)");
+            return;
+        }
+    }
+    state.counters["ms_per_layer"] = seconds * 1000.0 / layers;
+    report(state, "build", layers, seconds);
+}
+
+void evaluateRow(benchmark::State& state, int layers)
+{
+    double seconds = 0.0;
+    for (auto _ : state) {
+        if (!prepare(layers, Stage::Built) || g_session.evaluated) {
+            // A second iteration would time a clean cache: built anew.
+            closeProject();
+            if (!prepare(layers, Stage::Built)) {
+                state.SkipWithError("the project could not be set up");
+                return;
+            }
+        }
+        resetRowPeak();
+        const auto start = Clock::now();
+        const bool ok = evaluate(g_session.scene);
+        seconds = since(start);
+        state.SetIterationTime(seconds);
+        g_session.evaluated = true;
+        if (!ok) {
+            state.SkipWithError("the scene did not evaluate");
+            return;
+        }
+    }
+    report(state, "evaluate", layers, seconds);
+}
+
+// One step of the undo stack, the last layer added; the other direction
+// runs untimed between the timed ones.
+void undoRedoRow(benchmark::State& state, int layers, bool timeUndo)
+{
+    if (!prepare(layers, Stage::Evaluated)) {
+        state.SkipWithError("the project could not be set up");
+        return;
+    }
+    UndoManager* undo = g_core->undo();
+    const int layersBefore = g_session.scene->rootLayers().size();
+    resetRowPeak();
+    double total = 0.0;
+    for (auto _ : state) {
+        if (!timeUndo)
+            undo->undo();
+        const auto start = Clock::now();
+        if (timeUndo)
+            undo->undo();
+        else
+            undo->redo();
+        const double seconds = since(start);
+        total += seconds;
+        state.SetIterationTime(seconds);
+        if (timeUndo)
+            undo->redo();
+        if (g_session.scene->rootLayers().size() != layersBefore) {
+            state.SkipWithError("undo and redo did not give the scene back");
+            return;
+        }
+    }
+    report(state, timeUndo ? "undo" : "redo", layers, total / double(state.iterations()));
+}
+
+void saveRow(benchmark::State& state, int layers)
+{
+    if (!prepare(layers, Stage::Evaluated)) {
+        state.SkipWithError("the project could not be set up");
+        return;
+    }
+    resetRowPeak();
+    double seconds = 0.0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const bool ok = save();
+        seconds = since(start);
+        state.SetIterationTime(seconds);
+        if (!ok) {
+            state.SkipWithError("the save failed");
+            return;
+        }
+    }
+    const qint64 size = QFileInfo(projectPath()).size();
+    state.counters["file_mb"] = double(size) / (1024.0 * 1024.0);
+    state.counters["bytes_per_layer"] = double(size) / layers;
+    report(state, "save", layers, seconds);
+}
+
+void reopenRow(benchmark::State& state, int layers)
+{
+    if (!prepare(layers, Stage::Saved)) {
+        state.SkipWithError("the project could not be set up");
+        return;
+    }
+    double seconds = 0.0;
+    for (auto _ : state) {
+        g_core->closeProject(false);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        resetRowPeak();
+        const auto start = Clock::now();
+        Project* project = g_core->readProject(projectPath());
+        if (project)
+            g_core->openProject(project);
+        seconds = since(start);
+        state.SetIterationTime(seconds);
+        g_session.scene = openScene();
+        g_session.reopened = true;
+        if (!g_session.scene || g_session.scene->rootLayers().size() != layers) {
+            state.SkipWithError("the project did not read back whole");
+            return;
+        }
+    }
+    report(state, "reopen", layers, seconds);
+}
+
+void evaluateReopenedRow(benchmark::State& state, int layers)
+{
+    double seconds = 0.0;
+    for (auto _ : state) {
+        // Each iteration evaluates a freshly read scene.
+        g_session.reopened = false;
+        if (!prepare(layers, Stage::Reopened)) {
+            state.SkipWithError("the project could not be set up");
+            return;
+        }
+        resetRowPeak();
+        const auto start = Clock::now();
+        const bool ok = evaluate(g_session.scene);
+        seconds = since(start);
+        state.SetIterationTime(seconds);
+        if (!ok) {
+            state.SkipWithError("the reopened scene did not evaluate");
+            return;
+        }
+    }
+    report(state, "evaluate_reopened", layers, seconds);
+}
+
+void registerRows()
+{
+    for (int layers : Sizes) {
+        const std::string n = std::to_string(layers);
+        auto row = [&](const std::string& name, auto function) {
+            return benchmark::RegisterBenchmark(("BM_ProjectScale_" + name + "/" + n).c_str(),
+                                                [function, layers](benchmark::State& state) {
+                                                    function(state, layers);
+                                                })
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        };
+        row("Build", buildRow)->Iterations(1);
+        row("FirstEvaluation", evaluateRow)->Iterations(1);
+        row("Undo", [](benchmark::State& s, int l) { undoRedoRow(s, l, true); })->Iterations(20);
+        row("Redo", [](benchmark::State& s, int l) { undoRedoRow(s, l, false); })->Iterations(20);
+        row("Save", saveRow)->Iterations(1);
+        row("Reopen", reopenRow)->Iterations(1);
+        row("EvaluateReopened", evaluateReopenedRow)->Iterations(1);
+    }
+}
+
+} // namespace bench_project_scale
+
+int main(int argc, char** argv)
+{
+    using namespace bench_project_scale;
+    QTemporaryDir home;
+    g_home = &home;
+    // KREL_BENCH_KEEP_FILES leaves the folder (and the saved project) in
+    // place for a look at what was written.
+    if (qEnvironmentVariableIsSet("KREL_BENCH_KEEP_FILES")) {
+        home.setAutoRemove(false);
+        std::fprintf(stderr, "files are kept in %s\n", qPrintable(home.path()));
+    }
+    // Settings, scratch files and the application's data go to a folder of
+    // their own.
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toLocal8Bit());
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Debug messages of every undo and save would be timed with the rows.
+    if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+        QLoggingCategory::setFilterRules(QStringLiteral("krel.*.debug=false"));
+    int code = 0;
+    {
+        int qtArgc = 1;
+        KrelCore core(qtArgc, argv);
+        g_core = &core;
+        core.init(ResourceManager());
+        registerValueTypes();
+        if (PluginFactory::current()->getNodeInfo(Kinds[0]).id.isEmpty())
+            std::fprintf(stderr, "the vector module is not in %s\n",
+                         qPrintable(KrelCore::pluginDirectory().absolutePath()));
+        registerRows();
+        benchmark::Initialize(&argc, argv);
+        if (benchmark::ReportUnrecognizedArguments(argc, argv))
+            code = 1;
+        else
+            benchmark::RunSpecifiedBenchmarks();
+        benchmark::Shutdown();
+        closeProject();
+        g_core = nullptr;
+    }
+    return code;
+}
