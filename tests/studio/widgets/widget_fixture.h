@@ -45,6 +45,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QProcess>
+#include <QProxyStyle>
 #include <QSaveFile>
 #include <QTest>
 #include <QThread>
@@ -57,6 +58,20 @@ inline const char* widgetChildVariable()
 {
     return "KREL_WIDGET_TESTS_CHILD";
 }
+
+// The pinned Fusion style with its widget animations off.
+class StillStyle : public QProxyStyle
+{
+public:
+    StillStyle() : QProxyStyle(QStringLiteral("Fusion")) {}
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == QStyle::SH_Widget_Animation_Duration)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
 
 // The two halves of the run; see the top of the file.
 inline int runWidgetTests(int& argc, char** argv)
@@ -91,6 +106,11 @@ inline int runWidgetTests(int& argc, char** argv)
     int code = 1;
     {
         KrelCore core(argc, argv);
+        // Fusion without its animations: a main window lays its docks out
+        // through animations of the style's duration, so where a panel's
+        // canvas ends up (and what a click on it hits) would depend on how
+        // fast the machine runs the timers.
+        QApplication::setStyle(new StillStyle());
         core.init(ResourceManager());
         core.launchGui();
         code = RUN_ALL_TESTS();
