@@ -324,12 +324,14 @@ void UndoManager::cancelCapture()
 
 void UndoManager::undo()
 {
+    emit aboutToStep();
     if (d->stack)
         d->stack->undo();
 }
 
 void UndoManager::redo()
 {
+    emit aboutToStep();
     if (d->stack)
         d->stack->redo();
 }

@@ -88,6 +88,10 @@ public:
 
 signals:
     void changed();
+    // Sent as an undo or redo begins, before the stack moves: an edit still
+    // open (a drawing whose record is pushed when it completes) finishes
+    // first, so the step taken is that edit's and not the one before it.
+    void aboutToStep();
     void graphChanged(krel::GraphPtr graph);
     void addedToStack(krel::UndoPtr undo);
     // Declared for listeners; nothing emits it.

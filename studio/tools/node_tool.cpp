@@ -79,6 +79,8 @@ struct NodeTool::Impl
     // taken before the new node took the channels over: undoing the
     // drawing gives them back, so the layer renders as it did.
     std::vector<std::unique_ptr<RenderNodeUndo>> renderRecords;
+    // While a drawing is unrecorded: an undo or redo completes it first.
+    QMetaObject::Connection stepping;
 };
 
 NodeTool::NodeTool(const QByteArray& toolId, const QByteArray& nodeType, unsigned int stepCount)
@@ -151,6 +153,8 @@ Node* NodeTool::createNode(Node* appendTo, const Values& values)
     }
     d->nodes.append(node);
     d->unrecorded.append(node);
+    if (undo && !d->stepping)
+        d->stepping = connect(undo, &UndoManager::aboutToStep, this, &NodeTool::finishBeforeStep);
     node->setParameterValues(values);
     const int options = GraphBuilder::SetRenderNode | GraphBuilder::CreateLayer;
     std::unique_ptr<RenderNodeUndo> renderRecord;
@@ -291,6 +295,8 @@ void NodeTool::copyFromLast(const CloneFunction& clone)
 
 void NodeTool::complete()
 {
+    disconnect(d->stepping);
+    d->stepping = {};
     if (!d->nodes.isEmpty()) {
         d->lastValues = d->nodes.last()->parameterValues();
         QList<Node*> selected;
@@ -350,6 +356,23 @@ void NodeTool::selectionChanged()
             render->addEventListener(this, kNodeToolListenerKey);
         }
     }
+}
+
+// An undo or redo arrives while the drawing has no record yet: without
+// this the undo would take away the step before the drawing, and the
+// drawing's own record, pushed when it completes, would then drop that
+// step from the redo list for good. The drawing completes as Escape
+// completes it, so the undo takes the drawing away.
+void NodeTool::finishBeforeStep()
+{
+    disconnect(d->stepping);
+    d->stepping = {};
+    if (d->unrecorded.isEmpty())
+        return;
+    complete();
+    d->currentStep = 0;
+    surrenderControl();
+    qCDebug(lcTools) << "Completed before an undo step";
 }
 
 bool NodeTool::keyDown(const ToolContext& context)

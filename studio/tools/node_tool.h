@@ -92,6 +92,7 @@ public slots:
     void selectionChanged();
 
 private:
+    void finishBeforeStep();
     void complete();
     void clearNodes();
     void followSelection(bool follow);

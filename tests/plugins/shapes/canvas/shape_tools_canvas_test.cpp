@@ -864,6 +864,39 @@ TEST_F(ShapeToolsCanvas, StarInnerRadiusThenPointsAndTheReleaseCompletes)
     EXPECT_EQ(star->parameterValue(StarNode::PointCountParameter).toInt(), 8);
 }
 
+// An undo pressed while a star still waits for its point radius takes the
+// star away, not the shape drawn before it, and a redo brings the star back.
+TEST_F(ShapeToolsCanvas, AnUndoDuringARunCompletesItAndTakesItAway)
+{
+    NodeTool* tool = useTool(RectangleTool::TypeName);
+    ASSERT_NE(tool, nullptr);
+    drag(O, O + QPoint(40, 30));
+    ASSERT_EQ(nodesOfKind(RectangleNode::IdType).size(), 1);
+    const int steps = undoSteps();
+    const int index = core().undo()->index();
+
+    NodeTool* stars = useTool(StarTool::TypeName);
+    ASSERT_NE(stars, nullptr);
+    drag(Q, Q + QPoint(30, 40));
+    hover(Q + QPoint(-90, 0));
+    ASSERT_EQ(stars->currentStep(), 1) << "the run waits for the point radius";
+    EXPECT_EQ(undoSteps(), steps);
+
+    core().undo()->undo();
+    settle();
+    EXPECT_EQ(stars->currentStep(), 0);
+    EXPECT_EQ(nodesOfKind(RectangleNode::IdType).size(), 1) << "the shape drawn before stays";
+    EXPECT_TRUE(nodesOfKind(StarNode::IdType).isEmpty());
+    EXPECT_EQ(core().undo()->index(), index);
+    ASSERT_TRUE(core().undo()->canRedo());
+
+    core().undo()->redo();
+    settle();
+    ASSERT_EQ(nodesOfKind(StarNode::IdType).size(), 1);
+    EXPECT_DOUBLE_EQ(value(nodesOfKind(StarNode::IdType).first(), 7), 90.0) << "the star as it was drawn";
+    EXPECT_EQ(nodesOfKind(RectangleNode::IdType).size(), 1);
+}
+
 TEST_F(ShapeToolsCanvas, TorusThicknessIsTwiceTheDistanceFromTheFirstCircle)
 {
     NodeTool* tool = useTool(TorusTool::TypeName);
