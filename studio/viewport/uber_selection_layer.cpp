@@ -1773,7 +1773,11 @@ point_d UberSelectionLayer::snapAnchor() const { return m_impl->snapAnchor; }
 
 bool UberSelectionLayer::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() != Qt::Key_Q)
+    // Q with Control, Alt or Meta is another command's shortcut (Ctrl+Q
+    // quits): taking it here would swallow it whenever the viewport has the
+    // keyboard.
+    constexpr Qt::KeyboardModifiers chords = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if (event->key() != Qt::Key_Q || (event->modifiers() & chords))
         return ViewportSelectionLayer::keyPressEvent(event);
     Impl& d = *m_impl;
     d.snapAnchorActive = false;

@@ -150,6 +150,24 @@ TEST_F(SelectionCanvas, QAnchorsSnappingOnTheHoveredPointAndClearsOffIt)
     EXPECT_FALSE(layer->isSnapAnchorActive());
 }
 
+// Ctrl+Q and the other chords with Q belong to commands: the layer leaves
+// them alone, so they go on to the command they name.
+TEST_F(SelectionCanvas, QWithControlAltOrMetaIsLeftForTheCommands)
+{
+    layer->setFeatures(0xC101);
+    s.selection.setSelection(s.render(square), SelectionReplace);
+    const point_d corner = s.graphicOf(square)->points[0];
+    moveTo(at(corner.x, corner.y), Qt::NoButton);
+    for (Qt::KeyboardModifier chord : {Qt::ControlModifier, Qt::AltModifier, Qt::MetaModifier}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Q, chord);
+        EXPECT_FALSE(layer->keyPressEvent(&press)) << chord;
+        EXPECT_FALSE(layer->isSnapAnchorActive()) << chord;
+    }
+    QKeyEvent plain(QEvent::KeyPress, Qt::Key_Q, Qt::ShiftModifier);
+    EXPECT_TRUE(layer->keyPressEvent(&plain));
+    EXPECT_TRUE(layer->isSnapAnchorActive());
+}
+
 TEST_F(SelectionCanvas, TheLayerSelectionToolPicksLayersAndClearsOnEmptyCanvas)
 {
     layer->setFeatures(0x104042);
