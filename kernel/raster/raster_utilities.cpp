@@ -1,5 +1,7 @@
 #include "kernel/raster/raster_utilities.h"
 
+#include "kernel/raster/source_over_rows.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -144,7 +146,75 @@ void exchangeRgb16(Raster& rgb, Raster& rgba, bool intoRgba)
     }
 }
 
+// The painter's opacity as its raster engine holds it, in 256ths.
+unsigned painterOpacity256(double opacity)
+{
+    return unsigned(clampedOpacity(opacity) * 256.0);
+}
+
+bool g_forcePainterComposite = false;
+
+// Premultiplied RGBA8 source-over at a whole-pixel offset: the case of
+// nearly every scene layer, drawn here in the painter's own arithmetic
+// without a painter, whose set-up per call outweighs the pixels of a small
+// dirty region. False when the case is not this one and the painter must
+// draw.
+bool compositeSourceOverPre8(Raster* destination, const Raster* source, unsigned mode, point_i placement,
+                             const bounds_i& clip, double opacity)
+{
+    if (g_forcePainterComposite || compositionMode(mode) != QPainter::CompositionMode_SourceOver)
+        return false;
+    if (destination == source || destination->format() != RGBA8 || source->format() != RGBA8
+        || !destination->isPremultiplied() || !source->isPremultiplied() || !destination->pixelData()
+        || !source->pixelData() || destination->isNull())
+        return false;
+    // Whole, modest offsets only: the painter rounds any other position.
+    constexpr double limit = 1.0e9;
+    const double px = destination->position.x;
+    const double py = destination->position.y;
+    if (!(std::abs(px) < limit) || !(std::abs(py) < limit) || std::floor(px) != px || std::floor(py) != py)
+        return false;
+    const std::int64_t dw = destination->width();
+    const std::int64_t dh = destination->height();
+    // The area the painter may touch: the image, within the clip.
+    std::int64_t x1 = 0;
+    std::int64_t y1 = 0;
+    std::int64_t x2 = dw;
+    std::int64_t y2 = dh;
+    if (clip != bounds_i()) {
+        const std::int64_t ox = -std::int64_t(px);
+        const std::int64_t oy = -std::int64_t(py);
+        x1 = std::max<std::int64_t>(x1, std::int64_t(std::min(clip.x1, clip.x2)) + ox);
+        x2 = std::min<std::int64_t>(x2, std::int64_t(std::max(clip.x1, clip.x2)) + ox);
+        y1 = std::max<std::int64_t>(y1, std::int64_t(std::min(clip.y1, clip.y2)) + oy);
+        y2 = std::min<std::int64_t>(y2, std::int64_t(std::max(clip.y1, clip.y2)) + oy);
+    }
+    // Where the source lands.
+    const std::int64_t sx = std::int64_t(placement.x) - std::int64_t(px);
+    const std::int64_t sy = std::int64_t(placement.y) - std::int64_t(py);
+    x1 = std::max(x1, sx);
+    y1 = std::max(y1, sy);
+    x2 = std::min(x2, sx + std::int64_t(source->width()));
+    y2 = std::min(y2, sy + std::int64_t(source->height()));
+    const unsigned alpha = painterOpacity256(opacity);
+    if (x1 >= x2 || y1 >= y2 || alpha == 0)
+        return true;
+    const std::size_t dstStride = destination->scanWidth();
+    const std::size_t srcStride = source->scanWidth();
+    unsigned char* to = destination->pixelData() + std::size_t(y1) * dstStride + std::size_t(x1) * 4;
+    const unsigned char* from =
+        source->pixelData() + std::size_t(y1 - sy) * srcStride + std::size_t(x1 - sx) * 4;
+    blend::sourceOverRowsPre8(to, std::ptrdiff_t(dstStride), from, std::ptrdiff_t(srcStride), unsigned(x2 - x1),
+                              unsigned(y2 - y1), alpha);
+    return true;
+}
+
 } // namespace
+
+void RasterUtilities::forcePainterComposite(bool force)
+{
+    g_forcePainterComposite = force;
+}
 
 void RasterUtilities::composite(Raster* destination, Raster* source, unsigned mode, point_i placement,
                                 const bounds_i& clip, double opacity)
@@ -166,6 +236,8 @@ void RasterUtilities::composite(Raster* destination, Raster* source, unsigned mo
         exchangeRgb16(*destination, wide, false);
         return;
     }
+    if (compositeSourceOverPre8(destination, source, mode, placement, clip, opacity))
+        return;
     QImage dst = destination->toQImage();
     if (dst.isNull())
         return;

@@ -53,6 +53,10 @@ public:
     // kept within 0..1.
     static void composite(Raster* destination, Raster* source, unsigned mode, point_i placement,
                           const bounds_i& clip, double opacity);
+    // Premultiplied RGBA8 source-over at whole-pixel offsets is drawn in the
+    // painter's arithmetic without a painter; tests force the painter to
+    // compare the two.
+    static void forcePainterComposite(bool force);
     // Row-buffer forms, viewed by `format` (8-bit buffers as straight or
     // premultiplied ARGB32, 16-bit ones as RGBA64 of the same kind).
     static void compositeBuffer(row_accessor<unsigned char>& destination, row_accessor<unsigned char>& source,

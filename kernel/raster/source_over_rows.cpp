@@ -1,0 +1,222 @@
+#include "kernel/raster/source_over_rows.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(_M_X64) || defined(__SSE2__)
+#define KREL_SOURCE_OVER_X86 1
+#include <immintrin.h>
+#endif
+
+namespace krel::blend {
+
+namespace {
+
+inline std::uint32_t loadSourceOverPixel(const std::uint8_t* p)
+{
+    std::uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+inline void storeSourceOverPixel(std::uint8_t* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+
+// One pixel at full opacity: an opaque source replaces, a zero one leaves
+// the destination, anything else goes over it.
+inline void sourceOverOpaque(std::uint8_t* d, std::uint32_t s)
+{
+    if (s >= 0xff000000u)
+        storeSourceOverPixel(d, s);
+    else if (s != 0)
+        storeSourceOverPixel(d, addBytes(s, qtByteMul(loadSourceOverPixel(d), (~s) >> 24)));
+}
+
+// One pixel under a constant alpha of 0..255.
+inline void sourceOverFaded(std::uint8_t* d, std::uint32_t s, std::uint32_t constAlpha)
+{
+    if (s == 0)
+        return;
+    const std::uint32_t faded = qtByteMul(s, constAlpha);
+    storeSourceOverPixel(d, addBytes(faded, qtByteMul(loadSourceOverPixel(d), (~faded) >> 24)));
+}
+
+void sourceOverRowScalar(std::uint8_t* d, const std::uint8_t* s, unsigned width, unsigned opacity256)
+{
+    if (opacity256 >= 256) {
+        for (unsigned x = 0; x < width; ++x)
+            sourceOverOpaque(d + 4 * std::size_t(x), loadSourceOverPixel(s + 4 * std::size_t(x)));
+        return;
+    }
+    const std::uint32_t constAlpha = (opacity256 * 255u) >> 8;
+    for (unsigned x = 0; x < width; ++x)
+        sourceOverFaded(d + 4 * std::size_t(x), loadSourceOverPixel(s + 4 * std::size_t(x)), constAlpha);
+}
+
+#ifdef KREL_SOURCE_OVER_X86
+
+// x * a per byte of 16-bit lanes, a in every lane of its pixel, with the
+// same rounding as qtByteMul.
+inline __m128i sourceOverByteMul128(__m128i x, __m128i a)
+{
+    const __m128i colorMask = _mm_set1_epi32(0x00ff00ff);
+    const __m128i half = _mm_set1_epi16(0x80);
+    __m128i ag = _mm_srli_epi16(x, 8);
+    __m128i rb = _mm_and_si128(x, colorMask);
+    ag = _mm_mullo_epi16(ag, a);
+    rb = _mm_mullo_epi16(rb, a);
+    rb = _mm_add_epi16(rb, _mm_srli_epi16(rb, 8));
+    rb = _mm_add_epi16(rb, half);
+    ag = _mm_add_epi16(ag, _mm_srli_epi16(ag, 8));
+    ag = _mm_add_epi16(ag, half);
+    rb = _mm_srli_epi16(rb, 8);
+    ag = _mm_andnot_si128(colorMask, ag);
+    return _mm_or_si128(ag, rb);
+}
+
+// 255 - alpha of each pixel, in both 16-bit lanes of it.
+inline __m128i sourceOverInverseAlpha128(__m128i s)
+{
+    __m128i a = _mm_srli_epi32(s, 24);
+    a = _mm_or_si128(a, _mm_slli_epi32(a, 16));
+    return _mm_sub_epi16(_mm_set1_epi16(0xff), a);
+}
+
+void sourceOverRowSse2(std::uint8_t* d, const std::uint8_t* s, unsigned width, unsigned opacity256)
+{
+    unsigned x = 0;
+    if (opacity256 >= 256) {
+        const __m128i alphaMask = _mm_set1_epi32(int(0xff000000u));
+        const __m128i zero = _mm_setzero_si128();
+        for (; x + 4 <= width; x += 4) {
+            const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * std::size_t(x)));
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(src, alphaMask), alphaMask)) == 0xffff) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * std::size_t(x)), src);
+                continue;
+            }
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(src, zero)) == 0xffff)
+                continue;
+            const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * std::size_t(x)));
+            const __m128i out = _mm_add_epi8(src, sourceOverByteMul128(dst, sourceOverInverseAlpha128(src)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * std::size_t(x)), out);
+        }
+    } else {
+        const __m128i constAlpha = _mm_set1_epi16(short((opacity256 * 255u) >> 8));
+        for (; x + 4 <= width; x += 4) {
+            const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * std::size_t(x)));
+            const __m128i faded = sourceOverByteMul128(src, constAlpha);
+            const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * std::size_t(x)));
+            const __m128i out = _mm_add_epi8(faded, sourceOverByteMul128(dst, sourceOverInverseAlpha128(faded)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * std::size_t(x)), out);
+        }
+    }
+    sourceOverRowScalar(d + 4 * std::size_t(x), s + 4 * std::size_t(x), width - x, opacity256);
+}
+
+__attribute__((target("avx2"))) inline __m256i sourceOverByteMul256(__m256i x, __m256i a)
+{
+    const __m256i colorMask = _mm256_set1_epi32(0x00ff00ff);
+    const __m256i half = _mm256_set1_epi16(0x80);
+    __m256i ag = _mm256_srli_epi16(x, 8);
+    __m256i rb = _mm256_and_si256(x, colorMask);
+    ag = _mm256_mullo_epi16(ag, a);
+    rb = _mm256_mullo_epi16(rb, a);
+    rb = _mm256_add_epi16(rb, _mm256_srli_epi16(rb, 8));
+    rb = _mm256_add_epi16(rb, half);
+    ag = _mm256_add_epi16(ag, _mm256_srli_epi16(ag, 8));
+    ag = _mm256_add_epi16(ag, half);
+    rb = _mm256_srli_epi16(rb, 8);
+    ag = _mm256_andnot_si256(colorMask, ag);
+    return _mm256_or_si256(ag, rb);
+}
+
+__attribute__((target("avx2"))) inline __m256i sourceOverInverseAlpha256(__m256i s)
+{
+    __m256i a = _mm256_srli_epi32(s, 24);
+    a = _mm256_or_si256(a, _mm256_slli_epi32(a, 16));
+    return _mm256_sub_epi16(_mm256_set1_epi16(0xff), a);
+}
+
+__attribute__((target("avx2"))) void sourceOverRowAvx2(std::uint8_t* d, const std::uint8_t* s, unsigned width,
+                                             unsigned opacity256)
+{
+    unsigned x = 0;
+    if (opacity256 >= 256) {
+        const __m256i alphaMask = _mm256_set1_epi32(int(0xff000000u));
+        const __m256i zero = _mm256_setzero_si256();
+        for (; x + 8 <= width; x += 8) {
+            const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * std::size_t(x)));
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(src, alphaMask), alphaMask)) == -1) {
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * std::size_t(x)), src);
+                continue;
+            }
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(src, zero)) == -1)
+                continue;
+            const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * std::size_t(x)));
+            const __m256i out = _mm256_add_epi8(src, sourceOverByteMul256(dst, sourceOverInverseAlpha256(src)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * std::size_t(x)), out);
+        }
+    } else {
+        const __m256i constAlpha = _mm256_set1_epi16(short((opacity256 * 255u) >> 8));
+        for (; x + 8 <= width; x += 8) {
+            const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * std::size_t(x)));
+            const __m256i faded = sourceOverByteMul256(src, constAlpha);
+            const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * std::size_t(x)));
+            const __m256i out = _mm256_add_epi8(faded, sourceOverByteMul256(dst, sourceOverInverseAlpha256(faded)));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * std::size_t(x)), out);
+        }
+    }
+    sourceOverRowSse2(d + 4 * std::size_t(x), s + 4 * std::size_t(x), width - x, opacity256);
+}
+
+int detectedSourceOverRoute()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? 3 : 2;
+}
+
+#else
+
+int detectedSourceOverRoute() { return 0; }
+
+#endif
+
+std::atomic<int> g_forcedSourceOverRoute {-1};
+
+using SourceOverRow = void (*)(std::uint8_t*, const std::uint8_t*, unsigned, unsigned);
+
+SourceOverRow sourceOverRowFor(int route)
+{
+#ifdef KREL_SOURCE_OVER_X86
+    if (route >= 3)
+        return sourceOverRowAvx2;
+    if (route >= 2)
+        return sourceOverRowSse2;
+#else
+    (void)route;
+#endif
+    return sourceOverRowScalar;
+}
+
+} // namespace
+
+int sourceOverRoute()
+{
+    static const int detected = detectedSourceOverRoute();
+    const int forced = g_forcedSourceOverRoute.load(std::memory_order_relaxed);
+    return forced >= 0 ? std::min(forced, detected) : detected;
+}
+
+void forceSourceOverRoute(int route) { g_forcedSourceOverRoute.store(route, std::memory_order_relaxed); }
+
+void sourceOverRowsPre8(std::uint8_t* dst, std::ptrdiff_t dstStride, const std::uint8_t* src,
+                        std::ptrdiff_t srcStride, unsigned width, unsigned rows, unsigned opacity256)
+{
+    if (!dst || !src || width == 0 || opacity256 == 0)
+        return;
+    const SourceOverRow row = sourceOverRowFor(sourceOverRoute());
+    for (unsigned y = 0; y < rows; ++y, dst += dstStride, src += srcStride)
+        row(dst, src, width, opacity256);
+}
+
+} // namespace krel::blend

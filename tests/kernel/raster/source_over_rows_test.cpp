@@ -1,0 +1,159 @@
+// The composite's own premultiplied source-over against the painter it
+// stands in for: every route, opacity, offset and clip gives the painter's
+// bytes.
+
+#include "raster_test_util.h"
+
+#include "kernel/raster/raster_utilities.h"
+#include "kernel/raster/source_over_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace source_over_rows_test {
+
+using namespace krel;
+
+// Premultiplied pixels of every kind: clear, opaque, zero-alpha and the
+// partly covered in between, no colour above its alpha.
+void fillPremultiplied(Raster& r, std::uint32_t seed)
+{
+    std::mt19937 random(seed);
+    for (unsigned y = 0; y < r.height(); ++y)
+        for (unsigned x = 0; x < r.width(); ++x) {
+            unsigned a = random() % 256;
+            switch (random() % 6) {
+            case 0: a = 0; break;
+            case 1: a = 255; break;
+            default: break;
+            }
+            unsigned char* p = krel::test::pixelAt(r, x, y);
+            for (int c = 0; c < 3; ++c)
+                p[c] = std::uint8_t(a ? random() % (a + 1) : 0);
+            p[3] = std::uint8_t(a);
+        }
+    r.setIsPremultiplied(true);
+}
+
+// Blocks of four or eight pixels that are all opaque or all clear take the
+// vector routes' shortcuts.
+void addUniformRuns(Raster& r)
+{
+    for (unsigned y = 0; y < r.height(); y += 3)
+        for (unsigned x = 0; x + 16 <= r.width(); x += 24)
+            for (unsigned i = 0; i < 16; ++i) {
+                unsigned char* p = krel::test::pixelAt(r, x + i, y);
+                const std::uint8_t v = (y / 3) % 2 ? 255 : 0;
+                std::memset(p, 0, 3);
+                p[0] = v ? std::uint8_t(i * 9) : 0;
+                p[3] = v;
+            }
+}
+
+struct Case
+{
+    const char* name;
+    point_i placement;
+    bounds_i clip;
+    double opacity;
+};
+
+class SourceOverRoutes : public ::testing::TestWithParam<int>
+{
+protected:
+    void TearDown() override
+    {
+        blend::forceSourceOverRoute(-1);
+        RasterUtilities::forcePainterComposite(false);
+    }
+};
+
+TEST_P(SourceOverRoutes, GiveThePaintersBytes)
+{
+    const int route = GetParam();
+    if (route > blend::sourceOverRoute())
+        GTEST_SKIP() << "this processor lacks the route";
+    const Case cases[] = {
+        {"inside", point_i(5, 7), bounds_i(), 1.0},
+        {"over the left and top edges", point_i(-9, -4), bounds_i(), 1.0},
+        {"over the right and bottom edges", point_i(40, 30), bounds_i(), 1.0},
+        {"clipped", point_i(3, 2), bounds_i(10, 8, 47, 33), 1.0},
+        {"clip given backwards", point_i(3, 2), bounds_i(47, 33, 10, 8), 1.0},
+        {"clip outside the picture", point_i(3, 2), bounds_i(-30, -20, 70, 90), 1.0},
+        {"empty clip area", point_i(3, 2), bounds_i(20, 8, 20, 33), 1.0},
+        {"wholly outside", point_i(80, 3), bounds_i(), 1.0},
+        {"half opacity", point_i(1, 1), bounds_i(), 0.5},
+        {"odd opacity", point_i(-2, 5), bounds_i(4, 4, 50, 30), 0.37},
+        {"nearly opaque", point_i(2, 3), bounds_i(), 0.999},
+        {"nearly clear", point_i(2, 3), bounds_i(), 0.003},
+        {"clear", point_i(2, 3), bounds_i(), 0.0},
+        {"opacity beyond one", point_i(2, 3), bounds_i(), 1.7},
+    };
+    Raster source(45, 29, RGBA8, Color(0.0, 0.0, 0.0, 0.0, 0.0));
+    fillPremultiplied(source, 11);
+    addUniformRuns(source);
+    Raster start(61, 37, RGBA8, Color(0.0, 0.0, 0.0, 0.0, 0.0));
+    fillPremultiplied(start, 29);
+    for (const point_d& origin : {point_d(0, 0), point_d(-6, 4)}) {
+        start.position = origin;
+        for (const Case& c : cases) {
+            Raster painted(start);
+            RasterUtilities::forcePainterComposite(true);
+            RasterUtilities::composite(&painted, &source, SourceOver, c.placement, c.clip, c.opacity);
+            RasterUtilities::forcePainterComposite(false);
+            Raster blended(start);
+            blend::forceSourceOverRoute(route);
+            RasterUtilities::composite(&blended, &source, SourceOver, c.placement, c.clip, c.opacity);
+            blend::forceSourceOverRoute(-1);
+            ASSERT_EQ(blended.scanWidth(), painted.scanWidth());
+            EXPECT_EQ(std::memcmp(blended.pixelData(), painted.pixelData(),
+                                  std::size_t(painted.scanWidth()) * painted.height()),
+                      0)
+                << c.name << " at origin " << origin.x << "," << origin.y;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, SourceOverRoutes, ::testing::Values(0, 2, 3));
+
+TEST(SourceOverRows, EveryAlphaOverEveryDestinationByteMatchesThePainter)
+{
+    // A 256 x 256 source of one grey per column and alpha per row over a
+    // destination of the transposed pattern: every pair of bytes meets.
+    Raster source(256, 256, RGBA8, Color(0.0, 0.0, 0.0, 0.0, 0.0));
+    Raster start(256, 256, RGBA8, Color(0.0, 0.0, 0.0, 0.0, 0.0));
+    for (unsigned y = 0; y < 256; ++y)
+        for (unsigned x = 0; x < 256; ++x) {
+            unsigned char* s = krel::test::pixelAt(source, x, y);
+            const std::uint8_t a = std::uint8_t(y);
+            const std::uint8_t c = std::uint8_t(x * a / 255);
+            s[0] = c;
+            s[1] = std::uint8_t(c / 2);
+            s[2] = std::uint8_t(a - c);
+            s[3] = a;
+            unsigned char* d = krel::test::pixelAt(start, x, y);
+            d[0] = std::uint8_t(y * x / 255);
+            d[1] = std::uint8_t(y / 3);
+            d[2] = std::uint8_t(y - y * x / 255);
+            d[3] = std::uint8_t(y);
+        }
+    source.setIsPremultiplied(true);
+    start.setIsPremultiplied(true);
+    for (double opacity : {1.0, 0.61}) {
+        Raster painted(start);
+        RasterUtilities::forcePainterComposite(true);
+        RasterUtilities::composite(&painted, &source, SourceOver, point_i(0, 0), bounds_i(), opacity);
+        RasterUtilities::forcePainterComposite(false);
+        Raster blended(start);
+        RasterUtilities::composite(&blended, &source, SourceOver, point_i(0, 0), bounds_i(), opacity);
+        EXPECT_EQ(std::memcmp(blended.pixelData(), painted.pixelData(),
+                              std::size_t(painted.scanWidth()) * painted.height()),
+                  0)
+            << opacity;
+    }
+}
+
+} // namespace source_over_rows_test
