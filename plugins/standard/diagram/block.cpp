@@ -241,6 +241,12 @@ void Block::removePreviousBlock(Block* block)
     updateDocked();
 }
 
+void Block::forgetLinkedBlocks()
+{
+    m_previousBlocks.clear();
+    m_nextBlocks.clear();
+}
+
 void Block::clearNextAndPrevious()
 {
     const QVector<Block*> previous = m_previousBlocks;

@@ -86,6 +86,9 @@ public:
     void removeNextBlock(Block* block);
     void removePreviousBlock(Block* block);
     void clearNextAndPrevious();
+    // Drops the links to other blocks without laying anything out again:
+    // for a diagram taking all its blocks down at once.
+    void forgetLinkedBlocks();
     Block* nextBlock(int i) const;
     Block* previousBlock(int i) const;
     QVector<Block*> nextBlocks() const { return m_nextBlocks; }

@@ -227,27 +227,40 @@ void DiagramScene::clearDiagram()
 {
     emit allItemsGoing();
     removeAllLayers();
-    dropAllWires();
+    // Everything goes at once: the scene's clear() deletes the items it
+    // holds in one pass, where taking each out of the scene on its own
+    // searches the scene's lists for it and lays its neighbours out again.
+    emit allWiresGoing();
+    const QList<WireItem*> wires = m_wires;
+    m_wires.clear();
+    m_wireByRecords.clear();
+    m_wireByPorts.clear();
+    for (WireItem* wire : wires)
+        wire->destroy();
     const QList<Block*> blocks = m_blocks;
     m_blocks.clear();
+    m_blockSet.clear();
     m_blockByNode.clear();
     for (Block* block : blocks) {
         if (LayerLane* lane = block->lane())
             lane->removeBlock(block);
-        if (block->scene() == this)
-            removeItem(block);
-        delete block;
+        block->forgetLinkedBlocks();
     }
     // Lanes of layers that were never shown (a block placed by its parent
     // layer) go as well.
     const QList<LayerLane*> lanes = m_lanes;
     m_lanes.clear();
     m_laneByLayer.clear();
-    for (LayerLane* lane : lanes) {
-        if (lane->scene() == this)
-            removeItem(lane);
-        delete lane;
-    }
+    // Items outside this scene are not the scene's to delete.
+    for (WireItem* wire : wires)
+        if (wire->scene() != this)
+            delete wire;
+    for (Block* block : blocks)
+        if (block->scene() != this)
+            delete block;
+    for (LayerLane* lane : lanes)
+        if (lane->scene() != this)
+            delete lane;
     clearSceneItems();
 }
 
@@ -282,10 +295,11 @@ void DiagramScene::loadDiagram()
 
 void DiagramScene::addBlock(Block* block, LayerLane* lane)
 {
-    if (!block || m_blocks.contains(block))
+    if (!block || m_blockSet.contains(block))
         return;
     Node* node = block->node();
     m_blocks.append(block);
+    m_blockSet.insert(block);
     if (node && !m_blockByNode.contains(node))
         m_blockByNode.insert(node, block);
     addItem(block);
@@ -345,7 +359,8 @@ void DiagramScene::removeBlock(Block* block)
     if (LayerLane* lane = block->lane())
         lane->removeBlock(block);
     block->clearNextAndPrevious();
-    if (m_blocks.removeOne(block)) {
+    if (m_blockSet.remove(block)) {
+        m_blocks.removeOne(block);
         if (block->scene() == this)
             removeItem(block);
     }
@@ -365,11 +380,11 @@ void DiagramScene::removeBlock(Block* block)
 
 void DiagramScene::swapBlock(Block* old, Block* replacement)
 {
-    if (!m_blocks.contains(old)) {
+    if (!m_blockSet.contains(old)) {
         qDebug() << "Scene does not contain old block";
         return;
     }
-    if (m_blocks.contains(replacement)) {
+    if (m_blockSet.contains(replacement)) {
         qDebug() << "Scene already contains new block";
         return;
     }

@@ -15,6 +15,7 @@
 #include <QColor>
 #include <QGraphicsScene>
 #include <QHash>
+#include <QSet>
 #include <QList>
 #include <QPair>
 #include <QPointF>
@@ -171,6 +172,7 @@ private:
     // Lookup tables beside the ordered lists, so that finding a node's block
     // and a connection's wire does not scan.
     QHash<Node*, Block*> m_blockByNode;
+    QSet<Block*> m_blockSet;
     QHash<RecordPair, WireItem*> m_wireByRecords;
     QHash<PortPair, WireItem*> m_wireByPorts;
     QHash<Layer*, LayerLane*> m_laneByLayer;

@@ -226,6 +226,72 @@ TEST_F(SceneContents, ASceneGraphShowsBlocksOnlyForItsShownLayers)
     EXPECT_TRUE(scene()->items().isEmpty());
 }
 
+TEST_F(SceneContents, ShowingAnotherGraphTakesEveryItemAwayAndLeavesTheNodesAsTheyWere)
+{
+    // Docked chains in two shown lanes, a lane made for a layer not shown,
+    // and a plain graph's chain at stored positions.
+    makeSceneGraph(3, 4);
+    QList<Node*> plain;
+    for (int i = 0; i < 5; ++i) {
+        plain.append(add(QStringLiteral("P%1").arg(i), 1, 1));
+        plain.last()->setVariable(Block::NodePosition, QPoint(0, 70 * i));
+        if (i > 0) {
+            ASSERT_TRUE(link(plain.at(i - 1), plain.at(i)));
+        }
+    }
+    auto variablesOf = [](const QList<Node*>& nodes) {
+        QList<QHash<QByteArray, QVariant>> all;
+        for (Node* node : nodes)
+            all.append(node->variables());
+        return all;
+    };
+    QList<Node*> sceneNodes;
+    for (Layer* layer : qAsConst(m_sceneLayers)) {
+        sceneNodes.append(layer);
+        sceneNodes.append(layer->nodes());
+    }
+
+    scene()->setGraph(m_sceneGraph.get());
+    scene()->updateLayers({m_sceneLayers.at(0), m_sceneLayers.at(1)}, {});
+    ASSERT_NE(scene()->laneForLayer(m_sceneLayers.at(2)), nullptr);
+    ASSERT_EQ(scene()->blocks().size(), 10);
+    ASSERT_EQ(scene()->wires().size(), 6);
+    const auto sceneShown = variablesOf(sceneNodes);
+
+    scene()->setGraph(m_graph.get());
+    EXPECT_EQ(variablesOf(sceneNodes), sceneShown);
+    EXPECT_TRUE(scene()->lanes().isEmpty());
+    ASSERT_EQ(scene()->blocks().size(), 5);
+    ASSERT_EQ(scene()->wires().size(), 4);
+    for (Node* node : qAsConst(sceneNodes))
+        EXPECT_EQ(scene()->findBlockForNode(node), nullptr);
+    // Only the plain graph's blocks and wires are items of the scene.
+    int topLevel = 0;
+    for (QGraphicsItem* item : scene()->items())
+        topLevel += item->parentItem() ? 0 : 1;
+    EXPECT_EQ(topLevel, 9);
+    const auto plainShown = variablesOf(plain);
+    QList<QPointF> places;
+    for (Node* node : qAsConst(plain))
+        places.append(scene()->findBlockForNode(node)->pos());
+
+    scene()->setGraph(nullptr);
+    EXPECT_EQ(variablesOf(plain), plainShown);
+    EXPECT_TRUE(scene()->blocks().isEmpty());
+    EXPECT_TRUE(scene()->wires().isEmpty());
+    EXPECT_TRUE(scene()->items().isEmpty());
+
+    // Shown again, the graph gives the same blocks at the same places.
+    scene()->setGraph(m_graph.get());
+    ASSERT_EQ(scene()->blocks().size(), 5);
+    EXPECT_EQ(scene()->wires().size(), 4);
+    for (int i = 0; i < 5; ++i) {
+        Block* b = scene()->findBlockForNode(plain.at(i));
+        ASSERT_TRUE(b);
+        EXPECT_EQ(b->pos(), places.at(i)) << i;
+    }
+}
+
 TEST_F(SceneContents, ALaneOfALayerNotShownIsMadeAnewAfterTheSceneEmpties)
 {
     makeSceneGraph(2, 1);
