@@ -100,9 +100,10 @@ void BM_DiagramSetPlainGraph(benchmark::State& state)
         scene.setGraph(nullptr);
     }
     state.counters["nodes"] = count;
-    // The growth row: time per node, which stays level (within log n) from
-    // 500 to 10,000 nodes when showing and clearing a graph is n log n.
-    state.counters["us_per_node"] =
+    // The growth row: seconds per million nodes (microseconds per node),
+    // which stays level within log n from 500 to 10,000 nodes when showing
+    // and clearing a graph is n log n.
+    state.counters["s_per_million_nodes"] =
         benchmark::Counter(double(count) * 1.0e-6, benchmark::Counter::kIsIterationInvariantRate
                                                        | benchmark::Counter::kInvert);
 }
