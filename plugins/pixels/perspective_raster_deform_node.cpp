@@ -3,6 +3,7 @@
 #include "plugins/pixels/append_perspective_command.h"
 #include "plugins/pixels/masked_span_interpolator_trans.h"
 #include "plugins/pixels/perspective_graphic_layer.h"
+#include "plugins/pixels/premultiplied_words_blender.h"
 #include "plugins/pixels/pixel_node_support.h"
 
 #include "studio/core/core.h"
@@ -252,7 +253,7 @@ void evalPerspectiveColor(Raster* dst, const Raster* src, const Raster* mask, pe
     if (dst->format() == RGBA8)
         perspectiveByDepth<agg::pixfmt_bgra32_pre>(dst, src, mask, path, T);
     else if (dst->format() == RGBA16)
-        perspectiveByDepth<agg::pixfmt_bgra64_pre>(dst, src, mask, path, T);
+        perspectiveByDepth<pixfmt_bgra64_pre_unsigned>(dst, src, mask, path, T);
 }
 
 PerspectiveRasterDeformNode::PerspectiveRasterDeformNode() : RasterModifierNode(IdType, 0, StraightAlpha, MaskExtract)

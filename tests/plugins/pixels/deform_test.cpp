@@ -132,7 +132,7 @@ TEST_P(PerspectiveIdentity, DefaultsReproduceTheSquareAndLeaveTheRestTransparent
 // colour depth (two for 16-bit words of 8-bit weights).
 INSTANTIATE_TEST_SUITE_P(Formats, PerspectiveIdentity,
                          ::testing::Values(IdentityCase {RGBA8, true, 1}, IdentityCase {RGBA16, true, 511},
-                                           IdentityCase {RGBA8, false, 6}));
+                                           IdentityCase {RGBA8, false, 6}, IdentityCase {RGBA16, false, 511}));
 
 TEST(PerspectiveIdentity, AnEvenOpaqueRasterOfDarkColoursComesBackExactly)
 {
@@ -195,12 +195,14 @@ INSTANTIATE_TEST_SUITE_P(
                       BoxCase {"wholeRasterOpaque", {0, 0}, {97, 61}, true, RGBA8},
                       BoxCase {"inside", {10, 5}, {60, 40}, false, RGBA8},
                       BoxCase {"pastTheFarEdges", {30, 20}, {130, 90}, false, RGBA8},
-                      // Opaque 16-bit pixels only: AGG's 16-bit blend of
-                      // translucent colour, which the general route takes,
-                      // multiplies words in int.
-                      BoxCase {"deepWholeRaster", {0, 0}, {97, 61}, true, RGBA16},
-                      BoxCase {"deepInside", {10, 5}, {60, 40}, true, RGBA16},
-                      BoxCase {"deepPastTheFarEdges", {30, 20}, {130, 90}, true, RGBA16}),
+                      BoxCase {"deepWholeRasterOpaque", {0, 0}, {97, 61}, true, RGBA16},
+                      BoxCase {"deepInsideOpaque", {10, 5}, {60, 40}, true, RGBA16},
+                      BoxCase {"deepPastTheFarEdgesOpaque", {30, 20}, {130, 90}, true, RGBA16},
+                      // Translucent 16-bit pixels: the general route blends
+                      // words whose products pass the range of int.
+                      BoxCase {"deepWholeRaster", {0, 0}, {97, 61}, false, RGBA16},
+                      BoxCase {"deepInside", {10, 5}, {60, 40}, false, RGBA16},
+                      BoxCase {"deepPastTheFarEdges", {30, 20}, {130, 90}, false, RGBA16}),
     [](const ::testing::TestParamInfo<BoxCase>& info) { return std::string(info.param.name); });
 
 // ---- buttons ----------------------------------------------------------
