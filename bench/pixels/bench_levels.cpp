@@ -47,12 +47,13 @@ void setLevels(Node* node)
     node->setParameterValue(HistogramNode::MaxParameter, 90.0);
 }
 
-// range(0): 1 for one strip, 0 for every thread. Each pass builds its
-// graph outside the timing, so every timed run evaluates the node.
+// range(0): the threads the strip rule plans for (1, 4, or 0 for the
+// platform's figure). Each pass builds its graph outside the timing, so
+// every timed run evaluates the node.
 void runLevels(benchmark::State& state, PixelFormat format)
 {
     bench::ensureApplication();
-    setStripThreadCount(state.range(0) == 1 ? 1 : -1);
+    bench::useStripThreads(state);
     for (auto _ : state) {
         state.PauseTiming();
         auto g = std::make_unique<test::PixelGraph>(HistogramNode::IdType, new Raster(source(format)));
@@ -67,13 +68,13 @@ void BM_Levels_BGRA8(benchmark::State& state)
 {
     runLevels(state, RGBA8);
 }
-BENCHMARK(BM_Levels_BGRA8)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Levels_BGRA8)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Levels_Gray8(benchmark::State& state)
 {
     runLevels(state, Gray8);
 }
-BENCHMARK(BM_Levels_Gray8)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Levels_Gray8)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One thread, no node, no strips: count each pixel and look its channels
 // up in a 256-entry table.
@@ -177,16 +178,19 @@ void BM_ResizePixmanBilinear(benchmark::State& state)
 BENCHMARK(BM_ResizePixmanBilinear)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
+// range(0): the threads the strip rule plans for, as for the levels.
 void BM_GradientRemapProcess(benchmark::State& state)
 {
     bench::ensureApplication();
+    bench::useStripThreads(state);
     ProcessGradientRemap remap;
     const QHash<unsigned int, QVariant> values = remap.parameterValues();
     for (auto _ : state)
         benchmark::DoNotOptimize(remap.process(source(RGBA8), values));
+    setStripThreadCount(-1);
     state.SetItemsProcessed(std::int64_t(state.iterations()) * kWidth * kHeight);
 }
-BENCHMARK(BM_GradientRemapProcess)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_GradientRemapProcess)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // One thread: luminance to a 256-entry table of premultiplied colours,
 // scaled by the pixel's alpha, into a new raster.

@@ -1,7 +1,7 @@
 // The raster plug-in's kinds evaluated as nodes on a 3840 x 2160 raster,
-// uncut (one strip) and cut for every hardware thread, beside a plain
-// single-threaded loop of the same arithmetic and, where Qt computes the
-// same thing, beside QImage. Figures are pixels per second (Mpx/s in the
+// uncut (one strip), cut as for a four-thread machine and cut for every
+// hardware thread, beside a plain single-threaded loop of the same
+// arithmetic and, where Qt computes the same thing, beside QImage. Figures are pixels per second (Mpx/s in the
 // "items_per_second" column).
 
 #include "bench/pixels/pixel_bench.h"
@@ -36,12 +36,13 @@ Raster* sourceRaster(PixelFormat format)
     return new Raster(*r);
 }
 
-// range(0): 1 for one strip, 0 for every thread. Each pass builds its
-// graph outside the timing, so every timed run evaluates the node.
+// range(0): the threads the strip rule plans for (1, 4, or 0 for the
+// platform's figure). Each pass builds its graph outside the timing, so
+// every timed run evaluates the node.
 void runNode(benchmark::State& state, const QByteArray& id, PixelFormat format)
 {
     bench::ensureApplication();
-    setStripThreadCount(state.range(0) == 1 ? 1 : -1);
+    bench::useStripThreads(state);
     const std::unique_ptr<Raster> source(sourceRaster(format));
     for (auto _ : state) {
         state.PauseTiming();
@@ -53,7 +54,7 @@ void runNode(benchmark::State& state, const QByteArray& id, PixelFormat format)
 
 #define KREL_NODE_BENCH(name, id, format)                                                                         \
     void name(benchmark::State& state) { runNode(state, id, format); }                                            \
-    BENCHMARK(name)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()
+    BENCHMARK(name)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()
 
 KREL_NODE_BENCH(BM_BlackAndWhite_BGRA8, BlackAndWhiteNode::IdType, RGBA8);
 KREL_NODE_BENCH(BM_BrightnessContrast_BGRA8, BrightnessContrastNode::IdType, RGBA8);
@@ -156,6 +157,75 @@ BENCHMARK(BM_PlainGradientMap_BGRA8)
     ->UseRealTime()
     ->Setup([](const benchmark::State&) { setStripThreadCount(1); })
     ->Teardown([](const benchmark::State&) { setStripThreadCount(-1); });
+
+// Tint with the node's default red at full strength, in the node's own
+// double arithmetic, into a new buffer.
+void BM_PlainTint_BGRA8(benchmark::State& state)
+{
+    std::unique_ptr<Raster> r(sourceRaster(RGBA8));
+    premultiplyView(rasterView<bgra8_view>(*r));
+    const std::size_t n = std::size_t(r->scanWidth()) * r->height();
+    std::unique_ptr<unsigned char[]> out(new unsigned char[n]);
+    for (auto _ : state) {
+        const unsigned char* p = r->pixelData();
+        unsigned char* o = out.get();
+        for (std::size_t i = 0; i < n; i += 4) {
+            const double a = p[i + 3] / 255.0;
+            if (a == 0.0) {
+                o[i] = o[i + 1] = o[i + 2] = o[i + 3] = 0;
+                continue;
+            }
+            const double r2 = p[i + 2] / 255.0 / a;
+            o[i] = std::uint8_t(p[i] / 255.0 / a * a * 255.0);
+            o[i + 1] = std::uint8_t(p[i + 1] / 255.0 / a * a * 255.0);
+            o[i + 2] = std::uint8_t((r2 + (1.0 - r2)) * a * 255.0);
+            o[i + 3] = std::uint8_t(a * 255.0);
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * kWidth * kHeight);
+}
+BENCHMARK(BM_PlainTint_BGRA8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One channel of every pixel into a new grey buffer.
+void BM_PlainExtractChannel_BGRA8(benchmark::State& state)
+{
+    std::unique_ptr<Raster> r(sourceRaster(RGBA8));
+    for (auto _ : state) {
+        std::unique_ptr<unsigned char[]> out(new unsigned char[std::size_t(kWidth) * kHeight]);
+        for (unsigned y = 0; y < kHeight; ++y) {
+            const unsigned char* p = r->pixelData() + std::size_t(y) * r->scanWidth();
+            unsigned char* o = out.get() + std::size_t(y) * kWidth;
+            for (unsigned x = 0; x < kWidth; ++x)
+                o[x] = p[std::size_t(x) * 4];
+        }
+        benchmark::DoNotOptimize(out.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * kWidth * kHeight);
+}
+BENCHMARK(BM_PlainExtractChannel_BGRA8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Each pixel's four bytes rewritten from a table of sources (the node's
+// defaults take every channel from itself) into a copy of the raster.
+void BM_PlainSwapChannels_BGRA8(benchmark::State& state)
+{
+    std::unique_ptr<Raster> r(sourceRaster(RGBA8));
+    const std::size_t n = std::size_t(r->scanWidth()) * r->height();
+    const int from[4] = {0, 1, 2, 3};
+    for (auto _ : state) {
+        std::unique_ptr<unsigned char[]> out(new unsigned char[n]);
+        const unsigned char* p = r->pixelData();
+        unsigned char* o = out.get();
+        for (std::size_t i = 0; i < n; i += 4)
+            for (int c = 0; c < 4; ++c)
+                o[i + std::size_t(c)] = p[i + std::size_t(from[c])];
+        benchmark::DoNotOptimize(out.get());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(std::int64_t(state.iterations()) * kWidth * kHeight);
+}
+BENCHMARK(BM_PlainSwapChannels_BGRA8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Qt peers.
 

@@ -237,11 +237,12 @@ void BM_PlainLerpLoop(benchmark::State& state)
 }
 BENCHMARK(BM_PlainLerpLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// range(0): 1 for one strip, 0 for every thread.
+// range(0): the threads the strip rule plans for (1, 4, or 0 for the
+// platform's figure).
 void BM_FindEdges(benchmark::State& state)
 {
     bench::ensureApplication();
-    setStripThreadCount(state.range(0) == 1 ? 1 : -1);
+    bench::useStripThreads(state);
     Raster in(frame());
     Raster out(frame());
     for (auto _ : state) {
@@ -252,7 +253,7 @@ void BM_FindEdges(benchmark::State& state)
     setStripThreadCount(-1);
     processed(state);
 }
-BENCHMARK(BM_FindEdges)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_FindEdges)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same Laplacian, written out, one thread.
 void BM_PlainLaplacianLoop(benchmark::State& state)
