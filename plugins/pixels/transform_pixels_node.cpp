@@ -115,7 +115,7 @@ void paintTransformed(Raster& destination, const Raster& source, const trans_aff
 }
 
 // The work on a raster of four channels with alpha.
-Raster* transformColour(Raster& input, const Raster* mask, const trans_affine& m, const point_d& position)
+Raster* transformColour(const Raster& input, const Raster* mask, const trans_affine& m, const point_d& position)
 {
     // Mask bounds outward; with no mask the whole plane.
     const bounds_d ib = input.bounds();
@@ -145,7 +145,7 @@ Raster* transformColour(Raster& input, const Raster* mask, const trans_affine& m
         destination.reset(new Raster(unsigned(std::clamp<std::int64_t>(std::int64_t(d.x2) - d.x1, 0, Raster::MaxDimension)),
                                      unsigned(std::clamp<std::int64_t>(std::int64_t(d.y2) - d.y1, 0, Raster::MaxDimension)),
                                      input.format(), Color(false)));
-        destination->clear();
+        // Made transparent by its constructor already.
         destination->setIsPremultiplied(false);
         destination->position = point_d(d.x1, d.y1);
     } else {
@@ -188,19 +188,19 @@ Raster* transformPixels(const Raster& input, const Raster* mask, const point_d& 
     const trans_affine m = transform.matrix();
 
     // Rasters without alpha are painted through one: colour ones gain an
-    // opaque channel, grey ones carry their value in it.
+    // opaque channel, grey ones carry their value in it. Rasters with alpha
+    // are read where they are.
     std::unique_ptr<Raster> working;
     if (isGrayFormat(input.format()))
         working.reset(grayAsAlpha(input));
     else if (Raster* wide = withAlphaChannel(input))
         working.reset(wide);
-    else if (input.format() == RGBA8 || input.format() == RGBA16)
-        working.reset(new Raster(input));
-    else
+    else if (input.format() != RGBA8 && input.format() != RGBA16)
         return new Raster(input);
-    working->position = input.position;
+    if (working)
+        working->position = input.position;
 
-    std::unique_ptr<Raster> out(transformColour(*working, mask, m, position));
+    std::unique_ptr<Raster> out(transformColour(working ? *working : input, mask, m, position));
     if (isGrayFormat(input.format())) {
         std::unique_ptr<Raster> gray(alphaAsGray(*out));
         gray->colorSpace = input.colorSpace;

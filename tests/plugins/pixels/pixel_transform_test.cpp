@@ -205,12 +205,21 @@ TEST(TransformPixels, EveryFormatPairingTransformsOrCopiesSafely)
 
 // Without a mask the output is what QPainter paints onto a transparent
 // straight image through the same matrix, byte for byte, on seeded random
-// rasters with every alpha.
-TEST(TransformPixels, MatchesQPainterOnAStraightImage)
+// rasters with every alpha: straight and premultiplied bytes, and words.
+struct StraightCase {
+    PixelFormat format;
+    bool premultiplied;
+};
+
+class TransformPixelsLikeQPainter : public ::testing::TestWithParam<StraightCase> {};
+
+TEST_P(TransformPixelsLikeQPainter, MatchesQPainterOnAStraightImage)
 {
+    const StraightCase c = GetParam();
+    const bool wide = c.format == RGBA16;
     for (quint32 seed : {1u, 2u, 3u}) {
         SCOPED_TRACE(seed);
-        Raster* input = randomRaster(37 + seed * 5, 29, RGBA8, seed);
+        Raster* input = randomRaster(37 + seed * 5, 29, c.format, seed, c.premultiplied);
         input->position = {2.0, -3.0};
         const Raster in(*input);
         const double rotation = 17.0 * seed;
@@ -235,7 +244,8 @@ TEST(TransformPixels, MatchesQPainterOnAStraightImage)
         t.px = -pivot.x;
         t.py = -pivot.y;
         const trans_affine m = t.matrix() * trans_affine::translation(-out->position.x, -out->position.y);
-        QImage expected(int(out->width()), int(out->height()), QImage::Format_ARGB32);
+        ASSERT_EQ(out->format(), c.format);
+        QImage expected(int(out->width()), int(out->height()), wide ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
         expected.fill(Qt::transparent);
         {
             QPainter painter(&expected);
@@ -247,11 +257,15 @@ TEST(TransformPixels, MatchesQPainterOnAStraightImage)
         int differing = 0;
         for (unsigned y = 0; y < out->height(); ++y)
             differing += std::memcmp(out->pixelData() + std::size_t(y) * out->scanWidth(), expected.constScanLine(int(y)),
-                                     std::size_t(out->width()) * 4)
+                                     std::size_t(out->width()) * (wide ? 8 : 4))
                 != 0;
         EXPECT_EQ(differing, 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Inputs, TransformPixelsLikeQPainter,
+                         ::testing::Values(StraightCase {RGBA8, false}, StraightCase {RGBA8, true},
+                                           StraightCase {RGBA16, false}));
 
 TEST(TransformPixels, HugeScalesStayInsideTheRasterLimit)
 {
