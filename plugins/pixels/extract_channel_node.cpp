@@ -28,20 +28,32 @@ template <class T>
 void copyChannelRows(const Raster& input, Raster& output, int channel, const RowRange& rows)
 {
     const unsigned channels = input.channelCount();
-    const T full = T(~T(0));
+    // The word each pixel gives: one of its own at `offset` words in, or
+    // the constant `fixed` where the channel is not there.
+    bool read = true;
+    std::size_t offset = 0;
+    T fixed = 0;
+    if (channels == 1 && channel >= 0 && channel <= 3)
+        offset = 0;
+    else if (channel >= 0 && unsigned(channel) < channels)
+        offset = unsigned(channel);
+    else {
+        read = false;
+        fixed = channel == 3 && channels == 3 ? T(~T(0)) : T(0);
+    }
+    const std::size_t width = input.width();
     for (unsigned y = rows.first; y < rows.first + rows.count; ++y) {
         const unsigned char* in = input.pixelData() + std::size_t(y) * input.scanWidth();
         unsigned char* out = output.pixelData() + std::size_t(y) * output.scanWidth();
-        for (unsigned x = 0; x < input.width(); ++x) {
-            T v = 0;
-            if (channels == 1 && channel >= 0 && channel <= 3)
-                std::memcpy(&v, in + std::size_t(x) * sizeof(T), sizeof(T));
-            else if (channel >= 0 && unsigned(channel) < channels)
-                std::memcpy(&v, in + (std::size_t(x) * channels + unsigned(channel)) * sizeof(T), sizeof(T));
-            else if (channel == 3 && channels == 3)
-                v = full;
-            std::memcpy(out + std::size_t(x) * sizeof(T), &v, sizeof(T));
+        if (!read) {
+            for (std::size_t x = 0; x < width; ++x)
+                std::memcpy(out + x * sizeof(T), &fixed, sizeof(T));
+            continue;
         }
+        const unsigned char* from = in + offset * sizeof(T);
+        const std::size_t step = std::size_t(channels) * sizeof(T);
+        for (std::size_t x = 0; x < width; ++x)
+            std::memcpy(out + x * sizeof(T), from + x * step, sizeof(T));
     }
 }
 

@@ -23,15 +23,31 @@ int memoryChannelOfOption(int option)
 
 void swapChannels(const bgra8_view& view, const ChannelSources& sources)
 {
+    // Where each memory channel reads from: one of the pixel's four bytes,
+    // or 4 for the zero that channels without a source read.
     const int from[4] = {sources.blue, sources.green, sources.red, sources.alpha};
-    forEachStrip(view, [&from](const bgra8_view& strip) {
-        forEachRun(strip, [&from](auto first, std::size_t count) {
+    std::size_t at[4];
+    bool identity = true;
+    for (std::size_t c = 0; c < 4; ++c) {
+        at[c] = from[c] >= 0 && from[c] <= 3 ? std::size_t(from[c]) : 4;
+        identity = identity && at[c] == c;
+    }
+    // Every channel from itself leaves every byte as it is.
+    if (identity)
+        return;
+    forEachStrip(view, [&at](const bgra8_view& strip) {
+        const std::size_t b = at[0];
+        const std::size_t g = at[1];
+        const std::size_t r = at[2];
+        const std::size_t a = at[3];
+        forEachRun(strip, [b, g, r, a](auto first, std::size_t count) {
             auto* p = reinterpret_cast<std::uint8_t*>(&*first);
             for (std::size_t i = 0; i < count; ++i, p += 4) {
-                // Four bytes and a zero that channels without a source read.
                 const std::uint8_t in[5] = {p[0], p[1], p[2], p[3], 0};
-                for (int c = 0; c < 4; ++c)
-                    p[c] = in[from[c] >= 0 && from[c] <= 3 ? from[c] : 4];
+                p[0] = in[b];
+                p[1] = in[g];
+                p[2] = in[r];
+                p[3] = in[a];
             }
         });
     });

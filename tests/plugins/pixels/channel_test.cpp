@@ -93,6 +93,37 @@ TEST(ExtractChannel, GreyThreeChannelAndOutOfRangeChannels)
     }
 }
 
+// Random pixels of every format, cut into strips, for channels in and out
+// of range: each output word is the pixel's word of that channel, grey's
+// only word, a full word for the alpha of three channels, or zero.
+TEST(ExtractChannel, EveryFormatAndChannelOverRandomPixels)
+{
+    ensurePixelKinds();
+    StripCount count(6);
+    for (PixelFormat format : {Gray8, Gray16, RGB8, RGB16, RGBA8, RGBA16}) {
+        const std::unique_ptr<Raster> in(randomRaster(110, 100, format, 21));
+        const int channels = int(in->channelCount());
+        const int full = in->colorDepth() == 1 ? 65535 : 255;
+        for (int channel = -1; channel <= 4; ++channel) {
+            SCOPED_TRACE(testing::Message() << int(format) << " channel " << channel);
+            const std::unique_ptr<Raster> out(extractChannel(*in, channel));
+            ASSERT_TRUE(out);
+            for (unsigned y = 0; y < in->height(); ++y)
+                for (unsigned x = 0; x < in->width(); ++x) {
+                    const std::vector<int> p = pixelAt(*in, x, y);
+                    int want = 0;
+                    if (channels == 1 && channel >= 0 && channel <= 3)
+                        want = p[0];
+                    else if (channel >= 0 && channel < channels)
+                        want = p[std::size_t(channel)];
+                    else if (channel == 3 && channels == 3)
+                        want = full;
+                    ASSERT_EQ(pixelAt(*out, x, y), std::vector<int> {want}) << x << "," << y;
+                }
+        }
+    }
+}
+
 TEST(InvertChannels, DefaultsInvertColourAndKeepAlpha)
 {
     PixelGraph g(InvertChannelNode::IdType, solidRaster(4, 4, RGBA8, {10, 20, 30, 200}));
@@ -224,6 +255,32 @@ TEST(SwapChannels, OutOfRangeSourcesGiveZeroAndOtherFormatsStay)
         g.set(SwapRasterChannelNode::RedParameter, 3);
         EXPECT_TRUE(samePixels(*g.run(), copy)) << int(format);
     }
+}
+
+// Every choice of sources, in and out of range, over a raster cut into
+// strips: each byte comes from the pixel's own chosen byte, or is zero.
+TEST(SwapChannels, EverySourceChoiceMovesTheChosenBytes)
+{
+    const std::unique_ptr<Raster> in(randomRaster(110, 100, RGBA8, 9));
+    StripCount count(6);
+    const int choices[] = {-1, 0, 1, 2, 3, 7};
+    for (int b : choices)
+        for (int g : choices)
+            for (int r : choices)
+                for (int a : choices) {
+                    Raster out(*in);
+                    swapChannels(rasterView<bgra8_view>(out), ChannelSources {b, g, r, a});
+                    Raster want(*in);
+                    const int from[4] = {b, g, r, a};
+                    for (unsigned y = 0; y < in->height(); ++y) {
+                        const unsigned char* s = in->pixelData() + std::size_t(y) * in->scanWidth();
+                        unsigned char* w = want.pixelData() + std::size_t(y) * want.scanWidth();
+                        for (unsigned x = 0; x < in->width(); ++x)
+                            for (unsigned c = 0; c < 4; ++c)
+                                w[x * 4 + c] = from[c] >= 0 && from[c] <= 3 ? s[x * 4 + unsigned(from[c])] : 0;
+                    }
+                    ASSERT_TRUE(samePixels(out, want)) << b << " " << g << " " << r << " " << a;
+                }
 }
 
 } // namespace channel_test
