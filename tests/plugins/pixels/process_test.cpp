@@ -172,5 +172,52 @@ TEST(ProcessGradientRemap, LooksUpLuminanceScaledByAlpha)
     EXPECT_TRUE(samePixels(remap.process(*grey, values), *grey));
 }
 
+// Random straight pixels of every alpha through a translucent three-stop
+// gradient, on rasters above and below the size where the process builds
+// its byte tables: every byte is the per-pixel arithmetic's.
+TEST(ProcessGradientRemap, EveryPixelIsTheLookupOfItsStraightLuminance)
+{
+    ensurePixelKinds();
+    Gradient gradient(Color(0.1, 0.8, 0.3, 0.0, 0.6, Color::RGB), Color(0.9, 0.2, 0.7, 0.0, 1.0, Color::RGB));
+    gradient.addColor(Color(0.5, 0.5, 1.0, 0.0, 0.3, Color::RGB), 0.4, 0.5);
+    ProcessGradientRemap remap;
+    auto values = remap.parameterValues();
+    values.insert(0, QVariant::fromValue(gradient));
+    struct Entry {
+        double blue, green, red, alpha;
+    };
+    std::vector<Entry> table;
+    for (int i = 0; i < 256; ++i) {
+        const Color c = gradient.colorAtPosition(double(i) / 255.0).convertedTo(Color::RGB);
+        table.push_back({c.blue(), c.green(), c.red(), c.alpha()});
+    }
+    for (unsigned width : {300u, 20u}) {
+        SCOPED_TRACE(width);
+        std::unique_ptr<Raster> in(randomRaster(width, 250, RGBA8, 31));
+        const Raster out = remap.process(*in, values);
+        for (unsigned y = 0; y < in->height(); ++y)
+            for (unsigned x = 0; x < in->width(); ++x) {
+                const std::vector<int> p = pixelAt(*in, x, y);
+                const double a = p[3] / 255.0;
+                double b = p[0] / 255.0;
+                double g = p[1] / 255.0;
+                double r = p[2] / 255.0;
+                if (a > 0.0 && a < 1.0) {
+                    b /= a;
+                    g /= a;
+                    r /= a;
+                }
+                const double luminance = 0.21 * r + 0.72 * g + 0.07 * b;
+                const Entry& c = table[std::size_t(std::min(255, std::max(0, int(255.0 * luminance))))];
+                const double alpha = a * c.alpha;
+                const std::vector<int> want {int(std::min(255.0, c.blue * alpha * 255.0)),
+                                             int(std::min(255.0, c.green * alpha * 255.0)),
+                                             int(std::min(255.0, c.red * alpha * 255.0)),
+                                             int(std::min(255.0, alpha * 255.0))};
+                ASSERT_EQ(pixelAt(out, x, y), want) << x << "," << y;
+            }
+    }
+}
+
 } // namespace process_test
 } // namespace krel::test
