@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <unordered_map>
 
 namespace krel {
 
@@ -198,10 +200,311 @@ void GraphicBuilder::splitSegmentsAt(std::uint32_t point)
 
 void GraphicBuilder::splitSegmentsAtPoints(const std::vector<std::uint32_t>& points)
 {
-    if (!graphic)
+    if (!graphic || points.empty())
+        return;
+    if (splitSegmentsInOnePass(points))
         return;
     for (std::uint32_t point : points)
         splitSegmentsAt(point);
+}
+
+namespace {
+
+// A piece of a segment while a list of splits runs: `len` spans read from
+// position `start` of one span list, going round to its front past its end
+// (a closed segment turned to start elsewhere moves its window, not its
+// spans). Cutting a piece makes two windows on the same list, so no span
+// moves until the pieces are written back once at the end.
+struct SplitPiece
+{
+    std::uint32_t list = 0;
+    std::uint32_t start = 0;
+    std::uint32_t len = 0;
+    std::uint32_t startIndex = 0; // the segment's `startIndex` as the cuts leave it
+    bool cut = false;             // cut at least once: spans renumbered, limits exact
+    bool turned = false;          // spans in another order than stored
+    // After a cut, the span at position i carries `globalIndex`
+    // base + (i + turn) mod len; before any cut it keeps its own.
+    std::uint32_t base = 0;
+    std::uint32_t turn = 0;
+};
+
+struct SplitPass
+{
+    using Place = std::pair<std::uint32_t, std::uint32_t>; // list, position
+
+    std::vector<std::vector<Span>> lists;
+    std::vector<SplitPiece> pieces;
+    // Where each point starts a span in the lists the pass began with
+    // (grouped by point, in list and position order), and in lists made
+    // during the pass.
+    std::vector<std::uint32_t> offsets;
+    std::vector<Place> places;
+    std::unordered_map<std::uint32_t, std::vector<Place>> madePlaces;
+    // By list: the piece whose window starts at each covered position.
+    std::vector<std::map<std::uint32_t, std::uint32_t>> cover;
+
+    const Span& at(const SplitPiece& p, std::uint32_t i) const
+    {
+        const std::vector<Span>& l = lists[p.list];
+        const std::size_t q = std::size_t(p.start) + i;
+        return l[q < l.size() ? q : q - l.size()];
+    }
+
+    void enter(std::uint32_t id)
+    {
+        const SplitPiece& p = pieces[id];
+        cover[p.list][p.start] = id;
+        if (std::size_t(p.start) + p.len > lists[p.list].size())
+            cover[p.list][0] = id;
+    }
+
+    void leave(std::uint32_t id)
+    {
+        const SplitPiece& p = pieces[id];
+        cover[p.list].erase(p.start);
+        if (std::size_t(p.start) + p.len > lists[p.list].size())
+            cover[p.list].erase(0);
+    }
+
+    // The piece that holds position `q` of list `l`, NoIndex for none.
+    std::uint32_t holder(std::uint32_t l, std::uint32_t q) const
+    {
+        const auto& c = cover[l];
+        auto it = c.upper_bound(q);
+        if (it == c.begin())
+            return NoIndex;
+        --it;
+        const SplitPiece& p = pieces[it->second];
+        const std::size_t size = lists[l].size();
+        const std::size_t end = std::size_t(p.start) + p.len;
+        const bool inside = (q >= p.start && q < std::min(end, size)) || (end > size && q < end - size);
+        return inside ? it->second : NoIndex;
+    }
+
+    template <typename Visit>
+    void eachPlace(std::uint32_t point, Visit&& visit) const
+    {
+        if (std::size_t(point) + 1 < offsets.size())
+            for (std::uint32_t k = offsets[point]; k < offsets[point + 1]; ++k)
+                visit(places[k]);
+        const auto it = madePlaces.find(point);
+        if (it != madePlaces.end())
+            for (const Place& pl : it->second)
+                visit(pl);
+    }
+
+    // The first position from 1 on where the piece's span starts at `point`.
+    std::uint32_t find(const SplitPiece& p, std::uint32_t point) const
+    {
+        const std::uint32_t size = std::uint32_t(lists[p.list].size());
+        const std::uint64_t end = std::uint64_t(p.start) + p.len;
+        // Positions in the list: [start + 1, min(end, size)), then [0, end - size).
+        const std::uint32_t firstEnd = std::uint32_t(std::min<std::uint64_t>(end, size));
+        const std::uint32_t secondEnd = end > size ? std::uint32_t(end - size) : 0;
+        std::uint32_t best = NoIndex;
+        auto search = [&](const std::vector<Place>& in, std::size_t from, std::size_t to) {
+            auto lo = std::lower_bound(in.begin() + std::ptrdiff_t(from), in.begin() + std::ptrdiff_t(to),
+                                       Place {p.list, 0});
+            const auto hi = std::lower_bound(lo, in.begin() + std::ptrdiff_t(to), Place {p.list + 1, 0});
+            if (lo == hi)
+                return;
+            const auto a = std::lower_bound(lo, hi, Place {p.list, p.start + 1});
+            if (a != hi && a->second < firstEnd) {
+                best = std::min(best, a->second - p.start);
+                return;
+            }
+            if (secondEnd > 0 && lo->second < secondEnd)
+                best = std::min(best, lo->second + size - p.start);
+        };
+        if (std::size_t(point) + 1 < offsets.size())
+            search(places, offsets[point], offsets[point + 1]);
+        const auto it = madePlaces.find(point);
+        if (it != madePlaces.end())
+            search(it->second, 0, it->second.size());
+        return best;
+    }
+
+    std::vector<Span> written(const SplitPiece& p) const
+    {
+        std::vector<Span> out;
+        out.reserve(p.len);
+        for (std::uint32_t i = 0; i < p.len; ++i) {
+            out.push_back(at(p, i));
+            out.back().index = i;
+            if (p.cut)
+                out.back().globalIndex = p.base + std::uint32_t((std::uint64_t(i) + p.turn) % p.len);
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+bool GraphicBuilder::splitSegmentsInOnePass(const std::vector<std::uint32_t>& points)
+{
+    Graphic& g = *graphic;
+    if (!m_split)
+        m_split = std::make_unique<SplitIndex>();
+    SplitIndex& x = *m_split;
+    if (!x.matches(g) && !x.rebuild(g))
+        return false;
+    const std::size_t pointCount = g.points.size();
+    if (x.head.size() != pointCount || x.ends.size() != pointCount || g.segments.size() >= NoIndex)
+        return false;
+    std::size_t total = 0;
+    for (const Segment& s : g.segments) {
+        for (const Span& sp : s.spans)
+            if (sp.startPoint >= pointCount || sp.endPoint >= pointCount)
+                return false;
+        total += s.spans.size();
+    }
+    if (total >= NoIndex)
+        return false;
+    m_unnumbered = &g;
+    x.valid = false; // the pass keeps its own lists; the index is rebuilt when next needed
+
+    SplitPass pass;
+    const std::uint32_t original = std::uint32_t(g.segments.size());
+    pass.lists.reserve(original);
+    pass.pieces.reserve(original);
+    pass.cover.resize(original);
+    pass.offsets.assign(pointCount + 1, 0);
+    for (std::uint32_t i = 0; i < original; ++i) {
+        Segment& s = g.segments[i];
+        for (const Span& sp : s.spans)
+            ++pass.offsets[sp.startPoint + 1];
+        SplitPiece p;
+        p.list = i;
+        p.len = std::uint32_t(s.spans.size());
+        p.startIndex = s.startIndex();
+        pass.lists.push_back(std::move(s.spans));
+        s.spans.clear();
+        pass.pieces.push_back(p);
+        if (p.len)
+            pass.enter(i);
+    }
+    for (std::size_t k = 1; k < pass.offsets.size(); ++k)
+        pass.offsets[k] += pass.offsets[k - 1];
+    pass.places.resize(total);
+    {
+        std::vector<std::uint32_t> fill(pass.offsets.begin(), pass.offsets.end() - 1);
+        for (std::uint32_t i = 0; i < original; ++i)
+            for (std::uint32_t q = 0; q < pass.lists[i].size(); ++q)
+                pass.places[fill[pass.lists[i][q].startPoint]++] = SplitPass::Place {i, q};
+    }
+
+    std::vector<std::uint32_t>& ends = x.ends;
+    auto countEnds = [&](const SplitPiece& p, std::uint32_t sign) {
+        if (!p.len)
+            return;
+        ends[pass.at(p, 0).startPoint] += sign;
+        ends[pass.at(p, p.len - 1).endPoint] += sign;
+    };
+    const std::uint32_t minus = std::uint32_t(-1);
+    std::uint64_t spanCount = g.spanCount;
+
+    std::vector<std::uint32_t> work;
+    for (std::uint32_t point : points) {
+        if (point >= pointCount)
+            continue;
+        work.clear();
+        pass.eachPlace(point, [&](const SplitPass::Place& pl) {
+            const std::uint32_t id = pass.holder(pl.first, pl.second);
+            if (id != NoIndex)
+                work.push_back(id);
+        });
+        std::sort(work.begin(), work.end());
+        work.erase(std::unique(work.begin(), work.end()), work.end());
+        for (std::size_t w = 0; w < work.size(); ++w) {
+            const std::uint32_t id = work[w];
+            if (pass.pieces[id].len < 2)
+                continue;
+            // A segment not cut yet keeps the limits it came with, which
+            // the search honours.
+            if (!pass.pieces[id].cut && id < original
+                && (point < g.segments[id].lowestPoint || point > g.segments[id].highestPoint))
+                continue;
+            const std::uint32_t pos = pass.find(pass.pieces[id], point);
+            if (pos == NoIndex)
+                continue;
+            SplitPiece& S = pass.pieces[id];
+            const std::uint32_t first = pass.at(S, 0).startPoint;
+            const bool closed = first == pass.at(S, S.len - 1).endPoint;
+            if (closed && ends[first] <= 2) {
+                countEnds(S, minus);
+                pass.leave(id);
+                const std::uint32_t size = std::uint32_t(pass.lists[S.list].size());
+                if (S.len == size) {
+                    S.start = std::uint32_t((std::uint64_t(S.start) + pos) % size);
+                } else {
+                    // Only part of its list: the turned spans get a list of
+                    // their own.
+                    std::vector<Span> turnedSpans;
+                    turnedSpans.reserve(S.len);
+                    for (std::uint32_t i = 0; i < S.len; ++i)
+                        turnedSpans.push_back(pass.at(S, std::uint32_t((std::uint64_t(i) + pos) % S.len)));
+                    const std::uint32_t l = std::uint32_t(pass.lists.size());
+                    for (std::uint32_t q = 0; q < S.len; ++q)
+                        pass.madePlaces[turnedSpans[q].startPoint].push_back(SplitPass::Place {l, q});
+                    pass.lists.push_back(std::move(turnedSpans));
+                    pass.cover.emplace_back();
+                    S.list = l;
+                    S.start = 0;
+                }
+                S.turn = std::uint32_t((std::uint64_t(S.turn) + pos) % S.len);
+                S.turned = true;
+                pass.enter(id);
+                countEnds(S, 1);
+                continue;
+            }
+            countEnds(S, minus);
+            pass.leave(id);
+            SplitPiece tail;
+            tail.list = S.list;
+            tail.start = std::uint32_t((std::uint64_t(S.start) + pos) % pass.lists[S.list].size());
+            tail.len = S.len - pos;
+            tail.cut = true;
+            tail.startIndex = std::uint32_t(spanCount);
+            spanCount += tail.len;
+            S.len = pos;
+            S.cut = true;
+            S.base = S.startIndex;
+            S.turn = 0;
+            pass.enter(id);
+            countEnds(S, 1);
+            const std::uint32_t t = std::uint32_t(pass.pieces.size());
+            pass.pieces.push_back(tail);
+            pass.enter(t);
+            countEnds(pass.pieces[t], 1);
+            work.push_back(t);
+        }
+    }
+
+    // Written back: untouched segments get their own list again, the rest
+    // their windows, and the pieces cut off follow as new segments.
+    std::vector<std::vector<Span>> result(pass.pieces.size());
+    for (std::size_t id = 0; id < pass.pieces.size(); ++id) {
+        const SplitPiece& p = pass.pieces[id];
+        if (p.cut || p.turned)
+            result[id] = pass.written(p);
+    }
+    for (std::uint32_t id = 0; id < original; ++id) {
+        const SplitPiece& p = pass.pieces[id];
+        Segment& s = g.segments[id];
+        s.spans = p.cut || p.turned ? std::move(result[id]) : std::move(pass.lists[id]);
+        if (p.cut)
+            s.findLimits();
+    }
+    g.segments.reserve(pass.pieces.size());
+    for (std::size_t id = original; id < pass.pieces.size(); ++id) {
+        Segment tail(&g, 0, NoIndex);
+        tail.spans = std::move(result[id]);
+        g.addSegment(std::move(tail));
+        g.segments.back().setStartIndex(pass.pieces[id].startIndex);
+    }
+    g.spanCount = spanCount;
+    return true;
 }
 
 void GraphicBuilder::drawLattice(const point_d& corner, double width, double height, std::uint32_t columns,

@@ -119,6 +119,10 @@ private:
     // As `Graphic::splitSegmentsAtPoint`, visiting only the segments that
     // hold the point.
     void splitSegmentsAt(std::uint32_t point);
+    // The same splits for a whole list of points in one pass over windows of
+    // the segments' spans; false (nothing done) when the index cannot
+    // describe the graphic.
+    bool splitSegmentsInOnePass(const std::vector<std::uint32_t>& points);
     bool withinTolerance(const point_d& a, const point_d& b) const;
     bool mergesWithLastPoint(const point_d& p) const;
     Span& newSpan(Span::SpanType type);

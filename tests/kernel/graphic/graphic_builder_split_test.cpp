@@ -422,4 +422,119 @@ TEST(GraphicBuilderSplit, GraphicsTheIndexCannotFollowAreSplitThePlainWay)
     expectSame(fast, plain);
 }
 
+// Splitting at a whole list of points is done in one pass over windows of
+// the spans; the reference is the builder's split at one point after
+// another (what `moveToIndex` does), numbered when its builder goes.
+// Seeded graphics of open and closed segments that pass their points once
+// or more, sharing ends or not, some with limits narrower than their spans,
+// are split at seeded lists with repeats and points past the end.
+Graphic walkGraphic(std::mt19937& random)
+{
+    Graphic g;
+    const int pointCount = 3 + int(random() % 30);
+    for (int i = 0; i < pointCount; ++i)
+        g.addPoint(point_d(double(random() % 1000), double(random() % 1000)));
+    const int segmentCount = int(random() % 7);
+    for (int k = 0; k < segmentCount; ++k) {
+        std::vector<Span> list;
+        const int length = int(random() % 12);
+        std::uint32_t from = std::uint32_t(random() % std::uint32_t(pointCount));
+        const std::uint32_t first = from;
+        for (int i = 0; i < length; ++i) {
+            std::uint32_t to = std::uint32_t(random() % std::uint32_t(pointCount));
+            if (i + 1 == length && random() % 2)
+                to = first; // closed
+            list.emplace_back(std::uint32_t(i), from, to, g.points[from], g.points[to]);
+            from = to;
+        }
+        g.createSegment(std::move(list));
+        Segment& s = g.segments.back();
+        if (!s.spans.empty() && random() % 5 == 0) {
+            // Limits that leave some of its points out: the split must not
+            // look for them there.
+            if (random() % 2)
+                s.lowestPoint += 1 + std::uint32_t(random() % 4);
+            else if (s.highestPoint > 0)
+                s.highestPoint -= 1;
+        }
+    }
+    g.reindexSpans();
+    return g;
+}
+
+TEST(GraphicBuilderSplit, SplittingAtAListMatchesSplittingAtEachPointInTurn)
+{
+    for (std::uint32_t seed = 1; seed <= 400; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        const Graphic start = walkGraphic(random);
+        std::vector<std::uint32_t> points;
+        const int count = int(random() % 20);
+        for (int i = 0; i < count; ++i)
+            points.push_back(std::uint32_t(random() % (start.points.size() + 2)));
+        Graphic fast(start);
+        Graphic plain(start);
+        {
+            GraphicBuilder b(&fast);
+            b.splitSegmentsAtPoints(points);
+        }
+        {
+            GraphicBuilder b(&plain);
+            for (std::uint32_t p : points)
+                b.moveToIndex(p);
+        }
+        plain.setActivePointIndex(NoIndex);
+        fast.setActivePointIndex(NoIndex);
+        test::expectSameGraphic(fast, plain, false);
+        plain.id = fast.id;
+        EXPECT_EQ(recordOf(fast), recordOf(plain));
+        if (HasFailure())
+            return;
+    }
+}
+
+// Long outlines cut at many of their points, in rising, falling and mixed
+// order, and a closed outline nothing else touches (turned, not cut).
+TEST(GraphicBuilderSplit, LongOutlinesCutAtManyPointsMatchCuttingInTurn)
+{
+    for (const bool closed : {false, true}) {
+        for (const int order : {0, 1, 2}) {
+            SCOPED_TRACE(testing::Message() << closed << " " << order);
+            Graphic start;
+            const std::uint32_t n = 300;
+            for (std::uint32_t i = 0; i < n; ++i)
+                start.addPoint(point_d(double(i), double(i % 7)));
+            std::vector<Span> list;
+            for (std::uint32_t i = 0; i + (closed ? 0 : 1) < n; ++i)
+                list.emplace_back(i, i, (i + 1) % n, start.points[i], start.points[(i + 1) % n]);
+            start.createSegment(std::move(list));
+            start.reindexSpans();
+            std::vector<std::uint32_t> points;
+            for (std::uint32_t i = 3; i < n; i += 3)
+                points.push_back(i);
+            if (order == 1)
+                std::reverse(points.begin(), points.end());
+            if (order == 2)
+                std::shuffle(points.begin(), points.end(), std::mt19937(7));
+            Graphic fast(start);
+            Graphic plain(start);
+            {
+                GraphicBuilder b(&fast);
+                b.splitSegmentsAtPoints(points);
+            }
+            {
+                GraphicBuilder b(&plain);
+                for (std::uint32_t p : points)
+                    b.moveToIndex(p);
+            }
+            plain.setActivePointIndex(NoIndex);
+            fast.setActivePointIndex(NoIndex);
+            test::expectSameGraphic(fast, plain, false);
+            plain.id = fast.id;
+            EXPECT_EQ(recordOf(fast), recordOf(plain));
+            EXPECT_EQ(fast.segments.size(), closed ? 1u : points.size() + 1);
+        }
+    }
+}
+
 } // namespace graphic_builder_split_test
