@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <unordered_map>
 
 namespace krel {
@@ -337,10 +338,173 @@ void SegmentTrimmer::removeCollectedPoints()
 {
     // A point inside the cut parts of two segments is listed twice but
     // removed once; removing its index again would take an unrelated point.
-    const std::vector<unsigned int> list = sortedUnique(m_removal, m_graphic->points.size());
-    for (auto it = list.rbegin(); it != list.rend(); ++it)
-        m_graphic->removePoint(*it, true, nullptr);
+    removePointsSplitting(*m_graphic, sortedUnique(m_removal, m_graphic->points.size()));
     m_removal.clear();
+}
+
+namespace {
+
+// Running sums of the segments' span counts, for the start numbers the
+// graphic's renumbering after each removed point would give.
+struct TrimSpanSums
+{
+    std::vector<std::int64_t> tree;
+    explicit TrimSpanSums(std::size_t n) : tree(n + 1, 0) {}
+    void add(std::size_t i, std::int64_t d)
+    {
+        for (++i; i < tree.size(); i += i & (~i + 1))
+            tree[i] += d;
+    }
+    std::int64_t before(std::size_t i) const
+    {
+        std::int64_t s = 0;
+        for (; i > 0; i -= i & (~i + 1))
+            s += tree[i];
+        return s;
+    }
+};
+
+} // namespace
+
+void removePointsSplitting(Graphic& g, const std::vector<unsigned int>& rising)
+{
+    const std::size_t P = g.points.size();
+    bool listed = true;
+    for (std::size_t k = 0; k < rising.size() && listed; ++k)
+        listed = rising[k] < P && (k == 0 || rising[k - 1] < rising[k]);
+    if (!listed) {
+        for (auto it = rising.rbegin(); it != rising.rend(); ++it)
+            g.removePoint(*it, true, nullptr);
+        return;
+    }
+    if (rising.empty())
+        return;
+
+    // The points are removed from the highest down. Every removal moves the
+    // higher point numbers down by one (spans and segment limits alike:
+    // a number above the removed point loses one), which taken together
+    // is one renumbering at the end, v - (removed points below v); until
+    // then the segments keep the numbers they came with, and the edits,
+    // which compare numbers only for equality, run on those.
+    std::vector<std::uint32_t> rank(P, NoIndex);
+    for (std::size_t k = 0; k < rising.size(); ++k)
+        rank[rising[k]] = std::uint32_t(k);
+    std::vector<std::vector<std::uint32_t>> naming(rising.size());
+    auto name = [&](std::uint32_t point, std::uint32_t segment, std::size_t below) {
+        if (point >= P || rank[point] == NoIndex || rank[point] >= below)
+            return;
+        std::vector<std::uint32_t>& n = naming[rank[point]];
+        if (n.empty() || n.back() != segment)
+            n.push_back(segment);
+    };
+    std::size_t spanTotal = 0;
+    for (std::size_t i = 0; i < g.segments.size(); ++i) {
+        for (const Span& sp : g.segments[i].spans) {
+            name(sp.startPoint, std::uint32_t(i), rising.size());
+            name(sp.endPoint, std::uint32_t(i), rising.size());
+        }
+        spanTotal += g.segments[i].spans.size();
+    }
+    TrimSpanSums sums(g.segments.size() + spanTotal + 1);
+    for (std::size_t i = 0; i < g.segments.size(); ++i)
+        sums.add(i, std::int64_t(g.segments[i].spans.size()));
+    // A segment split at a removed point measures its limits on numbers
+    // already moved down for it, and then moves them down once more.
+    std::vector<std::uint32_t> extraLow(g.segments.size(), 0);
+    std::vector<std::uint32_t> extraHigh(g.segments.size(), 0);
+
+    // Once p is removed, the first point above it still there takes its
+    // number: a span left naming p (the segment edits may leave one) is
+    // then that point's, and while p is removed the two already compare
+    // equal. Under the numbers kept here, p is written as that point.
+    std::vector<std::uint32_t> heir(rising.size());
+    for (std::size_t k = rising.size(); k-- > 0;)
+        heir[k] = k + 1 < rising.size() && rising[k + 1] == rising[k] + 1 ? heir[k + 1] : rising[k] + 1;
+
+    std::vector<std::uint32_t> visit;
+    std::vector<std::uint32_t> collected;
+    for (std::size_t k = rising.size(); k-- > 0;) {
+        const std::uint32_t p = rising[k];
+        const bool first = k + 1 == rising.size();
+        // The count the graphic's renumbering after the last removal left.
+        if (!first)
+            g.spanCount = std::uint64_t(sums.before(g.segments.size()));
+        visit.clear();
+        visit.swap(naming[k]);
+        std::sort(visit.begin(), visit.end(), std::greater<std::uint32_t>());
+        visit.erase(std::unique(visit.begin(), visit.end()), visit.end());
+        // Moved-down numbers at or above p, counted by the removals so far
+        // (all of them at or above p).
+        auto quirk = [&](std::uint32_t v) -> std::uint32_t {
+            if (v <= p)
+                return 0;
+            const std::size_t moved = std::size_t(std::lower_bound(rising.begin(), rising.end(), v) - rising.begin()) - k;
+            return std::uint64_t(v) - moved > p ? 1 : 0;
+        };
+        std::vector<Segment> out;
+        for (const std::uint32_t i : visit) {
+            Segment& s = g.segments[i];
+            if (!first)
+                s.setStartIndex(std::uint32_t(sums.before(i)));
+            collected.clear();
+            for (const Span& sp : s.spans)
+                if (sp.startPoint == p || sp.endPoint == p)
+                    collected.push_back(sp.index);
+            if (collected.empty())
+                continue;
+            for (Span& sp : s.spans) {
+                if (sp.startPoint == p)
+                    sp.startPoint = heir[k];
+                if (sp.endPoint == p)
+                    sp.endPoint = heir[k];
+            }
+            const std::size_t before = out.size();
+            const std::size_t size = s.spans.size();
+            s.removeSpans(collected, out, true, true, nullptr, false);
+            if (out.size() > before) {
+                extraLow[i] = s.lowestPoint != NoIndex ? quirk(s.lowestPoint) : 0;
+                extraHigh[i] = quirk(s.highestPoint);
+            }
+            sums.add(i, std::int64_t(s.spans.size()) - std::int64_t(size));
+        }
+        for (Segment& tail : out) {
+            const std::uint32_t t = g.addSegment(std::move(tail));
+            const Segment& added = g.segments[t];
+            sums.add(t, std::int64_t(added.spans.size()));
+            extraLow.push_back(0);
+            extraHigh.push_back(0);
+            for (const Span& sp : added.spans) {
+                name(sp.startPoint, t, k);
+                name(sp.endPoint, t, k);
+            }
+        }
+    }
+
+    std::vector<std::uint32_t> shift(P + 1, 0);
+    for (std::size_t v = 0, k = 0; v <= P; ++v) {
+        while (k < rising.size() && rising[k] < v)
+            ++k;
+        shift[v] = std::uint32_t(k);
+    }
+    const std::uint32_t all = std::uint32_t(rising.size());
+    auto moved = [&](std::uint32_t v) { return v - (v <= P ? shift[v] : all); };
+    for (std::size_t i = 0; i < g.segments.size(); ++i) {
+        Segment& s = g.segments[i];
+        for (Span& sp : s.spans) {
+            sp.startPoint = moved(sp.startPoint);
+            sp.endPoint = moved(sp.endPoint);
+        }
+        if (s.lowestPoint != NoIndex)
+            s.lowestPoint = moved(s.lowestPoint) - extraLow[i];
+        s.highestPoint = moved(s.highestPoint) - extraHigh[i];
+    }
+    std::vector<point_d> kept;
+    kept.reserve(P - rising.size());
+    for (std::size_t v = 0; v < P; ++v)
+        if (rank[v] == NoIndex)
+            kept.push_back(g.points[v]);
+    g.points = std::move(kept);
+    g.reindexSpans();
 }
 
 void SegmentTrimmer::trimSegments(const std::vector<std::uint32_t>& segments, double start, double end)

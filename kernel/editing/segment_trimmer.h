@@ -16,6 +16,14 @@ namespace krel {
 class Graphic;
 class Segment;
 
+// Removes the listed points (rising, each once, all in the graphic) as
+// `Graphic::removePoint(point, true)` for each, from the highest down,
+// would, to the last field; the spans they end are removed and the segments
+// opened or split there. Each point visits only the segments that name it,
+// and the graphic is numbered once at the end. Any other list is removed
+// one point at a time.
+void removePointsSplitting(Graphic& graphic, const std::vector<unsigned int>& rising);
+
 class SegmentTrimmer {
 public:
     struct End {

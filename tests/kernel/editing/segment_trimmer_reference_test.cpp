@@ -419,4 +419,86 @@ TEST(SegmentTrimmerReference, BrokenRuns)
     }
 }
 
+// The removal of the points a trim leaves inside its cut parts, all at once,
+// against the graphic's removal of one point after another from the highest
+// down. Seeded graphics of open and closed segments that pass their points
+// once or more, with limits, start numbers and span counts that may be
+// stale, and now and then a span numbered out of its place.
+Graphic removalCase(std::mt19937& rng)
+{
+    Graphic g;
+    const int pointCount = 2 + int(rng() % 25);
+    for (int i = 0; i < pointCount; ++i)
+        g.addPoint(point_d(double(rng() % 100), double(rng() % 100)));
+    const int segmentCount = int(rng() % 7);
+    for (int k = 0; k < segmentCount; ++k) {
+        std::vector<Span> list;
+        const int length = int(rng() % 10);
+        std::uint32_t from = std::uint32_t(rng() % std::uint32_t(pointCount));
+        const std::uint32_t first = from;
+        for (int i = 0; i < length; ++i) {
+            std::uint32_t to = std::uint32_t(rng() % std::uint32_t(pointCount));
+            if (i + 1 == length && rng() % 2)
+                to = first;
+            list.emplace_back(std::uint32_t(i), from, to, g.points[from], g.points[to]);
+            from = to;
+        }
+        g.createSegment(std::move(list));
+        Segment& s = g.segments.back();
+        const unsigned odd = unsigned(rng() % 10);
+        if (odd == 0 && !s.spans.empty())
+            s.lowestPoint += 1 + std::uint32_t(rng() % 3);
+        else if (odd == 1)
+            s.highestPoint += 2;
+        else if (odd == 2 && s.spans.size() > 1)
+            s.spans[rng() % s.spans.size()].index += 1 + std::uint32_t(rng() % 2);
+    }
+    if (rng() % 2)
+        g.reindexSpans();
+    else if (rng() % 2)
+        g.spanCount += 3;
+    return g;
+}
+
+TEST(SegmentTrimmerReference, RemovingPointsAtOnceMatchesRemovingThemOneAtATime)
+{
+    std::mt19937 rng(2026121605);
+    for (int round = 0; round < 3000; ++round) {
+        SCOPED_TRACE(round);
+        const Graphic start = removalCase(rng);
+        std::vector<std::uint32_t> picked;
+        const int count = int(rng() % (start.points.size() + 1));
+        for (int i = 0; i < count; ++i)
+            picked.push_back(std::uint32_t(rng() % start.points.size()));
+        const std::vector<unsigned int> list = sortedUnique(picked, start.points.size());
+        Graphic expected = start;
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            expected.removePoint(*it, true, nullptr);
+        Graphic actual = start;
+        removePointsSplitting(actual, list);
+        expectSameGraphic(actual, expected, false);
+        ASSERT_EQ(toBytes(actual), toBytes(expected));
+    }
+}
+
+// Lists that are not rising, or name points the graphic lacks, are removed
+// one point at a time from the back, as before.
+TEST(SegmentTrimmerReference, RemovingAnUnorderedListGoesOnePointAtATime)
+{
+    std::mt19937 rng(2026121606);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        const Graphic start = removalCase(rng);
+        std::vector<unsigned int> list;
+        for (int i = 0; i < 4; ++i)
+            list.push_back(unsigned(rng() % (start.points.size() + 2)));
+        Graphic expected = start;
+        for (auto it = list.rbegin(); it != list.rend(); ++it)
+            expected.removePoint(*it, true, nullptr);
+        Graphic actual = start;
+        removePointsSplitting(actual, list);
+        ASSERT_EQ(toBytes(actual), toBytes(expected));
+    }
+}
+
 } // namespace segment_trimmer_reference_test
