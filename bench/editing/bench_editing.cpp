@@ -225,8 +225,7 @@ Graphic polylines(int count)
 
 // Arguments: segments, the window in percent of each segment's length
 // (10: cuts inside the end spans; 30: cuts in the second and third spans,
-// so that the points of the cut parts are removed as well, one at a time,
-// which grows with the square of the size: those rows stop at 3000).
+// so that the points of the cut parts are removed as well).
 void trimPolylines(benchmark::State& state)
 {
     const int count = int(state.range(0));
@@ -251,6 +250,8 @@ BENCHMARK(trimPolylines)
     ->Args({100000, 10})
     ->Args({1000, 30})
     ->Args({3000, 30})
+    ->Args({10000, 30})
+    ->Args({100000, 30})
     ->Unit(benchmark::kMillisecond);
 
 } // namespace bench_editing
