@@ -131,20 +131,11 @@ double medianOf(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-void BM_PairedRatio(benchmark::State& state)
+// `warm`: one untimed pass of each first, so that a row of a single pass
+// is timed warm.
+void pairedRatio(benchmark::State& state, const bench_shapes::Outline& oa, const bench_shapes::Outline& ob,
+                 Operation operation, bool warm = false)
 {
-    const auto which = PairedCase(state.range(0));
-    const Operation operation = Operation(state.range(1));
-    bench_shapes::Outline oa;
-    bench_shapes::Outline ob;
-    if (which == PairedStar200) {
-        oa = bench_shapes::star(0, 0, 200);
-        ob = bench_shapes::star(150, 60, 200);
-    } else {
-        const std::size_t n = which == PairedWavy200 ? 200 : 1000;
-        oa = bench_shapes::wavy(0, 0, n, 0.0);
-        ob = bench_shapes::wavy(3, 2, n, M_PI / 2);
-    }
     const krel::Graphic a = bench_shapes::toGraphic(oa);
     const krel::Graphic b = bench_shapes::toGraphic(ob);
     const Geom::PathVector ga = toPathVector(oa);
@@ -156,6 +147,12 @@ void BM_PairedRatio(benchmark::State& state)
     std::vector<double> theirs;
     using Clock = std::chrono::steady_clock;
     try {
+        if (warm) {
+            krel::Graphic result = a;
+            krel::GraphicBooleaner op(&result, const_cast<krel::Graphic*>(&b), mode);
+            Geom::PathIntersectionGraph graph(ga, gb);
+            benchmark::DoNotOptimize(graph.getUnion().curveCount());
+        }
         for (auto _ : state) {
             const Clock::time_point t0 = Clock::now();
             {
@@ -185,6 +182,22 @@ void BM_PairedRatio(benchmark::State& state)
     state.counters["lib2geom ms"] = other;
     state.counters["ratio"] = other > 0.0 ? mine / other : 0.0;
 }
+
+void BM_PairedRatio(benchmark::State& state)
+{
+    const auto which = PairedCase(state.range(0));
+    bench_shapes::Outline oa;
+    bench_shapes::Outline ob;
+    if (which == PairedStar200) {
+        oa = bench_shapes::star(0, 0, 200);
+        ob = bench_shapes::star(150, 60, 200);
+    } else {
+        const std::size_t n = which == PairedWavy200 ? 200 : 1000;
+        oa = bench_shapes::wavy(0, 0, n, 0.0);
+        ob = bench_shapes::wavy(3, 2, n, M_PI / 2);
+    }
+    pairedRatio(state, oa, ob, Operation(state.range(1)));
+}
 BENCHMARK(BM_PairedRatio)
     ->ArgNames({"case", "op"})
     ->Args({PairedWavy200, Union})
@@ -195,6 +208,16 @@ BENCHMARK(BM_PairedRatio)
     ->Args({PairedStar200, AMinusB})
     ->Args({PairedStar200, Intersection})
     ->Unit(benchmark::kMillisecond);
+
+// The union of two wavy outlines of `range(0)` cubics each (still 50
+// crossings): the growth of the boolean's own steps, beside lib2geom's in
+// the same run.
+void BM_PairedWavyGrowth(benchmark::State& state)
+{
+    const std::size_t n = std::size_t(state.range(0));
+    pairedRatio(state, bench_shapes::wavy(0, 0, n, 0.0), bench_shapes::wavy(3, 2, n, M_PI / 2), Union, true);
+}
+BENCHMARK(BM_PairedWavyGrowth)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 void BM_PairedRatioUnion100Shapes(benchmark::State& state)
 {
