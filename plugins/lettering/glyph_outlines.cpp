@@ -3,11 +3,11 @@
 #include <QHash>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QPair>
 #include <QGlyphRun>
 #include <QTextLayout>
 
 #include <cmath>
+#include <vector>
 
 namespace krel {
 
@@ -23,13 +23,16 @@ struct Store
 {
     QMutex mutex;
     QHash<QString, QPainterPath> texts;
-    QHash<QPair<QString, quint32>, QPainterPath> glyphs;
+    // Glyph outlines by font, then by glyph index.
+    QHash<QString, QHash<quint32, QPainterPath>> glyphs;
+    int glyphCount = 0;
 
-    void makeRoom()
+    void makeRoom(int adding = 1)
     {
-        if (texts.size() + glyphs.size() >= MaxStored) {
+        if (texts.size() + glyphCount + adding > MaxStored) {
             texts.clear();
             glyphs.clear();
+            glyphCount = 0;
         }
     }
 };
@@ -75,7 +78,12 @@ QString fontKey(const QFont& font)
 
 QPainterPath textOutline(const QFont& font, const QString& text)
 {
-    const QString key = fontKey(font) + QChar(0x1f) + text;
+    return textOutline(font, fontKey(font), text);
+}
+
+QPainterPath textOutline(const QFont& font, const QString& fontKey, const QString& text)
+{
+    const QString key = fontKey + QChar(0x1f) + text;
     Store& s = store();
     {
         QMutexLocker lock(&s.mutex);
@@ -91,23 +99,43 @@ QPainterPath textOutline(const QFont& font, const QString& text)
     return outline;
 }
 
-QPainterPath glyphOutline(const QRawFont& rawFont, const QString& key, quint32 glyph)
+std::vector<QPainterPath> runOutlines(const QGlyphRun& run, const QString& key)
 {
-    const QPair<QString, quint32> id(key + QChar(0x1f) + rawFont.familyName() + QChar(0x1f) + rawFont.styleName()
-                                         + QChar(0x1f) + QString::number(rawFont.pixelSize(), 'g', 17),
-                                     glyph);
+    const QRawFont raw = run.rawFont();
+    const QVector<quint32> glyphs = run.glyphIndexes();
+    std::vector<QPainterPath> out(std::size_t(glyphs.size()));
+    const QString id = key + QChar(0x1f) + raw.familyName() + QChar(0x1f) + raw.styleName() + QChar(0x1f)
+        + QString::number(raw.pixelSize(), 'g', 17);
     Store& s = store();
+    std::vector<int> missing;
     {
         QMutexLocker lock(&s.mutex);
-        const auto it = s.glyphs.constFind(id);
-        if (it != s.glyphs.constEnd())
-            return it.value();
+        const auto table = s.glyphs.constFind(id);
+        for (int i = 0; i < glyphs.size(); ++i) {
+            if (table != s.glyphs.constEnd()) {
+                const auto it = table->constFind(glyphs[i]);
+                if (it != table->constEnd()) {
+                    out[std::size_t(i)] = it.value();
+                    continue;
+                }
+            }
+            missing.push_back(i);
+        }
     }
-    const QPainterPath outline = rawFont.pathForGlyph(glyph);
+    if (missing.empty())
+        return out;
+    for (int i : missing)
+        out[std::size_t(i)] = raw.pathForGlyph(glyphs[i]);
     QMutexLocker lock(&s.mutex);
-    s.makeRoom();
-    s.glyphs.insert(id, outline);
-    return outline;
+    s.makeRoom(int(missing.size()));
+    QHash<quint32, QPainterPath>& table = s.glyphs[id];
+    for (int i : missing) {
+        if (!table.contains(glyphs[i])) {
+            table.insert(glyphs[i], out[std::size_t(i)]);
+            ++s.glyphCount;
+        }
+    }
+    return out;
 }
 
 QPainterPath placed(const QPainterPath& outline, double dx, double dy)
@@ -185,13 +213,11 @@ QPainterPath lineOutline(const QFont& font, const QString& line)
     const QString key = fontKey(font);
     const double ascent = only.ascent();
     for (const QGlyphRun& run : only.glyphRuns()) {
-        const QRawFont raw = run.rawFont();
-        const QVector<quint32> glyphs = run.glyphIndexes();
+        const std::vector<QPainterPath> outlines = runOutlines(run, key);
         const QVector<QPointF> positions = run.positions();
-        for (int i = 0; i < glyphs.size() && i < positions.size(); ++i) {
-            const QPainterPath outline = glyphOutline(raw, key, glyphs[i]);
-            if (outline.elementCount() > 0)
-                path.addPath(placed(outline, positions[i].x(), positions[i].y() - ascent));
+        for (std::size_t i = 0; i < outlines.size() && int(i) < positions.size(); ++i) {
+            if (outlines[i].elementCount() > 0)
+                path.addPath(placed(outlines[i], positions[int(i)].x(), positions[int(i)].y() - ascent));
         }
     }
     return path;
@@ -203,6 +229,7 @@ void clear()
     QMutexLocker lock(&s.mutex);
     s.texts.clear();
     s.glyphs.clear();
+    s.glyphCount = 0;
 }
 
 } // namespace glyph_outlines

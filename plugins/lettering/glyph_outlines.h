@@ -6,8 +6,10 @@
 
 #include <QFont>
 #include <QPainterPath>
-#include <QRawFont>
+#include <QGlyphRun>
 #include <QString>
+
+#include <vector>
 
 namespace krel {
 
@@ -16,11 +18,13 @@ namespace glyph_outlines {
 // The outline `QPainterPath::addText` gives for `text` in `font` with its
 // baseline origin at (0, 0), read from the font engine the first time.
 QPainterPath textOutline(const QFont& font, const QString& text);
+// The same with the font's key (`fontKey`) worked out once by the caller.
+QPainterPath textOutline(const QFont& font, const QString& fontKey, const QString& text);
 
-// The outline of one glyph of a laid-out run at the origin, as the font
-// engine builds it (`QRawFont::pathForGlyph`); `fontKey` names the font the
-// run was laid out in.
-QPainterPath glyphOutline(const QRawFont& rawFont, const QString& fontKey, quint32 glyph);
+// The outlines of a laid-out run's glyphs at the origin, in the run's order,
+// as the font engine builds them (`QRawFont::pathForGlyph`); `fontKey` names
+// the font the run was laid out in.
+std::vector<QPainterPath> runOutlines(const QGlyphRun& run, const QString& fontKey);
 
 // A key that tells apart every font setting an outline depends on.
 QString fontKey(const QFont& font);

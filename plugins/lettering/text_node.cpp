@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace krel {
@@ -227,6 +228,7 @@ void TextNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
         return;
     }
 
+    const QString key = glyph_outlines::fontKey(font);
     std::vector<TextGlyphLine> records;
     records.reserve(std::size_t(lineCount));
     for (const QString& line : lines) {
@@ -253,7 +255,7 @@ void TextNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
                         && line.at(next + 1).isLowSurrogate())
                         length = 2;
                     const QPainterPath outline = glyph_outlines::placed(
-                        glyph_outlines::textOutline(font, line.mid(next, length)), p.x() - 100.0, 0.0);
+                        glyph_outlines::textOutline(font, key, line.mid(next, length)), p.x() - 100.0, 0.0);
                     next += length;
                     record.widen(outline.boundingRect());
                     record.outlines.push_back(outline);
@@ -281,7 +283,7 @@ void TextNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
         for (const QPainterPath& outline : record.outlines) {
             Graphic child{GraphicId(uniqueId())};
             PathConverter::painterPathIntoGraphic(outline, child, trans_affine(), 0.5);
-            graphic->addChild(child, move);
+            graphic->addChild(std::move(child), move);
         }
         y += size + gap;
     }
