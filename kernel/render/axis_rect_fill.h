@@ -482,13 +482,18 @@ void fillAxisRectsNonZero(Base& base, const AxisRects& set, double clipX1, doubl
         int wy[AxisRects::Max] = {};
         for (int k = 0; k < n; ++k)
             wy[k] = std::max(0, std::min(e[k].yb, rowTop + scale) - std::max(e[k].yt, rowTop));
-        if (pendingEnd > pendingFrom && pendingEnd == py && std::equal(wy, wy + n, pendingWy)) {
+        // Slots past the count stay zero in both, so all four are compared.
+        bool same = pendingEnd > pendingFrom && pendingEnd == py;
+        for (int k = 0; k < AxisRects::Max; ++k)
+            same = same && wy[k] == pendingWy[k];
+        if (same) {
             pendingEnd = end;
             continue;
         }
         if (pendingEnd > pendingFrom)
             blendBand(pendingFrom, pendingEnd, pendingWy);
-        std::copy(wy, wy + n, pendingWy);
+        for (int k = 0; k < AxisRects::Max; ++k)
+            pendingWy[k] = wy[k];
         pendingFrom = py;
         pendingEnd = end;
     }
