@@ -272,7 +272,12 @@ void Graphic::renumberChildren()
 
 Graphic& Graphic::addChild(const Graphic& g, const trans_affine& t)
 {
-    Graphic copy(g);
+    return addChild(Graphic(g), t);
+}
+
+Graphic& Graphic::addChild(Graphic&& g, const trans_affine& t)
+{
+    Graphic copy(std::move(g));
     copy.childIndex = std::uint32_t(children.size());
     copy.m_transform = t;
     children.push_back(std::move(copy));

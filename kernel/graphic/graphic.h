@@ -144,6 +144,8 @@ public:
     GraphicId graphicId() const;
     void addIndexToId(GraphicId& id) const;
     Graphic& addChild(const Graphic& g, const trans_affine& t);
+    // The same, taking over a graphic the caller no longer needs.
+    Graphic& addChild(Graphic&& g, const trans_affine& t);
     // At or past the child count the copy is appended.
     Graphic& insertChild(unsigned int index, const Graphic& g, const trans_affine& t);
     Graphic& replaceChild(const GraphicId& id, const Graphic& g, const trans_affine& t);

@@ -401,23 +401,27 @@ void fillAxisRectsNonZero(Base& base, const AxisRects& set, double clipX1, doubl
     int columnBreaks[4 * AxisRects::Max];
     const int rowCount = breaks(false, rowBreaks);
     const int columnCount = breaks(true, columnBreaks);
-    int wy[AxisRects::Max];
-    for (int b = 0; b + 1 < rowCount; ++b) {
-        const int py = rowBreaks[b];
-        const int end = rowBreaks[b + 1];
-        const int rowTop = py << shift;
+    // Each column's horizontal overlap with each rectangle, worked out once;
+    // rectangles past the set's count overlap nothing, so the sums below
+    // run over all four without a test.
+    int wx[4 * AxisRects::Max][AxisRects::Max] = {};
+    for (int c = 0; c + 1 < columnCount; ++c) {
+        const int colLeft = columnBreaks[c] << shift;
         for (int k = 0; k < n; ++k)
-            wy[k] = std::max(0, std::min(e[k].yb, rowTop + scale) - std::max(e[k].yt, rowTop));
+            wx[c][k] = std::max(0, std::min(e[k].xr, colLeft + scale) - std::max(e[k].xl, colLeft));
+    }
+    // Rows of equal vertical overlaps with every rectangle have the same
+    // alphas: neighbouring bands of such rows are blended as one.
+    const auto blendBand = [&](int py, int end, const int* wy) {
+        int sy[AxisRects::Max] = {};
+        for (int k = 0; k < n; ++k)
+            sy[k] = e[k].sign * wy[k];
         runs.clear();
         bool open = false;
         for (int c = 0; c + 1 < columnCount; ++c) {
-            const int px = columnBreaks[c];
-            const int colLeft = px << shift;
             int sum = 0;
-            for (int k = 0; k < n; ++k) {
-                const int wx = std::max(0, std::min(e[k].xr, colLeft + scale) - std::max(e[k].xl, colLeft));
-                sum += e[k].sign * wx * wy[k];
-            }
+            for (int k = 0; k < AxisRects::Max; ++k)
+                sum += wx[c][k] * sy[k];
             // The rasteriser shifts the doubled area right by nine bits,
             // which floors, then takes the magnitude.
             int cover = sum >= 0 ? sum >> shift : (-sum + scale - 1) >> shift;
@@ -427,7 +431,7 @@ void fillAxisRectsNonZero(Base& base, const AxisRects& set, double clipX1, doubl
             // (which keeps zero at zero).
             const agg::int8u alpha = cover == 0 ? 0 : cover == ScanlineRasterizer<>::aa_mask ? full
                                                                                                : agg::int8u(gamma[cover]);
-            const unsigned from = unsigned(px - px1);
+            const unsigned from = unsigned(columnBreaks[c] - px1);
             const unsigned to = unsigned(columnBreaks[c + 1] - px1);
             // The runs never read a zero alpha, so those are not written.
             if (alpha != 0)
@@ -446,14 +450,14 @@ void fillAxisRectsNonZero(Base& base, const AxisRects& set, double clipX1, doubl
         if (runs.size() == 2) {
             blendSolidRows(base, px1 + int(runs[0]), py, int(runs[1] - runs[0]), end - py, color,
                            covers.data() + runs[0]);
-            continue;
+            return;
         }
         // Several runs (the sides of a stroke), clipped as blendSolidRows
         // clips, go to the pixel format together.
         const int y1 = std::max(py, base.ymin());
         const int y2 = std::min(end - 1, base.ymax());
         if (y1 > y2)
-            continue;
+            return;
         std::vector<unsigned>& clipped = scratch.clipped;
         clipped.clear();
         for (std::size_t k = 0; k < runs.size(); k += 2) {
@@ -467,7 +471,34 @@ void fillAxisRectsNonZero(Base& base, const AxisRects& set, double clipX1, doubl
         if (!clipped.empty())
             base.ren().blend_solid_row_runs(px1, y1, unsigned(y2 - y1 + 1), clipped.data(),
                                             unsigned(clipped.size() / 2), color, covers.data());
+    };
+    int pendingWy[AxisRects::Max] = {};
+    int pendingFrom = 0;
+    int pendingEnd = 0;
+    for (int b = 0; b + 1 < rowCount; ++b) {
+        const int py = rowBreaks[b];
+        const int end = rowBreaks[b + 1];
+        const int rowTop = py << shift;
+        int wy[AxisRects::Max] = {};
+        for (int k = 0; k < n; ++k)
+            wy[k] = std::max(0, std::min(e[k].yb, rowTop + scale) - std::max(e[k].yt, rowTop));
+        // Slots past the count stay zero in both, so all four are compared.
+        bool same = pendingEnd > pendingFrom && pendingEnd == py;
+        for (int k = 0; k < AxisRects::Max; ++k)
+            same = same && wy[k] == pendingWy[k];
+        if (same) {
+            pendingEnd = end;
+            continue;
+        }
+        if (pendingEnd > pendingFrom)
+            blendBand(pendingFrom, pendingEnd, pendingWy);
+        for (int k = 0; k < AxisRects::Max; ++k)
+            pendingWy[k] = wy[k];
+        pendingFrom = py;
+        pendingEnd = end;
     }
+    if (pendingEnd > pendingFrom)
+        blendBand(pendingFrom, pendingEnd, pendingWy);
 }
 
 } // namespace krel::render_detail

@@ -338,6 +338,13 @@ void PathConverter::aggToGraphic(VertexPath& path, Graphic& graphic, unsigned pa
 Graphic PathConverter::painterPathToVirudi(const QPainterPath& path, Graphic& graphic, const trans_affine& transform,
                                            double tolerance)
 {
+    painterPathIntoGraphic(path, graphic, transform, tolerance);
+    return graphic;
+}
+
+void PathConverter::painterPathIntoGraphic(const QPainterPath& path, Graphic& graphic, const trans_affine& transform,
+                                           double tolerance)
+{
     GraphicBuilder builder(&graphic);
     builder.startGraphic();
     builder.setTolerance(tolerance);
@@ -382,7 +389,6 @@ Graphic PathConverter::painterPathToVirudi(const QPainterPath& path, Graphic& gr
         }
     }
     builder.endGraphic();
-    return graphic;
 }
 
 } // namespace krel

@@ -73,6 +73,10 @@ public:
     // onto its first point. Returns a copy of the graphic afterwards.
     static Graphic painterPathToVirudi(const QPainterPath& path, Graphic& graphic, const trans_affine& transform,
                                        double tolerance);
+    // The same without the copy, for callers that keep the graphic they
+    // passed (a copy of a text block is most of the conversion's cost).
+    static void painterPathIntoGraphic(const QPainterPath& path, Graphic& graphic, const trans_affine& transform,
+                                       double tolerance);
 };
 
 template <class Visit>

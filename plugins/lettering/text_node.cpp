@@ -1,5 +1,6 @@
 #include "plugins/lettering/text_node.h"
 
+#include "plugins/lettering/glyph_outlines.h"
 #include "plugins/lettering/text_node_cache.h"
 
 #include "studio/core/core.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace krel {
@@ -199,8 +201,7 @@ void TextNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
         std::vector<QPainterPath> paths;
         paths.reserve(std::size_t(lineCount));
         for (const QString& line : lines) {
-            QPainterPath path;
-            path.addText(QPointF(0.0, 0.0), font, line);
+            QPainterPath path = glyph_outlines::lineOutline(font, line);
             top = std::min(top, path.boundingRect().top());
             paths.push_back(path);
             height += size;
@@ -223,10 +224,11 @@ void TextNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
             combined.addPath(path);
             y += size + gap;
         }
-        PathConverter::painterPathToVirudi(combined, *graphic, trans_affine(), 0.01);
+        PathConverter::painterPathIntoGraphic(combined, *graphic, trans_affine(), 0.01);
         return;
     }
 
+    const QString key = glyph_outlines::fontKey(font);
     std::vector<TextGlyphLine> records;
     records.reserve(std::size_t(lineCount));
     for (const QString& line : lines) {
@@ -252,8 +254,8 @@ void TextNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
                     if (line.at(next).isHighSurrogate() && next + 1 < line.size()
                         && line.at(next + 1).isLowSurrogate())
                         length = 2;
-                    QPainterPath outline;
-                    outline.addText(QPointF(p.x() - 100.0, 0.0), font, line.mid(next, length));
+                    const QPainterPath outline = glyph_outlines::placed(
+                        glyph_outlines::textOutline(font, key, line.mid(next, length)), p.x() - 100.0, 0.0);
                     next += length;
                     record.widen(outline.boundingRect());
                     record.outlines.push_back(outline);
@@ -280,8 +282,8 @@ void TextNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
         const trans_affine move = trans_affine::translation(tx, ty);
         for (const QPainterPath& outline : record.outlines) {
             Graphic child{GraphicId(uniqueId())};
-            PathConverter::painterPathToVirudi(outline, child, trans_affine(), 0.5);
-            graphic->addChild(child, move);
+            PathConverter::painterPathIntoGraphic(outline, child, trans_affine(), 0.5);
+            graphic->addChild(std::move(child), move);
         }
         y += size + gap;
     }

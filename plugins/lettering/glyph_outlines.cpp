@@ -1,0 +1,237 @@
+#include "plugins/lettering/glyph_outlines.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QGlyphRun>
+#include <QTextLayout>
+
+#include <cmath>
+#include <vector>
+
+namespace krel {
+
+namespace glyph_outlines {
+
+namespace {
+
+// Enough for the glyphs of many fonts; past it the store starts again, so a
+// session that goes through a great many fonts and sizes keeps its memory.
+constexpr int MaxStored = 32768;
+
+struct Store
+{
+    QMutex mutex;
+    QHash<QString, QPainterPath> texts;
+    // Glyph outlines by font, then by glyph index.
+    QHash<QString, QHash<quint32, QPainterPath>> glyphs;
+    int glyphCount = 0;
+
+    void makeRoom(int adding = 1)
+    {
+        if (texts.size() + glyphCount + adding > MaxStored) {
+            texts.clear();
+            glyphs.clear();
+            glyphCount = 0;
+        }
+    }
+};
+
+Store& store()
+{
+    static Store s;
+    return s;
+}
+
+// One coordinate of the control point the engine derives from a quadratic
+// piece's control `q` and the on-curve point `p`: (2q + p) / 3, in this
+// order of operations.
+inline double thirdTowards(double q, double p)
+{
+    return (2.0 * q + p) / 3.0;
+}
+
+// The quadratic control behind one coordinate of a cubic piece from `from`
+// to `to` with controls `c1` and `c2`, when the piece is a raised quadratic
+// with its control on the engine's grid of 1/64; false otherwise.
+bool quadraticControl(double from, double c1, double c2, double to, double& q)
+{
+    const double candidate = std::round((3.0 * c1 - from) * 32.0) / 64.0;
+    if (thirdTowards(candidate, from) != c1 || thirdTowards(candidate, to) != c2)
+        return false;
+    q = candidate;
+    return true;
+}
+
+} // namespace
+
+QString fontKey(const QFont& font)
+{
+    return font.toString() + QLatin1Char('|') + QString::number(font.letterSpacing(), 'g', 17) + QLatin1Char('|')
+        + QString::number(int(font.letterSpacingType())) + QLatin1Char('|')
+        + QString::number(font.wordSpacing(), 'g', 17) + QLatin1Char('|') + QString::number(font.stretch())
+        + QLatin1Char('|') + QString::number(int(font.capitalization())) + QLatin1Char('|')
+        + QString::number(int(font.styleStrategy())) + QLatin1Char('|')
+        + QString::number(int(font.hintingPreference())) + QLatin1Char('|')
+        + QString::number(int(font.kerning()));
+}
+
+QPainterPath textOutline(const QFont& font, const QString& text)
+{
+    return textOutline(font, fontKey(font), text);
+}
+
+QPainterPath textOutline(const QFont& font, const QString& fontKey, const QString& text)
+{
+    const QString key = fontKey + QChar(0x1f) + text;
+    Store& s = store();
+    {
+        QMutexLocker lock(&s.mutex);
+        const auto it = s.texts.constFind(key);
+        if (it != s.texts.constEnd())
+            return it.value();
+    }
+    QPainterPath outline;
+    outline.addText(QPointF(0.0, 0.0), font, text);
+    QMutexLocker lock(&s.mutex);
+    s.makeRoom();
+    s.texts.insert(key, outline);
+    return outline;
+}
+
+std::vector<QPainterPath> runOutlines(const QGlyphRun& run, const QString& key)
+{
+    const QRawFont raw = run.rawFont();
+    const QVector<quint32> glyphs = run.glyphIndexes();
+    std::vector<QPainterPath> out(std::size_t(glyphs.size()));
+    const QString id = key + QChar(0x1f) + raw.familyName() + QChar(0x1f) + raw.styleName() + QChar(0x1f)
+        + QString::number(raw.pixelSize(), 'g', 17);
+    Store& s = store();
+    std::vector<int> missing;
+    {
+        QMutexLocker lock(&s.mutex);
+        const auto table = s.glyphs.constFind(id);
+        for (int i = 0; i < glyphs.size(); ++i) {
+            if (table != s.glyphs.constEnd()) {
+                const auto it = table->constFind(glyphs[i]);
+                if (it != table->constEnd()) {
+                    out[std::size_t(i)] = it.value();
+                    continue;
+                }
+            }
+            missing.push_back(i);
+        }
+    }
+    if (missing.empty())
+        return out;
+    for (int i : missing)
+        out[std::size_t(i)] = raw.pathForGlyph(glyphs[i]);
+    QMutexLocker lock(&s.mutex);
+    s.makeRoom(int(missing.size()));
+    QHash<quint32, QPainterPath>& table = s.glyphs[id];
+    for (int i : missing) {
+        if (!table.contains(glyphs[i])) {
+            table.insert(glyphs[i], out[std::size_t(i)]);
+            ++s.glyphCount;
+        }
+    }
+    return out;
+}
+
+QPainterPath placed(const QPainterPath& outline, double dx, double dy)
+{
+    QPainterPath out = outline;
+    const int count = outline.elementCount();
+    double px = 0.0;
+    double py = 0.0;
+    for (int i = 0; i < count; ++i) {
+        const QPainterPath::Element e = outline.elementAt(i);
+        if (e.type == QPainterPath::CurveToElement && i + 2 < count) {
+            const QPainterPath::Element c2 = outline.elementAt(i + 1);
+            const QPainterPath::Element end = outline.elementAt(i + 2);
+            double qx = 0.0;
+            double qy = 0.0;
+            if (quadraticControl(px, e.x, c2.x, end.x, qx) && quadraticControl(py, e.y, c2.y, end.y, qy)) {
+                const double mqx = qx + dx;
+                const double mqy = qy + dy;
+                out.setElementPositionAt(i, thirdTowards(mqx, px + dx), thirdTowards(mqy, py + dy));
+                out.setElementPositionAt(i + 1, thirdTowards(mqx, end.x + dx), thirdTowards(mqy, end.y + dy));
+            } else {
+                out.setElementPositionAt(i, e.x + dx, e.y + dy);
+                out.setElementPositionAt(i + 1, c2.x + dx, c2.y + dy);
+            }
+            out.setElementPositionAt(i + 2, end.x + dx, end.y + dy);
+            px = end.x;
+            py = end.y;
+            i += 2;
+            continue;
+        }
+        out.setElementPositionAt(i, e.x + dx, e.y + dy);
+        px = e.x;
+        py = e.y;
+    }
+    return out;
+}
+
+namespace {
+
+// Lines a layout sets otherwise than `addText`: decorations (underline,
+// overline, strike-out) are drawn only by `addText`, tabs advance to other
+// stops, and control characters and separators break or shape differently.
+bool laidOutAsAddTextDoes(const QFont& font, const QString& line)
+{
+    if (font.underline() || font.overline() || font.strikeOut())
+        return false;
+    for (const QChar ch : line) {
+        const ushort u = ch.unicode();
+        if (u < 0x20 || u == 0x7f || ch.category() == QChar::Separator_Line
+            || ch.category() == QChar::Separator_Paragraph)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QPainterPath lineOutline(const QFont& font, const QString& line)
+{
+    QPainterPath path;
+    if (!laidOutAsAddTextDoes(font, line)) {
+        path.addText(QPointF(0.0, 0.0), font, line);
+        return path;
+    }
+    QTextLayout layout(line, font);
+    layout.beginLayout();
+    QTextLine only = layout.createLine();
+    layout.endLayout();
+    if (!only.isValid())
+        return path;
+    if (only.textLength() != line.size() || layout.lineCount() != 1) {
+        path.addText(QPointF(0.0, 0.0), font, line);
+        return path;
+    }
+    const QString key = fontKey(font);
+    const double ascent = only.ascent();
+    for (const QGlyphRun& run : only.glyphRuns()) {
+        const std::vector<QPainterPath> outlines = runOutlines(run, key);
+        const QVector<QPointF> positions = run.positions();
+        for (std::size_t i = 0; i < outlines.size() && int(i) < positions.size(); ++i) {
+            if (outlines[i].elementCount() > 0)
+                path.addPath(placed(outlines[i], positions[int(i)].x(), positions[int(i)].y() - ascent));
+        }
+    }
+    return path;
+}
+
+void clear()
+{
+    Store& s = store();
+    QMutexLocker lock(&s.mutex);
+    s.texts.clear();
+    s.glyphs.clear();
+    s.glyphCount = 0;
+}
+
+} // namespace glyph_outlines
+
+} // namespace krel

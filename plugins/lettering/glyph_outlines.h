@@ -1,0 +1,51 @@
+#pragma once
+// Glyph outlines read once per font and glyph and placed where a text puts
+// them. Reading an outline from the font engine runs the font's hinting
+// program for every glyph, and texts repeat the same few letters, so the
+// outlines are kept at the origin and moved into place.
+
+#include <QFont>
+#include <QPainterPath>
+#include <QGlyphRun>
+#include <QString>
+
+#include <vector>
+
+namespace krel {
+
+namespace glyph_outlines {
+
+// The outline `QPainterPath::addText` gives for `text` in `font` with its
+// baseline origin at (0, 0), read from the font engine the first time.
+QPainterPath textOutline(const QFont& font, const QString& text);
+// The same with the font's key (`fontKey`) worked out once by the caller.
+QPainterPath textOutline(const QFont& font, const QString& fontKey, const QString& text);
+
+// The outlines of a laid-out run's glyphs at the origin, in the run's order,
+// as the font engine builds them (`QRawFont::pathForGlyph`); `fontKey` names
+// the font the run was laid out in.
+std::vector<QPainterPath> runOutlines(const QGlyphRun& run, const QString& fontKey);
+
+// A key that tells apart every font setting an outline depends on.
+QString fontKey(const QFont& font);
+
+// `outline` moved by (dx, dy), coordinate for coordinate the outline the
+// font engine builds with its origin there. The engine turns a quadratic
+// piece into a cubic from already-moved points, so the control points of
+// such a piece are worked out again from the moved points instead of being
+// moved themselves. The move is meant for the font engine's own positions
+// (multiples of 1/64).
+QPainterPath placed(const QPainterPath& outline, double dx, double dy);
+
+// The outline of a whole line with its baseline origin at (0, 0): the path
+// `QPainterPath::addText` builds, put together from stored glyph outlines
+// placed where the line's layout puts them.
+QPainterPath lineOutline(const QFont& font, const QString& line);
+
+// Forgets every stored outline (tests; a long session that saw many fonts
+// drops them on its own).
+void clear();
+
+} // namespace glyph_outlines
+
+} // namespace krel
