@@ -32,6 +32,11 @@ void DeletePixelsNode::layoutParameters(NodeCache* cache, ParameterLayout* layou
     RasterModifierNode::layoutParameters(cache, layout);
 }
 
+Raster* DeletePixelsNode::generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const
+{
+    return generateOverwrittenRaster(input, cache, context);
+}
+
 void DeletePixelsNode::evaluateBGRA8(NodeCache*, boost::gil::bgra8_view_t&, const bounds_i&,
                                      boost::gil::bgra8_view_t& destination, const bounds_i&,
                                      const EvaluationContext&) const

@@ -8,6 +8,7 @@
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/parameters/option_parameter.h"
 
+#include "kernel/raster/pixel_buffer.h"
 #include "kernel/raster/raster.h"
 
 #include <cstring>
@@ -64,7 +65,10 @@ Raster* extractChannel(const Raster& input, int channel)
     if (input.isNull() || !input.pixelData())
         return new Raster();
     const bool wide = input.colorDepth() == 1;
-    auto* output = new Raster(input.width(), input.height(), wide ? Gray16 : Gray8, Color());
+    // The strips below write every word of the output, so its buffer is
+    // handed over as allocated instead of being filled first.
+    const std::size_t bytes = std::size_t(input.width()) * input.height() * (wide ? 2 : 1);
+    auto* output = new Raster(newPixelBuffer(bytes), input.width(), input.height(), wide ? Gray16 : Gray8, false);
     output->position = input.position;
     // The strip rule cuts the output; each strip copies its own rows.
     QList<RowRange> ranges;

@@ -110,7 +110,9 @@ Raster* FillPixelsNode::generateRaster(Raster* input, NodeCache* cache, const Ev
     const bounds_d own = input->bounds();
     const bool inside = maskBounds.isValid() && maskBounds.x1 >= own.x1 && maskBounds.x2 <= own.x2
         && maskBounds.y1 >= own.y1 && maskBounds.y2 <= own.y2;
-    if (inside || !maskBounds.isValid() || !cache->boolValue(ExpandParameter))
+    if (!maskBounds.isValid())
+        return generateOverwrittenRaster(input, cache, context);
+    if (inside || !cache->boolValue(ExpandParameter))
         return RasterModifierNode::generateRaster(input, cache, context);
     bounds_d grown = own;
     grown.include(maskBounds);

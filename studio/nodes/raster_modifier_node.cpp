@@ -198,6 +198,25 @@ Raster* RasterModifierNode::generateRaster(Raster* input, NodeCache* cache, cons
     return input ? new Raster(input) : new Raster();
 }
 
+Raster* RasterModifierNode::generateOverwrittenRaster(Raster* input, NodeCache* cache,
+                                                      const EvaluationContext& context) const
+{
+    const auto* mask = cache ? static_cast<const Raster*>(cache->data(MaskInputPort, 0)) : nullptr;
+    const bool whole = input && std::floor(input->position.x) == input->position.x
+        && std::floor(input->position.y) == input->position.y;
+    if (!whole || (mask && !mask->isNull()) || input->isNull()
+        || (input->format() != RGBA8 && input->format() != Gray8))
+        return RasterModifierNode::generateRaster(input, cache, context);
+    auto* blank = new Raster(input->width(), input->height(), input->format(), Color(false));
+    blank->position = input->position;
+    blank->colorSpace = input->colorSpace;
+    blank->color = input->color;
+    blank->hasAlpha = input->hasAlpha;
+    blank->setAttributes(input->attributes(), true);
+    blank->setIsPremultiplied(input->isPremultiplied());
+    return blank;
+}
+
 Raster* RasterModifierNode::generateMask(NodeCache* cache, bool& owned) const
 {
     owned = false;

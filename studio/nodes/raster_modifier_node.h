@@ -46,6 +46,13 @@ public:
     // The output raster, owned by the caller. The default is a deep copy of
     // the input.
     virtual Raster* generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const;
+    // For kinds whose 8-bit hooks write every pixel of the destination
+    // without reading it: when no mask limits the pass, the input is RGBA8
+    // or Gray8 and sits on whole pixels (so the pass covers all of it), a
+    // transparent raster of the input's size, format and settings, which
+    // spares copying pixels the hook overwrites; otherwise the default
+    // output. Owned by the caller.
+    Raster* generateOverwrittenRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const;
     virtual void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
                                boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,
                                const EvaluationContext& context) const;

@@ -197,4 +197,55 @@ TEST(Thumbnail, LargerSideBecomesTheSize)
     EXPECT_TRUE(n->isNull());
 }
 
+// Translucent 16-bit pixels drawn straight and premultiplied over a buffer
+// that already holds translucent pixels, through each filter: the blend's
+// products of two words stay in range (a sanitised build stops on an
+// overflow), a uniform raster drawn at twice its size keeps its words inside
+// (within the filters' rounding), and the blend over a translucent buffer
+// lands between the two colours it mixes.
+TEST(TransformRaster, TranslucentWordsBlendWithoutOverflow)
+{
+    // Colours no larger than their alpha, so the words read the same
+    // straight and premultiplied.
+    const Words source {40000, 1000, 30000, 40000};
+    const Words under {0, 50000, 2000, 50000};
+    Raster src = filled16(6, 5, RGBA16, source);
+    src.setIsPremultiplied(true);
+    for (unsigned f : {0u, 1u, 2u, 5u}) {
+        std::unique_ptr<Raster> r(RasterUtilities::transformRaster(&src, trans_affine::scaling(2), bounds_i(),
+                                                                   RasterUtilities::RasterFilter(f)));
+        ASSERT_EQ(r->width(), 12u) << f;
+        const Words inside = wordsAt(*r, 5, 4);
+        for (unsigned c = 0; c < 4; ++c)
+            EXPECT_NEAR(inside[c], source[c], 2) << f << ' ' << c;
+        for (bool pre : {false, true}) {
+            Raster dst = filled16(16, 16, RGBA16, under);
+            row_accessor<unsigned char> rows(dst.pixelData(), dst.width(), dst.height(), int(dst.scanWidth()));
+            const trans_affine turn = trans_affine::rotation(0.3) * trans_affine::scaling(1.7);
+            if (pre)
+                RasterUtilities::transformRasterToBuffer_pre(&src, rows, turn, bounds_i(0, 0, 6, 5),
+                                                             RasterUtilities::RasterFilter(f));
+            else
+                RasterUtilities::transformRasterToBuffer(&src, rows, turn, bounds_i(0, 0, 6, 5),
+                                                         RasterUtilities::RasterFilter(f));
+            bool changed = false;
+            for (unsigned y = 0; y < dst.height(); ++y) {
+                for (unsigned x = 0; x < dst.width(); ++x) {
+                    const Words w = wordsAt(dst, x, y);
+                    changed = changed || w != under;
+                    if (!pre) {
+                        // Straight blending mixes each channel between the two colours.
+                        for (unsigned c = 0; c < 3; ++c) {
+                            EXPECT_GE(w[c], std::min(source[c], under[c]) - 1) << f << ' ' << x << ',' << y;
+                            EXPECT_LE(w[c], std::max(source[c], under[c]) + 1) << f << ' ' << x << ',' << y;
+                        }
+                    }
+                    EXPECT_GE(w[3], under[3] - 1) << f << (pre ? " pre " : " straight ") << x << ',' << y;
+                }
+            }
+            EXPECT_TRUE(changed) << f << pre;
+        }
+    }
+}
+
 } // namespace resample_test

@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
+
+#include <cstring>
+#include <string>
+
 namespace krel::test {
 namespace canvas_test {
 
@@ -180,6 +185,55 @@ TEST(DeletePixels, UnderAMaskOnlyTheMaskedPixelsGo)
     ASSERT_TRUE(out);
     EXPECT_EQ(pixelAt(*out, 2, 5)[3], 0);
     EXPECT_EQ(pixelAt(*out, 7, 5), (std::vector<int> {1, 2, 3, 255}));
+}
+
+// Delete and fill write every pixel of an unmasked 8-bit raster, so their
+// output may start from a blank raster instead of a copy of the input: the
+// output keeps the input's size, format and settings as the copy had them
+// (the input made straight as these kinds work), every 8-bit pixel is
+// written and 16-bit rasters, which these kinds leave alone, come out as
+// they went in; for straight and premultiplied inputs.
+TEST(OverwritingKinds, OutputKeepsSettingsAndEveryPixelIsWritten)
+{
+    const Color fillColor(0.2, 0.4, 0.6, 0.0, 1.0, Color::RGB);
+    const QByteArray kinds[] = {DeletePixelsNode::IdType, FillPixelsNode::IdType};
+    for (const QByteArray& id : kinds) {
+        for (PixelFormat format : {RGBA8, Gray8, RGBA16, Gray16}) {
+            for (bool premultiplied : {false, true}) {
+                SCOPED_TRACE(id.toStdString() + " " + std::to_string(int(format)) + (premultiplied ? " pre" : ""));
+                Raster* input = randomRaster(23, 11, format, 7, premultiplied);
+                input->position = point_d(-3, 5);
+                input->colorSpace = QColorSpace(QColorSpace::SRgbLinear);
+                input->color = Color(0.1, 0.2, 0.3, 0.0, 1.0);
+                input->setAttributes(0x4, true);
+                input->hasAlpha = !input->hasAlpha;
+                Raster expected(*input);
+                if (expected.isPremultiplied())
+                    expected.demultiply();
+                PixelGraph g(id, input);
+                g.set(FillPixelsNode::ColorParameter, QVariant::fromValue(fillColor));
+                const Raster* out = g.run();
+                ASSERT_TRUE(out);
+                EXPECT_TRUE(*out == expected);
+                EXPECT_EQ(out->colorSpace, expected.colorSpace);
+                EXPECT_EQ(out->attributes(), expected.attributes());
+                EXPECT_EQ(out->hasAlpha, expected.hasAlpha);
+                ASSERT_EQ(out->byteSize, expected.byteSize);
+                if (expected.colorDepth() == 1) { // 16-bit
+                    EXPECT_EQ(std::memcmp(out->pixelData(), expected.pixelData(), std::size_t(out->byteSize)), 0);
+                    continue;
+                }
+                std::vector<int> want = pixelAt(*out, 0, 0);
+                if (id == DeletePixelsNode::IdType)
+                    want.assign(want.size(), 0);
+                else if (format == RGBA8)
+                    want = {153, 102, 51, 255};
+                for (unsigned y = 0; y < 11; ++y)
+                    for (unsigned x = 0; x < 23; ++x)
+                        ASSERT_EQ(pixelAt(*out, x, y), want) << x << ',' << y;
+            }
+        }
+    }
 }
 
 TEST(NullRaster, CopiesAConnectedInputAndIsEmptyWithout)
