@@ -1570,8 +1570,10 @@ void UberSelectionLayer::Impl::paintSpans(QPainter* painter, row_accessor<unsign
 void UberSelectionLayer::Impl::paintPoints(QPainter* painter, row_accessor<unsigned char>&,
                                            const trans_affine& transform)
 {
-    if (!(features & ShowPoints))
+    if (!(features & ShowPoints)) {
+        pointPicture = PointPicture();
         return;
+    }
     const Markers& mk = markers();
     const point_d offset(handleSize, handleSize);
     auto at = [&](const trans_affine& v, const point_d& p) {
@@ -1668,9 +1670,12 @@ void UberSelectionLayer::Impl::drawPointMarkers(QPainter* painter)
     const std::size_t first = *std::min_element(pointHovered.begin(), pointHovered.end());
     painter->save();
     painter->setClipRegion(under, Qt::IntersectClip);
+    const QRect box = under.boundingRect();
+    const bool one = pointHovered.size() == 1;
     for (std::size_t k = first; k < pointAt.size(); ++k) {
-        if (under.intersects(QRect(pointAt[k], size)))
-            painter->drawPixmap(pointAt[k], marker(k, isHovered(k)));
+        const QRect r(pointAt[k], size);
+        if (box.intersects(r) && (one || under.intersects(r)))
+            painter->drawPixmap(r.topLeft(), marker(k, isHovered(k)));
     }
     painter->restore();
 }
