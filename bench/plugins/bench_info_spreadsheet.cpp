@@ -61,10 +61,12 @@ void BM_InfoLabelsPaint1080p(benchmark::State& state)
     bounds_i bounds;
     VirudiInfoOverlay::collectLabels(&g, trans_affine(), PointComponent, std::string(), labels, bounds);
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    VirudiInfoOverlay::ShapedLabels shaped;
     for (auto _ : state) {
         image.fill(Qt::white);
         QPainter painter(&image);
-        VirudiInfoOverlay::paintLabels(&painter, labels, trans_affine(), Qt::black, 12);
+        VirudiInfoOverlay::paintLabels(&painter, labels, trans_affine(), Qt::black, 12,
+                                       bounds_d(0, 0, 1920, 1080), shaped);
     }
 }
 BENCHMARK(BM_InfoLabelsPaint1080p)->Unit(benchmark::kMillisecond);

@@ -1,13 +1,17 @@
 // The selection overlay's outline painters of GraphicRenderer.
 
 #include "kernel/render/graphic_renderer.h"
+#include "kernel/render/overlay_stroke_cache.h"
 
 #include <agg_conv_curve.h>
 #include <agg_conv_dash.h>
 #include <agg_conv_stroke.h>
 #include <agg_gamma_functions.h>
+#include <agg_scanline_storage_aa.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace krel {
@@ -161,16 +165,16 @@ std::vector<Piece> visiblePieces(Source& source, const bounds_d& box)
 // Upper bound on the dashes of one call; finer patterns are not drawn.
 constexpr double MaxDashCount = 4.0e6;
 
-void strokeOverlay(row_accessor<unsigned char>& target, VertexPath& path, const trans_affine& transform,
-                   const rgba8& color, double width, bool dashed)
+bool overlayDrawn(row_accessor<unsigned char>& target, const rgba8& color, double width)
 {
-    if (target.width() == 0 || target.height() == 0 || !target.buf())
-        return;
-    if (!(width > 0.0) || !std::isfinite(width) || color.a == 0)
-        return;
-    OverlayPixfmt pixf(target);
-    agg::renderer_base<OverlayPixfmt> base(pixf);
-    RasterizerDbl ras;
+    return target.width() != 0 && target.height() != 0 && target.buf() && width > 0.0 && std::isfinite(width)
+        && color.a != 0;
+}
+
+// Adds the outline of `path` to `ras`; false when nothing is to be drawn.
+bool rasterizeOverlay(RasterizerDbl& ras, row_accessor<unsigned char>& target, VertexPath& path,
+                      const trans_affine& transform, double width, bool dashed)
+{
     // Clipped in double precision before the fixed-point conversion, so that
     // any zoom stays within the rasteriser's range. The box starts at the
     // buffer's own corner: coverage right of a clip edge does not depend on
@@ -180,7 +184,6 @@ void strokeOverlay(row_accessor<unsigned char>& target, VertexPath& path, const 
     ras.filling_rule(agg::fill_non_zero);
     ras.auto_close(true);
     ras.gamma(agg::gamma_power(0.5));
-    agg::scanline_u8 sl;
 
     SnappedSource snapped(path, transform);
     agg::conv_curve<SnappedSource> curves(snapped);
@@ -213,7 +216,7 @@ void strokeOverlay(row_accessor<unsigned char>& target, VertexPath& path, const 
                                     piece.points[i + 1].y - piece.points[i].y);
         }
         if (!(total / period <= MaxDashCount))
-            return;
+            return false;
         for (const Piece& piece : pieces) {
             VertexPath run;
             run.move_to(piece.points[0].x, piece.points[0].y);
@@ -235,6 +238,20 @@ void strokeOverlay(row_accessor<unsigned char>& target, VertexPath& path, const 
             ras.add_path(outline, 0);
         }
     }
+    return true;
+}
+
+void strokeOverlay(row_accessor<unsigned char>& target, VertexPath& path, const trans_affine& transform,
+                   const rgba8& color, double width, bool dashed)
+{
+    if (!overlayDrawn(target, color, width))
+        return;
+    RasterizerDbl ras;
+    if (!rasterizeOverlay(ras, target, path, transform, width, dashed))
+        return;
+    OverlayPixfmt pixf(target);
+    agg::renderer_base<OverlayPixfmt> base(pixf);
+    agg::scanline_u8 sl;
     agg::render_scanlines_aa_solid(ras, sl, base, color);
 }
 
@@ -250,6 +267,90 @@ void GraphicRenderer::renderDashedAggPath(row_accessor<unsigned char>& target, V
                                           const trans_affine& transform, const rgba8& color, double width)
 {
     strokeOverlay(target, path, transform, color, width, true);
+}
+
+
+struct OverlayStrokeCache::Entry {
+    std::vector<double> vertices; // x, y and command of each vertex
+    double matrix[6] = {};
+    double width = 0.0;
+    bool dashed = false;
+    unsigned targetWidth = 0;
+    unsigned targetHeight = 0;
+    bool drawn = false; // false: the outline covers nothing
+    bool used = false;
+    agg::scanline_storage_aa8 coverage;
+};
+
+OverlayStrokeCache::OverlayStrokeCache() = default;
+OverlayStrokeCache::~OverlayStrokeCache() = default;
+
+void OverlayStrokeCache::stroke(row_accessor<unsigned char>& target, VertexPath& path, const trans_affine& transform,
+                                const rgba8& color, double width, bool dashed)
+{
+    if (path.total_vertices() < MinVertices) {
+        strokeOverlay(target, path, transform, color, width, dashed);
+        return;
+    }
+    if (!overlayDrawn(target, color, width))
+        return;
+    std::vector<double> vertices;
+    vertices.reserve(std::size_t(path.total_vertices()) * 3);
+    for (unsigned i = 0; i < path.total_vertices(); ++i) {
+        double x = 0.0;
+        double y = 0.0;
+        const unsigned cmd = path.vertex(i, &x, &y);
+        vertices.push_back(x);
+        vertices.push_back(y);
+        vertices.push_back(double(cmd));
+    }
+    double matrix[6];
+    transform.store_to(matrix);
+    Entry* entry = nullptr;
+    for (const std::unique_ptr<Entry>& e : m_entries) {
+        // Bitwise, so that a NaN vertex or a signed zero never matches a
+        // different path.
+        if (!e->used && e->dashed == dashed && e->targetWidth == target.width()
+            && e->targetHeight == target.height() && std::memcmp(&e->width, &width, sizeof width) == 0
+            && std::memcmp(e->matrix, matrix, sizeof matrix) == 0 && e->vertices.size() == vertices.size()
+            && std::memcmp(e->vertices.data(), vertices.data(), vertices.size() * sizeof(double)) == 0) {
+            entry = e.get();
+            break;
+        }
+    }
+    if (!entry) {
+        auto made = std::make_unique<Entry>();
+        made->vertices = std::move(vertices);
+        std::memcpy(made->matrix, matrix, sizeof matrix);
+        made->width = width;
+        made->dashed = dashed;
+        made->targetWidth = target.width();
+        made->targetHeight = target.height();
+        RasterizerDbl ras;
+        if (rasterizeOverlay(ras, target, path, transform, width, dashed)) {
+            agg::scanline_u8 sl;
+            agg::render_scanlines(ras, sl, made->coverage);
+            made->drawn = true;
+        }
+        entry = made.get();
+        m_entries.push_back(std::move(made));
+    }
+    entry->used = true;
+    if (!entry->drawn)
+        return;
+    OverlayPixfmt pixf(target);
+    agg::renderer_base<OverlayPixfmt> base(pixf);
+    agg::scanline_u8 sl;
+    agg::render_scanlines_aa_solid(entry->coverage, sl, base, color);
+}
+
+void OverlayStrokeCache::endFrame()
+{
+    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
+                                   [](const std::unique_ptr<Entry>& e) { return !e->used; }),
+                    m_entries.end());
+    for (const std::unique_ptr<Entry>& e : m_entries)
+        e->used = false;
 }
 
 } // namespace krel

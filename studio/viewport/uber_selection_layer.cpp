@@ -22,12 +22,15 @@
 #include "kernel/paint/material.h"
 #include "kernel/raster/raster.h"
 #include "kernel/render/graphic_renderer.h"
+#include "kernel/render/overlay_stroke_cache.h"
 #include "kernel/render/path_converter.h"
 
 #include <QHash>
+#include <QImage>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QRegion>
 #include <QSet>
 
 #include <algorithm>
@@ -317,7 +320,25 @@ struct UberSelectionLayer::Impl
     };
     const Markers& markers();
     std::unique_ptr<Markers> markerCache;
-    GraphicRenderer renderer;
+    // The point markers of the selected layers as last drawn, hover left
+    // out, for views with many of them: a hover frame puts the picture back
+    // and redraws only what lies under the hovered markers. The markers are
+    // opaque squares, so the picture over the frame gives the same pixels
+    // as drawing them one by one.
+    struct PointPicture
+    {
+        QImage image;
+        QRect painted;
+        std::vector<QPoint> at;
+        std::vector<unsigned char> selected;
+    };
+    PointPicture pointPicture;
+    std::vector<QPoint> pointAt;
+    std::vector<unsigned char> pointSelected;
+    std::vector<std::size_t> pointHovered;
+    static constexpr std::size_t pointPictureFrom = 4096;
+    void drawPointMarkers(QPainter* painter);
+    OverlayStrokeCache strokes;
     const Color selectionColor = uberQtColor(Qt::red);
     const Color hoverColor = uberQtColor(Qt::cyan);
     const Color hoveredSelectedColor = uberQtColor(Qt::red);
@@ -1357,10 +1378,7 @@ void UberSelectionLayer::Impl::stroke(row_accessor<unsigned char>& rows, VertexP
     if (path.total_vertices() == 0)
         return;
     const rgba8 c = uberRgba8(color);
-    if (dashed)
-        renderer.renderDashedAggPath(rows, path, transform, c, width);
-    else
-        renderer.renderAggPath(rows, path, transform, c, width);
+    strokes.stroke(rows, path, transform, c, width, dashed);
 }
 
 void UberSelectionLayer::Impl::drawBounds(QPainter* painter, const bounds_d& sceneBounds, const trans_affine& transform,
@@ -1552,14 +1570,19 @@ void UberSelectionLayer::Impl::paintSpans(QPainter* painter, row_accessor<unsign
 void UberSelectionLayer::Impl::paintPoints(QPainter* painter, row_accessor<unsigned char>&,
                                            const trans_affine& transform)
 {
-    if (!(features & ShowPoints))
+    if (!(features & ShowPoints)) {
+        pointPicture = PointPicture();
         return;
+    }
     const Markers& mk = markers();
     const point_d offset(handleSize, handleSize);
     auto at = [&](const trans_affine& v, const point_d& p) {
         const point_d q = v.map(p);
         return QPoint(int(std::trunc(q.x - offset.x)), int(std::trunc(q.y - offset.y)));
     };
+    pointAt.clear();
+    pointSelected.clear();
+    pointHovered.clear();
     for (SceneNodeCache* c : qAsConst(selectedLayers)) {
         if (!qualifies(c, false))
             continue;
@@ -1573,16 +1596,14 @@ void UberSelectionLayer::Impl::paintPoints(QPainter* painter, row_accessor<unsig
             const bool has = mask.hasMaskForGraphicId(g.graphicId(), &own);
             const bool hoveredGraphic = g.graphicId() == hover.graphicId;
             for (std::size_t i = 0; i < g.points.size(); ++i) {
-                const bool selected = has && own[i];
-                const bool hovered = hoveredGraphic && qint64(i) == hover.pointIndex;
-                const QPixmap& marker = selected && hovered ? mk.hoveredSelected
-                                      : selected            ? mk.selected
-                                      : hovered             ? mk.hovered
-                                                            : mk.plain;
-                painter->drawPixmap(at(v, g.points[i]), marker);
+                if (hoveredGraphic && qint64(i) == hover.pointIndex)
+                    pointHovered.push_back(pointAt.size());
+                pointAt.push_back(at(v, g.points[i]));
+                pointSelected.push_back(has && own[i] ? 1 : 0);
             }
         }
     }
+    drawPointMarkers(painter);
     auto* h = dynamic_cast<SceneNodeCache*>(hover.cache);
     if (!selectedLayers.isEmpty() || hover.pointIndex == -1 || !h || hover.graphicId.isNull())
         return;
@@ -1596,6 +1617,67 @@ void UberSelectionLayer::Impl::paintPoints(QPainter* painter, row_accessor<unsig
     painter->drawPixmap(at(g->globalTransform() * h->globalTransform() * transform,
                            g->points[std::size_t(hover.pointIndex)]),
                         mk.hovered);
+}
+
+void UberSelectionLayer::Impl::drawPointMarkers(QPainter* painter)
+{
+    const Markers& mk = markers();
+    auto marker = [&](std::size_t k, bool hovered) -> const QPixmap& {
+        const bool selected = pointSelected[k] != 0;
+        return selected && hovered ? mk.hoveredSelected : selected ? mk.selected : hovered ? mk.hovered : mk.plain;
+    };
+    auto isHovered = [&](std::size_t k) {
+        return std::find(pointHovered.begin(), pointHovered.end(), k) != pointHovered.end();
+    };
+    QPaintDevice* device = painter->device();
+    const bool keep = pointAt.size() >= pointPictureFrom && device
+                   && painter->compositionMode() == QPainter::CompositionMode_SourceOver
+                   && painter->opacity() >= 1.0 && painter->combinedTransform().type() == QTransform::TxNone
+                   && device->devicePixelRatioF() <= 1.0 && device->devicePixelRatioF() >= 1.0;
+    if (!keep) {
+        pointPicture = PointPicture();
+        for (std::size_t k = 0; k < pointAt.size(); ++k)
+            painter->drawPixmap(pointAt[k], marker(k, isHovered(k)));
+        return;
+    }
+    const QSize size = mk.plain.size();
+    const QRect frame(0, 0, device->width(), device->height());
+    PointPicture& pic = pointPicture;
+    if (pic.image.size() != frame.size() || pic.at != pointAt || pic.selected != pointSelected) {
+        if (pic.image.size() != frame.size())
+            pic.image = QImage(frame.size(), QImage::Format_ARGB32_Premultiplied);
+        pic.image.fill(Qt::transparent);
+        QRect painted;
+        {
+            QPainter p(&pic.image);
+            for (std::size_t k = 0; k < pointAt.size(); ++k) {
+                p.drawPixmap(pointAt[k], marker(k, false));
+                painted |= QRect(pointAt[k], size);
+            }
+        }
+        pic.painted = painted & frame;
+        pic.at = pointAt;
+        pic.selected = pointSelected;
+    }
+    if (!pic.painted.isEmpty())
+        painter->drawImage(pic.painted.topLeft(), pic.image, pic.painted);
+    if (pointHovered.empty())
+        return;
+    // Under a hovered marker only it and the markers drawn after it show.
+    QRegion under;
+    for (std::size_t k : pointHovered)
+        under |= QRect(pointAt[k], size);
+    const std::size_t first = *std::min_element(pointHovered.begin(), pointHovered.end());
+    painter->save();
+    painter->setClipRegion(under, Qt::IntersectClip);
+    const QRect box = under.boundingRect();
+    const bool one = pointHovered.size() == 1;
+    for (std::size_t k = first; k < pointAt.size(); ++k) {
+        const QRect r(pointAt[k], size);
+        if (box.intersects(r) && (one || under.intersects(r)))
+            painter->drawPixmap(r.topLeft(), marker(k, isHovered(k)));
+    }
+    painter->restore();
 }
 
 void UberSelectionLayer::Impl::paintLayerSelection(QPainter* painter, row_accessor<unsigned char>& rows,
@@ -1858,6 +1940,7 @@ void UberSelectionLayer::paint(QPainter* painter, row_accessor<unsigned char> ro
     d.paintSpans(painter, rows, transform);
     d.paintSegments(painter, rows, transform);
     d.paintPaths(painter, rows, transform);
+    d.strokes.endFrame();
 }
 
 void UberSelectionLayer::snap(const point_d point, QVector<SnapResult>& results, ViewportController* controller)

@@ -16,9 +16,11 @@
 #include "kernel/graphic/graphic_hierarchy_iterator.h"
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <cmath>
 
 namespace krel {
@@ -129,26 +131,82 @@ Color VirudiInfoOverlay::fillColor() const
 bounds_i VirudiInfoOverlay::bounds() const { return sceneTransform().mapBounds(m_labelBounds); }
 
 void VirudiInfoOverlay::paint(QPainter* painter, row_accessor<unsigned char>, const trans_affine& transform,
-                              const bounds_d&)
+                              const bounds_d& rect)
 {
-    paintLabels(painter, m_labels, transform, m_textColor, m_textSize);
+    paintLabels(painter, m_labels, transform, m_textColor, m_textSize, rect, m_shaped);
 }
 
 void VirudiInfoOverlay::paintLabels(QPainter* painter, const std::vector<PointInfo>& labels,
-                                    const trans_affine& transform, const QColor& color, int textSize)
+                                    const trans_affine& transform, const QColor& color, int textSize,
+                                    const bounds_d& rect, ShapedLabels& shaped)
 {
     if (!painter)
         return;
+    const QFont font(QStringLiteral("Courier New"), textSize);
+    if (shaped.font != font) {
+        shaped.texts.clear();
+        shaped.lastTexts.clear();
+        shaped.last.clear();
+        shaped.font = font;
+    }
+    // Texts of labels gone since are dropped now and then, so the store
+    // stays near the size of what is shown.
+    if (std::size_t(shaped.texts.size()) > 2 * labels.size() + 1024)
+        shaped.texts.clear();
+    shaped.lastTexts.resize(labels.size());
+    shaped.last.resize(labels.size());
     // Layers painted after this one share the painter; they must find its
     // transform, pen and font as they were.
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, true);
     painter->setPen(QPen(color));
-    painter->setFont(QFont(QStringLiteral("Courier New"), textSize));
-    painter->setTransform(QTransform(transform.sx, transform.shy, transform.shx, transform.sy, transform.tx,
-                                     transform.ty));
-    for (const PointInfo& label : labels)
-        painter->drawText(QPoint(label.position.x, label.position.y), QString::fromLatin1(label.text));
+    painter->setFont(font);
+    const QTransform view(transform.sx, transform.shy, transform.shx, transform.sy, transform.tx, transform.ty);
+    painter->setTransform(view);
+    const QFontMetricsF metrics(font, painter->device());
+    const qreal ascent = metrics.ascent();
+    // What of the scene can show in `rect`: a label whose text box, grown
+    // by a line height on each side for overhanging glyphs, misses it draws
+    // nothing there.
+    bool cull = view.isInvertible() && rect.x2 > rect.x1 && rect.y2 > rect.y1;
+    QRectF reach;
+    if (cull) {
+        reach = view.inverted().mapRect(QRectF(rect.x1, rect.y1, rect.x2 - rect.x1, rect.y2 - rect.y1));
+        const qreal pad = 2.0 * metrics.height();
+        reach.adjust(-pad, -pad, pad, pad);
+        cull = std::isfinite(reach.left()) && std::isfinite(reach.right()) && std::isfinite(reach.top())
+            && std::isfinite(reach.bottom());
+    }
+    // A turned or sheared view writes each label as it goes: kept layouts
+    // would place its glyphs differently there.
+    const bool keep = view.type() <= QTransform::TxScale;
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const PointInfo& label = labels[i];
+        const qreal x = label.position.x;
+        const qreal y = label.position.y;
+        if (cull && (y < reach.top() || y > reach.bottom() || x > reach.right()))
+            continue;
+        if (keep && shaped.lastTexts[i] != label.text) {
+            auto it = shaped.texts.find(label.text);
+            if (it == shaped.texts.end()) {
+                QStaticText text(QString::fromLatin1(label.text));
+                text.setTextFormat(Qt::PlainText);
+                text.prepare(view, font);
+                it = shaped.texts.insert(label.text, text);
+            }
+            shaped.lastTexts[i] = label.text;
+            shaped.last[i] = *it;
+        }
+        if (!keep) {
+            painter->drawText(QPoint(label.position.x, label.position.y), QString::fromLatin1(label.text));
+            continue;
+        }
+        const QStaticText& text = shaped.last[i];
+        if (cull && x + text.size().width() < reach.left())
+            continue;
+        // The text's box starts an ascent above the baseline.
+        painter->drawStaticText(QPointF(x, y - ascent), text);
+    }
     painter->restore();
 }
 

@@ -14,6 +14,9 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QStaticText>
 
 #include <string>
 #include <vector>
@@ -75,9 +78,21 @@ public:
     // (not yet grown). An empty variable name labels indices.
     static void collectLabels(Graphic* root, const trans_affine& nodeTransform, Component mode,
                               const std::string& variableName, std::vector<PointInfo>& labels, bounds_i& bounds);
-    // Draws the labels through `transform`, leaving the painter as it was.
+    // Label texts laid out once and kept between paints, by text.
+    struct ShapedLabels
+    {
+        QFont font;
+        QHash<QByteArray, QStaticText> texts;
+        // The layout each label had last time, by label: labels that keep
+        // their text skip the look-up.
+        std::vector<QByteArray> lastTexts;
+        std::vector<QStaticText> last;
+    };
+    // Draws the labels through `transform`, leaving the painter as it was:
+    // only those that can reach `rect` (view pixels), each from its text
+    // laid out in `shaped`.
     static void paintLabels(QPainter* painter, const std::vector<PointInfo>& labels, const trans_affine& transform,
-                            const QColor& color, int textSize);
+                            const QColor& color, int textSize, const bounds_d& rect, ShapedLabels& shaped);
 
     const std::vector<PointInfo>& labels() const { return m_labels; }
     // In scene units; empty without labels.
@@ -99,6 +114,7 @@ private:
     std::string m_variableName;
     bounds_i m_labelBounds;
     std::vector<PointInfo> m_labels;
+    ShapedLabels m_shaped;
     QColor m_textColor = QColor(Qt::black);
     int m_textSize = 12;
     bool m_link = true;

@@ -1,6 +1,9 @@
 #include "render_fixtures.h"
 
 #include "kernel/render/graphic_renderer.h"
+#include "kernel/render/overlay_stroke_cache.h"
+
+#include <cmath>
 
 namespace overlay_strokes_test {
 
@@ -141,5 +144,124 @@ TEST_P(FarAwayOverlayTest, HugeCoordinatesStayInsideTheBuffer)
 }
 
 INSTANTIATE_TEST_SUITE_P(SolidAndDashed, FarAwayOverlayTest, ::testing::Bool());
+
+} // namespace overlay_strokes_test
+
+namespace overlay_strokes_test {
+
+// A zigzag of `n` vertices over a 200 x 120 buffer, going to and fro over
+// the same few lines, with one vertex moved by `nudge` pixels down.
+VertexPath zigzag(unsigned n, double nudge = 0.0)
+{
+    VertexPath p;
+    for (unsigned i = 0; i < n; ++i) {
+        const double x = i % 2 ? 185.3 : 14.6;
+        const double y = 8.2 + (i % 11) * 9.7 + (i == n / 2 ? nudge : 0.0);
+        if (i == 0)
+            p.move_to(x, y);
+        else
+            p.line_to(x, y);
+    }
+    return p;
+}
+
+// Something under the outline, so that the blend is checked, not only the
+// coverage.
+Buffer backdrop()
+{
+    Buffer b(200, 120);
+    for (std::size_t i = 0; i + 4 <= b.bytes.size(); i += 4) {
+        b.bytes[i] = std::uint8_t(i * 7);
+        b.bytes[i + 1] = std::uint8_t(i / 3);
+        b.bytes[i + 2] = 40;
+        b.bytes[i + 3] = std::uint8_t(128 + (i / 4) % 128);
+    }
+    return b;
+}
+
+Buffer fresh(VertexPath p, const trans_affine& m, const rgba8& color, double width, bool dashed)
+{
+    Buffer b = backdrop();
+    if (dashed)
+        GraphicRenderer().renderDashedAggPath(b.rows, p, m, color, width);
+    else
+        GraphicRenderer().renderAggPath(b.rows, p, m, color, width);
+    return b;
+}
+
+TEST(OverlayStrokeCacheTest, AKeptOutlineGivesThePixelsOfAFreshStroke)
+{
+    struct Case {
+        const char* name;
+        unsigned vertices;
+        bool dashed;
+        double width;
+        trans_affine transform;
+    };
+    const Case cases[] = {
+        {"long solid", 2100, false, 1.5, trans_affine()},
+        {"long dashed", 2100, true, 1.5, trans_affine()},
+        {"long, wide and scaled", 2100, false, 3.0, trans_affine(0.8, 0.0, 0.0, 0.8, 7.0, 3.0)},
+        {"short, stroked each time", 40, false, 1.5, trans_affine()},
+    };
+    const rgba8 colours[] = {rgba8(255, 0, 0, 255), rgba8(0, 200, 255, 128), rgba8(10, 20, 30, 255)};
+    for (const Case& c : cases) {
+        OverlayStrokeCache cache;
+        // Frame after frame, in a new colour each time: the first strokes,
+        // the others blend what was kept.
+        for (const rgba8& colour : colours) {
+            Buffer kept = backdrop();
+            VertexPath p = zigzag(c.vertices);
+            cache.stroke(kept.rows, p, c.transform, colour, c.width, c.dashed);
+            cache.endFrame();
+            EXPECT_EQ(kept.bytes, fresh(zigzag(c.vertices), c.transform, colour, c.width, c.dashed).bytes) << c.name;
+        }
+    }
+}
+
+TEST(OverlayStrokeCacheTest, AnythingThatShapesTheOutlineStrokesItAnew)
+{
+    const rgba8 red(255, 0, 0, 255);
+    struct Case {
+        const char* name;
+        double nudge;
+        bool dashed;
+        double width;
+        trans_affine transform;
+    };
+    const Case cases[] = {
+        {"a moved vertex", 4.0, false, 1.5, trans_affine()},
+        {"dashes", 0.0, true, 1.5, trans_affine()},
+        {"another width", 0.0, false, 3.0, trans_affine()},
+        {"another transform", 0.0, false, 1.5, trans_affine(1.0, 0.0, 0.0, 1.0, 4.0, 0.0)},
+    };
+    for (const Case& c : cases) {
+        OverlayStrokeCache cache;
+        Buffer first = backdrop();
+        VertexPath p = zigzag(2100);
+        cache.stroke(first.rows, p, trans_affine(), red, 1.5, false);
+        cache.endFrame();
+        Buffer second = backdrop();
+        VertexPath q = zigzag(2100, c.nudge);
+        cache.stroke(second.rows, q, c.transform, red, c.width, c.dashed);
+        cache.endFrame();
+        const Buffer expected = fresh(zigzag(2100, c.nudge), c.transform, red, c.width, c.dashed);
+        EXPECT_EQ(second.bytes, expected.bytes) << c.name;
+        EXPECT_NE(second.bytes, first.bytes) << c.name;
+    }
+    // A smaller target: nothing is drawn outside it.
+    OverlayStrokeCache cache;
+    Buffer big = backdrop();
+    VertexPath p = zigzag(2100);
+    cache.stroke(big.rows, p, trans_affine(), red, 1.5, false);
+    cache.endFrame();
+    Buffer small(50, 30);
+    VertexPath q = zigzag(2100);
+    cache.stroke(small.rows, q, trans_affine(), red, 1.5, false);
+    Buffer expected(50, 30);
+    VertexPath r = zigzag(2100);
+    GraphicRenderer().renderAggPath(expected.rows, r, trans_affine(), red, 1.5);
+    EXPECT_EQ(small.bytes, expected.bytes);
+}
 
 } // namespace overlay_strokes_test

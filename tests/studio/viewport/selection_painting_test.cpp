@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <string>
+#include <vector>
+
 namespace krel {
 namespace selection_painting_test {
 
@@ -274,6 +278,80 @@ TEST(SelectionPainting, TheQAnchorOffersFourLinesAtDistanceZeroAndNoneFarAway)
     t.layer->snap(point_d(anchor.x + 40, anchor.y + 6), results, t.c.get());
     for (const SnapResult& r : qAsConst(results))
         EXPECT_NE(r.label, QStringLiteral("Point"));
+}
+
+
+// An open polyline of `n` points packed so densely over the view that
+// most markers overlap others.
+Graphic densePolyline(int n)
+{
+    Graphic g;
+    GraphicBuilder b(&g);
+    for (int i = 0; i < n; ++i) {
+        const point_d p(30.0 + std::fmod(i * 7.3, 940.0), 30.0 + std::fmod(i * 3.7, 440.0));
+        if (i == 0)
+            b.moveTo(p);
+        else
+            b.lineTo(p);
+    }
+    b.endGraphic();
+    return g;
+}
+
+// What many point markers must look like: each a six-pixel square with a
+// one-pixel border, drawn in point order over the rest of the picture.
+void drawMarkers(QImage& image, const std::vector<point_d>& points, const std::vector<bool>& selected, qint64 hovered)
+{
+    QPainter painter(&image);
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        const QRect r(int(std::trunc(points[i].x - 3.0)), int(std::trunc(points[i].y - 3.0)), 6, 6);
+        painter.fillRect(r, qint64(i) == hovered ? Qt::cyan : Qt::black);
+        painter.fillRect(r.adjusted(1, 1, -1, -1), selected[i] ? Qt::red : Qt::white);
+    }
+}
+
+TEST(SelectionPainting, ManyMarkersLookTheSameFrameAfterFrameAsTheHoverMoves)
+{
+    SelectionScene t;
+    Layer* layer = t.vectorLayer(densePolyline(6000));
+    t.show();
+    t.layer->setFeatures(0xC101);
+    const std::vector<point_d> points = t.graphicOf(layer)->points;
+    ASSERT_EQ(points.size(), 6000u);
+    std::vector<unsigned int> chosen;
+    std::vector<bool> selected(points.size(), false);
+    for (unsigned int i = 0; i < points.size(); i += 3) {
+        chosen.push_back(i);
+        selected[i] = true;
+    }
+    t.selectComponents(layer, PointComponent, chosen);
+    // Over the first, a middle, a selected and the last point, over nothing,
+    // and back: each frame after the others.
+    const std::size_t targets[] = {0, 2999, 3000, 5999};
+    struct Step {
+        QPoint at;
+        const char* name;
+    };
+    std::vector<Step> steps;
+    for (std::size_t i : targets)
+        steps.push_back({QPoint(int(points[i].x), int(points[i].y)), "a point"});
+    steps.push_back({QPoint(5, 5), "nothing"});
+    steps.push_back({QPoint(int(points[2999].x), int(points[2999].y)), "a point again"});
+    for (const Step& step : steps) {
+        t.hover(step.at.x(), step.at.y());
+        const qint64 hovered = t.layer->hover().pointIndex;
+        if (std::string(step.name) == "nothing")
+            EXPECT_EQ(hovered, -1);
+        else
+            EXPECT_GE(hovered, 0);
+        const QImage shown = paintSelection(t);
+        // The same frame with the markers drawn by hand over the rest.
+        t.layer->setFeatures(0xC001);
+        QImage expected = paintSelection(t);
+        t.layer->setFeatures(0xC101);
+        drawMarkers(expected, points, selected, hovered);
+        EXPECT_TRUE(shown == expected) << step.name << " at " << step.at.x() << "," << step.at.y();
+    }
 }
 
 } // namespace selection_painting_test

@@ -21,7 +21,10 @@
 #include "kernel/graphic/graphic.h"
 
 #include <QImage>
+#include <QFont>
 #include <QPainter>
+#include <QPen>
+#include <QTransform>
 
 #include <algorithm>
 #include <memory>
@@ -449,6 +452,71 @@ TEST_F(InfoOverlayCanvas, EveryEvaluationOfASelectedNodeRebuildsTheLabels)
     overlay->setEnabled(true);
     settle();
     EXPECT_EQ(overlay->labels().size(), 4u);
+}
+
+
+// The labels as the painter writes them one by one: what the overlay's
+// kept layouts must match pixel for pixel.
+QImage writtenLabels(const std::vector<VirudiInfoOverlay::PointInfo>& labels, const QTransform& view,
+                     const QRect& clip)
+{
+    QImage image(320, 200, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setClipRect(clip);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(QColor(Qt::darkBlue)));
+    painter.setFont(QFont(QStringLiteral("Courier New"), 11));
+    painter.setTransform(view);
+    for (const VirudiInfoOverlay::PointInfo& label : labels)
+        painter.drawText(QPoint(label.position.x, label.position.y), QString::fromLatin1(label.text));
+    return image;
+}
+
+TEST(InfoOverlayLabels, KeptLayoutsPaintWhatWritingEachLabelPaintsUnderAnyViewAndClip)
+{
+    std::vector<VirudiInfoOverlay::PointInfo> labels;
+    const char* texts[] = {"0", "12", "345", "-1.5", "100000", "7", "12", "0.333333", "98765"};
+    int k = 0;
+    for (int y = -20; y < 230; y += 17) {
+        for (int x = -40; x < 340; x += 53) {
+            labels.push_back({QByteArray(texts[k % 9]), point_i(x, y)});
+            ++k;
+        }
+    }
+    struct Case {
+        const char* name;
+        QTransform view;
+        QRect clip;
+    };
+    const QRect whole(0, 0, 320, 200);
+    const Case cases[] = {
+        {"identity", QTransform(), whole},
+        {"moved", QTransform::fromTranslate(13, -7), whole},
+        {"zoomed in", QTransform(2, 0, 0, 2, -30, -20), whole},
+        {"zoomed out", QTransform(0.5, 0, 0, 0.5, 10, 5), whole},
+        {"turned", QTransform().translate(160, 100).rotate(30).translate(-160, -100), whole},
+        {"a corner", QTransform(), QRect(200, 120, 60, 40)},
+        {"a strip, zoomed in", QTransform(2, 0, 0, 2, -30, -20), QRect(0, 90, 320, 12)},
+    };
+    for (const Case& c : cases) {
+        const QImage expected = writtenLabels(labels, c.view, c.clip);
+        VirudiInfoOverlay::ShapedLabels shaped;
+        // The first paint lays the texts out, the second draws them kept.
+        for (int pass = 0; pass < 2; ++pass) {
+            QImage image(320, 200, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setClipRect(c.clip);
+            const trans_affine t(c.view.m11(), c.view.m12(), c.view.m21(), c.view.m22(), c.view.dx(), c.view.dy());
+            VirudiInfoOverlay::paintLabels(&painter, labels, t, QColor(Qt::darkBlue), 11,
+                                           bounds_d(c.clip.left(), c.clip.top(), c.clip.right() + 1,
+                                                    c.clip.bottom() + 1),
+                                           shaped);
+            painter.end();
+            EXPECT_TRUE(image == expected) << c.name << ", pass " << pass;
+        }
+    }
 }
 
 } // namespace info_overlay_canvas_test
