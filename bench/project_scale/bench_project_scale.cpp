@@ -2,9 +2,9 @@
 // layers (a rectangle, an ellipse or a star each, in turn), each added
 // through the graph builder as one undo step, as the program's create
 // commands add them; then the first evaluation of the scene, one undo and
-// one redo of the last step, the save (with the file's size), the reopen
-// and the evaluation of the reopened scene, at 1,000, 3,000 and 10,000
-// layers. The application is the real one with the built vector module in
+// one redo of the last step, the autosave after one layer is turned, the
+// save (with the file's size), the reopen and the evaluation of the
+// reopened scene, at 1,000, 3,000 and 10,000 layers. The application is the real one with the built vector module in
 // its extensions folder.
 //
 // Every row reports the process's peak resident memory so far
@@ -24,6 +24,7 @@
 #include "studio/commands/undo_manager.h"
 #include "studio/core/krel_core.h"
 #include "studio/core/resource_manager.h"
+#include "studio/core/scratch_manager.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
 #include "studio/evaluation/cache_manager.h"
@@ -360,6 +361,37 @@ void undoRedoRow(benchmark::State& state, int layers, bool timeUndo)
     report(state, timeUndo ? "undo" : "redo", layers, total / double(state.iterations()));
 }
 
+// The autosave pass after one change: the first layer turned a little, as a
+// person does between two autosaves.
+void autosaveRow(benchmark::State& state, int layers)
+{
+    if (!prepare(layers, Stage::Evaluated)) {
+        state.SkipWithError("the project could not be set up");
+        return;
+    }
+    ScratchManager* scratch = g_core->project()->scratchManager();
+    const QVector<Layer*> rootLayers = g_session.scene->rootLayers();
+    if (!scratch || rootLayers.isEmpty()) {
+        state.SkipWithError("the project has no scratch files or no layers");
+        return;
+    }
+    Layer* layer = rootLayers.first();
+    // Whatever the project held unsaved before the row is written first.
+    scratch->saveToScratch();
+    resetRowPeak();
+    double total = 0.0;
+    int turn = 0;
+    for (auto _ : state) {
+        layer->setParameterValue(Layer::RotationParameter, QVariant(double(++turn % 2) * 15.0));
+        const auto start = Clock::now();
+        scratch->saveToScratch();
+        const double seconds = since(start);
+        total += seconds;
+        state.SetIterationTime(seconds);
+    }
+    report(state, "autosave", layers, total / double(state.iterations()));
+}
+
 void saveRow(benchmark::State& state, int layers)
 {
     if (!prepare(layers, Stage::Evaluated)) {
@@ -450,6 +482,7 @@ void registerRows()
         row("FirstEvaluation", evaluateRow)->Iterations(1);
         row("Undo", [](benchmark::State& s, int l) { undoRedoRow(s, l, true); })->Iterations(20);
         row("Redo", [](benchmark::State& s, int l) { undoRedoRow(s, l, false); })->Iterations(20);
+        row("Autosave", autosaveRow)->Iterations(5);
         row("Save", saveRow)->Iterations(1);
         row("Reopen", reopenRow)->Iterations(1);
         row("EvaluateReopened", evaluateReopenedRow)->Iterations(1);

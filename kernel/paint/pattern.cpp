@@ -1,7 +1,13 @@
 #include "kernel/paint/pattern.h"
 
+#include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace krel {
 
@@ -20,14 +26,121 @@ inline unsigned char toByte(double v)
     return static_cast<unsigned char>(v);
 }
 
+// The raster of every pattern that was given none.
+const std::shared_ptr<Raster>& nullRaster()
+{
+    static const std::shared_ptr<Raster> raster = std::make_shared<Raster>();
+    return raster;
+}
+
+// Rasters read from streams, by their pixels, so that a document that holds
+// the same picture in thousands of patterns reads it into memory once. Only
+// small rasters take part (comparing a large one would cost more than it
+// saves), and the table holds none alive: an entry goes once no pattern
+// holds its raster.
+constexpr quint64 MaxSharedRasterBytes = 256 * 1024;
+
+class ReadRasters {
+public:
+    // `fromTable` tells whether the raster given back is in the table.
+    std::shared_ptr<Raster> share(const Raster& read, bool* fromTable)
+    {
+        *fromTable = false;
+        if (read.byteSize > MaxSharedRasterBytes || (read.byteSize > 0 && !read.pixelData()))
+            return std::make_shared<Raster>(read);
+        *fromTable = true;
+        const uint key = hashOf(read);
+        QMutexLocker lock(&m_mutex);
+        std::vector<std::weak_ptr<Raster>>& entries = m_entries[key];
+        for (auto it = entries.begin(); it != entries.end();) {
+            std::shared_ptr<Raster> kept = it->lock();
+            if (!kept) {
+                it = entries.erase(it);
+                --m_count;
+                continue;
+            }
+            if (sameRaster(*kept, read))
+                return kept;
+            ++it;
+        }
+        auto fresh = std::make_shared<Raster>(read);
+        entries.push_back(fresh);
+        if (++m_count > m_sweepAt)
+            sweep();
+        return fresh;
+    }
+
+private:
+    static uint hashOf(const Raster& r)
+    {
+        uint h = qHash(r.width()) ^ (qHash(r.height()) << 1) ^ (uint(r.format()) << 2);
+        if (r.byteSize > 0)
+            h ^= qHashBits(r.pixelData(), std::size_t(r.byteSize));
+        return h;
+    }
+
+    // Equal settings (Raster::operator== leaves the pixels out) and equal
+    // pixel bytes.
+    static bool sameRaster(const Raster& a, const Raster& b)
+    {
+        if (!(a == b) || a.byteSize != b.byteSize)
+            return false;
+        if (a.byteSize == 0)
+            return true;
+        return a.pixelData() && b.pixelData() && std::memcmp(a.pixelData(), b.pixelData(), a.byteSize) == 0;
+    }
+
+    // Drops the entries whose rasters are gone; the table may then grow to
+    // twice what is still alive before the next sweep.
+    void sweep()
+    {
+        for (auto it = m_entries.begin(); it != m_entries.end();) {
+            auto& entries = it.value();
+            entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                         [](const std::weak_ptr<Raster>& e) { return e.expired(); }),
+                          entries.end());
+            if (entries.empty())
+                it = m_entries.erase(it);
+            else
+                ++it;
+        }
+        m_count = 0;
+        for (const auto& entries : qAsConst(m_entries))
+            m_count += entries.size();
+        m_sweepAt = std::max<std::size_t>(1024, 2 * m_count);
+    }
+
+    QMutex m_mutex;
+    QHash<uint, std::vector<std::weak_ptr<Raster>>> m_entries;
+    std::size_t m_count = 0;
+    std::size_t m_sweepAt = 1024;
+};
+
+ReadRasters& readRasters()
+{
+    static ReadRasters table;
+    return table;
+}
+
 } // namespace
 
-Pattern::Pattern() = default;
+Pattern::Pattern() : m_raster(nullRaster()) {}
 
 void Pattern::setRaster(const Raster& raster)
 {
-    m_raster = raster;
-    m_raster.position = point_d(0.0, 0.0);
+    auto copy = std::make_shared<Raster>(raster);
+    copy->position = point_d(0.0, 0.0);
+    m_raster = std::move(copy);
+    m_rasterFromTable = false;
+}
+
+Raster& Pattern::raster()
+{
+    if (m_rasterFromTable || m_raster.use_count() != 1) {
+        m_raster = std::make_shared<Raster>(*m_raster);
+        m_rasterFromTable = false;
+    }
+    return *m_raster;
 }
 
 void Pattern::setUseTint(bool on)
@@ -61,9 +174,9 @@ void Pattern::rebuildTransform()
 {
     double cx = 0.0;
     double cy = 0.0;
-    if (!m_raster.isNull()) {
-        cx = m_raster.width() / 2.0;
-        cy = m_raster.height() / 2.0;
+    if (!m_raster->isNull()) {
+        cx = m_raster->width() / 2.0;
+        cy = m_raster->height() / 2.0;
     }
     const double c = std::cos(m_rotation);
     const double s = std::sin(m_rotation);
@@ -77,7 +190,7 @@ void Pattern::rebuildTransform()
 
 Raster Pattern::tintedRaster() const
 {
-    Raster out(m_raster);
+    Raster out(*m_raster);
     if (m_flags == 0 && m_alpha >= 1.0)
         return out;
     // The passes below address four bytes per pixel.
@@ -144,13 +257,13 @@ Raster Pattern::tintedRaster() const
 
 quint32 Pattern::memoryUsage() const
 {
-    return quint32(m_raster.memoryUsage()) + 392u;
+    return quint32(m_raster->memoryUsage()) + 392u;
 }
 
 bool Pattern::operator==(const Pattern& o) const
 {
     return m_wrapMode == o.m_wrapMode && m_scaleMode == o.m_scaleMode && m_flags == o.m_flags
-        && m_raster == o.m_raster && m_transform == o.m_transform
+        && *m_raster == *o.m_raster && m_transform == o.m_transform
         && m_backgroundColor == o.m_backgroundColor && m_tintGradient == o.m_tintGradient
         && m_alpha == o.m_alpha && m_rotation == o.m_rotation && m_scale.x == o.m_scale.x
         && m_scale.y == o.m_scale.y && m_translation.x == o.m_translation.x
@@ -159,7 +272,7 @@ bool Pattern::operator==(const Pattern& o) const
 
 QDataStream& operator<<(QDataStream& s, const Pattern& p)
 {
-    s << PatternRecordVersion << qint32(p.m_wrapMode) << p.m_raster << qint32(p.m_scaleMode) << p.m_transform
+    s << PatternRecordVersion << qint32(p.m_wrapMode) << *p.m_raster << qint32(p.m_scaleMode) << p.m_transform
       << p.m_backgroundColor << p.m_alpha << p.m_tintGradient << qint32(p.m_flags) << p.m_rotation << p.m_scale.x
       << p.m_scale.y << p.m_translation.x << p.m_translation.y;
     return s;
@@ -172,7 +285,8 @@ QDataStream& operator>>(QDataStream& s, Pattern& p)
     qint32 wrapMode = 0;
     qint32 scaleMode = 0;
     qint32 flags = 0;
-    s >> version >> wrapMode >> in.m_raster >> scaleMode >> in.m_transform >> in.m_backgroundColor >> in.m_alpha
+    Raster raster;
+    s >> version >> wrapMode >> raster >> scaleMode >> in.m_transform >> in.m_backgroundColor >> in.m_alpha
         >> in.m_tintGradient >> flags >> in.m_rotation >> in.m_scale.x >> in.m_scale.y >> in.m_translation.x
         >> in.m_translation.y;
     if (s.status() != QDataStream::Ok)
@@ -180,7 +294,8 @@ QDataStream& operator>>(QDataStream& s, Pattern& p)
     in.m_wrapMode = Pattern::WrapMode(wrapMode);
     in.m_scaleMode = Pattern::ScaleMode(scaleMode);
     in.m_flags = quint32(flags);
-    p = std::move(in);
+    in.m_raster = readRasters().share(raster, &in.m_rasterFromTable);
+    p = in;
     return s;
 }
 

@@ -14,6 +14,8 @@
 #include <QMetaType>
 #include <QtGlobal>
 
+#include <memory>
+
 namespace krel {
 
 class Pattern {
@@ -23,11 +25,18 @@ public:
     enum Flag : quint32 { UseTint = 0x1, UseBackgroundColor = 0x2 };
 
     Pattern();
+    // Copies share the raster's pixels until one of them changes the
+    // raster: a document holds a pattern in every material, most of them
+    // the same small picture. Moves copy too, so that no pattern is ever
+    // left without a raster.
+    Pattern(const Pattern& other) = default;
+    Pattern& operator=(const Pattern& other) = default;
 
     // Copies the raster and moves the copy's top-left corner to (0, 0).
     void setRaster(const Raster& raster);
-    const Raster& raster() const { return m_raster; }
-    Raster& raster() { return m_raster; }
+    const Raster& raster() const { return *m_raster; }
+    // Gives this pattern a raster of its own first when others share it.
+    Raster& raster();
 
     bool useTint() const { return (m_flags & UseTint) != 0; }
     void setUseTint(bool on);
@@ -77,7 +86,12 @@ public:
     friend QDataStream& operator>>(QDataStream& s, Pattern& p);
 
 private:
-    Raster m_raster;
+    // Never null; shared between copies and with equal rasters read from
+    // streams.
+    std::shared_ptr<Raster> m_raster;
+    // The raster came from the table of rasters read, which may hand it to
+    // the next reader at any time: it is never changed in place.
+    bool m_rasterFromTable = false;
     WrapMode m_wrapMode = Repeat;
     ScaleMode m_scaleMode = Texture;
     trans_affine m_transform;
@@ -93,7 +107,9 @@ private:
 };
 
 // Version 5 record. A record that ends early or fails leaves the pattern
-// unchanged and the stream status not Ok.
+// unchanged and the stream status not Ok. A small raster read that equals
+// one that a pattern in memory already holds, pixels included, is shared
+// with it.
 QDataStream& operator<<(QDataStream& s, const Pattern& p);
 QDataStream& operator>>(QDataStream& s, Pattern& p);
 

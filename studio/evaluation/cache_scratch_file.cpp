@@ -10,6 +10,8 @@
 #include <QBuffer>
 #include <QDebug>
 
+#include <climits>
+
 namespace krel {
 
 // The file hears its cache's destroy request through this, so that the file
@@ -171,13 +173,47 @@ void CacheScratchFile::writeToStream(QDataStream& stream)
         stream << m_bytes;
         return;
     }
+    NodeCache::WriteInfo info;
+    info.withData = false;
+    // The record is a byte array: its length, then the cache's bytes. A
+    // scene's cache runs to hundreds of megabytes, so where the device can
+    // go back the bytes are written in place and the length after them,
+    // instead of first gathering them all in memory.
+    QIODevice* device = stream.device();
+    if (device && !device->isSequential() && stream.status() == QDataStream::Ok) {
+        const qint64 lengthAt = device->pos();
+        stream << quint32(0);
+        const qint64 start = device->pos();
+        {
+            QDataStream out(device);
+            m_cache->writeToStream(out, info);
+            if (out.status() != QDataStream::Ok)
+                stream.setStatus(QDataStream::WriteFailed);
+        }
+        const qint64 end = device->pos();
+        const qint64 length = end - start;
+        // A byte array holds less than 2 GiB; the empty one is written as
+        // the gathered form would write it.
+        if (stream.status() != QDataStream::Ok || length <= 0 || length >= qint64(INT_MAX)) {
+            if (stream.status() == QDataStream::Ok && length != 0)
+                stream.setStatus(QDataStream::WriteFailed);
+            if (length != 0 || stream.status() != QDataStream::Ok)
+                return;
+        }
+        if (!device->seek(lengthAt)) {
+            stream.setStatus(QDataStream::WriteFailed);
+            return;
+        }
+        stream << quint32(length);
+        if (!device->seek(end))
+            stream.setStatus(QDataStream::WriteFailed);
+        return;
+    }
     QByteArray bytes;
     {
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
         QDataStream out(&buffer);
-        NodeCache::WriteInfo info;
-        info.withData = false;
         m_cache->writeToStream(out, info);
     }
     stream << bytes;

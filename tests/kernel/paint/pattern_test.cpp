@@ -6,6 +6,7 @@
 #include <QVariant>
 
 #include <cmath>
+#include <utility>
 
 namespace pattern_test {
 
@@ -276,6 +277,46 @@ TEST(Pattern, RecordRoundTrips)
         EXPECT_NE(test::fromBytes(bytes.left(n), untouched), QDataStream::Ok) << n;
         EXPECT_EQ(untouched.alpha(), 0.25);
     }
+}
+
+// Copies and patterns read from the same record share their pixels; each
+// stays a value of its own: changing one never shows in another, nor in
+// what a later read gives.
+TEST(Pattern, SharedPixelsStayValuesOfTheirOwn)
+{
+    Pattern a;
+    a.setRaster(bgra(4, 3, 10, 20, 30, 255));
+    Pattern b = a;
+    EXPECT_EQ(std::as_const(b).raster().pixelData(), std::as_const(a).raster().pixelData());
+    b.raster().pixelData()[0] = 99;
+    EXPECT_EQ(pixel(a.raster(), 0, 0)[0], 10);
+    EXPECT_EQ(pixel(b.raster(), 0, 0)[0], 99);
+
+    Pattern c;
+    Pattern d;
+    c.raster() = bgra(2, 2, 1, 1, 1, 255);
+    EXPECT_TRUE(d.raster().isNull());
+
+    const QByteArray bytes = test::toBytes(a);
+    Pattern first;
+    Pattern second;
+    ASSERT_EQ(test::fromBytes(bytes, first), QDataStream::Ok);
+    ASSERT_EQ(test::fromBytes(bytes, second), QDataStream::Ok);
+    EXPECT_EQ(std::as_const(first).raster().pixelData(), std::as_const(second).raster().pixelData());
+    first.raster().pixelData()[0] = 77;
+    EXPECT_EQ(pixel(second.raster(), 0, 0)[0], 10);
+    Pattern third;
+    ASSERT_EQ(test::fromBytes(bytes, third), QDataStream::Ok);
+    EXPECT_EQ(pixel(third.raster(), 0, 0)[0], 10);
+    EXPECT_EQ(pixel(first.raster(), 0, 0)[0], 77);
+
+    // Same size and settings, other pixels: nothing shared.
+    Pattern other;
+    other.setRaster(bgra(4, 3, 11, 20, 30, 255));
+    Pattern otherBack;
+    ASSERT_EQ(test::fromBytes(test::toBytes(other), otherBack), QDataStream::Ok);
+    EXPECT_NE(std::as_const(otherBack).raster().pixelData(), std::as_const(third).raster().pixelData());
+    EXPECT_EQ(pixel(otherBack.raster(), 0, 0)[0], 11);
 }
 
 } // namespace pattern_test

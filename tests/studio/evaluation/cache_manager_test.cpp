@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -408,6 +409,46 @@ TEST(LayerIterator, ListsLayersDepthFirstParentsFirst)
     EXPECT_EQ(LayerIterator(l1).layers(), (QVector<Layer*>{l1, l1a, l1b}));
     EXPECT_EQ(LayerIterator(l2).layers(), QVector<Layer*>{l2});
     EXPECT_TRUE(LayerIterator(static_cast<Layer*>(nullptr)).atEnd());
+}
+
+// A cache file's record written straight into a device that can go back
+// (its length set after its bytes) is the record gathered in memory first,
+// byte for byte, and what follows it stays in place.
+TEST_F(ProjectFixture, ACacheRecordWrittenInPlaceIsTheGatheredRecord)
+{
+    NodeCache* cache = manager->createCache(graph);
+    ASSERT_NE(cache, nullptr);
+    cache->setValue(4242, 1.5);
+    auto* file = dynamic_cast<CacheScratchFile*>(
+        ScratchManager::current()->findScratchFile(graph->uniqueId(), ScratchFile::CacheFile));
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(file->cache(), cache);
+
+    QByteArray inPlace;
+    {
+        QBuffer device(&inPlace);
+        device.open(QIODevice::WriteOnly);
+        device.write("head");
+        QDataStream stream(&device);
+        file->writeToStream(stream);
+        stream << qint32(7);
+        ASSERT_EQ(stream.status(), QDataStream::Ok);
+    }
+
+    QByteArray body;
+    {
+        QDataStream out(&body, QIODevice::WriteOnly);
+        NodeCache::WriteInfo info;
+        info.withData = false;
+        cache->writeToStream(out, info);
+    }
+    ASSERT_FALSE(body.isEmpty());
+    QByteArray gathered("head");
+    {
+        QDataStream stream(&gathered, QIODevice::Append);
+        stream << graph->uniqueId() << qint32(ScratchFile::CacheFile) << body << qint32(7);
+    }
+    EXPECT_EQ(inPlace, gathered);
 }
 
 } // namespace cache_manager_test
