@@ -14,7 +14,10 @@ CompoundPathTracer::CompoundPathTracer(Graphic* g, std::vector<Path>& out)
 {
     if (!graphic)
         return;
-    const std::size_t pointCount = graphic->points.size();
+    // Read through const views: tracing writes neither points nor spans,
+    // and a copy's shared lists stay shared.
+    const SharedList<point_d>& points = graphic->points;
+    const std::size_t pointCount = points.size();
     strokes.resize(pointCount);
     // Each list is made as long as it will be at once: a graphic of a
     // hundred thousand short segments otherwise grows as many lists an
@@ -36,7 +39,8 @@ CompoundPathTracer::CompoundPathTracer(Graphic* g, std::vector<Path>& out)
                 strokes[i].reserve(ends[i]);
     }
     std::int32_t e = 1;
-    for (Segment& seg : graphic->segments) {
+    for (Segment& own : graphic->segments) {
+        const Segment& seg = own;
         if (seg.spans.empty())
             continue;
         const std::uint32_t s = seg.first().startPoint;
@@ -45,10 +49,10 @@ CompoundPathTracer::CompoundPathTracer(Graphic* g, std::vector<Path>& out)
         if (s >= pointCount || t >= pointCount)
             continue;
         SegmentStrokeData a;
-        a.segment = &seg;
+        a.segment = &own;
         a.otherPoint = t;
         const point_d qa = seg.first().pointAtPercent(0.25);
-        a.direction = vector_d(graphic->points[s].x - qa.x, graphic->points[s].y - qa.y);
+        a.direction = vector_d(points[s].x - qa.x, points[s].y - qa.y);
         a.angle = std::atan2(a.direction.y, a.direction.x);
         a.id = e + 1;
         a.twin = e + 2;
@@ -56,10 +60,10 @@ CompoundPathTracer::CompoundPathTracer(Graphic* g, std::vector<Path>& out)
         strokes[s].push_back(a);
 
         SegmentStrokeData b;
-        b.segment = &seg;
+        b.segment = &own;
         b.otherPoint = s;
         const point_d qb = seg.last().pointAtPercent(0.75);
-        b.direction = vector_d(graphic->points[t].x - qb.x, graphic->points[t].y - qb.y);
+        b.direction = vector_d(points[t].x - qb.x, points[t].y - qb.y);
         b.angle = std::atan2(b.direction.y, b.direction.x);
         b.id = e + 2;
         b.twin = e + 1;
@@ -71,7 +75,7 @@ CompoundPathTracer::CompoundPathTracer(Graphic* g, std::vector<Path>& out)
         auto& list = strokes[p];
         if (list.size() > 2) {
             compound = true;
-            orderAtJunction(graphic->points[p], list);
+            orderAtJunction(points[p], list);
             std::stable_sort(list.begin(), list.end(),
                              [](const SegmentStrokeData& x, const SegmentStrokeData& y) { return x.angle < y.angle; });
             detachTouchingLoops(list);
@@ -132,7 +136,8 @@ void CompoundPathTracer::orderAtJunction(const point_d& at, std::vector<SegmentS
     for (SegmentStrokeData& s : list) {
         if (!(std::hypot(s.direction.x, s.direction.y) > distance))
             continue;
-        const Span& span = s.reversed ? s.segment->last() : s.segment->first();
+        const Segment& segment = *s.segment;
+        const Span& span = s.reversed ? segment.last() : segment.first();
         const point_d q = junctionPointAtDistance(span, s.reversed, at, distance);
         const vector_d d(at.x - q.x, at.y - q.y);
         if (!(d.x != 0.0 || d.y != 0.0))

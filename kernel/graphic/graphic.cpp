@@ -1329,6 +1329,8 @@ void Graphic::recalculate(const std::vector<bool>& measured)
 
 void Graphic::recalculate(const std::vector<bool>& measured, bool tracePaths)
 {
+    // Read through a const view: a copy's shared points stay shared.
+    const SharedList<point_d>& points = this->points;
     selfBounds.reset();
     std::uint64_t total = 0;
     for (std::size_t i = 0; i < segments.size(); ++i) {
@@ -1794,11 +1796,12 @@ void Graphic::appendMerged(const Graphic& source, const trans_affine& m, bool re
     segments.reserve(segments.size() + source.segments.size());
     for (const Segment& o : source.segments) {
         // A copy of `o`, its spans in spare capacity where there is some.
-        segments.emplace_back();
+        segments.emplace_back(o);
         Segment& s = segments.back();
-        s.spans = spare_lists::take<Span>();
-        spare_lists::reserveAtLeast(s.spans, o.spans.size());
-        s = o;
+        std::vector<Span> own = spare_lists::take<Span>();
+        spare_lists::reserveAtLeast(own, o.spans.size());
+        own.assign(o.spans.cbegin(), o.spans.cend());
+        s.spans = std::move(own);
         for (Span& sp : s.spans)
             sp.transform(m);
         s.postMerge(this, S, P, m);

@@ -23,6 +23,7 @@
 #include "kernel/geometry/component.h"
 #include "kernel/geometry/graphic_id.h"
 #include "kernel/geometry/primitives.h"
+#include "kernel/geometry/shared_list.h"
 #include "kernel/geometry/trans_affine.h"
 #include "kernel/graphic/graphic_mask.h"
 #include "kernel/graphic/path.h"
@@ -89,7 +90,7 @@ enum GraphicFlag : std::uint32_t {
 class Graphic {
 public:
     GraphicId id;
-    std::vector<point_d> points;
+    SharedList<point_d> points;        // shared with copies until written
     std::vector<Segment> segments;
     std::vector<Path> paths;
     std::vector<Path> compoundPaths;   // the fill paths, holes merged in

@@ -4,6 +4,7 @@
 #include "kernel/graphic/graphic.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace krel {
 
@@ -360,11 +361,55 @@ bool Segment::hitTestPoint(const point_d& p, double tolerance, Span* out) const
     return false;
 }
 
+namespace {
+
+bool sameBits(const void* a, const void* b, std::size_t n)
+{
+    return std::memcmp(a, b, n) == 0;
+}
+
+// Whether measuring changed nothing a span stores (bit for bit, so that a
+// NaN reset or a signed zero counts as a change).
+bool sameMeasuredSpan(const Span& a, const Span& b)
+{
+    return sameBits(&a.startPosition, &b.startPosition, sizeof(point_d))
+        && sameBits(&a.endPosition, &b.endPosition, sizeof(point_d))
+        && sameBits(&a.controlOut, &b.controlOut, sizeof(vector_d))
+        && sameBits(&a.controlIn, &b.controlIn, sizeof(vector_d))
+        && sameBits(&a.bounds.x1, &b.bounds.x1, sizeof(double)) && sameBits(&a.bounds.y1, &b.bounds.y1, sizeof(double))
+        && sameBits(&a.bounds.x2, &b.bounds.x2, sizeof(double)) && sameBits(&a.bounds.y2, &b.bounds.y2, sizeof(double))
+        && sameBits(&a.length, &b.length, sizeof(double)) && a.globalIndex == b.globalIndex;
+}
+
+} // namespace
+
 void Segment::recalculate()
 {
     length = 0.0;
     bounds.reset();
-    for (Span& s : spans) {
+    std::size_t from = 0;
+    if (spans.isShared()) {
+        // Measured on the side first: spans another copy holds are made this
+        // segment's own only when measuring changes one of them, so copies
+        // of an unchanged outline keep sharing it.
+        const SpanList& shared = spans;
+        for (; from < shared.size(); ++from) {
+            Span s = shared[from];
+            if (graphic)
+                s.updatePoints(*graphic);
+            else
+                s.recalculate();
+            s.globalIndex = s.index + m_startIndex;
+            if (!sameMeasuredSpan(s, shared[from]))
+                break;
+            length += s.length;
+            bounds.include(s.bounds);
+        }
+        if (from == shared.size())
+            return;
+    }
+    for (auto it = spans.begin() + std::ptrdiff_t(from); it != spans.end(); ++it) {
+        Span& s = *it;
         if (graphic)
             s.updatePoints(*graphic);
         else

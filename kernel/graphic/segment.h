@@ -10,6 +10,7 @@
 
 #include "kernel/geometry/component.h"
 #include "kernel/geometry/primitives.h"
+#include "kernel/geometry/shared_list.h"
 #include "kernel/geometry/trans_affine.h"
 #include "kernel/graphic/path.h"
 #include "kernel/graphic/span.h"
@@ -25,7 +26,8 @@ class Graphic;
 
 class Segment {
 public:
-    using SpanList = std::vector<Span>;
+    // Shared with the segment's copies until one of them is written.
+    using SpanList = SharedList<Span>;
     using iterator = SpanList::iterator;
     using const_iterator = SpanList::const_iterator;
     using reverse_iterator = SpanList::reverse_iterator;

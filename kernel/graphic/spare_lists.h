@@ -8,6 +8,8 @@
 // kKeepBytes (lists of some thousands of spans or curves: what a thread
 // keeps stays within a few tens of megabytes whatever it met).
 
+#include "kernel/geometry/shared_list.h"
+
 #include <cstddef>
 #include <vector>
 
@@ -65,6 +67,26 @@ template <class T>
 void reserveAtLeast(std::vector<T>& list, std::size_t n)
 {
     if (list.capacity() < n)
+        list.reserve(n + n / 2);
+}
+
+// The same for a shared list: only a list no other copy holds gives its
+// capacity; a shared one is just let go.
+template <class T>
+void give(SharedList<T>& list)
+{
+    if (list.isShared()) {
+        list.clear();
+        return;
+    }
+    std::vector<T> own = list.take();
+    give(own);
+}
+
+template <class T>
+void reserveAtLeast(SharedList<T>& list, std::size_t n)
+{
+    if (list.capacity() < n || list.isShared())
         list.reserve(n + n / 2);
 }
 

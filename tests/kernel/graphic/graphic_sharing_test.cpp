@@ -1,0 +1,247 @@
+// A copied graphic shares its point and span lists with the original until
+// one of them is written: reading never copies, writing one side leaves the
+// other exactly as it was, and the edits give what they give on a graphic
+// that never shared anything.
+
+#include "kernel/graphic/graphic.h"
+#include "kernel/graphic/segment.h"
+
+#include "graphic_equality.h"
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace graphic_sharing_test {
+
+using namespace krel;
+using krel::test::expectSameGraphic;
+
+// Two segments over points of their own: an open run of curves on points
+// 0-3 and a closed square of lines on points 4-7. Built the same every
+// time, id included.
+Graphic twoOutlines()
+{
+    Graphic g(GraphicId(QUuid("{6f1c8a52-3d0e-4b5a-9c1e-2a7b6d4e8f10}")));
+    for (int i = 0; i < 4; ++i)
+        g.addPoint(point_d(10.0 * i, (i % 2) * 8.0));
+    g.addPoint(point_d(100, 100));
+    g.addPoint(point_d(140, 100));
+    g.addPoint(point_d(140, 140));
+    g.addPoint(point_d(100, 140));
+    std::vector<Span> open;
+    for (std::uint32_t i = 0; i < 3; ++i)
+        open.push_back(Span(i, i, i + 1, g.points[i], vector_d(3, 6), vector_d(-3, 6), g.points[i + 1]));
+    g.createSegment(open);
+    std::vector<Span> square;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        const std::uint32_t a = 4 + i;
+        const std::uint32_t b = 4 + (i + 1) % 4;
+        square.push_back(Span(i, a, b, g.points[a], g.points[b]));
+    }
+    g.createSegment(square);
+    g.recalculate();
+    return g;
+}
+
+QByteArray record(const Graphic& g)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << g;
+    return bytes;
+}
+
+// Whether `a` and `b` hold the same blocks of points and spans.
+bool sharesEverything(const Graphic& a, const Graphic& b)
+{
+    if (!a.points.sharesWith(b.points) || a.segments.size() != b.segments.size())
+        return false;
+    for (std::size_t i = 0; i < a.segments.size(); ++i)
+        if (!a.segments[i].spans.sharesWith(b.segments[i].spans))
+            return false;
+    return true;
+}
+
+TEST(GraphicSharing, ACopySharesUntilWrittenAndReadingNeverCopies)
+{
+    const Graphic original = twoOutlines();
+    Graphic copy = original;
+    EXPECT_TRUE(sharesEverything(original, copy));
+
+    // Reads through the copy, itself not const, where only reading is meant.
+    const Graphic& view = copy;
+    double sum = 0.0;
+    for (const point_d& p : view.points)
+        sum += p.x + p.y;
+    for (const Segment& s : view.segments)
+        for (const Span& sp : s.spans)
+            sum += sp.length;
+    sum += view.spanAtIndex(5).length + double(view.spans().size()) + double(view.spansWithPoint(2).size());
+    EXPECT_GT(sum, 0.0);
+    EXPECT_EQ(record(copy), record(original));
+    EXPECT_TRUE(copy.hasClosedPaths());
+    EXPECT_TRUE(sharesEverything(original, copy));
+
+    // Measuring again what did not change keeps everything shared.
+    copy.recalculate();
+    copy.rebuildBounds(true);
+    EXPECT_TRUE(sharesEverything(original, copy));
+    expectSameGraphic(original, copy);
+}
+
+TEST(GraphicSharing, MovingOnePointCopiesOnlyWhatItChanges)
+{
+    const Graphic original = twoOutlines();
+    const QByteArray before = record(original);
+    Graphic copy = original;
+    copy.points[1] = point_d(12.0, -20.0);
+    copy.recalculate();
+
+    EXPECT_FALSE(copy.points.sharesWith(original.points));
+    EXPECT_FALSE(copy.segments[0].spans.sharesWith(original.segments[0].spans)) << "the curves met the point";
+    EXPECT_TRUE(copy.segments[1].spans.sharesWith(original.segments[1].spans)) << "the square did not";
+    EXPECT_EQ(record(original), before);
+
+    Graphic alone = twoOutlines();
+    alone.points[1] = point_d(12.0, -20.0);
+    alone.recalculate();
+    expectSameGraphic(copy, alone);
+}
+
+struct Edit {
+    const char* name;
+    std::function<void(Graphic&)> apply;
+};
+
+std::string editName(const testing::TestParamInfo<std::tuple<Edit, bool>>& info)
+{
+    return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) ? "_OnTheCopy" : "_OnTheOriginal");
+}
+
+const Edit kEdits[] = {
+    {"MovePoint", [](Graphic& g) { g.points[6] = point_d(150, 150); g.recalculate(); }},
+    {"Transform", [](Graphic& g) { g.transform(trans_affine::rotation(0.3)); g.recalculate(); }},
+    {"AddPoint", [](Graphic& g) { g.addPoint(point_d(-5, -5)); g.recalculate(); }},
+    {"RemovePoint", [](Graphic& g) { g.removePoint(2); g.recalculate(); }},
+    {"EditControl", [](Graphic& g) { g.spanAtIndex(1).setControlOut(vector_d(9, -9)); g.recalculate(); }},
+    {"CutSpans", [](Graphic& g) { g.insertPointsInSpans({{5, 0.5}, {1, 0.25}}); g.recalculate(); }},
+    {"ReverseSegment", [](Graphic& g) { g.segments[0].reverse(); g.recalculate(); }},
+    {"RemoveSegment", [](Graphic& g) { g.removeSegment(0); g.recalculate(); }},
+    {"Merge", [](Graphic& g) { g.mergeGraphic(twoOutlines(), trans_affine::translation(7, 3)); }},
+    {"AssignPoints", [](Graphic& g) { g.points = std::vector<point_d>(8, point_d(1, 2)); g.recalculate(); }},
+    {"EraseAtSharedPosition", [](Graphic& g) {
+         // A position taken from the still shared list before writing.
+         const auto at = std::as_const(g.points).cbegin() + 3;
+         g.points.erase(at);
+     }},
+    {"InsertAtSharedPosition", [](Graphic& g) {
+         const auto at = std::as_const(g.segments[1].spans).cbegin() + 2;
+         g.segments[1].spans.insert(at, Span());
+     }},
+    {"Clear", [](Graphic& g) { g.clear(); }},
+    {"CopyFrom", [](Graphic& g) { g.copyFrom(Graphic(GraphicId(QUuid("{0c4f5d1e-8a2b-4e7c-b1d3-5f6a7e8c9d02}")))); }},
+};
+
+class GraphicSharingEdit : public testing::TestWithParam<std::tuple<Edit, bool>> {};
+
+TEST_P(GraphicSharingEdit, LeavesTheOtherSideAsItWasAndMatchesTheUnsharedEdit)
+{
+    const Edit& edit = std::get<0>(GetParam());
+    const bool onCopy = std::get<1>(GetParam());
+    const QByteArray pristine = record(twoOutlines());
+
+    Graphic original = twoOutlines();
+    Graphic copy = original;
+    Graphic& edited = onCopy ? copy : original;
+    const Graphic& other = onCopy ? original : copy;
+    edit.apply(edited);
+
+    EXPECT_EQ(record(other), pristine);
+    Graphic alone = twoOutlines();
+    edit.apply(alone);
+    expectSameGraphic(edited, alone, false);
+    EXPECT_EQ(record(edited), record(alone));
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, GraphicSharingEdit, testing::Combine(testing::ValuesIn(kEdits), testing::Bool()),
+                         editName);
+
+TEST(GraphicSharing, CopiesOfCopiesShareOneBlockAndLetItGoInAnyOrder)
+{
+    auto first = std::make_unique<Graphic>(twoOutlines());
+    auto second = std::make_unique<Graphic>(*first);
+    auto third = std::make_unique<Graphic>(*second);
+    EXPECT_TRUE(sharesEverything(*first, *third));
+    first.reset();
+    third->points[0] = point_d(-1, -1);
+    EXPECT_FALSE(third->points.sharesWith(second->points));
+    EXPECT_EQ(second->points[0], point_d(0, 0));
+    // The last holder writes in place.
+    const point_d* before = std::as_const(second->points).data();
+    second->points[0] = point_d(-2, -2);
+    EXPECT_EQ(std::as_const(second->points).data(), before);
+}
+
+// Two threads read a graphic (and copy it) while a third copies it, writes
+// its copy and measures it again, over and over: the readers always see the
+// original, the writer always gets the edited result.
+TEST(GraphicSharingThreads, ReadersSeeTheOriginalWhileAWriterEditsItsCopy)
+{
+    const Graphic source = twoOutlines();
+    const QByteArray expected = record(source);
+    Graphic edited = twoOutlines();
+    edited.transform(trans_affine::translation(3, 4));
+    edited.points[0] = point_d(-7, 7);
+    edited.recalculate();
+    const QByteArray expectedEdit = record(edited);
+
+    constexpr int kRounds = 200;
+    std::atomic<int> ready {0};
+    std::atomic<int> readerFaults {0};
+    std::atomic<int> writerFaults {0};
+    const auto waitForAll = [&ready] {
+        ready.fetch_add(1);
+        while (ready.load() < 3)
+            std::this_thread::yield();
+    };
+    const auto reader = [&] {
+        waitForAll();
+        for (int round = 0; round < kRounds; ++round) {
+            const Graphic copy = source;
+            if (record(source) != expected || record(copy) != expected)
+                readerFaults.fetch_add(1);
+        }
+    };
+    const auto writer = [&] {
+        waitForAll();
+        for (int round = 0; round < kRounds; ++round) {
+            Graphic copy = source;
+            copy.transform(trans_affine::translation(3, 4));
+            copy.points[0] = point_d(-7, 7);
+            copy.recalculate();
+            if (record(copy) != expectedEdit)
+                writerFaults.fetch_add(1);
+        }
+    };
+    std::thread a(reader);
+    std::thread b(reader);
+    std::thread c(writer);
+    a.join();
+    b.join();
+    c.join();
+    EXPECT_EQ(readerFaults.load(), 0);
+    EXPECT_EQ(writerFaults.load(), 0);
+    EXPECT_EQ(record(source), expected);
+}
+
+} // namespace graphic_sharing_test
