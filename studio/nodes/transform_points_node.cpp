@@ -33,22 +33,31 @@ double radians(double degrees)
 // of points stay linear.
 void movePoints(Graphic& g, const std::vector<char>& chosen, const trans_affine& l)
 {
-    const std::vector<point_d> old = g.points;
+    // The input's lists are shared with the copy being edited: only the
+    // lists with a point or span that moves are written (and so copied).
+    const SharedList<point_d> old = g.points;
     const auto count = std::uint32_t(old.size());
     for (std::uint32_t i = 0; i < count; ++i)
         if (chosen[i])
             g.points[i] = l.map(old[i]);
     for (Segment& segment : g.segments) {
-        for (Span& span : segment.spans) {
-            if (span.type == Span::Line)
+        const Segment::SpanList& spans = segment.spans;
+        for (std::size_t k = 0; k < spans.size(); ++k) {
+            const Span& read = spans[k];
+            if (read.type == Span::Line)
                 continue;
-            if (span.startPoint < count && chosen[span.startPoint]) {
+            const bool start = read.startPoint < count && chosen[read.startPoint];
+            const bool end = read.endPoint < count && chosen[read.endPoint];
+            if (!start && !end)
+                continue;
+            Span& span = segment.spans[k];
+            if (start) {
                 const point_d p = old[span.startPoint];
                 const point_d handle(p.x + span.controlOut.x, p.y + span.controlOut.y);
                 span.startPosition = l.map(p);
                 span.setControlOutAbsolute(l.map(handle));
             }
-            if (span.endPoint < count && chosen[span.endPoint]) {
+            if (end) {
                 const point_d p = old[span.endPoint];
                 const point_d handle(p.x + span.controlIn.x, p.y + span.controlIn.y);
                 span.endPosition = l.map(p);

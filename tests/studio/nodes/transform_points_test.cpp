@@ -138,6 +138,49 @@ TEST(TransformPoints, EvaluatesTheSelectedComponents)
     EXPECT_EQ(g.graphicOut(source)->points[1], point_d(10, 0));
 }
 
+// Two open runs of curves over points of their own: points 0-2 and 3-5.
+Graphic twoCurvedRuns()
+{
+    Graphic g;
+    for (int i = 0; i < 6; ++i)
+        g.addPoint(point_d(10.0 * i, i < 3 ? 0.0 : 30.0));
+    for (std::uint32_t first : {0u, 3u}) {
+        std::vector<Span> spans;
+        for (std::uint32_t i = 0; i < 2; ++i)
+            spans.push_back(Span(i, first + i, first + i + 1, g.points[first + i], vector_d(2, 3), vector_d(-2, 3),
+                                 g.points[first + i + 1]));
+        g.createSegment(spans);
+    }
+    g.recalculate();
+    return g;
+}
+
+TEST(TransformPoints, TheOutputSharesTheSpansItDoesNotMove)
+{
+    NodeGraph g;
+    auto* source = addSource(g, twoCurvedRuns());
+    auto* node = g.add(made<TransformPointsNode>());
+    g.connect(source, node);
+    GraphicMask firstRun(PointComponent);
+    firstRun.maskMode = GraphicMask::CustomMask;
+    firstRun.maskForGraphicId(GraphicId(source->uniqueId())).setRange(0, 2, true);
+    node->maskParameter()->initializeParameter(firstRun);
+    node->setParameterValue(4, QVariant::fromValue(point_d(0, 5)));
+    g.run();
+
+    const Graphic* in = g.graphicOut(source);
+    const Graphic* out = g.graphicOut(node);
+    ASSERT_NE(in, nullptr);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(out->segments.size(), 2u);
+    EXPECT_EQ(out->points[1], point_d(10, 5));
+    EXPECT_EQ(out->spanAtIndex(0).p1(), point_d(2, 8));
+    EXPECT_EQ(in->points[1], point_d(10, 0));
+    EXPECT_EQ(in->spanAtIndex(0).p1(), point_d(2, 3));
+    EXPECT_FALSE(out->segments[0].spans.sharesWith(in->segments[0].spans));
+    EXPECT_TRUE(out->segments[1].spans.sharesWith(in->segments[1].spans));
+}
+
 TEST(TransformPoints, VersionOneRecordsGainThePivotScale)
 {
     ensureNodeKinds();
