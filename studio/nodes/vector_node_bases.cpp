@@ -35,8 +35,9 @@ const Graphic* inputGraphicOf(const NodeCache* cache)
     return static_cast<const Graphic*>(cache->data(0, 0));
 }
 
-// A deep copy of the input, or a new empty graphic with an id of its own
-// when a connected input delivered nothing.
+// A copy of the input (sharing its point and span lists until the node
+// writes them), or a new empty graphic with an id of its own when a
+// connected input delivered nothing.
 Graphic* copyOfInput(const NodeCache* cache)
 {
     if (const Graphic* in = inputGraphicOf(cache))
