@@ -75,9 +75,8 @@ void FillPixelsNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 
 bool FillPixelsNode::generatesFromNothing(NodeCache* cache) const
 {
-    const Port* port = dataPort(InputPort);
-    if (port && port->isConnected()) {
-        const auto* input = cache ? static_cast<const Raster*>(cache->data(InputPort, 0)) : nullptr;
+    if (cache && cache->isDataInputConnected(InputPort)) {
+        const auto* input = static_cast<const Raster*>(cache->data(InputPort, 0));
         return !input || input->isNull();
     }
     return true;

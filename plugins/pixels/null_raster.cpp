@@ -40,9 +40,8 @@ void NullRaster::evaluate(NodeCache* cache, const EvaluationContext&) const
 {
     if (!cache)
         return;
-    const Port* port = dataPort(InputPort);
     const auto* input = static_cast<const Raster*>(cache->data(InputPort, 0));
-    const bool connected = port && port->isConnected();
+    const bool connected = cache->isDataInputConnected(InputPort);
     cache->setData(OutputPort, connected && input ? new Raster(input) : new Raster(), true, 0);
 }
 

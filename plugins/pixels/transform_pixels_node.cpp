@@ -260,9 +260,8 @@ void TransformPixelsNode::evaluate(NodeCache* cache, const EvaluationContext&) c
         cache->setData(OutputPort, new Raster(), true, 0);
         return;
     }
-    const Port* port = dataPort(MaskInputPort);
     const auto* mask = static_cast<const Raster*>(cache->data(MaskInputPort, 0));
-    if (!port || !port->isConnected())
+    if (!cache->isDataInputConnected(MaskInputPort))
         mask = nullptr;
     cache->setData(OutputPort,
                    transformPixels(*input, mask, cache->pointValue(PositionParameter),

@@ -145,6 +145,19 @@ void* InstanceCache::data(unsigned int port, unsigned int index, unsigned int un
     return SceneNodeCache::data(port, index, unused);
 }
 
+void* InstanceCache::dataOutsidePass(unsigned int port, unsigned int index) const
+{
+    if (d->sourceCache) {
+        bool input = false;
+        for (const PortCache* p : ports())
+            if (!p->parameterPort && p->id == port && p->isInput())
+                input = true;
+        if (!input)
+            return d->sourceCache->dataOutsidePass(port, index);
+    }
+    return SceneNodeCache::dataOutsidePass(port, index);
+}
+
 void* InstanceCache::selectionData(unsigned int unused) const
 {
     if (d->sourceCache)

@@ -79,6 +79,7 @@ public:
     void addEvaluationJob(GraphEvaluationJob* job) override;
     // Outputs come from the source cache; inputs are the instance's own.
     void* data(unsigned int port, unsigned int index, unsigned int unused = 0) const override;
+    void* dataOutsidePass(unsigned int port, unsigned int index) const override;
     void* selectionData(unsigned int unused = 0) const override;
     NodeCache* cacheForNode(Node* node, bool recursive) const override;
     // Own bits | 0x80, the source cache's bits | 0x100.

@@ -412,6 +412,12 @@ void* LayerCache::data(unsigned int port, unsigned int position, unsigned int bi
     return rc ? rc->data(port, position, bits) : nullptr;
 }
 
+void* LayerCache::dataOutsidePass(unsigned int port, unsigned int position) const
+{
+    SceneNodeCache* rc = renderCache(0);
+    return rc ? rc->dataOutsidePass(port, position) : nullptr;
+}
+
 void* LayerCache::selectionData(unsigned int bits) const
 {
     SceneNodeCache* rc = renderCache(bits);

@@ -59,6 +59,7 @@ public:
     int defaultOutputDataType(unsigned int bits = 0) const override;
     void* defaultOutputData(unsigned int bits = 0) const override;
     void* data(unsigned int port, unsigned int position, unsigned int bits = 0) const override;
+    void* dataOutsidePass(unsigned int port, unsigned int position) const override;
     void* selectionData(unsigned int bits = 0) const override;
     // This cache for its layer, a bolt cache for one of its bolts, else null.
     NodeCache* cacheForNode(Node* node, bool recursive) const override;

@@ -194,6 +194,14 @@ PortCache* NodeCache::port(unsigned int id) const
     return nullptr;
 }
 
+bool NodeCache::isDataInputConnected(unsigned int id) const
+{
+    for (const PortCache* p : m_ports)
+        if (!p->parameterPort && p->isInput() && p->id == id)
+            return !p->connections.isEmpty();
+    return false;
+}
+
 StoredCacheData* NodeCache::outputRecord(unsigned int port) const
 {
     return port < unsigned(m_outputs.size()) ? m_outputs.at(int(port)) : nullptr;
@@ -248,6 +256,17 @@ void* NodeCache::data(unsigned int port, unsigned int index, unsigned int unused
     Q_UNUSED(unused)
     StoredCacheData* record = outputRecord(port);
     CacheData* slot = record ? record->data(index) : nullptr;
+    return slot ? slot->data() : nullptr;
+}
+
+void* NodeCache::dataOutsidePass(unsigned int port, unsigned int index) const
+{
+    if (!isInPass()) {
+        acquireFromJob();
+        return data(port, index, 0);
+    }
+    StoredCacheData* record = outputRecord(port);
+    CacheData* slot = record ? record->selectionData(index) : nullptr;
     return slot ? slot->data() : nullptr;
 }
 
@@ -846,12 +865,14 @@ void NodeCache::receiveEvent(int code, void* sender, void* a, void* b)
     }
     case LayerChanged: {
         Layer* layer = m_node->layer();
+        // A pass reads the layer cache (transforms, bounds) through this
+        // link: it changes once the pass is over.
         if (layer && m_parent) {
             NodeCache* c = m_parent->cacheForNode(layer, true);
             if (c != this)
-                m_layerCache = c;
+                afterPass([this, c] { m_layerCache = c; });
         } else if (!layer) {
-            m_layerCache = nullptr;
+            afterPass([this] { m_layerCache = nullptr; });
         }
         markDirty(DirtyLayer);
         break;

@@ -122,6 +122,10 @@ public:
     virtual void* defaultOutputData(unsigned int unused = 0) const;
     // Null when the port or entry does not exist.
     virtual void* data(unsigned int port, unsigned int index, unsigned int unused = 0) const;
+    // For the GUI thread at any time: the entry `data` gives outside a pass;
+    // during a pass, which may be writing that entry, the object the last
+    // pass published.
+    virtual void* dataOutsidePass(unsigned int port, unsigned int index) const;
     virtual void* selectionData(unsigned int unused = 0) const;
     // This cache for its own node; graph caches search their members, and
     // with `recursive` the members of nested graphs too.
@@ -182,6 +186,9 @@ public:
     // A copy: the table is shared with the job under the cache's lock.
     QHash<unsigned int, CachedParameter> parameters() const;
     PortCache* port(unsigned int id) const;
+    // Whether the data input port has a link, from the cache's port record:
+    // evaluation reads no link of the model, which the GUI thread edits.
+    bool isDataInputConnected(unsigned int id) const;
     const QVector<PortCache*>& ports() const { return m_ports; }
     StoredCacheData* outputRecord(unsigned int port) const;
     int outputRecordCount() const { return m_outputs.size(); }

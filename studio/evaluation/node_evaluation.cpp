@@ -25,7 +25,9 @@ void Node::initAfterUserAdded()
         qCDebug(lcGraph) << "No cache";
         return;
     }
-    initDefaultConnection(cache->data(far->id(), 0, 0), cache);
+    // The node is added on the GUI thread, possibly while a pass evaluates
+    // the upstream node.
+    initDefaultConnection(cache->dataOutsidePass(far->id(), 0), cache);
 }
 
 void Node::prepareCache(NodeCache* cache, int flags) const

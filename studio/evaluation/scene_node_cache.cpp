@@ -100,6 +100,7 @@ void SceneNodeCache::setData(unsigned int portId, void* data, bool owned, unsign
         return;
     if (record->dataType == DataRaster) {
         const bounds_d b = static_cast<const Raster*>(data)->bounds();
+        std::lock_guard<std::mutex> lock(m_transformMutex);
         m_localBounds = b;
         m_layoutBounds = b;
     } else if (record->dataType == DataGraphic) {
@@ -108,18 +109,22 @@ void SceneNodeCache::setData(unsigned int portId, void* data, bool owned, unsign
         const bounds_d withStroke = graphic->boundsWithStroke();
         if (withStroke.isValid())
             local.include(withStroke);
-        m_localBounds = local;
-        setDirtyRect(local, SceneChannel::BaseChannel);
         bounds_d layout = graphic->childrenBounds();
         if (graphic->bounds.isValid())
             layout.include(graphic->bounds);
-        m_layoutBounds = layout;
+        {
+            std::lock_guard<std::mutex> lock(m_transformMutex);
+            m_localBounds = local;
+            m_layoutBounds = layout;
+        }
+        setDirtyRect(local, SceneChannel::BaseChannel);
     }
 }
 
 void SceneNodeCache::markClean()
 {
     NodeCache::markClean();
+    std::lock_guard<std::mutex> lock(m_transformMutex);
     m_dirtyRect.reset();
 }
 
@@ -150,10 +155,19 @@ void SceneNodeCache::writeToStream(QDataStream& stream, const WriteInfo& info)
     NodeCache::writeToStream(stream, own);
     const trans_affine local = localTransform();
     stream << local.sx << local.sy << local.shx << local.shy << local.tx << local.ty;
-    writeBounds(stream, m_localBounds);
-    writeBounds(stream, m_dirtyRect);
+    bounds_d localBox;
+    bounds_d dirtyBox;
+    bounds_d layoutBox;
+    {
+        std::lock_guard<std::mutex> lock(m_transformMutex);
+        localBox = m_localBounds;
+        dirtyBox = m_dirtyRect;
+        layoutBox = m_layoutBounds;
+    }
+    writeBounds(stream, localBox);
+    writeBounds(stream, dirtyBox);
     stream << qint32(m_renderChannels);
-    writeBounds(stream, m_layoutBounds);
+    writeBounds(stream, layoutBox);
 }
 
 void SceneNodeCache::readFromStream(QDataStream& stream, const ReadInfo& info)
@@ -163,19 +177,21 @@ void SceneNodeCache::readFromStream(QDataStream& stream, const ReadInfo& info)
     NodeCache::readFromStream(stream, own);
     trans_affine local;
     stream >> local.sx >> local.sy >> local.shx >> local.shy >> local.tx >> local.ty;
-    {
-        std::lock_guard<std::mutex> lock(m_transformMutex);
-        m_localTransform = local;
-    }
-    readBounds(stream, m_localBounds);
-    readBounds(stream, m_dirtyRect);
+    bounds_d localBox;
+    bounds_d dirtyBox;
+    readBounds(stream, localBox);
+    readBounds(stream, dirtyBox);
     qint32 channels = 0;
     stream >> channels;
     m_renderChannels = quint32(channels);
+    bounds_d layoutBox = localBox;
     if (info.version >= QVersionNumber(1, 2, 2))
-        readBounds(stream, m_layoutBounds);
-    else
-        m_layoutBounds = m_localBounds;
+        readBounds(stream, layoutBox);
+    std::lock_guard<std::mutex> lock(m_transformMutex);
+    m_localTransform = local;
+    m_localBounds = localBox;
+    m_dirtyRect = dirtyBox;
+    m_layoutBounds = layoutBox;
 }
 
 void SceneNodeCache::setLocalTransform(const trans_affine& transform)
@@ -224,27 +240,48 @@ trans_affine SceneNodeCache::globalSceneTransform() const
 bounds_d SceneNodeCache::localBounds(unsigned int channel) const
 {
     Q_UNUSED(channel)
+    std::lock_guard<std::mutex> lock(m_transformMutex);
     return m_localBounds;
 }
 
 bounds_d SceneNodeCache::layoutBounds(unsigned int channel) const
 {
     Q_UNUSED(channel)
+    std::lock_guard<std::mutex> lock(m_transformMutex);
     return m_layoutBounds;
+}
+
+void SceneNodeCache::setLocalBounds(const bounds_d& bounds)
+{
+    std::lock_guard<std::mutex> lock(m_transformMutex);
+    m_localBounds = bounds;
+}
+
+void SceneNodeCache::setLayoutBounds(const bounds_d& bounds)
+{
+    std::lock_guard<std::mutex> lock(m_transformMutex);
+    m_layoutBounds = bounds;
 }
 
 void SceneNodeCache::setDirtyRect(const bounds_d& bounds, unsigned int channel)
 {
     Q_UNUSED(channel)
-    if (bounds.isValid())
-        m_dirtyRect.include(bounds);
+    if (!bounds.isValid())
+        return;
+    std::lock_guard<std::mutex> lock(m_transformMutex);
+    m_dirtyRect.include(bounds);
 }
 
 bounds_d SceneNodeCache::dirtyRect(unsigned int channel) const
 {
-    if (hasNoExtent(m_dirtyRect))
+    bounds_d dirty;
+    {
+        std::lock_guard<std::mutex> lock(m_transformMutex);
+        dirty = m_dirtyRect;
+    }
+    if (hasNoExtent(dirty))
         return localBounds(channel);
-    return m_dirtyRect;
+    return dirty;
 }
 
 bounds_d SceneNodeCache::globalBounds(unsigned int channel) const

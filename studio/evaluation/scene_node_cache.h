@@ -7,11 +7,13 @@
 //
 // Threading: like every node cache (see node_cache.h). During a pass the
 // job that holds the cache writes the transform, the bounds and the dirty
-// rectangle; GUI-thread readers read them outside a pass. markClean, which
-// resets the dirty rectangle, runs on the GUI thread after the job. The
-// local transform is kept under a lock of its own: the GUI thread reads
+// rectangle. markClean, which resets the dirty rectangle, runs on the GUI
+// thread after the job. The local transform, the bounds and the dirty
+// rectangle are kept under a lock of their own: the GUI thread reads
 // layers' transforms while a pass may be rewriting them (a layer moved
-// under another keeps the placement its cache shows).
+// under another keeps the placement its cache shows), and the selection
+// gizmos read the bounds of what is selected whenever the selection
+// changes; during a pass a reader gets the last whole value written.
 
 #include "studio/evaluation/node_cache.h"
 
@@ -58,8 +60,8 @@ public:
     trans_affine localTransform() const;
     SceneNodeCache* transformParent() const { return m_transformParent; }
     void setTransformParent(SceneNodeCache* parent) { m_transformParent = parent; }
-    void setLocalBounds(const bounds_d& bounds) { m_localBounds = bounds; }
-    void setLayoutBounds(const bounds_d& bounds) { m_layoutBounds = bounds; }
+    void setLocalBounds(const bounds_d& bounds);
+    void setLayoutBounds(const bounds_d& bounds);
     bool isRenderNode(unsigned int channels) const { return m_renderChannels & channels; }
     unsigned int renderChannels() const { return m_renderChannels; }
     // Kept up to date by the layer cache of the node's layer.
@@ -76,6 +78,7 @@ private:
     // The layer cache to chain through, never this cache itself.
     SceneNodeCache* ownLayerCache() const;
 
+    // Guards the local transform, the bounds and the dirty rectangle.
     mutable std::mutex m_transformMutex;
     trans_affine m_localTransform;
     bounds_d m_localBounds;

@@ -2,6 +2,7 @@
 
 #include "studio/core/core.h"
 #include "studio/core/krel_core.h"
+#include "studio/core/pool_task.h"
 #include "studio/core/qdrawing_utils.h"
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/event_code.h"
@@ -10,7 +11,7 @@
 #include "studio/plugins/process_raster_plugin.h"
 
 #include <QCoreApplication>
-#include <QFutureWatcher>
+#include <QEvent>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
@@ -19,8 +20,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -31,8 +35,9 @@ namespace raster_process_stack {
 
 using SharedProcess = std::shared_ptr<ProcessRasterPlugin>;
 
-// A process may be released last by a finishing run on a pool thread; its
-// views and listeners live on the GUI thread, so it is always deleted there.
+// A process's views and listeners live on the GUI thread, so it is always
+// deleted there. Runs let go of their shares on the GUI thread (their relay
+// owns them); a share released on another thread still defers the deletion.
 SharedProcess shareProcess(ProcessRasterPlugin* process)
 {
     return SharedProcess(process, [](ProcessRasterPlugin* p) {
@@ -67,12 +72,108 @@ SharedRaster evaluateStack(const std::vector<RunStep>& steps, const SharedRaster
     return working;
 }
 
+// One run's data. The GUI thread fills `steps` and `source` before the run
+// starts; the pool thread writes `result` and then touches none of it
+// again. Only the run's relay owns it, so the processes are always let go
+// on the GUI thread.
+struct Run
+{
+    std::vector<RunStep> steps;
+    SharedRaster source;
+    SharedRaster result;
+};
+
+// What the pool thread and the relay share. The end of the run is told
+// under the lock, which orders everything the run wrote before whoever
+// takes the lock next; the notice goes to the relay only while it lives.
+struct RunMailbox
+{
+    std::mutex mutex;
+    std::condition_variable finishedChanged;
+    bool finished = false;
+    QObject* receiver = nullptr;
+    // Made on the GUI thread; posted at most once.
+    std::unique_ptr<QEvent> notice;
+};
+
+QEvent::Type runFinishedEvent()
+{
+    static const QEvent::Type type = QEvent::Type(QEvent::registerEventType());
+    return type;
+}
+
+void runOnPool(Run* run, const std::shared_ptr<RunMailbox>& mailbox)
+{
+    run->result = evaluateStack(run->steps, run->source);
+    std::lock_guard<std::mutex> lock(mailbox->mutex);
+    mailbox->finished = true;
+    if (mailbox->receiver && mailbox->notice)
+        QCoreApplication::postEvent(mailbox->receiver, mailbox->notice.release());
+    mailbox->finishedChanged.notify_all();
+}
+
+// Lives on the GUI thread from a run's start until its result has been
+// taken, whether or not the widget that started it still exists: it owns
+// the run's data, receives the pool thread's notice and hands the result to
+// its owner, if any is left.
+class RunRelay : public QObject
+{
+public:
+    RunRelay(std::unique_ptr<Run> run, std::shared_ptr<RunMailbox> mailbox,
+             std::function<void(const SharedRaster&)> deliver)
+        : QObject(QCoreApplication::instance()), m_run(std::move(run)), m_mailbox(std::move(mailbox)),
+          m_deliver(std::move(deliver))
+    {
+        m_mailbox->notice = std::make_unique<QEvent>(runFinishedEvent());
+        m_mailbox->receiver = this;
+    }
+
+    ~RunRelay() override
+    {
+        std::unique_lock<std::mutex> lock(m_mailbox->mutex);
+        m_mailbox->receiver = nullptr;
+        // Only when the application goes away during a run: its data must
+        // outlive the pool thread's use of it.
+        if (m_run)
+            m_mailbox->finishedChanged.wait(lock, [this] { return m_mailbox->finished; });
+    }
+
+    Run* run() const { return m_run.get(); }
+    // The owner is going: the result is dropped when it comes.
+    void detach() { m_deliver = nullptr; }
+
+    bool event(QEvent* e) override
+    {
+        if (e->type() != runFinishedEvent())
+            return QObject::event(e);
+        {
+            std::lock_guard<std::mutex> lock(m_mailbox->mutex);
+            m_mailbox->receiver = nullptr;
+        }
+        // Released when this returns, after the result was delivered.
+        const std::unique_ptr<Run> run = std::move(m_run);
+        const auto deliver = std::move(m_deliver);
+        m_deliver = nullptr;
+        deleteLater();
+        if (deliver)
+            deliver(run->result);
+        return true;
+    }
+
+private:
+    std::unique_ptr<Run> m_run;
+    std::shared_ptr<RunMailbox> m_mailbox;
+    std::function<void(const SharedRaster&)> m_deliver;
+};
+
 } // namespace raster_process_stack
 
+using raster_process_stack::Run;
+using raster_process_stack::RunMailbox;
+using raster_process_stack::RunRelay;
 using raster_process_stack::RunStep;
 using raster_process_stack::SharedProcess;
 using raster_process_stack::SharedRaster;
-using raster_process_stack::evaluateStack;
 using raster_process_stack::shareProcess;
 
 struct RasterProcessStackWidget::Impl : public IEventListener
@@ -83,7 +184,8 @@ struct RasterProcessStackWidget::Impl : public IEventListener
         relayoutTimer.stop();
         // A running computation keeps its own copies and its share of the
         // processes; nothing of it reaches this record again.
-        watcher.disconnect();
+        if (relay)
+            relay->detach();
         for (const SharedProcess& process : stack)
             process->removeEventListener(this);
     }
@@ -95,14 +197,12 @@ struct RasterProcessStackWidget::Impl : public IEventListener
     void removePlugin(ProcessRasterPlugin* process);
     void relayoutParameters();
     void beginProcessing(const Raster& source);
-    void processEvalComplete();
+    void processEvalComplete(const SharedRaster& result);
 
     RasterProcessStackWidget* q;
     QList<SharedProcess> stack;
-    // The processes of the running computation; emptied once its result
-    // has been delivered.
-    std::vector<RunStep> snapshot;
-    QFutureWatcher<SharedRaster> watcher;
+    // The running computation, until its result has been delivered.
+    RunRelay* relay = nullptr;
     QTimer relayoutTimer;
     bool busy = false;
     std::optional<Raster> pending;
@@ -130,7 +230,6 @@ RasterProcessStackWidget::RasterProcessStackWidget(QWidget* parent)
     d->relayoutTimer.setSingleShot(true);
     connect(&d->relayoutTimer, &QTimer::timeout, this, [this] { d->relayoutParameters(); });
     connect(d->addButton, &QPushButton::clicked, this, [this] { d->addClicked(); });
-    connect(&d->watcher, &QFutureWatcher<SharedRaster>::finished, this, [this] { d->processEvalComplete(); });
 }
 
 RasterProcessStackWidget::~RasterProcessStackWidget()
@@ -303,26 +402,25 @@ void RasterProcessStackWidget::Impl::beginProcessing(const Raster& source)
         return;
     }
     busy = true;
-    snapshot.clear();
+    auto run = std::make_unique<Run>();
     for (const SharedProcess& process : stack)
-        snapshot.push_back(RunStep {process, process->parameterValues(), process->isEnabled()});
-    std::vector<RunStep> steps = snapshot;
-    // The one copy of the source the run makes; the task shares it.
-    SharedRaster copied = std::make_shared<const Raster>(source);
-    watcher.setFuture(QtConcurrent::run(QThreadPool::globalInstance(), [steps = std::move(steps), copied]() {
-        return evaluateStack(steps, copied);
-    }));
+        run->steps.push_back(RunStep {process, process->parameterValues(), process->isEnabled()});
+    // The one copy of the source the run makes.
+    run->source = std::make_shared<const Raster>(source);
+    auto mailbox = std::make_shared<RunMailbox>();
+    relay = new RunRelay(std::move(run), mailbox, [this](const SharedRaster& result) { processEvalComplete(result); });
+    Run* data = relay->run();
+    startPoolTask(QThreadPool::globalInstance(), [data, mailbox] { raster_process_stack::runOnPool(data, mailbox); });
 }
 
-void RasterProcessStackWidget::Impl::processEvalComplete()
+void RasterProcessStackWidget::Impl::processEvalComplete(const SharedRaster& result)
 {
-    const SharedRaster result = watcher.future().result();
+    relay = nullptr;
     QPointer<RasterProcessStackWidget> alive(q);
     emit q->processingComplete(result ? *result : Raster());
     if (!alive)
         return;
     busy = false;
-    snapshot.clear();
     if (pending) {
         Raster next = std::move(*pending);
         pending.reset();

@@ -1,6 +1,7 @@
 #include "studio/widgets/raster_source_widgets.h"
 
 #include "studio/core/core.h"
+#include "studio/core/pool_task.h"
 #include "studio/document/library_filter_model.h"
 #include "studio/document/library_item_model.h"
 #include "studio/document/project.h"
@@ -98,7 +99,7 @@ QImage CustomIconProvider::iconImage(const QString& path)
 
 QIcon CustomIconProvider::readyIcon(const QFileInfo& info) const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     auto found = m_cache.constFind(info.absoluteFilePath());
     if (found != m_cache.constEnd() && found->ready && found->modified == info.lastModified())
         return found->icon;
@@ -112,7 +113,7 @@ QIcon CustomIconProvider::icon(const QFileInfo& info) const
     const QString path = info.absoluteFilePath();
     const QDateTime modified = info.lastModified();
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         auto found = m_cache.constFind(path);
         if (found != m_cache.constEnd() && found->modified == modified) {
             if (found->ready && !found->icon.isNull())
@@ -124,7 +125,7 @@ QIcon CustomIconProvider::icon(const QFileInfo& info) const
         m_cache.insert(path, Entry{modified, QIcon(), false});
     }
     auto* self = const_cast<CustomIconProvider*>(this);
-    m_pool->start([self, path, modified] { self->store(path, modified, iconImage(path)); });
+    startPoolTask(m_pool, [self, path, modified] { self->store(path, modified, iconImage(path)); });
     // The generic file icon: the icon of the file's type would look at the
     // file itself, once per file on the GUI thread.
     return QFileIconProvider::icon(QFileIconProvider::File);
@@ -133,7 +134,7 @@ QIcon CustomIconProvider::icon(const QFileInfo& info) const
 void CustomIconProvider::store(const QString& path, const QDateTime& modified, const QImage& image)
 {
     {
-        QMutexLocker lock(&m_mutex);
+        std::lock_guard<std::mutex> lock(m_mutex);
         ++m_loads;
         auto found = m_cache.find(path);
         if (found == m_cache.end() || found->modified != modified)
@@ -141,12 +142,14 @@ void CustomIconProvider::store(const QString& path, const QDateTime& modified, c
         found->ready = true;
         found->icon = image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image));
     }
-    QMetaObject::invokeMethod(this, [this, path] { emit iconLoaded(path); }, Qt::QueuedConnection);
+    // Told on the GUI thread; Qt copies the path into the queued call
+    // itself, so nothing made here is freed there.
+    QMetaObject::invokeMethod(this, "iconLoaded", Qt::QueuedConnection, Q_ARG(QString, path));
 }
 
 int CustomIconProvider::loadCount() const
 {
-    QMutexLocker lock(&m_mutex);
+    std::lock_guard<std::mutex> lock(m_mutex);
     return m_loads;
 }
 

@@ -15,9 +15,10 @@
 #include <QIcon>
 #include <QImage>
 #include <QModelIndex>
-#include <QMutex>
 #include <QStringList>
 #include <QThreadPool>
+
+#include <mutex>
 
 class QFileSystemModel;
 class QLabel;
@@ -76,7 +77,9 @@ private:
     void store(const QString& path, const QDateTime& modified, const QImage& image);
 
     QStringList m_extensions;
-    mutable QMutex m_mutex;
+    // A lock the thread checker sees: the cache is shared by the GUI thread,
+    // the file system model's gatherer thread and the loading threads.
+    mutable std::mutex m_mutex;
     mutable QHash<QString, Entry> m_cache;
     mutable int m_loads = 0;
     QThreadPool* m_pool = nullptr;

@@ -40,12 +40,14 @@ IconGizmo* drawToolLayerButton(const QByteArray& icon, const QString& tooltip)
 }
 
 // The vector output of a cache, only when the cache has one: a node not yet
-// evaluated, or one whose output is no graphic, has none to read.
+// evaluated, or one whose output is no graphic, has none to read. The
+// buttons are laid out whenever the selection changes, also while a pass
+// may be writing that output.
 const Graphic* drawToolLayerGraphic(NodeCache* cache)
 {
     if (!cache || cache->defaultOutputDataType() != DataGraphic)
         return nullptr;
-    return static_cast<const Graphic*>(cache->defaultOutputData());
+    return static_cast<const Graphic*>(cache->dataOutsidePass(cache->defaultOutputPortId(), 0));
 }
 
 } // namespace

@@ -94,8 +94,7 @@ void RasterNoiseNode::readFromStream(QDataStream& stream, const ReadInfo& info)
 Raster* RasterNoiseNode::generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const
 {
     const auto* mask = cache ? static_cast<const Raster*>(cache->data(MaskInputPort, 0)) : nullptr;
-    const Port* port = dataPort(InputPort);
-    if (port && port->isConnected() && input && !input->isNull())
+    if (cache && cache->isDataInputConnected(InputPort) && input && !input->isNull())
         return RasterModifierNode::generateRaster(input, cache, context);
     bounds_d b;
     const Scene* owner = scene();

@@ -6,7 +6,6 @@
 
 #include <boost/gil/algorithm.hpp>
 
-#include <QMutex>
 #include <QThread>
 
 #include <algorithm>
@@ -142,7 +141,7 @@ TEST(Strips, AnUncutViewRunsOnTheCallingThread)
         std::vector<std::uint8_t> mem(std::size_t(100 * rows), 0);
         const gray8_view view = boost::gil::interleaved_view(
             100, std::size_t(rows), reinterpret_cast<boost::gil::gray8_pixel_t*>(mem.data()), 100);
-        QMutex lock;
+        std::mutex lock;
         int strips = 0;
         bool onCaller = true;
         QThread* caller = QThread::currentThread();
@@ -150,7 +149,7 @@ TEST(Strips, AnUncutViewRunsOnTheCallingThread)
             for (std::ptrdiff_t y = 0; y < strip.height(); ++y)
                 for (std::ptrdiff_t x = 0; x < strip.width(); ++x)
                     strip(x, y)[0] = std::uint8_t(strip(x, y)[0] + 1);
-            QMutexLocker locker(&lock);
+            std::lock_guard<std::mutex> locker(lock);
             ++strips;
             onCaller = onCaller && QThread::currentThread() == caller;
         });

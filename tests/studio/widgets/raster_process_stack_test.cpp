@@ -218,6 +218,7 @@ TEST_F(RasterProcessStackTest, AModeChangeRebuildsTheGroupsKeepingTheirExpandedS
     ASSERT_FALSE(before.at(0)->isExpanded());
     ASSERT_TRUE(before.at(1)->isExpanded());
     QPointer<ParameterViewGroup> old(before.at(0));
+    QPointer<ParameterViewGroup> oldSecond(before.at(1));
 
     // A plain value change rebuilds nothing.
     stack->pluginAtIndex(1)->setParameterValue(Amount, 4);
@@ -228,11 +229,12 @@ TEST_F(RasterProcessStackTest, AModeChangeRebuildsTheGroupsKeepingTheirExpandedS
     stack->pluginAtIndex(1)->setParameterValue(Mode, 1);
     EXPECT_EQ(stack->groups(), before) << "the rebuild waits for the timer";
     EXPECT_TRUE(stack->isRelayoutPending());
-    spinUntil([&] { return !old; }, 2000);
+    ASSERT_TRUE(spinUntil([&] { return !old && !oldSecond; }, 20000));
     settle();
     const QList<ParameterViewGroup*> after = stack->groups();
     ASSERT_EQ(after.size(), 2);
-    EXPECT_FALSE(after.contains(before.at(1)));
+    // Both groups were made anew. (A new group may take a freed one's
+    // address, so the old pointers say nothing once they are gone.)
     EXPECT_FALSE(after.at(0)->isExpanded());
     EXPECT_TRUE(after.at(1)->isExpanded());
     EXPECT_EQ(after.at(1)->parameterIds(), QVector<unsigned int>({Amount})) << "the process's new rows";

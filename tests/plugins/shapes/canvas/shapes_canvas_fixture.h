@@ -137,8 +137,11 @@ protected:
             [&] {
                 NodeCache* cache = core().cacheManager()->cacheForNode(node, true, false);
                 CacheController* c = core().controller();
-                return cache && cache->defaultOutputData() && !cache->isDirty() && !cache->isWashing() && c
-                       && !c->isEvaluating();
+                // The output is read only once no pass can be writing it.
+                if (!cache || !c || c->isEvaluating() || cache->isInPass() || cache->isWashing())
+                    return false;
+                cache->acquireFromJob();
+                return cache->defaultOutputData() && !cache->isDirty();
             },
             30000);
     }
