@@ -134,6 +134,18 @@ void MaterialEditor::receiveEvent(int code, void* sender, void* a, void* b)
         Node* shown = node();
         if (!current || sender != current || !shown || shown->defaultOutputDataType() != DataGraphic)
             return;
+        // A member edited through its layer outputs a graphic whose material
+        // is not the one edited: the panel keeps showing the layer's, or the
+        // next edit would write the member's material over it.
+        Node* target = materialTarget(shown);
+        if (target && target != shown) {
+            Parameter* parameter = m_parameterId ? target->parameter(m_parameterId) : nullptr;
+            if (!parameter || parameter->parameterType() != DataMaterial)
+                return;
+            m_material = target->parameterValue(m_parameterId).value<Material>();
+            updateMaterial();
+            return;
+        }
         const auto* graphic = static_cast<const Graphic*>(current->defaultOutputData(0));
         if (!graphic)
             return;

@@ -16,6 +16,7 @@
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/scene_node.h"
+#include "studio/widgets/stroke_editor.h"
 #include "studio/nodes/graphic_scene.h"
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/value_parameter.h"
@@ -80,6 +81,20 @@ public:
     {
         init();
         setName(QStringLiteral("Member"));
+    }
+    void evaluate(NodeCache*, const EvaluationContext&) const override {}
+};
+
+// A scene member without a material of its own whose output is a graphic,
+// as a modifier inside a vector layer.
+class VectorMemberNode : public SceneNode
+{
+public:
+    VectorMemberNode() : SceneNode("krel.test.vector_member", 0)
+    {
+        init();
+        setName(QStringLiteral("Vector Member"));
+        addDataPort(new Port(nullptr, DataGraphic, 100u, QStringLiteral("Out"), OutputDirection));
     }
     void evaluate(NodeCache*, const EvaluationContext&) const override {}
 };
@@ -149,6 +164,38 @@ TEST_F(MaterialPanel, AMemberIsEditedThroughItsLayerAndARasterNodeIsRefused)
     select(raster);
     EXPECT_EQ(panel->node(), member) << "the raster node is refused";
     EXPECT_EQ(panel->fillWidget()->solidColor(), colorOf(0, 200, 0));
+}
+
+// The member's own output carries another material than its layer's: an
+// evaluation of the member keeps the layer's material in the panel, so the
+// next edit changes only what the person changed.
+TEST_F(MaterialPanel, AMembersEvaluationKeepsItsLayersMaterialInThePanel)
+{
+    auto* vectorMember = new VectorMemberNode;
+    scene->insertNode(vectorMember);
+    vectorMember->setLayer(layer);
+    select(vectorMember);
+    // A node inserted a moment ago is shown once its cache is made.
+    ASSERT_TRUE(spinUntil([&] { return panel->node() == vectorMember; }, 3000));
+    ASSERT_EQ(panel->materialNode(), layer);
+    NodeCache* cache = panel->cache();
+    ASSERT_NE(cache, nullptr);
+    Graphic evaluated;
+    evaluated.material = materialWith(colorOf(200, 0, 0));
+    ASSERT_EQ(vectorMember->defaultOutputDataType(), int(DataGraphic));
+    cache->setData(vectorMember->defaultOutputPortId(), new Graphic(evaluated), true, 0);
+    ASSERT_NE(cache->defaultOutputData(0), nullptr);
+    int flags = 0x1;
+    cache->dispatchEvent(CacheClean, &flags, nullptr);
+    ASSERT_TRUE(spinUntil([&] { return !fading(panel->fillWidget()); }));
+    EXPECT_EQ(panel->fillWidget()->solidColor(), colorOf(0, 200, 0));
+
+    Stroke thicker = panel->workingMaterial().stroke();
+    thicker.setThickness(thicker.thickness() + 3);
+    panel->strokeEditor()->strokeChanged(thicker);
+    const Material written = materialOf(layer, Layer::MaterialParameterId);
+    EXPECT_EQ(written.fillColor(), colorOf(0, 200, 0)) << "the member's material was written over its layer's";
+    EXPECT_EQ(written.stroke().thickness(), thicker.thickness());
 }
 
 TEST_F(MaterialPanel, AFillTypeChangeWritesTheWholeMaterialOnceAndEvaluationRefreshesWithoutWriting)
