@@ -2,7 +2,6 @@
 
 #include "plugins/pixels/append_perspective_command.h"
 #include "plugins/pixels/masked_span_interpolator_trans.h"
-#include "plugins/pixels/perspective_graphic_layer.h"
 #include "plugins/pixels/premultiplied_words_blender.h"
 #include "plugins/pixels/pixel_node_support.h"
 
@@ -20,6 +19,7 @@
 #include "studio/parameters/button_parameter.h"
 #include "studio/parameters/option_parameter.h"
 #include "studio/parameters/point_d_parameter.h"
+#include "studio/viewport/perspective_graphic_layer.h"
 #include "studio/viewport/pixel_selection_layer.h"
 
 #include "plugins/pixels/bounds_debug.h"
@@ -510,7 +510,12 @@ void PerspectiveRasterDeformNode::evaluate(NodeCache* cache, const EvaluationCon
 
 NodeGizmoLayer* PerspectiveRasterDeformNode::createGizmoLayer(SceneNodeCache* cache)
 {
-    return new PerspectiveGraphicLayer(cache);
+    PerspectiveParameterIds ids;
+    ids.sourceA = SourceAParameter;
+    ids.targetA = TargetAParameter;
+    ids.overlayMode = OverlayModeParameter;
+    ids.sourceMode = EditSource;
+    return new PerspectiveGraphicLayer(cache, ids);
 }
 
 } // namespace krel

@@ -1,35 +1,29 @@
-#include "plugins/pixels/perspective_graphic_layer.h"
-
-#include "plugins/pixels/perspective_raster_deform_node.h"
+#include "studio/viewport/perspective_graphic_layer.h"
 
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/graph/node.h"
 #include "studio/viewport/gizmo_shapes.h"
 #include "studio/viewport/tool_gizmo.h"
 
+#include <algorithm>
+
 namespace krel {
 
 namespace {
 
-using Perspective = PerspectiveRasterDeformNode;
+// The corners (A = 0 .. D = 3) each edge handle sits between and moves.
+const int kPerspectiveEdgeCorners[4][2] = {{0, 1}, {0, 3}, {1, 2}, {2, 3}};
 
-// The corner parameters each edge handle moves, lower-numbered first.
-const unsigned int kEdgeCorners[4][2] = {
-    {Perspective::TargetAParameter, Perspective::TargetBParameter},
-    {Perspective::TargetAParameter, Perspective::TargetDParameter},
-    {Perspective::TargetBParameter, Perspective::TargetCParameter},
-    {Perspective::TargetCParameter, Perspective::TargetDParameter},
-};
-
-QVariant gizmoPoint(const point_d& p)
+QVariant perspectiveGizmoPoint(const point_d& p)
 {
     return QVariant::fromValue(p);
 }
 
 } // namespace
 
-PerspectiveGraphicLayer::PerspectiveGraphicLayer(SceneNodeCache* cache, QObject* parent)
-    : NodeGizmoLayer(cache, parent)
+PerspectiveGraphicLayer::PerspectiveGraphicLayer(SceneNodeCache* cache, const PerspectiveParameterIds& ids,
+                                                 QObject* parent)
+    : NodeGizmoLayer(cache, parent), m_ids(ids)
 {
     m_sourceOutline = new RectangleGizmo;
     m_sourceOutline->setIsInteractive(false);
@@ -64,15 +58,15 @@ void PerspectiveGraphicLayer::layoutGizmos()
     SceneNodeCache* nodeCache = cache();
     if (!nodeCache)
         return;
-    m_source[0]->setPosition(nodeCache->pointValue(Perspective::SourceAParameter));
-    m_source[1]->setPosition(nodeCache->pointValue(Perspective::SourceBParameter));
+    m_source[0]->setPosition(nodeCache->pointValue(m_ids.sourceA));
+    m_source[1]->setPosition(nodeCache->pointValue(m_ids.sourceA + 1));
     point_d q[4];
     for (int i = 0; i < 4; ++i) {
-        q[i] = nodeCache->pointValue(Perspective::TargetAParameter + unsigned(i));
+        q[i] = nodeCache->pointValue(m_ids.targetA + unsigned(i));
         m_corners[i]->setPosition(q[i]);
     }
 
-    const bool target = nodeCache->integerValue(Perspective::OverlayModeParameter) != Perspective::EditSource;
+    const bool target = nodeCache->integerValue(m_ids.overlayMode) != m_ids.sourceMode;
     m_source[0]->setVisible(!target);
     m_source[1]->setVisible(!target);
     m_sourceOutline->setVisible(!target);
@@ -83,11 +77,10 @@ void PerspectiveGraphicLayer::layoutGizmos()
         handle->setVisible(target);
 
     if (target) {
-        const int pairs[4][2] = {{0, 1}, {0, 3}, {1, 2}, {2, 3}};
         for (int i = 0; i < 4; ++i) {
-            const point_d p = q[pairs[i][0]];
-            const point_d r = q[pairs[i][1]];
-            m_edges[i]->setPosition(point_d((r.x - p.x) * 0.5 + p.x, (r.y - p.y) * 0.5 + p.y));
+            const point_d a = q[kPerspectiveEdgeCorners[i][0]];
+            const point_d b = q[kPerspectiveEdgeCorners[i][1]];
+            m_edges[i]->setPosition(point_d((a.x + b.x) / 2.0, (a.y + b.y) / 2.0));
         }
         m_targetOutline->setPoints({q[0], q[1], q[2], q[3], q[0]});
     } else {
@@ -106,25 +99,26 @@ void PerspectiveGraphicLayer::gizmoModified(GizmoMouseEvent* event)
         return;
     ToolGizmo* dragged = event->gizmo();
     const point_d p = event->parentPosition();
-    if (dragged == m_source[0] || dragged == m_source[1]) {
-        target->setParameterValue(dragged == m_source[0] ? Perspective::SourceAParameter
-                                                         : Perspective::SourceBParameter,
-                                  gizmoPoint(p));
-        return;
-    }
-    for (int i = 0; i < 4; ++i)
-        if (dragged == m_corners[i]) {
-            target->setParameterValue(Perspective::TargetAParameter + unsigned(i), gizmoPoint(p));
+    for (int i = 0; i < 2; ++i)
+        if (dragged == m_source[i]) {
+            target->setParameterValue(m_ids.sourceA + unsigned(i), perspectiveGizmoPoint(p));
             return;
         }
+    for (int i = 0; i < 4; ++i)
+        if (dragged == m_corners[i]) {
+            target->setParameterValue(m_ids.targetA + unsigned(i), perspectiveGizmoPoint(p));
+            return;
+        }
+    // An edge handle moves the two corners of its edge by its own drag.
     for (int i = 0; i < 4; ++i) {
         if (dragged != m_edges[i])
             continue;
         const point_d at = m_edges[i]->position();
         const point_d d(p.x - at.x, p.y - at.y);
-        for (unsigned int corner : kEdgeCorners[i]) {
-            const point_d c = m_corners[corner - Perspective::TargetAParameter]->position();
-            target->setParameterValue(corner, gizmoPoint(point_d(c.x + d.x, c.y + d.y)));
+        for (int corner : kPerspectiveEdgeCorners[i]) {
+            const point_d c = m_corners[corner]->position();
+            target->setParameterValue(m_ids.targetA + unsigned(corner),
+                                      perspectiveGizmoPoint(point_d(c.x + d.x, c.y + d.y)));
         }
         return;
     }
