@@ -31,7 +31,7 @@ View wholeViewOf(Raster& raster)
 
 } // namespace krel::pixels
 
-namespace krel {
+namespace krel::pixels {
 
 // Runs `fn(strip)` over the strips of a view (the strip rule, no overlap)
 // and returns when every strip is done.
