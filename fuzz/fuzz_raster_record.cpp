@@ -5,7 +5,7 @@
 // under the raster type, alone and beside an image: a paste takes them only
 // as a sound raster, else falls back to the image or to nothing.
 
-#include "plugins/pixels/raster_clipboard.h"
+#include "plugins/pixels/commands/raster_clipboard.h"
 
 #include "kernel/raster/raster.h"
 
@@ -22,14 +22,14 @@ namespace fuzz_raster_record {
 
 void checkClipboardPayload(const QByteArray& bytes)
 {
-    std::unique_ptr<krel::Raster> read(krel::RasterClipboard::readRecord(bytes));
-    if (read && !krel::RasterClipboard::isSound(*read))
+    std::unique_ptr<krel::Raster> read(krel::pixels::RasterClipboard::readRecord(bytes));
+    if (read && !krel::pixels::RasterClipboard::isSound(*read))
         std::abort();
 
     QMimeData alone;
     alone.setData(QString::fromLatin1(krel::Raster::RasterMime), bytes);
-    std::unique_ptr<krel::Raster> pasted(krel::RasterClipboard::fromMimeData(&alone));
-    if (bool(pasted) != bool(read) || (pasted && !krel::RasterClipboard::isSound(*pasted)))
+    std::unique_ptr<krel::Raster> pasted(krel::pixels::RasterClipboard::fromMimeData(&alone));
+    if (bool(pasted) != bool(read) || (pasted && !krel::pixels::RasterClipboard::isSound(*pasted)))
         std::abort();
 
     QMimeData beside;
@@ -37,8 +37,8 @@ void checkClipboardPayload(const QByteArray& bytes)
     image.fill(0xff336699u);
     beside.setImageData(image);
     beside.setData(QString::fromLatin1(krel::Raster::RasterMime), bytes);
-    std::unique_ptr<krel::Raster> either(krel::RasterClipboard::fromMimeData(&beside));
-    if (!either || !krel::RasterClipboard::isSound(*either))
+    std::unique_ptr<krel::Raster> either(krel::pixels::RasterClipboard::fromMimeData(&beside));
+    if (!either || !krel::pixels::RasterClipboard::isSound(*either))
         std::abort();
     if (!read && (either->width() != 2 || either->height() != 3))
         std::abort();

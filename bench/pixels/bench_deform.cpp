@@ -6,8 +6,8 @@
 
 #include "bench/pixels/pixel_bench.h"
 
-#include "plugins/pixels/lens_raster_deform_node.h"
-#include "plugins/pixels/polar_raster_deform_node.h"
+#include "plugins/pixels/deforms/lens_raster_deform_node.h"
+#include "plugins/pixels/deforms/polar_raster_deform_node.h"
 
 #include "bench/studio/bench_application.h"
 
@@ -21,6 +21,8 @@
 
 namespace krel {
 namespace bench_deform {
+
+using namespace krel::pixels;
 
 // A tenth of each side in the smoke run.
 const unsigned kWidth = bench::isSmokeRun() ? 192 : 1920;

@@ -8,10 +8,10 @@
 #include "bench/pixels/pixel_bench.h"
 #include "bench/studio/bench_application.h"
 
-#include "plugins/pixels/histogram_data.h"
-#include "plugins/pixels/histogram_node.h"
-#include "plugins/pixels/process_gradient_remap.h"
-#include "plugins/pixels/process_resize.h"
+#include "plugins/pixels/nodes/histogram_data.h"
+#include "plugins/pixels/nodes/histogram_node.h"
+#include "plugins/pixels/process/process_gradient_remap.h"
+#include "plugins/pixels/process/process_resize.h"
 
 #include "kernel/paint/gradient.h"
 
@@ -28,6 +28,8 @@
 
 namespace krel {
 namespace bench_levels {
+
+using namespace krel::pixels;
 
 // A tenth of each side in the smoke run.
 const unsigned kWidth = bench::isSmokeRun() ? 384 : 3840;

@@ -27,6 +27,8 @@
 namespace krel {
 namespace bench_pixel_placement {
 
+using namespace krel::pixels;
+
 // A tenth of each side in the smoke run.
 const unsigned kW = bench::isSmokeRun() ? 192 : 1920;
 const unsigned kH = bench::isSmokeRun() ? 108 : 1080;

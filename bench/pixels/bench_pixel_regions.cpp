@@ -19,6 +19,8 @@
 namespace krel {
 namespace bench_pixel_regions {
 
+using namespace krel::pixels;
+
 // A tenth of each side in the smoke run.
 const unsigned kWidth = bench::isSmokeRun() ? 384 : 3840;
 const unsigned kHeight = bench::isSmokeRun() ? 216 : 2160;

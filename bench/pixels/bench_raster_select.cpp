@@ -8,8 +8,8 @@
 
 #include "bench/studio/bench_application.h"
 #include "bench/studio/bench_frames.h"
-#include "plugins/pixels/raster_clipboard.h"
-#include "plugins/pixels/raster_select_tool.h"
+#include "plugins/pixels/commands/raster_clipboard.h"
+#include "plugins/pixels/tools/raster_select_tool.h"
 #include "plugins/viewport/viewport_canvas.h"
 
 #include "studio/document/raster_scene.h"
@@ -55,7 +55,7 @@ struct SelectView
         canvas->showScene(dynamic_cast<krel::SceneCache*>(cacheOwner.get()), krel::GraphAddress());
         canvas->controller()->setIsSnapEnabled(false);
         canvas->controller()->setPixelSnapEnabled(false);
-        tool = std::make_unique<krel::RasterSelectTool>();
+        tool = std::make_unique<krel::pixels::RasterSelectTool>();
     }
     ~SelectView()
     {
@@ -82,7 +82,7 @@ struct SelectView
     std::unique_ptr<krel::NodeCache> cacheOwner;
     krel::CacheController controller;
     std::unique_ptr<krel::ViewportCanvas> canvas;
-    std::unique_ptr<krel::RasterSelectTool> tool;
+    std::unique_ptr<krel::pixels::RasterSelectTool> tool;
     krel::point_d press;
 };
 
@@ -126,9 +126,9 @@ void BM_CopyLayerAndPasteBack(benchmark::State& state)
     for (unsigned j = 0; j < layer.height(); j += 3)
         layer.pixelData()[j * layer.scanWidth() + (j % layer.width()) * 4] = 200;
     krel::bench::timeFrames(state, [&] {
-        krel::RasterClipboard::write(layer);
+        krel::pixels::RasterClipboard::write(layer);
         std::unique_ptr<krel::Raster> pasted(
-            krel::RasterClipboard::fromMimeData(QGuiApplication::clipboard()->mimeData()));
+            krel::pixels::RasterClipboard::fromMimeData(QGuiApplication::clipboard()->mimeData()));
         benchmark::DoNotOptimize(pasted.get());
         if (!pasted)
             state.SkipWithError("the paste read nothing");

@@ -9,6 +9,8 @@
 
 namespace krel::bench {
 
+using namespace krel::pixels;
+
 // Times one pass of a graph set up with the timer paused; taking the graph
 // down again is not timed either.
 inline void timeGraphPass(benchmark::State& state, std::unique_ptr<test::PixelGraph> g)

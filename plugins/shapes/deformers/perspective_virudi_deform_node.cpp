@@ -12,8 +12,7 @@
 #include "studio/parameters/button_parameter.h"
 #include "studio/parameters/option_parameter.h"
 #include "studio/parameters/point_d_parameter.h"
-#include "studio/viewport/gizmo_shapes.h"
-#include "studio/viewport/tool_gizmo.h"
+#include "studio/viewport/perspective_graphic_layer.h"
 
 #include "kernel/graphic/graphic.h"
 
@@ -29,8 +28,6 @@ namespace krel {
 const QByteArray PerspectiveVirudiDeformNode::IdType = QByteArrayLiteral("krel.plugin.node.perspective_deform");
 
 namespace {
-
-using Perspective = PerspectiveVirudiDeformNode;
 
 QVariant perspectiveValue(const point_d& p)
 {
@@ -233,106 +230,12 @@ void PerspectiveVirudiDeformNode::evaluateGraphic(Graphic* graphic, SceneNodeCac
 
 NodeGizmoLayer* PerspectiveVirudiDeformNode::createGizmoLayer(SceneNodeCache* cache)
 {
-    return new PerspectiveGraphicLayer(cache);
-}
-
-PerspectiveGraphicLayer::PerspectiveGraphicLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
-{
-    sourceOutline = new RectangleGizmo;
-    sourceOutline->setIsInteractive(false);
-    sourceOutline->setCoordinateSpace(ToolGizmo::CoordinateSpace(1));
-    sourceOutline->setIsSolid(false);
-    sourceOutline->setThickness(2);
-    addGizmo(sourceOutline, OnTop);
-    for (PointGizmo*& handle : source) {
-        handle = new PointGizmo(point_i(0, 0));
-        addGizmo(handle, OnTop);
-    }
-    targetOutline = new PolygonGizmo;
-    targetOutline->setIsInteractive(false);
-    targetOutline->setIsSolid(false);
-    targetOutline->setThickness(2);
-    addGizmo(targetOutline, OnTop);
-    for (PointGizmo*& handle : corners) {
-        handle = new PointGizmo(point_i(0, 0));
-        addGizmo(handle, OnTop);
-    }
-    for (RectangleGizmo*& handle : edges) {
-        handle = new RectangleGizmo;
-        handle->setRect(bounds_d(-5, -5, 5, 5));
-        addGizmo(handle, OnTop);
-    }
-}
-
-void PerspectiveGraphicLayer::layoutGizmos()
-{
-    SceneNodeCache* values = cache();
-    if (!values)
-        return;
-    source[0]->setPosition(values->pointValue(Perspective::SourceAParameter));
-    source[1]->setPosition(values->pointValue(Perspective::SourceBParameter));
-    point_d q[4];
-    for (int i = 0; i < 4; ++i) {
-        q[i] = values->pointValue(Perspective::TargetAParameter + unsigned(i));
-        corners[i]->setPosition(q[i]);
-    }
-    const bool target = values->integerValue(Perspective::OverlayModeParameter) != Perspective::PlaceSource;
-    for (ToolGizmo* g : {static_cast<ToolGizmo*>(sourceOutline), static_cast<ToolGizmo*>(source[0]),
-                         static_cast<ToolGizmo*>(source[1])})
-        g->setVisible(!target);
-    targetOutline->setVisible(target);
-    for (int i = 0; i < 4; ++i) {
-        corners[i]->setVisible(target);
-        edges[i]->setVisible(target);
-    }
-    if (target) {
-        static const int pairs[4][2] = {{0, 1}, {0, 3}, {1, 2}, {2, 3}};
-        for (int i = 0; i < 4; ++i) {
-            const point_d a = q[pairs[i][0]];
-            const point_d b = q[pairs[i][1]];
-            edges[i]->setPosition(point_d((a.x + b.x) / 2.0, (a.y + b.y) / 2.0));
-        }
-        targetOutline->setPoints({q[0], q[1], q[2], q[3], q[0]});
-    } else {
-        const point_d a = source[0]->position();
-        const point_d b = source[1]->position();
-        sourceOutline->setRect(
-            bounds_d(std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)));
-    }
-    updateAllGizmos();
-}
-
-void PerspectiveGraphicLayer::gizmoModified(GizmoMouseEvent* event)
-{
-    Node* target = node();
-    if (!event || !target)
-        return;
-    ToolGizmo* dragged = event->gizmo();
-    const point_d p = event->parentPosition();
-    for (int i = 0; i < 2; ++i)
-        if (dragged == source[i]) {
-            target->setParameterValue(Perspective::SourceAParameter + unsigned(i), perspectiveValue(p));
-            return;
-        }
-    for (int i = 0; i < 4; ++i)
-        if (dragged == corners[i]) {
-            target->setParameterValue(Perspective::TargetAParameter + unsigned(i), perspectiveValue(p));
-            return;
-        }
-    // Each edge handle moves the two corners of its edge by its own drag.
-    static const int pairs[4][2] = {{0, 1}, {0, 3}, {1, 2}, {2, 3}};
-    for (int i = 0; i < 4; ++i) {
-        if (dragged != edges[i])
-            continue;
-        const point_d at = edges[i]->position();
-        const point_d d(p.x - at.x, p.y - at.y);
-        for (int corner : pairs[i]) {
-            const point_d c = corners[corner]->position();
-            target->setParameterValue(Perspective::TargetAParameter + unsigned(corner),
-                                      perspectiveValue(point_d(c.x + d.x, c.y + d.y)));
-        }
-        return;
-    }
+    PerspectiveParameterIds ids;
+    ids.sourceA = SourceAParameter;
+    ids.targetA = TargetAParameter;
+    ids.overlayMode = OverlayModeParameter;
+    ids.sourceMode = PlaceSource;
+    return new PerspectiveGraphicLayer(cache, ids);
 }
 
 } // namespace krel

@@ -14,10 +14,6 @@
 
 namespace krel {
 
-class PointGizmo;
-class PolygonGizmo;
-class RectangleGizmo;
-
 // The nine coefficients (m0..m8, row by row) of the projective transform
 // that maps (lo.x, lo.y), (hi.x, lo.y), (hi.x, hi.y), (lo.x, hi.y) onto
 // quad[0..3]; false, leaving `m` alone, when that mapping is singular (a
@@ -56,24 +52,6 @@ public:
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
                          const EvaluationContext& context) const override;
     NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
-};
-
-class PerspectiveGraphicLayer : public NodeGizmoLayer
-{
-    Q_OBJECT
-public:
-    explicit PerspectiveGraphicLayer(SceneNodeCache* cache);
-
-    void layoutGizmos() override;
-    void gizmoModified(GizmoMouseEvent* event) override;
-
-    RectangleGizmo* sourceOutline = nullptr;
-    PointGizmo* source[2] = {};
-    PolygonGizmo* targetOutline = nullptr;
-    // a, b, c, d.
-    PointGizmo* corners[4] = {};
-    // ab, ad, bc, cd.
-    RectangleGizmo* edges[4] = {};
 };
 
 } // namespace krel

@@ -5,11 +5,11 @@
 
 #include "pixels_fixture.h"
 
-#include "plugins/pixels/lens_raster_deform_node.h"
-#include "plugins/pixels/masked_span_interpolator_trans.h"
-#include "plugins/pixels/path_raster_deform_node.h"
-#include "plugins/pixels/polar_raster_deform_node.h"
-#include "plugins/pixels/trans_polar.h"
+#include "plugins/pixels/deforms/lens_raster_deform_node.h"
+#include "plugins/pixels/deforms/masked_span_interpolator_trans.h"
+#include "plugins/pixels/deforms/path_raster_deform_node.h"
+#include "plugins/pixels/deforms/polar_raster_deform_node.h"
+#include "plugins/pixels/deforms/trans_polar.h"
 
 #include "tests/support/log_capture.h"
 
@@ -24,6 +24,8 @@
 
 namespace krel::test {
 namespace deform_test {
+
+using namespace krel::pixels;
 
 using Perspective = PerspectiveRasterDeformNode;
 

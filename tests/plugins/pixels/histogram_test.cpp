@@ -3,9 +3,9 @@
 
 #include "pixels_fixture.h"
 
-#include "plugins/pixels/histogram_data.h"
-#include "plugins/pixels/histogram_node.h"
-#include "plugins/pixels/histogram_parameter.h"
+#include "plugins/pixels/nodes/histogram_data.h"
+#include "plugins/pixels/nodes/histogram_node.h"
+#include "plugins/pixels/nodes/histogram_parameter.h"
 
 #include "studio/core/core.h"
 #include "studio/parameter_views/parameter_layout.h"
@@ -24,6 +24,8 @@
 
 namespace krel::test {
 namespace histogram_test {
+
+using namespace krel::pixels;
 
 HistogramData sampleData()
 {

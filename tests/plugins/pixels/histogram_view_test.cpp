@@ -2,9 +2,9 @@
 
 #include "pixels_fixture.h"
 
-#include "plugins/pixels/histogram_node.h"
-#include "plugins/pixels/histogram_parameter.h"
-#include "plugins/pixels/histogram_parameter_view.h"
+#include "plugins/pixels/nodes/histogram_node.h"
+#include "plugins/pixels/nodes/histogram_parameter.h"
+#include "plugins/pixels/nodes/histogram_parameter_view.h"
 
 #include "studio/evaluation/node_cache.h"
 #include "studio/widgets/screenshot_compare.h"
@@ -18,6 +18,8 @@
 
 namespace krel::test {
 namespace histogram_view_test {
+
+using namespace krel::pixels;
 
 struct ViewOnNode {
     ViewOnNode()

@@ -4,33 +4,33 @@
 // read. Strip counts are fixed so that strip seams are crossed on every
 // machine.
 
-#include "plugins/pixels/black_and_white_node.h"
-#include "plugins/pixels/brightness_contrast_node.h"
-#include "plugins/pixels/color_space_convert_node.h"
-#include "plugins/pixels/delete_pixels_node.h"
-#include "plugins/pixels/extract_raster_node.h"
-#include "plugins/pixels/extract_channel_node.h"
-#include "plugins/pixels/fill_pixels_node.h"
-#include "plugins/pixels/find_raster_edges_node.h"
-#include "plugins/pixels/gradient_map.h"
-#include "plugins/pixels/histogram_node.h"
-#include "plugins/pixels/histogram_parameter.h"
-#include "plugins/pixels/invert_channel_node.h"
-#include "plugins/pixels/lens_raster_deform_node.h"
-#include "plugins/pixels/null_raster.h"
-#include "plugins/pixels/offset_pixels_node.h"
-#include "plugins/pixels/path_raster_deform_node.h"
-#include "plugins/pixels/perspective_raster_deform_node.h"
-#include "plugins/pixels/pixelate_node.h"
-#include "plugins/pixels/polar_raster_deform_node.h"
-#include "plugins/pixels/radial_transition_node.h"
-#include "plugins/pixels/raster_multiply_node.h"
-#include "plugins/pixels/resize_raster_bounds.h"
-#include "plugins/pixels/swap_raster_channel_node.h"
-#include "plugins/pixels/tint_node.h"
-#include "plugins/pixels/transform_pixels_node.h"
-#include "plugins/pixels/trim_raster_node.h"
-#include "plugins/pixels/wipe_transition_node.h"
+#include "plugins/pixels/deforms/lens_raster_deform_node.h"
+#include "plugins/pixels/deforms/path_raster_deform_node.h"
+#include "plugins/pixels/deforms/perspective_raster_deform_node.h"
+#include "plugins/pixels/deforms/polar_raster_deform_node.h"
+#include "plugins/pixels/nodes/black_and_white_node.h"
+#include "plugins/pixels/nodes/brightness_contrast_node.h"
+#include "plugins/pixels/nodes/color_space_convert_node.h"
+#include "plugins/pixels/nodes/delete_pixels_node.h"
+#include "plugins/pixels/nodes/extract_channel_node.h"
+#include "plugins/pixels/nodes/extract_raster_node.h"
+#include "plugins/pixels/nodes/fill_pixels_node.h"
+#include "plugins/pixels/nodes/find_raster_edges_node.h"
+#include "plugins/pixels/nodes/gradient_map.h"
+#include "plugins/pixels/nodes/histogram_node.h"
+#include "plugins/pixels/nodes/histogram_parameter.h"
+#include "plugins/pixels/nodes/invert_channel_node.h"
+#include "plugins/pixels/nodes/null_raster.h"
+#include "plugins/pixels/nodes/offset_pixels_node.h"
+#include "plugins/pixels/nodes/pixelate_node.h"
+#include "plugins/pixels/nodes/radial_transition_node.h"
+#include "plugins/pixels/nodes/raster_multiply_node.h"
+#include "plugins/pixels/nodes/resize_raster_bounds.h"
+#include "plugins/pixels/nodes/swap_raster_channel_node.h"
+#include "plugins/pixels/nodes/tint_node.h"
+#include "plugins/pixels/nodes/transform_pixels_node.h"
+#include "plugins/pixels/nodes/trim_raster_node.h"
+#include "plugins/pixels/nodes/wipe_transition_node.h"
 
 #include "studio/evaluation/evaluation_job.h"
 #include "studio/evaluation/graph_cache.h"
@@ -51,6 +51,8 @@
 #include <vector>
 
 namespace krel::test {
+
+using namespace krel::pixels;
 
 // The records of every kind the plug-in builds, in registration order.
 inline QVector<NodeInformation> pixelKinds()

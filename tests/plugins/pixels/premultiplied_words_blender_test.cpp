@@ -2,7 +2,7 @@
 // the top of the range multiply without leaving unsigned arithmetic and
 // round as a * b / 65535 to nearest.
 
-#include "plugins/pixels/premultiplied_words_blender.h"
+#include "plugins/pixels/deforms/premultiplied_words_blender.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 
 namespace krel::test {
 namespace premultiplied_words_blender_test {
+
+using namespace krel::pixels;
 
 // a * b / 65535 rounded to nearest, in 64 bits.
 std::uint64_t exactProduct(std::uint64_t a, std::uint64_t b)

@@ -3,12 +3,12 @@
 
 #include "pixels_fixture.h"
 
-#include "plugins/pixels/process_add_bg_color.h"
-#include "plugins/pixels/process_flip.h"
-#include "plugins/pixels/process_gradient_remap.h"
-#include "plugins/pixels/process_resize.h"
-#include "plugins/pixels/process_rotate.h"
-#include "plugins/pixels/process_trim.h"
+#include "plugins/pixels/process/process_add_bg_color.h"
+#include "plugins/pixels/process/process_flip.h"
+#include "plugins/pixels/process/process_gradient_remap.h"
+#include "plugins/pixels/process/process_resize.h"
+#include "plugins/pixels/process/process_rotate.h"
+#include "plugins/pixels/process/process_trim.h"
 
 #include "kernel/paint/gradient.h"
 #include "kernel/raster/color.h"
@@ -17,6 +17,8 @@
 
 namespace krel::test {
 namespace process_test {
+
+using namespace krel::pixels;
 
 // A raster whose pixel (x, y) holds B = x, G = y, R = 7, A = 255.
 Raster* coordinateRaster(unsigned w, unsigned h)

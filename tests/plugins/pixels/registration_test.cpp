@@ -4,14 +4,14 @@
 
 #include "pixels_fixture.h"
 
-#include "plugins/pixels/histogram_parameter.h"
-#include "plugins/pixels/krel_plugin_raster.h"
-#include "plugins/pixels/process_add_bg_color.h"
-#include "plugins/pixels/process_flip.h"
-#include "plugins/pixels/process_gradient_remap.h"
-#include "plugins/pixels/process_resize.h"
-#include "plugins/pixels/process_rotate.h"
-#include "plugins/pixels/process_trim.h"
+#include "plugins/pixels/nodes/histogram_parameter.h"
+#include "plugins/pixels/plugin/krel_plugin_raster.h"
+#include "plugins/pixels/process/process_add_bg_color.h"
+#include "plugins/pixels/process/process_flip.h"
+#include "plugins/pixels/process/process_gradient_remap.h"
+#include "plugins/pixels/process/process_resize.h"
+#include "plugins/pixels/process/process_rotate.h"
+#include "plugins/pixels/process/process_trim.h"
 
 #include "studio/commands/command.h"
 #include "studio/commands/command_kinds.h"
@@ -28,6 +28,8 @@
 
 namespace krel::test {
 namespace registration_test {
+
+using namespace krel::pixels;
 
 struct Row {
     const char* id;

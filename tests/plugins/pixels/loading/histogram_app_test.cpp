@@ -204,7 +204,7 @@ TEST_F(HistogramApp, OneDragOnTheViewIsOneUndoStep)
     ParameterView* made = core().parameters()->createParameterView(
         cache, node->parameter(kHistogramParameter), node->parameterData(kHistogramParameter, Parameter::ViewFlagsRole).toInt());
     ASSERT_TRUE(made);
-    EXPECT_TRUE(made->inherits("krel::HistogramParameterView"));
+    EXPECT_TRUE(made->inherits("krel::pixels::HistogramParameterView"));
     ParameterView* view = show(made, QSize(266, 120));
     const int before = undoSize();
 

@@ -4,10 +4,10 @@
 
 #include "pixel_program_fixture.h"
 
-#include "plugins/pixels/extract_raster_node.h"
-#include "plugins/pixels/invert_channel_node.h"
-#include "plugins/pixels/null_raster.h"
-#include "plugins/pixels/paste_raster_command.h"
+#include "plugins/pixels/commands/paste_raster_command.h"
+#include "plugins/pixels/nodes/extract_raster_node.h"
+#include "plugins/pixels/nodes/invert_channel_node.h"
+#include "plugins/pixels/nodes/null_raster.h"
 
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/scene_node_cache.h"
@@ -26,6 +26,8 @@
 
 namespace krel::test {
 namespace commands_test {
+
+using namespace krel::pixels;
 
 const QByteArray kCopyMerged = QByteArrayLiteral("krel.plugin.command.graph.copy_merged_raster");
 const QByteArray kCopyLayer = QByteArrayLiteral("krel.plugin.command.graph.copy_raster_layer");

@@ -6,10 +6,10 @@
 // viewport canvas at scale 1 with snapping off showing the scene, so that a
 // scene point lands on a whole canvas pixel.
 
-#include "plugins/pixels/delete_pixels_node.h"
-#include "plugins/pixels/krel_plugin_raster.h"
-#include "plugins/pixels/raster_select_tool.h"
-#include "plugins/pixels/transform_pixels_node.h"
+#include "plugins/pixels/nodes/delete_pixels_node.h"
+#include "plugins/pixels/nodes/transform_pixels_node.h"
+#include "plugins/pixels/plugin/krel_plugin_raster.h"
+#include "plugins/pixels/tools/raster_select_tool.h"
 #include "plugins/viewport/viewport_canvas.h"
 #include "tests/studio/undo/node_records_support.h"
 
@@ -42,6 +42,8 @@
 #include <memory>
 
 namespace krel::test {
+
+using namespace krel::pixels;
 
 inline const QList<QByteArray>& rasterCommandIds()
 {

@@ -3,7 +3,7 @@
 
 #include "pixel_program_fixture.h"
 
-#include "plugins/pixels/raster_select_layer.h"
+#include "plugins/pixels/tools/raster_select_layer.h"
 
 #include "studio/graph/undo_group.h"
 #include "studio/tools/tool_context.h"
@@ -18,6 +18,8 @@
 
 namespace krel::test {
 namespace select_tool_test {
+
+using namespace krel::pixels;
 
 class SelectTool : public PixelProgramTest
 {

@@ -3,7 +3,7 @@
 
 #include "pixel_program_fixture.h"
 
-#include "plugins/pixels/raster_transform_tool.h"
+#include "plugins/pixels/tools/raster_transform_tool.h"
 
 #include "studio/tools/tool_context.h"
 
@@ -11,6 +11,8 @@
 
 namespace krel::test {
 namespace transform_tool_test {
+
+using namespace krel::pixels;
 
 class TransformTool : public PixelProgramTest
 {

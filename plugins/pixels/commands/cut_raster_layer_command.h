@@ -1,0 +1,27 @@
+#pragma once
+// Copies the first selected layer's raster like the copy-layer command, then
+// appends a delete-pixels node behind the layer's render node, which takes
+// the pixel selection as its mask in pixel selection mode. One undo step;
+// 2 when it cut, 0 when nothing was copied.
+//
+// Threading: GUI thread only.
+
+#include "studio/commands/command.h"
+
+namespace krel::pixels {
+
+class CutRasterLayerCommand : public Command
+{
+    Q_OBJECT
+public:
+    static const QByteArray IdType;
+
+    explicit CutRasterLayerCommand(CommandContainer* container);
+    ~CutRasterLayerCommand() override;
+    // The caller owns the command.
+    static Command* create(CommandContainer* container);
+
+    int execute(const CommandContext& context) const override;
+};
+
+} // namespace krel::pixels

@@ -1,0 +1,91 @@
+#include "plugins/pixels/deforms/polar_raster_deform_node.h"
+
+#include "plugins/pixels/deforms/distortion_render.h"
+#include "plugins/pixels/deforms/trans_polar.h"
+#include "plugins/pixels/plugin/pixel_node_support.h"
+
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/point_d_parameter.h"
+
+#include "kernel/raster/raster.h"
+
+#include <cmath>
+
+namespace krel::pixels {
+
+const QByteArray PolarRasterDeformNode::IdType = QByteArrayLiteral("krel.plugin.node.raster.polar_deform");
+
+PolarRasterDeformNode::PolarRasterDeformNode() : RasterModifierNode(IdType, 0, StraightAlpha, MaskExtract) {}
+
+void PolarRasterDeformNode::init()
+{
+    RasterModifierNode::init();
+    addParameter(new DoubleParameter(AmountParameter, QVariant(5.0), 0x82, 1, DataDecimal));
+    addParameter(new DoubleParameter(RadiusParameter, QVariant(-400.0), 0x82, 1, DataDecimal));
+    addParameter(new DoubleParameter(TwistParameter, QVariant(0.0), 0x82, 1, DataDecimal));
+    addParameter(new PointDParameter(CenterParameter, point_d(0, 0), 0x82));
+}
+
+QVariant PolarRasterDeformNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        switch (id) {
+        case AmountParameter: return QStringLiteral("Amount");
+        case RadiusParameter: return QStringLiteral("Radius");
+        case TwistParameter: return QStringLiteral("Twist");
+        case CenterParameter: return QStringLiteral("Center");
+        default: break;
+        }
+    }
+    return RasterModifierNode::parameterData(id, role);
+}
+
+bool PolarRasterDeformNode::setParameterValue(const unsigned int& id, const QVariant& value)
+{
+    return Node::setParameterValue(id, value);
+}
+
+void PolarRasterDeformNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    addNodeGroup(cache, layout, IdType, {AmountParameter, RadiusParameter, TwistParameter, CenterParameter});
+    RasterModifierNode::layoutParameters(cache, layout);
+}
+
+void PolarRasterDeformNode::initDefaultConnection(void* upstream, NodeCache* cache)
+{
+    if (!distortion::isUpstreamRaster(upstream, cache))
+        return;
+    const bounds_d b = static_cast<const Raster*>(upstream)->bounds();
+    if (b.isValid())
+        setParameterValue(CenterParameter, QVariant::fromValue(point_d(b.width() / 2.0, b.height() / 2.0)));
+}
+
+Raster* PolarRasterDeformNode::generateRaster(Raster* input, NodeCache* cache, const EvaluationContext&) const
+{
+    // A radius of 0 has no angle step: the output is empty.
+    const double radius = cache ? cache->doubleValue(RadiusParameter) : 0.0;
+    if (!input || !(radius != 0.0) || !std::isfinite(radius))
+        return new Raster();
+    return input->resizedDelta(size_i(5, 5));
+}
+
+void PolarRasterDeformNode::evaluateRaster(NodeCache* cache, Raster* source, const bounds_i&, Raster* destination,
+                                           const bounds_i&, const EvaluationContext&) const
+{
+    if (!cache || !source || !destination)
+        return;
+    const double radius = cache->doubleValue(RadiusParameter);
+    if (!(radius != 0.0) || !std::isfinite(radius))
+        return;
+    const point_d center = cache->pointValue(CenterParameter);
+    trans_polar polar;
+    polar.base_angle(2.0 * kPi / radius);
+    polar.base_scale(-1.0);
+    polar.base_offset(0.0, cache->doubleValue(AmountParameter));
+    polar.translation(center.x, center.y);
+    polar.spiral(cache->doubleValue(TwistParameter) * kPi / 180.0);
+    distortion::resample(destination, source->integerBounds(), distortion::wrap(polar));
+}
+
+} // namespace krel::pixels

@@ -1,0 +1,169 @@
+#include "plugins/pixels/nodes/brightness_contrast_node.h"
+
+#include "plugins/pixels/plugin/pixel_node_support.h"
+#include "plugins/pixels/plugin/raster_views.h"
+
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/double_parameter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace krel::pixels {
+
+const QByteArray BrightnessContrastNode::IdType = QByteArrayLiteral("krel.plugin.node.raster.brightness_contrast");
+
+namespace {
+
+constexpr int kToneColorChannels = 3;
+
+int offsetChannel(int v, int k)
+{
+    return std::min(255, std::max(0, v + k));
+}
+
+std::uint8_t stretchChannel(int v, double pivot, double contrast)
+{
+    const double e = (double(v) - pivot) * contrast + pivot;
+    if (e > 255.0)
+        return 255;
+    if (e < 0.0)
+        return 0;
+    return std::uint8_t(e);
+}
+
+// A strip's channel sum before the offset and its pixel count.
+struct StripLevel {
+    double sum = 0.0;
+    double pixels = 0.0;
+};
+
+template <class View>
+void toneStrips(const View& view, double b, double c)
+{
+    QList<View> strips = subdivideViews(view, 0);
+    // Every strip's share is kept apart and added up afterwards, weighed
+    // by its pixel count: the pivot is the image's, however it was cut.
+    struct StripShare {
+        View strip;
+        StripLevel level;
+    };
+    std::vector<StripShare> shares;
+    shares.reserve(std::size_t(strips.size()));
+    for (const View& strip : qAsConst(strips))
+        shares.push_back({strip, StripLevel {}});
+    blockingStripMap(shares, [b](StripShare& share) {
+        share.level = StripLevel {brightness(share.strip, b), double(share.strip.width()) * double(share.strip.height())};
+    });
+    double sum = 0.0;
+    double pixels = 0.0;
+    for (const StripShare& share : shares) {
+        sum += share.level.sum;
+        pixels += share.level.pixels;
+    }
+    // One third of the mean channel level.
+    const double pivot = pixels > 0.0 ? sum / (pixels * kToneColorChannels) / kToneColorChannels : 0.0;
+    blockingStripMap(strips, [pivot, c](View& strip) {
+        forEachPixel(strip, [pivot, c](auto& p) {
+            if constexpr (boost::gil::num_channels<View>::value == 1) {
+                p[0] = stretchChannel(p[0], pivot, c);
+            } else {
+                p[0] = stretchChannel(p[0], pivot, c);
+                p[1] = stretchChannel(p[1], pivot, c);
+                p[2] = stretchChannel(p[2], pivot, c);
+            }
+        });
+    });
+}
+
+} // namespace
+
+double brightness(const bgra8_view& strip, double b)
+{
+    const int k = int(b * 255.0);
+    double sum = 0.0;
+    forEachPixel(strip, [k, &sum](auto& p) {
+        for (int i = 0; i < kToneColorChannels; ++i) {
+            sum += p[i];
+            p[i] = std::uint8_t(offsetChannel(p[i], k));
+        }
+    });
+    return sum;
+}
+
+double brightness(const gray8_view& strip, double b)
+{
+    const int k = int(b * 255.0);
+    double sum = 0.0;
+    forEachPixel(strip, [k, &sum](auto& p) {
+        sum += kToneColorChannels * double(p[0]);
+        p[0] = std::uint8_t(offsetChannel(p[0], k));
+    });
+    return sum;
+}
+
+void evalBrightnessContrast(const bgra8_view& view, double b, double c)
+{
+    toneStrips(view, b, c);
+}
+
+void evalBrightnessContrast(const gray8_view& view, double b, double c)
+{
+    toneStrips(view, b, c);
+}
+
+BrightnessContrastNode::BrightnessContrastNode() : RasterModifierNode(IdType, 0, StraightAlpha, MaskBlend) {}
+
+NodeInformation BrightnessContrastNode::info()
+{
+    return rasterNodeInfo(IdType, [] { return new BrightnessContrastNode(); }, NodeInformation::NodeCategoryIds::Color);
+}
+
+void BrightnessContrastNode::init()
+{
+    RasterModifierNode::init();
+    addParameter(DoubleParameter::createBounded(BrightnessParameter, 30.0, -100.0, 100.0, 0x82));
+    addParameter(DoubleParameter::createBounded(ContrastParameter, 100.0, 0.0, 400.0, 0x82));
+}
+
+QVariant BrightnessContrastNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        if (id == BrightnessParameter)
+            return QStringLiteral("Brightness");
+        if (id == ContrastParameter)
+            return QStringLiteral("Contrast");
+    }
+    if (role == Parameter::UnitMaskRole && (id == BrightnessParameter || id == ContrastParameter))
+        return 3072;
+    return RasterModifierNode::parameterData(id, role);
+}
+
+void BrightnessContrastNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    RasterModifierNode::layoutParameters(cache, layout);
+    addNodeGroup(cache, layout, IdType, {BrightnessParameter, ContrastParameter});
+}
+
+void BrightnessContrastNode::evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t&, const bounds_i&,
+                                           boost::gil::bgra8_view_t& destination, const bounds_i&,
+                                           const EvaluationContext&) const
+{
+    if (!cache)
+        return;
+    evalBrightnessContrast(destination, cache->doubleValue(BrightnessParameter) / 100.0,
+                           cache->doubleValue(ContrastParameter) / 100.0);
+}
+
+void BrightnessContrastNode::evaluateGRAY8(NodeCache* cache, boost::gil::gray8_view_t&, const bounds_i&,
+                                           boost::gil::gray8_view_t& destination, const bounds_i&,
+                                           const EvaluationContext&) const
+{
+    if (!cache)
+        return;
+    evalBrightnessContrast(destination, cache->doubleValue(BrightnessParameter) / 100.0,
+                           cache->doubleValue(ContrastParameter) / 100.0);
+}
+
+} // namespace krel::pixels

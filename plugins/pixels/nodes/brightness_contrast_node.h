@@ -1,0 +1,44 @@
+#pragma once
+// An offset of every colour channel, then a stretch around a pivot level
+// measured from the image before the offset.
+
+#include "studio/nodes/raster_modifier_node.h"
+#include "studio/plugins/node_information.h"
+
+#include "kernel/raster/strips.h"
+
+namespace krel::pixels {
+
+// Offsets each colour channel of a strip by truncate(brightness * 255),
+// clamped to 0..255, and returns the sum of the channel values read
+// before the offset (a grey pixel counts as three equal channels).
+double brightness(const bgra8_view& strip, double brightness);
+double brightness(const gray8_view& strip, double brightness);
+// Brightness (a fraction, -1..1) then contrast (a factor) around the
+// pivot: one third of the image's mean channel level before the offset.
+// Strip sums are weighed by their pixel counts, so the pivot does not
+// depend on how the image was cut.
+void evalBrightnessContrast(const bgra8_view& view, double brightness, double contrast);
+void evalBrightnessContrast(const gray8_view& view, double brightness, double contrast);
+
+class BrightnessContrastNode : public RasterModifierNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { BrightnessParameter = 2, ContrastParameter = 3 };
+
+    BrightnessContrastNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
+                       boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,
+                       const EvaluationContext& context) const override;
+    void evaluateGRAY8(NodeCache* cache, boost::gil::gray8_view_t& source, const bounds_base<int>& sourceRegion,
+                       boost::gil::gray8_view_t& destination, const bounds_base<int>& destinationRegion,
+                       const EvaluationContext& context) const override;
+};
+
+} // namespace krel::pixels

@@ -1,0 +1,55 @@
+#include "plugins/pixels/nodes/delete_pixels_node.h"
+
+#include "plugins/pixels/plugin/pixel_node_support.h"
+
+#include "kernel/raster/strips.h"
+
+#include <cstring>
+
+namespace krel::pixels {
+
+const QByteArray DeletePixelsNode::IdType = QByteArrayLiteral("krel.plugin.node.raster.delete_pixels");
+
+DeletePixelsNode::DeletePixelsNode() : RasterModifierNode(IdType, 0, StraightAlpha, MaskBlend) {}
+
+NodeInformation DeletePixelsNode::info()
+{
+    return rasterNodeInfo(IdType, [] { return new DeletePixelsNode(); }, NodeInformation::NodeCategoryIds::Edit);
+}
+
+void DeletePixelsNode::init()
+{
+    RasterModifierNode::init();
+}
+
+QVariant DeletePixelsNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    return RasterModifierNode::parameterData(id, role);
+}
+
+void DeletePixelsNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    RasterModifierNode::layoutParameters(cache, layout);
+}
+
+Raster* DeletePixelsNode::generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const
+{
+    return generateOverwrittenRaster(input, cache, context);
+}
+
+void DeletePixelsNode::evaluateBGRA8(NodeCache*, boost::gil::bgra8_view_t&, const bounds_i&,
+                                     boost::gil::bgra8_view_t& destination, const bounds_i&,
+                                     const EvaluationContext&) const
+{
+    forEachRun(destination,
+               [](auto first, std::size_t count) { std::memset(static_cast<void*>(&*first), 0, count * 4); });
+}
+
+void DeletePixelsNode::evaluateGRAY8(NodeCache*, boost::gil::gray8_view_t&, const bounds_i&,
+                                     boost::gil::gray8_view_t& destination, const bounds_i&,
+                                     const EvaluationContext&) const
+{
+    forEachRun(destination, [](auto first, std::size_t count) { std::memset(static_cast<void*>(&*first), 0, count); });
+}
+
+} // namespace krel::pixels

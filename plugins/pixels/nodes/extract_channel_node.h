@@ -1,0 +1,38 @@
+#pragma once
+// Turns one channel of a raster into a grey raster of the same size and
+// position.
+
+#include "studio/nodes/scene_node.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+
+class Raster;
+
+} // namespace krel
+
+namespace krel::pixels {
+
+// A grey raster (16-bit for 16-bit input) holding channel `channel` of
+// every pixel in memory order (0 blue, 1 green, 2 red, 3 alpha), copied as
+// stored. A grey input is copied as it is; a three-channel input has a
+// full alpha; a channel outside 0..3 gives zeros. The caller owns it.
+Raster* extractChannel(const Raster& input, int channel);
+
+class ExtractChannelNode : public SceneNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { InputPort = 0, OutputPort = 1 };
+    enum : unsigned int { ChannelParameter = 2 };
+
+    ExtractChannelNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+};
+
+} // namespace krel::pixels

@@ -1,0 +1,26 @@
+#pragma once
+// Splits a raster by a mask into the selected pixels ("Extracted") and
+// the rest ("Output"), without resampling.
+
+#include "studio/nodes/scene_node.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel::pixels {
+
+class ExtractRasterNode : public SceneNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { InputPort = 0, OutputPort = 1, MaskInputPort = 2, ExtractedPort = 3 };
+    enum : unsigned int { KeepOriginalParameter = 2 };
+
+    ExtractRasterNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+};
+
+} // namespace krel::pixels

@@ -1,0 +1,37 @@
+#pragma once
+// Fills a raster, or the part under the mask, with one colour; with
+// nothing connected it makes a raster of the colour over the mask or the
+// scene, and it can grow the canvas to reach a mask beyond the input.
+
+#include "studio/nodes/raster_modifier_node.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel::pixels {
+
+class FillPixelsNode : public RasterModifierNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { ColorParameter = 2, ExpandParameter = 3 };
+
+    FillPixelsNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    Raster* generateRaster(Raster* input, NodeCache* cache, const EvaluationContext& context) const override;
+    void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
+                       boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,
+                       const EvaluationContext& context) const override;
+    void evaluateGRAY8(NodeCache* cache, boost::gil::gray8_view_t& source, const bounds_base<int>& sourceRegion,
+                       boost::gil::gray8_view_t& destination, const bounds_base<int>& destinationRegion,
+                       const EvaluationContext& context) const override;
+
+private:
+    // Nothing connected and an empty input: the generated raster already
+    // holds the colour.
+    bool generatesFromNothing(NodeCache* cache) const;
+};
+
+} // namespace krel::pixels

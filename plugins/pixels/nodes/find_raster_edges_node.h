@@ -1,0 +1,43 @@
+#pragma once
+// Replaces every pixel's colour by the 3 × 3 Laplacian of its
+// neighbourhood: zero on flat areas, large at edges. Part of the plug-in
+// but not offered to users.
+
+#include "studio/nodes/raster_modifier_node.h"
+#include "studio/plugins/node_information.h"
+
+#include "kernel/raster/strips.h"
+
+namespace krel::pixels {
+
+// The 3 × 3 convolution from `source` into `destination` (views of one
+// size), in strips on the global pool; a neighbour outside the view
+// counts as 0 and sums are clamped to 0..255. Colour: blue, green and red;
+// the destination's alpha is not written.
+void concurrentConvolveThreeChannel3X3(const bgra8_view& source, const bgra8_view& destination,
+                                       const float (&kernel)[9]);
+void concurrentConvolveSingleChannel3X3(const gray8_view& source, const gray8_view& destination,
+                                        const float (&kernel)[9]);
+
+class FindRasterEdgesNode : public RasterModifierNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { ModeParameter = 2 };
+    // Weights by (dx, dy), row by row from the top left.
+    static const float Laplacian[9];
+
+    FindRasterEdgesNode();
+
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void init() override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
+                       boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,
+                       const EvaluationContext& context) const override;
+    void evaluateGRAY8(NodeCache* cache, boost::gil::gray8_view_t& source, const bounds_base<int>& sourceRegion,
+                       boost::gil::gray8_view_t& destination, const bounds_base<int>& destinationRegion,
+                       const EvaluationContext& context) const override;
+};
+
+} // namespace krel::pixels

@@ -1,0 +1,102 @@
+#include "plugins/pixels/nodes/invert_channel_node.h"
+
+#include "plugins/pixels/plugin/pixel_node_support.h"
+#include "plugins/pixels/plugin/raster_views.h"
+
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/bool_parameter.h"
+
+namespace krel::pixels {
+
+const QByteArray InvertChannelNode::IdType = QByteArrayLiteral("krel.plugin.node.raster.invert");
+
+void invertChannels(const bgra8_view& view, const InvertSwitches& switches)
+{
+    // An XOR mask over the four bytes in memory order B, G, R, A.
+    const std::uint8_t mask[4] = {std::uint8_t(switches.blue ? 255 : 0), std::uint8_t(switches.green ? 255 : 0),
+                                  std::uint8_t(switches.red ? 255 : 0), std::uint8_t(switches.alpha ? 255 : 0)};
+    forEachStrip(view, [&mask](const bgra8_view& strip) {
+        forEachRun(strip, [&mask](auto first, std::size_t count) {
+            auto* p = reinterpret_cast<std::uint8_t*>(&*first);
+            for (std::size_t i = 0; i < count * 4; ++i)
+                p[i] = std::uint8_t(p[i] ^ mask[i & 3]);
+        });
+    });
+}
+
+void invertChannels(const gray8_view& view)
+{
+    forEachStrip(view, [](const gray8_view& strip) {
+        forEachRun(strip, [](auto first, std::size_t count) {
+            auto* p = reinterpret_cast<std::uint8_t*>(&*first);
+            for (std::size_t i = 0; i < count; ++i)
+                p[i] = std::uint8_t(255 - p[i]);
+        });
+    });
+}
+
+InvertChannelNode::InvertChannelNode() : RasterModifierNode(IdType, 0, StraightAlpha, MaskBlend) {}
+
+NodeInformation InvertChannelNode::info()
+{
+    return rasterNodeInfo(IdType, [] { return new InvertChannelNode(); }, NodeInformation::NodeCategoryIds::Channel);
+}
+
+void InvertChannelNode::init()
+{
+    RasterModifierNode::init();
+    addParameter(new BoolParameter(RedParameter, true, 0x82));
+    addParameter(new BoolParameter(GreenParameter, true, 0x82));
+    addParameter(new BoolParameter(BlueParameter, true, 0x82));
+    addParameter(new BoolParameter(AlphaParameter, false, 0x82));
+}
+
+QVariant InvertChannelNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        switch (id) {
+        case RedParameter: return QStringLiteral("Invert Red");
+        case GreenParameter: return QStringLiteral("Invert Green");
+        case BlueParameter: return QStringLiteral("Invert Blue");
+        case AlphaParameter: return QStringLiteral("Invert Alpha");
+        default: break;
+        }
+    }
+    return RasterModifierNode::parameterData(id, role);
+}
+
+void InvertChannelNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    RasterModifierNode::layoutParameters(cache, layout);
+    addNodeGroup(cache, layout, IdType, {RedParameter, GreenParameter, BlueParameter, AlphaParameter});
+}
+
+void InvertChannelNode::evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t&, const bounds_i&,
+                                      boost::gil::bgra8_view_t& destination, const bounds_i&,
+                                      const EvaluationContext&) const
+{
+    if (!cache)
+        return;
+    InvertSwitches switches;
+    switches.red = cache->boolValue(RedParameter);
+    switches.green = cache->boolValue(GreenParameter);
+    switches.blue = cache->boolValue(BlueParameter);
+    switches.alpha = cache->boolValue(AlphaParameter);
+    invertChannels(destination, switches);
+}
+
+void InvertChannelNode::evaluateGRAY8(NodeCache*, boost::gil::gray8_view_t&, const bounds_i&,
+                                      boost::gil::gray8_view_t& destination, const bounds_i&,
+                                      const EvaluationContext&) const
+{
+    invertChannels(destination);
+}
+
+void InvertChannelNode::evaluateRaster(NodeCache* cache, Raster* source, const bounds_i& sourceRegion,
+                                       Raster* destination, const bounds_i& destinationRegion,
+                                       const EvaluationContext& context) const
+{
+    RasterModifierNode::evaluateRaster(cache, source, sourceRegion, destination, destinationRegion, context);
+}
+
+} // namespace krel::pixels

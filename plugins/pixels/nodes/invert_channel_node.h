@@ -1,0 +1,45 @@
+#pragma once
+// Inverts chosen channels of a raster.
+
+#include "studio/nodes/raster_modifier_node.h"
+#include "studio/plugins/node_information.h"
+
+#include "kernel/raster/strips.h"
+
+namespace krel::pixels {
+
+// Which channels invertChannels turns into 255 minus themselves.
+struct InvertSwitches {
+    bool red = true;
+    bool green = true;
+    bool blue = true;
+    bool alpha = false;
+};
+
+void invertChannels(const bgra8_view& view, const InvertSwitches& switches);
+// Every grey value, whatever the switches say.
+void invertChannels(const gray8_view& view);
+
+class InvertChannelNode : public RasterModifierNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { RedParameter = 2, GreenParameter = 3, BlueParameter = 4, AlphaParameter = 5 };
+
+    InvertChannelNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
+                       boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,
+                       const EvaluationContext& context) const override;
+    void evaluateGRAY8(NodeCache* cache, boost::gil::gray8_view_t& source, const bounds_base<int>& sourceRegion,
+                       boost::gil::gray8_view_t& destination, const bounds_base<int>& destinationRegion,
+                       const EvaluationContext& context) const override;
+    void evaluateRaster(NodeCache* cache, Raster* source, const bounds_base<int>& sourceRegion, Raster* destination,
+                        const bounds_base<int>& destinationRegion, const EvaluationContext& context) const override;
+};
+
+} // namespace krel::pixels

@@ -1,0 +1,41 @@
+#pragma once
+// Scrolls a raster's content by whole pixels with wrap-around; the bounds
+// stay.
+
+#include "studio/nodes/raster_modifier_node.h"
+#include "studio/plugins/node_information.h"
+
+#include "kernel/raster/strips.h"
+
+namespace krel::pixels {
+
+// output(x, y) = input((x + ox) mod W, (y + oy) mod H) for views of one
+// size, with 0 ≤ ox < W and 0 ≤ oy < H; pixels are copied bit for bit.
+// Views of different sizes or offsets out of range change nothing.
+void offsetRaster(const bgra8_view& input, const bgra8_view& output, int ox, int oy);
+void offsetRaster(const gray8_view& input, const gray8_view& output, int ox, int oy);
+// An offset brought into 0..size−1 (truncated toward zero first); 0 for
+// an empty size.
+int wrappedOffset(double offset, std::ptrdiff_t size);
+
+class OffsetPixelsNode : public RasterModifierNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { OffsetParameter = 2 };
+
+    OffsetPixelsNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
+                       boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,
+                       const EvaluationContext& context) const override;
+    void evaluateGRAY8(NodeCache* cache, boost::gil::gray8_view_t& source, const bounds_base<int>& sourceRegion,
+                       boost::gil::gray8_view_t& destination, const bounds_base<int>& destinationRegion,
+                       const EvaluationContext& context) const override;
+};
+
+} // namespace krel::pixels

@@ -1,0 +1,27 @@
+#pragma once
+// Premultiplies or demultiplies a whole raster.
+
+#include "studio/nodes/raster_modifier_node.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel::pixels {
+
+class RasterMultiplyNode : public RasterModifierNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { ModeParameter = 2 };
+    enum Mode : int { Multiply = 0, Demultiply = 1 };
+
+    RasterMultiplyNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    // Converts the whole destination, whatever region is passed.
+    void evaluateRaster(NodeCache* cache, Raster* source, const bounds_base<int>& sourceRegion, Raster* destination,
+                        const bounds_base<int>& destinationRegion, const EvaluationContext& context) const override;
+};
+
+} // namespace krel::pixels

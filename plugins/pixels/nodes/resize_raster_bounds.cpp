@@ -1,0 +1,118 @@
+#include "plugins/pixels/nodes/resize_raster_bounds.h"
+
+#include "plugins/pixels/plugin/pixel_node_support.h"
+
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/graph/port.h"
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/unit_manager.h"
+
+#include "kernel/raster/raster.h"
+
+#include <utility>
+
+namespace krel::pixels {
+
+const QByteArray ResizeRasterBounds::IdType = QByteArrayLiteral("krel.plugin.node.raster.resize_raster_bounds");
+
+ResizeRasterBounds::ResizeRasterBounds() : SceneNode(IdType, RasterInput) {}
+
+NodeInformation ResizeRasterBounds::info()
+{
+    return rasterNodeInfo(IdType, [] { return new ResizeRasterBounds(); }, NodeInformation::NodeCategoryIds::Edit);
+}
+
+void ResizeRasterBounds::init()
+{
+    SceneNode::init();
+    for (unsigned int id : {AmountParameter, TopParameter, BottomParameter, LeftParameter, RightParameter})
+        addParameter(new IntegerParameter(id, 10, 0x82));
+    addParameter(new BoolParameter(LinkedParameter, true, 0x40082));
+    addDataPort(portWithEmptyData(DataRaster, InputPort, QStringLiteral("Input"), InputDirection));
+    addDataPort(portWithEmptyData(DataRaster, OutputPort, QStringLiteral("Output"), OutputDirection));
+}
+
+QVariant ResizeRasterBounds::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        switch (id) {
+        case AmountParameter: return QStringLiteral("Amount");
+        case TopParameter: return QStringLiteral("Top");
+        case BottomParameter: return QStringLiteral("Bottom");
+        case LeftParameter: return QStringLiteral("Left");
+        case RightParameter: return QStringLiteral("Right");
+        case LinkedParameter: return QStringLiteral("Linked");
+        default: break;
+        }
+    }
+    if (role == Parameter::UnitMaskRole && id >= AmountParameter && id <= RightParameter)
+        return int(Pixel);
+    return SceneNode::parameterData(id, role);
+}
+
+void ResizeRasterBounds::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    SceneNode::layoutParameters(cache, layout);
+    if (!layout)
+        return;
+    auto* group = new ParameterViewGroup(cache, translateString(IdType));
+    group->addParameter(LinkedParameter);
+    if (!cache || cache->boolValue(LinkedParameter)) {
+        group->addParameter(AmountParameter);
+    } else {
+        group->addParameter(TopParameter);
+        group->addParameter(BottomParameter);
+        group->addParameter(LeftParameter);
+        group->addParameter(RightParameter);
+    }
+    layout->addWidget(group);
+}
+
+void ResizeRasterBounds::evaluate(NodeCache* cache, const EvaluationContext&) const
+{
+    if (!cache)
+        return;
+    auto* input = static_cast<Raster*>(cache->data(InputPort, 0));
+    if (!input) {
+        cache->setData(OutputPort, new Raster(), true, 0);
+        return;
+    }
+    int top = cache->integerValue(TopParameter);
+    int bottom = cache->integerValue(BottomParameter);
+    int left = cache->integerValue(LeftParameter);
+    int right = cache->integerValue(RightParameter);
+    if (cache->boolValue(LinkedParameter)) {
+        const int amount = cache->integerValue(AmountParameter);
+        top = bottom = left = right = amount;
+        if (amount == 0) {
+            // The very input, unowned: downstream kinds that write in
+            // place copy it first.
+            cache->setData(OutputPort, input, false, 0);
+            return;
+        }
+    }
+    bounds_d b = input->bounds();
+    bounds_i grown;
+    // Emptiness is decided on the double bounds, before any conversion.
+    if (b.isValid()) {
+        b.y1 -= top;
+        b.y2 += bottom;
+        b.x1 -= left;
+        b.x2 += right;
+        // Shrinking past the opposite edge swaps the edges.
+        if (b.x1 > b.x2)
+            std::swap(b.x1, b.x2);
+        if (b.y1 > b.y2)
+            std::swap(b.y1, b.y2);
+        grown = bounds_i(detail::truncToInt(b.x1), detail::truncToInt(b.y1), detail::truncToInt(b.x2),
+                         detail::truncToInt(b.y2));
+    }
+    cache->setData(OutputPort, input->resizedBounds(grown), true, 0);
+}
+
+} // namespace krel::pixels

@@ -1,0 +1,109 @@
+#include "plugins/pixels/nodes/swap_raster_channel_node.h"
+
+#include "plugins/pixels/plugin/pixel_node_support.h"
+#include "plugins/pixels/plugin/raster_views.h"
+
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/option_parameter.h"
+
+namespace krel::pixels {
+
+const QByteArray SwapRasterChannelNode::IdType = QByteArrayLiteral("krel.plugin.node.raster.channel_swap");
+
+int memoryChannelOfOption(int option)
+{
+    switch (option) {
+    case 0: return 2; // Red
+    case 1: return 1; // Green
+    case 2: return 0; // Blue
+    case 3: return 3; // Alpha
+    default: return -1;
+    }
+}
+
+void swapChannels(const bgra8_view& view, const ChannelSources& sources)
+{
+    // Where each memory channel reads from: one of the pixel's four bytes,
+    // or 4 for the zero that channels without a source read.
+    const int from[4] = {sources.blue, sources.green, sources.red, sources.alpha};
+    std::size_t at[4];
+    bool identity = true;
+    for (std::size_t c = 0; c < 4; ++c) {
+        at[c] = from[c] >= 0 && from[c] <= 3 ? std::size_t(from[c]) : 4;
+        identity = identity && at[c] == c;
+    }
+    // Every channel from itself leaves every byte as it is.
+    if (identity)
+        return;
+    forEachStrip(view, [&at](const bgra8_view& strip) {
+        const std::size_t b = at[0];
+        const std::size_t g = at[1];
+        const std::size_t r = at[2];
+        const std::size_t a = at[3];
+        forEachRun(strip, [b, g, r, a](auto first, std::size_t count) {
+            auto* p = reinterpret_cast<std::uint8_t*>(&*first);
+            for (std::size_t i = 0; i < count; ++i, p += 4) {
+                const std::uint8_t in[5] = {p[0], p[1], p[2], p[3], 0};
+                p[0] = in[b];
+                p[1] = in[g];
+                p[2] = in[r];
+                p[3] = in[a];
+            }
+        });
+    });
+}
+
+SwapRasterChannelNode::SwapRasterChannelNode() : RasterModifierNode(IdType, 0, StraightAlpha, MaskBlend) {}
+
+NodeInformation SwapRasterChannelNode::info()
+{
+    return rasterNodeInfo(IdType, [] { return new SwapRasterChannelNode(); },
+                          NodeInformation::NodeCategoryIds::Channel);
+}
+
+void SwapRasterChannelNode::init()
+{
+    RasterModifierNode::init();
+    const QStringList channels {QStringLiteral("Red"), QStringLiteral("Green"), QStringLiteral("Blue"),
+                                QStringLiteral("Alpha")};
+    addParameter(new OptionParameter(RedParameter, channels, 0, 0x82));
+    addParameter(new OptionParameter(GreenParameter, channels, 1, 0x82));
+    addParameter(new OptionParameter(BlueParameter, channels, 2, 0x82));
+    addParameter(new OptionParameter(AlphaParameter, channels, 3, 0x82));
+}
+
+QVariant SwapRasterChannelNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        switch (id) {
+        case RedParameter: return QStringLiteral("Red");
+        case GreenParameter: return QStringLiteral("Green");
+        case BlueParameter: return QStringLiteral("Blue");
+        case AlphaParameter: return QStringLiteral("Alpha");
+        default: break;
+        }
+    }
+    return RasterModifierNode::parameterData(id, role);
+}
+
+void SwapRasterChannelNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    RasterModifierNode::layoutParameters(cache, layout);
+    addNodeGroup(cache, layout, IdType, {RedParameter, GreenParameter, BlueParameter, AlphaParameter});
+}
+
+void SwapRasterChannelNode::evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t&, const bounds_i&,
+                                          boost::gil::bgra8_view_t& destination, const bounds_i&,
+                                          const EvaluationContext&) const
+{
+    if (!cache)
+        return;
+    ChannelSources sources;
+    sources.red = memoryChannelOfOption(cache->integerValue(RedParameter));
+    sources.green = memoryChannelOfOption(cache->integerValue(GreenParameter));
+    sources.blue = memoryChannelOfOption(cache->integerValue(BlueParameter));
+    sources.alpha = memoryChannelOfOption(cache->integerValue(AlphaParameter));
+    swapChannels(destination, sources);
+}
+
+} // namespace krel::pixels

@@ -1,0 +1,41 @@
+#pragma once
+// Rebuilds each channel of a raster from a chosen source channel.
+
+#include "studio/nodes/raster_modifier_node.h"
+#include "studio/plugins/node_information.h"
+
+#include "kernel/raster/strips.h"
+
+namespace krel::pixels {
+
+// The memory channel that feeds each output channel (0 blue, 1 green,
+// 2 red, 3 alpha); any other value fills the channel with 0.
+struct ChannelSources {
+    int blue = 0;
+    int green = 1;
+    int red = 2;
+    int alpha = 3;
+};
+
+// Option index (Red, Green, Blue, Alpha) to memory channel; -1 outside.
+int memoryChannelOfOption(int option);
+void swapChannels(const bgra8_view& view, const ChannelSources& sources);
+
+class SwapRasterChannelNode : public RasterModifierNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int { RedParameter = 2, BlueParameter = 3, GreenParameter = 4, AlphaParameter = 5 };
+
+    SwapRasterChannelNode();
+    static NodeInformation info();
+
+    void init() override;
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluateBGRA8(NodeCache* cache, boost::gil::bgra8_view_t& source, const bounds_base<int>& sourceRegion,
+                       boost::gil::bgra8_view_t& destination, const bounds_base<int>& destinationRegion,
+                       const EvaluationContext& context) const override;
+};
+
+} // namespace krel::pixels

@@ -1,0 +1,62 @@
+#include "plugins/pixels/nodes/trim_raster_node.h"
+
+#include "plugins/pixels/plugin/pixel_node_support.h"
+
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/graph/port.h"
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/integer_parameter.h"
+
+#include "kernel/raster/raster.h"
+
+namespace krel::pixels {
+
+const QByteArray TrimRasterNode::IdType = QByteArrayLiteral("krel.plugin.node.raster.trim");
+
+TrimRasterNode::TrimRasterNode() : SceneNode(IdType, RasterInput) {}
+
+NodeInformation TrimRasterNode::info()
+{
+    return rasterNodeInfo(IdType, [] { return new TrimRasterNode(); }, NodeInformation::NodeCategoryIds::Edit);
+}
+
+void TrimRasterNode::init()
+{
+    SceneNode::init();
+    addDataPort(portWithEmptyData(DataRaster, InputPort, QStringLiteral("Input"), InputDirection));
+    addDataPort(portWithEmptyData(DataRaster, OutputPort, QStringLiteral("Output"), OutputDirection));
+    addParameter(IntegerParameter::createBoundedMin(PaddingParameter, 0, 0, 0x82));
+}
+
+QVariant TrimRasterNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole && id == PaddingParameter)
+        return QStringLiteral("Padding");
+    return SceneNode::parameterData(id, role);
+}
+
+void TrimRasterNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    SceneNode::layoutParameters(cache, layout);
+    if (!layout)
+        return;
+    auto* group = new ParameterViewGroup(cache, translate(2));
+    group->addParameter(PaddingParameter);
+    layout->addWidget(group);
+}
+
+void TrimRasterNode::evaluate(NodeCache* cache, const EvaluationContext&) const
+{
+    if (!cache)
+        return;
+    const auto* input = static_cast<const Raster*>(cache->data(InputPort, 0));
+    auto* output = input ? new Raster(input) : new Raster();
+    if (input)
+        output->trimEmpty(cache->integerValue(PaddingParameter));
+    cache->setData(OutputPort, output, true, 0);
+}
+
+} // namespace krel::pixels

@@ -1,0 +1,126 @@
+#include "plugins/pixels/plugin/krel_plugin_raster.h"
+
+#include "plugins/pixels/commands/copy_merged_raster_command.h"
+#include "plugins/pixels/commands/copy_raster_layer_command.h"
+#include "plugins/pixels/commands/create_mask_command.h"
+#include "plugins/pixels/commands/cut_raster_layer_command.h"
+#include "plugins/pixels/commands/extract_raster_command.h"
+#include "plugins/pixels/commands/paste_raster_command.h"
+#include "plugins/pixels/deforms/perspective_raster_deform_node.h"
+#include "plugins/pixels/nodes/black_and_white_node.h"
+#include "plugins/pixels/nodes/brightness_contrast_node.h"
+#include "plugins/pixels/nodes/color_space_convert_node.h"
+#include "plugins/pixels/nodes/delete_pixels_node.h"
+#include "plugins/pixels/nodes/extract_channel_node.h"
+#include "plugins/pixels/nodes/extract_raster_node.h"
+#include "plugins/pixels/nodes/fill_pixels_node.h"
+#include "plugins/pixels/nodes/gradient_map.h"
+#include "plugins/pixels/nodes/histogram_data.h"
+#include "plugins/pixels/nodes/histogram_node.h"
+#include "plugins/pixels/nodes/histogram_parameter.h"
+#include "plugins/pixels/nodes/histogram_parameter_view.h"
+#include "plugins/pixels/nodes/invert_channel_node.h"
+#include "plugins/pixels/nodes/null_raster.h"
+#include "plugins/pixels/nodes/offset_pixels_node.h"
+#include "plugins/pixels/nodes/pixelate_node.h"
+#include "plugins/pixels/nodes/raster_multiply_node.h"
+#include "plugins/pixels/nodes/resize_raster_bounds.h"
+#include "plugins/pixels/nodes/swap_raster_channel_node.h"
+#include "plugins/pixels/nodes/tint_node.h"
+#include "plugins/pixels/nodes/transform_pixels_node.h"
+#include "plugins/pixels/nodes/trim_raster_node.h"
+#include "plugins/pixels/nodes/wipe_transition_node.h"
+#include "plugins/pixels/process/process_add_bg_color.h"
+#include "plugins/pixels/process/process_flip.h"
+#include "plugins/pixels/process/process_gradient_remap.h"
+#include "plugins/pixels/process/process_resize.h"
+#include "plugins/pixels/process/process_rotate.h"
+#include "plugins/pixels/process/process_trim.h"
+#include "plugins/pixels/tools/raster_select_tool.h"
+
+#include "studio/parameters/parameter_factory.h"
+#include "studio/plugins/plugin_factory.h"
+
+namespace krel::pixels {
+
+bool KrelPluginRaster::initialize(const PluginContext&)
+{
+    // The histogram value travels inside stored parameter values, so its
+    // type and stream operators come before anything that reads them.
+    HistogramData::registerMetaType();
+    if (ParameterFactory* parameters = ParameterFactory::current()) {
+        parameters->registerCustomParameter(HistogramParameter::TypeName, [] { return new HistogramParameter(); });
+        parameters->registerCustomParameterView(HistogramParameter::TypeName,
+                                                [](AbstractParameterModel* model, Parameter* parameter, int flags) {
+                                                    return new HistogramParameterView(model, parameter, flags);
+                                                });
+    }
+    // The registries keep this order: menus and searches list the kinds
+    // as they arrive.
+    PluginFactory* registry = PluginFactory::installed();
+    if (registry)
+        registry->registerPluginTool(RasterSelectTool::TypeName, &RasterSelectTool::createTool);
+    registerNode(BlackAndWhiteNode::info());
+    registerNode(BrightnessContrastNode::info());
+    registerNode(ColorSpaceConvertNode::info());
+    registerNode(GradientMap::info());
+    registerNode(HistogramNode::info());
+    registerNode(TintNode::info());
+    registerNode(ExtractChannelNode::info());
+    registerNode(InvertChannelNode::info());
+    registerNode(RasterMultiplyNode::info());
+    registerNode(SwapRasterChannelNode::info());
+    registerNode(PerspectiveRasterDeformNode::info());
+    registerNode(DeletePixelsNode::info());
+    registerNode(ExtractRasterNode::info());
+    registerNode(ResizeRasterBounds::info());
+    registerNode(OffsetPixelsNode::info());
+    registerNode(TransformPixelsNode::info());
+    registerNode(TrimRasterNode::info());
+    registerNode(PixelateNode::info());
+    registerNode(FillPixelsNode::info());
+    registerNode(NullRaster::info());
+    registerNode(WipeTransitionNode::info());
+    if (registry) {
+        registry->registerPluginCommand(CopyMergedRasterCommand::IdType, &CopyMergedRasterCommand::create);
+        registry->registerPluginCommand(CopyRasterLayerCommand::IdType, &CopyRasterLayerCommand::create);
+        registry->registerPluginCommand(CutRasterLayerCommand::IdType, &CutRasterLayerCommand::create);
+        registry->registerPluginCommand(PasteRasterCommand::IdType, &PasteRasterCommand::create);
+        registry->registerPluginCommand(CreateMaskCommand::IdType, &CreateMaskCommand::create);
+        registry->registerPluginCommand(ExtractRasterCommand::IdType, &ExtractRasterCommand::create);
+        registry->registerPluginProcessRaster(ProcessResize::IdType, [] { return new ProcessResize(); });
+        registry->registerPluginProcessRaster(ProcessRotate::IdType, [] { return new ProcessRotate(); });
+        registry->registerPluginProcessRaster(ProcessFlip::IdType, [] { return new ProcessFlip(); });
+        registry->registerPluginProcessRaster(ProcessAddBGColor::IdType, [] { return new ProcessAddBGColor(); });
+        registry->registerPluginProcessRaster(ProcessGradientRemap::IdType, [] { return new ProcessGradientRemap(); });
+        registry->registerPluginProcessRaster(ProcessTrim::IdType, [] { return new ProcessTrim(); });
+    }
+    return true;
+}
+
+QVersionNumber KrelPluginRaster::version()
+{
+    return QVersionNumber(1, 0, 0);
+}
+
+QVersionNumber KrelPluginRaster::minimumHostVersion()
+{
+    return QVersionNumber(1, 0, 0);
+}
+
+QString KrelPluginRaster::name()
+{
+    return QStringLiteral("Raster");
+}
+
+QString KrelPluginRaster::description()
+{
+    return QStringLiteral("Adds raster nodes");
+}
+
+QString KrelPluginRaster::id()
+{
+    return QStringLiteral("krel.core.raster");
+}
+
+} // namespace krel::pixels

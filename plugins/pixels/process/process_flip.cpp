@@ -1,0 +1,41 @@
+#include "plugins/pixels/process/process_flip.h"
+
+#include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/option_parameter.h"
+
+#include <QImage>
+
+namespace krel::pixels {
+
+const QByteArray ProcessFlip::IdType = QByteArrayLiteral("krel.plugin.process.flip");
+
+ProcessFlip::ProcessFlip() : ProcessRasterPlugin(IdType)
+{
+    addParameter(new OptionParameter(0, {QStringLiteral("Horizontal"), QStringLiteral("Vertical"), QStringLiteral("Both")},
+                                     0, 0x82));
+}
+
+QVariant ProcessFlip::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole && id == 0)
+        return QStringLiteral("Mode");
+    return ProcessRasterPlugin::parameterData(id, role);
+}
+
+Raster ProcessFlip::process(const Raster& source, const QHash<unsigned int, QVariant>& values)
+{
+    if (source.isNull())
+        return Raster(source);
+    const int index = values.value(0).toInt();
+    const bool vertical = index == 1 || index == 2;
+    const bool horizontal = index != 1;
+    const QImage mirrored = source.toQImage().mirrored(horizontal, vertical);
+    return Raster(mirrored, true);
+}
+
+void ProcessFlip::layoutParameters(ParameterViewGroup* group)
+{
+    group->addParameter(0u);
+}
+
+} // namespace krel::pixels
