@@ -161,7 +161,8 @@ protected:
         const bool done = spinUntil([&] {
             CacheController* controller = core().controller();
             NodeCache* cache = core().cacheManager()->cacheForNode(m_scene, false, false);
-            return controller && !controller->isEvaluating() && cache && !cache->isDirty() && !cache->isWashing();
+            return controller && !controller->evaluationTimer()->isActive() && !controller->isEvaluating() && cache
+                   && !cache->isDirty() && !cache->isWashing();
         });
         settle();
         return done;
@@ -204,7 +205,9 @@ protected:
     void pick(const QList<point_d>& points)
     {
         core().tools()->activateTool(LayerSelectionTool::ToolId);
-        settle();
+        // The tool switches the selection mode, which can arm a pass: the
+        // clicks wait for it, as they would hit layers being re-measured.
+        settleEvaluation();
         for (int i = 0; i < points.size(); ++i)
             click(at(points[i]), i ? Qt::ShiftModifier : Qt::NoModifier);
         core().tools()->setTool(nullptr);
