@@ -14,6 +14,7 @@ namespace gui_reads_thread_test {
 
 using test::LayerScene;
 using test::PaintNode;
+using test::SceneCacheService;
 
 const QByteArray ProbeKind = QByteArrayLiteral("krel.test.guireads.probe");
 
@@ -35,24 +36,6 @@ public:
     }
     void evaluate(NodeCache*, const EvaluationContext&) const override {}
     int seenWidth = 0;
-};
-
-// Answers the nodes' caches from the scene's cache while in scope, as the
-// application's cache manager does.
-struct SceneCacheService
-{
-    explicit SceneCacheService(LayerScene& s) : previous(Node::services())
-    {
-        NodeServices services = previous;
-        services.cacheForNode = [&s](Node* node) -> NodeCache* {
-            if (auto* layer = dynamic_cast<Layer*>(node))
-                return s.layerCache(layer);
-            return s.cache->cacheForNode(node, true);
-        };
-        Node::installServices(services);
-    }
-    ~SceneCacheService() { Node::installServices(previous); }
-    NodeServices previous;
 };
 
 TEST(GuiReadsThreads, ANodeAddedDuringAWorkerPassTakesItsDefaultsFromThePublishedOutput)

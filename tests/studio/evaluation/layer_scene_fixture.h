@@ -176,4 +176,22 @@ public:
     std::unique_ptr<GraphEvaluationJob> job;
 };
 
+// Answers the layers' and nodes' caches from the scene's cache while in
+// scope, as the application's cache manager does.
+struct SceneCacheService
+{
+    explicit SceneCacheService(LayerScene& s) : previous(Node::services())
+    {
+        NodeServices services = previous;
+        services.cacheForNode = [&s](Node* node) -> NodeCache* {
+            if (auto* layer = dynamic_cast<Layer*>(node))
+                return s.layerCache(layer);
+            return s.cache->cacheForNode(node, true);
+        };
+        Node::installServices(services);
+    }
+    ~SceneCacheService() { Node::installServices(previous); }
+    NodeServices previous;
+};
+
 } // namespace krel::test
