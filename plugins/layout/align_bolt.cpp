@@ -8,8 +8,7 @@
 #include "studio/parameters/option_parameter.h"
 
 namespace krel {
-
-using namespace layout_bolts;
+namespace layout {
 
 const QByteArray AlignBolt::IdType = QByteArrayLiteral("krel.plugin.bolt.align");
 
@@ -89,4 +88,5 @@ void AlignBolt::evaluateAfterLayer(BoltCache* cache) const
     moveLayer(layer, point_d(dx, dy));
 }
 
+} // namespace layout
 } // namespace krel

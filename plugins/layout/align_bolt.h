@@ -6,6 +6,7 @@
 #include "studio/graph/bolt.h"
 
 namespace krel {
+namespace layout {
 
 class AlignBolt : public Bolt
 {
@@ -20,4 +21,5 @@ public:
     void evaluateAfterLayer(BoltCache* cache) const override;
 };
 
+} // namespace layout
 } // namespace krel

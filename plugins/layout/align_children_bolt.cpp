@@ -8,8 +8,7 @@
 #include "studio/parameters/option_parameter.h"
 
 namespace krel {
-
-using namespace layout_bolts;
+namespace layout {
 
 const QByteArray AlignChildrenBolt::IdType = QByteArrayLiteral("krel.plugin.bolt.align_children");
 
@@ -65,4 +64,5 @@ void AlignChildrenBolt::evaluateAfterLayerChildren(BoltCache* cache) const
     }
 }
 
+} // namespace layout
 } // namespace krel

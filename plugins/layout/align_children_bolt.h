@@ -5,6 +5,7 @@
 #include "studio/graph/bolt.h"
 
 namespace krel {
+namespace layout {
 
 class AlignChildrenBolt : public Bolt
 {
@@ -19,4 +20,5 @@ public:
     void evaluateAfterLayerChildren(BoltCache* cache) const override;
 };
 
+} // namespace layout
 } // namespace krel

@@ -21,8 +21,7 @@
 #include <vector>
 
 namespace krel {
-
-using namespace layout_bolts;
+namespace layout {
 
 namespace clip_bolt {
 
@@ -491,4 +490,5 @@ void ClipBolt::evaluate(NodeCache* cache, const EvaluationContext& context) cons
     layer->setIsClipping(cache->boolValue(2));
 }
 
+} // namespace layout
 } // namespace krel

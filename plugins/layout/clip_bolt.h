@@ -11,6 +11,8 @@ namespace krel {
 
 class Raster;
 
+namespace layout {
+
 class ClipBolt : public Bolt
 {
 public:
@@ -36,4 +38,5 @@ public:
     static bool clipRaster(const Raster& mask, Raster& target);
 };
 
+} // namespace layout
 } // namespace krel

@@ -13,8 +13,7 @@
 #include <cmath>
 
 namespace krel {
-
-using namespace layout_bolts;
+namespace layout {
 
 namespace linear_layout_bolt {
 
@@ -160,4 +159,5 @@ void LinearLayoutBolt::evaluateAfterLayerChildren(BoltCache* cache) const
     }
 }
 
+} // namespace layout
 } // namespace krel

@@ -5,6 +5,7 @@
 #include "studio/graph/bolt.h"
 
 namespace krel {
+namespace layout {
 
 class LinearLayoutBolt : public Bolt
 {
@@ -24,4 +25,5 @@ public:
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
 };
 
+} // namespace layout
 } // namespace krel

@@ -10,8 +10,7 @@
 #include "studio/parameters/double_parameter.h"
 
 namespace krel {
-
-using namespace layout_bolts;
+namespace layout {
 
 const QByteArray PaddingBolt::IdType = QByteArrayLiteral("krel.plugin.bolt.padding");
 
@@ -55,4 +54,5 @@ void PaddingBolt::evaluateAfterLayerChildren(BoltCache* cache) const
         layer->setPadding(cache->doubleValue(2));
 }
 
+} // namespace layout
 } // namespace krel

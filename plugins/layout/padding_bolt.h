@@ -4,6 +4,7 @@
 #include "studio/graph/bolt.h"
 
 namespace krel {
+namespace layout {
 
 class PaddingBolt : public Bolt
 {
@@ -18,4 +19,5 @@ public:
     void evaluateAfterLayerChildren(BoltCache* cache) const override;
 };
 
+} // namespace layout
 } // namespace krel

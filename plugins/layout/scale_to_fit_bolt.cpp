@@ -9,8 +9,7 @@
 #include "studio/parameters/double_parameter.h"
 
 namespace krel {
-
-using namespace layout_bolts;
+namespace layout {
 
 const QByteArray ScaleToFitBolt::IdType = QByteArrayLiteral("krel.plugin.bolt.scale_to_fit");
 
@@ -72,4 +71,5 @@ void ScaleToFitBolt::evaluateAfterLayer(BoltCache* cache) const
     moveLayerBySceneOffset(layer, point_d(fitH ? target.x1 - b.x1 : 0.0, fitV ? target.y1 - b.y1 : 0.0));
 }
 
+} // namespace layout
 } // namespace krel

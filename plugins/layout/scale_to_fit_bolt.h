@@ -5,6 +5,7 @@
 #include "studio/graph/bolt.h"
 
 namespace krel {
+namespace layout {
 
 class ScaleToFitBolt : public Bolt
 {
@@ -19,4 +20,5 @@ public:
     void evaluateAfterLayer(BoltCache* cache) const override;
 };
 
+} // namespace layout
 } // namespace krel

@@ -1,0 +1,80 @@
+#include "plugins/calc/nodes/arithmetic_node.h"
+
+#include "plugins/calc/nodes/calc_node_support.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/option_parameter.h"
+
+#include <cmath>
+
+namespace krel {
+namespace calc {
+
+const QByteArray ArithmeticNode::IdType = QByteArrayLiteral("krel.plugin.node.arithmetic");
+
+ArithmeticNode::ArithmeticNode() : ParameterNode(IdType, 0) {}
+
+NodeInformation ArithmeticNode::info()
+{
+    return calc::nodeInfo(IdType, [] { return new ArithmeticNode(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
+                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+}
+
+QVariant ArithmeticNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (id >= 2 && id <= 5) {
+        switch (role) {
+        case Parameter::NameRole:
+            switch (id) {
+            case 2: return translate(14);
+            case 3: return translateString("krel.plugin.node.arithmetic.input_a");
+            case 4: return translateString("krel.plugin.node.arithmetic.input_b");
+            default: return translate(46);
+            }
+            break;
+        case Parameter::ReadOnlyRole: return id == 5;
+        case Parameter::AnimatableRole: return true;
+        default: break;
+        }
+    }
+    return ParameterNode::parameterData(id, role);
+}
+
+void ArithmeticNode::init()
+{
+    ParameterNode::init();
+    addParameter(new OptionParameter(2, translateStringList("krel.plugin.node.arithmetic.modes"), 0, calc::kDirty));
+    addExposedParameter(new DoubleParameter(3, QVariant(0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(4, QVariant(0.0), calc::kDirty));
+    addOutputParameter(new DoubleParameter(5, QVariant(0.0), calc::kDirty));
+}
+
+void ArithmeticNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    calc::addParameterGroup(this, cache, layout, {2, 3, 4, 5});
+    ParameterNode::layoutParameters(cache, layout);
+}
+
+void ArithmeticNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    const double a = cache->doubleValue(3);
+    const double b = cache->doubleValue(4);
+    double result = 0.0;
+    switch (static_cast<unsigned int>(cache->integerValue(2))) {
+    case 0: result = a + b; break;
+    case 1: result = a - b; break;
+    case 2: result = a * b; break;
+    case 3: result = b == 0.0 ? 0.0 : a / b; break;
+    case 4: result = b == 0.0 ? 0.0 : std::fmod(a, b); break;
+    default: return; // an unknown mode keeps the previous result
+    }
+    cache->setValue(5, QVariant(result));
+}
+
+} // namespace calc
+} // namespace krel

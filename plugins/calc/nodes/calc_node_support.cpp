@@ -1,0 +1,53 @@
+#include "plugins/calc/nodes/calc_node_support.h"
+
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/graph/node.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+
+namespace krel {
+namespace calc {
+
+NodeInformation nodeInfo(const QByteArray& id, std::function<Node*()> factory,
+                         const QVector<QByteArray>& categories, qint32 menuBits, qint32 dataType)
+{
+    NodeInformation info;
+    info.id = id;
+    info.factory = std::move(factory);
+    info.categories = categories;
+    info.attributes = menuBits;
+    info.inputType = dataType;
+    info.outputType = dataType;
+    return info;
+}
+
+Color opaqueRed()
+{
+    return Color(1.0, 0.0, 0.0, 0.0, 1.0, Color::RGB, false);
+}
+
+QString hsvaName(unsigned int id)
+{
+    switch (id) {
+    case 2: return QStringLiteral("Hue");
+    case 3: return QStringLiteral("Saturation");
+    case 4: return QStringLiteral("Value");
+    case 5: return QStringLiteral("Alpha");
+    default: return translate(24);
+    }
+}
+
+void addParameterGroup(const Node* node, NodeCache* cache, ParameterLayout* layout,
+                       std::initializer_list<unsigned int> ids)
+{
+    if (!node || !cache || !layout)
+        return;
+    auto* group = new ParameterViewGroup(cache, translateString(node->nodeType()), nullptr);
+    for (unsigned int id : ids)
+        group->addParameter(id);
+    layout->addWidget(group);
+}
+
+} // namespace calc
+} // namespace krel

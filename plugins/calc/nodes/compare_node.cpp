@@ -1,0 +1,85 @@
+#include "plugins/calc/nodes/compare_node.h"
+
+#include "plugins/calc/nodes/calc_node_support.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/option_parameter.h"
+
+namespace krel {
+namespace calc {
+
+const QByteArray CompareNode::IdType = QByteArrayLiteral("krel.plugin.node.compare");
+
+CompareNode::CompareNode() : ParameterNode(IdType, 0) {}
+
+NodeInformation CompareNode::info()
+{
+    return calc::nodeInfo(IdType, [] { return new CompareNode(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
+                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+}
+
+QVariant CompareNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (id >= 2 && id <= 5) {
+        switch (role) {
+        case Parameter::NameRole:
+            switch (id) {
+            case 2: return translate(14);
+            case 3: return translateString("krel.plugin.node.arithmetic.input_a");
+            case 4: return translateString("krel.plugin.node.arithmetic.input_b");
+            default: return translate(46);
+            }
+            break;
+        case Parameter::ReadOnlyRole: return id == 5;
+        default: break;
+        }
+    }
+    return ParameterNode::parameterData(id, role);
+}
+
+void CompareNode::init()
+{
+    ParameterNode::init();
+    // Exposed, so that a connected node can choose the relation.
+    addExposedParameter(new OptionParameter(2,
+                                            {QStringLiteral("A < B"), QStringLiteral("A <= B"),
+                                             QStringLiteral("A == B"), QStringLiteral("A != B"),
+                                             QStringLiteral("A >= B"), QStringLiteral("A > B")},
+                                            0, calc::kDirty));
+    addExposedParameter(new DoubleParameter(3, QVariant(0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(4, QVariant(0.0), calc::kDirty));
+    addOutputParameter(new BoolParameter(5, false, calc::kDirty));
+}
+
+void CompareNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    calc::addParameterGroup(this, cache, layout, {2, 3, 4, 5});
+    ParameterNode::layoutParameters(cache, layout);
+}
+
+void CompareNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    const double a = cache->doubleValue(3);
+    const double b = cache->doubleValue(4);
+    // Exact IEEE relations: no tolerance, and not-a-number is unequal to all.
+    bool result = false;
+    switch (cache->integerValue(2)) {
+    case 0: result = a < b; break;
+    case 1: result = a <= b; break;
+    case 2: result = a == b; break;
+    case 3: result = !(a == b); break;
+    case 4: result = a >= b; break;
+    case 5: result = a > b; break;
+    default: return; // an unknown relation keeps the previous result
+    }
+    cache->setValue(5, QVariant(result));
+}
+
+} // namespace calc
+} // namespace krel

@@ -1,0 +1,69 @@
+#include "plugins/calc/nodes/gradient_node.h"
+
+#include "plugins/calc/nodes/calc_node_support.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/color_parameter.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/value_parameter.h"
+#include "studio/parameters/variant_value.h"
+
+namespace krel {
+namespace calc {
+
+const QByteArray GradientNode::IdType = QByteArrayLiteral("krel.plugin.node.gradient");
+
+GradientNode::GradientNode() : ParameterNode(IdType, 0) {}
+
+NodeInformation GradientNode::info()
+{
+    return calc::nodeInfo(IdType, [] { return new GradientNode(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Color},
+                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+}
+
+QVariant GradientNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (id >= 2 && id <= 4) {
+        switch (role) {
+        case Parameter::NameRole:
+            switch (id) {
+            case 2: return QStringLiteral("Gradient");
+            case 3: return QStringLiteral("Location");
+            default: return QStringLiteral("Color");
+            }
+        case Parameter::ReadOnlyRole: return id == 4;
+        case Parameter::UnitMaskRole:
+            if (id == 3)
+                return calc::kPercentUnits;
+            break;
+        default: break;
+        }
+    }
+    return ParameterNode::parameterData(id, role);
+}
+
+void GradientNode::init()
+{
+    ParameterNode::init();
+    addExposedParameter(new GradientParameter(2, Gradient(), calc::kDirty));
+    addExposedParameter(DoubleParameter::createBounded(3, QVariant(0.0), 0.0, 100.0, calc::kDirty));
+    addOutputParameter(new ColorParameter(4, calc::opaqueRed(), calc::kDirty));
+}
+
+void GradientNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    calc::addParameterGroup(this, cache, layout, {2, 3, 4});
+    ParameterNode::layoutParameters(cache, layout);
+}
+
+void GradientNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    const Gradient gradient = variantAs(cache->value(2), Gradient());
+    cache->setValue(4, QVariant::fromValue(gradient.colorAtPosition(cache->doubleValue(3) / 100.0)));
+}
+
+} // namespace calc
+} // namespace krel

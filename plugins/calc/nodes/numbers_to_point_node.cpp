@@ -1,0 +1,61 @@
+#include "plugins/calc/nodes/numbers_to_point_node.h"
+
+#include "plugins/calc/nodes/calc_node_support.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/point_d_parameter.h"
+
+namespace krel {
+namespace calc {
+
+const QByteArray NumbersToPointNode::IdType = QByteArrayLiteral("krel.plugin.node.numbers_to_point");
+
+NumbersToPointNode::NumbersToPointNode() : ParameterNode(IdType, 0) {}
+
+NodeInformation NumbersToPointNode::info()
+{
+    return calc::nodeInfo(IdType, [] { return new NumbersToPointNode(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Conversion},
+                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+}
+
+QVariant NumbersToPointNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        switch (id) {
+        case 2: return QStringLiteral("X");
+        case 3: return QStringLiteral("Y");
+        case 4: return translate(24);
+        default: break;
+        }
+    } else if (role == Parameter::ReadOnlyRole && id == 4) {
+        return true;
+    }
+    return ParameterNode::parameterData(id, role);
+}
+
+void NumbersToPointNode::init()
+{
+    ParameterNode::init();
+    addExposedParameter(new DoubleParameter(2, QVariant(0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(3, QVariant(0.0), calc::kDirty));
+    addOutputParameter(new PointDParameter(4, point_d(0.0, 0.0), calc::kDirty));
+}
+
+void NumbersToPointNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    calc::addParameterGroup(this, cache, layout, {2, 3, 4});
+    ParameterNode::layoutParameters(cache, layout);
+}
+
+void NumbersToPointNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    cache->setValue(4, QVariant::fromValue(point_d(cache->doubleValue(2), cache->doubleValue(3))));
+}
+
+} // namespace calc
+} // namespace krel

@@ -1,0 +1,80 @@
+#include "plugins/calc/nodes/numbers_to_transform_node.h"
+
+#include "plugins/calc/nodes/calc_node_support.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/point_d_parameter.h"
+#include "studio/parameters/layer_transform.h"
+#include "studio/parameters/transform_parameter.h"
+
+namespace krel {
+namespace calc {
+
+const QByteArray NumbersToTransformNode::IdType = QByteArrayLiteral("krel.plugin.node.numbers_to_transform");
+
+NumbersToTransformNode::NumbersToTransformNode() : ParameterNode(IdType, 0) {}
+
+NodeInformation NumbersToTransformNode::info()
+{
+    return calc::nodeInfo(IdType, [] { return new NumbersToTransformNode(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Conversion},
+                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+}
+
+QVariant NumbersToTransformNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (role == Parameter::NameRole) {
+        switch (id) {
+        case 2: return translateString("krel.plugin.node.transform_constant.position");
+        case 3: return translateString("krel.plugin.node.transform_constant.scale");
+        case 4: return translateString("krel.plugin.node.transform_constant.rotation");
+        case 5: return translateString("krel.plugin.node.transform_constant.pivot");
+        case 6: return translateString("krel.plugin.node.transform_constant.output");
+        default: break;
+        }
+    } else if (role == Parameter::UnitMaskRole && id == 4) {
+        return calc::kAngleUnits;
+    }
+    return ParameterNode::parameterData(id, role);
+}
+
+void NumbersToTransformNode::init()
+{
+    ParameterNode::init();
+    addExposedParameter(new PointDParameter(2, point_d(0.0, 0.0), calc::kDirty));
+    addExposedParameter(new PointDParameter(3, point_d(1.0, 1.0), calc::kDirty));
+    addExposedParameter(new PointDParameter(5, point_d(0.0, 0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(4, QVariant(0.0), calc::kDirty));
+    addOutputParameter(new TransformParameter(6, LayerTransform(), calc::kDirty));
+}
+
+void NumbersToTransformNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    calc::addParameterGroup(this, cache, layout, {2, 3, 4, 5});
+    ParameterNode::layoutParameters(cache, layout);
+}
+
+void NumbersToTransformNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    // Nothing is clamped or wrapped: a zero scale or a rotation past a turn
+    // is the caller's to give.
+    const point_d position = cache->pointValue(2);
+    const point_d scale = cache->pointValue(3);
+    const point_d pivot = cache->pointValue(5);
+    LayerTransform t;
+    t.tx = position.x;
+    t.ty = position.y;
+    t.sx = scale.x;
+    t.sy = scale.y;
+    t.rot = cache->doubleValue(4);
+    t.px = pivot.x;
+    t.py = pivot.y;
+    cache->setValue(6, QVariant::fromValue(t));
+}
+
+} // namespace calc
+} // namespace krel

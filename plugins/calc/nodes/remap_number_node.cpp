@@ -1,0 +1,94 @@
+#include "plugins/calc/nodes/remap_number_node.h"
+
+#include "plugins/calc/nodes/calc_node_support.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/curve_parameter.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/falloff_curve.h"
+#include "studio/parameters/variant_value.h"
+
+#include <utility>
+
+namespace krel {
+namespace calc {
+
+const QByteArray RemapNumberNode::IdType = QByteArrayLiteral("krel.plugin.node.remap_number");
+
+RemapNumberNode::RemapNumberNode() : ParameterNode(IdType, 0) {}
+
+NodeInformation RemapNumberNode::info()
+{
+    return calc::nodeInfo(IdType, [] { return new RemapNumberNode(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
+                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+}
+
+QVariant RemapNumberNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (id >= 2 && id <= 8) {
+        switch (role) {
+        case Parameter::NameRole:
+            switch (id) {
+            case 2: return translateString("krel.plugin.node.remap_number.input");
+            case 3: return translateString("krel.plugin.node.remap_number.input_lower");
+            case 4: return translateString("krel.plugin.node.remap_number.input_upper");
+            case 5: return translateString("krel.plugin.node.remap_number.output_lower");
+            case 6: return translateString("krel.plugin.node.remap_number.output_upper");
+            case 7: return QStringLiteral("Curve");
+            default: return translateString("krel.plugin.node.remap_number.output");
+            }
+            break;
+        case Parameter::ReadOnlyRole: return id == 8;
+        default: break;
+        }
+    }
+    return ParameterNode::parameterData(id, role);
+}
+
+void RemapNumberNode::init()
+{
+    ParameterNode::init();
+    addExposedParameter(new DoubleParameter(2, QVariant(0.0), calc::kDirty));
+    addParameter(new DoubleParameter(3, QVariant(0.0), calc::kDirty));
+    addParameter(new DoubleParameter(4, QVariant(100.0), calc::kDirty));
+    addParameter(new DoubleParameter(5, QVariant(0.0), calc::kDirty));
+    addParameter(new DoubleParameter(6, QVariant(1.0), calc::kDirty));
+    addParameter(new CurveParameter(7, FalloffCurve(point_d(0.0, 0.0), point_d(1.0, 1.0)), calc::kDirty));
+    addOutputParameter(new DoubleParameter(8, QVariant(0.0), calc::kDirty));
+}
+
+void RemapNumberNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    calc::addParameterGroup(this, cache, layout, {2, 7, 3, 4, 5, 6, 8});
+    ParameterNode::layoutParameters(cache, layout);
+}
+
+void RemapNumberNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    const double x = cache->doubleValue(2);
+    double a0 = cache->doubleValue(3);
+    double a1 = cache->doubleValue(4);
+    double b0 = cache->doubleValue(5);
+    double b1 = cache->doubleValue(6);
+    // Both ranges run upwards: a reversed range does not invert the mapping.
+    if (a0 > a1)
+        std::swap(a0, a1);
+    if (b0 > b1)
+        std::swap(b0, b1);
+    // An empty input range has no position inside it to map; the lower
+    // output bound stands in for the division by zero.
+    if (a0 == a1) {
+        cache->setValue(8, QVariant(b0));
+        return;
+    }
+    FalloffCurve curve = variantAs(cache->value(7), FalloffCurve());
+    curve.setValueBounds(bounds_d(a0, b0, a1, b1));
+    cache->setValue(8, QVariant(curve.value(x)));
+}
+
+} // namespace calc
+} // namespace krel

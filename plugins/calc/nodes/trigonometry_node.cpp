@@ -1,0 +1,76 @@
+#include "plugins/calc/nodes/trigonometry_node.h"
+
+#include "plugins/calc/nodes/calc_node_support.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/option_parameter.h"
+
+#include <cmath>
+
+namespace krel {
+namespace calc {
+
+const QByteArray TrigonometryNode::IdType = QByteArrayLiteral("krel.plugin.node.trigonometry");
+
+TrigonometryNode::TrigonometryNode() : ParameterNode(IdType, 0) {}
+
+NodeInformation TrigonometryNode::info()
+{
+    return calc::nodeInfo(IdType, [] { return new TrigonometryNode(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
+                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+}
+
+QVariant TrigonometryNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    if (id >= 2 && id <= 5) {
+        switch (role) {
+        case Parameter::NameRole:
+            switch (id) {
+            case 2: return translate(14);
+            case 3: return translate(8);
+            case 4: return QStringLiteral("Multiple");
+            default: return translate(24);
+            }
+            break;
+        case Parameter::ReadOnlyRole: return id == 5;
+        default: break;
+        }
+    }
+    return ParameterNode::parameterData(id, role);
+}
+
+void TrigonometryNode::init()
+{
+    ParameterNode::init();
+    addParameter(new OptionParameter(2, translateStringList("krel.plugin.node.trigonometry.modes"), 0, calc::kDirty));
+    addParameter(new DoubleParameter(4, QVariant(1.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(3, QVariant(0.0), calc::kDirty));
+    addOutputParameter(new DoubleParameter(5, QVariant(0.0), calc::kDirty));
+}
+
+void TrigonometryNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    calc::addParameterGroup(this, cache, layout, {2, 3, 4, 5});
+    ParameterNode::layoutParameters(cache, layout);
+}
+
+void TrigonometryNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    const double x = cache->doubleValue(3);
+    double f = 0.0;
+    switch (cache->integerValue(2)) {
+    case 0: f = std::sin(x); break;
+    case 1: f = std::cos(x); break;
+    case 2: f = std::tan(x); break;
+    default: break;
+    }
+    cache->setValue(5, QVariant(cache->doubleValue(4) * f));
+}
+
+} // namespace calc
+} // namespace krel
