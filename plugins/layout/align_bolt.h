@@ -12,6 +12,12 @@ class AlignBolt : public Bolt
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        HorizontalAlignmentParameter = 2,
+        VerticalAlignmentParameter = 3,
+        AlignToParameter = 4,
+        PaddingParameter = 5,
+    };
 
     AlignBolt();
 

@@ -11,6 +11,10 @@ class AlignChildrenBolt : public Bolt
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        AlignmentModeParameter = 2,
+        PaddingParameter = 3,
+    };
 
     AlignChildrenBolt();
 

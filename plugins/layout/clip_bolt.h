@@ -17,6 +17,10 @@ class ClipBolt : public Bolt
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        ClearLayerParameter = 2,
+        SvgCompatibleParameter = 3,
+    };
 
     ClipBolt();
 

@@ -11,6 +11,15 @@ class LinearLayoutBolt : public Bolt
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        DirectionParameter = 2,
+        SpacingParameter = 3,
+        PaddingParameter = 4,
+        AutospacingParameter = 5,
+        HorizontalAlignmentParameter = 6,
+        VerticalAlignmentParameter = 7,
+        PixelPerfectParameter = 8,
+    };
 
     LinearLayoutBolt();
 

@@ -10,6 +10,14 @@ class PaddingBolt : public Bolt
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        PaddingParameter = 2,
+        SeparateValuesParameter = 3,
+        LeftParameter = 4,
+        RightParameter = 5,
+        TopParameter = 6,
+        BottomParameter = 7,
+    };
 
     PaddingBolt();
 

@@ -11,6 +11,12 @@ class ScaleToFitBolt : public Bolt
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        FitVerticalParameter = 2,
+        FitHorizontalParameter = 3,
+        PaddingParameter = 4,
+        KeepProportionsParameter = 5,
+    };
 
     ScaleToFitBolt();
 

@@ -24,17 +24,17 @@ NodeInformation ArithmeticNode::info()
 
 QVariant ArithmeticNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= 2 && id <= 5) {
+    if (id >= ModeParameter && id <= OutputParameter) {
         switch (role) {
         case Parameter::NameRole:
             switch (id) {
-            case 2: return translate(14);
-            case 3: return translateString("krel.plugin.node.arithmetic.input_a");
-            case 4: return translateString("krel.plugin.node.arithmetic.input_b");
+            case ModeParameter: return translate(14);
+            case InputAParameter: return translateString("krel.plugin.node.arithmetic.input_a");
+            case InputBParameter: return translateString("krel.plugin.node.arithmetic.input_b");
             default: return translate(46);
             }
             break;
-        case Parameter::ReadOnlyRole: return id == 5;
+        case Parameter::ReadOnlyRole: return id == OutputParameter;
         case Parameter::AnimatableRole: return true;
         default: break;
         }
@@ -45,15 +45,16 @@ QVariant ArithmeticNode::parameterData(const unsigned int& id, Parameter::Parame
 void ArithmeticNode::init()
 {
     ParameterNode::init();
-    addParameter(new OptionParameter(2, translateStringList("krel.plugin.node.arithmetic.modes"), 0, calc::kDirty));
-    addExposedParameter(new DoubleParameter(3, QVariant(0.0), calc::kDirty));
-    addExposedParameter(new DoubleParameter(4, QVariant(0.0), calc::kDirty));
-    addOutputParameter(new DoubleParameter(5, QVariant(0.0), calc::kDirty));
+    addParameter(
+        new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.arithmetic.modes"), 0, calc::kDirty));
+    addExposedParameter(new DoubleParameter(InputAParameter, QVariant(0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(InputBParameter, QVariant(0.0), calc::kDirty));
+    addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
 }
 
 void ArithmeticNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {2, 3, 4, 5});
+    calc::addParameterGroup(this, cache, layout, {ModeParameter, InputAParameter, InputBParameter, OutputParameter});
     ParameterNode::layoutParameters(cache, layout);
 }
 
@@ -62,10 +63,10 @@ void ArithmeticNode::evaluate(NodeCache* cache, const EvaluationContext& context
     Q_UNUSED(context)
     if (!cache)
         return;
-    const double a = cache->doubleValue(3);
-    const double b = cache->doubleValue(4);
+    const double a = cache->doubleValue(InputAParameter);
+    const double b = cache->doubleValue(InputBParameter);
     double result = 0.0;
-    switch (static_cast<unsigned int>(cache->integerValue(2))) {
+    switch (static_cast<unsigned int>(cache->integerValue(ModeParameter))) {
     case 0: result = a + b; break;
     case 1: result = a - b; break;
     case 2: result = a * b; break;
@@ -73,7 +74,7 @@ void ArithmeticNode::evaluate(NodeCache* cache, const EvaluationContext& context
     case 4: result = b == 0.0 ? 0.0 : std::fmod(a, b); break;
     default: return; // an unknown mode keeps the previous result
     }
-    cache->setValue(5, QVariant(result));
+    cache->setValue(OutputParameter, QVariant(result));
 }
 
 } // namespace calc

@@ -21,18 +21,18 @@ NodeInformation BlendColorNode::info()
 
 QVariant BlendColorNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= 2 && id <= 5) {
+    if (id >= ColorAParameter && id <= OutputParameter) {
         switch (role) {
         case Parameter::NameRole:
             switch (id) {
-            case 2: return QStringLiteral("Color A");
-            case 3: return QStringLiteral("Color B");
-            case 4: return QStringLiteral("Blend");
+            case ColorAParameter: return QStringLiteral("Color A");
+            case ColorBParameter: return QStringLiteral("Color B");
+            case BlendParameter: return QStringLiteral("Blend");
             default: return QStringLiteral("Output");
             }
-        case Parameter::ReadOnlyRole: return id == 5;
+        case Parameter::ReadOnlyRole: return id == OutputParameter;
         case Parameter::UnitMaskRole:
-            if (id == 4)
+            if (id == BlendParameter)
                 return calc::kPercentUnits;
             break;
         default: break;
@@ -44,16 +44,16 @@ QVariant BlendColorNode::parameterData(const unsigned int& id, Parameter::Parame
 void BlendColorNode::init()
 {
     ParameterNode::init();
-    addExposedParameter(new ColorParameter(2, calc::opaqueRed(), calc::kDirty));
-    addExposedParameter(new ColorParameter(3, calc::opaqueRed(), calc::kDirty));
-    addExposedParameter(DoubleParameter::createBounded(4, QVariant(50.0), 0.0, 100.0, calc::kDirty));
+    addExposedParameter(new ColorParameter(ColorAParameter, calc::opaqueRed(), calc::kDirty));
+    addExposedParameter(new ColorParameter(ColorBParameter, calc::opaqueRed(), calc::kDirty));
+    addExposedParameter(DoubleParameter::createBounded(BlendParameter, QVariant(50.0), 0.0, 100.0, calc::kDirty));
     // Its driven role gives it an output port only.
-    addExposedParameter(new ColorParameter(5, calc::opaqueRed(), calc::kDirty));
+    addExposedParameter(new ColorParameter(OutputParameter, calc::opaqueRed(), calc::kDirty));
 }
 
 void BlendColorNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {2, 3, 4, 5});
+    calc::addParameterGroup(this, cache, layout, {ColorAParameter, ColorBParameter, BlendParameter, OutputParameter});
     ParameterNode::layoutParameters(cache, layout);
 }
 
@@ -62,9 +62,9 @@ void BlendColorNode::evaluate(NodeCache* cache, const EvaluationContext& context
     Q_UNUSED(context)
     if (!cache)
         return;
-    const Color a = cache->colorValue(2);
-    const Color b = cache->colorValue(3);
-    cache->setValue(5, QVariant::fromValue(a.blend(b, cache->doubleValue(4) / 100.0)));
+    const Color a = cache->colorValue(ColorAParameter);
+    const Color b = cache->colorValue(ColorBParameter);
+    cache->setValue(OutputParameter, QVariant::fromValue(a.blend(b, cache->doubleValue(BlendParameter) / 100.0)));
 }
 
 } // namespace calc

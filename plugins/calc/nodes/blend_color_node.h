@@ -11,6 +11,12 @@ class BlendColorNode : public ParameterNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        ColorAParameter = 2,
+        ColorBParameter = 3,
+        BlendParameter = 4,
+        OutputParameter = 5,
+    };
 
     BlendColorNode();
     static NodeInformation info();

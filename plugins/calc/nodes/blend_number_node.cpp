@@ -20,19 +20,19 @@ NodeInformation BlendNumberNode::info()
 
 QVariant BlendNumberNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= 2 && id <= 5) {
+    if (id >= ValueAParameter && id <= OutputParameter) {
         switch (role) {
         case Parameter::NameRole:
             switch (id) {
-            case 2: return QStringLiteral("Value A");
-            case 3: return QStringLiteral("Value B");
-            case 4: return QStringLiteral("Blend");
+            case ValueAParameter: return QStringLiteral("Value A");
+            case ValueBParameter: return QStringLiteral("Value B");
+            case BlendParameter: return QStringLiteral("Blend");
             default: return QStringLiteral("Output");
             }
             break;
-        case Parameter::ReadOnlyRole: return id == 5;
+        case Parameter::ReadOnlyRole: return id == OutputParameter;
         case Parameter::UnitMaskRole:
-            if (id == 4)
+            if (id == BlendParameter)
                 return 3072; // percent or decimal
             break;
         default: break;
@@ -44,16 +44,16 @@ QVariant BlendNumberNode::parameterData(const unsigned int& id, Parameter::Param
 void BlendNumberNode::init()
 {
     ParameterNode::init();
-    addExposedParameter(new DoubleParameter(2, QVariant(0.0), calc::kDirty));
-    addExposedParameter(new DoubleParameter(3, QVariant(0.0), calc::kDirty));
-    addExposedParameter(DoubleParameter::createBounded(4, QVariant(50.0), 0.0, 100.0, calc::kDirty));
+    addExposedParameter(new DoubleParameter(ValueAParameter, QVariant(0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(ValueBParameter, QVariant(0.0), calc::kDirty));
+    addExposedParameter(DoubleParameter::createBounded(BlendParameter, QVariant(50.0), 0.0, 100.0, calc::kDirty));
     // Its driven role gives it an output port only.
-    addExposedParameter(new DoubleParameter(5, QVariant(0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
 }
 
 void BlendNumberNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {2, 3, 4, 5});
+    calc::addParameterGroup(this, cache, layout, {ValueAParameter, ValueBParameter, BlendParameter, OutputParameter});
     ParameterNode::layoutParameters(cache, layout);
 }
 
@@ -62,8 +62,9 @@ void BlendNumberNode::evaluate(NodeCache* cache, const EvaluationContext& contex
     Q_UNUSED(context)
     if (!cache)
         return;
-    const double t = cache->doubleValue(4) / 100.0;
-    cache->setValue(5, QVariant(cache->doubleValue(3) * t + (1.0 - t) * cache->doubleValue(2)));
+    const double t = cache->doubleValue(BlendParameter) / 100.0;
+    cache->setValue(OutputParameter, QVariant(cache->doubleValue(ValueBParameter) * t +
+                                              (1.0 - t) * cache->doubleValue(ValueAParameter)));
 }
 
 } // namespace calc

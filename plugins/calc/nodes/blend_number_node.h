@@ -11,6 +11,12 @@ class BlendNumberNode : public ParameterNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        ValueAParameter = 2,
+        ValueBParameter = 3,
+        BlendParameter = 4,
+        OutputParameter = 5,
+    };
 
     BlendNumberNode();
     static NodeInformation info();

@@ -38,18 +38,18 @@ NodeInformation ClampNumberNode::info()
 
 QVariant ClampNumberNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= 2 && id <= 6) {
+    if (id >= InputParameter && id <= OutputParameter) {
         switch (role) {
         case Parameter::NameRole:
             switch (id) {
-            case 2: return QStringLiteral("Input");
-            case 3: return QStringLiteral("Minimum");
-            case 4: return QStringLiteral("Maximum");
-            case 5: return QStringLiteral("Mode");
+            case InputParameter: return QStringLiteral("Input");
+            case MinimumParameter: return QStringLiteral("Minimum");
+            case MaximumParameter: return QStringLiteral("Maximum");
+            case ModeParameter: return QStringLiteral("Mode");
             default: return QStringLiteral("Output");
             }
             break;
-        case Parameter::ReadOnlyRole: return id == 6;
+        case Parameter::ReadOnlyRole: return id == OutputParameter;
         default: break;
         }
     }
@@ -59,17 +59,19 @@ QVariant ClampNumberNode::parameterData(const unsigned int& id, Parameter::Param
 void ClampNumberNode::init()
 {
     ParameterNode::init();
-    addParameter(new OptionParameter(
-        5, {QStringLiteral("Limit"), QStringLiteral("Loop"), QStringLiteral("Ping Pong")}, 0, calc::kDirty));
-    addParameter(new DoubleParameter(3, QVariant(0.0), calc::kDirty));
-    addParameter(new DoubleParameter(4, QVariant(0.0), calc::kDirty));
-    addExposedParameter(new DoubleParameter(2, QVariant(0.0), calc::kDirty));
-    addOutputParameter(new DoubleParameter(6, QVariant(0.0), calc::kDirty));
+    addParameter(new OptionParameter(ModeParameter,
+                                     {QStringLiteral("Limit"), QStringLiteral("Loop"), QStringLiteral("Ping Pong")}, 0,
+                                     calc::kDirty));
+    addParameter(new DoubleParameter(MinimumParameter, QVariant(0.0), calc::kDirty));
+    addParameter(new DoubleParameter(MaximumParameter, QVariant(0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(InputParameter, QVariant(0.0), calc::kDirty));
+    addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
 }
 
 void ClampNumberNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {5, 2, 3, 4, 6});
+    calc::addParameterGroup(this, cache, layout,
+                            {ModeParameter, InputParameter, MinimumParameter, MaximumParameter, OutputParameter});
     ParameterNode::layoutParameters(cache, layout);
 }
 
@@ -78,11 +80,11 @@ void ClampNumberNode::evaluate(NodeCache* cache, const EvaluationContext& contex
     Q_UNUSED(context)
     if (!cache)
         return;
-    const double v = cache->doubleValue(2);
-    const double lo = cache->doubleValue(3);
-    const double hi = cache->doubleValue(4);
+    const double v = cache->doubleValue(InputParameter);
+    const double lo = cache->doubleValue(MinimumParameter);
+    const double hi = cache->doubleValue(MaximumParameter);
     const double range = hi - lo;
-    const int mode = cache->integerValue(5);
+    const int mode = cache->integerValue(ModeParameter);
     double x = 0.0;
     if (mode == 0) {
         x = std::min(hi, std::max(lo, v));
@@ -98,7 +100,7 @@ void ClampNumberNode::evaluate(NodeCache* cache, const EvaluationContext& contex
                 x = hi - (x - hi);
         }
     }
-    cache->setValue(6, QVariant(x));
+    cache->setValue(OutputParameter, QVariant(x));
 }
 
 } // namespace calc

@@ -11,6 +11,13 @@ class ClampNumberNode : public ParameterNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        InputParameter = 2,
+        MinimumParameter = 3,
+        MaximumParameter = 4,
+        ModeParameter = 5,
+        OutputParameter = 6,
+    };
 
     ClampNumberNode();
     static NodeInformation info();

@@ -24,17 +24,17 @@ NodeInformation ColorFromHSVNode::info()
 
 QVariant ColorFromHSVNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= 2 && id <= 6) {
+    if (id >= HueParameter && id <= OutputColorParameter) {
         switch (role) {
         case Parameter::NameRole: return calc::hsvaName(id);
         case Parameter::ReadOnlyRole:
-            if (id == 6)
+            if (id == OutputColorParameter)
                 return true;
             break;
         case Parameter::UnitMaskRole:
-            if (id == 2)
+            if (id == HueParameter)
                 return calc::kAngleUnits;
-            if (id != 6)
+            if (id != OutputColorParameter)
                 return calc::kPercentUnits;
             break;
         default: break;
@@ -46,16 +46,19 @@ QVariant ColorFromHSVNode::parameterData(const unsigned int& id, Parameter::Para
 void ColorFromHSVNode::init()
 {
     ParameterNode::init();
-    addExposedParameter(DoubleParameter::createBounded(2, QVariant(0.0), 0.0, 360.0, calc::kDirty));
-    addExposedParameter(DoubleParameter::createBounded(3, QVariant(100.0), 0.0, 100.0, calc::kDirty));
-    addExposedParameter(DoubleParameter::createBounded(4, QVariant(100.0), 0.0, 100.0, calc::kDirty));
-    addExposedParameter(DoubleParameter::createBounded(5, QVariant(100.0), 0.0, 100.0, calc::kDirty));
-    addOutputParameter(new ColorParameter(6, calc::opaqueRed(), calc::kDirty));
+    addExposedParameter(DoubleParameter::createBounded(HueParameter, QVariant(0.0), 0.0, 360.0, calc::kDirty));
+    addExposedParameter(DoubleParameter::createBounded(SaturationParameter, QVariant(100.0), 0.0, 100.0, calc::kDirty));
+    addExposedParameter(
+        DoubleParameter::createBounded(ValueChannelParameter, QVariant(100.0), 0.0, 100.0, calc::kDirty));
+    addExposedParameter(DoubleParameter::createBounded(AlphaParameter, QVariant(100.0), 0.0, 100.0, calc::kDirty));
+    addOutputParameter(new ColorParameter(OutputColorParameter, calc::opaqueRed(), calc::kDirty));
 }
 
 void ColorFromHSVNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {2, 3, 4, 5, 6});
+    calc::addParameterGroup(
+        this, cache, layout,
+        {HueParameter, SaturationParameter, ValueChannelParameter, AlphaParameter, OutputColorParameter});
     ParameterNode::layoutParameters(cache, layout);
 }
 
@@ -64,10 +67,10 @@ void ColorFromHSVNode::evaluate(NodeCache* cache, const EvaluationContext& conte
     Q_UNUSED(context)
     if (!cache)
         return;
-    const double h = cache->doubleValue(2) / 360.0;
-    const double s = cache->doubleValue(3) / 100.0;
-    const double v = cache->doubleValue(4) / 100.0;
-    const double a = cache->doubleValue(5) / 100.0;
+    const double h = cache->doubleValue(HueParameter) / 360.0;
+    const double s = cache->doubleValue(SaturationParameter) / 100.0;
+    const double v = cache->doubleValue(ValueChannelParameter) / 100.0;
+    const double a = cache->doubleValue(AlphaParameter) / 100.0;
     // Qt warns about and rejects fractions outside 0..1; such a colour
     // leaves the all-zero colour. Checked here so that no warning is logged
     // from an evaluation thread for a value a port delivered unclamped.
@@ -75,7 +78,7 @@ void ColorFromHSVNode::evaluate(NodeCache* cache, const EvaluationContext& conte
     const auto inRange = [](double f) { return f >= 0.0 && f <= 1.0; };
     if (inRange(h) && inRange(s) && inRange(v) && inRange(a))
         color.fromQColor(QColor::fromHsvF(h, s, v, a));
-    cache->setValue(6, QVariant::fromValue(color));
+    cache->setValue(OutputColorParameter, QVariant::fromValue(color));
 }
 
 } // namespace calc

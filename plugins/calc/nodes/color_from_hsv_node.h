@@ -11,6 +11,13 @@ class ColorFromHSVNode : public ParameterNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        HueParameter = 2,
+        SaturationParameter = 3,
+        ValueChannelParameter = 4,
+        AlphaParameter = 5,
+        OutputColorParameter = 6,
+    };
 
     ColorFromHSVNode();
     static NodeInformation info();

@@ -22,17 +22,17 @@ NodeInformation ColorToHSVNode::info()
 
 QVariant ColorToHSVNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= 2 && id <= 6) {
+    if (id >= HueParameter && id <= InputColorParameter) {
         switch (role) {
         case Parameter::NameRole: return calc::hsvaName(id);
         case Parameter::ReadOnlyRole:
-            if (id != 6)
+            if (id != InputColorParameter)
                 return true;
             break;
         case Parameter::UnitMaskRole:
-            if (id == 2)
+            if (id == HueParameter)
                 return calc::kAngleUnits;
-            if (id != 6)
+            if (id != InputColorParameter)
                 return calc::kPercentUnits;
             break;
         default: break;
@@ -44,16 +44,19 @@ QVariant ColorToHSVNode::parameterData(const unsigned int& id, Parameter::Parame
 void ColorToHSVNode::init()
 {
     ParameterNode::init();
-    addExposedParameter(new ColorParameter(6, calc::opaqueRed(), calc::kDirty));
-    addOutputParameter(DoubleParameter::createBounded(2, QVariant(0.0), 0.0, 360.0, calc::kDirty));
-    addOutputParameter(DoubleParameter::createBounded(3, QVariant(100.0), 0.0, 100.0, calc::kDirty));
-    addOutputParameter(DoubleParameter::createBounded(4, QVariant(100.0), 0.0, 100.0, calc::kDirty));
-    addOutputParameter(DoubleParameter::createBounded(5, QVariant(100.0), 0.0, 100.0, calc::kDirty));
+    addExposedParameter(new ColorParameter(InputColorParameter, calc::opaqueRed(), calc::kDirty));
+    addOutputParameter(DoubleParameter::createBounded(HueParameter, QVariant(0.0), 0.0, 360.0, calc::kDirty));
+    addOutputParameter(DoubleParameter::createBounded(SaturationParameter, QVariant(100.0), 0.0, 100.0, calc::kDirty));
+    addOutputParameter(
+        DoubleParameter::createBounded(ValueChannelParameter, QVariant(100.0), 0.0, 100.0, calc::kDirty));
+    addOutputParameter(DoubleParameter::createBounded(AlphaParameter, QVariant(100.0), 0.0, 100.0, calc::kDirty));
 }
 
 void ColorToHSVNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {6, 2, 3, 4, 5});
+    calc::addParameterGroup(
+        this, cache, layout,
+        {InputColorParameter, HueParameter, SaturationParameter, ValueChannelParameter, AlphaParameter});
     ParameterNode::layoutParameters(cache, layout);
 }
 
@@ -62,13 +65,13 @@ void ColorToHSVNode::evaluate(NodeCache* cache, const EvaluationContext& context
     Q_UNUSED(context)
     if (!cache)
         return;
-    Color color = cache->colorValue(6);
+    Color color = cache->colorValue(InputColorParameter);
     if (color.format != Color::HSV)
         color = color.convertedTo(Color::HSV);
-    cache->setValue(2, QVariant(color.getHue() * 360.0));
-    cache->setValue(3, QVariant(color.getSaturation() * 100.0));
-    cache->setValue(4, QVariant(color.getValue() * 100.0));
-    cache->setValue(5, QVariant(color.alpha() * 100.0));
+    cache->setValue(HueParameter, QVariant(color.getHue() * 360.0));
+    cache->setValue(SaturationParameter, QVariant(color.getSaturation() * 100.0));
+    cache->setValue(ValueChannelParameter, QVariant(color.getValue() * 100.0));
+    cache->setValue(AlphaParameter, QVariant(color.alpha() * 100.0));
 }
 
 } // namespace calc

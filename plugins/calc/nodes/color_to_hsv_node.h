@@ -11,6 +11,13 @@ class ColorToHSVNode : public ParameterNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        HueParameter = 2,
+        SaturationParameter = 3,
+        ValueChannelParameter = 4,
+        AlphaParameter = 5,
+        InputColorParameter = 6,
+    };
 
     ColorToHSVNode();
     static NodeInformation info();

@@ -27,23 +27,23 @@ NodeInformation ColorVariantNode::info()
 
 QVariant ColorVariantNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= 2 && id <= 8) {
+    if (id >= SeedParameter && id <= OutputParameter) {
         switch (role) {
         case Parameter::NameRole:
             switch (id) {
-            case 2: return QStringLiteral("Seed");
-            case 3: return QStringLiteral("Input Color");
-            case 4: return QStringLiteral("Hue");
-            case 5: return QStringLiteral("Saturation");
-            case 6: return QStringLiteral("Lightness");
-            case 7: return QStringLiteral("Alpha");
+            case SeedParameter: return QStringLiteral("Seed");
+            case InputColorParameter: return QStringLiteral("Input Color");
+            case HueParameter: return QStringLiteral("Hue");
+            case SaturationParameter: return QStringLiteral("Saturation");
+            case LightnessParameter: return QStringLiteral("Lightness");
+            case AlphaParameter: return QStringLiteral("Alpha");
             default: return QStringLiteral("Output");
             }
-        case Parameter::ReadOnlyRole: return id == 8;
+        case Parameter::ReadOnlyRole: return id == OutputParameter;
         case Parameter::UnitMaskRole:
-            if (id == 4)
+            if (id == HueParameter)
                 return calc::kAngleUnits;
-            if (id >= 5 && id <= 7)
+            if (id >= SaturationParameter && id <= AlphaParameter)
                 return calc::kPercentUnits;
             break;
         default: break;
@@ -57,19 +57,21 @@ void ColorVariantNode::init()
     ParameterNode::init();
     constexpr qint32 lowest = std::numeric_limits<qint32>::min();
     constexpr qint32 highest = std::numeric_limits<qint32>::max();
-    addExposedParameter(IntegerParameter::createBounded(2, QVariant(0), lowest, highest, calc::kDirty));
-    addExposedParameter(new ColorParameter(3, calc::opaqueRed(), calc::kDirty));
-    addExposedParameter(DoubleParameter::createBounded(4, QVariant(20.0), 0.0, 360.0, calc::kDirty));
-    addExposedParameter(DoubleParameter::createBounded(5, QVariant(20.0), 0.0, 100.0, calc::kDirty));
-    addExposedParameter(DoubleParameter::createBounded(6, QVariant(20.0), 0.0, 100.0, calc::kDirty));
-    addExposedParameter(DoubleParameter::createBounded(7, QVariant(0.0), 0.0, 100.0, calc::kDirty));
+    addExposedParameter(IntegerParameter::createBounded(SeedParameter, QVariant(0), lowest, highest, calc::kDirty));
+    addExposedParameter(new ColorParameter(InputColorParameter, calc::opaqueRed(), calc::kDirty));
+    addExposedParameter(DoubleParameter::createBounded(HueParameter, QVariant(20.0), 0.0, 360.0, calc::kDirty));
+    addExposedParameter(DoubleParameter::createBounded(SaturationParameter, QVariant(20.0), 0.0, 100.0, calc::kDirty));
+    addExposedParameter(DoubleParameter::createBounded(LightnessParameter, QVariant(20.0), 0.0, 100.0, calc::kDirty));
+    addExposedParameter(DoubleParameter::createBounded(AlphaParameter, QVariant(0.0), 0.0, 100.0, calc::kDirty));
     // Its driven role gives it an output port only.
-    addExposedParameter(new ColorParameter(8, calc::opaqueRed(), calc::kDirty));
+    addExposedParameter(new ColorParameter(OutputParameter, calc::opaqueRed(), calc::kDirty));
 }
 
 void ColorVariantNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {2, 3, 4, 5, 6, 7, 8});
+    calc::addParameterGroup(this, cache, layout,
+                            {SeedParameter, InputColorParameter, HueParameter, SaturationParameter, LightnessParameter,
+                             AlphaParameter, OutputParameter});
     ParameterNode::layoutParameters(cache, layout);
 }
 
@@ -88,10 +90,11 @@ void ColorVariantNode::evaluate(NodeCache* cache, const EvaluationContext& conte
     Q_UNUSED(context)
     if (!cache)
         return;
-    const qint32 seed = cache->integerValue(2);
-    const double widths[4] = {cache->doubleValue(4) / 360.0, cache->doubleValue(5) / 100.0,
-                              cache->doubleValue(6) / 100.0, cache->doubleValue(7) / 100.0};
-    Color color = cache->colorValue(3);
+    const qint32 seed = cache->integerValue(SeedParameter);
+    const double widths[4] = {cache->doubleValue(HueParameter) / 360.0, cache->doubleValue(SaturationParameter) / 100.0,
+                              cache->doubleValue(LightnessParameter) / 100.0,
+                              cache->doubleValue(AlphaParameter) / 100.0};
+    Color color = cache->colorValue(InputColorParameter);
     if (color.format != Color::HSL)
         color = color.convertedTo(Color::HSL);
     double values[4] = {color.channels[0], color.channels[1], color.channels[2], color.alpha()};
@@ -107,7 +110,7 @@ void ColorVariantNode::evaluate(NodeCache* cache, const EvaluationContext& conte
     color.setSaturation(values[1]);
     color.setLightness(values[2]);
     color.setAlpha(values[3]);
-    cache->setValue(8, QVariant::fromValue(color.convertedTo(Color::RGB)));
+    cache->setValue(OutputParameter, QVariant::fromValue(color.convertedTo(Color::RGB)));
 }
 
 } // namespace calc

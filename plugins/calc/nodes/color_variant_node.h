@@ -13,6 +13,15 @@ class ColorVariantNode : public ParameterNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        SeedParameter = 2,
+        InputColorParameter = 3,
+        HueParameter = 4,
+        SaturationParameter = 5,
+        LightnessParameter = 6,
+        AlphaParameter = 7,
+        OutputParameter = 8,
+    };
 
     ColorVariantNode();
     static NodeInformation info();

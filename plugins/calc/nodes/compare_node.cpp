@@ -23,17 +23,17 @@ NodeInformation CompareNode::info()
 
 QVariant CompareNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= 2 && id <= 5) {
+    if (id >= ModeParameter && id <= OutputParameter) {
         switch (role) {
         case Parameter::NameRole:
             switch (id) {
-            case 2: return translate(14);
-            case 3: return translateString("krel.plugin.node.arithmetic.input_a");
-            case 4: return translateString("krel.plugin.node.arithmetic.input_b");
+            case ModeParameter: return translate(14);
+            case InputAParameter: return translateString("krel.plugin.node.arithmetic.input_a");
+            case InputBParameter: return translateString("krel.plugin.node.arithmetic.input_b");
             default: return translate(46);
             }
             break;
-        case Parameter::ReadOnlyRole: return id == 5;
+        case Parameter::ReadOnlyRole: return id == OutputParameter;
         default: break;
         }
     }
@@ -44,19 +44,19 @@ void CompareNode::init()
 {
     ParameterNode::init();
     // Exposed, so that a connected node can choose the relation.
-    addExposedParameter(new OptionParameter(2,
+    addExposedParameter(new OptionParameter(ModeParameter,
                                             {QStringLiteral("A < B"), QStringLiteral("A <= B"),
                                              QStringLiteral("A == B"), QStringLiteral("A != B"),
                                              QStringLiteral("A >= B"), QStringLiteral("A > B")},
                                             0, calc::kDirty));
-    addExposedParameter(new DoubleParameter(3, QVariant(0.0), calc::kDirty));
-    addExposedParameter(new DoubleParameter(4, QVariant(0.0), calc::kDirty));
-    addOutputParameter(new BoolParameter(5, false, calc::kDirty));
+    addExposedParameter(new DoubleParameter(InputAParameter, QVariant(0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(InputBParameter, QVariant(0.0), calc::kDirty));
+    addOutputParameter(new BoolParameter(OutputParameter, false, calc::kDirty));
 }
 
 void CompareNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {2, 3, 4, 5});
+    calc::addParameterGroup(this, cache, layout, {ModeParameter, InputAParameter, InputBParameter, OutputParameter});
     ParameterNode::layoutParameters(cache, layout);
 }
 
@@ -65,11 +65,11 @@ void CompareNode::evaluate(NodeCache* cache, const EvaluationContext& context) c
     Q_UNUSED(context)
     if (!cache)
         return;
-    const double a = cache->doubleValue(3);
-    const double b = cache->doubleValue(4);
+    const double a = cache->doubleValue(InputAParameter);
+    const double b = cache->doubleValue(InputBParameter);
     // Exact IEEE relations: no tolerance, and not-a-number is unequal to all.
     bool result = false;
-    switch (cache->integerValue(2)) {
+    switch (cache->integerValue(ModeParameter)) {
     case 0: result = a < b; break;
     case 1: result = a <= b; break;
     case 2: result = a == b; break;
@@ -78,7 +78,7 @@ void CompareNode::evaluate(NodeCache* cache, const EvaluationContext& context) c
     case 5: result = a > b; break;
     default: return; // an unknown relation keeps the previous result
     }
-    cache->setValue(5, QVariant(result));
+    cache->setValue(OutputParameter, QVariant(result));
 }
 
 } // namespace calc

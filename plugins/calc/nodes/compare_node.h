@@ -11,6 +11,12 @@ class CompareNode : public ParameterNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        ModeParameter = 2,
+        InputAParameter = 3,
+        InputBParameter = 4,
+        OutputParameter = 5,
+    };
 
     CompareNode();
     static NodeInformation info();

@@ -24,13 +24,15 @@ NodeInformation DistanceNode::info()
 
 QVariant DistanceNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= 2 && id <= 4) {
+    if (id >= PointAParameter && id <= DistanceParameter) {
         switch (role) {
         case Parameter::NameRole:
-            return id == 2 ? QStringLiteral("PointA") : id == 3 ? QStringLiteral("PointB") : QStringLiteral("Distance");
-        case Parameter::ReadOnlyRole: return id == 4;
+            return id == PointAParameter   ? QStringLiteral("PointA")
+                   : id == PointBParameter ? QStringLiteral("PointB")
+                                           : QStringLiteral("Distance");
+        case Parameter::ReadOnlyRole: return id == DistanceParameter;
         case Parameter::UnitMaskRole:
-            if (id == 4)
+            if (id == DistanceParameter)
                 return calc::kLengthUnits;
             break;
         default: break;
@@ -42,14 +44,14 @@ QVariant DistanceNode::parameterData(const unsigned int& id, Parameter::Paramete
 void DistanceNode::init()
 {
     ParameterNode::init();
-    addExposedParameter(new PointDParameter(2, point_d(0.0, 0.0), calc::kDirty));
-    addExposedParameter(new PointDParameter(3, point_d(0.0, 0.0), calc::kDirty));
-    addOutputParameter(new DoubleParameter(4, QVariant(0.0), calc::kDirty));
+    addExposedParameter(new PointDParameter(PointAParameter, point_d(0.0, 0.0), calc::kDirty));
+    addExposedParameter(new PointDParameter(PointBParameter, point_d(0.0, 0.0), calc::kDirty));
+    addOutputParameter(new DoubleParameter(DistanceParameter, QVariant(0.0), calc::kDirty));
 }
 
 void DistanceNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {2, 3, 4});
+    calc::addParameterGroup(this, cache, layout, {PointAParameter, PointBParameter, DistanceParameter});
     ParameterNode::layoutParameters(cache, layout);
 }
 
@@ -58,11 +60,11 @@ void DistanceNode::evaluate(NodeCache* cache, const EvaluationContext& context) 
     Q_UNUSED(context)
     if (!cache)
         return;
-    const point_d a = cache->pointValue(2);
-    const point_d b = cache->pointValue(3);
+    const point_d a = cache->pointValue(PointAParameter);
+    const point_d b = cache->pointValue(PointBParameter);
     const double dx = b.x - a.x;
     const double dy = b.y - a.y;
-    cache->setValue(4, QVariant(std::sqrt(dx * dx + dy * dy)));
+    cache->setValue(DistanceParameter, QVariant(std::sqrt(dx * dx + dy * dy)));
 }
 
 } // namespace calc

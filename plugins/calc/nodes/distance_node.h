@@ -11,6 +11,11 @@ class DistanceNode : public ParameterNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        PointAParameter = 2,
+        PointBParameter = 3,
+        DistanceParameter = 4,
+    };
 
     DistanceNode();
     static NodeInformation info();

@@ -23,17 +23,17 @@ NodeInformation GradientNode::info()
 
 QVariant GradientNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= 2 && id <= 4) {
+    if (id >= InputGradientParameter && id <= OutputColorParameter) {
         switch (role) {
         case Parameter::NameRole:
             switch (id) {
-            case 2: return QStringLiteral("Gradient");
-            case 3: return QStringLiteral("Location");
+            case InputGradientParameter: return QStringLiteral("Gradient");
+            case LocationParameter: return QStringLiteral("Location");
             default: return QStringLiteral("Color");
             }
-        case Parameter::ReadOnlyRole: return id == 4;
+        case Parameter::ReadOnlyRole: return id == OutputColorParameter;
         case Parameter::UnitMaskRole:
-            if (id == 3)
+            if (id == LocationParameter)
                 return calc::kPercentUnits;
             break;
         default: break;
@@ -45,14 +45,14 @@ QVariant GradientNode::parameterData(const unsigned int& id, Parameter::Paramete
 void GradientNode::init()
 {
     ParameterNode::init();
-    addExposedParameter(new GradientParameter(2, Gradient(), calc::kDirty));
-    addExposedParameter(DoubleParameter::createBounded(3, QVariant(0.0), 0.0, 100.0, calc::kDirty));
-    addOutputParameter(new ColorParameter(4, calc::opaqueRed(), calc::kDirty));
+    addExposedParameter(new GradientParameter(InputGradientParameter, Gradient(), calc::kDirty));
+    addExposedParameter(DoubleParameter::createBounded(LocationParameter, QVariant(0.0), 0.0, 100.0, calc::kDirty));
+    addOutputParameter(new ColorParameter(OutputColorParameter, calc::opaqueRed(), calc::kDirty));
 }
 
 void GradientNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {2, 3, 4});
+    calc::addParameterGroup(this, cache, layout, {InputGradientParameter, LocationParameter, OutputColorParameter});
     ParameterNode::layoutParameters(cache, layout);
 }
 
@@ -61,8 +61,9 @@ void GradientNode::evaluate(NodeCache* cache, const EvaluationContext& context) 
     Q_UNUSED(context)
     if (!cache)
         return;
-    const Gradient gradient = variantAs(cache->value(2), Gradient());
-    cache->setValue(4, QVariant::fromValue(gradient.colorAtPosition(cache->doubleValue(3) / 100.0)));
+    const Gradient gradient = variantAs(cache->value(InputGradientParameter), Gradient());
+    cache->setValue(OutputColorParameter,
+                    QVariant::fromValue(gradient.colorAtPosition(cache->doubleValue(LocationParameter) / 100.0)));
 }
 
 } // namespace calc

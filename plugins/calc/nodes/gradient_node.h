@@ -11,6 +11,11 @@ class GradientNode : public ParameterNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        InputGradientParameter = 2,
+        LocationParameter = 3,
+        OutputColorParameter = 4,
+    };
 
     GradientNode();
     static NodeInformation info();

@@ -24,13 +24,15 @@ NodeInformation LookAtNode::info()
 
 QVariant LookAtNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= 2 && id <= 4) {
+    if (id >= OriginParameter && id <= RotationParameter) {
         switch (role) {
         case Parameter::NameRole:
-            return id == 2 ? QStringLiteral("Origin") : id == 3 ? QStringLiteral("Target") : QStringLiteral("Rotation");
-        case Parameter::ReadOnlyRole: return id == 4;
+            return id == OriginParameter   ? QStringLiteral("Origin")
+                   : id == TargetParameter ? QStringLiteral("Target")
+                                           : QStringLiteral("Rotation");
+        case Parameter::ReadOnlyRole: return id == RotationParameter;
         case Parameter::UnitMaskRole:
-            if (id == 4)
+            if (id == RotationParameter)
                 return calc::kAngleUnits;
             break;
         default: break;
@@ -42,14 +44,14 @@ QVariant LookAtNode::parameterData(const unsigned int& id, Parameter::ParameterR
 void LookAtNode::init()
 {
     ParameterNode::init();
-    addExposedParameter(new PointDParameter(2, point_d(0.0, 0.0), calc::kDirty));
-    addExposedParameter(new PointDParameter(3, point_d(0.0, 0.0), calc::kDirty));
-    addOutputParameter(new DoubleParameter(4, QVariant(0.0), calc::kDirty));
+    addExposedParameter(new PointDParameter(OriginParameter, point_d(0.0, 0.0), calc::kDirty));
+    addExposedParameter(new PointDParameter(TargetParameter, point_d(0.0, 0.0), calc::kDirty));
+    addOutputParameter(new DoubleParameter(RotationParameter, QVariant(0.0), calc::kDirty));
 }
 
 void LookAtNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {2, 3, 4});
+    calc::addParameterGroup(this, cache, layout, {OriginParameter, TargetParameter, RotationParameter});
     ParameterNode::layoutParameters(cache, layout);
 }
 
@@ -58,10 +60,10 @@ void LookAtNode::evaluate(NodeCache* cache, const EvaluationContext& context) co
     Q_UNUSED(context)
     if (!cache)
         return;
-    const point_d origin = cache->pointValue(2);
-    const point_d target = cache->pointValue(3);
+    const point_d origin = cache->pointValue(OriginParameter);
+    const point_d target = cache->pointValue(TargetParameter);
     const double degrees = std::atan2(target.y - origin.y, target.x - origin.x) * 180.0 / 3.141592653589793;
-    cache->setValue(4, QVariant(degrees));
+    cache->setValue(RotationParameter, QVariant(degrees));
 }
 
 } // namespace calc

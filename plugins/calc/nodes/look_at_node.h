@@ -11,6 +11,11 @@ class LookAtNode : public ParameterNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        OriginParameter = 2,
+        TargetParameter = 3,
+        RotationParameter = 4,
+    };
 
     LookAtNode();
     static NodeInformation info();

@@ -51,16 +51,16 @@ NodeInformation MathConstantsNode::info()
 
 QVariant MathConstantsNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= 2 && id <= 4) {
+    if (id >= ModeParameter && id <= OutputParameter) {
         switch (role) {
         case Parameter::NameRole:
             switch (id) {
-            case 2: return translate(14);
-            case 3: return QStringLiteral("Multiplier");
+            case ModeParameter: return translate(14);
+            case MultiplierParameter: return QStringLiteral("Multiplier");
             default: return translate(46);
             }
             break;
-        case Parameter::ReadOnlyRole: return id == 4;
+        case Parameter::ReadOnlyRole: return id == OutputParameter;
         case Parameter::AnimatableRole: return true;
         default: break;
         }
@@ -74,14 +74,14 @@ void MathConstantsNode::init()
     QStringList labels;
     for (const auto& c : math_constants_node::kConstants)
         labels.append(QString::fromLatin1(c.label));
-    addParameter(new OptionParameter(2, labels, 0, calc::kDirty));
-    addParameter(new DoubleParameter(3, QVariant(1.0), calc::kDirty));
-    addOutputParameter(new DoubleParameter(4, QVariant(0.0), calc::kDirty));
+    addParameter(new OptionParameter(ModeParameter, labels, 0, calc::kDirty));
+    addParameter(new DoubleParameter(MultiplierParameter, QVariant(1.0), calc::kDirty));
+    addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
 }
 
 void MathConstantsNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {2, 3, 4});
+    calc::addParameterGroup(this, cache, layout, {ModeParameter, MultiplierParameter, OutputParameter});
     ParameterNode::layoutParameters(cache, layout);
 }
 
@@ -90,9 +90,9 @@ void MathConstantsNode::evaluate(NodeCache* cache, const EvaluationContext& cont
     Q_UNUSED(context)
     if (!cache)
         return;
-    const int k = cache->integerValue(2);
+    const int k = cache->integerValue(ModeParameter);
     const double c = k >= 0 && k < math_constants_node::kCount ? math_constants_node::kConstants[k].value : 0.0;
-    cache->setValue(4, QVariant(cache->doubleValue(3) * c));
+    cache->setValue(OutputParameter, QVariant(cache->doubleValue(MultiplierParameter) * c));
 }
 
 } // namespace calc

@@ -11,6 +11,11 @@ class MathConstantsNode : public ParameterNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        ModeParameter = 2,
+        MultiplierParameter = 3,
+        OutputParameter = 4,
+    };
 
     MathConstantsNode();
     static NodeInformation info();

@@ -44,19 +44,19 @@ NodeInformation NumberToTextNode::info()
 
 QVariant NumberToTextNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= 2 && id <= 5) {
+    if (id >= NumberParameter && id <= OutputParameter) {
         switch (role) {
         case Parameter::NameRole:
             switch (id) {
-            case 2: return QStringLiteral("Number");
-            case 3: return QStringLiteral("Mode");
-            case 4: return QStringLiteral("Precision");
+            case NumberParameter: return QStringLiteral("Number");
+            case ModeParameter: return QStringLiteral("Mode");
+            case PrecisionParameter: return QStringLiteral("Precision");
             default: return QStringLiteral("Output");
             }
             break;
         case Parameter::ReadOnlyRole:
             // The inputs answer as driven while their ports are connected.
-            if (id == 5)
+            if (id == OutputParameter)
                 return true;
             break;
         default: break;
@@ -68,17 +68,18 @@ QVariant NumberToTextNode::parameterData(const unsigned int& id, Parameter::Para
 void NumberToTextNode::init()
 {
     ParameterNode::init();
-    addExposedParameter(new DoubleParameter(2, QVariant(0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(NumberParameter, QVariant(0.0), calc::kDirty));
     addParameter(new OptionParameter(
-        3, {QStringLiteral("Integer (Floored)"), QStringLiteral("Integer (Rounded)"), QStringLiteral("Decimal")}, 0,
+        ModeParameter,
+        {QStringLiteral("Integer (Floored)"), QStringLiteral("Integer (Rounded)"), QStringLiteral("Decimal")}, 0,
         calc::kDirty));
-    addParameter(IntegerParameter::createBounded(4, QVariant(3), 1, 16, calc::kDirty));
-    addOutputParameter(new StringParameter(5, QString(), calc::kDirty));
+    addParameter(IntegerParameter::createBounded(PrecisionParameter, QVariant(3), 1, 16, calc::kDirty));
+    addOutputParameter(new StringParameter(OutputParameter, QString(), calc::kDirty));
 }
 
 void NumberToTextNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {2, 3, 4, 5});
+    calc::addParameterGroup(this, cache, layout, {NumberParameter, ModeParameter, PrecisionParameter, OutputParameter});
     ParameterNode::layoutParameters(cache, layout);
 }
 
@@ -87,15 +88,15 @@ void NumberToTextNode::evaluate(NodeCache* cache, const EvaluationContext& conte
     Q_UNUSED(context)
     if (!cache)
         return;
-    const double x = cache->doubleValue(2);
+    const double x = cache->doubleValue(NumberParameter);
     QString text;
-    switch (cache->integerValue(3)) {
+    switch (cache->integerValue(ModeParameter)) {
     case 0: text = number_to_text_node::wholeNumberText(std::floor(x)); break;
     case 1: text = number_to_text_node::wholeNumberText(std::round(x)); break;
-    case 2: text = QString::number(x, 'g', cache->integerValue(4)); break;
+    case 2: text = QString::number(x, 'g', cache->integerValue(PrecisionParameter)); break;
     default: break;
     }
-    cache->setValue(5, QVariant(text));
+    cache->setValue(OutputParameter, QVariant(text));
 }
 
 } // namespace calc

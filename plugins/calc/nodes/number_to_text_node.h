@@ -11,6 +11,12 @@ class NumberToTextNode : public ParameterNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        NumberParameter = 2,
+        ModeParameter = 3,
+        PrecisionParameter = 4,
+        OutputParameter = 5,
+    };
 
     NumberToTextNode();
     static NodeInformation info();

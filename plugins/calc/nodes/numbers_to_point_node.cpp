@@ -24,12 +24,12 @@ QVariant NumbersToPointNode::parameterData(const unsigned int& id, Parameter::Pa
 {
     if (role == Parameter::NameRole) {
         switch (id) {
-        case 2: return QStringLiteral("X");
-        case 3: return QStringLiteral("Y");
-        case 4: return translate(24);
+        case XParameter: return QStringLiteral("X");
+        case YParameter: return QStringLiteral("Y");
+        case PointParameter: return translate(24);
         default: break;
         }
-    } else if (role == Parameter::ReadOnlyRole && id == 4) {
+    } else if (role == Parameter::ReadOnlyRole && id == PointParameter) {
         return true;
     }
     return ParameterNode::parameterData(id, role);
@@ -38,14 +38,14 @@ QVariant NumbersToPointNode::parameterData(const unsigned int& id, Parameter::Pa
 void NumbersToPointNode::init()
 {
     ParameterNode::init();
-    addExposedParameter(new DoubleParameter(2, QVariant(0.0), calc::kDirty));
-    addExposedParameter(new DoubleParameter(3, QVariant(0.0), calc::kDirty));
-    addOutputParameter(new PointDParameter(4, point_d(0.0, 0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(XParameter, QVariant(0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(YParameter, QVariant(0.0), calc::kDirty));
+    addOutputParameter(new PointDParameter(PointParameter, point_d(0.0, 0.0), calc::kDirty));
 }
 
 void NumbersToPointNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {2, 3, 4});
+    calc::addParameterGroup(this, cache, layout, {XParameter, YParameter, PointParameter});
     ParameterNode::layoutParameters(cache, layout);
 }
 
@@ -54,7 +54,8 @@ void NumbersToPointNode::evaluate(NodeCache* cache, const EvaluationContext& con
     Q_UNUSED(context)
     if (!cache)
         return;
-    cache->setValue(4, QVariant::fromValue(point_d(cache->doubleValue(2), cache->doubleValue(3))));
+    cache->setValue(PointParameter,
+                    QVariant::fromValue(point_d(cache->doubleValue(XParameter), cache->doubleValue(YParameter))));
 }
 
 } // namespace calc

@@ -11,6 +11,11 @@ class NumbersToPointNode : public ParameterNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        XParameter = 2,
+        YParameter = 3,
+        PointParameter = 4,
+    };
 
     NumbersToPointNode();
     static NodeInformation info();

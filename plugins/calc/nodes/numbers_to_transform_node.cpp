@@ -26,14 +26,14 @@ QVariant NumbersToTransformNode::parameterData(const unsigned int& id, Parameter
 {
     if (role == Parameter::NameRole) {
         switch (id) {
-        case 2: return translateString("krel.plugin.node.transform_constant.position");
-        case 3: return translateString("krel.plugin.node.transform_constant.scale");
-        case 4: return translateString("krel.plugin.node.transform_constant.rotation");
-        case 5: return translateString("krel.plugin.node.transform_constant.pivot");
-        case 6: return translateString("krel.plugin.node.transform_constant.output");
+        case PositionParameter: return translateString("krel.plugin.node.transform_constant.position");
+        case ScaleParameter: return translateString("krel.plugin.node.transform_constant.scale");
+        case RotationParameter: return translateString("krel.plugin.node.transform_constant.rotation");
+        case PivotParameter: return translateString("krel.plugin.node.transform_constant.pivot");
+        case OutputParameter: return translateString("krel.plugin.node.transform_constant.output");
         default: break;
         }
-    } else if (role == Parameter::UnitMaskRole && id == 4) {
+    } else if (role == Parameter::UnitMaskRole && id == RotationParameter) {
         return calc::kAngleUnits;
     }
     return ParameterNode::parameterData(id, role);
@@ -42,16 +42,17 @@ QVariant NumbersToTransformNode::parameterData(const unsigned int& id, Parameter
 void NumbersToTransformNode::init()
 {
     ParameterNode::init();
-    addExposedParameter(new PointDParameter(2, point_d(0.0, 0.0), calc::kDirty));
-    addExposedParameter(new PointDParameter(3, point_d(1.0, 1.0), calc::kDirty));
-    addExposedParameter(new PointDParameter(5, point_d(0.0, 0.0), calc::kDirty));
-    addExposedParameter(new DoubleParameter(4, QVariant(0.0), calc::kDirty));
-    addOutputParameter(new TransformParameter(6, LayerTransform(), calc::kDirty));
+    addExposedParameter(new PointDParameter(PositionParameter, point_d(0.0, 0.0), calc::kDirty));
+    addExposedParameter(new PointDParameter(ScaleParameter, point_d(1.0, 1.0), calc::kDirty));
+    addExposedParameter(new PointDParameter(PivotParameter, point_d(0.0, 0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(RotationParameter, QVariant(0.0), calc::kDirty));
+    addOutputParameter(new TransformParameter(OutputParameter, LayerTransform(), calc::kDirty));
 }
 
 void NumbersToTransformNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {2, 3, 4, 5});
+    calc::addParameterGroup(this, cache, layout,
+                            {PositionParameter, ScaleParameter, RotationParameter, PivotParameter});
     ParameterNode::layoutParameters(cache, layout);
 }
 
@@ -62,18 +63,18 @@ void NumbersToTransformNode::evaluate(NodeCache* cache, const EvaluationContext&
         return;
     // Nothing is clamped or wrapped: a zero scale or a rotation past a turn
     // is the caller's to give.
-    const point_d position = cache->pointValue(2);
-    const point_d scale = cache->pointValue(3);
-    const point_d pivot = cache->pointValue(5);
+    const point_d position = cache->pointValue(PositionParameter);
+    const point_d scale = cache->pointValue(ScaleParameter);
+    const point_d pivot = cache->pointValue(PivotParameter);
     LayerTransform t;
     t.tx = position.x;
     t.ty = position.y;
     t.sx = scale.x;
     t.sy = scale.y;
-    t.rot = cache->doubleValue(4);
+    t.rot = cache->doubleValue(RotationParameter);
     t.px = pivot.x;
     t.py = pivot.y;
-    cache->setValue(6, QVariant::fromValue(t));
+    cache->setValue(OutputParameter, QVariant::fromValue(t));
 }
 
 } // namespace calc

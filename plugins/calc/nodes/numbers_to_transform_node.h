@@ -11,6 +11,13 @@ class NumbersToTransformNode : public ParameterNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        PositionParameter = 2,
+        ScaleParameter = 3,
+        RotationParameter = 4,
+        PivotParameter = 5,
+        OutputParameter = 6,
+    };
 
     NumbersToTransformNode();
     static NodeInformation info();

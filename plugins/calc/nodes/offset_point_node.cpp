@@ -24,18 +24,18 @@ NodeInformation OffsetPointNode::info()
 
 QVariant OffsetPointNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= 2 && id <= 5) {
+    if (id >= PointParameter && id <= OutputParameter) {
         switch (role) {
         case Parameter::NameRole:
             switch (id) {
-            case 2: return translate(3);
-            case 3: return translate(37);
-            case 4: return translate(34);
+            case PointParameter: return translate(3);
+            case AngleParameter: return translate(37);
+            case DistanceParameter: return translate(34);
             default: return translate(46);
             }
-        case Parameter::ReadOnlyRole: return id == 5;
+        case Parameter::ReadOnlyRole: return id == OutputParameter;
         case Parameter::UnitMaskRole:
-            if (id == 3)
+            if (id == AngleParameter)
                 return calc::kAngleUnits;
             break;
         default: break;
@@ -47,15 +47,15 @@ QVariant OffsetPointNode::parameterData(const unsigned int& id, Parameter::Param
 void OffsetPointNode::init()
 {
     ParameterNode::init();
-    addExposedParameter(new PointDParameter(2, point_d(0.0, 0.0), calc::kDirty));
-    addExposedParameter(new DoubleParameter(3, QVariant(0.0), calc::kDirty));
-    addExposedParameter(new DoubleParameter(4, QVariant(0.0), calc::kDirty));
-    addOutputParameter(new PointDParameter(5, point_d(0.0, 0.0), calc::kDirty));
+    addExposedParameter(new PointDParameter(PointParameter, point_d(0.0, 0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(AngleParameter, QVariant(0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(DistanceParameter, QVariant(0.0), calc::kDirty));
+    addOutputParameter(new PointDParameter(OutputParameter, point_d(0.0, 0.0), calc::kDirty));
 }
 
 void OffsetPointNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {2, 3, 4, 5});
+    calc::addParameterGroup(this, cache, layout, {PointParameter, AngleParameter, DistanceParameter, OutputParameter});
     ParameterNode::layoutParameters(cache, layout);
 }
 
@@ -64,10 +64,10 @@ void OffsetPointNode::evaluate(NodeCache* cache, const EvaluationContext& contex
     Q_UNUSED(context)
     if (!cache)
         return;
-    const point_d p = cache->pointValue(2);
-    const double a = cache->doubleValue(3) * 3.141592653589793 / 180.0;
-    const double r = cache->doubleValue(4);
-    cache->setValue(5, QVariant::fromValue(point_d(p.x + r * std::cos(a), p.y + r * std::sin(a))));
+    const point_d p = cache->pointValue(PointParameter);
+    const double a = cache->doubleValue(AngleParameter) * 3.141592653589793 / 180.0;
+    const double r = cache->doubleValue(DistanceParameter);
+    cache->setValue(OutputParameter, QVariant::fromValue(point_d(p.x + r * std::cos(a), p.y + r * std::sin(a))));
 }
 
 } // namespace calc

@@ -11,6 +11,12 @@ class OffsetPointNode : public ParameterNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        PointParameter = 2,
+        AngleParameter = 3,
+        DistanceParameter = 4,
+        OutputParameter = 5,
+    };
 
     OffsetPointNode();
     static NodeInformation info();

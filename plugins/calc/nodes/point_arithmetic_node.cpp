@@ -27,14 +27,14 @@ QVariant PointArithmeticNode::parameterData(const unsigned int& id, Parameter::P
 {
     if (role == Parameter::NameRole) {
         switch (id) {
-        case 2: return translate(14);
-        case 3: return translateString("krel.plugin.node.arithmetic.input_a");
-        case 4: return translateString("krel.plugin.node.arithmetic.input_b");
-        case 5: return translate(46);
+        case ModeParameter: return translate(14);
+        case InputAParameter: return translateString("krel.plugin.node.arithmetic.input_a");
+        case InputBParameter: return translateString("krel.plugin.node.arithmetic.input_b");
+        case OutputParameter: return translate(46);
         default: break;
         }
-    } else if (role == Parameter::ReadOnlyRole && id >= 2 && id <= 5) {
-        return id == 5;
+    } else if (role == Parameter::ReadOnlyRole && id >= ModeParameter && id <= OutputParameter) {
+        return id == OutputParameter;
     }
     return ParameterNode::parameterData(id, role);
 }
@@ -43,15 +43,15 @@ void PointArithmeticNode::init()
 {
     ParameterNode::init();
     addExposedParameter(
-        new OptionParameter(2, translateStringList("krel.plugin.node.arithmetic.modes"), 0, calc::kDirty));
-    addExposedParameter(new PointDParameter(3, point_d(0.0, 0.0), calc::kDirty));
-    addExposedParameter(new PointDParameter(4, point_d(0.0, 0.0), calc::kDirty));
-    addOutputParameter(new PointDParameter(5, point_d(0.0, 0.0), calc::kDirty));
+        new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.arithmetic.modes"), 0, calc::kDirty));
+    addExposedParameter(new PointDParameter(InputAParameter, point_d(0.0, 0.0), calc::kDirty));
+    addExposedParameter(new PointDParameter(InputBParameter, point_d(0.0, 0.0), calc::kDirty));
+    addOutputParameter(new PointDParameter(OutputParameter, point_d(0.0, 0.0), calc::kDirty));
 }
 
 void PointArithmeticNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {2, 3, 4, 5});
+    calc::addParameterGroup(this, cache, layout, {ModeParameter, InputAParameter, InputBParameter, OutputParameter});
     ParameterNode::layoutParameters(cache, layout);
 }
 
@@ -78,8 +78,9 @@ void PointArithmeticNode::evaluate(NodeCache* cache, const EvaluationContext& co
         return;
     point_d result;
     // A mode outside the list leaves the last result in place.
-    if (apply(cache->integerValue(2), cache->pointValue(3), cache->pointValue(4), &result))
-        cache->setValue(5, QVariant::fromValue(result));
+    if (apply(cache->integerValue(ModeParameter), cache->pointValue(InputAParameter),
+              cache->pointValue(InputBParameter), &result))
+        cache->setValue(OutputParameter, QVariant::fromValue(result));
 }
 
 } // namespace calc

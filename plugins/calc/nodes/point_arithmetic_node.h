@@ -13,6 +13,12 @@ class PointArithmeticNode : public ParameterNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        ModeParameter = 2,
+        InputAParameter = 3,
+        InputBParameter = 4,
+        OutputParameter = 5,
+    };
 
     PointArithmeticNode();
     static NodeInformation info();

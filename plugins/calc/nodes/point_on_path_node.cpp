@@ -32,39 +32,39 @@ NodeInformation PointOnPathNode::info()
 void PointOnPathNode::init()
 {
     MaskedVirudiModifierNode::init();
-    addParameter(new PointDParameter(4, point_d(0.0, 0.0), calc::kDirty));
-    addParameter(new PointDParameter(6, point_d(0.0, 0.0), calc::kDirty));
-    addParameter(new DoubleParameter(5, QVariant(0.0), calc::kDirty));
-    addParameter(IntegerParameter::createBoundedMin(7, QVariant(0), 0, calc::kDirty));
-    addParameter(DoubleParameter::createBounded(8, QVariant(0.0), 0.0, 100.0, calc::kDirty));
+    addParameter(new PointDParameter(PointParameter, point_d(0.0, 0.0), calc::kDirty));
+    addParameter(new PointDParameter(TangentParameter, point_d(0.0, 0.0), calc::kDirty));
+    addParameter(new DoubleParameter(TangentAngleParameter, QVariant(0.0), calc::kDirty));
+    addParameter(IntegerParameter::createBoundedMin(PathNumberParameter, QVariant(0), 0, calc::kDirty));
+    addParameter(DoubleParameter::createBounded(LocationParameter, QVariant(0.0), 0.0, 100.0, calc::kDirty));
     // Driven, so each gets an output port only.
-    exposeParameter(4);
-    exposeParameter(6);
-    exposeParameter(5);
+    exposeParameter(PointParameter);
+    exposeParameter(TangentParameter);
+    exposeParameter(TangentAngleParameter);
 }
 
 QVariant PointOnPathNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= 4 && id <= 8) {
+    if (id >= PointParameter && id <= LocationParameter) {
         switch (role) {
         case Parameter::NameRole:
             switch (id) {
-            case 4: return translate(3);
-            case 5: return QStringLiteral("Tangent Angle");
-            case 6: return QStringLiteral("Tangent");
-            case 7: return QStringLiteral("Path Number");
+            case PointParameter: return translate(3);
+            case TangentAngleParameter: return QStringLiteral("Tangent Angle");
+            case TangentParameter: return QStringLiteral("Tangent");
+            case PathNumberParameter: return QStringLiteral("Path Number");
             default: return QStringLiteral("Location");
             }
         case Parameter::ReadOnlyRole:
-            if (id <= 6)
+            if (id <= TangentParameter)
                 return true;
             break;
         case Parameter::UnitMaskRole:
-            if (id == 4)
+            if (id == PointParameter)
                 return calc::kLengthUnits;
-            if (id == 5)
+            if (id == TangentAngleParameter)
                 return calc::kAngleUnits;
-            if (id == 8)
+            if (id == LocationParameter)
                 return calc::kPercentUnits;
             break;
         default: break;
@@ -75,7 +75,9 @@ QVariant PointOnPathNode::parameterData(const unsigned int& id, Parameter::Param
 
 void PointOnPathNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {8, 7, 4, 6, 5});
+    calc::addParameterGroup(
+        this, cache, layout,
+        {LocationParameter, PathNumberParameter, PointParameter, TangentParameter, TangentAngleParameter});
     MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 
@@ -119,7 +121,7 @@ void PointOnPathNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, G
         return;
     GraphicMask paths = input.converted(*graphic, PathComponent);
     paths.fillIfEmpty(graphic, true);
-    const int number = cache->integerValue(7);
+    const int number = cache->integerValue(PathNumberParameter);
     if (number < 0)
         return;
     const Path* path = selectedPath(*graphic, paths, std::uint64_t(number));
@@ -127,10 +129,10 @@ void PointOnPathNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, G
         return;
     point_d point(0.0, 0.0);
     vector_d vector(0.0, 0.0);
-    GraphicsUtilities::pointOnPath(*path, cache->doubleValue(8) / 100.0, &point, &vector);
-    cache->setValue(4, QVariant::fromValue(point));
-    cache->setValue(6, QVariant::fromValue(point_d(vector.x, vector.y)));
-    cache->setValue(5, QVariant(std::atan2(vector.y, vector.x) * 180.0 / 3.141592653589793));
+    GraphicsUtilities::pointOnPath(*path, cache->doubleValue(LocationParameter) / 100.0, &point, &vector);
+    cache->setValue(PointParameter, QVariant::fromValue(point));
+    cache->setValue(TangentParameter, QVariant::fromValue(point_d(vector.x, vector.y)));
+    cache->setValue(TangentAngleParameter, QVariant(std::atan2(vector.y, vector.x) * 180.0 / 3.141592653589793));
 }
 
 } // namespace calc

@@ -1,5 +1,6 @@
 #pragma once
-// The point, the direction and its angle at a fraction of the length of onen// of the paths the mask selects; the graphic is handed on unchanged.
+// The point, the direction and its angle at a fraction of the length of onen// of the paths the mask selects; the
+// graphic is handed on unchanged.
 
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
@@ -16,6 +17,13 @@ class PointOnPathNode : public MaskedVirudiModifierNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        PointParameter = 4,
+        TangentAngleParameter = 5,
+        TangentParameter = 6,
+        PathNumberParameter = 7,
+        LocationParameter = 8,
+    };
 
     PointOnPathNode();
     static NodeInformation info();

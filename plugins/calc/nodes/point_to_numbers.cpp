@@ -24,12 +24,12 @@ QVariant PointToNumbers::parameterData(const unsigned int& id, Parameter::Parame
 {
     if (role == Parameter::NameRole) {
         switch (id) {
-        case 2: return QStringLiteral("Input");
-        case 3: return QStringLiteral("X");
-        case 4: return QStringLiteral("Y");
+        case InputParameter: return QStringLiteral("Input");
+        case XParameter: return QStringLiteral("X");
+        case YParameter: return QStringLiteral("Y");
         default: break;
         }
-    } else if (role == Parameter::ReadOnlyRole && (id == 3 || id == 4)) {
+    } else if (role == Parameter::ReadOnlyRole && (id == XParameter || id == YParameter)) {
         return true;
     }
     return ParameterNode::parameterData(id, role);
@@ -38,14 +38,14 @@ QVariant PointToNumbers::parameterData(const unsigned int& id, Parameter::Parame
 void PointToNumbers::init()
 {
     ParameterNode::init();
-    addExposedParameter(new PointDParameter(2, point_d(0.0, 0.0), calc::kDirty));
-    addOutputParameter(new DoubleParameter(3, QVariant(0.0), calc::kDirty));
-    addOutputParameter(new DoubleParameter(4, QVariant(0.0), calc::kDirty));
+    addExposedParameter(new PointDParameter(InputParameter, point_d(0.0, 0.0), calc::kDirty));
+    addOutputParameter(new DoubleParameter(XParameter, QVariant(0.0), calc::kDirty));
+    addOutputParameter(new DoubleParameter(YParameter, QVariant(0.0), calc::kDirty));
 }
 
 void PointToNumbers::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {2, 3, 4});
+    calc::addParameterGroup(this, cache, layout, {InputParameter, XParameter, YParameter});
     ParameterNode::layoutParameters(cache, layout);
 }
 
@@ -54,9 +54,9 @@ void PointToNumbers::evaluate(NodeCache* cache, const EvaluationContext& context
     Q_UNUSED(context)
     if (!cache)
         return;
-    const point_d p = cache->pointValue(2);
-    cache->setValue(3, QVariant(p.x));
-    cache->setValue(4, QVariant(p.y));
+    const point_d p = cache->pointValue(InputParameter);
+    cache->setValue(XParameter, QVariant(p.x));
+    cache->setValue(YParameter, QVariant(p.y));
 }
 
 } // namespace calc

@@ -11,6 +11,11 @@ class PointToNumbers : public ParameterNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        InputParameter = 2,
+        XParameter = 3,
+        YParameter = 4,
+    };
 
     PointToNumbers();
     static NodeInformation info();

@@ -24,12 +24,12 @@ NodeInformation QueryPointNode::info()
 void QueryPointNode::init()
 {
     MaskedVirudiModifierNode::init();
-    addParameter(new PointDParameter(4, point_d(0.0, 0.0), calc::kDirty));
+    addParameter(new PointDParameter(PointParameter, point_d(0.0, 0.0), calc::kDirty));
 }
 
 QVariant QueryPointNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id == 4) {
+    if (id == PointParameter) {
         switch (role) {
         case Parameter::NameRole: return translate(3);
         case Parameter::ReadOnlyRole: return true;
@@ -42,7 +42,7 @@ QVariant QueryPointNode::parameterData(const unsigned int& id, Parameter::Parame
 
 void QueryPointNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {4});
+    calc::addParameterGroup(this, cache, layout, {PointParameter});
     MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 
@@ -65,7 +65,7 @@ void QueryPointNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, Gr
     // lacks: such an index reads nothing.
     if (index >= found->points.size())
         return;
-    cache->setValue(4, QVariant::fromValue(found->points[index]));
+    cache->setValue(PointParameter, QVariant::fromValue(found->points[index]));
 }
 
 } // namespace calc

@@ -1,5 +1,6 @@
 #pragma once
-// The position of the first point the mask selects, read from the graphicn// on the input, which is handed on unchanged with its mask.
+// The position of the first point the mask selects, read from the graphicn// on the input, which is handed on unchanged
+// with its mask.
 
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
@@ -11,6 +12,9 @@ class QueryPointNode : public MaskedVirudiModifierNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        PointParameter = 4,
+    };
 
     QueryPointNode();
     static NodeInformation info();

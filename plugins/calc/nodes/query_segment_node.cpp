@@ -30,9 +30,9 @@ QVariant QuerySegmentNode::parameterData(const unsigned int& id, Parameter::Para
 {
     if (role == Parameter::NameRole) {
         switch (id) {
-        case 2: return translateString("krel.plugin.node.query_segment.length");
-        case 3: return translateString("krel.plugin.node.query_segment.point_count");
-        case 5: return translateString("krel.plugin.node.query_segment.selected_segment");
+        case LengthParameter: return translateString("krel.plugin.node.query_segment.length");
+        case PointCountParameter: return translateString("krel.plugin.node.query_segment.point_count");
+        case SelectedSegmentParameter: return translateString("krel.plugin.node.query_segment.selected_segment");
         default: break;
         }
     }
@@ -42,9 +42,9 @@ QVariant QuerySegmentNode::parameterData(const unsigned int& id, Parameter::Para
 void QuerySegmentNode::init()
 {
     ParameterNode::init();
-    addOutputParameter(new DoubleParameter(2, QVariant(0.0), calc::kDirty));
-    addOutputParameter(new IntegerParameter(3, QVariant(0), calc::kDirty));
-    auto* selected = new IntegerParameter(5, QVariant(0), calc::kDirty);
+    addOutputParameter(new DoubleParameter(LengthParameter, QVariant(0.0), calc::kDirty));
+    addOutputParameter(new IntegerParameter(PointCountParameter, QVariant(0), calc::kDirty));
+    auto* selected = new IntegerParameter(SelectedSegmentParameter, QVariant(0), calc::kDirty);
     selected->setMinimum(0);
     addParameter(selected);
     addDataPort(portWithEmptyData(DataGraphic, InputPort, QStringLiteral("Input"), InputDirection));
@@ -53,7 +53,7 @@ void QuerySegmentNode::init()
 
 void QuerySegmentNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {5, 2, 3});
+    calc::addParameterGroup(this, cache, layout, {SelectedSegmentParameter, LengthParameter, PointCountParameter});
     ParameterNode::layoutParameters(cache, layout);
 }
 
@@ -62,18 +62,18 @@ void QuerySegmentNode::evaluate(NodeCache* cache, const EvaluationContext& conte
     Q_UNUSED(context)
     if (!cache)
         return;
-    const auto selected = static_cast<unsigned int>(cache->integerValue(5));
+    const auto selected = static_cast<unsigned int>(cache->integerValue(SelectedSegmentParameter));
     const auto* input = static_cast<const Graphic*>(cache->data(InputPort, 0));
     Graphic* output = input ? new Graphic(*input) : new Graphic();
     // Only the graphic's own segments count, not its children's.
     const std::vector<Segment>& segments = output->segments;
     if (segments.empty()) {
-        cache->setValue(2, QVariant(0.0));
-        cache->setValue(3, QVariant(0));
+        cache->setValue(LengthParameter, QVariant(0.0));
+        cache->setValue(PointCountParameter, QVariant(0));
     } else {
         const std::size_t i = std::min<std::size_t>(selected, segments.size() - 1);
-        cache->setValue(2, QVariant(segments[i].length));
-        cache->setValue(3, QVariant(int(segments[i].spanCount())));
+        cache->setValue(LengthParameter, QVariant(segments[i].length));
+        cache->setValue(PointCountParameter, QVariant(int(segments[i].spanCount())));
     }
     cache->setData(OutputPort, output, true, 0);
 }

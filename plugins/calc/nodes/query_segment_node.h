@@ -12,6 +12,11 @@ class QuerySegmentNode : public ParameterNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        LengthParameter = 2,
+        PointCountParameter = 3,
+        SelectedSegmentParameter = 5,
+    };
     enum : unsigned int { InputPort = 0, OutputPort = 1 };
 
     QuerySegmentNode();

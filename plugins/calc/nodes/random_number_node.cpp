@@ -28,19 +28,19 @@ NodeInformation RandomNumberNode::info()
 
 QVariant RandomNumberNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= 2 && id <= 7) {
+    if (id >= SeedParameter && id <= OutputParameter) {
         switch (role) {
         case Parameter::NameRole:
             switch (id) {
-            case 2: return QStringLiteral("Seed");
-            case 3: return QStringLiteral("Global Seed");
-            case 4: return QStringLiteral("Min");
-            case 5: return QStringLiteral("Max");
-            case 6: return QStringLiteral("Probablity");
+            case SeedParameter: return QStringLiteral("Seed");
+            case GlobalSeedParameter: return QStringLiteral("Global Seed");
+            case MinParameter: return QStringLiteral("Min");
+            case MaxParameter: return QStringLiteral("Max");
+            case ProbabilityParameter: return QStringLiteral("Probablity");
             default: return QStringLiteral("Output");
             }
             break;
-        case Parameter::ReadOnlyRole: return id == 7;
+        case Parameter::ReadOnlyRole: return id == OutputParameter;
         default: break;
         }
     }
@@ -56,18 +56,22 @@ void RandomNumberNode::init()
     // 0..9999999, as the generator's bounded draw does it.
     const quint64 draw = QRandomGenerator64::global()->QRandomGenerator::generate();
     const qint32 globalSeed = qint32((draw * 10000000ull) >> 32);
-    addExposedParameter(IntegerParameter::createBounded(2, QVariant(0), lowest, highest, calc::kDirty));
-    addParameter(IntegerParameter::createBounded(3, QVariant(globalSeed), lowest, highest, calc::kDirty));
-    addParameter(new DoubleParameter(4, QVariant(0.0), calc::kDirty));
-    addParameter(new DoubleParameter(5, QVariant(100.0), calc::kDirty));
-    addParameter(new CurveParameter(6, FalloffCurve(point_d(0.0, 0.0), point_d(1.0, 1.0)), calc::kDirty));
+    addExposedParameter(IntegerParameter::createBounded(SeedParameter, QVariant(0), lowest, highest, calc::kDirty));
+    addParameter(
+        IntegerParameter::createBounded(GlobalSeedParameter, QVariant(globalSeed), lowest, highest, calc::kDirty));
+    addParameter(new DoubleParameter(MinParameter, QVariant(0.0), calc::kDirty));
+    addParameter(new DoubleParameter(MaxParameter, QVariant(100.0), calc::kDirty));
+    addParameter(
+        new CurveParameter(ProbabilityParameter, FalloffCurve(point_d(0.0, 0.0), point_d(1.0, 1.0)), calc::kDirty));
     // Its driven role gives it an output port only.
-    addExposedParameter(new DoubleParameter(7, QVariant(0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
 }
 
 void RandomNumberNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {3, 2, 4, 5, 6, 7});
+    calc::addParameterGroup(
+        this, cache, layout,
+        {GlobalSeedParameter, SeedParameter, MinParameter, MaxParameter, ProbabilityParameter, OutputParameter});
     ParameterNode::layoutParameters(cache, layout);
 }
 
@@ -76,15 +80,16 @@ void RandomNumberNode::evaluate(NodeCache* cache, const EvaluationContext& conte
     Q_UNUSED(context)
     if (!cache)
         return;
-    const double lo = cache->doubleValue(4);
-    const double hi = cache->doubleValue(5);
-    const FalloffCurve curve = variantAs(cache->value(6), FalloffCurve());
+    const double lo = cache->doubleValue(MinParameter);
+    const double hi = cache->doubleValue(MaxParameter);
+    const FalloffCurve curve = variantAs(cache->value(ProbabilityParameter), FalloffCurve());
     // The seed words wrap as unsigned 32-bit numbers.
-    const quint32 word = quint32(cache->integerValue(2)) + quint32(cache->integerValue(3));
+    const quint32 word =
+        quint32(cache->integerValue(SeedParameter)) + quint32(cache->integerValue(GlobalSeedParameter));
     // A generator of the call's own: evaluations on other threads share nothing.
     QRandomGenerator generator(&word, 1);
     const double u = generator.generateDouble();
-    cache->setValue(7, QVariant(lo + (hi - lo) * curve.value(u)));
+    cache->setValue(OutputParameter, QVariant(lo + (hi - lo) * curve.value(u)));
 }
 
 } // namespace calc

@@ -11,6 +11,14 @@ class RandomNumberNode : public ParameterNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        SeedParameter = 2,
+        GlobalSeedParameter = 3,
+        MinParameter = 4,
+        MaxParameter = 5,
+        ProbabilityParameter = 6,
+        OutputParameter = 7,
+    };
 
     RandomNumberNode();
     static NodeInformation info();

@@ -26,20 +26,20 @@ NodeInformation RemapNumberNode::info()
 
 QVariant RemapNumberNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= 2 && id <= 8) {
+    if (id >= InputParameter && id <= OutputParameter) {
         switch (role) {
         case Parameter::NameRole:
             switch (id) {
-            case 2: return translateString("krel.plugin.node.remap_number.input");
-            case 3: return translateString("krel.plugin.node.remap_number.input_lower");
-            case 4: return translateString("krel.plugin.node.remap_number.input_upper");
-            case 5: return translateString("krel.plugin.node.remap_number.output_lower");
-            case 6: return translateString("krel.plugin.node.remap_number.output_upper");
-            case 7: return QStringLiteral("Curve");
+            case InputParameter: return translateString("krel.plugin.node.remap_number.input");
+            case InputLowerParameter: return translateString("krel.plugin.node.remap_number.input_lower");
+            case InputUpperParameter: return translateString("krel.plugin.node.remap_number.input_upper");
+            case OutputLowerParameter: return translateString("krel.plugin.node.remap_number.output_lower");
+            case OutputUpperParameter: return translateString("krel.plugin.node.remap_number.output_upper");
+            case RemapCurveParameter: return QStringLiteral("Curve");
             default: return translateString("krel.plugin.node.remap_number.output");
             }
             break;
-        case Parameter::ReadOnlyRole: return id == 8;
+        case Parameter::ReadOnlyRole: return id == OutputParameter;
         default: break;
         }
     }
@@ -49,18 +49,21 @@ QVariant RemapNumberNode::parameterData(const unsigned int& id, Parameter::Param
 void RemapNumberNode::init()
 {
     ParameterNode::init();
-    addExposedParameter(new DoubleParameter(2, QVariant(0.0), calc::kDirty));
-    addParameter(new DoubleParameter(3, QVariant(0.0), calc::kDirty));
-    addParameter(new DoubleParameter(4, QVariant(100.0), calc::kDirty));
-    addParameter(new DoubleParameter(5, QVariant(0.0), calc::kDirty));
-    addParameter(new DoubleParameter(6, QVariant(1.0), calc::kDirty));
-    addParameter(new CurveParameter(7, FalloffCurve(point_d(0.0, 0.0), point_d(1.0, 1.0)), calc::kDirty));
-    addOutputParameter(new DoubleParameter(8, QVariant(0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(InputParameter, QVariant(0.0), calc::kDirty));
+    addParameter(new DoubleParameter(InputLowerParameter, QVariant(0.0), calc::kDirty));
+    addParameter(new DoubleParameter(InputUpperParameter, QVariant(100.0), calc::kDirty));
+    addParameter(new DoubleParameter(OutputLowerParameter, QVariant(0.0), calc::kDirty));
+    addParameter(new DoubleParameter(OutputUpperParameter, QVariant(1.0), calc::kDirty));
+    addParameter(
+        new CurveParameter(RemapCurveParameter, FalloffCurve(point_d(0.0, 0.0), point_d(1.0, 1.0)), calc::kDirty));
+    addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
 }
 
 void RemapNumberNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {2, 7, 3, 4, 5, 6, 8});
+    calc::addParameterGroup(this, cache, layout,
+                            {InputParameter, RemapCurveParameter, InputLowerParameter, InputUpperParameter,
+                             OutputLowerParameter, OutputUpperParameter, OutputParameter});
     ParameterNode::layoutParameters(cache, layout);
 }
 
@@ -69,11 +72,11 @@ void RemapNumberNode::evaluate(NodeCache* cache, const EvaluationContext& contex
     Q_UNUSED(context)
     if (!cache)
         return;
-    const double x = cache->doubleValue(2);
-    double a0 = cache->doubleValue(3);
-    double a1 = cache->doubleValue(4);
-    double b0 = cache->doubleValue(5);
-    double b1 = cache->doubleValue(6);
+    const double x = cache->doubleValue(InputParameter);
+    double a0 = cache->doubleValue(InputLowerParameter);
+    double a1 = cache->doubleValue(InputUpperParameter);
+    double b0 = cache->doubleValue(OutputLowerParameter);
+    double b1 = cache->doubleValue(OutputUpperParameter);
     // Both ranges run upwards: a reversed range does not invert the mapping.
     if (a0 > a1)
         std::swap(a0, a1);
@@ -82,12 +85,12 @@ void RemapNumberNode::evaluate(NodeCache* cache, const EvaluationContext& contex
     // An empty input range has no position inside it to map; the lower
     // output bound stands in for the division by zero.
     if (a0 == a1) {
-        cache->setValue(8, QVariant(b0));
+        cache->setValue(OutputParameter, QVariant(b0));
         return;
     }
-    FalloffCurve curve = variantAs(cache->value(7), FalloffCurve());
+    FalloffCurve curve = variantAs(cache->value(RemapCurveParameter), FalloffCurve());
     curve.setValueBounds(bounds_d(a0, b0, a1, b1));
-    cache->setValue(8, QVariant(curve.value(x)));
+    cache->setValue(OutputParameter, QVariant(curve.value(x)));
 }
 
 } // namespace calc

@@ -11,6 +11,15 @@ class RemapNumberNode : public ParameterNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        InputParameter = 2,
+        InputLowerParameter = 3,
+        InputUpperParameter = 4,
+        OutputLowerParameter = 5,
+        OutputUpperParameter = 6,
+        RemapCurveParameter = 7,
+        OutputParameter = 8,
+    };
 
     RemapNumberNode();
     static NodeInformation info();

@@ -23,18 +23,18 @@ NodeInformation RoundNumberNode::info()
 
 QVariant RoundNumberNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= 2 && id <= 6) {
+    if (id >= InputParameter && id <= OutputParameter) {
         switch (role) {
         case Parameter::NameRole:
             switch (id) {
-            case 2: return QStringLiteral("Value");
-            case 3: return QStringLiteral("Round to Target");
-            case 4: return QStringLiteral("Mode");
-            case 5: return QStringLiteral("Offset");
+            case InputParameter: return QStringLiteral("Value");
+            case TargetParameter: return QStringLiteral("Round to Target");
+            case ModeParameter: return QStringLiteral("Mode");
+            case OffsetParameter: return QStringLiteral("Offset");
             default: return QStringLiteral("Output");
             }
             break;
-        case Parameter::ReadOnlyRole: return id == 6;
+        case Parameter::ReadOnlyRole: return id == OutputParameter;
         default: break;
         }
     }
@@ -44,17 +44,19 @@ QVariant RoundNumberNode::parameterData(const unsigned int& id, Parameter::Param
 void RoundNumberNode::init()
 {
     ParameterNode::init();
-    addExposedParameter(new DoubleParameter(2, QVariant(0.0), calc::kDirty));
-    addParameter(new DoubleParameter(3, QVariant(1.0), calc::kDirty));
-    addParameter(new DoubleParameter(5, QVariant(0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(InputParameter, QVariant(0.0), calc::kDirty));
+    addParameter(new DoubleParameter(TargetParameter, QVariant(1.0), calc::kDirty));
+    addParameter(new DoubleParameter(OffsetParameter, QVariant(0.0), calc::kDirty));
     addParameter(new OptionParameter(
-        4, {QStringLiteral("Round"), QStringLiteral("Round Up"), QStringLiteral("Round Down")}, 0, calc::kDirty));
-    addOutputParameter(new DoubleParameter(6, QVariant(0.0), calc::kDirty));
+        ModeParameter, {QStringLiteral("Round"), QStringLiteral("Round Up"), QStringLiteral("Round Down")}, 0,
+        calc::kDirty));
+    addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
 }
 
 void RoundNumberNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {2, 3, 5, 4, 6});
+    calc::addParameterGroup(this, cache, layout,
+                            {InputParameter, TargetParameter, OffsetParameter, ModeParameter, OutputParameter});
     ParameterNode::layoutParameters(cache, layout);
 }
 
@@ -63,22 +65,22 @@ void RoundNumberNode::evaluate(NodeCache* cache, const EvaluationContext& contex
     Q_UNUSED(context)
     if (!cache)
         return;
-    const double v = cache->doubleValue(2);
-    const double offset = cache->doubleValue(5);
-    const double target = cache->doubleValue(3);
+    const double v = cache->doubleValue(InputParameter);
+    const double offset = cache->doubleValue(OffsetParameter);
+    const double target = cache->doubleValue(TargetParameter);
     if (target == 0.0) {
-        cache->setValue(6, QVariant(0.0));
+        cache->setValue(OutputParameter, QVariant(0.0));
         return;
     }
     const double q = (v + offset) / target;
     double k = 0.0;
-    switch (cache->integerValue(4)) {
+    switch (cache->integerValue(ModeParameter)) {
     case 0: k = std::round(q); break;
     case 1: k = std::ceil(q); break;
     case 2: k = std::floor(q); break;
     default: return; // an unknown mode keeps the previous result
     }
-    cache->setValue(6, QVariant(k * target - offset));
+    cache->setValue(OutputParameter, QVariant(k * target - offset));
 }
 
 } // namespace calc

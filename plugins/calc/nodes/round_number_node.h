@@ -11,6 +11,13 @@ class RoundNumberNode : public ParameterNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        InputParameter = 2,
+        TargetParameter = 3,
+        ModeParameter = 4,
+        OffsetParameter = 5,
+        OutputParameter = 6,
+    };
 
     RoundNumberNode();
     static NodeInformation info();

@@ -24,19 +24,19 @@ NodeInformation SpacingCalculatorNode::info()
 
 QVariant SpacingCalculatorNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= 2 && id <= 5) {
+    if (id >= SpacingParameter && id <= OutputParameter) {
         switch (role) {
         case Parameter::NameRole:
             switch (id) {
-            case 2: return QStringLiteral("Spacing");
-            case 3: return translate(20);
-            case 4: return translate(4);
+            case SpacingParameter: return QStringLiteral("Spacing");
+            case WidthParameter: return translate(20);
+            case ScaleParameter: return translate(4);
             default: return translate(46);
             }
             break;
-        case Parameter::ReadOnlyRole: return id == 5;
+        case Parameter::ReadOnlyRole: return id == OutputParameter;
         case Parameter::UnitMaskRole:
-            if (id == 2)
+            if (id == SpacingParameter)
                 return 3072; // percent or decimal
             break;
         default: break;
@@ -48,15 +48,15 @@ QVariant SpacingCalculatorNode::parameterData(const unsigned int& id, Parameter:
 void SpacingCalculatorNode::init()
 {
     ParameterNode::init();
-    addExposedParameter(new DoubleParameter(2, QVariant(0.0), calc::kDirty));
-    addExposedParameter(DoubleParameter::createBoundedMin(3, QVariant(20.0), 1.0, calc::kDirty));
-    addExposedParameter(new PointDParameter(4, point_d(1.0, 1.0), calc::kDirty));
-    addOutputParameter(new DoubleParameter(5, QVariant(0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(SpacingParameter, QVariant(0.0), calc::kDirty));
+    addExposedParameter(DoubleParameter::createBoundedMin(WidthParameter, QVariant(20.0), 1.0, calc::kDirty));
+    addExposedParameter(new PointDParameter(ScaleParameter, point_d(1.0, 1.0), calc::kDirty));
+    addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
 }
 
 void SpacingCalculatorNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {2, 3, 4, 5});
+    calc::addParameterGroup(this, cache, layout, {SpacingParameter, WidthParameter, ScaleParameter, OutputParameter});
     ParameterNode::layoutParameters(cache, layout);
 }
 
@@ -65,8 +65,9 @@ void SpacingCalculatorNode::evaluate(NodeCache* cache, const EvaluationContext& 
     Q_UNUSED(context)
     if (!cache)
         return;
-    const double x = cache->pointValue(4).x;
-    cache->setValue(5, QVariant(cache->doubleValue(2) / 100.0 * cache->doubleValue(3) * x));
+    const double x = cache->pointValue(ScaleParameter).x;
+    cache->setValue(OutputParameter,
+                    QVariant(cache->doubleValue(SpacingParameter) / 100.0 * cache->doubleValue(WidthParameter) * x));
 }
 
 } // namespace calc

@@ -11,6 +11,12 @@ class SpacingCalculatorNode : public ParameterNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        SpacingParameter = 2,
+        WidthParameter = 3,
+        ScaleParameter = 4,
+        OutputParameter = 5,
+    };
 
     SpacingCalculatorNode();
     static NodeInformation info();

@@ -24,17 +24,17 @@ NodeInformation TrigonometryNode::info()
 
 QVariant TrigonometryNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= 2 && id <= 5) {
+    if (id >= ModeParameter && id <= OutputParameter) {
         switch (role) {
         case Parameter::NameRole:
             switch (id) {
-            case 2: return translate(14);
-            case 3: return translate(8);
-            case 4: return QStringLiteral("Multiple");
+            case ModeParameter: return translate(14);
+            case AngleParameter: return translate(8);
+            case MultipleParameter: return QStringLiteral("Multiple");
             default: return translate(24);
             }
             break;
-        case Parameter::ReadOnlyRole: return id == 5;
+        case Parameter::ReadOnlyRole: return id == OutputParameter;
         default: break;
         }
     }
@@ -44,15 +44,16 @@ QVariant TrigonometryNode::parameterData(const unsigned int& id, Parameter::Para
 void TrigonometryNode::init()
 {
     ParameterNode::init();
-    addParameter(new OptionParameter(2, translateStringList("krel.plugin.node.trigonometry.modes"), 0, calc::kDirty));
-    addParameter(new DoubleParameter(4, QVariant(1.0), calc::kDirty));
-    addExposedParameter(new DoubleParameter(3, QVariant(0.0), calc::kDirty));
-    addOutputParameter(new DoubleParameter(5, QVariant(0.0), calc::kDirty));
+    addParameter(new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.trigonometry.modes"), 0,
+                                     calc::kDirty));
+    addParameter(new DoubleParameter(MultipleParameter, QVariant(1.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(AngleParameter, QVariant(0.0), calc::kDirty));
+    addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
 }
 
 void TrigonometryNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    calc::addParameterGroup(this, cache, layout, {2, 3, 4, 5});
+    calc::addParameterGroup(this, cache, layout, {ModeParameter, AngleParameter, MultipleParameter, OutputParameter});
     ParameterNode::layoutParameters(cache, layout);
 }
 
@@ -61,15 +62,15 @@ void TrigonometryNode::evaluate(NodeCache* cache, const EvaluationContext& conte
     Q_UNUSED(context)
     if (!cache)
         return;
-    const double x = cache->doubleValue(3);
+    const double x = cache->doubleValue(AngleParameter);
     double f = 0.0;
-    switch (cache->integerValue(2)) {
+    switch (cache->integerValue(ModeParameter)) {
     case 0: f = std::sin(x); break;
     case 1: f = std::cos(x); break;
     case 2: f = std::tan(x); break;
     default: break;
     }
-    cache->setValue(5, QVariant(cache->doubleValue(4) * f));
+    cache->setValue(OutputParameter, QVariant(cache->doubleValue(MultipleParameter) * f));
 }
 
 } // namespace calc

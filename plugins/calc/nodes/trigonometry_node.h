@@ -11,6 +11,12 @@ class TrigonometryNode : public ParameterNode
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        ModeParameter = 2,
+        AngleParameter = 3,
+        MultipleParameter = 4,
+        OutputParameter = 5,
+    };
 
     TrigonometryNode();
     static NodeInformation info();
