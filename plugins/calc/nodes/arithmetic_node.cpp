@@ -24,22 +24,14 @@ NodeInformation ArithmeticNode::info()
 
 QVariant ArithmeticNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= ModeParameter && id <= OutputParameter) {
-        switch (role) {
-        case Parameter::NameRole:
-            switch (id) {
-            case ModeParameter: return translate(14);
-            case InputAParameter: return translateString("krel.plugin.node.arithmetic.input_a");
-            case InputBParameter: return translateString("krel.plugin.node.arithmetic.input_b");
-            default: return translate(46);
-            }
-            break;
-        case Parameter::ReadOnlyRole: return id == OutputParameter;
-        case Parameter::AnimatableRole: return true;
-        default: break;
-        }
-    }
-    return ParameterNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {ModeParameter, common(14), 0, Writable | Animatable},
+        {InputAParameter, key("krel.plugin.node.arithmetic.input_a"), 0, Writable | Animatable},
+        {InputBParameter, key("krel.plugin.node.arithmetic.input_b"), 0, Writable | Animatable},
+        {OutputParameter, common(46), 0, ReadOnly | Animatable},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void ArithmeticNode::init()

@@ -21,24 +21,14 @@ NodeInformation BlendColorNode::info()
 
 QVariant BlendColorNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= ColorAParameter && id <= OutputParameter) {
-        switch (role) {
-        case Parameter::NameRole:
-            switch (id) {
-            case ColorAParameter: return QStringLiteral("Color A");
-            case ColorBParameter: return QStringLiteral("Color B");
-            case BlendParameter: return QStringLiteral("Blend");
-            default: return QStringLiteral("Output");
-            }
-        case Parameter::ReadOnlyRole: return id == OutputParameter;
-        case Parameter::UnitMaskRole:
-            if (id == BlendParameter)
-                return calc::kPercentUnits;
-            break;
-        default: break;
-        }
-    }
-    return ParameterNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {ColorAParameter, plain("Color A"), 0, Writable},
+        {ColorBParameter, plain("Color B"), 0, Writable},
+        {BlendParameter, plain("Blend"), kPercentUnits, Writable},
+        {OutputParameter, plain("Output"), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void BlendColorNode::init()

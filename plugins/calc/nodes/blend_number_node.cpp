@@ -20,25 +20,14 @@ NodeInformation BlendNumberNode::info()
 
 QVariant BlendNumberNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= ValueAParameter && id <= OutputParameter) {
-        switch (role) {
-        case Parameter::NameRole:
-            switch (id) {
-            case ValueAParameter: return QStringLiteral("Value A");
-            case ValueBParameter: return QStringLiteral("Value B");
-            case BlendParameter: return QStringLiteral("Blend");
-            default: return QStringLiteral("Output");
-            }
-            break;
-        case Parameter::ReadOnlyRole: return id == OutputParameter;
-        case Parameter::UnitMaskRole:
-            if (id == BlendParameter)
-                return 3072; // percent or decimal
-            break;
-        default: break;
-        }
-    }
-    return ParameterNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {ValueAParameter, plain("Value A"), 0, Writable},
+        {ValueBParameter, plain("Value B"), 0, Writable},
+        {BlendParameter, plain("Blend"), kPercentUnits, Writable},
+        {OutputParameter, plain("Output"), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void BlendNumberNode::init()

@@ -38,22 +38,15 @@ NodeInformation ClampNumberNode::info()
 
 QVariant ClampNumberNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= InputParameter && id <= OutputParameter) {
-        switch (role) {
-        case Parameter::NameRole:
-            switch (id) {
-            case InputParameter: return QStringLiteral("Input");
-            case MinimumParameter: return QStringLiteral("Minimum");
-            case MaximumParameter: return QStringLiteral("Maximum");
-            case ModeParameter: return QStringLiteral("Mode");
-            default: return QStringLiteral("Output");
-            }
-            break;
-        case Parameter::ReadOnlyRole: return id == OutputParameter;
-        default: break;
-        }
-    }
-    return ParameterNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {InputParameter, plain("Input"), 0, Writable},
+        {MinimumParameter, plain("Minimum"), 0, Writable},
+        {MaximumParameter, plain("Maximum"), 0, Writable},
+        {ModeParameter, plain("Mode"), 0, Writable},
+        {OutputParameter, plain("Output"), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void ClampNumberNode::init()

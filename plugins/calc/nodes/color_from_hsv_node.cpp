@@ -24,23 +24,15 @@ NodeInformation ColorFromHSVNode::info()
 
 QVariant ColorFromHSVNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= HueParameter && id <= OutputColorParameter) {
-        switch (role) {
-        case Parameter::NameRole: return calc::hsvaName(id);
-        case Parameter::ReadOnlyRole:
-            if (id == OutputColorParameter)
-                return true;
-            break;
-        case Parameter::UnitMaskRole:
-            if (id == HueParameter)
-                return calc::kAngleUnits;
-            if (id != OutputColorParameter)
-                return calc::kPercentUnits;
-            break;
-        default: break;
-        }
-    }
-    return ParameterNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {HueParameter, plain("Hue"), kAngleUnits, 0},
+        {SaturationParameter, plain("Saturation"), kPercentUnits, 0},
+        {ValueChannelParameter, plain("Value"), kPercentUnits, 0},
+        {AlphaParameter, plain("Alpha"), kPercentUnits, 0},
+        {OutputColorParameter, common(24), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void ColorFromHSVNode::init()

@@ -22,23 +22,15 @@ NodeInformation ColorToHSVNode::info()
 
 QVariant ColorToHSVNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= HueParameter && id <= InputColorParameter) {
-        switch (role) {
-        case Parameter::NameRole: return calc::hsvaName(id);
-        case Parameter::ReadOnlyRole:
-            if (id != InputColorParameter)
-                return true;
-            break;
-        case Parameter::UnitMaskRole:
-            if (id == HueParameter)
-                return calc::kAngleUnits;
-            if (id != InputColorParameter)
-                return calc::kPercentUnits;
-            break;
-        default: break;
-        }
-    }
-    return ParameterNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {HueParameter, plain("Hue"), kAngleUnits, ReadOnly},
+        {SaturationParameter, plain("Saturation"), kPercentUnits, ReadOnly},
+        {ValueChannelParameter, plain("Value"), kPercentUnits, ReadOnly},
+        {AlphaParameter, plain("Alpha"), kPercentUnits, ReadOnly},
+        {InputColorParameter, common(24), 0, 0},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void ColorToHSVNode::init()

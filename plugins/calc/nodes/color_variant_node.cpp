@@ -27,29 +27,17 @@ NodeInformation ColorVariantNode::info()
 
 QVariant ColorVariantNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= SeedParameter && id <= OutputParameter) {
-        switch (role) {
-        case Parameter::NameRole:
-            switch (id) {
-            case SeedParameter: return QStringLiteral("Seed");
-            case InputColorParameter: return QStringLiteral("Input Color");
-            case HueParameter: return QStringLiteral("Hue");
-            case SaturationParameter: return QStringLiteral("Saturation");
-            case LightnessParameter: return QStringLiteral("Lightness");
-            case AlphaParameter: return QStringLiteral("Alpha");
-            default: return QStringLiteral("Output");
-            }
-        case Parameter::ReadOnlyRole: return id == OutputParameter;
-        case Parameter::UnitMaskRole:
-            if (id == HueParameter)
-                return calc::kAngleUnits;
-            if (id >= SaturationParameter && id <= AlphaParameter)
-                return calc::kPercentUnits;
-            break;
-        default: break;
-        }
-    }
-    return ParameterNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {SeedParameter, plain("Seed"), 0, Writable},
+        {InputColorParameter, plain("Input Color"), 0, Writable},
+        {HueParameter, plain("Hue"), kAngleUnits, Writable},
+        {SaturationParameter, plain("Saturation"), kPercentUnits, Writable},
+        {LightnessParameter, plain("Lightness"), kPercentUnits, Writable},
+        {AlphaParameter, plain("Alpha"), kPercentUnits, Writable},
+        {OutputParameter, plain("Output"), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void ColorVariantNode::init()

@@ -24,21 +24,13 @@ NodeInformation DistanceNode::info()
 
 QVariant DistanceNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= PointAParameter && id <= DistanceParameter) {
-        switch (role) {
-        case Parameter::NameRole:
-            return id == PointAParameter   ? QStringLiteral("PointA")
-                   : id == PointBParameter ? QStringLiteral("PointB")
-                                           : QStringLiteral("Distance");
-        case Parameter::ReadOnlyRole: return id == DistanceParameter;
-        case Parameter::UnitMaskRole:
-            if (id == DistanceParameter)
-                return calc::kLengthUnits;
-            break;
-        default: break;
-        }
-    }
-    return ParameterNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {PointAParameter, plain("PointA"), 0, Writable},
+        {PointBParameter, plain("PointB"), 0, Writable},
+        {DistanceParameter, plain("Distance"), kLengthUnits, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void DistanceNode::init()

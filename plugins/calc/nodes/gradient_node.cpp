@@ -23,23 +23,13 @@ NodeInformation GradientNode::info()
 
 QVariant GradientNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= InputGradientParameter && id <= OutputColorParameter) {
-        switch (role) {
-        case Parameter::NameRole:
-            switch (id) {
-            case InputGradientParameter: return QStringLiteral("Gradient");
-            case LocationParameter: return QStringLiteral("Location");
-            default: return QStringLiteral("Color");
-            }
-        case Parameter::ReadOnlyRole: return id == OutputColorParameter;
-        case Parameter::UnitMaskRole:
-            if (id == LocationParameter)
-                return calc::kPercentUnits;
-            break;
-        default: break;
-        }
-    }
-    return ParameterNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {InputGradientParameter, plain("Gradient"), 0, Writable},
+        {LocationParameter, plain("Location"), kPercentUnits, Writable},
+        {OutputColorParameter, plain("Color"), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void GradientNode::init()

@@ -24,21 +24,13 @@ NodeInformation LookAtNode::info()
 
 QVariant LookAtNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= OriginParameter && id <= RotationParameter) {
-        switch (role) {
-        case Parameter::NameRole:
-            return id == OriginParameter   ? QStringLiteral("Origin")
-                   : id == TargetParameter ? QStringLiteral("Target")
-                                           : QStringLiteral("Rotation");
-        case Parameter::ReadOnlyRole: return id == RotationParameter;
-        case Parameter::UnitMaskRole:
-            if (id == RotationParameter)
-                return calc::kAngleUnits;
-            break;
-        default: break;
-        }
-    }
-    return ParameterNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {OriginParameter, plain("Origin"), 0, Writable},
+        {TargetParameter, plain("Target"), 0, Writable},
+        {RotationParameter, plain("Rotation"), kAngleUnits, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void LookAtNode::init()

@@ -40,13 +40,12 @@ void MaskPatternNode::init()
 
 QVariant MaskPatternNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        if (id == PatternParameter)
-            return QStringLiteral("Pattern");
-        if (id == ComponentTypeParameter)
-            return QStringLiteral("Component Type");
-    }
-    return VirudiMaskGeneratorNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {PatternParameter, plain("Pattern"), 0, 0},
+        {ComponentTypeParameter, plain("Component Type"), 0, 0},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : VirudiMaskGeneratorNode::parameterData(id, role);
 }
 
 void MaskPatternNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

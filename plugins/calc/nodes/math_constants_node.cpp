@@ -51,21 +51,13 @@ NodeInformation MathConstantsNode::info()
 
 QVariant MathConstantsNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= ModeParameter && id <= OutputParameter) {
-        switch (role) {
-        case Parameter::NameRole:
-            switch (id) {
-            case ModeParameter: return translate(14);
-            case MultiplierParameter: return QStringLiteral("Multiplier");
-            default: return translate(46);
-            }
-            break;
-        case Parameter::ReadOnlyRole: return id == OutputParameter;
-        case Parameter::AnimatableRole: return true;
-        default: break;
-        }
-    }
-    return ParameterNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {ModeParameter, common(14), 0, Writable | Animatable},
+        {MultiplierParameter, plain("Multiplier"), 0, Writable | Animatable},
+        {OutputParameter, common(46), 0, ReadOnly | Animatable},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void MathConstantsNode::init()

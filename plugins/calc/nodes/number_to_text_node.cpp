@@ -44,25 +44,14 @@ NodeInformation NumberToTextNode::info()
 
 QVariant NumberToTextNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= NumberParameter && id <= OutputParameter) {
-        switch (role) {
-        case Parameter::NameRole:
-            switch (id) {
-            case NumberParameter: return QStringLiteral("Number");
-            case ModeParameter: return QStringLiteral("Mode");
-            case PrecisionParameter: return QStringLiteral("Precision");
-            default: return QStringLiteral("Output");
-            }
-            break;
-        case Parameter::ReadOnlyRole:
-            // The inputs answer as driven while their ports are connected.
-            if (id == OutputParameter)
-                return true;
-            break;
-        default: break;
-        }
-    }
-    return ParameterNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {NumberParameter, plain("Number"), 0, 0},
+        {ModeParameter, plain("Mode"), 0, 0},
+        {PrecisionParameter, plain("Precision"), 0, 0},
+        {OutputParameter, plain("Output"), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void NumberToTextNode::init()

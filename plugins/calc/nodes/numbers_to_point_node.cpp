@@ -22,17 +22,13 @@ NodeInformation NumbersToPointNode::info()
 
 QVariant NumbersToPointNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case XParameter: return QStringLiteral("X");
-        case YParameter: return QStringLiteral("Y");
-        case PointParameter: return translate(24);
-        default: break;
-        }
-    } else if (role == Parameter::ReadOnlyRole && id == PointParameter) {
-        return true;
-    }
-    return ParameterNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {XParameter, plain("X"), 0, 0},
+        {YParameter, plain("Y"), 0, 0},
+        {PointParameter, common(24), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void NumbersToPointNode::init()

@@ -24,19 +24,15 @@ NodeInformation NumbersToTransformNode::info()
 
 QVariant NumbersToTransformNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case PositionParameter: return translateString("krel.plugin.node.transform_constant.position");
-        case ScaleParameter: return translateString("krel.plugin.node.transform_constant.scale");
-        case RotationParameter: return translateString("krel.plugin.node.transform_constant.rotation");
-        case PivotParameter: return translateString("krel.plugin.node.transform_constant.pivot");
-        case OutputParameter: return translateString("krel.plugin.node.transform_constant.output");
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole && id == RotationParameter) {
-        return calc::kAngleUnits;
-    }
-    return ParameterNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {PositionParameter, key("krel.plugin.node.transform_constant.position"), 0, 0},
+        {ScaleParameter, key("krel.plugin.node.transform_constant.scale"), 0, 0},
+        {RotationParameter, key("krel.plugin.node.transform_constant.rotation"), kAngleUnits, 0},
+        {PivotParameter, key("krel.plugin.node.transform_constant.pivot"), 0, 0},
+        {OutputParameter, key("krel.plugin.node.transform_constant.output"), 0, 0},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void NumbersToTransformNode::init()

@@ -24,24 +24,14 @@ NodeInformation OffsetPointNode::info()
 
 QVariant OffsetPointNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= PointParameter && id <= OutputParameter) {
-        switch (role) {
-        case Parameter::NameRole:
-            switch (id) {
-            case PointParameter: return translate(3);
-            case AngleParameter: return translate(37);
-            case DistanceParameter: return translate(34);
-            default: return translate(46);
-            }
-        case Parameter::ReadOnlyRole: return id == OutputParameter;
-        case Parameter::UnitMaskRole:
-            if (id == AngleParameter)
-                return calc::kAngleUnits;
-            break;
-        default: break;
-        }
-    }
-    return ParameterNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {PointParameter, common(3), 0, Writable},
+        {AngleParameter, common(37), kAngleUnits, Writable},
+        {DistanceParameter, common(34), 0, Writable},
+        {OutputParameter, common(46), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void OffsetPointNode::init()

@@ -25,18 +25,14 @@ NodeInformation PointArithmeticNode::info()
 
 QVariant PointArithmeticNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case ModeParameter: return translate(14);
-        case InputAParameter: return translateString("krel.plugin.node.arithmetic.input_a");
-        case InputBParameter: return translateString("krel.plugin.node.arithmetic.input_b");
-        case OutputParameter: return translate(46);
-        default: break;
-        }
-    } else if (role == Parameter::ReadOnlyRole && id >= ModeParameter && id <= OutputParameter) {
-        return id == OutputParameter;
-    }
-    return ParameterNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {ModeParameter, common(14), 0, Writable},
+        {InputAParameter, key("krel.plugin.node.arithmetic.input_a"), 0, Writable},
+        {InputBParameter, key("krel.plugin.node.arithmetic.input_b"), 0, Writable},
+        {OutputParameter, common(46), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void PointArithmeticNode::init()

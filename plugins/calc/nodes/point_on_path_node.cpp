@@ -45,32 +45,15 @@ void PointOnPathNode::init()
 
 QVariant PointOnPathNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= PointParameter && id <= LocationParameter) {
-        switch (role) {
-        case Parameter::NameRole:
-            switch (id) {
-            case PointParameter: return translate(3);
-            case TangentAngleParameter: return QStringLiteral("Tangent Angle");
-            case TangentParameter: return QStringLiteral("Tangent");
-            case PathNumberParameter: return QStringLiteral("Path Number");
-            default: return QStringLiteral("Location");
-            }
-        case Parameter::ReadOnlyRole:
-            if (id <= TangentParameter)
-                return true;
-            break;
-        case Parameter::UnitMaskRole:
-            if (id == PointParameter)
-                return calc::kLengthUnits;
-            if (id == TangentAngleParameter)
-                return calc::kAngleUnits;
-            if (id == LocationParameter)
-                return calc::kPercentUnits;
-            break;
-        default: break;
-        }
-    }
-    return MaskedVirudiModifierNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {PointParameter, common(3), kLengthUnits, ReadOnly},
+        {TangentAngleParameter, plain("Tangent Angle"), kAngleUnits, ReadOnly},
+        {TangentParameter, plain("Tangent"), 0, ReadOnly},
+        {PathNumberParameter, plain("Path Number"), 0, 0},
+        {LocationParameter, plain("Location"), kPercentUnits, 0},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : MaskedVirudiModifierNode::parameterData(id, role);
 }
 
 void PointOnPathNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)

@@ -22,17 +22,13 @@ NodeInformation PointToNumbers::info()
 
 QVariant PointToNumbers::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case InputParameter: return QStringLiteral("Input");
-        case XParameter: return QStringLiteral("X");
-        case YParameter: return QStringLiteral("Y");
-        default: break;
-        }
-    } else if (role == Parameter::ReadOnlyRole && (id == XParameter || id == YParameter)) {
-        return true;
-    }
-    return ParameterNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {InputParameter, plain("Input"), 0, 0},
+        {XParameter, plain("X"), 0, ReadOnly},
+        {YParameter, plain("Y"), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void PointToNumbers::init()

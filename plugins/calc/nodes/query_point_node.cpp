@@ -29,15 +29,11 @@ void QueryPointNode::init()
 
 QVariant QueryPointNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id == PointParameter) {
-        switch (role) {
-        case Parameter::NameRole: return translate(3);
-        case Parameter::ReadOnlyRole: return true;
-        case Parameter::UnitMaskRole: return calc::kLengthUnits;
-        default: break;
-        }
-    }
-    return MaskedVirudiModifierNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {PointParameter, common(3), kLengthUnits, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : MaskedVirudiModifierNode::parameterData(id, role);
 }
 
 void QueryPointNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)

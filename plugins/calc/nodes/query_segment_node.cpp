@@ -28,15 +28,13 @@ NodeInformation QuerySegmentNode::info()
 
 QVariant QuerySegmentNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case LengthParameter: return translateString("krel.plugin.node.query_segment.length");
-        case PointCountParameter: return translateString("krel.plugin.node.query_segment.point_count");
-        case SelectedSegmentParameter: return translateString("krel.plugin.node.query_segment.selected_segment");
-        default: break;
-        }
-    }
-    return ParameterNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {LengthParameter, key("krel.plugin.node.query_segment.length"), 0, 0},
+        {PointCountParameter, key("krel.plugin.node.query_segment.point_count"), 0, 0},
+        {SelectedSegmentParameter, key("krel.plugin.node.query_segment.selected_segment"), 0, 0},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void QuerySegmentNode::init()

@@ -28,23 +28,16 @@ NodeInformation RandomNumberNode::info()
 
 QVariant RandomNumberNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= SeedParameter && id <= OutputParameter) {
-        switch (role) {
-        case Parameter::NameRole:
-            switch (id) {
-            case SeedParameter: return QStringLiteral("Seed");
-            case GlobalSeedParameter: return QStringLiteral("Global Seed");
-            case MinParameter: return QStringLiteral("Min");
-            case MaxParameter: return QStringLiteral("Max");
-            case ProbabilityParameter: return QStringLiteral("Probablity");
-            default: return QStringLiteral("Output");
-            }
-            break;
-        case Parameter::ReadOnlyRole: return id == OutputParameter;
-        default: break;
-        }
-    }
-    return ParameterNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {SeedParameter, plain("Seed"), 0, Writable},
+        {GlobalSeedParameter, plain("Global Seed"), 0, Writable},
+        {MinParameter, plain("Min"), 0, Writable},
+        {MaxParameter, plain("Max"), 0, Writable},
+        {ProbabilityParameter, plain("Probablity"), 0, Writable},
+        {OutputParameter, plain("Output"), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void RandomNumberNode::init()

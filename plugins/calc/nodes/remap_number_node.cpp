@@ -26,24 +26,17 @@ NodeInformation RemapNumberNode::info()
 
 QVariant RemapNumberNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= InputParameter && id <= OutputParameter) {
-        switch (role) {
-        case Parameter::NameRole:
-            switch (id) {
-            case InputParameter: return translateString("krel.plugin.node.remap_number.input");
-            case InputLowerParameter: return translateString("krel.plugin.node.remap_number.input_lower");
-            case InputUpperParameter: return translateString("krel.plugin.node.remap_number.input_upper");
-            case OutputLowerParameter: return translateString("krel.plugin.node.remap_number.output_lower");
-            case OutputUpperParameter: return translateString("krel.plugin.node.remap_number.output_upper");
-            case RemapCurveParameter: return QStringLiteral("Curve");
-            default: return translateString("krel.plugin.node.remap_number.output");
-            }
-            break;
-        case Parameter::ReadOnlyRole: return id == OutputParameter;
-        default: break;
-        }
-    }
-    return ParameterNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {InputParameter, key("krel.plugin.node.remap_number.input"), 0, Writable},
+        {InputLowerParameter, key("krel.plugin.node.remap_number.input_lower"), 0, Writable},
+        {InputUpperParameter, key("krel.plugin.node.remap_number.input_upper"), 0, Writable},
+        {OutputLowerParameter, key("krel.plugin.node.remap_number.output_lower"), 0, Writable},
+        {OutputUpperParameter, key("krel.plugin.node.remap_number.output_upper"), 0, Writable},
+        {RemapCurveParameter, plain("Curve"), 0, Writable},
+        {OutputParameter, key("krel.plugin.node.remap_number.output"), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void RemapNumberNode::init()

@@ -23,22 +23,15 @@ NodeInformation RoundNumberNode::info()
 
 QVariant RoundNumberNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= InputParameter && id <= OutputParameter) {
-        switch (role) {
-        case Parameter::NameRole:
-            switch (id) {
-            case InputParameter: return QStringLiteral("Value");
-            case TargetParameter: return QStringLiteral("Round to Target");
-            case ModeParameter: return QStringLiteral("Mode");
-            case OffsetParameter: return QStringLiteral("Offset");
-            default: return QStringLiteral("Output");
-            }
-            break;
-        case Parameter::ReadOnlyRole: return id == OutputParameter;
-        default: break;
-        }
-    }
-    return ParameterNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {InputParameter, plain("Value"), 0, Writable},
+        {TargetParameter, plain("Round to Target"), 0, Writable},
+        {ModeParameter, plain("Mode"), 0, Writable},
+        {OffsetParameter, plain("Offset"), 0, Writable},
+        {OutputParameter, plain("Output"), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void RoundNumberNode::init()

@@ -24,25 +24,14 @@ NodeInformation SpacingCalculatorNode::info()
 
 QVariant SpacingCalculatorNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= SpacingParameter && id <= OutputParameter) {
-        switch (role) {
-        case Parameter::NameRole:
-            switch (id) {
-            case SpacingParameter: return QStringLiteral("Spacing");
-            case WidthParameter: return translate(20);
-            case ScaleParameter: return translate(4);
-            default: return translate(46);
-            }
-            break;
-        case Parameter::ReadOnlyRole: return id == OutputParameter;
-        case Parameter::UnitMaskRole:
-            if (id == SpacingParameter)
-                return 3072; // percent or decimal
-            break;
-        default: break;
-        }
-    }
-    return ParameterNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {SpacingParameter, plain("Spacing"), kPercentUnits, Writable},
+        {WidthParameter, common(20), 0, Writable},
+        {ScaleParameter, common(4), 0, Writable},
+        {OutputParameter, common(46), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void SpacingCalculatorNode::init()

@@ -24,21 +24,14 @@ NodeInformation TrigonometryNode::info()
 
 QVariant TrigonometryNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id >= ModeParameter && id <= OutputParameter) {
-        switch (role) {
-        case Parameter::NameRole:
-            switch (id) {
-            case ModeParameter: return translate(14);
-            case AngleParameter: return translate(8);
-            case MultipleParameter: return QStringLiteral("Multiple");
-            default: return translate(24);
-            }
-            break;
-        case Parameter::ReadOnlyRole: return id == OutputParameter;
-        default: break;
-        }
-    }
-    return ParameterNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {ModeParameter, common(14), 0, Writable},
+        {AngleParameter, common(8), 0, Writable},
+        {MultipleParameter, plain("Multiple"), 0, Writable},
+        {OutputParameter, common(24), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void TrigonometryNode::init()

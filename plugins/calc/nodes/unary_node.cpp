@@ -13,15 +13,12 @@ UnaryNode::UnaryNode(const QByteArray& type, Operand operand) : ParameterNode(ty
 
 QVariant UnaryNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id == InputParameter || id == OutputParameter) {
-        switch (role) {
-        case Parameter::NameRole: return id == InputParameter ? QStringLiteral("Input") : translate(46);
-        case Parameter::ReadOnlyRole: return id == OutputParameter;
-        case Parameter::AnimatableRole: return true;
-        default: break;
-        }
-    }
-    return ParameterNode::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {InputParameter, plain("Input"), 0, Writable | Animatable},
+        {OutputParameter, common(46), 0, ReadOnly | Animatable},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
 }
 
 void UnaryNode::init()
