@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (!buffer.open(QIODevice::ReadOnly))
             return 0;
         krel::Raster* read = nullptr;
-        const krel::IOResult result = krel::ImageReader::readRaster(&buffer, hint, &read);
+        const krel::IOResult result = krel::image_reader::ImageReader::readRaster(&buffer, hint, &read);
         std::unique_ptr<krel::Raster> owned(read);
         if (result.first != (owned != nullptr))
             __builtin_trap();

@@ -6,7 +6,7 @@
 // receivers. Milliseconds per pass; per node is the pass over 1,000.
 
 #include "bench/studio/bench_application.h"
-#include "plugins/calc/arithmetic_node.h"
+#include "plugins/calc/nodes/arithmetic_node.h"
 #include "studio/evaluation/evaluation_job.h"
 #include "studio/evaluation/graph_cache.h"
 #include "studio/evaluation/node_cache.h"
@@ -29,9 +29,9 @@ void prepare()
     (void)registered;
 }
 
-krel::ArithmeticNode* addNode(krel::Graph& graph)
+krel::calc::ArithmeticNode* addNode(krel::Graph& graph)
 {
-    auto* node = new krel::ArithmeticNode();
+    auto* node = new krel::calc::ArithmeticNode();
     node->init();
     node->setParameterValue(4, 1.0);
     graph.insertNode(node);
@@ -60,7 +60,7 @@ void BM_ArithmeticChain(benchmark::State& state)
     prepare();
     const int n = int(state.range(0));
     krel::Graph graph("krel.bench.graph", 0);
-    std::vector<krel::ArithmeticNode*> chain;
+    std::vector<krel::calc::ArithmeticNode*> chain;
     for (int i = 0; i < n; ++i) {
         chain.push_back(addNode(graph));
         if (i > 0)
@@ -106,8 +106,8 @@ void BM_OneDrivesMany(benchmark::State& state)
     prepare();
     const int n = int(state.range(0));
     krel::Graph graph("krel.bench.graph", 0);
-    krel::ArithmeticNode* source = addNode(graph);
-    std::vector<krel::ArithmeticNode*> receivers;
+    krel::calc::ArithmeticNode* source = addNode(graph);
+    std::vector<krel::calc::ArithmeticNode*> receivers;
     for (int i = 0; i < n; ++i) {
         receivers.push_back(addNode(graph));
         drive(graph, source, receivers.back());

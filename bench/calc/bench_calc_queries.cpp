@@ -7,7 +7,7 @@
 
 #include "bench/calc/bench_calc_paths.h"
 #include "bench/studio/bench_application.h"
-#include "plugins/calc/mask_pattern_node.h"
+#include "plugins/calc/nodes/mask_pattern_node.h"
 #include "studio/evaluation/evaluation_job.h"
 #include "studio/evaluation/graph_cache.h"
 #include "studio/evaluation/node_cache.h"
@@ -57,9 +57,9 @@ void BM_MaskPatternOverHierarchy(benchmark::State& state)
     source->init();
     source->setGraphic(new krel::Graphic(hierarchy(100, 1000)));
     graph.insertNode(source);
-    auto* node = new krel::MaskPatternNode();
+    auto* node = new krel::calc::MaskPatternNode();
     node->init();
-    node->setParameterValue(krel::MaskPatternNode::PatternParameter, QStringLiteral("0 2 5-9 100-90000"));
+    node->setParameterValue(krel::calc::MaskPatternNode::PatternParameter, QStringLiteral("0 2 5-9 100-90000"));
     graph.insertNode(node);
     graph.connectPorts(source->defaultOutputPort(), node->defaultInputPort());
     std::unique_ptr<krel::GraphCache> cache(static_cast<krel::GraphCache*>(graph.createCache(nullptr)));

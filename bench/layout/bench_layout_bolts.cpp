@@ -58,7 +58,7 @@ void registerKinds()
     done = true;
     bench::ensureApplication();
     registerValueTypes();
-    registerLayoutBolts(*PluginFactory::current());
+    layout::registerLayoutBolts(*PluginFactory::current());
     NodeInformation box([] { return new BoxNode; });
     box.id = BoxKind;
     PluginFactory::current()->registerPluginNode(box);
@@ -79,7 +79,7 @@ void LinearLayoutOfChildLayers(benchmark::State& state)
         child->addNode(node);
         child->setRenderNode(node, 1);
     }
-    auto* bolt = new LinearLayoutBolt;
+    auto* bolt = new layout::LinearLayoutBolt;
     bolt->init();
     bolt->setParameterValue(3, 2.0);
     bolt->setParameterValue(6, 2);
@@ -142,7 +142,7 @@ void ClipBoltRewrite(benchmark::State& state)
     std::vector<Raster> rasters = opaqueRasters();
     for (auto _ : state) {
         for (Raster& r : rasters)
-            ClipBolt::clipRaster(mask, r);
+            layout::ClipBolt::clipRaster(mask, r);
         benchmark::ClobberMemory();
     }
     state.SetBytesProcessed(state.iterations() * std::int64_t(Rasters) * Width * Height * 4);

@@ -84,10 +84,10 @@ struct Prepared
 void BM_TextNodeOutlines(benchmark::State& state)
 {
     prepare();
-    Prepared<krel::TextNode> text;
-    text.set(krel::TextNode::FontParameter, FontString);
-    text.set(krel::TextNode::TextParameter, prose(int(state.range(0))));
-    text.set(krel::TextNode::SeparateCharactersParameter, state.range(1) != 0);
+    Prepared<krel::lettering::TextNode> text;
+    text.set(krel::lettering::TextNode::FontParameter, FontString);
+    text.set(krel::lettering::TextNode::TextParameter, prose(int(state.range(0))));
+    text.set(krel::lettering::TextNode::SeparateCharactersParameter, state.range(1) != 0);
     std::size_t items = 0;
     for (auto _ : state) {
         krel::Graphic graphic;
@@ -158,15 +158,15 @@ constexpr int RasterSize = 20;
 void BM_RasterTextNode(benchmark::State& state)
 {
     prepare();
-    Prepared<krel::RasterTextNode> text;
-    text.set(krel::RasterTextNode::FontParameter, FontString);
-    text.set(krel::RasterTextNode::FontSizeParameter, double(RasterSize));
-    text.set(krel::RasterTextNode::TextParameter, prose(1000, LineLength));
-    text.set(krel::RasterTextNode::BoundsParameter,
+    Prepared<krel::lettering::RasterTextNode> text;
+    text.set(krel::lettering::RasterTextNode::FontParameter, FontString);
+    text.set(krel::lettering::RasterTextNode::FontSizeParameter, double(RasterSize));
+    text.set(krel::lettering::RasterTextNode::TextParameter, prose(1000, LineLength));
+    text.set(krel::lettering::RasterTextNode::BoundsParameter,
              QVariant::fromValue(krel::rect_d(0, 0, FrameWidth, FrameHeight)));
     for (auto _ : state)
         text.node->evaluate(text.cache.get(), krel::EvaluationContext());
-    const auto* raster = static_cast<const krel::Raster*>(text.cache->data(krel::RasterTextNode::OutputPort, 0));
+    const auto* raster = static_cast<const krel::Raster*>(text.cache->data(krel::lettering::RasterTextNode::OutputPort, 0));
     if (!raster || raster->width() != unsigned(FrameWidth) || raster->height() != unsigned(FrameHeight))
         state.SkipWithError("the raster does not cover the frame");
 }

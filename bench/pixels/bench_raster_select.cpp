@@ -47,7 +47,7 @@ struct SelectView
         scene.initGraph(side(3840), side(2160), krel::RGBA8);
         cacheOwner.reset(scene.createCache(nullptr));
         krel::ViewportController::installCacheController(&controller);
-        canvas = std::make_unique<krel::ViewportCanvas>();
+        canvas = std::make_unique<krel::viewport::ViewportCanvas>();
         canvas->resize(1280, 720);
         canvas->show();
         for (int i = 0; i < 200 && !(canvas->windowHandle() && canvas->windowHandle()->isExposed()); ++i)
@@ -81,7 +81,7 @@ struct SelectView
     krel::RasterScene scene;
     std::unique_ptr<krel::NodeCache> cacheOwner;
     krel::CacheController controller;
-    std::unique_ptr<krel::ViewportCanvas> canvas;
+    std::unique_ptr<krel::viewport::ViewportCanvas> canvas;
     std::unique_ptr<krel::pixels::RasterSelectTool> tool;
     krel::point_d press;
 };

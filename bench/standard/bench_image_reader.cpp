@@ -58,7 +58,7 @@ const Files& files()
         f->jpg = f->folder.filePath(QStringLiteral("large.jpg"));
         image.save(f->png, "PNG", 50);
         image.save(f->jpg, "JPG", 90);
-        static ImageReader reader;
+        static image_reader::ImageReader reader;
         PluginFactory::current()->registerPluginIO(&reader);
         return f;
     }();
@@ -85,7 +85,7 @@ BENCHMARK(BM_QtImageReaderRead)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 void BM_ImageReaderLoad(benchmark::State& state)
 {
     const QString path = pathFor(int(state.range(0)));
-    ImageReader reader;
+    image_reader::ImageReader reader;
     for (auto _ : state) {
         QFile file(path);
         Raster* raster = nullptr;

@@ -55,7 +55,7 @@ struct View
         const_cast<krel::CacheData&>(controller.cacheData())
             .assign(krel::DataGraphic, new krel::Graphic(krel::bench::manySquares(10000)), true);
         krel::ViewportController::installCacheController(&controller);
-        canvas = std::make_unique<krel::ViewportCanvas>();
+        canvas = std::make_unique<krel::viewport::ViewportCanvas>();
         canvas->resize(1920, 1080);
         canvas->show();
         // Nothing paints before the window is exposed.
@@ -80,7 +80,7 @@ struct View
     BenchVectorScene scene;
     std::unique_ptr<krel::NodeCache> cacheOwner;
     krel::CacheController controller;
-    std::unique_ptr<krel::ViewportCanvas> canvas;
+    std::unique_ptr<krel::viewport::ViewportCanvas> canvas;
 };
 
 // Scale in tenths: 1, 10 and 80.

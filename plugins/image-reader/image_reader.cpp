@@ -11,6 +11,7 @@
 #include <memory>
 
 namespace krel {
+namespace image_reader {
 
 const QByteArray ImageReader::IdType = QByteArrayLiteral("krel.plugin.io.image_reader");
 
@@ -88,4 +89,5 @@ IOResult ImageReader::readRaster(QIODevice* device, const QByteArray& format, kr
     return {true, QString()};
 }
 
+} // namespace image_reader
 } // namespace krel

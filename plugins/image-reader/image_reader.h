@@ -7,6 +7,7 @@
 #include "studio/plugins/io_plugin.h"
 
 namespace krel {
+namespace image_reader {
 
 class ImageReader : public RasterIOPlugin
 {
@@ -25,4 +26,5 @@ public:
     static IOResult readRaster(QIODevice* device, const QByteArray& format, krel::Raster** raster);
 };
 
+} // namespace image_reader
 } // namespace krel

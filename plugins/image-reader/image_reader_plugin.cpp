@@ -9,21 +9,24 @@
 
 #include <memory>
 
-class KrelPluginImageReader : public QObject, public krel::IPlugin
+namespace krel {
+namespace image_reader {
+
+class KrelPluginImageReader : public QObject, public IPlugin
 {
     Q_OBJECT
     Q_PLUGIN_METADATA(IID IPlugin_iid)
     Q_INTERFACES(krel::IPlugin)
 
 public:
-    bool initialize(const krel::PluginContext& context) override
+    bool initialize(const PluginContext& context) override
     {
         Q_UNUSED(context)
         // The registry only refers to I/O plug-ins: the reader stays ours,
         // and the plug-in object lives as long as the registry.
         if (!m_reader)
-            m_reader = std::make_unique<krel::ImageReader>();
-        krel::PluginFactory::current()->registerPluginIO(m_reader.get());
+            m_reader = std::make_unique<ImageReader>();
+        PluginFactory::current()->registerPluginIO(m_reader.get());
         return true;
     }
     QVersionNumber version() override { return QVersionNumber(1, 0, 0); }
@@ -33,7 +36,10 @@ public:
     QString id() override { return QStringLiteral("krel.plugin.image_reader"); }
 
 private:
-    std::unique_ptr<krel::ImageReader> m_reader;
+    std::unique_ptr<ImageReader> m_reader;
 };
+
+} // namespace image_reader
+} // namespace krel
 
 #include "image_reader_plugin.moc"

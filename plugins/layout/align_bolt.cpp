@@ -8,8 +8,7 @@
 #include "studio/parameters/option_parameter.h"
 
 namespace krel {
-
-using namespace layout_bolts;
+namespace layout {
 
 const QByteArray AlignBolt::IdType = QByteArrayLiteral("krel.plugin.bolt.align");
 
@@ -17,8 +16,10 @@ AlignBolt::AlignBolt() : Bolt(IdType, BoltKindAttributes) {}
 
 QVariant AlignBolt::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    const QVariant name = nameFrom({{4, "Align To"}, {2, "Horizontal Alignment"}, {3, "Vertical Alignment"},
-                                    {5, "Padding"}},
+    const QVariant name = nameFrom({{AlignToParameter, "Align To"},
+                                    {HorizontalAlignmentParameter, "Horizontal Alignment"},
+                                    {VerticalAlignmentParameter, "Vertical Alignment"},
+                                    {PaddingParameter, "Padding"}},
                                    id, role);
     return name.isValid() ? name : Node::parameterData(id, role);
 }
@@ -26,19 +27,23 @@ QVariant AlignBolt::parameterData(const unsigned int& id, Parameter::ParameterRo
 void AlignBolt::init()
 {
     Node::init();
-    addParameter(new OptionParameter(4, {QStringLiteral("Parent"), QStringLiteral("Scene")}, 0, BoltParameterDirty, 1));
-    addParameter(new OptionParameter(2, {QStringLiteral("None"), QStringLiteral("Left"), QStringLiteral("Center"),
-                                         QStringLiteral("Right")},
-                                     2, BoltParameterDirty, 1));
-    addParameter(new OptionParameter(3, {QStringLiteral("None"), QStringLiteral("Top"), QStringLiteral("Center"),
-                                         QStringLiteral("Bottom")},
-                                     0, BoltParameterDirty, 1));
-    addParameter(new DoubleParameter(5, 0.0, BoltParameterDirty, 1));
+    addParameter(new OptionParameter(AlignToParameter, {QStringLiteral("Parent"), QStringLiteral("Scene")}, 0,
+                                     BoltParameterDirty, 1));
+    addParameter(new OptionParameter(
+        HorizontalAlignmentParameter,
+        {QStringLiteral("None"), QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right")}, 2,
+        BoltParameterDirty, 1));
+    addParameter(new OptionParameter(
+        VerticalAlignmentParameter,
+        {QStringLiteral("None"), QStringLiteral("Top"), QStringLiteral("Center"), QStringLiteral("Bottom")}, 0,
+        BoltParameterDirty, 1));
+    addParameter(new DoubleParameter(PaddingParameter, 0.0, BoltParameterDirty, 1));
 }
 
 void AlignBolt::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    addBoltGroup(cache, layout, IdType, {4, 2, 3, 5});
+    addBoltGroup(cache, layout, IdType,
+                 {AlignToParameter, HorizontalAlignmentParameter, VerticalAlignmentParameter, PaddingParameter});
     Node::layoutParameters(cache, layout);
 }
 
@@ -47,10 +52,10 @@ void AlignBolt::evaluateAfterLayer(BoltCache* cache) const
     LayerCache* layer = layerOf(cache);
     if (!layer)
         return;
-    const int h = cache->integerValue(2);
-    const int v = cache->integerValue(3);
-    const double pad = cache->doubleValue(5);
-    const int to = cache->integerValue(4);
+    const int h = cache->integerValue(HorizontalAlignmentParameter);
+    const int v = cache->integerValue(VerticalAlignmentParameter);
+    const double pad = cache->doubleValue(PaddingParameter);
+    const int to = cache->integerValue(AlignToParameter);
     const unsigned int channel = 1;
 
     bounds_d target;
@@ -89,4 +94,5 @@ void AlignBolt::evaluateAfterLayer(BoltCache* cache) const
     moveLayer(layer, point_d(dx, dy));
 }
 
+} // namespace layout
 } // namespace krel

@@ -6,11 +6,18 @@
 #include "studio/graph/bolt.h"
 
 namespace krel {
+namespace layout {
 
 class AlignBolt : public Bolt
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        HorizontalAlignmentParameter = 2,
+        VerticalAlignmentParameter = 3,
+        AlignToParameter = 4,
+        PaddingParameter = 5,
+    };
 
     AlignBolt();
 
@@ -20,4 +27,5 @@ public:
     void evaluateAfterLayer(BoltCache* cache) const override;
 };
 
+} // namespace layout
 } // namespace krel

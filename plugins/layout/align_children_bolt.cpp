@@ -8,8 +8,7 @@
 #include "studio/parameters/option_parameter.h"
 
 namespace krel {
-
-using namespace layout_bolts;
+namespace layout {
 
 const QByteArray AlignChildrenBolt::IdType = QByteArrayLiteral("krel.plugin.bolt.align_children");
 
@@ -17,21 +16,23 @@ AlignChildrenBolt::AlignChildrenBolt() : Bolt(IdType, BoltKindAttributes) {}
 
 QVariant AlignChildrenBolt::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    const QVariant name = nameFrom({{2, "Alignment Mode"}, {3, "Padding"}}, id, role);
+    const QVariant name =
+        nameFrom({{AlignmentModeParameter, "Alignment Mode"}, {PaddingParameter, "Padding"}}, id, role);
     return name.isValid() ? name : Node::parameterData(id, role);
 }
 
 void AlignChildrenBolt::init()
 {
     Node::init();
-    addParameter(new OptionParameter(2, {QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right")},
-                                     0, BoltParameterDirty, 1));
-    addParameter(new DoubleParameter(3, 0.0, BoltParameterDirty, 1));
+    addParameter(new OptionParameter(AlignmentModeParameter,
+                                     {QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right")}, 0,
+                                     BoltParameterDirty, 1));
+    addParameter(new DoubleParameter(PaddingParameter, 0.0, BoltParameterDirty, 1));
 }
 
 void AlignChildrenBolt::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    addBoltGroup(cache, layout, IdType, {2, 3});
+    addBoltGroup(cache, layout, IdType, {AlignmentModeParameter, PaddingParameter});
     Node::layoutParameters(cache, layout);
 }
 
@@ -40,8 +41,8 @@ void AlignChildrenBolt::evaluateAfterLayerChildren(BoltCache* cache) const
     LayerCache* layer = layerOf(cache);
     if (!layer)
         return;
-    const int mode = cache->integerValue(2);
-    const double pad = cache->doubleValue(3);
+    const int mode = cache->integerValue(AlignmentModeParameter);
+    const double pad = cache->doubleValue(PaddingParameter);
     if (mode < 0 || mode > 2)
         return;
     const unsigned int channel = 1;
@@ -65,4 +66,5 @@ void AlignChildrenBolt::evaluateAfterLayerChildren(BoltCache* cache) const
     }
 }
 
+} // namespace layout
 } // namespace krel

@@ -5,11 +5,16 @@
 #include "studio/graph/bolt.h"
 
 namespace krel {
+namespace layout {
 
 class AlignChildrenBolt : public Bolt
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        AlignmentModeParameter = 2,
+        PaddingParameter = 3,
+    };
 
     AlignChildrenBolt();
 
@@ -19,4 +24,5 @@ public:
     void evaluateAfterLayerChildren(BoltCache* cache) const override;
 };
 
+} // namespace layout
 } // namespace krel

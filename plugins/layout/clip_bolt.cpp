@@ -21,8 +21,7 @@
 #include <vector>
 
 namespace krel {
-
-using namespace layout_bolts;
+namespace layout {
 
 namespace clip_bolt {
 
@@ -355,20 +354,21 @@ ClipBolt::ClipBolt() : Bolt(IdType, BoltKindAttributes) {}
 
 QVariant ClipBolt::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    const QVariant name = nameFrom({{2, "Clear Layer"}, {3, "SVG Compatible"}}, id, role);
+    const QVariant name =
+        nameFrom({{ClearLayerParameter, "Clear Layer"}, {SvgCompatibleParameter, "SVG Compatible"}}, id, role);
     return name.isValid() ? name : Node::parameterData(id, role);
 }
 
 void ClipBolt::init()
 {
     Node::init();
-    addParameter(new BoolParameter(2, true, BoltParameterDirty, 1));
-    addParameter(new BoolParameter(3, false, BoltParameterDirty, 1));
+    addParameter(new BoolParameter(ClearLayerParameter, true, BoltParameterDirty, 1));
+    addParameter(new BoolParameter(SvgCompatibleParameter, false, BoltParameterDirty, 1));
 }
 
 void ClipBolt::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    addBoltGroup(cache, layout, IdType, {2, 3});
+    addBoltGroup(cache, layout, IdType, {ClearLayerParameter, SvgCompatibleParameter});
     Node::layoutParameters(cache, layout);
 }
 
@@ -450,9 +450,9 @@ void ClipBolt::evaluate(NodeCache* cache, const EvaluationContext& context) cons
         auto* graphic = static_cast<Graphic*>(layer->dataCache(channel));
         if (!graphic)
             return;
-        if (cache->boolValue(3))
+        if (cache->boolValue(SvgCompatibleParameter))
             graphic->clipMode = ClipMode::ClipByShape;
-        else if (cache->boolValue(2))
+        else if (cache->boolValue(ClearLayerParameter))
             graphic->clipMode = ClipMode::ClipHidden;
         else
             graphic->clipMode = ClipMode::ClipAndDraw;
@@ -488,7 +488,8 @@ void ClipBolt::evaluate(NodeCache* cache, const EvaluationContext& context) cons
         }
         clipRaster(*mask, *data);
     }
-    layer->setIsClipping(cache->boolValue(2));
+    layer->setIsClipping(cache->boolValue(ClearLayerParameter));
 }
 
+} // namespace layout
 } // namespace krel

@@ -11,10 +11,16 @@ namespace krel {
 
 class Raster;
 
+namespace layout {
+
 class ClipBolt : public Bolt
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        ClearLayerParameter = 2,
+        SvgCompatibleParameter = 3,
+    };
 
     ClipBolt();
 
@@ -36,4 +42,5 @@ public:
     static bool clipRaster(const Raster& mask, Raster& target);
 };
 
+} // namespace layout
 } // namespace krel

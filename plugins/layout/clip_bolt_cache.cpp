@@ -4,6 +4,7 @@
 #include "studio/evaluation/scene_cache.h"
 
 namespace krel {
+namespace layout {
 
 ClipBoltCache::ClipBoltCache(Bolt* bolt, NodeCache* parent) : BoltCache(bolt, parent) {}
 
@@ -20,4 +21,5 @@ void ClipBoltCache::markLayerDirty(int bits)
             render->markDirty(0x80);
 }
 
+} // namespace layout
 } // namespace krel

@@ -6,6 +6,7 @@
 #include "studio/evaluation/bolt_cache.h"
 
 namespace krel {
+namespace layout {
 
 class ClipBoltCache : public BoltCache
 {
@@ -15,4 +16,5 @@ public:
     void markLayerDirty(int bits) override;
 };
 
+} // namespace layout
 } // namespace krel

@@ -9,6 +9,7 @@
 #include <QObject>
 
 namespace krel {
+namespace layout {
 
 class KrelPluginBolts : public QObject, public IPlugin
 {
@@ -31,6 +32,7 @@ public:
     QString id() override { return QStringLiteral("krel.core.bolts"); }
 };
 
+} // namespace layout
 } // namespace krel
 
 #include "krel_plugin_bolts.moc"

@@ -11,6 +11,7 @@
 #include "studio/plugins/plugin_factory.h"
 
 namespace krel {
+namespace layout {
 
 namespace layout_bolt_kinds {
 
@@ -40,4 +41,5 @@ void registerLayoutBolts(PluginFactory& registry)
         registry.registerPluginNode(info);
 }
 
+} // namespace layout
 } // namespace krel

@@ -9,6 +9,8 @@ namespace krel {
 
 class PluginFactory;
 
+namespace layout {
+
 // Six records: align children, linear layout, padding, align, scale to
 // fit, clip. Each makes its bolt, has no categories, takes and gives
 // layers, and carries the bolt menu bit, so that the framework attaches it
@@ -16,4 +18,5 @@ class PluginFactory;
 QVector<NodeInformation> layoutBoltRecords();
 void registerLayoutBolts(PluginFactory& registry);
 
+} // namespace layout
 } // namespace krel

@@ -13,7 +13,7 @@
 #include <cmath>
 
 namespace krel {
-namespace layout_bolts {
+namespace layout {
 
 LayerCache* layerOf(BoltCache* cache)
 {
@@ -97,5 +97,5 @@ QVariant nameFrom(std::initializer_list<std::pair<unsigned int, const char*>> na
     return QVariant();
 }
 
-} // namespace layout_bolts
+} // namespace layout
 } // namespace krel

@@ -22,7 +22,7 @@ class LayerCache;
 class NodeCache;
 class ParameterLayout;
 
-namespace layout_bolts {
+namespace layout {
 
 // The attribute word every bolt kind is made with.
 constexpr int BoltKindAttributes = 0x20000;
@@ -60,5 +60,5 @@ void addBoltGroup(AbstractParameterModel* model, ParameterLayout* layout, const 
 QVariant nameFrom(std::initializer_list<std::pair<unsigned int, const char*>> names, unsigned int id,
                   Parameter::ParameterRole role);
 
-} // namespace layout_bolts
+} // namespace layout
 } // namespace krel

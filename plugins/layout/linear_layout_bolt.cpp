@@ -13,8 +13,7 @@
 #include <cmath>
 
 namespace krel {
-
-using namespace layout_bolts;
+namespace layout {
 
 namespace linear_layout_bolt {
 
@@ -44,8 +43,13 @@ LinearLayoutBolt::LinearLayoutBolt() : Bolt(IdType, BoltKindAttributes) {}
 
 QVariant LinearLayoutBolt::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    const QVariant name = nameFrom({{2, "Direction"}, {5, "Autospacing"}, {3, "Spacing"}, {4, "Padding"},
-                                    {6, "Horizontal Alignment"}, {7, "Vertical Alignment"}, {8, "Pixel Perfect"}},
+    const QVariant name = nameFrom({{DirectionParameter, "Direction"},
+                                    {AutospacingParameter, "Autospacing"},
+                                    {SpacingParameter, "Spacing"},
+                                    {PaddingParameter, "Padding"},
+                                    {HorizontalAlignmentParameter, "Horizontal Alignment"},
+                                    {VerticalAlignmentParameter, "Vertical Alignment"},
+                                    {PixelPerfectParameter, "Pixel Perfect"}},
                                    id, role);
     return name.isValid() ? name : Node::parameterData(id, role);
 }
@@ -53,38 +57,43 @@ QVariant LinearLayoutBolt::parameterData(const unsigned int& id, Parameter::Para
 void LinearLayoutBolt::init()
 {
     Node::init();
-    addParameter(new OptionParameter(2, {QStringLiteral("Vertical"), QStringLiteral("Horizontal")}, 0,
+    addParameter(new OptionParameter(DirectionParameter, {QStringLiteral("Vertical"), QStringLiteral("Horizontal")}, 0,
                                      BoltParameterDirty, 1));
-    addParameter(new BoolParameter(5, false, BoltParameterDirty, 1));
-    addParameter(new DoubleParameter(3, 0.0, BoltParameterDirty, 1));
-    addParameter(new DoubleParameter(4, 0.0, BoltParameterDirty, 1));
-    addParameter(new OptionParameter(6, {QStringLiteral("None"), QStringLiteral("Left"), QStringLiteral("Center"),
-                                         QStringLiteral("Right")},
-                                     0, BoltParameterDirty, 1));
-    addParameter(new OptionParameter(7, {QStringLiteral("None"), QStringLiteral("Top"), QStringLiteral("Center"),
-                                         QStringLiteral("Bottom")},
-                                     0, BoltParameterDirty, 1));
-    addParameter(new BoolParameter(8, false, BoltParameterDirty, 1));
+    addParameter(new BoolParameter(AutospacingParameter, false, BoltParameterDirty, 1));
+    addParameter(new DoubleParameter(SpacingParameter, 0.0, BoltParameterDirty, 1));
+    addParameter(new DoubleParameter(PaddingParameter, 0.0, BoltParameterDirty, 1));
+    addParameter(new OptionParameter(
+        HorizontalAlignmentParameter,
+        {QStringLiteral("None"), QStringLiteral("Left"), QStringLiteral("Center"), QStringLiteral("Right")}, 0,
+        BoltParameterDirty, 1));
+    addParameter(new OptionParameter(
+        VerticalAlignmentParameter,
+        {QStringLiteral("None"), QStringLiteral("Top"), QStringLiteral("Center"), QStringLiteral("Bottom")}, 0,
+        BoltParameterDirty, 1));
+    addParameter(new BoolParameter(PixelPerfectParameter, false, BoltParameterDirty, 1));
 }
 
 void LinearLayoutBolt::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     // The bolt's own values: the views are laid out again as soon as one
     // is set, before any evaluation brings the cache up to date.
-    const bool autospacing = parameterValue(5).toBool();
-    const int direction = parameterValue(2).toInt();
+    const bool autospacing = parameterValue(AutospacingParameter).toBool();
+    const int direction = parameterValue(DirectionParameter).toInt();
     const unsigned int alignment = direction != 0 ? 7 : 6;
     if (autospacing)
-        addBoltGroup(cache, layout, IdType, {2, 5, 8, 4, alignment});
+        addBoltGroup(cache, layout, IdType,
+                     {DirectionParameter, AutospacingParameter, PixelPerfectParameter, PaddingParameter, alignment});
     else
-        addBoltGroup(cache, layout, IdType, {2, 5, 8, 3, 4, alignment});
+        addBoltGroup(cache, layout, IdType,
+                     {DirectionParameter, AutospacingParameter, PixelPerfectParameter, SpacingParameter,
+                      PaddingParameter, alignment});
     Node::layoutParameters(cache, layout);
 }
 
 bool LinearLayoutBolt::setParameterValue(const unsigned int& id, const QVariant& value)
 {
     const bool changed = Bolt::setParameterValue(id, value);
-    if (id == 2 || id == 5)
+    if (id == DirectionParameter || id == AutospacingParameter)
         updateLayout();
     return changed;
 }
@@ -95,12 +104,12 @@ void LinearLayoutBolt::evaluateAfterLayerChildren(BoltCache* cache) const
     LayerCache* layer = layerOf(cache);
     if (!layer)
         return;
-    const bool pixel = cache->boolValue(8);
-    const int h = cache->integerValue(6);
-    const int v = cache->integerValue(7);
-    const int dir = cache->integerValue(2);
-    const double pad = cache->doubleValue(4);
-    double s = cache->doubleValue(3);
+    const bool pixel = cache->boolValue(PixelPerfectParameter);
+    const int h = cache->integerValue(HorizontalAlignmentParameter);
+    const int v = cache->integerValue(VerticalAlignmentParameter);
+    const int dir = cache->integerValue(DirectionParameter);
+    const double pad = cache->doubleValue(PaddingParameter);
+    double s = cache->doubleValue(SpacingParameter);
     const unsigned int channel = 1;
 
     const bounds_d own = layer->layoutBounds(channel);
@@ -108,7 +117,7 @@ void LinearLayoutBolt::evaluateAfterLayerChildren(BoltCache* cache) const
     const bounds_d l = emptyBox ? bounds_d(0.0, 0.0, 0.0, 0.0) : own;
     const QVector<LayerCache*> children = layer->children();
 
-    if (cache->boolValue(5)) {
+    if (cache->boolValue(AutospacingParameter)) {
         if (emptyBox)
             return;
         // Children without extent take no room and no gap.
@@ -160,4 +169,5 @@ void LinearLayoutBolt::evaluateAfterLayerChildren(BoltCache* cache) const
     }
 }
 
+} // namespace layout
 } // namespace krel

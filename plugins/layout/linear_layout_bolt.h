@@ -5,11 +5,21 @@
 #include "studio/graph/bolt.h"
 
 namespace krel {
+namespace layout {
 
 class LinearLayoutBolt : public Bolt
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        DirectionParameter = 2,
+        SpacingParameter = 3,
+        PaddingParameter = 4,
+        AutospacingParameter = 5,
+        HorizontalAlignmentParameter = 6,
+        VerticalAlignmentParameter = 7,
+        PixelPerfectParameter = 8,
+    };
 
     LinearLayoutBolt();
 
@@ -24,4 +34,5 @@ public:
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
 };
 
+} // namespace layout
 } // namespace krel

@@ -10,8 +10,7 @@
 #include "studio/parameters/double_parameter.h"
 
 namespace krel {
-
-using namespace layout_bolts;
+namespace layout {
 
 const QByteArray PaddingBolt::IdType = QByteArrayLiteral("krel.plugin.bolt.padding");
 
@@ -19,9 +18,13 @@ PaddingBolt::PaddingBolt() : Bolt(IdType, BoltKindAttributes) {}
 
 QVariant PaddingBolt::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id == 2 && role == Parameter::NameRole)
+    if (id == PaddingParameter && role == Parameter::NameRole)
         return translate(9);
-    const QVariant name = nameFrom({{3, "Use Seperate Values"}, {6, "Top"}, {7, "Bottom"}, {4, "Left"}, {5, "Right"}},
+    const QVariant name = nameFrom({{SeparateValuesParameter, "Use Seperate Values"},
+                                    {TopParameter, "Top"},
+                                    {BottomParameter, "Bottom"},
+                                    {LeftParameter, "Left"},
+                                    {RightParameter, "Right"}},
                                    id, role);
     return name.isValid() ? name : Node::parameterData(id, role);
 }
@@ -29,17 +32,19 @@ QVariant PaddingBolt::parameterData(const unsigned int& id, Parameter::Parameter
 void PaddingBolt::init()
 {
     Node::init();
-    addParameter(new DoubleParameter(2, 0.0, BoltParameterDirty, 1));
-    addParameter(new BoolParameter(3, false, BoltParameterDirty, 1));
-    addParameter(new DoubleParameter(6, 0.0, BoltParameterDirty, 1));
-    addParameter(new DoubleParameter(7, 0.0, BoltParameterDirty, 1));
-    addParameter(new DoubleParameter(4, 0.0, BoltParameterDirty, 1));
-    addParameter(new DoubleParameter(5, 0.0, BoltParameterDirty, 1));
+    addParameter(new DoubleParameter(PaddingParameter, 0.0, BoltParameterDirty, 1));
+    addParameter(new BoolParameter(SeparateValuesParameter, false, BoltParameterDirty, 1));
+    addParameter(new DoubleParameter(TopParameter, 0.0, BoltParameterDirty, 1));
+    addParameter(new DoubleParameter(BottomParameter, 0.0, BoltParameterDirty, 1));
+    addParameter(new DoubleParameter(LeftParameter, 0.0, BoltParameterDirty, 1));
+    addParameter(new DoubleParameter(RightParameter, 0.0, BoltParameterDirty, 1));
 }
 
 void PaddingBolt::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    addBoltGroup(cache, layout, IdType, {2, 3, 4, 5, 6, 7});
+    addBoltGroup(
+        cache, layout, IdType,
+        {PaddingParameter, SeparateValuesParameter, LeftParameter, RightParameter, TopParameter, BottomParameter});
     Node::layoutParameters(cache, layout);
 }
 
@@ -48,11 +53,12 @@ void PaddingBolt::evaluateAfterLayerChildren(BoltCache* cache) const
     LayerCache* layer = layerOf(cache);
     if (!layer)
         return;
-    if (cache->boolValue(3))
-        layer->setPadding(LayoutOffset(cache->doubleValue(6), cache->doubleValue(7), cache->doubleValue(4),
-                                       cache->doubleValue(5)));
+    if (cache->boolValue(SeparateValuesParameter))
+        layer->setPadding(LayoutOffset(cache->doubleValue(TopParameter), cache->doubleValue(BottomParameter),
+                                       cache->doubleValue(LeftParameter), cache->doubleValue(RightParameter)));
     else
-        layer->setPadding(cache->doubleValue(2));
+        layer->setPadding(cache->doubleValue(PaddingParameter));
 }
 
+} // namespace layout
 } // namespace krel

@@ -4,11 +4,20 @@
 #include "studio/graph/bolt.h"
 
 namespace krel {
+namespace layout {
 
 class PaddingBolt : public Bolt
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        PaddingParameter = 2,
+        SeparateValuesParameter = 3,
+        LeftParameter = 4,
+        RightParameter = 5,
+        TopParameter = 6,
+        BottomParameter = 7,
+    };
 
     PaddingBolt();
 
@@ -18,4 +27,5 @@ public:
     void evaluateAfterLayerChildren(BoltCache* cache) const override;
 };
 
+} // namespace layout
 } // namespace krel

@@ -9,8 +9,7 @@
 #include "studio/parameters/double_parameter.h"
 
 namespace krel {
-
-using namespace layout_bolts;
+namespace layout {
 
 const QByteArray ScaleToFitBolt::IdType = QByteArrayLiteral("krel.plugin.bolt.scale_to_fit");
 
@@ -18,23 +17,26 @@ ScaleToFitBolt::ScaleToFitBolt() : Bolt(IdType, BoltKindAttributes) {}
 
 QVariant ScaleToFitBolt::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    const QVariant name = nameFrom({{2, "Fit Vertical"}, {3, "Fit Horizontal"}, {4, "Padding"}}, id, role);
+    const QVariant name = nameFrom({{FitVerticalParameter, "Fit Vertical"},
+                                    {FitHorizontalParameter, "Fit Horizontal"},
+                                    {PaddingParameter, "Padding"}},
+                                   id, role);
     return name.isValid() ? name : Node::parameterData(id, role);
 }
 
 void ScaleToFitBolt::init()
 {
     Node::init();
-    addParameter(new BoolParameter(2, true, BoltParameterDirty, 1));
-    addParameter(new BoolParameter(3, true, BoltParameterDirty, 1));
+    addParameter(new BoolParameter(FitVerticalParameter, true, BoltParameterDirty, 1));
+    addParameter(new BoolParameter(FitHorizontalParameter, true, BoltParameterDirty, 1));
     // Stored with the bolt, neither shown nor read.
-    addParameter(new BoolParameter(5, false, BoltParameterDirty, 1));
-    addParameter(new DoubleParameter(4, 0.0, BoltParameterDirty, 1));
+    addParameter(new BoolParameter(KeepProportionsParameter, false, BoltParameterDirty, 1));
+    addParameter(new DoubleParameter(PaddingParameter, 0.0, BoltParameterDirty, 1));
 }
 
 void ScaleToFitBolt::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
-    addBoltGroup(cache, layout, IdType, {2, 3, 4});
+    addBoltGroup(cache, layout, IdType, {FitVerticalParameter, FitHorizontalParameter, PaddingParameter});
     Node::layoutParameters(cache, layout);
 }
 
@@ -43,9 +45,9 @@ void ScaleToFitBolt::evaluateAfterLayer(BoltCache* cache) const
     LayerCache* layer = layerOf(cache);
     if (!layer)
         return;
-    const double pad = cache->doubleValue(4);
-    const bool fitV = cache->boolValue(2);
-    const bool fitH = cache->boolValue(3);
+    const double pad = cache->doubleValue(PaddingParameter);
+    const bool fitV = cache->boolValue(FitVerticalParameter);
+    const bool fitH = cache->boolValue(FitHorizontalParameter);
     const unsigned int channel = 1;
 
     LayerCache* parent = layer->parentLayerCache();
@@ -72,4 +74,5 @@ void ScaleToFitBolt::evaluateAfterLayer(BoltCache* cache) const
     moveLayerBySceneOffset(layer, point_d(fitH ? target.x1 - b.x1 : 0.0, fitV ? target.y1 - b.y1 : 0.0));
 }
 
+} // namespace layout
 } // namespace krel

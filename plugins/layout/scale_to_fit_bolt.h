@@ -5,11 +5,18 @@
 #include "studio/graph/bolt.h"
 
 namespace krel {
+namespace layout {
 
 class ScaleToFitBolt : public Bolt
 {
 public:
     static const QByteArray IdType;
+    enum : unsigned int {
+        FitVerticalParameter = 2,
+        FitHorizontalParameter = 3,
+        PaddingParameter = 4,
+        KeepProportionsParameter = 5,
+    };
 
     ScaleToFitBolt();
 
@@ -19,4 +26,5 @@ public:
     void evaluateAfterLayer(BoltCache* cache) const override;
 };
 
+} // namespace layout
 } // namespace krel

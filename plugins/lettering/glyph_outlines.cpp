@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace krel {
+namespace lettering {
 
 namespace glyph_outlines {
 
@@ -234,4 +235,5 @@ void clear()
 
 } // namespace glyph_outlines
 
+} // namespace lettering
 } // namespace krel

@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace krel {
+namespace lettering {
 
 namespace glyph_outlines {
 
@@ -48,4 +49,5 @@ void clear();
 
 } // namespace glyph_outlines
 
+} // namespace lettering
 } // namespace krel

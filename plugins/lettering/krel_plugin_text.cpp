@@ -10,6 +10,7 @@
 #include <QObject>
 
 namespace krel {
+namespace lettering {
 
 class KrelPluginText : public QObject, public IPlugin
 {
@@ -33,6 +34,7 @@ public:
     QString id() override { return QStringLiteral("krel.core.text"); }
 };
 
+} // namespace lettering
 } // namespace krel
 
 #include "krel_plugin_text.moc"

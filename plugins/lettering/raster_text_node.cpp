@@ -29,6 +29,7 @@
 #include <limits>
 
 namespace krel {
+namespace lettering {
 
 namespace {
 
@@ -229,4 +230,5 @@ NodeCache* RasterTextNode::createCache(NodeCache* parent)
     return new RasterTextNodeCache(this, parent);
 }
 
+} // namespace lettering
 } // namespace krel

@@ -11,6 +11,8 @@ namespace krel {
 
 class Raster;
 
+namespace lettering {
+
 class RasterTextNode : public SceneNode
 {
 public:
@@ -54,4 +56,5 @@ struct RasterTextArea
 };
 RasterTextArea rasterTextArea(const rect_d& bounds);
 
+} // namespace lettering
 } // namespace krel

@@ -8,6 +8,7 @@
 #include "studio/parameters/string_parameter.h"
 
 namespace krel {
+namespace lettering {
 
 RasterTextNodeCache::RasterTextNodeCache(SceneNode* node, NodeCache* parent) : SceneNodeCache(node, parent) {}
 
@@ -26,4 +27,5 @@ ParameterView* RasterTextNodeCache::createParameterView(const unsigned int& id, 
     return NodeCache::createParameterView(id, target, model, flags);
 }
 
+} // namespace lettering
 } // namespace krel

@@ -29,6 +29,7 @@
 #include <vector>
 
 namespace krel {
+namespace lettering {
 
 namespace {
 
@@ -290,4 +291,5 @@ void TextNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
     graphic->rebuildBounds(true);
 }
 
+} // namespace lettering
 } // namespace krel

@@ -6,6 +6,7 @@
 #include "studio/plugins/node_information.h"
 
 namespace krel {
+namespace lettering {
 
 class TextNode : public GraphicGeneratorNode
 {
@@ -35,4 +36,5 @@ public:
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;
 };
 
+} // namespace lettering
 } // namespace krel

@@ -8,6 +8,7 @@
 #include "studio/parameters/string_parameter.h"
 
 namespace krel {
+namespace lettering {
 
 TextNodeCache::TextNodeCache(SceneNode* node, NodeCache* parent) : SceneNodeCache(node, parent) {}
 
@@ -27,4 +28,5 @@ ParameterView* TextNodeCache::createParameterView(const unsigned int& id, Parame
     return NodeCache::createParameterView(id, target, model, flags);
 }
 
+} // namespace lettering
 } // namespace krel

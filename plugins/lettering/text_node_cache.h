@@ -5,6 +5,7 @@
 #include "studio/evaluation/scene_node_cache.h"
 
 namespace krel {
+namespace lettering {
 
 class TextNodeCache : public SceneNodeCache
 {
@@ -15,4 +16,5 @@ public:
                                        AbstractParameterModel* model, int flags) override;
 };
 
+} // namespace lettering
 } // namespace krel

@@ -14,6 +14,7 @@
 #include <cmath>
 
 namespace krel {
+namespace lettering {
 
 namespace {
 
@@ -133,4 +134,5 @@ ParameterView* TextTool::createParameterView(const unsigned int& id, ParameterVi
     return AbstractParameterModel::createParameterView(id, target, model, flags);
 }
 
+} // namespace lettering
 } // namespace krel

@@ -7,6 +7,7 @@
 #include "studio/tools/node_tool.h"
 
 namespace krel {
+namespace lettering {
 
 class TextTool : public NodeTool
 {
@@ -36,4 +37,5 @@ private:
     Node* m_current = nullptr;
 };
 
+} // namespace lettering
 } // namespace krel

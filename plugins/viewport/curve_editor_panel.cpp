@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 namespace krel {
+namespace viewport {
 
 const QByteArray CurveEditorPanel::PanelId = QByteArrayLiteral("krel.panel.curve-editor");
 
@@ -164,4 +165,5 @@ bool CurveEditorPanel::panelKeyRelease(QKeyEvent* event)
     return KeyPanel::panelKeyRelease(event);
 }
 
+} // namespace viewport
 } // namespace krel

@@ -19,6 +19,8 @@ namespace krel {
 
 class CurveEditor;
 
+namespace viewport {
+
 class CurveEditorPanel : public KeyPanel
 {
     Q_OBJECT
@@ -52,4 +54,5 @@ private:
     bool m_fitted = false;
 };
 
+} // namespace viewport
 } // namespace krel

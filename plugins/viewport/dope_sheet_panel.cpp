@@ -15,6 +15,7 @@
 #include <cmath>
 
 namespace krel {
+namespace viewport {
 
 const QByteArray DopeSheetPanel::PanelId = QByteArrayLiteral("krel.panel.dope-sheet");
 
@@ -282,4 +283,5 @@ void DopeSheetPanel::refresh()
         m_view->update();
 }
 
+} // namespace viewport
 } // namespace krel

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 namespace krel {
+namespace viewport {
 
 class DopeSheetView : public QWidget
 {
@@ -80,4 +81,5 @@ private:
     DopeSheetView* m_view = nullptr;
 };
 
+} // namespace viewport
 } // namespace krel

@@ -9,6 +9,7 @@
 #include "studio/graph/graph.h"
 
 namespace krel {
+namespace viewport {
 
 namespace {
 const QByteArray kKeyPanelListener = QByteArrayLiteral("KeyPanel");
@@ -71,4 +72,5 @@ void KeyPanel::receiveEvent(int code, void* sender, void* a, void* b)
         refresh();
 }
 
+} // namespace viewport
 } // namespace krel

@@ -13,6 +13,8 @@ namespace krel {
 
 class Graph;
 
+namespace viewport {
+
 class KeyPanel : public Panel, public IEventListener
 {
     Q_OBJECT
@@ -35,4 +37,5 @@ private:
     Graph* m_graph = nullptr;
 };
 
+} // namespace viewport
 } // namespace krel

@@ -12,6 +12,7 @@
 #include <cmath>
 
 namespace krel {
+namespace viewport {
 
 QVector<KeyedParameter> selectedKeyedParameters()
 {
@@ -181,4 +182,5 @@ KeyedParameter ChosenParameter::resolve(const QVector<KeyedParameter>& keyed) co
     return keyed.isEmpty() ? KeyedParameter() : keyed.first();
 }
 
+} // namespace viewport
 } // namespace krel

@@ -19,6 +19,8 @@ namespace krel {
 class Node;
 class Track;
 
+namespace viewport {
+
 struct KeyedParameter
 {
     Node* node = nullptr;
@@ -82,4 +84,5 @@ private:
     unsigned int m_id = 0;
 };
 
+} // namespace viewport
 } // namespace krel

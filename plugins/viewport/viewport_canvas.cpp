@@ -25,6 +25,7 @@
 #include <vector>
 
 namespace krel {
+namespace viewport {
 
 namespace {
 
@@ -670,4 +671,5 @@ void ViewportCanvas::contextMenuEvent(QContextMenuEvent* event)
 void ViewportCanvas::enterEvent(QEvent* event) { d->controller->enterEvent(event); }
 void ViewportCanvas::leaveEvent(QEvent* event) { d->controller->leaveEvent(event); }
 
+} // namespace viewport
 } // namespace krel

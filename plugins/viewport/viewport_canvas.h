@@ -27,6 +27,8 @@ class SceneCache;
 class ViewportController;
 class ViewportLayer;
 
+namespace viewport {
+
 class ViewportCanvas : public QWidget, public IEventListener
 {
     Q_OBJECT
@@ -105,4 +107,5 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+} // namespace viewport
 } // namespace krel

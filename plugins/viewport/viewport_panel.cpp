@@ -19,6 +19,7 @@
 #include <functional>
 
 namespace krel {
+namespace viewport {
 
 const QByteArray ViewportPanel::PanelId = QByteArrayLiteral("krel.panel.viewport");
 
@@ -226,4 +227,5 @@ void ViewportPanel::buildToolbar()
     trigger(tr("Fit"), [this] { controller()->zoomToBounds(controller()->sceneBounds()); });
 }
 
+} // namespace viewport
 } // namespace krel

@@ -20,6 +20,8 @@ namespace krel {
 class SceneCache;
 class ViewportController;
 
+namespace viewport {
+
 class ViewportPanel : public Panel
 {
     Q_OBJECT
@@ -55,4 +57,5 @@ private:
     std::unique_ptr<Impl> d;
 };
 
+} // namespace viewport
 } // namespace krel

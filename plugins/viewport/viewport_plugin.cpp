@@ -13,6 +13,7 @@
 #include <QObject>
 
 namespace krel {
+namespace viewport {
 
 class ViewportPlugin : public QObject, public IPlugin
 {
@@ -50,6 +51,7 @@ public:
     QString id() override { return QStringLiteral("krel.viewport"); }
 };
 
+} // namespace viewport
 } // namespace krel
 
 #include "viewport_plugin.moc"

@@ -256,9 +256,9 @@ TEST_F(ViewportInTheProgram, TheMainWindowDocksThePanelAndAVectorSceneOpensFitte
     // from the installed module.
     Panel* panel = gui()->findPanel(kViewportPanel);
     ASSERT_NE(panel, nullptr) << "the default layout docks the viewport panel";
-    EXPECT_STREQ(panel->metaObject()->className(), "krel::ViewportPanel");
+    EXPECT_STREQ(panel->metaObject()->className(), "krel::viewport::ViewportPanel");
     ASSERT_NE(panel->panelWidget(), nullptr);
-    EXPECT_STREQ(panel->panelWidget()->metaObject()->className(), "krel::ViewportCanvas");
+    EXPECT_STREQ(panel->panelWidget()->metaObject()->className(), "krel::viewport::ViewportCanvas");
     ASSERT_NE(dockOf(panel), nullptr);
     openScene();
     ASSERT_TRUE(showsTheScene(panel));

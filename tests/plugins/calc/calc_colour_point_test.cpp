@@ -3,18 +3,18 @@
 
 #include "calc_test_support.h"
 
-#include "plugins/calc/blend_color_node.h"
-#include "plugins/calc/color_from_hsv_node.h"
-#include "plugins/calc/color_to_hsv_node.h"
-#include "plugins/calc/color_variant_node.h"
-#include "plugins/calc/distance_node.h"
-#include "plugins/calc/gradient_node.h"
-#include "plugins/calc/look_at_node.h"
-#include "plugins/calc/numbers_to_point_node.h"
-#include "plugins/calc/numbers_to_transform_node.h"
-#include "plugins/calc/offset_point_node.h"
-#include "plugins/calc/point_arithmetic_node.h"
-#include "plugins/calc/point_to_numbers.h"
+#include "plugins/calc/nodes/blend_color_node.h"
+#include "plugins/calc/nodes/color_from_hsv_node.h"
+#include "plugins/calc/nodes/color_to_hsv_node.h"
+#include "plugins/calc/nodes/color_variant_node.h"
+#include "plugins/calc/nodes/distance_node.h"
+#include "plugins/calc/nodes/gradient_node.h"
+#include "plugins/calc/nodes/look_at_node.h"
+#include "plugins/calc/nodes/numbers_to_point_node.h"
+#include "plugins/calc/nodes/numbers_to_transform_node.h"
+#include "plugins/calc/nodes/offset_point_node.h"
+#include "plugins/calc/nodes/point_arithmetic_node.h"
+#include "plugins/calc/nodes/point_to_numbers.h"
 #include "studio/parameters/layer_transform.h"
 #include "studio/parameters/variant_value.h"
 
@@ -55,15 +55,15 @@ void expectColor(const Color& c, double c0, double c1, double c2, double alpha, 
 TEST(BlendColor, BlendsInRgbWhateverTheInputFormat)
 {
     test::CalcGraph g;
-    auto* rgb = g.add<BlendColorNode>();
+    auto* rgb = g.add<calc::BlendColorNode>();
     rgb->setParameterValue(2, QVariant::fromValue(Color(0, 0, 0, 0, 1)));
     rgb->setParameterValue(3, QVariant::fromValue(Color(1, 1, 1, 0, 1)));
     rgb->setParameterValue(4, 25.0);
-    auto* hsv = g.add<BlendColorNode>();
+    auto* hsv = g.add<calc::BlendColorNode>();
     hsv->setParameterValue(2, QVariant::fromValue(Color(0, 0, 0, 0, 1, Color::HSV)));
     hsv->setParameterValue(3, QVariant::fromValue(Color(1, 1, 1, 0, 1)));
     hsv->setParameterValue(4, 25.0);
-    auto* alpha = g.add<BlendColorNode>();
+    auto* alpha = g.add<calc::BlendColorNode>();
     alpha->setParameterValue(2, QVariant::fromValue(Color(1, 0, 0, 0, 0)));
     alpha->setParameterValue(3, QVariant::fromValue(Color(1, 0, 0, 0, 1)));
     alpha->setParameterValue(4, 50.0);
@@ -76,12 +76,12 @@ TEST(BlendColor, BlendsInRgbWhateverTheInputFormat)
 TEST(ColorHsv, DefaultsGiveRedAndComeBackThroughColourToHsv)
 {
     test::CalcGraph g;
-    auto* from = g.add<ColorFromHSVNode>();
-    auto* to = g.add<ColorToHSVNode>();
+    auto* from = g.add<calc::ColorFromHSVNode>();
+    auto* to = g.add<calc::ColorToHSVNode>();
     ASSERT_TRUE(g.drive(from, 6, to, 6));
-    auto* blue = g.add<ColorToHSVNode>();
+    auto* blue = g.add<calc::ColorToHSVNode>();
     blue->setParameterValue(6, QVariant::fromValue(Color(0, 0, 1, 0, 1)));
-    auto* red = g.add<ColorToHSVNode>();
+    auto* red = g.add<calc::ColorToHSVNode>();
     red->setParameterValue(6, QVariant::fromValue(Color(1, 0, 0, 0, 1)));
     ASSERT_TRUE(g.run());
     expectColor(colorOf(g.result(from, 6)), 0.0, 1.0, 1.0, 1.0, Color::HSV);
@@ -99,10 +99,10 @@ TEST(ColorHsv, DefaultsGiveRedAndComeBackThroughColourToHsv)
 TEST(ColorHsv, KeepsQtsQuantisationAndRejectsFractionsQtRejects)
 {
     test::CalcGraph g;
-    auto* from = g.add<ColorFromHSVNode>();
+    auto* from = g.add<calc::ColorFromHSVNode>();
     from->setParameterValue(2, 123.456789);
     from->setParameterValue(3, 33.3333);
-    auto* stray = g.add<ColorFromHSVNode>();
+    auto* stray = g.add<calc::ColorFromHSVNode>();
     ASSERT_TRUE(g.run());
     Color expected;
     expected.fromQColor(QColor::fromHsvF(123.456789 / 360.0, 0.333333, 1.0, 1.0));
@@ -123,7 +123,7 @@ TEST(ColorVariant, ZeroWidthsReturnTheInputThroughHsl)
     for (int seed : {0, 7, -5, 2147483647}) {
         SCOPED_TRACE(seed);
         test::CalcGraph g;
-        auto* node = g.add<ColorVariantNode>();
+        auto* node = g.add<calc::ColorVariantNode>();
         node->setParameterValue(2, seed);
         node->setParameterValue(3, QVariant::fromValue(input));
         for (unsigned int id : {4u, 5u, 6u, 7u})
@@ -142,16 +142,16 @@ TEST(ColorVariant, HueWrapsBelowZero)
     int seed = 0;
     double u = 1.0;
     for (; seed < 1000; ++seed) {
-        u = (ColorVariantNode::offset(seed, 0, 1.0) + 1.0) / 2.0;
+        u = (calc::ColorVariantNode::offset(seed, 0, 1.0) + 1.0) / 2.0;
         if (u < 0.4)
             break;
     }
     ASSERT_LT(u, 0.4);
     const double width = -0.03 / (2.0 * u - 1.0);
-    ASSERT_NEAR(ColorVariantNode::offset(seed, 0, width), -0.03, 1e-12);
+    ASSERT_NEAR(calc::ColorVariantNode::offset(seed, 0, width), -0.03, 1e-12);
 
     test::CalcGraph g;
-    auto* node = g.add<ColorVariantNode>();
+    auto* node = g.add<calc::ColorVariantNode>();
     node->setParameterValue(2, seed);
     node->setParameterValue(3, QVariant::fromValue(Color(0.01, 1.0, 0.5, 0, 1, Color::HSL)));
     node->setParameterValue(4, width * 360.0);
@@ -166,21 +166,21 @@ TEST(ColorVariant, HueWrapsBelowZero)
 TEST(ColorVariant, EachChannelDrawsUnderItsOwnSeedAndEqualNodesAgree)
 {
     // Channel k under seed n draws as channel k - 1 under seed n + 1.
-    EXPECT_EQ(ColorVariantNode::offset(5, 1, 0.2), ColorVariantNode::offset(6, 0, 0.2));
-    EXPECT_EQ(ColorVariantNode::offset(-1, 3, 0.5), ColorVariantNode::offset(0, 2, 0.5));
-    EXPECT_NE(ColorVariantNode::offset(5, 0, 0.2), ColorVariantNode::offset(5, 1, 0.2));
+    EXPECT_EQ(calc::ColorVariantNode::offset(5, 1, 0.2), calc::ColorVariantNode::offset(6, 0, 0.2));
+    EXPECT_EQ(calc::ColorVariantNode::offset(-1, 3, 0.5), calc::ColorVariantNode::offset(0, 2, 0.5));
+    EXPECT_NE(calc::ColorVariantNode::offset(5, 0, 0.2), calc::ColorVariantNode::offset(5, 1, 0.2));
     // The seed word wraps.
-    EXPECT_EQ(ColorVariantNode::offset(std::numeric_limits<qint32>::max(), 1, 0.2),
-              ColorVariantNode::offset(std::numeric_limits<qint32>::min(), 0, 0.2));
-    for (double u : {ColorVariantNode::offset(1, 0, 1.0), ColorVariantNode::offset(99, 2, 1.0)}) {
+    EXPECT_EQ(calc::ColorVariantNode::offset(std::numeric_limits<qint32>::max(), 1, 0.2),
+              calc::ColorVariantNode::offset(std::numeric_limits<qint32>::min(), 0, 0.2));
+    for (double u : {calc::ColorVariantNode::offset(1, 0, 1.0), calc::ColorVariantNode::offset(99, 2, 1.0)}) {
         EXPECT_GE(u, -1.0);
         EXPECT_LT(u, 1.0);
     }
 
     test::CalcGraph g;
     const Color input(0.3, 0.6, 0.2, 0, 0.5);
-    ColorVariantNode* nodes[2] = {g.add<ColorVariantNode>(), g.add<ColorVariantNode>()};
-    for (ColorVariantNode* node : nodes) {
+    calc::ColorVariantNode* nodes[2] = {g.add<calc::ColorVariantNode>(), g.add<calc::ColorVariantNode>()};
+    for (calc::ColorVariantNode* node : nodes) {
         node->setParameterValue(2, 42);
         node->setParameterValue(3, QVariant::fromValue(input));
         node->setParameterValue(7, 30.0);
@@ -195,11 +195,11 @@ TEST(ColorVariant, EachChannelDrawsUnderItsOwnSeedAndEqualNodesAgree)
     EXPECT_EQ(colorOf(g.result(nodes[0], 8)), a);
     // What the node computes is what its channel draws say.
     Color hsl = input.convertedTo(Color::HSL);
-    const double h = hsl.channels[0] + ColorVariantNode::offset(42, 0, 20.0 / 360.0);
+    const double h = hsl.channels[0] + calc::ColorVariantNode::offset(42, 0, 20.0 / 360.0);
     hsl.setHue(h > 1.0 ? h - 1.0 : h < 0.0 ? h + 1.0 : h);
-    hsl.setSaturation(hsl.channels[1] + ColorVariantNode::offset(42, 1, 0.2));
-    hsl.setLightness(hsl.channels[2] + ColorVariantNode::offset(42, 2, 0.2));
-    hsl.setAlpha(std::clamp(hsl.alpha() + ColorVariantNode::offset(42, 3, 0.3), 0.0, 1.0));
+    hsl.setSaturation(hsl.channels[1] + calc::ColorVariantNode::offset(42, 1, 0.2));
+    hsl.setLightness(hsl.channels[2] + calc::ColorVariantNode::offset(42, 2, 0.2));
+    hsl.setAlpha(std::clamp(hsl.alpha() + calc::ColorVariantNode::offset(42, 3, 0.3), 0.0, 1.0));
     const Color expected = hsl.convertedTo(Color::RGB);
     expectColor(a, expected.channels[0], expected.channels[1], expected.channels[2], expected.alpha(), Color::RGB);
 }
@@ -207,10 +207,10 @@ TEST(ColorVariant, EachChannelDrawsUnderItsOwnSeedAndEqualNodesAgree)
 TEST(Gradient, EndsGiveTheFirstAndLastStops)
 {
     test::CalcGraph g;
-    auto* start = g.add<GradientNode>();
-    auto* end = g.add<GradientNode>();
+    auto* start = g.add<calc::GradientNode>();
+    auto* end = g.add<calc::GradientNode>();
     end->setParameterValue(3, 100.0);
-    auto* middle = g.add<GradientNode>();
+    auto* middle = g.add<calc::GradientNode>();
     middle->setParameterValue(2, QVariant::fromValue(Gradient(Color(1, 0, 0, 0, 1), Color(0, 0, 1, 0, 1))));
     middle->setParameterValue(3, 50.0);
     ASSERT_TRUE(g.run());
@@ -225,10 +225,10 @@ TEST(Gradient, EndsGiveTheFirstAndLastStops)
 TEST(Points, NumbersToPointAndBack)
 {
     test::CalcGraph g;
-    auto* make = g.add<NumbersToPointNode>();
+    auto* make = g.add<calc::NumbersToPointNode>();
     make->setParameterValue(2, 3.0);
     make->setParameterValue(3, -2.0);
-    auto* split = g.add<PointToNumbers>();
+    auto* split = g.add<calc::PointToNumbers>();
     ASSERT_TRUE(g.drive(make, 4, split, 2));
     ASSERT_TRUE(g.run());
     EXPECT_EQ(pointOf(g.result(make, 4)), point_d(3, -2));
@@ -250,13 +250,13 @@ TEST(Points, LookAtDistanceAndOffsetAgree)
     for (const LookCase& c : cases) {
         SCOPED_TRACE(c.degrees);
         test::CalcGraph g;
-        auto* look = g.add<LookAtNode>();
+        auto* look = g.add<calc::LookAtNode>();
         look->setParameterValue(2, QVariant::fromValue(c.origin));
         look->setParameterValue(3, QVariant::fromValue(c.target));
-        auto* distance = g.add<DistanceNode>();
+        auto* distance = g.add<calc::DistanceNode>();
         distance->setParameterValue(2, QVariant::fromValue(c.target));
         distance->setParameterValue(3, QVariant::fromValue(c.origin));
-        auto* offset = g.add<OffsetPointNode>();
+        auto* offset = g.add<calc::OffsetPointNode>();
         offset->setParameterValue(2, QVariant::fromValue(c.origin));
         ASSERT_TRUE(g.drive(look, 4, offset, 3));
         ASSERT_TRUE(g.drive(distance, 4, offset, 4));
@@ -274,7 +274,7 @@ TEST(Points, LookAtDistanceAndOffsetAgree)
 TEST(Points, OffsetByAQuarterTurnKeepsTheRoundingOfPi)
 {
     test::CalcGraph g;
-    auto* offset = g.add<OffsetPointNode>();
+    auto* offset = g.add<calc::OffsetPointNode>();
     offset->setParameterValue(3, 90.0);
     offset->setParameterValue(4, 10.0);
     ASSERT_TRUE(g.run());
@@ -299,7 +299,7 @@ TEST(Points, PointArithmeticWorksPerCoordinateAndAStrayModeKeepsTheOutput)
     for (const ArithmeticCase& c : cases) {
         SCOPED_TRACE(c.mode);
         test::CalcGraph g;
-        auto* node = g.add<PointArithmeticNode>();
+        auto* node = g.add<calc::PointArithmeticNode>();
         node->setParameterValue(2, c.mode);
         node->setParameterValue(3, QVariant::fromValue(c.a));
         node->setParameterValue(4, QVariant::fromValue(c.b));
@@ -307,7 +307,7 @@ TEST(Points, PointArithmeticWorksPerCoordinateAndAStrayModeKeepsTheOutput)
         EXPECT_EQ(pointOf(g.result(node, 5)), c.expected);
     }
     test::CalcGraph g;
-    auto* node = g.add<PointArithmeticNode>();
+    auto* node = g.add<calc::PointArithmeticNode>();
     node->setParameterValue(3, QVariant::fromValue(point_d(1, 1)));
     node->setParameterValue(4, QVariant::fromValue(point_d(2, 2)));
     ASSERT_TRUE(g.run());
@@ -318,7 +318,7 @@ TEST(Points, PointArithmeticWorksPerCoordinateAndAStrayModeKeepsTheOutput)
     EXPECT_EQ(pointOf(g.result(node, 5)), point_d(3, 3));
     // A NaN component of B still divides.
     point_d out;
-    ASSERT_TRUE(PointArithmeticNode::apply(3, point_d(1, 1), point_d(std::nan(""), 1), &out));
+    ASSERT_TRUE(calc::PointArithmeticNode::apply(3, point_d(1, 1), point_d(std::nan(""), 1), &out));
     EXPECT_TRUE(std::isnan(out.x));
     EXPECT_EQ(out.y, 1.0);
 }
@@ -326,8 +326,8 @@ TEST(Points, PointArithmeticWorksPerCoordinateAndAStrayModeKeepsTheOutput)
 TEST(Points, NumbersToTransformPassesItsInputsUnchanged)
 {
     test::CalcGraph g;
-    auto* identity = g.add<NumbersToTransformNode>();
-    auto* turned = g.add<NumbersToTransformNode>();
+    auto* identity = g.add<calc::NumbersToTransformNode>();
+    auto* turned = g.add<calc::NumbersToTransformNode>();
     turned->setParameterValue(2, QVariant::fromValue(point_d(5, -6)));
     turned->setParameterValue(3, QVariant::fromValue(point_d(0, -2)));
     turned->setParameterValue(4, 400.0);

@@ -4,20 +4,20 @@
 
 #include "calc_test_support.h"
 
-#include "plugins/calc/absolute_value_node.h"
-#include "plugins/calc/arithmetic_node.h"
-#include "plugins/calc/blend_number_node.h"
-#include "plugins/calc/clamp_number_node.h"
-#include "plugins/calc/compare_node.h"
-#include "plugins/calc/invert_bool_node.h"
-#include "plugins/calc/math_constants_node.h"
-#include "plugins/calc/negate_node.h"
-#include "plugins/calc/number_to_text_node.h"
-#include "plugins/calc/random_number_node.h"
-#include "plugins/calc/remap_number_node.h"
-#include "plugins/calc/round_number_node.h"
-#include "plugins/calc/spacing_calculator_node.h"
-#include "plugins/calc/trigonometry_node.h"
+#include "plugins/calc/nodes/absolute_value_node.h"
+#include "plugins/calc/nodes/arithmetic_node.h"
+#include "plugins/calc/nodes/blend_number_node.h"
+#include "plugins/calc/nodes/clamp_number_node.h"
+#include "plugins/calc/nodes/compare_node.h"
+#include "plugins/calc/nodes/invert_bool_node.h"
+#include "plugins/calc/nodes/math_constants_node.h"
+#include "plugins/calc/nodes/negate_node.h"
+#include "plugins/calc/nodes/number_to_text_node.h"
+#include "plugins/calc/nodes/random_number_node.h"
+#include "plugins/calc/nodes/remap_number_node.h"
+#include "plugins/calc/nodes/round_number_node.h"
+#include "plugins/calc/nodes/spacing_calculator_node.h"
+#include "plugins/calc/nodes/trigonometry_node.h"
 #include "kernel/geometry/primitives.h"
 
 #include <QSet>
@@ -63,12 +63,12 @@ using V = std::vector<std::pair<unsigned int, QVariant>>;
 
 std::vector<KindCase> kindCases()
 {
-    const auto arithmetic = kind<ArithmeticNode>();
-    const auto clamp = kind<ClampNumberNode>();
-    const auto round = kind<RoundNumberNode>();
-    const auto compare = kind<CompareNode>();
-    const auto text = kind<NumberToTextNode>();
-    const auto remap = kind<RemapNumberNode>();
+    const auto arithmetic = kind<calc::ArithmeticNode>();
+    const auto clamp = kind<calc::ClampNumberNode>();
+    const auto round = kind<calc::RoundNumberNode>();
+    const auto compare = kind<calc::CompareNode>();
+    const auto text = kind<calc::NumberToTextNode>();
+    const auto remap = kind<calc::RemapNumberNode>();
     return {
         {"add", arithmetic, V{{2, 0}, {3, 2.0}, {4, 3.0}}, 5, 5.0},
         {"subtract", arithmetic, V{{2, 1}, {3, 2.0}, {4, 3.0}}, 5, -1.0},
@@ -79,13 +79,13 @@ std::vector<KindCase> kindCases()
         {"remainder_by_zero", arithmetic, V{{2, 4}, {3, 7.0}, {4, 0.0}}, 5, 0.0},
         {"remainder_keeps_sign_of_a", arithmetic, V{{2, 4}, {3, -7.0}, {4, 3.0}}, 5, -1.0},
         {"divide_by_nan", arithmetic, V{{2, 3}, {3, 7.0}, {4, kNaN}}, 5, kNaN},
-        {"negate_zero", kind<NegateNode>(), V{{2, 0.0}}, 3, -0.0},
-        {"negate", kind<NegateNode>(), V{{2, -4.5}}, 3, 4.5},
-        {"absolute_negative_zero", kind<AbsoluteValueNode>(), V{{2, -0.0}}, 3, 0.0},
-        {"absolute", kind<AbsoluteValueNode>(), V{{2, -4.5}}, 3, 4.5},
-        {"blend_default_is_mean", kind<BlendNumberNode>(), V{{2, 10.0}, {3, 20.0}}, 5, 15.0},
-        {"blend_zero_is_a", kind<BlendNumberNode>(), V{{2, 10.0}, {3, 20.0}, {4, 0.0}}, 5, 10.0},
-        {"blend_hundred_is_b", kind<BlendNumberNode>(), V{{2, 10.0}, {3, 20.0}, {4, 100.0}}, 5, 20.0},
+        {"negate_zero", kind<calc::NegateNode>(), V{{2, 0.0}}, 3, -0.0},
+        {"negate", kind<calc::NegateNode>(), V{{2, -4.5}}, 3, 4.5},
+        {"absolute_negative_zero", kind<calc::AbsoluteValueNode>(), V{{2, -0.0}}, 3, 0.0},
+        {"absolute", kind<calc::AbsoluteValueNode>(), V{{2, -4.5}}, 3, 4.5},
+        {"blend_default_is_mean", kind<calc::BlendNumberNode>(), V{{2, 10.0}, {3, 20.0}}, 5, 15.0},
+        {"blend_zero_is_a", kind<calc::BlendNumberNode>(), V{{2, 10.0}, {3, 20.0}, {4, 0.0}}, 5, 10.0},
+        {"blend_hundred_is_b", kind<calc::BlendNumberNode>(), V{{2, 10.0}, {3, 20.0}, {4, 100.0}}, 5, 20.0},
         {"limit_max_wins", clamp, V{{5, 0}, {3, 5.0}, {4, 2.0}, {2, 9.0}}, 6, 2.0},
         {"limit_max_wins_low", clamp, V{{5, 0}, {3, 5.0}, {4, 2.0}, {2, -9.0}}, 6, 2.0},
         {"loop_11", clamp, V{{5, 1}, {4, 10.0}, {2, 11.0}}, 6, 0.0},
@@ -105,17 +105,17 @@ std::vector<KindCase> kindCases()
         {"round_up_quarter", round, V{{2, 1.1}, {3, 0.25}, {4, 1}}, 6, 1.25},
         {"round_down", round, V{{2, 1.9}, {4, 2}}, 6, 1.0},
         {"round_offset", round, V{{2, 1.2}, {5, 0.5}}, 6, 1.5},
-        {"constant_ln10", kind<MathConstantsNode>(), V{{2, 13}, {3, 2.0}}, 4, 4.605170185988092},
-        {"constant_pi", kind<MathConstantsNode>(), V{}, 4, 3.141592653589793},
+        {"constant_ln10", kind<calc::MathConstantsNode>(), V{{2, 13}, {3, 2.0}}, 4, 4.605170185988092},
+        {"constant_pi", kind<calc::MathConstantsNode>(), V{}, 4, 3.141592653589793},
         {"remap_middle", remap, V{{2, 50.0}}, 8, 0.5},
         {"remap_above", remap, V{{2, 150.0}}, 8, 1.0},
         {"remap_below", remap, V{{2, -10.0}}, 8, 0.0},
         {"remap_reversed_input", remap, V{{2, 25.0}, {3, 100.0}, {4, 0.0}}, 8, 0.25},
         {"remap_reversed_output", remap, V{{2, 25.0}, {5, 1.0}, {6, 0.0}}, 8, 0.25},
         {"remap_empty_input", remap, V{{2, 25.0}, {3, 5.0}, {4, 5.0}, {5, 2.0}, {6, 3.0}}, 8, 2.0},
-        {"sine", kind<TrigonometryNode>(), V{{3, kPi / 2}, {4, 2.0}}, 5, 2.0},
-        {"cosine", kind<TrigonometryNode>(), V{{2, 1}, {3, 0.0}, {4, 3.0}}, 5, 3.0},
-        {"spacing", kind<SpacingCalculatorNode>(), V{{2, 50.0}, {3, 20.0}, {4, QVariant::fromValue(point_d(3, 7))}},
+        {"sine", kind<calc::TrigonometryNode>(), V{{3, kPi / 2}, {4, 2.0}}, 5, 2.0},
+        {"cosine", kind<calc::TrigonometryNode>(), V{{2, 1}, {3, 0.0}, {4, 3.0}}, 5, 3.0},
+        {"spacing", kind<calc::SpacingCalculatorNode>(), V{{2, 50.0}, {3, 20.0}, {4, QVariant::fromValue(point_d(3, 7))}},
          5, 30.0},
         {"compare_no_tolerance", compare, V{{2, 2}, {3, 0.1 + 0.2}, {4, 0.3}}, 5, false},
         {"compare_unequal", compare, V{{2, 3}, {3, 0.1 + 0.2}, {4, 0.3}}, 5, true},
@@ -125,8 +125,8 @@ std::vector<KindCase> kindCases()
         {"compare_nan_unequal", compare, V{{2, 3}, {3, kNaN}, {4, kNaN}}, 5, true},
         {"compare_nan_greater_equal", compare, V{{2, 4}, {3, 1.0}, {4, kNaN}}, 5, false},
         {"compare_nan_greater", compare, V{{2, 5}, {3, 1.0}, {4, kNaN}}, 5, false},
-        {"invert_false", kind<InvertBoolNode>(), V{{2, false}}, 3, true},
-        {"invert_true", kind<InvertBoolNode>(), V{{2, true}}, 3, false},
+        {"invert_false", kind<calc::InvertBoolNode>(), V{{2, false}}, 3, true},
+        {"invert_true", kind<calc::InvertBoolNode>(), V{{2, true}}, 3, false},
         {"floored_negative", text, V{{2, -2.5}, {3, 0}}, 5, QStringLiteral("-3")},
         {"rounded_negative", text, V{{2, -2.5}, {3, 1}}, 5, QStringLiteral("-3")},
         {"floored", text, V{{2, 2.5}, {3, 0}}, 5, QStringLiteral("2")},
@@ -240,23 +240,23 @@ TEST_P(StrayMode, KeepsThePreviousResultOrGivesTheNeutralOne)
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, StrayMode,
-    ::testing::Values(StrayModeCase{"arithmetic_5", kind<ArithmeticNode>(), 2, 2, 5, 5, true, {}},
-                      StrayModeCase{"arithmetic_minus_1", kind<ArithmeticNode>(), 2, 2, -1, 5, true, {}},
-                      StrayModeCase{"round_3", kind<RoundNumberNode>(), 4, 0, 3, 6, true, {}},
-                      StrayModeCase{"compare_7", kind<CompareNode>(), 2, 4, 7, 5, true, {}},
-                      StrayModeCase{"clamp_3", kind<ClampNumberNode>(), 5, 0, 3, 6, false, QVariant(0.0)},
-                      StrayModeCase{"constants_14", kind<MathConstantsNode>(), 2, 0, 14, 4, false, QVariant(0.0)},
-                      StrayModeCase{"constants_minus_1", kind<MathConstantsNode>(), 2, 0, -1, 4, false,
+    ::testing::Values(StrayModeCase{"arithmetic_5", kind<calc::ArithmeticNode>(), 2, 2, 5, 5, true, {}},
+                      StrayModeCase{"arithmetic_minus_1", kind<calc::ArithmeticNode>(), 2, 2, -1, 5, true, {}},
+                      StrayModeCase{"round_3", kind<calc::RoundNumberNode>(), 4, 0, 3, 6, true, {}},
+                      StrayModeCase{"compare_7", kind<calc::CompareNode>(), 2, 4, 7, 5, true, {}},
+                      StrayModeCase{"clamp_3", kind<calc::ClampNumberNode>(), 5, 0, 3, 6, false, QVariant(0.0)},
+                      StrayModeCase{"constants_14", kind<calc::MathConstantsNode>(), 2, 0, 14, 4, false, QVariant(0.0)},
+                      StrayModeCase{"constants_minus_1", kind<calc::MathConstantsNode>(), 2, 0, -1, 4, false,
                                     QVariant(0.0)},
-                      StrayModeCase{"trigonometry_3", kind<TrigonometryNode>(), 2, 0, 3, 5, false, QVariant(0.0)},
-                      StrayModeCase{"text_3", kind<NumberToTextNode>(), 3, 2, 3, 5, false, QVariant(QString())}),
+                      StrayModeCase{"trigonometry_3", kind<calc::TrigonometryNode>(), 2, 0, 3, 5, false, QVariant(0.0)},
+                      StrayModeCase{"text_3", kind<calc::NumberToTextNode>(), 3, 2, 3, 5, false, QVariant(QString())}),
     [](const ::testing::TestParamInfo<StrayModeCase>& info) { return info.param.name; });
 
 TEST(RandomNumber, SameSeedsGiveTheSameNumberOnEveryPassAndFrame)
 {
     test::CalcGraph g;
-    auto* node = g.add<RandomNumberNode>();
-    auto* twin = g.add<RandomNumberNode>();
+    auto* node = g.add<calc::RandomNumberNode>();
+    auto* twin = g.add<calc::RandomNumberNode>();
     for (Node* n : {static_cast<Node*>(node), static_cast<Node*>(twin)}) {
         n->setParameterValue(2, 0);
         n->setParameterValue(3, 0);
@@ -279,7 +279,7 @@ TEST(RandomNumber, SameSeedsGiveTheSameNumberOnEveryPassAndFrame)
 TEST(RandomNumber, ReversedRangeStaysInsideItAndSeedsWrap)
 {
     test::CalcGraph g;
-    auto* node = g.add<RandomNumberNode>();
+    auto* node = g.add<calc::RandomNumberNode>();
     node->setParameterValue(4, 10.0);
     node->setParameterValue(5, 0.0);
     for (int seed : {0, 1, 17, 123456, std::numeric_limits<int>::max()}) {
@@ -297,7 +297,7 @@ TEST(RandomNumber, EachNewNodeDrawsItsGlobalSeed)
     test::ensureCalcKinds();
     QSet<int> seen;
     for (int i = 0; i < 20; ++i) {
-        RandomNumberNode node;
+        calc::RandomNumberNode node;
         node.init();
         const int seed = node.parameterValue(3).toInt();
         EXPECT_GE(seed, 0);
@@ -308,13 +308,13 @@ TEST(RandomNumber, EachNewNodeDrawsItsGlobalSeed)
 }
 
 // Counts its passes, to see when the framework re-evaluates it.
-class CountingBlend : public BlendNumberNode
+class CountingBlend : public calc::BlendNumberNode
 {
 public:
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override
     {
         ++evaluations;
-        BlendNumberNode::evaluate(cache, context);
+        calc::BlendNumberNode::evaluate(cache, context);
     }
     mutable std::atomic<int> evaluations{0};
 };
@@ -322,7 +322,7 @@ public:
 TEST(Propagation, ADrivenParameterIsClampedByItsReceiverAndReEvaluatesOnChangeOnly)
 {
     test::CalcGraph g;
-    auto* source = g.add<BlendNumberNode>();
+    auto* source = g.add<calc::BlendNumberNode>();
     auto* receiver = g.add<CountingBlend>();
     source->setParameterValue(2, 0.0);
     source->setParameterValue(3, 300.0);
@@ -355,11 +355,11 @@ TEST(Propagation, ADrivenParameterIsClampedByItsReceiverAndReEvaluatesOnChangeOn
 TEST(Propagation, AChainCarriesResultsFromNodeToNode)
 {
     test::CalcGraph g;
-    auto* constant = g.add<MathConstantsNode>();
-    auto* sine = g.add<TrigonometryNode>();
-    auto* compare = g.add<CompareNode>();
-    auto* invert = g.add<InvertBoolNode>();
-    auto* text = g.add<NumberToTextNode>();
+    auto* constant = g.add<calc::MathConstantsNode>();
+    auto* sine = g.add<calc::TrigonometryNode>();
+    auto* compare = g.add<calc::CompareNode>();
+    auto* invert = g.add<calc::InvertBoolNode>();
+    auto* text = g.add<calc::NumberToTextNode>();
     constant->setParameterValue(3, 0.5); // pi / 2
     compare->setParameterValue(2, 2);    // A == B
     compare->setParameterValue(4, 1.0);

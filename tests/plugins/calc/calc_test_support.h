@@ -3,7 +3,7 @@
 // pool running on its own thread as the application runs it; the tests
 // read the results from the node caches.
 
-#include "plugins/calc/calc_nodes.h"
+#include "plugins/calc/plugin/calc_nodes.h"
 #include "studio/graph/graph.h"
 #include "support/graph_pass.h"
 #include "studio/graph/node.h"
@@ -25,7 +25,7 @@ inline void ensureCalcKinds()
         registerValueTypes();
         loadProgramTexts(KREL_SOURCE_DIR, QStringLiteral("plugins/calc/resources/lang/en.json"));
         Node::setKindMaker([](const QByteArray& kind, bool init) -> Node* {
-            for (const NodeInformation& info : calcNodeInfos()) {
+            for (const NodeInformation& info : calc::calcNodeInfos()) {
                 if (info.id != kind || !info.factory)
                     continue;
                 Node* node = info.factory();

@@ -6,10 +6,10 @@
 
 #include "kernel/graphic/graphic_fixtures.h"
 
-#include "plugins/calc/mask_pattern_node.h"
-#include "plugins/calc/point_on_path_node.h"
-#include "plugins/calc/query_point_node.h"
-#include "plugins/calc/query_segment_node.h"
+#include "plugins/calc/nodes/mask_pattern_node.h"
+#include "plugins/calc/nodes/point_on_path_node.h"
+#include "plugins/calc/nodes/query_point_node.h"
+#include "plugins/calc/nodes/query_segment_node.h"
 #include "studio/nodes/source_nodes.h"
 #include "studio/parameters/mask_parameter.h"
 #include "studio/parameters/variant_value.h"
@@ -92,18 +92,18 @@ GraphicMask customPoints(const Indices& indices)
 TEST(QueryPoint, ReadsTheFirstSelectedPointAndNothingPastThePoints)
 {
     VectorGraph g;
-    auto* all = g.add<QueryPointNode>();
+    auto* all = g.add<calc::QueryPointNode>();
     const Graphic line = named(test::polyline(6));
     g.feed(line, all);
-    auto* custom = g.add<QueryPointNode>();
+    auto* custom = g.add<calc::QueryPointNode>();
     g.feed(line, custom);
     custom->maskParameter()->setMaskMode(MaskParameter::Custom);
     custom->maskParameter()->setCustomMask(customPoints({5, 2}));
-    auto* past = g.add<QueryPointNode>();
+    auto* past = g.add<calc::QueryPointNode>();
     g.feed(line, past);
     past->maskParameter()->setMaskMode(MaskParameter::Custom);
     past->maskParameter()->setCustomMask(customPoints({7, 4000000}));
-    auto* none = g.add<QueryPointNode>();
+    auto* none = g.add<calc::QueryPointNode>();
     g.feed(line, none);
     none->maskParameter()->setMaskMode(MaskParameter::None);
     ASSERT_TRUE(g.run());
@@ -131,7 +131,7 @@ TEST(QueryPoint, ReadsTheFirstSelectedPointAndNothingPastThePoints)
 TEST(QueryPoint, ASpanMaskGivesTheLowerEndPoint)
 {
     VectorGraph g;
-    auto* node = g.add<QueryPointNode>();
+    auto* node = g.add<calc::QueryPointNode>();
     g.feed(named(test::polyline(5)), node);
     GraphicMask spans(SpanComponent);
     spans.maskMode = GraphicMask::CustomMask;
@@ -146,10 +146,10 @@ TEST(QueryPoint, ASpanMaskGivesTheLowerEndPoint)
 TEST(PointOnPath, HalfwayAlongAStraightPathAndItsQuarterTurnedTangent)
 {
     VectorGraph g;
-    auto* node = g.add<PointOnPathNode>();
+    auto* node = g.add<calc::PointOnPathNode>();
     g.feed(named(test::polyline(1)), node);
     node->setParameterValue(8, 50.0);
-    auto* start = g.add<PointOnPathNode>();
+    auto* start = g.add<calc::PointOnPathNode>();
     g.feed(named(test::polyline(1)), start);
     ASSERT_TRUE(g.run());
     const point_d p = pointOf(g.result(node, 4));
@@ -169,23 +169,23 @@ TEST(PointOnPath, PathNumberCountsTheSelectedPathsAndOneTooFarWritesNothing)
     const Graphic runs = twoRuns();
     ASSERT_EQ(runs.paths.size(), 2u);
     VectorGraph g;
-    auto* second = g.add<PointOnPathNode>();
+    auto* second = g.add<calc::PointOnPathNode>();
     g.feed(runs, second);
     second->setParameterValue(7, 1);
     second->setParameterValue(8, 50.0);
-    auto* third = g.add<PointOnPathNode>();
+    auto* third = g.add<calc::PointOnPathNode>();
     g.feed(runs, third);
     third->setParameterValue(7, 2);
     third->setParameterValue(8, 50.0);
     // A point mask selecting only the first run's points: converting it
     // to paths selects nothing, so every path counts.
-    auto* points = g.add<PointOnPathNode>();
+    auto* points = g.add<calc::PointOnPathNode>();
     g.feed(runs, points);
     points->maskParameter()->setMaskMode(MaskParameter::Custom);
     points->maskParameter()->setCustomMask(customPoints({0, 1}));
     points->setParameterValue(7, 1);
     // A path mask that selects only the second path and indices past it.
-    auto* chosen = g.add<PointOnPathNode>();
+    auto* chosen = g.add<calc::PointOnPathNode>();
     g.feed(runs, chosen);
     GraphicMask paths(PathComponent);
     paths.maskMode = GraphicMask::CustomMask;
@@ -195,7 +195,7 @@ TEST(PointOnPath, PathNumberCountsTheSelectedPathsAndOneTooFarWritesNothing)
     chosen->maskParameter()->setType(PathComponent);
     chosen->maskParameter()->setMaskMode(MaskParameter::Custom);
     chosen->maskParameter()->setCustomMask(paths);
-    auto* beyond = g.add<PointOnPathNode>();
+    auto* beyond = g.add<calc::PointOnPathNode>();
     g.feed(runs, beyond);
     beyond->maskParameter()->setType(PathComponent);
     beyond->maskParameter()->setMaskMode(MaskParameter::Custom);
@@ -221,14 +221,14 @@ TEST(PointOnPath, PathNumberCountsTheSelectedPathsAndOneTooFarWritesNothing)
 TEST(QuerySegment, ClampsToTheLastSegmentAndCountsSpans)
 {
     VectorGraph g;
-    auto* first = g.add<QuerySegmentNode>();
+    auto* first = g.add<calc::QuerySegmentNode>();
     const Graphic open = named(test::polyline(3));
     g.feed(open, first);
-    auto* past = g.add<QuerySegmentNode>();
+    auto* past = g.add<calc::QuerySegmentNode>();
     const Graphic runs = twoRuns();
     g.feed(runs, past);
     past->setParameterValue(5, 2);
-    auto* lone = g.add<QuerySegmentNode>();
+    auto* lone = g.add<calc::QuerySegmentNode>();
     ASSERT_TRUE(g.run());
 
     EXPECT_EQ(g.result(first, 3).toInt(), 3);
@@ -271,9 +271,9 @@ TEST_P(Pattern, SelectsTheSameIndicesInEveryGraphic)
 {
     const PatternCase& c = GetParam();
     VectorGraph g;
-    auto* node = g.add<MaskPatternNode>();
+    auto* node = g.add<calc::MaskPatternNode>();
     g.feed(hierarchy(), node);
-    node->setParameterValue(MaskPatternNode::PatternParameter, c.pattern);
+    node->setParameterValue(calc::MaskPatternNode::PatternParameter, c.pattern);
     ASSERT_TRUE(g.run());
     const Graphic* out = g.graphicOut(node);
     ASSERT_NE(out, nullptr);
@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MaskPattern, AWholeIntRangeIsOneBlock)
 {
-    const MaskPatternNode node;
+    const calc::MaskPatternNode node;
     ComponentMask mask;
     node.fillMask(mask, 5, QStringLiteral("0-2147483647 7 0-2147483647"));
     ASSERT_EQ(mask.blocks.size(), 1u);
@@ -317,20 +317,20 @@ TEST(MaskPattern, AWholeIntRangeIsOneBlock)
 TEST(MaskPattern, PathsNamesAndInversion)
 {
     VectorGraph g;
-    auto* paths = g.add<MaskPatternNode>();
+    auto* paths = g.add<calc::MaskPatternNode>();
     g.feed(hierarchy(), paths);
-    paths->setParameterValue(MaskPatternNode::ComponentTypeParameter, 3);
-    paths->setParameterValue(MaskPatternNode::PatternParameter, QStringLiteral("0"));
+    paths->setParameterValue(calc::MaskPatternNode::ComponentTypeParameter, 3);
+    paths->setParameterValue(calc::MaskPatternNode::PatternParameter, QStringLiteral("0"));
     paths->setParameterValue(VirudiMaskGeneratorNode::NameParameter, QStringLiteral("firsts"));
 
     Graphic big = named(test::polyline(1999));
-    auto* inverted = g.add<MaskPatternNode>();
+    auto* inverted = g.add<calc::MaskPatternNode>();
     g.feed(big, inverted);
     inverted->setParameterValue(VirudiMaskGeneratorNode::InvertParameter, true);
-    auto* emptyInput = g.add<MaskPatternNode>();
+    auto* emptyInput = g.add<calc::MaskPatternNode>();
     g.feed(named(Graphic()), emptyInput);
     emptyInput->setParameterValue(VirudiMaskGeneratorNode::InvertParameter, true);
-    emptyInput->setParameterValue(MaskPatternNode::PatternParameter, QStringLiteral("0-5"));
+    emptyInput->setParameterValue(calc::MaskPatternNode::PatternParameter, QStringLiteral("0-5"));
     ASSERT_TRUE(g.run());
 
     Graphic out(*g.graphicOut(paths));

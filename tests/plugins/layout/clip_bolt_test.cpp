@@ -51,7 +51,7 @@ struct ClipScene
         insideNode->shade = [](int, int) { return Green; };
         outside = s.addLayer(mask, {150, 0});
         s.paint(outside, 20, 20)->shade = [](int, int) { return Blue; };
-        bolt = s.attach<ClipBolt>(mask);
+        bolt = s.attach<layout::ClipBolt>(mask);
     }
     Bgra at(int x, int y) { return pixelOf(*s.composite(), x, y); }
     RasterBoltScene s;
@@ -59,7 +59,7 @@ struct ClipScene
     Layer* inside = nullptr;
     Layer* outside = nullptr;
     LayoutPaintNode* insideNode = nullptr;
-    ClipBolt* bolt = nullptr;
+    layout::ClipBolt* bolt = nullptr;
 };
 
 TEST(ClipBolt, ChildrenShowOnlyInsideTheCircleWhichItselfIsHidden)
@@ -141,7 +141,7 @@ TEST(ClipBolt, MarkingTheLayerMarksItsChildrensRenderings)
     c.s.pass();
     c.s.pass();
     LayerCache* layer = c.s.layerCache(c.mask);
-    auto* cache = dynamic_cast<ClipBoltCache*>(c.s.boltCache(c.mask, c.bolt));
+    auto* cache = dynamic_cast<layout::ClipBoltCache*>(c.s.boltCache(c.mask, c.bolt));
     ASSERT_NE(cache, nullptr);
     SceneNodeCache* render = c.s.layerCache(c.inside)->renderCache(1);
     ASSERT_FALSE(render->isDirty());
@@ -157,7 +157,7 @@ TEST(ClipBolt, AHalfTransparentMaskHalvesAnOpaqueChildKeepingItsColour)
     s.paint(mask, 20, 20)->shade = [](int, int) { return Bgra{0, 0, 0, 128}; };
     Layer* child = s.addLayer(mask, {0, 0});
     s.paint(child, 20, 20)->shade = [](int, int) { return Bgra{10, 20, 30, 255}; };
-    s.attach<ClipBolt>(mask);
+    s.attach<layout::ClipBolt>(mask);
     s.pass();
     auto* clipped = static_cast<Raster*>(s.layerCache(child)->dataCache(1));
     ASSERT_NE(clipped, nullptr);
@@ -180,7 +180,7 @@ TEST(ClipRaster, HalfAMaskOverAnOpaqueStraightPixelHalvesItsAlphaOnly)
 {
     const Raster mask = straight(4, 4, {9, 9, 9, 128});
     Raster target = straight(4, 4, {10, 20, 30, 255});
-    ASSERT_TRUE(ClipBolt::clipRaster(mask, target));
+    ASSERT_TRUE(layout::ClipBolt::clipRaster(mask, target));
     EXPECT_EQ(pixelOf(target, 1, 1), (Bgra{10, 20, 30, 128}));
 }
 
@@ -189,7 +189,7 @@ TEST(ClipRaster, PremultipliedPixelsStayPremultipliedWithTheReducedAlpha)
     const Raster mask = straight(2, 1, {0, 0, 0, 128});
     Raster target = straight(2, 1, {50, 100, 200, 200});
     target.setIsPremultiplied(true);
-    ASSERT_TRUE(ClipBolt::clipRaster(mask, target));
+    ASSERT_TRUE(layout::ClipBolt::clipRaster(mask, target));
     // Straight colour min(255, c·255/200): 63, 127, 255; f = 128/255 · 200/255.
     const double f = (128 / 255.0) * (200 / 255.0);
     EXPECT_EQ(pixelOf(target, 0, 0),
@@ -203,7 +203,7 @@ TEST(ClipRaster, OneChannelMasksGiveTheirValue)
     mask.pixelData()[0] = 255;
     mask.pixelData()[1] = 64;
     Raster target = straight(2, 2, {1, 2, 3, 200});
-    ASSERT_TRUE(ClipBolt::clipRaster(mask, target));
+    ASSERT_TRUE(layout::ClipBolt::clipRaster(mask, target));
     EXPECT_EQ(pixelOf(target, 0, 0).a, 200);
     EXPECT_EQ(pixelOf(target, 1, 0).a, (unsigned char)(64 / 255.0 * 200));
     EXPECT_EQ(pixelOf(target, 0, 1).a, 0);
@@ -213,17 +213,17 @@ TEST(ClipRaster, OutsideTheMaskOrWithoutOverlapEverythingTurnsTransparent)
 {
     const Raster mask = straight(4, 4, {0, 0, 0, 255}, {10, 10});
     Raster partly = straight(8, 8, {5, 5, 5, 255}, {8, 8});
-    ASSERT_TRUE(ClipBolt::clipRaster(mask, partly));
+    ASSERT_TRUE(layout::ClipBolt::clipRaster(mask, partly));
     EXPECT_EQ(pixelOf(partly, 0, 0).a, 0);
     EXPECT_EQ(pixelOf(partly, 2, 2).a, 255);
     EXPECT_EQ(pixelOf(partly, 5, 5).a, 255);
     EXPECT_EQ(pixelOf(partly, 6, 6).a, 0);
     Raster apart = straight(3, 3, {5, 5, 5, 255}, {40, 0});
-    ASSERT_TRUE(ClipBolt::clipRaster(mask, apart));
+    ASSERT_TRUE(layout::ClipBolt::clipRaster(mask, apart));
     EXPECT_EQ(pixelOf(apart, 1, 1).a, 0);
     Raster none;
     Raster whole = straight(3, 3, {5, 5, 5, 255});
-    ASSERT_TRUE(ClipBolt::clipRaster(none, whole));
+    ASSERT_TRUE(layout::ClipBolt::clipRaster(none, whole));
     EXPECT_EQ(pixelOf(whole, 1, 1).a, 0);
 }
 
@@ -239,7 +239,7 @@ TEST(ClipRaster, FractionalBoundsStayInsideBothRasters)
                                      {place(random), place(random)});
         Raster target = straight(unsigned(size(random)), unsigned(size(random)), {1, 1, 1, 255},
                                  {place(random), place(random)});
-        ASSERT_TRUE(ClipBolt::clipRaster(mask, target));
+        ASSERT_TRUE(layout::ClipBolt::clipRaster(mask, target));
         for (unsigned int j = 0; j < target.height(); ++j)
             for (unsigned int i = 0; i < target.width(); ++i) {
                 const unsigned char a = pixelOf(target, int(i), int(j)).a;
@@ -255,14 +255,14 @@ TEST(ClipRaster, SixteenBitTargetsFollowTheSameRuleAtTheirDepth)
     const std::uint16_t px[4] = {1000, 2000, 3000, 65535};
     for (int i = 0; i < 4; ++i)
         std::memcpy(target.pixelData() + i % 2 * 8 + i / 2 * target.scanWidth(), px, 8);
-    ASSERT_TRUE(ClipBolt::clipRaster(mask, target));
+    ASSERT_TRUE(layout::ClipBolt::clipRaster(mask, target));
     std::uint16_t out[4];
     std::memcpy(out, target.pixelData(), 8);
     EXPECT_EQ(out[0], 1000);
     EXPECT_EQ(out[2], 3000);
     EXPECT_EQ(out[3], std::uint16_t(128 / 255.0 * 65535));
     Raster gray(2, 2, Gray8, Color(false));
-    EXPECT_FALSE(ClipBolt::clipRaster(mask, gray));
+    EXPECT_FALSE(layout::ClipBolt::clipRaster(mask, gray));
 }
 
 // The rule written out per pixel in doubles, by document position: the
@@ -391,7 +391,7 @@ TEST_P(ClipRasterMatchesTheRule, OnRandomPixelsAndPlacements)
             referenceClip<std::uint16_t>(mask, want);
         else
             referenceClip<std::uint8_t>(mask, want);
-        ASSERT_TRUE(ClipBolt::clipRaster(mask, target));
+        ASSERT_TRUE(layout::ClipBolt::clipRaster(mask, target));
         for (unsigned int j = 0; j < target.height(); ++j)
             ASSERT_EQ(0, std::memcmp(target.pixelData() + std::size_t(j) * target.scanWidth(),
                                      want.pixelData() + std::size_t(j) * want.scanWidth(),
@@ -423,7 +423,7 @@ struct VectorClip
         s.paint(layer, 10, 10, {0, 0}, DataGraphic);
         child = s.addLayer(layer);
         s.paint(child, 10, 10, {0, 0}, DataGraphic);
-        bolt = s.attach<ClipBolt>(layer);
+        bolt = s.attach<layout::ClipBolt>(layer);
     }
     ClipMode mode()
     {
@@ -443,7 +443,7 @@ struct VectorClip
     VectorBoltScene s;
     Layer* layer = nullptr;
     Layer* child = nullptr;
-    ClipBolt* bolt = nullptr;
+    layout::ClipBolt* bolt = nullptr;
 };
 
 struct ModeCase
@@ -510,9 +510,9 @@ TEST(ClipBolt, ALinearLayoutClippedByACircleMatchesItsPicture)
         Layer* child = s.addLayer(box, {0, 0});
         s.paint(child, 200, 60)->shade = [colour](int, int) { return colour; };
     }
-    LinearLayoutBolt* layout = s.attach<LinearLayoutBolt>(box);
+    layout::LinearLayoutBolt* layout = s.attach<layout::LinearLayoutBolt>(box);
     layout->setParameterValue(5, true);
-    s.attach<ClipBolt>(mask);
+    s.attach<layout::ClipBolt>(mask);
     s.pass();
     const QImage shown = s.composite()->toQImage().convertToFormat(QImage::Format_ARGB32);
     const QString reference = QStringLiteral(KREL_TEST_DATA_DIR "/clipped_layout.png");

@@ -55,7 +55,7 @@ void expectBoltRecord(const NodeInformation& info, const QByteArray& id)
 
 TEST(LayoutBoltRecords, SixBoltsInRegistrationOrder)
 {
-    const QVector<NodeInformation> records = layoutBoltRecords();
+    const QVector<NodeInformation> records = layout::layoutBoltRecords();
     ASSERT_EQ(records.size(), BoltIds.size());
     for (int i = 0; i < records.size(); ++i)
         expectBoltRecord(records.at(i), BoltIds.at(i));
@@ -244,14 +244,14 @@ TEST(LayoutBoltRecords, EachBoltRoundTripsInsideItsLayersRecord)
     // No render node: the layer's record names its render nodes by id,
     // which only the scene's graph resolves.
     Layer* layer = s.addLayer();
-    s.attach<AlignChildrenBolt>(layer)->setParameterValue(3, 2.5);
-    LinearLayoutBolt* linear = s.attach<LinearLayoutBolt>(layer);
+    s.attach<layout::AlignChildrenBolt>(layer)->setParameterValue(3, 2.5);
+    layout::LinearLayoutBolt* linear = s.attach<layout::LinearLayoutBolt>(layer);
     linear->setParameterValue(2, 1);
     linear->setParameterValue(8, true);
-    s.attach<PaddingBolt>(layer)->setParameterValue(6, 4.0);
-    s.attach<AlignBolt>(layer)->setParameterValue(4, 1);
-    s.attach<ScaleToFitBolt>(layer)->setParameterValue(5, true);
-    s.attach<ClipBolt>(layer)->setParameterValue(3, true);
+    s.attach<layout::PaddingBolt>(layer)->setParameterValue(6, 4.0);
+    s.attach<layout::AlignBolt>(layer)->setParameterValue(4, 1);
+    s.attach<layout::ScaleToFitBolt>(layer)->setParameterValue(5, true);
+    s.attach<layout::ClipBolt>(layer)->setParameterValue(3, true);
 
     QByteArray first;
     {
@@ -270,7 +270,7 @@ TEST(LayoutBoltRecords, EachBoltRoundTripsInsideItsLayersRecord)
     ASSERT_EQ(copy->bolts().size(), 6);
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(copy->bolts().at(i)->nodeType(), layer->bolts().at(i)->nodeType());
-    EXPECT_NE(dynamic_cast<LinearLayoutBolt*>(copy->bolts().at(1)), nullptr);
+    EXPECT_NE(dynamic_cast<layout::LinearLayoutBolt*>(copy->bolts().at(1)), nullptr);
     EXPECT_EQ(copy->bolts().at(0)->parameterValue(3).toDouble(), 2.5);
     EXPECT_EQ(copy->bolts().at(1)->parameterValue(2).toInt(), 1);
     EXPECT_TRUE(copy->bolts().at(1)->parameterValue(8).toBool());

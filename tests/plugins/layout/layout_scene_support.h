@@ -99,7 +99,7 @@ inline void registerLayoutTestKinds()
     done = true;
     registerValueTypes();
     PluginFactory* registry = PluginFactory::current();
-    registerLayoutBolts(*registry);
+    layout::registerLayoutBolts(*registry);
     NodeInformation paint([] { return new LayoutPaintNode; });
     paint.id = LayoutPaintKind;
     paint.title = QStringLiteral("Paint");

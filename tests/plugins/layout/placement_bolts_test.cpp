@@ -53,7 +53,7 @@ TEST_P(AlignBoltPlacement, MovesTheFamilyBoxOntoTheTarget)
     s.paint(parent, 200, 100);
     Layer* layer = s.addLayer(parent, {10, 30});
     s.paint(layer, 50, 20);
-    AlignBolt* bolt = s.attach<AlignBolt>(layer);
+    layout::AlignBolt* bolt = s.attach<layout::AlignBolt>(layer);
     bolt->setParameterValue(4, c.to);
     bolt->setParameterValue(2, c.horizontal);
     bolt->setParameterValue(3, c.vertical);
@@ -83,7 +83,7 @@ TEST(AlignBolt, ARootLayerAlignsToTheScene)
     RasterBoltScene s(400, 300);
     Layer* layer = s.addLayer(nullptr, {7, 9});
     s.paint(layer, 40, 20);
-    s.attach<AlignBolt>(layer)->setParameterValue(3, 2);
+    s.attach<layout::AlignBolt>(layer)->setParameterValue(3, 2);
     s.pass();
     const bounds_d scene = s.scene.bounds();
     const bounds_d box = s.sceneBoundsOf(layer);
@@ -96,10 +96,10 @@ TEST(AlignBolt, AnEmptyLayerOrADisabledBoltStaysWhereItIs)
 {
     RasterBoltScene s;
     Layer* empty = s.addLayer(nullptr, {3, 4});
-    s.attach<AlignBolt>(empty);
+    s.attach<layout::AlignBolt>(empty);
     Layer* off = s.addLayer(nullptr, {5, 6});
     s.paint(off, 10, 10);
-    s.attach<AlignBolt>(off)->setParameterValue(1, false);
+    s.attach<layout::AlignBolt>(off)->setParameterValue(1, false);
     s.pass();
     EXPECT_EQ(s.cachedPosition(empty), point_d(3, 4));
     EXPECT_EQ(s.cachedPosition(off), point_d(5, 6));
@@ -125,7 +125,7 @@ TEST_P(AlignBoltChange, PlacesTheLayerFromItsOwnPosition)
     RasterBoltScene s(400, 300);
     Layer* layer = s.addLayer(nullptr, {7, 9});
     s.paint(layer, 40, 20);
-    AlignBolt* bolt = s.attach<AlignBolt>(layer);
+    layout::AlignBolt* bolt = s.attach<layout::AlignBolt>(layer);
     bolt->setParameterValue(3, 2);
     s.pass();
     ASSERT_EQ(s.cachedPosition(layer), point_d(180, 140));
@@ -145,7 +145,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, AlignBoltChange,
 
 TEST(AlignBolt, OffersItsParametersInOrderWithTheirNames)
 {
-    AlignBolt bolt;
+    layout::AlignBolt bolt;
     bolt.init();
     EXPECT_EQ(bolt.nodeType(), QByteArray("krel.plugin.bolt.align"));
     EXPECT_TRUE(bolt.attributes() & 0x20000);
@@ -177,12 +177,12 @@ struct ChildrenScene
             s.paint(child, unsigned(50 / factor), 10);
             children.append(child);
         }
-        bolt = s.attach<AlignChildrenBolt>(layer);
+        bolt = s.attach<layout::AlignChildrenBolt>(layer);
     }
     RasterBoltScene s;
     Layer* layer = nullptr;
     QVector<Layer*> children;
-    AlignChildrenBolt* bolt = nullptr;
+    layout::AlignChildrenBolt* bolt = nullptr;
 };
 
 TEST(AlignChildrenBolt, CenterPutsEachChildInTheMiddleWhateverItsPadding)
@@ -250,7 +250,7 @@ TEST(AlignChildrenBolt, UnderARotatedParentTheChildMovesAlongTheSceneAxis)
     s.paint(layer, 100, 200);
     Layer* child = s.addLayer(layer, {10, 10});
     s.paint(child, 20, 20);
-    s.attach<AlignChildrenBolt>(layer)->setParameterValue(2, 2);
+    s.attach<layout::AlignChildrenBolt>(layer)->setParameterValue(2, 2);
     s.pass();
     const bounds_d p = s.layerCache(layer)->globalSceneBounds(1);
     const bounds_d b = s.sceneBoundsOf(child);
@@ -264,7 +264,7 @@ TEST(AlignChildrenBolt, ALayerWithoutContentMovesNoChild)
     Layer* layer = s.addLayer(nullptr, {50, 50});
     Layer* child = s.addLayer(layer, {3, 3});
     s.paint(child, 10, 10);
-    s.attach<AlignChildrenBolt>(layer)->setParameterValue(2, 2);
+    s.attach<layout::AlignChildrenBolt>(layer)->setParameterValue(2, 2);
     s.pass();
     EXPECT_EQ(s.cachedPosition(child), point_d(3, 3));
 }
@@ -276,7 +276,7 @@ TEST(PaddingBolt, OneValueForAllSidesOrFourSeparateOnes)
     RasterBoltScene s;
     Layer* layer = s.addLayer();
     s.paint(layer, 10, 10);
-    PaddingBolt* bolt = s.attach<PaddingBolt>(layer);
+    layout::PaddingBolt* bolt = s.attach<layout::PaddingBolt>(layer);
     bolt->setParameterValue(2, 8.0);
     bolt->setParameterValue(6, 1.0);
     bolt->setParameterValue(7, 2.0);
@@ -295,7 +295,7 @@ TEST(PaddingBolt, OneValueForAllSidesOrFourSeparateOnes)
 
 TEST(PaddingBolt, NamesItsParameters)
 {
-    PaddingBolt bolt;
+    layout::PaddingBolt bolt;
     bolt.init();
     EXPECT_EQ(bolt.parameterData(3, Parameter::NameRole).toString(), QStringLiteral("Use Seperate Values"));
     EXPECT_EQ(bolt.parameterData(6, Parameter::NameRole).toString(), QStringLiteral("Top"));
@@ -322,14 +322,14 @@ struct Column
             s.paint(child, 50, heights[i]);
             children.append(child);
         }
-        bolt = s.attach<LinearLayoutBolt>(layer);
+        bolt = s.attach<layout::LinearLayoutBolt>(layer);
     }
     double top(int i) { return s.layerCache(children.at(i))->localTransform().mapBounds(
                             s.layerCache(children.at(i))->familyLayoutBounds(1)).y1; }
     RasterBoltScene s;
     Layer* layer = nullptr;
     QVector<Layer*> children;
-    LinearLayoutBolt* bolt = nullptr;
+    layout::LinearLayoutBolt* bolt = nullptr;
 };
 
 TEST(LinearLayoutBolt, AColumnStacksChildrenWithTheSpacing)
@@ -349,7 +349,7 @@ TEST(LinearLayoutBolt, AChildsPaddingWidensItsPlace)
 {
     Column c;
     c.bolt->setParameterValue(3, 10.0);
-    PaddingBolt* padding = c.s.attach<PaddingBolt>(c.children.at(1));
+    layout::PaddingBolt* padding = c.s.attach<layout::PaddingBolt>(c.children.at(1));
     padding->setParameterValue(3, true);
     padding->setParameterValue(6, 5.0);
     padding->setParameterValue(7, 5.0);
@@ -388,7 +388,7 @@ TEST(LinearLayoutBolt, AutospacingInALayerWithoutContentDoesNothing)
     Layer* layer = s.addLayer();
     Layer* child = s.addLayer(layer, {4, 4});
     s.paint(child, 10, 10);
-    s.attach<LinearLayoutBolt>(layer)->setParameterValue(5, true);
+    s.attach<layout::LinearLayoutBolt>(layer)->setParameterValue(5, true);
     s.pass();
     EXPECT_EQ(s.cachedPosition(child), point_d(4, 4));
 }
@@ -437,7 +437,7 @@ TEST(LinearLayoutBolt, PixelPerfectRoundsHalvesAwayFromZero)
     s.paint(layer, 100, 100, {0, -2.5});
     Layer* child = s.addLayer(layer, {10.5, 40});
     s.paint(child, 10, 10);
-    LinearLayoutBolt* bolt = s.attach<LinearLayoutBolt>(layer);
+    layout::LinearLayoutBolt* bolt = s.attach<layout::LinearLayoutBolt>(layer);
     s.pass();
     EXPECT_EQ(s.cachedPosition(child), point_d(10.5, -2.5));
     bolt->setParameterValue(8, true);
@@ -511,12 +511,12 @@ struct FitScene
         parent->setParameterValue(Layer::ScaleParameter, QVariant::fromValue(point_d(parentScale, parentScale)));
         s.paint(parent, 200, 100);
         layer = s.addLayer(parent, {10, 10});
-        bolt = s.attach<ScaleToFitBolt>(layer);
+        bolt = s.attach<layout::ScaleToFitBolt>(layer);
     }
     RasterBoltScene s;
     Layer* parent = nullptr;
     Layer* layer = nullptr;
-    ScaleToFitBolt* bolt = nullptr;
+    layout::ScaleToFitBolt* bolt = nullptr;
 };
 
 TEST(ScaleToFitBolt, FitHorizontalOnlyMatchesTheParentsWidthAndLeftEdge)
@@ -582,7 +582,7 @@ TEST(ScaleToFitBolt, ARootLayerFillsTheScene)
     RasterBoltScene s(400, 300);
     Layer* layer = s.addLayer(nullptr, {5, 5});
     s.paint(layer, 40, 30);
-    s.attach<ScaleToFitBolt>(layer);
+    s.attach<layout::ScaleToFitBolt>(layer);
     s.pass();
     const bounds_d scene = s.scene.bounds();
     const bounds_d b = s.sceneBoundsOf(layer);

@@ -79,7 +79,7 @@ TEST(GlyphOutlines, LinesAreTheOutlinesQtBuildsForEveryFontAndSpacing)
             const QPainterPath expected = qtText(font, line);
             // Twice: once read from the font, once from the store.
             for (int pass = 0; pass < 2; ++pass) {
-                const QPainterPath ours = glyph_outlines::lineOutline(font, line);
+                const QPainterPath ours = lettering::glyph_outlines::lineOutline(font, line);
                 EXPECT_EQ(firstDifference(ours, expected), -1)
                     << c.font.toStdString() << " | " << line.toStdString() << " | pass " << pass;
                 EXPECT_EQ(ours.boundingRect(), expected.boundingRect()) << line.toStdString();
@@ -97,7 +97,7 @@ TEST(GlyphOutlines, PlacedCharactersAreTheOutlinesQtBuildsThere)
     for (const QChar ch : characters) {
         for (double dx : offsets) {
             const QPainterPath expected = qtText(font, QString(ch), QPointF(dx, 0.0));
-            const QPainterPath ours = glyph_outlines::placed(glyph_outlines::textOutline(font, QString(ch)), dx, 0.0);
+            const QPainterPath ours = lettering::glyph_outlines::placed(lettering::glyph_outlines::textOutline(font, QString(ch)), dx, 0.0);
             EXPECT_EQ(firstDifference(ours, expected), -1) << QString(ch).toStdString() << " at " << dx;
         }
     }
@@ -109,7 +109,7 @@ TEST(GlyphOutlines, CubicPiecesMoveUnchangedAndRaisedQuadraticsAreWorkedOutAgain
     QPainterPath cubic;
     cubic.moveTo(0, 0);
     cubic.cubicTo(1, 5, 7, 5, 8, 0);
-    const QPainterPath movedCubic = glyph_outlines::placed(cubic, 0.1, 2.0);
+    const QPainterPath movedCubic = lettering::glyph_outlines::placed(cubic, 0.1, 2.0);
     EXPECT_EQ(movedCubic.elementAt(1).x, 1.1);
     EXPECT_EQ(movedCubic.elementAt(2).x, 7.1);
     EXPECT_EQ(movedCubic.elementAt(3).y, 2.0);
@@ -123,7 +123,7 @@ TEST(GlyphOutlines, CubicPiecesMoveUnchangedAndRaisedQuadraticsAreWorkedOutAgain
     raised.moveTo(0, 0);
     raised.cubicTo((2 * q + 0.0) / 3, (2 * qy + 0.0) / 3, (2 * q + e) / 3, (2 * qy + 0.0) / 3, e, 0);
     const double dx = 1000.015625;
-    const QPainterPath moved = glyph_outlines::placed(raised, dx, 0.0);
+    const QPainterPath moved = lettering::glyph_outlines::placed(raised, dx, 0.0);
     EXPECT_EQ(moved.elementAt(1).x, (2 * (q + dx) + (0.0 + dx)) / 3);
     EXPECT_EQ(moved.elementAt(2).x, (2 * (q + dx) + (e + dx)) / 3);
     EXPECT_EQ(moved.elementAt(3).x, e + dx);

@@ -37,10 +37,10 @@ inline void ensureLetteringKinds()
         loadProgramTexts(KREL_SOURCE_DIR, QStringLiteral("plugins/lettering/resources/lang/en.json"));
         Node::setKindMaker([](const QByteArray& kind, bool init) -> Node* {
             Node* node = nullptr;
-            if (kind == TextNode::IdType)
-                node = new TextNode();
-            else if (kind == RasterTextNode::IdType)
-                node = new RasterTextNode();
+            if (kind == lettering::TextNode::IdType)
+                node = new lettering::TextNode();
+            else if (kind == lettering::RasterTextNode::IdType)
+                node = new lettering::RasterTextNode();
             if (node && init)
                 node->init();
             return node;
@@ -72,7 +72,7 @@ struct LetteringGraph : PoolGraph
     const Raster* raster(Node* node) const
     {
         NodeCache* c = cacheOf(node);
-        return c ? static_cast<const Raster*>(c->data(RasterTextNode::OutputPort, 0)) : nullptr;
+        return c ? static_cast<const Raster*>(c->data(lettering::RasterTextNode::OutputPort, 0)) : nullptr;
     }
 
 };

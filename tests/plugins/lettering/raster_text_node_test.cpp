@@ -39,7 +39,7 @@ Drawn draw(const QHash<unsigned int, QVariant>& values)
 {
     Drawn result;
     result.ok = evaluateLone(
-        RasterTextNode::IdType, RasterTextNode::FontParameter, values,
+        lettering::RasterTextNode::IdType, lettering::RasterTextNode::FontParameter, values,
         [](const LetteringGraph& g, Node* node) { return g.raster(node); }, result.raster);
     return result;
 }
@@ -145,8 +145,8 @@ TEST(RasterTextNode, TheDefaultsDrawBlackTextAtTheTopLeftOfA300SquareAtTheOrigin
 
 TEST(RasterTextNode, TheBoundsSetTheOriginAndTheSizeInWholePixels)
 {
-    const Drawn d = draw({{RasterTextNode::BoundsParameter, boundsOf(10.5, 20.2, 100, 50)},
-                          {RasterTextNode::FontSizeParameter, 12.0}});
+    const Drawn d = draw({{lettering::RasterTextNode::BoundsParameter, boundsOf(10.5, 20.2, 100, 50)},
+                          {lettering::RasterTextNode::FontSizeParameter, 12.0}});
     ASSERT_TRUE(d.ok);
     EXPECT_EQ(d.raster.position, point_d(10.0, 20.0));
     EXPECT_EQ(d.raster.width(), 101u);
@@ -156,11 +156,11 @@ TEST(RasterTextNode, TheBoundsSetTheOriginAndTheSizeInWholePixels)
 
 TEST(RasterTextNode, AFractionalSizeIsDrawnAtTheNearestWholeSize)
 {
-    const QHash<unsigned int, QVariant> base = {{RasterTextNode::TextParameter, QStringLiteral("Hamburg")},
-                                                {RasterTextNode::BoundsParameter, boundsOf(0, 0, 120, 30)}};
+    const QHash<unsigned int, QVariant> base = {{lettering::RasterTextNode::TextParameter, QStringLiteral("Hamburg")},
+                                                {lettering::RasterTextNode::BoundsParameter, boundsOf(0, 0, 120, 30)}};
     auto withSize = [&](double size) {
         QHash<unsigned int, QVariant> values = base;
-        values.insert(RasterTextNode::FontSizeParameter, size);
+        values.insert(lettering::RasterTextNode::FontSizeParameter, size);
         return draw(values);
     };
     const Drawn fractional = withSize(12.6);
@@ -177,11 +177,11 @@ TEST(RasterTextNode, LinesStartOneSizeAndGapApart)
     // start at 0, 30 and 60, and each line's ink sits at the same depth in
     // its rectangle.
     ASSERT_EQ(QFontMetrics(QFont(QStringLiteral("DejaVu Sans"), 20)).leading(), 0);
-    const Drawn d = draw({{RasterTextNode::FontParameter, dejaVuSans(20)},
-                          {RasterTextNode::TextParameter, QStringLiteral("X\nX\nX")},
-                          {RasterTextNode::FontSizeParameter, 20.0},
-                          {RasterTextNode::LeadingParameter, 10.0},
-                          {RasterTextNode::BoundsParameter, boundsOf(0, 0, 60, 120)}});
+    const Drawn d = draw({{lettering::RasterTextNode::FontParameter, dejaVuSans(20)},
+                          {lettering::RasterTextNode::TextParameter, QStringLiteral("X\nX\nX")},
+                          {lettering::RasterTextNode::FontSizeParameter, 20.0},
+                          {lettering::RasterTextNode::LeadingParameter, 10.0},
+                          {lettering::RasterTextNode::BoundsParameter, boundsOf(0, 0, 60, 120)}});
     ASSERT_TRUE(d.ok);
     const std::vector<unsigned int> starts = inkRunStarts(d.raster);
     ASSERT_EQ(starts.size(), 3u);
@@ -201,11 +201,11 @@ TEST(RasterTextNode, HorizontalAlignmentPlacesEveryLineInTheRaster)
         bool inkNearRight;
     };
     for (const Case& c : {Case{0, true, false}, Case{1, false, false}, Case{2, false, true}}) {
-        const Drawn d = draw({{RasterTextNode::FontParameter, dejaVuSans(20)},
-                              {RasterTextNode::TextParameter, QStringLiteral("II\nI")},
-                              {RasterTextNode::FontSizeParameter, 20.0},
-                              {RasterTextNode::BoundsParameter, boundsOf(0, 0, 200, 80)},
-                              {RasterTextNode::HorizontalAlignmentParameter, c.alignment}});
+        const Drawn d = draw({{lettering::RasterTextNode::FontParameter, dejaVuSans(20)},
+                              {lettering::RasterTextNode::TextParameter, QStringLiteral("II\nI")},
+                              {lettering::RasterTextNode::FontSizeParameter, 20.0},
+                              {lettering::RasterTextNode::BoundsParameter, boundsOf(0, 0, 200, 80)},
+                              {lettering::RasterTextNode::HorizontalAlignmentParameter, c.alignment}});
         ASSERT_TRUE(d.ok);
         // Both lines follow the alignment, each on its own.
         for (unsigned int line = 0; line < 2; ++line) {
@@ -228,7 +228,7 @@ TEST(RasterTextNode, HorizontalAlignmentPlacesEveryLineInTheRaster)
 
 TEST(RasterTextNode, TheFillColourAndAnUnreadableFontApply)
 {
-    const Drawn red = draw({{RasterTextNode::FillColorParameter,
+    const Drawn red = draw({{lettering::RasterTextNode::FillColorParameter,
                              QVariant::fromValue(Color(1.0, 0.0, 0.0, 0.0, 1.0))}});
     ASSERT_TRUE(red.ok);
     int opaque = 0;
@@ -243,8 +243,8 @@ TEST(RasterTextNode, TheFillColourAndAnUnreadableFontApply)
         }
     EXPECT_GT(opaque, 100);
 
-    const Drawn fallback = draw({{RasterTextNode::FontParameter, QString()}});
-    const Drawn unreadable = draw({{RasterTextNode::FontParameter, QStringLiteral(",,,")}});
+    const Drawn fallback = draw({{lettering::RasterTextNode::FontParameter, QString()}});
+    const Drawn unreadable = draw({{lettering::RasterTextNode::FontParameter, QStringLiteral(",,,")}});
     ASSERT_TRUE(fallback.ok && unreadable.ok);
     EXPECT_TRUE(samePixels(fallback.raster, unreadable.raster));
     EXPECT_TRUE(rowHasInk(unreadable.raster, 40));
@@ -257,7 +257,7 @@ TEST(RasterTextNode, BoundsThatCoverNothingGiveAnEmptyRaster)
     for (const rect_d& r : {rect_d(0, 0, -100, 50), rect_d(0, 0, 100, -1), rect_d(5, 5, 0, 50),
                             rect_d(5, 5, 50, 0), rect_d(0, 0, nan, 50), rect_d(nan, 0, 50, 50),
                             rect_d(0, -inf, 50, 50), rect_d(1e300, 0, 50, 50)}) {
-        const Drawn d = draw({{RasterTextNode::BoundsParameter, QVariant::fromValue(r)}});
+        const Drawn d = draw({{lettering::RasterTextNode::BoundsParameter, QVariant::fromValue(r)}});
         ASSERT_TRUE(d.ok) << r.x1 << " " << r.y1 << " " << r.x2 << " " << r.y2;
         EXPECT_TRUE(d.raster.isNull()) << r.x1 << " " << r.y1 << " " << r.x2 << " " << r.y2;
         EXPECT_EQ(d.raster.pixelData(), nullptr);
@@ -266,24 +266,24 @@ TEST(RasterTextNode, BoundsThatCoverNothingGiveAnEmptyRaster)
 
 TEST(RasterTextNode, TheAreaOfLargeBoundsStopsAtTheRasterLimit)
 {
-    const RasterTextArea huge = rasterTextArea(rect_d(-0.5, 3.0, 1e12, 2.0));
+    const lettering::RasterTextArea huge = lettering::rasterTextArea(rect_d(-0.5, 3.0, 1e12, 2.0));
     ASSERT_TRUE(huge.valid);
     EXPECT_EQ(huge.left, -1);
     EXPECT_EQ(huge.top, 3);
     EXPECT_EQ(huge.width, Raster::MaxDimension);
     EXPECT_EQ(huge.height, 2u);
     // A tiny positive size still covers the pixel it touches.
-    const RasterTextArea tiny = rasterTextArea(rect_d(2.25, 2.25, 0.5, 0.5));
+    const lettering::RasterTextArea tiny = lettering::rasterTextArea(rect_d(2.25, 2.25, 0.5, 0.5));
     ASSERT_TRUE(tiny.valid);
     EXPECT_EQ(tiny.width, 1u);
     EXPECT_EQ(tiny.height, 1u);
-    EXPECT_FALSE(rasterTextArea(rect_d(0, 3e9, 10, 10)).valid);
+    EXPECT_FALSE(lettering::rasterTextArea(rect_d(0, 3e9, 10, 10)).valid);
     // The parameter stores an infinite size as the largest double; the area
     // itself refuses both.
     const double inf = std::numeric_limits<double>::infinity();
-    EXPECT_FALSE(rasterTextArea(rect_d(0, 0, 50, inf)).valid);
-    EXPECT_FALSE(rasterTextArea(rect_d(0, 0, -inf, 50)).valid);
-    EXPECT_FALSE(rasterTextArea(rect_d(inf, 0, 50, 50)).valid);
+    EXPECT_FALSE(lettering::rasterTextArea(rect_d(0, 0, 50, inf)).valid);
+    EXPECT_FALSE(lettering::rasterTextArea(rect_d(0, 0, -inf, 50)).valid);
+    EXPECT_FALSE(lettering::rasterTextArea(rect_d(inf, 0, 50, 50)).valid);
 }
 
 TEST(RasterTextNode, InASceneTheRasterTakesTheScenesPixelFormat)
@@ -292,17 +292,17 @@ TEST(RasterTextNode, InASceneTheRasterTakesTheScenesPixelFormat)
     for (PixelFormat format : {RGBA8, RGBA16, RGB8, Gray8}) {
         RasterScene scene;
         scene.initGraph(300, 300, format);
-        Node* node = Node::makeKind(RasterTextNode::IdType, true);
+        Node* node = Node::makeKind(lettering::RasterTextNode::IdType, true);
         ASSERT_NE(node, nullptr);
         scene.insertNode(node);
-        node->setParameterValue(RasterTextNode::FontParameter, dejaVuSans());
+        node->setParameterValue(lettering::RasterTextNode::FontParameter, dejaVuSans());
         // White, so that a grey raster without alpha shows the text too.
-        node->setParameterValue(RasterTextNode::FillColorParameter,
+        node->setParameterValue(lettering::RasterTextNode::FillColorParameter,
                                 QVariant::fromValue(Color(1.0, 1.0, 1.0, 0.0, 1.0)));
         NodeCache* cache = node->createCache(nullptr);
         cache->init();
         node->evaluate(cache, EvaluationContext());
-        const auto* out = static_cast<const Raster*>(cache->data(RasterTextNode::OutputPort, 0));
+        const auto* out = static_cast<const Raster*>(cache->data(lettering::RasterTextNode::OutputPort, 0));
         ASSERT_NE(out, nullptr);
         EXPECT_EQ(out->format(), format);
         EXPECT_EQ(out->position, point_d(0.0, 0.0));
@@ -335,16 +335,16 @@ TEST(RasterTextNode, RedTextLandsInTheRedChannelOfEightAndSixteenBitScenes)
     for (PixelFormat format : {RGBA8, RGBA16}) {
         RasterScene scene;
         scene.initGraph(200, 120, format);
-        Node* node = Node::makeKind(RasterTextNode::IdType, true);
+        Node* node = Node::makeKind(lettering::RasterTextNode::IdType, true);
         ASSERT_NE(node, nullptr);
         scene.insertNode(node);
-        node->setParameterValue(RasterTextNode::FontParameter, dejaVuSans());
-        node->setParameterValue(RasterTextNode::FillColorParameter,
+        node->setParameterValue(lettering::RasterTextNode::FontParameter, dejaVuSans());
+        node->setParameterValue(lettering::RasterTextNode::FillColorParameter,
                                 QVariant::fromValue(Color(1.0, 0.0, 0.0, 0.0, 1.0)));
         NodeCache* cache = node->createCache(nullptr);
         cache->init();
         node->evaluate(cache, EvaluationContext());
-        const auto* out = static_cast<const Raster*>(cache->data(RasterTextNode::OutputPort, 0));
+        const auto* out = static_cast<const Raster*>(cache->data(lettering::RasterTextNode::OutputPort, 0));
         ASSERT_NE(out, nullptr);
         ASSERT_NE(out->pixelData(), nullptr);
         const std::size_t channel = format == RGBA16 ? 2 : 1;
@@ -372,18 +372,18 @@ TEST(RasterTextNode, RedTextLandsInTheRedChannelOfEightAndSixteenBitScenes)
 TEST(RasterTextNode, TheRecordReadsBackToTheSameBytesAndCutRecordsFailCleanly)
 {
     ensureLetteringKinds();
-    std::unique_ptr<Node> node(Node::makeKind(RasterTextNode::IdType, true));
+    std::unique_ptr<Node> node(Node::makeKind(lettering::RasterTextNode::IdType, true));
     ASSERT_NE(node, nullptr);
-    node->setParameterValue(RasterTextNode::FontParameter, dejaVuSans(20));
-    node->setParameterValue(RasterTextNode::TextParameter, QStringLiteral("two\nlines"));
-    node->setParameterValue(RasterTextNode::BoundsParameter, boundsOf(1.5, -2, 40, 30));
-    node->setParameterValue(RasterTextNode::FontSizeParameter, 20.5);
-    node->setParameterValue(RasterTextNode::LeadingParameter, 4.0);
-    node->setParameterValue(RasterTextNode::SpacingParameter, 1.5);
-    node->setParameterValue(RasterTextNode::HorizontalAlignmentParameter, 2);
-    node->setParameterValue(RasterTextNode::VerticalAlignmentParameter, 1);
-    node->setParameterValue(RasterTextNode::WrapTextParameter, false);
-    node->setParameterValue(RasterTextNode::FillColorParameter, QVariant::fromValue(Color(0.2, 0.4, 0.6, 0.0, 0.5)));
+    node->setParameterValue(lettering::RasterTextNode::FontParameter, dejaVuSans(20));
+    node->setParameterValue(lettering::RasterTextNode::TextParameter, QStringLiteral("two\nlines"));
+    node->setParameterValue(lettering::RasterTextNode::BoundsParameter, boundsOf(1.5, -2, 40, 30));
+    node->setParameterValue(lettering::RasterTextNode::FontSizeParameter, 20.5);
+    node->setParameterValue(lettering::RasterTextNode::LeadingParameter, 4.0);
+    node->setParameterValue(lettering::RasterTextNode::SpacingParameter, 1.5);
+    node->setParameterValue(lettering::RasterTextNode::HorizontalAlignmentParameter, 2);
+    node->setParameterValue(lettering::RasterTextNode::VerticalAlignmentParameter, 1);
+    node->setParameterValue(lettering::RasterTextNode::WrapTextParameter, false);
+    node->setParameterValue(lettering::RasterTextNode::FillColorParameter, QVariant::fromValue(Color(0.2, 0.4, 0.6, 0.0, 0.5)));
     const QByteArray bytes = recordOf(node.get());
     ASSERT_FALSE(bytes.isEmpty());
 
@@ -408,13 +408,13 @@ TEST(RasterTextNode, TheRecordReadsBackToTheSameBytesAndCutRecordsFailCleanly)
 TEST(RasterTextNode, ParametersNamesPortAndCacheViews)
 {
     ensureLetteringKinds();
-    std::unique_ptr<Node> node(Node::makeKind(RasterTextNode::IdType, true));
+    std::unique_ptr<Node> node(Node::makeKind(lettering::RasterTextNode::IdType, true));
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->attributes() & Node::RasterInput, Node::RasterInput);
-    EXPECT_EQ(node->parameterValue(RasterTextNode::TextParameter).toString(), QStringLiteral("Text"));
-    EXPECT_DOUBLE_EQ(node->parameterValue(RasterTextNode::FontSizeParameter).toDouble(), 72.0);
-    EXPECT_DOUBLE_EQ(node->parameterValue(RasterTextNode::LeadingParameter).toDouble(), 10.0);
-    EXPECT_TRUE(node->parameterValue(RasterTextNode::WrapTextParameter).toBool());
+    EXPECT_EQ(node->parameterValue(lettering::RasterTextNode::TextParameter).toString(), QStringLiteral("Text"));
+    EXPECT_DOUBLE_EQ(node->parameterValue(lettering::RasterTextNode::FontSizeParameter).toDouble(), 72.0);
+    EXPECT_DOUBLE_EQ(node->parameterValue(lettering::RasterTextNode::LeadingParameter).toDouble(), 10.0);
+    EXPECT_TRUE(node->parameterValue(lettering::RasterTextNode::WrapTextParameter).toBool());
     const struct
     {
         unsigned int id;
@@ -434,15 +434,15 @@ TEST(RasterTextNode, ParametersNamesPortAndCacheViews)
     EXPECT_EQ(static_cast<SceneNode*>(node.get())->createGizmoLayer(nullptr), nullptr);
 
     std::unique_ptr<NodeCache> cache(node->createCache(nullptr));
-    ASSERT_NE(dynamic_cast<RasterTextNodeCache*>(cache.get()), nullptr);
+    ASSERT_NE(dynamic_cast<lettering::RasterTextNodeCache*>(cache.get()), nullptr);
     std::unique_ptr<ParameterView> text(
-        cache->createParameterView(RasterTextNode::TextParameter, SheetTarget, cache.get(), 0));
+        cache->createParameterView(lettering::RasterTextNode::TextParameter, SheetTarget, cache.get(), 0));
     std::unique_ptr<ParameterView> font(
-        cache->createParameterView(RasterTextNode::FontParameter, SheetTarget, cache.get(), 0));
+        cache->createParameterView(lettering::RasterTextNode::FontParameter, SheetTarget, cache.get(), 0));
     EXPECT_NE(dynamic_cast<TextAreaParameterView*>(text.get()), nullptr);
     EXPECT_NE(dynamic_cast<FontParameterView*>(font.get()), nullptr);
     std::unique_ptr<ParameterView> size(
-        cache->createParameterView(RasterTextNode::FontSizeParameter, SheetTarget, cache.get(), 0));
+        cache->createParameterView(lettering::RasterTextNode::FontSizeParameter, SheetTarget, cache.get(), 0));
     EXPECT_EQ(dynamic_cast<TextAreaParameterView*>(size.get()), nullptr);
     size.reset();
     font.reset();
@@ -458,10 +458,10 @@ TEST(RasterTextNodeSeeds, DISABLED_WriteNodeRecordSeed)
     const QString dir = qEnvironmentVariable("KREL_LETTERING_SEED_DIR");
     ASSERT_FALSE(dir.isEmpty());
     ensureLetteringKinds();
-    std::unique_ptr<Node> node(Node::makeKind(RasterTextNode::IdType, true));
+    std::unique_ptr<Node> node(Node::makeKind(lettering::RasterTextNode::IdType, true));
     ASSERT_NE(node, nullptr);
-    node->setParameterValue(RasterTextNode::TextParameter, QStringLiteral("AB\nC"));
-    node->setParameterValue(RasterTextNode::BoundsParameter, boundsOf(10.5, 20.2, 100, 50));
+    node->setParameterValue(lettering::RasterTextNode::TextParameter, QStringLiteral("AB\nC"));
+    node->setParameterValue(lettering::RasterTextNode::BoundsParameter, boundsOf(10.5, 20.2, 100, 50));
     QFile file(dir + QStringLiteral("/lettering_raster_text"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(recordOf(node.get()));

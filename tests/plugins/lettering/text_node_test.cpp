@@ -33,7 +33,7 @@ Evaluated evaluate(const QHash<unsigned int, QVariant>& values)
 {
     Evaluated result;
     result.ok = evaluateLone(
-        TextNode::IdType, TextNode::FontParameter, values,
+        lettering::TextNode::IdType, lettering::TextNode::FontParameter, values,
         [](const LetteringGraph& g, Node* node) { return g.output(node); }, result.graphic);
     return result;
 }
@@ -52,31 +52,31 @@ TEST(TextNode, LinesLieOneSizeAndGapApartAndAlignmentsUseTheBlockHeight)
 {
     // DejaVu Sans reports a leading of -1 at 72 pt, so the gap is 9 and a
     // second line lies 81 below the first; the block is 153 high.
-    const Evaluated one = evaluate({{TextNode::TextParameter, QStringLiteral("A")}});
-    const Evaluated two = evaluate({{TextNode::TextParameter, QStringLiteral("A\nA")}});
+    const Evaluated one = evaluate({{lettering::TextNode::TextParameter, QStringLiteral("A")}});
+    const Evaluated two = evaluate({{lettering::TextNode::TextParameter, QStringLiteral("A\nA")}});
     ASSERT_TRUE(one.ok && two.ok);
     EXPECT_NEAR(two.graphic.bounds.y2 - one.graphic.bounds.y2, 81.0, 1e-6);
     EXPECT_NEAR(two.graphic.bounds.y1, one.graphic.bounds.y1, 1e-6);
 
-    const Evaluated bottom = evaluate({{TextNode::TextParameter, QStringLiteral("A\nA")},
-                                       {TextNode::VerticalAlignmentParameter, 2}});
+    const Evaluated bottom = evaluate({{lettering::TextNode::TextParameter, QStringLiteral("A\nA")},
+                                       {lettering::TextNode::VerticalAlignmentParameter, 2}});
     ASSERT_TRUE(bottom.ok);
     EXPECT_NEAR(two.graphic.bounds.y1 - bottom.graphic.bounds.y1, 153.0, 1e-6);
-    const Evaluated middle = evaluate({{TextNode::TextParameter, QStringLiteral("A\nA")},
-                                       {TextNode::VerticalAlignmentParameter, 1}});
+    const Evaluated middle = evaluate({{lettering::TextNode::TextParameter, QStringLiteral("A\nA")},
+                                       {lettering::TextNode::VerticalAlignmentParameter, 1}});
     ASSERT_TRUE(middle.ok);
     EXPECT_NEAR(two.graphic.bounds.y1 - middle.graphic.bounds.y1, 76.5, 1e-6);
 }
 
 TEST(TextNode, HorizontalAlignmentPlacesEveryLineBoxOnTheAnchor)
 {
-    const Evaluated wide = evaluate({{TextNode::TextParameter, QStringLiteral("WWW")}});
-    const Evaluated narrow = evaluate({{TextNode::TextParameter, QStringLiteral("i")}});
+    const Evaluated wide = evaluate({{lettering::TextNode::TextParameter, QStringLiteral("WWW")}});
+    const Evaluated narrow = evaluate({{lettering::TextNode::TextParameter, QStringLiteral("i")}});
     ASSERT_TRUE(wide.ok && narrow.ok);
     const double wideWidth = wide.graphic.bounds.x2 - wide.graphic.bounds.x1;
     for (int alignment : {0, 1, 2}) {
-        const Evaluated both = evaluate({{TextNode::TextParameter, QStringLiteral("WWW\ni")},
-                                         {TextNode::HorizontalAlignmentParameter, alignment}});
+        const Evaluated both = evaluate({{lettering::TextNode::TextParameter, QStringLiteral("WWW\ni")},
+                                         {lettering::TextNode::HorizontalAlignmentParameter, alignment}});
         ASSERT_TRUE(both.ok);
         // The wide line decides the block's extent; each line is placed alone.
         const double expectedLeft = alignment == 0 ? 100.0 : alignment == 1 ? 100.0 - wideWidth * 0.5
@@ -88,8 +88,8 @@ TEST(TextNode, HorizontalAlignmentPlacesEveryLineBoxOnTheAnchor)
 
 TEST(TextNode, PerGlyphModeMakesOneChildPerGlyphOrderedByLine)
 {
-    const Evaluated e = evaluate({{TextNode::TextParameter, QStringLiteral("AB\nC")},
-                                  {TextNode::SeparateCharactersParameter, true}});
+    const Evaluated e = evaluate({{lettering::TextNode::TextParameter, QStringLiteral("AB\nC")},
+                                  {lettering::TextNode::SeparateCharactersParameter, true}});
     ASSERT_TRUE(e.ok);
     ASSERT_EQ(e.graphic.children.size(), 3u);
     auto it = e.graphic.children.begin();
@@ -124,8 +124,8 @@ TEST(TextNode, PerGlyphPairingStaysWithinTheLine)
     // line or split the pair.
     for (const QString& text : {QStringLiteral("fi"), QString::fromUcs4(U"\U0001D11E"),
                                 QString::fromUcs4(U"a\U0001D11Eb\nffi")}) {
-        const Evaluated e = evaluate({{TextNode::TextParameter, text},
-                                      {TextNode::SeparateCharactersParameter, true}});
+        const Evaluated e = evaluate({{lettering::TextNode::TextParameter, text},
+                                      {lettering::TextNode::SeparateCharactersParameter, true}});
         ASSERT_TRUE(e.ok) << text.toStdString();
         EXPECT_LE(e.graphic.children.size(), std::size_t(text.size())) << text.toStdString();
     }
@@ -134,8 +134,8 @@ TEST(TextNode, PerGlyphPairingStaysWithinTheLine)
 TEST(TextNode, AnEmptyTextGivesAnEmptyGraphicInBothModes)
 {
     for (bool separate : {false, true}) {
-        const Evaluated e = evaluate({{TextNode::TextParameter, QString()},
-                                      {TextNode::SeparateCharactersParameter, separate}});
+        const Evaluated e = evaluate({{lettering::TextNode::TextParameter, QString()},
+                                      {lettering::TextNode::SeparateCharactersParameter, separate}});
         ASSERT_TRUE(e.ok);
         EXPECT_TRUE(e.graphic.isEmpty()) << separate;
     }
@@ -143,12 +143,12 @@ TEST(TextNode, AnEmptyTextGivesAnEmptyGraphicInBothModes)
 
 TEST(TextNode, AnUnreadableFontFallsBackToTheDefaultWithSizeApplied)
 {
-    const QHash<unsigned int, QVariant> base = {{TextNode::TextParameter, QStringLiteral("Hg")},
-                                                {TextNode::FontSizeParameter, 30.0}};
+    const QHash<unsigned int, QVariant> base = {{lettering::TextNode::TextParameter, QStringLiteral("Hg")},
+                                                {lettering::TextNode::FontSizeParameter, 30.0}};
     QHash<unsigned int, QVariant> empty = base;
-    empty.insert(TextNode::FontParameter, QString());
+    empty.insert(lettering::TextNode::FontParameter, QString());
     QHash<unsigned int, QVariant> broken = base;
-    broken.insert(TextNode::FontParameter, QStringLiteral(",,,"));
+    broken.insert(lettering::TextNode::FontParameter, QStringLiteral(",,,"));
     const Evaluated fallback = evaluate(empty);
     const Evaluated unreadable = evaluate(broken);
     ASSERT_TRUE(fallback.ok && unreadable.ok);
@@ -159,7 +159,7 @@ TEST(TextNode, AnUnreadableFontFallsBackToTheDefaultWithSizeApplied)
     EXPECT_LT(unreadable.graphic.bounds.y2 - unreadable.graphic.bounds.y1, 50.0);
 
     // So does the spacing: 20 more between the two letters.
-    broken.insert(TextNode::SpacingParameter, 20.0);
+    broken.insert(lettering::TextNode::SpacingParameter, 20.0);
     const Evaluated spaced = evaluate(broken);
     ASSERT_TRUE(spaced.ok);
     const double plain = unreadable.graphic.bounds.x2 - unreadable.graphic.bounds.x1;
@@ -172,41 +172,41 @@ TEST(TextNode, ALayerNamedAfterItsTextFollowsItUntilRenamed)
     RasterScene scene;
     Layer* layer = scene.createLayer(nullptr);
     ASSERT_NE(layer, nullptr);
-    Node* node = Node::makeKind(TextNode::IdType, true);
+    Node* node = Node::makeKind(lettering::TextNode::IdType, true);
     ASSERT_NE(node, nullptr);
     scene.insertNode(node);
     layer->addNode(node);
     layer->setName(QStringLiteral("Text"));
 
-    node->setParameterValue(TextNode::TextParameter, QStringLiteral("First line\nsecond line here"));
+    node->setParameterValue(lettering::TextNode::TextParameter, QStringLiteral("First line\nsecond line here"));
     EXPECT_EQ(layer->name(), QStringLiteral("First line second li"));
-    node->setParameterValue(TextNode::TextParameter, QStringLiteral("Short"));
+    node->setParameterValue(lettering::TextNode::TextParameter, QStringLiteral("Short"));
     // The name was cut, so it no longer equals the text: it stays.
     EXPECT_EQ(layer->name(), QStringLiteral("First line second li"));
 
     layer->setName(QStringLiteral("Short"));
-    node->setParameterValue(TextNode::TextParameter, QStringLiteral("Longer"));
+    node->setParameterValue(lettering::TextNode::TextParameter, QStringLiteral("Longer"));
     EXPECT_EQ(layer->name(), QStringLiteral("Longer"));
     layer->setName(QStringLiteral("Mine"));
-    node->setParameterValue(TextNode::TextParameter, QStringLiteral("Other"));
+    node->setParameterValue(lettering::TextNode::TextParameter, QStringLiteral("Other"));
     EXPECT_EQ(layer->name(), QStringLiteral("Mine"));
-    EXPECT_EQ(node->parameterValue(TextNode::TextParameter).toString(), QStringLiteral("Other"));
+    EXPECT_EQ(node->parameterValue(lettering::TextNode::TextParameter).toString(), QStringLiteral("Other"));
 }
 
 TEST(TextNode, TheRecordReadsBackToTheSameBytesAndCutRecordsFailCleanly)
 {
     ensureLetteringKinds();
-    std::unique_ptr<Node> node(Node::makeKind(TextNode::IdType, true));
+    std::unique_ptr<Node> node(Node::makeKind(lettering::TextNode::IdType, true));
     ASSERT_NE(node, nullptr);
-    node->setParameterValue(TextNode::FontParameter, dejaVuSans(20));
-    node->setParameterValue(TextNode::TextParameter, QStringLiteral("two\nlines"));
-    node->setParameterValue(TextNode::PositionParameter, QVariant::fromValue(point_d(3.5, -2)));
-    node->setParameterValue(TextNode::FontSizeParameter, 20.5);
-    node->setParameterValue(TextNode::LeadingParameter, 4.0);
-    node->setParameterValue(TextNode::SpacingParameter, 1.5);
-    node->setParameterValue(TextNode::HorizontalAlignmentParameter, 2);
-    node->setParameterValue(TextNode::VerticalAlignmentParameter, 1);
-    node->setParameterValue(TextNode::SeparateCharactersParameter, true);
+    node->setParameterValue(lettering::TextNode::FontParameter, dejaVuSans(20));
+    node->setParameterValue(lettering::TextNode::TextParameter, QStringLiteral("two\nlines"));
+    node->setParameterValue(lettering::TextNode::PositionParameter, QVariant::fromValue(point_d(3.5, -2)));
+    node->setParameterValue(lettering::TextNode::FontSizeParameter, 20.5);
+    node->setParameterValue(lettering::TextNode::LeadingParameter, 4.0);
+    node->setParameterValue(lettering::TextNode::SpacingParameter, 1.5);
+    node->setParameterValue(lettering::TextNode::HorizontalAlignmentParameter, 2);
+    node->setParameterValue(lettering::TextNode::VerticalAlignmentParameter, 1);
+    node->setParameterValue(lettering::TextNode::SeparateCharactersParameter, true);
     const QByteArray bytes = recordOf(node.get());
     ASSERT_FALSE(bytes.isEmpty());
 
@@ -231,32 +231,32 @@ TEST(TextNode, TheRecordReadsBackToTheSameBytesAndCutRecordsFailCleanly)
 TEST(TextNode, ParametersNamesUnitsAndCacheViews)
 {
     ensureLetteringKinds();
-    std::unique_ptr<Node> node(Node::makeKind(TextNode::IdType, true));
+    std::unique_ptr<Node> node(Node::makeKind(lettering::TextNode::IdType, true));
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->parameterValue(TextNode::TextParameter).toString(), QStringLiteral("Text"));
-    EXPECT_EQ(node->parameterValue(TextNode::FontParameter).toString(), QString());
-    EXPECT_DOUBLE_EQ(node->parameterValue(TextNode::FontSizeParameter).toDouble(), 72.0);
-    EXPECT_DOUBLE_EQ(node->parameterValue(TextNode::LeadingParameter).toDouble(), 10.0);
-    EXPECT_EQ(node->parameterData(TextNode::SpacingParameter, Parameter::NameRole).toString(),
+    EXPECT_EQ(node->parameterValue(lettering::TextNode::TextParameter).toString(), QStringLiteral("Text"));
+    EXPECT_EQ(node->parameterValue(lettering::TextNode::FontParameter).toString(), QString());
+    EXPECT_DOUBLE_EQ(node->parameterValue(lettering::TextNode::FontSizeParameter).toDouble(), 72.0);
+    EXPECT_DOUBLE_EQ(node->parameterValue(lettering::TextNode::LeadingParameter).toDouble(), 10.0);
+    EXPECT_EQ(node->parameterData(lettering::TextNode::SpacingParameter, Parameter::NameRole).toString(),
               QStringLiteral("Spacing"));
-    EXPECT_EQ(node->parameterData(TextNode::SeparateCharactersParameter, Parameter::NameRole).toString(),
+    EXPECT_EQ(node->parameterData(lettering::TextNode::SeparateCharactersParameter, Parameter::NameRole).toString(),
               QStringLiteral("Seperate Characters"));
-    EXPECT_EQ(node->parameterData(TextNode::FontSizeParameter, Parameter::NameRole).toString(),
+    EXPECT_EQ(node->parameterData(lettering::TextNode::FontSizeParameter, Parameter::NameRole).toString(),
               QStringLiteral("Font Size"));
-    EXPECT_EQ(node->parameterData(TextNode::FontSizeParameter, Parameter::UnitMaskRole).toInt(), 255);
-    EXPECT_EQ(node->parameterData(TextNode::PositionParameter, Parameter::UnitMaskRole).toInt(), 255);
+    EXPECT_EQ(node->parameterData(lettering::TextNode::FontSizeParameter, Parameter::UnitMaskRole).toInt(), 255);
+    EXPECT_EQ(node->parameterData(lettering::TextNode::PositionParameter, Parameter::UnitMaskRole).toInt(), 255);
     EXPECT_EQ(static_cast<SceneNode*>(node.get())->createGizmoLayer(nullptr), nullptr);
 
     std::unique_ptr<NodeCache> cache(node->createCache(nullptr));
-    ASSERT_NE(dynamic_cast<TextNodeCache*>(cache.get()), nullptr);
+    ASSERT_NE(dynamic_cast<lettering::TextNodeCache*>(cache.get()), nullptr);
     std::unique_ptr<ParameterView> text(
-        cache->createParameterView(TextNode::TextParameter, SheetTarget, cache.get(), 0));
+        cache->createParameterView(lettering::TextNode::TextParameter, SheetTarget, cache.get(), 0));
     std::unique_ptr<ParameterView> font(
-        cache->createParameterView(TextNode::FontParameter, SheetTarget, cache.get(), 0));
+        cache->createParameterView(lettering::TextNode::FontParameter, SheetTarget, cache.get(), 0));
     EXPECT_NE(dynamic_cast<TextAreaParameterView*>(text.get()), nullptr);
     EXPECT_NE(dynamic_cast<FontParameterView*>(font.get()), nullptr);
     std::unique_ptr<ParameterView> size(
-        cache->createParameterView(TextNode::FontSizeParameter, SheetTarget, cache.get(), 0));
+        cache->createParameterView(lettering::TextNode::FontSizeParameter, SheetTarget, cache.get(), 0));
     EXPECT_EQ(dynamic_cast<TextAreaParameterView*>(size.get()), nullptr);
     size.reset();
     font.reset();
@@ -278,10 +278,10 @@ TEST(TextNodeSeeds, DISABLED_WriteNodeRecordSeed)
     const QString dir = qEnvironmentVariable("KREL_LETTERING_SEED_DIR");
     ASSERT_FALSE(dir.isEmpty());
     ensureLetteringKinds();
-    std::unique_ptr<Node> node(Node::makeKind(TextNode::IdType, true));
+    std::unique_ptr<Node> node(Node::makeKind(lettering::TextNode::IdType, true));
     ASSERT_NE(node, nullptr);
-    node->setParameterValue(TextNode::TextParameter, QStringLiteral("AB\nC"));
-    node->setParameterValue(TextNode::SeparateCharactersParameter, true);
+    node->setParameterValue(lettering::TextNode::TextParameter, QStringLiteral("AB\nC"));
+    node->setParameterValue(lettering::TextNode::SeparateCharactersParameter, true);
     QFile file(dir + QStringLiteral("/lettering_text"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(recordOf(node.get()));

@@ -19,7 +19,7 @@ namespace text_scene_picture_test {
 
 Node* addText(GraphicScene& scene, const QHash<unsigned int, QVariant>& values)
 {
-    Node* node = Node::makeKind(TextNode::IdType, true);
+    Node* node = Node::makeKind(lettering::TextNode::IdType, true);
     if (!node)
         return nullptr;
     for (auto it = values.begin(); it != values.end(); ++it)
@@ -44,21 +44,21 @@ TEST(TextScenePicture, CombinedAndPerGlyphTextCentredInAVectorScene)
     GraphicScene scene;
     scene.initGraph(400, 200, RGBA8);
     scene.setIsTransparent(true);
-    ASSERT_NE(addText(scene, {{TextNode::FontParameter, dejaVuSans(48)},
-                              {TextNode::TextParameter, QStringLiteral("Brevancor")},
-                              {TextNode::FontSizeParameter, 48.0},
-                              {TextNode::PositionParameter, QVariant::fromValue(point_d(200, 55))},
-                              {TextNode::HorizontalAlignmentParameter, 1},
-                              {TextNode::VerticalAlignmentParameter, 1}}),
+    ASSERT_NE(addText(scene, {{lettering::TextNode::FontParameter, dejaVuSans(48)},
+                              {lettering::TextNode::TextParameter, QStringLiteral("Brevancor")},
+                              {lettering::TextNode::FontSizeParameter, 48.0},
+                              {lettering::TextNode::PositionParameter, QVariant::fromValue(point_d(200, 55))},
+                              {lettering::TextNode::HorizontalAlignmentParameter, 1},
+                              {lettering::TextNode::VerticalAlignmentParameter, 1}}),
               nullptr);
-    ASSERT_NE(addText(scene, {{TextNode::FontParameter, dejaVuSans(36)},
-                              {TextNode::TextParameter, QStringLiteral("AB\nC")},
-                              {TextNode::FontSizeParameter, 36.0},
-                              {TextNode::LeadingParameter, 4.0},
-                              {TextNode::PositionParameter, QVariant::fromValue(point_d(200, 140))},
-                              {TextNode::HorizontalAlignmentParameter, 1},
-                              {TextNode::VerticalAlignmentParameter, 1},
-                              {TextNode::SeparateCharactersParameter, true}}),
+    ASSERT_NE(addText(scene, {{lettering::TextNode::FontParameter, dejaVuSans(36)},
+                              {lettering::TextNode::TextParameter, QStringLiteral("AB\nC")},
+                              {lettering::TextNode::FontSizeParameter, 36.0},
+                              {lettering::TextNode::LeadingParameter, 4.0},
+                              {lettering::TextNode::PositionParameter, QVariant::fromValue(point_d(200, 140))},
+                              {lettering::TextNode::HorizontalAlignmentParameter, 1},
+                              {lettering::TextNode::VerticalAlignmentParameter, 1},
+                              {lettering::TextNode::SeparateCharactersParameter, true}}),
               nullptr);
 
     GraphRenderer renderer(&scene, &pools.pool);

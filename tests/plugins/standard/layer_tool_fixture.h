@@ -108,7 +108,7 @@ protected:
     // `origin`, snapping off; the program's active viewport.
     ViewportController* showCanvas(double scale = 1.0, const QPoint& origin = QPoint(40, 30))
     {
-        canvas = std::make_unique<ViewportCanvas>();
+        canvas = std::make_unique<viewport::ViewportCanvas>();
         canvas->resize(500, 400);
         canvas->show();
         if (!QTest::qWaitForWindowExposed(canvas.get()))
@@ -252,7 +252,7 @@ protected:
     static double rotationOf(Layer* layer) { return layer->parameterValue(Layer::RotationParameter).toDouble(); }
 
     Scene* m_scene = nullptr;
-    std::unique_ptr<ViewportCanvas> canvas;
+    std::unique_ptr<viewport::ViewportCanvas> canvas;
 };
 
 } // namespace krel::test

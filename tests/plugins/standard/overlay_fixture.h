@@ -61,7 +61,7 @@ protected:
     // viewport unless `activate` is false.
     ViewportController* showCanvas(double scale = 1.0, const QPoint& origin = QPoint(40, 30), bool activate = true)
     {
-        auto canvas = std::make_unique<ViewportCanvas>();
+        auto canvas = std::make_unique<viewport::ViewportCanvas>();
         canvas->resize(500, 400);
         canvas->show();
         if (!QTest::qWaitForWindowExposed(canvas.get()))
@@ -93,7 +93,7 @@ protected:
     }
 
     Scene* m_scene = nullptr;
-    std::vector<std::unique_ptr<ViewportCanvas>> canvases;
+    std::vector<std::unique_ptr<viewport::ViewportCanvas>> canvases;
 };
 
 } // namespace krel::test

@@ -45,7 +45,7 @@ class Navigation : public ::testing::Test
 protected:
     void SetUp() override
     {
-        canvas = std::make_unique<ViewportCanvas>();
+        canvas = std::make_unique<viewport::ViewportCanvas>();
         canvas->resize(800, 600);
         canvas->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
@@ -82,7 +82,7 @@ protected:
 
     QStringList log;
     test::ShownScene shown{1000, 500};
-    std::unique_ptr<ViewportCanvas> canvas;
+    std::unique_ptr<viewport::ViewportCanvas> canvas;
     CountingLayer* scene = nullptr;
     CountingLayer* overlay = nullptr;
 };

@@ -21,7 +21,7 @@ class CurveEditorPanelKeys : public ::testing::Test
 protected:
     void SetUp() override
     {
-        panel = std::make_unique<CurveEditorPanel>();
+        panel = std::make_unique<viewport::CurveEditorPanel>();
         panel->resize(400, 300);
         panel->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
@@ -40,7 +40,7 @@ protected:
         return id;
     }
 
-    std::unique_ptr<CurveEditorPanel> panel;
+    std::unique_ptr<viewport::CurveEditorPanel> panel;
     CurveEditor* editor = nullptr;
 };
 

@@ -20,7 +20,7 @@ namespace scene_buffer_test {
 TEST(CanvasSceneBuffer, ARasterScenePictureReachesTheViewThroughTheSceneTransform)
 {
     test::ShownScene shown(64, 48);
-    ViewportCanvas canvas;
+    viewport::ViewportCanvas canvas;
     canvas.resize(200, 150);
     auto* layer = new RasterSceneLayer();
     canvas.controller()->addLayer(layer, ViewportController::AboveCategory);

@@ -32,7 +32,7 @@ protected:
         s.s.pass();
         ViewportController::installSelectionManager(&s.selection);
         s.selection.activeGraphChanged(&s.s.scene, nullptr);
-        canvas = std::make_unique<ViewportCanvas>();
+        canvas = std::make_unique<viewport::ViewportCanvas>();
         canvas->resize(1000, 500);
         canvas->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
@@ -79,7 +79,7 @@ protected:
     test::SelectionScene s;
     Layer* square = nullptr;
     Layer* other = nullptr;
-    std::unique_ptr<ViewportCanvas> canvas;
+    std::unique_ptr<viewport::ViewportCanvas> canvas;
     UberSelectionLayer* layer = nullptr;
 };
 

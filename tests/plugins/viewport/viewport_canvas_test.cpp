@@ -77,7 +77,7 @@ class CanvasTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        canvas = std::make_unique<ViewportCanvas>(nullptr, [this](QWidget* w) { return new RecordingController(w, &log); });
+        canvas = std::make_unique<viewport::ViewportCanvas>(nullptr, [this](QWidget* w) { return new RecordingController(w, &log); });
         canvas->resize(800, 600);
         canvas->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
@@ -106,7 +106,7 @@ protected:
 
     QStringList log;
     test::ShownScene shown{1000, 500};
-    std::unique_ptr<ViewportCanvas> canvas;
+    std::unique_ptr<viewport::ViewportCanvas> canvas;
 };
 
 TEST_F(CanvasTest, AGizmoThatTakesThePressGetsTheDragAloneAndTheSelectionStillTheRelease)
@@ -206,7 +206,7 @@ TEST_F(CanvasTest, TheViewTransformIsCurrentBeforeTheSignalReturnsAndUsesTheStor
 TEST_F(CanvasTest, ResizingFitsASceneThatWasFirstShownTooNarrow)
 {
     test::ShownScene big(1000, 500);
-    auto narrow = std::make_unique<ViewportCanvas>();
+    auto narrow = std::make_unique<viewport::ViewportCanvas>();
     narrow->resize(1, 600);
     narrow->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(narrow.get()));

@@ -84,7 +84,7 @@ protected:
     }
 
     test::ShownScene shown{400, 300};
-    ViewportCanvas canvas;
+    viewport::ViewportCanvas canvas;
     GuideLayer* guides = nullptr;
     QStringList feedback;
     int cleared = 0;
@@ -144,7 +144,7 @@ TEST_F(DropCanvas, AGuideTurnedWithAltFromItsFirstMoveTurnsByTheTravelSinceItCam
 
 TEST_F(DropCanvas, ADroppedGuideStaysWithItsSceneWhenTheViewCloses)
 {
-    auto view = std::make_unique<ViewportCanvas>();
+    auto view = std::make_unique<viewport::ViewportCanvas>();
     view->resize(400, 300);
     view->showScene(shown.cache(), GraphAddress());
     std::unique_ptr<QMimeData> mime(guidePayload(1));

@@ -46,7 +46,7 @@ class PanelTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        panel = std::make_unique<ViewportPanel>(nullptr, [this](QWidget* w) { return new RecordingController(w, &log); });
+        panel = std::make_unique<viewport::ViewportPanel>(nullptr, [this](QWidget* w) { return new RecordingController(w, &log); });
         panel->resize(800, 600);
         panel->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(panel.get()));
@@ -60,7 +60,7 @@ protected:
     }
 
     QStringList log;
-    std::unique_ptr<ViewportPanel> panel;
+    std::unique_ptr<viewport::ViewportPanel> panel;
 };
 
 TEST_F(PanelTest, ThePanelHoldsTheCanvasWithTheStandardStack)
@@ -133,9 +133,9 @@ TEST(PanelPlugin, ThePlugInLoadsThroughTheRegistryAndMakesTheViewportPanel)
     PluginFactory::install(nullptr);
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->id(), QByteArray("krel.panel.viewport"));
-    EXPECT_STREQ(panel->metaObject()->className(), "krel::ViewportPanel");
+    EXPECT_STREQ(panel->metaObject()->className(), "krel::viewport::ViewportPanel");
     ASSERT_NE(panel->panelWidget(), nullptr);
-    EXPECT_STREQ(panel->panelWidget()->metaObject()->className(), "krel::ViewportCanvas");
+    EXPECT_STREQ(panel->panelWidget()->metaObject()->className(), "krel::viewport::ViewportCanvas");
 }
 
 } // namespace viewport_panel_test

@@ -109,7 +109,7 @@ protected:
         material = library()->addItem(new MaterialItem(red, QStringLiteral("Red")), nullptr);
         project->setModifiedSinceSave(false);
 
-        canvas = std::make_unique<ViewportCanvas>();
+        canvas = std::make_unique<viewport::ViewportCanvas>();
         canvas->resize(400, 300);
         canvas->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
@@ -177,7 +177,7 @@ protected:
     LibraryItem* itemA = nullptr;
     LibraryItem* itemB = nullptr;
     LibraryItem* material = nullptr;
-    std::unique_ptr<ViewportCanvas> canvas;
+    std::unique_ptr<viewport::ViewportCanvas> canvas;
 };
 
 TEST_F(ItemDrops, TwoItemsDraggedInAndOutLeaveTheSceneAsItWas)

@@ -150,7 +150,7 @@ protected:
         WidgetTest::SetUp();
         registerRecordingTool();
         tools()->setTool(nullptr);
-        canvas = std::make_unique<ViewportCanvas>();
+        canvas = std::make_unique<viewport::ViewportCanvas>();
         canvas->resize(400, 300);
         canvas->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
@@ -210,7 +210,7 @@ protected:
     }
 
     ShownScene shown{1000, 500};
-    std::unique_ptr<ViewportCanvas> canvas;
+    std::unique_ptr<viewport::ViewportCanvas> canvas;
 };
 
 } // namespace krel::test

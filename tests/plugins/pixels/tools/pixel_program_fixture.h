@@ -174,7 +174,7 @@ protected:
     // ---- the canvas ----------------------------------------------------
     ViewportController* showCanvas(const QPoint& origin = QPoint(40, 30))
     {
-        canvas = std::make_unique<ViewportCanvas>();
+        canvas = std::make_unique<viewport::ViewportCanvas>();
         canvas->resize(400, 300);
         canvas->show();
         if (!QTest::qWaitForWindowExposed(canvas.get()))
@@ -244,7 +244,7 @@ protected:
     }
 
     Scene* m_scene = nullptr;
-    std::unique_ptr<ViewportCanvas> canvas;
+    std::unique_ptr<viewport::ViewportCanvas> canvas;
 };
 
 } // namespace krel::test

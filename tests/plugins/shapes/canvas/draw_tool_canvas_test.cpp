@@ -668,7 +668,7 @@ TEST_F(DrawToolCanvas, EveryViewportHasOneHandleOverlayWhileThePointModeLives)
     BaseEditTool* tool = useTool(DrawTool::ToolId);
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(overlays(controller()), 1);
-    ViewportCanvas later;
+    viewport::ViewportCanvas later;
     core().gui()->addViewport(later.controller());
     EXPECT_EQ(overlays(later.controller()), 1) << "a viewport opened later gets one too";
     core().tools()->setTool(nullptr);

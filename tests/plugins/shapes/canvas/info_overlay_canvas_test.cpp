@@ -66,7 +66,7 @@ protected:
         PluginFactory::current()->registerPluginOverlay(VirudiInfoOverlayId, &VirudiInfoOverlay::createLayer);
         core().selection()->setSelectionMode(PointComponent);
         // A canvas made after the registration, so its stack holds the overlay.
-        canvas = std::make_unique<ViewportCanvas>();
+        canvas = std::make_unique<viewport::ViewportCanvas>();
         canvas->resize(400, 300);
         canvas->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));

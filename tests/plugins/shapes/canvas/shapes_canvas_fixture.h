@@ -75,7 +75,7 @@ protected:
                 EditToolId, [] { return new EditTestTool; }, ToolManager::AlwaysEnabled, {});
         }
         openScene();
-        canvas = std::make_unique<ViewportCanvas>();
+        canvas = std::make_unique<viewport::ViewportCanvas>();
         canvas->resize(400, 300);
         canvas->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(canvas.get()));
@@ -232,7 +232,7 @@ protected:
     }
 
     ShownScene shown {1000, 500};
-    std::unique_ptr<ViewportCanvas> canvas;
+    std::unique_ptr<viewport::ViewportCanvas> canvas;
     Node* content = nullptr;
     Node* tail = nullptr;
     Layer* layer = nullptr;

@@ -1,0 +1,23 @@
+#pragma once
+// A number without its sign.
+
+#include "plugins/calc/nodes/unary_node.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+namespace calc {
+
+class AbsoluteValueNode : public UnaryNode
+{
+public:
+    static const QByteArray IdType;
+
+    AbsoluteValueNode();
+    static NodeInformation info();
+
+protected:
+    QVariant operation(NodeCache* cache) const override;
+};
+
+} // namespace calc
+} // namespace krel

@@ -1,0 +1,73 @@
+#include "plugins/calc/nodes/arithmetic_node.h"
+
+#include "plugins/calc/nodes/calc_node_support.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/option_parameter.h"
+
+#include <cmath>
+
+namespace krel {
+namespace calc {
+
+const QByteArray ArithmeticNode::IdType = QByteArrayLiteral("krel.plugin.node.arithmetic");
+
+ArithmeticNode::ArithmeticNode() : ParameterNode(IdType, 0) {}
+
+NodeInformation ArithmeticNode::info()
+{
+    return calc::nodeInfo(IdType, [] { return new ArithmeticNode(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
+                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+}
+
+QVariant ArithmeticNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    static const ParameterRow rows[] = {
+        {ModeParameter, common(14), 0, Writable | Animatable},
+        {InputAParameter, key("krel.plugin.node.arithmetic.input_a"), 0, Writable | Animatable},
+        {InputBParameter, key("krel.plugin.node.arithmetic.input_b"), 0, Writable | Animatable},
+        {OutputParameter, common(46), 0, ReadOnly | Animatable},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
+}
+
+void ArithmeticNode::init()
+{
+    ParameterNode::init();
+    addParameter(
+        new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.arithmetic.modes"), 0, calc::kDirty));
+    addExposedParameter(new DoubleParameter(InputAParameter, QVariant(0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(InputBParameter, QVariant(0.0), calc::kDirty));
+    addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
+}
+
+void ArithmeticNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    calc::addParameterGroup(this, cache, layout, {ModeParameter, InputAParameter, InputBParameter, OutputParameter});
+    ParameterNode::layoutParameters(cache, layout);
+}
+
+void ArithmeticNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    const double a = cache->doubleValue(InputAParameter);
+    const double b = cache->doubleValue(InputBParameter);
+    double result = 0.0;
+    switch (static_cast<unsigned int>(cache->integerValue(ModeParameter))) {
+    case 0: result = a + b; break;
+    case 1: result = a - b; break;
+    case 2: result = a * b; break;
+    case 3: result = b == 0.0 ? 0.0 : a / b; break;
+    case 4: result = b == 0.0 ? 0.0 : std::fmod(a, b); break;
+    default: return; // an unknown mode keeps the previous result
+    }
+    cache->setValue(OutputParameter, QVariant(result));
+}
+
+} // namespace calc
+} // namespace krel

@@ -1,0 +1,61 @@
+#include "plugins/calc/nodes/blend_color_node.h"
+
+#include "plugins/calc/nodes/calc_node_support.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/color_parameter.h"
+#include "studio/parameters/double_parameter.h"
+
+namespace krel {
+namespace calc {
+
+const QByteArray BlendColorNode::IdType = QByteArrayLiteral("krel.plugin.node.blend_color");
+
+BlendColorNode::BlendColorNode() : ParameterNode(IdType, 0) {}
+
+NodeInformation BlendColorNode::info()
+{
+    return calc::nodeInfo(IdType, [] { return new BlendColorNode(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Color},
+                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+}
+
+QVariant BlendColorNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    static const ParameterRow rows[] = {
+        {ColorAParameter, plain("Color A"), 0, Writable},
+        {ColorBParameter, plain("Color B"), 0, Writable},
+        {BlendParameter, plain("Blend"), kPercentUnits, Writable},
+        {OutputParameter, plain("Output"), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
+}
+
+void BlendColorNode::init()
+{
+    ParameterNode::init();
+    addExposedParameter(new ColorParameter(ColorAParameter, calc::opaqueRed(), calc::kDirty));
+    addExposedParameter(new ColorParameter(ColorBParameter, calc::opaqueRed(), calc::kDirty));
+    addExposedParameter(DoubleParameter::createBounded(BlendParameter, QVariant(50.0), 0.0, 100.0, calc::kDirty));
+    // Its driven role gives it an output port only.
+    addExposedParameter(new ColorParameter(OutputParameter, calc::opaqueRed(), calc::kDirty));
+}
+
+void BlendColorNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    calc::addParameterGroup(this, cache, layout, {ColorAParameter, ColorBParameter, BlendParameter, OutputParameter});
+    ParameterNode::layoutParameters(cache, layout);
+}
+
+void BlendColorNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    const Color a = cache->colorValue(ColorAParameter);
+    const Color b = cache->colorValue(ColorBParameter);
+    cache->setValue(OutputParameter, QVariant::fromValue(a.blend(b, cache->doubleValue(BlendParameter) / 100.0)));
+}
+
+} // namespace calc
+} // namespace krel

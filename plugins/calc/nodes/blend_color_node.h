@@ -1,0 +1,31 @@
+#pragma once
+// A colour part way from one colour towards another, in RGB.
+
+#include "studio/graph/parameter_node.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+namespace calc {
+
+class BlendColorNode : public ParameterNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        ColorAParameter = 2,
+        ColorBParameter = 3,
+        BlendParameter = 4,
+        OutputParameter = 5,
+    };
+
+    BlendColorNode();
+    static NodeInformation info();
+
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void init() override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+};
+
+} // namespace calc
+} // namespace krel

@@ -1,0 +1,60 @@
+#include "plugins/calc/nodes/blend_number_node.h"
+
+#include "plugins/calc/nodes/calc_node_support.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/double_parameter.h"
+
+namespace krel {
+namespace calc {
+
+const QByteArray BlendNumberNode::IdType = QByteArrayLiteral("krel.plugin.node.blend_number");
+
+BlendNumberNode::BlendNumberNode() : ParameterNode(IdType, 0) {}
+
+NodeInformation BlendNumberNode::info()
+{
+    return calc::nodeInfo(IdType, [] { return new BlendNumberNode(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
+                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+}
+
+QVariant BlendNumberNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    static const ParameterRow rows[] = {
+        {ValueAParameter, plain("Value A"), 0, Writable},
+        {ValueBParameter, plain("Value B"), 0, Writable},
+        {BlendParameter, plain("Blend"), kPercentUnits, Writable},
+        {OutputParameter, plain("Output"), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
+}
+
+void BlendNumberNode::init()
+{
+    ParameterNode::init();
+    addExposedParameter(new DoubleParameter(ValueAParameter, QVariant(0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(ValueBParameter, QVariant(0.0), calc::kDirty));
+    addExposedParameter(DoubleParameter::createBounded(BlendParameter, QVariant(50.0), 0.0, 100.0, calc::kDirty));
+    // Its driven role gives it an output port only.
+    addExposedParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
+}
+
+void BlendNumberNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    calc::addParameterGroup(this, cache, layout, {ValueAParameter, ValueBParameter, BlendParameter, OutputParameter});
+    ParameterNode::layoutParameters(cache, layout);
+}
+
+void BlendNumberNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    const double t = cache->doubleValue(BlendParameter) / 100.0;
+    cache->setValue(OutputParameter, QVariant(cache->doubleValue(ValueBParameter) * t +
+                                              (1.0 - t) * cache->doubleValue(ValueAParameter)));
+}
+
+} // namespace calc
+} // namespace krel

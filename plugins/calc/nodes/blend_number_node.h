@@ -1,0 +1,31 @@
+#pragma once
+// A linear blend of two numbers by a percentage.
+
+#include "studio/graph/parameter_node.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+namespace calc {
+
+class BlendNumberNode : public ParameterNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        ValueAParameter = 2,
+        ValueBParameter = 3,
+        BlendParameter = 4,
+        OutputParameter = 5,
+    };
+
+    BlendNumberNode();
+    static NodeInformation info();
+
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void init() override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+};
+
+} // namespace calc
+} // namespace krel

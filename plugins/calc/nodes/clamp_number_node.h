@@ -1,0 +1,32 @@
+#pragma once
+// Limits, loops or ping-pongs a number into a range.
+
+#include "studio/graph/parameter_node.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+namespace calc {
+
+class ClampNumberNode : public ParameterNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        InputParameter = 2,
+        MinimumParameter = 3,
+        MaximumParameter = 4,
+        ModeParameter = 5,
+        OutputParameter = 6,
+    };
+
+    ClampNumberNode();
+    static NodeInformation info();
+
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void init() override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+};
+
+} // namespace calc
+} // namespace krel

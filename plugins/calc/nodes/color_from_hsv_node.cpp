@@ -1,0 +1,77 @@
+#include "plugins/calc/nodes/color_from_hsv_node.h"
+
+#include "plugins/calc/nodes/calc_node_support.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/color_parameter.h"
+#include "studio/parameters/double_parameter.h"
+
+#include <QColor>
+
+namespace krel {
+namespace calc {
+
+const QByteArray ColorFromHSVNode::IdType = QByteArrayLiteral("krel.plugin.node.color_from_hsv");
+
+ColorFromHSVNode::ColorFromHSVNode() : ParameterNode(IdType, 0) {}
+
+NodeInformation ColorFromHSVNode::info()
+{
+    return calc::nodeInfo(IdType, [] { return new ColorFromHSVNode(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Color},
+                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+}
+
+QVariant ColorFromHSVNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    static const ParameterRow rows[] = {
+        {HueParameter, plain("Hue"), kAngleUnits, 0},
+        {SaturationParameter, plain("Saturation"), kPercentUnits, 0},
+        {ValueChannelParameter, plain("Value"), kPercentUnits, 0},
+        {AlphaParameter, plain("Alpha"), kPercentUnits, 0},
+        {OutputColorParameter, common(24), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
+}
+
+void ColorFromHSVNode::init()
+{
+    ParameterNode::init();
+    addExposedParameter(DoubleParameter::createBounded(HueParameter, QVariant(0.0), 0.0, 360.0, calc::kDirty));
+    addExposedParameter(DoubleParameter::createBounded(SaturationParameter, QVariant(100.0), 0.0, 100.0, calc::kDirty));
+    addExposedParameter(
+        DoubleParameter::createBounded(ValueChannelParameter, QVariant(100.0), 0.0, 100.0, calc::kDirty));
+    addExposedParameter(DoubleParameter::createBounded(AlphaParameter, QVariant(100.0), 0.0, 100.0, calc::kDirty));
+    addOutputParameter(new ColorParameter(OutputColorParameter, calc::opaqueRed(), calc::kDirty));
+}
+
+void ColorFromHSVNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    calc::addParameterGroup(
+        this, cache, layout,
+        {HueParameter, SaturationParameter, ValueChannelParameter, AlphaParameter, OutputColorParameter});
+    ParameterNode::layoutParameters(cache, layout);
+}
+
+void ColorFromHSVNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    const double h = cache->doubleValue(HueParameter) / 360.0;
+    const double s = cache->doubleValue(SaturationParameter) / 100.0;
+    const double v = cache->doubleValue(ValueChannelParameter) / 100.0;
+    const double a = cache->doubleValue(AlphaParameter) / 100.0;
+    // Qt warns about and rejects fractions outside 0..1; such a colour
+    // leaves the all-zero colour. Checked here so that no warning is logged
+    // from an evaluation thread for a value a port delivered unclamped.
+    Color color;
+    const auto inRange = [](double f) { return f >= 0.0 && f <= 1.0; };
+    if (inRange(h) && inRange(s) && inRange(v) && inRange(a))
+        color.fromQColor(QColor::fromHsvF(h, s, v, a));
+    cache->setValue(OutputColorParameter, QVariant::fromValue(color));
+}
+
+} // namespace calc
+} // namespace krel

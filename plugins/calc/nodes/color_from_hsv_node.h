@@ -1,0 +1,32 @@
+#pragma once
+// A colour built from hue, saturation, value and alpha.
+
+#include "studio/graph/parameter_node.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+namespace calc {
+
+class ColorFromHSVNode : public ParameterNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        HueParameter = 2,
+        SaturationParameter = 3,
+        ValueChannelParameter = 4,
+        AlphaParameter = 5,
+        OutputColorParameter = 6,
+    };
+
+    ColorFromHSVNode();
+    static NodeInformation info();
+
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void init() override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+};
+
+} // namespace calc
+} // namespace krel

@@ -1,0 +1,70 @@
+#include "plugins/calc/nodes/color_to_hsv_node.h"
+
+#include "plugins/calc/nodes/calc_node_support.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/color_parameter.h"
+#include "studio/parameters/double_parameter.h"
+
+namespace krel {
+namespace calc {
+
+const QByteArray ColorToHSVNode::IdType = QByteArrayLiteral("krel.plugin.node.color_to_hsv");
+
+ColorToHSVNode::ColorToHSVNode() : ParameterNode(IdType, 0) {}
+
+NodeInformation ColorToHSVNode::info()
+{
+    return calc::nodeInfo(IdType, [] { return new ColorToHSVNode(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Color},
+                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+}
+
+QVariant ColorToHSVNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    static const ParameterRow rows[] = {
+        {HueParameter, plain("Hue"), kAngleUnits, ReadOnly},
+        {SaturationParameter, plain("Saturation"), kPercentUnits, ReadOnly},
+        {ValueChannelParameter, plain("Value"), kPercentUnits, ReadOnly},
+        {AlphaParameter, plain("Alpha"), kPercentUnits, ReadOnly},
+        {InputColorParameter, common(24), 0, 0},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
+}
+
+void ColorToHSVNode::init()
+{
+    ParameterNode::init();
+    addExposedParameter(new ColorParameter(InputColorParameter, calc::opaqueRed(), calc::kDirty));
+    addOutputParameter(DoubleParameter::createBounded(HueParameter, QVariant(0.0), 0.0, 360.0, calc::kDirty));
+    addOutputParameter(DoubleParameter::createBounded(SaturationParameter, QVariant(100.0), 0.0, 100.0, calc::kDirty));
+    addOutputParameter(
+        DoubleParameter::createBounded(ValueChannelParameter, QVariant(100.0), 0.0, 100.0, calc::kDirty));
+    addOutputParameter(DoubleParameter::createBounded(AlphaParameter, QVariant(100.0), 0.0, 100.0, calc::kDirty));
+}
+
+void ColorToHSVNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    calc::addParameterGroup(
+        this, cache, layout,
+        {InputColorParameter, HueParameter, SaturationParameter, ValueChannelParameter, AlphaParameter});
+    ParameterNode::layoutParameters(cache, layout);
+}
+
+void ColorToHSVNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    Color color = cache->colorValue(InputColorParameter);
+    if (color.format != Color::HSV)
+        color = color.convertedTo(Color::HSV);
+    cache->setValue(HueParameter, QVariant(color.getHue() * 360.0));
+    cache->setValue(SaturationParameter, QVariant(color.getSaturation() * 100.0));
+    cache->setValue(ValueChannelParameter, QVariant(color.getValue() * 100.0));
+    cache->setValue(AlphaParameter, QVariant(color.alpha() * 100.0));
+}
+
+} // namespace calc
+} // namespace krel

@@ -1,0 +1,40 @@
+#pragma once
+// A seeded random variation of a colour in hue, saturation, lightness and
+// alpha. Each channel draws from a generator of its own seed, so changing
+// one width never moves the others.
+
+#include "studio/graph/parameter_node.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+namespace calc {
+
+class ColorVariantNode : public ParameterNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        SeedParameter = 2,
+        InputColorParameter = 3,
+        HueParameter = 4,
+        SaturationParameter = 5,
+        LightnessParameter = 6,
+        AlphaParameter = 7,
+        OutputParameter = 8,
+    };
+
+    ColorVariantNode();
+    static NodeInformation info();
+
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void init() override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+
+    // The offset in [-width, width) that channel `channel` (0 hue,
+    // 1 saturation, 2 lightness, 3 alpha) draws under `seed`.
+    static double offset(qint32 seed, int channel, double width);
+};
+
+} // namespace calc
+} // namespace krel

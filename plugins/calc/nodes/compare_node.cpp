@@ -1,0 +1,78 @@
+#include "plugins/calc/nodes/compare_node.h"
+
+#include "plugins/calc/nodes/calc_node_support.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/option_parameter.h"
+
+namespace krel {
+namespace calc {
+
+const QByteArray CompareNode::IdType = QByteArrayLiteral("krel.plugin.node.compare");
+
+CompareNode::CompareNode() : ParameterNode(IdType, 0) {}
+
+NodeInformation CompareNode::info()
+{
+    return calc::nodeInfo(IdType, [] { return new CompareNode(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
+                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+}
+
+QVariant CompareNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    static const ParameterRow rows[] = {
+        {ModeParameter, common(14), 0, Writable},
+        {InputAParameter, key("krel.plugin.node.arithmetic.input_a"), 0, Writable},
+        {InputBParameter, key("krel.plugin.node.arithmetic.input_b"), 0, Writable},
+        {OutputParameter, common(46), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
+}
+
+void CompareNode::init()
+{
+    ParameterNode::init();
+    // Exposed, so that a connected node can choose the relation.
+    addExposedParameter(new OptionParameter(ModeParameter,
+                                            {QStringLiteral("A < B"), QStringLiteral("A <= B"),
+                                             QStringLiteral("A == B"), QStringLiteral("A != B"),
+                                             QStringLiteral("A >= B"), QStringLiteral("A > B")},
+                                            0, calc::kDirty));
+    addExposedParameter(new DoubleParameter(InputAParameter, QVariant(0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(InputBParameter, QVariant(0.0), calc::kDirty));
+    addOutputParameter(new BoolParameter(OutputParameter, false, calc::kDirty));
+}
+
+void CompareNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    calc::addParameterGroup(this, cache, layout, {ModeParameter, InputAParameter, InputBParameter, OutputParameter});
+    ParameterNode::layoutParameters(cache, layout);
+}
+
+void CompareNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    const double a = cache->doubleValue(InputAParameter);
+    const double b = cache->doubleValue(InputBParameter);
+    // Exact IEEE relations: no tolerance, and not-a-number is unequal to all.
+    bool result = false;
+    switch (cache->integerValue(ModeParameter)) {
+    case 0: result = a < b; break;
+    case 1: result = a <= b; break;
+    case 2: result = a == b; break;
+    case 3: result = !(a == b); break;
+    case 4: result = a >= b; break;
+    case 5: result = a > b; break;
+    default: return; // an unknown relation keeps the previous result
+    }
+    cache->setValue(OutputParameter, QVariant(result));
+}
+
+} // namespace calc
+} // namespace krel

@@ -1,0 +1,30 @@
+#pragma once
+// The distance between two points.
+
+#include "studio/graph/parameter_node.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+namespace calc {
+
+class DistanceNode : public ParameterNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        PointAParameter = 2,
+        PointBParameter = 3,
+        DistanceParameter = 4,
+    };
+
+    DistanceNode();
+    static NodeInformation info();
+
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void init() override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+};
+
+} // namespace calc
+} // namespace krel

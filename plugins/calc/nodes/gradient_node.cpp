@@ -1,0 +1,60 @@
+#include "plugins/calc/nodes/gradient_node.h"
+
+#include "plugins/calc/nodes/calc_node_support.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/color_parameter.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/value_parameter.h"
+#include "studio/parameters/variant_value.h"
+
+namespace krel {
+namespace calc {
+
+const QByteArray GradientNode::IdType = QByteArrayLiteral("krel.plugin.node.gradient");
+
+GradientNode::GradientNode() : ParameterNode(IdType, 0) {}
+
+NodeInformation GradientNode::info()
+{
+    return calc::nodeInfo(IdType, [] { return new GradientNode(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Color},
+                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+}
+
+QVariant GradientNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    static const ParameterRow rows[] = {
+        {InputGradientParameter, plain("Gradient"), 0, Writable},
+        {LocationParameter, plain("Location"), kPercentUnits, Writable},
+        {OutputColorParameter, plain("Color"), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
+}
+
+void GradientNode::init()
+{
+    ParameterNode::init();
+    addExposedParameter(new GradientParameter(InputGradientParameter, Gradient(), calc::kDirty));
+    addExposedParameter(DoubleParameter::createBounded(LocationParameter, QVariant(0.0), 0.0, 100.0, calc::kDirty));
+    addOutputParameter(new ColorParameter(OutputColorParameter, calc::opaqueRed(), calc::kDirty));
+}
+
+void GradientNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    calc::addParameterGroup(this, cache, layout, {InputGradientParameter, LocationParameter, OutputColorParameter});
+    ParameterNode::layoutParameters(cache, layout);
+}
+
+void GradientNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    const Gradient gradient = variantAs(cache->value(InputGradientParameter), Gradient());
+    cache->setValue(OutputColorParameter,
+                    QVariant::fromValue(gradient.colorAtPosition(cache->doubleValue(LocationParameter) / 100.0)));
+}
+
+} // namespace calc
+} // namespace krel

@@ -1,0 +1,62 @@
+#include "plugins/calc/nodes/look_at_node.h"
+
+#include "plugins/calc/nodes/calc_node_support.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/point_d_parameter.h"
+
+#include <cmath>
+
+namespace krel {
+namespace calc {
+
+const QByteArray LookAtNode::IdType = QByteArrayLiteral("krel.plugin.node.look_at");
+
+LookAtNode::LookAtNode() : ParameterNode(IdType, 0) {}
+
+NodeInformation LookAtNode::info()
+{
+    return calc::nodeInfo(IdType, [] { return new LookAtNode(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
+                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+}
+
+QVariant LookAtNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    static const ParameterRow rows[] = {
+        {OriginParameter, plain("Origin"), 0, Writable},
+        {TargetParameter, plain("Target"), 0, Writable},
+        {RotationParameter, plain("Rotation"), kAngleUnits, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
+}
+
+void LookAtNode::init()
+{
+    ParameterNode::init();
+    addExposedParameter(new PointDParameter(OriginParameter, point_d(0.0, 0.0), calc::kDirty));
+    addExposedParameter(new PointDParameter(TargetParameter, point_d(0.0, 0.0), calc::kDirty));
+    addOutputParameter(new DoubleParameter(RotationParameter, QVariant(0.0), calc::kDirty));
+}
+
+void LookAtNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    calc::addParameterGroup(this, cache, layout, {OriginParameter, TargetParameter, RotationParameter});
+    ParameterNode::layoutParameters(cache, layout);
+}
+
+void LookAtNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    const point_d origin = cache->pointValue(OriginParameter);
+    const point_d target = cache->pointValue(TargetParameter);
+    const double degrees = std::atan2(target.y - origin.y, target.x - origin.x) * 180.0 / 3.141592653589793;
+    cache->setValue(RotationParameter, QVariant(degrees));
+}
+
+} // namespace calc
+} // namespace krel

@@ -1,0 +1,26 @@
+#include "plugins/calc/nodes/negate_node.h"
+
+#include "plugins/calc/nodes/calc_node_support.h"
+#include "studio/evaluation/node_cache.h"
+
+namespace krel {
+namespace calc {
+
+const QByteArray NegateNode::IdType = QByteArrayLiteral("krel.plugin.node.negate");
+
+NegateNode::NegateNode() : UnaryNode(IdType, Operand::Number) {}
+
+NodeInformation NegateNode::info()
+{
+    return calc::nodeInfo(IdType, [] { return new NegateNode(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
+                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+}
+
+QVariant NegateNode::operation(NodeCache* cache) const
+{
+    return QVariant(-cache->doubleValue(InputParameter));
+}
+
+} // namespace calc
+} // namespace krel

@@ -1,0 +1,92 @@
+#include "plugins/calc/nodes/number_to_text_node.h"
+
+#include "plugins/calc/nodes/calc_node_support.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/option_parameter.h"
+#include "studio/parameters/string_parameter.h"
+
+#include <cmath>
+#include <limits>
+
+namespace krel {
+namespace calc {
+
+namespace number_to_text_node {
+
+// A whole number in decimal digits. Beyond 32 bits it is written whole
+// from the double (a conversion to int would be undefined there), and
+// not-a-number and the infinities keep their usual names.
+QString wholeNumberText(double n)
+{
+    if (std::isnan(n))
+        return QStringLiteral("nan");
+    if (std::isinf(n))
+        return n < 0.0 ? QStringLiteral("-inf") : QStringLiteral("inf");
+    if (n >= double(std::numeric_limits<qint32>::min()) && n <= double(std::numeric_limits<qint32>::max()))
+        return QString::number(int(n));
+    return QString::number(n, 'f', 0);
+}
+
+} // namespace number_to_text_node
+
+const QByteArray NumberToTextNode::IdType = QByteArrayLiteral("krel.plugin.node.number_to_text");
+
+NumberToTextNode::NumberToTextNode() : ParameterNode(IdType, 0) {}
+
+NodeInformation NumberToTextNode::info()
+{
+    return calc::nodeInfo(IdType, [] { return new NumberToTextNode(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Conversion},
+                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+}
+
+QVariant NumberToTextNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    static const ParameterRow rows[] = {
+        {NumberParameter, plain("Number"), 0, 0},
+        {ModeParameter, plain("Mode"), 0, 0},
+        {PrecisionParameter, plain("Precision"), 0, 0},
+        {OutputParameter, plain("Output"), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
+}
+
+void NumberToTextNode::init()
+{
+    ParameterNode::init();
+    addExposedParameter(new DoubleParameter(NumberParameter, QVariant(0.0), calc::kDirty));
+    addParameter(new OptionParameter(
+        ModeParameter,
+        {QStringLiteral("Integer (Floored)"), QStringLiteral("Integer (Rounded)"), QStringLiteral("Decimal")}, 0,
+        calc::kDirty));
+    addParameter(IntegerParameter::createBounded(PrecisionParameter, QVariant(3), 1, 16, calc::kDirty));
+    addOutputParameter(new StringParameter(OutputParameter, QString(), calc::kDirty));
+}
+
+void NumberToTextNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    calc::addParameterGroup(this, cache, layout, {NumberParameter, ModeParameter, PrecisionParameter, OutputParameter});
+    ParameterNode::layoutParameters(cache, layout);
+}
+
+void NumberToTextNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    const double x = cache->doubleValue(NumberParameter);
+    QString text;
+    switch (cache->integerValue(ModeParameter)) {
+    case 0: text = number_to_text_node::wholeNumberText(std::floor(x)); break;
+    case 1: text = number_to_text_node::wholeNumberText(std::round(x)); break;
+    case 2: text = QString::number(x, 'g', cache->integerValue(PrecisionParameter)); break;
+    default: break;
+    }
+    cache->setValue(OutputParameter, QVariant(text));
+}
+
+} // namespace calc
+} // namespace krel

@@ -1,0 +1,31 @@
+#pragma once
+// A number written out as an integer or a decimal.
+
+#include "studio/graph/parameter_node.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+namespace calc {
+
+class NumberToTextNode : public ParameterNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        NumberParameter = 2,
+        ModeParameter = 3,
+        PrecisionParameter = 4,
+        OutputParameter = 5,
+    };
+
+    NumberToTextNode();
+    static NodeInformation info();
+
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void init() override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+};
+
+} // namespace calc
+} // namespace krel

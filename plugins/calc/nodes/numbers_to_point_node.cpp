@@ -1,0 +1,58 @@
+#include "plugins/calc/nodes/numbers_to_point_node.h"
+
+#include "plugins/calc/nodes/calc_node_support.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/point_d_parameter.h"
+
+namespace krel {
+namespace calc {
+
+const QByteArray NumbersToPointNode::IdType = QByteArrayLiteral("krel.plugin.node.numbers_to_point");
+
+NumbersToPointNode::NumbersToPointNode() : ParameterNode(IdType, 0) {}
+
+NodeInformation NumbersToPointNode::info()
+{
+    return calc::nodeInfo(IdType, [] { return new NumbersToPointNode(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Conversion},
+                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+}
+
+QVariant NumbersToPointNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    static const ParameterRow rows[] = {
+        {XParameter, plain("X"), 0, 0},
+        {YParameter, plain("Y"), 0, 0},
+        {PointParameter, common(24), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
+}
+
+void NumbersToPointNode::init()
+{
+    ParameterNode::init();
+    addExposedParameter(new DoubleParameter(XParameter, QVariant(0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(YParameter, QVariant(0.0), calc::kDirty));
+    addOutputParameter(new PointDParameter(PointParameter, point_d(0.0, 0.0), calc::kDirty));
+}
+
+void NumbersToPointNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    calc::addParameterGroup(this, cache, layout, {XParameter, YParameter, PointParameter});
+    ParameterNode::layoutParameters(cache, layout);
+}
+
+void NumbersToPointNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    cache->setValue(PointParameter,
+                    QVariant::fromValue(point_d(cache->doubleValue(XParameter), cache->doubleValue(YParameter))));
+}
+
+} // namespace calc
+} // namespace krel

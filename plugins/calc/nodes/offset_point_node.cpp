@@ -1,0 +1,64 @@
+#include "plugins/calc/nodes/offset_point_node.h"
+
+#include "plugins/calc/nodes/calc_node_support.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/point_d_parameter.h"
+
+#include <cmath>
+
+namespace krel {
+namespace calc {
+
+const QByteArray OffsetPointNode::IdType = QByteArrayLiteral("krel.plugin.node.offset_point");
+
+OffsetPointNode::OffsetPointNode() : ParameterNode(IdType, 0) {}
+
+NodeInformation OffsetPointNode::info()
+{
+    return calc::nodeInfo(IdType, [] { return new OffsetPointNode(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
+                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+}
+
+QVariant OffsetPointNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    static const ParameterRow rows[] = {
+        {PointParameter, common(3), 0, Writable},
+        {AngleParameter, common(37), kAngleUnits, Writable},
+        {DistanceParameter, common(34), 0, Writable},
+        {OutputParameter, common(46), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
+}
+
+void OffsetPointNode::init()
+{
+    ParameterNode::init();
+    addExposedParameter(new PointDParameter(PointParameter, point_d(0.0, 0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(AngleParameter, QVariant(0.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(DistanceParameter, QVariant(0.0), calc::kDirty));
+    addOutputParameter(new PointDParameter(OutputParameter, point_d(0.0, 0.0), calc::kDirty));
+}
+
+void OffsetPointNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    calc::addParameterGroup(this, cache, layout, {PointParameter, AngleParameter, DistanceParameter, OutputParameter});
+    ParameterNode::layoutParameters(cache, layout);
+}
+
+void OffsetPointNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    const point_d p = cache->pointValue(PointParameter);
+    const double a = cache->doubleValue(AngleParameter) * 3.141592653589793 / 180.0;
+    const double r = cache->doubleValue(DistanceParameter);
+    cache->setValue(OutputParameter, QVariant::fromValue(point_d(p.x + r * std::cos(a), p.y + r * std::sin(a))));
+}
+
+} // namespace calc
+} // namespace krel

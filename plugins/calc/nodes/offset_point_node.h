@@ -1,0 +1,31 @@
+#pragma once
+// A point moved by a distance in the direction of an angle.
+
+#include "studio/graph/parameter_node.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+namespace calc {
+
+class OffsetPointNode : public ParameterNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        PointParameter = 2,
+        AngleParameter = 3,
+        DistanceParameter = 4,
+        OutputParameter = 5,
+    };
+
+    OffsetPointNode();
+    static NodeInformation info();
+
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void init() override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+};
+
+} // namespace calc
+} // namespace krel

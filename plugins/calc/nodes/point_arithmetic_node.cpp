@@ -1,0 +1,83 @@
+#include "plugins/calc/nodes/point_arithmetic_node.h"
+
+#include "plugins/calc/nodes/calc_node_support.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/point_d_parameter.h"
+#include "studio/parameters/option_parameter.h"
+
+#include <cmath>
+
+namespace krel {
+namespace calc {
+
+const QByteArray PointArithmeticNode::IdType = QByteArrayLiteral("krel.plugin.node.point_arithmetic");
+
+PointArithmeticNode::PointArithmeticNode() : ParameterNode(IdType, 0) {}
+
+NodeInformation PointArithmeticNode::info()
+{
+    return calc::nodeInfo(IdType, [] { return new PointArithmeticNode(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
+                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+}
+
+QVariant PointArithmeticNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    static const ParameterRow rows[] = {
+        {ModeParameter, common(14), 0, Writable},
+        {InputAParameter, key("krel.plugin.node.arithmetic.input_a"), 0, Writable},
+        {InputBParameter, key("krel.plugin.node.arithmetic.input_b"), 0, Writable},
+        {OutputParameter, common(46), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
+}
+
+void PointArithmeticNode::init()
+{
+    ParameterNode::init();
+    addExposedParameter(
+        new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.arithmetic.modes"), 0, calc::kDirty));
+    addExposedParameter(new PointDParameter(InputAParameter, point_d(0.0, 0.0), calc::kDirty));
+    addExposedParameter(new PointDParameter(InputBParameter, point_d(0.0, 0.0), calc::kDirty));
+    addOutputParameter(new PointDParameter(OutputParameter, point_d(0.0, 0.0), calc::kDirty));
+}
+
+void PointArithmeticNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    calc::addParameterGroup(this, cache, layout, {ModeParameter, InputAParameter, InputBParameter, OutputParameter});
+    ParameterNode::layoutParameters(cache, layout);
+}
+
+bool PointArithmeticNode::apply(int mode, const point_d& a, const point_d& b, point_d* out)
+{
+    // A zero component of B gives 0 for that component, where plain
+    // division would give an infinity or NaN; a NaN component still divides.
+    const auto divide = [](double x, double y) { return y != 0.0 ? x / y : 0.0; };
+    const auto remainder = [](double x, double y) { return y != 0.0 ? std::fmod(x, y) : 0.0; };
+    switch (mode) {
+    case 0: *out = point_d(a.x + b.x, a.y + b.y); return true;
+    case 1: *out = point_d(a.x - b.x, a.y - b.y); return true;
+    case 2: *out = point_d(a.x * b.x, a.y * b.y); return true;
+    case 3: *out = point_d(divide(a.x, b.x), divide(a.y, b.y)); return true;
+    case 4: *out = point_d(remainder(a.x, b.x), remainder(a.y, b.y)); return true;
+    default: return false;
+    }
+}
+
+void PointArithmeticNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    point_d result;
+    // A mode outside the list leaves the last result in place.
+    if (apply(cache->integerValue(ModeParameter), cache->pointValue(InputAParameter),
+              cache->pointValue(InputBParameter), &result))
+        cache->setValue(OutputParameter, QVariant::fromValue(result));
+}
+
+} // namespace calc
+} // namespace krel

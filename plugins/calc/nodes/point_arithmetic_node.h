@@ -1,0 +1,37 @@
+#pragma once
+// Two points combined coordinate by coordinate.
+
+#include "studio/graph/parameter_node.h"
+#include "studio/plugins/node_information.h"
+
+#include "kernel/geometry/primitives.h"
+
+namespace krel {
+namespace calc {
+
+class PointArithmeticNode : public ParameterNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        ModeParameter = 2,
+        InputAParameter = 3,
+        InputBParameter = 4,
+        OutputParameter = 5,
+    };
+
+    PointArithmeticNode();
+    static NodeInformation info();
+
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void init() override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+
+    // Mode 0 add, 1 subtract, 2 multiply, 3 divide, 4 remainder, per
+    // coordinate; false for any other mode.
+    static bool apply(int mode, const point_d& a, const point_d& b, point_d* out);
+};
+
+} // namespace calc
+} // namespace krel

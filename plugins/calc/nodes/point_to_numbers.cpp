@@ -1,0 +1,59 @@
+#include "plugins/calc/nodes/point_to_numbers.h"
+
+#include "plugins/calc/nodes/calc_node_support.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/point_d_parameter.h"
+
+namespace krel {
+namespace calc {
+
+const QByteArray PointToNumbers::IdType = QByteArrayLiteral("krel.plugin.node.point_to_numbers");
+
+PointToNumbers::PointToNumbers() : ParameterNode(IdType, 0) {}
+
+NodeInformation PointToNumbers::info()
+{
+    return calc::nodeInfo(IdType, [] { return new PointToNumbers(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Conversion},
+                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+}
+
+QVariant PointToNumbers::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    static const ParameterRow rows[] = {
+        {InputParameter, plain("Input"), 0, 0},
+        {XParameter, plain("X"), 0, ReadOnly},
+        {YParameter, plain("Y"), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
+}
+
+void PointToNumbers::init()
+{
+    ParameterNode::init();
+    addExposedParameter(new PointDParameter(InputParameter, point_d(0.0, 0.0), calc::kDirty));
+    addOutputParameter(new DoubleParameter(XParameter, QVariant(0.0), calc::kDirty));
+    addOutputParameter(new DoubleParameter(YParameter, QVariant(0.0), calc::kDirty));
+}
+
+void PointToNumbers::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    calc::addParameterGroup(this, cache, layout, {InputParameter, XParameter, YParameter});
+    ParameterNode::layoutParameters(cache, layout);
+}
+
+void PointToNumbers::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    const point_d p = cache->pointValue(InputParameter);
+    cache->setValue(XParameter, QVariant(p.x));
+    cache->setValue(YParameter, QVariant(p.y));
+}
+
+} // namespace calc
+} // namespace krel

@@ -1,0 +1,80 @@
+#include "plugins/calc/nodes/query_segment_node.h"
+
+#include "plugins/calc/nodes/calc_node_support.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/graph/port.h"
+#include "studio/nodes/vector_node_bases.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/integer_parameter.h"
+
+#include "kernel/graphic/graphic.h"
+
+#include <algorithm>
+
+namespace krel {
+namespace calc {
+
+const QByteArray QuerySegmentNode::IdType = QByteArrayLiteral("krel.plugin.node.query_segment");
+
+QuerySegmentNode::QuerySegmentNode() : ParameterNode(IdType, 0) {}
+
+NodeInformation QuerySegmentNode::info()
+{
+    return calc::nodeInfo(IdType, [] { return new QuerySegmentNode(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Query},
+                          NodeInformation::CreateNodeMenus, DataGraphic);
+}
+
+QVariant QuerySegmentNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    static const ParameterRow rows[] = {
+        {LengthParameter, key("krel.plugin.node.query_segment.length"), 0, 0},
+        {PointCountParameter, key("krel.plugin.node.query_segment.point_count"), 0, 0},
+        {SelectedSegmentParameter, key("krel.plugin.node.query_segment.selected_segment"), 0, 0},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
+}
+
+void QuerySegmentNode::init()
+{
+    ParameterNode::init();
+    addOutputParameter(new DoubleParameter(LengthParameter, QVariant(0.0), calc::kDirty));
+    addOutputParameter(new IntegerParameter(PointCountParameter, QVariant(0), calc::kDirty));
+    auto* selected = new IntegerParameter(SelectedSegmentParameter, QVariant(0), calc::kDirty);
+    selected->setMinimum(0);
+    addParameter(selected);
+    addDataPort(portWithEmptyData(DataGraphic, InputPort, QStringLiteral("Input"), InputDirection));
+    addDataPort(portWithEmptyData(DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
+}
+
+void QuerySegmentNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    calc::addParameterGroup(this, cache, layout, {SelectedSegmentParameter, LengthParameter, PointCountParameter});
+    ParameterNode::layoutParameters(cache, layout);
+}
+
+void QuerySegmentNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    const auto selected = static_cast<unsigned int>(cache->integerValue(SelectedSegmentParameter));
+    const auto* input = static_cast<const Graphic*>(cache->data(InputPort, 0));
+    Graphic* output = input ? new Graphic(*input) : new Graphic();
+    // Only the graphic's own segments count, not its children's.
+    const std::vector<Segment>& segments = output->segments;
+    if (segments.empty()) {
+        cache->setValue(LengthParameter, QVariant(0.0));
+        cache->setValue(PointCountParameter, QVariant(0));
+    } else {
+        const std::size_t i = std::min<std::size_t>(selected, segments.size() - 1);
+        cache->setValue(LengthParameter, QVariant(segments[i].length));
+        cache->setValue(PointCountParameter, QVariant(int(segments[i].spanCount())));
+    }
+    cache->setData(OutputPort, output, true, 0);
+}
+
+} // namespace calc
+} // namespace krel

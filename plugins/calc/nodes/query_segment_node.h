@@ -1,0 +1,32 @@
+#pragma once
+// The length and span count of one segment of the graphic on the input,
+// which is handed on unchanged.
+
+#include "studio/graph/parameter_node.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+namespace calc {
+
+class QuerySegmentNode : public ParameterNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        LengthParameter = 2,
+        PointCountParameter = 3,
+        SelectedSegmentParameter = 5,
+    };
+    enum : unsigned int { InputPort = 0, OutputPort = 1 };
+
+    QuerySegmentNode();
+    static NodeInformation info();
+
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void init() override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+};
+
+} // namespace calc
+} // namespace krel

@@ -1,0 +1,32 @@
+#pragma once
+// Rounds a number to a multiple of a target, with an offset.
+
+#include "studio/graph/parameter_node.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+namespace calc {
+
+class RoundNumberNode : public ParameterNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        InputParameter = 2,
+        TargetParameter = 3,
+        ModeParameter = 4,
+        OffsetParameter = 5,
+        OutputParameter = 6,
+    };
+
+    RoundNumberNode();
+    static NodeInformation info();
+
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void init() override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+};
+
+} // namespace calc
+} // namespace krel

@@ -1,0 +1,63 @@
+#include "plugins/calc/nodes/spacing_calculator_node.h"
+
+#include "plugins/calc/nodes/calc_node_support.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/point_d_parameter.h"
+
+namespace krel {
+namespace calc {
+
+const QByteArray SpacingCalculatorNode::IdType = QByteArrayLiteral("krel.plugin.node.spacing_calculator");
+
+SpacingCalculatorNode::SpacingCalculatorNode() : ParameterNode(IdType, 0) {}
+
+NodeInformation SpacingCalculatorNode::info()
+{
+    // Offered in the node library only, not in the diagram's menus.
+    return calc::nodeInfo(IdType, [] { return new SpacingCalculatorNode(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Brush,
+                           NodeInformation::NodeCategoryIds::Utility},
+                          NodeInformation::NodeLibraryMenu);
+}
+
+QVariant SpacingCalculatorNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    static const ParameterRow rows[] = {
+        {SpacingParameter, plain("Spacing"), kPercentUnits, Writable},
+        {WidthParameter, common(20), 0, Writable},
+        {ScaleParameter, common(4), 0, Writable},
+        {OutputParameter, common(46), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
+}
+
+void SpacingCalculatorNode::init()
+{
+    ParameterNode::init();
+    addExposedParameter(new DoubleParameter(SpacingParameter, QVariant(0.0), calc::kDirty));
+    addExposedParameter(DoubleParameter::createBoundedMin(WidthParameter, QVariant(20.0), 1.0, calc::kDirty));
+    addExposedParameter(new PointDParameter(ScaleParameter, point_d(1.0, 1.0), calc::kDirty));
+    addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
+}
+
+void SpacingCalculatorNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    calc::addParameterGroup(this, cache, layout, {SpacingParameter, WidthParameter, ScaleParameter, OutputParameter});
+    ParameterNode::layoutParameters(cache, layout);
+}
+
+void SpacingCalculatorNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    const double x = cache->pointValue(ScaleParameter).x;
+    cache->setValue(OutputParameter,
+                    QVariant(cache->doubleValue(SpacingParameter) / 100.0 * cache->doubleValue(WidthParameter) * x));
+}
+
+} // namespace calc
+} // namespace krel

@@ -1,0 +1,31 @@
+#pragma once
+// A spacing in percent of a width, scaled by a point's x.
+
+#include "studio/graph/parameter_node.h"
+#include "studio/plugins/node_information.h"
+
+namespace krel {
+namespace calc {
+
+class SpacingCalculatorNode : public ParameterNode
+{
+public:
+    static const QByteArray IdType;
+    enum : unsigned int {
+        SpacingParameter = 2,
+        WidthParameter = 3,
+        ScaleParameter = 4,
+        OutputParameter = 5,
+    };
+
+    SpacingCalculatorNode();
+    static NodeInformation info();
+
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void init() override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+};
+
+} // namespace calc
+} // namespace krel

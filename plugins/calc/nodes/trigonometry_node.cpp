@@ -1,0 +1,70 @@
+#include "plugins/calc/nodes/trigonometry_node.h"
+
+#include "plugins/calc/nodes/calc_node_support.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/parameters/double_parameter.h"
+#include "studio/parameters/option_parameter.h"
+
+#include <cmath>
+
+namespace krel {
+namespace calc {
+
+const QByteArray TrigonometryNode::IdType = QByteArrayLiteral("krel.plugin.node.trigonometry");
+
+TrigonometryNode::TrigonometryNode() : ParameterNode(IdType, 0) {}
+
+NodeInformation TrigonometryNode::info()
+{
+    return calc::nodeInfo(IdType, [] { return new TrigonometryNode(); },
+                          {NodeInformation::NodeCategoryIds::Parameter, NodeInformation::NodeCategoryIds::Math},
+                          NodeInformation::CreateNodeMenus | NodeInformation::NodeLibraryMenu);
+}
+
+QVariant TrigonometryNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
+{
+    static const ParameterRow rows[] = {
+        {ModeParameter, common(14), 0, Writable},
+        {AngleParameter, common(8), 0, Writable},
+        {MultipleParameter, plain("Multiple"), 0, Writable},
+        {OutputParameter, common(24), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ParameterNode::parameterData(id, role);
+}
+
+void TrigonometryNode::init()
+{
+    ParameterNode::init();
+    addParameter(new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.trigonometry.modes"), 0,
+                                     calc::kDirty));
+    addParameter(new DoubleParameter(MultipleParameter, QVariant(1.0), calc::kDirty));
+    addExposedParameter(new DoubleParameter(AngleParameter, QVariant(0.0), calc::kDirty));
+    addOutputParameter(new DoubleParameter(OutputParameter, QVariant(0.0), calc::kDirty));
+}
+
+void TrigonometryNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    calc::addParameterGroup(this, cache, layout, {ModeParameter, AngleParameter, MultipleParameter, OutputParameter});
+    ParameterNode::layoutParameters(cache, layout);
+}
+
+void TrigonometryNode::evaluate(NodeCache* cache, const EvaluationContext& context) const
+{
+    Q_UNUSED(context)
+    if (!cache)
+        return;
+    const double x = cache->doubleValue(AngleParameter);
+    double f = 0.0;
+    switch (cache->integerValue(ModeParameter)) {
+    case 0: f = std::sin(x); break;
+    case 1: f = std::cos(x); break;
+    case 2: f = std::tan(x); break;
+    default: break;
+    }
+    cache->setValue(OutputParameter, QVariant(cache->doubleValue(MultipleParameter) * f));
+}
+
+} // namespace calc
+} // namespace krel

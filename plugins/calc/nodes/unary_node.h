@@ -1,0 +1,32 @@
+#pragma once
+// A parameter node with one input (2) and one output (3) computed from it
+// alone. The kinds differ only in the value kind and the operation.
+
+#include "studio/graph/parameter_node.h"
+
+namespace krel {
+namespace calc {
+
+class UnaryNode : public ParameterNode
+{
+public:
+    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
+    void init() override;
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+    void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
+
+protected:
+    enum : unsigned int { InputParameter = 2, OutputParameter = 3 };
+    enum class Operand { Number, TruthValue };
+
+    UnaryNode(const QByteArray& type, Operand operand);
+
+    // The output for the input as `cache` holds it.
+    virtual QVariant operation(NodeCache* cache) const = 0;
+
+private:
+    Operand m_operand;
+};
+
+} // namespace calc
+} // namespace krel
