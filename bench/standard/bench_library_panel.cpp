@@ -26,6 +26,7 @@
 #include <memory>
 
 namespace krel {
+using namespace krel::standard;
 namespace bench_library_panel {
 
 // The smoke run stops at 1,000 items: the large library takes long under

@@ -2,7 +2,7 @@
 
 #include "studio/gui/about_window.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray AboutCommand::IdType = QByteArrayLiteral("krel.plugin.command.about");
 
@@ -21,4 +21,4 @@ int AboutCommand::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

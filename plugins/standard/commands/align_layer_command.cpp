@@ -10,7 +10,7 @@
 #include "studio/viewport/uber_selection_layer.h"
 #include "studio/viewport/viewport_controller.h"
 
-namespace krel {
+namespace krel::standard {
 namespace {
 
 // Every bounds query of alignment reads this channel.
@@ -99,4 +99,4 @@ bool AlignLayerCommand::align(QList<Layer*> layers, QFlags<Qt::AlignmentFlag> mo
     return true;
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -11,8 +11,10 @@
 #include <QList>
 
 namespace krel {
-
 class Layer;
+} // namespace krel
+
+namespace krel::standard {
 
 class AlignLayerCommand : public Command
 {
@@ -27,4 +29,4 @@ public:
     bool align(QList<Layer*> layers, QFlags<Qt::AlignmentFlag> mode) const;
 };
 
-} // namespace krel
+} // namespace krel::standard

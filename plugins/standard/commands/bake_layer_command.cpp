@@ -18,7 +18,7 @@
 
 #include <memory>
 
-namespace krel {
+namespace krel::standard {
 namespace {
 
 // The static node that takes over a layer's content, holding a copy of
@@ -103,4 +103,4 @@ int BakeLayerCommand::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -21,7 +21,7 @@
 
 #include <QItemSelectionModel>
 
-namespace krel {
+namespace krel::standard {
 
 BaseCreateCommand::BaseCreateCommand(CommandContainer* container, const QByteArray& id)
     : Command(container, id, ProjectOpen)
@@ -196,4 +196,4 @@ void CreateRaster::dialogFinished(Scene* scene)
     addAndOpenScene(scene);
 }
 
-} // namespace krel
+} // namespace krel::standard

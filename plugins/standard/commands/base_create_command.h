@@ -13,12 +13,15 @@
 #include <QModelIndex>
 
 namespace krel {
-
 class FolderItem;
 class LibraryItem;
-class LibraryPanel;
 class Node;
 class Scene;
+} // namespace krel
+
+namespace krel::standard {
+
+class LibraryPanel;
 
 class BaseCreateCommand : public Command
 {
@@ -88,4 +91,4 @@ public slots:
     void dialogFinished(krel::Scene* scene);
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -24,7 +24,7 @@
 
 #include <memory>
 
-namespace krel {
+namespace krel::standard {
 
 namespace {
 
@@ -374,4 +374,4 @@ int ShowInFileSystem::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

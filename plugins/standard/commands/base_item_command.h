@@ -16,8 +16,11 @@
 #include <QPointer>
 
 namespace krel {
-
 class LibraryItem;
+} // namespace krel
+
+namespace krel::standard {
+
 class LibraryPanel;
 
 class BaseItemCommand : public Command
@@ -141,4 +144,4 @@ public:
     int execute(const CommandContext& context) const override;
 };
 
-} // namespace krel
+} // namespace krel::standard

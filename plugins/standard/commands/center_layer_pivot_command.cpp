@@ -7,7 +7,7 @@
 #include "studio/viewport/uber_selection_layer.h"
 #include "studio/viewport/viewport_controller.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray CenterLayerPivotCommand::IdType = QByteArrayLiteral("krel.plugin.command.layer.center_pivot");
 
@@ -37,4 +37,4 @@ int CenterLayerPivotCommand::execute(const CommandContext&) const
     return changed ? 2 : 0;
 }
 
-} // namespace krel
+} // namespace krel::standard

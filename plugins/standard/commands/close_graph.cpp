@@ -5,7 +5,7 @@
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray CloseGraph::IdType = QByteArrayLiteral("krel.plugin.command.graph.close_graph");
 
@@ -25,4 +25,4 @@ int CloseGraph::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

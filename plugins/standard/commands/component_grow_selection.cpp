@@ -2,7 +2,7 @@
 
 #include "plugins/standard/commands/component_selection_step.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray ComponentGrowSelection::IdType = QByteArrayLiteral("krel.plugin.command.scene.component_select_grow");
 
@@ -15,4 +15,4 @@ int ComponentGrowSelection::execute(const CommandContext& context) const
     return stepComponentSelection(context, true);
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -22,7 +22,7 @@
 #include <limits>
 #include <memory>
 
-namespace krel {
+namespace krel::standard {
 namespace {
 
 // The selection mode of pixel selections, beside the component kinds.
@@ -199,4 +199,4 @@ ComponentDeselectAll::ComponentDeselectAll(CommandContainer* container)
 }
 Command* ComponentDeselectAll::create(CommandContainer* container) { return new ComponentDeselectAll(container); }
 
-} // namespace krel
+} // namespace krel::standard

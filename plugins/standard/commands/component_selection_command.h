@@ -8,7 +8,7 @@
 
 #include "studio/commands/command.h"
 
-namespace krel {
+namespace krel::standard {
 
 class ComponentSelectionCommand : public Command
 {
@@ -49,4 +49,4 @@ public:
     static Command* create(CommandContainer* container);
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -14,7 +14,7 @@
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphic_mask.h"
 
-namespace krel {
+namespace krel::standard {
 
 int stepComponentSelection(const CommandContext& context, bool grow)
 {
@@ -53,4 +53,4 @@ int stepComponentSelection(const CommandContext& context, bool grow)
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

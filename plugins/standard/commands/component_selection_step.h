@@ -5,8 +5,10 @@
 // GUI thread only.
 
 namespace krel {
-
 struct CommandContext;
+} // namespace krel
+
+namespace krel::standard {
 
 // Rebuilds the point or span selection of the selected vector nodes one
 // span wider (`grow`) or narrower, from the stored masks and the graphics
@@ -14,4 +16,4 @@ struct CommandContext;
 // as it is. Always 2.
 int stepComponentSelection(const CommandContext& context, bool grow);
 
-} // namespace krel
+} // namespace krel::standard

@@ -2,7 +2,7 @@
 
 #include "plugins/standard/commands/component_selection_step.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray ComponentShrinkSelection::IdType =
     QByteArrayLiteral("krel.plugin.command.scene.component_select_shrink");
@@ -17,4 +17,4 @@ int ComponentShrinkSelection::execute(const CommandContext& context) const
     return stepComponentSelection(context, false);
 }
 
-} // namespace krel
+} // namespace krel::standard

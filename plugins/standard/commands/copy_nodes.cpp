@@ -4,7 +4,7 @@
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/layer.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray CopyNodes::IdType = QByteArrayLiteral("krel.plugin.command.graph.copy_nodes");
 
@@ -23,4 +23,4 @@ int CopyNodes::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

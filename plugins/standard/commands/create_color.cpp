@@ -8,7 +8,7 @@
 
 #include "kernel/paint/material.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray CreateColor::IdType = QByteArrayLiteral("krel.plugin.command.library.create_color");
 
@@ -28,4 +28,4 @@ int CreateColor::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -8,7 +8,7 @@
 
 #include "kernel/paint/material.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray CreateGradient::IdType = QByteArrayLiteral("krel.plugin.command.library.create_gradient");
 
@@ -28,4 +28,4 @@ int CreateGradient::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

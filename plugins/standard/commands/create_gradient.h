@@ -7,7 +7,7 @@
 
 #include "plugins/standard/commands/base_create_command.h"
 
-namespace krel {
+namespace krel::standard {
 
 class CreateGradient : public BaseCreateCommand
 {
@@ -19,4 +19,4 @@ public:
     int execute(const CommandContext& context) const override;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -8,7 +8,7 @@
 #include "studio/document/scene.h"
 #include "studio/graph/layer.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray CreateLayer::IdType = QByteArrayLiteral("krel.plugin.command.scene.create_layer");
 
@@ -39,4 +39,4 @@ int CreateLayer::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -6,7 +6,7 @@
 #include "kernel/paint/pattern.h"
 #include "kernel/raster/raster.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray CreatePattern::IdType = QByteArrayLiteral("krel.plugin.command.library.create_pattern");
 
@@ -35,4 +35,4 @@ void CreatePattern::rasterCreated(const Raster& raster)
     createItem(new PatternItem(pattern, QStringLiteral("Pattern")));
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -9,8 +9,10 @@
 #include "plugins/standard/commands/base_create_command.h"
 
 namespace krel {
-
 class Raster;
+} // namespace krel
+
+namespace krel::standard {
 
 class CreatePattern : public BaseCreateCommand
 {
@@ -26,4 +28,4 @@ public slots:
     void rasterCreated(const krel::Raster& raster);
 };
 
-} // namespace krel
+} // namespace krel::standard

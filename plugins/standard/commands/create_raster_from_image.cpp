@@ -25,7 +25,7 @@
 #include <QFileDialog>
 #include <QStringList>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray CreateRasterFromImage::IdType =
     QByteArrayLiteral("krel.plugin.command.library.create_raster_from_image");
@@ -112,4 +112,4 @@ void CreateRasterFromImage::openItem(LibraryItem* item) const
         session->makeActive();
 }
 
-} // namespace krel
+} // namespace krel::standard

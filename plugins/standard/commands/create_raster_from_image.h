@@ -11,7 +11,7 @@
 
 #include "plugins/standard/commands/base_create_command.h"
 
-namespace krel {
+namespace krel::standard {
 
 class CreateRasterFromImage : public BaseCreateCommand
 {
@@ -26,4 +26,4 @@ private:
     void openItem(LibraryItem* item) const;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -7,7 +7,7 @@
 #include "studio/gui/gui_manager.h"
 #include "studio/gui/main_window.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray CreateScene::IdType = QByteArrayLiteral("krel.plugin.command.library.create_scene");
 
@@ -35,4 +35,4 @@ void CreateScene::dialogFinished(Scene* scene)
     addAndOpenScene(scene);
 }
 
-} // namespace krel
+} // namespace krel::standard

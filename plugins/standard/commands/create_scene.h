@@ -9,8 +9,10 @@
 #include "plugins/standard/commands/base_create_command.h"
 
 namespace krel {
-
 class Scene;
+} // namespace krel
+
+namespace krel::standard {
 
 class CreateScene : public BaseCreateCommand
 {
@@ -26,4 +28,4 @@ public slots:
     void dialogFinished(krel::Scene* scene);
 };
 
-} // namespace krel
+} // namespace krel::standard

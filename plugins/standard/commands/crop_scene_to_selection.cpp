@@ -12,7 +12,7 @@
 #include <cmath>
 #include <limits>
 
-namespace krel {
+namespace krel::standard {
 namespace {
 
 // The selection mode of pixel selections, beside the component kinds.
@@ -90,4 +90,4 @@ void CropSceneToSelection::rasterSelectionChanged()
     Command::changeEnabledState(scene && scene->hasPixelSelection());
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -8,7 +8,7 @@
 
 #include "studio/commands/command.h"
 
-namespace krel {
+namespace krel::standard {
 
 class CropSceneToSelection : public Command
 {
@@ -27,4 +27,4 @@ public slots:
     void rasterSelectionChanged();
 };
 
-} // namespace krel
+} // namespace krel::standard

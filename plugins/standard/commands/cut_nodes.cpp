@@ -6,7 +6,7 @@
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/layer.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray CutNodes::IdType = QByteArrayLiteral("krel.plugin.command.graph.cut_nodes");
 
@@ -31,4 +31,4 @@ int CutNodes::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -5,7 +5,7 @@
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/layer.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray DeleteNodes::IdType = QByteArrayLiteral("krel.plugin.command.graph.delete_nodes");
 
@@ -25,4 +25,4 @@ int DeleteNodes::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace krel {
+namespace krel::standard {
 namespace {
 
 // Every bounds query of distribution reads this channel.
@@ -115,4 +115,4 @@ int DistributeLayerCommand::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -8,7 +8,7 @@
 
 #include "studio/commands/command.h"
 
-namespace krel {
+namespace krel::standard {
 
 class DistributeLayerCommand : public Command
 {
@@ -21,4 +21,4 @@ public:
     int execute(const CommandContext& context) const override;
 };
 
-} // namespace krel
+} // namespace krel::standard

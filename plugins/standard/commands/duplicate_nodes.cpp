@@ -14,7 +14,7 @@
 
 #include <QSet>
 
-namespace krel {
+namespace krel::standard {
 
 namespace {
 
@@ -96,4 +96,4 @@ int DuplicateNodes::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -9,7 +9,7 @@
 #include "studio/graph/port.h"
 #include "studio/graph/scene_node.h"
 
-namespace krel {
+namespace krel::standard {
 namespace {
 
 const QByteArray NullRasterKind = QByteArrayLiteral("krel.plugin.node.null_raster");
@@ -67,4 +67,4 @@ Node* DuplicateToLinkedNull::duplicate(SceneNode* node)
     return added;
 }
 
-} // namespace krel
+} // namespace krel::standard

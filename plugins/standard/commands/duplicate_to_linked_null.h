@@ -8,9 +8,11 @@
 #include "studio/commands/command.h"
 
 namespace krel {
-
 class Node;
 class SceneNode;
+} // namespace krel
+
+namespace krel::standard {
 
 class DuplicateToLinkedNull : public Command
 {
@@ -26,4 +28,4 @@ public:
     static Node* duplicate(SceneNode* node);
 };
 
-} // namespace krel
+} // namespace krel::standard

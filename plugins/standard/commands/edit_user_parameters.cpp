@@ -5,7 +5,7 @@
 #include "studio/core/krel_core.h"
 #include "studio/graph/graph.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray EditUserParameters::IdType = QByteArrayLiteral("krel.plugin.command.graph.edit_user_parameters");
 
@@ -25,4 +25,4 @@ int EditUserParameters::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -4,7 +4,7 @@
 #include "plugins/standard/library/library_panel.h"
 #include "plugins/standard/library/library_tree_view.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray ExpandAllFolders::IdType = QByteArrayLiteral("krel.plugin.command.library.expand_all_folders");
 
@@ -39,4 +39,4 @@ int CollapseAllFolders::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

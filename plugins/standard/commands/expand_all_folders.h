@@ -7,7 +7,7 @@
 
 #include "studio/commands/command.h"
 
-namespace krel {
+namespace krel::standard {
 
 class ExpandAllFolders : public Command
 {
@@ -29,4 +29,4 @@ public:
     int execute(const CommandContext& context) const override;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -9,7 +9,7 @@
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/layer.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray ExplodeLayerCommand::IdType = QByteArrayLiteral("krel.plugin.command.layer.explode");
 
@@ -42,4 +42,4 @@ int ExplodeLayerCommand::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -13,7 +13,7 @@
 #include <QItemSelectionModel>
 #include <QPointer>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray ExportItems::IdType = QByteArrayLiteral("krel.plugin.command.library.export_items");
 
@@ -51,4 +51,4 @@ int ExportItems::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

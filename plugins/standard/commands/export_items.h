@@ -8,7 +8,7 @@
 
 #include "plugins/standard/commands/base_item_command.h"
 
-namespace krel {
+namespace krel::standard {
 
 class ExportItems : public BaseItemCommand
 {
@@ -20,4 +20,4 @@ public:
     int execute(const CommandContext& context) const override;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -2,7 +2,7 @@
 
 #include "plugins/standard/panels/graph_panel.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray FrameAllBlocks::IdType = QByteArrayLiteral("krel.plugin.command.graph.frame_all_blocks");
 
@@ -20,4 +20,4 @@ int FrameAllBlocks::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

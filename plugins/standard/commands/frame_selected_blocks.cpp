@@ -4,7 +4,7 @@
 
 #include "studio/core/logging.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray FrameSelectedBlocks::IdType = QByteArrayLiteral("krel.plugin.command.graph.frame_selected_blocks");
 
@@ -23,4 +23,4 @@ int FrameSelectedBlocks::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

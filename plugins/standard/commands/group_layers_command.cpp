@@ -7,7 +7,7 @@
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/layer.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray GroupLayersCommand::IdType = QByteArrayLiteral("krel.plugin.command.graph.group_layers");
 
@@ -21,4 +21,4 @@ int GroupLayersCommand::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -18,7 +18,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray ImportAsset::IdType = QByteArrayLiteral("krel.plugin.command.library.import_asset");
 
@@ -96,4 +96,4 @@ int ImportAsset::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -11,7 +11,7 @@
 
 #include <QStringList>
 
-namespace krel {
+namespace krel::standard {
 
 class ImportAsset : public Command
 {
@@ -26,4 +26,4 @@ public:
     static QString fileFilter(const QStringList& suffixes);
 };
 
-} // namespace krel
+} // namespace krel::standard

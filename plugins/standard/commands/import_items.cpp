@@ -12,7 +12,7 @@
 #include <QFileDialog>
 #include <QPointer>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray ImportItems::IdType = QByteArrayLiteral("krel.plugin.command.library.import_items");
 
@@ -54,4 +54,4 @@ int ImportItems::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

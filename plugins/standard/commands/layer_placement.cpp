@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace krel {
+namespace krel::standard {
 namespace {
 
 // A stored value that is not a point reads as the origin.
@@ -59,4 +59,4 @@ void moveLayerInScene(LayerCache* cache, double dx, double dy)
     layer->setParameterValue(Layer::PositionParameter, QVariant::fromValue(point_d(x, y)));
 }
 
-} // namespace krel
+} // namespace krel::standard

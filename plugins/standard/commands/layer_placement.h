@@ -8,9 +8,11 @@
 #include "kernel/geometry/primitives.h"
 
 namespace krel {
-
 class LayerCache;
 class ViewportController;
+} // namespace krel
+
+namespace krel::standard {
 
 // The program's active viewport; null when there is none.
 ViewportController* arrangementViewport();
@@ -27,4 +29,4 @@ void uniteLayerBounds(bounds_d& r, const bounds_d& b);
 // anew.
 void moveLayerInScene(LayerCache* cache, double dx, double dy);
 
-} // namespace krel
+} // namespace krel::standard

@@ -8,7 +8,7 @@
 #include "studio/graph/layer.h"
 #include "studio/gui/layers_to_graph_dialog.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray LayersToGraphCommand::IdType = QByteArrayLiteral("krel.plugin.command.graph.layers_to_graph");
 
@@ -30,4 +30,4 @@ int LayersToGraphCommand::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -10,7 +10,7 @@
 #include <QFileInfo>
 #include <QPointer>
 
-namespace krel {
+namespace krel::standard {
 
 namespace {
 
@@ -112,4 +112,4 @@ int CloseProject::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

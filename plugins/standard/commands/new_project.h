@@ -11,7 +11,7 @@
 
 #include "studio/commands/command.h"
 
-namespace krel {
+namespace krel::standard {
 
 class NewProject : public Command
 {
@@ -63,4 +63,4 @@ public:
     int execute(const CommandContext& context) const override;
 };
 
-} // namespace krel
+} // namespace krel::standard

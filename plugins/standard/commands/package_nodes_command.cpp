@@ -21,7 +21,7 @@
 #include <QSet>
 #include <QUuid>
 
-namespace krel {
+namespace krel::standard {
 
 namespace {
 
@@ -196,4 +196,4 @@ int PackageNodesCommand::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -16,7 +16,7 @@
 #include <QSet>
 #include <QUuid>
 
-namespace krel {
+namespace krel::standard {
 
 namespace {
 
@@ -143,4 +143,4 @@ int PasteItem::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

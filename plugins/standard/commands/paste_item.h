@@ -13,9 +13,11 @@
 #include <QList>
 
 namespace krel {
-
 class Library;
 class LibraryItem;
+} // namespace krel
+
+namespace krel::standard {
 
 class PasteItem : public Command
 {
@@ -46,4 +48,4 @@ private:
     bool m_projectOpen = false;
 };
 
-} // namespace krel
+} // namespace krel::standard

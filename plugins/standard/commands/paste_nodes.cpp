@@ -10,7 +10,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray PasteNodes::IdType = QByteArrayLiteral("krel.plugin.command.graph.paste_nodes");
 
@@ -53,4 +53,4 @@ void PasteNodes::changeEnabledState(bool enabled)
     Command::changeEnabledState(enabled && clipboardHasNodes());
 }
 
-} // namespace krel
+} // namespace krel::standard

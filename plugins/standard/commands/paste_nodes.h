@@ -9,7 +9,7 @@
 
 #include <QClipboard>
 
-namespace krel {
+namespace krel::standard {
 
 class PasteNodes : public Command
 {
@@ -33,4 +33,4 @@ private:
     static bool clipboardHasNodes();
 };
 
-} // namespace krel
+} // namespace krel::standard

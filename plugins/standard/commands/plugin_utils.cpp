@@ -1,6 +1,6 @@
 #include "plugins/standard/commands/plugin_utils.h"
 
-namespace krel {
+namespace krel::standard {
 
 QList<Node*> PluginUtils::addItemsToScene(const QVector<LibraryItem*>& items, Scene* scene)
 {
@@ -11,4 +11,4 @@ QList<Node*> PluginUtils::addItemsToScene(const QVector<LibraryItem*>& items, Sc
     return {};
 }
 
-} // namespace krel
+} // namespace krel::standard

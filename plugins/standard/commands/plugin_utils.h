@@ -9,10 +9,12 @@
 #include <QVector>
 
 namespace krel {
-
 class LibraryItem;
 class Node;
 class Scene;
+} // namespace krel
+
+namespace krel::standard {
 
 class PluginUtils
 {
@@ -21,4 +23,4 @@ public:
     static QList<Node*> addItemsToScene(const QVector<LibraryItem*>& items, Scene* scene);
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -4,7 +4,7 @@
 
 #include "studio/core/krel_core.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray QuitApplication::IdType = QByteArrayLiteral("krel.plugin.command.quit_application");
 
@@ -24,4 +24,4 @@ int QuitApplication::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 #include <QSettings>
 
-namespace krel {
+namespace krel::standard {
 
 const QString RememberedPaths::ImportKey = QStringLiteral("importpath");
 const QString RememberedPaths::ExportKey = QStringLiteral("exportpath");
@@ -23,4 +23,4 @@ void RememberedPaths::rememberFolderOf(const QString& key, const QString& file)
     store.setValue(key, QFileInfo(file).path());
 }
 
-} // namespace krel
+} // namespace krel::standard

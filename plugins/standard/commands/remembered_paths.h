@@ -8,7 +8,7 @@
 
 #include <QString>
 
-namespace krel {
+namespace krel::standard {
 
 struct RememberedPaths
 {
@@ -21,4 +21,4 @@ struct RememberedPaths
     static void rememberFolderOf(const QString& key, const QString& file);
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -10,7 +10,7 @@
 #include <QMainWindow>
 #include "studio/parameters/graph_address.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray RenameLayer::IdType = QByteArrayLiteral("krel.plugin.command.scene.rename_layer");
 
@@ -55,4 +55,4 @@ int RenameLayer::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

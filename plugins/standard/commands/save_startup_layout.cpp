@@ -5,7 +5,7 @@
 #include "studio/core/krel_core.h"
 #include "studio/gui/gui_manager.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray SaveStartupLayout::IdType = QByteArrayLiteral("krel.plugin.command.save_startup_layout");
 
@@ -31,4 +31,4 @@ int SaveStartupLayout::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -6,7 +6,7 @@
 
 #include "studio/commands/command.h"
 
-namespace krel {
+namespace krel::standard {
 
 class SaveStartupLayout : public Command
 {
@@ -20,4 +20,4 @@ public:
     static QString layoutPath();
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -1,7 +1,7 @@
 #include "plugins/standard/commands/select_all_blocks.h"
 
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray SelectAllBlocks::IdType = QByteArrayLiteral("krel.plugin.command.graph.select_all_blocks");
 
@@ -18,4 +18,4 @@ int SelectAllBlocks::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

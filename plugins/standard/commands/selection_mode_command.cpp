@@ -5,7 +5,7 @@
 #include "studio/core/krel_core.h"
 #include "studio/document/selection_manager.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray SelectionModeCommand::OptionGroup = QByteArrayLiteral("krel.core.selection_mode");
 
@@ -48,4 +48,4 @@ KREL_SELECTION_MODE_COMMAND(PathModeCommand, "krel.plugin.command.viewport.selec
 
 #undef KREL_SELECTION_MODE_COMMAND
 
-} // namespace krel
+} // namespace krel::standard

@@ -9,7 +9,7 @@
 #include "kernel/geometry/component.h"
 #include "studio/commands/command.h"
 
-namespace krel {
+namespace krel::standard {
 
 class SelectionModeCommand : public Command
 {
@@ -72,4 +72,4 @@ public:
     static Command* create(CommandContainer* container);
 };
 
-} // namespace krel
+} // namespace krel::standard

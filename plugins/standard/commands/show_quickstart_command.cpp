@@ -2,7 +2,7 @@
 
 #include "studio/gui/quick_start_widget.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray ShowQuickstartCommand::IdType = QByteArrayLiteral("krel.plugin.command.show_quickstart");
 
@@ -21,4 +21,4 @@ int ShowQuickstartCommand::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

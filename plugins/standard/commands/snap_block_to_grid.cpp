@@ -2,7 +2,7 @@
 
 #include <QAction>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray SnapBlockToGrid::IdType = QByteArrayLiteral("krel.plugin.command.graph.snap_block_to_grid");
 
@@ -23,4 +23,4 @@ int SnapBlockToGrid::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

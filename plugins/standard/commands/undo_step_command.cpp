@@ -5,7 +5,7 @@
 #include "studio/commands/undo_manager.h"
 #include "studio/core/krel_core.h"
 
-namespace krel {
+namespace krel::standard {
 namespace {
 
 UndoManager* programUndo()
@@ -70,4 +70,4 @@ void DoRedo::undoUpdated()
     setIsEnabled(undo && undo->canRedo());
 }
 
-} // namespace krel
+} // namespace krel::standard

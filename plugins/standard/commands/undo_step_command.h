@@ -6,7 +6,7 @@
 
 #include "studio/commands/command.h"
 
-namespace krel {
+namespace krel::standard {
 
 class DoUndo : public Command
 {
@@ -34,4 +34,4 @@ public slots:
     void undoUpdated();
 };
 
-} // namespace krel
+} // namespace krel::standard

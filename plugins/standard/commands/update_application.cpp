@@ -3,7 +3,7 @@
 #include "studio/core/krel_core.h"
 #include "studio/core/update_checker.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray UpdateApplication::IdType = QByteArrayLiteral("krel.plugin.command.update_application");
 
@@ -18,4 +18,4 @@ int UpdateApplication::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -4,7 +4,7 @@
 
 #include "studio/commands/command.h"
 
-namespace krel {
+namespace krel::standard {
 
 class UpdateApplication : public Command
 {
@@ -17,4 +17,4 @@ public:
     int execute(const CommandContext& context) const override;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -25,7 +25,7 @@
 
 #include <algorithm>
 
-namespace krel {
+namespace krel::standard {
 
 namespace {
 
@@ -310,4 +310,4 @@ void BlockMenu::appendNode(QAction* action)
         added->initAfterUserAdded();
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -101,7 +101,7 @@ static void cleanupStandardPluginResources()
     Q_CLEANUP_RESOURCE(standard_resources);
 }
 
-namespace krel {
+namespace krel::standard {
 namespace {
 
 PluginFactory* registry()
@@ -299,4 +299,4 @@ void registerStandardRows(IPlugin& plugin)
             row.registerRow(plugin);
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -57,6 +57,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace app_panels_test {
 
 QImage imageOf(QWidget* w)

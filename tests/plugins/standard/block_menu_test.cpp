@@ -24,6 +24,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace block_menu_test {
 
 // A node whose parameters from id 10 on carry the names given and may be

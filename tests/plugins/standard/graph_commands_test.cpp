@@ -27,6 +27,7 @@
 #include <string>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace graph_commands_test {
 
 class GraphCommands : public DiagramViewerTest

@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace {
 
 using GraphPanelLanes = GraphPanelTest;

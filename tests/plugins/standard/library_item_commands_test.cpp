@@ -36,6 +36,7 @@
 #include <QSettings>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace library_item_commands_test {
 
 // Reaches the image reader module the raster node tests load.

@@ -51,6 +51,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::standard;
 
 // Reads "*.libtest" files as a colour item named after the file.
 class LibraryTestReader : public LibraryIOPlugin

@@ -26,6 +26,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace user_parameter_panel_test {
 
 class UserParameters : public WidgetTest
