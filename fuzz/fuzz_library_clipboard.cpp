@@ -4,7 +4,7 @@
 // id in the library stays unique.
 
 #include "fuzz/fuzz_application.h"
-#include "plugins/standard/commands/paste_item.h"
+#include "plugins/standard/commands/library/paste_item.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/library_item.h"

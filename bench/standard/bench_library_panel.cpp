@@ -7,7 +7,7 @@
 
 #include "bench/studio/bench_application.h"
 
-#include "plugins/standard/commands/paste_item.h"
+#include "plugins/standard/commands/library/paste_item.h"
 #include "plugins/standard/library/library_model.h"
 #include "plugins/standard/library/library_panel.h"
 #include "plugins/standard/library/library_tree_view.h"
