@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));
     QDataStream in(bytes);
     for (int i = 0; i < 8 && in.status() == QDataStream::Ok && !in.atEnd(); ++i) {
-        krel::BlockData* raw = nullptr;
+        krel::standard::BlockData* raw = nullptr;
         in >> raw;
-        std::unique_ptr<krel::BlockData> read(raw);
+        std::unique_ptr<krel::standard::BlockData> read(raw);
         if (!read || read->node() || read->block())
             __builtin_trap();
         if (in.status() != QDataStream::Ok)
@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             out << read.get();
         }
         QDataStream back(again);
-        krel::BlockData* second = nullptr;
+        krel::standard::BlockData* second = nullptr;
         back >> second;
-        std::unique_ptr<krel::BlockData> owned(second);
+        std::unique_ptr<krel::standard::BlockData> owned(second);
         if (back.status() != QDataStream::Ok || !second || second->uniqueId() != read->uniqueId()
             || second->position() != read->position() || second->showParameters() != read->showParameters()
             || second->isDocked() != read->isDocked())

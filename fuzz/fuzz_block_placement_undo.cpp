@@ -19,6 +19,7 @@
 #include <memory>
 
 using namespace krel;
+using namespace krel::standard;
 
 namespace {
 

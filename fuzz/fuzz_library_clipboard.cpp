@@ -4,7 +4,7 @@
 // id in the library stays unique.
 
 #include "fuzz/fuzz_application.h"
-#include "plugins/standard/commands/paste_item.h"
+#include "plugins/standard/commands/library/paste_item.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/library_item.h"
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     krel::fuzz::application([](krel::KrelCore&) {});
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(data), int(size));
-    const QList<krel::LibraryItem*> items = krel::PasteItem::readClipboardItems(bytes);
+    const QList<krel::LibraryItem*> items = krel::standard::PasteItem::readClipboardItems(bytes);
 
     krel::Library library(nullptr);
     library.addItem(new krel::FolderItem(), nullptr);
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         }
     }
-    krel::PasteItem::makeIdsUnique(items, &library);
+    krel::standard::PasteItem::makeIdsUnique(items, &library);
     for (krel::LibraryItem* item : items)
         if (!root->addChild(item))
             delete item;

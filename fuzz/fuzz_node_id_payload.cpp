@@ -17,7 +17,7 @@ namespace fuzz_node_id_payload {
 void check(const QByteArray& payload)
 {
     QList<QByteArray> ids {QByteArrayLiteral("stale")};
-    const bool ok = krel::DiagramViewer::readNodeIdPayload(payload, &ids);
+    const bool ok = krel::standard::DiagramViewer::readNodeIdPayload(payload, &ids);
     if (!ok) {
         if (!ids.isEmpty())
             __builtin_trap();
@@ -31,7 +31,7 @@ void check(const QByteArray& payload)
             out << id;
     }
     QList<QByteArray> back;
-    if (!krel::DiagramViewer::readNodeIdPayload(again, &back) || back != ids)
+    if (!krel::standard::DiagramViewer::readNodeIdPayload(again, &back) || back != ids)
         __builtin_trap();
 }
 

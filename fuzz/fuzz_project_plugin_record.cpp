@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     krel::fuzz::application([](krel::KrelCore& core) {
         core.plugins()->registerPluginProject("krel.fuzz.number", [] { return new NumberPlugin(); });
-        core.plugins()->registerPluginProject(krel::EditorStateSaver::PluginIdType,
-                                              [] { return new krel::EditorStateSaver(); });
+        core.plugins()->registerPluginProject(krel::standard::EditorStateSaver::PluginIdType,
+                                              [] { return new krel::standard::EditorStateSaver(); });
     });
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));
     QDataStream in(bytes);

@@ -27,7 +27,7 @@ namespace {
 
 void registerKinds(krel::KrelCore& core)
 {
-    for (const krel::NodeInformation& info : krel::shapesNodeInfos())
+    for (const krel::NodeInformation& info : krel::shapes::shapesNodeInfos())
         core.plugins()->registerPluginNode(info);
     krel::NodeInformation source([] { return new krel::StaticVirudiNode(); });
     source.id = krel::StaticVirudiNode::IdType;

@@ -37,6 +37,7 @@
 namespace bench_clones {
 
 using namespace krel;
+using namespace krel::shapes;
 
 // The widget application: other benchmarks of this executable make gizmos
 // and cursors, which a plain core application would refuse.

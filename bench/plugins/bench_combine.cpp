@@ -24,6 +24,7 @@
 namespace bench_combine {
 
 using namespace krel;
+using namespace krel::shapes;
 
 int scaled(int n)
 {

@@ -32,6 +32,7 @@
 namespace bench_deformers {
 
 using namespace krel;
+using namespace krel::shapes;
 
 // An open zigzag of `spans` lines 1 long, 0 to 1 high.
 Graphic zigzag(std::size_t spans)

@@ -22,6 +22,7 @@
 namespace bench_drawing {
 
 using namespace krel;
+using namespace krel::shapes;
 
 struct Drawing
 {

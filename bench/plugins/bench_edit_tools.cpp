@@ -25,6 +25,7 @@
 namespace bench_edit_tools {
 
 using namespace krel;
+using namespace krel::shapes;
 
 int pointCount() { return std::getenv("KREL_BENCH_SMOKE") ? 5000 : 100000; }
 

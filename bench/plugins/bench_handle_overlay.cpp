@@ -20,6 +20,7 @@
 namespace bench_handle_overlay {
 
 using namespace krel;
+using namespace krel::shapes;
 
 int spanCount() { return krel::bench::isSmokeRun() ? 200 : 5000; }
 

@@ -25,6 +25,7 @@
 namespace bench_info_spreadsheet {
 
 using namespace krel;
+using namespace krel::shapes;
 
 int pointCount() { return krel::bench::isSmokeRun() ? 5000 : 100000; }
 

@@ -39,6 +39,7 @@
 namespace bench_masks {
 
 using namespace krel;
+using namespace krel::shapes;
 
 int scaled(int n)
 {

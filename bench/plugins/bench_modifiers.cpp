@@ -45,6 +45,7 @@
 namespace bench_modifiers {
 
 using namespace krel;
+using namespace krel::shapes;
 
 struct Cubic
 {

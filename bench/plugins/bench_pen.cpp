@@ -37,6 +37,7 @@
 namespace bench_pen {
 
 using namespace krel;
+using namespace krel::shapes;
 
 // A hand-drawn looking stroke: a slow spiral with a wobble, 2 units a
 // sample, 5 ms apart, pressure rising and falling.

@@ -27,6 +27,7 @@
 namespace bench_point_edits {
 
 using namespace krel;
+using namespace krel::shapes;
 
 // Free points scattered so that about one in thirty has a neighbour within
 // the weld distance 0.5: the grouping meets few pairs, as in a drawing

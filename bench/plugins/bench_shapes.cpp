@@ -46,6 +46,7 @@
 namespace bench_shapes {
 
 using namespace krel;
+using namespace krel::shapes;
 
 // Gizmos make cursors: a GUI application is needed once.
 void ensureApplication()

@@ -26,6 +26,7 @@
 namespace bench_span_path_edits {
 
 using namespace krel;
+using namespace krel::shapes;
 
 // An open zigzag of `spans` straight spans.
 Graphic zigzag(int spans)

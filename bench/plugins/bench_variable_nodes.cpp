@@ -32,6 +32,7 @@
 namespace bench_variable_nodes {
 
 using namespace krel;
+using namespace krel::shapes;
 
 // A source holding `input` feeding one node, the input handed over by one
 // pass; each iteration then evaluates the node alone.

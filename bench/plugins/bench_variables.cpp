@@ -30,6 +30,7 @@
 namespace bench_variables {
 
 using namespace krel;
+using namespace krel::shapes;
 
 // `rows` x `columns` squares of side `side` on a pitch of `pitch`. A closed
 // square traces into two paths (outline and filled face), an open one

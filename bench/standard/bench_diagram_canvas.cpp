@@ -21,6 +21,7 @@
 #include <memory>
 
 namespace krel {
+using namespace krel::standard;
 namespace bench_diagram_canvas {
 
 int sized(int full, int smoke)

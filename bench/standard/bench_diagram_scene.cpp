@@ -19,6 +19,7 @@
 #include <memory>
 
 namespace krel {
+using namespace krel::standard;
 namespace bench_diagram_scene {
 
 void addPorts(Node* node)

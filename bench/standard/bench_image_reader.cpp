@@ -25,6 +25,7 @@
 #include <memory>
 
 namespace krel {
+using namespace krel::standard;
 namespace bench_image_reader {
 
 struct Files

@@ -25,6 +25,7 @@
 #include <memory>
 
 namespace krel {
+using namespace krel::standard;
 namespace bench_layer_panel {
 
 // The smoke run stops at 1,000 layers: the large rows take long under the

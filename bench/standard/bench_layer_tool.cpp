@@ -24,6 +24,7 @@
 #include <vector>
 
 namespace krel {
+using namespace krel::standard;
 namespace bench_layer_tool {
 
 class BlockNode : public SceneNode

@@ -7,7 +7,7 @@
 
 #include "bench/studio/bench_application.h"
 
-#include "plugins/standard/commands/paste_item.h"
+#include "plugins/standard/commands/library/paste_item.h"
 #include "plugins/standard/library/library_model.h"
 #include "plugins/standard/library/library_panel.h"
 #include "plugins/standard/library/library_tree_view.h"
@@ -26,6 +26,7 @@
 #include <memory>
 
 namespace krel {
+using namespace krel::standard;
 namespace bench_library_panel {
 
 // The smoke run stops at 1,000 items: the large library takes long under

@@ -32,6 +32,7 @@
 #include <memory>
 
 namespace krel {
+using namespace krel::standard;
 namespace bench_noise_nodes {
 
 // One node of a kind in a graph, evaluated once so that its cache holds

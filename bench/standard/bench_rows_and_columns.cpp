@@ -22,6 +22,7 @@
 #include <memory>
 
 namespace krel {
+using namespace krel::standard;
 namespace bench_rows_and_columns {
 
 // A 1920 x 1080 scene shown at zoom 1 in a 1920 x 1080 view, with the

@@ -15,7 +15,7 @@
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/spare_lists.h"
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -311,4 +311,4 @@ void CloneComposer::finish()
     m_output.rebuildBounds(true);
 }
 
-} // namespace krel
+} // namespace krel::shapes

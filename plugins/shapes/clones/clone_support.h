@@ -20,13 +20,15 @@
 #include <vector>
 
 namespace krel {
-
 class Graphic;
 class IPreparingNode;
 class Node;
 class NodeCache;
 class Port;
 struct PreparedState;
+} // namespace krel
+
+namespace krel::shapes {
 
 // What one copy of `source` costs against the budget: the points of its
 // whole hierarchy, and at least 1, so that copies of an empty graphic are
@@ -125,4 +127,4 @@ private:
     std::vector<Appended> m_copies;
 };
 
-} // namespace krel
+} // namespace krel::shapes

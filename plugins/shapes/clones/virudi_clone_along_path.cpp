@@ -25,7 +25,7 @@
 #include <set>
 #include <utility>
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -297,4 +297,4 @@ void VirudiCloneAlongPath::evaluate(NodeCache* cache, const EvaluationContext&) 
     cache->setData(OutputPort, output, true, 0);
 }
 
-} // namespace krel
+} // namespace krel::shapes

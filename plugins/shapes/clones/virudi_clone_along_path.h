@@ -13,7 +13,7 @@
 
 #include <vector>
 
-namespace krel {
+namespace krel::shapes {
 
 class VirudiCloneAlongPath : public SceneNode, public IPreparingNode
 {
@@ -68,4 +68,4 @@ public:
     bool collectClones(NodeCache* cache, Graphic& path, std::size_t limit, std::vector<CloneData>& out) const;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -18,7 +18,7 @@
 
 #include "kernel/graphic/graphic.h"
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -192,4 +192,4 @@ void VirudiCloneLinearLayer::gizmoModified(GizmoMouseEvent* event)
         values->setNodeValue(VirudiCloneLinear::EndPositionParameter, QVariant::fromValue(drag));
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -9,9 +9,11 @@
 #include "studio/viewport/node_gizmo_layer.h"
 
 namespace krel {
-
 class CrosshairGizmo;
 struct LayerTransform;
+} // namespace krel
+
+namespace krel::shapes {
 
 class VirudiCloneLinear : public SceneNode
 {
@@ -58,4 +60,4 @@ public:
     CrosshairGizmo* end = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -20,7 +20,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray VirudiCloneNode::IdType = QByteArrayLiteral("krel.plugin.node.virudi_clone");
 
@@ -232,4 +232,4 @@ void VirudiCloneLayer::gizmoModified(GizmoMouseEvent* event)
         values->setNodeValue(VirudiCloneNode::RadiusParameter, drag.x);
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -8,9 +8,11 @@
 #include "studio/viewport/node_gizmo_layer.h"
 
 namespace krel {
-
 class CrosshairGizmo;
 class PointGizmo;
+} // namespace krel
+
+namespace krel::shapes {
 
 class VirudiCloneNode : public SceneNode
 {
@@ -64,4 +66,4 @@ public:
     PointGizmo* radius = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -19,7 +19,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -225,4 +225,4 @@ void VirudiCloneToPoints::evaluate(NodeCache* cache, const EvaluationContext&) c
     cache->setData(OutputPort, output, true, 0);
 }
 
-} // namespace krel
+} // namespace krel::shapes

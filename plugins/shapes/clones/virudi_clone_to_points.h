@@ -13,7 +13,7 @@
 
 #include <vector>
 
-namespace krel {
+namespace krel::shapes {
 
 class VirudiCloneToPoints : public SceneNode, public IPreparingNode
 {
@@ -63,4 +63,4 @@ public:
                        std::vector<PointClone>& out) const;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -7,7 +7,7 @@
 
 #include <QVariant>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray BooleanVirudiCommand::IdTypeSubtractAMinusB =
     QByteArrayLiteral("krel.plugin.command.graphic_boolean_subtract_a_minus_b");
@@ -58,4 +58,4 @@ void BooleanVirudiCommand::nodeCreated(Node* node) const
         node->setParameterValue(BooleanVirudiNode::ModeParameter, property("mode").toInt());
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -8,7 +8,7 @@
 
 #include "kernel/boolean/graphic_booleaner.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class BooleanVirudiCommand : public PickAndAppendNodeCommand
 {
@@ -33,4 +33,4 @@ public:
     void nodeCreated(Node* node) const override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -8,7 +8,7 @@
 #include "studio/document/selection_manager.h"
 #include "studio/graph/layer.h"
 
-namespace krel {
+namespace krel::shapes {
 
 CreateVariableCommand::CreateVariableCommand(CommandContainer* container, const QByteArray& id)
     : Command(container, id, VirudiSelection)
@@ -53,4 +53,4 @@ int CreateVariableCommand::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::shapes

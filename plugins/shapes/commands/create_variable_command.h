@@ -7,7 +7,7 @@
 
 #include "studio/commands/command.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class CreateVariableCommand : public Command
 {
@@ -18,4 +18,4 @@ public:
     int execute(const CommandContext& context) const override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

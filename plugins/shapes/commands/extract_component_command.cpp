@@ -14,7 +14,7 @@
 
 #include "kernel/graphic/graphic_mask.h"
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -104,4 +104,4 @@ int ExtractComponentCommand::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::shapes

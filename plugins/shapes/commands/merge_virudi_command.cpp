@@ -23,7 +23,7 @@
 #include <memory>
 #include <vector>
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -183,4 +183,4 @@ void MergeVirudiCommand::performMerge(const QList<Node*>& nodes) const
         selection->setSelection(merge, SelectionReplace, 0);
 }
 
-} // namespace krel
+} // namespace krel::shapes

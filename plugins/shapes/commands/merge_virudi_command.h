@@ -12,8 +12,10 @@
 #include <QList>
 
 namespace krel {
-
 class Node;
+} // namespace krel
+
+namespace krel::shapes {
 
 class MergeVirudiCommand : public Command
 {
@@ -29,4 +31,4 @@ public:
     void performMerge(const QList<Node*>& nodes) const;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -2,7 +2,7 @@
 
 #include "plugins/shapes/deformers/path_deformer.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray PathDeformCommand::IdType = QByteArrayLiteral("krel.plugin.command.path_deform");
 
@@ -27,4 +27,4 @@ Command* PathDeformCommand::create(CommandContainer* container)
     return new PathDeformCommand(container);
 }
 
-} // namespace krel
+} // namespace krel::shapes

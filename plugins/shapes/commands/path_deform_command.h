@@ -4,7 +4,7 @@
 
 #include "studio/viewport/pick_and_append_node_command.h"
 
-namespace krel {
+namespace krel::shapes {
 
 // The picking step of the vector plug-in's picking commands: one second
 // vector object, linked into data port `port`.
@@ -20,4 +20,4 @@ public:
     static Command* create(CommandContainer* container);
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -13,7 +13,7 @@
 
 #include <memory>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray VirudiChildrenToLayersCommand::IdType =
     QByteArrayLiteral("krel.plugin.command.virudi_children_to_layers");
@@ -80,4 +80,4 @@ int VirudiChildrenToLayersCommand::execute(const CommandContext& context) const
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::shapes

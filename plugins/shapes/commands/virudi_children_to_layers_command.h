@@ -8,7 +8,7 @@
 
 #include "studio/commands/command.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class VirudiChildrenToLayersCommand : public Command
 {
@@ -22,4 +22,4 @@ public:
     int execute(const CommandContext& context) const override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

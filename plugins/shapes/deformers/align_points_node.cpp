@@ -15,7 +15,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray AlignPointsNode::IdType = QByteArrayLiteral("krel.plugin.node.align_points");
 
@@ -147,4 +147,4 @@ void AlignPointsNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, G
     graphic->rebuildBounds(true);
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -19,7 +19,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray BendDeformer::IdType = QByteArrayLiteral("krel.plugin.node.bend");
 
@@ -229,4 +229,4 @@ void BendLayer::gizmoModified(GizmoMouseEvent* event)
     }
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -12,9 +12,11 @@
 #include "studio/viewport/node_gizmo_layer.h"
 
 namespace krel {
-
 class CrosshairGizmo;
 class RingGizmo;
+} // namespace krel
+
+namespace krel::shapes {
 
 // Where the bend carries p: pivot `pivot`, rate `k` (radians per unit of
 // length), radius `r` (1 / k), stretch length `length`, axis direction
@@ -76,4 +78,4 @@ private:
     double m_turn = 0.0;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -16,7 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray BlendVirudiNode::IdType = QByteArrayLiteral("krel.plugin.node.blend_virudi");
 
@@ -168,4 +168,4 @@ void BlendVirudiNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, G
     g1.rebuildBounds(true);
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -1,7 +1,7 @@
 #include "plugins/shapes/deformers/deformer_support.h"
 
 
-namespace krel {
+namespace krel::shapes {
 
 point_d ownBottomCentre(const Graphic& graphic)
 {
@@ -50,4 +50,4 @@ void carryChildren(const GraphicMask& children, Graphic& root, const trans_affin
     root.rebuildBounds(true);
 }
 
-} // namespace krel
+} // namespace krel::shapes

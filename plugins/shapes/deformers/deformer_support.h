@@ -15,7 +15,7 @@
 #include <cmath>
 #include <functional>
 
-namespace krel {
+namespace krel::shapes {
 
 // The bottom centre of a graphic's own geometry (children left out), in
 // its own coordinates: the point pivot deforms carry.
@@ -85,4 +85,4 @@ void deformSelectedSpans(const GraphicMask& spans, Graphic& root, F&& f)
 void carryChildren(const GraphicMask& children, Graphic& root, const trans_affine& after, bool rotate,
                    const std::function<point_d(const point_d&)>& f);
 
-} // namespace krel
+} // namespace krel::shapes

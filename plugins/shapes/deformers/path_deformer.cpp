@@ -23,7 +23,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray PathDeformer::IdType = QByteArrayLiteral("krel.plugin.node.path_deformer");
 
@@ -212,4 +212,4 @@ void PathDeformer::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, Grap
     graphic->rebuildBounds(true);
 }
 
-} // namespace krel
+} // namespace krel::shapes

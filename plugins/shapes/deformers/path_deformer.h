@@ -9,7 +9,7 @@
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class PathDeformer : public MaskedVirudiModifierNode
 {
@@ -39,4 +39,4 @@ public:
                          const EvaluationContext& context) const override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

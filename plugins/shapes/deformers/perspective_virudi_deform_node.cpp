@@ -23,7 +23,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray PerspectiveVirudiDeformNode::IdType = QByteArrayLiteral("krel.plugin.node.perspective_deform");
 
@@ -238,4 +238,4 @@ NodeGizmoLayer* PerspectiveVirudiDeformNode::createGizmoLayer(SceneNodeCache* ca
     return new PerspectiveGraphicLayer(cache, ids);
 }
 
-} // namespace krel
+} // namespace krel::shapes

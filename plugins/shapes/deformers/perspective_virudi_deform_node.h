@@ -12,7 +12,7 @@
 #include "studio/plugins/node_information.h"
 #include "studio/viewport/node_gizmo_layer.h"
 
-namespace krel {
+namespace krel::shapes {
 
 // The nine coefficients (m0..m8, row by row) of the projective transform
 // that maps (lo.x, lo.y), (hi.x, lo.y), (hi.x, hi.y), (lo.x, hi.y) onto
@@ -54,4 +54,4 @@ public:
     NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

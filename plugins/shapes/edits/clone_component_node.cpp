@@ -17,7 +17,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray CloneComponentNode::IdType = QByteArrayLiteral("krel.plugin.node.clone_component");
 
@@ -189,4 +189,4 @@ void CloneComponentModifier::mouseMoveEvent(const ToolContext& context)
     showTextFeedback(QStringLiteral("Clone: ") + feedbackNumber(v.x) + QLatin1Char(' ') + feedbackNumber(v.y));
 }
 
-} // namespace krel
+} // namespace krel::shapes

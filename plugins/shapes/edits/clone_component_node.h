@@ -11,7 +11,7 @@
 
 #include "kernel/geometry/trans_affine.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class CloneComponentNode : public MaskedVirudiModifierNode
 {
@@ -44,4 +44,4 @@ private:
     point_d m_grabOffset {0.0, 0.0};
 };
 
-} // namespace krel
+} // namespace krel::shapes

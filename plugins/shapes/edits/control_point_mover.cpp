@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-namespace krel {
+namespace krel::shapes {
 
 ControlPointMover::ControlPointMover(Graphic& graphic) : m_graphic(graphic) {}
 
@@ -67,4 +67,4 @@ void ControlPointMover::move(const point_d& offset, bool link)
     m_graphic.recalculate();
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -10,8 +10,10 @@
 #include <cstdint>
 
 namespace krel {
-
 class Graphic;
+} // namespace krel
+
+namespace krel::shapes {
 
 class ControlPointMover
 {
@@ -35,4 +37,4 @@ private:
     double m_partnerLength = 0.0;
 };
 
-} // namespace krel
+} // namespace krel::shapes

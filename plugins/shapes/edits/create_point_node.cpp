@@ -14,7 +14,7 @@
 
 #include "kernel/graphic/graphic.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray CreatePointNode::IdType = QByteArrayLiteral("krel.plugin.node.create_point");
 
@@ -82,4 +82,4 @@ void CreatePointModifier::mouseMoveEvent(const ToolContext& context)
     showTextFeedback(QStringLiteral("Create Point: ") + feedbackNumber(p.x) + QLatin1Char(',') + feedbackNumber(p.y));
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -8,7 +8,7 @@
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class CreatePointNode : public MaskedVirudiModifierNode
 {
@@ -38,4 +38,4 @@ private:
     Node* m_node;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -9,7 +9,7 @@
 
 #include <vector>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray DeletePathNode::IdType = QByteArrayLiteral("krel.plugin.node.remove_path");
 
@@ -39,4 +39,4 @@ void DeletePathNode::evaluateGraphic(Graphic* graphic, SceneNodeCache*, GraphicM
     graphic->rebuildBounds(true);
 }
 
-} // namespace krel
+} // namespace krel::shapes

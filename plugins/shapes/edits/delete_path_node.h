@@ -5,7 +5,7 @@
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class DeletePathNode : public MaskedVirudiModifierNode
 {
@@ -19,4 +19,4 @@ public:
                          const EvaluationContext& context) const override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

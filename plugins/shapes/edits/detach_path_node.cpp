@@ -16,7 +16,7 @@
 #include "kernel/geometry/fuzzy_equal.h"
 #include "kernel/graphic/graphic.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray DetachPathNode::IdType = QByteArrayLiteral("krel.plugin.node.detach_path");
 
@@ -129,4 +129,4 @@ int DetachPathModifier::mouseReleaseEvent(const ToolContext&)
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -13,8 +13,10 @@
 #include "kernel/geometry/trans_affine.h"
 
 namespace krel {
-
 class Node;
+} // namespace krel
+
+namespace krel::shapes {
 
 class DetachPathNode : public MaskedVirudiModifierNode
 {
@@ -47,4 +49,4 @@ private:
     point_d m_origin {0.0, 0.0};
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -13,7 +13,7 @@
 #include "kernel/geometry/trans_affine.h"
 #include "kernel/graphic/graphic.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray DetachSpanNode::IdType = QByteArrayLiteral("krel.plugin.node.detach_span");
 
@@ -73,4 +73,4 @@ void DetachSpanNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, Gr
         output.maskForGraphic(top).setRange(unsigned(first), unsigned(last - 1), true);
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -6,7 +6,7 @@
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class DetachSpanNode : public MaskedVirudiModifierNode
 {
@@ -24,4 +24,4 @@ public:
                          const EvaluationContext& context) const override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

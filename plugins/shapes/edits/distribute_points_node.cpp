@@ -18,7 +18,7 @@
 #include <limits>
 #include <vector>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray DistributePointsNode::IdType = QByteArrayLiteral("krel.plugin.node.distribute_points");
 
@@ -107,4 +107,4 @@ void DistributePointsNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cac
     output = points;
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -11,7 +11,7 @@
 
 #include <functional>
 
-namespace krel {
+namespace krel::shapes {
 
 class DistributePointsNode : public MaskedVirudiModifierNode
 {
@@ -37,4 +37,4 @@ public:
                          const EvaluationContext& context) const override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -18,7 +18,7 @@
 
 #include "kernel/graphic/graphic.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray DrawSpanNode::IdType = QByteArrayLiteral("krel.plugin.node.draw_span");
 
@@ -301,4 +301,4 @@ void UpdateDrawControlModifier::processMouseEvent(const ToolContext& context)
     }
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -15,7 +15,7 @@
 
 #include <vector>
 
-namespace krel {
+namespace krel::shapes {
 
 class DrawSpanNode : public VirudiModifierNode
 {
@@ -83,4 +83,4 @@ private:
     int m_kind = OutgoingHandle;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -16,7 +16,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -276,4 +276,4 @@ void KeyedDrawingModifier::keyReleaseEvent(const ToolContext& context)
     mouseMoveEvent(context);
 }
 
-} // namespace krel
+} // namespace krel::shapes

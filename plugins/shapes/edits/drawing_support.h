@@ -22,12 +22,14 @@
 #include <vector>
 
 namespace krel {
-
 class Graphic;
 class Node;
 class trans_affine;
 struct SnapResult;
 struct ToolContext;
+} // namespace krel
+
+namespace krel::shapes {
 
 // Option lists and labels of the drawing nodes.
 enum DrawSpanType : int { DrawLine = 0, DrawCurve = 1 };
@@ -125,4 +127,4 @@ public:
     void keyReleaseEvent(const ToolContext& context) override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

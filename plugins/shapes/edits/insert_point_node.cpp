@@ -22,7 +22,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray InsertPointNode::IdType = QByteArrayLiteral("krel.plugin.node.insert_point");
 
@@ -186,4 +186,4 @@ int InsertPointModifier::mouseReleaseEvent(const ToolContext& context)
     return DrawingModifier::mouseReleaseEvent(context);
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -15,7 +15,7 @@
 
 #include <memory>
 
-namespace krel {
+namespace krel::shapes {
 
 class InsertPointNode : public MaskedVirudiModifierNode
 {
@@ -53,4 +53,4 @@ private:
     std::unique_ptr<Graphic> m_graphicCopy;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -18,7 +18,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray JoinSpanNode::IdType = QByteArrayLiteral("krel.plugin.node.join_span");
 
@@ -198,4 +198,4 @@ void JoinSpanModifier::keyReleaseEvent(const ToolContext& context)
     keyPressEvent(context);
 }
 
-} // namespace krel
+} // namespace krel::shapes

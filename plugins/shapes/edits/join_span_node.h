@@ -12,7 +12,7 @@
 
 #include "kernel/geometry/trans_affine.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class JoinSpanNode : public MaskedVirudiModifierNode
 {
@@ -54,4 +54,4 @@ private:
     point_d m_anchor {0.0, 0.0};
 };
 
-} // namespace krel
+} // namespace krel::shapes

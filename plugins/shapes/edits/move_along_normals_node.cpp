@@ -13,7 +13,7 @@
 #include "kernel/editing/graphic_offsetter.h"
 #include "kernel/graphic/graphic.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray MoveAlongNormalsNode::IdType = QByteArrayLiteral("krel.plugin.node.move_along_normal");
 
@@ -65,4 +65,4 @@ void MoveAlongNormalsNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cac
     graphic->recalculate();
 }
 
-} // namespace krel
+} // namespace krel::shapes

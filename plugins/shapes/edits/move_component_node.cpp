@@ -22,7 +22,7 @@
 
 #include "kernel/graphic/graphic.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray MoveComponentNode::IdType = QByteArrayLiteral("krel.plugin.node.move_component");
 
@@ -179,4 +179,4 @@ void MoveComponentModifier::commitModifier()
     delete node;
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -13,7 +13,7 @@
 
 #include <vector>
 
-namespace krel {
+namespace krel::shapes {
 
 class MoveComponentNode : public MaskedVirudiModifierNode
 {
@@ -54,4 +54,4 @@ private:
     point_d m_grabOffset {0.0, 0.0};
 };
 
-} // namespace krel
+} // namespace krel::shapes

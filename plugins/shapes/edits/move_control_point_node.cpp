@@ -18,7 +18,7 @@
 
 #include "kernel/graphic/graphic.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray MoveControlPointNode::IdType = QByteArrayLiteral("krel.plugin.node.move_control_point");
 
@@ -188,4 +188,4 @@ void MoveControlPointModifier::mouseMoveEvent(const ToolContext& context)
     showOffsetFeedback(nodePoint(m_node, MoveControlPointNode::OffsetParameter));
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -13,7 +13,7 @@
 
 #include "kernel/geometry/trans_affine.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class MoveControlPointNode : public MaskedVirudiModifierNode
 {
@@ -53,4 +53,4 @@ private:
     point_d m_pressed {0.0, 0.0};
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -17,7 +17,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray MoveGraphicNode::IdType = QByteArrayLiteral("krel.plugin.node.move_graphic");
 
@@ -106,4 +106,4 @@ void MoveGraphicModifier::mouseMoveEvent(const ToolContext& context)
                      + feedbackNumber(v.y));
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -7,7 +7,7 @@
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class MoveGraphicNode : public MaskedVirudiModifierNode
 {
@@ -38,4 +38,4 @@ private:
     point_d m_grabOffset {0.0, 0.0};
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -34,7 +34,7 @@
 #include <unordered_map>
 #include <utility>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray OffsetComponentNode::IdType = QByteArrayLiteral("krel.plugin.node.offset_component");
 
@@ -399,4 +399,4 @@ int OffsetModifier::mouseReleaseEvent(const ToolContext&)
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::shapes

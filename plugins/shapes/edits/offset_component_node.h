@@ -15,8 +15,10 @@
 #include <vector>
 
 namespace krel {
-
 class Node;
+} // namespace krel
+
+namespace krel::shapes {
 
 class OffsetComponentNode : public MaskedVirudiModifierNode
 {
@@ -71,4 +73,4 @@ private:
     double m_angle = 0.0;
 };
 
-} // namespace krel
+} // namespace krel::shapes

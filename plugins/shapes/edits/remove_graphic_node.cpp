@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray RemoveGraphicNode::IdType = QByteArrayLiteral("krel.plugin.node.remove_graphic");
 
@@ -53,4 +53,4 @@ void RemoveGraphicNode::evaluateGraphic(Graphic* graphic, SceneNodeCache*, Graph
     graphic->rebuildBounds(true);
 }
 
-} // namespace krel
+} // namespace krel::shapes

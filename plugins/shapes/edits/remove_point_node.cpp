@@ -14,7 +14,7 @@
 
 #include <vector>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray RemovePointNode::IdType = QByteArrayLiteral("krel.plugin.node.remove_point");
 
@@ -79,4 +79,4 @@ void RemovePointNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, G
     output.clear();
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -6,7 +6,7 @@
 
 #include "kernel/graphic/graphic.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray RemoveSegmentNode::IdType = QByteArrayLiteral("krel.plugin.node.remove_segment");
 
@@ -41,4 +41,4 @@ void RemoveSegmentNode::evaluateGraphic(Graphic* graphic, SceneNodeCache*, Graph
     graphic->rebuildBounds(true);
 }
 
-} // namespace krel
+} // namespace krel::shapes

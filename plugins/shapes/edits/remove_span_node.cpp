@@ -11,7 +11,7 @@
 
 #include "kernel/graphic/graphic.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray RemoveSpanNode::IdType = QByteArrayLiteral("krel.plugin.node.remove_span");
 
@@ -71,4 +71,4 @@ void RemoveSpanNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, Gr
     graphic->rebuildBounds(true);
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -7,9 +7,11 @@
 #include "studio/plugins/node_information.h"
 
 namespace krel {
-
 class Graphic;
 class GraphicMask;
+} // namespace krel
+
+namespace krel::shapes {
 
 class RemoveSpanNode : public MaskedVirudiModifierNode
 {
@@ -33,4 +35,4 @@ public:
 // go too. Each changed graphic is tidied and recalculated.
 void removeSelectedSpans(Graphic& root, const GraphicMask& spans, bool unusedPoints);
 
-} // namespace krel
+} // namespace krel::shapes

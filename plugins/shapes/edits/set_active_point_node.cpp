@@ -15,7 +15,7 @@
 
 #include "kernel/graphic/graphic.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray SetActivePointNode::IdType = QByteArrayLiteral("krel.plugin.node.set_active_point");
 
@@ -128,4 +128,4 @@ void SetActivePointModifier::mouseMoveEvent(const ToolContext& context)
     showTextFeedback(curveFeedback(h));
 }
 
-} // namespace krel
+} // namespace krel::shapes

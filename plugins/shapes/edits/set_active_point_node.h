@@ -11,7 +11,7 @@
 
 #include "kernel/geometry/trans_affine.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class SetActivePointNode : public MaskedVirudiModifierNode
 {
@@ -47,4 +47,4 @@ private:
     point_d m_anchor {0.0, 0.0};
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray SpanTypeNode::IdType = QByteArrayLiteral("krel.plugin.node.span_type");
 
@@ -90,4 +90,4 @@ void SpanTypeNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, Grap
     graphic->rebuildBounds(true);
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -15,7 +15,7 @@
 
 #include "kernel/graphic/graphic.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray StartSpanNode::IdType = QByteArrayLiteral("krel.plugin.node.start_span");
 
@@ -119,4 +119,4 @@ void StartSpanModifier::mouseMoveEvent(const ToolContext& context)
     showPositionFeedback(context, h);
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -11,7 +11,7 @@
 
 #include "kernel/geometry/trans_affine.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class StartSpanNode : public VirudiModifierNode
 {
@@ -45,4 +45,4 @@ private:
     trans_affine m_transform;
 };
 
-} // namespace krel
+} // namespace krel::shapes

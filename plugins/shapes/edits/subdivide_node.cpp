@@ -19,7 +19,7 @@
 #include <utility>
 #include <vector>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray SubdivideNode::IdType = QByteArrayLiteral("krel.plugin.node.subdivide");
 
@@ -261,4 +261,4 @@ void SubdivideNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, Gra
     graphic->rebuildBounds(true);
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace krel {
+namespace krel::shapes {
 
 class SubdivideNode : public MaskedVirudiModifierNode
 {
@@ -50,4 +50,4 @@ public:
     static void cutSpans(Graphic& g, const std::vector<Cut>& cuts, bool oneByOne = false);
 };
 
-} // namespace krel
+} // namespace krel::shapes

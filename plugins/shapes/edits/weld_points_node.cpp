@@ -17,7 +17,7 @@
 #include <cmath>
 #include <utility>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray WeldPointsNode::IdType = QByteArrayLiteral("krel.plugin.node.weld_points");
 
@@ -209,4 +209,4 @@ void WeldPointsNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, Gr
     graphic->rebuildBounds(true);
 }
 
-} // namespace krel
+} // namespace krel::shapes

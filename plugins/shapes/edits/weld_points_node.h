@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace krel {
+namespace krel::shapes {
 
 // One selected point during a weld.
 struct WeldData
@@ -46,4 +46,4 @@ public:
     static void group(std::vector<WeldData>& records, double distance);
 };
 
-} // namespace krel
+} // namespace krel::shapes

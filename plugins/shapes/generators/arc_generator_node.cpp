@@ -19,7 +19,7 @@
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphic_builder.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray ArcGeneratorNode::IdType = QByteArrayLiteral("krel.plugin.node.arc");
 
@@ -137,4 +137,4 @@ void ArcLayer::gizmoModified(GizmoMouseEvent* event)
         values->setNodeValue(ArcGeneratorNode::PointBParameter, drag);
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -8,8 +8,10 @@
 #include "studio/viewport/node_gizmo_layer.h"
 
 namespace krel {
-
 class PointGizmo;
+} // namespace krel
+
+namespace krel::shapes {
 
 class ArcGeneratorNode : public GraphicGeneratorNode
 {
@@ -49,4 +51,4 @@ public:
     PointGizmo* b = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -23,7 +23,7 @@
 #include <QCursor>
 #include <QSet>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray EllipseNode::IdType = QByteArrayLiteral("krel.plugin.node.ellipse");
 
@@ -201,4 +201,4 @@ void EllipseLayer::gizmoModified(GizmoMouseEvent* event)
     }
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -8,9 +8,11 @@
 #include "studio/viewport/node_gizmo_layer.h"
 
 namespace krel {
-
 class CrosshairGizmo;
 class PointGizmo;
+} // namespace krel
+
+namespace krel::shapes {
 
 class EllipseNode : public GraphicGeneratorNode
 {
@@ -59,4 +61,4 @@ public:
     PointGizmo* vertical = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::shapes

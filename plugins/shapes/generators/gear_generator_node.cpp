@@ -17,7 +17,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray GearGeneratorNode::IdType = QByteArrayLiteral("krel.plugin.node.gear");
 
@@ -136,4 +136,4 @@ NodeGizmoLayer* GearGeneratorNode::createGizmoLayer(SceneNodeCache* cache)
 
 GearLayer::GearLayer(SceneNodeCache* cache) : StarLayer(cache) {}
 
-} // namespace krel
+} // namespace krel::shapes

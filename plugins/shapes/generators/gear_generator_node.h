@@ -5,7 +5,7 @@
 
 #include "plugins/shapes/generators/star_node.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class GearGeneratorNode : public GraphicGeneratorNode
 {
@@ -39,4 +39,4 @@ public:
     explicit GearLayer(SceneNodeCache* cache);
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace krel {
+namespace krel::shapes {
 
 std::uint16_t generatorCount16(const QVariant& value)
 {
@@ -30,4 +30,4 @@ bool withinGeneratorBudget(std::uint64_t points, const QByteArray& typeId)
     return false;
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-namespace krel {
+namespace krel::shapes {
 
 // The most points one generator output may hold.
 constexpr std::uint64_t GeneratorPointBudget = 16777216;
@@ -24,4 +24,4 @@ std::uint32_t generatorCount32(const QVariant& value);
 // answers false, and the node outputs its empty graphic.
 bool withinGeneratorBudget(std::uint64_t points, const QByteArray& typeId);
 
-} // namespace krel
+} // namespace krel::shapes

@@ -19,7 +19,7 @@
 
 #include <QRectF>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray GridNode::IdType = QByteArrayLiteral("krel.plugin.node.grid");
 
@@ -102,10 +102,8 @@ void GridNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
 
 NodeGizmoLayer* GridNode::createGizmoLayer(SceneNodeCache* cache)
 {
-    return new shapes::GridLayer(cache);
+    return new GridLayer(cache);
 }
-
-namespace shapes {
 
 GridLayer::GridLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
 {
@@ -156,5 +154,4 @@ void GridLayer::gizmoModified(GizmoMouseEvent* event)
     values->setNodeValue(GridNode::HeightParameter, rect.height());
 }
 
-} // namespace shapes
-} // namespace krel
+} // namespace krel::shapes

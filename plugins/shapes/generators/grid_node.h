@@ -7,8 +7,10 @@
 #include "studio/viewport/node_gizmo_layer.h"
 
 namespace krel {
-
 class PointGizmo;
+} // namespace krel
+
+namespace krel::shapes {
 
 class GridNode : public GraphicGeneratorNode
 {
@@ -32,12 +34,9 @@ public:
     NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
 };
 
-// The viewport has a grid layer of its own: this one, the grid node's
-// corner handles, lives apart from it.
-namespace shapes {
-
-// Corners A (top left), B, C and D (bottom right); a drag keeps the
-// opposite corner.
+// The grid node's corner handles, A (top left), B, C and D (bottom right);
+// a drag keeps the opposite corner. The viewport's own grid layer is
+// another class, outside this plug-in.
 class GridLayer : public NodeGizmoLayer
 {
     Q_OBJECT
@@ -53,5 +52,4 @@ public:
     PointGizmo* d = nullptr;
 };
 
-} // namespace shapes
-} // namespace krel
+} // namespace krel::shapes

@@ -19,7 +19,7 @@
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphic_builder.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray LineNode::IdType = QByteArrayLiteral("krel.plugin.node.line");
 
@@ -196,4 +196,4 @@ void LineLayer::gizmoModified(GizmoMouseEvent* event)
                        {QString::number(drag.x, 'g', 6), QString::number(drag.y, 'g', 6)});
 }
 
-} // namespace krel
+} // namespace krel::shapes

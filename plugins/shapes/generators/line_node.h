@@ -8,9 +8,11 @@
 #include "studio/viewport/node_gizmo_layer.h"
 
 namespace krel {
-
 class LineGizmo;
 class PointGizmo;
+} // namespace krel
+
+namespace krel::shapes {
 
 class LineNode : public GraphicGeneratorNode
 {
@@ -59,4 +61,4 @@ public:
     PointGizmo* controlIn = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::shapes

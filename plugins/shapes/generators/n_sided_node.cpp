@@ -23,7 +23,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray NSidedNode::IdType = QByteArrayLiteral("krel.plugin.node.n_sided");
 
@@ -169,4 +169,4 @@ void NSidedLayer::gizmoModified(GizmoMouseEvent* event)
     }
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -7,9 +7,11 @@
 #include "studio/viewport/node_gizmo_layer.h"
 
 namespace krel {
-
 class CrosshairGizmo;
 class PointGizmo;
+} // namespace krel
+
+namespace krel::shapes {
 
 class NSidedNode : public GraphicGeneratorNode
 {
@@ -54,4 +56,4 @@ private:
     double m_rotationAtPress = 0.0;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -19,7 +19,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 point_d describeFermatPoint(const point_d& centre, std::int64_t index, double spacing, double angleFactor)
 {
@@ -125,4 +125,4 @@ void DiskLayer::gizmoModified(GizmoMouseEvent* event)
         values->setNodeValue(PointDiskNode::CentreParameter, QVariant::fromValue(event->parentPosition()));
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -8,8 +8,10 @@
 #include "studio/viewport/node_gizmo_layer.h"
 
 namespace krel {
-
 class CrosshairGizmo;
+} // namespace krel
+
+namespace krel::shapes {
 
 // Point `index` of the spiral around `centre`: radius spacing × √index, at
 // index × 137.508° × angleFactor − 90°.
@@ -50,4 +52,4 @@ public:
     CrosshairGizmo* centre = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::shapes

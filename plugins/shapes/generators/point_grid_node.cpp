@@ -21,7 +21,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray PointGridNode::IdType = QByteArrayLiteral("krel.plugin.node.point_grid");
 
@@ -175,4 +175,4 @@ void PointGridLayer::gizmoModified(GizmoMouseEvent* event)
         values->setNodeValue(PointGridNode::BottomRightParameter, drag);
 }
 
-} // namespace krel
+} // namespace krel::shapes

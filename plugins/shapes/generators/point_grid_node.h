@@ -7,8 +7,10 @@
 #include "studio/viewport/node_gizmo_layer.h"
 
 namespace krel {
-
 class PointGizmo;
+} // namespace krel
+
+namespace krel::shapes {
 
 class PointGridNode : public GraphicGeneratorNode
 {
@@ -48,4 +50,4 @@ public:
     PointGizmo* bottomRight = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::shapes

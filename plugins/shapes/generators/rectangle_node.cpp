@@ -20,7 +20,7 @@
 
 #include <QRectF>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray RectangleNode::IdType = QByteArrayLiteral("krel.plugin.node.rectangle");
 
@@ -214,4 +214,4 @@ void RectangleLayer::gizmoModified(GizmoMouseEvent* event)
                          QVariant::fromValue(point_d(rect.left() + rect.width(), rect.top() + rect.height())));
 }
 
-} // namespace krel
+} // namespace krel::shapes

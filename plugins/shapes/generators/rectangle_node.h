@@ -8,8 +8,10 @@
 #include "studio/viewport/node_gizmo_layer.h"
 
 namespace krel {
-
 class PointGizmo;
+} // namespace krel
+
+namespace krel::shapes {
 
 class RectangleNode : public GraphicGeneratorNode
 {
@@ -53,4 +55,4 @@ public:
     PointGizmo* d = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::shapes

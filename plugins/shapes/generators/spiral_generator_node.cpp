@@ -20,7 +20,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray SpiralGeneratorNode::IdType = QByteArrayLiteral("krel.plugin.node.spiral");
 
@@ -149,4 +149,4 @@ void SpiralLayer::gizmoModified(GizmoMouseEvent* event)
         values->setNodeValue(SpiralGeneratorNode::Radius2Parameter, drag.x);
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -8,9 +8,11 @@
 #include "studio/viewport/node_gizmo_layer.h"
 
 namespace krel {
-
 class CrosshairGizmo;
 class PointGizmo;
+} // namespace krel
+
+namespace krel::shapes {
 
 class SpiralGeneratorNode : public GraphicGeneratorNode
 {
@@ -53,4 +55,4 @@ public:
     PointGizmo* radius2 = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -22,7 +22,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray StarNode::IdType = QByteArrayLiteral("krel.plugin.node.star");
 
@@ -162,4 +162,4 @@ void StarLayer::gizmoModified(GizmoMouseEvent* event)
     }
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -8,9 +8,11 @@
 #include "studio/viewport/node_gizmo_layer.h"
 
 namespace krel {
-
 class CrosshairGizmo;
 class PointGizmo;
+} // namespace krel
+
+namespace krel::shapes {
 
 class StarNode : public GraphicGeneratorNode
 {
@@ -52,4 +54,4 @@ public:
     PointGizmo* radius2 = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -23,7 +23,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray TorusNode::IdType = QByteArrayLiteral("krel.plugin.node.torus");
 
@@ -227,4 +227,4 @@ void TorusLayer::gizmoModified(GizmoMouseEvent* event)
     }
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -8,9 +8,11 @@
 #include "studio/viewport/node_gizmo_layer.h"
 
 namespace krel {
-
 class CrosshairGizmo;
 class PointGizmo;
+} // namespace krel
+
+namespace krel::shapes {
 
 class TorusNode : public GraphicGeneratorNode
 {
@@ -57,4 +59,4 @@ public:
     PointGizmo* vertical = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -10,7 +10,7 @@
 
 #include "kernel/graphic/graphic.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray ConvertMaskNode::IdType = QByteArrayLiteral("krel.plugin.node.mask_convert");
 
@@ -57,4 +57,4 @@ void ConvertMaskNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, Graphi
     mask.convert(*graphic, componentOfOption(cache->integerValue(TargetKindParameter), Component(0)));
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -4,7 +4,7 @@
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class ConvertMaskNode : public VirudiMaskModifierNode
 {
@@ -22,4 +22,4 @@ public:
                          const EvaluationContext& context) const override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -13,7 +13,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray MaskAngleNode::IdType = QByteArrayLiteral("krel.plugin.node.mask_angle");
 
@@ -126,4 +126,4 @@ void MaskAngleNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicM
     }
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -12,8 +12,10 @@
 #include <vector>
 
 namespace krel {
-
 class Path;
+} // namespace krel
+
+namespace krel::shapes {
 
 // One on-curve point met while walking a path.
 struct AngleData
@@ -45,4 +47,4 @@ public:
     static void selectTurns(const std::vector<AngleData>& ring, double threshold, ComponentMask& mask);
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -13,7 +13,7 @@
 #include "kernel/graphic/graphic_hierarchy_iterator.h"
 #include "kernel/graphic/graphics_utilities.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray MaskContainsNode::IdType = QByteArrayLiteral("krel.plugin.node.mask_contains");
 
@@ -107,4 +107,4 @@ void MaskContainsNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, Graph
     // Segments, paths and graphics are named as the kind and left empty.
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray MaskGrowAndShrinkNode::IdType = QByteArrayLiteral("krel.plugin.node.mask_grow_and_shrink");
 
@@ -60,4 +60,4 @@ void MaskGrowAndShrinkNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, 
         mask.shrink(graphic);
 }
 
-} // namespace krel
+} // namespace krel::shapes

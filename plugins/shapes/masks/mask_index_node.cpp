@@ -11,7 +11,7 @@
 
 #include "kernel/graphic/graphic.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray MaskIndexNode::IdType = QByteArrayLiteral("krel.plugin.node.mask_index");
 
@@ -68,4 +68,4 @@ void MaskIndexNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicM
         mask.maskForGraphic(*graphic).setIndex(unsigned(index), true);
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -11,7 +11,7 @@
 
 #include <utility>
 
-namespace krel {
+namespace krel::shapes {
 
 // Entries of the program's common texts that the mask and extrude labels use.
 enum MaskText : int {
@@ -41,4 +41,4 @@ inline Component componentOfOption(int option, Component otherwise)
     }
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -17,7 +17,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray MaskRandomNode::IdType = QByteArrayLiteral("krel.plugin.node.mask_random");
 
@@ -111,4 +111,4 @@ void MaskRandomNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, Graphic
     drawRandomSelection(*graphic, mask.component, p, generator, mask);
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -24,7 +24,7 @@
 #include <list>
 #include <vector>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray VirudiExtrudeNode::IdType = QByteArrayLiteral("krel.plugin.node.extrude_component");
 
@@ -260,4 +260,4 @@ void VirudiExtrudeNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache,
     graphic->rebuildBounds(true);
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -15,8 +15,10 @@
 #include <cstdint>
 
 namespace krel {
-
 class Span;
+} // namespace krel
+
+namespace krel::shapes {
 
 // A cut to make: a span (numbered in its graphic) and where along it.
 struct InsertData
@@ -56,4 +58,4 @@ public:
     bool splitParameter(const Span& span, double angle, double* t) const;
 };
 
-} // namespace krel
+} // namespace krel::shapes

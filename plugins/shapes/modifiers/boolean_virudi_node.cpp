@@ -16,7 +16,7 @@
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphics_utilities.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray BooleanVirudiNode::IdType = QByteArrayLiteral("krel.plugin.node.graphic_boolean");
 
@@ -99,4 +99,4 @@ void BooleanVirudiNode::evaluate(NodeCache* cache, const EvaluationContext&) con
     cache->setData(OutputPort, result, true, 0);
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -7,7 +7,7 @@
 #include "studio/nodes/scene_node.h"
 #include "studio/plugins/node_information.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class BooleanVirudiNode : public SceneNode
 {
@@ -27,4 +27,4 @@ public:
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -17,7 +17,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray ChamferNode::IdType = QByteArrayLiteral("krel.plugin.node.chamfer");
 
@@ -137,4 +137,4 @@ int ChamferModifier::mouseReleaseEvent(const ToolContext&)
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::shapes

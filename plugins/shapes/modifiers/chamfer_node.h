@@ -10,7 +10,7 @@
 #include "studio/plugins/node_information.h"
 #include "studio/tools/node_tool_modifier.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class ChamferNode : public MaskedVirudiModifierNode
 {
@@ -54,4 +54,4 @@ private:
     ChamferNode* m_node = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -17,7 +17,7 @@
 #include "kernel/editing/graphic_deleter.h"
 #include "kernel/graphic/graphic.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray ExtractComponentNode::IdType = QByteArrayLiteral("krel.plugin.node.extract_component");
 
@@ -141,4 +141,4 @@ void ExtractComponentNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cac
     cache->setData(ExtractedPort, extracted, true, 0);
 }
 
-} // namespace krel
+} // namespace krel::shapes

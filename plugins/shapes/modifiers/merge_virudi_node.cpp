@@ -21,7 +21,7 @@
 #include <deque>
 #include <vector>
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -198,4 +198,4 @@ void MergeVirudiNode::portsDisconnected(Port* own, Port* other)
     SceneNode::portsDisconnected(own, other);
 }
 
-} // namespace krel
+} // namespace krel::shapes

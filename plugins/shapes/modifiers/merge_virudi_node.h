@@ -9,7 +9,7 @@
 #include "studio/nodes/scene_node.h"
 #include "studio/plugins/node_information.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class MergeVirudiNode : public SceneNode, public IPreparingNode
 {
@@ -35,4 +35,4 @@ public:
     void portsDisconnected(Port* own, Port* other) override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

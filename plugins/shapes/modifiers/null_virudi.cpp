@@ -8,7 +8,7 @@
 
 #include "kernel/graphic/graphic.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray NullVirudi::IdType = QByteArrayLiteral("krel.plugin.node.null_virudi");
 
@@ -39,4 +39,4 @@ void NullVirudi::evaluate(NodeCache* cache, const EvaluationContext&) const
     cache->setData(OutputPort, output, true, 0);
 }
 
-} // namespace krel
+} // namespace krel::shapes

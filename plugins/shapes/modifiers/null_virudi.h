@@ -6,7 +6,7 @@
 #include "studio/nodes/scene_node.h"
 #include "studio/plugins/node_information.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class NullVirudi : public SceneNode
 {
@@ -21,4 +21,4 @@ public:
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

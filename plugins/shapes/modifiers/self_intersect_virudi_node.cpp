@@ -14,7 +14,7 @@
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphics_utilities.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray SelfIntersectVirudiNode::IdType = QByteArrayLiteral("krel.plugin.node.virudi_self_intersector");
 
@@ -67,4 +67,4 @@ void SelfIntersectVirudiNode::evaluate(NodeCache* cache, const EvaluationContext
     cache->setData(OutputPort, result, true, 0);
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -25,7 +25,7 @@
 #include <utility>
 #include <vector>
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -288,4 +288,4 @@ int SpiralModifier::mouseReleaseEvent(const ToolContext& context)
     return 2;
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -10,7 +10,7 @@
 #include "studio/plugins/node_information.h"
 #include "studio/tools/node_tool_modifier.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class SpiralModifierNode : public MaskedVirudiModifierNode
 {
@@ -70,4 +70,4 @@ private:
     double m_theta = 0.0;
 };
 
-} // namespace krel
+} // namespace krel::shapes

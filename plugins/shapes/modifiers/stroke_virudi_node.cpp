@@ -16,7 +16,7 @@
 #include "kernel/render/path_converter.h"
 #include "kernel/stroke/complex_stroker.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray StrokeVirudiNode::IdType = QByteArrayLiteral("krel.plugin.node.stroke_virudi");
 
@@ -100,4 +100,4 @@ void StrokeVirudiNode::evaluate(NodeCache* cache, const EvaluationContext&) cons
     cache->setData(OutputPort, g, true, 0);
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -8,7 +8,7 @@
 #include "studio/nodes/scene_node.h"
 #include "studio/plugins/node_information.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class StrokeVirudiNode : public SceneNode
 {
@@ -29,4 +29,4 @@ public:
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray TrimSegmentNode::IdType = QByteArrayLiteral("krel.plugin.node.trim_segment");
 
@@ -107,4 +107,4 @@ void TrimSegmentNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, G
         });
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -8,7 +8,7 @@
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class TrimSegmentNode : public MaskedVirudiModifierNode
 {
@@ -28,4 +28,4 @@ public:
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

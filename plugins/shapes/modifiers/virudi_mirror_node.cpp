@@ -32,7 +32,7 @@
 #include <utility>
 #include <vector>
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -499,4 +499,4 @@ void MirrorLayer::gizmoModified(GizmoMouseEvent* event)
     values->setNodeValue(VirudiMirrorNode::AngleParameter, m_startAngle + delta);
 }
 
-} // namespace krel
+} // namespace krel::shapes

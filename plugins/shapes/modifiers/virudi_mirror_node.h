@@ -12,9 +12,11 @@
 #include "kernel/geometry/trans_affine.h"
 
 namespace krel {
-
 class CrosshairGizmo;
 class RingGizmo;
+} // namespace krel
+
+namespace krel::shapes {
 
 class VirudiMirrorNode : public MaskedVirudiModifierNode
 {
@@ -84,4 +86,4 @@ private:
     double m_startAngle = 0.0;
 };
 
-} // namespace krel
+} // namespace krel::shapes

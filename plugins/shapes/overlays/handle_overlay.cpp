@@ -20,7 +20,7 @@
 #include <climits>
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray HandleOverlay::ViewportLayerId = QByteArrayLiteral("krel.core.layer.handle");
 
@@ -546,4 +546,4 @@ int HandleOverlay::mouseReleaseEvent(ViewportMouseEvent*)
     return ReleaseMouse;
 }
 
-} // namespace krel
+} // namespace krel::shapes

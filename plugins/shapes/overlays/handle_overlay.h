@@ -30,10 +30,12 @@
 #include <utility>
 
 namespace krel {
-
 class Graphic;
 class NodeCache;
 class SceneNodeCache;
+} // namespace krel
+
+namespace krel::shapes {
 
 // One shown handle.
 struct HandleSelectionData
@@ -139,4 +141,4 @@ private:
     QPixmap m_ringPixmap;
 };
 
-} // namespace krel
+} // namespace krel::shapes

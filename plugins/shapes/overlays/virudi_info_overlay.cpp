@@ -23,7 +23,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray VirudiInfoOverlay::TypeName = QByteArrayLiteral("krel.layer.virudi_info");
 
@@ -378,4 +378,4 @@ void VirudiInfoOverlay::collectLabels(Graphic* root, const trans_affine& nodeTra
     }
 }
 
-} // namespace krel
+} // namespace krel::shapes

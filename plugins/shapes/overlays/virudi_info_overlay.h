@@ -22,8 +22,10 @@
 #include <vector>
 
 namespace krel {
-
 class Graphic;
+} // namespace krel
+
+namespace krel::shapes {
 
 class VirudiInfoOverlay : public SelectedNodesLayer
 {
@@ -121,4 +123,4 @@ private:
     Component m_mode = PointComponent;
 };
 
-} // namespace krel
+} // namespace krel::shapes

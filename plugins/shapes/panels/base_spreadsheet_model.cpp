@@ -2,7 +2,7 @@
 
 #include "kernel/graphic/graphic.h"
 
-namespace krel {
+namespace krel::shapes {
 
 BaseSpreadsheetModel::BaseSpreadsheetModel(Component component, QObject* parent)
     : QAbstractTableModel(parent), m_component(component)
@@ -100,4 +100,4 @@ QVariant BaseSpreadsheetModel::cell(const Graphic&, int, int) const { return QSt
 
 QStringList BaseSpreadsheetModel::headers() const { return {}; }
 
-} // namespace krel
+} // namespace krel::shapes

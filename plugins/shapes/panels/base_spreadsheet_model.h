@@ -12,8 +12,10 @@
 #include <QAbstractTableModel>
 
 namespace krel {
-
 class Graphic;
+} // namespace krel
+
+namespace krel::shapes {
 
 class BaseSpreadsheetModel : public QAbstractTableModel
 {
@@ -51,4 +53,4 @@ private:
     int m_rowCount = 0;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace krel {
+namespace krel::shapes {
 
 // ---- Points ------------------------------------------------------------
 
@@ -135,4 +135,4 @@ QVariant PathSpreadsheetModel::headerData(int section, Qt::Orientation orientati
     return BaseSpreadsheetModel::headerData(section, orientation, role);
 }
 
-} // namespace krel
+} // namespace krel::shapes

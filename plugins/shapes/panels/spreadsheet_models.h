@@ -6,7 +6,7 @@
 
 #include "plugins/shapes/panels/base_spreadsheet_model.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class PointSpreadsheetModel : public BaseSpreadsheetModel
 {
@@ -58,4 +58,4 @@ protected:
     QStringList headers() const override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -20,7 +20,7 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray SpreadsheetPanel::IdType = QByteArrayLiteral("krel.panel.spreadsheet");
 
@@ -269,4 +269,4 @@ void SpreadsheetPanel::receiveEvent(int code, void* sender, void*, void*)
     }
 }
 
-} // namespace krel
+} // namespace krel::shapes

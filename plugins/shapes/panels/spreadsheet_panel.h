@@ -15,10 +15,13 @@ class QAction;
 class QActionGroup;
 
 namespace krel {
-
-class BaseSpreadsheetModel;
 class Node;
 class NodeCache;
+} // namespace krel
+
+namespace krel::shapes {
+
+class BaseSpreadsheetModel;
 class SpreadsheetTableView;
 
 class SpreadsheetPanel : public Panel, public IEventListener
@@ -77,4 +80,4 @@ private:
     bool m_link = true;
 };
 
-} // namespace krel
+} // namespace krel::shapes

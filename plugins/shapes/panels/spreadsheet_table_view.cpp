@@ -10,7 +10,7 @@
 
 #include <QItemSelectionModel>
 
-namespace krel {
+namespace krel::shapes {
 
 SpreadsheetTableView::SpreadsheetTableView(QWidget* parent) : QTableView(parent)
 {
@@ -60,4 +60,4 @@ void SpreadsheetTableView::selectionChanged(const QItemSelection&, const QItemSe
     viewport()->update();
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -9,7 +9,7 @@
 
 #include <QTableView>
 
-namespace krel {
+namespace krel::shapes {
 
 class SpreadsheetTableView : public QTableView
 {
@@ -29,4 +29,4 @@ protected:
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -26,7 +26,7 @@
 #include <utility>
 #include <vector>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray VirudiPenNode::IdType = QByteArrayLiteral("krel.plugin.node.virudi_pen");
 
@@ -392,4 +392,4 @@ void VirudiPenNode::drawLine(const QVector<StrokeData>& samples, Graphic* graphi
         graphic->removeVariable("thickness", PointComponent);
 }
 
-} // namespace krel
+} // namespace krel::shapes

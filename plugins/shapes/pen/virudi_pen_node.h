@@ -21,8 +21,10 @@
 class QDataStream;
 
 namespace krel {
-
 class Graphic;
+} // namespace krel
+
+namespace krel::shapes {
 
 class VirudiPenNode : public SceneNode
 {
@@ -103,4 +105,4 @@ public:
     quint64 snapshotRevision = 0;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -16,7 +16,7 @@
 #include <QPen>
 #include <QTransform>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray VirudiPenPreviewOverlay::ViewportLayerId = QByteArrayLiteral("krel.plugin.layer.paint_preview");
 
@@ -196,4 +196,4 @@ void VirudiPenPreviewOverlay::enterEvent(ViewportMouseEvent*) {}
 void VirudiPenPreviewOverlay::leaveEvent() {}
 void VirudiPenPreviewOverlay::updateTool() {}
 
-} // namespace krel
+} // namespace krel::shapes

@@ -18,7 +18,7 @@
 #include <QPointer>
 #include <QVector>
 
-namespace krel {
+namespace krel::shapes {
 
 class VirudiPenTool;
 
@@ -59,7 +59,7 @@ public:
     void remakePreview();
 
 signals:
-    void commitLayer(krel::VirudiPenPreviewOverlay* overlay);
+    void commitLayer(krel::shapes::VirudiPenPreviewOverlay* overlay);
 
 public slots:
     void updateTool();
@@ -81,4 +81,4 @@ private:
     bool m_listening = false;
 };
 
-} // namespace krel
+} // namespace krel::shapes

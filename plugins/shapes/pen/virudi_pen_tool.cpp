@@ -19,7 +19,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray VirudiPenTool::TypeName = QByteArrayLiteral("krel.plugin.tool.virudi_pen_tool");
 
@@ -147,4 +147,4 @@ void VirudiPenTool::committed(VirudiPenPreviewOverlay* overlay)
     pen->addData(samples);
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -13,7 +13,7 @@
 
 #include <QCursor>
 
-namespace krel {
+namespace krel::shapes {
 
 class VirudiPenPreviewOverlay;
 
@@ -37,10 +37,10 @@ public:
 
 public slots:
     // Makes the pen node of the overlay's stroke.
-    void committed(krel::VirudiPenPreviewOverlay* overlay);
+    void committed(krel::shapes::VirudiPenPreviewOverlay* overlay);
 
 private:
     QCursor m_cursor;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -24,7 +24,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace krel {
+namespace krel::shapes {
 
 // Calls visit(graphic, index) for every selected component and, after a
 // graphic's last one, finish(graphic), before the next entry's graphic.
@@ -164,4 +164,4 @@ private:
     bool m_first = false;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -103,7 +103,7 @@
 #include "studio/plugins/iplugin.h"
 #include "studio/plugins/plugin_factory.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray SpreadsheetPanelId = QByteArrayLiteral("krel.panel.spreadsheet");
 const QByteArray VirudiInfoOverlayId = QByteArrayLiteral("krel.layer.virudi_info");
@@ -291,4 +291,4 @@ void registerShapes(IPlugin& plugin, PluginFactory* registry)
             plugin.registerTool(row.info());
 }
 
-} // namespace krel
+} // namespace krel::shapes

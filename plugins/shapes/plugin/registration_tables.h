@@ -17,13 +17,15 @@
 #include <vector>
 
 namespace krel {
-
 class Command;
 class CommandContainer;
 class IPlugin;
 class Panel;
 class PluginFactory;
 class ViewportLayer;
+} // namespace krel
+
+namespace krel::shapes {
 
 struct ShapesNodeRow
 {
@@ -66,4 +68,4 @@ QVector<NodeInformation> shapesNodeInfos();
 // Rows not built yet are left out.
 void registerShapes(IPlugin& plugin, PluginFactory* registry);
 
-} // namespace krel
+} // namespace krel::shapes

@@ -2,7 +2,7 @@
 
 #include "studio/parameters/data_type.h"
 
-namespace krel {
+namespace krel::shapes {
 
 NodeInformation shapesNodeInfo(const QByteArray& id, std::function<Node*()> factory, const QByteArray& group,
                                int inputType, int components)
@@ -23,4 +23,4 @@ NodeInformation generatorInfo(const QByteArray& id, std::function<Node*()> facto
     return shapesNodeInfo(id, std::move(factory), NodeInformation::NodeCategoryIds::Generator, 0);
 }
 
-} // namespace krel
+} // namespace krel::shapes

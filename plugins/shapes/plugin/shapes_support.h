@@ -8,8 +8,10 @@
 #include <functional>
 
 namespace krel {
-
 class Node;
+} // namespace krel
+
+namespace krel::shapes {
 
 // Ordinary parameters, and those whose value changes which rows the
 // parameter sheet shows.
@@ -46,4 +48,4 @@ NodeInformation shapesNodeInfo(const QByteArray& id, std::function<Node*()> fact
 // A generator's record: no input, in the generator group.
 NodeInformation generatorInfo(const QByteArray& id, std::function<Node*()> factory);
 
-} // namespace krel
+} // namespace krel::shapes

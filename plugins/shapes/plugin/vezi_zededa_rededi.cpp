@@ -4,7 +4,7 @@
 
 #include "studio/plugins/plugin_factory.h"
 
-namespace krel {
+namespace krel::shapes {
 
 bool VeziZededaRededi::initialize(const PluginContext&)
 {
@@ -42,4 +42,4 @@ QHash<QString, QString> VeziZededaRededi::licenses() const
     return {};
 }
 
-} // namespace krel
+} // namespace krel::shapes

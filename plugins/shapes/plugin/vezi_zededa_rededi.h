@@ -6,7 +6,7 @@
 
 #include <QObject>
 
-namespace krel {
+namespace krel::shapes {
 
 class VeziZededaRededi : public QObject, public IPlugin
 {
@@ -25,4 +25,4 @@ public:
     QHash<QString, QString> licenses() const override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

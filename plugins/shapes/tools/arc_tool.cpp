@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 using namespace shape_tool_support;
 
@@ -114,4 +114,4 @@ int ArcTool::mouseUp(const ToolContext& context)
     return NodeTool::mouseUp(context);
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -11,7 +11,7 @@
 
 #include "kernel/geometry/primitives.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class ArcTool : public NodeTool
 {
@@ -36,4 +36,4 @@ private:
     double m_angle = 0.0;
 };
 
-} // namespace krel
+} // namespace krel::shapes

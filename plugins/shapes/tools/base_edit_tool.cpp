@@ -37,7 +37,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -453,4 +453,4 @@ void BaseEditTool::gizmoRotated(double angle)
 
 void BaseEditTool::endTransform() { m_nodes.clear(); }
 
-} // namespace krel
+} // namespace krel::shapes

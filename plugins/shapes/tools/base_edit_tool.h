@@ -21,9 +21,12 @@
 #include <QPixmap>
 
 namespace krel {
+class Node;
+} // namespace krel
+
+namespace krel::shapes {
 
 class BaseEditToolMode;
-class Node;
 
 class BaseEditTool : public GraphicEditTool
 {
@@ -129,4 +132,4 @@ private:
     double m_pivotRotation = 0.0;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -32,7 +32,7 @@
 #include <climits>
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -362,4 +362,4 @@ void BaseEditToolMode::changeSpanType()
         {});
 }
 
-} // namespace krel
+} // namespace krel::shapes

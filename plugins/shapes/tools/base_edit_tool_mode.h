@@ -27,12 +27,15 @@
 class QMenu;
 
 namespace krel {
-
-class BaseEditTool;
 class GraphicMask;
 class ViewportController;
 class ViewportLayer;
 struct SnapResult;
+} // namespace krel
+
+namespace krel::shapes {
+
+class BaseEditTool;
 
 class BaseEditToolMode : public QObject
 {
@@ -122,4 +125,4 @@ private:
     QMetaObject::Connection m_storedConnection;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -6,7 +6,7 @@
 #include "studio/parameters/button_parameter.h"
 #include "studio/parameters/option_parameter.h"
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -73,4 +73,4 @@ QVariant BaseMaterialTool::parameterData(const unsigned int& id, Parameter::Para
 
 ViewportLayer* BaseMaterialTool::createGizmoLayer() { return nullptr; }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -10,7 +10,7 @@
 
 #include "studio/tools/tool.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class BaseMaterialTool : public Tool
 {
@@ -30,11 +30,11 @@ public:
     ViewportLayer* createGizmoLayer() override;
 
 signals:
-    void modeChanged(krel::BaseMaterialTool::MaterialMode mode);
+    void modeChanged(krel::shapes::BaseMaterialTool::MaterialMode mode);
     void resetClicked();
 
 private:
     MaterialMode m_mode = LayerFillMode;
 };
 
-} // namespace krel
+} // namespace krel::shapes

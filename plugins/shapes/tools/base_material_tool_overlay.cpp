@@ -28,7 +28,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -580,4 +580,4 @@ int BaseMaterialToolOverlay::mouseReleaseEvent(ViewportMouseEvent* event)
     return result;
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -32,10 +32,12 @@
 #include <QPointer>
 
 namespace krel {
-
 class Node;
 class NodeCache;
 class UberSelectionLayer;
+} // namespace krel
+
+namespace krel::shapes {
 
 class BaseMaterialToolOverlay : public GizmoLayer
 {
@@ -75,7 +77,7 @@ public:
     void removedFromViewport(ViewportController* controller) override;
 
 public slots:
-    void modeChanged(krel::BaseMaterialTool::MaterialMode mode);
+    void modeChanged(krel::shapes::BaseMaterialTool::MaterialMode mode);
     void resetTransform();
     void selectionChanged(krel::SelectionManager::SelectionData data);
 
@@ -111,4 +113,4 @@ private:
     QPointer<UberSelectionLayer> m_selectionLayer;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -9,7 +9,7 @@
 #include "studio/parameter_views/parameter_toolbar.h"
 #include "studio/parameters/option_parameter.h"
 
-namespace krel {
+namespace krel::shapes {
 
 using namespace node_edit_support;
 
@@ -78,4 +78,4 @@ int ChamferTool::mouseDown(const ToolContext& context)
     return 1;
 }
 
-} // namespace krel
+} // namespace krel::shapes

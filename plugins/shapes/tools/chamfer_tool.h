@@ -7,7 +7,7 @@
 #include "studio/plugins/tool_information.h"
 #include "studio/tools/virudi_node_edit_tool.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class ChamferTool : public VirudiNodeEditTool
 {
@@ -26,4 +26,4 @@ public:
     int mouseDown(const ToolContext& context) override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -8,7 +8,7 @@
 #include "studio/document/selection_manager.h"
 #include "studio/parameters/bool_parameter.h"
 
-namespace krel {
+namespace krel::shapes {
 
 using namespace node_edit_support;
 
@@ -70,4 +70,4 @@ int DetachPathTool::mouseDown(const ToolContext& context)
     return 1;
 }
 
-} // namespace krel
+} // namespace krel::shapes

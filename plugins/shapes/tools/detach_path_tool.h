@@ -9,7 +9,7 @@
 #include "studio/plugins/tool_information.h"
 #include "studio/tools/virudi_node_edit_tool.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class DetachPathTool : public VirudiNodeEditTool
 {
@@ -27,4 +27,4 @@ public:
     int mouseDown(const ToolContext& context) override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -2,7 +2,7 @@
 
 #include "plugins/shapes/tools/draw_tool_layer.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray DrawTool::ToolId = QByteArrayLiteral("krel.plugin.tool.draw");
 
@@ -25,4 +25,4 @@ ToolInformation DrawTool::info()
 
 ViewportLayer* DrawTool::createGizmoLayer() { return new DrawToolLayer(this); }
 
-} // namespace krel
+} // namespace krel::shapes

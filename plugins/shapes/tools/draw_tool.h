@@ -10,7 +10,7 @@
 
 #include "studio/plugins/tool_information.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class DrawTool : public BaseEditTool
 {
@@ -26,4 +26,4 @@ public:
     ViewportLayer* createGizmoLayer() override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

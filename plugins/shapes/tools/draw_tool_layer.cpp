@@ -23,7 +23,7 @@
 
 #include <climits>
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -280,4 +280,4 @@ void DrawToolLayer::receiveEvent(int code, void* sender, void* a, void* b)
     }
 }
 
-} // namespace krel
+} // namespace krel::shapes

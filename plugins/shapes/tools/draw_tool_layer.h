@@ -20,12 +20,15 @@
 #include <QList>
 
 namespace krel {
-
-class DrawTool;
 class IconGizmo;
 class Node;
 class NodeCache;
 class SceneCache;
+} // namespace krel
+
+namespace krel::shapes {
+
+class DrawTool;
 
 class DrawToolLayer : public GizmoLayer
 {
@@ -68,4 +71,4 @@ private:
     unsigned int m_modeId = 7;
 };
 
-} // namespace krel
+} // namespace krel::shapes

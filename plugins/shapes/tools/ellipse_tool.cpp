@@ -11,7 +11,7 @@
 
 #include <algorithm>
 
-namespace krel {
+namespace krel::shapes {
 
 using namespace shape_tool_support;
 
@@ -140,4 +140,4 @@ int EllipseTool::mouseMove(const ToolContext& context)
 
 int EllipseTool::mouseUp(const ToolContext& context) { return NodeTool::mouseUp(context); }
 
-} // namespace krel
+} // namespace krel::shapes

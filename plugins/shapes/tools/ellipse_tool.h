@@ -12,7 +12,7 @@
 
 #include "kernel/geometry/primitives.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class EllipseTool : public NodeTool
 {
@@ -35,4 +35,4 @@ private:
     Node* m_node = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -12,7 +12,7 @@
 
 #include "kernel/raster/color.h"
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -103,4 +103,4 @@ int FillTool::mouseDown(const ToolContext& context)
     return 0;
 }
 
-} // namespace krel
+} // namespace krel::shapes

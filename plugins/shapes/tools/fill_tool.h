@@ -11,7 +11,7 @@
 #include "studio/plugins/tool_information.h"
 #include "studio/tools/node_tool.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class FillTool : public NodeTool
 {
@@ -31,4 +31,4 @@ public:
     int mouseDown(const ToolContext& context) override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

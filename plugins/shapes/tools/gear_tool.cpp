@@ -7,7 +7,7 @@
 #include "studio/graph/node.h"
 #include "studio/parameters/integer_parameter.h"
 
-namespace krel {
+namespace krel::shapes {
 
 using namespace shape_tool_support;
 
@@ -96,4 +96,4 @@ int GearTool::mouseMove(const ToolContext& context)
     return 1;
 }
 
-} // namespace krel
+} // namespace krel::shapes

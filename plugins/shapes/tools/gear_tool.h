@@ -10,7 +10,7 @@
 
 #include "kernel/geometry/primitives.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class GearTool : public NodeTool
 {
@@ -32,4 +32,4 @@ private:
     Node* m_node = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -3,7 +3,7 @@
 #include "plugins/shapes/tools/gradient_tool_overlay.h"
 #include "plugins/shapes/tools/shape_tool_support.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray GradientTool::TypeName = QByteArrayLiteral("krel.plugin.tool.gradient");
 
@@ -19,4 +19,4 @@ ViewportLayer* GradientTool::createGizmoLayer()
     return overlay;
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -126,4 +126,4 @@ void GradientToolOverlay::gizmoModified(GizmoMouseEvent* event)
     setTransform(placement);
 }
 
-} // namespace krel
+} // namespace krel::shapes

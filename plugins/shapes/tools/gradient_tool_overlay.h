@@ -10,10 +10,12 @@
 #include "plugins/shapes/tools/base_material_tool_overlay.h"
 
 namespace krel {
-
 class CrosshairGizmo;
 class LineGizmo;
 class PointGizmo;
+} // namespace krel
+
+namespace krel::shapes {
 
 class GradientToolOverlay : public BaseMaterialToolOverlay
 {
@@ -42,4 +44,4 @@ private:
     CrosshairGizmo* m_centre = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::shapes

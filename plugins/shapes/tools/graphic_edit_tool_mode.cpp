@@ -13,7 +13,7 @@
 
 #include <QMenu>
 
-namespace krel {
+namespace krel::shapes {
 
 GraphicEditToolMode::GraphicEditToolMode(BaseEditTool* tool) : BaseEditToolMode(tool, GraphicComponent)
 {
@@ -92,4 +92,4 @@ QMenu* GraphicEditToolMode::createContextMenu()
 
 void GraphicEditToolMode::convertPointsSlot() { changeSpanType(); }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -9,7 +9,7 @@
 
 class QMenu;
 
-namespace krel {
+namespace krel::shapes {
 
 class GraphicEditToolMode : public BaseEditToolMode
 {
@@ -42,4 +42,4 @@ private:
     bool m_movePending = false;
 };
 
-} // namespace krel
+} // namespace krel::shapes

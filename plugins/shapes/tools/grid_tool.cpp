@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 using namespace shape_tool_support;
 
@@ -88,4 +88,4 @@ int GridTool::mouseMove(const ToolContext& context)
     return 1;
 }
 
-} // namespace krel
+} // namespace krel::shapes

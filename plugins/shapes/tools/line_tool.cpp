@@ -7,7 +7,7 @@
 #include "studio/graph/node.h"
 #include "studio/parameters/integer_parameter.h"
 
-namespace krel {
+namespace krel::shapes {
 
 using namespace shape_tool_support;
 
@@ -81,4 +81,4 @@ int LineTool::mouseUp(const ToolContext& context)
     return NodeTool::mouseUp(context);
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -10,7 +10,7 @@
 
 #include "kernel/geometry/primitives.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class LineTool : public NodeTool
 {
@@ -33,4 +33,4 @@ private:
     Node* m_node = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::shapes

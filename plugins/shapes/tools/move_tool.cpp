@@ -2,7 +2,7 @@
 
 #include "studio/parameters/abstract_parameter_model.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray MoveTool::PointMoveToolId = QByteArrayLiteral("krel.plugin.tool.point_move");
 const QByteArray MoveTool::SpanMoveToolId = QByteArrayLiteral("krel.plugin.tool.span_move");
@@ -60,4 +60,4 @@ void MoveTool::buildToolbar(ParameterToolbar* toolbar) { BaseEditTool::buildTool
 
 void MoveTool::parameterUpdated(Parameter* parameter) { BaseEditTool::parameterUpdated(parameter); }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -11,7 +11,7 @@
 
 #include "kernel/geometry/component.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class MoveTool : public BaseEditTool
 {
@@ -41,4 +41,4 @@ public:
     void parameterUpdated(Parameter* parameter) override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -9,7 +9,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 using namespace shape_tool_support;
 
@@ -90,4 +90,4 @@ int NSidedTool::mouseMove(const ToolContext& context)
     return 1;
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -19,7 +19,7 @@
 
 #include <functional>
 
-namespace krel {
+namespace krel::shapes {
 namespace node_edit_support {
 
 // (the layer's component selection, its render node)
@@ -57,4 +57,4 @@ inline void giveMask(Node* node, const GraphicMask& mask)
 }
 
 } // namespace node_edit_support
-} // namespace krel
+} // namespace krel::shapes

@@ -9,7 +9,7 @@
 #include "studio/document/selection_manager.h"
 #include "studio/parameters/bool_parameter.h"
 
-namespace krel {
+namespace krel::shapes {
 
 using namespace node_edit_support;
 
@@ -94,4 +94,4 @@ int OffsetTool::mouseDown(const ToolContext& context)
     return 1;
 }
 
-} // namespace krel
+} // namespace krel::shapes

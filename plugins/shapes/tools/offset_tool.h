@@ -11,7 +11,7 @@
 
 #include "kernel/geometry/component.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class OffsetTool : public VirudiNodeEditTool
 {
@@ -31,4 +31,4 @@ public:
     int mouseDown(const ToolContext& context) override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

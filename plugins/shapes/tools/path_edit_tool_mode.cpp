@@ -6,7 +6,7 @@
 
 #include <QMenu>
 
-namespace krel {
+namespace krel::shapes {
 
 PathEditToolMode::PathEditToolMode(BaseEditTool* tool) : BaseEditToolMode(tool, PathComponent) { modeChanged(); }
 
@@ -52,4 +52,4 @@ QMenu* PathEditToolMode::createContextMenu()
 
 void PathEditToolMode::detachSlot() { appendSelectionNode(DetachPathNode::IdType, PointComponent); }
 
-} // namespace krel
+} // namespace krel::shapes

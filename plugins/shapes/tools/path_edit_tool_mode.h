@@ -9,7 +9,7 @@
 
 class QMenu;
 
-namespace krel {
+namespace krel::shapes {
 
 class PathEditToolMode : public BaseEditToolMode
 {
@@ -32,4 +32,4 @@ public slots:
     void detachSlot();
 };
 
-} // namespace krel
+} // namespace krel::shapes

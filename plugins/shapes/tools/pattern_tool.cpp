@@ -3,7 +3,7 @@
 #include "plugins/shapes/tools/pattern_tool_overlay.h"
 #include "plugins/shapes/tools/shape_tool_support.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray PatternTool::TypeName = QByteArrayLiteral("krel.plugin.tool.pattern");
 
@@ -19,4 +19,4 @@ ViewportLayer* PatternTool::createGizmoLayer()
     return overlay;
 }
 
-} // namespace krel
+} // namespace krel::shapes

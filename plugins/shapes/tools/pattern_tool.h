@@ -9,7 +9,7 @@
 
 #include "studio/plugins/tool_information.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class PatternTool : public BaseMaterialTool
 {
@@ -24,4 +24,4 @@ public:
     ViewportLayer* createGizmoLayer() override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

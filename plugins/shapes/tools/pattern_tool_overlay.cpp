@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -128,4 +128,4 @@ void PatternToolOverlay::gizmoModified(GizmoMouseEvent* event)
     setTransform(placement);
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -10,11 +10,13 @@
 #include "plugins/shapes/tools/base_material_tool_overlay.h"
 
 namespace krel {
-
 class CrosshairGizmo;
 class PointGizmo;
 class RectangleGizmo;
 class RingGizmo;
+} // namespace krel
+
+namespace krel::shapes {
 
 class PatternToolOverlay : public BaseMaterialToolOverlay
 {
@@ -43,4 +45,4 @@ private:
     RingGizmo* m_ring = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::shapes

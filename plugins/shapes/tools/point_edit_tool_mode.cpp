@@ -44,7 +44,7 @@
 // library's resources are registered by name.
 static void shapesDrawCursorResources() { Q_INIT_RESOURCE(shapes_draw_cursors); }
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -814,4 +814,4 @@ int PointEditToolMode::hoverMove(const ToolContext& context)
     return 0;
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -21,7 +21,7 @@
 
 class QMenu;
 
-namespace krel {
+namespace krel::shapes {
 
 class PointEditToolMode : public BaseEditToolMode
 {
@@ -83,4 +83,4 @@ private:
     std::vector<point_d> m_reserved;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 using namespace shape_tool_support;
 
@@ -137,4 +137,4 @@ int RectangleTool::mouseUp(const ToolContext& context)
     return NodeTool::mouseUp(context);
 }
 
-} // namespace krel
+} // namespace krel::shapes

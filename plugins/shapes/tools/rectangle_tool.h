@@ -11,7 +11,7 @@
 
 #include "kernel/geometry/primitives.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class RectangleTool : public NodeTool
 {
@@ -34,4 +34,4 @@ private:
     Node* m_node = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -3,7 +3,7 @@
 #include "plugins/shapes/edits/remove_segment_node.h"
 #include "plugins/shapes/tools/base_edit_tool.h"
 
-namespace krel {
+namespace krel::shapes {
 
 SegmentEditToolMode::SegmentEditToolMode(BaseEditTool* tool) : BaseEditToolMode(tool, SegmentComponent) { modeChanged(); }
 
@@ -35,4 +35,4 @@ int SegmentEditToolMode::mousePressEvent(const ToolContext& context)
     return armGestureOnSelection(context, HitKind);
 }
 
-} // namespace krel
+} // namespace krel::shapes

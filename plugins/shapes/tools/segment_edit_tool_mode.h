@@ -9,7 +9,7 @@
 
 class QMenu;
 
-namespace krel {
+namespace krel::shapes {
 
 class SegmentEditToolMode : public BaseEditToolMode
 {
@@ -27,4 +27,4 @@ public:
     void modeChanged() override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

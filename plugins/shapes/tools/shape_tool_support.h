@@ -24,7 +24,7 @@
 #include <cmath>
 #include <initializer_list>
 
-namespace krel {
+namespace krel::shapes {
 namespace shape_tool_support {
 
 // Shift rounds the lengths a drag sets to this step.
@@ -128,4 +128,4 @@ void forwardParameter(NodeType* node, unsigned int id, const QVariant& value,
 }
 
 } // namespace shape_tool_support
-} // namespace krel
+} // namespace krel::shapes

@@ -5,7 +5,7 @@
 
 #include <QMenu>
 
-namespace krel {
+namespace krel::shapes {
 
 SpanEditToolMode::SpanEditToolMode(BaseEditTool* tool) : BaseEditToolMode(tool, SpanComponent) { modeChanged(); }
 
@@ -51,4 +51,4 @@ QMenu* SpanEditToolMode::createContextMenu()
 
 void SpanEditToolMode::convertPointsSlot() { changeSpanType(); }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -9,7 +9,7 @@
 
 class QMenu;
 
-namespace krel {
+namespace krel::shapes {
 
 class SpanEditToolMode : public BaseEditToolMode
 {
@@ -32,4 +32,4 @@ public slots:
     void convertPointsSlot();
 };
 
-} // namespace krel
+} // namespace krel::shapes

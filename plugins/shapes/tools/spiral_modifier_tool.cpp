@@ -8,7 +8,7 @@
 #include "studio/document/selection_manager.h"
 #include "studio/parameters/option_parameter.h"
 
-namespace krel {
+namespace krel::shapes {
 
 using namespace node_edit_support;
 
@@ -75,4 +75,4 @@ int SpiralModifierTool::mouseDown(const ToolContext& context)
     return VirudiNodeEditTool::mouseDown(context);
 }
 
-} // namespace krel
+} // namespace krel::shapes

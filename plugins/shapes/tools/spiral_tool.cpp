@@ -7,7 +7,7 @@
 #include "studio/graph/node.h"
 #include "studio/parameters/option_parameter.h"
 
-namespace krel {
+namespace krel::shapes {
 
 using namespace shape_tool_support;
 
@@ -104,4 +104,4 @@ int SpiralTool::mouseMove(const ToolContext& context)
 // the step.
 int SpiralTool::mouseUp(const ToolContext& context) { return NodeTool::mouseUp(context); }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -7,7 +7,7 @@
 #include "studio/graph/node.h"
 #include "studio/parameters/integer_parameter.h"
 
-namespace krel {
+namespace krel::shapes {
 
 using namespace shape_tool_support;
 
@@ -94,4 +94,4 @@ int StarTool::mouseMove(const ToolContext& context)
     return 1;
 }
 
-} // namespace krel
+} // namespace krel::shapes

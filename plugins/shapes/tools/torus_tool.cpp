@@ -10,7 +10,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 using namespace shape_tool_support;
 
@@ -119,4 +119,4 @@ int TorusTool::mouseMove(const ToolContext& context)
     return 1;
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -11,7 +11,7 @@
 
 #include "kernel/geometry/primitives.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class TorusTool : public NodeTool
 {
@@ -35,4 +35,4 @@ private:
     double m_radius = 0.0;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -12,7 +12,7 @@
 #include <climits>
 #include <cmath>
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -321,4 +321,4 @@ void TransformToolLayer::snap(const point_d point, QVector<SnapResult>& results,
         selection->snap(point, results, controller);
 }
 
-} // namespace krel
+} // namespace krel::shapes

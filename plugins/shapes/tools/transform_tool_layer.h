@@ -19,12 +19,14 @@
 #include <array>
 
 namespace krel {
-
 class CrosshairGizmo;
 class LineGizmo;
 class PointGizmo;
 class RectangleGizmo;
 class RingGizmo;
+} // namespace krel
+
+namespace krel::shapes {
 
 class TransformToolLayer : public GizmoLayer, public SnapSource
 {
@@ -110,4 +112,4 @@ private:
     RectangleGizmo* m_uniformScale = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -21,7 +21,7 @@
 #include <cmath>
 #include <type_traits>
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -250,4 +250,4 @@ void CreateVariableNode::evaluateColor(Variable<Color, VariableColor>* variable,
     }
 }
 
-} // namespace krel
+} // namespace krel::shapes

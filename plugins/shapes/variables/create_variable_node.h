@@ -7,7 +7,7 @@
 #include "studio/nodes/variable_generator_node.h"
 #include "studio/plugins/node_information.h"
 
-namespace krel {
+namespace krel::shapes {
 
 class CreateVariableNode : public VirudiVariableGeneratorNode
 {
@@ -45,4 +45,4 @@ private:
     void addInterpolationParameter();
 };
 
-} // namespace krel
+} // namespace krel::shapes

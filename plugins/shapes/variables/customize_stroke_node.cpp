@@ -16,7 +16,7 @@
 
 #include <algorithm>
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -134,4 +134,4 @@ void CustomizeStrokeNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cach
     }
 }
 
-} // namespace krel
+} // namespace krel::shapes

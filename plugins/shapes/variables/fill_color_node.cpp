@@ -12,7 +12,7 @@
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/mask_component_graphic_iterator.h"
 
-namespace krel {
+namespace krel::shapes {
 
 const QByteArray FillColorNode::IdType = QByteArrayLiteral("krel.plugin.node.fill_color");
 
@@ -65,4 +65,4 @@ void FillColorNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, Gra
     }
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -22,7 +22,7 @@
 #include <QColor>
 #include <QImage>
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -192,4 +192,4 @@ void FillMaterialNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, 
     }
 }
 
-} // namespace krel
+} // namespace krel::shapes

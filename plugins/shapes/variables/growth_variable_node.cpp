@@ -25,7 +25,7 @@
 #include <queue>
 #include <utility>
 
-namespace krel {
+namespace krel::shapes {
 
 // ---- SegmentData ----
 
@@ -395,4 +395,4 @@ void GrowthVariableNode::evaluate(NodeCache* cache, const EvaluationContext& con
     cache->setData(OutputPort, output, true, 0);
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace krel {
+namespace krel::shapes {
 
 // One segment of the walk. The records of one evaluation live in a vector
 // in the graphic's segment order; the links point into that vector.
@@ -76,4 +76,4 @@ public:
                         VariableType type) override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

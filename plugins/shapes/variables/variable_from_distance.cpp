@@ -21,7 +21,7 @@
 #include <cmath>
 #include <utility>
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -194,4 +194,4 @@ void VariableFromDistance::evaluateGraphic(Graphic* graphic, SceneNodeCache* cac
     }
 }
 
-} // namespace krel
+} // namespace krel::shapes

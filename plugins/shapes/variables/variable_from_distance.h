@@ -18,8 +18,10 @@
 #include <vector>
 
 namespace krel {
-
 class Graphic;
+} // namespace krel
+
+namespace krel::shapes {
 
 // The position of every component of the kind in index order (spans in the
 // order of `Graphic::spans`); any kind but spans, segments and paths means
@@ -58,4 +60,4 @@ public:
                         VariableType type) override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

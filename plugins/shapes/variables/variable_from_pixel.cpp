@@ -21,7 +21,7 @@
 
 #include <algorithm>
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -208,4 +208,4 @@ void VariableFromPixel::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache,
     }
 }
 
-} // namespace krel
+} // namespace krel::shapes

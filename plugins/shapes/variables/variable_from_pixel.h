@@ -10,8 +10,10 @@
 #include "kernel/geometry/primitives.h"
 
 namespace krel {
-
 class Raster;
+} // namespace krel
+
+namespace krel::shapes {
 
 class VariableFromPixel : public MaskedVirudiModifierNode, public IVirudiVariableGeneratorNode
 {
@@ -52,4 +54,4 @@ public:
                         VariableType type) override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

@@ -21,7 +21,7 @@
 #include <cmath>
 #include <limits>
 
-namespace krel {
+namespace krel::shapes {
 
 namespace {
 
@@ -205,4 +205,4 @@ void VariableNoiseNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache,
     }
 }
 
-} // namespace krel
+} // namespace krel::shapes

@@ -12,8 +12,10 @@
 #include <array>
 
 namespace krel {
-
 class Gradient;
+} // namespace krel
+
+namespace krel::shapes {
 
 class VariableNoiseNode : public VirudiVariableGeneratorNode
 {
@@ -44,4 +46,4 @@ public:
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;
 };
 
-} // namespace krel
+} // namespace krel::shapes

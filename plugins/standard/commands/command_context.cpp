@@ -4,7 +4,7 @@
 #include "studio/core/krel_core.h"
 #include "studio/document/selection_manager.h"
 
-namespace krel {
+namespace krel::standard {
 
 KrelCore* commandCore(const CommandContext& context)
 {
@@ -31,4 +31,4 @@ UndoManager* commandUndo(const CommandContext& context)
     return core ? core->undo() : nullptr;
 }
 
-} // namespace krel
+} // namespace krel::standard

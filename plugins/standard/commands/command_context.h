@@ -8,12 +8,14 @@
 #include <QList>
 
 namespace krel {
-
 class KrelCore;
 class Node;
 class SelectionManager;
 class UndoManager;
 struct CommandContext;
+} // namespace krel
+
+namespace krel::standard {
 
 // The context's core, else the program's; null when there is none.
 KrelCore* commandCore(const CommandContext& context);
@@ -24,4 +26,4 @@ QList<Node*> commandNodeSelection(const CommandContext& context);
 // The core's undo manager.
 UndoManager* commandUndo(const CommandContext& context);
 
-} // namespace krel
+} // namespace krel::standard

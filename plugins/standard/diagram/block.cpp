@@ -10,7 +10,7 @@
 #include "studio/graph/port.h"
 #include "studio/parameters/event_code.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray Block::NodeIsDocked = QByteArrayLiteral("krel.diagram.node.isDocked");
 const QByteArray Block::UserAllowDocking = QByteArrayLiteral("krel.diagram.node.allowDocking");
@@ -685,4 +685,4 @@ void Block::dropEvent(QGraphicsSceneDragDropEvent* event)
     Q_UNUSED(event)
 }
 
-} // namespace krel
+} // namespace krel::standard

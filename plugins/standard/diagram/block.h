@@ -28,11 +28,14 @@
 class QPainter;
 
 namespace krel {
+class Node;
+class Parameter;
+} // namespace krel
+
+namespace krel::standard {
 
 class DiagramScene;
 class LayerLane;
-class Node;
-class Parameter;
 class WireItem;
 
 class Block : public QGraphicsItem, public IEventListener
@@ -246,4 +249,4 @@ private:
     QVector<BlockPort*> m_retiredPorts;
 };
 
-} // namespace krel
+} // namespace krel::standard

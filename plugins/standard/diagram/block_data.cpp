@@ -8,7 +8,7 @@
 
 #include <type_traits>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray BlockData::LayerColorSetting = QByteArrayLiteral("krel.core.node.color.layer");
 const QByteArray BlockData::ParameterColorSetting = QByteArrayLiteral("krel.core.node.color.parameter");
@@ -130,4 +130,4 @@ QDataStream& operator>>(QDataStream& stream, BlockData*& data)
     return stream;
 }
 
-} // namespace krel
+} // namespace krel::standard

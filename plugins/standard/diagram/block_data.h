@@ -13,9 +13,12 @@
 #include <QUuid>
 
 namespace krel {
+class Node;
+} // namespace krel
+
+namespace krel::standard {
 
 class Block;
-class Node;
 
 class BlockData
 {
@@ -69,4 +72,4 @@ QDataStream& operator<<(QDataStream& stream, BlockData* data);
 // the fields not read keep the values of a record without node.
 QDataStream& operator>>(QDataStream& stream, BlockData*& data);
 
-} // namespace krel
+} // namespace krel::standard

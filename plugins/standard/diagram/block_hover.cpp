@@ -15,7 +15,7 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QLineF>
 
-namespace krel {
+namespace krel::standard {
 
 namespace {
 
@@ -276,4 +276,4 @@ void Block::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
     clearHover();
 }
 
-} // namespace krel
+} // namespace krel::standard

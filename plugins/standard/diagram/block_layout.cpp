@@ -17,7 +17,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::standard {
 
 namespace {
 
@@ -486,4 +486,4 @@ QBrush Block::fillBrush() const
     return Settings::createHashBrush(c, QSize(16, 16), 6.0, own);
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -1,8 +1,8 @@
 #include "plugins/standard/diagram/block_menu.h"
 
-#include "plugins/standard/commands/delete_nodes.h"
-#include "plugins/standard/commands/duplicate_to_linked_null.h"
-#include "plugins/standard/commands/rename_layer.h"
+#include "plugins/standard/commands/graph/delete_nodes.h"
+#include "plugins/standard/commands/layers/duplicate_to_linked_null.h"
+#include "plugins/standard/commands/layers/rename_layer.h"
 #include "plugins/standard/diagram/block.h"
 #include "plugins/standard/diagram/diagram.h"
 #include "plugins/standard/diagram/diagram_scene.h"
@@ -25,7 +25,7 @@
 
 #include <algorithm>
 
-namespace krel {
+namespace krel::standard {
 
 namespace {
 
@@ -310,4 +310,4 @@ void BlockMenu::appendNode(QAction* action)
         added->initAfterUserAdded();
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -15,9 +15,12 @@
 class QAction;
 
 namespace krel {
+class Node;
+} // namespace krel
+
+namespace krel::standard {
 
 class Block;
-class Node;
 
 class BlockMenu : public QMenu
 {
@@ -54,4 +57,4 @@ private:
     bool m_deleteTriggered = false;
 };
 
-} // namespace krel
+} // namespace krel::standard

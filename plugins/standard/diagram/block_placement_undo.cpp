@@ -9,7 +9,7 @@
 
 #include <limits>
 
-namespace krel {
+namespace krel::standard {
 
 namespace {
 
@@ -145,4 +145,4 @@ void BlockPlacementUndo::writeToStream(QDataStream& stream)
     }
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -21,8 +21,10 @@
 #include <QVector>
 
 namespace krel {
-
 class Node;
+} // namespace krel
+
+namespace krel::standard {
 
 class BlockPlacementUndo : public Undo
 {
@@ -65,4 +67,4 @@ private:
     QVector<Entry> m_entries;
 };
 
-} // namespace krel
+} // namespace krel::standard

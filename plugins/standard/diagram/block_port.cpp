@@ -3,7 +3,7 @@
 #include "plugins/standard/diagram/block.h"
 #include "studio/graph/port.h"
 
-namespace krel {
+namespace krel::standard {
 
 BlockPort::BlockPort() = default;
 
@@ -23,4 +23,4 @@ bool BlockPort::blockIsDocked() const
     return block && block->isDocked();
 }
 
-} // namespace krel
+} // namespace krel::standard

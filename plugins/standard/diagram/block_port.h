@@ -11,9 +11,12 @@
 #include <QString>
 
 namespace krel {
+class Port;
+} // namespace krel
+
+namespace krel::standard {
 
 class Block;
-class Port;
 
 class BlockPort
 {
@@ -54,4 +57,4 @@ struct ParameterDetails
     BlockPort* outputPort = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::standard

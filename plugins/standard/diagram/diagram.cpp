@@ -33,7 +33,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::standard {
 
 namespace {
 
@@ -403,4 +403,4 @@ void Diagram::changed(QClipboard::Mode mode)
     updatePasteFromClipboard();
 }
 
-} // namespace krel
+} // namespace krel::standard

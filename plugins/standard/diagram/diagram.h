@@ -20,7 +20,7 @@ class QPushButton;
 class QSlider;
 class QToolBar;
 
-namespace krel {
+namespace krel::standard {
 
 class DiagramScene;
 class DiagramViewer;
@@ -96,4 +96,4 @@ private:
     QSlider* m_zoomSlider = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::standard

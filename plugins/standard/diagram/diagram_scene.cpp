@@ -26,7 +26,7 @@
 #include <QVariant>
 #include <QtDebug>
 
-namespace krel {
+namespace krel::standard {
 
 namespace {
 
@@ -884,4 +884,4 @@ void DiagramScene::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
     }
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -28,19 +28,22 @@ class QAction;
 class QMenu;
 
 namespace krel {
+class Graph;
+class Layer;
+class Node;
+class Port;
+using GraphPtr = Graph*;
+using NodePtr = Node*;
+} // namespace krel
+
+namespace krel::standard {
 
 class Block;
 class BlockPort;
 class Diagram;
-class Graph;
-class Layer;
 class LayerLane;
-class Node;
-class Port;
 class WireItem;
 
-using GraphPtr = Graph*;
-using NodePtr = Node*;
 
 class DiagramScene : public QGraphicsScene, public IEventListener
 {
@@ -131,7 +134,7 @@ signals:
     void itemGoing(QGraphicsItem* item);
     void allWiresGoing();
     void allItemsGoing();
-    void portsReleased(krel::Block* block);
+    void portsReleased(krel::standard::Block* block);
 
 public slots:
     void timerFired();
@@ -178,4 +181,4 @@ private:
     QHash<Layer*, LayerLane*> m_laneByLayer;
 };
 
-} // namespace krel
+} // namespace krel::standard

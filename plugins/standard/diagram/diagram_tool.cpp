@@ -41,7 +41,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace krel {
+namespace krel::standard {
 
 namespace {
 
@@ -897,4 +897,4 @@ void DiagramTool::openChannelMenu(SceneNode* node)
         }
 }
 
-} // namespace krel
+} // namespace krel::standard

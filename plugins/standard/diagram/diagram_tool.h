@@ -32,17 +32,20 @@ class QMouseEvent;
 class QPointF;
 
 namespace krel {
+class Graph;
+class Layer;
+class Node;
+class Port;
+class SceneNode;
+} // namespace krel
+
+namespace krel::standard {
 
 class Block;
 class BlockPort;
 class DiagramScene;
 class DiagramViewer;
-class Graph;
-class Layer;
 class LayerLane;
-class Node;
-class Port;
-class SceneNode;
 class WireItem;
 
 class DiagramTool
@@ -148,4 +151,4 @@ private:
     QList<QMetaObject::Connection> m_sceneConnections;
 };
 
-} // namespace krel
+} // namespace krel::standard

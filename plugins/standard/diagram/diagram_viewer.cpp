@@ -40,7 +40,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace krel {
+namespace krel::standard {
 
 namespace {
 
@@ -659,4 +659,4 @@ void DiagramViewer::dropNodeIds(QDropEvent* event)
     event->acceptProposedAction();
 }
 
-} // namespace krel
+} // namespace krel::standard

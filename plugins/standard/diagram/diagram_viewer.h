@@ -29,14 +29,17 @@
 class QMimeData;
 
 namespace krel {
+class Node;
+using NodePtr = Node*;
+using NodeList = QList<Node*>;
+} // namespace krel
+
+namespace krel::standard {
 
 class DiagramScene;
 class DiagramTool;
 class LayerLane;
-class Node;
 
-using NodePtr = Node*;
-using NodeList = QList<Node*>;
 
 class DiagramViewer : public QGraphicsView
 {
@@ -153,4 +156,4 @@ private:
     bool m_pinHover = false;
 };
 
-} // namespace krel
+} // namespace krel::standard

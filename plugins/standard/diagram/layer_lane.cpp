@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray LayerLane::PinnedVariable = QByteArrayLiteral("krel.plugin.layer.isPinned");
 
@@ -280,4 +280,4 @@ void LayerLane::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
     Q_UNUSED(widget)
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -13,9 +13,12 @@
 #include <QRectF>
 
 namespace krel {
+class Layer;
+} // namespace krel
+
+namespace krel::standard {
 
 class Block;
-class Layer;
 
 class LayerLane : public QGraphicsItem
 {
@@ -106,4 +109,4 @@ private:
     bool m_pinned = false;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace krel {
+namespace krel::standard {
 
 WireItem::WireItem(const QPointF& start, const QPointF& end, WireStyle style, const QColor& color)
     : m_start(start), m_end(end), m_style(style), m_color(color)
@@ -248,4 +248,4 @@ void WireItem::hoverLeaveEvent(QGraphicsSceneHoverEvent* event)
     update();
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -12,7 +12,7 @@
 #include <QPainterPath>
 #include <QPointF>
 
-namespace krel {
+namespace krel::standard {
 
 class BlockPort;
 
@@ -85,4 +85,4 @@ private:
     bool m_drawn = true;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -7,7 +7,7 @@
 #include <QMimeData>
 #include <QUrl>
 
-namespace krel {
+namespace krel::standard {
 
 LibraryModel::LibraryModel(QObject* parent) : LibraryItemModel(AllColumns, parent) {}
 
@@ -115,4 +115,4 @@ Qt::DropActions LibraryModel::supportedDragActions() const
     return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -9,8 +9,10 @@
 #include "studio/document/library_item_model.h"
 
 namespace krel {
-
 class FolderItem;
+} // namespace krel
+
+namespace krel::standard {
 
 class LibraryModel : public LibraryItemModel
 {
@@ -37,4 +39,4 @@ private:
     FolderItem* dropFolder(const QModelIndex& parent) const;
 };
 
-} // namespace krel
+} // namespace krel::standard

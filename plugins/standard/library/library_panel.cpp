@@ -18,7 +18,7 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray LibraryPanel::IdType = QByteArrayLiteral("krel.panel.library");
 
@@ -164,4 +164,4 @@ void LibraryPanel::emptyDoubleClick()
     core->commands()->executeCommand(QByteArrayLiteral("krel.plugin.command.library.import_asset"), {});
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -13,8 +13,11 @@
 #include <QPoint>
 
 namespace krel {
-
 class KrelLineEditDelegate;
+} // namespace krel
+
+namespace krel::standard {
+
 class LibraryModel;
 class LibraryTreeView;
 
@@ -49,4 +52,4 @@ private:
     KrelLineEditDelegate* m_delegate = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::standard

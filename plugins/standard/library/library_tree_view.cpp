@@ -8,7 +8,7 @@
 #include <QItemSelectionModel>
 #include <QMouseEvent>
 
-namespace krel {
+namespace krel::standard {
 
 LibraryTreeView::LibraryTreeView(QWidget* parent) : QTreeView(parent)
 {
@@ -130,4 +130,4 @@ void LibraryTreeView::mouseDoubleClickEvent(QMouseEvent* event)
         expand(row);
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -13,8 +13,10 @@
 #include <QTreeView>
 
 namespace krel {
-
 class LibraryItem;
+} // namespace krel
+
+namespace krel::standard {
 
 class LibraryTreeView : public QTreeView
 {
@@ -45,4 +47,4 @@ private:
     LibraryItem* itemAt(const QModelIndex& index) const;
 };
 
-} // namespace krel
+} // namespace krel::standard

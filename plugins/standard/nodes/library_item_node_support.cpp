@@ -8,7 +8,7 @@
 #include "studio/parameters/library_item_parameter.h"
 #include "studio/parameters/variant_value.h"
 
-namespace krel {
+namespace krel::standard {
 namespace library_item_nodes {
 
 void addItemParameter(Node* node, unsigned int id)
@@ -38,4 +38,4 @@ void addItemGroup(NodeCache* cache, ParameterLayout* layout, const QByteArray& k
 }
 
 } // namespace library_item_nodes
-} // namespace krel
+} // namespace krel::standard

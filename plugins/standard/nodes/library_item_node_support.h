@@ -9,10 +9,12 @@
 #include <QVector>
 
 namespace krel {
-
 class Node;
 class NodeCache;
 class ParameterLayout;
+} // namespace krel
+
+namespace krel::standard {
 
 namespace library_item_nodes {
 
@@ -25,4 +27,4 @@ QVector<GraphAddress> resolvedAddress(const QVariant& value);
 void addItemGroup(NodeCache* cache, ParameterLayout* layout, const QByteArray& kind, unsigned int id);
 
 } // namespace library_item_nodes
-} // namespace krel
+} // namespace krel::standard

@@ -12,7 +12,7 @@
 
 #include <vector>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray NoiseDeformNode::IdType = QByteArrayLiteral("krel.plugin.node.noise_deformer");
 
@@ -120,4 +120,4 @@ void NoiseDeformNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, G
     }
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -10,7 +10,7 @@
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
-namespace krel {
+namespace krel::standard {
 
 class NoiseDeformNode : public MaskedVirudiModifierNode
 {
@@ -29,4 +29,4 @@ public:
                          const EvaluationContext& context) const override;
 };
 
-} // namespace krel
+} // namespace krel::standard

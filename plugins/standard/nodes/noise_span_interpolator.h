@@ -21,7 +21,7 @@
 #include <cstdint>
 #include <cstring>
 
-namespace krel {
+namespace krel::standard {
 
 namespace noise_span {
 
@@ -218,4 +218,4 @@ private:
     int m_row = 0;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -10,7 +10,7 @@
 
 #include "kernel/noise/noise_generator.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray ParameterNoiseNode1D::IdType = QByteArrayLiteral("krel.plugin.node.parameter.noise_1d");
 const QByteArray ParameterNoiseNode2D::IdType = QByteArrayLiteral("krel.plugin.node.parameter.noise_2d");
@@ -157,4 +157,4 @@ void ParameterNoiseNode2D::readFromStream(QDataStream& stream, const ReadInfo& i
     NoiseNodeFeatures::readData(NoiseBase, this, info);
 }
 
-} // namespace krel
+} // namespace krel::standard

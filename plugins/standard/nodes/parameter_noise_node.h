@@ -10,7 +10,7 @@
 #include "studio/graph/parameter_node.h"
 #include "studio/plugins/node_information.h"
 
-namespace krel {
+namespace krel::standard {
 
 class ParameterNoiseNode1D : public ParameterNode
 {
@@ -44,4 +44,4 @@ public:
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;
 };
 
-} // namespace krel
+} // namespace krel::standard

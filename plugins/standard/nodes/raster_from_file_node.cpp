@@ -19,7 +19,7 @@
 
 #include <memory>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray RasterFromFileNode::IdType = QByteArrayLiteral("krel.plugin.node.raster_from_file");
 
@@ -102,4 +102,4 @@ void RasterFromFileNode::evaluate(NodeCache* cache, const EvaluationContext& con
     cache->setData(OutputPort, new Raster(*raster), true, 0);
 }
 
-} // namespace krel
+} // namespace krel::standard

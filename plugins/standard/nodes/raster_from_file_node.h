@@ -7,7 +7,7 @@
 #include "studio/nodes/scene_node.h"
 #include "studio/plugins/node_information.h"
 
-namespace krel {
+namespace krel::standard {
 
 class RasterFromFileNode : public SceneNode
 {
@@ -28,4 +28,4 @@ public:
     void receiveEvent(int code, void* sender, void* a, void* b) override;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -10,7 +10,7 @@
 
 #include "kernel/raster/raster.h"
 
-namespace krel {
+namespace krel::standard {
 
 namespace {
 
@@ -97,4 +97,4 @@ void RasterLibraryItemNode::evaluate(NodeCache* cache, const EvaluationContext& 
     cache->setData(OutputPort, state ? new Raster(state->raster) : new Raster(0, 0, RGBA8, Color()), true, 0);
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -8,7 +8,7 @@
 #include "studio/nodes/scene_node.h"
 #include "studio/plugins/node_information.h"
 
-namespace krel {
+namespace krel::standard {
 
 class RasterLibraryItemNode : public SceneNode, public IPreparingNode
 {
@@ -33,4 +33,4 @@ public:
     std::shared_ptr<const PreparedState> prepareEvaluation(NodeCache* cache) const override;
 };
 
-} // namespace krel
+} // namespace krel::standard

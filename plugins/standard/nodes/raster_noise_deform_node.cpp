@@ -28,7 +28,7 @@
 #include <cstring>
 #include <memory>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray RasterNoiseDeformNode::IdType = QByteArrayLiteral("krel.plugin.node.raster.noise_deform");
 
@@ -406,4 +406,4 @@ void RasterNoiseDeformNode::evaluate(NodeCache* cache, const EvaluationContext& 
     cache->setData(OutputPort, d, true, 0);
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -13,8 +13,10 @@
 #include "studio/plugins/node_information.h"
 
 namespace krel {
-
 class NoiseGenerator;
+} // namespace krel
+
+namespace krel::standard {
 
 class RasterNoiseDeformNode : public RasterModifierNode
 {
@@ -48,4 +50,4 @@ void evalNoiseGray(Raster* destination, const Raster* source, const Raster* mask
 void evalNoiseColor(Raster* destination, const Raster* source, const Raster* mask, NodeCache* cache,
                     const NoiseGenerator& generator);
 
-} // namespace krel
+} // namespace krel::standard

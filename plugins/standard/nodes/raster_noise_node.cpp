@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray RasterNoiseNode::IdType = QByteArrayLiteral("krel.plugin.node.raster.noise");
 
@@ -164,4 +164,4 @@ void RasterNoiseNode::evaluateGRAY16(NodeCache* cache, boost::gil::gray16_view_t
               [](auto& p, float f) { p[0] = std::uint16_t(double(f) * 65535.0); });
 }
 
-} // namespace krel
+} // namespace krel::standard

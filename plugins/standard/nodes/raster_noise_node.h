@@ -10,7 +10,7 @@
 #include "studio/nodes/raster_modifier_node.h"
 #include "studio/plugins/node_information.h"
 
-namespace krel {
+namespace krel::standard {
 
 class RasterNoiseNode : public RasterModifierNode
 {
@@ -43,4 +43,4 @@ public:
                         const EvaluationContext& context) const override;
 };
 
-} // namespace krel
+} // namespace krel::standard

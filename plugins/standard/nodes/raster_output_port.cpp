@@ -5,7 +5,7 @@
 
 #include "kernel/raster/raster.h"
 
-namespace krel {
+namespace krel::standard {
 
 Port* emptyRasterPort(unsigned int id, const QString& name, PortDirection direction)
 {
@@ -16,4 +16,4 @@ Port* emptyRasterPort(unsigned int id, const QString& name, PortDirection direct
     return port;
 }
 
-} // namespace krel
+} // namespace krel::standard

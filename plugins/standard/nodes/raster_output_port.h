@@ -6,10 +6,10 @@
 
 #include <QString>
 
-namespace krel {
+namespace krel::standard {
 
 
 // A data port owning a 0 x 0 RGBA8 raster; the caller adds it to a node.
 Port* emptyRasterPort(unsigned int id, const QString& name, PortDirection direction);
 
-} // namespace krel
+} // namespace krel::standard

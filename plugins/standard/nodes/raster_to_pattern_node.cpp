@@ -24,7 +24,7 @@
 
 #include <algorithm>
 
-namespace krel {
+namespace krel::standard {
 
 namespace {
 
@@ -180,4 +180,4 @@ void RasterToPatternNode::evaluate(NodeCache* cache, const EvaluationContext& co
         cache->setData(OutputPort, input, false, 0);
 }
 
-} // namespace krel
+} // namespace krel::standard

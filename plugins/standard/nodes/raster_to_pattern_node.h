@@ -6,7 +6,7 @@
 #include "studio/nodes/scene_node.h"
 #include "studio/plugins/node_information.h"
 
-namespace krel {
+namespace krel::standard {
 
 class RasterToPatternNode : public SceneNode
 {
@@ -43,4 +43,4 @@ private:
     void addLaterParameters();
 };
 
-} // namespace krel
+} // namespace krel::standard

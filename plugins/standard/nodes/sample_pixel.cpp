@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace krel {
+namespace krel::standard {
 
 namespace {
 
@@ -167,4 +167,4 @@ void SamplePixel::evaluate(NodeCache* cache, const EvaluationContext& context) c
         cache->setData(OutputPort, input, false, 0);
 }
 
-} // namespace krel
+} // namespace krel::standard

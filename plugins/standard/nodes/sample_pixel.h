@@ -9,8 +9,10 @@
 #include "kernel/raster/color.h"
 
 namespace krel {
-
 class Raster;
+} // namespace krel
+
+namespace krel::standard {
 
 class SamplePixel : public SceneNode
 {
@@ -34,4 +36,4 @@ public:
     static Color colorAt(const Raster* raster, int x, int y, bool* found = nullptr);
 };
 
-} // namespace krel
+} // namespace krel::standard

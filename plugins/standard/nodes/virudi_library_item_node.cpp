@@ -12,7 +12,7 @@
 
 #include <mutex>
 
-namespace krel {
+namespace krel::standard {
 
 namespace {
 
@@ -133,4 +133,4 @@ void VirudiLibraryItemNode::evaluate(NodeCache* cache, const EvaluationContext& 
     cache->setData(OutputPort, content ? new Graphic(content->graphic) : new Graphic(), true, 0);
 }
 
-} // namespace krel
+} // namespace krel::standard

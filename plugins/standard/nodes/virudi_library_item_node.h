@@ -8,7 +8,7 @@
 #include "studio/nodes/prepared_node_cache.h"
 #include "studio/plugins/node_information.h"
 
-namespace krel {
+namespace krel::standard {
 
 class VirudiLibraryItemNode : public Node, public IPreparingNode
 {
@@ -33,4 +33,4 @@ public:
     std::shared_ptr<const PreparedState> prepareEvaluation(NodeCache* cache) const override;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray RowsAndColumnsOverlay::TypeName = QByteArrayLiteral("krel.plugin.overlay.rows_and_columns");
 
@@ -256,4 +256,4 @@ double RowsAndColumnsOverlay::marginOf(unsigned int id) const
     return parameterValue(id).toDouble();
 }
 
-} // namespace krel
+} // namespace krel::standard

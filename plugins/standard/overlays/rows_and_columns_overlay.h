@@ -15,7 +15,7 @@
 
 #include <vector>
 
-namespace krel {
+namespace krel::standard {
 
 // The positions of one axis: every snap target in order (first edge, then
 // per division its start margin, centre, end margin and end edge), the
@@ -92,4 +92,4 @@ private:
     double m_tolerance = 5.0;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -4,7 +4,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace krel {
+namespace krel::standard {
 
 AbstractEditorMode::AbstractEditorMode(ParameterEditor* editor, QWidget* parent) : QWidget(parent), m_editor(editor) {}
 
@@ -41,4 +41,4 @@ void AbstractEditorMode::layOutBody(QToolBar* toolbar, QScrollArea* sheet)
     layout->addWidget(sheet);
 }
 
-} // namespace krel
+} // namespace krel::standard

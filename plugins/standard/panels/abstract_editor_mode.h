@@ -15,7 +15,7 @@ class QKeyEvent;
 class QScrollArea;
 class QToolBar;
 
-namespace krel {
+namespace krel::standard {
 
 class ParameterEditor;
 
@@ -49,4 +49,4 @@ private:
     ParameterEditor* m_editor;
 };
 
-} // namespace krel
+} // namespace krel::standard

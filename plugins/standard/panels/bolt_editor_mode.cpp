@@ -11,7 +11,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray BoltEditorMode::IdType = QByteArrayLiteral("krel.plugin.parameter-editor.mode.bolt");
 
@@ -91,4 +91,4 @@ void BoltEditorMode::setBolt(Bolt* bolt)
     m_scrollArea->setWidget(content);
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -12,9 +12,11 @@ class QScrollArea;
 class QToolBar;
 
 namespace krel {
-
 class Bolt;
 class ParameterLayout;
+} // namespace krel
+
+namespace krel::standard {
 
 class BoltEditorMode : public AbstractEditorMode
 {
@@ -46,4 +48,4 @@ private:
     Bolt* m_bolt = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -11,7 +11,7 @@
 #include "studio/plugins/node_information.h"
 #include "studio/plugins/plugin_factory.h"
 
-namespace krel {
+namespace krel::standard {
 
 BoltMenu::BoltMenu(Bolt* bolt, QWidget* parent) : QMenu(parent), m_bolt(bolt) { build(); }
 
@@ -58,4 +58,4 @@ void BoltMenu::deleteBolt()
     delete bolt;
 }
 
-} // namespace krel
+} // namespace krel::standard

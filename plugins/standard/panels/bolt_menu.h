@@ -9,9 +9,11 @@
 class QAction;
 
 namespace krel {
-
 class Bolt;
 class Layer;
+} // namespace krel
+
+namespace krel::standard {
 
 class BoltMenu : public QMenu
 {
@@ -36,4 +38,4 @@ private:
     QAction* m_deleteAction = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray EditorStateSaver::PluginIdType = QByteArrayLiteral("krel.plugin.node.state_saver");
 
@@ -128,4 +128,4 @@ void EditorStateSaver::restoreState(const QUuid& id, ParameterLayout* layout)
     }
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -17,8 +17,10 @@
 #include <QVector>
 
 namespace krel {
-
 class ParameterLayout;
+} // namespace krel
+
+namespace krel::standard {
 
 class EditorStateSaver : public ProjectPlugin
 {
@@ -42,4 +44,4 @@ private:
     QHash<QUuid, QVector<int>> m_states;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <limits>
 
-namespace krel {
+namespace krel::standard {
 namespace {
 
 int framesBarClamped(double v)
@@ -146,4 +146,4 @@ void FramesBar::paintEvent(QPaintEvent* event)
     }
 }
 
-} // namespace krel
+} // namespace krel::standard

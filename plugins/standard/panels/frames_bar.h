@@ -8,7 +8,7 @@
 #include <QColor>
 #include <QWidget>
 
-namespace krel {
+namespace krel::standard {
 
 class FramesBar : public QWidget
 {
@@ -53,4 +53,4 @@ private:
     int m_currentFrame = 0;
 };
 
-} // namespace krel
+} // namespace krel::standard

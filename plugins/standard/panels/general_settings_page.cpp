@@ -14,7 +14,7 @@
 #include <QColor>
 #include <QStringList>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray GeneralSettingsPage::PageId = QByteArrayLiteral("krel.core.settings.general");
 
@@ -171,4 +171,4 @@ bool GeneralSettingsPage::setParameterValue(const unsigned int& id, const QVaria
     return SettingsPage::setParameterValue(id, value);
 }
 
-} // namespace krel
+} // namespace krel::standard

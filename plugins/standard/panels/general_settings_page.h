@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-namespace krel {
+namespace krel::standard {
 
 class GeneralSettingsPage : public SettingsPage
 {
@@ -52,4 +52,4 @@ private:
     std::vector<std::unique_ptr<Parameter>> m_parameters;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -26,7 +26,7 @@
 
 #include <algorithm>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray GraphPanel::IdType = QByteArrayLiteral("krel.panel.graph");
 
@@ -261,4 +261,4 @@ void GraphPanel::saveGraphToImage()
     }
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -18,12 +18,13 @@
 class QAction;
 
 namespace krel {
-
 class AbstractDiagram;
 class Node;
-
 using NodePtr = Node*;
 using NodeList = QList<Node*>;
+} // namespace krel
+
+namespace krel::standard {
 
 class GraphPanel : public Panel
 {
@@ -74,4 +75,4 @@ private:
     QAction* m_syncAction = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -17,7 +17,7 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray HelpPanel::IdType = QByteArrayLiteral("krel.panel.help");
 
@@ -141,4 +141,4 @@ void HelpPanel::open(const QUrl& url)
     m_browser->setSource(target, QTextDocument::HtmlResource);
 }
 
-} // namespace krel
+} // namespace krel::standard

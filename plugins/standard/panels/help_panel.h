@@ -13,8 +13,10 @@ class QMenuBar;
 class QTextBrowser;
 
 namespace krel {
-
 class Tool;
+} // namespace krel
+
+namespace krel::standard {
 
 class HelpPanel : public Panel, public HelpListener
 {
@@ -53,4 +55,4 @@ private:
     bool m_listening = false;
 };
 
-} // namespace krel
+} // namespace krel::standard

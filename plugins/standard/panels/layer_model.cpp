@@ -27,7 +27,7 @@
 
 #include <algorithm>
 
-namespace krel {
+namespace krel::standard {
 
 namespace {
 
@@ -534,4 +534,4 @@ void LayerModel::setLayerIsExpanded(Layer* layer, bool expanded)
         layer->setVariable(Layer::ExpandedVariable, expanded);
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -16,10 +16,12 @@
 #include <QTimer>
 
 namespace krel {
-
 class Layer;
 class Scene;
 class SceneCache;
+} // namespace krel
+
+namespace krel::standard {
 
 class LayerModel : public QAbstractItemModel, public IEventListener
 {
@@ -90,4 +92,4 @@ private:
     bool m_inserting = false;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -9,7 +9,7 @@
 #include <QAction>
 #include <QVBoxLayout>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray LayerPanel::IdType = QByteArrayLiteral("krel.panel.layer");
 
@@ -71,4 +71,4 @@ void LayerPanel::activeGraphChanged(Graph* graph, Graph* previous)
 
 void LayerPanel::parentWasSet(const QModelIndex& index) { m_treeView->expand(index); }
 
-} // namespace krel
+} // namespace krel::standard

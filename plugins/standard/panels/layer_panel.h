@@ -10,7 +10,7 @@
 
 #include <QModelIndex>
 
-namespace krel {
+namespace krel::standard {
 
 class ChildSelectDelegate;
 class LayerModel;
@@ -39,4 +39,4 @@ private:
     LayerModel* m_model = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -29,7 +29,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::standard {
 
 namespace {
 
@@ -324,7 +324,7 @@ bool ChildSelectDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, 
 
 LayerTreeView::LayerTreeView(QWidget* parent) : QTreeView(parent)
 {
-    qRegisterMetaType<krel::BoltPtr>("krel::BoltPtr");
+    qRegisterMetaType<krel::standard::BoltPtr>("krel::standard::BoltPtr");
     m_layerDelegate = new LayerDelegate(this);
     setSelectionMode(QAbstractItemView::NoSelection);
     setDragEnabled(true);
@@ -642,4 +642,4 @@ void LayerTreeView::deleteTriggered()
     GraphUtils::deleteNodes(Layer::layersToNodes(Layer::layersUsedInList(nodes)));
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -18,10 +18,13 @@
 class QAction;
 
 namespace krel {
-
 class Bolt;
-class LayerModel;
 class Scene;
+} // namespace krel
+
+namespace krel::standard {
+
+class LayerModel;
 
 using BoltPtr = Bolt*;
 
@@ -52,7 +55,7 @@ public:
     static void getAllChildren(const QModelIndex& index, QModelIndexList& out, const QAbstractItemModel* model);
 
 signals:
-    void selectBolt(krel::BoltPtr bolt);
+    void selectBolt(krel::standard::BoltPtr bolt);
     void clearBoltSelection();
 };
 
@@ -102,7 +105,7 @@ public slots:
     void layerExpanded(const QModelIndex& index);
     void layerCollapsed(const QModelIndex& index);
     void modelReset();
-    void selectBolt(krel::BoltPtr bolt);
+    void selectBolt(krel::standard::BoltPtr bolt);
     void clearBoltSelection();
     void deleteTriggered();
 
@@ -134,8 +137,8 @@ private:
     LayerDelegate* m_layerDelegate = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::standard
 
 // Bolts are handed over as plain pointers; they are not Qt objects.
-Q_DECLARE_OPAQUE_POINTER(krel::BoltPtr)
-Q_DECLARE_METATYPE(krel::BoltPtr)
+Q_DECLARE_OPAQUE_POINTER(krel::standard::BoltPtr)
+Q_DECLARE_METATYPE(krel::standard::BoltPtr)

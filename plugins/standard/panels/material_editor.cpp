@@ -21,7 +21,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray MaterialEditor::IdType = QByteArrayLiteral("krel.panel.material-editor");
 
@@ -299,4 +299,4 @@ MaterialFillWidget* MaterialEditor::fillWidget() const { return m_fill; }
 MaterialFillWidget* MaterialEditor::strokeFillWidget() const { return m_strokeFill; }
 StrokeEditor* MaterialEditor::strokeEditor() const { return m_stroke; }
 
-} // namespace krel
+} // namespace krel::standard

@@ -17,9 +17,11 @@ class QScrollArea;
 class QToolBar;
 
 namespace krel {
-
 class MaterialFillWidget;
 class StrokeEditor;
+} // namespace krel
+
+namespace krel::standard {
 
 class MaterialEditor : public GraphBrowserPanel
 {
@@ -80,4 +82,4 @@ private:
     StrokeEditor* m_stroke = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::standard

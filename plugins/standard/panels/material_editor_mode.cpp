@@ -9,7 +9,7 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray MaterialEditorMode::IdType = QByteArrayLiteral("krel.plugin.parameter-editor.mode.material");
 
@@ -178,4 +178,4 @@ MaterialFillWidget* MaterialEditorMode::fillWidget() const { return m_fill; }
 MaterialFillWidget* MaterialEditorMode::strokeFillWidget() const { return m_strokeFill; }
 StrokeEditor* MaterialEditorMode::strokeEditor() const { return m_stroke; }
 
-} // namespace krel
+} // namespace krel::standard

@@ -13,10 +13,12 @@
 class QScrollArea;
 
 namespace krel {
-
 class MaterialFillWidget;
 class MaterialItem;
 class StrokeEditor;
+} // namespace krel
+
+namespace krel::standard {
 
 class MaterialEditorMode : public AbstractEditorMode
 {
@@ -64,4 +66,4 @@ private:
     Material m_material;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -6,7 +6,7 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
-namespace krel {
+namespace krel::standard {
 
 namespace material_editing {
 
@@ -61,4 +61,4 @@ bool setFillType(Material& material, FillType type, bool stroke)
 
 } // namespace material_editing
 
-} // namespace krel
+} // namespace krel::standard

@@ -14,8 +14,10 @@ class QVBoxLayout;
 class QWidget;
 
 namespace krel {
-
 class MaterialFillWidget;
+} // namespace krel
+
+namespace krel::standard {
 
 namespace material_editing {
 
@@ -36,4 +38,4 @@ bool setFillType(Material& material, FillType type, bool stroke);
 
 } // namespace material_editing
 
-} // namespace krel
+} // namespace krel::standard

@@ -32,7 +32,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray NodeEditorMode::IdType = QByteArrayLiteral("krel.plugin.parameter-editor.mode.node");
 
@@ -464,4 +464,4 @@ QMenu* NodeEditorMode::upstreamMenu() const { return m_upstreamMenu; }
 QMenu* NodeEditorMode::downstreamMenu() const { return m_downstreamMenu; }
 int NodeEditorMode::loadCount() const { return m_loads; }
 
-} // namespace krel
+} // namespace krel::standard

@@ -19,13 +19,15 @@ class QTimer;
 class QToolBar;
 
 namespace krel {
-
 class KrelScrollArea;
 class Layer;
 class Node;
 class NodeCache;
 class ParameterLayout;
 class Project;
+} // namespace krel
+
+namespace krel::standard {
 
 class NodeEditorMode : public AbstractEditorMode
 {
@@ -120,4 +122,4 @@ private:
     int m_loads = 0;
 };
 
-} // namespace krel
+} // namespace krel::standard

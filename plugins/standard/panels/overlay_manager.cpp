@@ -23,7 +23,7 @@
 
 #include <algorithm>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray OverlayManager::PanelId = QByteArrayLiteral("krel.panel.overlay_manager");
 
@@ -336,4 +336,4 @@ void OverlayManager::clearParameters()
         m_parameterLayout->clear();
 }
 
-} // namespace krel
+} // namespace krel::standard

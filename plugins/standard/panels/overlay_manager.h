@@ -22,10 +22,12 @@ class QScrollArea;
 class QVBoxLayout;
 
 namespace krel {
-
 class ParameterLayout;
 class ViewportController;
 class ViewportLayer;
+} // namespace krel
+
+namespace krel::standard {
 
 // One row of the manager: the layer's check box and name on a background
 // that marks the selected layer.
@@ -112,4 +114,4 @@ private:
     ParameterLayout* m_parameterLayout = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::standard

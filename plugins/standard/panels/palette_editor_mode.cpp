@@ -27,7 +27,7 @@
 
 #include <algorithm>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray PaletteEditorMode::IdType = QByteArrayLiteral("krel.plugin.parameter-editor.mode.palette");
 
@@ -318,4 +318,4 @@ void PaletteEditorMode::setPattern(const krel::Pattern& pattern)
         static_cast<PatternItem*>(item)->setPattern(pattern);
 }
 
-} // namespace krel
+} // namespace krel::standard

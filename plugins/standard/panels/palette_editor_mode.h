@@ -26,9 +26,12 @@ class QTableView;
 class QToolBar;
 
 namespace krel {
-
 class LibraryItem;
 class PaletteItem;
+} // namespace krel
+
+namespace krel::standard {
+
 class PaletteItemModel;
 
 class PaletteEditorMode : public AbstractEditorMode
@@ -89,4 +92,4 @@ private:
     int m_currentRow = -1;
 };
 
-} // namespace krel
+} // namespace krel::standard

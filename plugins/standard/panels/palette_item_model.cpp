@@ -3,7 +3,7 @@
 #include "studio/parameters/event_code.h"
 #include "studio/widgets/palette_item.h"
 
-namespace krel {
+namespace krel::standard {
 
 namespace {
 
@@ -127,4 +127,4 @@ void PaletteItemModel::receiveEvent(int code, void* sender, void* a, void* b)
     }
 }
 
-} // namespace krel
+} // namespace krel::standard

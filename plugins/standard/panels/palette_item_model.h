@@ -11,9 +11,11 @@
 #include <QAbstractItemModel>
 
 namespace krel {
-
 class LibraryItem;
 class PaletteItem;
+} // namespace krel
+
+namespace krel::standard {
 
 class PaletteItemModel : public QAbstractItemModel, public IEventListener
 {
@@ -43,4 +45,4 @@ private:
     PaletteItem* m_palette = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -13,7 +13,7 @@
 #include <QAction>
 #include <QVBoxLayout>
 
-namespace krel {
+namespace krel::standard {
 
 namespace {
 
@@ -172,4 +172,4 @@ void ParameterEditor::clearBody()
     }
 }
 
-} // namespace krel
+} // namespace krel::standard

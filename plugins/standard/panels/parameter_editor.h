@@ -19,9 +19,12 @@ class QAction;
 class QVBoxLayout;
 
 namespace krel {
+class Node;
+} // namespace krel
+
+namespace krel::standard {
 
 class AbstractEditorMode;
-class Node;
 
 class ParameterEditor : public GraphBrowserPanel
 {
@@ -66,4 +69,4 @@ private:
     QVBoxLayout* m_body = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::standard

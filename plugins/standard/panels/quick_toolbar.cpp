@@ -7,7 +7,7 @@
 
 #include <QHBoxLayout>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray QuickToolbar::IdType = QByteArrayLiteral("krel.panel.quick_toolbar");
 
@@ -36,4 +36,4 @@ void QuickToolbar::componentTypeChanged(krel::Component mode)
     m_toolbar->setId(ContextToolbar::quickToolbarId(mode));
 }
 
-} // namespace krel
+} // namespace krel::standard

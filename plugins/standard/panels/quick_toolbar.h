@@ -8,8 +8,10 @@
 #include "studio/gui/panel.h"
 
 namespace krel {
-
 class Toolbar;
+} // namespace krel
+
+namespace krel::standard {
 
 class QuickToolbar : public Panel
 {
@@ -29,4 +31,4 @@ private:
     Toolbar* m_toolbar = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -11,7 +11,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray ScratchSettingsPage::PageId = QByteArrayLiteral("krel.core.settings.scratch");
 
@@ -83,4 +83,4 @@ bool ScratchSettingsPage::setParameterValue(const unsigned int& id, const QVaria
     return SettingsPage::setParameterValue(id, value);
 }
 
-} // namespace krel
+} // namespace krel::standard

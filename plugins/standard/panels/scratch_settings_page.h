@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 
-namespace krel {
+namespace krel::standard {
 
 class ScratchSettingsPage : public SettingsPage
 {
@@ -36,4 +36,4 @@ private:
     std::vector<std::unique_ptr<Parameter>> m_parameters;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -6,7 +6,7 @@
 
 #include <QVBoxLayout>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray SettingsEditor::PanelId = QByteArrayLiteral("krel.panel.settings_editor");
 
@@ -53,4 +53,4 @@ void SettingsEditor::init()
     setPanelLayout(layout);
 }
 
-} // namespace krel
+} // namespace krel::standard

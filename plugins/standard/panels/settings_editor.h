@@ -12,7 +12,7 @@
 #include <QByteArray>
 #include <QVector>
 
-namespace krel {
+namespace krel::standard {
 
 class SettingsPagedWidget : public PagedWidget
 {
@@ -48,4 +48,4 @@ private:
     SettingsPagedWidget* m_paged = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QPixmap>
 
-namespace krel {
+namespace krel::standard {
 namespace {
 
 QString keyCapText(int code)
@@ -148,4 +148,4 @@ void StatusPanel::paintEvent(QPaintEvent* event)
     }
 }
 
-} // namespace krel
+} // namespace krel::standard

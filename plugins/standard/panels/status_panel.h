@@ -12,7 +12,7 @@
 
 #include <QTimer>
 
-namespace krel {
+namespace krel::standard {
 
 class StatusPanel : public Panel
 {
@@ -45,4 +45,4 @@ private:
     QTimer m_clearTimer;
 };
 
-} // namespace krel
+} // namespace krel::standard

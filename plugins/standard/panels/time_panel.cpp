@@ -14,7 +14,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::standard {
 namespace {
 
 // The boxes cover every frame a scene can hold, before zero too.
@@ -219,4 +219,4 @@ void TimePanel::projectWillClose(Project* project)
     m_scene = nullptr;
 }
 
-} // namespace krel
+} // namespace krel::standard

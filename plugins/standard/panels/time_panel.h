@@ -11,10 +11,13 @@
 class QPushButton;
 
 namespace krel {
-
 class CleanDoubleSpinBox;
-class FramesBar;
 class Scene;
+} // namespace krel
+
+namespace krel::standard {
+
+class FramesBar;
 
 class TimePanel : public Panel
 {
@@ -64,4 +67,4 @@ private:
     QPushButton* m_last = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::standard

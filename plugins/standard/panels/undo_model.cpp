@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace krel {
+namespace krel::standard {
 
 UndoModel::UndoModel(QObject* parent) : QAbstractItemModel(parent)
 {
@@ -104,4 +104,4 @@ void UndoModel::removedFromStack(krel::UndoPtr undo)
     Q_UNUSED(undo)
 }
 
-} // namespace krel
+} // namespace krel::standard

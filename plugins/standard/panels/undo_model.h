@@ -10,7 +10,7 @@
 #include <QAbstractItemModel>
 #include <QPointer>
 
-namespace krel {
+namespace krel::standard {
 
 class UndoModel : public QAbstractItemModel
 {
@@ -40,4 +40,4 @@ private:
     QPointer<UndoManager> m_undo;
 };
 
-} // namespace krel
+} // namespace krel::standard

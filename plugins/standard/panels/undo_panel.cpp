@@ -11,7 +11,7 @@
 #include <QMenuBar>
 #include <QVBoxLayout>
 
-namespace krel {
+namespace krel::standard {
 namespace {
 
 UndoManager* panelUndo()
@@ -81,4 +81,4 @@ void UndoPanel::followStack()
         selection->setCurrentIndex(QModelIndex(), QItemSelectionModel::Clear);
 }
 
-} // namespace krel
+} // namespace krel::standard

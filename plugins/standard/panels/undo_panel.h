@@ -11,7 +11,7 @@
 
 class QListView;
 
-namespace krel {
+namespace krel::standard {
 
 class UndoModel;
 
@@ -44,4 +44,4 @@ private:
     QListView* m_list = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -15,7 +15,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray UserParameterPanel::IdType = QByteArrayLiteral("krel.panel.user_parameter_editor");
 
@@ -165,4 +165,4 @@ QTreeView* UserParameterPanel::list() const { return m_list; }
 UserParameterModel* UserParameterPanel::model() const { return m_model; }
 QWidget* UserParameterPanel::editorArea() const { return m_editorArea; }
 
-} // namespace krel
+} // namespace krel::standard

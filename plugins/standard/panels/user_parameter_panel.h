@@ -17,9 +17,11 @@ class QTreeView;
 class QVBoxLayout;
 
 namespace krel {
-
 class Node;
 class UserParameterModel;
+} // namespace krel
+
+namespace krel::standard {
 
 class UserParameterPanel : public QWidget, public IEventListener
 {
@@ -56,4 +58,4 @@ private:
     Node* m_node = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::standard

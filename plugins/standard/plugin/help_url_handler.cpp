@@ -12,7 +12,7 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace krel {
+namespace krel::standard {
 
 bool isShowableHelpUrl(const QUrl& url, const QStringList& folders)
 {
@@ -63,4 +63,4 @@ bool showHelpUrl(const QUrl& url)
     return true;
 }
 
-} // namespace krel
+} // namespace krel::standard

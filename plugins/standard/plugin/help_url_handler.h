@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <QUrl>
 
-namespace krel {
+namespace krel::standard {
 
 // True when the address is a help page the handler may show: a `qrc:`
 // address, or a `file:` address inside one of `helpFolders`.
@@ -19,4 +19,4 @@ QStringList helpFolders();
 
 bool showHelpUrl(const QUrl& url);
 
-} // namespace krel
+} // namespace krel::standard

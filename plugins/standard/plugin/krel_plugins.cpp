@@ -2,7 +2,7 @@
 
 #include "plugins/standard/plugin/registration_table.h"
 
-namespace krel {
+namespace krel::standard {
 
 KrelPlugins::~KrelPlugins() = default;
 
@@ -44,4 +44,4 @@ QHash<QString, QString> KrelPlugins::licenses() const
     return {{QStringLiteral("Fast Noise"), QStringLiteral("license/fastnoise-license.txt")}};
 }
 
-} // namespace krel
+} // namespace krel::standard

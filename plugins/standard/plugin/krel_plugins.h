@@ -7,7 +7,7 @@
 
 #include <QObject>
 
-namespace krel {
+namespace krel::standard {
 
 class KrelPlugins : public QObject, public IPlugin
 {
@@ -28,4 +28,4 @@ public:
     QHash<QString, QString> licenses() const override;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -13,7 +13,7 @@
 #include <QPointer>
 #include <QUuid>
 
-namespace krel {
+namespace krel::standard {
 namespace {
 
 QWidget* mainWindow()
@@ -111,4 +111,4 @@ bool editLibraryItem(LibraryItem* item)
     return false;
 }
 
-} // namespace krel
+} // namespace krel::standard

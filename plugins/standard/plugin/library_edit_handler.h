@@ -4,10 +4,12 @@
 // the item at once. Other kinds are declined.
 
 namespace krel {
-
 class LibraryItem;
+} // namespace krel
+
+namespace krel::standard {
 
 // True when a dialog was opened for the item.
 bool editLibraryItem(LibraryItem* item);
 
-} // namespace krel
+} // namespace krel::standard

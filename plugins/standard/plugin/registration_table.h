@@ -8,8 +8,10 @@
 #include <vector>
 
 namespace krel {
-
 class IPlugin;
+} // namespace krel
+
+namespace krel::standard {
 
 enum class StandardRowKind {
     Tool,
@@ -44,4 +46,4 @@ void unregisterStandardResources();
 // Registers every row that has its class, in table order.
 void registerStandardRows(IPlugin& plugin);
 
-} // namespace krel
+} // namespace krel::standard

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace krel {
+namespace krel::standard {
 
 namespace {
 
@@ -254,4 +254,4 @@ void BoundingTransformLayer::interactionFinished()
     m_completed = m_current;
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -16,11 +16,13 @@
 #include "kernel/geometry/trans_affine.h"
 
 namespace krel {
-
 class CrosshairGizmo;
 class PointGizmo;
 class RectangleGizmo;
 class RingGizmo;
+} // namespace krel
+
+namespace krel::standard {
 
 class BoundingTransformLayer : public GizmoLayer
 {
@@ -96,4 +98,4 @@ private:
     RingGizmo* m_arc2 = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::standard

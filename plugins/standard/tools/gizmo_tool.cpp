@@ -4,7 +4,7 @@
 #include "studio/document/selection_manager.h"
 #include "studio/plugins/tool_information.h"
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray GizmoTool::TypeName = QByteArrayLiteral("krel.plugin.tool.gizmo");
 
@@ -26,4 +26,4 @@ ToolInformation GizmoTool::info()
     return record;
 }
 
-} // namespace krel
+} // namespace krel::standard

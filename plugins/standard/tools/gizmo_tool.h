@@ -9,8 +9,10 @@
 #include "studio/tools/tool.h"
 
 namespace krel {
-
 struct ToolInformation;
+} // namespace krel
+
+namespace krel::standard {
 
 class GizmoTool : public Tool
 {
@@ -29,4 +31,4 @@ public:
     static ToolInformation info();
 };
 
-} // namespace krel
+} // namespace krel::standard

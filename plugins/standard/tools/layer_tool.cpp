@@ -33,7 +33,7 @@
 
 #include <cmath>
 
-namespace krel {
+namespace krel::standard {
 
 const QByteArray LayerTool::TypeName = QByteArrayLiteral("krel.plugin.tool.layer");
 
@@ -605,4 +605,4 @@ void LayerTool::transformCompleted(LayerToolOverlay*)
     m_transforming = false;
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -18,13 +18,16 @@
 #include <vector>
 
 namespace krel {
-
 class Layer;
 class LayerCache;
 class SceneCache;
-class LayerToolOverlay;
 class ViewportController;
 struct ToolInformation;
+} // namespace krel
+
+namespace krel::standard {
+
+class LayerToolOverlay;
 
 // One layer being dragged or transformed, as it stood when the gesture
 // began.
@@ -98,14 +101,14 @@ public:
                         const point_d& translateDelta);
 
 signals:
-    void coordinateSpaceChanged(krel::LayerTool::ToolCoordinateSpace space);
+    void coordinateSpaceChanged(krel::standard::LayerTool::ToolCoordinateSpace space);
     void resetPivot();
     void togglePixelSelection(bool on);
 
 public slots:
-    void prepareForTransform(krel::LayerToolOverlay* overlay);
-    void performTransform(krel::LayerToolOverlay* overlay);
-    void transformCompleted(krel::LayerToolOverlay* overlay);
+    void prepareForTransform(krel::standard::LayerToolOverlay* overlay);
+    void performTransform(krel::standard::LayerToolOverlay* overlay);
+    void transformCompleted(krel::standard::LayerToolOverlay* overlay);
 
 private:
     // Ends whatever a drag left open: group, capture, preview, feedback and
@@ -124,4 +127,4 @@ private:
     bool m_transforming = false;
 };
 
-} // namespace krel
+} // namespace krel::standard

@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace krel {
+namespace krel::standard {
 
 namespace {
 
@@ -371,4 +371,4 @@ void LayerToolOverlay::interactionFinished()
     layoutGizmos();
 }
 
-} // namespace krel
+} // namespace krel::standard

@@ -21,13 +21,15 @@
 #include <QList>
 
 namespace krel {
-
 class CrosshairGizmo;
 class LayerCache;
 class LineGizmo;
 class PointGizmo;
 class RectangleGizmo;
 class RingGizmo;
+} // namespace krel
+
+namespace krel::standard {
 
 class LayerToolOverlay : public GizmoLayer
 {
@@ -72,15 +74,15 @@ public:
     void gizmoModified(GizmoMouseEvent* event) override;
 
 signals:
-    void prepareForTransform(krel::LayerToolOverlay* overlay);
-    void performTransform(krel::LayerToolOverlay* overlay);
-    void transformCompleted(krel::LayerToolOverlay* overlay);
+    void prepareForTransform(krel::standard::LayerToolOverlay* overlay);
+    void performTransform(krel::standard::LayerToolOverlay* overlay);
+    void transformCompleted(krel::standard::LayerToolOverlay* overlay);
 
 public slots:
     void updateSelection();
     void resetBoundingBox();
     void resetPivot();
-    void coordinateSpaceChanged(krel::LayerTool::ToolCoordinateSpace space);
+    void coordinateSpaceChanged(krel::standard::LayerTool::ToolCoordinateSpace space);
     void togglePixelSelection(bool on);
     void nodeSelectionChanged(krel::SelectionManager::SelectionData data);
 
@@ -116,4 +118,4 @@ private:
     CrosshairGizmo* m_pivot = nullptr;
 };
 
-} // namespace krel
+} // namespace krel::standard

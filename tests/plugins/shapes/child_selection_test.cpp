@@ -19,6 +19,7 @@
 #include <vector>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace child_selection_test {
 
 // A top graphic with one free point at (0, 0) and one child, turned a

@@ -31,6 +31,7 @@
 #include <vector>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace clone_nodes_test {
 
 using Rows = QVector<QVector<unsigned int>>;

@@ -25,6 +25,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace combine_nodes_test {
 
 using Mirror = VirudiMirrorNode;

@@ -13,6 +13,7 @@
 #include <cmath>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace curve_generators_test {
 
 int spansOf(const Graphic& g, Span::SpanType type)

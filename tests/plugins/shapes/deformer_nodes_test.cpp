@@ -29,6 +29,7 @@
 #include <vector>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace deformer_nodes_test {
 
 QVariant pt(double x, double y)

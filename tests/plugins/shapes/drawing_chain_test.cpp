@@ -27,6 +27,7 @@
 #include <vector>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace drawing_chain_test {
 
 QVariant pt(double x, double y)

@@ -16,6 +16,7 @@
 #include <vector>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace extrude_test {
 
 bool near(const point_d& a, const point_d& b, double tolerance = 1e-9)

@@ -58,6 +58,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace fuzz_seeds_test {
 
 void write(const QString& path, const QByteArray& bytes)

@@ -19,6 +19,7 @@
 #include <limits>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace generators_test {
 
 constexpr double kHandle = 0.55191502449;

@@ -31,6 +31,7 @@
 #include <vector>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace growth_variable_test {
 
 using G = GrowthVariableNode;

@@ -25,6 +25,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace kinds_test {
 
 // A value other than the default for each parameter the kinds own.

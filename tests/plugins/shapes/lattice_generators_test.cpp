@@ -15,6 +15,7 @@
 #include <cmath>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace lattice_generators_test {
 
 std::size_t spanCount(const Graphic& g)

@@ -33,6 +33,7 @@
 #include <vector>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace mask_nodes_test {
 
 using Indices = std::vector<unsigned int>;

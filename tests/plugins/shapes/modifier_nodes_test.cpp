@@ -42,6 +42,7 @@
 #include <vector>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace modifier_nodes_test {
 
 using Values = std::initializer_list<std::pair<unsigned int, QVariant>>;

@@ -19,6 +19,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace pen_node_test {
 
 constexpr qint32 Step = 10000000; // 10 ms between samples

@@ -29,6 +29,7 @@
 #include <vector>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace point_edits_test {
 
 QVariant pt(double x, double y)

@@ -15,6 +15,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace registration_test {
 
 TEST(Registration, TheNodeTableKeepsTheContractsRowsInOrder)

@@ -14,6 +14,7 @@
 #include <cmath>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace ring_generators_test {
 
 double angleOf(const point_d& p)

@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace selection_walk_test {
 
 using Visit = std::pair<int, std::uint32_t>; // (graphic number, index)

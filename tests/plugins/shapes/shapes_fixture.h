@@ -36,6 +36,7 @@
 #include <vector>
 
 namespace krel::test {
+using namespace krel::shapes;
 
 inline void ensureShapesKinds()
 {

@@ -38,6 +38,7 @@
 #include <vector>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace span_path_edits_test {
 
 QVariant pt(double x, double y)

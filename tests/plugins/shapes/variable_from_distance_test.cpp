@@ -19,6 +19,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace variable_from_distance_test {
 
 using D = VariableFromDistance;

@@ -27,6 +27,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace variable_from_pixel_test {
 
 using P = VariableFromPixel;

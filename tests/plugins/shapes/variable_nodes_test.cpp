@@ -34,6 +34,7 @@
 #include <vector>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace variable_nodes_test {
 
 using Values = std::vector<std::pair<unsigned int, QVariant>>;

@@ -25,6 +25,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace variable_noise_test {
 
 using N = VariableNoiseNode;

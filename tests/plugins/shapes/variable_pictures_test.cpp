@@ -27,6 +27,7 @@
 #include <vector>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace variable_pictures_test {
 
 using Values = std::vector<std::pair<unsigned int, QVariant>>;

@@ -2,8 +2,8 @@
 // uses them, and the undo, quit and startup-layout commands, inside the
 // running application.
 
-#include "plugins/standard/commands/save_startup_layout.h"
-#include "plugins/standard/commands/undo_step_command.h"
+#include "plugins/standard/commands/application/save_startup_layout.h"
+#include "plugins/standard/commands/graph/undo_step_command.h"
 #include "plugins/standard/panels/frames_bar.h"
 #include "plugins/standard/panels/help_panel.h"
 #include "plugins/standard/panels/quick_toolbar.h"
@@ -57,6 +57,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace app_panels_test {
 
 QImage imageOf(QWidget* w)

@@ -9,6 +9,7 @@
 #include <QBuffer>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace block_data_test {
 
 QByteArray writeRecord(BlockData* data)

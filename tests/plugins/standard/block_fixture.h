@@ -22,6 +22,7 @@
 #include <vector>
 
 namespace krel::test {
+using namespace krel::standard;
 
 // A node whose parameters from id 10 on carry the label "Row <id>".
 class BlockTestNode : public Node

@@ -9,6 +9,7 @@
 #include "studio/graph/scene_node.h"
 
 namespace krel::test {
+using namespace krel::standard;
 namespace block_interaction_test {
 
 using BlockHitTest = BlockTest;

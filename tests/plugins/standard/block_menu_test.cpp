@@ -2,8 +2,8 @@
 // nodes, scene members and plain graph nodes, what its items change, the
 // rename pop-over that outlives the menu, and undo of the node it appends.
 
-#include "plugins/standard/commands/delete_nodes.h"
-#include "plugins/standard/commands/rename_layer.h"
+#include "plugins/standard/commands/graph/delete_nodes.h"
+#include "plugins/standard/commands/layers/rename_layer.h"
 #include "plugins/standard/diagram/block_menu.h"
 #include "plugins/standard/diagram/diagram.h"
 #include "plugins/standard/panels/graph_panel.h"
@@ -24,6 +24,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace block_menu_test {
 
 // A node whose parameters from id 10 on carry the names given and may be

@@ -10,6 +10,7 @@
 #include "studio/widgets/screenshot_compare.h"
 
 namespace krel::test {
+using namespace krel::standard;
 namespace block_paint_test {
 
 bool near(QRgb got, const QColor& want, int tolerance = 6)

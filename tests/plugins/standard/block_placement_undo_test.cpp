@@ -11,6 +11,7 @@
 #include <QPixmap>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace block_placement_undo_test {
 
 QByteArray bodyOf(BlockPlacementUndo& record)

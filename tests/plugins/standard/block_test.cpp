@@ -9,6 +9,7 @@
 #include <functional>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace block_test {
 
 using BlockShape = BlockTest;

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace bolt_editor_mode_test {
 
 class BoltMode : public ParameterEditorFixture

@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace {
 
 using DiagramCanvas = GraphPanelTest;

@@ -13,6 +13,7 @@
 #include <cmath>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace diagram_items_test {
 
 // ---- Wires ----

@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace diagram_scene_test {
 
 class SceneContents : public BlockTest

@@ -20,6 +20,7 @@
 #include <algorithm>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace diagram_tool_test {
 
 struct AlertLog : Notifier

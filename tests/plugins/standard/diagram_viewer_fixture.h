@@ -25,6 +25,7 @@
 #include <QSet>
 
 namespace krel::test {
+using namespace krel::standard;
 
 // A scene node with vector data ports: `inputs` inputs ("In 0", ...) and
 // `outputs` outputs ("Out 0", ...).

@@ -27,6 +27,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace diagram_viewer_test {
 
 class ViewerZoomAndGrid : public DiagramViewerTest

@@ -20,6 +20,7 @@
 #include <vector>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace editor_state_saver_test {
 
 const QUuid kFirst(QStringLiteral("{11111111-2222-3333-4444-555555555555}"));

@@ -3,14 +3,14 @@
 // give the graph back byte for byte when undone and take it forward again
 // when redone, and when paste is offered.
 
-#include "plugins/standard/commands/close_graph.h"
-#include "plugins/standard/commands/copy_nodes.h"
-#include "plugins/standard/commands/delete_nodes.h"
-#include "plugins/standard/commands/duplicate_nodes.h"
-#include "plugins/standard/commands/frame_all_blocks.h"
-#include "plugins/standard/commands/paste_nodes.h"
-#include "plugins/standard/commands/select_all_blocks.h"
-#include "plugins/standard/commands/snap_block_to_grid.h"
+#include "plugins/standard/commands/graph/close_graph.h"
+#include "plugins/standard/commands/graph/copy_nodes.h"
+#include "plugins/standard/commands/graph/delete_nodes.h"
+#include "plugins/standard/commands/graph/duplicate_nodes.h"
+#include "plugins/standard/commands/graph/frame_all_blocks.h"
+#include "plugins/standard/commands/graph/paste_nodes.h"
+#include "plugins/standard/commands/graph/select_all_blocks.h"
+#include "plugins/standard/commands/graph/snap_block_to_grid.h"
 #include "plugins/standard/panels/graph_panel.h"
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
@@ -27,6 +27,7 @@
 #include <string>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace graph_commands_test {
 
 class GraphCommands : public DiagramViewerTest

@@ -27,6 +27,7 @@
 #include <QSlider>
 
 namespace krel::test {
+using namespace krel::standard;
 
 inline const QByteArray PanelNodeKind = QByteArrayLiteral("krel.test.graph_panel.node");
 inline const QByteArray PanelNodeCategory = QByteArrayLiteral("krel.test.graph_panel.category");

@@ -5,7 +5,7 @@
 
 #include "tests/plugins/standard/graph_panel_fixture.h"
 
-#include "plugins/standard/commands/frame_selected_blocks.h"
+#include "plugins/standard/commands/graph/frame_selected_blocks.h"
 
 #include "studio/parameters/double_parameter.h"
 #include "studio/widgets/screenshot_compare.h"
@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace {
 
 using GraphPanelLanes = GraphPanelTest;

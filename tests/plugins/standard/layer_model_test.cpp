@@ -28,6 +28,7 @@
 #include <functional>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace layer_model_test {
 
 class LayerModelTest : public LayerPanelTest

@@ -30,6 +30,7 @@
 #include <QMouseEvent>
 
 namespace krel::test {
+using namespace krel::standard;
 
 inline const QByteArray PanelBoltKind = QByteArrayLiteral("krel.test.layer_panel.bolt");
 

@@ -25,6 +25,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace layer_panel_test {
 
 class LayerPanelUse : public LayerPanelTest

@@ -45,6 +45,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::standard;
 
 class LayerToolCanvas : public WidgetTest
 {

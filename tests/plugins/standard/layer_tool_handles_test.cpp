@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace layer_tool_handles_test {
 
 constexpr double kDegree = 3.14159265358979323846 / 180.0;

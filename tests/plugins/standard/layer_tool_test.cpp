@@ -17,6 +17,7 @@
 #include <cmath>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace layer_tool_test {
 
 class LayerToolTest : public LayerToolCanvas

@@ -30,6 +30,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace library_commands_test {
 
 class LibraryCommands : public LibraryPanelTest

@@ -10,6 +10,7 @@
 #include "kernel/raster/raster.h"
 
 namespace krel::test {
+using namespace krel::standard;
 namespace library_file_import_test {
 
 // Reads "*.rastest" files as an 8 x 6 red picture.

@@ -8,13 +8,13 @@
 #include "raster_node_fixture.h"
 #include "support/log_capture.h"
 
-#include "plugins/standard/commands/create_color.h"
-#include "plugins/standard/commands/create_gradient.h"
-#include "plugins/standard/commands/create_pattern.h"
-#include "plugins/standard/commands/create_raster_from_image.h"
-#include "plugins/standard/commands/create_scene.h"
-#include "plugins/standard/commands/export_items.h"
-#include "plugins/standard/commands/import_items.h"
+#include "plugins/standard/commands/library/create_color.h"
+#include "plugins/standard/commands/library/create_gradient.h"
+#include "plugins/standard/commands/library/create_pattern.h"
+#include "plugins/standard/commands/library/create_raster_from_image.h"
+#include "plugins/standard/commands/library/create_scene.h"
+#include "plugins/standard/commands/library/export_items.h"
+#include "plugins/standard/commands/library/import_items.h"
 
 #include "studio/core/settings.h"
 #include "studio/document/graph_session.h"
@@ -36,6 +36,7 @@
 #include <QSettings>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace library_item_commands_test {
 
 // Reaches the image reader module the raster node tests load.

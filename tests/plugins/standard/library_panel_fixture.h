@@ -10,12 +10,12 @@
 #include "studio/widgets/widget_fixture.h"
 #include "support/event_loop.h"
 
-#include "plugins/standard/commands/base_create_command.h"
-#include "plugins/standard/commands/base_item_command.h"
-#include "plugins/standard/commands/expand_all_folders.h"
-#include "plugins/standard/commands/import_asset.h"
-#include "plugins/standard/commands/new_project.h"
-#include "plugins/standard/commands/paste_item.h"
+#include "plugins/standard/commands/library/base_create_command.h"
+#include "plugins/standard/commands/library/base_item_command.h"
+#include "plugins/standard/commands/library/expand_all_folders.h"
+#include "plugins/standard/commands/library/import_asset.h"
+#include "plugins/standard/commands/library/new_project.h"
+#include "plugins/standard/commands/library/paste_item.h"
 #include "plugins/standard/library/library_model.h"
 #include "plugins/standard/library/library_panel.h"
 #include "plugins/standard/library/library_tree_view.h"
@@ -51,6 +51,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::standard;
 
 // Reads "*.libtest" files as a colour item named after the file.
 class LibraryTestReader : public LibraryIOPlugin

@@ -12,6 +12,7 @@
 #include <QImage>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace library_panel_test {
 
 // Counts the edit requests an item sends.

@@ -27,6 +27,7 @@
 #include <QPropertyAnimation>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace material_editor_test {
 
 Color colorOf(int r, int g, int b)

@@ -17,6 +17,7 @@
 #include <QLabel>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace mirrored_and_layer_sheets_test {
 
 class MirroredAndLayerSheets : public ParameterEditorFixture

@@ -14,6 +14,7 @@
 #include <QComboBox>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace node_editor_layers_test {
 
 // A scene node with one group of its own.

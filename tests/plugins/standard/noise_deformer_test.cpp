@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace noise_deformer_test {
 
 using Deformer = NoiseDeformNode;

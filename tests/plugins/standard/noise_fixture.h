@@ -39,6 +39,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::standard;
 
 inline QVector<NodeInformation> noiseKinds()
 {

@@ -25,6 +25,7 @@
 #include <QJsonObject>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace noise_records_test {
 
 struct KindRow {

@@ -26,6 +26,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::standard;
 
 class OverlayTest : public WidgetTest
 {

@@ -14,6 +14,7 @@
 #include <QMenuBar>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace overlay_manager_test {
 
 // A plain layer with parameters of its own kind: one group when selected.
@@ -291,7 +292,7 @@ TEST_F(OverlayManagerPanel, CreateAddsTheChosenOverlayToTheActiveViewport)
     ASSERT_EQ(c->layers().size(), before + 1);
     ViewportLayer* added = c->findLayerByType(RowsAndColumnsOverlay::TypeName);
     ASSERT_NE(added, nullptr);
-    EXPECT_EQ(QByteArray(added->metaObject()->className()), QByteArray("krel::RowsAndColumnsOverlay"));
+    EXPECT_EQ(QByteArray(added->metaObject()->className()), QByteArray("krel::standard::RowsAndColumnsOverlay"));
     OverlayButton* row = manager->buttonForLayer(added);
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->checkBox()->isChecked());

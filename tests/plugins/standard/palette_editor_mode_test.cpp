@@ -31,6 +31,7 @@
 #include <QToolButton>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace palette_editor_mode_test {
 
 Color colorOf(int r, int g, int b)

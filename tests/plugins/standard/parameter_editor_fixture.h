@@ -23,6 +23,7 @@
 #include <QTimer>
 
 namespace krel::test {
+using namespace krel::standard;
 
 // A node with two inputs ("In", "Side") and one output, and two parameter
 // groups named after it.

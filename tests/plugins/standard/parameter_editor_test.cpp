@@ -33,6 +33,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace parameter_editor_test {
 
 class ParameterEditorTest : public ParameterEditorFixture

@@ -9,6 +9,7 @@
 extern "C" QObject* qt_plugin_instance();
 
 namespace krel::test {
+using namespace krel::standard;
 namespace plugin_entry_test {
 
 using StandardEntryPoint = WidgetTest;

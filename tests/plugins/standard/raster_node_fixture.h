@@ -36,6 +36,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::standard;
 
 inline QVector<NodeInformation> standardRasterKinds()
 {

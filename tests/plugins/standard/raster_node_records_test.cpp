@@ -17,6 +17,7 @@
 #include <QVersionNumber>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace raster_node_records_test {
 
 QByteArray recordOf(Node* node)

@@ -26,6 +26,7 @@
 #include <cmath>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace raster_nodes_test {
 
 QVector<unsigned int> lastGroupRows(Node* node, NodeCache* cache, QString* title = nullptr)

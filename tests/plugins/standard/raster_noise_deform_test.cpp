@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace raster_noise_deform_test {
 
 using Deform = RasterNoiseDeformNode;

@@ -10,6 +10,7 @@
 #include <cmath>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace raster_noise_test {
 
 using Noise = RasterNoiseNode;

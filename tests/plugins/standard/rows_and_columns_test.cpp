@@ -20,6 +20,7 @@
 #include <vector>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace rows_and_columns_test {
 
 using Positions = std::vector<double>;
@@ -137,7 +138,7 @@ TEST_F(RowsAndColumns, IsMadeByItsRegisteredFactoryWithItsParameters)
 {
     std::unique_ptr<ViewportLayer> made(PluginFactory::current()->createViewportLayer(RowsAndColumnsOverlay::TypeName));
     ASSERT_NE(made, nullptr);
-    EXPECT_EQ(QByteArray(made->metaObject()->className()), QByteArray("krel::RowsAndColumnsOverlay"));
+    EXPECT_EQ(QByteArray(made->metaObject()->className()), QByteArray("krel::standard::RowsAndColumnsOverlay"));
     EXPECT_TRUE(PluginFactory::current()->layerIds().contains(RowsAndColumnsOverlay::TypeName));
     made->init();
     EXPECT_EQ(made->layerId(), RowsAndColumnsOverlay::TypeName);

@@ -31,6 +31,7 @@
 #include <QPushButton>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace settings_editor_test {
 
 // The services as the application installed them, reached again through

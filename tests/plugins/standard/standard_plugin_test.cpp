@@ -47,6 +47,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace standard_plugin_test {
 
 template <class T>
@@ -427,19 +428,19 @@ TEST_F(StandardPlugin, EveryFactoryGivesANewObjectEachCall)
         {"krel.plugin.command.graph.duplicate_nodes", Command::NodeSelection},
     };
     const QHash<QByteArray, QByteArray> panelClasses {
-        {"krel.panel.help", "krel::HelpPanel"},
-        {"krel.panel.time_controls", "krel::TimePanel"},
-        {"krel.panel.status", "krel::StatusPanel"},
-        {"krel.panel.undo", "krel::UndoPanel"},
-        {"krel.panel.quick_toolbar", "krel::QuickToolbar"},
-        {"krel.panel.parameter-editor", "krel::ParameterEditor"},
-        {"krel.panel.material-editor", "krel::MaterialEditor"},
-        {"krel.panel.layer", "krel::LayerPanel"},
-        {"krel.panel.library", "krel::LibraryPanel"},
-        {"krel.panel.graph", "krel::GraphPanel"},
-        {"krel.panel.overlay_manager", "krel::OverlayManager"},
-        {"krel.panel.settings_editor", "krel::SettingsEditor"},
-        {"krel.panel.library", "krel::LibraryPanel"},
+        {"krel.panel.help", "krel::standard::HelpPanel"},
+        {"krel.panel.time_controls", "krel::standard::TimePanel"},
+        {"krel.panel.status", "krel::standard::StatusPanel"},
+        {"krel.panel.undo", "krel::standard::UndoPanel"},
+        {"krel.panel.quick_toolbar", "krel::standard::QuickToolbar"},
+        {"krel.panel.parameter-editor", "krel::standard::ParameterEditor"},
+        {"krel.panel.material-editor", "krel::standard::MaterialEditor"},
+        {"krel.panel.layer", "krel::standard::LayerPanel"},
+        {"krel.panel.library", "krel::standard::LibraryPanel"},
+        {"krel.panel.graph", "krel::standard::GraphPanel"},
+        {"krel.panel.overlay_manager", "krel::standard::OverlayManager"},
+        {"krel.panel.settings_editor", "krel::standard::SettingsEditor"},
+        {"krel.panel.library", "krel::standard::LibraryPanel"},
     };
     CommandContainer owner(nullptr, QByteArrayLiteral("krel.test.standard"));
     CommandContainer* container = &owner;

@@ -4,7 +4,7 @@
 
 #include "studio/widgets/widget_fixture.h"
 
-#include "plugins/standard/commands/edit_user_parameters.h"
+#include "plugins/standard/commands/graph/edit_user_parameters.h"
 #include "plugins/standard/panels/user_parameter_panel.h"
 #include "plugins/standard/plugin/krel_plugins.h"
 #include "plugins/standard/plugin/registration_table.h"
@@ -26,6 +26,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::standard;
 namespace user_parameter_panel_test {
 
 class UserParameters : public WidgetTest

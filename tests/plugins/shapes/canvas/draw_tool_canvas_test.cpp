@@ -29,6 +29,7 @@
 #include <QTimer>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace draw_tool_canvas_test {
 
 const QByteArray RemoveKind = QByteArrayLiteral("krel.plugin.node.remove_point");

@@ -18,6 +18,7 @@
 #include <QUuid>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace drawing_canvas_test {
 
 class DrawingCanvas : public ShapesCanvasTest

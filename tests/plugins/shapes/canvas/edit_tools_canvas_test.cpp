@@ -34,6 +34,7 @@
 #include <cmath>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace edit_tools_canvas_test {
 
 const QByteArray MoveKind = QByteArrayLiteral("krel.plugin.node.move_component");

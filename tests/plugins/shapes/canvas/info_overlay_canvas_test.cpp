@@ -32,6 +32,7 @@
 #include <vector>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace info_overlay_canvas_test {
 
 using Label = std::pair<QByteArray, point_i>;

@@ -42,6 +42,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace material_tools_canvas_test {
 
 constexpr double kEps = 1e-9;

@@ -18,6 +18,7 @@
 #include <cmath>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace modifier_canvas_test {
 
 const QByteArray OneStepToolId = QByteArrayLiteral("krel.plugin.tool.test_modifier_one_step");

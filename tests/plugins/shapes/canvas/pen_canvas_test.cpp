@@ -20,6 +20,7 @@
 #include <cmath>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace pen_canvas_test {
 
 class PenCanvas : public ShapesCanvasTest

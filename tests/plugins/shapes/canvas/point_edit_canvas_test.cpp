@@ -12,6 +12,7 @@
 #include <cmath>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace point_edit_canvas_test {
 
 class PointEditCanvas : public ShapesCanvasTest

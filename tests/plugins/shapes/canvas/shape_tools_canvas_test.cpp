@@ -54,6 +54,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace shape_tools_canvas_test {
 
 // Where the relative drags start, well inside the canvas.

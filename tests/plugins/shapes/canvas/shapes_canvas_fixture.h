@@ -31,6 +31,7 @@
 #include <memory>
 
 namespace krel::test {
+using namespace krel::shapes;
 
 inline const QByteArray EditToolId = QByteArrayLiteral("krel.plugin.tool.test_shapes_edit");
 

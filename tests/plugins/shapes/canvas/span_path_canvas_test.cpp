@@ -16,6 +16,7 @@
 #include <cmath>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace span_path_canvas_test {
 
 const QByteArray NodeToolId = QByteArrayLiteral("krel.plugin.tool.test_span_path_node");

@@ -17,6 +17,7 @@
 #include <vector>
 
 namespace krel::test {
+using namespace krel::shapes;
 namespace spreadsheet_models_test {
 
 Graphic pointsOnly(const std::vector<point_d>& points)

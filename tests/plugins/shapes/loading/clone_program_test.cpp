@@ -123,7 +123,7 @@ TEST_F(ClonesInTheProgram, TheCloneHandlesEditTheGridAndTheRadiusEachDragOneUndo
     ASSERT_NE(c, nullptr);
     select({node->layer()});
     settle();
-    NodeGizmoLayer* layer = gizmoLayer(c, "krel::VirudiCloneLayer");
+    NodeGizmoLayer* layer = gizmoLayer(c, "krel::shapes::VirudiCloneLayer");
     ASSERT_NE(layer, nullptr);
     ASSERT_TRUE(evaluated(node));
     settle();

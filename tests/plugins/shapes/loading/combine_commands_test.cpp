@@ -442,7 +442,7 @@ TEST_F(CombineCommands, TheMirrorRingDraggedWithShiftTurnsTheLineIn15DegreeSteps
     ASSERT_NE(c, nullptr);
     select({mirror});
     settle();
-    NodeGizmoLayer* layer = gizmoLayer(c, "krel::MirrorLayer");
+    NodeGizmoLayer* layer = gizmoLayer(c, "krel::shapes::MirrorLayer");
     ASSERT_NE(layer, nullptr);
     settle();
     const QPoint centre = onCanvas(layer, point_d(100, 60));

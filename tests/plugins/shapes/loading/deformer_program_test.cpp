@@ -119,7 +119,7 @@ TEST_F(DeformersInTheProgram, TheBendRingTurnsTheDirectionAndShiftStepsItByFifte
     // The default connection puts the pivot on the square's left edge.
     EXPECT_EQ(bend->parameterValue(4).value<point_d>(), point_d(0, 50));
     EXPECT_DOUBLE_EQ(bend->parameterValue(5).toDouble(), 100.0);
-    NodeGizmoLayer* gizmos = shownGizmos(layer, kBend, "krel::BendLayer");
+    NodeGizmoLayer* gizmos = shownGizmos(layer, kBend, "krel::shapes::BendLayer");
     ASSERT_NE(gizmos, nullptr);
     ASSERT_EQ(gizmos->gizmos().size(), 3);
 
@@ -153,7 +153,7 @@ TEST_F(DeformersInTheProgram, TheBendLengthCrosshairWritesItsDistanceAlongTheAxi
     Layer* layer = squareLayer(QStringLiteral("A"));
     Node* bend = appendTo(layer, kBend);
     ASSERT_NE(bend, nullptr);
-    NodeGizmoLayer* gizmos = shownGizmos(layer, kBend, "krel::BendLayer");
+    NodeGizmoLayer* gizmos = shownGizmos(layer, kBend, "krel::shapes::BendLayer");
     ASSERT_NE(gizmos, nullptr);
     // The length crosshair at (100, 0) from the pivot (0, 50).
     drag(onCanvas(gizmos, point_d(100, 50)), onCanvas(gizmos, point_d(70, 62)));

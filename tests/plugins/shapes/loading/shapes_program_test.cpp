@@ -208,7 +208,7 @@ TEST_F(ShapesInTheProgram, DraggingTheRectanglesFarCornerInCentreModeIsOneUndoSt
     ASSERT_NE(c, nullptr);
     select({node->layer()});
     settle();
-    NodeGizmoLayer* layer = gizmoLayer(c, "krel::RectangleLayer");
+    NodeGizmoLayer* layer = gizmoLayer(c, "krel::shapes::RectangleLayer");
     ASSERT_NE(layer, nullptr);
     ASSERT_TRUE(evaluated(node));
     settle();
@@ -247,7 +247,7 @@ TEST_F(ShapesInTheProgram, TheEllipsesRadiusHandleSetsBothRadiiAndShowsTheRadius
     ASSERT_NE(c, nullptr);
     select({node->layer()});
     settle();
-    NodeGizmoLayer* layer = gizmoLayer(c, "krel::EllipseLayer");
+    NodeGizmoLayer* layer = gizmoLayer(c, "krel::shapes::EllipseLayer");
     ASSERT_NE(layer, nullptr);
     settle();
     const QList<ToolGizmo*> handles = layer->gizmos();
@@ -309,7 +309,7 @@ TEST_F(ShapesInTheProgram, TheLinesControlHandleShowsItsCoordinatesAndIsOneUndoS
     ASSERT_NE(c, nullptr);
     select({node->layer()});
     settle();
-    NodeGizmoLayer* layer = gizmoLayer(c, "krel::LineLayer");
+    NodeGizmoLayer* layer = gizmoLayer(c, "krel::shapes::LineLayer");
     ASSERT_NE(layer, nullptr);
     ASSERT_TRUE(evaluated(node));
     settle();
@@ -367,7 +367,7 @@ TEST_F(ShapesInTheProgram, ThePolygonsRotationHandleTurnsItFromItsRotationAtTheP
     ASSERT_NE(c, nullptr);
     select({node->layer()});
     settle();
-    NodeGizmoLayer* layer = gizmoLayer(c, "krel::NSidedLayer");
+    NodeGizmoLayer* layer = gizmoLayer(c, "krel::shapes::NSidedLayer");
     ASSERT_NE(layer, nullptr);
     ASSERT_TRUE(evaluated(node));
     settle();
@@ -429,7 +429,7 @@ TEST_F(ShapesInTheProgram, TheCanvasShowsTheSceneAndTheStarsHandlesAsItsPicture)
     setViewTransform(c, trans_affine::translation(60, 80));
     select({star->layer()});
     settle();
-    NodeGizmoLayer* layer = gizmoLayer(c, "krel::StarLayer");
+    NodeGizmoLayer* layer = gizmoLayer(c, "krel::shapes::StarLayer");
     ASSERT_NE(layer, nullptr);
     ASSERT_EQ(layer->gizmos().size(), 3);
     ASSERT_TRUE(evaluated(star));
@@ -457,7 +457,7 @@ TEST_F(ShapesInTheProgram, TheStarsRadiusHandleShowsItsRowAndSitsOnTheRoundedVal
     ASSERT_NE(c, nullptr);
     select({node->layer()});
     settle();
-    NodeGizmoLayer* layer = gizmoLayer(c, "krel::StarLayer");
+    NodeGizmoLayer* layer = gizmoLayer(c, "krel::shapes::StarLayer");
     ASSERT_NE(layer, nullptr);
     // The default radius is a whole number stored as an integer; the undo
     // puts the integer back, so the record compares byte for byte.
@@ -497,7 +497,7 @@ TEST_F(ShapesInTheProgram, TheTorusCentreShowsWhereItIs)
     ASSERT_NE(c, nullptr);
     select({node->layer()});
     settle();
-    NodeGizmoLayer* layer = gizmoLayer(c, "krel::TorusLayer");
+    NodeGizmoLayer* layer = gizmoLayer(c, "krel::shapes::TorusLayer");
     ASSERT_NE(layer, nullptr);
     ASSERT_TRUE(evaluated(node));
     settle();

@@ -195,10 +195,10 @@ TEST_F(ApplicationCommands, UpdateAsksTheUpdaterOnce)
 TEST_F(ApplicationCommands, StatusDocksIntoTheMainWindow)
 {
     const unsigned int windows = core().gui()->windowCount();
-    const QList<Panel*> before = panelsOfClass("krel::StatusPanel");
+    const QList<Panel*> before = panelsOfClass("krel::standard::StatusPanel");
     ASSERT_TRUE(choose("krel.plugin.command.create_status"));
     QList<Panel*> added;
-    for (Panel* panel : panelsOfClass("krel::StatusPanel"))
+    for (Panel* panel : panelsOfClass("krel::standard::StatusPanel"))
         if (!before.contains(panel))
             added.append(panel);
     ASSERT_EQ(added.size(), 1);
@@ -230,7 +230,7 @@ TEST_F(ApplicationCommands, UndoPanelOpensInANewWindowOfItsOwnSize)
     EXPECT_TRUE(window->isVisible());
     const QList<Panel*> panels = window->findChildren<Panel*>();
     ASSERT_EQ(panels.size(), 1);
-    EXPECT_TRUE(panels.first()->inherits("krel::UndoPanel"));
+    EXPECT_TRUE(panels.first()->inherits("krel::standard::UndoPanel"));
     EXPECT_EQ(panels.first()->id(), QByteArray("krel.panel.undo"));
     // The window takes the panel's size as it stands once docked in it:
     // its default size less the dock's frame, not a share of the screen.
@@ -251,10 +251,10 @@ TEST_F(ApplicationCommands, SettingsOpenInAWindowShowingTheGeneralPage)
     EXPECT_TRUE(window->isVisible());
     const QList<Panel*> panels = window->findChildren<Panel*>();
     ASSERT_EQ(panels.size(), 1);
-    EXPECT_TRUE(panels.first()->inherits("krel::SettingsEditor"));
+    EXPECT_TRUE(panels.first()->inherits("krel::standard::SettingsEditor"));
     QObject* page = nullptr;
     for (QWidget* w : panels.first()->findChildren<QWidget*>())
-        if (w->inherits("krel::GeneralSettingsPage"))
+        if (w->inherits("krel::standard::GeneralSettingsPage"))
             page = w;
     ASSERT_NE(page, nullptr);
     EXPECT_TRUE(static_cast<QWidget*>(page)->isVisible());
@@ -266,11 +266,11 @@ protected:
     void SetUp() override
     {
         ApplicationCommands::SetUp();
-        ASSERT_TRUE(panelsOfClass("krel::HelpPanel").isEmpty()) << "no help panel is open";
+        ASSERT_TRUE(panelsOfClass("krel::standard::HelpPanel").isEmpty()) << "no help panel is open";
     }
     void TearDown() override
     {
-        for (Panel* panel : panelsOfClass("krel::HelpPanel"))
+        for (Panel* panel : panelsOfClass("krel::standard::HelpPanel"))
             closeLater(panel->window() == core().gui()->mainWindow() ? static_cast<QWidget*>(panel) : panel->window());
         ApplicationCommands::TearDown();
     }
@@ -292,7 +292,7 @@ TEST_F(HelpLinks, TheFirstOpensOneWindowAndTheNextGoesToItsPanel)
     help->showHelp("krel.panel.status");
     settle();
     ASSERT_EQ(core().gui()->windowCount(), windows + 1);
-    QList<Panel*> panels = panelsOfClass("krel::HelpPanel");
+    QList<Panel*> panels = panelsOfClass("krel::standard::HelpPanel");
     ASSERT_EQ(panels.size(), 1);
     Panel* panel = panels.first();
     EXPECT_EQ(panel->window(), static_cast<QWidget*>(core().gui()->windowAtIndex(windows)));
@@ -302,7 +302,7 @@ TEST_F(HelpLinks, TheFirstOpensOneWindowAndTheNextGoesToItsPanel)
     help->showHelp("krel.panel.status", 7);
     settle();
     EXPECT_EQ(core().gui()->windowCount(), windows + 1);
-    panels = panelsOfClass("krel::HelpPanel");
+    panels = panelsOfClass("krel::standard::HelpPanel");
     ASSERT_EQ(panels.size(), 1);
     EXPECT_EQ(panels.first(), panel);
     EXPECT_EQ(QUrl(sourceOf(panel)).fragment(), QStringLiteral("parameter-7"));
@@ -344,7 +344,7 @@ TEST_F(HelpLinks, APageOutsideTheHelpFoldersOpensNothing)
     settle();
     EXPECT_EQ(core().gui()->windowCount(), windows);
     EXPECT_EQ(QApplication::topLevelWidgets().size(), topLevels);
-    EXPECT_TRUE(panelsOfClass("krel::HelpPanel").isEmpty());
+    EXPECT_TRUE(panelsOfClass("krel::standard::HelpPanel").isEmpty());
 }
 
 } // namespace application_commands_test

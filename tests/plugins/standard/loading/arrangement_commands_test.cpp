@@ -70,7 +70,7 @@ TEST_F(ArrangeLayers, TheTenArrangementIdsCarryTheirFixedArguments)
         Command* c = command(row.id);
         ASSERT_NE(c, nullptr) << row.id;
         EXPECT_STREQ(c->metaObject()->className(),
-                     row.distribute ? "krel::DistributeLayerCommand" : "krel::AlignLayerCommand");
+                     row.distribute ? "krel::standard::DistributeLayerCommand" : "krel::standard::AlignLayerCommand");
         EXPECT_EQ(c->enableMode(), Command::SceneNodeSelection) << row.id;
         const QHash<QString, QVariant> args = c->arguments();
         EXPECT_EQ(args.value(QStringLiteral("mode")).toInt(), row.mode) << row.id;
@@ -81,7 +81,7 @@ TEST_F(ArrangeLayers, TheTenArrangementIdsCarryTheirFixedArguments)
     }
     Command* pivot = command(kPivot);
     ASSERT_NE(pivot, nullptr);
-    EXPECT_STREQ(pivot->metaObject()->className(), "krel::CenterLayerPivotCommand");
+    EXPECT_STREQ(pivot->metaObject()->className(), "krel::standard::CenterLayerPivotCommand");
     EXPECT_EQ(pivot->enableMode(), Command::SceneNodeSelection);
 }
 

@@ -31,7 +31,7 @@ protected:
     {
         int rows = 0;
         for (QWidget* w : panel->findChildren<QWidget*>())
-            rows += QByteArray(w->metaObject()->className()) == "krel::OverlayButton" ? 1 : 0;
+            rows += QByteArray(w->metaObject()->className()) == "krel::standard::OverlayButton" ? 1 : 0;
         return rows;
     }
 };
@@ -51,7 +51,7 @@ TEST_F(OverlaysInTheProgram, TheManagerAddsTheRegisteredOverlayToTheViewport)
 
     std::unique_ptr<Panel> panel(core().plugins()->createPanel(QByteArrayLiteral("krel.panel.overlay_manager")));
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(QByteArray(panel->metaObject()->className()), QByteArray("krel::OverlayManager"));
+    EXPECT_EQ(QByteArray(panel->metaObject()->className()), QByteArray("krel::standard::OverlayManager"));
     panel->init();
     panel->resize(500, 300);
     panel->show();
@@ -74,7 +74,7 @@ TEST_F(OverlaysInTheProgram, TheManagerAddsTheRegisteredOverlayToTheViewport)
 
     ViewportLayer* layer = c->findLayerByType(overlayId);
     ASSERT_NE(layer, nullptr);
-    EXPECT_EQ(QByteArray(layer->metaObject()->className()), QByteArray("krel::RowsAndColumnsOverlay"));
+    EXPECT_EQ(QByteArray(layer->metaObject()->className()), QByteArray("krel::standard::RowsAndColumnsOverlay"));
     EXPECT_EQ(rowCount(panel.get()), rowsBefore + 1);
     bool labelled = false;
     for (QLabel* label : panel->findChildren<QLabel*>())

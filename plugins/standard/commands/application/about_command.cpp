@@ -1,0 +1,24 @@
+#include "plugins/standard/commands/application/about_command.h"
+
+#include "studio/gui/about_window.h"
+
+namespace krel::standard {
+
+const QByteArray AboutCommand::IdType = QByteArrayLiteral("krel.plugin.command.about");
+
+AboutCommand::AboutCommand(CommandContainer* container) : Command(container, IdType, Always) {}
+
+Command* AboutCommand::create(CommandContainer* container)
+{
+    return new AboutCommand(container);
+}
+
+int AboutCommand::execute(const CommandContext& context) const
+{
+    Q_UNUSED(context)
+    auto* window = new AboutWindow();
+    window->show();
+    return 2;
+}
+
+} // namespace krel::standard

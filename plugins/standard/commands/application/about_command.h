@@ -1,0 +1,20 @@
+#pragma once
+// Opens a new about window each time; the window deletes itself when closed.
+
+#include "studio/commands/command.h"
+
+namespace krel::standard {
+
+class AboutCommand : public Command
+{
+    Q_OBJECT
+public:
+    static const QByteArray IdType;
+
+    explicit AboutCommand(CommandContainer* container);
+    static Command* create(CommandContainer* container);
+
+    int execute(const CommandContext& context) const override;
+};
+
+} // namespace krel::standard

@@ -1,0 +1,27 @@
+#include "plugins/standard/commands/application/quit_application.h"
+
+#include "plugins/standard/commands/command_context.h"
+
+#include "studio/core/krel_core.h"
+
+namespace krel::standard {
+
+const QByteArray QuitApplication::IdType = QByteArrayLiteral("krel.plugin.command.quit_application");
+
+QuitApplication::QuitApplication(CommandContainer* container) : Command(container, IdType, Always)
+{
+}
+
+Command* QuitApplication::create(CommandContainer* container)
+{
+    return new QuitApplication(container);
+}
+
+int QuitApplication::execute(const CommandContext& context) const
+{
+    if (KrelCore* core = commandCore(context))
+        core->quitApplication();
+    return 2;
+}
+
+} // namespace krel::standard

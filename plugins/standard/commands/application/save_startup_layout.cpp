@@ -1,0 +1,34 @@
+#include "plugins/standard/commands/application/save_startup_layout.h"
+
+#include "plugins/standard/commands/command_context.h"
+
+#include "studio/core/krel_core.h"
+#include "studio/gui/gui_manager.h"
+
+namespace krel::standard {
+
+const QByteArray SaveStartupLayout::IdType = QByteArrayLiteral("krel.plugin.command.save_startup_layout");
+
+SaveStartupLayout::SaveStartupLayout(CommandContainer* container) : Command(container, IdType, Always)
+{
+}
+
+Command* SaveStartupLayout::create(CommandContainer* container)
+{
+    return new SaveStartupLayout(container);
+}
+
+QString SaveStartupLayout::layoutPath()
+{
+    return KrelCore::appDataPath() + QStringLiteral("/startup.layout");
+}
+
+int SaveStartupLayout::execute(const CommandContext& context) const
+{
+    KrelCore* core = commandCore(context);
+    if (GuiManager* gui = core ? core->gui() : nullptr)
+        gui->saveLayout(layoutPath());
+    return 2;
+}
+
+} // namespace krel::standard

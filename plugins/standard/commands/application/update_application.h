@@ -1,0 +1,20 @@
+#pragma once
+// Hands an update request to the application's update checker, which asks
+// the platform updater.
+
+#include "studio/commands/command.h"
+
+namespace krel::standard {
+
+class UpdateApplication : public Command
+{
+    Q_OBJECT
+public:
+    static const QByteArray IdType;
+
+    explicit UpdateApplication(CommandContainer* container);
+
+    int execute(const CommandContext& context) const override;
+};
+
+} // namespace krel::standard

@@ -1,0 +1,28 @@
+#include "plugins/standard/commands/graph/close_graph.h"
+
+#include "plugins/standard/commands/command_context.h"
+#include "studio/core/krel_core.h"
+#include "studio/document/graph_session.h"
+#include "studio/document/graph_session_manager.h"
+
+namespace krel::standard {
+
+const QByteArray CloseGraph::IdType = QByteArrayLiteral("krel.plugin.command.graph.close_graph");
+
+CloseGraph::CloseGraph(CommandContainer* container) : Command(container, IdType, GraphActive) {}
+
+Command* CloseGraph::create(CommandContainer* container)
+{
+    return new CloseGraph(container);
+}
+
+int CloseGraph::execute(const CommandContext& context) const
+{
+    KrelCore* core = commandCore(context);
+    GraphSessionManager* sessions = core ? core->sessions() : nullptr;
+    if (GraphSession* session = sessions ? sessions->activeSession() : nullptr)
+        session->close();
+    return 2;
+}
+
+} // namespace krel::standard

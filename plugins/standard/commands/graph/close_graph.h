@@ -1,0 +1,20 @@
+#pragma once
+// Closes the active graph session.
+//
+// Stateless; GUI thread only.
+
+#include "studio/commands/command.h"
+
+namespace krel::standard {
+
+class CloseGraph : public Command
+{
+    Q_OBJECT
+public:
+    static const QByteArray IdType;
+    explicit CloseGraph(CommandContainer* container);
+    static Command* create(CommandContainer* container);
+    int execute(const CommandContext& context) const override;
+};
+
+} // namespace krel::standard

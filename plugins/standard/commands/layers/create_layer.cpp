@@ -1,0 +1,42 @@
+#include "plugins/standard/commands/layers/create_layer.h"
+
+#include "plugins/standard/commands/command_context.h"
+
+#include "studio/commands/create_node_undo.h"
+#include "studio/commands/undo_manager.h"
+#include "studio/core/krel_core.h"
+#include "studio/document/scene.h"
+#include "studio/graph/layer.h"
+
+namespace krel::standard {
+
+const QByteArray CreateLayer::IdType = QByteArrayLiteral("krel.plugin.command.scene.create_layer");
+
+CreateLayer::CreateLayer(CommandContainer* container) : Command(container, IdType, GraphActive)
+{
+}
+
+Command* CreateLayer::create(CommandContainer* container)
+{
+    return new CreateLayer(container);
+}
+
+int CreateLayer::execute(const CommandContext& context) const
+{
+    KrelCore* core = commandCore(context);
+    Graph* graph = core ? core->graph() : nullptr;
+    if (!graph || !(graph->attributes() & Node::SceneAttribute))
+        return 2;
+    auto* scene = dynamic_cast<Scene*>(graph);
+    if (!scene)
+        return 2;
+    Layer* layer = scene->createLayer(nullptr);
+    if (!layer)
+        return 2;
+    layer->setName(QStringLiteral("New Layer"));
+    if (UndoManager* undo = commandUndo(context))
+        undo->push(new CreateNodeUndo(layer, false));
+    return 2;
+}
+
+} // namespace krel::standard

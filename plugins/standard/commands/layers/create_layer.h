@@ -1,0 +1,21 @@
+#pragma once
+// Adds an empty layer named "New Layer" to the active scene, as one undo
+// step.
+//
+// Stateless; GUI thread only.
+
+#include "studio/commands/command.h"
+
+namespace krel::standard {
+
+class CreateLayer : public Command
+{
+    Q_OBJECT
+public:
+    static const QByteArray IdType;
+    explicit CreateLayer(CommandContainer* container);
+    static Command* create(CommandContainer* container);
+    int execute(const CommandContext& context) const override;
+};
+
+} // namespace krel::standard

@@ -1,0 +1,93 @@
+#include "plugins/standard/commands/layers/crop_scene_to_selection.h"
+
+#include "plugins/standard/commands/command_context.h"
+
+#include "studio/core/krel_core.h"
+#include "studio/document/scene.h"
+#include "studio/document/selection_manager.h"
+#include "studio/gui/gui_manager.h"
+#include "studio/viewport/uber_selection_layer.h"
+#include "studio/viewport/viewport_controller.h"
+
+#include <cmath>
+#include <limits>
+
+namespace krel::standard {
+namespace {
+
+// The selection mode of pixel selections, beside the component kinds.
+constexpr int PixelSelectionMode = 64;
+
+Scene* cropActiveScene()
+{
+    KrelCore* core = KrelCore::instance();
+    return core ? dynamic_cast<Scene*>(core->scene()) : nullptr;
+}
+
+// Toward zero, as a crop to whole pixels inside the selection's corner.
+int cropTruncated(double v)
+{
+    if (!std::isfinite(v))
+        return v > 0 ? std::numeric_limits<int>::max() : std::numeric_limits<int>::min();
+    if (v >= double(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (v <= double(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return int(std::trunc(v));
+}
+
+} // namespace
+
+const QByteArray CropSceneToSelection::IdType = QByteArrayLiteral("krel.plugin.command.scene.crop_scene_to_selection");
+
+CropSceneToSelection::CropSceneToSelection(CommandContainer* container)
+    : Command(container, IdType, SceneNodeSelection)
+{
+    KrelCore* core = KrelCore::instance();
+    if (SelectionManager* selection = core ? core->selection() : nullptr)
+        connect(selection, &SelectionManager::rasterSelectionChanged, this,
+                &CropSceneToSelection::rasterSelectionChanged);
+}
+
+int CropSceneToSelection::execute(const CommandContext& context) const
+{
+    KrelCore* core = commandCore(context);
+    GuiManager* gui = core ? core->gui() : nullptr;
+    ViewportController* viewport = gui ? gui->activeViewport() : nullptr;
+    if (!viewport)
+        return 0;
+    Scene* scene = core ? dynamic_cast<Scene*>(core->scene()) : nullptr;
+    if (!scene)
+        return 2;
+    SelectionManager* selection = commandSelection(context);
+    if (selection && int(selection->selectionMode()) == PixelSelectionMode) {
+        if (scene->defaultOutputDataType() != DataRaster)
+            return 2;
+        const bounds_i b = scene->pixelSelectionBounds();
+        if (b.x1 <= b.x2 && b.y1 <= b.y2)
+            scene->resize(b);
+        return 2;
+    }
+    UberSelectionLayer* layer = viewport->selectionLayer();
+    const bounds_d b = layer ? layer->selectionBounds() : bounds_d();
+    bounds_i crop;
+    if (b.x2 >= b.x1 && b.y2 >= b.y1)
+        crop = bounds_i(cropTruncated(b.x1), cropTruncated(b.y1), cropTruncated(b.x2), cropTruncated(b.y2));
+    // Empty bounds leave the scene as it is.
+    scene->resize(crop);
+    return 2;
+}
+
+void CropSceneToSelection::changeEnabledState(bool enabled)
+{
+    Scene* scene = cropActiveScene();
+    Command::changeEnabledState(enabled || (scene && scene->hasPixelSelection()));
+}
+
+void CropSceneToSelection::rasterSelectionChanged()
+{
+    Scene* scene = cropActiveScene();
+    Command::changeEnabledState(scene && scene->hasPixelSelection());
+}
+
+} // namespace krel::standard

@@ -1,0 +1,45 @@
+#include "plugins/standard/commands/layers/explode_layer_command.h"
+
+#include "plugins/standard/commands/command_context.h"
+
+#include "studio/commands/layer_order_undo.h"
+#include "studio/commands/undo_manager.h"
+#include "studio/core/krel_core.h"
+#include "studio/document/selection_manager.h"
+#include "studio/graph/graph_utils.h"
+#include "studio/graph/layer.h"
+
+namespace krel::standard {
+
+const QByteArray ExplodeLayerCommand::IdType = QByteArrayLiteral("krel.plugin.command.layer.explode");
+
+ExplodeLayerCommand::ExplodeLayerCommand(CommandContainer* container) : Command(container, IdType, LayerSelection) {}
+
+int ExplodeLayerCommand::execute(const CommandContext& context) const
+{
+    UndoManager* undo = commandUndo(context);
+    if (undo)
+        undo->startGroup(QStringLiteral("Explode"));
+    const QList<Layer*> layers = Layer::layersUsedInList(commandNodeSelection(context));
+    QList<Layer*> children;
+    for (Layer* layer : layers)
+        for (Layer* child : layer->children())
+            children.append(child);
+
+    if (undo)
+        undo->startCapture(new LayerOrderUndo(children));
+    for (Layer* layer : layers) {
+        const QVector<Layer*> own = layer->children();
+        for (int i = own.size() - 1; i >= 0; --i)
+            own[i]->setParentLayer(layer->parentLayer(), -1);
+    }
+    if (undo)
+        undo->endCapture();
+    if (!layers.isEmpty())
+        GraphUtils::deleteNodes(Layer::layersToNodes(layers));
+    if (undo)
+        undo->endGroup();
+    return 2;
+}
+
+} // namespace krel::standard

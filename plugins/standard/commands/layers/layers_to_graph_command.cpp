@@ -1,0 +1,33 @@
+#include "plugins/standard/commands/layers/layers_to_graph_command.h"
+
+#include "plugins/standard/commands/command_context.h"
+
+#include "studio/core/krel_core.h"
+#include "studio/core/logging.h"
+#include "studio/document/selection_manager.h"
+#include "studio/graph/layer.h"
+#include "studio/gui/layers_to_graph_dialog.h"
+
+namespace krel::standard {
+
+const QByteArray LayersToGraphCommand::IdType = QByteArrayLiteral("krel.plugin.command.graph.layers_to_graph");
+
+LayersToGraphCommand::LayersToGraphCommand(CommandContainer* container)
+    : Command(container, IdType, SceneNodeSelection)
+{
+}
+
+int LayersToGraphCommand::execute(const CommandContext& context) const
+{
+    const QList<Layer*> layers = Layer::layersUsedInList(commandNodeSelection(context));
+    if (layers.isEmpty()) {
+        qCWarning(lcCommands) << "No layers selected";
+        return 0;
+    }
+    // The dialog deletes itself when accepted or rejected.
+    auto* dialog = new LayersToGraphDialog(layers, nullptr);
+    dialog->show();
+    return 2;
+}
+
+} // namespace krel::standard

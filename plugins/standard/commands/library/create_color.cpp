@@ -1,0 +1,31 @@
+#include "plugins/standard/commands/library/create_color.h"
+
+#include "plugins/standard/commands/command_context.h"
+
+#include "studio/core/krel_core.h"
+#include "studio/core/settings.h"
+#include "studio/document/value_items.h"
+
+#include "kernel/paint/material.h"
+
+namespace krel::standard {
+
+const QByteArray CreateColor::IdType = QByteArrayLiteral("krel.plugin.command.library.create_color");
+
+CreateColor::CreateColor(CommandContainer* container) : BaseCreateCommand(container, IdType) {}
+
+Command* CreateColor::create(CommandContainer* container)
+{
+    return new CreateColor(container);
+}
+
+int CreateColor::execute(const CommandContext& context) const
+{
+    KrelCore* core = commandCore(context);
+    Settings* settings = core ? core->settings() : nullptr;
+    const Material material = settings ? settings->material() : Material();
+    editName(createItem(new ColorItem(material.fillColor(), QStringLiteral("Color"))));
+    return 2;
+}
+
+} // namespace krel::standard

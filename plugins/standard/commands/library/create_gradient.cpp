@@ -1,0 +1,31 @@
+#include "plugins/standard/commands/library/create_gradient.h"
+
+#include "plugins/standard/commands/command_context.h"
+
+#include "studio/core/krel_core.h"
+#include "studio/core/settings.h"
+#include "studio/document/value_items.h"
+
+#include "kernel/paint/material.h"
+
+namespace krel::standard {
+
+const QByteArray CreateGradient::IdType = QByteArrayLiteral("krel.plugin.command.library.create_gradient");
+
+CreateGradient::CreateGradient(CommandContainer* container) : BaseCreateCommand(container, IdType) {}
+
+Command* CreateGradient::create(CommandContainer* container)
+{
+    return new CreateGradient(container);
+}
+
+int CreateGradient::execute(const CommandContext& context) const
+{
+    KrelCore* core = commandCore(context);
+    Settings* settings = core ? core->settings() : nullptr;
+    const Material material = settings ? settings->material() : Material();
+    editName(createItem(new GradientItem(material.fillGradient(), QStringLiteral("Gradient"))));
+    return 2;
+}
+
+} // namespace krel::standard

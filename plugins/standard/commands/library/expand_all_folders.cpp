@@ -1,0 +1,42 @@
+#include "plugins/standard/commands/library/expand_all_folders.h"
+
+#include "plugins/standard/commands/library/base_item_command.h"
+#include "plugins/standard/library/library_panel.h"
+#include "plugins/standard/library/library_tree_view.h"
+
+namespace krel::standard {
+
+const QByteArray ExpandAllFolders::IdType = QByteArrayLiteral("krel.plugin.command.library.expand_all_folders");
+
+ExpandAllFolders::ExpandAllFolders(CommandContainer* container) : Command(container, IdType, ProjectOpen) {}
+
+Command* ExpandAllFolders::create(CommandContainer* container)
+{
+    return new ExpandAllFolders(container);
+}
+
+int ExpandAllFolders::execute(const CommandContext& context) const
+{
+    if (LibraryPanel* panel = BaseItemCommand::contextPanel(context))
+        panel->tree()->expandAll();
+    return 2;
+}
+
+const QByteArray CollapseAllFolders::IdType =
+    QByteArrayLiteral("krel.plugin.command.library.collapse_all_folders");
+
+CollapseAllFolders::CollapseAllFolders(CommandContainer* container) : Command(container, IdType, ProjectOpen) {}
+
+Command* CollapseAllFolders::create(CommandContainer* container)
+{
+    return new CollapseAllFolders(container);
+}
+
+int CollapseAllFolders::execute(const CommandContext& context) const
+{
+    if (LibraryPanel* panel = BaseItemCommand::contextPanel(context))
+        panel->tree()->collapseAll();
+    return 2;
+}
+
+} // namespace krel::standard

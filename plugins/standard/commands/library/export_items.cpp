@@ -1,0 +1,54 @@
+#include "plugins/standard/commands/library/export_items.h"
+
+#include "plugins/standard/commands/library/remembered_paths.h"
+#include "plugins/standard/library/library_model.h"
+#include "plugins/standard/library/library_panel.h"
+#include "plugins/standard/library/library_tree_view.h"
+
+#include "studio/core/application.h"
+#include "studio/document/library.h"
+#include "studio/document/project.h"
+
+#include <QFileDialog>
+#include <QItemSelectionModel>
+#include <QPointer>
+
+namespace krel::standard {
+
+const QByteArray ExportItems::IdType = QByteArrayLiteral("krel.plugin.command.library.export_items");
+
+ExportItems::ExportItems(CommandContainer* container) : BaseItemCommand(container, IdType) {}
+
+Command* ExportItems::create(CommandContainer* container)
+{
+    return new ExportItems(container);
+}
+
+int ExportItems::execute(const CommandContext& context) const
+{
+    // The dialog runs an event loop: the panel and the project may go
+    // while it is open.
+    QPointer<LibraryPanel> panel = contextPanel(context);
+    QPointer<Project> project = context.project ? context.project : Project::current();
+    const QString folder = RememberedPaths::folder(RememberedPaths::ExportKey);
+    const QString path = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Export Items"), folder,
+                                                      QStringLiteral("Library (*.brvlib)"));
+    if (path.isEmpty())
+        return 2;
+    RememberedPaths::rememberFolderOf(RememberedPaths::ExportKey, path);
+    if (!panel)
+        return 2;
+    QList<LibraryItem*> items;
+    if (QItemSelectionModel* selection = panel->tree()->selectionModel())
+        for (const QModelIndex& row : selection->selectedRows(0))
+            if (LibraryItem* item = panel->model()->itemForIndex(row))
+                items.append(item);
+    panel->tree()->clearSelection();
+    if (items.isEmpty() || !project || project != Project::current() || !project->library())
+        return 2;
+    if (!project->library()->exportItems(items, path))
+        core::alert(QStringLiteral("The library file could not be written to %1.").arg(path), nullptr);
+    return 2;
+}
+
+} // namespace krel::standard

@@ -1,0 +1,56 @@
+#include "plugins/standard/commands/selection/component_selection_step.h"
+
+#include "plugins/standard/commands/command_context.h"
+
+#include "studio/commands/command.h"
+#include "studio/core/krel_core.h"
+#include "studio/document/selection_manager.h"
+#include "studio/evaluation/cache_manager.h"
+#include "studio/evaluation/node_cache.h"
+#include "studio/graph/graph.h"
+#include "studio/graph/layer.h"
+#include "studio/graph/selection_set.h"
+
+#include "kernel/graphic/graphic.h"
+#include "kernel/graphic/graphic_mask.h"
+
+namespace krel::standard {
+
+int stepComponentSelection(const CommandContext& context, bool grow)
+{
+    KrelCore* core = commandCore(context);
+    SelectionManager* selection = commandSelection(context);
+    Graph* graph = core ? core->graph() : nullptr;
+    if (!selection)
+        return 2;
+    const Component mode = selection->selectionMode();
+    if (mode != PointComponent && mode != SpanComponent)
+        return 2;
+    CacheManager* caches = core ? core->cacheManager() : nullptr;
+    SelectionSet set(mode);
+    const QList<Node*> nodes = graph ? graph->nodes() : QList<Node*>();
+    for (Node* node : nodes) {
+        if (!node->isSelected())
+            continue;
+        Node* render = Layer::getRenderNode(node, 0);
+        if (!render || render->defaultOutputDataType() != DataGraphic)
+            continue;
+        GraphicMask mask(selection->retrieveComponentSelection(render, mode));
+        NodeCache* cache = caches ? caches->cacheForNode(render, true, true) : nullptr;
+        // The mask only reads the graphic's connectivity.
+        auto* graphic = cache && !cache->isEmpty() && cache->defaultOutputDataType(0) == DataGraphic
+                            ? static_cast<Graphic*>(cache->defaultOutputData(0))
+                            : nullptr;
+        if (graphic) {
+            if (grow)
+                mask.grow(graphic);
+            else
+                mask.shrink(graphic);
+        }
+        set.insertMask(node, mask);
+    }
+    selection->setComponentSelection(set, SelectionReplace);
+    return 2;
+}
+
+} // namespace krel::standard
