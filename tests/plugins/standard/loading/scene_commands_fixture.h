@@ -188,6 +188,10 @@ protected:
     void hover(const QPoint& p)
     {
         QCursor::setPos(m_canvas->mapToGlobal(p));
+        // Moving the cursor queues the window system's own move, enter and
+        // leave events; they are taken now, before the move and the clicks
+        // below, and not between a press and its release on a busy machine.
+        QCoreApplication::processEvents();
         QMouseEvent move(QEvent::MouseMove, QPointF(p), QPointF(m_canvas->mapToGlobal(p)), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
         QApplication::sendEvent(m_canvas, &move);
