@@ -102,10 +102,10 @@ void GridNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const Evaluat
 
 NodeGizmoLayer* GridNode::createGizmoLayer(SceneNodeCache* cache)
 {
-    return new GridLayer(cache);
+    return new GridNodeLayer(cache);
 }
 
-GridLayer::GridLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
+GridNodeLayer::GridNodeLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
 {
     for (PointGizmo** handle : {&a, &b, &c, &d}) {
         *handle = new PointGizmo(point_i(0, 0));
@@ -113,7 +113,7 @@ GridLayer::GridLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
     }
 }
 
-void GridLayer::layoutGizmos()
+void GridNodeLayer::layoutGizmos()
 {
     SceneNodeCache* values = cache();
     if (!values)
@@ -129,7 +129,7 @@ void GridLayer::layoutGizmos()
     d->setPosition(at(o.x + w, o.y + h));
 }
 
-void GridLayer::gizmoModified(GizmoMouseEvent* event)
+void GridNodeLayer::gizmoModified(GizmoMouseEvent* event)
 {
     SceneNodeCache* values = cache();
     if (!values || !event)

@@ -37,11 +37,11 @@ public:
 // The grid node's corner handles, A (top left), B, C and D (bottom right);
 // a drag keeps the opposite corner. The viewport's own grid layer is
 // another class, outside this plug-in.
-class GridLayer : public NodeGizmoLayer
+class GridNodeLayer : public NodeGizmoLayer
 {
     Q_OBJECT
 public:
-    explicit GridLayer(SceneNodeCache* cache);
+    explicit GridNodeLayer(SceneNodeCache* cache);
 
     void layoutGizmos() override;
     void gizmoModified(GizmoMouseEvent* event) override;

@@ -525,7 +525,7 @@ TEST_F(ShapesInTheProgram, AGridCornerDragKeepsTheOppositeCornerAndNormalises)
     ASSERT_NE(c, nullptr);
     select({node->layer()});
     settle();
-    NodeGizmoLayer* layer = gizmoLayer(c, "krel::shapes::GridLayer");
+    NodeGizmoLayer* layer = gizmoLayer(c, "krel::shapes::GridNodeLayer");
     ASSERT_NE(layer, nullptr);
     ASSERT_TRUE(evaluated(node));
     settle();
