@@ -4,7 +4,7 @@
 #include "app/termination_signals.h"
 
 #include "studio/core/auto_updater.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/core/resource_manager.h"
 #include "studio/tools/tool_manager.h"

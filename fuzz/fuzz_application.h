@@ -2,7 +2,7 @@
 // The application object that the framework's readers need, made once per
 // fuzz process, with the kinds a driver registers.
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/program_version.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/graph/graph.h"

@@ -14,7 +14,7 @@
 // be restored and be deleted without trouble.
 
 #include "fuzz/fuzz_application.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/document/raster_scene.h"
 #include "studio/graph/bolt.h"

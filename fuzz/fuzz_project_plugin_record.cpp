@@ -7,7 +7,7 @@
 
 #include "fuzz/fuzz_application.h"
 #include "plugins/standard/panels/editor_state_saver.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/plugins/project_plugin.h"
 

@@ -11,7 +11,7 @@
 #include "studio/evaluation/graph_cache.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/evaluation/cache_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/graph/node.h"
 #include "studio/nodes/graphic_scene.h"
 

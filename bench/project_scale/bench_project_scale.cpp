@@ -22,7 +22,7 @@
 
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/resource_manager.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/document/library.h"

@@ -2,7 +2,7 @@
 
 #include "plugins/layout/layout_bolt_kinds.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/plugins/iplugin.h"
 #include "studio/plugins/plugin_factory.h"
 

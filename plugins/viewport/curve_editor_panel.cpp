@@ -1,7 +1,7 @@
 #include "plugins/viewport/curve_editor_panel.h"
 
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/graph/node.h"
 #include "studio/parameters/channel.h"

@@ -1,6 +1,6 @@
 #include "plugins/viewport/dope_sheet_panel.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/graph/node.h"
 #include "studio/parameters/track.h"

@@ -3,7 +3,7 @@
 #include "plugins/viewport/keyed_parameters.h"
 
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/graph/graph.h"

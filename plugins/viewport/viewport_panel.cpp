@@ -1,6 +1,6 @@
 #include "plugins/viewport/viewport_panel.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
 #include "studio/evaluation/node_cache.h"

@@ -6,7 +6,7 @@
 #include "plugins/viewport/viewport_panel.h"
 
 #include "studio/commands/create_panel_command.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/plugins/iplugin.h"
 #include "studio/plugins/plugin_factory.h"
 

@@ -17,7 +17,7 @@
 // through the project code, so a check can compare it with the file read.
 
 #include "studio/commands/graph_builder.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/resource_manager.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"

@@ -2,7 +2,7 @@
 
 #include "studio/commands/command.h"
 #include "studio/commands/command_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/plugins/plugin_factory.h"
 

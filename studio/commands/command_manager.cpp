@@ -2,7 +2,7 @@
 
 #include "studio/commands/command.h"
 #include "studio/commands/command_container.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/localization.h"
 #include "studio/core/logging.h"
 #include "studio/core/settings.h"

@@ -1,6 +1,6 @@
 #include "studio/gui/about_model.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/plugins/iplugin.h"
 #include "studio/plugins/plugin_factory.h"
 

@@ -1,7 +1,7 @@
 #include "studio/gui/context_toolbar.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
 #include "studio/document/selection_manager.h"

@@ -1,7 +1,7 @@
 #include "studio/gui/graph_browser_panel.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/document/library_item.h"
 #include "studio/document/project.h"

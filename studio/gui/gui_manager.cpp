@@ -2,9 +2,9 @@
 
 #include "studio/commands/command.h"
 #include "studio/commands/graph_builder.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/core/save_file.h"
 #include "studio/core/scratch_manager.h"

@@ -1,7 +1,7 @@
 #include "studio/gui/layers_to_graph_dialog.h"
 
 #include "studio/commands/graph_builder.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"

@@ -1,10 +1,10 @@
 #include "studio/gui/main_window.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/settings.h"
 #include "studio/document/project.h"
 #include "studio/gui/dialog_pop_over.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/gui/panel.h"
 #include "studio/gui/panel_dock.h"
 #include "studio/gui/toolbar.h"

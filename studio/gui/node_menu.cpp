@@ -1,6 +1,6 @@
 #include "studio/gui/node_menu.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"

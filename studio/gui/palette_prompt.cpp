@@ -1,7 +1,7 @@
 // The palette widgets ask for folder names through the GUI shell's text
 // prompt, which lives above them.
 
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/widgets/mini_palette.h"
 
 namespace krel {

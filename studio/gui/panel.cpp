@@ -4,7 +4,7 @@
 #include "studio/commands/command_container.h"
 #include "studio/commands/command_manager.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/settings.h"
 #include "studio/document/graph_session_manager.h"
 #include "studio/document/project.h"

@@ -1,7 +1,7 @@
 #include "studio/gui/panel_dock.h"
 
 #include "studio/core/help_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/qdrawing_utils.h"
 #include "studio/core/settings.h"
 #include "studio/gui/gui_manager.h"

@@ -1,9 +1,9 @@
 #include "studio/gui/quick_start_widget.h"
 
 #include "kernel/paint/material.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/settings.h"
 #include "studio/document/project.h"
 #include "studio/graph/graph.h"

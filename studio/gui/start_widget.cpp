@@ -1,7 +1,7 @@
 #include "studio/gui/start_widget.h"
 
 #include "studio/commands/command_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/qdrawing_utils.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/core/update_checker.h"

@@ -1,7 +1,7 @@
 #include "studio/parameter_views/graph_address_parameter_view.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
 #include "studio/evaluation/node_cache.h"

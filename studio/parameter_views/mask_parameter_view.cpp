@@ -2,9 +2,9 @@
 
 #include "kernel/graphic/graphic.h"
 #include "studio/commands/graph_builder.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/node_cache.h"

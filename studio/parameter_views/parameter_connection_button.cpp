@@ -1,6 +1,6 @@
 #include "studio/parameter_views/parameter_connection_button.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/message.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/node.h"

@@ -1,6 +1,6 @@
 #include "studio/parameter_views/parameter_layout.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/qdrawing_utils.h"
 #include "studio/document/project.h"
 #include "studio/parameter_views/parameter_layout_state_saver.h"

@@ -1,10 +1,10 @@
 #include "studio/parameter_views/parameter_menu_button.h"
 
 #include "kernel/geometry/spline.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
 #include "studio/core/help_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_controller.h"

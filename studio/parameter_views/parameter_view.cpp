@@ -1,7 +1,7 @@
 #include "studio/parameter_views/parameter_view.h"
 
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/qdrawing_utils.h"
 #include "studio/core/settings.h"
 #include "studio/document/project.h"

@@ -1,7 +1,7 @@
 #include "studio/parameter_views/raster_process_stack_widget.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/pool_task.h"
 #include "studio/core/qdrawing_utils.h"
 #include "studio/parameter_views/parameter_view_group.h"

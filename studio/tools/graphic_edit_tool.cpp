@@ -2,7 +2,7 @@
 
 #include "studio/commands/node_passthrough_undo.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/tools/tool_modifier.h"
 

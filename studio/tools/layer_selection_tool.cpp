@@ -1,7 +1,7 @@
 #include "studio/tools/layer_selection_tool.h"
 
-#include "studio/core/application.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/application.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/parameters/button_parameter.h"
 #include "studio/parameters/event_code.h"

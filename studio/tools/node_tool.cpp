@@ -3,7 +3,7 @@
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/render_node_undo.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_controller.h"

@@ -2,7 +2,7 @@
 
 #include "studio/core/core.h"
 #include "studio/core/icon_factory.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/parameters/data_type.h"
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/parameter.h"

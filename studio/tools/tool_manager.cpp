@@ -1,6 +1,6 @@
 #include "studio/tools/tool_manager.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/localization.h"
 #include "studio/core/logging.h"
 #include "studio/core/save_file.h"

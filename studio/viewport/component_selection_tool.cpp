@@ -1,7 +1,7 @@
 #include "studio/viewport/component_selection_tool.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/document/selection_manager.h"
 #include "studio/parameters/data_type.h"

@@ -1,6 +1,6 @@
 #include "studio/viewport/feedback_overlay.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/settings.h"
 #include "studio/document/selection_manager.h"
 #include "studio/tools/tool_manager.h"

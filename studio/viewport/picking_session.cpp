@@ -1,6 +1,6 @@
 #include "studio/viewport/picking_session.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/document/graph_session_manager.h"
 #include "studio/document/project.h"

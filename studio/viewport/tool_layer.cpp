@@ -1,6 +1,6 @@
 #include "studio/viewport/tool_layer.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/parameters/event_code.h"
 #include "studio/tools/tool_manager.h"
 #include "studio/tools/viewport_mouse_event.h"

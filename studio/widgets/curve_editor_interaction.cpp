@@ -3,7 +3,7 @@
 // keys, the frame marker, pan and zoom gestures, deleting keys, locks and
 // segment types, and the context menu.
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/widgets/curve_editor.h"
 #include "studio/widgets/mouse_tracker.h"
 

@@ -1,7 +1,7 @@
 #include "studio/widgets/drag_field_private.h"
 
 #include "studio/core/help_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 
 #include <QEvent>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #include "studio/widgets/graph_address_navigator_widget.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
 #include "studio/graph/graph.h"

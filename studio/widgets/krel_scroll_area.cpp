@@ -1,6 +1,6 @@
 #include "studio/widgets/krel_scroll_area.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 
 #include <QMouseEvent>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
 #include "studio/widgets/krel_spin_box.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #include "studio/widgets/mini_palette.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/library_item.h"

@@ -2,7 +2,7 @@
 
 #include "studio/core/core.h"
 #include "studio/core/help_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/settings.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"

@@ -1,7 +1,7 @@
 #include "studio/widgets/quick_search.h"
 
 #include "studio/commands/command_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/qdrawing_utils.h"
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/node.h"

@@ -1,6 +1,6 @@
 #include "studio/widgets/viewport_scroll_area.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/widgets/advanced_scroll_bar.h"
 #include "studio/widgets/viewport_content.h"
 

@@ -3,7 +3,7 @@
 #include "plugins/pixels/deforms/perspective_raster_deform_node.h"
 
 #include "studio/commands/graph_builder.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_manager.h"

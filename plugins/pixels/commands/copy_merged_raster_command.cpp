@@ -2,7 +2,7 @@
 
 #include "plugins/pixels/commands/raster_clipboard.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_manager.h"

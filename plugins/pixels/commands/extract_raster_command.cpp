@@ -5,7 +5,7 @@
 
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/layer.h"

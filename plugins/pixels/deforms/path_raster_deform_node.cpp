@@ -3,7 +3,7 @@
 #include "plugins/pixels/plugin/pixel_node_support.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/port.h"

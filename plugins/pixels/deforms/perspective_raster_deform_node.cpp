@@ -6,7 +6,7 @@
 #include "plugins/pixels/plugin/pixel_node_support.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"

@@ -6,7 +6,7 @@
 
 #include "studio/commands/command_manager.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/node.h"

@@ -3,7 +3,7 @@
 #include "plugins/pixels/nodes/transform_pixels_node.h"
 #include "plugins/pixels/tools/raster_select_tool.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/node.h"

@@ -7,7 +7,7 @@
 #include "studio/commands/layer_undo.h"
 #include "studio/commands/render_node_undo.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/node_cache.h"

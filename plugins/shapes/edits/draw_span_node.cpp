@@ -4,7 +4,7 @@
 #include "plugins/shapes/plugin/shapes_support.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/evaluation/scene_node_cache.h"

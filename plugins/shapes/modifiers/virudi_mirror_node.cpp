@@ -3,7 +3,7 @@
 #include "plugins/shapes/plugin/shapes_support.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_data.h"

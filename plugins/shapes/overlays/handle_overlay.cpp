@@ -1,6 +1,6 @@
 #include "plugins/shapes/overlays/handle_overlay.h"
 
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/help_manager.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/node_cache.h"

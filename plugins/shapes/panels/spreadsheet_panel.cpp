@@ -3,7 +3,7 @@
 #include "plugins/shapes/panels/spreadsheet_models.h"
 #include "plugins/shapes/panels/spreadsheet_table_view.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/node_cache.h"

@@ -2,7 +2,7 @@
 
 #include "plugins/shapes/panels/base_spreadsheet_model.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/layer.h"
 

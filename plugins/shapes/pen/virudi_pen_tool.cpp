@@ -5,8 +5,8 @@
 #include "plugins/shapes/plugin/shapes_support.h"
 
 #include "studio/commands/graph_builder.h"
-#include "studio/core/application.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/application.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/graph/node.h"

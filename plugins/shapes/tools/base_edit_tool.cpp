@@ -11,10 +11,10 @@
 
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/graph_utils_support.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
 #include "studio/core/icon_factory.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_manager.h"

@@ -1,6 +1,6 @@
 #include "plugins/shapes/tools/base_material_tool.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/parameters/button_parameter.h"

@@ -5,7 +5,7 @@
 
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/settings.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/node_cache.h"

@@ -4,9 +4,9 @@
 #include "plugins/shapes/edits/join_span_node.h"
 #include "plugins/shapes/tools/draw_tool.h"
 
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/graph_cache.h"
 #include "studio/evaluation/node_cache.h"

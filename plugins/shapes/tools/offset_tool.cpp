@@ -4,7 +4,7 @@
 #include "plugins/shapes/tools/node_edit_support.h"
 #include "plugins/shapes/tools/shape_tool_support.h"
 
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/parameters/bool_parameter.h"

@@ -1,7 +1,7 @@
 #include "plugins/standard/commands/close_graph.h"
 
 #include "plugins/standard/commands/command_context.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
 

@@ -1,7 +1,7 @@
 #include "plugins/standard/commands/command_context.h"
 
 #include "studio/commands/command.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 
 namespace krel {

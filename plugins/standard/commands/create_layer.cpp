@@ -4,7 +4,7 @@
 
 #include "studio/commands/create_node_undo.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/scene.h"
 #include "studio/graph/layer.h"
 

@@ -4,7 +4,7 @@
 #include "plugins/standard/commands/import_asset.h"
 #include "plugins/standard/commands/remembered_paths.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
 #include "studio/document/library.h"

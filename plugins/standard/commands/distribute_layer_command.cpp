@@ -3,7 +3,7 @@
 #include "plugins/standard/commands/layer_placement.h"
 
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/layer.h"

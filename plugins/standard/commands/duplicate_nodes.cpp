@@ -5,7 +5,7 @@
 
 #include "studio/commands/render_node_undo.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/graph_utils.h"

@@ -5,7 +5,7 @@
 #include "plugins/standard/library/library_panel.h"
 #include "plugins/standard/library/library_tree_view.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/library_item.h"

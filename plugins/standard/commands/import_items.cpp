@@ -3,8 +3,8 @@
 #include "plugins/standard/commands/command_context.h"
 #include "plugins/standard/commands/remembered_paths.h"
 
-#include "studio/core/application.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/application.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
 #include "studio/gui/gui_manager.h"

@@ -3,7 +3,7 @@
 #include "plugins/standard/commands/command_context.h"
 #include "plugins/standard/commands/remembered_paths.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/project.h"
 
 #include <QFileDialog>

@@ -2,8 +2,8 @@
 
 #include "plugins/standard/commands/command_context.h"
 
-#include "studio/core/application.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/application.h"
+#include "studio/gui/krel_core.h"
 #include "studio/graph/layer.h"
 #include "studio/gui/gui_manager.h"
 

@@ -9,9 +9,9 @@
 #include "plugins/standard/panels/graph_panel.h"
 
 #include "studio/commands/graph_builder.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/help_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/project.h"
 #include "studio/document/scene.h"
 #include "studio/graph/graph.h"

@@ -8,7 +8,7 @@
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/port_undo.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/layer.h"

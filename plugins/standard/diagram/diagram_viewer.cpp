@@ -9,7 +9,7 @@
 #include "studio/commands/port_undo.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/qdrawing_utils.h"
 #include "studio/core/settings.h"
 #include "studio/document/library.h"

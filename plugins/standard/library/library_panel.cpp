@@ -5,7 +5,7 @@
 
 #include "studio/commands/command_container.h"
 #include "studio/commands/command_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library_item.h"
 #include "studio/widgets/krel_line_edit.h"

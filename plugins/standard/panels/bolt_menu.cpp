@@ -2,7 +2,7 @@
 
 #include "studio/commands/delete_bolt_undo.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/bolt.h"
 #include "studio/graph/graph_utils.h"

@@ -3,7 +3,7 @@
 #include "plugins/standard/plugin/help_url_handler.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/node.h"

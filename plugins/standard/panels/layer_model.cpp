@@ -2,9 +2,9 @@
 
 #include "studio/commands/layer_order_undo.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/library.h"
 #include "studio/document/library_item.h"
 #include "studio/document/scene.h"

@@ -5,9 +5,9 @@
 
 #include "studio/commands/delete_bolt_undo.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/scene.h"
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/scene_cache.h"

@@ -2,7 +2,7 @@
 
 #include "plugins/standard/panels/material_editor_support.h"
 #include "kernel/graphic/graphic.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/settings.h"
 #include "studio/document/library_item.h"
 #include "studio/document/value_items.h"

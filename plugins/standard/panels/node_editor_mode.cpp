@@ -4,7 +4,7 @@
 #include "plugins/standard/panels/user_parameter_panel.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/core/message.h"
 #include "studio/document/project.h"

@@ -1,6 +1,6 @@
 #include "plugins/standard/panels/quick_toolbar.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/gui/context_toolbar.h"
 #include "studio/gui/toolbar.h"

@@ -1,6 +1,6 @@
 #include "plugins/standard/panels/status_panel.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #include "plugins/standard/panels/undo_model.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/undo.h"
 

@@ -2,7 +2,7 @@
 
 #include "plugins/standard/panels/help_panel.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/plugins/iplugin.h"

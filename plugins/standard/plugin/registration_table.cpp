@@ -80,7 +80,7 @@
 #include "studio/commands/create_panel_command.h"
 #include "studio/core/core.h"
 #include "studio/core/help_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/settings.h"
 #include "studio/plugins/iplugin.h"
 #include "studio/plugins/plugin_factory.h"

@@ -1,6 +1,6 @@
 #include "plugins/standard/tools/gizmo_tool.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/plugins/tool_information.h"
 

@@ -3,9 +3,9 @@
 #include "plugins/standard/tools/layer_tool_overlay.h"
 
 #include "studio/commands/undo_manager.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
 #include "studio/document/selection_manager.h"

@@ -1,7 +1,7 @@
 #include "plugins/standard/tools/layer_tool_overlay.h"
 
-#include "studio/core/application.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/application.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/scene_cache.h"

@@ -9,7 +9,7 @@
 
 #include "app/scenario/scenario_session.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/resource_manager.h"
 #include "studio/document/selection_manager.h"
 #include "studio/tools/tool_manager.h"

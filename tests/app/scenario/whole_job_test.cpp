@@ -19,7 +19,7 @@
 
 #include "studio/commands/command_manager.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/scratch_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/document/project.h"

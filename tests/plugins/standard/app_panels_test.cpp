@@ -20,7 +20,7 @@
 #include "studio/commands/command_container.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/core/help_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/project.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_controller.h"

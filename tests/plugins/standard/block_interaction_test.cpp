@@ -5,7 +5,7 @@
 #include "tests/plugins/standard/block_fixture.h"
 
 #include "studio/core/help_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/graph/scene_node.h"
 
 namespace krel::test {

@@ -9,7 +9,7 @@
 
 #include "plugins/standard/diagram/diagram.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/help_manager.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"

@@ -6,11 +6,11 @@
 #include "support/wall_clock.h"
 
 #include "studio/core/auto_updater.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
 #include "studio/core/help_manager.h"
 #include "studio/core/icon_factory.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/localization.h"
 #include "studio/core/mac_updater.h"
 #include "studio/core/scratch_file.h"

@@ -9,7 +9,7 @@
 #include "studio/core/core.h"
 #include "studio/core/help_manager.h"
 #include "studio/plugins/iplugin.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/localization.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/plugins/project_plugin.h"

@@ -6,7 +6,7 @@
 
 #include "studio/commands/command.h"
 #include "studio/commands/command_container.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/qdrawing_utils.h"
 #include "studio/core/settings.h"
 #include "studio/document/library.h"

@@ -2,7 +2,7 @@
 // The GUI shell's tests: the real application object's GUI manager, test
 // panels registered under their ids, and a fresh interface per test.
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/gui/main_window.h"
 #include "studio/gui/panel.h"

@@ -3,7 +3,7 @@
 // viewport with every way out of it.
 
 #include "kernel/graphic/graphic.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/graph.h"

@@ -4,7 +4,7 @@
 
 #include "kernel/paint/gradient.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/value_items.h"

@@ -4,7 +4,7 @@
 // output copy; quitting while a pass runs ends cleanly.
 
 #include "kernel/raster/raster.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/resource_manager.h"
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"

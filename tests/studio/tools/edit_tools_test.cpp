@@ -6,7 +6,7 @@
 #include "tool_test_support.h"
 
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/tools/graphic_edit_tool.h"
 #include "studio/tools/node_tool_modifier.h"

@@ -3,7 +3,7 @@
 #include "tool_test_support.h"
 #include "support/event_loop.h"
 
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/tools/tool_cursor.h"
 #include "studio/tools/tool_feedback_info.h"

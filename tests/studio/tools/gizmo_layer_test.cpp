@@ -5,8 +5,8 @@
 
 #include "tool_test_support.h"
 
-#include "studio/core/application.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/application.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/parameters/event_code.h"
 #include "studio/tools/transform.h"

@@ -6,7 +6,7 @@
 #include "tool_test_support.h"
 
 #include "studio/commands/undo_manager.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/scene_node.h"

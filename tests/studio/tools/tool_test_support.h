@@ -9,7 +9,7 @@
 #include "studio/viewport/viewport_test_support.h"
 #include "studio/widgets/widget_fixture.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/parameters/button_parameter.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/tools/tool.h"

@@ -4,7 +4,7 @@
 
 #include "kernel/raster/raster.h"
 #include "studio/evaluation/evaluation_context.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/port.h"

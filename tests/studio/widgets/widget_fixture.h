@@ -13,7 +13,7 @@
 //     int krelRunTests(int& argc, char** argv) { return krel::test::runWidgetTests(argc, argv); }
 
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/resource_manager.h"
 #include "studio/core/settings.h"
 #include "studio/document/graph_session.h"

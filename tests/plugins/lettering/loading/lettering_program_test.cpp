@@ -9,7 +9,7 @@
 
 #include "studio/commands/undo_manager.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/graph/layer.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/gui/panel.h"

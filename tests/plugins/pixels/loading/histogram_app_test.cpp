@@ -9,7 +9,7 @@
 #include "support/event_loop.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"

@@ -7,7 +7,7 @@
 #include "tests/studio/command_manager/command_fixture.h"
 
 #include "studio/commands/command.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
 #include "studio/plugins/iplugin.h"

@@ -8,7 +8,7 @@
 #include "support/event_loop.h"
 
 #include "studio/commands/command.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/graph/layer.h"

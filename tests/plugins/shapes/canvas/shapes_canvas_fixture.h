@@ -11,7 +11,7 @@
 #include "studio/viewport/viewport_test_support.h"
 
 #include "studio/commands/graph_builder.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/graph/layer.h"
 #include "studio/gui/gui_manager.h"

@@ -4,7 +4,7 @@
 
 #include "scene_commands_fixture.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/nodes/node_library_item.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/selection_set.h"

@@ -2,7 +2,7 @@
 // as the running program sees them once the module has loaded.
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/plugins/iplugin.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/widgets/widget_fixture.h"

@@ -7,7 +7,7 @@
 #include "scene_commands_fixture.h"
 
 #include "studio/graph/graph.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/plugins/plugin_factory.h"
 

@@ -1,8 +1,8 @@
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/scratch_manager.h"
 
 #include "studio/core/logging.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
 #include "studio/core/file_manager.h"
 #include "studio/document/graph_session_manager.h"

@@ -1,7 +1,7 @@
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 
 #include "studio/core/help_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/windows_updater.h"
 #include "studio/document/project.h"
 #include "studio/document/selection_manager.h"
