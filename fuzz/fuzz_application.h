@@ -30,14 +30,14 @@ krel::KrelCore* application(Register registerKinds)
 }
 
 // A plain node kind and a graph kind, so that node records nest.
-inline void registerNodeAndGraph(krel::KrelCore& core)
+inline void registerNodeAndGraph(krel::KrelCore&)
 {
     krel::NodeInformation plain([] { return new krel::Node("krel.fuzz.node", 0); });
     plain.id = "krel.fuzz.node";
-    core.plugins()->registerPluginNode(plain);
+    krel::PluginFactory::installed()->registerPluginNode(plain);
     krel::NodeInformation graph([] { return new krel::Graph("krel.fuzz.graph", 0); });
     graph.id = "krel.fuzz.graph";
-    core.plugins()->registerPluginNode(graph);
+    krel::PluginFactory::installed()->registerPluginNode(graph);
 }
 
 } // namespace krel::fuzz

@@ -32,9 +32,9 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    krel::fuzz::application([](krel::KrelCore& core) {
-        core.plugins()->registerPluginProject("krel.fuzz.number", [] { return new NumberPlugin(); });
-        core.plugins()->registerPluginProject(krel::EditorStateSaver::PluginIdType,
+    krel::fuzz::application([](krel::KrelCore&) {
+        krel::PluginFactory::installed()->registerPluginProject("krel.fuzz.number", [] { return new NumberPlugin(); });
+        krel::PluginFactory::installed()->registerPluginProject(krel::EditorStateSaver::PluginIdType,
                                               [] { return new krel::EditorStateSaver(); });
     });
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));

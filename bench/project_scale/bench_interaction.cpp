@@ -18,6 +18,7 @@
 #include "kernel/geometry/primitives.h"
 #include "kernel/graphic/graphic.h"
 #include "kernel/render/graphic_renderer.h"
+#include "studio/core/core.h"
 
 #include <benchmark/benchmark.h>
 
@@ -90,7 +91,7 @@ void BM_ParameterChangeFrame(benchmark::State& state)
         if (i == layers / 2 - (layers / 2) % 3)
             changed = node;
     }
-    auto* cache = dynamic_cast<GraphCache*>(g_core->cacheManager()->cacheForNode(scene, false, true));
+    auto* cache = dynamic_cast<GraphCache*>(core::cacheManager()->cacheForNode(scene, false, true));
     auto* sceneCache = dynamic_cast<SceneCache*>(cache);
     if (!changed || !sceneCache || !evaluate(scene)) {
         state.SkipWithError("the scene did not evaluate");

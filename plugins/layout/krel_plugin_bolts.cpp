@@ -18,9 +18,9 @@ class KrelPluginBolts : public QObject, public IPlugin
     Q_INTERFACES(krel::IPlugin)
 
 public:
-    bool initialize(const PluginContext& context) override
+    bool initialize(const PluginContext&) override
     {
-        PluginFactory* registry = context.application ? context.application->plugins() : PluginFactory::current();
+        PluginFactory* registry = PluginFactory::current();
         if (registry)
             registerLayoutBolts(*registry);
         return true;

@@ -1,4 +1,5 @@
 #include "plugins/viewport/dope_sheet_panel.h"
+#include "studio/core/core.h"
 
 #include "studio/gui/krel_core.h"
 #include "studio/evaluation/cache_controller.h"
@@ -23,8 +24,7 @@ namespace {
 
 CacheController* dopeSheetController()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->controller() : nullptr;
+    return core::controller();
 }
 
 // Within this many pixels of a key's centre a press takes the key.

@@ -22,9 +22,9 @@ class ViewportPlugin : public QObject, public IPlugin
     Q_INTERFACES(krel::IPlugin)
 
 public:
-    bool initialize(const PluginContext& context) override
+    bool initialize(const PluginContext&) override
     {
-        PluginFactory* registry = context.application ? context.application->plugins() : PluginFactory::current();
+        PluginFactory* registry = PluginFactory::current();
         if (!registry)
             return false;
         registry->registerPluginPanel(ViewportPanel::PanelId, [] { return new ViewportPanel(); });

@@ -84,7 +84,7 @@ bool buildScene(GraphicScene* scene)
 bool readAndSaveBack(KrelCore& core, const QString& name)
 {
     core.loadProject(name);
-    const bool saved = core.project() && core.project()->saveProjectAs(name);
+    const bool saved = Project::current() && Project::current()->saveProjectAs(name);
     core.closeProject(false);
     return saved;
 }

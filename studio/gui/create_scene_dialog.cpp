@@ -334,7 +334,7 @@ void PropertyPanel::loadPreset(const ScenePreset& preset)
 void PropertyPanel::accept()
 {
     KrelCore* core = KrelCore::instance();
-    if (core && !core->project())
+    if (core && !Project::current())
         core->openProject(new Project(false));
 
     const Unit unit = Unit(m_units->currentData().toInt());

@@ -160,8 +160,7 @@ void Window::prepareForQuit()
 
 void Window::closeEvent(QCloseEvent* event)
 {
-    KrelCore* core = KrelCore::instance();
-    Project* project = core ? core->project() : nullptr;
+    Project* project = Project::current();
     if (m_index != 0 || !project || !project->isModifiedSinceSave()) {
         event->accept();
         QMainWindow::closeEvent(event);

@@ -153,8 +153,7 @@ CommandContainer* containerOrRoot(CommandContainer* container)
 {
     if (container)
         return container;
-    KrelCore* core = KrelCore::instance();
-    CommandManager* commands = core ? core->commands() : nullptr;
+    CommandManager* commands = core::commands();
     return commands ? commands->rootContainer() : nullptr;
 }
 
@@ -193,8 +192,7 @@ QAction* commandAction(CommandContainer* container, const QByteArray& id)
 
 QAction* toolAction(const QByteArray& id)
 {
-    KrelCore* core = KrelCore::instance();
-    ToolManager* tools = core ? core->tools() : nullptr;
+    ToolManager* tools = core::tools();
     return tools ? tools->actionForToolId(id) : nullptr;
 }
 

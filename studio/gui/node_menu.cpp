@@ -36,8 +36,8 @@ void NodeMenu::build(const QList<Node*>& nodes)
             continue;
         addSeparator();
         QList<NodeInformation> bolts;
-        if (core && core->plugins())
-            bolts = core->plugins()->nodesWithAttributes(NodeInformation::BoltMenus);
+        if (core && PluginFactory::installed())
+            bolts = PluginFactory::installed()->nodesWithAttributes(NodeInformation::BoltMenus);
         auto* menu = new CreateNodeMenu(QStringLiteral("Create Bolt"), QByteArray());
         menu->setParent(this, menu->windowFlags());
         menu->addNodes(bolts);

@@ -117,8 +117,7 @@ void PathRasterDeformNode::initialConnect(Port* port)
         Node::initialConnect(port);
         return;
     }
-    KrelCore* app = KrelCore::instance();
-    SelectionManager* selection = app ? app->selection() : nullptr;
+    SelectionManager* selection = core::selection();
     Port* far = port->firstConnection();
     if (selection && far && far->node()) {
         GraphicMask taken = selection->retrieveComponentSelection(far->node(), SegmentComponent);

@@ -147,8 +147,7 @@ void DrawSpanNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, cons
 
 DrawSpanModifier::DrawSpanModifier(DrawSpanNode* node) : m_node(node)
 {
-    KrelCore* core = KrelCore::instance();
-    CacheManager* caches = core ? core->cacheManager() : nullptr;
+    CacheManager* caches = core::cacheManager();
     // The scene's own cache only: a node appended while the scene evaluates
     // has none yet, and one made apart from the scene would shadow it.
     NodeCache* cache = (caches && node) ? caches->cacheForNode(node, true, false) : nullptr;

@@ -210,8 +210,7 @@ void VirudiMirrorNode::initialConnect(Port* port)
 
 bool VirudiMirrorNode::alignToSelection()
 {
-    KrelCore* core = KrelCore::instance();
-    CacheManager* caches = core ? core->cacheManager() : nullptr;
+    CacheManager* caches = core::cacheManager();
     NodeCache* cache = caches ? caches->cacheForNode(this, true, true) : nullptr;
     if (!cache)
         return false;

@@ -13,6 +13,7 @@
 
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphic_hierarchy_iterator.h"
+#include "studio/core/core.h"
 
 #include <QPainter>
 #include <QPen>

@@ -372,7 +372,7 @@ void BaseEditTool::beginTransform(krel::trans_affine hierarchy)
     KrelCore* core = KrelCore::instance();
     if (!selection || !core)
         return;
-    const Component kind = core::selectionMode();
+    const Component kind = core::selection()->selectionMode();
     // The appending walk of the scene edits, with one more test: a layer
     // whose placement cannot be inverted gets no node, so nothing infinite
     // reaches a parameter.
@@ -390,7 +390,7 @@ void BaseEditTool::beginTransform(krel::trans_affine hierarchy)
         trans_affine a;
         if (render->attributes() & Node::SceneNodeAttribute) {
             a = hierarchy;
-            NodeCache* cache = core->cacheManager() ? core->cacheManager()->cacheForNode(render, true, true) : nullptr;
+            NodeCache* cache = core::cacheManager() ? core::cacheManager()->cacheForNode(render, true, true) : nullptr;
             if (auto* layerCache = dynamic_cast<SceneNodeCache*>(cache ? cache->layerCache() : nullptr))
                 a.multiply(layerCache->localTransform());
             const double det = a.determinant();

@@ -24,6 +24,7 @@
 
 #include "kernel/geometry/graphic_id.h"
 #include "kernel/graphic/graphic_mask.h"
+#include "studio/document/selection_manager.h"
 
 #include <QMenu>
 #include <QSet>
@@ -38,8 +39,7 @@ namespace {
 
 CacheController* baseEditModeController()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->controller() : nullptr;
+    return core::controller();
 }
 
 } // namespace
@@ -88,7 +88,7 @@ int BaseEditToolMode::mouseMoveEvent(const ToolContext& context)
                 return;
             setSelectionMask(node, mask);
             int kind = CloneComponentNode::ClonePoints;
-            switch (core::selectionMode()) {
+            switch (core::selection()->selectionMode()) {
             case SpanComponent: kind = CloneComponentNode::CloneSpans; break;
             case SegmentComponent: kind = CloneComponentNode::CloneSegments; break;
             case PathComponent: kind = CloneComponentNode::ClonePaths; break;

@@ -43,7 +43,7 @@ void BaseMaterialTool::parameterUpdated(Parameter* parameter)
     if (parameter->id() == ModeParameter) {
         m_mode = MaterialMode(parameter->value().toInt());
         emit modeChanged(m_mode);
-        SelectionManager* selection = KrelCore::instance() ? KrelCore::instance()->selection() : nullptr;
+        SelectionManager* selection = core::selection();
         if (m_mode == PathMode) {
             setSelectionLayerFeatures(PathModeFeatures);
             if (selection)

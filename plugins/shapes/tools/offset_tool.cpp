@@ -26,8 +26,8 @@ const QByteArray OffsetTool::ToolId = QByteArrayLiteral("krel.plugin.tool.offset
 
 OffsetTool::OffsetTool() : VirudiNodeEditTool(ToolId, OffsetComponentNode::IdType, 1)
 {
-    if (KrelCore* core = KrelCore::instance())
-        if (SelectionManager* selection = core->selection()) {
+    if (KrelCore::instance())
+        if (SelectionManager* selection = core::selection()) {
             const Component mode = selection->selectionMode();
             if (mode != SpanComponent && mode != SegmentComponent && mode != PathComponent)
                 selection->setSelectionMode(SpanComponent);
@@ -46,7 +46,7 @@ ToolInformation OffsetTool::info() { return shape_tool_support::toolInformation<
 
 Component OffsetTool::componentKind()
 {
-    const Component mode = core::selectionMode();
+    const Component mode = core::selection()->selectionMode();
     return mode == SegmentComponent || mode == PathComponent ? mode : SpanComponent;
 }
 

@@ -33,6 +33,7 @@
 #include "studio/viewport/viewport_controller.h"
 
 #include "kernel/graphic/graphic.h"
+#include "studio/core/core.h"
 
 #include <QMenu>
 #include <QPixmap>

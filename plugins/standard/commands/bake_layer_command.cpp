@@ -15,6 +15,7 @@
 
 #include "kernel/graphic/graphic.h"
 #include "kernel/raster/raster.h"
+#include "studio/core/core.h"
 
 #include <memory>
 
@@ -64,9 +65,8 @@ BakeLayerCommand::BakeLayerCommand(CommandContainer* container) : Command(contai
 
 int BakeLayerCommand::execute(const CommandContext& context) const
 {
-    KrelCore* core = commandCore(context);
     SelectionManager* selection = commandSelection(context);
-    CacheManager* caches = core ? core->cacheManager() : nullptr;
+    CacheManager* caches = core::cacheManager();
     UndoManager* undo = commandUndo(context);
     const QList<Layer*> layers = Layer::layersUsedInList(commandNodeSelection(context));
 

@@ -7,6 +7,7 @@
 #include "studio/document/value_items.h"
 
 #include "kernel/paint/material.h"
+#include "studio/core/core.h"
 
 namespace krel {
 
@@ -19,10 +20,9 @@ Command* CreateColor::create(CommandContainer* container)
     return new CreateColor(container);
 }
 
-int CreateColor::execute(const CommandContext& context) const
+int CreateColor::execute(const CommandContext&) const
 {
-    KrelCore* core = commandCore(context);
-    Settings* settings = core ? core->settings() : nullptr;
+    Settings* settings = core::settings();
     const Material material = settings ? settings->material() : Material();
     editName(createItem(new ColorItem(material.fillColor(), QStringLiteral("Color"))));
     return 2;

@@ -7,6 +7,7 @@
 #include "studio/document/value_items.h"
 
 #include "kernel/paint/material.h"
+#include "studio/core/core.h"
 
 namespace krel {
 
@@ -19,10 +20,9 @@ Command* CreateGradient::create(CommandContainer* container)
     return new CreateGradient(container);
 }
 
-int CreateGradient::execute(const CommandContext& context) const
+int CreateGradient::execute(const CommandContext&) const
 {
-    KrelCore* core = commandCore(context);
-    Settings* settings = core ? core->settings() : nullptr;
+    Settings* settings = core::settings();
     const Material material = settings ? settings->material() : Material();
     editName(createItem(new GradientItem(material.fillGradient(), QStringLiteral("Gradient"))));
     return 2;

@@ -23,7 +23,7 @@ Command* CreateLayer::create(CommandContainer* container)
 
 int CreateLayer::execute(const CommandContext& context) const
 {
-    KrelCore* core = commandCore(context);
+    KrelCore* core = KrelCore::instance();
     Graph* graph = core ? core->graph() : nullptr;
     if (!graph || !(graph->attributes() & Node::SceneAttribute))
         return 2;

@@ -18,9 +18,9 @@ Command* CreateScene::create(CommandContainer* container)
     return new CreateScene(container);
 }
 
-int CreateScene::execute(const CommandContext& context) const
+int CreateScene::execute(const CommandContext&) const
 {
-    KrelCore* core = commandCore(context);
+    KrelCore* core = KrelCore::instance();
     GuiManager* gui = core ? core->gui() : nullptr;
     QWidget* parent = gui ? gui->windowAtIndex(0) : nullptr;
     auto* dialog = new CreateSceneDialog(CreateSceneDialog::Vector, parent);

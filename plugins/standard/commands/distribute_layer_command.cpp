@@ -53,8 +53,7 @@ int DistributeLayerCommand::execute(const CommandContext& context) const
         return 0;
     const int n = int(entries.size());
 
-    KrelCore* core = KrelCore::instance();
-    UndoManager* undo = core ? core->undo() : nullptr;
+    UndoManager* undo = UndoManager::current();
     if (undo)
         undo->startParameterCapture(Layer::layersToNodes(selection->selectedLayers()));
     const bool horizontal = mode == Qt::AlignHCenter;

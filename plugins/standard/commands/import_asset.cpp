@@ -48,8 +48,8 @@ int ImportAsset::execute(const CommandContext& context) const
         store.beginGroup(QStringLiteral("app"));
         folder = store.value(QStringLiteral("importpath"), QDir::homePath()).toString();
     }
-    KrelCore* core = context.core ? context.core : KrelCore::instance();
-    PluginFactory* registry = core && core->plugins() ? core->plugins() : PluginFactory::current();
+    KrelCore* core = KrelCore::instance();
+    PluginFactory* registry = core && PluginFactory::installed() ? PluginFactory::installed() : PluginFactory::current();
     QStringList suffixes;
     if (registry)
         suffixes = registry->rasterInputExtensions() + registry->graphicInputExtensions()

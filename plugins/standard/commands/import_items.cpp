@@ -26,7 +26,7 @@ Command* ImportItems::create(CommandContainer* container)
 int ImportItems::execute(const CommandContext& context) const
 {
     const QString folder = RememberedPaths::folder(RememberedPaths::ImportKey);
-    KrelCore* app = commandCore(context);
+    KrelCore* app = KrelCore::instance();
     GuiManager* gui = app ? app->gui() : nullptr;
     const QPointer<Project> wanted = context.project;
     if (gui) {

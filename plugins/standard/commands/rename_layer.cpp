@@ -1,6 +1,7 @@
 #include "plugins/standard/commands/rename_layer.h"
 
 #include "plugins/standard/commands/command_context.h"
+#include "studio/core/core.h"
 
 #include "studio/gui/application.h"
 #include "studio/gui/krel_core.h"
@@ -38,7 +39,7 @@ int RenameLayer::execute(const CommandContext& context) const
     }
     if (layers.isEmpty())
         return 0;
-    KrelCore* app = commandCore(context);
+    KrelCore* app = KrelCore::instance();
     GuiManager* gui = app ? app->gui() : nullptr;
     core::promptText(
         QStringLiteral("Rename"), text,

@@ -10,8 +10,7 @@ namespace {
 
 UndoManager* programUndo()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->undo() : nullptr;
+    return UndoManager::current();
 }
 
 } // namespace

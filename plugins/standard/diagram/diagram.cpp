@@ -311,7 +311,7 @@ void Diagram::diagramPaste()
     if (shown->attributes() & Node::SceneAttribute) {
         const QList<Node*> pasted = GraphUtils::pasteNodes(nullptr, shown);
         const QList<Layer*> layers = Layer::layersUsedInList(pasted);
-        SelectionManager* selection = KrelCore::instance() ? KrelCore::instance()->selection() : nullptr;
+        SelectionManager* selection = core::selection();
         if (!layers.isEmpty() && selection)
             selection->setSelection(Layer::layersToNodes(layers), SelectionReplace, 0);
         return;

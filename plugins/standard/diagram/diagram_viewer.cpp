@@ -501,8 +501,7 @@ void DiagramViewer::autoCenter()
 {
     if (!followSelection || !autoCenterEnabled)
         return;
-    KrelCore* core = KrelCore::instance();
-    SelectionManager* selection = core ? core->selection() : nullptr;
+    SelectionManager* selection = core::selection();
     if (selection && selection->currentSelection().nodeCount() > 0)
         centerOnSelected();
 }

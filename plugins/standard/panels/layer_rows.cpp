@@ -65,7 +65,7 @@ void drawDot(QPainter* painter, const QRect& inner)
 
 SelectionManager* selectionManager()
 {
-    return KrelCore::instance() ? KrelCore::instance()->selection() : nullptr;
+    return core::selection();
 }
 
 int boltIndexAt(const QPoint& pos, const QRect& cell)
@@ -619,7 +619,7 @@ void LayerTreeView::clearBoltSelection()
 void LayerTreeView::deleteTriggered()
 {
     SelectionManager* selection = selectionManager();
-    UndoManager* undo = KrelCore::instance() ? KrelCore::instance()->undo() : nullptr;
+    UndoManager* undo = UndoManager::current();
     if (!selection || !undo || selection->currentNodeSelection().isEmpty())
         return;
     undo->storeSelection();

@@ -37,8 +37,7 @@ GuiManager* overlayGui()
 
 PluginFactory* overlayRegistry()
 {
-    KrelCore* core = KrelCore::instance();
-    PluginFactory* plugins = core ? core->plugins() : nullptr;
+    PluginFactory* plugins = PluginFactory::installed();
     return plugins ? plugins : PluginFactory::current();
 }
 

@@ -22,8 +22,7 @@ constexpr double FrameLimit = 1000000.0;
 
 CacheController* timeController()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->controller() : nullptr;
+    return core::controller();
 }
 
 CleanDoubleSpinBox* frameBox(double value)

@@ -1,4 +1,5 @@
 #include "plugins/standard/panels/undo_model.h"
+#include "studio/commands/undo_manager.h"
 
 #include "studio/gui/krel_core.h"
 #include "studio/graph/graph.h"
@@ -12,8 +13,7 @@ namespace krel {
 
 UndoModel::UndoModel(QObject* parent) : QAbstractItemModel(parent)
 {
-    KrelCore* core = KrelCore::instance();
-    m_undo = core ? core->undo() : nullptr;
+    m_undo = UndoManager::current();
     if (!m_undo)
         return;
     connect(m_undo, &UndoManager::changed, this, &UndoModel::changed);

@@ -16,8 +16,7 @@ namespace {
 
 UndoManager* panelUndo()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->undo() : nullptr;
+    return UndoManager::current();
 }
 
 } // namespace

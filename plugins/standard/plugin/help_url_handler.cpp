@@ -38,8 +38,8 @@ bool isShowableHelpUrl(const QUrl& url, const QStringList& folders)
 QStringList helpFolders()
 {
     QStringList folders {QCoreApplication::applicationDirPath() + QStringLiteral("/help")};
-    if (KrelCore* core = KrelCore::instance())
-        if (PluginFactory* plugins = core->plugins())
+    if (KrelCore::instance())
+        if (PluginFactory* plugins = PluginFactory::installed())
             for (IPlugin* plugin : plugins->plugins())
                 if (!plugin->folderPath().isEmpty())
                     folders.append(plugin->folderPath() + QStringLiteral("/help"));

@@ -111,8 +111,7 @@ PluginFactory* registry()
 
 HelpManager* helpManager()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->help() : nullptr;
+    return core::help();
 }
 
 // Pages go to the application's settings store, which the settings editor

@@ -1,4 +1,5 @@
 #include "plugins/standard/tools/gizmo_tool.h"
+#include "studio/core/core.h"
 
 #include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
@@ -11,8 +12,8 @@ const QByteArray GizmoTool::TypeName = QByteArrayLiteral("krel.plugin.tool.gizmo
 GizmoTool::GizmoTool() : Tool(TypeName)
 {
     setSelectionLayerFeatures(Features);
-    if (KrelCore* core = KrelCore::instance())
-        if (SelectionManager* selection = core->selection())
+    if (KrelCore::instance())
+        if (SelectionManager* selection = core::selection())
             selection->setSelectionMode(LayerComponent);
 }
 

@@ -15,6 +15,7 @@
 #include "studio/tools/tool_manager.h"
 
 #include "kernel/geometry/component.h"
+#include "studio/core/core.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,8 @@ int runSession(int& argc, char** argv)
         core.init(resources);
         if (!core.launchGui())
             return 5;
-        core.selection()->setSelectionMode(LayerComponent);
-        core.tools()->activateTool("krel.plugin.tool.layer");
+        core::selection()->setSelectionMode(LayerComponent);
+        core::tools()->activateTool("krel.plugin.tool.layer");
         QTimer::singleShot(0, &core, [&code] {
             code = RUN_ALL_TESTS();
             // A session that ended before its own quit (a failed check)

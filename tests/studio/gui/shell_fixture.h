@@ -59,7 +59,7 @@ protected:
         qRegisterMetaType<krel::Panel*>();
         for (const char* id : {"krel.test.panel.a", "krel.test.panel.b", "krel.test.panel.c", "krel.test.panel.d"}) {
             const QByteArray panelId(id);
-            core().plugins()->registerPluginPanel(panelId, [this, panelId] { return new RecordingPanel(panelId, &log); });
+            PluginFactory::installed()->registerPluginPanel(panelId, [this, panelId] { return new RecordingPanel(panelId, &log); });
         }
         relaunch();
     }

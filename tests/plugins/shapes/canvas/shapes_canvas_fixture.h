@@ -22,6 +22,8 @@
 #include "studio/viewport/viewport_controller.h"
 
 #include "kernel/graphic/graphic.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/cache_manager.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -71,7 +73,7 @@ protected:
             // have registered the kinds first.
             for (const NodeInformation& info : shapesNodeInfos())
                 PluginFactory::current()->registerPluginNode(info);
-            core().tools()->registerPluginTool(
+            core::tools()->registerPluginTool(
                 EditToolId, [] { return new EditTestTool; }, ToolManager::AlwaysEnabled, {});
         }
         openScene();
@@ -89,7 +91,7 @@ protected:
     void TearDown() override
     {
         EditTestTool::gesture() = nullptr;
-        core().tools()->setTool(nullptr);
+        core::tools()->setTool(nullptr);
         canvas.reset();
         settle();
         CommandTest::TearDown();
@@ -100,8 +102,8 @@ protected:
     // The edit tool made current.
     EditTestTool* useEditTool()
     {
-        core().tools()->activateTool(EditToolId);
-        return dynamic_cast<EditTestTool*>(core().tools()->currentTool());
+        core::tools()->activateTool(EditToolId);
+        return dynamic_cast<EditTestTool*>(core::tools()->currentTool());
     }
 
     // A layer rendering a new static vector node, still without a graphic:
@@ -135,8 +137,8 @@ protected:
     {
         return spinUntil(
             [&] {
-                NodeCache* cache = core().cacheManager()->cacheForNode(node, true, false);
-                CacheController* c = core().controller();
+                NodeCache* cache = core::cacheManager()->cacheForNode(node, true, false);
+                CacheController* c = core::controller();
                 // The output is read only once no pass can be writing it.
                 if (!cache || !c || c->isEvaluating() || cache->isInPass() || cache->isWashing())
                     return false;
@@ -148,7 +150,7 @@ protected:
 
     const Graphic* outputOf(Node* node)
     {
-        NodeCache* cache = core().cacheManager()->cacheForNode(node, true, false);
+        NodeCache* cache = core::cacheManager()->cacheForNode(node, true, false);
         return cache ? static_cast<const Graphic*>(cache->defaultOutputData()) : nullptr;
     }
 
@@ -156,7 +158,7 @@ protected:
     // content's graphic, without the index of what was hit.
     void hitContentGraphic(ToolContext& context)
     {
-        NodeCache* cache = core().cacheManager()->cacheForNode(content, true, false);
+        NodeCache* cache = core::cacheManager()->cacheForNode(content, true, false);
         const auto* g = cache ? static_cast<const Graphic*>(cache->defaultOutputData()) : nullptr;
         context.info.cache = cache;
         context.info.rootGraphic = const_cast<Graphic*>(g);

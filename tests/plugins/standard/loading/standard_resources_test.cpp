@@ -49,7 +49,7 @@ TEST_F(StandardResources, CursorsAndHintIconsLoadAtTheirSizes)
 // only what it gave, so a repeated key would empty the shipped file.
 TEST_F(StandardResources, NodeColourSettingsHaveDefaults)
 {
-    IPlugin* plugin = core().plugins()->pluginWithId(QByteArrayLiteral("krel.core.plugins"));
+    IPlugin* plugin = PluginFactory::installed()->pluginWithId(QByteArrayLiteral("krel.core.plugins"));
     ASSERT_NE(plugin, nullptr);
     QFile file(plugin->folderPath() + QStringLiteral("/settings.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
