@@ -4,7 +4,8 @@
 #include "app/termination_signals.h"
 
 #include "studio/core/auto_updater.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/core/resource_manager.h"
 #include "studio/tools/tool_manager.h"
@@ -57,8 +58,8 @@ int main(int argc, char** argv)
         if (!core.launchGui()) {
             QCoreApplication::quit();
         } else {
-            core.selection()->setSelectionMode(krel::LayerComponent);
-            core.tools()->activateTool("krel.plugin.tool.layer");
+            krel::core::selection()->setSelectionMode(krel::LayerComponent);
+            krel::core::tools()->activateTool("krel.plugin.tool.layer");
             core.loadFromArguments(arguments);
             exitCode = core.exec();
         }

@@ -2,7 +2,7 @@
 // The application object that the framework's readers need, made once per
 // fuzz process, with the kinds a driver registers.
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/program_version.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/graph/graph.h"
@@ -30,14 +30,14 @@ krel::KrelCore* application(Register registerKinds)
 }
 
 // A plain node kind and a graph kind, so that node records nest.
-inline void registerNodeAndGraph(krel::KrelCore& core)
+inline void registerNodeAndGraph(krel::KrelCore&)
 {
     krel::NodeInformation plain([] { return new krel::Node("krel.fuzz.node", 0); });
     plain.id = "krel.fuzz.node";
-    core.plugins()->registerPluginNode(plain);
+    krel::PluginFactory::installed()->registerPluginNode(plain);
     krel::NodeInformation graph([] { return new krel::Graph("krel.fuzz.graph", 0); });
     graph.id = "krel.fuzz.graph";
-    core.plugins()->registerPluginNode(graph);
+    krel::PluginFactory::installed()->registerPluginNode(graph);
 }
 
 } // namespace krel::fuzz

@@ -4,7 +4,7 @@
 // write and read back, and must take a new link and lose a member.
 
 #include "fuzz/fuzz_application.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/graph.h"

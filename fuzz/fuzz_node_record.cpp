@@ -14,7 +14,7 @@
 // be restored and be deleted without trouble.
 
 #include "fuzz/fuzz_application.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/document/raster_scene.h"
 #include "studio/graph/bolt.h"
@@ -61,7 +61,7 @@ void registerKinds(krel::KrelCore& core)
     auto add = [&core](const QByteArray& id, std::function<krel::Node*()> make) {
         krel::NodeInformation info(std::move(make));
         info.id = id;
-        core.plugins()->registerPluginNode(info);
+        krel::PluginFactory::installed()->registerPluginNode(info);
     };
     add(krel::Layer::TypeName, [] { return krel::Layer::create(); });
     add(krel::RasterScene::TypeName, [] { return new krel::RasterScene(); });
@@ -78,7 +78,7 @@ void registerKinds(krel::KrelCore& core)
         [] { return new krel::RasterMaskGeneratorNode(krel::RasterMaskGeneratorNode::IdType, 0); });
     add(krel::InstanceNode::IdType, [] { return new krel::InstanceNode(); });
 #ifdef KREL_FUZZ_EXTENSIONS_DIR
-    core.plugins()->loadPluginsFromFolder(QDir(QStringLiteral(KREL_FUZZ_EXTENSIONS_DIR)));
+    krel::PluginFactory::installed()->loadPluginsFromFolder(QDir(QStringLiteral(KREL_FUZZ_EXTENSIONS_DIR)));
 #endif
 }
 

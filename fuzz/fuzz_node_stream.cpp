@@ -15,6 +15,7 @@
 #include "studio/graph/layer.h"
 #include "studio/graph/port.h"
 #include "studio/graph/scene_node.h"
+#include "studio/plugins/plugin_factory.h"
 #include "studio/plugins/value_types.h"
 
 #include <QDataStream>
@@ -51,7 +52,7 @@ void registerKinds(krel::KrelCore& core)
     auto add = [&core](const QByteArray& id, std::function<krel::Node*()> make) {
         krel::NodeInformation info(std::move(make));
         info.id = id;
-        core.plugins()->registerPluginNode(info);
+        krel::PluginFactory::installed()->registerPluginNode(info);
     };
     add(krel::Layer::TypeName, [] { return krel::Layer::create(); });
     add(kSceneNodeKind, [] { return new FuzzSceneNode; });

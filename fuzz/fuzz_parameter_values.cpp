@@ -11,6 +11,7 @@
 #include "studio/parameters/multi_option_selection.h"
 #include "studio/parameters/falloff_curve.h"
 #include "studio/parameters/stored_variant.h"
+#include "studio/plugins/plugin_factory.h"
 
 #include <QByteArray>
 #include <QDataStream>
@@ -37,12 +38,10 @@ T roundTrip(const T& value)
     return back;
 }
 
-void loadPlugins(krel::KrelCore& core)
+void loadPlugins(krel::KrelCore&)
 {
 #ifdef KREL_FUZZ_EXTENSIONS_DIR
-    core.plugins()->loadPluginsFromFolder(QDir(QStringLiteral(KREL_FUZZ_EXTENSIONS_DIR)));
-#else
-    (void)core;
+    krel::PluginFactory::installed()->loadPluginsFromFolder(QDir(QStringLiteral(KREL_FUZZ_EXTENSIONS_DIR)));
 #endif
 }
 

@@ -7,7 +7,7 @@
 
 #include "fuzz/fuzz_application.h"
 #include "plugins/standard/panels/editor_state_saver.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/plugins/project_plugin.h"
 
@@ -32,9 +32,9 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
-    krel::fuzz::application([](krel::KrelCore& core) {
-        core.plugins()->registerPluginProject("krel.fuzz.number", [] { return new NumberPlugin(); });
-        core.plugins()->registerPluginProject(krel::standard::EditorStateSaver::PluginIdType,
+    krel::fuzz::application([](krel::KrelCore&) {
+        krel::PluginFactory::installed()->registerPluginProject("krel.fuzz.number", [] { return new NumberPlugin(); });
+        krel::PluginFactory::installed()->registerPluginProject(krel::standard::EditorStateSaver::PluginIdType,
                                               [] { return new krel::standard::EditorStateSaver(); });
     });
     const QByteArray bytes(reinterpret_cast<const char*>(data), int(size));

@@ -13,6 +13,7 @@
 #include "studio/nodes/source_nodes.h"
 
 #include "kernel/graphic/graphic.h"
+#include "studio/plugins/plugin_factory.h"
 #include "tests/support/graph_pass.h"
 
 #include <QDataStream>
@@ -25,13 +26,13 @@
 
 namespace {
 
-void registerKinds(krel::KrelCore& core)
+void registerKinds(krel::KrelCore&)
 {
     for (const krel::NodeInformation& info : krel::shapes::shapesNodeInfos())
-        core.plugins()->registerPluginNode(info);
+        krel::PluginFactory::installed()->registerPluginNode(info);
     krel::NodeInformation source([] { return new krel::StaticVirudiNode(); });
     source.id = krel::StaticVirudiNode::IdType;
-    core.plugins()->registerPluginNode(source);
+    krel::PluginFactory::installed()->registerPluginNode(source);
 }
 
 bool finite(const krel::point_d& p)

@@ -11,13 +11,14 @@
 #include "studio/evaluation/graph_cache.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/evaluation/cache_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/graph/node.h"
 #include "studio/nodes/graphic_scene.h"
 
 #include "kernel/geometry/primitives.h"
 #include "kernel/graphic/graphic.h"
 #include "kernel/render/graphic_renderer.h"
+#include "studio/core/core.h"
 
 #include <benchmark/benchmark.h>
 
@@ -90,7 +91,7 @@ void BM_ParameterChangeFrame(benchmark::State& state)
         if (i == layers / 2 - (layers / 2) % 3)
             changed = node;
     }
-    auto* cache = dynamic_cast<GraphCache*>(g_core->cacheManager()->cacheForNode(scene, false, true));
+    auto* cache = dynamic_cast<GraphCache*>(core::cacheManager()->cacheForNode(scene, false, true));
     auto* sceneCache = dynamic_cast<SceneCache*>(cache);
     if (!changed || !sceneCache || !evaluate(scene)) {
         state.SkipWithError("the scene did not evaluate");

@@ -22,7 +22,7 @@
 
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/resource_manager.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/document/library.h"
@@ -37,6 +37,7 @@
 #include "studio/plugins/value_types.h"
 
 #include "kernel/geometry/primitives.h"
+#include "studio/core/core.h"
 
 #include <benchmark/benchmark.h>
 
@@ -121,7 +122,7 @@ Session g_session;
 
 void closeProject()
 {
-    if (g_core->project())
+    if (Project::current())
         g_core->closeProject(false);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     g_session = Session();
@@ -174,7 +175,7 @@ GraphicScene* openEmptyScene()
 
 GraphicScene* openScene()
 {
-    Project* project = g_core->project();
+    Project* project = Project::current();
     if (!project)
         return nullptr;
     for (LibraryItem* item : project->library()->items())
@@ -186,7 +187,7 @@ GraphicScene* openScene()
 
 bool evaluate(GraphicScene* scene)
 {
-    auto* cache = dynamic_cast<GraphCache*>(g_core->cacheManager()->cacheForNode(scene, false, true));
+    auto* cache = dynamic_cast<GraphCache*>(core::cacheManager()->cacheForNode(scene, false, true));
     if (!cache)
         return false;
     test::runGraphPass(cache);
@@ -207,7 +208,7 @@ bool build(int layers)
 
 bool save()
 {
-    g_session.saved = g_core->project() && g_core->project()->saveProjectAs(projectPath());
+    g_session.saved = Project::current() && Project::current()->saveProjectAs(projectPath());
     return g_session.saved;
 }
 
@@ -336,7 +337,7 @@ void undoRedoRow(benchmark::State& state, int layers, bool timeUndo)
         state.SkipWithError("the project could not be set up");
         return;
     }
-    UndoManager* undo = g_core->undo();
+    UndoManager* undo = UndoManager::current();
     const int layersBefore = g_session.scene->rootLayers().size();
     resetRowPeak();
     double total = 0.0;
@@ -369,7 +370,7 @@ void autosaveRow(benchmark::State& state, int layers)
         state.SkipWithError("the project could not be set up");
         return;
     }
-    ScratchManager* scratch = g_core->project()->scratchManager();
+    ScratchManager* scratch = Project::current()->scratchManager();
     const QVector<Layer*> rootLayers = g_session.scene->rootLayers();
     if (!scratch || rootLayers.isEmpty()) {
         state.SkipWithError("the project has no scratch files or no layers");

@@ -9,7 +9,7 @@
 // untimed run seeds the application-data folder; timed runs are later
 // starts.
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/resource_manager.h"
 #include "studio/gui/gui_manager.h"
 #include "tests/support/child_process.h"

@@ -2,7 +2,7 @@
 
 #include "plugins/layout/layout_bolt_kinds.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/plugins/iplugin.h"
 #include "studio/plugins/plugin_factory.h"
 
@@ -18,9 +18,9 @@ class KrelPluginBolts : public QObject, public IPlugin
     Q_INTERFACES(krel::IPlugin)
 
 public:
-    bool initialize(const PluginContext& context) override
+    bool initialize(const PluginContext&) override
     {
-        PluginFactory* registry = context.application ? context.application->plugins() : PluginFactory::current();
+        PluginFactory* registry = PluginFactory::current();
         if (registry)
             registerLayoutBolts(*registry);
         return true;

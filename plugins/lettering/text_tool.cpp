@@ -2,9 +2,9 @@
 
 #include "plugins/lettering/text_node.h"
 
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/graph/node.h"
 #include "studio/parameter_views/font_parameter_view.h"
 #include "studio/parameters/option_parameter.h"

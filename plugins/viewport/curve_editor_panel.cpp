@@ -1,7 +1,8 @@
 #include "plugins/viewport/curve_editor_panel.h"
 
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/graph/node.h"
 #include "studio/parameters/channel.h"
@@ -77,8 +78,8 @@ void CurveEditorPanel::refresh()
         m_editor->fitCurve();
         m_fitted = true;
     }
-    if (KrelCore* core = KrelCore::instance())
-        if (CacheController* controller = core->controller())
+    if (KrelCore::instance())
+        if (CacheController* controller = core::controller())
             m_editor->setCurrentFrame(controller->requestedFrame());
     m_editor->update();
 }

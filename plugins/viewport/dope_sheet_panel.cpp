@@ -1,6 +1,7 @@
 #include "plugins/viewport/dope_sheet_panel.h"
+#include "studio/core/core.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/graph/node.h"
 #include "studio/parameters/track.h"
@@ -23,8 +24,7 @@ namespace {
 
 CacheController* dopeSheetController()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->controller() : nullptr;
+    return core::controller();
 }
 
 // Within this many pixels of a key's centre a press takes the key.

@@ -3,7 +3,8 @@
 #include "plugins/viewport/keyed_parameters.h"
 
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/graph/graph.h"
@@ -20,11 +21,11 @@ KeyPanel::KeyPanel(const QByteArray& id, QWidget* parent) : Panel(id, parent)
     KrelCore* core = KrelCore::instance();
     if (!core)
         return;
-    if (SelectionManager* selection = core->selection())
+    if (SelectionManager* selection = core::selection())
         connect(selection, &SelectionManager::selectionChanged, this, [this] { refresh(); });
-    if (CacheController* controller = core->controller())
+    if (CacheController* controller = core::controller())
         connect(controller, &CacheController::frameChanged, this, [this] { refresh(); });
-    if (UndoManager* undo = core->undo())
+    if (UndoManager* undo = UndoManager::current())
         connect(undo, &UndoManager::changed, this, [this] { refresh(); });
     connect(ChosenParameter::instance(), &ChosenParameter::chosen, this, [this] { refresh(); });
     listenTo(core->graph());

@@ -1,7 +1,8 @@
 #include "plugins/viewport/keyed_parameters.h"
 
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/node.h"
 #include "studio/parameters/channel.h"
@@ -17,8 +18,7 @@ namespace viewport {
 QVector<KeyedParameter> selectedKeyedParameters()
 {
     QVector<KeyedParameter> keyed;
-    KrelCore* core = KrelCore::instance();
-    SelectionManager* selection = core ? core->selection() : nullptr;
+    SelectionManager* selection = core::selection();
     if (!selection)
         return keyed;
     for (Node* node : selection->currentNodeSelection()) {

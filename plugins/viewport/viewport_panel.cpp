@@ -1,6 +1,7 @@
 #include "plugins/viewport/viewport_panel.h"
+#include "studio/core/core.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
 #include "studio/evaluation/node_cache.h"
@@ -99,8 +100,7 @@ void ViewportPanel::showActiveScene()
 {
     if (!d->canvas)
         return;
-    KrelCore* core = KrelCore::instance();
-    GraphSessionManager* sessions = core ? core->sessions() : nullptr;
+    GraphSessionManager* sessions = core::sessions();
     GraphSession* session = sessions ? sessions->activeSession() : nullptr;
     SceneCache* scene = nullptr;
     GraphAddress address;

@@ -6,7 +6,7 @@
 #include "plugins/viewport/viewport_panel.h"
 
 #include "studio/commands/create_panel_command.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/plugins/iplugin.h"
 #include "studio/plugins/plugin_factory.h"
 
@@ -22,9 +22,9 @@ class ViewportPlugin : public QObject, public IPlugin
     Q_INTERFACES(krel::IPlugin)
 
 public:
-    bool initialize(const PluginContext& context) override
+    bool initialize(const PluginContext&) override
     {
-        PluginFactory* registry = context.application ? context.application->plugins() : PluginFactory::current();
+        PluginFactory* registry = PluginFactory::current();
         if (!registry)
             return false;
         registry->registerPluginPanel(ViewportPanel::PanelId, [] { return new ViewportPanel(); });

@@ -17,7 +17,7 @@
 // through the project code, so a check can compare it with the file read.
 
 #include "studio/commands/graph_builder.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/resource_manager.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
@@ -84,7 +84,7 @@ bool buildScene(GraphicScene* scene)
 bool readAndSaveBack(KrelCore& core, const QString& name)
 {
     core.loadProject(name);
-    const bool saved = core.project() && core.project()->saveProjectAs(name);
+    const bool saved = Project::current() && Project::current()->saveProjectAs(name);
     core.closeProject(false);
     return saved;
 }

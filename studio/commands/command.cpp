@@ -3,8 +3,9 @@
 #include "studio/commands/command_container.h"
 #include "studio/commands/command_manager.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
 #include "studio/core/localization.h"
+#include "studio/document/project.h"
+#include "studio/commands/undo_manager.h"
 
 #include <QGuiApplication>
 #include <QPointer>
@@ -160,11 +161,18 @@ void Command::actionCalled()
     if (!data.isEmpty())
         context.arguments = data;
     context.panel = panel;
-    context.core = KrelCore::instance();
-    context.project = context.core ? context.core->project() : nullptr;
-    context.selection = context.core ? context.core->selection() : nullptr;
+    context.takeServices();
     context.modifiers = QGuiApplication::keyboardModifiers();
     execute(context);
+}
+
+void CommandContext::takeServices()
+{
+    project = Project::current();
+    selection = core::selection();
+    undo = UndoManager::current();
+    tools = core::tools();
+    help = core::help();
 }
 
 } // namespace krel

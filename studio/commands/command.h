@@ -26,20 +26,29 @@
 namespace krel {
 
 class CommandContainer;
-class KrelCore;
+class HelpManager;
 class Panel;
 class Project;
 class SelectionManager;
+class ToolManager;
+class UndoManager;
 
-// What a command runs with; the caller owns it for the call.
+// What a command runs with; the caller owns it for the call. The services
+// a command needs are handed to it here; a null one is not there.
 struct CommandContext
 {
     QHash<QString, QVariant> arguments;
     Panel* panel = nullptr;
-    KrelCore* core = nullptr;
     Project* project = nullptr;
     SelectionManager* selection = nullptr;
+    UndoManager* undo = nullptr;
+    ToolManager* tools = nullptr;
+    HelpManager* help = nullptr;
     Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+
+    // Sets the open project, the selection, undo, tools and help to the
+    // application's (null without the application object).
+    void takeServices();
 };
 
 class Command : public QObject

@@ -2,7 +2,7 @@
 
 #include "studio/commands/command.h"
 #include "studio/commands/command_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
 #include "studio/core/logging.h"
 #include "studio/plugins/plugin_factory.h"
 
@@ -45,8 +45,7 @@ CommandContainer::~CommandContainer()
 
 void CommandContainer::init()
 {
-    KrelCore* core = KrelCore::instance();
-    init(core ? core->commands() : nullptr);
+    init(core::commands());
 }
 
 void CommandContainer::init(CommandManager* manager)

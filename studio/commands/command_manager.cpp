@@ -2,10 +2,12 @@
 
 #include "studio/commands/command.h"
 #include "studio/commands/command_container.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
 #include "studio/core/localization.h"
+#include "studio/core/project_events.h"
 #include "studio/core/logging.h"
 #include "studio/core/settings.h"
+#include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
 #include "studio/document/project.h"
 #include "studio/graph/graph.h"
@@ -101,8 +103,14 @@ SelectionManager* followedSelection(QObject* sender)
 {
     if (auto* selection = qobject_cast<SelectionManager*>(sender))
         return selection;
-    KrelCore* core = KrelCore::instance();
-    return core ? core->selection() : nullptr;
+    return core::selection();
+}
+
+Graph* activeGraph()
+{
+    GraphSessionManager* sessions = core::sessions();
+    GraphSession* session = sessions ? sessions->activeSession() : nullptr;
+    return session ? session->graph() : nullptr;
 }
 
 } // namespace
@@ -193,27 +201,28 @@ CommandManager::~CommandManager()
 void CommandManager::init()
 {
     d->root->init(this);
-    KrelCore* core = KrelCore::instance();
-    if (!core)
+    // Without the application object (tools, tests) nothing is followed.
+    ProjectEvents* events = ProjectEvents::current();
+    if (!events)
         return;
-    if (Localization* localization = core->localization())
+    if (Localization* localization = core::localization())
         connect(localization, &Localization::languageChanged, this, &CommandManager::languageUpdated);
-    if (Settings* settings = core->settings())
+    if (Settings* settings = core::settings())
         connect(settings, &Settings::valueChanged, this, &CommandManager::settingValueChanged);
-    connect(core, &KrelCore::projectDidOpen, this, &CommandManager::projectOpened);
-    connect(core, &KrelCore::projectDidClose, this, &CommandManager::projectClosed);
-    if (GraphSessionManager* sessions = core->sessions())
+    connect(events, &ProjectEvents::projectDidOpen, this, &CommandManager::projectOpened);
+    connect(events, &ProjectEvents::projectDidClose, this, &CommandManager::projectClosed);
+    if (GraphSessionManager* sessions = core::sessions())
         connect(sessions, &GraphSessionManager::activeGraphChanged, this, &CommandManager::activeGraphChanged);
-    SelectionManager* selection = core->selection();
+    SelectionManager* selection = core::selection();
     if (selection) {
         connect(selection, &SelectionManager::nodeSelectionChanged, this, &CommandManager::nodeSelectionChanged);
         connect(selection, &SelectionManager::componentSelectionChanged, this,
                 &CommandManager::componentSelectionChanged);
         d->selectionMode = qint32(selection->selectionMode());
     }
-    if (Graph* graph = core->graph())
+    if (Graph* graph = activeGraph())
         activeGraphChanged(graph, nullptr);
-    if (Project* project = core->project())
+    if (Project* project = Project::current())
         projectOpened(project);
     if (selection && !selection->currentNodeSelection().isEmpty())
         d->updateSelection(selection->currentNodeSelection(), selection);
@@ -283,9 +292,7 @@ int CommandManager::executeCommand(const QByteArray& id, const QHash<QString, QV
         return 0;
     CommandContext context;
     context.arguments = arguments;
-    context.core = KrelCore::instance();
-    context.project = context.core ? context.core->project() : nullptr;
-    context.selection = context.core ? context.core->selection() : nullptr;
+    context.takeServices();
     return command->execute(context);
 }
 

@@ -1,5 +1,6 @@
 #include "studio/core/core.h"
 
+#include "studio/core/help_manager.h"
 #include "studio/core/icon_factory.h"
 #include "studio/core/localization.h"
 #include "studio/core/settings.h"
@@ -13,6 +14,15 @@ namespace {
 Settings* const* s_settings = nullptr;
 Localization* const* s_localization = nullptr;
 IconFactory* const* s_icons = nullptr;
+core::Managers s_managers;
+core::Shell s_shell;
+core::TextPrompt s_textPrompt = nullptr;
+
+template <class Manager>
+Manager* installedManager(Manager* const* slot)
+{
+    return slot ? *slot : nullptr;
+}
 
 Settings* settingsService()
 {
@@ -65,6 +75,89 @@ IconFactory* icons()
 QString appDataPath()
 {
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+}
+
+void installManagers(const Managers& managers)
+{
+    s_managers = managers;
+}
+
+SelectionManager* selection() { return installedManager(s_managers.selection); }
+ToolManager* tools() { return installedManager(s_managers.tools); }
+HelpManager* help() { return installedManager(s_managers.help); }
+CommandManager* commands() { return installedManager(s_managers.commands); }
+GraphSessionManager* sessions() { return installedManager(s_managers.sessions); }
+CacheManager* cacheManager() { return installedManager(s_managers.cacheManager); }
+CacheController* controller() { return installedManager(s_managers.controller); }
+
+// Widgets give hints also where no application object runs (a dialog shown
+// on its own).
+void showHint(const HelpHint& hint)
+{
+    if (HelpManager* manager = help())
+        manager->setHint(hint);
+}
+
+void clearHint()
+{
+    if (HelpManager* manager = help())
+        manager->clearHint();
+}
+
+void installShell(Shell shell)
+{
+    s_shell = std::move(shell);
+}
+
+bool keyIsDown(int key)
+{
+    return s_shell.keyIsDown && s_shell.keyIsDown(key);
+}
+
+void setKeyboardOverride(bool on)
+{
+    if (s_shell.setKeyboardOverride)
+        s_shell.setKeyboardOverride(on);
+}
+
+bool sendMessage(const Message& message)
+{
+    return s_shell.sendMessage && s_shell.sendMessage(message);
+}
+
+void setParameterToLink(Node* node, unsigned int parameterId)
+{
+    if (s_shell.setParameterToLink)
+        s_shell.setParameterToLink(node, parameterId);
+}
+
+bool hasParameterToLink(Node** node, unsigned int* parameterId)
+{
+    return s_shell.hasParameterToLink && s_shell.hasParameterToLink(node, parameterId);
+}
+
+void obscureAllExcept(const QList<QByteArray>& panelIds)
+{
+    if (s_shell.obscureAllExcept)
+        s_shell.obscureAllExcept(panelIds);
+}
+
+void setIsObscured(bool obscured)
+{
+    if (s_shell.setIsObscured)
+        s_shell.setIsObscured(obscured);
+}
+
+void installTextPrompt(TextPrompt prompt)
+{
+    s_textPrompt = prompt;
+}
+
+void promptText(const QString& title, const QString& text, std::function<void(QString)> callback,
+                QWidget* parent)
+{
+    if (s_textPrompt)
+        s_textPrompt(title, text, std::move(callback), parent);
 }
 
 } // namespace core

@@ -5,10 +5,7 @@
 
 namespace krel {
 
-FileManager::FileManager(KrelCore* core) : QObject(nullptr)
-{
-    Q_UNUSED(core)
-}
+FileManager::FileManager() : QObject(nullptr) {}
 
 FileManager::~FileManager() = default;
 

@@ -7,13 +7,11 @@
 
 namespace krel {
 
-class KrelCore;
-
 class FileManager : public QObject
 {
     Q_OBJECT
 public:
-    explicit FileManager(KrelCore* core = nullptr);
+    FileManager();
     ~FileManager() override;
 
     void init() {}

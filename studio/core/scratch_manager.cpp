@@ -2,6 +2,7 @@
 
 #include "studio/core/core.h"
 #include "studio/core/logging.h"
+#include "studio/core/project_events.h"
 #include "studio/core/scratch_file.h"
 #include "studio/core/scratch_folders.h"
 
@@ -227,12 +228,12 @@ ScratchManager::ScratchManager(Project* project, bool restoring) : d(std::make_u
     d->project = project;
     d->timer.setSingleShot(true);
     connect(&d->timer, &QTimer::timeout, this, &ScratchManager::autoSaveTimerFire);
-    // The application object sits above this floor; its signal is found by
-    // name, and a plain application (tools, tests) has none.
-    if (QCoreApplication* app = QCoreApplication::instance()) {
-        if (app->metaObject()->indexOfSignal("projectWillClose(krel::Project*)") >= 0)
-            connect(app, SIGNAL(projectWillClose(krel::Project*)), this, SLOT(projectWillClose(krel::Project*)));
-    }
+    // Without the application object (tools, tests) no project closes
+    // under the manager.
+    // The project's type is above this floor, so the signal is followed by
+    // its signature.
+    if (ProjectEvents* events = ProjectEvents::current())
+        connect(events, SIGNAL(projectWillClose(krel::Project*)), this, SLOT(projectWillClose(krel::Project*)));
     restartTimer();
 }
 

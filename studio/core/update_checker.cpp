@@ -9,14 +9,12 @@ namespace krel {
 struct UpdateChecker::Impl {
     std::unique_ptr<AbstractUpdater> updater;
     UpdateChecker* self = nullptr;
-    KrelCore* core = nullptr;
 };
 
-UpdateChecker::UpdateChecker(KrelCore* core) : d(std::make_unique<Impl>())
+UpdateChecker::UpdateChecker() : d(std::make_unique<Impl>())
 {
     d->updater = std::make_unique<MacUpdater>();
     d->self = this;
-    d->core = core;
 }
 
 UpdateChecker::~UpdateChecker() = default;
@@ -24,8 +22,8 @@ UpdateChecker::~UpdateChecker() = default;
 void UpdateChecker::init()
 {
     d->updater->init();
-    // The application's settings, when made by the application object.
-    Settings* settings = d->core ? core::settings() : nullptr;
+    // The application's settings, when the application object runs.
+    Settings* settings = core::settings();
     if (settings) {
         // Unique: init runs twice during start-up, one connection is enough.
         connect(settings, &Settings::valueChanged, this,

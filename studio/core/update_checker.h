@@ -11,13 +11,12 @@
 namespace krel {
 
 class AbstractUpdater;
-class KrelCore;
 
 class UpdateChecker : public QObject
 {
     Q_OBJECT
 public:
-    explicit UpdateChecker(KrelCore* core);
+    UpdateChecker();
     ~UpdateChecker() override;
 
     void init();

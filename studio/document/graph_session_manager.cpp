@@ -1,4 +1,5 @@
 #include "studio/document/graph_session_manager.h"
+#include "studio/core/project_events.h"
 
 #include "studio/document/library_item.h"
 #include "studio/document/project.h"
@@ -32,12 +33,10 @@ void GraphSessionManager::init()
     QObject* app = parent();
     if (!app)
         return;
-    // The application object sits above this floor: its signals are
-    // followed by name.
-    if (app->metaObject()->indexOfSignal("projectDidOpen(krel::Project*)") >= 0)
-        connect(app, SIGNAL(projectDidOpen(krel::Project*)), this, SLOT(projectDidOpenSlot(krel::Project*)));
-    if (app->metaObject()->indexOfSignal("projectWillClose(krel::Project*)") >= 0)
-        connect(app, SIGNAL(projectWillClose(krel::Project*)), this, SLOT(projectWillCloseSlot(krel::Project*)));
+    if (ProjectEvents* events = ProjectEvents::current()) {
+        connect(events, &ProjectEvents::projectDidOpen, this, &GraphSessionManager::projectDidOpenSlot);
+        connect(events, &ProjectEvents::projectWillClose, this, &GraphSessionManager::projectWillCloseSlot);
+    }
     followMemory(app->findChild<Memory*>(QString(), Qt::FindDirectChildrenOnly));
 }
 

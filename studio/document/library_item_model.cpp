@@ -1,6 +1,7 @@
 #include "studio/document/library_item_model.h"
 
 #include "studio/core/core.h"
+#include "studio/core/project_events.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/library_item.h"
@@ -81,10 +82,9 @@ LibraryItemModel::LibraryItemModel(ModelColumns columns, QObject* parent) : QAbs
         d->setLibrary(project->library());
     // The application object announces projects; without one (tools,
     // tests) the model shows what it was given.
-    QObject* app = QCoreApplication::instance();
-    if (app && app->metaObject()->indexOfSignal("projectDidOpen(krel::Project*)") >= 0) {
-        connect(app, SIGNAL(projectDidOpen(krel::Project*)), this, SLOT(projectOpened(krel::Project*)));
-        connect(app, SIGNAL(projectWillClose(krel::Project*)), this, SLOT(projectClosed(krel::Project*)));
+    if (ProjectEvents* events = ProjectEvents::current()) {
+        connect(events, &ProjectEvents::projectDidOpen, this, &LibraryItemModel::projectOpened);
+        connect(events, &ProjectEvents::projectWillClose, this, &LibraryItemModel::projectClosed);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "studio/gui/about_model.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/plugins/iplugin.h"
 #include "studio/plugins/plugin_factory.h"
 
@@ -29,7 +29,7 @@ AboutModel::AboutModel(QObject* parent) : QAbstractItemModel(parent)
 {
     KrelCore* core = KrelCore::instance();
     const QHash<QString, QString> licenses = core ? core->licenses() : QHash<QString, QString>();
-    const QList<IPlugin*> plugins = core && core->plugins() ? core->plugins()->plugins() : QList<IPlugin*>();
+    const QList<IPlugin*> plugins = core && PluginFactory::installed() ? PluginFactory::installed()->plugins() : QList<IPlugin*>();
     build(licenses, QCoreApplication::applicationDirPath(), plugins);
 }
 

@@ -1,7 +1,7 @@
 #include "studio/gui/abstract_pop_over.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/settings.h"
 #include "studio/gui/gui_manager.h"
 

@@ -1,7 +1,7 @@
 #include "studio/gui/context_toolbar.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
 #include "studio/document/selection_manager.h"
@@ -52,10 +52,10 @@ ContextToolbar::ContextToolbar(QWidget* parent) : Toolbar(QByteArray(), parent),
     addWidget(spacer);
     addWidget(d->quick);
 
-    if (KrelCore* core = KrelCore::instance()) {
-        if (SelectionManager* selection = core->selection())
+    if (KrelCore::instance()) {
+        if (SelectionManager* selection = core::selection())
             connect(selection, &SelectionManager::selectionModeChanged, this, &ContextToolbar::componentTypeChanged);
-        if (GraphSessionManager* sessions = core->sessions())
+        if (GraphSessionManager* sessions = core::sessions())
             connect(sessions, &GraphSessionManager::activeAddressChanged, this,
                     &ContextToolbar::activeAddressChanged);
     }
@@ -108,8 +108,7 @@ void ContextToolbar::forwardPress() {}
 
 void ContextToolbar::sessionPress()
 {
-    KrelCore* core = KrelCore::instance();
-    GraphSessionManager* sessions = core ? core->sessions() : nullptr;
+    GraphSessionManager* sessions = core::sessions();
     QMenu menu;
     menu.addAction(QStringLiteral("Close Graph"), [sessions] {
         if (sessions && sessions->activeSession())
@@ -168,8 +167,7 @@ void ContextToolbar::activeAddressChanged(const GraphAddress& address, const Gra
 
 void ContextToolbar::addressChanged(const GraphAddress& address)
 {
-    KrelCore* core = KrelCore::instance();
-    GraphSessionManager* sessions = core ? core->sessions() : nullptr;
+    GraphSessionManager* sessions = core::sessions();
     if (sessions && sessions->activeSession())
         sessions->activeSession()->moveToAddress(address);
 }

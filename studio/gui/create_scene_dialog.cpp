@@ -1,7 +1,7 @@
 #include "studio/gui/create_scene_dialog.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/qdrawing_utils.h"
 #include "studio/core/settings.h"
 #include "studio/document/project.h"
@@ -334,7 +334,7 @@ void PropertyPanel::loadPreset(const ScenePreset& preset)
 void PropertyPanel::accept()
 {
     KrelCore* core = KrelCore::instance();
-    if (core && !core->project())
+    if (core && !Project::current())
         core->openProject(new Project(false));
 
     const Unit unit = Unit(m_units->currentData().toInt());

@@ -1,10 +1,11 @@
 #include "studio/gui/graph_browser_panel.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/document/library_item.h"
 #include "studio/document/project.h"
+#include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/node.h"
@@ -162,8 +163,8 @@ GraphBrowserPanel::GraphBrowserPanel(const QByteArray& id) : Panel(id), d(std::m
 GraphBrowserPanel::~GraphBrowserPanel()
 {
     KrelCore* core = KrelCore::instance();
-    if (core && core->project() && d->recording)
-        projectWillClose(core->project());
+    if (core && Project::current() && d->recording)
+        projectWillClose(Project::current());
     clearAddress();
     d->stopListening();
     d->pending.forget();
@@ -177,8 +178,8 @@ GraphBrowserPanel::~GraphBrowserPanel()
 void GraphBrowserPanel::init()
 {
     KrelCore* core = KrelCore::instance();
-    if (core && core->selection()) {
-        SelectionManager* selection = core->selection();
+    if (core && core::selection()) {
+        SelectionManager* selection = core::selection();
         connect(selection, &SelectionManager::nodeSelectionChanged, this, &GraphBrowserPanel::nodeSelectionChanged);
         connect(selection, &SelectionManager::temporarySelectionWillBegin, this,
                 &GraphBrowserPanel::temporarySelectionWillBegin);
@@ -217,8 +218,8 @@ void GraphBrowserPanel::init()
     connect(d->forward, &QAction::triggered, this, &GraphBrowserPanel::forwardPress);
     updateButtons();
 
-    if (core && core->project())
-        projectDidOpen(core->project());
+    if (core && Project::current())
+        projectDidOpen(Project::current());
     Panel::init();
 }
 
@@ -338,9 +339,9 @@ void GraphBrowserPanel::updateButtons()
 static NodeCache* browserCacheForAddress(const GraphAddress& address)
 {
     KrelCore* core = KrelCore::instance();
-    if (!core || !core->cacheManager() || address.isEmpty())
+    if (!core || !core::cacheManager() || address.isEmpty())
         return nullptr;
-    return core->cacheManager()->cacheForAddress(address);
+    return core::cacheManager()->cacheForAddress(address);
 }
 
 void GraphBrowserPanel::setAddress(const GraphAddress& address)
@@ -459,9 +460,9 @@ void GraphBrowserPanel::upPress()
 void GraphBrowserPanel::nodeSelectionChanged(SelectionManager::SelectionData)
 {
     KrelCore* core = KrelCore::instance();
-    if (d->temporarySelection || !core || !core->selection())
+    if (d->temporarySelection || !core || !core::selection())
         return;
-    Node* first = core->selection()->firstNode();
+    Node* first = core::selection()->firstNode();
     if (!first || d->locked)
         return;
     NodeCache* root = core->cache();
@@ -479,7 +480,7 @@ void GraphBrowserPanel::nodeSelectionChanged(SelectionManager::SelectionData)
 void GraphBrowserPanel::pendingCacheAdded(const QUuid& id)
 {
     KrelCore* core = KrelCore::instance();
-    Node* first = core && core->selection() ? core->selection()->firstNode() : nullptr;
+    Node* first = core && core::selection() ? core::selection()->firstNode() : nullptr;
     if (!first || first->uniqueId() != id || d->locked || d->temporarySelection) {
         if (!first || first->uniqueId() != id)
             d->pending.forget();

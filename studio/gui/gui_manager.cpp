@@ -2,10 +2,11 @@
 
 #include "studio/commands/command.h"
 #include "studio/commands/graph_builder.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
+#include "studio/core/project_events.h"
 #include "studio/core/save_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/core/settings.h"
@@ -244,7 +245,7 @@ struct GuiManager::Impl {
     Panel* createPanel(const QByteArray& id)
     {
         KrelCore* core = KrelCore::instance();
-        PluginFactory* plugins = core ? core->plugins() : PluginFactory::current();
+        PluginFactory* plugins = core ? PluginFactory::installed() : PluginFactory::current();
         return plugins ? plugins->createPanel(id) : nullptr;
     }
 
@@ -402,8 +403,8 @@ ViewportController* MouseTracker::activeViewport()
 void GuiManager::init()
 {
     if (auto* core = KrelCore::instance()) {
-        connect(core, &KrelCore::projectDidOpen, this, &GuiManager::projectDidOpen);
-        connect(core, &KrelCore::projectDidClose, this, &GuiManager::projectDidClose);
+        connect(ProjectEvents::current(), &ProjectEvents::projectDidOpen, this, &GuiManager::projectDidOpen);
+        connect(ProjectEvents::current(), &ProjectEvents::projectDidClose, this, &GuiManager::projectDidClose);
         connect(core, &QCoreApplication::aboutToQuit, this, &GuiManager::prepareForQuit);
     }
 }

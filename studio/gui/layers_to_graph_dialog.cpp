@@ -1,13 +1,15 @@
 #include "studio/gui/layers_to_graph_dialog.h"
 
 #include "studio/commands/graph_builder.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
 #include "studio/document/raster_scene.h"
 #include "studio/document/scene.h"
+#include "studio/document/selection_manager.h"
+#include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/graph_utils.h"
@@ -91,7 +93,7 @@ QPushButton* LayersToGraphDialog::libraryButton() const { return d->library; }
 
 bounds_d LayersToGraphDialog::layerBounds(Layer* layer) const
 {
-    auto* cache = dynamic_cast<SceneCache*>(core::cacheForNode(d->source.get(), true, true));
+    auto* cache = dynamic_cast<SceneCache*>(core::cacheManager()->cacheForNode(d->source.get(), true, true));
     LayerCache* layerCache = cache ? cache->cacheForLayer(layer) : nullptr;
     return layerCache ? layerCache->globalFamilyBounds(1) : bounds_d();
 }
@@ -177,7 +179,7 @@ void LayersToGraphDialog::acceptDialog()
     if (instance) {
         if (Layer* layer = instance->layer())
             layer->setPosition(origin);
-        core::setNodeSelection(instance, SelectionReplace);
+        core::selection()->setSelection(instance, SelectionReplace);
     }
 
     QSettings settings;

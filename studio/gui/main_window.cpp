@@ -1,10 +1,10 @@
 #include "studio/gui/main_window.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/settings.h"
 #include "studio/document/project.h"
 #include "studio/gui/dialog_pop_over.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/gui/panel.h"
 #include "studio/gui/panel_dock.h"
 #include "studio/gui/toolbar.h"
@@ -160,8 +160,7 @@ void Window::prepareForQuit()
 
 void Window::closeEvent(QCloseEvent* event)
 {
-    KrelCore* core = KrelCore::instance();
-    Project* project = core ? core->project() : nullptr;
+    Project* project = Project::current();
     if (m_index != 0 || !project || !project->isModifiedSinceSave()) {
         event->accept();
         QMainWindow::closeEvent(event);

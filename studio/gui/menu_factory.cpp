@@ -4,7 +4,7 @@
 #include "studio/commands/command_container.h"
 #include "studio/commands/command_manager.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/tools/tool_manager.h"
 #include "studio/widgets/toolbar_spacer.h"
@@ -153,8 +153,7 @@ CommandContainer* containerOrRoot(CommandContainer* container)
 {
     if (container)
         return container;
-    KrelCore* core = KrelCore::instance();
-    CommandManager* commands = core ? core->commands() : nullptr;
+    CommandManager* commands = core::commands();
     return commands ? commands->rootContainer() : nullptr;
 }
 
@@ -193,8 +192,7 @@ QAction* commandAction(CommandContainer* container, const QByteArray& id)
 
 QAction* toolAction(const QByteArray& id)
 {
-    KrelCore* core = KrelCore::instance();
-    ToolManager* tools = core ? core->tools() : nullptr;
+    ToolManager* tools = core::tools();
     return tools ? tools->actionForToolId(id) : nullptr;
 }
 

@@ -1,6 +1,6 @@
 #include "studio/gui/node_menu.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
@@ -36,8 +36,8 @@ void NodeMenu::build(const QList<Node*>& nodes)
             continue;
         addSeparator();
         QList<NodeInformation> bolts;
-        if (core && core->plugins())
-            bolts = core->plugins()->nodesWithAttributes(NodeInformation::BoltMenus);
+        if (core && PluginFactory::installed())
+            bolts = PluginFactory::installed()->nodesWithAttributes(NodeInformation::BoltMenus);
         auto* menu = new CreateNodeMenu(QStringLiteral("Create Bolt"), QByteArray());
         menu->setParent(this, menu->windowFlags());
         menu->addNodes(bolts);

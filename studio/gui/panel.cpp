@@ -4,7 +4,8 @@
 #include "studio/commands/command_container.h"
 #include "studio/commands/command_manager.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/project_events.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/settings.h"
 #include "studio/document/graph_session_manager.h"
 #include "studio/document/project.h"
@@ -66,10 +67,10 @@ Panel::Panel(const QByteArray& id, QWidget* parent) : QWidget(parent), d(std::ma
     setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
     setProperty("styleClass", QStringLiteral("panel"));
 
-    if (KrelCore* core = KrelCore::instance()) {
-        connect(core, &KrelCore::projectDidOpen, this, &Panel::projectDidOpenSlot);
-        connect(core, &KrelCore::projectWillClose, this, &Panel::projectWillCloseSlot);
-        if (GraphSessionManager* sessions = core->sessions()) {
+    if (KrelCore::instance()) {
+        connect(ProjectEvents::current(), &ProjectEvents::projectDidOpen, this, &Panel::projectDidOpenSlot);
+        connect(ProjectEvents::current(), &ProjectEvents::projectWillClose, this, &Panel::projectWillCloseSlot);
+        if (GraphSessionManager* sessions = core::sessions()) {
             connect(sessions, &GraphSessionManager::activeAddressChanged, this, &Panel::activeAddressChangedSlot);
             connect(sessions, &GraphSessionManager::activeGraphChanged, this, &Panel::activeGraphChangedSlot);
         }

@@ -1,7 +1,8 @@
 #include "studio/gui/panel_dock.h"
+#include "studio/core/core.h"
 
 #include "studio/core/help_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/qdrawing_utils.h"
 #include "studio/core/settings.h"
 #include "studio/gui/gui_manager.h"
@@ -33,8 +34,7 @@ GuiManager* managerOf(const Panel* panel)
 
 Settings* coreSettings()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->settings() : nullptr;
+    return core::settings();
 }
 
 // The largest size a widget may take, as Qt spells "unbounded".
@@ -186,8 +186,8 @@ void PanelDockTitle::menuPressed()
 void PanelDockTitle::helpPressed()
 {
     KrelCore* core = KrelCore::instance();
-    if (core && core->help() && m_panel)
-        core->help()->showHelp(m_panel->id());
+    if (core && core::help() && m_panel)
+        core::help()->showHelp(m_panel->id());
 }
 
 void PanelDockTitle::menuTriggered(QAction* action)

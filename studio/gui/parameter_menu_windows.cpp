@@ -1,7 +1,7 @@
 // The floating windows that the parameter menu opens.
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/parameter_views/parameter_menu_button.h"
 

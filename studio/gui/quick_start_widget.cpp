@@ -1,11 +1,12 @@
 #include "studio/gui/quick_start_widget.h"
 
 #include "kernel/paint/material.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/settings.h"
 #include "studio/document/project.h"
+#include "studio/document/selection_manager.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
 #include "studio/gui/gui_manager.h"
@@ -197,7 +198,7 @@ QuickStartWidget::QuickStartWidget(QWidget* parent)
         d->steps.push_back(std::make_unique<QuickStartStep>(QString::fromLatin1(row.page), QByteArray(row.panel), row.size));
 
     KrelCore* core = KrelCore::instance();
-    if (core && !core->project())
+    if (core && !Project::current())
         loadDemoProject();
 
     auto* bottom = new QHBoxLayout;
@@ -232,7 +233,7 @@ QuickStartWidget::~QuickStartWidget()
 {
     KrelCore* core = KrelCore::instance();
     // Only the demo is closed, and without asking: it was never the user's.
-    if (d->loadedDemo && core && d->demo && core->project() == d->demo.data())
+    if (d->loadedDemo && core && d->demo && Project::current() == d->demo.data())
         core->closeProject(false);
     qApp->removeEventFilter(this);
     setApplicationMenubarEnabled(true);
@@ -250,15 +251,15 @@ void QuickStartWidget::loadDemoProject()
         return;
     d->loadedDemo = true;
     core->loadProject(demoProjectPath());
-    d->demo = core->project();
-    if (core->settings())
-        core->settings()->setMaterial(Material(), false);
+    d->demo = Project::current();
+    if (core::settings())
+        core::settings()->setMaterial(Material(), false);
     Graph* graph = core->graph();
     if (!graph)
         return;
     for (Node* node : graph->nodes()) {
         if (node && node->nodeType() == QByteArrayLiteral("krel.plugin.node.chamfer")) {
-            core::setNodeSelection(node, SelectionReplace);
+            core::selection()->setSelection(node, SelectionReplace);
             break;
         }
     }

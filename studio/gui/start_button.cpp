@@ -1,6 +1,6 @@
 #include "studio/gui/start_button.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -1,7 +1,8 @@
 #include "studio/gui/start_widget.h"
 
 #include "studio/commands/command_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/qdrawing_utils.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/core/update_checker.h"
@@ -29,8 +30,8 @@ struct StartWidget::Impl {
 static void runStartCommand(const char* id)
 {
     KrelCore* core = KrelCore::instance();
-    if (core && core->commands())
-        core->commands()->executeCommand(QByteArray(id), {});
+    if (core && core::commands())
+        core::commands()->executeCommand(QByteArray(id), {});
 }
 
 static StartButton* startPageButton(const char* picture, const QString& text, std::function<void()> callback,

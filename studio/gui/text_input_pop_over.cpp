@@ -1,6 +1,6 @@
 #include "studio/gui/text_input_pop_over.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/gui/gui_manager.h"
 
 #include <QKeyEvent>

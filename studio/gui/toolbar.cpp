@@ -3,7 +3,8 @@
 #include "studio/commands/command_container.h"
 #include "studio/commands/command_manager.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/project_events.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/settings.h"
 #include "studio/document/project.h"
 #include "studio/gui/gui_manager.h"
@@ -48,18 +49,18 @@ Toolbar::Toolbar(const QByteArray& id, QWidget* parent) : QToolBar(parent), d(st
     d->shield = new ToolbarShield(this);
     d->commands = new CommandContainer(this, id);
     KrelCore* core = KrelCore::instance();
-    if (core && core->commands())
-        core->commands()->addContainer(d->commands);
+    if (core && core::commands())
+        core::commands()->addContainer(d->commands);
 
     setObjectName(translateString(id));
-    setEnabled(core && core->project());
+    setEnabled(core && Project::current());
 
     if (core) {
         connect(core, &KrelCore::guiCreated, this, &Toolbar::reload);
-        if (core->settings())
-            connect(core->settings(), &Settings::settingsChanged, this, &Toolbar::reload);
-        connect(core, &KrelCore::projectWillClose, this, &Toolbar::lockToolbar);
-        connect(core, &KrelCore::projectDidOpen, this, &Toolbar::unlockToolbar);
+        if (core::settings())
+            connect(core::settings(), &Settings::settingsChanged, this, &Toolbar::reload);
+        connect(ProjectEvents::current(), &ProjectEvents::projectWillClose, this, &Toolbar::lockToolbar);
+        connect(ProjectEvents::current(), &ProjectEvents::projectDidOpen, this, &Toolbar::unlockToolbar);
         if (core->gui())
             reload();
     }

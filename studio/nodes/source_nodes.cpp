@@ -9,7 +9,6 @@
 #include "studio/parameters/color_parameter.h"
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/integer_parameter.h"
-#include "studio/parameters/event_code.h"
 
 #include "kernel/graphic/graphic.h"
 #include "kernel/raster/raster.h"

@@ -1,7 +1,6 @@
 #include "studio/parameter_views/graph_address_parameter_view.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
 #include "studio/evaluation/node_cache.h"
@@ -49,8 +48,7 @@ void addressViewCollectNodes(Graph* graph, QList<Node*>& nodes, int depth)
 QList<Node*> addressViewLiveNodes()
 {
     QList<Node*> nodes;
-    KrelCore* core = KrelCore::instance();
-    Project* project = core ? core->project() : nullptr;
+    Project* project = Project::current();
     Library* library = project ? project->library() : nullptr;
     if (!library)
         return nodes;

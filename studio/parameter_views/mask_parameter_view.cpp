@@ -2,10 +2,9 @@
 
 #include "kernel/graphic/graphic.h"
 #include "studio/commands/graph_builder.h"
-#include "studio/core/application.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
 #include "studio/document/selection_manager.h"
+#include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/evaluation/scene_node_cache.h"
@@ -41,14 +40,12 @@ QPushButton* maskViewButton(const char* icon, const char* tip, bool checkable)
 
 ToolManager* maskViewTools()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->tools() : nullptr;
+    return core::tools();
 }
 
 SelectionManager* maskViewSelection()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->selection() : nullptr;
+    return core::selection();
 }
 
 ComponentSelectionTool* maskViewComponentTool()
@@ -287,7 +284,7 @@ void MaskParameterView::viewportSelectionToggle(bool on)
                                 &MaskParameterView::cancelTemporarySelection, Qt::QueuedConnection);
         GraphicMask mask = working->value(d->parameter->id()).value<GraphicMask>();
         if (mask.masks.empty())
-            mask.component = core::selectionMode();
+            mask.component = core::selection()->selectionMode();
         Node* node = working->node();
         Port* port = node ? node->dataPort(d->parameter->portId()) : nullptr;
         if (port && port->isConnected()) {
@@ -298,7 +295,7 @@ void MaskParameterView::viewportSelectionToggle(bool on)
                 if (NodeCache* parent = working->parentCache())
                     upstream = parent->cacheForNode(upstreamNode, false);
                 if (!upstream)
-                    upstream = core::cacheForNode(upstreamNode, true, true);
+                    upstream = core::cacheManager()->cacheForNode(upstreamNode, true, true);
             }
             if (upstream && upstream->isEmpty()) {
                 upstream->markDirty(0x80);
@@ -422,8 +419,7 @@ void MaskParameterView::openNameMenu()
 
 void MaskParameterView::openMenu()
 {
-    KrelCore* core = KrelCore::instance();
-    PluginFactory* plugins = core ? core->plugins() : nullptr;
+    PluginFactory* plugins = PluginFactory::installed();
     if (!plugins)
         return;
     QList<NodeInformation> candidates;

@@ -1,6 +1,6 @@
 #include "studio/parameter_views/parameter_connection_button.h"
+#include "studio/core/core.h"
 
-#include "studio/core/krel_core.h"
 #include "studio/core/message.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/node.h"
@@ -101,10 +101,9 @@ void ParameterConnectionButton::sendSelectLater(PortDirection direction, int ind
             return;
         Port* other = port->connections().at(index);
         Node* node = other ? other->node() : nullptr;
-        KrelCore* core = KrelCore::instance();
-        if (!node || !core)
+        if (!node)
             return;
-        core->sendMessage(Message{SelectMessage, node, {}});
+        core::sendMessage(Message{SelectMessage, node, {}});
     });
 }
 

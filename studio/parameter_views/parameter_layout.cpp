@@ -1,6 +1,5 @@
 #include "studio/parameter_views/parameter_layout.h"
 
-#include "studio/core/krel_core.h"
 #include "studio/core/qdrawing_utils.h"
 #include "studio/document/project.h"
 #include "studio/parameter_views/parameter_layout_state_saver.h"
@@ -22,8 +21,7 @@ namespace {
 // The open project's saver, made on first use; null without a project.
 ParameterLayoutStateSaver* openSheetStateSaver()
 {
-    KrelCore* core = KrelCore::instance();
-    Project* project = core ? core->project() : nullptr;
+    Project* project = Project::current();
     if (!project)
         return nullptr;
     return dynamic_cast<ParameterLayoutStateSaver*>(project->plugin(ParameterLayoutStateSaver::PluginIdType));

@@ -1,10 +1,8 @@
 #include "studio/parameter_views/parameter_menu_button.h"
 
 #include "kernel/geometry/spline.h"
-#include "studio/core/application.h"
 #include "studio/core/core.h"
 #include "studio/core/help_manager.h"
-#include "studio/core/krel_core.h"
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_controller.h"
@@ -67,7 +65,7 @@ void parameterMenuSelectLater(QObject* context, std::function<Port*()> port, int
             return;
         Port* other = here->connections().at(index);
         if (Node* target = other ? other->node() : nullptr)
-            core::setNodeSelection(target, SelectionReplace);
+            core::selection()->setSelection(target, SelectionReplace);
     });
 }
 
@@ -127,7 +125,6 @@ QMenu* ParameterMenuButton::createMenu()
     if (!model)
         return menu;
     const unsigned int id = d->id;
-    KrelCore* core = KrelCore::instance();
 
     QAction* lock = menu->addAction(translate(11));
     lock->setCheckable(true);
@@ -138,8 +135,8 @@ QMenu* ParameterMenuButton::createMenu()
     if (d->cache)
         checkFrames();
 
-    if (core && core->plugins()) {
-        for (const PluginFactory::MenuPluginFactory& factory : core->plugins()->parameterMenuPlugins()) {
+    if (PluginFactory* plugins = PluginFactory::installed()) {
+        for (const PluginFactory::MenuPluginFactory& factory : plugins->parameterMenuPlugins()) {
             if (!factory)
                 continue;
             if (MenuPlugin* plugin = factory(d->cache, parameter))
@@ -180,7 +177,7 @@ QMenu* ParameterMenuButton::createMenu()
                     &ParameterMenuButton::expose);
         connect(menu->addAction(QStringLiteral("Make Active Parameter")), &QAction::triggered, this,
                 &ParameterMenuButton::setActiveLink);
-        const bool waiting = core && core->hasParameterToLink(nullptr, nullptr);
+        const bool waiting = core::hasParameterToLink(nullptr, nullptr);
         QAction* linkIn = menu->addAction(QStringLiteral("Link Input"));
         linkIn->setEnabled(waiting);
         connect(linkIn, &QAction::triggered, this, &ParameterMenuButton::linkInput);
@@ -403,18 +400,15 @@ void ParameterMenuButton::gotoOutput(QAction* action)
 
 void ParameterMenuButton::setActiveLink()
 {
-    KrelCore* core = KrelCore::instance();
-    Node* node = d->cache ? d->cache->node() : nullptr;
-    if (core && node)
-        core->setParameterToLink(node, d->id);
+    if (Node* node = d->cache ? d->cache->node() : nullptr)
+        core::setParameterToLink(node, d->id);
 }
 
 void ParameterMenuButton::link(bool thisDrivesWaiting)
 {
-    KrelCore* core = KrelCore::instance();
     Node* waiting = nullptr;
     unsigned int waitingId = 0;
-    if (!core || !core->hasParameterToLink(&waiting, &waitingId) || !waiting)
+    if (!core::hasParameterToLink(&waiting, &waitingId) || !waiting)
         return;
     Node* node = d->cache ? d->cache->node() : nullptr;
     GraphCache* graphCache = d->cache ? d->cache->graphCache() : nullptr;
@@ -446,24 +440,22 @@ void ParameterMenuButton::linkOutput()
 void ParameterMenuButton::help()
 {
     Node* node = d->cache ? d->cache->node() : nullptr;
-    KrelCore* core = KrelCore::instance();
-    if (!node || !core || !core->help())
+    HelpManager* manager = core::help();
+    if (!node || !manager)
         return;
-    core->help()->showHelp(node->parameterData(d->id, Parameter::TextContextRole).toByteArray(), d->id);
+    manager->showHelp(node->parameterData(d->id, Parameter::TextContextRole).toByteArray(), d->id);
 }
 
 void ParameterMenuButton::nextKeyframe()
 {
-    KrelCore* core = KrelCore::instance();
-    if (d->hasNext && core && core->controller())
-        core->controller()->gotoFrame(d->nextKeyFrame);
+    if (d->hasNext && core::controller())
+        core::controller()->gotoFrame(d->nextKeyFrame);
 }
 
 void ParameterMenuButton::previousKeyframe()
 {
-    KrelCore* core = KrelCore::instance();
-    if (d->hasPrevious && core && core->controller())
-        core->controller()->gotoFrame(d->previousKeyFrame);
+    if (d->hasPrevious && core::controller())
+        core::controller()->gotoFrame(d->previousKeyFrame);
 }
 
 } // namespace krel

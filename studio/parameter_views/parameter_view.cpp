@@ -1,9 +1,11 @@
 #include "studio/parameter_views/parameter_view.h"
 
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
 #include "studio/core/qdrawing_utils.h"
 #include "studio/core/settings.h"
+#include "studio/document/graph_session.h"
+#include "studio/document/graph_session_manager.h"
 #include "studio/document/project.h"
 #include "studio/document/scene.h"
 #include "studio/evaluation/cache_controller.h"
@@ -30,14 +32,12 @@ struct ParameterView::Impl
 
 static UndoManager* viewUndoManager()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->undo() : nullptr;
+    return UndoManager::current();
 }
 
 static CacheController* viewCacheController()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->controller() : nullptr;
+    return core::controller();
 }
 
 ParameterView::ParameterView(AbstractParameterModel* model, Parameter* parameter, int flags, QWidget* parent)
@@ -272,13 +272,19 @@ Unit ParameterView::displayUnit(Unit own) const
 {
     if (own != NoUnit)
         return own;
-    KrelCore* core = KrelCore::instance();
-    if (!d->model || !core)
+    // Document units need the application's sessions; without them (tools,
+    // tests) a parameter shows no unit.
+    GraphSessionManager* sessions = core::sessions();
+    if (!d->model || !sessions)
         return NoUnit;
     const Unit group = Unit(d->model->parameterData(d->id, Parameter::UnitMaskRole).toInt());
-    if (auto* scene = dynamic_cast<Scene*>(core->scene()))
-        return scene->unit(group);
-    if (Project* project = core->project())
+    const GraphSession* session = sessions->activeSession();
+    Graph* active = session ? session->graph() : nullptr;
+    if (active && (active->attributes() & Node::SceneAttribute)) {
+        if (auto* scene = dynamic_cast<Scene*>(active))
+            return scene->unit(group);
+    }
+    if (Project* project = Project::current())
         return project->defaultUnit(group);
     return NoUnit;
 }
@@ -292,10 +298,9 @@ int ParameterView::resolution() const
 
 double ParameterView::dragScale()
 {
-    KrelCore* core = KrelCore::instance();
-    if (!core || !core->settings())
+    if (!core::settings())
         return 1.0;
-    return core->settings()->parameterScale(QGuiApplication::keyboardModifiers());
+    return core::settings()->parameterScale(QGuiApplication::keyboardModifiers());
 }
 
 bool ParameterView::commitEdit(const QVariant& value)

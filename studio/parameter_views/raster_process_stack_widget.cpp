@@ -1,7 +1,6 @@
 #include "studio/parameter_views/raster_process_stack_widget.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
 #include "studio/core/pool_task.h"
 #include "studio/core/qdrawing_utils.h"
 #include "studio/parameter_views/parameter_view_group.h"
@@ -296,7 +295,7 @@ QList<ParameterViewGroup*> RasterProcessStackWidget::groups() const
 
 void RasterProcessStackWidget::Impl::addClicked()
 {
-    PluginFactory* registry = KrelCore::instance() ? KrelCore::instance()->plugins() : nullptr;
+    PluginFactory* registry = PluginFactory::installed();
     if (!registry)
         return;
     QMenu menu;
@@ -310,7 +309,7 @@ void RasterProcessStackWidget::Impl::addClicked()
 
 void RasterProcessStackWidget::Impl::addActionClicked(QAction* action)
 {
-    PluginFactory* registry = KrelCore::instance() ? KrelCore::instance()->plugins() : nullptr;
+    PluginFactory* registry = PluginFactory::installed();
     if (!action || !registry)
         return;
     ProcessRasterPlugin* created = registry->createProcessRasterPlugin(action->data().toByteArray());

@@ -4,9 +4,7 @@
 #include "kernel/graphic/graphic_mask.h"
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/application.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
@@ -180,8 +178,7 @@ QMenu* VariableParameterView::buildMenu()
     }
     menu->addSeparator();
     QMenu* create = menu->addMenu(QStringLiteral("Create"));
-    KrelCore* core = KrelCore::instance();
-    if (PluginFactory* registry = core ? core->plugins() : nullptr) {
+    if (PluginFactory* registry = PluginFactory::installed()) {
         for (const NodeInformation& kind : registry->nodesWithAttributes(kVariableGeneratorAttribute)) {
             if (kind.inputType != DataGraphic || kind.outputType != DataGraphic)
                 continue;

@@ -15,12 +15,10 @@
 
 namespace krel {
 
-class KrelCore;
 struct NodeInformation;
 struct ToolInformation;
 
 struct PluginContext {
-    KrelCore* application = nullptr;
     // The plug-in's folder, as the registry found it.
     QString folderPath;
 };

@@ -60,7 +60,6 @@ struct PluginFactory::Impl {
     QList<IPlugin*> plugins;
     QList<RefusedPlugin> refused;
 
-    KrelCore* application = nullptr;
     std::function<void(const ResourceManager&)> mergeResources;
     std::function<void(const QByteArray&, ToolFactory)> toolSink;
     std::function<Command*(CommandContainer*, const NodeInformation&)> nodeCommand;
@@ -172,9 +171,8 @@ PluginFactory::~PluginFactory()
     d->nodeMenu = nullptr;
 }
 
-void PluginFactory::setHost(KrelCore* application, std::function<void(const ResourceManager&)> mergeResources)
+void PluginFactory::setHost(std::function<void(const ResourceManager&)> mergeResources)
 {
-    d->application = application;
     d->mergeResources = std::move(mergeResources);
 }
 
@@ -254,7 +252,6 @@ void PluginFactory::Impl::registerPlugin(PluginFactory* factory, QObject* object
         return;
 
     PluginContext context;
-    context.application = application;
     context.folderPath = folder;
 
     const QVersionNumber host = runningVersion();

@@ -39,7 +39,6 @@ class QFile;
 namespace krel {
 
 class AbstractDiagram;
-class KrelCore;
 class ResourceManager;
 class Command;
 class CommandContainer;
@@ -98,9 +97,8 @@ public:
     static PluginFactory* current();
 
     // ---- what the application and the higher floors set --------------------
-    // The application the plug-ins are handed, and where their resource
-    // files go while they register.
-    void setHost(KrelCore* application, std::function<void(const ResourceManager&)> mergeResources);
+    // Where the plug-ins' resource files go while they register.
+    void setHost(std::function<void(const ResourceManager&)> mergeResources);
     // Where tools registered through the registry go (the application's
     // tool manager); without it tools are only recorded.
     void setToolSink(std::function<void(const QByteArray&, ToolFactory)> sink);

@@ -2,7 +2,7 @@
 
 #include "studio/commands/node_passthrough_undo.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/tools/tool_modifier.h"
 
@@ -14,8 +14,7 @@ namespace {
 
 CacheController* editToolCacheController()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->controller() : nullptr;
+    return core::controller();
 }
 
 } // namespace

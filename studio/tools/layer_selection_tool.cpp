@@ -1,7 +1,6 @@
 #include "studio/tools/layer_selection_tool.h"
 
-#include "studio/core/application.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/parameters/button_parameter.h"
 #include "studio/parameters/event_code.h"
@@ -20,10 +19,8 @@ LayerSelectionTool::LayerSelectionTool() : Tool(ToolId), d(std::make_unique<Impl
     addParameter(new ButtonParameter(CommitParameter, 130));
     addParameter(new ButtonParameter(CancelParameter, 130));
     setHint(QStringLiteral("Make a selection in the viewport, press Enter when complete."));
-    if (KrelCore* core = KrelCore::instance()) {
-        if (SelectionManager* selection = core->selection())
-            selection->setSelectionMode(LayerComponent);
-    }
+    if (SelectionManager* selection = core::selection())
+        selection->setSelectionMode(LayerComponent);
     core::obscureAllExcept({QByteArrayLiteral("krel.panel.viewport"), QByteArrayLiteral("krel.panel.layer"),
                             QByteArrayLiteral("krel.panel.graph")});
     setSelectionLayerFeatures(Features);

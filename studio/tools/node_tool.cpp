@@ -3,7 +3,7 @@
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/render_node_undo.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
 #include "studio/core/logging.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_controller.h"
@@ -25,20 +25,17 @@ constexpr unsigned int kAnyRenderChannel = 7;
 
 SelectionManager* nodeToolSelection()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->selection() : nullptr;
+    return core::selection();
 }
 
 CacheController* nodeToolCacheController()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->controller() : nullptr;
+    return core::controller();
 }
 
 PluginFactory* nodeToolRegistry()
 {
-    KrelCore* core = KrelCore::instance();
-    return core && core->plugins() ? core->plugins() : PluginFactory::current();
+    return PluginFactory::current();
 }
 
 void clearNodeSelectionNow()

@@ -2,7 +2,6 @@
 
 #include "studio/core/core.h"
 #include "studio/core/icon_factory.h"
-#include "studio/core/krel_core.h"
 #include "studio/parameters/data_type.h"
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/parameter.h"
@@ -40,8 +39,7 @@ QCursor composeToolCursor(const QByteArray& id)
 
 HelpManager* toolHelp()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->help() : nullptr;
+    return core::help();
 }
 
 } // namespace

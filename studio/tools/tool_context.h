@@ -14,7 +14,6 @@
 
 namespace krel {
 
-class KrelCore;
 class Project;
 class Tool;
 class ViewportController;
@@ -23,7 +22,6 @@ struct ToolContext
 {
     Tool* tool = nullptr;
     ViewportController* viewport = nullptr;
-    KrelCore* core = nullptr;
     Project* project = nullptr;
     // The key being delivered; 0 for contexts built from mouse events.
     int key = 0;

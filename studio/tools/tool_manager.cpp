@@ -1,8 +1,9 @@
 #include "studio/tools/tool_manager.h"
+#include "studio/core/core.h"
 
-#include "studio/core/krel_core.h"
 #include "studio/core/localization.h"
 #include "studio/core/logging.h"
+#include "studio/core/project_events.h"
 #include "studio/core/save_file.h"
 #include "studio/document/project.h"
 #include "studio/parameters/stored_variant.h"
@@ -43,9 +44,9 @@ ToolManager::ToolManager(QObject* parent) : QObject(parent), d(std::make_unique<
         return true;
     }();
     Q_UNUSED(registered)
-    // The group belongs to the application object; without one the manager
-    // keeps it.
-    d->actionGroup = new QActionGroup(KrelCore::instance() ? static_cast<QObject*>(KrelCore::instance()) : this);
+    // The group belongs to the manager's owner (the application object);
+    // without one the manager keeps it.
+    d->actionGroup = new QActionGroup(parent ? parent : this);
     d->actionGroup->setExclusive(true);
 }
 
@@ -64,9 +65,9 @@ ToolManager::~ToolManager()
 void ToolManager::init()
 {
     restoreSettings();
-    if (KrelCore* core = KrelCore::instance()) {
-        connect(core, &KrelCore::projectDidOpen, this, &ToolManager::projectDidOpen, Qt::UniqueConnection);
-        connect(core, &KrelCore::projectWillClose, this, &ToolManager::projectWillClose, Qt::UniqueConnection);
+    if (ProjectEvents* events = ProjectEvents::current()) {
+        connect(events, &ProjectEvents::projectDidOpen, this, &ToolManager::projectDidOpen, Qt::UniqueConnection);
+        connect(events, &ProjectEvents::projectWillClose, this, &ToolManager::projectWillClose, Qt::UniqueConnection);
     }
 }
 
@@ -78,10 +79,8 @@ void ToolManager::registerPluginTool(const QByteArray& id, ToolFactory factory, 
         return;
     }
     auto* container = new ToolContainer(this, id, std::move(factory), mode, metadata);
-    if (KrelCore* core = KrelCore::instance()) {
-        if (Localization* localization = core->localization())
-            localization->localizeAction(container->action(), id);
-    }
+    if (Localization* localization = core::localization())
+        localization->localizeAction(container->action(), id);
     d->actionGroup->addAction(container->action());
     d->containers.insert(id, container);
     d->order.append(id);
@@ -160,8 +159,7 @@ QList<QByteArray> ToolManager::toolIds() const { return d->order; }
 
 QVersionNumber ToolManager::toolVersion(const QByteArray& id)
 {
-    KrelCore* core = KrelCore::instance();
-    PluginFactory* plugins = core ? core->plugins() : nullptr;
+    PluginFactory* plugins = PluginFactory::installed();
     if (!plugins)
         return QVersionNumber();
     const ToolInformation info = plugins->getToolInfo(id);

@@ -1,7 +1,6 @@
 #include "studio/viewport/component_selection_tool.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/document/selection_manager.h"
 #include "studio/parameters/data_type.h"
@@ -32,8 +31,7 @@ const ComponentModeRow componentModeRows[] = {
 
 SelectionManager* componentToolSelection()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->selection() : nullptr;
+    return core::selection();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "studio/viewport/feedback_overlay.h"
+#include "studio/core/core.h"
 
-#include "studio/core/krel_core.h"
 #include "studio/core/settings.h"
 #include "studio/document/selection_manager.h"
 #include "studio/tools/tool_manager.h"
@@ -31,8 +31,7 @@ QFont feedbackOverlayFont()
 FeedbackOverlay::FeedbackOverlay(QObject* parent) : ViewportLayer(TypeName, parent)
 {
     setIsHidden(true);
-    KrelCore* core = KrelCore::instance();
-    if (ToolManager* tools = core ? core->tools() : nullptr) {
+    if (ToolManager* tools = core::tools()) {
         connect(tools, &ToolManager::setFrameColor, this, &FeedbackOverlay::toolSetFrameColor);
         connect(tools, &ToolManager::clearFrameColor, this, &FeedbackOverlay::toolClearFrameColor);
         connect(tools, &ToolManager::feedbackChanged, this, &FeedbackOverlay::feedbackTextChanged);
@@ -50,8 +49,7 @@ int FeedbackOverlay::category() const { return 10; }
 void FeedbackOverlay::addedToViewport(ViewportController* controller)
 {
     ViewportLayer::addedToViewport(controller);
-    KrelCore* core = KrelCore::instance();
-    SelectionManager* selection = core ? core->selection() : nullptr;
+    SelectionManager* selection = core::selection();
     if (!selection || !m_selectionConnections.isEmpty())
         return;
     m_selectionConnections << connect(selection, &SelectionManager::temporarySelectionDidBegin, this,

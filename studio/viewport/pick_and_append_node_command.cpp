@@ -5,7 +5,6 @@
 #include "studio/commands/layer_undo.h"
 #include "studio/commands/render_node_undo.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_manager.h"
@@ -18,6 +17,7 @@
 
 #include "kernel/geometry/primitives.h"
 #include "kernel/geometry/trans_affine.h"
+#include "studio/core/core.h"
 
 #include <QDebug>
 #include <QPointer>
@@ -90,8 +90,7 @@ bool pickRendersVector(Node* node)
 // The scene-space placement of a scene node, identity without a cache.
 trans_affine pickGlobalTransform(Node* node)
 {
-    KrelCore* core = KrelCore::instance();
-    CacheManager* caches = core ? core->cacheManager() : nullptr;
+    CacheManager* caches = core::cacheManager();
     auto* sceneNode = dynamic_cast<SceneNode*>(node);
     if (!caches || !sceneNode)
         return trans_affine();
@@ -176,8 +175,7 @@ void PickAndAppendNodeCommand::build(QVector<PickStep> steps) const
             if (!pickRendersVector(node))
                 return;
 
-    KrelCore* core = KrelCore::instance();
-    SelectionManager* selection = core ? core->selection() : nullptr;
+    SelectionManager* selection = core::selection();
     UndoManager* undo = UndoManager::current();
     if (selection)
         selection->clearSelection();
@@ -217,8 +215,7 @@ void PickAndAppendNodeCommand::build(QVector<PickStep> steps) const
                 sceneNode->clearRenderNode(PickAllRenderChannels);
             trans_affine transform;
             if (auto* sceneNode = dynamic_cast<SceneNode*>(render)) {
-                KrelCore* app = KrelCore::instance();
-                CacheManager* caches = app ? app->cacheManager() : nullptr;
+                CacheManager* caches = core::cacheManager();
                 if (caches && dynamic_cast<SceneNodeCache*>(caches->cacheForSceneNode(sceneNode)))
                     transform = pickGlobalTransform(render) * targetInverse;
             }

@@ -1,7 +1,8 @@
 #include "studio/viewport/picking_session.h"
+#include "studio/core/core.h"
 
-#include "studio/core/krel_core.h"
 #include "studio/core/logging.h"
+#include "studio/core/project_events.h"
 #include "studio/document/graph_session_manager.h"
 #include "studio/document/project.h"
 #include "studio/graph/layer.h"
@@ -35,8 +36,7 @@ namespace {
 
 ToolManager* pickingToolManager()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->tools() : nullptr;
+    return core::tools();
 }
 
 } // namespace
@@ -73,14 +73,13 @@ PickingSession::PickingSession(const QVector<SelectionStep>& steps, CompletionCa
     tools->activateTool(LayerSelectionTool::ToolId);
     d->pickingTool = qobject_cast<LayerSelectionTool*>(tools->currentTool());
     setText(d->steps[d->currentStep].text);
-    KrelCore* core = KrelCore::instance();
-    if (GraphSessionManager* sessions = core ? core->sessions() : nullptr)
+    if (GraphSessionManager* sessions = core::sessions())
         connect(sessions, &GraphSessionManager::activeGraphChanged, this, &PickingSession::activeGraphChanged);
-    if (SelectionManager* selection = core ? core->selection() : nullptr)
+    if (SelectionManager* selection = core::selection())
         connect(selection, &SelectionManager::nodeSelectionChanged, this, &PickingSession::nodeSelectionChanged);
     connect(tools, &ToolManager::toolActivated, this, &PickingSession::toolActivated);
-    if (core)
-        connect(core, &KrelCore::projectWillClose, this, &PickingSession::cancel);
+    if (ProjectEvents* events = ProjectEvents::current())
+        connect(events, &ProjectEvents::projectWillClose, this, &PickingSession::cancel);
     if (d->pickingTool) {
         connect(d->pickingTool, &LayerSelectionTool::cancelSelection, this, &PickingSession::cancel);
         connect(d->pickingTool, &LayerSelectionTool::commitSelection, this, &PickingSession::stepComplete);
@@ -186,11 +185,8 @@ void PickingSession::complete()
         return;
     }
     d->finished = true;
-    if (KrelCore* core = KrelCore::instance()) {
-        if (SelectionManager* selection = core->selection())
-            disconnect(selection, &SelectionManager::nodeSelectionChanged, this,
-                       &PickingSession::nodeSelectionChanged);
-    }
+    if (SelectionManager* selection = core::selection())
+        disconnect(selection, &SelectionManager::nodeSelectionChanged, this, &PickingSession::nodeSelectionChanged);
     QVector<SelectionStep> filled;
     for (const SelectionStep& step : d->steps) {
         if (step.nodes.isEmpty())

@@ -1,6 +1,6 @@
 #include "studio/viewport/tool_layer.h"
+#include "studio/core/core.h"
 
-#include "studio/core/krel_core.h"
 #include "studio/parameters/event_code.h"
 #include "studio/tools/tool_manager.h"
 #include "studio/tools/viewport_mouse_event.h"
@@ -21,8 +21,7 @@ ToolLayer::ToolLayer(QObject* parent) : ViewportLayer(TypeName, parent), m_build
     setTransformSpace(HierarchyTransformSpace);
     setIsHidden(true);
     setIsRenderable(false);
-    if (KrelCore* core = KrelCore::instance())
-        m_manager = core->tools();
+    m_manager = core::tools();
     if (m_manager)
         connect(m_manager, &ToolManager::toolActivated, this, &ToolLayer::toolChanged);
 }

@@ -1,9 +1,10 @@
 #include "studio/widgets/color_selector_widget.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"
+#include "studio/document/graph_session.h"
+#include "studio/document/graph_session_manager.h"
 #include "studio/document/project.h"
 #include "studio/document/scene.h"
 #include "studio/document/value_items.h"
@@ -49,8 +50,9 @@ ColorSelectorWidget::ColorSelectorWidget(const Color& color, int parts, QWidget*
     : QWidget(parent), m_color(color.convertedTo(Color::HSV)), m_parts(parts)
 {
     PaletteSwatch::registerMetaTypes();
-    if (KrelCore* core = KrelCore::instance()) {
-        Graph* graph = core->graph();
+    if (GraphSessionManager* sessions = core::sessions()) {
+        const GraphSession* session = sessions->activeSession();
+        Graph* graph = session ? session->graph() : nullptr;
         if (graph && (graph->attributes() & Node::SceneAttribute))
             m_colorDepth = static_cast<Scene*>(graph)->colorDepth() == 1 ? 1 : 0;
     }

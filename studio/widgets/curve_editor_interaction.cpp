@@ -3,8 +3,8 @@
 // keys, the frame marker, pan and zoom gestures, deleting keys, locks and
 // segment types, and the context menu.
 
-#include "studio/core/krel_core.h"
 #include "studio/widgets/curve_editor.h"
+#include "studio/core/core.h"
 #include "studio/widgets/mouse_tracker.h"
 
 #include <QKeyEvent>
@@ -25,8 +25,7 @@ QPointF roundedPixel(const QPointF& p)
 
 bool spaceIsHeld()
 {
-    KrelCore* core = KrelCore::instance();
-    return core && core->keyIsDown(Qt::Key_Space);
+    return core::keyIsDown(Qt::Key_Space);
 }
 
 } // namespace

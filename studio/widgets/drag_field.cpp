@@ -1,7 +1,7 @@
 #include "studio/widgets/drag_field_private.h"
+#include "studio/core/core.h"
 
 #include "studio/core/help_manager.h"
-#include "studio/core/krel_core.h"
 
 #include <QEvent>
 #include <QMouseEvent>
@@ -19,14 +19,14 @@ void showDragFieldHint()
     };
     // No step indicator with this hint.
     hint.value = -1;
-    if (KrelCore* core = KrelCore::instance(); core && core->help())
-        core->help()->setHint(hint);
+    if (core::help())
+        core::help()->setHint(hint);
 }
 
 void clearDragFieldHint()
 {
-    if (KrelCore* core = KrelCore::instance(); core && core->help())
-        core->help()->clearHint();
+    if (core::help())
+        core::help()->clearHint();
 }
 
 void enterDragMode(QAbstractSpinBox* box, QLineEdit* edit, DragFieldState& state)

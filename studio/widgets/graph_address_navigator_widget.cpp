@@ -1,7 +1,6 @@
 #include "studio/widgets/graph_address_navigator_widget.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
 #include "studio/graph/graph.h"
@@ -139,8 +138,7 @@ namespace {
 // holds one.
 NodeLibraryItem* navigatorStartItem(const GraphAddress& address)
 {
-    KrelCore* core = KrelCore::instance();
-    Project* project = core ? core->project() : nullptr;
+    Project* project = Project::current();
     if (!project || !project->library())
         return nullptr;
     LibraryItem* item = project->library()->findItemById(address.nodes().first().id);

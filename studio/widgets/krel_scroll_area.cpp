@@ -1,6 +1,6 @@
 #include "studio/widgets/krel_scroll_area.h"
+#include "studio/core/core.h"
 
-#include "studio/core/krel_core.h"
 
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -20,8 +20,7 @@ struct KrelScrollArea::Impl
 
 static bool spaceIsDown()
 {
-    KrelCore* core = KrelCore::instance();
-    return core && core->keyIsDown(Qt::Key_Space);
+    return core::keyIsDown(Qt::Key_Space);
 }
 
 KrelScrollArea::KrelScrollArea(QWidget* parent) : QScrollArea(parent), d(std::make_unique<Impl>()) {}

@@ -1,6 +1,6 @@
 #include "studio/widgets/krel_spin_box.h"
+#include "studio/core/core.h"
 
-#include "studio/core/krel_core.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -12,8 +12,7 @@ namespace krel {
 
 void setFieldKeyboardOverride(bool on)
 {
-    if (KrelCore* core = KrelCore::instance())
-        core->setKeyboardOverride(on);
+    core::setKeyboardOverride(on);
 }
 
 static bool isReturnKey(const QKeyEvent* event)

@@ -1,7 +1,6 @@
 #include "studio/widgets/library_item_widget.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
 #include "studio/document/library.h"
 #include "studio/document/library_item.h"
 #include "studio/document/project.h"
@@ -85,8 +84,7 @@ void LibraryItemWidget::setItem(LibraryItem* item)
 
 void LibraryItemWidget::setItem(const QUuid& id)
 {
-    KrelCore* core = KrelCore::instance();
-    Project* project = core ? core->project() : nullptr;
+    Project* project = Project::current();
     LibraryItem* item = project && project->library() ? project->library()->findItemById(id) : nullptr;
     setItem(item);
 }

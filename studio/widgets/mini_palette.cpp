@@ -1,6 +1,7 @@
 #include "studio/widgets/mini_palette.h"
+#include "studio/core/core.h"
+#include "studio/core/project_events.h"
 
-#include "studio/core/krel_core.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/library_item.h"
@@ -50,6 +51,11 @@ struct MiniPalette::Impl {
     QByteArray type;
 };
 
+void MiniPalette::promptText(const QString& title, const QString& text, std::function<void(QString)> callback)
+{
+    core::promptText(title, text, std::move(callback), nullptr);
+}
+
 MiniPalette::MiniPalette(FolderItem* folder, const QByteArray& type, QWidget* parent)
     : QWidget(parent), d(new Impl)
 {
@@ -73,8 +79,8 @@ MiniPalette::MiniPalette(FolderItem* folder, const QByteArray& type, QWidget* pa
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     // A closing project destroys its library without telling each item:
     // the strip lets go of the folder while it still exists.
-    if (KrelCore* core = KrelCore::instance())
-        connect(core, &KrelCore::projectWillClose, this, &MiniPalette::projectWillClose);
+    if (ProjectEvents* events = ProjectEvents::current())
+        connect(events, &ProjectEvents::projectWillClose, this, &MiniPalette::projectWillClose);
     setFolder(folder);
 }
 

@@ -2,7 +2,6 @@
 
 #include "studio/core/core.h"
 #include "studio/core/help_manager.h"
-#include "studio/core/krel_core.h"
 #include "studio/core/settings.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"
@@ -36,14 +35,14 @@ void showSwatchHint()
         HintOption(QStringLiteral("Delete Swatch"), QList<HintOption::ActionCode>{HintOption::Alt}),
         HintOption(QStringLiteral("Update Swatch"), QList<HintOption::ActionCode>{HintOption::Ctrl}),
     };
-    if (KrelCore* core = KrelCore::instance(); core && core->help())
-        core->help()->setHint(hint);
+    if (core::help())
+        core::help()->setHint(hint);
 }
 
 void clearSwatchHint()
 {
-    if (KrelCore* core = KrelCore::instance(); core && core->help())
-        core->help()->clearHint();
+    if (core::help())
+        core::help()->clearHint();
 }
 
 } // namespace

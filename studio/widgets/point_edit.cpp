@@ -2,7 +2,6 @@
 
 #include "studio/widgets/drag_field_private.h"
 
-#include "studio/core/application.h"
 #include "studio/core/core.h"
 #include "studio/core/help_manager.h"
 #include "studio/widgets/mouse_tracker.h"

@@ -1,7 +1,7 @@
 #include "studio/widgets/quick_search.h"
 
 #include "studio/commands/command_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
 #include "studio/core/qdrawing_utils.h"
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/node.h"
@@ -117,15 +117,10 @@ QuickSearch::QuickSearch(QWidget* parent) : QWidget(nullptr)
         resize(m_screenSize);
     }
 
-    if (KrelCore* core = KrelCore::instance()) {
-        core->setKeyboardOverride(true);
-        // Fields switch the override off when they lose the focus; the
-        // overlay keeps it on however the focus moves.
-        m_focusHold = connect(qApp, &QApplication::focusChanged, this, [] {
-            if (KrelCore* current = KrelCore::instance())
-                current->setKeyboardOverride(true);
-        });
-    }
+    core::setKeyboardOverride(true);
+    // Fields switch the override off when they lose the focus; the overlay
+    // keeps it on however the focus moves.
+    m_focusHold = connect(qApp, &QApplication::focusChanged, this, [] { core::setKeyboardOverride(true); });
 
     auto* panel = new QWidget(this);
     panel->setMaximumSize(600, 800);
@@ -165,8 +160,7 @@ QuickSearch::~QuickSearch()
 {
     // The focus moves while the window goes; that must not turn it on again.
     disconnect(m_focusHold);
-    if (KrelCore* core = KrelCore::instance())
-        core->setKeyboardOverride(false);
+    core::setKeyboardOverride(false);
 }
 
 QSize QuickSearch::sizeHint() const
@@ -276,9 +270,8 @@ void QuickSearch::selectResult()
         store.endGroup();
     }
     if (type == QuickSearchResult::CommandResult) {
-        KrelCore* core = KrelCore::instance();
-        if (core && core->commands())
-            core->commands()->executeCommand(id, QHash<QString, QVariant>());
+        if (core::commands())
+            core::commands()->executeCommand(id, QHash<QString, QVariant>());
     } else {
         const QList<Node*> nodes = GraphUtils::addNodeToScene(id, true, true, true);
         for (Node* node : nodes)

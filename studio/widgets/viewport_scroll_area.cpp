@@ -1,6 +1,6 @@
 #include "studio/widgets/viewport_scroll_area.h"
+#include "studio/core/core.h"
 
-#include "studio/core/krel_core.h"
 #include "studio/widgets/advanced_scroll_bar.h"
 #include "studio/widgets/viewport_content.h"
 
@@ -128,8 +128,7 @@ void ViewportScrollArea::scrollContentsBy(int dx, int dy)
 
 bool ViewportScrollArea::spaceIsDown()
 {
-    KrelCore* core = KrelCore::instance();
-    return core && core->keyIsDown(Qt::Key_Space);
+    return core::keyIsDown(Qt::Key_Space);
 }
 
 void ViewportScrollArea::mousePressEvent(QMouseEvent* event)

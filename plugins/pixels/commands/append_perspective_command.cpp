@@ -3,7 +3,7 @@
 #include "plugins/pixels/deforms/perspective_raster_deform_node.h"
 
 #include "studio/commands/graph_builder.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_manager.h"
@@ -12,6 +12,7 @@
 #include "studio/graph/node.h"
 
 #include "kernel/graphic/graphic.h"
+#include "studio/core/core.h"
 
 namespace krel::pixels {
 
@@ -24,12 +25,11 @@ int AppendPerspectiveCommand::execute(const CommandContext&) const
 {
     GraphBuilder builder(nullptr, 0x73);
 
-    KrelCore* app = KrelCore::instance();
-    SelectionManager* selection = app ? app->selection() : nullptr;
+    SelectionManager* selection = core::selection();
     const QList<Node*> selected = selection ? selection->currentNodeSelection() : QList<Node*>();
     Node* first = selected.isEmpty() ? nullptr : selected.first();
     Node* render = first ? Layer::getRenderNode(first, 0) : nullptr;
-    CacheManager* caches = app ? app->cacheManager() : nullptr;
+    CacheManager* caches = core::cacheManager();
     NodeCache* cache = render && caches ? caches->cacheForNode(render, true, true) : nullptr;
     if (!cache) {
         qCDebug(lcCommands) << "No cache";

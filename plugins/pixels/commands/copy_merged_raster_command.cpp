@@ -2,7 +2,7 @@
 
 #include "plugins/pixels/commands/raster_clipboard.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_manager.h"
@@ -13,6 +13,7 @@
 
 #include "kernel/raster/raster.h"
 #include "kernel/raster/raster_utilities.h"
+#include "studio/core/core.h"
 
 #include <memory>
 
@@ -39,7 +40,7 @@ int CopyMergedRasterCommand::execute(const CommandContext&) const
     if (!graph || !(graph->attributes() & Node::SceneAttribute) || graph->defaultOutputDataType() != DataRaster)
         return 0;
     auto* scene = dynamic_cast<Scene*>(graph);
-    CacheManager* caches = app->cacheManager();
+    CacheManager* caches = core::cacheManager();
     NodeCache* cache = caches ? caches->cacheForNode(graph, true, true) : nullptr;
     if (!scene || !cache)
         return 0;
@@ -47,7 +48,7 @@ int CopyMergedRasterCommand::execute(const CommandContext&) const
     if (!merged || !merged->pixelData())
         return 0;
     std::unique_ptr<Raster> masked;
-    SelectionManager* selection = app->selection();
+    SelectionManager* selection = core::selection();
     if (scene->hasPixelSelection() && selection
         && int(selection->selectionMode()) == PixelSelectionLayer::PixelSelectionMode)
         masked.reset(RasterUtilities::maskedRaster(merged, scene->pixelSelection()));

@@ -2,7 +2,7 @@
 
 #include "plugins/pixels/commands/raster_clipboard.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_manager.h"
@@ -12,6 +12,7 @@
 
 #include "kernel/raster/raster.h"
 #include "kernel/raster/raster_utilities.h"
+#include "studio/core/core.h"
 
 #include <memory>
 
@@ -35,8 +36,7 @@ Raster* CopyRasterLayerCommand::selectedLayerRaster(Layer** layerOut)
 {
     if (layerOut)
         *layerOut = nullptr;
-    KrelCore* app = KrelCore::instance();
-    SelectionManager* selection = app ? app->selection() : nullptr;
+    SelectionManager* selection = core::selection();
     const QList<Node*> nodes = selection ? selection->currentNodeSelection() : QList<Node*>();
     Node* first = nodes.isEmpty() ? nullptr : nodes.first();
     if (!first || !(first->attributes() & Node::SceneNodeAttribute))
@@ -45,7 +45,7 @@ Raster* CopyRasterLayerCommand::selectedLayerRaster(Layer** layerOut)
     Scene* scene = layer ? layer->scene() : nullptr;
     if (!scene || scene->defaultOutputDataType() != DataRaster)
         return nullptr;
-    CacheManager* caches = app->cacheManager();
+    CacheManager* caches = core::cacheManager();
     auto* cache = dynamic_cast<LayerCache*>(caches ? caches->cacheForNode(layer, true, true) : nullptr);
     if (!cache || cache->dataCacheType(1) != DataRaster)
         return nullptr;

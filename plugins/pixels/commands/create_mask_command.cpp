@@ -4,7 +4,7 @@
 
 #include "studio/commands/port_undo.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_manager.h"
@@ -14,6 +14,7 @@
 #include "studio/nodes/raster_mask_generator_node.h"
 
 #include "kernel/raster/raster.h"
+#include "studio/core/core.h"
 
 #include <QPainter>
 #include <QTransform>
@@ -28,8 +29,7 @@ namespace {
 // order.
 QList<Port*> freeMaskPorts()
 {
-    KrelCore* app = KrelCore::instance();
-    SelectionManager* selection = app ? app->selection() : nullptr;
+    SelectionManager* selection = core::selection();
     QList<Port*> ports;
     if (!selection)
         return ports;
@@ -85,8 +85,7 @@ Raster* maskThroughTransform(const Scene* scene, const SceneNodeCache* cache)
 CreateMaskCommand::CreateMaskCommand(CommandContainer* container)
     : Command(container, IdType, RasterOrVirudiSelection, nullptr)
 {
-    KrelCore* app = KrelCore::instance();
-    if (SelectionManager* selection = app ? app->selection() : nullptr)
+    if (SelectionManager* selection = core::selection())
         connect(selection, &SelectionManager::rasterSelectionChanged, this, &CreateMaskCommand::rasterSelectionChanged);
 }
 
@@ -109,8 +108,7 @@ void CreateMaskCommand::changeEnabledState(bool enabled)
 
 int CreateMaskCommand::execute(const CommandContext&) const
 {
-    KrelCore* app = KrelCore::instance();
-    CacheManager* caches = app ? app->cacheManager() : nullptr;
+    CacheManager* caches = core::cacheManager();
     QList<Node*> created;
     // Each mask input's links as they were: undo gives the input back
     // unlinked as it was, never-linked state included.
@@ -138,7 +136,7 @@ int CreateMaskCommand::execute(const CommandContext&) const
         created.append(generator);
     }
     // One step takes the masks and their connections away again.
-    UndoManager* undo = app ? app->undo() : nullptr;
+    UndoManager* undo = UndoManager::current();
     if (undo && !created.isEmpty()) {
         undo->storeSelection();
         undo->startGroup(QStringLiteral("Create Mask"));

@@ -5,7 +5,8 @@
 
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
@@ -29,9 +30,8 @@ Command* ExtractRasterCommand::create(CommandContainer* container)
 
 int ExtractRasterCommand::execute(const CommandContext&) const
 {
-    KrelCore* app = KrelCore::instance();
-    SelectionManager* selection = app ? app->selection() : nullptr;
-    UndoManager* undo = app ? app->undo() : nullptr;
+    SelectionManager* selection = core::selection();
+    UndoManager* undo = UndoManager::current();
     const QList<Node*> selected = selection ? selection->currentNodeSelection() : QList<Node*>();
     if (undo)
         undo->startGroup(QStringLiteral("Extract"));

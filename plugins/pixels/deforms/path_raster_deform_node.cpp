@@ -3,7 +3,7 @@
 #include "plugins/pixels/plugin/pixel_node_support.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/port.h"
@@ -117,8 +117,7 @@ void PathRasterDeformNode::initialConnect(Port* port)
         Node::initialConnect(port);
         return;
     }
-    KrelCore* app = KrelCore::instance();
-    SelectionManager* selection = app ? app->selection() : nullptr;
+    SelectionManager* selection = core::selection();
     Port* far = port->firstConnection();
     if (selection && far && far->node()) {
         GraphicMask taken = selection->retrieveComponentSelection(far->node(), SegmentComponent);

@@ -6,7 +6,7 @@
 #include "plugins/pixels/plugin/pixel_node_support.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
@@ -319,8 +319,7 @@ bool PerspectiveRasterDeformNode::setParameterValue(const unsigned int& id, cons
         return true;
     }
     if (id == FitToBoundsParameter) {
-        KrelCore* app = KrelCore::instance();
-        CacheManager* caches = app ? app->cacheManager() : nullptr;
+        CacheManager* caches = core::cacheManager();
         auto* cache = caches ? dynamic_cast<SceneNodeCache*>(caches->cacheForNode(this, true, true)) : nullptr;
         if (!cache)
             return true;
@@ -381,8 +380,8 @@ void PerspectiveRasterDeformNode::initDefaultConnection(void* upstream, NodeCach
 
     Scene* owner = scene();
     KrelCore* app = KrelCore::instance();
-    if (owner && owner->hasPixelSelection() && app && app->selection()
-        && int(app->selection()->selectionMode()) == PixelSelectionLayer::PixelSelectionMode) {
+    if (owner && owner->hasPixelSelection() && app && core::selection()
+        && int(core::selection()->selectionMode()) == PixelSelectionLayer::PixelSelectionMode) {
         const bounds_i s = owner->pixelSelectionBounds();
         b = bounds_d(std::max(b.x1, double(s.x1)), std::max(b.y1, double(s.y1)), std::min(b.x2, double(s.x2)),
                      std::min(b.y2, double(s.y2)));

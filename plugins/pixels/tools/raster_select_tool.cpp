@@ -6,7 +6,8 @@
 
 #include "studio/commands/command_manager.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/node.h"
@@ -33,8 +34,7 @@ enum : int { RectangleShape = 0, LassoShape = 1, EllipseShape = 2, PaintShape = 
 
 SelectionManager* rasterSelectSelection()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->selection() : nullptr;
+    return core::selection();
 }
 
 point_d roundedAway(const point_d& p)
@@ -179,8 +179,7 @@ bool RasterSelectTool::keyDown(const ToolContext& context)
         return false;
     if (nodes.size() == 1 && nodes.first() && (nodes.first()->attributes() & Node::SceneAttribute))
         return true;
-    KrelCore* core = KrelCore::instance();
-    if (CommandManager* commands = core ? core->commands() : nullptr)
+    if (CommandManager* commands = core::commands())
         commands->executeCommand(DeletePixelsNode::IdType, {});
     return true;
 }

@@ -2,8 +2,9 @@
 
 #include "plugins/pixels/nodes/transform_pixels_node.h"
 #include "plugins/pixels/tools/raster_select_tool.h"
+#include "studio/core/core.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/node.h"
@@ -17,8 +18,7 @@ const QByteArray RasterTransformTool::TypeName = QByteArrayLiteral("krel.plugin.
 RasterTransformTool::RasterTransformTool() : Tool(TypeName)
 {
     setSelectionLayerFeatures(0x4000);
-    KrelCore* core = KrelCore::instance();
-    if (SelectionManager* selection = core ? core->selection() : nullptr)
+    if (SelectionManager* selection = core::selection())
         selection->setSelectionMode(Component(PixelSelectionLayer::PixelSelectionMode));
     setUseContinuousSnapping(false);
 }
@@ -42,8 +42,7 @@ int RasterTransformTool::mouseDown(const ToolContext& context)
         return 2;
 
     m_targets.clear();
-    KrelCore* core = KrelCore::instance();
-    SelectionManager* selection = core ? core->selection() : nullptr;
+    SelectionManager* selection = core::selection();
     const QList<Node*> selected = selection ? selection->currentNodeSelection() : QList<Node*>();
     for (Node* node : selected) {
         if (node && node->nodeType() == TransformPixelsNode::IdType)

@@ -4,7 +4,8 @@
 
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/layer.h"
 
@@ -17,9 +18,8 @@ CreateVariableCommand::CreateVariableCommand(CommandContainer* container, const 
 
 int CreateVariableCommand::execute(const CommandContext& context) const
 {
-    KrelCore* core = context.core ? context.core : KrelCore::instance();
-    SelectionManager* selection = context.selection ? context.selection : (core ? core->selection() : nullptr);
-    UndoManager* undo = core ? core->undo() : nullptr;
+    SelectionManager* selection = context.selection ? context.selection : (core::selection());
+    UndoManager* undo = UndoManager::current();
     if (!selection)
         return 2;
     const QVariant type = context.arguments.value(QStringLiteral("type"));

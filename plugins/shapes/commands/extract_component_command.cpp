@@ -5,7 +5,7 @@
 
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/layer.h"
@@ -13,6 +13,7 @@
 #include "studio/graph/selection_set.h"
 
 #include "kernel/graphic/graphic_mask.h"
+#include "studio/core/core.h"
 
 namespace krel::shapes {
 
@@ -46,9 +47,9 @@ Command* ExtractComponentCommand::create(CommandContainer* container)
 
 int ExtractComponentCommand::execute(const CommandContext& context) const
 {
-    KrelCore* core = context.core ? context.core : KrelCore::instance();
-    SelectionManager* selection = context.selection ? context.selection : (core ? core->selection() : nullptr);
-    UndoManager* undo = core ? core->undo() : nullptr;
+    KrelCore* core = KrelCore::instance();
+    SelectionManager* selection = context.selection ? context.selection : (core::selection());
+    UndoManager* undo = UndoManager::current();
     Graph* graph = core ? core->graph() : nullptr;
     if (!selection || !graph)
         return 2;

@@ -7,7 +7,8 @@
 #include "studio/commands/layer_undo.h"
 #include "studio/commands/render_node_undo.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/node_cache.h"
@@ -56,8 +57,7 @@ Command* MergeVirudiCommand::create(CommandContainer* container)
 
 int MergeVirudiCommand::execute(const CommandContext& context) const
 {
-    KrelCore* core = context.core ? context.core : KrelCore::instance();
-    SelectionManager* selection = context.selection ? context.selection : (core ? core->selection() : nullptr);
+    SelectionManager* selection = context.selection ? context.selection : (core::selection());
     if (selection && selection->currentNodeSelection().size() >= 2)
         performMerge(QList<Node*>(selection->currentNodeSelection()));
     return 2;
@@ -68,10 +68,9 @@ void MergeVirudiCommand::performMerge(const QList<Node*>& nodes) const
     if (nodes.size() < 2)
         return;
     qCDebug(lcMergeCommand) << "Merge";
-    KrelCore* core = KrelCore::instance();
-    CacheManager* caches = core ? core->cacheManager() : nullptr;
-    UndoManager* undo = core ? core->undo() : nullptr;
-    SelectionManager* selection = core ? core->selection() : nullptr;
+    CacheManager* caches = core::cacheManager();
+    UndoManager* undo = UndoManager::current();
+    SelectionManager* selection = core::selection();
 
     // The first vector render node of the list is the base; a list whose
     // first node renders no vector merges into its first vector layer.

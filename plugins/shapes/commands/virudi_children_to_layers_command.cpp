@@ -2,7 +2,7 @@
 
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/node_cache.h"
@@ -10,6 +10,7 @@
 #include "studio/nodes/source_nodes.h"
 
 #include "kernel/graphic/graphic.h"
+#include "studio/core/core.h"
 
 #include <memory>
 
@@ -30,10 +31,9 @@ Command* VirudiChildrenToLayersCommand::create(CommandContainer* container)
 
 int VirudiChildrenToLayersCommand::execute(const CommandContext& context) const
 {
-    KrelCore* core = context.core ? context.core : KrelCore::instance();
-    SelectionManager* selection = context.selection ? context.selection : (core ? core->selection() : nullptr);
-    UndoManager* undo = core ? core->undo() : nullptr;
-    CacheManager* caches = core ? core->cacheManager() : nullptr;
+    SelectionManager* selection = context.selection ? context.selection : (core::selection());
+    UndoManager* undo = UndoManager::current();
+    CacheManager* caches = core::cacheManager();
     if (!selection)
         return 2;
     const QList<Node*> chosen = selection->currentNodeSelection();

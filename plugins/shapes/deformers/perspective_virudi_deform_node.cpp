@@ -4,7 +4,7 @@
 #include "plugins/shapes/plugin/mask_component_iterator.h"
 #include "plugins/shapes/plugin/shapes_support.h"
 
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"
@@ -15,6 +15,7 @@
 #include "studio/viewport/perspective_graphic_layer.h"
 
 #include "kernel/graphic/graphic.h"
+#include "studio/evaluation/cache_manager.h"
 
 // AGG defines some of the perspective transform's members outside its
 // class: this is the one file of the library that may include it.
@@ -128,7 +129,7 @@ bool PerspectiveVirudiDeformNode::setParameterValue(const unsigned int& id, cons
         return false;
     }
     if (id == FitToBoundsParameter) {
-        auto* cache = dynamic_cast<SceneNodeCache*>(core::cacheForNode(this, true, true));
+        auto* cache = dynamic_cast<SceneNodeCache*>(core::cacheManager()->cacheForNode(this, true, true));
         if (!cache)
             return false;
         const bounds_d G = cache->globalBounds(1);

@@ -4,7 +4,7 @@
 #include "plugins/shapes/plugin/shapes_support.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/evaluation/scene_node_cache.h"
@@ -147,8 +147,7 @@ void DrawSpanNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, cons
 
 DrawSpanModifier::DrawSpanModifier(DrawSpanNode* node) : m_node(node)
 {
-    KrelCore* core = KrelCore::instance();
-    CacheManager* caches = core ? core->cacheManager() : nullptr;
+    CacheManager* caches = core::cacheManager();
     // The scene's own cache only: a node appended while the scene evaluates
     // has none yet, and one made apart from the scene would shadow it.
     NodeCache* cache = (caches && node) ? caches->cacheForNode(node, true, false) : nullptr;

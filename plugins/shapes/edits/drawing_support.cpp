@@ -1,8 +1,8 @@
 #include "plugins/shapes/edits/drawing_support.h"
 
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/evaluation/snap_source.h"
 #include "studio/graph/node.h"

@@ -3,9 +3,9 @@
 #include "plugins/shapes/plugin/mask_component_iterator.h"
 #include "plugins/shapes/plugin/shapes_support.h"
 
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/graph/node.h"

@@ -4,9 +4,9 @@
 #include "plugins/shapes/edits/remove_span_node.h"
 #include "plugins/shapes/plugin/shapes_support.h"
 
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/evaluation/scene_node_cache.h"

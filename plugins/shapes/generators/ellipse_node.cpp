@@ -3,7 +3,7 @@
 #include "plugins/shapes/generators/generator_budget.h"
 #include "plugins/shapes/plugin/shapes_support.h"
 
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/evaluation/scene_node_cache.h"

@@ -2,7 +2,7 @@
 
 #include "plugins/shapes/plugin/shapes_support.h"
 
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/parameter_views/parameter_layout.h"

@@ -3,7 +3,7 @@
 #include "plugins/shapes/plugin/shapes_support.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_data.h"
@@ -210,8 +210,7 @@ void VirudiMirrorNode::initialConnect(Port* port)
 
 bool VirudiMirrorNode::alignToSelection()
 {
-    KrelCore* core = KrelCore::instance();
-    CacheManager* caches = core ? core->cacheManager() : nullptr;
+    CacheManager* caches = core::cacheManager();
     NodeCache* cache = caches ? caches->cacheForNode(this, true, true) : nullptr;
     if (!cache)
         return false;

@@ -1,6 +1,6 @@
 #include "plugins/shapes/overlays/handle_overlay.h"
 
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/help_manager.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/node_cache.h"
@@ -13,6 +13,7 @@
 
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphic_hierarchy_iterator.h"
+#include "studio/core/core.h"
 
 #include <QPainter>
 #include <QPen>

@@ -3,7 +3,7 @@
 #include "plugins/shapes/panels/spreadsheet_models.h"
 #include "plugins/shapes/panels/spreadsheet_table_view.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/node_cache.h"
@@ -12,6 +12,7 @@
 #include "studio/parameters/event_code.h"
 
 #include "kernel/graphic/graphic.h"
+#include "studio/core/core.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -30,8 +31,7 @@ const QByteArray kSpreadsheetListenerKey = QByteArrayLiteral("SpreadsheetPanel")
 
 SelectionManager* spreadsheetSelection()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->selection() : nullptr;
+    return core::selection();
 }
 
 } // namespace
@@ -211,8 +211,7 @@ void SpreadsheetPanel::selectNode(Node* node)
     }
     stopListening();
     Node* render = Layer::getRenderNode(node, 0);
-    KrelCore* core = KrelCore::instance();
-    CacheManager* caches = core ? core->cacheManager() : nullptr;
+    CacheManager* caches = core::cacheManager();
     NodeCache* cache = render && caches ? caches->cacheForNode(render, true, true) : nullptr;
     if (cache) {
         m_tableView->setEnabled(true);

@@ -2,11 +2,12 @@
 
 #include "plugins/shapes/panels/base_spreadsheet_model.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/layer.h"
 
 #include "kernel/graphic/graphic_mask.h"
+#include "studio/core/core.h"
 
 #include <QItemSelectionModel>
 
@@ -15,8 +16,7 @@ namespace krel::shapes {
 SpreadsheetTableView::SpreadsheetTableView(QWidget* parent) : QTableView(parent)
 {
     setSelectionMode(QAbstractItemView::MultiSelection);
-    KrelCore* core = KrelCore::instance();
-    if (SelectionManager* manager = core ? core->selection() : nullptr)
+    if (SelectionManager* manager = core::selection())
         connect(manager, &SelectionManager::componentSelectionChanged, this,
                 &SpreadsheetTableView::componentSelectionChanged);
 }
@@ -31,8 +31,7 @@ void SpreadsheetTableView::componentSelectionChanged(Component kind)
     if (!table || kind != table->component())
         return;
     clearSelection();
-    KrelCore* core = KrelCore::instance();
-    SelectionManager* manager = core ? core->selection() : nullptr;
+    SelectionManager* manager = core::selection();
     Node* render = manager ? Layer::getRenderNode(manager->firstNode(), 0) : nullptr;
     if (render) {
         // Only the first graphic's entry of the mask is shown.

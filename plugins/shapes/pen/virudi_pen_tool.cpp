@@ -5,9 +5,11 @@
 #include "plugins/shapes/plugin/shapes_support.h"
 
 #include "studio/commands/graph_builder.h"
-#include "studio/core/application.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
+#include "studio/gui/application.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
+#include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/graph/node.h"
 #include "studio/nodes/vector_node_bases.h"
@@ -59,8 +61,8 @@ VirudiPenTool::VirudiPenTool() : Tool(TypeName), m_cursor(penToolPointer())
                                                        {QStringLiteral("No Thickness"), QStringLiteral("Pressure"),
                                                         QStringLiteral("Tilt"), QStringLiteral("Rotation")}),
                                      VirudiPenNode::NoThickness, ValueDirtyFlags));
-    if (KrelCore* core = KrelCore::instance())
-        if (SelectionManager* selection = core->selection())
+    if (KrelCore::instance())
+        if (SelectionManager* selection = core::selection())
             selection->setSelectionMode(PointComponent);
     setSelectionLayerFeatures(16707);
     HelpHint hint;
@@ -113,7 +115,7 @@ QVariant VirudiPenTool::parameterData(const unsigned int& id, Parameter::Paramet
 
 void VirudiPenTool::committed(VirudiPenPreviewOverlay* overlay)
 {
-    const QList<Node*> selected = core::nodeSelection();
+    const QList<Node*> selected = core::selection()->currentNodeSelection();
     if (!overlay || overlay->strokes().size() <= 1)
         return;
     trans_affine toNode;
@@ -121,7 +123,7 @@ void VirudiPenTool::committed(VirudiPenPreviewOverlay* overlay)
     if (!selected.isEmpty() && selected.last()) {
         Node* target = selected.last();
         if (target->attributes() & Node::SceneNodeAttribute) {
-            if (auto* cache = dynamic_cast<SceneNodeCache*>(core::cacheForNode(target, true, false))) {
+            if (auto* cache = dynamic_cast<SceneNodeCache*>(core::cacheManager()->cacheForNode(target, true, false))) {
                 // A transform without an inverse cannot take the stroke into
                 // the node's space: the stroke then starts a layer of its own.
                 if (!penInverse(cache->globalTransform(), toNode))

@@ -11,10 +11,10 @@
 
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/graph_utils_support.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
 #include "studio/core/icon_factory.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_manager.h"
@@ -372,7 +372,7 @@ void BaseEditTool::beginTransform(krel::trans_affine hierarchy)
     KrelCore* core = KrelCore::instance();
     if (!selection || !core)
         return;
-    const Component kind = core::selectionMode();
+    const Component kind = core::selection()->selectionMode();
     // The appending walk of the scene edits, with one more test: a layer
     // whose placement cannot be inverted gets no node, so nothing infinite
     // reaches a parameter.
@@ -390,7 +390,7 @@ void BaseEditTool::beginTransform(krel::trans_affine hierarchy)
         trans_affine a;
         if (render->attributes() & Node::SceneNodeAttribute) {
             a = hierarchy;
-            NodeCache* cache = core->cacheManager() ? core->cacheManager()->cacheForNode(render, true, true) : nullptr;
+            NodeCache* cache = core::cacheManager() ? core::cacheManager()->cacheForNode(render, true, true) : nullptr;
             if (auto* layerCache = dynamic_cast<SceneNodeCache*>(cache ? cache->layerCache() : nullptr))
                 a.multiply(layerCache->localTransform());
             const double det = a.determinant();

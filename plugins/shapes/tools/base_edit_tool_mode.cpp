@@ -9,10 +9,10 @@
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/graph_utils_support.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
 #include "studio/core/help_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/graph/graph_utils.h"
 #include "studio/nodes/vector_node_bases.h"
@@ -24,6 +24,7 @@
 
 #include "kernel/geometry/graphic_id.h"
 #include "kernel/graphic/graphic_mask.h"
+#include "studio/document/selection_manager.h"
 
 #include <QMenu>
 #include <QSet>
@@ -38,8 +39,7 @@ namespace {
 
 CacheController* baseEditModeController()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->controller() : nullptr;
+    return core::controller();
 }
 
 } // namespace
@@ -88,7 +88,7 @@ int BaseEditToolMode::mouseMoveEvent(const ToolContext& context)
                 return;
             setSelectionMask(node, mask);
             int kind = CloneComponentNode::ClonePoints;
-            switch (core::selectionMode()) {
+            switch (core::selection()->selectionMode()) {
             case SpanComponent: kind = CloneComponentNode::CloneSpans; break;
             case SegmentComponent: kind = CloneComponentNode::CloneSegments; break;
             case PathComponent: kind = CloneComponentNode::ClonePaths; break;

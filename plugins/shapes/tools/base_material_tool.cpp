@@ -1,6 +1,6 @@
 #include "plugins/shapes/tools/base_material_tool.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/parameters/button_parameter.h"
@@ -43,7 +43,7 @@ void BaseMaterialTool::parameterUpdated(Parameter* parameter)
     if (parameter->id() == ModeParameter) {
         m_mode = MaterialMode(parameter->value().toInt());
         emit modeChanged(m_mode);
-        SelectionManager* selection = KrelCore::instance() ? KrelCore::instance()->selection() : nullptr;
+        SelectionManager* selection = core::selection();
         if (m_mode == PathMode) {
             setSelectionLayerFeatures(PathModeFeatures);
             if (selection)

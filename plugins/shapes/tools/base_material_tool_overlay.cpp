@@ -5,7 +5,7 @@
 
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/settings.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/node_cache.h"
@@ -23,6 +23,7 @@
 
 #include "kernel/graphic/graphic.h"
 #include "kernel/raster/raster.h"
+#include "studio/core/core.h"
 
 #include <QColor>
 
@@ -40,8 +41,7 @@ constexpr double kOverlayDegrees = 180.0 / kPi;
 
 SelectionManager* overlaySelection()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->selection() : nullptr;
+    return core::selection();
 }
 
 bool isZeroPlacement(const LayerTransform& t)
@@ -188,8 +188,7 @@ void BaseMaterialToolOverlay::setNode(Node* node)
 void BaseMaterialToolOverlay::findCache()
 {
     stopAwaiting();
-    KrelCore* core = KrelCore::instance();
-    CacheManager* caches = core ? core->cacheManager() : nullptr;
+    CacheManager* caches = core::cacheManager();
     m_cache = caches ? caches->cacheForNode(m_node, true, false) : nullptr;
     if (!m_cache && caches) {
         // A graph cache takes in a node inserted during its pass only when
@@ -260,8 +259,8 @@ void BaseMaterialToolOverlay::setMaterialFill(const MaterialFill& fill)
         else
             material.setStrokeFillData(fill);
         m_node->setParameterValue(Layer::MaterialParameterId, QVariant::fromValue(material));
-        if (KrelCore* core = KrelCore::instance())
-            if (Settings* settings = core->settings())
+        if (KrelCore::instance())
+            if (Settings* settings = core::settings())
                 settings->setMaterial(material, false);
         return;
     }

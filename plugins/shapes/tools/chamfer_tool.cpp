@@ -24,8 +24,8 @@ const QByteArray ChamferTool::ToolId = QByteArrayLiteral("krel.plugin.tool.chamf
 
 ChamferTool::ChamferTool() : VirudiNodeEditTool(ToolId, ChamferNode::IdType, 1)
 {
-    if (KrelCore* core = KrelCore::instance())
-        if (SelectionManager* selection = core->selection())
+    if (KrelCore::instance())
+        if (SelectionManager* selection = core::selection())
             selection->setSelectionMode(PointComponent);
     setSelectionLayerFeatures(ChamferToolFeatures);
     setUseContinuousSnapping(false);

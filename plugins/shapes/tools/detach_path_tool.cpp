@@ -25,8 +25,8 @@ const QByteArray DetachPathTool::ToolId = QByteArrayLiteral("krel.plugin.tool.de
 
 DetachPathTool::DetachPathTool() : VirudiNodeEditTool(ToolId, DetachPathNode::IdType, 1)
 {
-    if (KrelCore* core = KrelCore::instance())
-        if (SelectionManager* selection = core->selection())
+    if (KrelCore::instance())
+        if (SelectionManager* selection = core::selection())
             selection->setSelectionMode(PathComponent);
     setSelectionLayerFeatures(DetachPathToolFeatures);
     setUseContinuousSnapping(false);

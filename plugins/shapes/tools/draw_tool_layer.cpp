@@ -4,9 +4,9 @@
 #include "plugins/shapes/edits/join_span_node.h"
 #include "plugins/shapes/tools/draw_tool.h"
 
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/graph_cache.h"
 #include "studio/evaluation/node_cache.h"
@@ -20,6 +20,7 @@
 #include "studio/viewport/viewport_controller.h"
 
 #include "kernel/graphic/graphic.h"
+#include "studio/document/selection_manager.h"
 
 #include <climits>
 
@@ -75,7 +76,7 @@ DrawToolLayer::~DrawToolLayer()
 void DrawToolLayer::addedToViewport(ViewportController* controller)
 {
     GizmoLayer::addedToViewport(controller);
-    addFromNodeList(core::nodeSelection());
+    addFromNodeList(core::selection()->currentNodeSelection());
 }
 
 void DrawToolLayer::removedFromViewport(ViewportController* controller)
@@ -122,8 +123,7 @@ void DrawToolLayer::addFromNodeList(const QList<Node*>& nodes)
     ViewportController* controller = viewport();
     if (!controller)
         return;
-    KrelCore* core = KrelCore::instance();
-    CacheManager* caches = core ? core->cacheManager() : nullptr;
+    CacheManager* caches = core::cacheManager();
     Node* found = nullptr;
     NodeCache* foundCache = nullptr;
     bool waiting = false;
@@ -255,7 +255,7 @@ void DrawToolLayer::receiveEvent(int code, void* sender, void* a, void* b)
     ViewportLayer::receiveEvent(code, sender, a, b);
     if (m_lateScene && sender == static_cast<AbstractParameterModel*>(m_lateScene)) {
         if (code == CacheNodeAdded) {
-            addFromNodeList(core::nodeSelection());
+            addFromNodeList(core::selection()->currentNodeSelection());
             if (m_cache)
                 redrawWhole();
         } else if (code == ModelWillBeDestroyed || code == CacheDeleted) {

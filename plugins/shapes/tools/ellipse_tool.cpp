@@ -38,8 +38,8 @@ EllipseTool::EllipseTool() : NodeTool(TypeName, EllipseNode::IdType, 1)
     addParameter(new OptionParameter(ModeParameter, translateStringList(TypeName + ".modes"), 0,
                                      EllipseToolDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, EllipseToolDirtyFlags));
-    if (KrelCore* core = KrelCore::instance())
-        if (SelectionManager* selection = core->selection())
+    if (KrelCore::instance())
+        if (SelectionManager* selection = core::selection())
             selection->setSelectionMode(LayerComponent);
 }
 

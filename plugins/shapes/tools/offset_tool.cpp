@@ -4,7 +4,7 @@
 #include "plugins/shapes/tools/node_edit_support.h"
 #include "plugins/shapes/tools/shape_tool_support.h"
 
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/parameters/bool_parameter.h"
@@ -26,8 +26,8 @@ const QByteArray OffsetTool::ToolId = QByteArrayLiteral("krel.plugin.tool.offset
 
 OffsetTool::OffsetTool() : VirudiNodeEditTool(ToolId, OffsetComponentNode::IdType, 1)
 {
-    if (KrelCore* core = KrelCore::instance())
-        if (SelectionManager* selection = core->selection()) {
+    if (KrelCore::instance())
+        if (SelectionManager* selection = core::selection()) {
             const Component mode = selection->selectionMode();
             if (mode != SpanComponent && mode != SegmentComponent && mode != PathComponent)
                 selection->setSelectionMode(SpanComponent);
@@ -46,7 +46,7 @@ ToolInformation OffsetTool::info() { return shape_tool_support::toolInformation<
 
 Component OffsetTool::componentKind()
 {
-    const Component mode = core::selectionMode();
+    const Component mode = core::selection()->selectionMode();
     return mode == SegmentComponent || mode == PathComponent ? mode : SpanComponent;
 }
 

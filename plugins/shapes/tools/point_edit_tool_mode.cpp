@@ -15,9 +15,9 @@
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/graph_utils_support.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/help_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/evaluation/scene_node_cache.h"
@@ -33,6 +33,7 @@
 #include "studio/viewport/viewport_controller.h"
 
 #include "kernel/graphic/graphic.h"
+#include "studio/core/core.h"
 
 #include <QMenu>
 #include <QPixmap>

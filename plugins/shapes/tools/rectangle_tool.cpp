@@ -38,8 +38,8 @@ RectangleTool::RectangleTool() : NodeTool(TypeName, RectangleNode::IdType, 1)
                                      RectangleToolDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, RectangleToolDirtyFlags));
     addParameter(DoubleParameter::createBoundedMin(RadiusParameter, 0.0, 0.0, RectangleToolDirtyFlags));
-    if (KrelCore* core = KrelCore::instance())
-        if (SelectionManager* selection = core->selection())
+    if (KrelCore::instance())
+        if (SelectionManager* selection = core::selection())
             selection->setSelectionMode(LayerComponent);
 }
 

@@ -5,9 +5,9 @@
 //
 // Threading: GUI thread only.
 
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/help_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/plugins/tool_information.h"
 #include "studio/tools/tool_context.h"
 #include "studio/viewport/snap_manager.h"

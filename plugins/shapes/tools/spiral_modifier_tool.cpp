@@ -23,8 +23,8 @@ const QByteArray SpiralModifierTool::ToolId = QByteArrayLiteral("krel.plugin.too
 
 SpiralModifierTool::SpiralModifierTool() : VirudiNodeEditTool(ToolId, SpiralModifierNode::IdType, 2)
 {
-    if (KrelCore* core = KrelCore::instance())
-        if (SelectionManager* selection = core->selection())
+    if (KrelCore::instance())
+        if (SelectionManager* selection = core::selection())
             selection->setSelectionMode(PointComponent);
     setSelectionLayerFeatures(SpiralModifierToolFeatures);
     setUseContinuousSnapping(false);

@@ -1,22 +1,17 @@
 #include "plugins/standard/commands/command_context.h"
 
 #include "studio/commands/command.h"
-#include "studio/core/krel_core.h"
+#include "studio/commands/undo_manager.h"
+#include "studio/core/core.h"
 #include "studio/document/selection_manager.h"
 
 namespace krel::standard {
-
-KrelCore* commandCore(const CommandContext& context)
-{
-    return context.core ? context.core : KrelCore::instance();
-}
 
 SelectionManager* commandSelection(const CommandContext& context)
 {
     if (context.selection)
         return context.selection;
-    KrelCore* core = commandCore(context);
-    return core ? core->selection() : nullptr;
+    return core::selection();
 }
 
 QList<Node*> commandNodeSelection(const CommandContext& context)
@@ -27,8 +22,7 @@ QList<Node*> commandNodeSelection(const CommandContext& context)
 
 UndoManager* commandUndo(const CommandContext& context)
 {
-    KrelCore* core = commandCore(context);
-    return core ? core->undo() : nullptr;
+    return context.undo ? context.undo : UndoManager::current();
 }
 
 } // namespace krel::standard

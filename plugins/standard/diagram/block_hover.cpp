@@ -5,7 +5,8 @@
 #include "plugins/standard/diagram/block.h"
 
 #include "plugins/standard/diagram/block_menu.h"
-#include "studio/core/application.h"
+#include "studio/core/core.h"
+#include "studio/gui/application.h"
 #include "studio/core/help_manager.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"

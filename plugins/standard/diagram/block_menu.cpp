@@ -9,9 +9,10 @@
 #include "plugins/standard/panels/graph_panel.h"
 
 #include "studio/commands/graph_builder.h"
-#include "studio/core/application.h"
+#include "studio/core/core.h"
+#include "studio/gui/application.h"
 #include "studio/core/help_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/project.h"
 #include "studio/document/scene.h"
 #include "studio/graph/graph.h"
@@ -292,7 +293,7 @@ void BlockMenu::toggleAutoLayout(bool custom)
 void BlockMenu::showHelp()
 {
     KrelCore* app = KrelCore::instance();
-    if (HelpManager* help = app && m_node ? app->help() : nullptr)
+    if (HelpManager* help = app && m_node ? core::help() : nullptr)
         help->showHelp(m_node->nodeType());
 }
 

@@ -5,9 +5,9 @@
 #include "plugins/standard/diagram/diagram_tool.h"
 #include "plugins/standard/diagram/diagram_viewer.h"
 #include "plugins/standard/diagram/layer_lane.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/graph_utils.h"
@@ -311,7 +311,7 @@ void Diagram::diagramPaste()
     if (shown->attributes() & Node::SceneAttribute) {
         const QList<Node*> pasted = GraphUtils::pasteNodes(nullptr, shown);
         const QList<Layer*> layers = Layer::layersUsedInList(pasted);
-        SelectionManager* selection = KrelCore::instance() ? KrelCore::instance()->selection() : nullptr;
+        SelectionManager* selection = core::selection();
         if (!layers.isEmpty() && selection)
             selection->setSelection(Layer::layersToNodes(layers), SelectionReplace, 0);
         return;

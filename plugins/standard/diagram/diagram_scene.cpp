@@ -8,7 +8,9 @@
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/port_undo.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/application.h"
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
+#include "studio/gui/application.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/layer.h"
@@ -614,7 +616,7 @@ void DiagramScene::addNode(const QByteArray& typeId)
         return;
     Node* appendNode = nullptr;
     if (m_menuLayer) {
-        const QList<Node*> selection = GraphUtils::nodesWithoutGraphs(core::nodeSelection());
+        const QList<Node*> selection = GraphUtils::nodesWithoutGraphs(core::selection()->currentNodeSelection());
         for (Node* node : selection)
             if (node->layer() == m_menuLayer) {
                 appendNode = Layer::getRenderNode(node, 0);

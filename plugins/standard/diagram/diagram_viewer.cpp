@@ -9,7 +9,7 @@
 #include "studio/commands/port_undo.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/qdrawing_utils.h"
 #include "studio/core/settings.h"
 #include "studio/document/library.h"
@@ -501,8 +501,7 @@ void DiagramViewer::autoCenter()
 {
     if (!followSelection || !autoCenterEnabled)
         return;
-    KrelCore* core = KrelCore::instance();
-    SelectionManager* selection = core ? core->selection() : nullptr;
+    SelectionManager* selection = core::selection();
     if (selection && selection->currentSelection().nodeCount() > 0)
         centerOnSelected();
 }

@@ -5,9 +5,11 @@
 
 #include "studio/commands/command_container.h"
 #include "studio/commands/command_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library_item.h"
+#include "studio/document/project.h"
 #include "studio/widgets/krel_line_edit.h"
 
 #include <QAction>
@@ -159,9 +161,9 @@ void LibraryPanel::copyIdToClipboard()
 void LibraryPanel::emptyDoubleClick()
 {
     KrelCore* core = KrelCore::instance();
-    if (!core || !core->project() || !core->commands())
+    if (!core || !Project::current() || !core::commands())
         return;
-    core->commands()->executeCommand(QByteArrayLiteral("krel.plugin.command.library.import_asset"), {});
+    core::commands()->executeCommand(QByteArrayLiteral("krel.plugin.command.library.import_asset"), {});
 }
 
 } // namespace krel::standard

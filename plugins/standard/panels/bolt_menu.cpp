@@ -2,7 +2,8 @@
 
 #include "studio/commands/delete_bolt_undo.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/bolt.h"
 #include "studio/graph/graph_utils.h"
@@ -48,9 +49,9 @@ void BoltMenu::deleteBolt()
     if (!bolt || !core)
         return;
     m_bolt = nullptr;
-    if (UndoManager* undo = core->undo())
+    if (UndoManager* undo = UndoManager::current())
         undo->push(new DeleteBoltUndo(bolt));
-    if (SelectionManager* selection = core->selection())
+    if (SelectionManager* selection = core::selection())
         selection->clearSelection();
     if (Layer* layer = bolt->layer())
         layer->removeBolt(bolt);

@@ -2,7 +2,7 @@
 
 #include "kernel/raster/color.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/qdrawing_utils.h"
 #include "studio/core/update_checker.h"
 #include "studio/parameters/bool_parameter.h"

@@ -4,11 +4,12 @@
 #include "studio/commands/command_container.h"
 #include "studio/commands/create_node_undo.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/core/save_file.h"
+#include "studio/document/project.h"
 #include "studio/gui/create_node_menu.h"
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/layer.h"
@@ -47,14 +48,12 @@ QString chooseGraphImageFile(const QString& caption, const QString& filter)
 
 SelectionManager* graphPanelSelection()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->selection() : nullptr;
+    return core::selection();
 }
 
 UndoManager* graphPanelUndo()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->undo() : nullptr;
+    return UndoManager::current();
 }
 
 } // namespace
@@ -95,7 +94,7 @@ GraphPanel::GraphPanel()
     connect(m_diagram, &AbstractDiagram::selectionWasCleared, this, &GraphPanel::selectionWasCleared);
     connect(m_diagram, &AbstractDiagram::layoutChanged, this, &GraphPanel::layoutChanged);
 
-    m_diagram->setEnabled(core::project() != nullptr);
+    m_diagram->setEnabled(Project::current() != nullptr);
 }
 
 GraphPanel::~GraphPanel() = default;

@@ -3,7 +3,7 @@
 #include "plugins/standard/plugin/help_url_handler.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/node.h"
@@ -41,14 +41,14 @@ HelpPanel::HelpPanel(const QUrl& url) : Panel(IdType)
     setPanelLayout(layout);
     if (url.isValid()) {
         open(url);
-    } else if (KrelCore* core = KrelCore::instance()) {
-        if (HelpManager* help = core->help())
+    } else if (KrelCore::instance()) {
+        if (HelpManager* help = core::help())
             open(help->homeUrl());
     }
-    if (KrelCore* core = KrelCore::instance()) {
-        if (SelectionManager* selection = core->selection())
+    if (KrelCore::instance()) {
+        if (SelectionManager* selection = core::selection())
             connect(selection, &SelectionManager::selectionChanged, this, &HelpPanel::selectionChanged);
-        if (ToolManager* tools = core->tools())
+        if (ToolManager* tools = core::tools())
             connect(tools, &ToolManager::toolActivated, this, &HelpPanel::toolChanged);
     }
 }
@@ -56,8 +56,8 @@ HelpPanel::HelpPanel(const QUrl& url) : Panel(IdType)
 HelpPanel::~HelpPanel()
 {
     if (m_listening)
-        if (KrelCore* core = KrelCore::instance())
-            if (HelpManager* help = core->help())
+        if (KrelCore::instance())
+            if (HelpManager* help = core::help())
                 help->removeListener(this);
 }
 
@@ -66,8 +66,8 @@ void HelpPanel::init()
     Panel::init();
     if (m_listening)
         return;
-    if (KrelCore* core = KrelCore::instance()) {
-        if (HelpManager* help = core->help()) {
+    if (KrelCore::instance()) {
+        if (HelpManager* help = core::help()) {
             help->addListener(this);
             m_listening = true;
         }
@@ -93,9 +93,8 @@ void HelpPanel::buildMenu(QMenuBar* menubar)
 
 void HelpPanel::selectionChanged()
 {
-    KrelCore* core = KrelCore::instance();
-    SelectionManager* selection = core ? core->selection() : nullptr;
-    HelpManager* help = core ? core->help() : nullptr;
+    SelectionManager* selection = core::selection();
+    HelpManager* help = core::help();
     Node* node = selection ? selection->firstNode() : nullptr;
     if (node && help)
         open(help->urlForId(node->nodeType()));
@@ -103,8 +102,7 @@ void HelpPanel::selectionChanged()
 
 void HelpPanel::toolChanged(krel::Tool* tool)
 {
-    KrelCore* core = KrelCore::instance();
-    HelpManager* help = core ? core->help() : nullptr;
+    HelpManager* help = core::help();
     if (tool && help)
         open(help->urlForId(tool->id()));
 }

@@ -2,9 +2,9 @@
 
 #include "studio/commands/layer_order_undo.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/library.h"
 #include "studio/document/library_item.h"
 #include "studio/document/scene.h"
@@ -116,8 +116,8 @@ void LayerModel::setSceneGraph(Scene* scene)
         m_channelCount = m_scene->channelCount();
         // Without the application (tools, benchmarks) there are no caches.
         KrelCore* app = KrelCore::instance();
-        if (app && app->cacheManager())
-            m_sceneCache = dynamic_cast<SceneCache*>(app->cacheManager()->cacheForNode(m_scene, true, true));
+        if (app && core::cacheManager())
+            m_sceneCache = dynamic_cast<SceneCache*>(core::cacheManager()->cacheForNode(m_scene, true, true));
         m_cacheSender = static_cast<AbstractParameterModel*>(m_sceneCache);
         listenTo(true);
     }
@@ -341,7 +341,7 @@ bool LayerModel::dropLayers(const QByteArray& payload, int row, const QModelInde
     QList<Layer*> recorded = layers;
     if (target)
         recorded.append(target);
-    UndoManager* undo = KrelCore::instance() ? KrelCore::instance()->undo() : nullptr;
+    UndoManager* undo = UndoManager::current();
     if (undo)
         undo->startCapture(new LayerOrderUndo(recorded));
     for (Layer* layer : qAsConst(layers)) {

@@ -5,9 +5,9 @@
 
 #include "studio/commands/delete_bolt_undo.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/scene.h"
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/scene_cache.h"
@@ -65,7 +65,7 @@ void drawDot(QPainter* painter, const QRect& inner)
 
 SelectionManager* selectionManager()
 {
-    return KrelCore::instance() ? KrelCore::instance()->selection() : nullptr;
+    return core::selection();
 }
 
 int boltIndexAt(const QPoint& pos, const QRect& cell)
@@ -619,7 +619,7 @@ void LayerTreeView::clearBoltSelection()
 void LayerTreeView::deleteTriggered()
 {
     SelectionManager* selection = selectionManager();
-    UndoManager* undo = KrelCore::instance() ? KrelCore::instance()->undo() : nullptr;
+    UndoManager* undo = UndoManager::current();
     if (!selection || !undo || selection->currentNodeSelection().isEmpty())
         return;
     undo->storeSelection();

@@ -2,7 +2,8 @@
 
 #include "plugins/standard/panels/material_editor_support.h"
 #include "kernel/graphic/graphic.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/settings.h"
 #include "studio/document/library_item.h"
 #include "studio/document/value_items.h"
@@ -72,8 +73,7 @@ MaterialEditor::MaterialEditor() : GraphBrowserPanel(IdType)
     layout->addWidget(m_scrollArea);
     setPanelLayout(layout);
 
-    KrelCore* core = KrelCore::instance();
-    Settings* settings = core ? core->settings() : nullptr;
+    Settings* settings = core::settings();
     loadMaterial(settings ? settings->material() : Material());
 }
 
@@ -84,8 +84,7 @@ void MaterialEditor::init()
     GraphBrowserPanel::init();
     if (cache() || item())
         return;
-    KrelCore* core = KrelCore::instance();
-    Settings* settings = core ? core->settings() : nullptr;
+    Settings* settings = core::settings();
     loadMaterial(settings ? settings->material() : Material());
 }
 

@@ -4,9 +4,10 @@
 #include "plugins/standard/panels/user_parameter_panel.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/core/message.h"
+#include "studio/core/project_events.h"
 #include "studio/document/project.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/layer_cache.h"
@@ -100,8 +101,8 @@ NodeEditorMode::NodeEditorMode(ParameterEditor* editor, QWidget* parent) : Abstr
     connect(m_userParameters, &QAction::triggered, this, [this](bool) { editUserParameters(); });
 
     if (KrelCore* core = KrelCore::instance()) {
-        connect(core, &KrelCore::projectDidOpen, this, &NodeEditorMode::projectDidOpen);
-        connect(core, &KrelCore::projectWillClose, this, &NodeEditorMode::projectWillClose);
+        connect(ProjectEvents::current(), &ProjectEvents::projectDidOpen, this, &NodeEditorMode::projectDidOpen);
+        connect(ProjectEvents::current(), &ProjectEvents::projectWillClose, this, &NodeEditorMode::projectWillClose);
         // The handler may outlive nothing: it is removed by its index in
         // the destructor, and it reaches the mode only through a guard.
         QPointer<NodeEditorMode> self(this);
@@ -415,15 +416,15 @@ void NodeEditorMode::streamMenuSelect(QAction* action)
 void NodeEditorMode::selectNode()
 {
     KrelCore* core = KrelCore::instance();
-    if (core && core->selection() && m_node)
-        core->selection()->setSelection(m_node, SelectionReplace);
+    if (core && core::selection() && m_node)
+        core::selection()->setSelection(m_node, SelectionReplace);
 }
 
 void NodeEditorMode::selectGraph()
 {
     KrelCore* core = KrelCore::instance();
-    if (core && core->selection() && core->graph())
-        core->selection()->setSelection(core->graph(), SelectionReplace);
+    if (core && core::selection() && core->graph())
+        core::selection()->setSelection(core->graph(), SelectionReplace);
 }
 
 void NodeEditorMode::editUserParameters()

@@ -1,7 +1,7 @@
 #include "plugins/standard/panels/overlay_manager.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/plugins/plugin_factory.h"
@@ -37,8 +37,7 @@ GuiManager* overlayGui()
 
 PluginFactory* overlayRegistry()
 {
-    KrelCore* core = KrelCore::instance();
-    PluginFactory* plugins = core ? core->plugins() : nullptr;
+    PluginFactory* plugins = PluginFactory::installed();
     return plugins ? plugins : PluginFactory::current();
 }
 

@@ -2,7 +2,7 @@
 
 #include "plugins/standard/panels/palette_item_model.h"
 
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
 #include "studio/core/logging.h"
 #include "studio/core/save_file.h"

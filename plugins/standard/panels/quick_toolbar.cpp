@@ -1,6 +1,7 @@
 #include "plugins/standard/panels/quick_toolbar.h"
+#include "studio/core/core.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/gui/context_toolbar.h"
 #include "studio/gui/toolbar.h"
@@ -24,8 +25,7 @@ QuickToolbar::QuickToolbar() : Panel(IdType)
     setPanelLayout(layout);
     setIsFrameHidden(true);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    KrelCore* core = KrelCore::instance();
-    if (SelectionManager* selection = core ? core->selection() : nullptr)
+    if (SelectionManager* selection = core::selection())
         connect(selection, &SelectionManager::selectionModeChanged, this, &QuickToolbar::componentTypeChanged);
 }
 

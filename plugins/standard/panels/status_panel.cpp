@@ -1,6 +1,7 @@
 #include "plugins/standard/panels/status_panel.h"
+#include "studio/core/core.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -43,8 +44,7 @@ StatusPanel::StatusPanel() : Panel(IdType)
 {
     setOrientation(Qt::Vertical);
     hintsChanged(HelpHint());
-    KrelCore* core = KrelCore::instance();
-    if (HelpManager* help = core ? core->help() : nullptr) {
+    if (HelpManager* help = core::help()) {
         connect(help, &HelpManager::hintsChanged, this, &StatusPanel::hintsChanged);
         connect(help, &HelpManager::hintsCleared, this, &StatusPanel::hintsCleared);
     }

@@ -3,7 +3,7 @@
 #include "plugins/standard/panels/frames_bar.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/scene.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/widgets/krel_spin_box.h"
@@ -22,8 +22,7 @@ constexpr double FrameLimit = 1000000.0;
 
 CacheController* timeController()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->controller() : nullptr;
+    return core::controller();
 }
 
 CleanDoubleSpinBox* frameBox(double value)

@@ -1,6 +1,7 @@
 #include "plugins/standard/panels/undo_model.h"
+#include "studio/commands/undo_manager.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/undo.h"
 
@@ -12,8 +13,7 @@ namespace krel::standard {
 
 UndoModel::UndoModel(QObject* parent) : QAbstractItemModel(parent)
 {
-    KrelCore* core = KrelCore::instance();
-    m_undo = core ? core->undo() : nullptr;
+    m_undo = UndoManager::current();
     if (!m_undo)
         return;
     connect(m_undo, &UndoManager::changed, this, &UndoModel::changed);

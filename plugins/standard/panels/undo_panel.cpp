@@ -3,7 +3,7 @@
 #include "plugins/standard/panels/undo_model.h"
 
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 
 #include <QItemSelectionModel>
 #include <QListView>
@@ -16,8 +16,7 @@ namespace {
 
 UndoManager* panelUndo()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->undo() : nullptr;
+    return UndoManager::current();
 }
 
 } // namespace

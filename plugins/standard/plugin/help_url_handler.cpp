@@ -2,7 +2,7 @@
 
 #include "plugins/standard/panels/help_panel.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/logging.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/plugins/iplugin.h"
@@ -38,8 +38,8 @@ bool isShowableHelpUrl(const QUrl& url, const QStringList& folders)
 QStringList helpFolders()
 {
     QStringList folders {QCoreApplication::applicationDirPath() + QStringLiteral("/help")};
-    if (KrelCore* core = KrelCore::instance())
-        if (PluginFactory* plugins = core->plugins())
+    if (KrelCore::instance())
+        if (PluginFactory* plugins = PluginFactory::installed())
             for (IPlugin* plugin : plugins->plugins())
                 if (!plugin->folderPath().isEmpty())
                     folders.append(plugin->folderPath() + QStringLiteral("/help"));

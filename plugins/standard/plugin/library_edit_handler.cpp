@@ -1,6 +1,6 @@
 #include "plugins/standard/plugin/library_edit_handler.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
 #include "studio/document/value_items.h"

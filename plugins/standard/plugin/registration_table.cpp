@@ -80,7 +80,7 @@
 #include "studio/commands/create_panel_command.h"
 #include "studio/core/core.h"
 #include "studio/core/help_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/settings.h"
 #include "studio/plugins/iplugin.h"
 #include "studio/plugins/plugin_factory.h"
@@ -111,8 +111,7 @@ PluginFactory* registry()
 
 HelpManager* helpManager()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->help() : nullptr;
+    return core::help();
 }
 
 // Pages go to the application's settings store, which the settings editor

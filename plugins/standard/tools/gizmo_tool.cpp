@@ -1,6 +1,7 @@
 #include "plugins/standard/tools/gizmo_tool.h"
+#include "studio/core/core.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/plugins/tool_information.h"
 
@@ -11,8 +12,8 @@ const QByteArray GizmoTool::TypeName = QByteArrayLiteral("krel.plugin.tool.gizmo
 GizmoTool::GizmoTool() : Tool(TypeName)
 {
     setSelectionLayerFeatures(Features);
-    if (KrelCore* core = KrelCore::instance())
-        if (SelectionManager* selection = core->selection())
+    if (KrelCore::instance())
+        if (SelectionManager* selection = core::selection())
             selection->setSelectionMode(LayerComponent);
 }
 

@@ -3,9 +3,9 @@
 #include "plugins/standard/tools/layer_tool_overlay.h"
 
 #include "studio/commands/undo_manager.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
 #include "studio/document/selection_manager.h"
@@ -46,14 +46,12 @@ KrelCore* layerToolCore() { return KrelCore::instance(); }
 
 UndoManager* layerToolUndo()
 {
-    KrelCore* core = layerToolCore();
-    return core ? core->undo() : nullptr;
+    return UndoManager::current();
 }
 
 CacheController* layerToolController()
 {
-    KrelCore* core = layerToolCore();
-    return core ? core->controller() : nullptr;
+    return core::controller();
 }
 
 ViewportController* layerToolActiveViewport()
@@ -110,8 +108,8 @@ LayerTool::LayerTool() : Tool(TypeName)
     addParameter(new ButtonParameter(ResetParameter, kLayerToolDirty));
     addParameter(new BoolParameter(PixelParameter, true, kLayerToolDirty, 1, DataBool));
     setSelectionLayerFeatures(Features);
-    if (KrelCore* core = layerToolCore())
-        if (SelectionManager* selection = core->selection())
+    if (layerToolCore())
+        if (SelectionManager* selection = core::selection())
             selection->setSelectionMode(LayerComponent);
     setSnapOnMove(false);
 }
@@ -288,8 +286,7 @@ void LayerTool::nudge(const ToolContext& context, const point_d& direction)
 
 void LayerTool::deleteLayers()
 {
-    KrelCore* core = layerToolCore();
-    SelectionManager* selection = core ? core->selection() : nullptr;
+    SelectionManager* selection = core::selection();
     if (!selection)
         return;
     const QList<Layer*> layers = Layer::layersUsedInList(selection->currentNodeSelection());
@@ -349,8 +346,8 @@ int LayerTool::mouseDown(const ToolContext& context)
         }
         if (undo)
             undo->storeSelection();
-        if (KrelCore* core = layerToolCore())
-            if (SelectionManager* manager = core->selection())
+        if (layerToolCore())
+            if (SelectionManager* manager = core::selection())
                 manager->setSelection(m_moved, SelectionReplace, 0);
         // The whole copied family is recorded, not only the moved layers:
         // undoing must take the copies' content nodes away with them.
@@ -490,8 +487,7 @@ int LayerTool::mouseDoubleClick(const ToolContext& context)
         NodeCache* source = instance ? instance->sourceCache() : nullptr;
         if (!source)
             continue;
-        KrelCore* core = layerToolCore();
-        GraphSessionManager* sessions = core ? core->sessions() : nullptr;
+        GraphSessionManager* sessions = core::sessions();
         GraphSession* session = sessions ? sessions->activeSession() : nullptr;
         if (!session)
             continue;

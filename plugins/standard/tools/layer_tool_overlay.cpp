@@ -1,7 +1,9 @@
 #include "plugins/standard/tools/layer_tool_overlay.h"
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
 
-#include "studio/core/application.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/application.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/scene_cache.h"
@@ -36,8 +38,7 @@ void layerToolOverlayStyle(ToolGizmo* gizmo, Qt::GlobalColor color, const char* 
 
 SelectionManager* layerToolOverlaySelection()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->selection() : nullptr;
+    return core::selection();
 }
 
 point_d layerToolOverlayTurnBack(const point_d& v, double a)
@@ -188,7 +189,7 @@ void LayerToolOverlay::nodeSelectionChanged(SelectionManager::SelectionData data
 void LayerToolOverlay::addedToViewport(ViewportController* controller)
 {
     GizmoLayer::addedToViewport(controller);
-    loadNodes(core::nodeSelection());
+    loadNodes(core::selection()->currentNodeSelection());
 }
 
 void LayerToolOverlay::removedFromViewport(ViewportController* controller)

@@ -65,8 +65,8 @@ TEST_F(IconsInTheProgram, EveryIconNamedInTheSourcesHasAPicture)
 TEST_F(IconsInTheProgram, EveryToolHasAPicture)
 {
     QStringList missing;
-    for (const QByteArray& id : core().tools()->toolIds()) {
-        QAction* action = core().tools()->actionForToolId(id);
+    for (const QByteArray& id : core::tools()->toolIds()) {
+        QAction* action = core::tools()->actionForToolId(id);
         if (!action || action->icon().isNull())
             missing << QString::fromLatin1(id);
     }

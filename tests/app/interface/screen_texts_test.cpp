@@ -139,7 +139,7 @@ protected:
 
     void walkMenuItem(const MenuItem& item, const QString& where)
     {
-        CommandContainer* root = core().commands()->rootContainer();
+        CommandContainer* root = core::commands()->rootContainer();
         for (const MenuItem& child : item.items) {
             switch (child.type) {
             case MenuItem::Menu:
@@ -167,7 +167,7 @@ protected:
                 break;
             }
             case MenuItem::Tool: {
-                QAction* action = core().tools()->actionForToolId(child.id);
+                QAction* action = core::tools()->actionForToolId(child.id);
                 if (!action)
                     m_faults.append(where + QStringLiteral(": no tool ") + QString::fromLatin1(child.id));
                 else
@@ -194,7 +194,7 @@ protected:
 TEST_F(TextsOnScreen, NodeKindsTheirCategoriesParametersAndOptions)
 {
     openGraph({});
-    PluginFactory* registry = core().plugins();
+    PluginFactory* registry = PluginFactory::installed();
     ASSERT_NE(registry, nullptr);
     const QList<NodeInformation> infos = registry->nodesWithAttributes(-1);
     ASSERT_GT(infos.size(), 100);
@@ -243,16 +243,16 @@ TEST_F(TextsOnScreen, MenusToolBarsCommandsToolsAndPanels)
             expectWords(translateString(id), QStringLiteral("tool bar"), id);
         walkMenuItem(*root, QString::fromLatin1(id));
     }
-    for (const QByteArray& id : core().tools()->toolIds()) {
-        QAction* action = core().tools()->actionForToolId(id);
+    for (const QByteArray& id : core::tools()->toolIds()) {
+        QAction* action = core::tools()->actionForToolId(id);
         ASSERT_NE(action, nullptr);
         expectWords(action->text(), QStringLiteral("tool ") + QString::fromLatin1(id), id);
     }
     // Commands no menu lists still reach the quick search and the panels'
     // own menus: those whose id has no text of its own are looked at with
     // the title their action shows.
-    CommandContainer* container = core().commands()->rootContainer();
-    for (const QByteArray& id : core().plugins()->searchCommands(QStringLiteral("krel."))) {
+    CommandContainer* container = core::commands()->rootContainer();
+    for (const QByteArray& id : PluginFactory::installed()->searchCommands(QStringLiteral("krel."))) {
         QAction* action = container->actionForCommandId(id);
         if (!action) {
             Command* command = container->createCommand(id);
@@ -268,9 +268,9 @@ TEST_F(TextsOnScreen, MenusToolBarsCommandsToolsAndPanels)
 TEST_F(TextsOnScreen, ToolOptionsBars)
 {
     openGraph({});
-    for (const QByteArray& id : core().tools()->toolIds()) {
-        core().tools()->activateTool(id);
-        Tool* tool = core().tools()->currentTool();
+    for (const QByteArray& id : core::tools()->toolIds()) {
+        core::tools()->activateTool(id);
+        Tool* tool = core::tools()->currentTool();
         if (!tool || tool->id() != id) {
             m_faults.append(QStringLiteral("tool ") + QString::fromLatin1(id) + QStringLiteral(" does not start"));
             continue;
@@ -281,14 +281,14 @@ TEST_F(TextsOnScreen, ToolOptionsBars)
         walkWidgets(&bar, where);
         walkModel(tool, tool->parameterIds(), where);
     }
-    core().tools()->setTool(nullptr);
+    core::tools()->setTool(nullptr);
 }
 
 TEST_F(TextsOnScreen, ViewportOverlayPanels)
 {
     openGraph({});
-    for (const QByteArray& id : core().plugins()->layerIds()) {
-        std::unique_ptr<ViewportLayer> layer(core().plugins()->createViewportLayer(id));
+    for (const QByteArray& id : PluginFactory::installed()->layerIds()) {
+        std::unique_ptr<ViewportLayer> layer(PluginFactory::installed()->createViewportLayer(id));
         if (!layer)
             continue;
         const QString where = QStringLiteral("overlay ") + QString::fromLatin1(id);
@@ -302,10 +302,10 @@ TEST_F(TextsOnScreen, ViewportOverlayPanels)
 TEST_F(TextsOnScreen, RasterProcessGroups)
 {
     openGraph({});
-    const QVector<QByteArray> ids = core().plugins()->processRasterPluginIds();
+    const QVector<QByteArray> ids = PluginFactory::installed()->processRasterPluginIds();
     ASSERT_FALSE(ids.isEmpty());
     for (const QByteArray& id : ids) {
-        std::unique_ptr<ProcessRasterPlugin> process(core().plugins()->createProcessRasterPlugin(id));
+        std::unique_ptr<ProcessRasterPlugin> process(PluginFactory::installed()->createProcessRasterPlugin(id));
         if (!process)
             continue;
         const QString where = QStringLiteral("raster process ") + QString::fromLatin1(id);
@@ -324,7 +324,7 @@ TEST_F(TextsOnScreen, EveryPanelOfTheWindowMenu)
     // Every panel the Window menu opens, each once.
     const MenuItem* root = core().gui()->menus()->item("krel.core.menus.root");
     ASSERT_NE(root, nullptr);
-    CommandContainer* container = core().commands()->rootContainer();
+    CommandContainer* container = core::commands()->rootContainer();
     for (const MenuItem& menu : root->items) {
         if (menu.id != "krel.core.menus.window")
             continue;
@@ -375,7 +375,7 @@ TEST_F(TextsOnScreen, LibraryItemTypes)
                              "krel.core.library.gradient", "krel.core.library.pattern", "krel.core.library.material",
                              "krel.core.library.internal_graphic", "krel.core.library.external_raster",
                              "krel.core.library.folder", "krel.core.library.palette"}) {
-        std::unique_ptr<LibraryItem> item(core().plugins()->createLibraryItem(QByteArray(type)));
+        std::unique_ptr<LibraryItem> item(PluginFactory::installed()->createLibraryItem(QByteArray(type)));
         if (!item)
             continue;
         expectWords(item->typeName(), QStringLiteral("library item type"), QByteArray(type));

@@ -15,6 +15,7 @@
 #include "studio/viewport/viewport_controller.h"
 
 #include "kernel/geometry/component.h"
+#include "studio/core/core.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -64,8 +65,8 @@ protected:
 
     void TearDown() override
     {
-        core().selection()->setSelectionMode(PointComponent);
-        core().tools()->setTool(nullptr);
+        core::selection()->setSelectionMode(PointComponent);
+        core::tools()->setTool(nullptr);
         WidgetTest::TearDown();
     }
 
@@ -82,9 +83,9 @@ protected:
     {
         // The tool bar follows changes of the mode: the mode in force is
         // left and taken again.
-        if (core().selection()->selectionMode() == mode)
-            core().selection()->setSelectionMode(mode == LayerComponent ? PointComponent : LayerComponent);
-        core().selection()->setSelectionMode(mode);
+        if (core::selection()->selectionMode() == mode)
+            core::selection()->setSelectionMode(mode == LayerComponent ? PointComponent : LayerComponent);
+        core::selection()->setSelectionMode(mode);
         const QByteArray wanted = ContextToolbar::quickToolbarId(mode);
         return spinUntil([&] { return quickToolbar() && quickToolbar()->id() == wanted; });
     }
@@ -96,11 +97,11 @@ TEST_F(ToolBarsInTheProgram, EveryRegisteredToolHasItsButtonInTheRootToolBar)
     ASSERT_NE(bar, nullptr);
     const QList<QAction*> actions = bar->actions();
     int tools = 0;
-    for (const QByteArray& id : core().tools()->toolIds()) {
+    for (const QByteArray& id : core::tools()->toolIds()) {
         if (isApplicationTool(id))
             continue;
         ++tools;
-        QAction* action = core().tools()->actionForToolId(id);
+        QAction* action = core::tools()->actionForToolId(id);
         ASSERT_NE(action, nullptr) << id.constData();
         EXPECT_TRUE(actions.contains(action)) << "no button for " << id.constData();
     }
@@ -113,7 +114,7 @@ TEST_F(ToolBarsInTheProgram, EveryRegisteredToolHasItsButtonInTheRootToolBar)
     EXPECT_GE(separators, 8) << "the tools come in groups";
     // The layer tool leads, as the start-up tool.
     ASSERT_FALSE(actions.isEmpty());
-    EXPECT_EQ(actions.first(), core().tools()->actionForToolId("krel.plugin.tool.layer"));
+    EXPECT_EQ(actions.first(), core::tools()->actionForToolId("krel.plugin.tool.layer"));
 }
 
 TEST_F(ToolBarsInTheProgram, AClickOnTheStarButtonMakesTheStarToolActive)
@@ -121,15 +122,15 @@ TEST_F(ToolBarsInTheProgram, AClickOnTheStarButtonMakesTheStarToolActive)
     Toolbar* bar = rootToolbar();
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(bar->isEnabled());
-    QAction* star = core().tools()->actionForToolId("krel.plugin.tool.star");
+    QAction* star = core::tools()->actionForToolId("krel.plugin.tool.star");
     ASSERT_NE(star, nullptr);
     auto* button = qobject_cast<QToolButton*>(bar->widgetForAction(star));
     ASSERT_NE(button, nullptr);
     ASSERT_TRUE(button->isVisible()) << "the star button sits in the overflow";
     EXPECT_FALSE(button->icon().isNull());
     click(button);
-    ASSERT_TRUE(spinUntil([&] { return core().tools()->currentTool() != nullptr; }));
-    EXPECT_EQ(core().tools()->currentTool()->id(), QByteArray("krel.plugin.tool.star"));
+    ASSERT_TRUE(spinUntil([&] { return core::tools()->currentTool() != nullptr; }));
+    EXPECT_EQ(core::tools()->currentTool()->id(), QByteArray("krel.plugin.tool.star"));
     EXPECT_TRUE(star->isChecked());
 }
 

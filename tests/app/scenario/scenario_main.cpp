@@ -9,12 +9,13 @@
 
 #include "app/scenario/scenario_session.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/resource_manager.h"
 #include "studio/document/selection_manager.h"
 #include "studio/tools/tool_manager.h"
 
 #include "kernel/geometry/component.h"
+#include "studio/core/core.h"
 
 #include <gtest/gtest.h>
 
@@ -46,8 +47,8 @@ int runSession(int& argc, char** argv)
         core.init(resources);
         if (!core.launchGui())
             return 5;
-        core.selection()->setSelectionMode(LayerComponent);
-        core.tools()->activateTool("krel.plugin.tool.layer");
+        core::selection()->setSelectionMode(LayerComponent);
+        core::tools()->activateTool("krel.plugin.tool.layer");
         QTimer::singleShot(0, &core, [&code] {
             code = RUN_ALL_TESTS();
             // A session that ended before its own quit (a failed check)

@@ -19,7 +19,8 @@
 
 #include "studio/commands/command_manager.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/scratch_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/document/project.h"
@@ -317,11 +318,11 @@ protected:
     }
     QAbstractButton* commandButton(const QByteArray& command)
     {
-        return rootButton(core().commands()->actionsForCommandId(command).toList());
+        return rootButton(core::commands()->actionsForCommandId(command).toList());
     }
     QAbstractButton* toolButton(const QByteArray& tool)
     {
-        return rootButton({core().tools()->actionForToolId(tool)});
+        return rootButton({core::tools()->actionForToolId(tool)});
     }
     ::testing::AssertionResult clickCommand(const QByteArray& command)
     {
@@ -338,7 +339,7 @@ protected:
     // Opens the menu bar's menu that holds the command and chooses it.
     ::testing::AssertionResult chooseFromMenuBar(const QByteArray& command)
     {
-        const QList<QAction*> actions = core().commands()->actionsForCommandId(command).toList();
+        const QList<QAction*> actions = core::commands()->actionsForCommandId(command).toList();
         auto matches = [&actions](QAction* action) { return actions.contains(action); };
         QMenuBar* bar = window->menuBar();
         for (QAction* title : bar->actions()) {
@@ -369,7 +370,7 @@ protected:
     {
         return spinUntil(
             [this] {
-                CacheController* controller = core().controller();
+                CacheController* controller = core::controller();
                 NodeCache* cache = core().cache();
                 return scene() && controller && cache && !cache->isDirty() && !cache->isEvaluating()
                        && !controller->isEvaluating() && controller->cacheData().data()
@@ -387,7 +388,7 @@ protected:
         if (!button || !button->isVisible())
             return ::testing::AssertionFailure() << "the root tool bar shows no star tool";
         click(button);
-        if (!spinUntil([this] { return core().tools()->currentTool() && core().tools()->currentTool()->id() == kStarTool; },
+        if (!spinUntil([this] { return core::tools()->currentTool() && core::tools()->currentTool()->id() == kStarTool; },
                        kPatience))
             return ::testing::AssertionFailure() << "the star tool did not become the active tool";
         QWidget* view = canvas();
@@ -459,7 +460,7 @@ TEST_F(ScenarioSession, FirstStartDrawEditUndoSaveQuit)
     // Without a project the tool bars are locked: a new project from the
     // File menu.
     ASSERT_TRUE(chooseFromMenuBar(kNewProject));
-    ASSERT_TRUE(spinUntil([this] { return core().project() != nullptr; }, kPatience));
+    ASSERT_TRUE(spinUntil([this] { return Project::current() != nullptr; }, kPatience));
     EXPECT_EQ(scene(), nullptr);
 
     // A vector scene through the dialog of the Create menu, named by typing.
@@ -493,7 +494,7 @@ TEST_F(ScenarioSession, FirstStartDrawEditUndoSaveQuit)
     EXPECT_EQ(scene()->name().toStdString(), kSceneName.toStdString());
     EXPECT_TRUE(scene()->nodes().isEmpty());
     ASSERT_TRUE(sceneShown());
-    UndoManager* undo = core().undo();
+    UndoManager* undo = UndoManager::current();
     ASSERT_NE(undo, nullptr);
     const int stepsBefore = undo->index();
 
@@ -574,8 +575,8 @@ TEST_F(ScenarioSession, FirstStartDrawEditUndoSaveQuit)
     QAbstractButton* layerTool = toolButton(QByteArrayLiteral("krel.plugin.tool.layer"));
     ASSERT_NE(layerTool, nullptr);
     click(layerTool);
-    ASSERT_TRUE(spinUntil([this] { return core().tools()->currentTool()
-                                          && core().tools()->currentTool()->id() == "krel.plugin.tool.layer"; },
+    ASSERT_TRUE(spinUntil([this] { return core::tools()->currentTool()
+                                          && core::tools()->currentTool()->id() == "krel.plugin.tool.layer"; },
                           kPatience));
     clickAt(view, QPoint(20, 20));
     settle();
@@ -592,10 +593,10 @@ TEST_F(ScenarioSession, FirstStartDrawEditUndoSaveQuit)
                                          << save.answer.directory.toStdString();
     EXPECT_EQ(save.answer.shownAfterTyping.toStdString(), kProjectName.toStdString()) << "letters typed into the dialog were lost";
     const QString expectedPath = save.answer.directory + QLatin1Char('/') + kProjectName + QStringLiteral(".brv");
-    ASSERT_TRUE(spinUntil([this] { return !core().project()->path().isEmpty(); }, kPatience)) << "nothing was saved";
-    EXPECT_EQ(core().project()->path().toStdString(), expectedPath.toStdString());
+    ASSERT_TRUE(spinUntil([this] { return !Project::current()->path().isEmpty(); }, kPatience)) << "nothing was saved";
+    EXPECT_EQ(Project::current()->path().toStdString(), expectedPath.toStdString());
     EXPECT_TRUE(QFileInfo::exists(expectedPath)) << "saved without the project suffix";
-    EXPECT_FALSE(core().project()->isModifiedSinceSave());
+    EXPECT_FALSE(Project::current()->isModifiedSinceSave());
 
     // What the next session compares the reopened scene with.
     {
@@ -605,7 +606,7 @@ TEST_F(ScenarioSession, FirstStartDrawEditUndoSaveQuit)
         stream << recordsOf(scene());
         QFile path(shared(kSavedPathFile));
         ASSERT_TRUE(path.open(QIODevice::WriteOnly));
-        path.write(core().project()->path().toUtf8());
+        path.write(Project::current()->path().toUtf8());
     }
 
     // Quit from the File menu: the saved project asks nothing.
@@ -636,11 +637,11 @@ TEST_F(ScenarioSession, SecondStartOpenCompareEditAndCrash)
     EXPECT_TRUE(open.answer.hadFocus) << "the open dialog's name field never had the keyboard";
     EXPECT_EQ(open.answer.shownAfterTyping.toStdString(), QFileInfo(saved).fileName().toStdString());
     EXPECT_FALSE(open.answer.stayedOpen) << "the open dialog did not take the name typed";
-    ASSERT_TRUE(spinUntil([this, &saved] { return core().project() && core().project()->path() == saved && scene(); },
+    ASSERT_TRUE(spinUntil([this, &saved] { return Project::current() && Project::current()->path() == saved && scene(); },
                           kPatience))
         << "the saved project did not open with its scene";
     EXPECT_EQ(scene()->name().toStdString(), kSceneName.toStdString());
-    EXPECT_FALSE(core().project()->isModifiedSinceSave());
+    EXPECT_FALSE(Project::current()->isModifiedSinceSave());
     ASSERT_TRUE(sceneShown());
 
     // The scene's records are those that were saved.
@@ -692,13 +693,13 @@ TEST_F(ScenarioSession, ThirdStartRecoversTheEdit)
     ASSERT_TRUE(spinUntil([&] { return (yes = popOverButton(DialogButtonType::Yes)) != nullptr; }, kPatience))
         << "no recovery was offered";
     click(yes);
-    ASSERT_TRUE(spinUntil([this] { return core().project() && scene(); }, kPatience))
+    ASSERT_TRUE(spinUntil([this] { return Project::current() && scene(); }, kPatience))
         << "the recovered project did not open with its scene";
     EXPECT_EQ(scene()->name().toStdString(), kSceneName.toStdString());
     {
         QFile path(shared(kSavedPathFile));
         ASSERT_TRUE(path.open(QIODevice::ReadOnly));
-        EXPECT_EQ(core().project()->name().toStdString(),
+        EXPECT_EQ(Project::current()->name().toStdString(),
                   (QFileInfo(QString::fromUtf8(path.readAll())).fileName() + QStringLiteral(" (Recovered)")).toStdString());
     }
 

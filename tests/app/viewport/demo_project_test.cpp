@@ -5,6 +5,7 @@
 // same graph as the checked-in file.
 
 #include "studio/widgets/widget_fixture.h"
+#include "studio/core/core.h"
 #include "support/child_process.h"
 
 #include "studio/document/project.h"
@@ -91,8 +92,8 @@ class DemoProject : public WidgetTest
 protected:
     void TearDown() override
     {
-        core().selection()->clearSelection();
-        if (core().project())
+        core::selection()->clearSelection();
+        if (Project::current())
             core().closeProject(false);
         settle();
         WidgetTest::TearDown();
@@ -112,13 +113,13 @@ protected:
 TEST_F(DemoProject, TheWalkthroughShowsTheDemoSceneWithItsChamferSelected)
 {
     ASSERT_TRUE(QFile::exists(kDemo)) << "the program's resources carry the demo project";
-    ASSERT_EQ(core().project(), nullptr);
+    ASSERT_EQ(Project::current(), nullptr);
     QPointer<QuickStartWidget> walkthrough = new QuickStartWidget;
     walkthrough->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(walkthrough));
     settle();
     EXPECT_TRUE(walkthrough->loadedDemo());
-    ASSERT_NE(core().project(), nullptr);
+    ASSERT_NE(Project::current(), nullptr);
     auto* scene = dynamic_cast<GraphicScene*>(core().graph());
     ASSERT_NE(scene, nullptr) << "the demo's scene is the active graph";
     EXPECT_EQ(scene->name(), QStringLiteral("Demo"));
@@ -131,7 +132,7 @@ TEST_F(DemoProject, TheWalkthroughShowsTheDemoSceneWithItsChamferSelected)
     EXPECT_EQ(layers, (QStringList {QStringLiteral("Ellipse"), QStringLiteral("Rounded Rectangle"),
                                     QStringLiteral("Star"), QStringLiteral("Torus Sector")}));
 
-    const QList<Node*> selected = core().selection()->currentNodeSelection();
+    const QList<Node*> selected = core::selection()->currentNodeSelection();
     ASSERT_EQ(selected.size(), 1);
     EXPECT_EQ(selected.first()->nodeType(), kChamfer);
     // The chamfer cuts the star's corners and draws its layer.
@@ -148,7 +149,7 @@ TEST_F(DemoProject, TheWalkthroughShowsTheDemoSceneWithItsChamferSelected)
     ASSERT_NE(viewport, nullptr);
     GraphicSceneLayer* vector = vectorLayerOf(viewport);
     EXPECT_TRUE(spinUntil([&] {
-        CacheController* controller = core().controller();
+        CacheController* controller = core::controller();
         return vector && vector->isEnabled() && controller && !controller->isEvaluating()
                && controller->cacheData().data() && controller->cacheData().dataType() == DataGraphic;
     }));
@@ -157,7 +158,7 @@ TEST_F(DemoProject, TheWalkthroughShowsTheDemoSceneWithItsChamferSelected)
     walkthrough->cancel();
     settle();
     EXPECT_TRUE(walkthrough.isNull());
-    EXPECT_EQ(core().project(), nullptr);
+    EXPECT_EQ(Project::current(), nullptr);
 }
 
 // Loading the checked-in file and saving it again keeps everything the
@@ -169,7 +170,7 @@ TEST_F(DemoProject, TheCheckedInFileSavesBackToTheSameGraph)
     const QByteArray original = fileBytes(kDemo);
     ASSERT_FALSE(original.isEmpty());
     core().loadProject(kDemo);
-    ASSERT_NE(core().project(), nullptr);
+    ASSERT_NE(Project::current(), nullptr);
     settle();
     const QStringList loaded = describe(core().graph());
     // Saved from inside its folder, as the generator saves it, the record
@@ -178,7 +179,7 @@ TEST_F(DemoProject, TheCheckedInFileSavesBackToTheSameGraph)
     ASSERT_TRUE(dir.isValid());
     const QString previous = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));
-    const bool saved = core().project()->saveProjectAs(QStringLiteral("demo-project.brv"));
+    const bool saved = Project::current()->saveProjectAs(QStringLiteral("demo-project.brv"));
     QDir::setCurrent(previous);
     ASSERT_TRUE(saved);
     const QByteArray copy = fileBytes(dir.filePath(QStringLiteral("demo-project.brv")));
@@ -187,7 +188,7 @@ TEST_F(DemoProject, TheCheckedInFileSavesBackToTheSameGraph)
     core().closeProject(false);
     settle();
     core().loadProject(dir.filePath(QStringLiteral("demo-project.brv")));
-    ASSERT_NE(core().project(), nullptr);
+    ASSERT_NE(Project::current(), nullptr);
     EXPECT_FALSE(loaded.isEmpty());
     EXPECT_EQ(describe(core().graph()).join(QLatin1Char('\n')).toStdString(),
               loaded.join(QLatin1Char('\n')).toStdString());
@@ -238,7 +239,7 @@ TEST_F(DemoProject, TheGeneratorWritesTheGraphThatIsCheckedIn)
         core().loadProject(path);
         settle();
         const QStringList lines = describe(core().graph());
-        if (core().project())
+        if (Project::current())
             core().closeProject(false);
         settle();
         return lines;

@@ -22,6 +22,8 @@
 #include "studio/widgets/curve_editor.h"
 
 #include "kernel/graphic/graphic.h"
+#include "studio/commands/undo_manager.h"
+#include "studio/core/core.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -63,11 +65,11 @@ protected:
         // A frame a test asked for is shown before the next test starts, so
         // that no request is left pending in the shared controller.
         spinUntil([&] {
-            CacheController* controller = core().controller();
+            CacheController* controller = core::controller();
             return !controller
                    || (!controller->isEvaluating() && controller->currentFrame() == controller->requestedFrame());
         });
-        core().selection()->clearSelection();
+        core::selection()->clearSelection();
         settle();
         WidgetTest::TearDown();
     }
@@ -99,7 +101,7 @@ protected:
         Track* opacity = layer->createParameterTrack(Layer::OpacityParameter);
         opacity->insertKeyAtFrame(QVariant(100.0), 10.0, SplinePoint::Linear);
         opacity->insertKeyAtFrame(QVariant(40.0), 30.0, SplinePoint::Linear);
-        core().selection()->setSelection(layer, SelectionReplace);
+        core::selection()->setSelection(layer, SelectionReplace);
         settle();
     }
 
@@ -128,7 +130,7 @@ protected:
 
     QPoint keyPoint(QWidget* view, int row, double frame)
     {
-        CacheController* controller = core().controller();
+        CacheController* controller = core::controller();
         const double first = controller->firstFrame();
         const double last = std::max(controller->lastFrame(), first + 1.0);
         const double width = view->width() - NameWidth - 2 * Margin;
@@ -165,7 +167,7 @@ protected:
     bool sceneShown()
     {
         return spinUntil([&] {
-            CacheController* controller = core().controller();
+            CacheController* controller = core::controller();
             return controller && controller->lastFrame() == 40.0 && !controller->isEvaluating();
         });
     }
@@ -187,7 +189,7 @@ TEST_F(KeyPanelsInTheProgram, TheDopeSheetGoesToKeysMovesAndDeletesThemOneUndoSt
     // Row 0 is the rotation (id 8), row 1 the opacity (id 15).
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, keyPoint(view, 1, 30.0));
     settle();
-    EXPECT_EQ(core().controller()->requestedFrame(), 30.0) << "a click goes to the key's frame";
+    EXPECT_EQ(core::controller()->requestedFrame(), 30.0) << "a click goes to the key's frame";
 
     const int undoBefore = undoSize();
     dragOn(view, keyPoint(view, 0, 20.0), keyPoint(view, 0, 25.0));
@@ -201,13 +203,13 @@ TEST_F(KeyPanelsInTheProgram, TheDopeSheetGoesToKeysMovesAndDeletesThemOneUndoSt
     EXPECT_EQ(keysOf(Layer::RotationParameter), QVector<double>({0.0}));
     EXPECT_EQ(undoSize(), undoBefore + 2);
 
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(keysOf(Layer::RotationParameter), QVector<double>({0.0, 25.0}));
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(keysOf(Layer::RotationParameter), QVector<double>({0.0, 20.0}));
-    core().undo()->redo();
+    UndoManager::current()->redo();
     settle();
     EXPECT_EQ(keysOf(Layer::RotationParameter), QVector<double>({0.0, 25.0}));
     EXPECT_EQ(keysOf(Layer::OpacityParameter), QVector<double>({10.0, 30.0}));
@@ -260,7 +262,7 @@ TEST_F(KeyPanelsInTheProgram, TheCurveEditorShowsTheChosenTrackAndEditsItsKeys)
     settle();
     EXPECT_EQ(keysOf(Layer::OpacityParameter), QVector<double>({10.0}));
     EXPECT_EQ(undoSize(), undoBefore + 1);
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(keysOf(Layer::OpacityParameter), QVector<double>({10.0, 30.0}));
     EXPECT_EQ(editor->splines().begin()->spline.count(), 2u) << "the editor follows the undo";
@@ -271,8 +273,8 @@ TEST_F(KeyPanelsInTheProgram, TheDopeSheetAndCurveEditorLookAsTheyShould)
     ReferenceFont font;
     openKeyedLayer();
     ASSERT_TRUE(sceneShown());
-    core().controller()->gotoFrame(15.0);
-    ASSERT_TRUE(spinUntil([&] { return core().controller()->requestedFrame() == 15.0; }));
+    core::controller()->gotoFrame(15.0);
+    ASSERT_TRUE(spinUntil([&] { return core::controller()->requestedFrame() == 15.0; }));
     Panel* sheet = openFromParameterMenu(kDopeSheet);
     Panel* curves = openFromParameterMenu(kCurveEditor);
     ASSERT_NE(sheet, nullptr);

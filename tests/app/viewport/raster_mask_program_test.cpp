@@ -18,6 +18,7 @@
 
 #include "kernel/graphic/graphic.h"
 #include "kernel/raster/raster.h"
+#include "studio/core/core.h"
 
 namespace krel::test {
 namespace raster_mask_program_test {
@@ -46,8 +47,8 @@ protected:
     }
     void TearDown() override
     {
-        core().selection()->setSelectionMode(Component(1));
-        core().selection()->clearSelection();
+        core::selection()->setSelectionMode(Component(1));
+        core::selection()->clearSelection();
         settle();
         WidgetTest::TearDown();
     }
@@ -93,7 +94,7 @@ TEST_F(RasterMaskInTheProgram, TheMaskFollowsTheLayerOfTheSceneBuiltIntoNotTheOp
     selection->fill(Color(1, 1, 1, 0, 1.0, Color::RGB));
     selection->position = point_d(50, 40);
     target->setPixelSelection(selection);
-    core().selection()->setSelectionMode(Component(64));
+    core::selection()->setSelectionMode(Component(64));
 
     Node* last = GraphBuilder::appendToNode(ModifierKind, content,
                                             GraphBuilder::RasterMask | GraphBuilder::RecordUndo

@@ -26,6 +26,8 @@
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphic_builder.h"
 #include "kernel/paint/material.h"
+#include "studio/core/core.h"
+#include "studio/document/project.h"
 
 #include <QPointer>
 #include <QSettings>
@@ -101,7 +103,7 @@ protected:
     void TearDown() override
     {
         tools()->setTool(nullptr);
-        core().selection()->clearSelection();
+        core::selection()->clearSelection();
         settle();
         WidgetTest::TearDown();
         if (layoutChanged) {
@@ -113,7 +115,7 @@ protected:
         }
     }
 
-    ToolManager* tools() { return core().tools(); }
+    ToolManager* tools() { return core::tools(); }
 
     // The main window's viewport panel; a test that closed it gets a new
     // one docked.
@@ -187,7 +189,7 @@ protected:
             return ::testing::AssertionFailure() << "the panel's controller is not among the viewports";
         GraphicSceneLayer* vector = vectorLayerOf(c);
         const bool shown = spinUntil([&] {
-            CacheController* controller = core().controller();
+            CacheController* controller = core::controller();
             return vector && vector->isEnabled() && controller && !controller->isEvaluating()
                    && controller->cacheData().data() && controller->cacheData().dataType() == DataGraphic;
         });
@@ -308,7 +310,7 @@ TEST_F(ViewportInTheProgram, WithTheLayerSelectionToolAClickOutlinesTheLayerUnde
     ASSERT_GT(closestAcross(before, edge, outline), 40) << "no outline before the click";
 
     clickOn(canvas, at(c, middle(areas[1])));
-    EXPECT_EQ(core().selection()->currentNodeSelection(), QList<Node*>({target}));
+    EXPECT_EQ(core::selection()->currentNodeSelection(), QList<Node*>({target}));
     hover(canvas, QPoint(5, 5));
     const QImage after = grab(panel);
     EXPECT_LE(closestAcross(after, edge, outline), 40) << "the layer's outline along its edge";
@@ -318,7 +320,7 @@ TEST_F(ViewportInTheProgram, WithTheLayerSelectionToolAClickOutlinesTheLayerUnde
 
     // Empty canvas clears the selection again.
     clickOn(canvas, QPoint(5, 5));
-    EXPECT_TRUE(core().selection()->currentNodeSelection().isEmpty());
+    EXPECT_TRUE(core::selection()->currentNodeSelection().isEmpty());
 }
 
 TEST_F(ViewportInTheProgram, AHoverChangeRendersTheVectorSceneNoSecondTime)
@@ -432,7 +434,7 @@ TEST_F(ViewportInTheProgram, ANameTypedIntoTheSaveDialogArrivesWholeAfterAClickI
     EXPECT_TRUE(tool->keys.isEmpty()) << "the viewport heard none of the typing";
     const QString written = folder.filePath(typed + QStringLiteral(".brv"));
     EXPECT_TRUE(QFile::exists(written));
-    EXPECT_EQ(core().project()->path(), written);
+    EXPECT_EQ(Project::current()->path(), written);
     QSettings().remove(QStringLiteral("app/savepath"));
 
     // The main window has the focus again: the viewport hears the keys.

@@ -22,6 +22,8 @@
 #include "support/event_loop.h"
 
 #include "kernel/graphic/graphic_builder.h"
+#include "studio/core/core.h"
+#include "studio/plugins/plugin_factory.h"
 
 #include <gtest/gtest.h>
 
@@ -169,13 +171,13 @@ protected:
     }
     SceneCache* sceneCache()
     {
-        return dynamic_cast<SceneCache*>(core().cacheManager()->cacheForNode(m_scene, false, false));
+        return dynamic_cast<SceneCache*>(core::cacheManager()->cacheForNode(m_scene, false, false));
     }
     bool evaluated()
     {
         return spinUntil([&] {
             settle();
-            CacheController* c = core().controller();
+            CacheController* c = core::controller();
             SceneCache* cache = sceneCache();
             return c && !c->isEvaluating() && cache && !cache->isDirty() && !cache->isWashing();
         });
@@ -215,7 +217,7 @@ TEST_P(LayoutBoltUndo, UndoPutsTheLayerBackAndRedoMovesItAgain)
     EXPECT_EQ(moved.y, home.y) << "horizontally only";
     const QByteArray after = record();
 
-    UndoManager* undo = core().undo();
+    UndoManager* undo = UndoManager::current();
     for (int round = 0; round < 2; ++round) {
         undo->undo();
         ASSERT_TRUE(evaluated());

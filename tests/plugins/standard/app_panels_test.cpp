@@ -20,7 +20,7 @@
 #include "studio/commands/command_container.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/core/help_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/project.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_controller.h"
@@ -39,6 +39,7 @@
 #include "support/event_loop.h"
 
 #include "kernel/graphic/graphic.h"
+#include "studio/core/core.h"
 
 #include <QApplication>
 #include <QDir>
@@ -79,7 +80,7 @@ protected:
     void SetUp() override
     {
         WidgetTest::SetUp();
-        core().help()->clearHint();
+        core::help()->clearHint();
         PluginFactory* previous = PluginFactory::installed();
         PluginFactory::install(&m_registry);
         registerStandardRows(*std::make_unique<KrelPlugins>());
@@ -90,7 +91,7 @@ protected:
         m_commands.clear();
         for (QPointer<Panel>& p : m_panels)
             delete p.data();
-        if (core().project())
+        if (Project::current())
             core().closeProject(false);
         settle();
         WidgetTest::TearDown();
@@ -119,7 +120,7 @@ protected:
         Scene* s = openSceneItem([] { return static_cast<Scene*>(new GraphicScene()); }, 300, 200);
         s->setFirstFrame(first);
         s->setLastFrame(last);
-        core().project()->setModifiedSinceSave(false);
+        Project::current()->setModifiedSinceSave(false);
         settle();
         return s;
     }
@@ -209,7 +210,7 @@ TEST_F(AppPanels, TimePanelShowsTheScenesRangeAndWritesOnlyEdits)
     EXPECT_EQ(s->lastFrame(), 40);
     EXPECT_EQ(time->framesBar()->startFrame(), -10);
     EXPECT_EQ(time->framesBar()->endFrame(), 40);
-    EXPECT_FALSE(core().project()->isModifiedSinceSave()) << "showing the range is not an edit";
+    EXPECT_FALSE(Project::current()->isModifiedSinceSave()) << "showing the range is not an edit";
 
     // Typing a first frame moves the ruler's origin and the scene's.
     QLineEdit* edit = lineEditOf(time->firstFrameBox());
@@ -225,7 +226,7 @@ TEST_F(AppPanels, ClickingAndDraggingTheRulerMovesTheControllerWhichDoesNotEchoB
 {
     scene(0, 100);
     auto* time = panel(new TimePanel(), QSize(700, 40));
-    CacheController* controller = core().controller();
+    CacheController* controller = core::controller();
     FramesBar* bar = time->framesBar();
     ASSERT_TRUE(bar->isEnabled());
     const int w = bar->width();
@@ -312,7 +313,7 @@ TEST_F(AppPanels, StepCirclesAndTheFirstOptionSitWhereTheStripPlacesThem)
 {
     auto* status = panel(new StatusPanel(), QSize(400, 24));
     const QImage empty = imageOf(status);
-    core().help()->setHint(hint({HintOption(QStringLiteral("Move"), QList<HintOption::ActionCode> {HintOption::Shift})}, 2, 3));
+    core::help()->setHint(hint({HintOption(QStringLiteral("Move"), QList<HintOption::ActionCode> {HintOption::Shift})}, 2, 3));
     settle();
     ASSERT_EQ(status->stepCount(), 3);
     const QImage image = imageOf(status);
@@ -334,7 +335,7 @@ TEST_F(AppPanels, TheControlCodeIsTheCommandKeyPictureInAKeyCap)
 {
     auto* status = panel(new StatusPanel(), QSize(400, 24));
     const QImage empty = imageOf(status);
-    core().help()->setHint(hint({HintOption(QStringLiteral("Copy"), QList<HintOption::ActionCode> {HintOption::Ctrl})}, -1, 0));
+    core::help()->setHint(hint({HintOption(QStringLiteral("Copy"), QList<HintOption::ActionCode> {HintOption::Ctrl})}, -1, 0));
     settle();
     const QImage image = imageOf(status);
     // The cap frames the 18-pixel picture at x 10: its left edge at 6,
@@ -357,7 +358,7 @@ TEST_F(AppPanels, TheControlCodeIsTheCommandKeyPictureInAKeyCap)
 TEST_F(AppPanels, AClearFollowedByTheSameHintChangesNothingAndAClearAloneEmptiesLater)
 {
     auto* status = panel(new StatusPanel(), QSize(400, 24));
-    HelpManager* help = core().help();
+    HelpManager* help = core::help();
     const HelpHint first = hint({HintOption(QStringLiteral("Drag"), QList<HintOption::ActionCode> {HintOption::Drag})}, 1, 2);
     help->setHint(first);
     settle();
@@ -399,7 +400,7 @@ QColor colourOf(UndoModel* model, int row)
 
 TEST_F(AppPanels, TheHistoryListsRecordsThenCurrentGreyingWhatIsUndone)
 {
-    if (core().project()) {
+    if (Project::current()) {
         ASSERT_TRUE(core().closeProject(false));
     }
     settle();
@@ -429,7 +430,7 @@ TEST_F(AppPanels, TheHistoryListsRecordsThenCurrentGreyingWhatIsUndone)
     EXPECT_EQ(s->rootLayers().size(), 2);
     EXPECT_TRUE(doRedo->isEnabled());
 
-    UndoManager* undo = core().undo();
+    UndoManager* undo = UndoManager::current();
     const QStringList rows = rowsOf(model);
     ASSERT_EQ(rows.size(), 4);
     for (int i = 0; i < 3; ++i)
@@ -487,7 +488,7 @@ bool rowIsSelected(UndoPanel* panel, int row)
 
 TEST_F(AppPanels, TheHistorysCurrentRowFollowsTheStackInEveryState)
 {
-    if (core().project()) {
+    if (Project::current()) {
         ASSERT_TRUE(core().closeProject(false));
     }
     settle();
@@ -495,7 +496,7 @@ TEST_F(AppPanels, TheHistorysCurrentRowFollowsTheStackInEveryState)
     EXPECT_EQ(currentRowOf(undoPanel), -1) << "no stack, no position";
 
     scene(0, 100);
-    UndoManager* undo = core().undo();
+    UndoManager* undo = UndoManager::current();
     ASSERT_EQ(undo->size(), 0);
     EXPECT_EQ(currentRowOf(undoPanel), 0) << "an empty stack stands on \"Current\"";
     EXPECT_TRUE(rowIsSelected(undoPanel, 0));
@@ -544,7 +545,7 @@ TEST_F(AppPanels, TheHistorysCurrentRowFollowsTheStackInEveryState)
 
 TEST_F(AppPanels, TheQuickToolbarStartsOnPointsAndFollowsTheMode)
 {
-    SelectionManager* selection = core().selection();
+    SelectionManager* selection = core::selection();
     selection->setSelectionMode(LayerComponent);
     auto* quick = panel(new QuickToolbar(), QSize(400, 40));
     EXPECT_EQ(quick->toolbar()->id(), QByteArray("krel.core.toolbars.quick.point"));
@@ -577,7 +578,7 @@ protected:
     void TearDown() override
     {
         write(QStringLiteral("help.json"), m_table);
-        core().help()->languageChanged();
+        core::help()->languageChanged();
         AppPanels::TearDown();
     }
     void write(const QString& name, const QByteArray& bytes)
@@ -595,7 +596,7 @@ protected:
             write(QStringLiteral("en/") + QLatin1String(name),
                   "<html><body><p>" + QByteArray(name) + "</p><a href=\"alpha.html\">a</a></body></html>");
         write(QStringLiteral("help.json"), table);
-        core().help()->languageChanged();
+        core::help()->languageChanged();
     }
 
     QString m_help;
@@ -644,34 +645,34 @@ TEST_F(HelpPanels, AToolWithoutAPageKeepsThePageAndSeveralSelectedNodesShowTheFi
     EXPECT_EQ(help->source().toLocalFile(), page(QStringLiteral("tool.html")));
 
     // The layer tool has no page in this table.
-    ASSERT_FALSE(core().help()->urlForId(LayerSelectionTool::ToolId).isValid());
-    core().tools()->activateTool(LayerSelectionTool::ToolId);
+    ASSERT_FALSE(core::help()->urlForId(LayerSelectionTool::ToolId).isValid());
+    core::tools()->activateTool(LayerSelectionTool::ToolId);
     settle();
     EXPECT_EQ(help->source().toLocalFile(), page(QStringLiteral("tool.html")));
-    core().tools()->setTool(nullptr);
+    core::tools()->setTool(nullptr);
 
-    core().selection()->setSelection(QList<Node*> {content, layer}, SelectionReplace);
+    core::selection()->setSelection(QList<Node*> {content, layer}, SelectionReplace);
     settle();
     EXPECT_EQ(help->source().toLocalFile(), page(QStringLiteral("beta.html")));
-    core().selection()->clearSelection();
-    core().selection()->setSelection(QList<Node*> {layer, content}, SelectionReplace);
+    core::selection()->clearSelection();
+    core::selection()->setSelection(QList<Node*> {layer, content}, SelectionReplace);
     settle();
     EXPECT_EQ(help->source().toLocalFile(), page(QStringLiteral("alpha.html")));
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     settle();
     EXPECT_EQ(help->source().toLocalFile(), page(QStringLiteral("alpha.html")));
 
     // A help request goes to the open panel.
-    core().help()->showHelp(content->nodeType());
+    core::help()->showHelp(content->nodeType());
     settle();
     EXPECT_EQ(help->source().toLocalFile(), page(QStringLiteral("beta.html")));
 
     // A tool with a page shows it.
     ownPages("{\"" + LayerSelectionTool::ToolId + "\": \"en/links.html\"}");
-    core().tools()->activateTool(LayerSelectionTool::ToolId);
+    core::tools()->activateTool(LayerSelectionTool::ToolId);
     settle();
     EXPECT_EQ(help->source().toLocalFile(), page(QStringLiteral("links.html")));
-    core().tools()->setTool(nullptr);
+    core::tools()->setTool(nullptr);
 }
 
 TEST_F(HelpPanels, TheStyleSheetBesideTheProgramIsUsedAndAMissingOneLeavesTheDefault)
@@ -722,7 +723,7 @@ TEST_F(AppPanels, QuittingWithUnsavedChangesAsksToSaveFirst)
     Command* quit = makeCommand("krel.plugin.command.quit_application");
     ASSERT_NE(quit, nullptr);
     scene(0, 10);
-    core().project()->setModifiedSinceSave(true);
+    Project::current()->setModifiedSinceSave(true);
     EXPECT_EQ(quit->execute(CommandContext()), 2);
     DialogPopOver* question = nullptr;
     ASSERT_TRUE(spinUntil(
@@ -747,7 +748,7 @@ TEST_F(AppPanels, QuittingWithUnsavedChangesAsksToSaveFirst)
             return watch.isNull();
         },
         3000));
-    EXPECT_NE(core().project(), nullptr);
+    EXPECT_NE(Project::current(), nullptr);
 }
 
 } // namespace app_panels_test

@@ -3,9 +3,10 @@
 // the forced ports of a wire drag over a stack.
 
 #include "tests/plugins/standard/block_fixture.h"
+#include "studio/core/core.h"
 
 #include "studio/core/help_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/graph/scene_node.h"
 
 namespace krel::test {
@@ -222,7 +223,7 @@ TEST_F(BlockHover, TheMouseOverPortsAndBodyShowsNamesAndHints)
     Block* b = sceneBlock(n);
     b->setCustomPosition(QPoint(100, 100));
     view();
-    HelpManager* help = core().help();
+    HelpManager* help = core::help();
     ASSERT_NE(help, nullptr);
     const HelpHint portHint = blockHint({{"Draw a line to another port", HintOption::Drag},
                                          {"Make port active", HintOption::LeftClick}});

@@ -4,6 +4,8 @@
 // image.
 
 #include "tests/plugins/standard/graph_panel_fixture.h"
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
 
 #include <QSignalSpy>
 
@@ -115,7 +117,7 @@ TEST_F(DiagramCanvas, EditActionsFollowTheSelectionAndPasteFollowsTheClipboard)
     EXPECT_FALSE(c->pasteAction()->isEnabled());
 
     // Clearing the selection disables the node edits again.
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     settle();
     for (QAction* action : edits)
         EXPECT_FALSE(action->isEnabled());
@@ -145,7 +147,7 @@ TEST_F(DiagramCanvas, RenamePromptShowsTheNameTheSelectionShares)
         QList<Node*> selection;
         for (int index : row.selected)
             selection << nodes.at(index);
-        core().selection()->setSelection(selection, SelectionReplace);
+        core::selection()->setSelection(selection, SelectionReplace);
         settle();
 
         canvas()->renameAction()->trigger();
@@ -154,7 +156,7 @@ TEST_F(DiagramCanvas, RenamePromptShowsTheNameTheSelectionShares)
         EXPECT_EQ(prompt->lineEdit()->text(), row.shown);
         delete prompt;
         settle();
-        core().selection()->clearSelection();
+        core::selection()->clearSelection();
         core().closeProject(false);
         settle();
     }
@@ -190,7 +192,7 @@ TEST_F(DiagramCanvas, RenameAnsweredAfterANodeWasDeletedRenamesOnlyTheNodesLeft)
     Node* a = addAt(QStringLiteral("Alpha"), QPoint(0, 0));
     Node* b = addAt(QStringLiteral("Beta"), QPoint(220, 0));
     showPanel();
-    core().selection()->setSelection(QList<Node*> {a, b}, SelectionReplace);
+    core::selection()->setSelection(QList<Node*> {a, b}, SelectionReplace);
     settle();
     canvas()->renameAction()->trigger();
     ASSERT_TRUE(renamePrompt());
@@ -209,11 +211,11 @@ TEST_F(DiagramCanvas, RenameAnsweredAfterTheProjectClosedTouchesNothing)
     openDiagram(false);
     Node* a = addAt(QStringLiteral("Alpha"), QPoint(0, 0));
     showPanel();
-    core().selection()->setSelection(a, SelectionReplace);
+    core::selection()->setSelection(a, SelectionReplace);
     settle();
     canvas()->renameAction()->trigger();
     ASSERT_TRUE(renamePrompt());
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     core().closeProject(false);
     settle();
     EXPECT_FALSE(canvas()->graph());
@@ -234,7 +236,7 @@ TEST_F(DiagramCanvas, CutPutsTheSelectedNodesOnTheClipboardAndDeletesThemInOneSt
     showPanel();
     layOutPanel();
     const QByteArray before = viewerGraphRecord(m_graph);
-    core().selection()->setSelection(QList<Node*> {a, b, c}, SelectionReplace);
+    core::selection()->setSelection(QList<Node*> {a, b, c}, SelectionReplace);
     settle();
     const int undoBefore = undoSize();
 
@@ -260,7 +262,7 @@ TEST_F(DiagramCanvas, PasteIntoAPlainGraphAddsTheNodesAsOneStep)
     Node* a = addAt(QStringLiteral("A"), QPoint(0, 0));
     addAt(QStringLiteral("B"), QPoint(220, 0));
     showPanel();
-    core().selection()->setSelection(a, SelectionReplace);
+    core::selection()->setSelection(a, SelectionReplace);
     settle();
     canvas()->diagramCopy();
     layOutPanel();
@@ -280,13 +282,13 @@ TEST_F(DiagramCanvas, PasteGoesIntoTheActiveLanesLayer)
     Layer* first = addLayer(QStringLiteral("First"), {QStringLiteral("f")});
     Layer* second = addLayer(QStringLiteral("Second"), {QStringLiteral("s")});
     showPanel();
-    core().selection()->setSelection(QList<Node*> {nodeNamed(first, QStringLiteral("f"))}, SelectionReplace);
+    core::selection()->setSelection(QList<Node*> {nodeNamed(first, QStringLiteral("f"))}, SelectionReplace);
     settle();
     // The second lane is pinned, so that it stays whatever is selected.
-    core().selection()->setSelection(second, SelectionReplace);
+    core::selection()->setSelection(second, SelectionReplace);
     settle();
     second->setVariable(LayerLane::PinnedVariable, true);
-    core().selection()->setSelection(nodeNamed(first, QStringLiteral("f")), SelectionReplace);
+    core::selection()->setSelection(nodeNamed(first, QStringLiteral("f")), SelectionReplace);
     settle();
     layOutPanel();
     // Both lanes shown, the node of the first on the clipboard.
@@ -319,7 +321,7 @@ TEST_F(DiagramCanvas, PasteIntoASceneWithoutActiveLaneSelectsThePastedLayers)
     openDiagram(true);
     Layer* first = addLayer(QStringLiteral("First"), {QStringLiteral("f")});
     showPanel();
-    core().selection()->setSelection(first, SelectionReplace);
+    core::selection()->setSelection(first, SelectionReplace);
     settle();
     canvas()->diagramCopy();
     panelViewer()->setActiveLane(nullptr);

@@ -9,7 +9,8 @@
 
 #include "plugins/standard/diagram/diagram.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/application.h"
+#include "studio/core/core.h"
+#include "studio/gui/application.h"
 #include "studio/core/help_manager.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
@@ -525,8 +526,8 @@ TEST_F(SceneContents, ThePointerHoversTheBlockUnderItOneAtATime)
     hoverAt({450, 350});
     EXPECT_EQ(scene()->hoveredBlock(), nullptr);
     EXPECT_FALSE(ab->isHovering());
-    ASSERT_TRUE(core().help());
-    EXPECT_TRUE(core().help()->hint().options.isEmpty());
+    ASSERT_TRUE(core::help());
+    EXPECT_TRUE(core::help()->hint().options.isEmpty());
 }
 
 TEST_F(SceneContents, WithoutAGraphThePointerIsIgnored)

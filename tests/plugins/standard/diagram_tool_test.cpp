@@ -3,9 +3,11 @@
 // blocks, moving nodes between layer lanes and the render flag.
 
 #include "tests/plugins/standard/diagram_viewer_fixture.h"
+#include "studio/core/core.h"
 
 #include "studio/core/notifier.h"
 #include "studio/document/scene.h"
+#include "studio/document/selection_manager.h"
 #include "studio/graph/scene_channel.h"
 #include "studio/graph/undo_stack.h"
 #include "studio/gui/node_library_widget.h"
@@ -339,7 +341,7 @@ TEST_F(ToolMoving, AnAutoLaidBlockMovesOnlyBeyondFiveUnitsACustomOneAtOnce)
 
 TEST_F(ToolMoving, PressingOneOfSeveralSelectedBlocksDragsThemAll)
 {
-    core().selection()->setSelection(QList<Node*> {a, b}, SelectionReplace);
+    core::selection()->setSelection(QList<Node*> {a, b}, SelectionReplace);
     const QPointF startA = block(a)->scenePos();
     const QPointF startB = block(b)->scenePos();
     drag(bodyPoint(a), QPoint(40, 20));
@@ -387,7 +389,7 @@ TEST_F(ToolMoving, BandsReplaceAddAndClearTheSelection)
 
 TEST_F(ToolMoving, SpaceDragPansWithoutABand)
 {
-    core().selection()->setSelection(a, SelectionReplace);
+    core::selection()->setSelection(a, SelectionReplace);
     const QPoint empty(450, 300);
     QTest::keyPress(m_viewer, Qt::Key_Space);
     EXPECT_EQ(m_viewer->tool()->heldKey(), int(Qt::Key_Space));
@@ -487,7 +489,7 @@ protected:
 
 TEST_F(ToolLayerMoves, ControlDragOntoAnotherLaneMovesTheSelectionInOneStep)
 {
-    core().selection()->setSelection(QList<Node*> {a, b}, SelectionReplace);
+    core::selection()->setSelection(QList<Node*> {a, b}, SelectionReplace);
     const QUuid firstId = first->uniqueId();
     const int steps = undo()->size();
     const QByteArray before = records();
@@ -520,7 +522,7 @@ TEST_F(ToolLayerMoves, ControlDragOntoAnotherLaneMovesTheSelectionInOneStep)
 
 TEST_F(ToolLayerMoves, OutsideTheLanesANewLayerIsNamedAfterTheSingleMovedNode)
 {
-    core().selection()->setSelection(a, SelectionReplace);
+    core::selection()->setSelection(a, SelectionReplace);
     const int steps = undo()->size();
     const QByteArray before = records();
     controlDrag(a, outsideLanes());
@@ -544,7 +546,7 @@ TEST_F(ToolLayerMoves, ANodeMovedToAShownLaneAndBackKeepsItsColumn)
     // A leaves the first lane for the second and B moves up into its
     // column; undone, A must stand before B again, although its new block
     // joins the lane after B's.
-    core().selection()->setSelection(a, SelectionReplace);
+    core::selection()->setSelection(a, SelectionReplace);
     const QPointF aWas = m_scene->findBlockForNode(a)->pos();
     const QPointF bWas = m_scene->findBlockForNode(b)->pos();
     const QByteArray before = records();
@@ -563,7 +565,7 @@ TEST_F(ToolLayerMoves, ABlockAtAPlaceOfItsOwnKeepsItThroughTheMoveAndItsUndo)
 {
     // Dragged 20 units, A's block has a custom place; moved to the other
     // lane it keeps that place there, and undo leaves it as it was.
-    core().selection()->setSelection(a, SelectionReplace);
+    core::selection()->setSelection(a, SelectionReplace);
     const QPoint start = bodyPoint(a);
     moveTo(start);
     dragFromTo(start, start + QPoint(20, 30));
@@ -581,7 +583,7 @@ TEST_F(ToolLayerMoves, ABlockAtAPlaceOfItsOwnKeepsItThroughTheMoveAndItsUndo)
 
 TEST_F(ToolLayerMoves, ADropBackOnItsOwnLaneChangesNothing)
 {
-    core().selection()->setSelection(a, SelectionReplace);
+    core::selection()->setSelection(a, SelectionReplace);
     const int steps = undo()->size();
     const int layerCount = layers().size();
     const QByteArray before = records();
@@ -595,7 +597,7 @@ TEST_F(ToolLayerMoves, ADropBackOnItsOwnLaneChangesNothing)
 
 TEST_F(ToolLayerMoves, UndoingAMoveThatEmptiedALayerBringsTheLayerBackWithItsNodes)
 {
-    core().selection()->setSelection(QList<Node*> {a, b}, SelectionReplace);
+    core::selection()->setSelection(QList<Node*> {a, b}, SelectionReplace);
     const QUuid firstId = first->uniqueId();
     const QByteArray before = records();
     controlDrag(a, inLane(second));
@@ -621,7 +623,7 @@ TEST_F(ToolLayerMoves, UndoingAMoveThatEmptiedALayerBringsTheLayerBackWithItsNod
 
 TEST_F(ToolLayerMoves, NodesOfTwoLayersMovedOutsideTheLanesGoToANewUntitledLayer)
 {
-    core().selection()->setSelection(QList<Node*> {a, c}, SelectionReplace);
+    core::selection()->setSelection(QList<Node*> {a, c}, SelectionReplace);
     const QUuid secondId = second->uniqueId();
     const int layerCount = layers().size();
     const int steps = undo()->size();
@@ -652,7 +654,7 @@ TEST_F(ToolLayerMoves, NodesOfTwoLayersMovedOutsideTheLanesGoToANewUntitledLayer
 
 TEST_F(ToolLayerMoves, SelectedLayersDraggedOutsideTheLanesAreDuplicatedOntoAnotherLaneNothingHappens)
 {
-    core().selection()->setSelection(QList<Node*> {first, second}, SelectionReplace);
+    core::selection()->setSelection(QList<Node*> {first, second}, SelectionReplace);
     const QList<Layer*> originals = layers();
     const QByteArray before = records();
     const int steps = undo()->size();

@@ -12,6 +12,7 @@
 #include "plugins/standard/diagram/layer_lane.h"
 #include "plugins/standard/diagram/wire_item.h"
 #include "studio/commands/undo_manager.h"
+#include "studio/core/core.h"
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/layer.h"
@@ -169,7 +170,7 @@ protected:
         m_viewer->setFrameShape(QFrame::NoFrame);
         m_viewer->setDiagramScene(m_scene);
         m_scene->setGraph(m_graph);
-        SelectionManager* selection = core().selection();
+        SelectionManager* selection = core::selection();
         QObject::connect(m_viewer, &DiagramViewer::nodeWasSelected, selection,
                          [selection](Node* node, SelectionMode mode) { selection->setSelection(node, mode); });
         QObject::connect(m_viewer, &DiagramViewer::nodesWereSelected, selection,
@@ -258,8 +259,8 @@ protected:
         releaseAt(viewPoint, modifiers);
     }
 
-    QList<Node*> selectedNodes() { return core().selection()->currentNodeSelection(); }
-    UndoManager* undo() { return core().undo(); }
+    QList<Node*> selectedNodes() { return core::selection()->currentNodeSelection(); }
+    UndoManager* undo() { return UndoManager::current(); }
 
     Graph* m_graph = nullptr;
     DiagramScene* m_scene = nullptr;

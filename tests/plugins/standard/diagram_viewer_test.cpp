@@ -6,10 +6,12 @@
 #include "tests/plugins/standard/library_panel_fixture.h"
 
 #include "studio/commands/undo_manager.h"
+#include "studio/core/core.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/library_item.h"
 #include "studio/document/project.h"
+#include "studio/document/selection_manager.h"
 #include "studio/gui/node_library_widget.h"
 #include "studio/nodes/node_library_item.h"
 
@@ -174,7 +176,7 @@ TEST_F(ViewerLanes, APressOnAPinButtonTogglesThePinAndNeverReachesTheTool)
     LayerLane* target = lane(second);
     ASSERT_TRUE(target);
     Node* a = nodeNamed(first, QStringLiteral("A"));
-    core().selection()->setSelection(a, SelectionReplace);
+    core::selection()->setSelection(a, SelectionReplace);
     const QPoint pin = pinPoint(second);
     moveTo(pin);
     ASSERT_EQ(m_viewer->activeLane(), target);
@@ -289,7 +291,7 @@ TEST_F(ViewerCentring, TheViewCentresOnTheSelectionOnAllBlocksOrOnTheOrigin)
     // Nothing selected: the scene origin.
     m_viewer->centerOnSelected();
     EXPECT_TRUE(near(viewCentre(), QPointF(0, 0), 0.5));
-    core().selection()->setSelection(QList<Node*> {a, b}, SelectionReplace);
+    core::selection()->setSelection(QList<Node*> {a, b}, SelectionReplace);
     m_viewer->centerOnSelected();
     EXPECT_TRUE(near(viewCentre(), (centreOf(a) + centreOf(b)) / 2, 0.5));
     // All blocks, selected or not; the zoom stays.
@@ -301,7 +303,7 @@ TEST_F(ViewerCentring, TheViewCentresOnTheSelectionOnAllBlocksOrOnTheOrigin)
 
 TEST_F(ViewerCentring, SelectedLanesMoveTheViewUpOrDownOnlyWhenTheSelectionLeavesTheMiddle)
 {
-    core().selection()->setSelection(a, SelectionReplace);
+    core::selection()->setSelection(a, SelectionReplace);
     m_viewer->centerOnSelected();
     // Shifted by 100 and 37 pixels the block is still well inside the view:
     // only the horizontal position changes.
@@ -320,7 +322,7 @@ TEST_F(ViewerCentring, TheViewFollowsTheSelectionOnlyWhenAskedAndBothSwitchesAre
     // Nothing connects the selection to the viewer: a selection change
     // alone leaves the view where it is.
     const QPointF start = viewCentre();
-    core().selection()->setSelection(a, SelectionReplace);
+    core::selection()->setSelection(a, SelectionReplace);
     settle();
     EXPECT_TRUE(near(viewCentre(), start));
     ASSERT_FALSE(near(start, centreOf(a)));
@@ -485,7 +487,7 @@ TEST_F(ViewerDrops, LibraryItemsDroppedIntoALaneGoIntoItsLayer)
     Layer* first = addLayer(QStringLiteral("First"), {QStringLiteral("A")});
     Layer* second = addLayer(QStringLiteral("Second"), {QStringLiteral("B")});
     showLayers({first, second});
-    Library* library = core().project()->library();
+    Library* library = Project::current()->library();
     auto* node = new ViewerTestNode(0, 1);
     node->setName(QStringLiteral("Item"));
     LibraryItem* item = library->addItem(new NodeLibraryItem(node, NodeLibraryItem::TypeId, QStringLiteral("Item")),
@@ -527,7 +529,7 @@ TEST_F(ViewerDrops, DroppedFilesAreImportedIntoTheLibraryRoot)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("x");
     }
-    FolderItem* root = core().project()->library()->rootFolder();
+    FolderItem* root = Project::current()->library()->rootFolder();
     const int before = root->children().size();
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(path)});

@@ -172,12 +172,12 @@ TEST_F(EditorStates, AProjectHoldingTheTableSavesItAgainUnchanged)
     const QString firstPath = folder.filePath(QStringLiteral("first.brv"));
     const QString secondPath = folder.filePath(QStringLiteral("second.brv"));
     core().openProject(new Project(false));
-    auto* saver = dynamic_cast<EditorStateSaver*>(core().project()->plugin(EditorStateSaver::PluginIdType));
+    auto* saver = dynamic_cast<EditorStateSaver*>(Project::current()->plugin(EditorStateSaver::PluginIdType));
     ASSERT_NE(saver, nullptr);
     saver->saveState(kFirst, sheet(3, {0, 2}));
     saver->saveState(kSecond, sheet(2, {}));
     const QByteArray body = written(*saver);
-    ASSERT_TRUE(core().project()->saveProjectAs(firstPath));
+    ASSERT_TRUE(Project::current()->saveProjectAs(firstPath));
     core().closeProject(false);
     settle();
 

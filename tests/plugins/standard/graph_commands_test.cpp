@@ -12,8 +12,11 @@
 #include "plugins/standard/commands/graph/select_all_blocks.h"
 #include "plugins/standard/commands/graph/snap_block_to_grid.h"
 #include "plugins/standard/panels/graph_panel.h"
+#include "studio/core/core.h"
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
+#include "studio/document/project.h"
+#include "studio/document/selection_manager.h"
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/serialized_node.h"
 #include "studio/gui/panel.h"
@@ -45,9 +48,9 @@ protected:
     {
         CommandContext context;
         context.panel = panel;
-        context.core = &core();
-        context.project = core().project();
-        context.selection = core().selection();
+        context.takeServices();
+        context.project = Project::current();
+        context.selection = core::selection();
         const int result = command.execute(context);
         settle();
         return result;
@@ -61,7 +64,7 @@ protected:
     }
     void select(const QList<Node*>& nodes)
     {
-        core().selection()->setSelection(nodes, SelectionReplace);
+        core::selection()->setSelection(nodes, SelectionReplace);
         settle();
     }
     // Every layer of the scene, nested ones too.
@@ -303,7 +306,7 @@ TEST_F(GraphCommands, PasteIsOfferedWhileTheMainClipboardHoldsNodes)
 TEST_F(GraphCommands, CloseGraphClosesTheActiveSession)
 {
     openDiagram(true);
-    GraphSessionManager* sessions = core().sessions();
+    GraphSessionManager* sessions = core::sessions();
     ASSERT_TRUE(sessions->activeSession());
     EXPECT_EQ(sessions->activeSession()->graph(), m_graph);
     CloseGraph command(nullptr);

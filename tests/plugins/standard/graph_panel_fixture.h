@@ -12,6 +12,8 @@
 #include "plugins/standard/panels/graph_panel.h"
 #include "studio/commands/command.h"
 #include "studio/commands/command_container.h"
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/serialized_node.h"
 #include "studio/gui/alert_pop_over.h"
@@ -122,7 +124,7 @@ protected:
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top->inherits("krel::AbstractPopOver"))
                 delete top;
-        core().selection()->clearSelection();
+        core::selection()->clearSelection();
         if (m_panel)
             delete m_panel.data();
         settle();

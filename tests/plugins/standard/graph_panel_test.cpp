@@ -6,6 +6,8 @@
 #include "tests/plugins/standard/graph_panel_fixture.h"
 
 #include "plugins/standard/commands/graph/frame_selected_blocks.h"
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
 
 #include "studio/parameters/double_parameter.h"
 #include "studio/widgets/screenshot_compare.h"
@@ -41,14 +43,14 @@ TEST_F(GraphPanelLanes, SelectedLayersShowTheirLanesInIndexOrder)
     EXPECT_TRUE(panelScene()->shownLayers().isEmpty());
 
     // A node of layer three, then one of layer one.
-    core().selection()->setSelection(
+    core::selection()->setSelection(
         QList<Node*> {nodeNamed(three, QStringLiteral("n3")), nodeNamed(one, QStringLiteral("n1"))}, SelectionReplace);
     settle();
     EXPECT_EQ(panelScene()->shownLayers(), byIndex({one, three}));
     EXPECT_FALSE(panelScene()->shownLayers().contains(two));
 
     // Clearing the selection leaves the lanes as they were.
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     settle();
     EXPECT_EQ(panelScene()->shownLayers(), byIndex({one, three}));
 }
@@ -60,11 +62,11 @@ TEST_F(GraphPanelLanes, APinnedLaneStaysWhenTheSelectionMovesOn)
     Layer* two = addLayer(QStringLiteral("Two"), {QStringLiteral("n2")});
     Layer* three = addLayer(QStringLiteral("Three"), {QStringLiteral("n3")});
     showPanel();
-    core().selection()->setSelection(QList<Node*> {one, three}, SelectionReplace);
+    core::selection()->setSelection(QList<Node*> {one, three}, SelectionReplace);
     settle();
     one->setVariable(LayerLane::PinnedVariable, true);
 
-    core().selection()->setSelection(nodeNamed(two, QStringLiteral("n2")), SelectionReplace);
+    core::selection()->setSelection(nodeNamed(two, QStringLiteral("n2")), SelectionReplace);
     settle();
     const QList<Layer*> shown = panelScene()->shownLayers();
     EXPECT_TRUE(shown.contains(one));
@@ -100,11 +102,11 @@ TEST_F(GraphPanelSync, FramingTheSelectedBlocksCentresTheCanvasOnThem)
     Layer* one = addLayer(QStringLiteral("One"), {QStringLiteral("n1")});
     Layer* two = addLayer(QStringLiteral("Two"), {QStringLiteral("n2")});
     GraphPanel* panel = showPanel();
-    core().selection()->setSelection(QList<Node*> {one, two}, SelectionReplace);
+    core::selection()->setSelection(QList<Node*> {one, two}, SelectionReplace);
     settle();
     layOutPanel();
     Node* picked = nodeNamed(two, QStringLiteral("n2"));
-    core().selection()->setSelection(picked, SelectionReplace);
+    core::selection()->setSelection(picked, SelectionReplace);
     settle();
     layOutPanel();
     Block* block = panelScene()->findBlockForNode(picked);
@@ -115,8 +117,8 @@ TEST_F(GraphPanelSync, FramingTheSelectedBlocksCentresTheCanvasOnThem)
 
     FrameSelectedBlocks frame(nullptr);
     CommandContext context;
-    context.core = &core();
-    context.selection = core().selection();
+    context.takeServices();
+    context.selection = core::selection();
     context.panel = panel;
     EXPECT_EQ(frame.execute(context), 2);
     settle();
@@ -238,7 +240,7 @@ TEST_F(GraphPanelMenu, TheEntriesFollowTheSelectionAndTheClipboard)
     EXPECT_FALSE(enabled.contains(QStringLiteral("Copy Nodes")));
     EXPECT_FALSE(enabled.contains(QStringLiteral("Paste Nodes")));
 
-    core().selection()->setSelection(a, SelectionReplace);
+    core::selection()->setSelection(a, SelectionReplace);
     settle();
     canvas()->diagramCopy();
     enabled = enabledEntries();
@@ -302,7 +304,7 @@ TEST_F(GraphPanelMenu, InAPlainGraphThePickedKindFollowsTheSelectedNode)
     EXPECT_EQ(m_graph->nodeCount(), 1);
     EXPECT_EQ(undoSize(), undoBefore);
 
-    core().selection()->setSelection(a, SelectionReplace);
+    core::selection()->setSelection(a, SelectionReplace);
     settle();
     driver.arm(path);
     m_panel->nodesMenu();
@@ -527,10 +529,10 @@ TEST_F(GraphPanelImage, ThePanelLooksAsDrawn)
     panel->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
     settle();
-    core().selection()->setSelection(QList<Node*> {stackLayer, sideLayer}, SelectionReplace);
+    core::selection()->setSelection(QList<Node*> {stackLayer, sideLayer}, SelectionReplace);
     settle();
     layOutPanel();
-    core().selection()->setSelection(offset, SelectionReplace);
+    core::selection()->setSelection(offset, SelectionReplace);
     settle();
     layOutPanel();
     panelViewer()->frameAll();

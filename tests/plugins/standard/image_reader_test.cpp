@@ -3,6 +3,7 @@
 // and the clean failures of damaged, empty, oversized and unknown files.
 
 #include "raster_node_fixture.h"
+#include "studio/plugins/plugin_factory.h"
 
 #include "support/log_capture.h"
 
@@ -43,7 +44,7 @@ protected:
     {
         QFile file(path);
         Raster* read = nullptr;
-        const IOResult result = core().plugins()->loadRasterFromFile(&file, &read);
+        const IOResult result = PluginFactory::installed()->loadRasterFromFile(&file, &read);
         raster.reset(read);
         EXPECT_FALSE(file.isOpen());
         return result;
@@ -155,7 +156,7 @@ TEST_F(ImageReaderTest, TheImportFilterListsTheReadersSuffixes)
                 kept << suffix;
         return kept;
     };
-    PluginFactory* registry = core().plugins();
+    PluginFactory* registry = PluginFactory::installed();
     EXPECT_EQ(programs(registry->rasterInputExtensions()),
               QStringList({QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("gif")}));
     // The import dialog's filter: the raster, graphic and library readers'

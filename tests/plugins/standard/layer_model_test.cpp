@@ -4,6 +4,7 @@
 // and the preview refresh that waits for the scene cache to rest.
 
 #include "layer_panel_fixture.h"
+#include "studio/core/core.h"
 
 #include "studio/document/library.h"
 #include "studio/document/project.h"
@@ -343,7 +344,7 @@ TEST_F(LayerModelTest, LibraryItemsDroppedOnAnyRowBecomeNewLayers)
     GraphicBuilder builder(&g);
     builder.drawRect(0, 0, 20, 20, 1, 0.0);
     builder.endGraphic();
-    Library* library = core().project()->library();
+    Library* library = Project::current()->library();
     auto* item = new InternalGraphicItem(new Graphic(g), QStringLiteral("Square"));
     library->addItem(item, library->rootFolder());
     const int nodes = scene->nodes().size();
@@ -362,10 +363,10 @@ TEST_F(LayerModelTest, ThumbnailsRefreshOnceTwoSecondsAfterTheCacheLastTurnedCle
     Scene* scene = openScene();
     Layer* drawn = drawnLayer(QStringLiteral("Drawn"));
     showPanel();
-    NodeCache* cache = core().cacheManager()->cacheForNode(scene, false, false);
+    NodeCache* cache = core::cacheManager()->cacheForNode(scene, false, false);
     ASSERT_NE(cache, nullptr);
     ASSERT_TRUE(spinUntil([&] {
-        CacheController* controller = core().controller();
+        CacheController* controller = core::controller();
         return controller && !controller->isEvaluating() && !cache->isDirty() && !cache->isWashing();
     }));
     settle();

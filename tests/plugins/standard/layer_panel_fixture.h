@@ -24,6 +24,7 @@
 
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphic_builder.h"
+#include "studio/core/core.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -45,7 +46,7 @@ class LayerPanelTest : public WidgetTest
 protected:
     void TearDown() override
     {
-        core().selection()->clearSelection();
+        core::selection()->clearSelection();
         if (m_panel)
             delete m_panel.data();
         settle();
@@ -176,10 +177,10 @@ protected:
         settle();
     }
 
-    QList<Node*> selected() { return core().selection()->currentNodeSelection(); }
+    QList<Node*> selected() { return core::selection()->currentNodeSelection(); }
     bool rowSelected(Layer* l) { return tree()->selectionModel()->isSelected(model()->indexForLayer(l)); }
 
-    UndoManager* undo() { return core().undo(); }
+    UndoManager* undo() { return UndoManager::current(); }
     QString lastUndoName()
     {
         Undo* last = undo()->index() > 0 ? undo()->undoAtIndex(undo()->index() - 1) : nullptr;

@@ -6,12 +6,15 @@
 #include "layer_panel_fixture.h"
 
 #include "plugins/standard/panels/bolt_menu.h"
+#include "studio/core/core.h"
 
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
+#include "studio/document/selection_manager.h"
 #include "studio/graph/graph_utils.h"
 #include "studio/nodes/node_library_item.h"
+#include "studio/plugins/plugin_factory.h"
 #include "studio/widgets/krel_line_edit.h"
 #include "support/event_loop.h"
 
@@ -181,7 +184,7 @@ TEST_F(LayerPanelUse, RowsMirrorTheSelectionAndParentsShowTheirOutline)
 
     auto* names = qobject_cast<ChildSelectDelegate*>(tree()->itemDelegateForColumn(0));
     ASSERT_NE(names, nullptr);
-    core().selection()->setSelection(static_cast<Node*>(drawn->renderNode(0)), SelectionReplace);
+    core::selection()->setSelection(static_cast<Node*>(drawn->renderNode(0)), SelectionReplace);
     settle();
     EXPECT_TRUE(rowSelected(drawn));
     EXPECT_FALSE(rowSelected(inner));
@@ -203,7 +206,7 @@ TEST_F(LayerPanelUse, RowsMirrorTheSelectionAndParentsShowTheirOutline)
     EXPECT_TRUE(outlined(inner));
     EXPECT_FALSE(outlined(other));
 
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     settle();
     EXPECT_FALSE(rowSelected(drawn));
     EXPECT_FALSE(names->childrenSelected(model()->indexForLayer(group)));
@@ -282,7 +285,7 @@ TEST_F(LayerPanelUse, APlainClickNarrowsAMultipleSelectionToItsRow)
     clickCell(c, 0);
     EXPECT_EQ(selected(), QList<Node*>({c}));
 
-    core().selection()->setSelection(QList<Node*>({a, b, c}), SelectionReplace);
+    core::selection()->setSelection(QList<Node*>({a, b, c}), SelectionReplace);
     settle();
     clickCell(a, 0);
     EXPECT_EQ(selected(), QList<Node*>({a}));
@@ -325,7 +328,7 @@ TEST_F(LayerPanelUse, ANodeGraphMadeActiveEmptiesTheTreeAndTheSceneComesBackAsIt
     ASSERT_EQ(model()->sceneGraph(), scene);
     EXPECT_EQ(tree()->sceneGraph(), scene);
 
-    Library* library = core().project()->library();
+    Library* library = Project::current()->library();
     NodeLibraryItem* sceneItem = nullptr;
     for (LibraryItem* item : library->rootFolder()->children())
         if (auto* nodeItem = dynamic_cast<NodeLibraryItem*>(item))
@@ -386,7 +389,7 @@ TEST_F(LayerPanelUse, AKindChosenFromALayersBoltMenuAttachesOneSelectedBoltInOne
     Layer* a = layer(QStringLiteral("A"));
     Layer* b = layer(QStringLiteral("B"));
     showPanel();
-    core().selection()->setSelection(static_cast<Node*>(b), SelectionReplace);
+    core::selection()->setSelection(static_cast<Node*>(b), SelectionReplace);
     settle();
     const QByteArray before = record();
     const int steps = undo()->index();
@@ -483,7 +486,7 @@ TEST_F(LayerPanelUse, TheDeleteKeyTakesBoltsFirstThenTheLayersOfTheSelection)
 
     const QByteArray withBolt = record();
     const int steps = undo()->index();
-    core().selection()->setSelection(QList<Node*>({bolt, c}), SelectionReplace);
+    core::selection()->setSelection(QList<Node*>({bolt, c}), SelectionReplace);
     settle();
     tree()->setFocus();
     QTest::keyClick(tree(), Qt::Key_Delete);
@@ -496,7 +499,7 @@ TEST_F(LayerPanelUse, TheDeleteKeyTakesBoltsFirstThenTheLayersOfTheSelection)
     EXPECT_EQ(record(), withBolt);
 
     // Content of a layer selected: its layer goes.
-    core().selection()->setSelection(static_cast<Node*>(b->renderNode(0)), SelectionReplace);
+    core::selection()->setSelection(static_cast<Node*>(b->renderNode(0)), SelectionReplace);
     settle();
     tree()->deleteAction()->trigger();
     settle();

@@ -35,6 +35,7 @@
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphic_builder.h"
 #include "kernel/paint/material.h"
+#include "studio/core/core.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -65,11 +66,11 @@ protected:
 
     void TearDown() override
     {
-        core().tools()->setTool(nullptr);
+        core::tools()->setTool(nullptr);
         if (core().gui())
             core().gui()->setActiveViewport(nullptr);
         canvas.reset();
-        core().selection()->clearSelection();
+        core::selection()->clearSelection();
         settle();
         WidgetTest::TearDown();
     }
@@ -130,8 +131,8 @@ protected:
     {
         const bool done = spinUntil([&] {
             settle();
-            CacheController* c = core().controller();
-            NodeCache* cache = core().cacheManager()->cacheForNode(m_scene, false, false);
+            CacheController* c = core::controller();
+            NodeCache* cache = core::cacheManager()->cacheForNode(m_scene, false, false);
             return c && !c->isEvaluating() && cache && !cache->isDirty() && !cache->isWashing();
         });
         settle();
@@ -140,9 +141,9 @@ protected:
 
     LayerTool* activateLayerTool()
     {
-        core().tools()->activateTool(LayerTool::TypeName);
+        core::tools()->activateTool(LayerTool::TypeName);
         settle();
-        auto* tool = dynamic_cast<LayerTool*>(core().tools()->currentTool());
+        auto* tool = dynamic_cast<LayerTool*>(core::tools()->currentTool());
         // The tool manager keeps a tool's options from one activation to
         // the next: every test starts with the pivot on the layer's pivot.
         if (tool && tool->parameterValue(LayerTool::CoordinateParameter).toInt() != 0) {
@@ -226,9 +227,9 @@ protected:
         settle();
     }
 
-    void select(const QList<Node*>& nodes) { core().selection()->setSelection(nodes, SelectionReplace); settle(); }
+    void select(const QList<Node*>& nodes) { core::selection()->setSelection(nodes, SelectionReplace); settle(); }
 
-    UndoManager* undo() { return core().undo(); }
+    UndoManager* undo() { return UndoManager::current(); }
     QString lastUndoName()
     {
         const int i = undo()->index() - 1;
@@ -243,7 +244,7 @@ protected:
         EXPECT_EQ(undo()->pendingCapture(), nullptr);
         for (Layer* layer : layers)
             EXPECT_TRUE(layer->canSnap()) << layer->name().toStdString();
-        CacheController* c = core().controller();
+        CacheController* c = core::controller();
         ASSERT_NE(c, nullptr);
         EXPECT_FALSE(c->isPreview());
     }

@@ -5,6 +5,9 @@
 #include "tests/plugins/standard/layer_tool_fixture.h"
 
 #include "plugins/standard/tools/bounding_transform_layer.h"
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
+#include "studio/tools/tool_manager.h"
 
 #include "studio/viewport/gizmo_shapes.h"
 
@@ -91,7 +94,7 @@ TEST_F(LayerToolHandles, ThePivotSitsOnTheLayerPivotOrItsCentreTurnedWithIt)
     EXPECT_NEAR(o->pivotHandle()->rotation(), 30.0 * kDegree, 1e-9);
 
     // An empty selection hides every handle.
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     settle();
     EXPECT_TRUE(o->trackedCaches().isEmpty());
     for (ToolGizmo* g : o->gizmos())
@@ -261,7 +264,7 @@ TEST_F(LayerToolHandles, SwitchingToolsMidGestureLeavesNothingOpen)
         const QPoint from = handle ? handleAt(o->scaleXHandle()) : at({120, 95});
         press(from);
         moveTo(from + QPoint(10, 10));
-        core().tools()->activateTool(GizmoTool::TypeName);
+        core::tools()->activateTool(GizmoTool::TypeName);
         settle();
         expectNothingOpen({a});
         release(from + QPoint(10, 10));

@@ -8,9 +8,11 @@
 #include "studio/core/help_manager.h"
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
+#include "studio/document/selection_manager.h"
 #include "studio/evaluation/instance_cache.h"
 #include "studio/nodes/instance_node.h"
 #include "studio/tools/tool_context.h"
+#include "studio/tools/tool_manager.h"
 
 #include <QPixmap>
 
@@ -52,13 +54,13 @@ TEST_F(LayerToolTest, SetsUpTheSelectionLayerHintCursorAndOptions)
 {
     twoLayers();
     EXPECT_EQ(controller()->selectionLayer()->features(), 15745090u);
-    EXPECT_EQ(core().selection()->selectionMode(), LayerComponent);
+    EXPECT_EQ(core::selection()->selectionMode(), LayerComponent);
     EXPECT_FALSE(tool->snapOnMove());
     EXPECT_NE(overlay(), nullptr) << "the tool's handles are in the viewport";
 
     tool->hoverEnter(ToolContext());
     using Codes = QList<HintOption::ActionCode>;
-    const HelpHint hint = core().help()->hint();
+    const HelpHint hint = core::help()->hint();
     const QList<HintOption> expected {
         HintOption(QStringLiteral("Clear Selection"), Codes {HintOption::LeftClick}),
         HintOption(QStringLiteral("Draw Selection"), Codes {HintOption::Drag}),
@@ -92,12 +94,12 @@ TEST_F(LayerToolTest, TheGizmoToolSetsUpButTakesNoKey)
 {
     twoLayers();
     select({a});
-    core().tools()->activateTool(GizmoTool::TypeName);
+    core::tools()->activateTool(GizmoTool::TypeName);
     settle();
-    Tool* gizmo = core().tools()->currentTool();
+    Tool* gizmo = core::tools()->currentTool();
     ASSERT_NE(dynamic_cast<GizmoTool*>(gizmo), nullptr);
     EXPECT_EQ(controller()->selectionLayer()->features(), 3162114u);
-    EXPECT_EQ(core().selection()->selectionMode(), LayerComponent);
+    EXPECT_EQ(core::selection()->selectionMode(), LayerComponent);
     EXPECT_EQ(overlay(), nullptr);
     const int steps = undo()->index();
     for (Qt::Key k : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down, Qt::Key_Delete})
@@ -116,11 +118,11 @@ TEST_F(LayerToolTest, TheGizmoToolSetsUpButTakesNoKey)
 TEST_F(LayerToolTest, TheGizmoToolNeverMovesOrDeletesASelectedLayer)
 {
     twoLayers();
-    core().tools()->activateTool(GizmoTool::TypeName);
+    core::tools()->activateTool(GizmoTool::TypeName);
     settle();
-    ASSERT_NE(dynamic_cast<GizmoTool*>(core().tools()->currentTool()), nullptr);
+    ASSERT_NE(dynamic_cast<GizmoTool*>(core::tools()->currentTool()), nullptr);
     const int steps = undo()->index();
-    auto selected = [this] { return core().selection()->currentNodeSelection(); };
+    auto selected = [this] { return core::selection()->currentNodeSelection(); };
     select({a});
 
     // With a layer selected, neither a drag on it nor a key moves or
@@ -155,7 +157,7 @@ TEST_F(LayerToolTest, DraggingMovesThePressedOrAllSelectedLayersInOneStep)
     // A press on an unselected layer selects it and drags it.
     int steps = undo()->index();
     drag(at({40, 40}), at({50, 45}));
-    EXPECT_EQ(core().selection()->currentNodeSelection(), QList<Node*>({a}));
+    EXPECT_EQ(core::selection()->currentNodeSelection(), QList<Node*>({a}));
     EXPECT_EQ(positionOf(a), point_d(10, 5));
     EXPECT_EQ(positionOf(b), point_d(0, 0));
     EXPECT_EQ(undo()->index(), steps + 1);
@@ -228,7 +230,7 @@ TEST_F(LayerToolTest, AltDragMovesCopiesAndUndoesInOneStep)
     drag(at({40, 40}), at({70, 40}), Qt::AltModifier);
     ASSERT_EQ(layerCount(), layersBefore + 1);
     EXPECT_EQ(positionOf(a), point_d(0, 0)) << "the original stays";
-    const QList<Node*> selected = core().selection()->currentNodeSelection();
+    const QList<Node*> selected = core::selection()->currentNodeSelection();
     ASSERT_EQ(selected.size(), 1);
     auto* copy = dynamic_cast<Layer*>(selected.first());
     ASSERT_NE(copy, nullptr);
@@ -369,7 +371,7 @@ TEST_F(LayerToolTest, DoubleClickOnAPlainLayerIsNotTaken)
 {
     twoLayers();
     select({a});
-    GraphSession* session = core().sessions()->activeSession();
+    GraphSession* session = core::sessions()->activeSession();
     ASSERT_NE(session, nullptr);
     const GraphAddress address = session->address();
     ToolContext context;
@@ -377,7 +379,7 @@ TEST_F(LayerToolTest, DoubleClickOnAPlainLayerIsNotTaken)
     EXPECT_EQ(tool->mouseDoubleClick(context), 0);
     QTest::mouseDClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, at({40, 40}));
     settle();
-    EXPECT_EQ(core().sessions()->activeSession()->address(), address);
+    EXPECT_EQ(core::sessions()->activeSession()->address(), address);
 }
 
 TEST_F(LayerToolTest, DoubleClickOnAnInstanceLayerOpensItsSource)
@@ -405,7 +407,7 @@ TEST_F(LayerToolTest, DoubleClickOnAnInstanceLayerOpensItsSource)
     const GraphAddress source = instanceCache->sourceCache()->address();
     QTest::mouseDClick(canvas.get(), Qt::LeftButton, Qt::NoModifier, at({40, 40}));
     settle();
-    EXPECT_EQ(core().sessions()->activeSession()->address(), source);
+    EXPECT_EQ(core::sessions()->activeSession()->address(), source);
 }
 
 // ---- applying handle deltas ----------------------------------------------

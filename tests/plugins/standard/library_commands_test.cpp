@@ -16,6 +16,7 @@
 #include "studio/nodes/node_library_item.h"
 
 #include "kernel/raster/pixel_format.h"
+#include "studio/document/project.h"
 
 #include <QDataStream>
 #include <QDir>
@@ -93,7 +94,7 @@ TEST_F(LibraryCommands, ItemCommandsFollowTheSelection)
 TEST_F(LibraryCommands, ProjectCommandsWithoutAProject)
 {
     ASSERT_NE(showPanel(), nullptr);
-    ASSERT_EQ(core().project(), nullptr);
+    ASSERT_EQ(Project::current(), nullptr);
     for (const QByteArray& id : {SaveProject::IdType, SaveProjectAs::IdType, CloseProject::IdType}) {
         Command* found = m_panel->commands()->createCommand(id);
         ASSERT_NE(found, nullptr) << id.constData();
@@ -106,7 +107,7 @@ TEST_F(LibraryCommands, ProjectCommandsWithoutAProject)
     EXPECT_TRUE(load->isEnabled());
     EXPECT_EQ(created->execute(CommandContext()), 2);
     settle();
-    EXPECT_NE(core().project(), nullptr);
+    EXPECT_NE(Project::current(), nullptr);
     EXPECT_TRUE(m_panel->commands()->findCommand(SaveProject::IdType)->isEnabled());
     EXPECT_TRUE(m_panel->commands()->findCommand(CloseProject::IdType)->isEnabled());
 }
@@ -117,20 +118,20 @@ TEST_F(LibraryCommands, ClosingAChangedProjectAsksFirst)
     openProject();
     Command* close = m_panel->commands()->createCommand(CloseProject::IdType);
     ASSERT_NE(close, nullptr);
-    core().project()->setModifiedSinceSave(true);
+    Project::current()->setModifiedSinceSave(true);
     EXPECT_EQ(close->execute(CommandContext()), 2);
     DialogPopOver* asked = question();
     ASSERT_NE(asked, nullptr);
     EXPECT_EQ(asked->message(), QStringLiteral("Save Project?"));
-    EXPECT_NE(core().project(), nullptr);
+    EXPECT_NE(Project::current(), nullptr);
     ASSERT_TRUE(answer(asked, DialogButtonType::No));
-    EXPECT_EQ(core().project(), nullptr);
+    EXPECT_EQ(Project::current(), nullptr);
 
     // An unchanged project closes at once.
     openProject();
-    core().project()->setModifiedSinceSave(false);
+    Project::current()->setModifiedSinceSave(false);
     EXPECT_EQ(close->execute(CommandContext()), 2);
-    EXPECT_EQ(core().project(), nullptr);
+    EXPECT_EQ(Project::current(), nullptr);
 }
 
 TEST_F(LibraryCommands, SavingANewProjectAsksForAPath)
@@ -145,7 +146,7 @@ TEST_F(LibraryCommands, SavingANewProjectAsksForAPath)
     EXPECT_EQ(save->execute(CommandContext()), 0);
     EXPECT_TRUE(cancel.seen);
     EXPECT_EQ(cancel.caption, QStringLiteral("Save Project"));
-    EXPECT_TRUE(core().project()->path().isEmpty());
+    EXPECT_TRUE(Project::current()->path().isEmpty());
 }
 
 // The alert on screen, dismissed; empty when none shows.
@@ -185,8 +186,8 @@ TEST_F(LibraryCommands, SaveAsThatFailsKeepsTheProjectsFile)
     EXPECT_TRUE(chosen.seen);
     EXPECT_EQ(chosen.caption, QStringLiteral("Save Project"));
     ASSERT_TRUE(QFileInfo::exists(first));
-    EXPECT_EQ(QFileInfo(core().project()->path()), QFileInfo(first));
-    EXPECT_EQ(core().project()->name(), QStringLiteral("first.brv"));
+    EXPECT_EQ(QFileInfo(Project::current()->path()), QFileInfo(first));
+    EXPECT_EQ(Project::current()->name(), QStringLiteral("first.brv"));
     EXPECT_EQ(QDir(QSettings().value(QStringLiteral("app/savepath")).toString()), QDir(dir.path()));
 
     // No file can be made in the process file system.
@@ -195,14 +196,14 @@ TEST_F(LibraryCommands, SaveAsThatFailsKeepsTheProjectsFile)
     EXPECT_EQ(run(SaveProjectAs::IdType), 0);
     EXPECT_TRUE(refused.seen);
     EXPECT_TRUE(takeAlertText().contains(QStringLiteral("/proc/second.brv")));
-    EXPECT_EQ(QFileInfo(core().project()->path()), QFileInfo(first));
-    EXPECT_EQ(core().project()->name(), QStringLiteral("first.brv"));
+    EXPECT_EQ(QFileInfo(Project::current()->path()), QFileInfo(first));
+    EXPECT_EQ(Project::current()->name(), QStringLiteral("first.brv"));
     EXPECT_EQ(QDir(QSettings().value(QStringLiteral("app/savepath")).toString()), QDir(dir.path()));
 
     // Save goes to the file that exists, without asking.
-    core().project()->library()->markModified();
+    Project::current()->library()->markModified();
     EXPECT_EQ(run(SaveProject::IdType), 2);
-    EXPECT_FALSE(core().project()->isModifiedSinceSave());
+    EXPECT_FALSE(Project::current()->isModifiedSinceSave());
 }
 
 // A name typed into the save dialog without a suffix is saved with the
@@ -223,7 +224,7 @@ TEST_P(SaveDialogNames, TheSaveDialogWritesAFileTheOpenDialogLists)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     QSettings().setValue(QStringLiteral("app/savepath"), dir.path());
-    const QString proposed = core().project()->name() + QStringLiteral(".brv");
+    const QString proposed = Project::current()->name() + QStringLiteral(".brv");
     FileDialogDriver driver;
     driver.arm(QString::fromUtf8(GetParam().typed));
     EXPECT_EQ(run(SaveProjectAs::IdType), 2);
@@ -236,8 +237,8 @@ TEST_P(SaveDialogNames, TheSaveDialogWritesAFileTheOpenDialogLists)
     const QString written = QDir(dir.path()).absoluteFilePath(QString::fromUtf8(GetParam().written));
     EXPECT_TRUE(QFile::exists(written));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QString::fromUtf8(GetParam().written)});
-    EXPECT_EQ(QFileInfo(core().project()->path()), QFileInfo(written));
-    EXPECT_EQ(core().project()->name(), QString::fromUtf8(GetParam().written));
+    EXPECT_EQ(QFileInfo(Project::current()->path()), QFileInfo(written));
+    EXPECT_EQ(Project::current()->name(), QString::fromUtf8(GetParam().written));
     std::unique_ptr<Project> back(Project::loadProject(written));
     EXPECT_NE(back, nullptr);
     QSettings().remove(QStringLiteral("app/savepath"));
@@ -258,7 +259,7 @@ TEST_F(LibraryCommands, ACancelledSaveDialogWritesNothing)
     EXPECT_EQ(run(SaveProjectAs::IdType), 0);
     EXPECT_TRUE(driver.seen);
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
-    EXPECT_TRUE(core().project()->path().isEmpty());
+    EXPECT_TRUE(Project::current()->path().isEmpty());
     QSettings().remove(QStringLiteral("app/savepath"));
 }
 
@@ -269,24 +270,24 @@ TEST_F(LibraryCommands, OpenAsksForTheFileAndOpensIt)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = QDir(dir.path()).absoluteFilePath(QStringLiteral("opened.brv"));
-    ASSERT_TRUE(core().project()->saveProjectAs(path));
+    ASSERT_TRUE(Project::current()->saveProjectAs(path));
     core().closeProject(false);
     settle();
-    ASSERT_EQ(core().project(), nullptr);
+    ASSERT_EQ(Project::current(), nullptr);
 
     FileDialogAnswer cancelled;
     cancelled.arm({});
     EXPECT_EQ(run(LoadProject::IdType), 0);
     EXPECT_TRUE(cancelled.seen);
-    EXPECT_EQ(core().project(), nullptr);
+    EXPECT_EQ(Project::current(), nullptr);
 
     FileDialogAnswer chosen;
     chosen.arm({path});
     EXPECT_EQ(run(LoadProject::IdType), 2);
     EXPECT_TRUE(chosen.seen);
     EXPECT_EQ(chosen.caption, QStringLiteral("Project"));
-    ASSERT_TRUE(spinUntil([] { return KrelCore::instance()->project() != nullptr; }, 3000));
-    EXPECT_EQ(QFileInfo(core().project()->path()), QFileInfo(path));
+    ASSERT_TRUE(spinUntil([] { return Project::current() != nullptr; }, 3000));
+    EXPECT_EQ(QFileInfo(Project::current()->path()), QFileInfo(path));
     EXPECT_EQ(QDir(QSettings().value(QStringLiteral("app/loadpath")).toString()), QDir(dir.path()));
 }
 
@@ -474,7 +475,7 @@ TEST_F(LibraryCommands, DeleteConfirmedAfterTheProjectClosedChangesNothing)
     openProject();
     color(QStringLiteral("Red"));
     const QString path = m_files.filePath(QStringLiteral("kept.brv"));
-    ASSERT_TRUE(core().project()->saveProjectAs(path));
+    ASSERT_TRUE(Project::current()->saveProjectAs(path));
     ASSERT_NE(showPanel(), nullptr);
     clickRow(child(root(), QStringLiteral("Red")));
     EXPECT_EQ(run(DeleteItem::IdType), 2);
@@ -485,7 +486,7 @@ TEST_F(LibraryCommands, DeleteConfirmedAfterTheProjectClosedChangesNothing)
     core().closeProject(false);
     core().loadProject(path);
     settle();
-    ASSERT_NE(core().project(), nullptr);
+    ASSERT_NE(Project::current(), nullptr);
     ASSERT_TRUE(answer(asked, DialogButtonType::Yes));
     EXPECT_NE(child(root(), QStringLiteral("Red")), nullptr);
 }
@@ -740,7 +741,7 @@ TEST_F(LibraryCommands, FinishedRasterDialogAfterTheProjectClosedOpensANewOne)
         3000));
     core().closeProject(false);
     settle();
-    ASSERT_EQ(core().project(), nullptr);
+    ASSERT_EQ(Project::current(), nullptr);
     // The dialog's scene arrives as it does when the user accepts.
     auto* scene = new RasterScene();
     scene->initGraph(64, 48, RGBA8);
@@ -748,12 +749,12 @@ TEST_F(LibraryCommands, FinishedRasterDialogAfterTheProjectClosedOpensANewOne)
     emit dialog->sceneCreated(scene);
     dialog->close();
     settle();
-    ASSERT_NE(core().project(), nullptr);
+    ASSERT_NE(Project::current(), nullptr);
     bool held = false;
     for (LibraryItem* item : root()->children())
         held = held || item->type() == NodeLibraryItem::TypeId;
     EXPECT_TRUE(held);
-    GraphSession* session = core().sessions()->activeSession();
+    GraphSession* session = core::sessions()->activeSession();
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(session->graph(), scene);
 }

@@ -30,6 +30,9 @@
 
 #include "kernel/paint/material.h"
 #include "kernel/raster/raster.h"
+#include "studio/commands/command_manager.h"
+#include "studio/core/core.h"
+#include "studio/document/project.h"
 
 #include <QImage>
 #include <QLabel>
@@ -68,7 +71,7 @@ protected:
         PluginFactory* registry = PluginFactory::current();
         for (const auto& row : commands)
             registry->registerPluginCommand(row.first, row.second);
-        if (CommandContainer* menus = core().commands()->rootContainer())
+        if (CommandContainer* menus = core::commands()->rootContainer())
             for (const auto& row : commands)
                 if (menus->findCommand(row.first))
                     menus->createCommand(row.first);
@@ -87,7 +90,7 @@ protected:
         if (m_panel)
             if (Command* found = command(id))
                 return found;
-        CommandContainer* menus = core().commands()->rootContainer();
+        CommandContainer* menus = core::commands()->rootContainer();
         Command* found = menus->findCommand(id);
         return found ? found : menus->createCommand(id);
     }
@@ -101,8 +104,8 @@ protected:
         CommandContext context;
         context.arguments = arguments;
         context.panel = core().gui()->activePanel();
-        context.core = &core();
-        context.project = core().project();
+        context.takeServices();
+        context.project = Project::current();
         const int result = found->execute(context);
         settle();
         return result;
@@ -154,7 +157,7 @@ protected:
     {
         return QSettings().value(QStringLiteral("app/") + key).toString();
     }
-    static Material defaultMaterial() { return KrelCore::instance()->settings()->material(); }
+    static Material defaultMaterial() { return core::settings()->material(); }
 };
 
 // ---- colour and gradient ----------------------------------------------------------------------
@@ -248,7 +251,7 @@ TEST_F(LibraryItemCommands, ARasterFromTheDialogBecomesAPatternWithoutOpeningIts
 
 TEST_F(LibraryItemCommands, ASceneWithoutAProjectOpensANewProjectThenTheScene)
 {
-    ASSERT_EQ(core().project(), nullptr);
+    ASSERT_EQ(Project::current(), nullptr);
     EXPECT_EQ(runWith(CreateScene::IdType, {}), 2);
     CreateSceneDialog* dialog = shownWindow<CreateSceneDialog>();
     ASSERT_NE(dialog, nullptr);
@@ -259,11 +262,11 @@ TEST_F(LibraryItemCommands, ASceneWithoutAProjectOpensANewProjectThenTheScene)
     scene->setName(QStringLiteral("Drawn"));
     emit dialog->sceneCreated(scene);
     settle();
-    ASSERT_NE(core().project(), nullptr);
+    ASSERT_NE(Project::current(), nullptr);
     const QList<LibraryItem*> held = ofType(root(), NodeLibraryItem::TypeId);
     ASSERT_EQ(held.size(), 1);
     EXPECT_EQ(static_cast<NodeLibraryItem*>(held.first())->node(), scene);
-    GraphSession* session = core().sessions()->activeSession();
+    GraphSession* session = core::sessions()->activeSession();
     ASSERT_NE(session, nullptr);
     EXPECT_EQ(session->graph(), scene);
 }
@@ -302,15 +305,15 @@ TEST_F(LibraryItemCommands, APngNamedByPathBecomesAnOpenedRasterSceneAt72Dpi)
     QImage image(20, 10, QImage::Format_ARGB32);
     image.fill(QColor(200, 30, 30, 180));
     ASSERT_TRUE(image.save(png));
-    ASSERT_EQ(core().project(), nullptr);
+    ASSERT_EQ(Project::current(), nullptr);
     QSettings().setValue(QStringLiteral("app/importpath"), QDir::homePath());
 
     EXPECT_EQ(runWith(CreateRasterFromImage::IdType, {{QStringLiteral("path"), QStringList {png}}}), 2);
-    ASSERT_NE(core().project(), nullptr);
+    ASSERT_NE(Project::current(), nullptr);
     const QList<LibraryItem*> rasters = ofType(root(), InternalRasterItem::TypeId);
     ASSERT_EQ(rasters.size(), 1);
     EXPECT_EQ(rasters.first()->name(), QStringLiteral("picture.png"));
-    GraphSession* session = core().sessions()->activeSession();
+    GraphSession* session = core::sessions()->activeSession();
     ASSERT_NE(session, nullptr);
     auto* scene = dynamic_cast<RasterScene*>(session->graph());
     ASSERT_NE(scene, nullptr);
@@ -339,9 +342,9 @@ TEST_F(LibraryItemCommands, APngNamedByPathBecomesAnOpenedRasterSceneAt72Dpi)
     ASSERT_TRUE(chosen.seen);
     EXPECT_EQ(remembered(QStringLiteral("importpath")), m_files.path());
     EXPECT_EQ(ofType(root(), InternalRasterItem::TypeId).size(), 2);
-    ASSERT_NE(core().sessions()->activeSession(), nullptr);
-    EXPECT_NE(core().sessions()->activeSession()->graph(), scene);
-    EXPECT_NE(dynamic_cast<RasterScene*>(core().sessions()->activeSession()->graph()), nullptr);
+    ASSERT_NE(core::sessions()->activeSession(), nullptr);
+    EXPECT_NE(core::sessions()->activeSession()->graph(), scene);
+    EXPECT_NE(dynamic_cast<RasterScene*>(core::sessions()->activeSession()->graph()), nullptr);
 }
 
 // ---- library files ----------------------------------------------------------------------------

@@ -191,8 +191,8 @@ protected:
         // The program registers its plug-ins' commands before the main
         // window builds its menus; here the menus came first and hold
         // stand-ins for the ids they name, which are made again now.
-        if (KrelCore* core = KrelCore::instance())
-            if (CommandContainer* menus = core->commands() ? core->commands()->rootContainer() : nullptr)
+        if (KrelCore::instance())
+            if (CommandContainer* menus = core::commands() ? core::commands()->rootContainer() : nullptr)
                 for (const auto& row : commands)
                     if (menus->findCommand(row.first))
                         menus->createCommand(row.first);
@@ -206,7 +206,7 @@ protected:
         auto* project = new Project(false);
         core().openProject(project);
         settle();
-        return core().project();
+        return Project::current();
     }
     Library* library() const { return Project::current() ? Project::current()->library() : nullptr; }
     FolderItem* root() const { return library() ? library()->rootFolder() : nullptr; }
@@ -282,8 +282,8 @@ protected:
             return -1;
         CommandContext context;
         context.panel = core().gui()->activePanel();
-        context.core = &core();
-        context.project = core().project();
+        context.takeServices();
+        context.project = Project::current();
         return found->execute(context);
     }
 

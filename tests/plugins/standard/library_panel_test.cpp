@@ -3,6 +3,7 @@
 // on empty space, the context menu, and drops of items and files.
 
 #include "library_panel_fixture.h"
+#include "studio/document/project.h"
 
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/event_dispatcher.h"
@@ -39,7 +40,7 @@ TEST_F(LibraryPanelView, OpenedProjectShowsFoldersAsTheyWereLeftAndKeepsMouseCha
     a->unfold();
     b->fold();
     const QString path = m_files.filePath(QStringLiteral("folders.brv"));
-    ASSERT_TRUE(core().project()->saveProjectAs(path));
+    ASSERT_TRUE(Project::current()->saveProjectAs(path));
     core().closeProject(false);
     ASSERT_NE(showPanel(), nullptr);
 
@@ -69,7 +70,7 @@ TEST_F(LibraryPanelView, OpenedProjectShowsFoldersAsTheyWereLeftAndKeepsMouseCha
     EXPECT_TRUE(tree()->isExpanded(indexOf(b)));
     EXPECT_FALSE(b->isFolded());
 
-    ASSERT_TRUE(core().project()->saveProject());
+    ASSERT_TRUE(Project::current()->saveProject());
     core().closeProject(false);
     core().loadProject(path);
     settle();

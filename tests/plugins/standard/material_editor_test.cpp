@@ -10,8 +10,11 @@
 #include "plugins/standard/panels/material_editor.h"
 
 #include "kernel/graphic/graphic.h"
+#include "studio/core/core.h"
 #include "studio/core/settings.h"
 #include "studio/document/library.h"
+#include "studio/document/project.h"
+#include "studio/document/selection_manager.h"
 #include "studio/document/value_items.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/layer.h"
@@ -142,7 +145,7 @@ protected:
         panel = show(new MaterialEditor, QSize(400, 700));
         panel->init();
     }
-    void select(Node* node) { core().selection()->setSelection(node, SelectionReplace); }
+    void select(Node* node) { core::selection()->setSelection(node, SelectionReplace); }
     static Material materialOf(Node* node, unsigned int id) { return node->parameterValue(id).value<Material>(); }
 
     Scene* scene = nullptr;
@@ -261,7 +264,7 @@ TEST_F(MaterialPanel, AMaterialIsNeverWrittenIntoAnotherNodesParameterId)
 
 TEST_F(MaterialPanel, BeforeAnySelectionThePanelShowsTheSettingsMaterial)
 {
-    core().settings()->setMaterial(materialWith(colorOf(1, 2, 3)), false);
+    core::settings()->setMaterial(materialWith(colorOf(1, 2, 3)), false);
     auto* fresh = show(new MaterialEditor, QSize(400, 700));
     fresh->init();
     EXPECT_EQ(fresh->fillWidget()->solidColor(), colorOf(1, 2, 3));
@@ -271,7 +274,7 @@ TEST_F(MaterialPanel, BeforeAnySelectionThePanelShowsTheSettingsMaterial)
 TEST_F(MaterialPanel, AChosenMaterialItemIsShownAndEditedInPlace)
 {
     auto* item = new MaterialItem(materialWith(colorOf(5, 6, 7)), QStringLiteral("Item"));
-    Library* library = core().project()->library();
+    Library* library = Project::current()->library();
     library->addItem(item, library->rootFolder());
     ASSERT_TRUE(panel->editLibraryItem(item));
     EXPECT_EQ(panel->fillWidget()->solidColor(), colorOf(5, 6, 7));
@@ -299,7 +302,7 @@ protected:
     {
         ParameterEditorFixture::SetUp();
         openNodes({QStringLiteral("A")});
-        Library* library = core().project()->library();
+        Library* library = Project::current()->library();
         first = new MaterialItem(materialWith(colorOf(200, 0, 0)), QStringLiteral("First"));
         second = new MaterialItem(materialWith(colorOf(0, 0, 200)), QStringLiteral("Second"));
         library->addItem(first, library->rootFolder());
@@ -309,7 +312,7 @@ protected:
     }
     void TearDown() override
     {
-        if (core().project()) {
+        if (Project::current()) {
             first->removeEventListener(&firstUpdates);
             second->removeEventListener(&secondUpdates);
         }

@@ -5,6 +5,8 @@
 #include "parameter_editor_fixture.h"
 
 #include "studio/command_manager/program_scene_support.h"
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
 
 #include "studio/graph/layer.h"
 #include "studio/graph/scene_node.h"
@@ -73,7 +75,7 @@ TEST_F(NodeModeLayers, TheLayerBoxListsTheOuterLayerFirst)
     mode->layerBox()->setFocus();
     QTest::keyClick(mode->layerBox(), Qt::Key_Up);
     EXPECT_TRUE(shows(outer));
-    EXPECT_EQ(core().selection()->firstNode(), render);
+    EXPECT_EQ(core::selection()->firstNode(), render);
 }
 
 TEST_F(NodeModeLayers, ALayerShowsItsRenderNodesGroupsBeforeItsOwn)

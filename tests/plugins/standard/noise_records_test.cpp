@@ -14,6 +14,7 @@
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/mask_parameter.h"
 #include "studio/parameters/variant_value.h"
+#include "studio/plugins/plugin_factory.h"
 
 #include <gtest/gtest.h>
 

@@ -13,6 +13,7 @@
 #include "studio/core/program_version.h"
 #include "studio/core/settings.h"
 #include "studio/document/library.h"
+#include "studio/document/project.h"
 #include "studio/document/value_items.h"
 #include "studio/gui/alert_pop_over.h"
 #include "studio/gui/text_input_pop_over.h"
@@ -72,7 +73,7 @@ protected:
     {
         ParameterEditorFixture::SetUp();
         openNodes({QStringLiteral("A")});
-        library = core().project()->library();
+        library = Project::current()->library();
         palette = new PaletteItem(QStringLiteral("Colours"));
         library->addItem(palette, library->rootFolder());
         for (int i = 0; i < 5; ++i)

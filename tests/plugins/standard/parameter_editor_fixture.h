@@ -10,6 +10,7 @@
 #include "plugins/standard/panels/material_editor_mode.h"
 #include "plugins/standard/panels/node_editor_mode.h"
 #include "plugins/standard/panels/parameter_editor.h"
+#include "studio/core/core.h"
 
 #include "studio/document/selection_manager.h"
 #include "studio/graph/graph.h"
@@ -69,7 +70,7 @@ protected:
     {
         return core().graph()->connectPorts(from->dataOutputPorts().value(0), to->dataInputPorts().value(input));
     }
-    void select(Node* node) { core().selection()->setSelection(node, SelectionReplace); }
+    void select(Node* node) { core::selection()->setSelection(node, SelectionReplace); }
     NodeEditorMode* nodeMode() const { return qobject_cast<NodeEditorMode*>(editor->currentMode()); }
     // Waits until the node mode has built its sheet for `node`.
     bool shows(Node* node)

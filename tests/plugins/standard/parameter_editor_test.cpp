@@ -7,9 +7,12 @@
 #include "plugins/standard/panels/palette_editor_mode.h"
 
 #include "plugins/standard/panels/abstract_editor_mode.h"
+#include "studio/core/core.h"
 
 #include "studio/core/message.h"
 #include "studio/document/library.h"
+#include "studio/document/project.h"
+#include "studio/document/selection_manager.h"
 #include "studio/document/value_items.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/parameter_views/parameter_connection_button.h"
@@ -71,7 +74,7 @@ TEST_F(ParameterEditorTest, ANodeModeIsReusedForNodesAndReplacedForAMaterialItem
     EXPECT_EQ(nodeMode(), first.data());
 
     auto* material = new MaterialItem(Material(), QStringLiteral("Red"));
-    Library* library = core().project()->library();
+    Library* library = Project::current()->library();
     library->addItem(material, library->rootFolder());
     ASSERT_TRUE(editor->editLibraryItem(material));
     ASSERT_NE(editor->currentMode(), nullptr);
@@ -141,7 +144,7 @@ TEST_F(ParameterEditorTest, TheToolBarPlacesTheNodeInItsChainAndMovesWithoutSele
     QTest::keyClick(mode->familyBox(), Qt::Key_Down);
     ASSERT_TRUE(shows(c));
     EXPECT_EQ(editor->node(), c);
-    EXPECT_EQ(core().selection()->firstNode(), b) << "moving through the chain leaves the selection alone";
+    EXPECT_EQ(core::selection()->firstNode(), b) << "moving through the chain leaves the selection alone";
     EXPECT_FALSE(mode->downstreamAction()->isEnabled());
 
     // Upstream one step with the tool bar button.
@@ -159,11 +162,11 @@ TEST_F(ParameterEditorTest, TheToolBarPlacesTheNodeInItsChainAndMovesWithoutSele
     EXPECT_EQ(entries, QStringList({"In: A", "Side: D"}));
     menu->actions().at(1)->trigger();
     ASSERT_TRUE(shows(d));
-    EXPECT_EQ(core().selection()->firstNode(), b);
+    EXPECT_EQ(core::selection()->firstNode(), b);
 
     // The select button selects what is shown.
     mode->selectNodeAction()->trigger();
-    EXPECT_EQ(core().selection()->firstNode(), d);
+    EXPECT_EQ(core::selection()->firstNode(), d);
 }
 
 TEST_F(ParameterEditorTest, TwoNodesWithinTheDelayBuildThePageOnceForTheLast)
@@ -241,11 +244,11 @@ TEST_F(ParameterEditorTest, AConnectionButtonsRequestMovesTheEditorOnlyWithinIts
     other.init();
     auto* stranger = new EditedNode(QStringLiteral("Stranger"));
     other.insertNode(stranger);
-    EXPECT_FALSE(core().sendMessage(Message{ParameterConnectionButton::SelectMessage, stranger, {}}));
+    EXPECT_FALSE(core::sendMessage(Message{ParameterConnectionButton::SelectMessage, stranger, {}}));
     EXPECT_FALSE(mode->refreshTimer()->isActive());
     EXPECT_EQ(mode->currentNode(), a);
 
-    EXPECT_FALSE(core().sendMessage(Message{ParameterConnectionButton::SelectMessage, c, {}}));
+    EXPECT_FALSE(core::sendMessage(Message{ParameterConnectionButton::SelectMessage, c, {}}));
     EXPECT_TRUE(shows(c));
     EXPECT_EQ(seenAfter, 2) << "the mode never consumes the message";
     core().removeMessageHandler(probe);

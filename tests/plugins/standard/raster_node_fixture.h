@@ -26,6 +26,7 @@
 #include "studio/plugins/plugin_factory.h"
 
 #include "kernel/raster/raster.h"
+#include "studio/core/core.h"
 
 #include <QDir>
 #include <QFile>
@@ -107,8 +108,8 @@ protected:
         // Again for every test: registering an id again replaces the entry,
         // and other areas' tests register kinds of their own.
         for (const NodeInformation& info : standardRasterKinds())
-            core().plugins()->registerPluginNode(info);
-        ASSERT_EQ(PluginFactory::current(), core().plugins());
+            PluginFactory::installed()->registerPluginNode(info);
+        ASSERT_EQ(PluginFactory::current(), PluginFactory::installed());
         ASSERT_TRUE(m_files.isValid());
     }
 
@@ -131,8 +132,8 @@ protected:
             const QDir built(QStringLiteral(KREL_IMAGE_READER_PLUGIN_DIR));
             for (const QString& name : built.entryList(QDir::Files))
                 QFile::copy(built.filePath(name), folder + QLatin1Char('/') + name);
-            KrelCore::instance()->plugins()->loadPluginsFromFolder(QDir(extensions.path()));
-            return KrelCore::instance()->plugins()->rasterInputExtensions().contains(QStringLiteral("png"));
+            PluginFactory::installed()->loadPluginsFromFolder(QDir(extensions.path()));
+            return PluginFactory::installed()->rasterInputExtensions().contains(QStringLiteral("png"));
         }();
         return loaded;
 #else
@@ -180,7 +181,7 @@ protected:
         const bool done = spinUntil([&] {
             settle();
             found = cacheOf(node);
-            return found && !found->isDirty() && core().controller() && !core().controller()->isEvaluating();
+            return found && !found->isDirty() && core::controller() && !core::controller()->isEvaluating();
         });
         return done ? found : nullptr;
     }

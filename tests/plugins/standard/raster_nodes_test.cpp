@@ -22,6 +22,8 @@
 #include "kernel/graphic/graphic_builder.h"
 #include "kernel/paint/gradient.h"
 #include "kernel/paint/pattern.h"
+#include "studio/commands/command_manager.h"
+#include "studio/document/project.h"
 
 #include <cmath>
 
@@ -59,7 +61,7 @@ TEST_F(StandardNodeTest, ARasterLibraryItemNodeOutputsACopyOfTheChosenItemsRaste
     EXPECT_EQ(title, translateString(RasterLibraryItemNode::IdType));
     EXPECT_EQ(node->parameterData(2, Parameter::NameRole).toString(), QStringLiteral("Item"));
 
-    Library* library = core().project()->library();
+    Library* library = Project::current()->library();
     auto* item = new InternalRasterItem(numberedRaster(5, 4, 33), QStringLiteral("Bricks"));
     library->addItem(item, library->rootFolder());
     ASSERT_TRUE(node->setParameterValue(RasterLibraryItemNode::ItemParameter, QVariant::fromValue(item->address())));
@@ -84,7 +86,7 @@ TEST_F(StandardNodeTest, ARasterLibraryItemNodeGivesNothingForOtherItems)
 {
     openRasterScene();
     auto* node = addRendered(new RasterLibraryItemNode());
-    Library* library = core().project()->library();
+    Library* library = Project::current()->library();
     auto* graphicItem = new InternalGraphicItem(new Graphic(), QStringLiteral("Shape"));
     library->addItem(graphicItem, library->rootFolder());
     ASSERT_TRUE(node->setParameterValue(2, QVariant::fromValue(graphicItem->address())));
@@ -124,7 +126,7 @@ TEST_F(StandardNodeTest, AVectorLibraryItemNodeOutputsACopyOfTheItemsGraphic)
         builder.drawRect(0, 0, 40, 30, 2, 5.0);
         builder.endGraphic();
     }
-    Library* library = core().project()->library();
+    Library* library = Project::current()->library();
     auto* item = new InternalGraphicItem(shape, QStringLiteral("Rounded"));
     library->addItem(item, library->rootFolder());
     ASSERT_TRUE(node->setParameterValue(2, QVariant::fromValue(item->address())));
@@ -151,7 +153,7 @@ protected:
     {
         StandardNodeTest::SetUp();
         ASSERT_TRUE(loadImageReader());
-        CommandContainer* root = core().commands()->rootContainer();
+        CommandContainer* root = core::commands()->rootContainer();
         if (!root->findCommand(RasterFromFileNode::IdType)) {
             ASSERT_TRUE(root->createCommand(RasterFromFileNode::IdType));
         }
@@ -175,8 +177,8 @@ protected:
         const QList<Node*> before = m_scene->nodes();
         // With nothing selected the node goes into the active scene, not
         // behind a node an earlier test left selected.
-        core().selection()->clearSelection();
-        core().commands()->executeCommand(RasterFromFileNode::IdType, {});
+        core::selection()->clearSelection();
+        core::commands()->executeCommand(RasterFromFileNode::IdType, {});
         settle();
         for (Node* node : m_scene->nodes())
             if (!before.contains(node) && node->nodeType() == RasterFromFileNode::IdType)

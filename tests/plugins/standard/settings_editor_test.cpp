@@ -14,6 +14,7 @@
 
 #include "kernel/raster/color.h"
 #include "studio/core/core.h"
+#include "studio/core/localization.h"
 #include "studio/core/settings.h"
 #include "studio/parameter_views/bool_parameter_view.h"
 #include "studio/parameter_views/double_parameter_view.h"

@@ -15,6 +15,7 @@
 #include "studio/core/help_manager.h"
 #include "studio/core/settings.h"
 #include "studio/commands/create_panel_command.h"
+#include "studio/core/core.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
 #include "studio/document/value_items.h"
@@ -117,7 +118,7 @@ bool answers(PluginFactory& registry, const StandardSpecRow& row, CommandContain
     case StandardSpecRow::ProjectPlugin:
         return std::unique_ptr<ProjectPlugin>(registry.createProjectPlugin(id)) != nullptr;
     case StandardSpecRow::SettingsPage:
-        return KrelCore::instance()->settings()->pageIds().contains(id);
+        return core::settings()->pageIds().contains(id);
     case StandardSpecRow::Panel:
         return std::unique_ptr<Panel>(registry.createPanel(id)) != nullptr;
     case StandardSpecRow::Node:
@@ -227,7 +228,7 @@ public:
             page.write("<html><body>outside</body></html>");
         page.close();
         m_plugin.setFolderPath(m_folder.path());
-        KrelCore::instance()->help()->pluginAdded(&m_plugin);
+        core::help()->pluginAdded(&m_plugin);
     }
 
 private:
@@ -256,7 +257,7 @@ void closeHelpPanels()
 
 TEST_F(StandardPlugin, InitializeRegistersTheCompleteListMinusTheWaitingOnes)
 {
-    HelpManager* help = core().help();
+    HelpManager* help = core::help();
     ASSERT_NE(help, nullptr);
     closeHelpPanels();
     LogCapture log;
@@ -306,7 +307,7 @@ TEST_F(StandardPlugin, InitializeRegistersTheCompleteListMinusTheWaitingOnes)
         }
 
         // The general settings page is listed before the scratch page.
-        const QList<QByteArray> pages = core().settings()->pageIds();
+        const QList<QByteArray> pages = core::settings()->pageIds();
         if (pages.contains("krel.core.settings.general") && pages.contains("krel.core.settings.scratch")) {
             EXPECT_LT(pages.indexOf("krel.core.settings.general"), pages.indexOf("krel.core.settings.scratch"));
         }
@@ -509,8 +510,8 @@ TEST_F(StandardPlugin, EveryFactoryGivesANewObjectEachCall)
             break;
         }
         case StandardSpecRow::SettingsPage: {
-            std::unique_ptr<SettingsPage> a(core().settings()->pageForId(id));
-            std::unique_ptr<SettingsPage> b(core().settings()->pageForId(id));
+            std::unique_ptr<SettingsPage> a(core::settings()->pageForId(id));
+            std::unique_ptr<SettingsPage> b(core::settings()->pageForId(id));
             ASSERT_NE(a, nullptr) << row.id;
             EXPECT_NE(a.get(), b.get()) << row.id;
             EXPECT_EQ(a->parentWidget(), nullptr);
@@ -701,7 +702,7 @@ TEST_F(StandardPlugin, OnlyTheProgramsOwnHelpPagesAreShown)
 TEST_F(StandardPlugin, AboutTwiceGivesTwoWindowsAndAHelpLinkOneWindowThenItsPanel)
 {
     registerStandardRows(*std::make_unique<KrelPlugins>());
-    std::unique_ptr<Command> about(core().plugins()->createCommand(nullptr, "krel.plugin.command.about"));
+    std::unique_ptr<Command> about(PluginFactory::installed()->createCommand(nullptr, "krel.plugin.command.about"));
     ASSERT_NE(about, nullptr);
     const int before = topLevels<AboutWindow>().size();
     EXPECT_EQ(about->execute(CommandContext()), 2);

@@ -40,7 +40,7 @@ protected:
     // Runs the command as its menu entry does and returns the new window.
     UserParameterPanel* open()
     {
-        std::unique_ptr<Command> command(core().plugins()->createCommand(nullptr, EditUserParameters::IdType));
+        std::unique_ptr<Command> command(PluginFactory::installed()->createCommand(nullptr, EditUserParameters::IdType));
         EXPECT_NE(command, nullptr);
         if (!command)
             return nullptr;

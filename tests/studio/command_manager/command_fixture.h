@@ -13,6 +13,7 @@
 #include "studio/commands/command_container.h"
 #include "studio/commands/command_manager.h"
 #include "studio/commands/undo_manager.h"
+#include "studio/core/core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/gui/panel.h"
 #include "studio/nodes/graphic_scene.h"
@@ -99,11 +100,11 @@ protected:
 
     void TearDown() override
     {
-        core().selection()->clearSelection();
+        core::selection()->clearSelection();
         WidgetTest::TearDown();
     }
 
-    CommandManager* manager() { return core().commands(); }
+    CommandManager* manager() { return core::commands(); }
 
     // Opens a project whose one item, a vector scene, is the active graph.
     GraphicScene* openScene()
@@ -126,7 +127,7 @@ protected:
         return layer;
     }
 
-    void select(const QList<Node*>& nodes) { core().selection()->setSelection(nodes, SelectionReplace); }
+    void select(const QList<Node*>& nodes) { core::selection()->setSelection(nodes, SelectionReplace); }
 
     QByteArray record() const { return normalisedRecord(m_scene); }
 
@@ -134,7 +135,7 @@ protected:
     // twice over.
     void expectRoundTrip(const QByteArray& before, const QByteArray& after)
     {
-        UndoManager* undo = core().undo();
+        UndoManager* undo = UndoManager::current();
         const QByteArray afterText = structureOf(m_scene);
         for (int i = 0; i < 2; ++i) {
             undo->undo();

@@ -5,6 +5,8 @@
 #include "command_fixture.h"
 
 #include "kernel/graphic/graphic_mask.h"
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
 
 #include <QActionGroup>
 #include <QKeyEvent>
@@ -56,7 +58,7 @@ TEST_F(Enabling, FollowsTheProjectTheGraphAndTheSelection)
 {
     EXPECT_EQ(on(), QList<int> {}) << "nothing open";
     openScene();
-    core().selection()->setSelectionMode(LayerComponent);
+    core::selection()->setSelectionMode(LayerComponent);
     EXPECT_EQ(on(), (QList<int> {1, 2}));
 
     Layer* vector = addLayer(true, QStringLiteral("V"));
@@ -100,24 +102,24 @@ TEST_F(Enabling, ComponentCommandsNeedAPointSelectionInPointMode)
     points->setComponent(PointComponent | LayerComponent);
     container->addCommand(points);
 
-    core().selection()->setSelectionMode(LayerComponent);
+    core::selection()->setSelectionMode(LayerComponent);
     select({vector});
     EXPECT_TRUE(points->isEnabled()) << "layer mode";
     select({});
     EXPECT_FALSE(points->isEnabled());
 
-    core().selection()->setSelectionMode(PointComponent);
+    core::selection()->setSelectionMode(PointComponent);
     select({vector});
     EXPECT_FALSE(points->isEnabled()) << "point mode without points";
 
     GraphicMask mask(PointComponent);
     mask.maskMode = GraphicMask::CustomMask;
     mask.appendMask(ComponentMask(std::vector<unsigned int> {0}));
-    core().selection()->storeComponentSelection(content, mask);
+    core::selection()->storeComponentSelection(content, mask);
     select({});
     select({vector});
     EXPECT_TRUE(points->isEnabled()) << "point mode with a point selected";
-    core().selection()->setSelectionMode(LayerComponent);
+    core::selection()->setSelectionMode(LayerComponent);
 }
 
 TEST_F(Enabling, ExecutingByIdIgnoresTheStateAndUnknownIdsGiveZero)

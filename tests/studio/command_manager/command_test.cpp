@@ -3,6 +3,9 @@
 // wrapped actions and command types.
 
 #include "command_fixture.h"
+#include "studio/commands/undo_manager.h"
+#include "studio/core/core.h"
+#include "studio/document/project.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -54,8 +57,11 @@ TEST_P(ActionData, ReplacesTheDefaultArgumentsWholeOrNotAtAll)
     command->action()->trigger();
     ASSERT_EQ(command->contexts.size(), 1);
     EXPECT_EQ(command->contexts[0].arguments, GetParam().expected);
-    EXPECT_EQ(command->contexts[0].core, &core());
-    EXPECT_EQ(command->contexts[0].selection, core().selection());
+    EXPECT_EQ(command->contexts[0].project, Project::current());
+    EXPECT_EQ(command->contexts[0].selection, core::selection());
+    EXPECT_EQ(command->contexts[0].undo, UndoManager::current());
+    EXPECT_EQ(command->contexts[0].tools, core::tools());
+    EXPECT_EQ(command->contexts[0].help, core::help());
 }
 
 const QHash<QString, QVariant> defaults {{QStringLiteral("panelId"), QByteArray("default")},

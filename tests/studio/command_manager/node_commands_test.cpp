@@ -8,6 +8,9 @@
 #include "studio/commands/append_node_command.h"
 #include "studio/commands/attach_bolt_command.h"
 #include "studio/commands/create_panel_command.h"
+#include "studio/commands/undo_manager.h"
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
 #include "studio/gui/main_window.h"
 #include "studio/graph/undo_group.h"
 #include "studio/graph/undo_stack.h"
@@ -32,13 +35,13 @@ protected:
     // The newest undo step's name.
     QString lastStepName()
     {
-        UndoManager* undo = core().undo();
+        UndoManager* undo = UndoManager::current();
         if (undo->index() < 1)
             return QString();
         Undo* step = undo->undoAtIndex(undo->index() - 1);
         return step ? step->name() : QString();
     }
-    QList<Node*> selected() { return core().selection()->currentNodeSelection(); }
+    QList<Node*> selected() { return core::selection()->currentNodeSelection(); }
     QList<Node*> nodesOfKind(const QByteArray& kind)
     {
         QList<Node*> found;
@@ -94,7 +97,7 @@ TEST_F(NodeCommands, AMaskedModifierIsRedoneWithTheMaskItTook)
     Layer* layer = addLayer(true, QStringLiteral("A"));
     Node* content = Layer::getRenderNode(layer, 0);
     m_scene->sortForDependencies();
-    SelectionManager* selection = core().selection();
+    SelectionManager* selection = core::selection();
     selection->setSelectionMode(PointComponent);
     select({layer});
     GraphicMask picked(PointComponent);
@@ -285,8 +288,8 @@ protected:
     CommandContext context()
     {
         CommandContext c;
-        c.core = &core();
-        c.selection = core().selection();
+        c.takeServices();
+        c.selection = core::selection();
         return c;
     }
     Node* sourceOf(Port* port)
@@ -337,7 +340,7 @@ TEST_F(PickAndAppend, AnOffsetLayerGetsATransformNodeBetween)
     // The placements come from the caches of the shown scene.
     auto placement = [&] {
         auto* cache = dynamic_cast<SceneNodeCache*>(
-            core().cacheManager()->cacheForSceneNode(static_cast<SceneNode*>(bContent)));
+            core::cacheManager()->cacheForSceneNode(static_cast<SceneNode*>(bContent)));
         return cache ? cache->globalTransform() : trans_affine();
     };
     ASSERT_TRUE(spinUntil([&] { return placement().tx == 10; }, 5000)) << "the offset reaches the cache";

@@ -3,16 +3,18 @@
 
 #include "core_scenarios.h"
 #include "scenario_log.h"
+#include "studio/commands/undo_manager.h"
 #include "support/wall_clock.h"
 
 #include "studio/core/auto_updater.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
 #include "studio/core/help_manager.h"
 #include "studio/core/icon_factory.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/localization.h"
 #include "studio/core/mac_updater.h"
+#include "studio/core/project_events.h"
 #include "studio/core/scratch_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/core/settings.h"
@@ -146,7 +148,7 @@ Project* openChangedProject(KrelCore& core, Checker& checker)
 {
     registerRecoveryKind();
     core.openProject(new Project(false));
-    Project* project = core.project();
+    Project* project = Project::current();
     CHECK(project != nullptr);
     if (!project)
         return nullptr;
@@ -207,31 +209,31 @@ int scenario_first_start(int& argc, char** argv)
     CHECK(QCoreApplication::organizationName() == QLatin1String("BrevancorSystems"));
     CHECK(QCoreApplication::applicationName() == QLatin1String("Brevancor"));
     CHECK(core.quitState() == KrelCore::Initialised);
-    CHECK(core.selection()->selectionMode() == 1);
-    CHECK(core.tools()->toolIds()
+    CHECK(core::selection()->selectionMode() == 1);
+    CHECK(core::tools()->toolIds()
           == (QList<QByteArray>{"krel.plugin.tool.component_selection", "krel.plugin.tool.layer_selection"}));
     CHECK(core.licenses().value(QStringLiteral("Antigrain")) == QLatin1String("antigrain.txt"));
     CHECK(KrelCore::pluginDirectory().absolutePath()
           == QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/extensions")).absolutePath());
-    CHECK(core.project() == nullptr && core::library() == nullptr);
+    CHECK(Project::current() == nullptr && core::library() == nullptr);
     CHECK(core.graph() == nullptr && core.scene() == nullptr && core.cache() == nullptr);
     CHECK(core.graphAddress().isEmpty());
     CHECK(KrelCore::appDataPath().endsWith(QLatin1String("/BrevancorSystems/Brevancor")));
 
     // The program's resources reached their managers.
-    CHECK(core.settings()->exists("krel.settings.ui.color.accent"));
-    CHECK(core.localization()->languageCode() == QLatin1String("en"));
-    CHECK(core.localization()->translateIndex(47).size() > 0);
-    CHECK(core.icons()->containsIcon("krel.core.accept"));
+    CHECK(core::settings()->exists("krel.settings.ui.color.accent"));
+    CHECK(core::localization()->languageCode() == QLatin1String("en"));
+    CHECK(core::localization()->translateIndex(47).size() > 0);
+    CHECK(core::icons()->containsIcon("krel.core.accept"));
     CHECK(applicationSetting("krel.settings.undo.max_size").toInt() == 10);
 
     Node* node = reinterpret_cast<Node*>(0x10);
     unsigned int id = 77;
-    CHECK(!core.hasParameterToLink(&node, &id));
+    CHECK(!core::hasParameterToLink(&node, &id));
     CHECK(node == reinterpret_cast<Node*>(0x10) && id == 77);
-    core.setParameterToLink(reinterpret_cast<Node*>(0x20), 5);
-    core.setParameterToLink(reinterpret_cast<Node*>(0x30), 6);
-    CHECK(core.hasParameterToLink(&node, &id));
+    core::setParameterToLink(reinterpret_cast<Node*>(0x20), 5);
+    core::setParameterToLink(reinterpret_cast<Node*>(0x30), 6);
+    CHECK(core::hasParameterToLink(&node, &id));
     CHECK(node == reinterpret_cast<Node*>(0x30) && id == 6);
 
     int created = 0, destroyed = 0;
@@ -248,7 +250,7 @@ int scenario_first_start(int& argc, char** argv)
     }
     // Both style sheets were handed over: once filled in at start, once raw
     // at launch; the global sheet holds the accent colour's name.
-    CHECK(core.styleSheet().contains(core.settings()->getColor("krel.settings.ui.color.accent").name()));
+    CHECK(core.styleSheet().contains(core::settings()->getColor("krel.settings.ui.color.accent").name()));
     CHECK(!core.styleSheet().contains(QLatin1String("[[")));
 
     CHECK(!core.launchGui());
@@ -279,7 +281,7 @@ int scenario_later_start(int& argc, char** argv)
     core.init(ResourceManager());
     // The user's settings file was removed before this start: nothing is
     // copied back, so only code fall-backs answer.
-    CHECK(!core.settings()->exists("krel.settings.undo.max_size"));
+    CHECK(!core::settings()->exists("krel.settings.undo.max_size"));
     CHECK(applicationSetting("krel.settings.undo.max_size", 10).toInt() == 10);
     return checker.failures;
 }
@@ -292,7 +294,7 @@ int scenario_settings_writeback(int& argc, char** argv)
     KrelCore core(argc, argv);
     core.init(ResourceManager());
     CHECK(applicationSetting("k").toInt() == 2);
-    CHECK(!core.settings()->exists("bad"));
+    CHECK(!core::settings()->exists("bad"));
     CHECK(logged(QStringLiteral("Cannot convert: 'QJsonValue(string, \"5\")' to double")));
 
     // A plug-in's settings file after the user's.
@@ -335,7 +337,7 @@ int quitWithAnswer(int& argc, char** argv, bool saveWithPath)
     if (saveWithPath)
         project->setPath(QDir::homePath() + QStringLiteral("/missing-folder/work.brv"));
     core.openProject(project);
-    CHECK(core.project() == project);
+    CHECK(Project::current() == project);
     project->setModifiedSinceSave(true);
 
     int quitBegan = 0;
@@ -361,7 +363,7 @@ int quitWithAnswer(int& argc, char** argv, bool saveWithPath)
         settle();
     }
     CHECK(!core.keyboardOverride());
-    CHECK(core.project() == project);
+    CHECK(Project::current() == project);
     CHECK(core.quitState() == KrelCore::Initialised);
     CHECK(quitBegan == 0);
 
@@ -371,7 +373,7 @@ int quitWithAnswer(int& argc, char** argv, bool saveWithPath)
     CHECK(question != nullptr);
     if (question)
         answer(question, DialogButtonType::No);
-    CHECK(core.project() == nullptr);
+    CHECK(Project::current() == nullptr);
     CHECK(core.quitState() == KrelCore::Quitting);
     CHECK(quitBegan == 1);
     return checker.failures;
@@ -410,10 +412,10 @@ int scenario_close_project(int& argc, char** argv)
     CHECK(afterCalls == 0);
 
     QList<Project*> willClose, didClose, willOpen, didOpen;
-    QObject::connect(&core, &KrelCore::projectWillClose, [&](Project* p) { willClose.append(p); });
-    QObject::connect(&core, &KrelCore::projectDidClose, [&](Project* p) { didClose.append(p); });
-    QObject::connect(&core, &KrelCore::projectWillOpen, [&](Project* p) { willOpen.append(p); });
-    QObject::connect(&core, &KrelCore::projectDidOpen, [&](Project* p) { didOpen.append(p); });
+    QObject::connect(ProjectEvents::current(), &ProjectEvents::projectWillClose, [&](Project* p) { willClose.append(p); });
+    QObject::connect(ProjectEvents::current(), &ProjectEvents::projectDidClose, [&](Project* p) { didClose.append(p); });
+    QObject::connect(ProjectEvents::current(), &ProjectEvents::projectWillOpen, [&](Project* p) { willOpen.append(p); });
+    QObject::connect(ProjectEvents::current(), &ProjectEvents::projectDidOpen, [&](Project* p) { didOpen.append(p); });
 
     // Library views follow the open project through the project signals.
     LibraryItemModel follower;
@@ -436,7 +438,7 @@ int scenario_close_project(int& argc, char** argv)
     CHECK(afterCalls == 0);
     CHECK(willClose == QList<Project*>{first});
     CHECK(didClose == QList<Project*>{nullptr});
-    CHECK(core.project() == nullptr);
+    CHECK(Project::current() == nullptr);
 
     // Modified: the question comes first; Cancel keeps it, No closes it.
     auto* second = new Project(false);
@@ -447,19 +449,19 @@ int scenario_close_project(int& argc, char** argv)
     CHECK(question != nullptr);
     if (question)
         answer(question, DialogButtonType::Cancel);
-    CHECK(core.project() == second && afterCalls == 0);
+    CHECK(Project::current() == second && afterCalls == 0);
     CHECK(!core.closeProject(true, after));
     question = findQuestion();
     if (question)
         answer(question, DialogButtonType::No);
-    CHECK(core.project() == nullptr && afterCalls == 1);
+    CHECK(Project::current() == nullptr && afterCalls == 1);
 
     // Without the prompt a modified project closes at once, unsaved.
     auto* third = new Project(false);
     core.openProject(third);
     third->setModifiedSinceSave(true);
     CHECK(core.closeProject(false));
-    CHECK(core.project() == nullptr);
+    CHECK(Project::current() == nullptr);
 
     // Opening while a modified project is open asks first; after Cancel the
     // new project is not opened.
@@ -471,7 +473,7 @@ int scenario_close_project(int& argc, char** argv)
     CHECK(question != nullptr);
     if (question)
         answer(question, DialogButtonType::Cancel);
-    CHECK(core.project() == fourth);
+    CHECK(Project::current() == fourth);
     return checker.failures;
 }
 
@@ -556,12 +558,12 @@ int scenario_keys_and_messages(int& argc, char** argv)
 
     QKeyEvent press(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
     QCoreApplication::sendEvent(&target, &press);
-    CHECK(core.keyIsDown(Qt::Key_A));
+    CHECK(core::keyIsDown(Qt::Key_A));
     CHECK(core.activeSequence() == QKeySequence(QStringLiteral("Ctrl+A"), QKeySequence::PortableText));
 
     QKeyEvent repeat(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QString(), true);
     QCoreApplication::sendEvent(&target, &repeat);
-    CHECK(!core.keyIsDown(Qt::Key_B));
+    CHECK(!core::keyIsDown(Qt::Key_B));
 
     // Leaving the application forgets held keys: their releases would go
     // to another program.
@@ -569,17 +571,17 @@ int scenario_keys_and_messages(int& argc, char** argv)
     CHECK(core.keysDown().isEmpty());
     CHECK(core.activeSequence().isEmpty());
 
-    core.setKeyboardOverride(true);
+    core::setKeyboardOverride(true);
     QKeyEvent press2(QEvent::KeyPress, Qt::Key_C, Qt::NoModifier);
     QCoreApplication::sendEvent(&target, &press2);
-    CHECK(!core.keyIsDown(Qt::Key_C));
-    core.setKeyboardOverride(false);
+    CHECK(!core::keyIsDown(Qt::Key_C));
+    core::setKeyboardOverride(false);
 
     QKeyEvent press3(QEvent::KeyPress, Qt::Key_D, Qt::NoModifier);
     QCoreApplication::sendEvent(&target, &press3);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_D, Qt::NoModifier);
     QCoreApplication::sendEvent(&target, &release);
-    CHECK(!core.keyIsDown(Qt::Key_D));
+    CHECK(!core::keyIsDown(Qt::Key_D));
 
     int restored = 0, suspended = 0;
     QObject::connect(&core, &KrelCore::applicationRestored, [&] { ++restored; });
@@ -589,37 +591,37 @@ int scenario_keys_and_messages(int& argc, char** argv)
     core.stateChanged(Qt::ApplicationHidden);
     CHECK(restored == 1 && suspended == 1);
 
-    CHECK(!core.sendMessage(Message{"krel.node.select", nullptr, {}}));
+    CHECK(!core::sendMessage(Message{"krel.node.select", nullptr, {}}));
     QList<int> calls;
     const int first = core.addMessageHandler([&](Message) { calls.append(0); return false; });
     const int second = core.addMessageHandler([&](Message) { calls.append(1); return true; });
     const int third = core.addMessageHandler([&](Message) { calls.append(2); return true; });
     CHECK(first == 0 && second == 1 && third == 2);
-    CHECK(core.sendMessage(Message{"krel.node.select", nullptr, {}}));
+    CHECK(core::sendMessage(Message{"krel.node.select", nullptr, {}}));
     CHECK(calls == (QList<int>{0, 1}));
     core.removeMessageHandler(first);
     core.removeMessageHandler(-1);
     core.removeMessageHandler(5);
     calls.clear();
-    CHECK(core.sendMessage(Message{"x", nullptr, {}}));
+    CHECK(core::sendMessage(Message{"x", nullptr, {}}));
     CHECK(calls == QList<int>{1});
     // A handler keeps its number while others come and go: removing the
     // second after the first removes the second, not the third.
     core.removeMessageHandler(second);
     calls.clear();
-    CHECK(core.sendMessage(Message{"x", nullptr, {}}));
+    CHECK(core::sendMessage(Message{"x", nullptr, {}}));
     CHECK(calls == QList<int>{2});
     const int fourth = core.addMessageHandler([&](Message) { calls.append(3); return true; });
     CHECK(fourth != first && fourth != second && fourth != third);
     core.removeMessageHandler(third);
     calls.clear();
-    CHECK(core.sendMessage(Message{"x", nullptr, {}}));
+    CHECK(core::sendMessage(Message{"x", nullptr, {}}));
     CHECK(calls == QList<int>{3});
 
     // The scene is the active graph only when that graph is a scene.
     core.openProject(new Project(false));
-    CHECK(core.project() != nullptr);
-    if (Project* project = core.project()) {
+    CHECK(Project::current() != nullptr);
+    if (Project* project = Project::current()) {
         auto* plain = new Graph("krel.test.plain_graph", Node::GraphAttribute);
         plain->init();
         auto* plainItem = new NodeLibraryItem(plain, NodeLibraryItem::TypeId, QStringLiteral("Plain"));
@@ -689,7 +691,7 @@ int scenario_recovery_unreadable(int& argc, char** argv)
             told = told || label->text() == QLatin1String("The files could not be restored.");
     }
     CHECK(told);
-    CHECK(core.project() == nullptr);
+    CHECK(Project::current() == nullptr);
     return checker.failures;
 }
 
@@ -789,7 +791,7 @@ int scenario_recovery_restore(int& argc, char** argv)
     CHECK(!questionShown);
     for (QWidget* widget : QApplication::allWidgets())
         CHECK(!(widget->objectName() == QLatin1String("krel.core.loading_progress") && widget->isVisible()));
-    Project* project = core.project();
+    Project* project = Project::current();
     CHECK(project != nullptr);
     if (!project)
         return checker.failures;
@@ -820,7 +822,7 @@ int scenario_recovery_second(int& argc, char** argv)
     CHECK(core.closeProject(false));
     ScratchManager::clearScratchFiles();
     CHECK(!ScratchManager::restoreProject());
-    CHECK(core.project() == nullptr);
+    CHECK(Project::current() == nullptr);
 
     // A chosen scratch folder that does not exist gives way to the data
     // folder's, and the setting says so.
@@ -851,13 +853,13 @@ int scenario_recovery_decline(int& argc, char** argv)
         return checker.failures;
     // The project named on the command line waits for the answer.
     core.loadFromArguments(QCoreApplication::arguments());
-    CHECK(core.project() == nullptr);
+    CHECK(Project::current() == nullptr);
     CHECK(scratchFilesBelow(root).size() == 2);
     answer(question, DialogButtonType::No);
-    CHECK(core.project() != nullptr);
-    if (core.project()) {
-        CHECK(core.project()->name() == QLatin1String("work.brv"));
-        CHECK(itemValue(core.project()) == 1.0);
+    CHECK(Project::current() != nullptr);
+    if (Project::current()) {
+        CHECK(Project::current()->name() == QLatin1String("work.brv"));
+        CHECK(itemValue(Project::current()) == 1.0);
     }
     // Declined: the ended run's files are gone; this run's own are there.
     const QString own = QFileInfo(ScratchManager::scratchPath()).fileName();
@@ -889,7 +891,7 @@ int scenario_file_open_and_material(int& argc, char** argv)
             return {true, QString()};
         }
     };
-    core.plugins()->registerPluginIO(new PictureReader);
+    PluginFactory::installed()->registerPluginIO(new PictureReader);
     const QString picture = QDir::homePath() + QStringLiteral("/Picture.KIM");
     {
         QFile file(picture);
@@ -906,19 +908,19 @@ int scenario_file_open_and_material(int& argc, char** argv)
     }
     QFileOpenEvent unknown(other);
     CHECK(!QCoreApplication::sendEvent(&core, &unknown));
-    CHECK(core.project() == nullptr);
+    CHECK(Project::current() == nullptr);
 
     // A picture opens a new project and lands in its library.
     QFileOpenEvent open(picture);
     CHECK(QCoreApplication::sendEvent(&core, &open));
-    Project* project = core.project();
+    Project* project = Project::current();
     CHECK(project != nullptr);
     if (project) {
         LibraryItem* item = project->library()->findItemByName(QStringLiteral("Picture"));
         CHECK(item && item->parent() == project->library()->rootFolder());
         // A second one goes into the same project.
         CHECK(QCoreApplication::sendEvent(&core, &open));
-        CHECK(core.project() == project);
+        CHECK(Project::current() == project);
     }
     CHECK(core.closeProject(false));
 
@@ -926,22 +928,22 @@ int scenario_file_open_and_material(int& argc, char** argv)
     // a node without the material attribute leaves it alone. Only members
     // of the active graph can be selected.
     Graph active(QByteArrayLiteral("krel.test.selection_graph"), Node::GraphAttribute);
-    core.selection()->activeGraphChanged(&active, nullptr);
+    core::selection()->activeGraphChanged(&active, nullptr);
     Material red;
     red.setFillColor(Color(0.25, 0.5, 0.75, 0.0, 1.0));
     Node* painted = new Node(QByteArrayLiteral("krel.test.painted"), Node::TakesMaterial);
     painted->addParameter(new MaterialParameter(40, red, 0));
     active.insertNode(painted);
-    core.selection()->setSelection(painted, SelectionReplace);
-    CHECK(core.settings()->material().fillColor() == red.fillColor());
+    core::selection()->setSelection(painted, SelectionReplace);
+    CHECK(core::settings()->material().fillColor() == red.fillColor());
 
     Material blue;
     blue.setFillColor(Color(0.1, 0.1, 0.9, 0.0, 1.0));
     Node* plain = new Node(QByteArrayLiteral("krel.test.unpainted"), 0);
     plain->addParameter(new MaterialParameter(40, blue, 0));
     active.insertNode(plain);
-    core.selection()->setSelection(plain, SelectionReplace);
-    CHECK(core.settings()->material().fillColor() == red.fillColor());
+    core::selection()->setSelection(plain, SelectionReplace);
+    CHECK(core::settings()->material().fillColor() == red.fillColor());
 
     // A member of a layer follows its layer's material.
     Layer* layer = Layer::create();
@@ -952,11 +954,40 @@ int scenario_file_open_and_material(int& argc, char** argv)
     Node* member = new Node(QByteArrayLiteral("krel.test.member"), Node::SceneNodeAttribute);
     layer->addNode(member);
     active.insertNode(member);
-    core.selection()->setSelection(member, SelectionReplace);
+    core::selection()->setSelection(member, SelectionReplace);
     CHECK(member->layer() == layer);
-    CHECK(core.settings()->material().fillColor() == green.fillColor());
-    core.selection()->clearSelection();
-    core.selection()->activeGraphChanged(nullptr, &active);
+    CHECK(core::settings()->material().fillColor() == green.fillColor());
+    core::selection()->clearSelection();
+    core::selection()->activeGraphChanged(nullptr, &active);
+    return checker.failures;
+}
+
+
+int scenario_services_go_with_the_application(int& argc, char** argv)
+{
+    using namespace core_scenarios;
+    Checker checker;
+    {
+        KrelCore core(argc, argv);
+        CHECK(core::selection() && core::tools() && core::help() && core::commands());
+        CHECK(core::sessions() && core::cacheManager() && core::controller());
+        CHECK(core::settings() && core::localization() && core::icons());
+        CHECK(ProjectEvents::current() != nullptr);
+        CHECK(UndoManager::current() != nullptr && PluginFactory::installed() != nullptr);
+        core::setParameterToLink(reinterpret_cast<Node*>(0x40), 9);
+        CHECK(core::hasParameterToLink(nullptr, nullptr));
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+        QCoreApplication::sendEvent(&core, &press);
+        CHECK(core::keyIsDown(Qt::Key_Space));
+    }
+    // Nothing the application object made is reachable once it is gone.
+    CHECK(!core::selection() && !core::tools() && !core::help() && !core::commands());
+    CHECK(!core::sessions() && !core::cacheManager() && !core::controller());
+    CHECK(!core::settings() && !core::localization() && !core::icons());
+    CHECK(ProjectEvents::current() == nullptr);
+    CHECK(UndoManager::current() == nullptr && PluginFactory::installed() == nullptr);
+    CHECK(!core::hasParameterToLink(nullptr, nullptr));
+    CHECK(!core::keyIsDown(Qt::Key_Space));
     return checker.failures;
 }
 

@@ -20,7 +20,8 @@
     X(recovery_second)                                                                     \
     X(recovery_decline)                                                                    \
     X(file_open_and_material)                                                              \
-    X(window_close_quits)
+    X(window_close_quits)                                                                  \
+    X(services_go_with_the_application)
 
 namespace krel::test {
 

@@ -147,6 +147,13 @@ TEST(CoreProjects, CloseAndOpenFollowTheSaveQuestion)
     EXPECT_SCENARIO(sandbox, "close_project");
 }
 
+TEST(CoreServices, TheManagersAndTheShellAreReachableOnlyWhileTheApplicationObjectLives)
+{
+    CoreSandbox sandbox;
+    ASSERT_TRUE(sandbox.valid);
+    EXPECT_SCENARIO(sandbox, "services_go_with_the_application");
+}
+
 TEST(CoreUpdate, FirstStartHandsTheWeeklyFrequencyAndOpensNoSocket)
 {
     CoreSandbox sandbox;

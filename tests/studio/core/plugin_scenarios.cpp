@@ -9,7 +9,7 @@
 #include "studio/core/core.h"
 #include "studio/core/help_manager.h"
 #include "studio/plugins/iplugin.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/localization.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/plugins/project_plugin.h"
@@ -73,13 +73,13 @@ int scenario_plugins_load(int& argc, char** argv)
     Checker checker;
     KrelCore core(argc, argv);
     QList<IPlugin*> added;
-    QObject::connect(core.plugins(), &PluginFactory::pluginAdded,
+    QObject::connect(PluginFactory::installed(), &PluginFactory::pluginAdded,
                      [&](IPlugin* plugin) { added.append(plugin); });
     core.init(ResourceManager());
 
     // Folders b, A and c load in the order A, b, c; the foreign plug-in,
     // the broken file and the folder of resources contribute nothing.
-    const QList<IPlugin*> plugins = core.plugins()->plugins();
+    const QList<IPlugin*> plugins = PluginFactory::installed()->plugins();
     CHECK(plugins.size() == 3);
     CHECK(added == plugins);
     if (plugins.size() == 3) {
@@ -87,10 +87,10 @@ int scenario_plugins_load(int& argc, char** argv)
         CHECK(plugins[1]->folderPath() == extensions() + QStringLiteral("/b"));
         CHECK(plugins[2]->folderPath() == extensions() + QStringLiteral("/c"));
         // The same id thrice: the first loaded is found.
-        CHECK(core.plugins()->pluginWithId("krel.test.alpha") == plugins[0]);
+        CHECK(PluginFactory::installed()->pluginWithId("krel.test.alpha") == plugins[0]);
     }
-    CHECK(core.plugins()->pluginWithId("krel.test.ALPHA") == nullptr);
-    CHECK(!core.settings()->exists("krel.test.resources.setting"));
+    CHECK(PluginFactory::installed()->pluginWithId("krel.test.ALPHA") == nullptr);
+    CHECK(!core::settings()->exists("krel.test.resources.setting"));
     CHECK(loggedContaining(QStringLiteral("/x/x.so")));
 
     // The plug-in's texts and settings were there inside `initialize`.
@@ -98,20 +98,20 @@ int scenario_plugins_load(int& argc, char** argv)
                      .arg(extensions())));
 
     // Nodes: named with the translation of their id, initialised on request.
-    Node* node = core.plugins()->createNode("krel.test.alpha.node", true);
+    Node* node = PluginFactory::installed()->createNode("krel.test.alpha.node", true);
     CHECK(node && node->name() == QLatin1String("Alpha Node *"));
     delete node;
-    node = core.plugins()->createNode("krel.test.alpha.node", false);
+    node = PluginFactory::installed()->createNode("krel.test.alpha.node", false);
     CHECK(node && node->name() == QLatin1String("Alpha Node"));
     delete node;
-    CHECK(core.plugins()->getNodeInfo("krel.test.alpha.node").pluginId == "krel.test.alpha");
-    CHECK(core.plugins()->getNodeInfo("krel.test.alpha.node").title == QLatin1String("Alpha Node"));
-    CHECK(core.plugins()->createNode("x", true) == nullptr);
+    CHECK(PluginFactory::installed()->getNodeInfo("krel.test.alpha.node").pluginId == "krel.test.alpha");
+    CHECK(PluginFactory::installed()->getNodeInfo("krel.test.alpha.node").title == QLatin1String("Alpha Node"));
+    CHECK(PluginFactory::installed()->createNode("x", true) == nullptr);
     CHECK(logged(QStringLiteral("Could not find node: x")));
-    CHECK(core.plugins()->searchNodes(QStringLiteral("ALPHA N")).size() == 1);
+    CHECK(PluginFactory::installed()->searchNodes(QStringLiteral("ALPHA N")).size() == 1);
 
     // Help: the program's table, then the plug-ins' in order; later wins.
-    HelpManager* help = core.help();
+    HelpManager* help = core::help();
     CHECK(help->urlForId("krel.test.alpha.node")
           == QUrl::fromLocalFile(extensions() + QStringLiteral("/c/help/c.html")));
     CHECK(help->urlForId("krel.test.only_a") == QUrl::fromLocalFile(extensions() + QStringLiteral("/A/help/a.html")));
@@ -119,7 +119,7 @@ int scenario_plugins_load(int& argc, char** argv)
           == QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + QStringLiteral("/help/en/index.html")));
     CHECK(help->homeUrl()
           == QUrl::fromLocalFile(QCoreApplication::applicationDirPath() + QStringLiteral("/help/en/index.html")));
-    emit core.localization()->languageChanged();
+    emit core::localization()->languageChanged();
     CHECK(help->urlForId("krel.test.alpha.node")
           == QUrl::fromLocalFile(extensions() + QStringLiteral("/c/help/c.html")));
     return checker.failures;
@@ -132,12 +132,12 @@ int scenario_plugins_host_version(int& argc, char** argv)
     Checker checker;
     KrelCore core(argc, argv);
     core.init(ResourceManager());
-    const QList<IPlugin*> plugins = core.plugins()->plugins();
+    const QList<IPlugin*> plugins = PluginFactory::installed()->plugins();
     CHECK(plugins.size() == 1 && plugins.first()->id() == QLatin1String("krel.test.alpha"));
     CHECK(logged(QStringLiteral("Plugin Newer  requires a minimum host version of: 1.2.26")));
-    CHECK(!core.settings()->exists("krel.test.newer.setting"));
-    CHECK(core.settings()->exists("krel.test.alpha.setting"));
-    CHECK(core.plugins()->getNodeInfo("krel.test.newer.node").id.isEmpty());
+    CHECK(!core::settings()->exists("krel.test.newer.setting"));
+    CHECK(core::settings()->exists("krel.test.alpha.setting"));
+    CHECK(PluginFactory::installed()->getNodeInfo("krel.test.newer.node").id.isEmpty());
     return checker.failures;
 }
 
@@ -148,21 +148,21 @@ int scenario_plugins_init_fails(int& argc, char** argv)
     Checker checker;
     KrelCore core(argc, argv);
     int added = 0;
-    QObject::connect(core.plugins(), &PluginFactory::pluginAdded, [&](IPlugin*) { ++added; });
+    QObject::connect(PluginFactory::installed(), &PluginFactory::pluginAdded, [&](IPlugin*) { ++added; });
     core.init(ResourceManager());
     CHECK(logged(QStringLiteral("Plugin Failed to initialize: Failing  version: 1.0.0")));
-    CHECK(core.plugins()->plugins().isEmpty());
+    CHECK(PluginFactory::installed()->plugins().isEmpty());
     CHECK(added == 0);
-    CHECK(core.plugins()->pluginWithId("krel.test.failing") == nullptr);
+    CHECK(PluginFactory::installed()->pluginWithId("krel.test.failing") == nullptr);
     // Its resources stay merged and what it registered stays registered.
-    CHECK(core.settings()->getValue("krel.test.failing.setting").toInt() == 3);
+    CHECK(core::settings()->getValue("krel.test.failing.setting").toInt() == 3);
     CHECK(core::languageCode() == QLatin1String("en"));
     CHECK(translateString("krel.test.failing.greeting") == QLatin1String("Hi"));
     bool menus = false;
     for (const Resource& resource : core.resources()->resourcesForType(Resource::MenusJson))
         menus = menus || resource.path == extensions() + QStringLiteral("/failing/menus.json");
     CHECK(menus);
-    CHECK(core.plugins()->getNodeInfo("krel.test.failing.node").id == "krel.test.failing.node");
+    CHECK(PluginFactory::installed()->getNodeInfo("krel.test.failing.node").id == "krel.test.failing.node");
     return checker.failures;
 }
 
@@ -176,11 +176,11 @@ int scenario_plugins_refused(int& argc, char** argv)
 
     // The good plug-in loads; each broken one is refused with a warning that
     // names its folder and the loader's reason, and the start goes on.
-    const QList<IPlugin*> plugins = core.plugins()->plugins();
+    const QList<IPlugin*> plugins = PluginFactory::installed()->plugins();
     CHECK(plugins.size() == 1 && plugins.first()->id() == QLatin1String("krel.test.alpha"));
     const QStringList broken = {QStringLiteral("foreign-machine"), QStringLiteral("missing-data"),
                                 QStringLiteral("missing-function"), QStringLiteral("truncated")};
-    const QList<PluginFactory::RefusedPlugin> refused = core.plugins()->refusedPlugins();
+    const QList<PluginFactory::RefusedPlugin> refused = PluginFactory::installed()->refusedPlugins();
     CHECK(refused.size() == broken.size());
     for (int i = 0; i < broken.size() && i < refused.size(); ++i) {
         const QString folder = extensions() + QLatin1Char('/') + broken[i];
@@ -232,7 +232,7 @@ int scenario_registry_with_core(int& argc, char** argv)
     Checker checker;
     KrelCore core(argc, argv);
     core.init(ResourceManager());
-    PluginFactory* registry = core.plugins();
+    PluginFactory* registry = PluginFactory::installed();
 
     // The framework's project plug-ins are there after `init`.
     for (const QByteArray& id : {QByteArrayLiteral("krel.plugin.viewport.state_saver"),
@@ -310,7 +310,7 @@ int scenario_registry_with_core(int& argc, char** argv)
     }
 
     // An id without a page of its own gets the program's "invalid" page.
-    HelpManager* help = core.help();
+    HelpManager* help = core::help();
     CHECK(help->urlForId("krel.test.nothing").isValid());
     return checker.failures;
 }
@@ -324,17 +324,17 @@ int scenario_material_is_kept(int& argc, char** argv)
         KrelCore core(argc, argv);
         const bool second = QFile::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/second-run"));
         core.init(ResourceManager());
-        Material material = core.settings()->material();
+        Material material = core::settings()->material();
         if (!second) {
             // The shipped pattern until something is stored.
             CHECK(material.fillPattern().raster().width() == 32);
             Material changed;
             changed.setFillColor(Color(0.25, 0.5, 0.75, 0.0, 1.0));
-            core.settings()->setMaterial(changed, false);
+            core::settings()->setMaterial(changed, false);
         } else {
             CHECK(material.fillColor() == Color(0.25, 0.5, 0.75, 0.0, 1.0));
         }
-        const QVector<VariableInfo> presets = core.settings()->variablePresets();
+        const QVector<VariableInfo> presets = core::settings()->variablePresets();
         CHECK(presets.size() == 4);
         if (presets.size() == 4) {
             CHECK(presets[0].name == QLatin1String("thickness") && presets[0].type == VariableDouble
@@ -403,7 +403,7 @@ int scenario_layout_restore_and_save(int& argc, char** argv)
     QFile::remove(KrelCore::appDataPath() + QStringLiteral("/startup.layout"));
     gui->prepareForQuit();
     CHECK(QFile::exists(KrelCore::appDataPath() + QStringLiteral("/startup.layout")));
-    core.settings()->setValue("krel.settings.gui.save_on_exit", false);
+    core::settings()->setValue("krel.settings.gui.save_on_exit", false);
     QFile::remove(KrelCore::appDataPath() + QStringLiteral("/startup.layout"));
     gui->prepareForQuit();
     CHECK(!QFile::exists(KrelCore::appDataPath() + QStringLiteral("/startup.layout")));
@@ -418,7 +418,7 @@ int scenario_node_clone_and_colors(int& argc, char** argv)
     Checker checker;
     KrelCore core(argc, argv);
     core.init(ResourceManager());
-    PluginFactory* registry = core.plugins();
+    PluginFactory* registry = PluginFactory::installed();
 
     // The default colour follows the attributes the constructor received.
     const auto settingColor = [](const char* key) {

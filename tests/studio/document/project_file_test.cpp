@@ -4,6 +4,7 @@
 #include "kernel/raster/color.h"
 #include "studio/core/notifier.h"
 #include "studio/core/program_version.h"
+#include "studio/core/project_events.h"
 #include "studio/core/scratch_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/document/folder_item.h"

@@ -1,6 +1,6 @@
 #include "studio/graph/node.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/event_code.h"

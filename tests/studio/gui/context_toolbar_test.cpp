@@ -3,6 +3,8 @@
 // and the session menu.
 
 #include "studio/widgets/widget_fixture.h"
+#include "studio/core/core.h"
+#include "studio/document/graph_session_manager.h"
 
 #include "studio/document/selection_manager.h"
 #include "studio/gui/context_toolbar.h"
@@ -29,7 +31,7 @@ protected:
 
     void TearDown() override
     {
-        core().selection()->setSelectionMode(Component(32));
+        core::selection()->setSelectionMode(Component(32));
         WidgetTest::TearDown();
     }
 
@@ -94,7 +96,7 @@ TEST_F(ContextToolbarTest, SpanModeShowsTheSpanBarAfterTheFadeOutThenFadesIn)
     // Timed from the change itself: a loaded machine can stretch the waits.
     QElapsedTimer sinceChange;
     sinceChange.start();
-    core().selection()->setSelectionMode(Component(2));
+    core::selection()->setSelectionMode(Component(2));
     // Fading out the old bar.
     EXPECT_EQ(quickId(), QByteArray("krel.core.toolbars.quick.layer"));
     ASSERT_EQ(fades().size(), 1);
@@ -113,7 +115,7 @@ TEST_F(ContextToolbarTest, SpanModeShowsTheSpanBarAfterTheFadeOutThenFadesIn)
 TEST_F(ContextToolbarTest, LayerModeAndUnknownModesShowTheLayerBar)
 {
     for (int mode : {2, 32, 64, 99}) {
-        core().selection()->setSelectionMode(Component(mode));
+        core::selection()->setSelectionMode(Component(mode));
         const QByteArray expected = ContextToolbar::quickToolbarId(Component(mode));
         EXPECT_TRUE(waitForQuick(expected)) << mode;
         EXPECT_EQ(quickId(), expected) << mode;
@@ -123,10 +125,10 @@ TEST_F(ContextToolbarTest, LayerModeAndUnknownModesShowTheLayerBar)
 
 TEST_F(ContextToolbarTest, OfTwoChangesDuringTheFadeTheLastWins)
 {
-    core().selection()->setSelectionMode(Component(2));
+    core::selection()->setSelectionMode(Component(2));
     ASSERT_EQ(quickId(), QByteArray("krel.core.toolbars.quick.layer"));
     ASSERT_EQ(fades().size(), 1) << "the first change fades out";
-    core().selection()->setSelectionMode(Component(8));
+    core::selection()->setSelectionMode(Component(8));
     ASSERT_TRUE(spinUntil([&] { return fades().isEmpty(); }));
     EXPECT_EQ(quickId(), QByteArray("krel.core.toolbars.quick.path"));
     EXPECT_DOUBLE_EQ(opacity(), 1.0);
@@ -135,7 +137,7 @@ TEST_F(ContextToolbarTest, OfTwoChangesDuringTheFadeTheLastWins)
 TEST_F(ContextToolbarTest, TheBreadcrumbFollowsTheActiveAddress)
 {
     openGraph({});
-    GraphSession* session = core().sessions()->activeSession();
+    GraphSession* session = core::sessions()->activeSession();
     ASSERT_NE(session, nullptr);
     // Opening the graph made it active after the bar existed.
     EXPECT_EQ(bar->navigator()->address(), session->address());
@@ -159,7 +161,7 @@ TEST_F(ContextToolbarTest, TheBreadcrumbFollowsTheActiveAddress)
 TEST_F(ContextToolbarTest, ACrumbClickMovesTheActiveSession)
 {
     openGraph({});
-    GraphSession* session = core().sessions()->activeSession();
+    GraphSession* session = core::sessions()->activeSession();
     Graph* scene = session->graph();
     auto* inner = new Graph("krel.test.widget_graph", Node::GraphAttribute);
     inner->init();
@@ -170,7 +172,7 @@ TEST_F(ContextToolbarTest, ACrumbClickMovesTheActiveSession)
     ASSERT_EQ(bar->navigator()->crumbs().size(), 2);
     click(bar->navigator()->crumbs().first());
     settle();
-    EXPECT_EQ(core().sessions()->activeSession()->address(), scene->address());
+    EXPECT_EQ(core::sessions()->activeSession()->address(), scene->address());
     EXPECT_EQ(bar->navigator()->crumbs().size(), 1);
 }
 
@@ -197,7 +199,7 @@ TEST_F(ContextToolbarTest, TheSessionMenuAlwaysHoldsCloseGraph)
     driver.arm({QStringLiteral("Close Graph")});
     bar->sessionPress();
     settle();
-    EXPECT_EQ(core().sessions()->activeSession(), nullptr);
+    EXPECT_EQ(core::sessions()->activeSession(), nullptr);
 }
 
 } // namespace context_toolbar_test

@@ -4,6 +4,7 @@
 
 #include "shell_fixture.h"
 #include "studio/core/core.h"
+#include "studio/document/project.h"
 #include "studio/document/raster_scene.h"
 #include "studio/gui/channel_editor_dialog.h"
 #include "studio/gui/create_scene_dialog.h"
@@ -156,7 +157,7 @@ TEST_F(CreateSceneDialogTest, ANewUserCreatesAnA4Page)
     EXPECT_EQ(scene->dpi(), 300);
     EXPECT_EQ(scene->unit(Unit(255)), Millimeter);
     EXPECT_EQ(scene->name(), QStringLiteral("Poster"));
-    EXPECT_NE(core().project(), nullptr) << "a project is opened for the scene";
+    EXPECT_NE(Project::current(), nullptr) << "a project is opened for the scene";
 
     const QJsonArray recent = recentList();
     ASSERT_EQ(recent.size(), 1);

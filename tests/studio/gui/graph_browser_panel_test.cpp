@@ -57,7 +57,7 @@ protected:
         setApplicationSetting("krel.settings.panel.graph_browser.history_size", 20);
         WidgetTest::TearDown();
     }
-    void select(Node* node) { core().selection()->setSelection(node, SelectionReplace); }
+    void select(Node* node) { core::selection()->setSelection(node, SelectionReplace); }
     GraphAddress addressOf(Node* node) { return cacheOf(node)->address(); }
 
     QList<Node*> nodes;
@@ -82,7 +82,7 @@ TEST_F(GraphBrowserPanelTest, KeepsTheLastEntriesUpToTheHistorySize)
 TEST_F(GraphBrowserPanelTest, ShowingOneCacheTwiceRecordsItOnce)
 {
     select(nodes[0]);
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     select(nodes[0]);
     EXPECT_EQ(panel->addressHistory().size(), 1);
     EXPECT_EQ(panel->currentHistoryIndex(), 0);
@@ -211,8 +211,8 @@ TEST_F(GraphBrowserPanelTest, AMissingOrNonsensicalHistorySizeCountsAsOne)
     AcceptingPanel small;
     small.init();
     EXPECT_EQ(small.historySize(), 1);
-    core().selection()->setSelection(nodes[0], SelectionReplace);
-    core().selection()->setSelection(nodes[1], SelectionReplace);
+    core::selection()->setSelection(nodes[0], SelectionReplace);
+    core::selection()->setSelection(nodes[1], SelectionReplace);
     EXPECT_EQ(small.addressHistory().size(), 1);
     EXPECT_EQ(small.currentHistoryIndex(), 0);
     EXPECT_EQ(small.currentAddress(), addressOf(nodes[1]));

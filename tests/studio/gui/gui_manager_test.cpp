@@ -6,7 +6,8 @@
 
 #include "studio/commands/command.h"
 #include "studio/commands/command_container.h"
-#include "studio/core/application.h"
+#include "studio/core/core.h"
+#include "studio/gui/application.h"
 #include "studio/core/qdrawing_utils.h"
 #include "studio/core/settings.h"
 #include "studio/document/library.h"
@@ -290,7 +291,7 @@ TEST_F(GuiManagerTest, ReloadsRebuildTheMenuBarWithoutKeepingTheOldMenus)
     // Every menu the bar holds, the bar's own workings included.
     const int menus = bar->findChildren<QMenu*>().size();
     for (int i = 0; i < 3; ++i) {
-        gui()->reload(core().settings());
+        gui()->reload(core::settings());
         settle();
     }
     EXPECT_EQ(menuTitles(bar), titles);
@@ -317,8 +318,8 @@ TEST_F(GuiManagerTest, EnteringADockActivatesItsPanel)
     // the frame colour.
     const QImage active = dockOf(b)->widget()->grab().toImage();
     const QImage inactive = dockOf(a)->widget()->grab().toImage();
-    EXPECT_EQ(active.pixelColor(3, active.height() - 4).rgb(), core().settings()->accentColor().rgb());
-    EXPECT_EQ(inactive.pixelColor(3, inactive.height() - 4).rgb(), core().settings()->frameColor().rgb());
+    EXPECT_EQ(active.pixelColor(3, active.height() - 4).rgb(), core::settings()->accentColor().rgb());
+    EXPECT_EQ(inactive.pixelColor(3, inactive.height() - 4).rgb(), core::settings()->frameColor().rgb());
 }
 
 TEST_F(GuiManagerTest, KeysGoToTheActivePanel)
@@ -586,7 +587,7 @@ TEST_F(GuiManagerTest, DestroyingTheInterfaceClosesWindowZeroWithoutQuitting)
     EXPECT_EQ(quitting.size(), 0);
     // Calls that find no window do nothing.
     gui()->projectDidClose(nullptr);
-    gui()->reload(core().settings());
+    gui()->reload(core::settings());
 }
 
 TEST_F(GuiManagerTest, TheSharedClearLayoutDeletesWidgetsOfNestedLayouts)

@@ -295,10 +295,10 @@ TEST_F(MenuFactoryWidgets, ToolBarWidgetsAndSpacersFollowTheBarsDirection)
 TEST_F(MenuFactoryWidgets, CommandsShareOneActionPerContainerAndUnmadeOnesLeaveNoGap)
 {
     int runs = 0;
-    core().plugins()->registerPluginCommand("krel.test.menus.counted", [&runs](CommandContainer* container) {
+    PluginFactory::installed()->registerPluginCommand("krel.test.menus.counted", [&runs](CommandContainer* container) {
         return new CountingCommand(container, "krel.test.menus.counted", &runs);
     });
-    core().plugins()->registerPluginCommand("krel.test.menus.unmade",
+    PluginFactory::installed()->registerPluginCommand("krel.test.menus.unmade",
                                             [](CommandContainer*) -> Command* { return nullptr; });
     MenuFactory menus;
     menus.parseMenuJson(json(R"({"menus":[{"type":"menu","id":"root","items":[
@@ -327,7 +327,7 @@ TEST_F(MenuFactoryWidgets, CommandsShareOneActionPerContainerAndUnmadeOnesLeaveN
     EXPECT_EQ(sub->actions().at(0), first.actions().at(0));
     QMenu* subsub = sub->actions().at(1)->menu();
     ASSERT_NE(subsub, nullptr);
-    QAction* rootAction = core().commands()->rootContainer()->actionForCommandId("krel.test.menus.counted");
+    QAction* rootAction = core::commands()->rootContainer()->actionForCommandId("krel.test.menus.counted");
     ASSERT_NE(rootAction, nullptr);
     EXPECT_EQ(subsub->actions().at(0), rootAction);
     EXPECT_NE(rootAction, first.actions().at(0));
@@ -431,11 +431,11 @@ TEST_F(ProgramMenus, ClickingFileOpensItsMenuAndAnEntryAndItsShortcutRunTheComma
 {
     const QByteArray id = "krel.plugin.command.project.new_project";
     int runs = 0;
-    core().plugins()->registerPluginCommand(id, [&runs, id](CommandContainer* container) {
+    PluginFactory::installed()->registerPluginCommand(id, [&runs, id](CommandContainer* container) {
         return new CountingCommand(container, id, &runs);
     });
     // A command made earlier under the id gives way to the test's.
-    CommandContainer* root = core().commands()->rootContainer();
+    CommandContainer* root = core::commands()->rootContainer();
     delete root->findCommand(id);
 
     auto* bar = show(new QMenuBar(), QSize(700, 30));

@@ -40,7 +40,7 @@ protected:
         info.title = title;
         info.attributes = attributes;
         info.categories = categories;
-        KrelCore::instance()->plugins()->registerPluginNode(info);
+        PluginFactory::installed()->registerPluginNode(info);
     }
 
     static void registerKinds()
@@ -98,7 +98,7 @@ protected:
 
 TEST_F(NodeLibraryTest, WithoutParameterKindsTheTreeIsEmptyAndNothingExpands)
 {
-    ASSERT_TRUE(core().plugins()->nodesWithAttributes(NodeInformation::NodeLibraryMenu).isEmpty());
+    ASSERT_TRUE(PluginFactory::installed()->nodesWithAttributes(NodeInformation::NodeLibraryMenu).isEmpty());
     auto* widget = show(new NodeLibraryWidget, QSize(300, 400));
     EXPECT_EQ(widget->model()->rowCount(), 0);
     EXPECT_FALSE(widget->model()->indexForCategory({NodeInformation::NodeCategoryIds::Brush}).isValid());

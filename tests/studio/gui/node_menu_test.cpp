@@ -5,6 +5,7 @@
 #include "studio/widgets/widget_fixture.h"
 
 #include "kernel/raster/pixel_format.h"
+#include "studio/core/core.h"
 
 #include "studio/document/selection_manager.h"
 #include "studio/graph/bolt.h"
@@ -34,15 +35,15 @@ class NodeMenuTest : public WidgetTest
 protected:
     void TearDown() override
     {
-        if (core().selection())
-            core().selection()->clearSelection();
+        if (core::selection())
+            core::selection()->clearSelection();
         // Registrations last for the run: the test bolt leaves the bolt
         // menus again (registering anew replaces the record), so a test
         // without bolt kinds finds none whatever ran before it.
         NodeInformation info([] { return new PlainBolt; });
         info.id = TestBoltKind;
         info.title = QStringLiteral("Test Bolt");
-        KrelCore::instance()->plugins()->registerPluginNode(info);
+        PluginFactory::installed()->registerPluginNode(info);
         WidgetTest::TearDown();
     }
 
@@ -68,7 +69,7 @@ protected:
         info.id = TestBoltKind;
         info.title = QStringLiteral("Test Bolt");
         info.attributes = NodeInformation::BoltMenus;
-        KrelCore::instance()->plugins()->registerPluginNode(info);
+        PluginFactory::installed()->registerPluginNode(info);
     }
 
     GraphicScene* openScene()
@@ -144,7 +145,7 @@ TEST_F(NodeMenuTest, AChosenBoltGoesToTheSelectedLayersWithUndo)
     EXPECT_TRUE(shown->bolts().isEmpty());
     EXPECT_TRUE(selected->bolts().isEmpty());
 
-    core().selection()->setSelection(selected, SelectionReplace);
+    core::selection()->setSelection(selected, SelectionReplace);
     const int before = undoSize();
     bolt->trigger();
     EXPECT_TRUE(shown->bolts().isEmpty());

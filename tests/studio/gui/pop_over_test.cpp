@@ -6,6 +6,7 @@
 #include "studio/commands/command.h"
 #include "studio/commands/command_container.h"
 #include "studio/commands/command_manager.h"
+#include "studio/core/core.h"
 #include "studio/gui/alert_pop_over.h"
 #include "studio/gui/dialog_pop_over.h"
 #include "studio/gui/text_input_pop_over.h"
@@ -298,10 +299,10 @@ TEST_F(PopOverTest, HoldsComeBackOnceAlsoWhenDestroyedUnanswered)
     EXPECT_FALSE(gui->isObscured());
 
     // A field's own hold is not taken away by a pop-over coming and going.
-    core().setKeyboardOverride(true);
+    core::setKeyboardOverride(true);
     delete open(new AlertPopOver(QStringLiteral("x"), [] {}));
     EXPECT_TRUE(core().keyboardOverride());
-    core().setKeyboardOverride(false);
+    core::setKeyboardOverride(false);
     EXPECT_FALSE(core().keyboardOverride());
 }
 
@@ -327,8 +328,8 @@ TEST_F(PopOverTest, ClosingOneOfTwoPopOversLetsNoKeyReachCommandsUnderTheOther)
 {
     int runs = 0;
     const QByteArray id = "krel.plugin.command.project.save_project";
-    core().plugins()->registerPluginCommand(id, [&runs](CommandContainer* c) { return new ShortcutCommand(c, &runs); });
-    CommandContainer* root = core().commands()->rootContainer();
+    PluginFactory::installed()->registerPluginCommand(id, [&runs](CommandContainer* c) { return new ShortcutCommand(c, &runs); });
+    CommandContainer* root = core::commands()->rootContainer();
     delete root->findCommand(id);
     ASSERT_NE(root->createCommand(id), nullptr);
     QAction* action = root->actionForCommandId(id);

@@ -2,7 +2,7 @@
 // The GUI shell's tests: the real application object's GUI manager, test
 // panels registered under their ids, and a fresh interface per test.
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/gui/main_window.h"
 #include "studio/gui/panel.h"
@@ -59,7 +59,7 @@ protected:
         qRegisterMetaType<krel::Panel*>();
         for (const char* id : {"krel.test.panel.a", "krel.test.panel.b", "krel.test.panel.c", "krel.test.panel.d"}) {
             const QByteArray panelId(id);
-            core().plugins()->registerPluginPanel(panelId, [this, panelId] { return new RecordingPanel(panelId, &log); });
+            PluginFactory::installed()->registerPluginPanel(panelId, [this, panelId] { return new RecordingPanel(panelId, &log); });
         }
         relaunch();
     }

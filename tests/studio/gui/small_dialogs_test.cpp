@@ -4,6 +4,7 @@
 #include "studio/widgets/widget_fixture.h"
 
 #include "kernel/raster/raster.h"
+#include "studio/core/core.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
@@ -73,7 +74,7 @@ TEST_F(SmallDialogsTest, APatternLeftAloneKeepsTheRasterSizeInTheRootFolder)
     EXPECT_EQ(dialog->widthBox()->value(), 50);
     dialog->widthBox()->setValue(500);
     EXPECT_EQ(dialog->widthBox()->value(), 64);
-    LibraryItem* root = core().project()->library()->rootFolder();
+    LibraryItem* root = Project::current()->library()->rootFolder();
     EXPECT_EQ(dialog->targetFolder(), root);
     EXPECT_EQ(dialog->paletteButton()->text(), root->name());
     QTest::mouseClick(dialog->acceptButton(), Qt::LeftButton);
@@ -101,7 +102,7 @@ TEST_F(SmallDialogsTest, WithoutAProjectThePatternDialogCannotAccept)
 TEST_F(SmallDialogsTest, APickedPaletteDeletedMeanwhileSendsThePatternToTheRoot)
 {
     openGraph({});
-    Library* library = core().project()->library();
+    Library* library = Project::current()->library();
     auto* palette = new PaletteItem();
     palette->setName(QStringLiteral("Warm"));
     library->addItem(palette, library->rootFolder());
@@ -277,7 +278,7 @@ TEST_F(LayersToGraphTest, TrimmingMakesASceneOfTheBoundsAndPlacesTheInstance)
     EXPECT_EQ(made->rootLayers().first()->position(), point_d(20, 20));
     ASSERT_NE(instance->layer(), nullptr);
     EXPECT_EQ(instance->layer()->position(), point_d(10, 20));
-    EXPECT_EQ(core().selection()->currentNodeSelection(), QList<Node*>{instance});
+    EXPECT_EQ(core::selection()->currentNodeSelection(), QList<Node*>{instance});
     settle();
     EXPECT_TRUE(dialog.isNull());
     QSettings settings;
@@ -288,7 +289,7 @@ TEST_F(LayersToGraphTest, TrimmingMakesASceneOfTheBoundsAndPlacesTheInstance)
 
 TEST_F(LayersToGraphTest, AddToLibraryMakesOneRootItemAndNoContainedNode)
 {
-    Library* library = core().project()->library();
+    Library* library = Project::current()->library();
     const int before = dynamic_cast<FolderItem*>(library->rootFolder())->children().size();
     QPointer<LayersToGraphDialog> dialog = show(new FixedBoundsDialog({layer}, bounds_d()), QSize(300, 200));
     dialog->libraryButton()->click();

@@ -134,7 +134,7 @@ TEST_F(StartPageTest, ClearEmptiesTheRecentList)
 TEST_F(StartPageTest, ARecentProjectThatFailsToLoadChangesNothing)
 {
     openGraph({});
-    Project* open = core().project();
+    Project* open = Project::current();
     const QString path = addRecent(QStringLiteral("Broken"));
     auto* page = show(new StartWidget, QSize(900, 900));
     const QList<RecentProjectButton*> rows = rowsOf(page);
@@ -142,7 +142,7 @@ TEST_F(StartPageTest, ARecentProjectThatFailsToLoadChangesNothing)
     EXPECT_EQ(rows.first()->toolTip(), path);
     click(rows.first());
     settle();
-    EXPECT_EQ(core().project(), open);
+    EXPECT_EQ(Project::current(), open);
     EXPECT_EQ(rowsOf(page).size(), 1);
 }
 
@@ -161,10 +161,10 @@ protected:
 TEST_F(WalkthroughTest, WithAProjectOpenItLeavesTheProjectAlone)
 {
     openGraph({});
-    Project* project = core().project();
+    Project* project = Project::current();
     QPointer<QuickStartWidget> walkthrough = open();
     EXPECT_FALSE(walkthrough->loadedDemo());
-    EXPECT_EQ(core().project(), project);
+    EXPECT_EQ(Project::current(), project);
     EXPECT_FALSE(walkthrough->previousButton()->isVisible());
     EXPECT_FALSE(core().gui()->menubar()->isEnabled());
     EXPECT_TRUE(QSettings().value(QStringLiteral("StartPanel/hideWalkthrough")).toBool());
@@ -183,7 +183,7 @@ TEST_F(WalkthroughTest, WithAProjectOpenItLeavesTheProjectAlone)
     settle();
     EXPECT_TRUE(walkthrough.isNull());
     EXPECT_TRUE(core().gui()->menubar()->isEnabled());
-    EXPECT_EQ(core().project(), project);
+    EXPECT_EQ(Project::current(), project);
 }
 
 TEST_F(WalkthroughTest, KeysMoveItAndEscapeEndsItWithoutReachingOtherWidgets)
@@ -265,19 +265,19 @@ TEST_F(WalkthroughTest, AStepWithoutItsPanelOrToolbarLeavesTheWindowInPlace)
 
 TEST_F(WalkthroughTest, AProjectOpenedMeanwhileSurvivesTheEnd)
 {
-    ASSERT_EQ(core().project(), nullptr);
+    ASSERT_EQ(Project::current(), nullptr);
     QPointer<QuickStartWidget> walkthrough = open();
     EXPECT_TRUE(walkthrough->loadedDemo());
     settle();
     // The user opens a project of their own while the walkthrough runs.
-    if (core().project())
+    if (Project::current())
         core().closeProject(false);
     openGraph({});
-    Project* mine = core().project();
+    Project* mine = Project::current();
     walkthrough->cancel();
     settle();
     EXPECT_TRUE(walkthrough.isNull());
-    EXPECT_EQ(core().project(), mine);
+    EXPECT_EQ(Project::current(), mine);
 }
 
 // The demo project is one of the program's resources, not the library's:
@@ -286,15 +286,15 @@ TEST_F(WalkthroughTest, AProjectOpenedMeanwhileSurvivesTheEnd)
 TEST_F(WalkthroughTest, WithoutTheDemoResourceItOpensNoProject)
 {
     ASSERT_FALSE(QFile::exists(QuickStartWidget::demoProjectPath()));
-    ASSERT_EQ(core().project(), nullptr);
+    ASSERT_EQ(Project::current(), nullptr);
     QPointer<QuickStartWidget> walkthrough = open();
     settle();
     EXPECT_TRUE(walkthrough->loadedDemo());
-    EXPECT_EQ(core().project(), nullptr);
+    EXPECT_EQ(Project::current(), nullptr);
     QTest::keyClick(walkthrough, Qt::Key_Escape);
     settle();
     EXPECT_TRUE(walkthrough.isNull());
-    EXPECT_EQ(core().project(), nullptr);
+    EXPECT_EQ(Project::current(), nullptr);
 }
 
 } // namespace start_page_test

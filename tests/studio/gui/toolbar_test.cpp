@@ -4,6 +4,7 @@
 #include "studio/widgets/widget_fixture.h"
 
 #include "studio/commands/command_container.h"
+#include "studio/core/core.h"
 #include "studio/core/settings.h"
 #include "studio/gui/menu_factory.h"
 #include "studio/gui/toolbar.h"
@@ -62,7 +63,7 @@ TEST_F(ToolbarTest, LoadsItsItemsAndReloadsAfreshOnSettingsAndIdChanges)
     EXPECT_EQ(bar->objectName(), QStringLiteral("krel.test.toolbar.one"));
     // The load in the constructor ran before the subclass existed.
     EXPECT_EQ(bar->loads, 0);
-    emit core().settings()->settingsChanged();
+    emit core::settings()->settingsChanged();
     EXPECT_EQ(texts(bar), (QStringList{"A", "-", "B"}));
     EXPECT_EQ(bar->loads, 1);
 

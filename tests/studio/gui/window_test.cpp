@@ -3,6 +3,7 @@
 #include "shell_fixture.h"
 
 #include "studio/document/project.h"
+#include "studio/plugins/plugin_factory.h"
 #include "studio/plugins/project_plugin.h"
 #include "support/event_loop.h"
 #include "support/file_dialog_driver.h"
@@ -71,7 +72,7 @@ TEST_F(WindowTest, WindowZeroWithAModifiedProjectAsksBeforeClosing)
     settle();
     EXPECT_FALSE(window.isNull());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(core().project(), project);
+    EXPECT_EQ(Project::current(), project);
     EXPECT_EQ(quitting.size(), 0);
 
     window->close();
@@ -83,7 +84,7 @@ TEST_F(WindowTest, WindowZeroWithAModifiedProjectAsksBeforeClosing)
         settle();
         return window.isNull();
     }));
-    EXPECT_EQ(core().project(), nullptr);
+    EXPECT_EQ(Project::current(), nullptr);
     EXPECT_EQ(quitting.size(), quitBegun ? 0 : 1) << "closing window 0 quits";
     EXPECT_EQ(core().quitState(), KrelCore::Quitting);
     // Quitting ends every nested event loop from then on (menus, dialogs),
@@ -119,7 +120,7 @@ TEST_F(WindowTest, YesWithAFailedSaveKeepsTheWindowAndTheProject)
     EXPECT_EQ(question(QStringLiteral("Save Project?")), nullptr);
     EXPECT_FALSE(window.isNull());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(core().project(), project);
+    EXPECT_EQ(Project::current(), project);
     EXPECT_EQ(project->path(), missing);
     core().closeProject(false);
 }
@@ -186,7 +187,7 @@ TEST_F(WindowTest, AQuickProjectLoadLeavesNoProgressBehind)
     core().closeProject(false);
     core().loadProject(path);
     settle();
-    ASSERT_NE(core().project(), nullptr);
+    ASSERT_NE(Project::current(), nullptr);
     for (QWidget* top : QApplication::topLevelWidgets())
         EXPECT_FALSE(top->objectName() == QStringLiteral("krel.core.loading_progress") && top->isVisible());
     core().closeProject(false);
@@ -220,7 +221,7 @@ public:
 // so it can never come up over the dialog and take its input.
 TEST_F(WindowTest, TheOpenDialogIsNeverCoveredByTheLoadingProgress)
 {
-    core().plugins()->registerPluginProject("krel.test.project.progress_probe", [] { return new ProgressProbe; });
+    PluginFactory::installed()->registerPluginProject("krel.test.project.progress_probe", [] { return new ProgressProbe; });
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("chosen.brv"));
     auto* project = new Project(false);
@@ -245,8 +246,8 @@ TEST_F(WindowTest, TheOpenDialogIsNeverCoveredByTheLoadingProgress)
     EXPECT_EQ(driver.caption, QStringLiteral("Project"));
     EXPECT_FALSE(progressWhileChoosing) << "no progress window exists while the file is chosen";
     EXPECT_EQ(ProgressProbe::readsWithProgress, QList<bool>{true}) << "the progress window follows the load";
-    ASSERT_NE(core().project(), nullptr);
-    EXPECT_EQ(core().project()->path(), QFileInfo(path).absoluteFilePath());
+    ASSERT_NE(Project::current(), nullptr);
+    EXPECT_EQ(Project::current()->path(), QFileInfo(path).absoluteFilePath());
     EXPECT_FALSE(progressWindowExists()) << "nothing of it stays";
     EXPECT_EQ(QSettings().value(QStringLiteral("app/loadpath")).toString(), folder.path());
 
@@ -258,7 +259,7 @@ TEST_F(WindowTest, TheOpenDialogIsNeverCoveredByTheLoadingProgress)
     settle();
     EXPECT_TRUE(driver.seen);
     EXPECT_FALSE(progressWhileChoosing);
-    EXPECT_EQ(core().project(), nullptr);
+    EXPECT_EQ(Project::current(), nullptr);
     EXPECT_TRUE(ProgressProbe::readsWithProgress.isEmpty());
     QSettings().remove(QStringLiteral("app/loadpath"));
 }

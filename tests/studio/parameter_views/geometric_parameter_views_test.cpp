@@ -5,6 +5,9 @@
 // nothing.
 
 #include "studio/parameter_views/bounds_d_parameter_view.h"
+#include "studio/commands/undo_manager.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/cache_controller.h"
 #include "studio/parameter_views/margin_d_parameter_view.h"
 #include "studio/parameter_views/rect_d_parameter_view.h"
 #include "studio/parameter_views/size_d_parameter_view.h"
@@ -127,11 +130,11 @@ protected:
     void drag(QWidget* on, QPoint by, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         press(on, modifiers);
-        EXPECT_TRUE(core().controller()->isPreview()) << "a drag evaluates at preview quality";
+        EXPECT_TRUE(core::controller()->isPreview()) << "a drag evaluates at preview quality";
         moveBy(by, modifiers);
         release();
-        EXPECT_FALSE(core().controller()->isPreview());
-        EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+        EXPECT_FALSE(core::controller()->isPreview());
+        EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
         settleCache();
     }
 
@@ -166,7 +169,7 @@ TEST_F(GeoViewTest, BoundsShowInInchesAndTypingConvertsBack)
     typeInto(lineEditOf(view->field(0)), QStringLiteral("1"));
     expectBounds(bounds_d(72, 20, 110, 220));
     EXPECT_EQ(undoSize(), before + 1);
-    EXPECT_FALSE(core().controller()->isPreview());
+    EXPECT_FALSE(core::controller()->isPreview());
     EXPECT_EQ(view->field(0)->text(), QStringLiteral("1 in"));
 }
 
@@ -219,7 +222,7 @@ TEST_F(GeoViewTest, BoundsSpinnerDragsFollowTheHorizontalMovement)
     expectBounds(bounds_d(10, 25, 110, 220));
     EXPECT_EQ(undoSize(), before + 1);
     EXPECT_EQ(began.count(), 0) << "a drag emits no editing signals";
-    core().undo()->undo();
+    UndoManager::current()->undo();
     expectBounds(bounds_d(10, 20, 110, 220));
 }
 
@@ -271,7 +274,7 @@ TEST_F(GeoViewTest, ARefusedTypedValueShowsTheStoredValueAgain)
     EXPECT_DOUBLE_EQ(view->field(0)->value(), 10.0) << "a field never shows what is not stored";
     expectBounds(bounds_d(10, 20, 110, 220));
     EXPECT_EQ(undoSize(), before);
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
 }
 
 TEST_F(GeoViewTest, AReadOnlyViewTakesNoTypedValues)
@@ -423,7 +426,7 @@ TEST_F(GeoViewTest, AClickOnASizeFieldRecordsNothingAndTypingKeepsTheOtherChanne
     typeInto(lineEditOf(view->widthField()), QStringLiteral("50"));
     EXPECT_EQ(size(), size_d(50, 80));
     EXPECT_EQ(undoSize(), before + 2);
-    EXPECT_FALSE(core().controller()->isPreview());
+    EXPECT_FALSE(core::controller()->isPreview());
 }
 
 TEST_F(GeoViewTest, TheSizeLinkIsTheParametersOwnAndNoUndoStep)
@@ -502,8 +505,8 @@ TEST_F(GeoViewTest, TransformDragsMoveOneComponent)
 
     // A click without movement on the rotation field records nothing.
     click(lineEditOf(view->rotationField()));
-    EXPECT_FALSE(core().controller()->isPreview());
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    EXPECT_FALSE(core::controller()->isPreview());
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
     view->rotationField()->clearFocus();
     settle();
     EXPECT_EQ(undoSize(), before + 2);
@@ -585,8 +588,8 @@ TEST_F(GeoViewTest, AClickInAndOutRewritesNothingInAnyView)
     }
     EXPECT_EQ(undoSize(), undoBefore);
     EXPECT_EQ(node->writes, writes);
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
-    EXPECT_FALSE(core().controller()->isPreview());
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
+    EXPECT_FALSE(core::controller()->isPreview());
 }
 
 TEST_F(GeoViewTest, AViewDestroyedDuringADragClosesItsCaptureAndPreview)
@@ -595,11 +598,11 @@ TEST_F(GeoViewTest, AViewDestroyedDuringADragClosesItsCaptureAndPreview)
     auto* view = makeView<SizeDParameterView, SizeDParameter>(SizeId, true);
     press(lineEditOf(view->widthField()));
     moveBy(QPoint(5, 0));
-    EXPECT_TRUE(core().controller()->isPreview());
+    EXPECT_TRUE(core::controller()->isPreview());
     delete view;
     release();
-    EXPECT_FALSE(core().controller()->isPreview());
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    EXPECT_FALSE(core::controller()->isPreview());
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
     EXPECT_EQ(size(), size_d(205, 100));
 }
 

@@ -3,7 +3,7 @@
 // viewport with every way out of it.
 
 #include "kernel/graphic/graphic.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/graph.h"
@@ -31,6 +31,7 @@
 #include "support/log_capture.h"
 #include "sheet_support.h"
 #include "studio/command_manager/program_scene_support.h"
+#include "studio/core/core.h"
 #include "studio/widgets/popup_menu_driver.h"
 #include "studio/widgets/widget_fixture.h"
 
@@ -129,7 +130,7 @@ protected:
     // picking's end must leave.
     void activatePreviousTool()
     {
-        core().tools()->activateTool(LayerSelectionTool::ToolId);
+        core::tools()->activateTool(LayerSelectionTool::ToolId);
         wasObscured = core().gui()->isObscured();
         clearPanels = core().gui()->unobscuredPanels();
     }
@@ -143,8 +144,8 @@ protected:
 
     void TearDown() override
     {
-        if (core().tools())
-            core().tools()->setTool(nullptr);
+        if (core::tools())
+            core::tools()->setTool(nullptr);
         WidgetTest::TearDown();
     }
 
@@ -160,7 +161,7 @@ protected:
         return show(view, QSize(300, 30));
     }
 
-    Tool* currentTool() { return core().tools()->currentTool(); }
+    Tool* currentTool() { return core::tools()->currentTool(); }
     QByteArray currentToolId() { return currentTool() ? currentTool()->id() : QByteArray(); }
 
     // Starts a picking with the layer selection tool active before it.
@@ -252,7 +253,7 @@ TEST_F(MaskParameterViewTest, AModelThatIsNoNodeCacheStartsNoPickingAndListsNoEm
     EXPECT_FALSE(view->viewportButton()->isChecked());
     EXPECT_EQ(currentToolId(), LayerSelectionTool::ToolId);
     expectObscuringLifted();
-    EXPECT_FALSE(core().selection()->temporarySelectionActive());
+    EXPECT_FALSE(core::selection()->temporarySelectionActive());
 
     // The modes still work.
     click(view->noneButton());
@@ -290,7 +291,7 @@ TEST_F(MaskParameterViewTest, AMaskNodeKindIsAppendedAfterTheUpstreamNodeAndTheM
     info.attributes = NodeInformation::MaskMenu;
     info.inputType = DataGraphic;
     info.outputType = DataGraphic;
-    core().plugins()->registerPluginNode(info);
+    PluginFactory::installed()->registerPluginNode(info);
     // A mask kind of another data type is not offered.
     NodeInformation raster([] { return new MaskMakerNode(); });
     raster.id = QByteArrayLiteral("krel.test.raster_mask");
@@ -298,7 +299,7 @@ TEST_F(MaskParameterViewTest, AMaskNodeKindIsAppendedAfterTheUpstreamNodeAndTheM
     raster.attributes = NodeInformation::MaskMenu;
     raster.inputType = DataRaster;
     raster.outputType = DataRaster;
-    core().plugins()->registerPluginNode(raster);
+    PluginFactory::installed()->registerPluginNode(raster);
 
     MaskParameterView* view = makeView(cache, masked->mask());
     ASSERT_NE(view, nullptr);
@@ -376,8 +377,8 @@ TEST_F(MaskParameterViewTest, HandPickingMarksTheEmptyUpstreamDirtyObscuresAndCo
     NodeCache* upstream = cacheOf(source);
     ASSERT_NE(upstream, nullptr);
     ASSERT_TRUE(upstream->isEmpty());
-    core().selection()->setSelection(source, SelectionReplace);
-    const QList<Node*> before = core().selection()->currentNodeSelection();
+    core::selection()->setSelection(source, SelectionReplace);
+    const QList<Node*> before = core::selection()->currentNodeSelection();
     const QVariant previousValue = masked->mask()->value();
     const int steps = undoSize();
 
@@ -391,7 +392,7 @@ TEST_F(MaskParameterViewTest, HandPickingMarksTheEmptyUpstreamDirtyObscuresAndCo
     // The viewport shows the graphic arriving at the mask's port.
     EXPECT_EQ(cache->selectionDataPort(), 0u);
     EXPECT_TRUE(view->viewportButton()->isChecked());
-    EXPECT_TRUE(core().selection()->temporarySelectionActive());
+    EXPECT_TRUE(core::selection()->temporarySelectionActive());
     EXPECT_TRUE(core().gui()->isObscured());
     QList<QByteArray> clear = core().gui()->unobscuredPanels();
     std::sort(clear.begin(), clear.end());
@@ -399,7 +400,7 @@ TEST_F(MaskParameterViewTest, HandPickingMarksTheEmptyUpstreamDirtyObscuresAndCo
 
     // The user picks points 1, 2 and 5 and presses Return in the tool.
     const GraphicMask picked = pickedPoints({1, 2, 5});
-    core().selection()->setComponentSelection(SelectionSet(masked, picked), SelectionReplace);
+    core::selection()->setComponentSelection(SelectionSet(masked, picked), SelectionReplace);
     auto* tool = qobject_cast<ComponentSelectionTool*>(currentTool());
     ASSERT_NE(tool, nullptr);
     emit tool->commitSelection();
@@ -410,16 +411,16 @@ TEST_F(MaskParameterViewTest, HandPickingMarksTheEmptyUpstreamDirtyObscuresAndCo
     EXPECT_EQ(masked->mask()->customMask(), picked);
     EXPECT_EQ(masked->mask()->maskMode(), MaskParameter::Custom);
     EXPECT_EQ(undoSize(), steps + 1);
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
     EXPECT_EQ(currentToolId(), LayerSelectionTool::ToolId);
     expectObscuringLifted();
     EXPECT_EQ(cache->selectionDataPort(), unsigned(-1));
-    EXPECT_EQ(core().selection()->currentNodeSelection(), before);
+    EXPECT_EQ(core::selection()->currentNodeSelection(), before);
     settleEvaluation();
     EXPECT_TRUE(view->customButton()->isChecked());
 
     // One undo step gives back the mask value from before.
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(masked->mask()->value().value<GraphicMask>(), previousValue.value<GraphicMask>());
 }
@@ -442,23 +443,23 @@ class MaskPickingWayOutTest : public MaskParameterViewTest, public ::testing::Wi
 TEST_P(MaskPickingWayOutTest, GivesEverythingBackOnce)
 {
     const WayOutCase& c = GetParam();
-    core().selection()->setSelection(source, SelectionReplace);
-    const QList<Node*> before = core().selection()->currentNodeSelection();
+    core::selection()->setSelection(source, SelectionReplace);
+    const QList<Node*> before = core::selection()->currentNodeSelection();
     const GraphicMask stored = masked->mask()->customMask();
     const int steps = undoSize();
     MaskParameterView* view = startPicking();
     ASSERT_NE(view, nullptr);
     QPointer<MaskParameterView> guard(view);
     const GraphicMask picked = pickedPoints({4});
-    core().selection()->setComponentSelection(SelectionSet(masked, picked), SelectionReplace);
+    core::selection()->setComponentSelection(SelectionSet(masked, picked), SelectionReplace);
     auto* tool = qobject_cast<ComponentSelectionTool*>(currentTool());
     ASSERT_NE(tool, nullptr);
 
     switch (c.way) {
     case WayOut::ToolCommit: emit tool->commitSelection(); break;
     case WayOut::ToolCancel: emit tool->cancelSelection(); break;
-    case WayOut::ManagerEnds: core().selection()->endTemporarySelection(); break;
-    case WayOut::ManagerCancels: core().selection()->cancelTemporarySelection(); break;
+    case WayOut::ManagerEnds: core::selection()->endTemporarySelection(); break;
+    case WayOut::ManagerCancels: core::selection()->cancelTemporarySelection(); break;
     case WayOut::ButtonUnchecked: click(view->viewportButton()); break;
     case WayOut::ViewDestroyed: delete view; break;
     }
@@ -466,17 +467,17 @@ TEST_P(MaskPickingWayOutTest, GivesEverythingBackOnce)
 
     EXPECT_EQ(currentToolId(), LayerSelectionTool::ToolId);
     expectObscuringLifted();
-    EXPECT_FALSE(core().selection()->temporarySelectionActive());
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
-    EXPECT_EQ(core().selection()->currentNodeSelection(), before);
+    EXPECT_FALSE(core::selection()->temporarySelectionActive());
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
+    EXPECT_EQ(core::selection()->currentNodeSelection(), before);
     EXPECT_EQ(cache->selectionDataPort(), unsigned(-1));
     if (guard) {
         EXPECT_FALSE(guard->isPicking());
         EXPECT_FALSE(guard->viewportButton()->isChecked());
     }
     // The selection manager announcing an end later changes nothing more.
-    emit core().selection()->temporarySelectionDidEnd();
-    emit core().selection()->temporarySelectionDidCancel();
+    emit core::selection()->temporarySelectionDidEnd();
+    emit core::selection()->temporarySelectionDidCancel();
     settle();
     EXPECT_EQ(currentToolId(), LayerSelectionTool::ToolId);
     expectObscuringLifted();
@@ -490,7 +491,7 @@ TEST_P(MaskPickingWayOutTest, GivesEverythingBackOnce)
     }
     // No capture was left open: a later write is a step of its own.
     masked->mask()->setIsInvert(true);
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, MaskPickingWayOutTest,
@@ -515,7 +516,7 @@ TEST_F(MaskParameterViewTest, ASecondPickingCommitsOnce)
     click(view->viewportButton());
     ASSERT_TRUE(view->isPicking());
     const GraphicMask picked = pickedPoints({7, 8});
-    core().selection()->setComponentSelection(SelectionSet(masked, picked), SelectionReplace);
+    core::selection()->setComponentSelection(SelectionSet(masked, picked), SelectionReplace);
     auto* tool = qobject_cast<ComponentSelectionTool*>(currentTool());
     ASSERT_NE(tool, nullptr);
     emit tool->commitSelection();
@@ -539,7 +540,7 @@ TEST_F(MaskParameterViewTest, PickingStartsFromTheStoredMask)
     settleEvaluation();
     MaskParameterView* view = startPicking();
     ASSERT_NE(view, nullptr);
-    const SelectionSet picking = core().selection()->currentSelection();
+    const SelectionSet picking = core::selection()->currentSelection();
     EXPECT_EQ(picking.type(), PointComponent);
     EXPECT_TRUE(picking.contains(masked));
     click(view->viewportButton());
@@ -567,8 +568,8 @@ class LayerMaskTest : public WidgetTest
 protected:
     void TearDown() override
     {
-        if (core().tools())
-            core().tools()->setTool(nullptr);
+        if (core::tools())
+            core::tools()->setTool(nullptr);
         WidgetTest::TearDown();
     }
 };
@@ -595,7 +596,7 @@ TEST_F(LayerMaskTest, ALayerCommitKeepsTheComponentsPickedInItsRenderCache)
     ASSERT_NE(render, nullptr);
     ASSERT_EQ(render->node(), paint);
 
-    core().tools()->activateTool(LayerSelectionTool::ToolId);
+    core::tools()->activateTool(LayerSelectionTool::ToolId);
     const QList<QByteArray> clearPanels = core().gui()->unobscuredPanels();
     ParameterView* made = core().parameters()->createParameterView(layerCache, mask, 0);
     auto* view = qobject_cast<MaskParameterView*>(made);
@@ -606,16 +607,16 @@ TEST_F(LayerMaskTest, ALayerCommitKeepsTheComponentsPickedInItsRenderCache)
     click(view->viewportButton());
     ASSERT_TRUE(view->isPicking());
     // The picking runs on the render node.
-    EXPECT_TRUE(core().selection()->currentSelection().contains(paint));
+    EXPECT_TRUE(core::selection()->currentSelection().contains(paint));
 
     const GraphicMask picked = pickedPoints({0, 6});
-    core().selection()->setComponentSelection(SelectionSet(paint, picked), SelectionReplace);
-    emit qobject_cast<ComponentSelectionTool*>(core().tools()->currentTool())->commitSelection();
+    core::selection()->setComponentSelection(SelectionSet(paint, picked), SelectionReplace);
+    emit qobject_cast<ComponentSelectionTool*>(core::tools()->currentTool())->commitSelection();
     settle();
     EXPECT_EQ(mask->customMask(), picked);
     EXPECT_EQ(mask->maskMode(), MaskParameter::Custom);
     EXPECT_EQ(undoSize(), steps + 1);
-    EXPECT_EQ(core().tools()->currentTool()->id(), LayerSelectionTool::ToolId);
+    EXPECT_EQ(core::tools()->currentTool()->id(), LayerSelectionTool::ToolId);
     EXPECT_EQ(core().gui()->isObscured(), wasObscured);
     EXPECT_EQ(core().gui()->unobscuredPanels(), clearPanels);
 }

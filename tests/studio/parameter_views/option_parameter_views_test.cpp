@@ -3,6 +3,7 @@
 // and that shown values never write back.
 
 #include "studio/core/core.h"
+#include "studio/commands/undo_manager.h"
 #include "studio/parameter_views/option_button_view.h"
 #include "studio/parameter_views/option_parameter_view.h"
 #include "studio/parameters/event_code.h"
@@ -89,7 +90,7 @@ TEST_F(OptionViewTest, WordsGiveAFramelessDropDownAndAChoiceIsOneStep)
     settle();
     EXPECT_EQ(stored(WordsId).toInt(), 1);
     EXPECT_EQ(undoSize(), before + 1);
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
 }
 
 TEST_F(OptionViewTest, AValueEventSelectsWithoutWriting)

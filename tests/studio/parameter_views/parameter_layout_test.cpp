@@ -25,7 +25,7 @@ protected:
     {
         auto* project = new Project(false);
         core().openProject(project);
-        return core().project();
+        return Project::current();
     }
 
     // A sheet of `count` groups; the indices in defaults are expanded by
@@ -66,7 +66,7 @@ protected:
 
     ParameterLayoutStateSaver* saver()
     {
-        Project* project = core().project();
+        Project* project = Project::current();
         return project ? dynamic_cast<ParameterLayoutStateSaver*>(
                              project->plugin(ParameterLayoutStateSaver::PluginIdType))
                        : nullptr;
@@ -166,7 +166,7 @@ TEST_F(ParameterLayoutTest, AllCollapsedStaysCollapsedAndStrayIndicesAreIgnored)
 
 TEST_F(ParameterLayoutTest, WithoutAProjectOrIdNothingIsSavedOrRestored)
 {
-    ASSERT_EQ(core().project(), nullptr);
+    ASSERT_EQ(Project::current(), nullptr);
     ParameterLayout* layout = sheet("{no-project}", 3);
     setExpanded(layout, {2});
     layout->saveState();
@@ -225,7 +225,7 @@ TEST_F(ParameterLayoutTest, TheStateTravelsWithTheProjectFile)
     ASSERT_TRUE(project->saveProjectAs(path));
     core().closeProject(false);
     settle();
-    ASSERT_EQ(core().project(), nullptr);
+    ASSERT_EQ(Project::current(), nullptr);
 
     Project* back = Project::loadProject(path);
     ASSERT_NE(back, nullptr);

@@ -3,6 +3,9 @@
 // the link flag, and that a click without movement leaves nothing open.
 
 #include "studio/parameter_views/point_d_parameter_view.h"
+#include "studio/commands/undo_manager.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/cache_controller.h"
 #include "studio/widgets/parameter_spin_box.h"
 #include "studio/widgets/point_edit.h"
 #include "view_node.h"
@@ -46,8 +49,8 @@ TEST_F(PointViewTest, ExpandedFieldsShowInchesAndTypingXKeepsY)
     EXPECT_DOUBLE_EQ(storedPoint().x, 216.0);
     EXPECT_DOUBLE_EQ(storedPoint().y, 72.0);
     EXPECT_EQ(undoSize(), before + 1);
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
-    EXPECT_FALSE(core().controller()->isPreview());
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
+    EXPECT_FALSE(core::controller()->isPreview());
 }
 
 TEST_F(PointViewTest, CompactEditShowsTheConvertedPoint)
@@ -68,8 +71,8 @@ TEST_F(PointViewTest, AClickWithoutMovementLeavesNoCaptureAndNoPreview)
     const int before = undoSize();
     const int writes = node->writes;
     click(lineEditOf(view->xField()));
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
-    EXPECT_FALSE(core().controller()->isPreview());
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
+    EXPECT_FALSE(core::controller()->isPreview());
     EXPECT_FALSE(view->isInGesture());
     EXPECT_EQ(undoSize(), before);
     EXPECT_EQ(node->writes, writes);
@@ -85,19 +88,19 @@ TEST_F(PointViewTest, DragStepsGoOnFromTheRunningPoint)
     const int before = undoSize();
     node->writes = 0;
     press(lineEditOf(view->xField()), Qt::AltModifier);
-    EXPECT_TRUE(core().controller()->isPreview());
+    EXPECT_TRUE(core::controller()->isPreview());
     for (int i = 0; i < 3; ++i)
         moveBy(QPoint(4, 0), Qt::AltModifier);
     EXPECT_EQ(node->writes, 3);
     release();
-    EXPECT_FALSE(core().controller()->isPreview());
+    EXPECT_FALSE(core::controller()->isPreview());
     EXPECT_EQ(undoSize(), before + 1);
     // Each reported delta is scaled once more by the decrease setting, and
     // every step goes on from the one before: y does not move.
     const double step = storedPoint().x - 144.0;
     EXPECT_GT(step, 0.0);
     EXPECT_DOUBLE_EQ(storedPoint().y, 72.0);
-    core().undo()->undo();
+    UndoManager::current()->undo();
     EXPECT_DOUBLE_EQ(storedPoint().x, 144.0);
 
     // The same movement without Alt goes sixteen times as far.

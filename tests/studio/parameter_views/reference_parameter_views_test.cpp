@@ -4,7 +4,7 @@
 
 #include "kernel/paint/gradient.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/value_items.h"
@@ -20,6 +20,7 @@
 #include "studio/widgets/library_item_picker.h"
 #include "support/log_capture.h"
 #include "sheet_support.h"
+#include "studio/document/project.h"
 #include "studio/widgets/widget_fixture.h"
 
 #include <QCoreApplication>
@@ -190,7 +191,7 @@ TEST_F(ReferenceViewsTest, AnAddressShowsItsNodeAndClearingStoresAnEmptyAddress)
     EXPECT_EQ(view->pickerButton()->text(), QStringLiteral("Empty"));
     EXPECT_FALSE(view->clearButton()->isVisible());
     EXPECT_EQ(undoSize(), steps + 1);
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(owner->storedAddress(), first->address());
     EXPECT_EQ(view->pickerButton()->text(), QStringLiteral("First"));
@@ -433,7 +434,7 @@ protected:
     void SetUp() override
     {
         ReferenceViewsTest::SetUp();
-        Library* library = core().project()->library();
+        Library* library = Project::current()->library();
         colours = new FolderItem(QStringLiteral("Colours"), FolderItem::TypeId);
         library->addItem(colours, library->rootFolder());
         red = new ColorItem(Color(1, 0, 0, 0, 1), QStringLiteral("Test Red"));

@@ -3,6 +3,9 @@
 // how many undo steps and previews it leaves.
 
 #include "studio/core/settings.h"
+#include "studio/commands/undo_manager.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/cache_controller.h"
 #include "studio/parameter_views/bool_parameter_view.h"
 #include "studio/parameter_views/button_parameter_view.h"
 #include "studio/parameter_views/integer_parameter_view.h"
@@ -70,7 +73,7 @@ TEST_F(ScalarViewTest, IntegerShowsAndStoresThroughTheScenesInches)
     typeInto(lineEditOf(view->field()), QStringLiteral("3"));
     EXPECT_EQ(stored(IntegerId).toInt(), 216);
     EXPECT_EQ(undoSize(), before + 1);
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
 
     // The stored value typed again, once the cache holds it: nothing new,
     // and the field shows it.
@@ -78,10 +81,10 @@ TEST_F(ScalarViewTest, IntegerShowsAndStoresThroughTheScenesInches)
     ASSERT_TRUE(spinUntil([&] { return cache->parameterValue(IntegerId).toInt() == 216; }));
     typeInto(lineEditOf(view->field()), QStringLiteral("3"));
     EXPECT_EQ(undoSize(), before + 1);
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
     EXPECT_EQ(view->field()->value(), 3);
 
-    core().undo()->undo();
+    UndoManager::current()->undo();
     EXPECT_EQ(stored(IntegerId).toInt(), 144);
     EXPECT_TRUE(spinUntil([&] { return view->field()->value() == 2; }));
 }
@@ -90,7 +93,7 @@ TEST_F(ScalarViewTest, IntegerDragStepsGoOnFromTheRunningValue)
 {
     openNode();
     IntegerParameterView* view = integerView();
-    ASSERT_DOUBLE_EQ(core().settings()->parameterScale(Qt::AltModifier), 0.25);
+    ASSERT_DOUBLE_EQ(core::settings()->parameterScale(Qt::AltModifier), 0.25);
     const int before = undoSize();
     node->writes = 0;
 
@@ -98,17 +101,17 @@ TEST_F(ScalarViewTest, IntegerDragStepsGoOnFromTheRunningValue)
     // the view takes a quarter of that: 0.25 a step. Stored values round,
     // so only steps that go on from the running value get anywhere.
     press(lineEditOf(view->field()), Qt::AltModifier);
-    EXPECT_TRUE(core().controller()->isPreview());
+    EXPECT_TRUE(core::controller()->isPreview());
     for (int i = 0; i < 3; ++i)
         moveBy(QPoint(4, 0), Qt::AltModifier);
     EXPECT_EQ(node->writes, 3);
     EXPECT_EQ(stored(IntegerId).toInt(), 145) << "144.25, 144.5, 144.75 rounded";
-    EXPECT_NE(core().undo()->pendingCapture(), nullptr) << "one capture for the whole drag";
+    EXPECT_NE(UndoManager::current()->pendingCapture(), nullptr) << "one capture for the whole drag";
     release();
-    EXPECT_FALSE(core().controller()->isPreview());
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    EXPECT_FALSE(core::controller()->isPreview());
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
     EXPECT_EQ(undoSize(), before + 1);
-    core().undo()->undo();
+    UndoManager::current()->undo();
     EXPECT_EQ(stored(IntegerId).toInt(), 144);
 }
 
@@ -157,7 +160,7 @@ TEST_F(ScalarViewTest, BoolShowsYesAndNoInASheetAndItsNameInTheToolBar)
     EXPECT_EQ(bar->button()->styleSheet(), QStringLiteral("border-right: 6px solid green; padding-right:8px;"));
     EXPECT_EQ(node->writes, writes);
 
-    core().undo()->undo();
+    UndoManager::current()->undo();
     EXPECT_FALSE(stored(BoolId).toBool());
     EXPECT_TRUE(spinUntil([&] { return sheet->button()->text() == QStringLiteral("No"); }));
 }
@@ -189,7 +192,7 @@ TEST_F(ScalarViewTest, EachButtonClickAddsOneWithoutAnUndoStep)
     }
     EXPECT_EQ(stored(ButtonId).toInt(), start + 2);
     EXPECT_EQ(undoSize(), before);
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
 }
 
 TEST_F(ScalarViewTest, TextKeepsItsMaximumLengthAndReturnWithoutChangeWritesNothing)
@@ -212,7 +215,7 @@ TEST_F(ScalarViewTest, TextKeepsItsMaximumLengthAndReturnWithoutChangeWritesNoth
     view->edit()->clearFocus();
     settle();
     EXPECT_EQ(undoSize(), before + 1);
-    core().undo()->undo();
+    UndoManager::current()->undo();
     EXPECT_TRUE(spinUntil([&] { return view->edit()->text() == QStringLiteral("abc"); }));
 }
 

@@ -3,6 +3,7 @@
 // ordinary views, and values set through the page with exactly one event.
 
 #include "sheet_support.h"
+#include "studio/core/core.h"
 #include "studio/core/qdrawing_utils.h"
 #include "studio/core/settings.h"
 #include "studio/parameter_views/double_parameter_view.h"
@@ -86,8 +87,8 @@ protected:
 
 TEST_F(SettingsPageTest, TheRegistryMakesAPageThatLaysOutItsRowsInOrder)
 {
-    core().settings()->registerSettingsPage("krel.test.units_page", [] { return new UnitsPage(true); }, 5);
-    SettingsPage* made = core().settings()->pageForId("krel.test.units_page");
+    core::settings()->registerSettingsPage("krel.test.units_page", [] { return new UnitsPage(true); }, 5);
+    SettingsPage* made = core::settings()->pageForId("krel.test.units_page");
     ASSERT_NE(made, nullptr);
     made->layoutParameters();
     show(made, QSize(400, 200));

@@ -4,6 +4,7 @@
 // checkable button per option) on real nodes through their caches.
 
 #include "kernel/graphic/graphic.h"
+#include "studio/commands/undo_manager.h"
 #include "studio/gui/text_input_pop_over.h"
 #include "studio/nodes/variable_generator_node.h"
 #include "studio/parameter_views/multi_option_parameter_view.h"
@@ -151,7 +152,7 @@ protected:
 
     static void registerGenerators()
     {
-        PluginFactory* registry = KrelCore::instance()->plugins();
+        PluginFactory* registry = PluginFactory::installed();
         if (!registry->infoForNode("krel.test.variable_generator").id.isEmpty())
             return;
         NodeInformation generator([] { return new TestGenerator(); });
@@ -230,7 +231,7 @@ TEST_F(VariableViewTest, AnEmptyValueShowsEmptyWithoutTheClearButton)
 
 TEST_F(VariableViewTest, WithNoGeneratorKindsCreateIsEmpty)
 {
-    if (!KrelCore::instance()->plugins()->nodesWithAttributes(NodeInformation::VariableMenu).isEmpty())
+    if (!PluginFactory::installed()->nodesWithAttributes(NodeInformation::VariableMenu).isEmpty())
         GTEST_SKIP() << "generator kinds were registered before";
     open();
     VariableParameterView* view = variableView();
@@ -323,7 +324,7 @@ TEST_F(VariableViewTest, AConfirmedNameAppendsAGeneratorAfterTheFeedingNodeAsOne
     ASSERT_TRUE(input->isConnected());
     EXPECT_NE(input->firstConnection()->node(), source);
 
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(graph->nodes().size(), nodes);
     EXPECT_EQ(stored(VariableId).toString(), QString());
@@ -408,7 +409,7 @@ TEST_F(VariableViewTest, CheckedOptionsAreStoredInAscendingOrder)
     EXPECT_EQ(undoSize(), before + 2);
 
     // An undo shows the older selection and the view writes nothing back.
-    core().undo()->undo();
+    UndoManager::current()->undo();
     const int writes = node->writes;
     settleEvaluation();
     EXPECT_TRUE(view->buttons()[2]->isChecked());

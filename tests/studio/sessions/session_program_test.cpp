@@ -4,7 +4,8 @@
 // output copy; quitting while a pass runs ends cleanly.
 
 #include "kernel/raster/raster.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/resource_manager.h"
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
@@ -108,9 +109,9 @@ struct Scene
     NodeLibraryItem* item = nullptr;
 };
 
-int outputWidth(KrelCore& core)
+int outputWidth(KrelCore&)
 {
-    const CacheData& data = core.controller()->cacheData();
+    const CacheData& data = core::controller()->cacheData();
     if (data.dataType() != DataRaster || !data.data())
         return -1;
     return int(static_cast<const Raster*>(data.data())->width());
@@ -125,32 +126,32 @@ int scenarioEditEvaluates(int& argc, char** argv)
         core.init(ResourceManager());
         Scene scene(core);
         int completions = 0;
-        QObject::connect(core.controller(), &CacheController::evalComplete, [&] { ++completions; });
+        QObject::connect(core::controller(), &CacheController::evalComplete, [&] { ++completions; });
 
         scene.item->edit();
-        GraphSession* session = core.sessions()->activeSession();
+        GraphSession* session = core::sessions()->activeSession();
         SESSION_CHECK(session != nullptr);
         SESSION_CHECK(core.graph() == scene.graph);
         SESSION_CHECK(core.cache() != nullptr && core.cache()->node() == scene.graph);
-        SESSION_CHECK(static_cast<NodeCache*>(core.controller()->cache()) == core.cache());
+        SESSION_CHECK(static_cast<NodeCache*>(core::controller()->cache()) == core.cache());
         SESSION_CHECK(spinUntil([&] { return completions >= 1; }, kSessionWait));
         SESSION_CHECK(outputWidth(core) == 3);
         SESSION_CHECK(scene.width->thread.load() != nullptr && scene.width->thread.load() != QThread::currentThread());
 
         // Editing the item again keeps the one session.
         scene.item->edit();
-        SESSION_CHECK(core.sessions()->sessions().size() == 1);
+        SESSION_CHECK(core::sessions()->sessions().size() == 1);
 
         const int before = completions;
         scene.width->setParameterValue(2, 9.0);
         SESSION_CHECK(spinUntil([&] { return completions > before; }, kSessionWait));
         SESSION_CHECK(outputWidth(core) == 9);
         // The copy is the controller's own: it outlives the cache's data.
-        const void* copy = core.controller()->cacheData().data();
+        const void* copy = core::controller()->cacheData().data();
         SESSION_CHECK(copy != core.cache()->defaultOutputData());
         SESSION_CHECK(core.closeProject(false));
-        SESSION_CHECK(core.sessions()->activeSession() == nullptr);
-        SESSION_CHECK(core.controller()->cache() == nullptr);
+        SESSION_CHECK(core::sessions()->activeSession() == nullptr);
+        SESSION_CHECK(core::controller()->cache() == nullptr);
         failures = checker.failures;
     }
     return failures;
@@ -164,7 +165,7 @@ int scenarioQuitDuringPass(int& argc, char** argv)
         core.init(ResourceManager());
         Scene scene(core);
         int completions = 0;
-        QObject::connect(core.controller(), &CacheController::evalComplete, [&] { ++completions; });
+        QObject::connect(core::controller(), &CacheController::evalComplete, [&] { ++completions; });
         scene.item->edit();
         SESSION_CHECK(spinUntil([&] { return completions >= 1; }, kSessionWait));
         scene.width->entered = false;
@@ -191,8 +192,8 @@ int scenarioQuitDuringPass(int& argc, char** argv)
         guard.start(20000);
         const int code = core.exec();
         SESSION_CHECK(code == 0);
-        SESSION_CHECK(core.project() == nullptr);
-        SESSION_CHECK(core.controller()->cache() == nullptr);
+        SESSION_CHECK(Project::current() == nullptr);
+        SESSION_CHECK(core::controller()->cache() == nullptr);
     }
     return checker.failures;
 }

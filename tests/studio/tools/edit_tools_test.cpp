@@ -6,7 +6,8 @@
 #include "tool_test_support.h"
 
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/tools/graphic_edit_tool.h"
 #include "studio/tools/node_tool_modifier.h"
@@ -62,7 +63,7 @@ ToolContext contextFor(Tool* tool, double dx = 0.0)
     return c;
 }
 
-CacheController* cacheController() { return KrelCore::instance()->controller(); }
+CacheController* cacheController() { return core::controller(); }
 
 class EditTools : public WidgetTest
 {

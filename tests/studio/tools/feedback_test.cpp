@@ -1,9 +1,11 @@
 // The floating feedback window and the viewport's feedback overlay.
 
 #include "tool_test_support.h"
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
 #include "support/event_loop.h"
 
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/tools/tool_cursor.h"
 #include "studio/tools/tool_feedback_info.h"
@@ -204,8 +206,8 @@ TEST_F(FeedbackTest, TemporarySelectionsRepaintTheWholeViewport)
 {
     test::LayerEventRecorder recorder;
     overlay()->addEventListener(&recorder, "test");
-    emit core().selection()->temporarySelectionDidBegin();
-    emit core().selection()->temporarySelectionDidCancel();
+    emit core::selection()->temporarySelectionDidBegin();
+    emit core::selection()->temporarySelectionDidCancel();
     int redraws = 0;
     for (const test::LayerEvent& e : recorder.events)
         redraws += e.code == 138 ? 1 : 0;

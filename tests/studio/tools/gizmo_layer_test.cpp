@@ -4,9 +4,10 @@
 // classes directly.
 
 #include "tool_test_support.h"
+#include "studio/core/core.h"
 
-#include "studio/core/application.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/application.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/parameters/event_code.h"
 #include "studio/tools/transform.h"
@@ -194,10 +195,10 @@ TEST_F(GizmoCanvas, TheGizmoOnTopTakesThePressAndOneAddedAtTheBottomIsHitLast)
     pressAt(at);
     EXPECT_EQ(log, (QStringList {"began:B tip", "pressed:B tip", "B:press"}));
     EXPECT_TRUE(layer->interactionInProgress());
-    EXPECT_TRUE(KrelCore::instance()->controller()->isPreview());
+    EXPECT_TRUE(core::controller()->isPreview());
     releaseAt(at);
     EXPECT_FALSE(layer->interactionInProgress());
-    EXPECT_FALSE(KrelCore::instance()->controller()->isPreview());
+    EXPECT_FALSE(core::controller()->isPreview());
 
     // With the top one gone, the middle one takes it before the bottom one.
     ToolGizmo* b = layer->gizmos().last();
@@ -227,12 +228,12 @@ TEST_F(GizmoCanvas, AMissCallsFinishedOncePerGizmoTriedAndAReleaseAlwaysCloses)
     EXPECT_FALSE(layer->interactionInProgress());
 
     CreateToolFeedback(QStringLiteral("shown"));
-    KrelCore::instance()->controller()->startPreview();
+    core::controller()->startPreview();
     layer->finished = 0;
     ViewportMouseEvent release(QEvent::MouseButtonRelease, away, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
     EXPECT_EQ(layer->mouseReleaseEvent(&release), 2);
     EXPECT_EQ(layer->finished, 1);
-    EXPECT_FALSE(KrelCore::instance()->controller()->isPreview());
+    EXPECT_FALSE(core::controller()->isPreview());
     EXPECT_EQ(layer->modified, 0);
 }
 

@@ -17,6 +17,7 @@
 
 #include "kernel/graphic/graphic_builder.h"
 #include "kernel/paint/material.h"
+#include "studio/commands/undo_manager.h"
 
 #include <QDragEnterEvent>
 #include <QMimeData>
@@ -125,7 +126,7 @@ protected:
 
     Library* library() const { return project->library(); }
     SceneCache* sceneCache() { return dynamic_cast<SceneCache*>(core().cache()); }
-    UndoManager* undo() { return core().undo(); }
+    UndoManager* undo() { return UndoManager::current(); }
 
     static std::unique_ptr<QMimeData> payload(const QList<LibraryItem*>& items)
     {

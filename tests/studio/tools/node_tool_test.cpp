@@ -6,7 +6,8 @@
 #include "tool_test_support.h"
 
 #include "studio/commands/undo_manager.h"
-#include "studio/core/application.h"
+#include "studio/core/core.h"
+#include "studio/gui/application.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/scene_node.h"
@@ -123,7 +124,7 @@ protected:
     int layers() const { return Layer::layersInList(scene->nodes()).size(); }
     QString lastUndoName()
     {
-        UndoStack* stack = core().undo()->currentStack();
+        UndoStack* stack = UndoManager::current()->currentStack();
         Undo* top = stack && stack->index() > 0 ? stack->undoAtIndex(stack->index() - 1) : nullptr;
         return top ? top->name() : QString();
     }
@@ -232,11 +233,11 @@ TEST_F(NodeToolCanvas, EscapeMidDrawingFinishesWithTheNodesSoFar)
 
     // Escape is taken (1) whatever the step; finishing again while idle
     // records nothing a second time.
-    const int records = core().undo()->size();
+    const int records = UndoManager::current()->size();
     ToolContext key = context(tool, 0);
     key.key = Qt::Key_Escape;
     EXPECT_TRUE(tool->keyDown(key));
-    EXPECT_EQ(core().undo()->size(), records);
+    EXPECT_EQ(UndoManager::current()->size(), records);
 }
 
 TEST_F(NodeToolCanvas, SelectingALayerWhoseRenderNodeHasTheToolsTypeAdoptsIt)
@@ -250,11 +251,11 @@ TEST_F(NodeToolCanvas, SelectingALayerWhoseRenderNodeHasTheToolsTypeAdoptsIt)
     Node* node = drawn().first();
     ASSERT_TRUE(node->layer());
     Node* layer = node->layer();
-    core().selection()->setSelection(QList<Node*> {layer}, SelectionReplace);
+    core::selection()->setSelection(QList<Node*> {layer}, SelectionReplace);
     EXPECT_EQ(tool->nodes(), QList<Node*> {node});
-    core().selection()->setSelection(QList<Node*> {}, SelectionReplace);
+    core::selection()->setSelection(QList<Node*> {}, SelectionReplace);
     EXPECT_TRUE(tool->nodes().isEmpty());
-    core().selection()->setSelection(QList<Node*> {layer}, SelectionReplace);
+    core::selection()->setSelection(QList<Node*> {layer}, SelectionReplace);
     ASSERT_EQ(tool->nodes(), QList<Node*> {node});
 
     node->destroy();

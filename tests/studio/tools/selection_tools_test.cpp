@@ -2,6 +2,7 @@
 // driven with keys on the canvas.
 
 #include "tool_test_support.h"
+#include "studio/core/core.h"
 
 #include "studio/document/selection_manager.h"
 #include "studio/gui/gui_manager.h"
@@ -39,10 +40,10 @@ public:
 
 TEST_F(SelectionToolsTest, TheLayerSelectionToolSetsUpTheInterfaceForAPick)
 {
-    core().selection()->setSelectionMode(PointComponent);
+    core::selection()->setSelectionMode(PointComponent);
     auto* tool = activate<LayerSelectionTool>();
     ASSERT_NE(tool, nullptr);
-    EXPECT_EQ(core().selection()->selectionMode(), LayerComponent);
+    EXPECT_EQ(core::selection()->selectionMode(), LayerComponent);
     EXPECT_TRUE(core().gui()->isObscured());
     EXPECT_EQ(core().gui()->unobscuredPanels(),
               (QList<QByteArray>{"krel.panel.viewport", "krel.panel.layer", "krel.panel.graph"}));
@@ -59,8 +60,8 @@ TEST_F(SelectionToolsTest, TheLayerSelectionToolSetsUpTheInterfaceForAPick)
     tools()->setTool(nullptr);
     EXPECT_FALSE(core().gui()->isObscured());
     // The mode is not restored.
-    EXPECT_EQ(core().selection()->selectionMode(), LayerComponent);
-    core().selection()->setSelectionMode(PointComponent);
+    EXPECT_EQ(core::selection()->selectionMode(), LayerComponent);
+    core::selection()->setSelectionMode(PointComponent);
 }
 
 TEST_F(SelectionToolsTest, CommitKeysAndButtonCommitEvenWhileCommittingIsOff)
@@ -122,7 +123,7 @@ TEST_P(ComponentModeTest, EachLevelSetsItsModeAndFeatures)
     tool->setComponentMode(c.mode == GraphicComponent ? PointComponent : GraphicComponent);
     tool->setComponentMode(c.mode);
     EXPECT_EQ(tool->parameterValue(ComponentSelectionTool::ModeParameter).toInt(), c.index);
-    EXPECT_EQ(core().selection()->selectionMode(), c.mode);
+    EXPECT_EQ(core::selection()->selectionMode(), c.mode);
     EXPECT_EQ(tool->selectionLayerFeatures(), c.features);
     EXPECT_EQ(controller()->selectionLayer()->features(), c.features);
 }
@@ -139,10 +140,10 @@ TEST_F(SelectionToolsTest, TheLevelAlreadyShownAppliesNothing)
     ASSERT_NE(tool, nullptr);
     tool->setComponentMode(PointComponent);
     ASSERT_EQ(tool->parameterValue(ComponentSelectionTool::ModeParameter).toInt(), 0);
-    core().selection()->setSelectionMode(SegmentComponent);
+    core::selection()->setSelectionMode(SegmentComponent);
     const unsigned int features = tool->selectionLayerFeatures();
     tool->setComponentMode(PointComponent);
-    EXPECT_EQ(core().selection()->selectionMode(), SegmentComponent);
+    EXPECT_EQ(core::selection()->selectionMode(), SegmentComponent);
     EXPECT_EQ(tool->selectionLayerFeatures(), features);
 
     // Layers are no component level: no features, the parameter stays.
@@ -151,10 +152,10 @@ TEST_F(SelectionToolsTest, TheLevelAlreadyShownAppliesNothing)
     EXPECT_EQ(tool->selectionLayerFeatures(), 0u);
     EXPECT_EQ(tool->parameterValue(ComponentSelectionTool::ModeParameter).toInt(), 1);
     // 0 takes the manager's current mode.
-    core().selection()->setSelectionMode(PathComponent);
+    core::selection()->setSelectionMode(PathComponent);
     tool->setComponentMode(Component(0));
     EXPECT_EQ(tool->parameterValue(ComponentSelectionTool::ModeParameter).toInt(), 3);
-    core().selection()->setSelectionMode(PointComponent);
+    core::selection()->setSelectionMode(PointComponent);
 }
 
 TEST_F(SelectionToolsTest, TheComponentToolsGreenFrameClearsWhenItGoes)
@@ -195,11 +196,11 @@ TEST_F(SelectionToolsTest, RestoredValuesReapplyTheMode)
     auto* tool = activate<ComponentSelectionTool>();
     ASSERT_NE(tool, nullptr);
     tool->setComponentMode(PathComponent);
-    core().selection()->setSelectionMode(PointComponent);
+    core::selection()->setSelectionMode(PointComponent);
     auto* again = activate<ComponentSelectionTool>();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->parameterValue(0).toInt(), 3);
-    EXPECT_EQ(core().selection()->selectionMode(), PathComponent);
+    EXPECT_EQ(core::selection()->selectionMode(), PathComponent);
     EXPECT_EQ(again->selectionLayerFeatures(), 0x44810u);
     again->setComponentMode(PointComponent);
 }

@@ -2,6 +2,7 @@
 // and their updates, hints, feedback and the viewport frame.
 
 #include "tool_test_support.h"
+#include "studio/core/core.h"
 
 #include "studio/core/help_manager.h"
 #include "studio/parameters/event_code.h"
@@ -153,7 +154,7 @@ TEST_F(ToolBaseTest, ClearingTheHintKeepsItForTheNextEnter)
     EXPECT_EQ(emitted[0], hint);
     EXPECT_EQ(emitted[0].value, 2);
     EXPECT_EQ(emitted[0].total, 3);
-    EXPECT_EQ(core().help()->hint(), hint);
+    EXPECT_EQ(core::help()->hint(), hint);
 
     tool.clearHint();
     ASSERT_EQ(emitted.size(), 2);
@@ -163,9 +164,9 @@ TEST_F(ToolBaseTest, ClearingTheHintKeepsItForTheNextEnter)
     EXPECT_EQ(tool.hint(), hint);
 
     tool.leave();
-    EXPECT_TRUE(core().help()->hint().options.isEmpty());
+    EXPECT_TRUE(core::help()->hint().options.isEmpty());
     tool.enter(ToolContext());
-    EXPECT_EQ(core().help()->hint(), hint);
+    EXPECT_EQ(core::help()->hint(), hint);
 
     tool.setHint(QStringLiteral("Plain"));
     ASSERT_EQ(tool.hint().options.size(), 1);

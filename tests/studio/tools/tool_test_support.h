@@ -6,10 +6,11 @@
 // tool manager and activate them through it.
 
 #include "plugins/viewport/viewport_canvas.h"
+#include "studio/core/core.h"
 #include "studio/viewport/viewport_test_support.h"
 #include "studio/widgets/widget_fixture.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/parameters/button_parameter.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/tools/tool.h"
@@ -122,7 +123,7 @@ inline std::function<void(RecordingTool*)>& nextRecordingSetup()
     return setup;
 }
 
-inline ToolManager* tools() { return KrelCore::instance()->tools(); }
+inline ToolManager* tools() { return core::tools(); }
 
 // Registers "krel.plugin.tool.test_recording" once; each activation makes
 // a tool configured by `nextRecordingSetup`.

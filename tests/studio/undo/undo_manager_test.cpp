@@ -5,6 +5,7 @@
 
 #include "studio/commands/create_node_undo.h"
 #include "studio/commands/parameter_undo.h"
+#include "studio/commands/undo_manager.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/undo_group.h"

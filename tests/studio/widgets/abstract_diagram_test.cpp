@@ -1,6 +1,8 @@
 // The diagram base: the shown graph, the drag mode and the two handlers.
 
 #include "studio/widgets/widget_fixture.h"
+#include "studio/core/core.h"
+#include "studio/document/graph_session_manager.h"
 
 #include "studio/document/selection_manager.h"
 #include "studio/graph/graph.h"
@@ -58,9 +60,9 @@ TEST_F(AbstractDiagramTest, DeleteNodesHandsTheSelectedNodesToTheHandler)
         nodes << node;
     }
     openGraph(nodes);
-    Graph* graph = core().sessions()->activeSession()->graph();
+    Graph* graph = core::sessions()->activeSession()->graph();
     diagram.loadGraph(graph);
-    core().selection()->setSelection(QList<Node*>{nodes[3], nodes[0], nodes[2]}, SelectionReplace);
+    core::selection()->setSelection(QList<Node*>{nodes[3], nodes[0], nodes[2]}, SelectionReplace);
 
     // Without a handler nothing happens.
     diagram.deleteNodes();
@@ -75,7 +77,7 @@ TEST_F(AbstractDiagramTest, DeleteNodesHandsTheSelectedNodesToTheHandler)
     diagram.deleteNodes(QList<Node*>{nodes[1]});
     EXPECT_EQ(handed[1], QList<Node*>{nodes[1]});
     EXPECT_EQ(graph->nodeCount(), 4);
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
 }
 
 TEST_F(AbstractDiagramTest, WithoutAGraphTheHandlerGetsAnEmptyList)

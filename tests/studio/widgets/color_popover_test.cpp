@@ -5,6 +5,7 @@
 // a material change reaches the selected nodes.
 
 #include "studio/commands/undo_manager.h"
+#include "studio/core/core.h"
 #include "studio/core/settings.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/layer.h"
@@ -67,7 +68,7 @@ protected:
     {
         WidgetTest::SetUp();
         QSettings().remove(QStringLiteral("StrokeEditor"));
-        m_saved = core().settings()->material();
+        m_saved = core::settings()->material();
     }
 
     void TearDown() override
@@ -75,7 +76,7 @@ protected:
         if (core().gui())
             core().gui()->clearPopoverWidget();
         settle();
-        core().settings()->setMaterial(m_saved, false);
+        core::settings()->setMaterial(m_saved, false);
         WidgetTest::TearDown();
     }
 
@@ -131,9 +132,9 @@ protected:
 
 TEST_F(ColorPopoverTest, AStrokeSwatchShowsNoPaintAsASlashAndPaintAsAFrame)
 {
-    Material none = core().settings()->material();
+    Material none = core::settings()->material();
     none.setStrokeFill(NoFill);
-    core().settings()->setMaterial(none, false);
+    core::settings()->setMaterial(none, false);
     auto* swatch = show(new ToolbarSwatch(ToolbarSwatch::Stroke), QSize(36, 36));
     EXPECT_EQ(swatch->minimumSize(), QSize(28, 28));
     EXPECT_EQ(swatch->toolTip(), QStringLiteral("Line"));
@@ -147,7 +148,7 @@ TEST_F(ColorPopoverTest, AStrokeSwatchShowsNoPaintAsASlashAndPaintAsAFrame)
     painted.setStrokeColor(Color(0, 0, 1, 0, 1));
     painted.setFill(ColorFill);
     painted.setFillColor(Color(1, 0, 0, 0, 1));
-    core().settings()->setMaterial(painted, false);
+    core::settings()->setMaterial(painted, false);
     image = swatch->swatchImage();
     EXPECT_EQ(image.pixelColor(1, 14), QColor(0, 0, 255)) << "a frame of the stroke's colour";
     EXPECT_EQ(image.pixelColor(3, 3), QColor(0, 0, 255));
@@ -161,15 +162,15 @@ TEST_F(ColorPopoverTest, AStrokeSwatchShowsNoPaintAsASlashAndPaintAsAFrame)
 
 TEST_F(ColorPopoverTest, SetColorInStrokeModeChangesOnlyTheStrokeColour)
 {
-    Material start = core().settings()->material();
+    Material start = core::settings()->material();
     start.setFillColor(Color(0, 1, 0, 0, 1));
     start.setStrokeColor(Color(0, 0, 0, 0, 1));
-    core().settings()->setMaterial(start, false);
+    core::settings()->setMaterial(start, false);
     auto* swatch = show(new ToolbarSwatch(ToolbarSwatch::Stroke), QSize(36, 36));
     int updates = 0;
-    QObject::connect(core().settings(), &Settings::materialDidUpdate, swatch, [&] { ++updates; });
+    QObject::connect(core::settings(), &Settings::materialDidUpdate, swatch, [&] { ++updates; });
     swatch->setColor(Color(1, 1, 0, 0, 1));
-    const Material now = core().settings()->material();
+    const Material now = core::settings()->material();
     EXPECT_EQ(now.strokeColor(), Color(1, 1, 0, 0, 1));
     EXPECT_EQ(now.fillColor(), start.fillColor());
     EXPECT_EQ(updates, 1);
@@ -301,14 +302,14 @@ TEST_F(ColorPopoverTest, AColourChangeReachesBothSelectedShapesAsOneUndoStep)
     Node* first = makeShape("krel.test.shape_a");
     Node* second = makeShape("krel.test.shape_b");
     openGraph({first, second});
-    core().selection()->setSelection(QList<Node*>{first, second}, SelectionReplace);
-    ASSERT_EQ(core().selection()->currentNodeSelection().size(), 2);
+    core::selection()->setSelection(QList<Node*>{first, second}, SelectionReplace);
+    ASSERT_EQ(core::selection()->currentNodeSelection().size(), 2);
     const Material before = materialOf(first);
     const int steps = undoSize();
 
     ColorPopoverWidget* popover = openPopover(ToolbarSwatch::Fill);
     ASSERT_NE(popover, nullptr);
-    Undo* capture = core().undo()->pendingCapture();
+    Undo* capture = UndoManager::current()->pendingCapture();
     EXPECT_NE(capture, nullptr) << "the pop-over opened one material edit";
     auto* fill = popover->findChild<MaterialFillWidget*>();
     ASSERT_NE(fill, nullptr);
@@ -332,29 +333,29 @@ TEST_F(ColorPopoverTest, AColourChangeReachesBothSelectedShapesAsOneUndoStep)
     settle();
     // Whatever the field made of the typing, both shapes and the default
     // material carry the selector's colour.
-    const QRgb chosen = QColor(core().settings()->material().fillColor()).rgba();
+    const QRgb chosen = QColor(core::settings()->material().fillColor()).rgba();
     EXPECT_NE(chosen, QColor(before.fillColor()).rgba());
     EXPECT_EQ(QColor(materialOf(first).fillColor()).rgba(), chosen);
     EXPECT_EQ(QColor(materialOf(second).fillColor()).rgba(), chosen);
     EXPECT_EQ(materialOf(first).fill(), ColorFill);
     EXPECT_NE(QColor(materialOf(first).fillColor()).rgba(), QColor(before.fillColor()).rgba());
-    EXPECT_EQ(core().undo()->pendingCapture(), capture) << "every change went into the one capture";
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), capture) << "every change went into the one capture";
     EXPECT_EQ(undoSize(), steps);
 
     core().gui()->clearPopoverWidget();
     settle();
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr) << "closing ended the edit";
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr) << "closing ended the edit";
     EXPECT_EQ(undoSize(), steps + 1);
-    core().undo()->undo();
+    UndoManager::current()->undo();
     EXPECT_EQ(materialOf(first).fillColor(), before.fillColor());
     EXPECT_EQ(materialOf(second).fillColor(), before.fillColor());
 }
 
 TEST_F(ColorPopoverTest, FillOpenPathsSetsTheDefaultMaterialsAutoClose)
 {
-    Material start = core().settings()->material();
+    Material start = core::settings()->material();
     start.setAutoClose(false);
-    core().settings()->setMaterial(start, false);
+    core::settings()->setMaterial(start, false);
     ColorPopoverWidget* popover = openPopover(ToolbarSwatch::Fill);
     ASSERT_NE(popover, nullptr);
     auto* fill = popover->findChild<MaterialFillWidget*>();
@@ -367,7 +368,7 @@ TEST_F(ColorPopoverTest, FillOpenPathsSetsTheDefaultMaterialsAutoClose)
     ASSERT_NE(toggle, nullptr);
     EXPECT_FALSE(toggle->isChecked());
     click(toggle);
-    EXPECT_TRUE(core().settings()->material().autoClose());
+    EXPECT_TRUE(core::settings()->material().autoClose());
 }
 
 // ---- which nodes a material change reaches -----------------------------------
@@ -382,42 +383,42 @@ TEST_F(ColorPopoverTest, AChangeReachesSelectedLayersAndTheLayersOfSelectedMembe
     layer->addNode(memberA);
     layer->addNode(memberB);
     openGraph({layer, other, memberA, memberB, plain});
-    Material blue = core().settings()->material();
+    Material blue = core::settings()->material();
     blue.setFillColor(Color(0, 0, 1, 0, 1));
 
     // Without applying, only the default material changes.
-    core().selection()->setSelection(QList<Node*>{memberA, memberB, plain}, SelectionReplace);
-    ASSERT_EQ(core().selection()->currentNodeSelection().size(), 3);
+    core::selection()->setSelection(QList<Node*>{memberA, memberB, plain}, SelectionReplace);
+    ASSERT_EQ(core::selection()->currentNodeSelection().size(), 3);
     ASSERT_EQ(memberA->layer(), layer);
     const Color otherBefore = materialOf(other).fillColor();
-    core().settings()->setMaterial(blue, false);
+    core::settings()->setMaterial(blue, false);
     EXPECT_NE(materialOf(layer).fillColor(), blue.fillColor());
 
-    core().settings()->setMaterial(blue, true);
+    core::settings()->setMaterial(blue, true);
     EXPECT_EQ(materialOf(layer).fillColor(), blue.fillColor()) << "members reach their layer";
     EXPECT_EQ(materialOf(other).fillColor(), otherBefore);
 
     // During an edit the targets are the ones chosen when it began.
     Material green = blue;
     green.setFillColor(Color(0, 1, 0, 0, 1));
-    core().settings()->beginMaterialEdit();
-    core().selection()->setSelection(QList<Node*>{other}, SelectionReplace);
-    core().settings()->setMaterial(green, true);
+    core::settings()->beginMaterialEdit();
+    core::selection()->setSelection(QList<Node*>{other}, SelectionReplace);
+    core::settings()->setMaterial(green, true);
     EXPECT_EQ(materialOf(layer).fillColor(), green.fillColor());
     EXPECT_EQ(materialOf(other).fillColor(), otherBefore);
-    core().settings()->endMaterialEdit();
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    core::settings()->endMaterialEdit();
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
 
     // A pop-over replacing another begins its edit before the old one ends
     // its own: the edits nest, and only the last end closes the capture.
-    core().settings()->beginMaterialEdit();
-    Undo* capture = core().undo()->pendingCapture();
+    core::settings()->beginMaterialEdit();
+    Undo* capture = UndoManager::current()->pendingCapture();
     ASSERT_NE(capture, nullptr);
-    core().settings()->beginMaterialEdit();
-    core().settings()->endMaterialEdit();
-    EXPECT_EQ(core().undo()->pendingCapture(), capture);
-    core().settings()->endMaterialEdit();
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    core::settings()->beginMaterialEdit();
+    core::settings()->endMaterialEdit();
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), capture);
+    core::settings()->endMaterialEdit();
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
 }
 
 TEST_F(ColorPopoverTest, ANodeDeletedDuringAnEditIsNoLongerWritten)
@@ -425,18 +426,18 @@ TEST_F(ColorPopoverTest, ANodeDeletedDuringAnEditIsNoLongerWritten)
     Layer* kept = makeLayer();
     Layer* doomed = makeLayer();
     openGraph({kept, doomed});
-    core().selection()->setSelection(QList<Node*>{kept, doomed}, SelectionReplace);
-    core().settings()->beginMaterialEdit();
+    core::selection()->setSelection(QList<Node*>{kept, doomed}, SelectionReplace);
+    core::settings()->beginMaterialEdit();
     // The user deselects and deletes one of them while the edit is open.
-    core().selection()->setSelection(QList<Node*>{kept}, SelectionReplace);
+    core::selection()->setSelection(QList<Node*>{kept}, SelectionReplace);
     core().graph()->removeNode(doomed);
     doomed->destroy();
     delete doomed;
-    Material red = core().settings()->material();
+    Material red = core::settings()->material();
     red.setFillColor(Color(1, 0, 0, 0, 1));
-    core().settings()->setMaterial(red, true);
+    core::settings()->setMaterial(red, true);
     EXPECT_EQ(materialOf(kept).fillColor(), red.fillColor());
-    core().settings()->endMaterialEdit();
+    core::settings()->endMaterialEdit();
 }
 
 // ---- tool bar spacer --------------------------------------------------------

@@ -4,6 +4,7 @@
 // context menu, the frame marker and the pan and zoom gestures.
 
 #include "curve_editor_fixture.h"
+#include "studio/core/core.h"
 
 #include <QAction>
 #include <QKeyEvent>
@@ -398,7 +399,7 @@ TEST_F(CurveEditorInteraction, SpaceHeldPansAndTheFrameMarkerReportsTime)
     const QPointF offset = editor->offset();
     editor->setFocus();
     QTest::keyPress(editor, Qt::Key_Space);
-    ASSERT_TRUE(core().keyIsDown(Qt::Key_Space));
+    ASSERT_TRUE(core::keyIsDown(Qt::Key_Space));
     const QPoint key = keyPixel(editor, id, 0);
     hoverAt(editor, key);
     pressAt(editor, key);

@@ -6,6 +6,9 @@
 #include "curve_editor_fixture.h"
 #include "popup_menu_driver.h"
 #include "kernel/raster/raster.h"
+#include "studio/commands/undo_manager.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/cache_controller.h"
 #include "studio/evaluation/evaluation_context.h"
 #include "studio/graph/port.h"
 #include "studio/nodes/graph_outputs_node.h"
@@ -140,7 +143,7 @@ TEST_F(CurveParameterViewTest, AnExpandedDragWritesEveryMoveAndIsOneUndoStep)
     const QPoint from = keyPixel(editor, id, 1);
     hoverAt(editor, from);
     pressAt(editor, from);
-    EXPECT_TRUE(core().controller()->isPreview());
+    EXPECT_TRUE(core::controller()->isPreview());
     for (int i = 1; i <= 4; ++i) {
         dragTo(editor, from + QPoint(0, -5 * i));
         EXPECT_EQ(node->writes, i);
@@ -150,15 +153,15 @@ TEST_F(CurveParameterViewTest, AnExpandedDragWritesEveryMoveAndIsOneUndoStep)
     }
     releaseAt(editor, from + QPoint(0, -20));
     settle();
-    EXPECT_FALSE(core().controller()->isPreview());
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    EXPECT_FALSE(core::controller()->isPreview());
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
     EXPECT_EQ(undoSize(), stepsBefore + 1) << "one drag, one step";
     const FalloffCurve after = node->stored();
     EXPECT_EQ(after.valueBounds(), bounds_d(0, 0, 1, 1)) << "an edit stores unit bounds";
     EXPECT_NEAR(after.points()[1].y, 0.8 + 20 / editor->scale().y(), 1e-9);
     EXPECT_EQ(static_cast<const Spline&>(after), editor->splineAtIndex(id));
 
-    core().undo()->undo();
+    UndoManager::current()->undo();
     EXPECT_EQ(node->stored(), before) << "undo restores the value before the press";
 
     // A change outside a press is a step of its own.
@@ -166,8 +169,8 @@ TEST_F(CurveParameterViewTest, AnExpandedDragWritesEveryMoveAndIsOneUndoStep)
     const FalloffCurve beforeDelete = node->stored();
     editor->deletePoints();
     EXPECT_EQ(node->stored().count(), 2u);
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
-    core().undo()->undo();
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
+    UndoManager::current()->undo();
     EXPECT_EQ(node->stored(), beforeDelete);
 
     // "In && Out Curve" > "Step" from the open menu writes twice: one step.
@@ -184,9 +187,9 @@ TEST_F(CurveParameterViewTest, AnExpandedDragWritesEveryMoveAndIsOneUndoStep)
     ASSERT_EQ(driver.seen.size(), 2) << "the menu and its submenu were reached";
     EXPECT_EQ(node->writes, writes + 2) << "one write per side";
     EXPECT_EQ(node->stored().points()[1].outType, SplinePoint::Step);
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
     EXPECT_FALSE(view->isInGesture());
-    core().undo()->undo();
+    UndoManager::current()->undo();
     EXPECT_EQ(node->stored(), beforeMenu) << "the menu's two writes are one step";
 }
 
@@ -213,13 +216,13 @@ TEST_F(CurveParameterViewTest, DeleteAndSpaceTypedOverTheExpandedEditorReachIt)
     EXPECT_EQ(editor->splineAtIndex(id).count(), 2u);
     EXPECT_EQ(node->stored().count(), 2u);
     EXPECT_EQ(undoSize(), steps + 1);
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
-    core().undo()->undo();
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
+    UndoManager::current()->undo();
     EXPECT_EQ(node->stored(), before);
 
     // Space held shows the closed hand; letting go brings the arrow back.
     QTest::keyPress(editor, Qt::Key_Space);
-    EXPECT_TRUE(core().keyIsDown(Qt::Key_Space));
+    EXPECT_TRUE(core::keyIsDown(Qt::Key_Space));
     EXPECT_EQ(editor->cursor().shape(), Qt::ClosedHandCursor);
     QTest::keyRelease(editor, Qt::Key_Space);
     EXPECT_EQ(editor->cursor().shape(), Qt::ArrowCursor);

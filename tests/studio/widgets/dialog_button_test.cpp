@@ -2,6 +2,7 @@
 // in each state.
 
 #include "studio/widgets/widget_fixture.h"
+#include "studio/core/core.h"
 
 #include "studio/core/settings.h"
 #include "studio/widgets/dialog_button.h"
@@ -23,7 +24,7 @@ protected:
         return QColor(button->grab().toImage().pixel(x, y));
     }
 
-    static QColor accent() { return KrelCore::instance()->settings()->accentColor(); }
+    static QColor accent() { return core::settings()->accentColor(); }
 
     static void hover(DialogButton* button, bool on)
     {

@@ -4,6 +4,9 @@
 // survive their model going away.
 
 #include "kernel/raster/raster.h"
+#include "studio/commands/undo_manager.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/cache_controller.h"
 #include "studio/evaluation/evaluation_context.h"
 #include "studio/graph/port.h"
 #include "studio/nodes/graph_outputs_node.h"
@@ -138,23 +141,23 @@ TEST_F(DoubleParameterViewTest, ADragIsOneUndoStepWithAWritePerMovement)
     node->writes = 0;
 
     press(editOf(view));
-    EXPECT_TRUE(core().controller()->isPreview()) << "the drag evaluates at preview quality";
+    EXPECT_TRUE(core::controller()->isPreview()) << "the drag evaluates at preview quality";
     for (int i = 0; i < 5; ++i)
         moveBy(QPoint(2, 0));
     EXPECT_EQ(node->writes, 5);
     EXPECT_DOUBLE_EQ(stored(Free), 20.0);
-    EXPECT_TRUE(core().controller()->isPreview());
+    EXPECT_TRUE(core::controller()->isPreview());
     EXPECT_EQ(changed.count(), 0) << "signals come at the release";
     release();
-    EXPECT_FALSE(core().controller()->isPreview());
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    EXPECT_FALSE(core::controller()->isPreview());
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
     EXPECT_EQ(undoSize(), stepsBefore + 1);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(finished.count(), 1);
     ASSERT_TRUE(spinUntil([&] { return view->field()->text() == QStringLiteral("20"); }))
         << view->field()->text().toStdString();
 
-    core().undo()->undo();
+    UndoManager::current()->undo();
     EXPECT_DOUBLE_EQ(stored(Free), 10.0) << "undo restores the value before the press";
     EXPECT_TRUE(spinUntil([&] { return view->field()->text() == QStringLiteral("10"); }));
 }
@@ -219,8 +222,8 @@ TEST_F(DoubleParameterViewTest, AClickWithoutMovementLeavesNoTrace)
     click(editOf(view));
     EXPECT_EQ(node->writes, 0);
     EXPECT_EQ(undoSize(), stepsBefore);
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
-    EXPECT_FALSE(core().controller()->isPreview());
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
+    EXPECT_FALSE(core::controller()->isPreview());
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(finished.count(), 0);
     EXPECT_FALSE(view->field()->isReadOnly()) << "the field went to text entry";
@@ -260,7 +263,7 @@ TEST_F(DoubleParameterViewTest, TypedInchesAreStoredInPixels)
     EXPECT_EQ(finishedAgain.count(), 1);
     EXPECT_EQ(changedAgain.count(), 0);
     EXPECT_EQ(undoSize(), stepsBefore + 1);
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
     EXPECT_DOUBLE_EQ(stored(Length), 720.0);
     EXPECT_TRUE(spinUntil([&] { return view->field()->text() == QStringLiteral("10 in"); }));
 }
@@ -303,7 +306,7 @@ TEST_F(DoubleParameterViewTest, ARefusedValueIsReplacedByTheModels)
     EXPECT_DOUBLE_EQ(stored(Free), 10.0);
     EXPECT_EQ(view->field()->text(), QStringLiteral("10"));
     EXPECT_EQ(undoSize(), stepsBefore);
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
 }
 
 TEST_F(DoubleParameterViewTest, TheOtherViewFollowsWithoutSignalsOfItsOwn)
@@ -380,7 +383,7 @@ TEST_F(DoubleParameterViewTest, AReadOnlyParameterKeepsTheFieldButRefusesEdits)
     release();
     EXPECT_EQ(node->writes, 0);
     EXPECT_TRUE(view->field()->isReadOnly()) << "no text entry either";
-    EXPECT_FALSE(core().controller()->isPreview());
+    EXPECT_FALSE(core::controller()->isPreview());
 }
 
 TEST_F(DoubleParameterViewTest, NoUnitMeansNoSuffixAndNoConversion)
@@ -402,8 +405,8 @@ TEST_F(DoubleParameterViewTest, ADeletedCacheIsNeverTouchedAgainEvenMidDrag)
     ASSERT_TRUE(core().closeProject(false));
     EXPECT_EQ(view->model(), nullptr);
     EXPECT_FALSE(view->isInGesture());
-    EXPECT_FALSE(core().controller()->isPreview()) << "the drag ended as a release would";
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    EXPECT_FALSE(core::controller()->isPreview()) << "the drag ended as a release would";
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
     moveBy(QPoint(2, 0));
     release();
     EXPECT_EQ(changed.count(), 0);
@@ -426,14 +429,14 @@ TEST_F(DoubleParameterViewTest, DestroyingTheViewMidDragClosesTheCaptureAndThePr
     moveBy(QPoint(2, 0));
     // What collapsing its group does to a view.
     delete view;
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
-    EXPECT_FALSE(core().controller()->isPreview());
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
+    EXPECT_FALSE(core::controller()->isPreview());
     EXPECT_EQ(undoSize(), stepsBefore + 1);
     EXPECT_DOUBLE_EQ(stored(Free), 14.0);
     moveBy(QPoint(2, 0));
     release();
     EXPECT_DOUBLE_EQ(stored(Free), 14.0) << "the rest of the drag goes nowhere";
-    core().undo()->undo();
+    UndoManager::current()->undo();
     EXPECT_DOUBLE_EQ(stored(Free), 10.0);
 }
 

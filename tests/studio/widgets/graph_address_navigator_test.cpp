@@ -2,6 +2,8 @@
 // a click lead, renames, and nodes deleted while shown.
 
 #include "studio/widgets/widget_fixture.h"
+#include "studio/core/core.h"
+#include "studio/document/graph_session_manager.h"
 
 #include "studio/graph/graph.h"
 #include "studio/widgets/graph_address_navigator_widget.h"
@@ -21,7 +23,7 @@ protected:
         WidgetTest::SetUp();
         qRegisterMetaType<krel::GraphAddress>();
         openGraph({});
-        scene = core().sessions()->activeSession()->graph();
+        scene = core::sessions()->activeSession()->graph();
         a = makeGraph("A");
         scene->insertNode(a);
         b = makeGraph("B");

@@ -6,6 +6,7 @@
 #include "widget_fixture.h"
 #include "kernel/paint/pattern.h"
 #include "kernel/raster/raster.h"
+#include "studio/commands/undo_manager.h"
 #include "studio/evaluation/evaluation_context.h"
 #include "studio/graph/port.h"
 #include "studio/nodes/graph_outputs_node.h"
@@ -266,9 +267,9 @@ TEST_F(ImageParameterViewsTest, TheSwatchDialogIsOneUndoStepAndForwardsItsBracke
     click(dialog->acceptButton());
     refresh();
     EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
     EXPECT_EQ(undoSize(), steps + 1) << "one dialog, one step";
-    core().undo()->undo();
+    UndoManager::current()->undo();
     refresh();
     EXPECT_EQ(node->stored<Gradient>(Ramp), threeStops()) << "undo restores the value before the dialog";
     EXPECT_EQ(view->swatch()->gradient(), threeStops());
@@ -288,9 +289,9 @@ TEST_F(ImageParameterViewsTest, TheExpandedEditorWritesWithoutTheSwatchBrackets)
     EXPECT_EQ(node->stored<Gradient>(Ramp), view->editor()->gradient());
     EXPECT_EQ(began.count(), 0);
     EXPECT_EQ(finished.count(), 0);
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
     EXPECT_EQ(undoSize(), steps + 1);
-    core().undo()->undo();
+    UndoManager::current()->undo();
     refresh();
     EXPECT_EQ(node->stored<Gradient>(Ramp), threeStops());
     EXPECT_EQ(view->editor()->gradient(), threeStops()) << "the editor shows the undone value";
@@ -317,7 +318,7 @@ TEST_F(ImageParameterViewsTest, TheTextAreaIsFixedAndCommitsOnceWhenChanged)
     click(elsewhere);
     refresh();
     EXPECT_EQ(undoSize(), steps);
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
 
     // Typing and leaving is one step.
     QApplication::setActiveWindow(view);
@@ -332,7 +333,7 @@ TEST_F(ImageParameterViewsTest, TheTextAreaIsFixedAndCommitsOnceWhenChanged)
     refresh();
     EXPECT_EQ(node->stored<QString>(Caption), QStringLiteral("hello world\ntwo"));
     EXPECT_EQ(undoSize(), steps + 1);
-    core().undo()->undo();
+    UndoManager::current()->undo();
     refresh();
     EXPECT_EQ(node->stored<QString>(Caption), QStringLiteral("hello"));
     EXPECT_EQ(area->toPlainText(), QStringLiteral("hello"));
@@ -364,7 +365,7 @@ TEST_F(ImageParameterViewsTest, EachPatternEditIsOneWriteAndUndoReachesTheEditor
     EXPECT_DOUBLE_EQ(node->stored<Pattern>(Fill).alpha(), 0.25);
     EXPECT_EQ(undoSize(), steps + 1);
 
-    core().undo()->undo();
+    UndoManager::current()->undo();
     refresh();
     EXPECT_DOUBLE_EQ(node->stored<Pattern>(Fill).alpha(), 0.5);
     EXPECT_DOUBLE_EQ(editor->pattern().alpha(), 0.5) << "the editor shows the restored pattern";
@@ -452,7 +453,7 @@ TEST_F(ImageParameterViewsTest, TheExpandedRasterRowShowsPickerSizeAndClear)
     EXPECT_TRUE(view->pickerButton()->icon().isNull());
     EXPECT_TRUE(view->clearButton()->isHidden());
     EXPECT_EQ(undoSize(), steps + 1);
-    core().undo()->undo();
+    UndoManager::current()->undo();
     refresh();
     EXPECT_EQ(view->pickerButton()->text(), QStringLiteral("(1 x 1)"));
 

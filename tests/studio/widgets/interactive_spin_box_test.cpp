@@ -2,6 +2,7 @@
 // without movement turns them into text fields, focus loss turns them back.
 
 #include "studio/core/help_manager.h"
+#include "studio/core/core.h"
 #include "studio/widgets/interactive_spin_box.h"
 #include "studio/widgets/krel_scroll_area.h"
 #include "widget_fixture.h"
@@ -176,7 +177,7 @@ TEST_F(InteractiveSpinBoxTest, HoveringShowsTheGestures)
     box->setAllowEditing(false);
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(lineEditOf(box), &enter);
-    const HelpHint hint = core().help()->hint();
+    const HelpHint hint = core::help()->hint();
     ASSERT_EQ(hint.options.size(), 4);
     EXPECT_EQ(hint.options[0], HintOption(QStringLiteral("Edit Value"), QList<HintOption::ActionCode>{HintOption::LeftClick}));
     EXPECT_EQ(hint.options[1], HintOption(QStringLiteral("Change Value"), QList<HintOption::ActionCode>{HintOption::Drag}));
@@ -185,7 +186,7 @@ TEST_F(InteractiveSpinBoxTest, HoveringShowsTheGestures)
     EXPECT_EQ(hint.value, -1);
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(lineEditOf(box), &leave);
-    EXPECT_TRUE(core().help()->hint().options.isEmpty());
+    EXPECT_TRUE(core::help()->hint().options.isEmpty());
 }
 
 struct WholeCase

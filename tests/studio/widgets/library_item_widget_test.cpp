@@ -2,6 +2,7 @@
 // windows, clearing and the reports it makes.
 
 #include "studio/widgets/widget_fixture.h"
+#include "studio/document/project.h"
 
 #include "studio/widgets/library_item_widget.h"
 
@@ -18,7 +19,7 @@ protected:
     {
         WidgetTest::SetUp();
         openGraph({});
-        item = core().project()->library()->findItemByName(QStringLiteral("Main"));
+        item = Project::current()->library()->findItemByName(QStringLiteral("Main"));
         ASSERT_NE(item, nullptr);
     }
 

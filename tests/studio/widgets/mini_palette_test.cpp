@@ -4,6 +4,7 @@
 
 #include "paint_counter.h"
 #include "popup_menu_driver.h"
+#include "studio/core/core.h"
 #include "studio/core/help_manager.h"
 #include "studio/core/settings.h"
 #include "studio/document/value_items.h"
@@ -272,7 +273,7 @@ TEST_F(MiniPaletteTest, HoveringTheAddSwatchTintsItAndShowsTheHint)
 {
     MiniPalette* palette = strip(folder);
     PaletteSwatch* add = swatchesOf(palette).last();
-    const QColor accent = core().settings()->accentColor();
+    const QColor accent = core::settings()->accentColor();
     QImage picture = add->grab().toImage();
     EXPECT_EQ(picture.pixelColor(13, 13), QColor(Qt::white));
     EXPECT_EQ(picture.pixelColor(1, 14), QColor(Qt::black));
@@ -282,7 +283,7 @@ TEST_F(MiniPaletteTest, HoveringTheAddSwatchTintsItAndShowsTheHint)
     picture = add->grab().toImage();
     EXPECT_EQ(picture.pixelColor(13, 13).rgb(), accent.rgb());
     EXPECT_EQ(picture.pixelColor(1, 14).rgb(), accent.rgb());
-    const HelpHint hint = core().help()->hint();
+    const HelpHint hint = core::help()->hint();
     ASSERT_EQ(hint.options.size(), 3);
     EXPECT_EQ(hint.options[0].text(), QStringLiteral("Select Swatch"));
     EXPECT_EQ(hint.options[0].codes(), QList<HintOption::ActionCode>({HintOption::LeftClick}));
@@ -293,7 +294,7 @@ TEST_F(MiniPaletteTest, HoveringTheAddSwatchTintsItAndShowsTheHint)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(add, &leave);
     EXPECT_FALSE(add->isHovered());
-    EXPECT_TRUE(core().help()->hint().options.isEmpty());
+    EXPECT_TRUE(core::help()->hint().options.isEmpty());
 }
 
 TEST_F(MiniPaletteTest, APaletteGroupShowsItsListAndForgetsItsFolder)

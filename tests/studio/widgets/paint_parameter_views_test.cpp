@@ -6,6 +6,7 @@
 #include "widget_fixture.h"
 #include "kernel/paint/material.h"
 #include "kernel/raster/raster.h"
+#include "studio/commands/undo_manager.h"
 #include "studio/evaluation/evaluation_context.h"
 #include "studio/graph/port.h"
 #include "studio/nodes/graph_outputs_node.h"
@@ -244,9 +245,9 @@ TEST_F(PaintParameterViewsTest, ADragInTheEmbeddedSelectorWritesEveryColourAsOne
     releaseAt(wheel, ringPoint(200));
     refresh();
     EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
     EXPECT_EQ(undoSize(), steps + 1) << "one drag, one step";
-    core().undo()->undo();
+    UndoManager::current()->undo();
     refresh();
     EXPECT_EQ(shown(node->tint()), shown(before)) << "undo restores the value before the drag";
     EXPECT_EQ(shown(selector->color()), shown(before)) << "after the drag the selector follows the model again";
@@ -298,7 +299,7 @@ TEST_F(PaintParameterViewsTest, AStrokeThicknessChangeKeepsTheFillAndIsOneStep)
     EXPECT_EQ(began.count(), 1);
     EXPECT_EQ(finished.count(), 1);
     EXPECT_EQ(undoSize(), steps + 1);
-    core().undo()->undo();
+    UndoManager::current()->undo();
     refresh();
     EXPECT_DOUBLE_EQ(node->look().stroke().thickness(), before.stroke().thickness());
     EXPECT_TRUE(node->look().inherit());
@@ -319,7 +320,7 @@ TEST_F(PaintParameterViewsTest, ABracketedChangeIsOneUndoStepHoweverManyWrites)
     EXPECT_EQ(node->look().strokeColor(), Color(0, 0, 1, 0, 1));
     EXPECT_EQ(view->fillWidget()->solidColor(), Color(0, 1, 0, 0, 1)) << "the widgets follow the value";
     EXPECT_EQ(undoSize(), steps + 1);
-    core().undo()->undo();
+    UndoManager::current()->undo();
     refresh();
     EXPECT_EQ(node->look().fillColor(), before.fillColor());
     EXPECT_EQ(node->look().strokeColor(), before.strokeColor());
@@ -378,7 +379,7 @@ TEST_F(PaintParameterViewsTest, ReturnStoresTheExactTextAndValuesFromElsewhereDo
     EXPECT_EQ(node->parameterValue(Source).toString(), QStringLiteral("  no such/file .txt"));
     EXPECT_EQ(undoSize(), steps + 1);
 
-    core().undo()->undo();
+    UndoManager::current()->undo();
     refresh();
     EXPECT_EQ(edit->text(), QStringLiteral("/tmp/in.png")) << "the undone value replaces the text";
     const int writes = node->writes;

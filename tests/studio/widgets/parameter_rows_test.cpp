@@ -4,8 +4,10 @@
 
 #include "kernel/raster/raster.h"
 #include "studio/evaluation/evaluation_context.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
+#include "studio/evaluation/cache_controller.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/port.h"
 #include "studio/graph/scene_node.h"
@@ -141,7 +143,7 @@ protected:
 
     void TearDown() override
     {
-        core().setParameterToLink(nullptr, 0);
+        core::setParameterToLink(nullptr, 0);
         WidgetTest::TearDown();
     }
 
@@ -164,9 +166,9 @@ protected:
 
     bool gotoFrame(double frame)
     {
-        core().controller()->gotoFrame(frame);
+        core::controller()->gotoFrame(frame);
         const bool reached = spinUntil(
-            [&] { return cache->frame() == frame && !core().controller()->isEvaluating(); }, 5000);
+            [&] { return cache->frame() == frame && !core::controller()->isEvaluating(); }, 5000);
         settle();
         return reached;
     }
@@ -485,7 +487,7 @@ TEST_F(ParameterRowsTest, TheMenuNavigatesBetweenKeysOfAnyChannel)
     ASSERT_TRUE(previous && next);
     EXPECT_TRUE(previous->isEnabled());
     EXPECT_TRUE(next->isEnabled());
-    QSignalSpy frames(core().controller(), &CacheController::frameChanged);
+    QSignalSpy frames(core::controller(), &CacheController::frameChanged);
     previous->trigger();
     ASSERT_EQ(frames.count(), 1);
     EXPECT_EQ(frames.at(0).at(0).toDouble(), 0.0);
@@ -651,29 +653,29 @@ TEST_F(ParameterRowsTest, LinkingWaitsForAnActiveParameterThenLinksTheTwo)
               QStringList{third->name() + "/" + third->parameterData(Speed, Parameter::NameRole).toString()});
 
     // The selection moves a moment later, once the menu has gone.
-    core::clearNodeSelection();
+    core::selection()->clearSelection();
     menuButton->gotoOutput(outputs->menu()->actions().value(0));
-    EXPECT_TRUE(core::nodeSelection().isEmpty());
-    EXPECT_TRUE(spinUntil([&] { return core::nodeSelection() == QList<Node*>{third}; }, 2000));
-    core::clearNodeSelection();
+    EXPECT_TRUE(core::selection()->currentNodeSelection().isEmpty());
+    EXPECT_TRUE(spinUntil([&] { return core::selection()->currentNodeSelection() == QList<Node*>{third}; }, 2000));
+    core::selection()->clearSelection();
     QAction beyond;
     beyond.setData(1);
     menuButton->gotoOutput(&beyond);
     // The selection would move 10 ms later.
     ASSERT_TRUE(spinPastTimer(10));
-    EXPECT_TRUE(core::nodeSelection().isEmpty()) << "an index beyond the connections does nothing";
+    EXPECT_TRUE(core::selection()->currentNodeSelection().isEmpty()) << "an index beyond the connections does nothing";
     menu = menuOf(cache, Speed);
     entry(menu.get(), QStringLiteral("Go to Input"))->trigger();
-    EXPECT_TRUE(spinUntil([&] { return core::nodeSelection() == QList<Node*>{other}; }, 2000));
+    EXPECT_TRUE(spinUntil([&] { return core::selection()->currentNodeSelection() == QList<Node*>{other}; }, 2000));
 
     // A button gone before the moment has passed selects nothing and reads
     // nothing it held (the address checker watches).
-    core::clearNodeSelection();
+    core::selection()->clearSelection();
     auto* doomed = new ParameterMenuButton(cache, Speed);
     doomed->gotoInput();
     delete doomed;
     ASSERT_TRUE(spinPastTimer(10));
-    EXPECT_TRUE(core::nodeSelection().isEmpty());
+    EXPECT_TRUE(core::selection()->currentNodeSelection().isEmpty());
 }
 
 TEST_F(ParameterRowsTest, ExposeInParentUsesTheGraphThatHoldsTheNode)
@@ -721,7 +723,7 @@ TEST_F(ParameterRowsTest, PlugInEntriesComeBeforeHelpAndLiveAsLongAsTheMenu)
     static bool registered = false;
     if (!registered) {
         registered = true;
-        core().plugins()->registerPluginParameterMenu([](void* c, void* p) -> MenuPlugin* {
+        PluginFactory::installed()->registerPluginParameterMenu([](void* c, void* p) -> MenuPlugin* {
             return probe().active ? new ProbePlugin(c, p) : nullptr;
         });
     }

@@ -3,6 +3,9 @@
 // the view's end or its model's still leaves exactly one step.
 
 #include "kernel/raster/raster.h"
+#include "studio/commands/undo_manager.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/cache_controller.h"
 #include "studio/evaluation/evaluation_context.h"
 #include "studio/graph/port.h"
 #include "studio/parameter_views/parameter_view.h"
@@ -67,9 +70,9 @@ TEST_F(ParameterViewTest, TheWritesOfOneGestureAreOneUndoStep)
     const int before = undoSize();
     view->session({2.0, 3.0, 4.0});
     EXPECT_EQ(undoSize(), before + 1);
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
     EXPECT_DOUBLE_EQ(level(), 4.0);
-    core().undo()->undo();
+    UndoManager::current()->undo();
     EXPECT_DOUBLE_EQ(level(), 1.0);
 }
 
@@ -81,8 +84,8 @@ TEST_F(ParameterViewTest, ALoneWriteIsAStepOfItsOwnAndAnUnchangedOneIsNone)
     EXPECT_EQ(undoSize(), before + 2);
     EXPECT_FALSE(view->setValue(6.0));
     EXPECT_EQ(undoSize(), before + 2);
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
-    core().undo()->undo();
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
+    UndoManager::current()->undo();
     EXPECT_DOUBLE_EQ(level(), 5.0);
 }
 
@@ -95,18 +98,18 @@ TEST_F(ParameterViewTest, AGestureIsOpenedOnceAndClosedOnce)
     EXPECT_TRUE(view->endGesture());
     EXPECT_FALSE(view->endGesture());
     EXPECT_FALSE(view->cancelGesture());
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
 }
 
 TEST_F(ParameterViewTest, AGestureWithoutChangesIsCancelledWithoutTrace)
 {
     const int before = undoSize();
     view->beginGesture(true);
-    EXPECT_TRUE(core().controller()->isPreview());
+    EXPECT_TRUE(core::controller()->isPreview());
     EXPECT_TRUE(view->cancelGesture());
-    EXPECT_FALSE(core().controller()->isPreview());
+    EXPECT_FALSE(core::controller()->isPreview());
     EXPECT_EQ(undoSize(), before);
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
 }
 
 TEST_F(ParameterViewTest, AViewEndingInAGestureLeavesOneStepAndFullQuality)
@@ -117,8 +120,8 @@ TEST_F(ParameterViewTest, AViewEndingInAGestureLeavesOneStepAndFullQuality)
     delete view;
     view = nullptr;
     EXPECT_EQ(undoSize(), before + 1);
-    EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
-    EXPECT_FALSE(core().controller()->isPreview());
+    EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
+    EXPECT_FALSE(core::controller()->isPreview());
 }
 
 TEST_F(ParameterViewTest, RebindingMovesTheViewToTheNewModel)

@@ -2,6 +2,8 @@
 // opens with, typing, moving through the rows and choosing one.
 
 #include "studio/widgets/widget_fixture.h"
+#include "studio/core/core.h"
+#include "studio/document/graph_session_manager.h"
 
 #include "studio/document/selection_manager.h"
 #include "studio/graph/graph.h"
@@ -50,7 +52,7 @@ protected:
         NodeInformation info([id] { return new Graph(id, Node::GraphAttribute); });
         info.id = id;
         info.title = title;
-        KrelCore::instance()->plugins()->registerPluginNode(info);
+        PluginFactory::installed()->registerPluginNode(info);
     }
 
     static void storeRecent(const QList<QByteArray>& ids)
@@ -225,7 +227,7 @@ TEST_F(QuickSearchTest, UpAndDownStopAtTheEnds)
 TEST_F(QuickSearchTest, ReturnAddsOneSelectedNodeAsOneUndoStepAndClosesTheOverride)
 {
     openGraph({});
-    Graph* graph = core().sessions()->activeSession()->graph();
+    Graph* graph = core::sessions()->activeSession()->graph();
     const int before = undoSize();
     const int members = graph->nodeCount();
     QPointer<QuickSearch> search = open();
@@ -242,7 +244,7 @@ TEST_F(QuickSearchTest, ReturnAddsOneSelectedNodeAsOneUndoStepAndClosesTheOverri
             added = node;
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(undoSize(), before + 1);
-    EXPECT_EQ(core().selection()->currentNodeSelection(), QList<Node*>{added});
+    EXPECT_EQ(core::selection()->currentNodeSelection(), QList<Node*>{added});
 }
 
 TEST_F(QuickSearchTest, TheOverrideStaysOnWhateverTheFocusDoes)
@@ -250,7 +252,7 @@ TEST_F(QuickSearchTest, TheOverrideStaysOnWhateverTheFocusDoes)
     QPointer<QuickSearch> search = open();
     // A field elsewhere gives the override back when the focus leaves it.
     auto* other = show(new QLineEdit);
-    core().setKeyboardOverride(false);
+    core::setKeyboardOverride(false);
     other->activateWindow();
     other->setFocus();
     QCoreApplication::processEvents();

@@ -84,7 +84,7 @@ protected:
     void SetUp() override
     {
         WidgetTest::SetUp();
-        PluginFactory* registry = core().plugins();
+        PluginFactory* registry = PluginFactory::installed();
         ASSERT_NE(registry, nullptr);
         registry->registerPluginProcessRaster(multiplyId, [] { return new WidthProcess(multiplyId, true, false); });
         registry->registerPluginProcessRaster(addId, [] { return new WidthProcess(addId, false, false); });

@@ -1,6 +1,7 @@
 // The fade button's hover fade, press and painting, and the vertical caption.
 
 #include "studio/widgets/widget_fixture.h"
+#include "studio/core/core.h"
 
 #include "studio/core/settings.h"
 #include "studio/widgets/fade_button.h"
@@ -42,7 +43,7 @@ TEST_F(FadeButtonTest, StartsRestingWithTheDocumentedColours)
 {
     make();
     EXPECT_EQ(button->backgroundColor(), QColor(0, 0, 0, 120));
-    EXPECT_EQ(button->highlightColor(), core().settings()->accentColor());
+    EXPECT_EQ(button->highlightColor(), core::settings()->accentColor());
     EXPECT_EQ(button->animationTime(), 0.0);
     EXPECT_EQ(button->animation()->duration(), 100);
 }

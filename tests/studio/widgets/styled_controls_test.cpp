@@ -2,6 +2,7 @@
 // has focus, Return dropping focus, and the scroll area panned by hand.
 
 #include "studio/widgets/krel_line_edit.h"
+#include "studio/core/core.h"
 #include "studio/widgets/krel_scroll_area.h"
 #include "studio/widgets/krel_spin_box.h"
 #include "studio/widgets/krel_text_area.h"
@@ -200,7 +201,7 @@ TEST_F(ScrollAreaTest, AMiddleDragRightScrollsLeft)
 TEST_F(ScrollAreaTest, ALeftDragWithSpaceHeldPansUntilSpaceIsReleased)
 {
     QTest::keyPress(area, Qt::Key_Space);
-    ASSERT_TRUE(core().keyIsDown(Qt::Key_Space));
+    ASSERT_TRUE(core::keyIsDown(Qt::Key_Space));
     mouse(QEvent::MouseButtonPress, QPoint(50, 50), Qt::LeftButton, Qt::LeftButton);
     mouse(QEvent::MouseMove, QPoint(60, 50), Qt::NoButton, Qt::LeftButton);
     EXPECT_EQ(area->horizontalScrollBar()->value(), 90);

@@ -13,7 +13,8 @@
 //     int krelRunTests(int& argc, char** argv) { return krel::test::runWidgetTests(argc, argv); }
 
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/resource_manager.h"
 #include "studio/core/settings.h"
 #include "studio/document/graph_session.h"
@@ -135,7 +136,7 @@ inline void settle()
 // Then lets the views take what the pass sent them.
 inline void settleEvaluation()
 {
-    CacheController* controller = KrelCore::instance()->controller();
+    CacheController* controller = core::controller();
     if (controller)
         spinUntil([controller] { return !controller->evaluationTimer()->isActive() && !controller->isEvaluating(); });
     settle();
@@ -148,12 +149,11 @@ inline void settleEvaluation()
 // default material are the ones the application starts with.
 inline void resetSharedState()
 {
-    KrelCore* core = KrelCore::instance();
-    if (Settings* settings = core->settings()) {
+    if (Settings* settings = core::settings()) {
         static const Material initial = settings->material();
         settings->setMaterial(initial, false);
     }
-    if (ToolManager* tools = core->tools()) {
+    if (ToolManager* tools = core::tools()) {
         tools->setTool(nullptr);
         const QString path = ToolManager::settingsPath();
         QDir().mkpath(QFileInfo(path).absolutePath());
@@ -165,7 +165,7 @@ inline void resetSharedState()
         }
         tools->restoreSettings();
     }
-    if (SelectionManager* selection = core->selection())
+    if (SelectionManager* selection = core::selection())
         selection->setSelectionMode(PointComponent);
 }
 
@@ -184,7 +184,7 @@ protected:
     {
         ASSERT_NE(KrelCore::instance(), nullptr);
         resetSharedState();
-        core().setKeyboardOverride(false);
+        core::setKeyboardOverride(false);
         QCursor::setPos(QPoint(300, 300));
         settle();
     }
@@ -200,11 +200,11 @@ protected:
         m_widgets.clear();
         if (core().gui())
             core().gui()->setActiveViewport(nullptr);
-        if (core().project())
+        if (Project::current())
             core().closeProject(false);
-        if (core().controller() && core().controller()->isPreview())
-            core().controller()->endPreview();
-        core().setKeyboardOverride(false);
+        if (core::controller() && core::controller()->isPreview())
+            core::controller()->endPreview();
+        core::setKeyboardOverride(false);
         // Pop-overs still fading out (or left unanswered by a failed check)
         // go now, giving their holds back, so that none reaches the next
         // test and no answer meant for the next prompt lands on an old one.
@@ -297,10 +297,10 @@ protected:
 
     NodeCache* cacheOf(Node* node)
     {
-        return core().cacheManager() ? core().cacheManager()->cacheForNode(node, true, true) : nullptr;
+        return core::cacheManager() ? core::cacheManager()->cacheForNode(node, true, true) : nullptr;
     }
 
-    int undoSize() { return core().undo()->size(); }
+    int undoSize() { return UndoManager::current()->size(); }
 
 private:
     QWidget* releaseTarget()

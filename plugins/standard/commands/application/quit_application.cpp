@@ -2,7 +2,7 @@
 
 #include "plugins/standard/commands/command_context.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 
 namespace krel::standard {
 
@@ -17,9 +17,9 @@ Command* QuitApplication::create(CommandContainer* container)
     return new QuitApplication(container);
 }
 
-int QuitApplication::execute(const CommandContext& context) const
+int QuitApplication::execute(const CommandContext&) const
 {
-    if (KrelCore* core = commandCore(context))
+    if (KrelCore* core = KrelCore::instance())
         core->quitApplication();
     return 2;
 }

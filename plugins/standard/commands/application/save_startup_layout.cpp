@@ -2,7 +2,7 @@
 
 #include "plugins/standard/commands/command_context.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/gui/gui_manager.h"
 
 namespace krel::standard {
@@ -23,9 +23,9 @@ QString SaveStartupLayout::layoutPath()
     return KrelCore::appDataPath() + QStringLiteral("/startup.layout");
 }
 
-int SaveStartupLayout::execute(const CommandContext& context) const
+int SaveStartupLayout::execute(const CommandContext&) const
 {
-    KrelCore* core = commandCore(context);
+    KrelCore* core = KrelCore::instance();
     if (GuiManager* gui = core ? core->gui() : nullptr)
         gui->saveLayout(layoutPath());
     return 2;

@@ -1,6 +1,6 @@
 #include "plugins/standard/commands/application/update_application.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/update_checker.h"
 
 namespace krel::standard {

@@ -1,7 +1,8 @@
 #include "plugins/standard/commands/graph/close_graph.h"
 
 #include "plugins/standard/commands/command_context.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
 
@@ -16,10 +17,9 @@ Command* CloseGraph::create(CommandContainer* container)
     return new CloseGraph(container);
 }
 
-int CloseGraph::execute(const CommandContext& context) const
+int CloseGraph::execute(const CommandContext&) const
 {
-    KrelCore* core = commandCore(context);
-    GraphSessionManager* sessions = core ? core->sessions() : nullptr;
+    GraphSessionManager* sessions = core::sessions();
     if (GraphSession* session = sessions ? sessions->activeSession() : nullptr)
         session->close();
     return 2;

@@ -5,7 +5,8 @@
 
 #include "studio/commands/render_node_undo.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/application.h"
+#include "studio/core/core.h"
+#include "studio/gui/application.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/graph_utils.h"
@@ -71,7 +72,7 @@ int DuplicateNodes::execute(const CommandContext& context) const
         undo->storeSelection();
 
     if (!context.panel || context.panel->id() != GraphPanel::IdType) {
-        const QList<Node*> nodes = Layer::layersToNodes(Layer::layersUsedInList(core::nodeSelection()));
+        const QList<Node*> nodes = Layer::layersToNodes(Layer::layersUsedInList(core::selection()->currentNodeSelection()));
         const QSet<Layer*> before = layersOf(nodes.isEmpty() ? nullptr : nodes.first()->graph());
         const QList<Node*> duplicated = GraphUtils::duplicateNodes(nodes, nullptr, nullptr);
         recordCopies(undo, duplicated, before);

@@ -2,7 +2,7 @@
 
 #include "plugins/standard/panels/user_parameter_panel.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/graph/graph.h"
 
 namespace krel::standard {

@@ -4,7 +4,7 @@
 
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/raster_scene.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/graph_utils.h"
@@ -168,8 +168,8 @@ int PackageNodesCommand::execute(const CommandContext& context) const
 
     Node* before = beforeId.isNull() ? nullptr : source->findNodeByUniqueId(beforeId);
     Node* after = afterId.isNull() ? nullptr : source->findNodeByUniqueId(afterId);
-    KrelCore* core = commandCore(context);
-    PluginFactory* registry = core && core->plugins() ? core->plugins() : PluginFactory::current();
+    KrelCore* core = KrelCore::instance();
+    PluginFactory* registry = core && PluginFactory::installed() ? PluginFactory::installed() : PluginFactory::current();
     auto* instance = dynamic_cast<InstanceNode*>(registry ? registry->createNode(InstanceNode::IdType, true) : nullptr);
     if (!instance) {
         // Nothing can stand for the package: it must not leak.

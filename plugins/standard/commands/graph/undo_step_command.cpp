@@ -3,15 +3,14 @@
 #include "plugins/standard/commands/command_context.h"
 
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 
 namespace krel::standard {
 namespace {
 
 UndoManager* programUndo()
 {
-    KrelCore* core = KrelCore::instance();
-    return core ? core->undo() : nullptr;
+    return UndoManager::current();
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "plugins/standard/commands/layers/layer_placement.h"
 
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/layer.h"
@@ -60,8 +60,7 @@ bool AlignLayerCommand::align(QList<Layer*> layers, QFlags<Qt::AlignmentFlag> mo
     if (reference.x1 >= reference.x2 && reference.y1 >= reference.y2)
         return false;
 
-    KrelCore* core = KrelCore::instance();
-    UndoManager* undo = core ? core->undo() : nullptr;
+    UndoManager* undo = UndoManager::current();
     if (undo)
         undo->startParameterCapture(captured);
     const double refCentreX = (reference.x2 - reference.x1) * 0.5 + reference.x1;

@@ -4,7 +4,7 @@
 
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/node_cache.h"
@@ -15,6 +15,7 @@
 
 #include "kernel/graphic/graphic.h"
 #include "kernel/raster/raster.h"
+#include "studio/core/core.h"
 
 #include <memory>
 
@@ -64,9 +65,8 @@ BakeLayerCommand::BakeLayerCommand(CommandContainer* container) : Command(contai
 
 int BakeLayerCommand::execute(const CommandContext& context) const
 {
-    KrelCore* core = commandCore(context);
     SelectionManager* selection = commandSelection(context);
-    CacheManager* caches = core ? core->cacheManager() : nullptr;
+    CacheManager* caches = core::cacheManager();
     UndoManager* undo = commandUndo(context);
     const QList<Layer*> layers = Layer::layersUsedInList(commandNodeSelection(context));
 

@@ -4,7 +4,7 @@
 
 #include "studio/commands/create_node_undo.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/scene.h"
 #include "studio/graph/layer.h"
 
@@ -23,7 +23,7 @@ Command* CreateLayer::create(CommandContainer* container)
 
 int CreateLayer::execute(const CommandContext& context) const
 {
-    KrelCore* core = commandCore(context);
+    KrelCore* core = KrelCore::instance();
     Graph* graph = core ? core->graph() : nullptr;
     if (!graph || !(graph->attributes() & Node::SceneAttribute))
         return 2;

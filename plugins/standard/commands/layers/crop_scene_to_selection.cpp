@@ -1,8 +1,9 @@
 #include "plugins/standard/commands/layers/crop_scene_to_selection.h"
 
 #include "plugins/standard/commands/command_context.h"
+#include "studio/core/core.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
 #include "studio/gui/gui_manager.h"
@@ -43,15 +44,14 @@ const QByteArray CropSceneToSelection::IdType = QByteArrayLiteral("krel.plugin.c
 CropSceneToSelection::CropSceneToSelection(CommandContainer* container)
     : Command(container, IdType, SceneNodeSelection)
 {
-    KrelCore* core = KrelCore::instance();
-    if (SelectionManager* selection = core ? core->selection() : nullptr)
+    if (SelectionManager* selection = core::selection())
         connect(selection, &SelectionManager::rasterSelectionChanged, this,
                 &CropSceneToSelection::rasterSelectionChanged);
 }
 
 int CropSceneToSelection::execute(const CommandContext& context) const
 {
-    KrelCore* core = commandCore(context);
+    KrelCore* core = KrelCore::instance();
     GuiManager* gui = core ? core->gui() : nullptr;
     ViewportController* viewport = gui ? gui->activeViewport() : nullptr;
     if (!viewport)

@@ -3,7 +3,7 @@
 #include "plugins/standard/commands/layers/layer_placement.h"
 
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/layer.h"
@@ -53,8 +53,7 @@ int DistributeLayerCommand::execute(const CommandContext& context) const
         return 0;
     const int n = int(entries.size());
 
-    KrelCore* core = KrelCore::instance();
-    UndoManager* undo = core ? core->undo() : nullptr;
+    UndoManager* undo = UndoManager::current();
     if (undo)
         undo->startParameterCapture(Layer::layersToNodes(selection->selectedLayers()));
     const bool horizontal = mode == Qt::AlignHCenter;

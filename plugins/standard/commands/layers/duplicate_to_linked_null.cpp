@@ -3,7 +3,7 @@
 #include "plugins/standard/commands/command_context.h"
 
 #include "studio/commands/graph_builder.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/port.h"

@@ -4,7 +4,7 @@
 
 #include "studio/commands/layer_order_undo.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/layer.h"

@@ -2,7 +2,7 @@
 
 #include "plugins/standard/commands/command_context.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/layer.h"

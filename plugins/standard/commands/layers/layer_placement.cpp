@@ -1,6 +1,6 @@
 #include "plugins/standard/commands/layers/layer_placement.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/layer_cache.h"
 #include "studio/graph/layer.h"
 #include "studio/gui/gui_manager.h"

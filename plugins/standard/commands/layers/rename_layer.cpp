@@ -1,9 +1,10 @@
 #include "plugins/standard/commands/layers/rename_layer.h"
 
 #include "plugins/standard/commands/command_context.h"
+#include "studio/core/core.h"
 
-#include "studio/core/application.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/application.h"
+#include "studio/gui/krel_core.h"
 #include "studio/graph/layer.h"
 #include "studio/gui/gui_manager.h"
 
@@ -38,7 +39,7 @@ int RenameLayer::execute(const CommandContext& context) const
     }
     if (layers.isEmpty())
         return 0;
-    KrelCore* app = commandCore(context);
+    KrelCore* app = KrelCore::instance();
     GuiManager* gui = app ? app->gui() : nullptr;
     core::promptText(
         QStringLiteral("Rename"), text,

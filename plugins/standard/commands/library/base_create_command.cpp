@@ -5,7 +5,8 @@
 #include "plugins/standard/library/library_tree_view.h"
 
 #include "studio/commands/command_container.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
@@ -127,7 +128,7 @@ void BaseCreateCommand::addAndOpenScene(Scene* scene) const
         return;
     }
     createNode(scene);
-    if (GraphSessionManager* sessions = core ? core->sessions() : nullptr)
+    if (GraphSessionManager* sessions = core::sessions())
         if (GraphSession* session = sessions->createSession(GraphAddress(scene)))
             session->makeActive();
 }

@@ -5,9 +5,9 @@
 #include "plugins/standard/library/library_tree_view.h"
 
 #include "studio/commands/command_container.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/library_item.h"

@@ -2,11 +2,12 @@
 
 #include "plugins/standard/commands/command_context.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/settings.h"
 #include "studio/document/value_items.h"
 
 #include "kernel/paint/material.h"
+#include "studio/core/core.h"
 
 namespace krel::standard {
 
@@ -19,10 +20,9 @@ Command* CreateGradient::create(CommandContainer* container)
     return new CreateGradient(container);
 }
 
-int CreateGradient::execute(const CommandContext& context) const
+int CreateGradient::execute(const CommandContext&) const
 {
-    KrelCore* core = commandCore(context);
-    Settings* settings = core ? core->settings() : nullptr;
+    Settings* settings = core::settings();
     const Material material = settings ? settings->material() : Material();
     editName(createItem(new GradientItem(material.fillGradient(), QStringLiteral("Gradient"))));
     return 2;

@@ -4,7 +4,7 @@
 #include "plugins/standard/commands/library/import_asset.h"
 #include "plugins/standard/commands/library/remembered_paths.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
 #include "studio/document/library.h"
@@ -21,6 +21,7 @@
 
 #include "kernel/graphic/graphic.h"
 #include "kernel/raster/raster.h"
+#include "studio/core/core.h"
 
 #include <QFileDialog>
 #include <QStringList>
@@ -39,12 +40,12 @@ Command* CreateRasterFromImage::create(CommandContainer* container)
 
 int CreateRasterFromImage::execute(const CommandContext& context) const
 {
-    KrelCore* core = commandCore(context);
+    KrelCore* core = KrelCore::instance();
     QStringList paths;
     const auto named = context.arguments.constFind(QStringLiteral("path"));
     if (named == context.arguments.constEnd()) {
         const QString folder = RememberedPaths::folder(RememberedPaths::ImportKey);
-        PluginFactory* registry = core && core->plugins() ? core->plugins() : PluginFactory::current();
+        PluginFactory* registry = core && PluginFactory::installed() ? PluginFactory::installed() : PluginFactory::current();
         QStringList suffixes;
         if (registry)
             suffixes = registry->rasterInputExtensions() + registry->graphicInputExtensions();
@@ -72,8 +73,7 @@ int CreateRasterFromImage::execute(const CommandContext& context) const
 
 void CreateRasterFromImage::openItem(LibraryItem* item) const
 {
-    KrelCore* core = KrelCore::instance();
-    GraphSessionManager* sessions = core ? core->sessions() : nullptr;
+    GraphSessionManager* sessions = core::sessions();
     Node* opened = nullptr;
     if (item->type() == InternalRasterItem::TypeId) {
         Raster* raster = static_cast<InternalRasterItem*>(item)->raster();

@@ -2,7 +2,7 @@
 
 #include "plugins/standard/commands/command_context.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/gui/create_scene_dialog.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/gui/main_window.h"
@@ -18,9 +18,9 @@ Command* CreateScene::create(CommandContainer* container)
     return new CreateScene(container);
 }
 
-int CreateScene::execute(const CommandContext& context) const
+int CreateScene::execute(const CommandContext&) const
 {
-    KrelCore* core = commandCore(context);
+    KrelCore* core = KrelCore::instance();
     GuiManager* gui = core ? core->gui() : nullptr;
     QWidget* parent = gui ? gui->windowAtIndex(0) : nullptr;
     auto* dialog = new CreateSceneDialog(CreateSceneDialog::Vector, parent);

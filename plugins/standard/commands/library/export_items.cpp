@@ -5,7 +5,7 @@
 #include "plugins/standard/library/library_panel.h"
 #include "plugins/standard/library/library_tree_view.h"
 
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
 

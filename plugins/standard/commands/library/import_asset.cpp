@@ -5,7 +5,7 @@
 #include "plugins/standard/library/library_panel.h"
 #include "plugins/standard/library/library_tree_view.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/library_item.h"
@@ -48,8 +48,8 @@ int ImportAsset::execute(const CommandContext& context) const
         store.beginGroup(QStringLiteral("app"));
         folder = store.value(QStringLiteral("importpath"), QDir::homePath()).toString();
     }
-    KrelCore* core = context.core ? context.core : KrelCore::instance();
-    PluginFactory* registry = core && core->plugins() ? core->plugins() : PluginFactory::current();
+    KrelCore* core = KrelCore::instance();
+    PluginFactory* registry = core && PluginFactory::installed() ? PluginFactory::installed() : PluginFactory::current();
     QStringList suffixes;
     if (registry)
         suffixes = registry->rasterInputExtensions() + registry->graphicInputExtensions()

@@ -3,8 +3,8 @@
 #include "plugins/standard/commands/command_context.h"
 #include "plugins/standard/commands/library/remembered_paths.h"
 
-#include "studio/core/application.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/application.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
 #include "studio/gui/gui_manager.h"
@@ -26,7 +26,7 @@ Command* ImportItems::create(CommandContainer* container)
 int ImportItems::execute(const CommandContext& context) const
 {
     const QString folder = RememberedPaths::folder(RememberedPaths::ImportKey);
-    KrelCore* app = commandCore(context);
+    KrelCore* app = KrelCore::instance();
     GuiManager* gui = app ? app->gui() : nullptr;
     const QPointer<Project> wanted = context.project;
     if (gui) {

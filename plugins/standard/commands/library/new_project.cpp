@@ -3,7 +3,7 @@
 #include "plugins/standard/commands/command_context.h"
 #include "plugins/standard/commands/library/remembered_paths.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/project.h"
 
 #include <QFileDialog>
@@ -66,16 +66,16 @@ Command* SaveProject::create(CommandContainer* container) { return new SaveProje
 Command* SaveProjectAs::create(CommandContainer* container) { return new SaveProjectAs(container); }
 Command* CloseProject::create(CommandContainer* container) { return new CloseProject(container); }
 
-int NewProject::execute(const CommandContext& context) const
+int NewProject::execute(const CommandContext&) const
 {
-    if (KrelCore* core = commandCore(context))
+    if (KrelCore* core = KrelCore::instance())
         core->openProject(new Project(false));
     return 2;
 }
 
-int LoadProject::execute(const CommandContext& context) const
+int LoadProject::execute(const CommandContext&) const
 {
-    KrelCore* core = commandCore(context);
+    KrelCore* core = KrelCore::instance();
     if (!core)
         return 0;
     const QString path = chooseProjectFile();
@@ -86,28 +86,28 @@ int LoadProject::execute(const CommandContext& context) const
 }
 
 // A project never saved asks for its file, through the save-as command.
-int SaveProject::execute(const CommandContext& context) const
+int SaveProject::execute(const CommandContext&) const
 {
-    KrelCore* core = commandCore(context);
+    KrelCore* core = KrelCore::instance();
     return core && core->saveProject() ? 2 : 0;
 }
 
-int SaveProjectAs::execute(const CommandContext& context) const
+int SaveProjectAs::execute(const CommandContext&) const
 {
-    KrelCore* core = commandCore(context);
-    QPointer<Project> project = core ? core->project() : nullptr;
+    KrelCore* core = KrelCore::instance();
+    QPointer<Project> project = Project::current();
     if (!project)
         return 0;
     const QString path = chooseProjectSavePath(project);
     // The dialog runs an event loop: the project may have closed meanwhile.
-    if (path.isEmpty() || core->project() != project)
+    if (path.isEmpty() || Project::current() != project)
         return 0;
     return core->saveProjectAs(path) ? 2 : 0;
 }
 
-int CloseProject::execute(const CommandContext& context) const
+int CloseProject::execute(const CommandContext&) const
 {
-    if (KrelCore* core = commandCore(context))
+    if (KrelCore* core = KrelCore::instance())
         core->closeProject(true, {});
     return 2;
 }

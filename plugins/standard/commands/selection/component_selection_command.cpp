@@ -2,7 +2,7 @@
 
 #include "plugins/standard/commands/command_context.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/scene.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_manager.h"
@@ -14,6 +14,7 @@
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphic_mask.h"
 #include "kernel/raster/raster.h"
+#include "studio/core/core.h"
 
 #include <QColor>
 
@@ -107,9 +108,9 @@ void changeLayerSelection(Graph* graph, SelectionManager* selection, SelectionSe
 
 // The graphic a render node's cache holds; null before its first
 // evaluation (the cache hands out a blank placeholder until then).
-Graphic* cachedGraphic(KrelCore* core, Node* render)
+Graphic* cachedGraphic(KrelCore*, Node* render)
 {
-    CacheManager* caches = core ? core->cacheManager() : nullptr;
+    CacheManager* caches = core::cacheManager();
     NodeCache* cache = caches ? caches->cacheForNode(render, true, true) : nullptr;
     if (!cache || cache->isEmpty() || cache->defaultOutputDataType(0) != DataGraphic)
         return nullptr;
@@ -158,7 +159,7 @@ ComponentSelectionCommand::ComponentSelectionCommand(CommandContainer* container
 
 int ComponentSelectionCommand::execute(const CommandContext& context) const
 {
-    KrelCore* core = commandCore(context);
+    KrelCore* core = KrelCore::instance();
     SelectionManager* selection = commandSelection(context);
     if (!selection)
         return 2;

@@ -3,7 +3,7 @@
 #include "plugins/standard/commands/command_context.h"
 
 #include "studio/commands/command.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/node_cache.h"
@@ -13,12 +13,13 @@
 
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphic_mask.h"
+#include "studio/core/core.h"
 
 namespace krel::standard {
 
 int stepComponentSelection(const CommandContext& context, bool grow)
 {
-    KrelCore* core = commandCore(context);
+    KrelCore* core = KrelCore::instance();
     SelectionManager* selection = commandSelection(context);
     Graph* graph = core ? core->graph() : nullptr;
     if (!selection)
@@ -26,7 +27,7 @@ int stepComponentSelection(const CommandContext& context, bool grow)
     const Component mode = selection->selectionMode();
     if (mode != PointComponent && mode != SpanComponent)
         return 2;
-    CacheManager* caches = core ? core->cacheManager() : nullptr;
+    CacheManager* caches = core::cacheManager();
     SelectionSet set(mode);
     const QList<Node*> nodes = graph ? graph->nodes() : QList<Node*>();
     for (Node* node : nodes) {

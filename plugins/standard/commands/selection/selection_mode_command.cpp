@@ -1,8 +1,9 @@
 #include "plugins/standard/commands/selection/selection_mode_command.h"
 
 #include "plugins/standard/commands/command_context.h"
+#include "studio/core/core.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 
 namespace krel::standard {
@@ -14,8 +15,7 @@ SelectionModeCommand::SelectionModeCommand(CommandContainer* container, const QB
 {
     setType(Option);
     setOptionGroup(OptionGroup);
-    KrelCore* core = KrelCore::instance();
-    if (SelectionManager* selection = core ? core->selection() : nullptr)
+    if (SelectionManager* selection = core::selection())
         connect(selection, &SelectionManager::selectionModeChanged, this,
                 &SelectionModeCommand::selectionModeChanged);
 }

@@ -15,6 +15,7 @@
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/plugins/iplugin.h"
+#include "studio/plugins/plugin_factory.h"
 
 #include <memory>
 #include <string>
@@ -28,7 +29,7 @@ class CalcInTheProgram : public CommandTest
 
 TEST_F(CalcInTheProgram, ReportsItselfAndBringsItsTexts)
 {
-    IPlugin* plugin = core().plugins()->pluginWithId("krel.core.parameter-nodes");
+    IPlugin* plugin = PluginFactory::installed()->pluginWithId("krel.core.parameter-nodes");
     ASSERT_NE(plugin, nullptr);
     EXPECT_EQ(plugin->name(), QStringLiteral("Parameter Nodes"));
     EXPECT_EQ(plugin->description(), QStringLiteral("Adds various parameter nodes."));
@@ -38,7 +39,7 @@ TEST_F(CalcInTheProgram, ReportsItselfAndBringsItsTexts)
     EXPECT_EQ(translateStringList("krel.plugin.node.trigonometry.modes").size(), 3);
     EXPECT_FALSE(translateString("krel.plugin.node.arithmetic").isEmpty());
     EXPECT_NE(translateString("krel.plugin.node.arithmetic"), QStringLiteral("krel.plugin.node.arithmetic"));
-    const NodeInformation info = core().plugins()->getNodeInfo("krel.plugin.node.arithmetic");
+    const NodeInformation info = PluginFactory::installed()->getNodeInfo("krel.plugin.node.arithmetic");
     EXPECT_EQ(info.pluginId, QByteArray("krel.core.parameter-nodes"));
 }
 
@@ -53,7 +54,7 @@ TEST_P(CalcCommands, AppendTheKindToTheActiveGraphAndUndoRestoresTheScene)
     m_scene->sortForDependencies();
     select({});
     const QByteArray before = beforeRecord();
-    std::unique_ptr<Command> command(core().plugins()->createCommand(nullptr, id));
+    std::unique_ptr<Command> command(PluginFactory::installed()->createCommand(nullptr, id));
     ASSERT_NE(command, nullptr);
     EXPECT_EQ(command->enableMode(), Command::GraphActive);
     command->execute(CommandContext());
@@ -100,12 +101,12 @@ TEST_P(CalcQueryCommands, AppendBehindTheSelectedVectorLayerAndUndoRestoresTheSc
     select({layer});
     settle();
     const QByteArray before = beforeRecord();
-    std::unique_ptr<Command> command(core().plugins()->createCommand(nullptr, id));
+    std::unique_ptr<Command> command(PluginFactory::installed()->createCommand(nullptr, id));
     ASSERT_NE(command, nullptr);
     EXPECT_EQ(command->enableMode(), Command::VirudiSelection);
     CommandContext context;
-    context.core = &core();
-    context.selection = core().selection();
+    context.takeServices();
+    context.selection = core::selection();
     EXPECT_EQ(command->execute(context), 2);
     settle();
     Node* added = nullptr;
@@ -131,7 +132,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds, CalcQueryCommands,
 TEST_F(CalcInTheProgram, TheArithmeticGroupShowsTheComputedResult)
 {
     ReferenceFont font;
-    std::unique_ptr<Node> node(core().plugins()->createNode("krel.plugin.node.arithmetic", true));
+    std::unique_ptr<Node> node(PluginFactory::installed()->createNode("krel.plugin.node.arithmetic", true));
     ASSERT_NE(node, nullptr);
     node->setParameterValue(2, 2); // multiplication
     node->setParameterValue(3, 2.0);

@@ -9,7 +9,8 @@
 
 #include "studio/commands/undo_manager.h"
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/document/selection_manager.h"
+#include "studio/gui/krel_core.h"
 #include "studio/graph/layer.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/gui/panel.h"
@@ -46,8 +47,8 @@ class LetteringInTheProgram : public CommandTest
 protected:
     void TearDown() override
     {
-        core().tools()->setTool(nullptr);
-        core().selection()->clearSelection();
+        core::tools()->setTool(nullptr);
+        core::selection()->clearSelection();
         settle();
         CommandTest::TearDown();
     }
@@ -61,9 +62,9 @@ protected:
             m_viewport = c;
         if (!m_viewport)
             return nullptr;
-        core().tools()->activateTool(kTextTool);
+        core::tools()->activateTool(kTextTool);
         settle();
-        Tool* tool = core().tools()->currentTool();
+        Tool* tool = core::tools()->currentTool();
         return tool && tool->id() == kTextTool ? tool : nullptr;
     }
 
@@ -140,7 +141,7 @@ TEST_F(LetteringInTheProgram, ADragPlacesATextNodeAtThePressSizedByTheDrag)
     EXPECT_EQ(texts, QStringList {QStringLiteral("50 px")});
     EXPECT_EQ(texts, QStringList {m_viewport->convertAndLabel(50.0)});
 
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_TRUE(textNodes().isEmpty());
     EXPECT_EQ(record(), before) << "one undo step restores the scene's record";
@@ -259,7 +260,7 @@ TEST_F(LetteringInTheProgram, TheToolShowsItsFontInOneRowAndItsAlignmentsAsIcons
 
 TEST_F(LetteringInTheProgram, TheToolSitsInTheToolBarWithItsIcon)
 {
-    QAction* action = core().tools()->actionForToolId(kTextTool);
+    QAction* action = core::tools()->actionForToolId(kTextTool);
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->text(), QStringLiteral("Text Tool"));
     EXPECT_FALSE(action->icon().isNull());
@@ -270,8 +271,8 @@ TEST_F(LetteringInTheProgram, TheToolSitsInTheToolBarWithItsIcon)
     EXPECT_TRUE(inToolBar);
     action->trigger();
     settle();
-    ASSERT_NE(core().tools()->currentTool(), nullptr);
-    EXPECT_EQ(core().tools()->currentTool()->id(), kTextTool);
+    ASSERT_NE(core::tools()->currentTool(), nullptr);
+    EXPECT_EQ(core::tools()->currentTool()->id(), kTextTool);
 }
 
 } // namespace lettering_program_test

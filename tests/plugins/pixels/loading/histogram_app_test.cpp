@@ -5,11 +5,12 @@
 // changes.
 
 #include "tests/studio/command_manager/command_fixture.h"
+#include "studio/commands/undo_manager.h"
 #include "studio/widgets/popup_menu_driver.h"
 #include "support/event_loop.h"
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
@@ -46,7 +47,7 @@ constexpr unsigned int kMaxParameter = 6;
 
 PluginFactory* registry()
 {
-    return KrelCore::instance()->plugins();
+    return PluginFactory::installed();
 }
 
 // The plug-in's value type is known to this executable only by name: the
@@ -163,7 +164,7 @@ TEST_F(HistogramApp, ASavedProjectReopensTheHistogramExactly)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("levels.brv"));
-    ASSERT_TRUE(core().project()->saveProjectAs(path));
+    ASSERT_TRUE(Project::current()->saveProjectAs(path));
     const QByteArray written = valueBytes(node->parameterValue(kHistogramParameter));
     core().closeProject(false);
     settle();
@@ -230,11 +231,11 @@ TEST_F(HistogramApp, OneDragOnTheViewIsOneUndoStep)
     EXPECT_DOUBLE_EQ(levelsOf(node->parameterValue(kHistogramParameter)).max, 0.5);
     EXPECT_DOUBLE_EQ(node->parameterValue(kMaxParameter).toDouble(), 50.0);
     EXPECT_EQ(undoSize(), before + 1);
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_DOUBLE_EQ(levelsOf(node->parameterValue(kHistogramParameter)).max, 1.0);
     EXPECT_DOUBLE_EQ(node->parameterValue(kMaxParameter).toDouble(), 100.0);
-    core().undo()->redo();
+    UndoManager::current()->redo();
     settle();
     EXPECT_DOUBLE_EQ(levelsOf(node->parameterValue(kHistogramParameter)).max, 0.5);
 }

@@ -7,7 +7,9 @@
 #include "tests/studio/command_manager/command_fixture.h"
 
 #include "studio/commands/command.h"
-#include "studio/core/krel_core.h"
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
+#include "studio/gui/krel_core.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
 #include "studio/plugins/iplugin.h"
@@ -56,7 +58,7 @@ const Kind kKinds[] = {
 
 PluginFactory* registry()
 {
-    return KrelCore::instance()->plugins();
+    return PluginFactory::installed();
 }
 
 // Loads the build's extensions folder once, as the program loads its own.
@@ -168,8 +170,8 @@ TEST_F(LoadedRasterPlugin, AppendingBehindARasterLayerUndoesByteForByte)
         std::unique_ptr<Command> command(registry()->createCommand(nullptr, kind.id));
         ASSERT_TRUE(command);
         CommandContext context;
-        context.core = &core();
-        context.selection = core().selection();
+        context.takeServices();
+        context.selection = core::selection();
         EXPECT_EQ(command->execute(context), 2);
         settle();
         const QList<Node*> added = nodesOfKind(kind.id);
@@ -177,7 +179,7 @@ TEST_F(LoadedRasterPlugin, AppendingBehindARasterLayerUndoesByteForByte)
         if (kind.inputType == 0) {
             // A kind that needs no input starts from nothing.
             expectRoundTrip(before, record());
-            core().selection()->clearSelection();
+            core::selection()->clearSelection();
             core().closeProject(false);
             settle();
             continue;
@@ -188,7 +190,7 @@ TEST_F(LoadedRasterPlugin, AppendingBehindARasterLayerUndoesByteForByte)
         EXPECT_EQ(input->connections().first()->node(), content);
         EXPECT_EQ(added[0]->layer(), layer);
         expectRoundTrip(before, record());
-        core().selection()->clearSelection();
+        core::selection()->clearSelection();
         core().closeProject(false);
         settle();
     }

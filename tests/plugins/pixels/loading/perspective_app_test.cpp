@@ -8,7 +8,7 @@
 #include "support/event_loop.h"
 
 #include "studio/commands/command.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/graph/layer.h"
@@ -25,6 +25,9 @@
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/graphic_builder.h"
 #include "kernel/raster/raster.h"
+#include "studio/commands/undo_manager.h"
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +45,7 @@ const QByteArray kPerspective = QByteArrayLiteral("krel.plugin.node.raster.persp
 
 PluginFactory* registry()
 {
-    return KrelCore::instance()->plugins();
+    return PluginFactory::installed();
 }
 
 point_d pointOf(const Node* node, unsigned int id)
@@ -125,8 +128,8 @@ protected:
             return -1;
         EXPECT_EQ(int(command->enableMode()), 7);
         CommandContext context;
-        context.core = &core();
-        context.selection = core().selection();
+        context.takeServices();
+        context.selection = core::selection();
         return command->execute(context);
     }
     void expectQuad(const Node* node, const bounds_d& b)
@@ -235,14 +238,14 @@ TEST_F(PerspectiveApp, APixelSelectionInPixelModeNarrowsTheCornersToItsBounds)
     selected->position = point_d(20, 30);
     m_scene->setPixelSelection(selected);
     ASSERT_TRUE(m_scene->hasPixelSelection());
-    const Component mode = core().selection()->selectionMode();
-    core().selection()->setSelectionMode(Component(64));
+    const Component mode = core::selection()->selectionMode();
+    core::selection()->setSelectionMode(Component(64));
     select({layer});
     settle();
     waitForContent(layer);
     EXPECT_EQ(append(), 2);
     settle();
-    core().selection()->setSelectionMode(mode);
+    core::selection()->setSelectionMode(mode);
     Node* made = perspectiveNode();
     ASSERT_TRUE(made);
     expectQuad(made, bounds_d(20, 30, 50, 50));
@@ -280,7 +283,7 @@ TEST_F(PerspectiveApp, WithoutACacheTheCommandLogsAndAddsNothing)
     auto* stray = new StaticRasterNode(new Raster(10, 10, RGBA8, Color()));
     stray->init();
     std::unique_ptr<Node> owned(stray);
-    core().selection()->setSelection({stray}, SelectionReplace);
+    core::selection()->setSelection({stray}, SelectionReplace);
     const QByteArray before = record();
     const int undos = undoSize();
     LogCapture log;
@@ -290,7 +293,7 @@ TEST_F(PerspectiveApp, WithoutACacheTheCommandLogsAndAddsNothing)
     EXPECT_EQ(perspectiveNode(), nullptr);
     EXPECT_EQ(record(), before);
     EXPECT_EQ(undoSize(), undos);
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
 }
 
 // ---- handles on the canvas ---------------------------------------------
@@ -326,9 +329,9 @@ protected:
         ASSERT_TRUE(controller->cache());
         // The append selected the node before the panel was up: select it
         // again, as a click in the layers would, for the panel to see it.
-        core().selection()->clearSelection();
+        core::selection()->clearSelection();
         settle();
-        core().selection()->setSelection({node}, SelectionReplace);
+        core::selection()->setSelection({node}, SelectionReplace);
         controller->setGizmoLayerIsVisible(true);
         settle();
         waitClean();
@@ -338,14 +341,14 @@ protected:
     }
     void TearDown() override
     {
-        core().selection()->clearSelection();
+        core::selection()->clearSelection();
         PerspectiveApp::TearDown();
     }
     // Lets the evaluation finish so that the handles show the values.
     void waitClean()
     {
         EXPECT_TRUE(spinUntil([this] {
-            CacheController* controller = KrelCore::instance()->controller();
+            CacheController* controller = core::controller();
             NodeCache* c = cacheOf(node);
             return controller && !controller->evaluationTimer()->isActive() && !controller->isEvaluating() && c &&
                    !c->isDirty() && !c->isInPass();
@@ -437,7 +440,7 @@ TEST_F(PerspectiveHandles, DraggingTheTopEdgeMovesAAndBOnlyInOneUndoStep)
     EXPECT_EQ(undoSize(), undos + 1);
     EXPECT_NE(record(), before);
 
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(record(), before);
 }

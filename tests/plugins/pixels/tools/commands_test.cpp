@@ -8,11 +8,15 @@
 #include "plugins/pixels/nodes/extract_raster_node.h"
 #include "plugins/pixels/nodes/invert_channel_node.h"
 #include "plugins/pixels/nodes/null_raster.h"
+#include "studio/commands/undo_manager.h"
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
 
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/graph/port.h"
 #include "studio/nodes/raster_mask_generator_node.h"
+#include "studio/plugins/plugin_factory.h"
 
 #include <QClipboard>
 #include <QDataStream>
@@ -90,7 +94,7 @@ protected:
     }
     void TearDown() override
     {
-        core().selection()->setSelectionMode(Component(1));
+        core::selection()->setSelectionMode(Component(1));
         clipboard()->clear();
         PixelProgramTest::TearDown();
     }
@@ -105,7 +109,7 @@ protected:
     {
         Layer* layer = content ? rasterLayer(name, content) : solidLayer(name);
         Node* source = layer->renderNode(0);
-        Node* invert = core().plugins()->createNode(InvertChannelNode::IdType, true);
+        Node* invert = PluginFactory::installed()->createNode(InvertChannelNode::IdType, true);
         m_scene->insertNode(invert);
         invert->setLayer(layer);
         m_scene->connectPorts(source->defaultOutputPort(), invert->defaultInputPort());
@@ -127,7 +131,7 @@ TEST_F(Commands, CopyLayerWithoutASceneNodeFirstReturnsZeroAndLeavesTheClipboard
     openScene();
     Layer* layer = solidLayer(QStringLiteral("Pixels"));
     ASSERT_TRUE(rendered(layer));
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     EXPECT_EQ(runCommand(kCopyLayer), 0);
     EXPECT_EQ(runCommand(kCut), 0);
     EXPECT_TRUE(clipboardUntouched());
@@ -136,7 +140,7 @@ TEST_F(Commands, CopyLayerWithoutASceneNodeFirstReturnsZeroAndLeavesTheClipboard
     plain->init();
     m_scene->insertNode(plain);
     select({plain, layer});
-    ASSERT_EQ(core().selection()->firstNode(), plain);
+    ASSERT_EQ(core::selection()->firstNode(), plain);
     EXPECT_EQ(runCommand(kCopyLayer), 0);
     EXPECT_TRUE(clipboardUntouched());
 }
@@ -155,7 +159,7 @@ TEST_F(Commands, CopyLayerCopiesOnlyTheSelectedPixelsWhateverTheMode)
     EXPECT_TRUE(clipboard()->mimeData()->hasImage());
 
     selectPixels(20, 30, 10, 12);
-    core().selection()->setSelectionMode(Component(1));
+    core::selection()->setSelectionMode(Component(1));
     EXPECT_EQ(runCommand(kCopyLayer), 2);
     std::unique_ptr<Raster> part = clipboardRaster();
     ASSERT_TRUE(part);
@@ -183,13 +187,13 @@ TEST_F(Commands, CopyMergedNeedsARasterSceneAndMasksOnlyInPixelMode)
         return c && !c->isDirty() && c->defaultOutputData();
     }));
     selectPixels(20, 30, 10, 12);
-    core().selection()->setSelectionMode(Component(1));
+    core::selection()->setSelectionMode(Component(1));
     EXPECT_EQ(runCommand(kCopyMerged), 2);
     std::unique_ptr<Raster> merged = clipboardRaster();
     ASSERT_TRUE(merged);
     EXPECT_GT(merged->width(), 10u);
 
-    core().selection()->setSelectionMode(Component(64));
+    core::selection()->setSelectionMode(Component(64));
     EXPECT_EQ(runCommand(kCopyMerged), 2);
     std::unique_ptr<Raster> masked = clipboardRaster();
     ASSERT_TRUE(masked);
@@ -226,7 +230,7 @@ TEST_F(Commands, PasteTakesTheRecordsPixelsFormatAndPositionOverTheImage)
     EXPECT_EQ(pixelsOf(node->raster().get()), pixelsOf(&gray));
     ASSERT_TRUE(node->layer());
 
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(record(), before);
 
@@ -288,7 +292,7 @@ TEST_P(BrokenRecords, FallBackToTheImageAndWithoutOnePasteNothing)
     ASSERT_TRUE(node->raster());
     EXPECT_EQ(node->raster()->width(), 3u);
     EXPECT_EQ(node->raster()->height(), 4u);
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
 
     auto* recordOnly = new QMimeData();
@@ -341,7 +345,7 @@ TEST_F(Commands, CutCopiesAppendsADeleteNodeAndUndoesByteForByte)
     ASSERT_TRUE(rendered(layer));
     Node* content = layer->renderNode(0);
     selectPixels(20, 30, 10, 12);
-    core().selection()->setSelectionMode(Component(64));
+    core::selection()->setSelectionMode(Component(64));
     select({layer});
     const QByteArray before = record();
     const QByteArray beforeText = structureOf(m_scene);
@@ -354,7 +358,7 @@ TEST_F(Commands, CutCopiesAppendsADeleteNodeAndUndoesByteForByte)
     EXPECT_EQ(deleting.first()->defaultInputPort()->firstConnection()->node(), content);
     EXPECT_EQ(layer->renderNode(0), deleting.first());
 
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(structureOf(m_scene).toStdString(), beforeText.toStdString());
     EXPECT_EQ(record(), before);
@@ -381,7 +385,7 @@ TEST_F(Commands, CreateMaskCopiesTheSelectionIntoFreeMaskPortsAsOneUndoStep)
     EXPECT_EQ(undoSize(), undos);
 
     selectPixels(20, 30, 10, 12);
-    core().selection()->setSelectionMode(Component(1));
+    core::selection()->setSelectionMode(Component(1));
     create->changeEnabledState(true);
     EXPECT_TRUE(create->isEnabled());
     const QByteArray beforeText = structureOf(m_scene);
@@ -404,7 +408,7 @@ TEST_F(Commands, CreateMaskCopiesTheSelectionIntoFreeMaskPortsAsOneUndoStep)
     EXPECT_EQ(runCommand(kCreateMask), 2);
     EXPECT_EQ(nodesOfKind(RasterMaskGeneratorNode::IdType).size(), 1);
 
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(structureOf(m_scene).toStdString(), beforeText.toStdString());
     EXPECT_FALSE(port->isConnected());
@@ -465,7 +469,7 @@ TEST_F(Commands, ExtractMakesOneNullRasterLayerPerLayerInOneStep)
     ASSERT_TRUE(rendered(a));
     ASSERT_TRUE(rendered(b));
     selectPixels(20, 30, 10, 12);
-    core().selection()->setSelectionMode(Component(64));
+    core::selection()->setSelectionMode(Component(64));
     select({a, b});
     const QByteArray before = record();
     const QByteArray beforeText = structureOf(m_scene);
@@ -474,7 +478,7 @@ TEST_F(Commands, ExtractMakesOneNullRasterLayerPerLayerInOneStep)
     const QList<Node*> nulls = nodesOfKind(NullRaster::IdType);
     ASSERT_EQ(nulls.size(), 2);
     EXPECT_EQ(nodesOfKind(ExtractRasterNode::IdType).size(), 2);
-    QList<Node*> chosen = core().selection()->currentNodeSelection();
+    QList<Node*> chosen = core::selection()->currentNodeSelection();
     std::sort(chosen.begin(), chosen.end());
     QList<Node*> expected = nulls;
     std::sort(expected.begin(), expected.end());
@@ -496,7 +500,7 @@ TEST_F(Commands, ExtractMakesOneNullRasterLayerPerLayerInOneStep)
     EXPECT_EQ(undoSize(), undos + 1);
     EXPECT_EQ(lastUndoName(), QStringLiteral("Extract"));
 
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(structureOf(m_scene).toStdString(), beforeText.toStdString());
     EXPECT_EQ(record(), before);

@@ -31,6 +31,8 @@
 #include "studio/viewport/viewport_controller.h"
 
 #include "kernel/raster/raster.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/cache_controller.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -83,7 +85,7 @@ protected:
         static KrelPluginRaster plugin;
         static const bool registered = plugin.initialize(PluginContext());
         ASSERT_TRUE(registered);
-        CommandContainer* root = core().commands()->rootContainer();
+        CommandContainer* root = core::commands()->rootContainer();
         QList<QByteArray> ids = rasterCommandIds();
         ids.append(DeletePixelsNode::IdType);
         for (const QByteArray& id : ids)
@@ -94,9 +96,9 @@ protected:
 
     void TearDown() override
     {
-        core().tools()->setTool(nullptr);
+        core::tools()->setTool(nullptr);
         canvas.reset();
-        core().selection()->clearSelection();
+        core::selection()->clearSelection();
         settle();
         WidgetTest::TearDown();
     }
@@ -135,7 +137,7 @@ protected:
         return spinUntil([&] {
             settle();
             NodeCache* c = cacheOf(layer);
-            return c && !c->isDirty() && core().controller() && !core().controller()->isEvaluating();
+            return c && !c->isDirty() && core::controller() && !core::controller()->isEvaluating();
         });
     }
 
@@ -147,7 +149,7 @@ protected:
         m_scene->setPixelSelection(selection);
     }
 
-    void select(const QList<Node*>& nodes) { core().selection()->setSelection(nodes, SelectionReplace); }
+    void select(const QList<Node*>& nodes) { core::selection()->setSelection(nodes, SelectionReplace); }
 
     QByteArray record() const { return normalisedRecord(m_scene); }
 
@@ -163,13 +165,13 @@ protected:
     // The name of the newest step on the undo stack; empty without one.
     QString lastUndoName()
     {
-        UndoManager* undo = core().undo();
+        UndoManager* undo = UndoManager::current();
         const int at = undo->index() - 1;
         return at >= 0 && at < undo->size() ? undo->undoAtIndex(at)->name() : QString();
     }
 
-    int runCommand(const QByteArray& id) { return core().commands()->executeCommand(id, {}); }
-    Command* command(const QByteArray& id) { return core().commands()->rootContainer()->findCommand(id); }
+    int runCommand(const QByteArray& id) { return core::commands()->executeCommand(id, {}); }
+    Command* command(const QByteArray& id) { return core::commands()->rootContainer()->findCommand(id); }
 
     // ---- the canvas ----------------------------------------------------
     ViewportController* showCanvas(const QPoint& origin = QPoint(40, 30))
@@ -191,8 +193,8 @@ protected:
 
     RasterSelectTool* activateSelectTool()
     {
-        core().tools()->activateTool(RasterSelectTool::TypeName);
-        return qobject_cast<RasterSelectTool*>(core().tools()->currentTool());
+        core::tools()->activateTool(RasterSelectTool::TypeName);
+        return qobject_cast<RasterSelectTool*>(core::tools()->currentTool());
     }
 
     // Where a scene point shows on the canvas.

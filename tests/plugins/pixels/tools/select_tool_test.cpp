@@ -4,9 +4,13 @@
 #include "pixel_program_fixture.h"
 
 #include "plugins/pixels/tools/raster_select_layer.h"
+#include "studio/commands/undo_manager.h"
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
 
 #include "studio/graph/undo_group.h"
 #include "studio/tools/tool_context.h"
+#include "studio/tools/tool_manager.h"
 #include "studio/viewport/uber_selection_layer.h"
 
 #include <QImage>
@@ -98,7 +102,7 @@ protected:
 
 TEST_F(SelectTool, ActivationSetsPixelModeFeaturesSnappingAndTheHint)
 {
-    EXPECT_EQ(int(core().selection()->selectionMode()), 64);
+    EXPECT_EQ(int(core::selection()->selectionMode()), 64);
     EXPECT_EQ(tool->selectionLayerFeatures(), 0x4000u);
     EXPECT_EQ(controller()->selectionLayer()->features() & 0x4000u, 0x4000u);
     EXPECT_TRUE(tool->useContinuousSnapping());
@@ -252,16 +256,16 @@ TEST_F(SelectTool, DraggingSelectedPixelsAppendsOneMoveNodePerLayerInOneUndoStep
     for (Node* node : made)
         EXPECT_EQ(positionOf(node), point_d(12, 8));
     EXPECT_EQ(made.at(0)->layer() == first ? made.at(1)->layer() : made.at(0)->layer(), second);
-    QList<Node*> chosen = core().selection()->currentNodeSelection();
+    QList<Node*> chosen = core::selection()->currentNodeSelection();
     std::sort(chosen.begin(), chosen.end());
     QList<Node*> expected = made;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(chosen, expected);
     EXPECT_EQ(selection()->position, point_d(22, 28));
-    EXPECT_EQ(core().undo()->openGroup(), nullptr);
+    EXPECT_EQ(UndoManager::current()->openGroup(), nullptr);
     EXPECT_EQ(undoSize(), undos + 1);
 
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(structureOf(m_scene).toStdString(), beforeText.toStdString());
     EXPECT_EQ(record(), before);
@@ -276,20 +280,20 @@ TEST_F(SelectTool, AClickInsideStillAppendsTheMoveNodesUnmoved)
     ASSERT_EQ(made.size(), 1);
     EXPECT_EQ(positionOf(made.first()), point_d(0, 0));
     EXPECT_TRUE(m_scene->hasPixelSelection());
-    EXPECT_EQ(core().undo()->openGroup(), nullptr);
+    EXPECT_EQ(UndoManager::current()->openGroup(), nullptr);
 }
 
 TEST_F(SelectTool, WithoutSelectedNodesAPixelDragMakesNothingAndLeavesNoGroup)
 {
     selectPixels(10, 20, 30, 30);
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     const QByteArray before = record();
     const int undos = undoSize();
     drag(point_d(20, 30), point_d(35, 40));
     EXPECT_TRUE(nodesOfKind(kTransformPixels).isEmpty());
     EXPECT_EQ(record(), before);
     EXPECT_EQ(undoSize(), undos);
-    EXPECT_EQ(core().undo()->openGroup(), nullptr);
+    EXPECT_EQ(UndoManager::current()->openGroup(), nullptr);
     // Nothing moved, not even the outline.
     EXPECT_EQ(selection()->position, point_d(10, 20));
 }
@@ -309,18 +313,18 @@ TEST_P(CutShort, TheMoveClosesItsGroupAndUndoesAsOneStep)
     const QPoint a = at(20, 30);
     pressAt(a);
     moveTo(a + QPoint(6, 4), Qt::LeftButton);
-    ASSERT_TRUE(core().undo()->openGroup());
+    ASSERT_TRUE(UndoManager::current()->openGroup());
     if (GetParam())
-        core().tools()->setTool(nullptr);
+        core::tools()->setTool(nullptr);
     else
         canvas.reset();
     settle();
-    EXPECT_EQ(core().undo()->openGroup(), nullptr);
+    EXPECT_EQ(UndoManager::current()->openGroup(), nullptr);
     EXPECT_EQ(undoSize(), undos + 1);
     const QList<Node*> made = nodesOfKind(kTransformPixels);
     ASSERT_EQ(made.size(), 1);
     EXPECT_EQ(positionOf(made.first()), point_d(6, 4));
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(record(), before);
 }
@@ -382,7 +386,7 @@ TEST_F(SelectTool, DeleteRunsTheDeletePixelsCommandOnlyWithASelectionAndSelected
     EXPECT_TRUE(nodesOfKind(DeletePixelsNode::IdType).isEmpty());
 
     // A selection drawn with the tool, but no node selected.
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     drag(point_d(10, 20), point_d(40, 50));
     ASSERT_TRUE(m_scene->hasPixelSelection());
     EXPECT_FALSE(tool->keyDown(context));

@@ -4,8 +4,12 @@
 #include "pixel_program_fixture.h"
 
 #include "plugins/pixels/tools/raster_transform_tool.h"
+#include "studio/commands/undo_manager.h"
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
 
 #include "studio/tools/tool_context.h"
+#include "studio/tools/tool_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -23,8 +27,8 @@ protected:
         openScene(200, 100);
         layer = solidLayer(QStringLiteral("Pixels"));
         ASSERT_TRUE(showCanvas());
-        core().tools()->setTool(RasterTransformTool::createTool());
-        tool = qobject_cast<RasterTransformTool*>(core().tools()->currentTool());
+        core::tools()->setTool(RasterTransformTool::createTool());
+        tool = qobject_cast<RasterTransformTool*>(core::tools()->currentTool());
         ASSERT_TRUE(tool);
     }
     Layer* layer = nullptr;
@@ -33,10 +37,10 @@ protected:
 
 TEST_F(TransformTool, IsUnregisteredAndSetsPixelModeWithoutSnapping)
 {
-    EXPECT_FALSE(core().tools()->hasTool("krel.plugin.tool.raster_transform"));
+    EXPECT_FALSE(core::tools()->hasTool("krel.plugin.tool.raster_transform"));
     EXPECT_EQ(tool->id(), QByteArray("krel.plugin.tool.raster_transform"));
     EXPECT_EQ(tool->selectionLayerFeatures(), 0x4000u);
-    EXPECT_EQ(int(core().selection()->selectionMode()), 64);
+    EXPECT_EQ(int(core::selection()->selectionMode()), 64);
     EXPECT_FALSE(tool->useContinuousSnapping());
     EXPECT_EQ(tool->cursor(CursorStyle(0)).shape(), Qt::ArrowCursor);
     EXPECT_TRUE(tool->parameterIds().isEmpty());
@@ -68,11 +72,11 @@ TEST_F(TransformTool, WithoutASelectionAnyPressAppendsAMoveNodeAsOneStep)
     const QList<Node*> made = nodesOfKind(kTransformPixels);
     ASSERT_EQ(made.size(), 1);
     EXPECT_EQ(positionOf(made.first()), point_d(7, -5));
-    EXPECT_EQ(core().selection()->currentNodeSelection(), QList<Node*>({made.first()}));
-    EXPECT_EQ(core().undo()->openGroup(), nullptr);
+    EXPECT_EQ(core::selection()->currentNodeSelection(), QList<Node*>({made.first()}));
+    EXPECT_EQ(UndoManager::current()->openGroup(), nullptr);
     EXPECT_GE(undoSize(), undos + 1);
     while (undoSize() > undos)
-        core().undo()->undo(), core().undo()->pop();
+        UndoManager::current()->undo(), UndoManager::current()->pop();
     settle();
     EXPECT_EQ(record(), before);
 }
@@ -90,7 +94,7 @@ TEST_F(TransformTool, ASelectedMoveNodeIsReusedAndDragsContinueFromTheLastOne)
 
     // The new node is selected: the next drag moves it on, inside the
     // moved selection, and makes no node.
-    ASSERT_EQ(core().selection()->currentNodeSelection(), QList<Node*>({node}));
+    ASSERT_EQ(core::selection()->currentNodeSelection(), QList<Node*>({node}));
     drag(point_d(20, 30), point_d(30, 28));
     EXPECT_EQ(nodesOfKind(kTransformPixels).size(), 1);
     EXPECT_EQ(positionOf(node), point_d(15, 1));

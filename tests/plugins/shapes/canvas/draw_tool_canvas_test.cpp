@@ -16,11 +16,16 @@
 #include "tests/plugins/shapes/canvas/shapes_canvas_fixture.h"
 
 #include "studio/commands/undo_manager.h"
+#include "studio/core/core.h"
 #include "studio/core/help_manager.h"
+#include "studio/document/selection_manager.h"
+#include "studio/evaluation/cache_controller.h"
+#include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/selection_set.h"
 #include "studio/graph/undo.h"
 #include "studio/parameters/event_code.h"
+#include "studio/tools/tool_manager.h"
 #include "studio/tools/tool_modifier.h"
 #include "studio/viewport/gizmo_shapes.h"
 #include "studio/viewport/uber_selection_layer.h"
@@ -50,7 +55,7 @@ protected:
         if (!registered) {
             registered = true;
             for (const ToolInformation& info : {MoveTool::pointMoveInfo(), DrawTool::info()})
-                core().tools()->registerPluginTool(info.id, info.factory, ToolManager::AlwaysEnabled, {});
+                core::tools()->registerPluginTool(info.id, info.factory, ToolManager::AlwaysEnabled, {});
         }
         canvas->showScene(dynamic_cast<SceneCache*>(core().cache()), GraphAddress());
         controller()->setTransform(trans_affine());
@@ -60,16 +65,16 @@ protected:
 
     void TearDown() override
     {
-        core().tools()->setTool(nullptr);
+        core::tools()->setTool(nullptr);
         core().gui()->removeViewport(controller());
         ShapesCanvasTest::TearDown();
     }
 
     BaseEditTool* useTool(const QByteArray& id)
     {
-        core().tools()->activateTool(id);
+        core::tools()->activateTool(id);
         settle();
-        return dynamic_cast<BaseEditTool*>(core().tools()->currentTool());
+        return dynamic_cast<BaseEditTool*>(core::tools()->currentTool());
     }
 
     PointEditToolMode* modeOf(BaseEditTool* tool) const
@@ -85,7 +90,7 @@ protected:
 
     void selectPoints(const std::vector<unsigned int>& indices)
     {
-        SelectionManager* selection = core().selection();
+        SelectionManager* selection = core::selection();
         selection->setSelection(QList<Node*>({layer}), SelectionReplace);
         selection->setSelectionMode(PointComponent);
         GraphicMask mask(PointComponent);
@@ -112,10 +117,10 @@ protected:
         return nullptr;
     }
 
-    int undoSteps() { return core().undo()->size(); }
+    int undoSteps() { return UndoManager::current()->size(); }
     QString newestStep()
     {
-        UndoManager* undo = core().undo();
+        UndoManager* undo = UndoManager::current();
         const int at = undo->index() - 1;
         return at >= 0 && at < undo->size() ? undo->undoAtIndex(at)->name() : QString();
     }
@@ -162,7 +167,7 @@ TEST_P(PointMoveKeys, AppendOneNodeWithTheSelectionAsOneEditStep)
     ASSERT_NE(tool, nullptr);
     EXPECT_EQ(tool->selectionLayerFeatures(), PointEditToolMode::EditingFeatures);
     selectPoints({1});
-    const GraphicMask selection = core().selection()->retrieveComponentSelection(content, PointComponent);
+    const GraphicMask selection = core::selection()->retrieveComponentSelection(content, PointComponent);
     const QByteArray before = record();
     const int steps = undoSteps();
     canvas->setFocus();
@@ -176,7 +181,7 @@ TEST_P(PointMoveKeys, AppendOneNodeWithTheSelectionAsOneEditStep)
     }
     EXPECT_EQ(undoSteps(), steps + 1);
     EXPECT_EQ(newestStep(), QStringLiteral("Edit"));
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(record(), before);
 }
@@ -244,7 +249,7 @@ TEST_F(DrawToolCanvas, APointsClickOnEmptyCanvasMakesAPointsLayerAndSelectsIt)
     BaseEditTool* tool = useTool(DrawTool::ToolId);
     ASSERT_NE(tool, nullptr);
     tool->setParameterValue(BaseEditTool::DrawModeParameter, 2);
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     settle();
     const QByteArray before = record();
     const int steps = undoSteps();
@@ -254,7 +259,7 @@ TEST_F(DrawToolCanvas, APointsClickOnEmptyCanvasMakesAPointsLayerAndSelectsIt)
     Node* render = points->renderNode(0);
     ASSERT_NE(render, nullptr);
     EXPECT_EQ(render->nodeType(), CreatePointKind);
-    EXPECT_EQ(core().selection()->currentNodeSelection(), QList<Node*>({points}));
+    EXPECT_EQ(core::selection()->currentNodeSelection(), QList<Node*>({points}));
     EXPECT_EQ(undoSteps(), steps + 1);
     EXPECT_EQ(newestStep(), QStringLiteral("Edit"));
     ASSERT_TRUE(evaluated(render));
@@ -262,7 +267,7 @@ TEST_F(DrawToolCanvas, APointsClickOnEmptyCanvasMakesAPointsLayerAndSelectsIt)
     ASSERT_NE(g, nullptr);
     ASSERT_EQ(g->points.size(), 1u);
     EXPECT_EQ(g->points[0], point_d(150, 120));
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(record(), before);
 }
@@ -273,7 +278,7 @@ TEST_F(DrawToolCanvas, ACurveIsStartedAndDrawnOneEditStepPerGesture)
     ASSERT_NE(tool, nullptr);
     tool->setParameterValue(BaseEditTool::DrawModeParameter, 1);
     tool->setParameterValue(BaseEditTool::DrawActiveModeParameter, 2);
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     settle();
     const QByteArray before = record();
     const int steps = undoSteps();
@@ -284,7 +289,7 @@ TEST_F(DrawToolCanvas, ACurveIsStartedAndDrawnOneEditStepPerGesture)
     const QList<Node*> starts = nodesOfKind(StartSpanKind);
     ASSERT_EQ(starts.size(), 1);
     EXPECT_EQ(starts[0]->parameterValue(StartSpanNode::SpanTypeParameter).toInt(), 1);
-    EXPECT_EQ(core().selection()->currentNodeSelection(), QList<Node*>({drawn}));
+    EXPECT_EQ(core::selection()->currentNodeSelection(), QList<Node*>({drawn}));
     EXPECT_TRUE(selectionLocked());
     EXPECT_EQ(undoSteps(), steps + 1);
     EXPECT_EQ(newestStep(), QStringLiteral("Edit"));
@@ -310,10 +315,10 @@ TEST_F(DrawToolCanvas, ACurveIsStartedAndDrawnOneEditStepPerGesture)
     EXPECT_EQ(g->points[1], point_d(200, 100));
     EXPECT_EQ(g->spanCount, 1u);
 
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(record(), afterStart);
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(record(), before);
 }
@@ -323,14 +328,14 @@ TEST_F(DrawToolCanvas, ClicksWhileTheSceneEvaluatesStillStartAndContinueOneShape
     BaseEditTool* tool = useTool(DrawTool::ToolId);
     ASSERT_NE(tool, nullptr);
     tool->setParameterValue(BaseEditTool::DrawModeParameter, 0);
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     settle();
     // Each click lands while a pass holds the scene, as one running on the
     // pool does: the nodes it appends get their caches when the pass ends.
     NodeCache* scene = core().cache();
     ASSERT_NE(scene, nullptr);
     auto clickDuringAPass = [&](const QPoint& p) {
-        ASSERT_TRUE(spinUntil([&] { return !core().controller()->isEvaluating(); }, 30000));
+        ASSERT_TRUE(spinUntil([&] { return !core::controller()->isEvaluating(); }, 30000));
         scene->markWashing();
         scene->setIsEvaluating(true);
         press(p);
@@ -381,7 +386,7 @@ protected:
     DrawSpanNode* drawTwoPoints(BaseEditTool* tool)
     {
         tool->setParameterValue(BaseEditTool::DrawModeParameter, 0);
-        core().selection()->clearSelection();
+        core::selection()->clearSelection();
         settle();
         click(QPoint(100, 100));
         Layer* drawn = layerNamed(QStringLiteral("Drawn Shape"));
@@ -457,7 +462,7 @@ TEST_F(DrawToolCanvas, GuidesSnapWithinFiveUnitsOfTheFourLinesThroughATarget)
     BaseEditTool* tool = useTool(DrawTool::ToolId);
     PointEditToolMode* mode = modeOf(tool);
     ASSERT_NE(mode, nullptr);
-    core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+    core::selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
     settle();
     ASSERT_EQ(mode->drawTargets(), std::vector<point_d>({point_d(0, 0)}));
 
@@ -529,15 +534,15 @@ TEST_F(ContinuingCanvas, ThePenButtonsShowAndSwitchTheTrackedNodesMode)
     EXPECT_EQ(tool->drawActiveMode(), BaseEditTool::PenDrawing);
 
     // Deselecting the node hides both.
-    core().tools()->currentTool()->unlockSelection();
-    core().selection()->clearSelection();
+    core::tools()->currentTool()->unlockSelection();
+    core::selection()->clearSelection();
     settle();
     EXPECT_EQ(buttons->trackedNode(), nullptr);
     EXPECT_FALSE(buttons->endGizmo()->visible());
     EXPECT_FALSE(buttons->lockGizmo()->visible());
 
     // Event 2 forgets node and cache.
-    core().selection()->setSelection(draw, SelectionReplace);
+    core::selection()->setSelection(draw, SelectionReplace);
     settle();
     ASSERT_EQ(buttons->trackedNode(), draw);
     NodeCache* cache = buttons->trackedCache();
@@ -557,12 +562,12 @@ TEST_F(DrawToolCanvas, AnUnevaluatedNodeHidesTheLockInsteadOfReadingNothing)
     // A draw node rendering a layer whose content has no graphic: neither
     // it nor its upstream node has an output when it is selected. With no
     // pass in flight the scene makes their caches as they are inserted.
-    ASSERT_TRUE(spinUntil([&] { return !core().controller()->isEvaluating(); }, 30000));
+    ASSERT_TRUE(spinUntil([&] { return !core::controller()->isEvaluating(); }, 30000));
     addContentNode();
     Node* draw = GraphBuilder::appendToNode(DrawSpanKind, content, GraphBuilder::SetRenderNode, {});
     ASSERT_NE(draw, nullptr);
     ASSERT_EQ(layer->renderNode(0), draw);
-    core().selection()->setSelection(draw, SelectionReplace);
+    core::selection()->setSelection(draw, SelectionReplace);
     ASSERT_EQ(buttons->trackedNode(), draw);
     EXPECT_FALSE(buttons->lockGizmo()->visible());
     EXPECT_TRUE(buttons->endGizmo()->visible()) << "shown while a node is tracked";
@@ -579,7 +584,7 @@ TEST_F(DrawToolCanvas, TheMenuIsEnabledOnlyWithAPointSelectionAndNoPressOpensIt)
     BaseEditTool* tool = useTool(MoveTool::PointMoveToolId);
     PointEditToolMode* mode = modeOf(tool);
     ASSERT_NE(mode, nullptr);
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     settle();
     auto texts = [](QMenu* menu) {
         QStringList out;
@@ -631,7 +636,7 @@ TEST_F(DrawToolCanvas, NudgesOfAJustDrawnPointAddUpInOneMoveNodeAcrossEvaluation
     BaseEditTool* draw = useTool(DrawTool::ToolId);
     ASSERT_NE(draw, nullptr);
     draw->setParameterValue(BaseEditTool::DrawModeParameter, 0);
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     settle();
     click(QPoint(100, 100));
     click(QPoint(200, 100));
@@ -643,7 +648,7 @@ TEST_F(DrawToolCanvas, NudgesOfAJustDrawnPointAddUpInOneMoveNodeAcrossEvaluation
     BaseEditTool* move = useTool(MoveTool::PointMoveToolId);
     ASSERT_NE(move, nullptr);
     move->setParameterValue(BaseEditTool::GizmoParameter, false);
-    ASSERT_TRUE(core().selection()->retrieveComponentSelection(drawn, PointComponent).hasSelection());
+    ASSERT_TRUE(core::selection()->retrieveComponentSelection(drawn, PointComponent).hasSelection());
     canvas->setFocus();
     const QByteArray kind = QByteArrayLiteral("krel.plugin.node.move_component");
     for (int i = 0; i < 3; ++i) {
@@ -672,7 +677,7 @@ TEST_F(DrawToolCanvas, EveryViewportHasOneHandleOverlayWhileThePointModeLives)
     viewport::ViewportCanvas later;
     core().gui()->addViewport(later.controller());
     EXPECT_EQ(overlays(later.controller()), 1) << "a viewport opened later gets one too";
-    core().tools()->setTool(nullptr);
+    core::tools()->setTool(nullptr);
     settle();
     EXPECT_EQ(overlays(controller()), 0);
     EXPECT_EQ(overlays(later.controller()), 0);
@@ -690,7 +695,7 @@ protected:
     }
     SceneNodeCache* cacheOf(Node* node)
     {
-        return dynamic_cast<SceneNodeCache*>(core().cacheManager()->cacheForNode(node, true, false));
+        return dynamic_cast<SceneNodeCache*>(core::cacheManager()->cacheForNode(node, true, false));
     }
     // One curve span from `a` to `b` leaving with `out` and arriving with
     // `in` (both relative to their points).
@@ -793,7 +798,7 @@ TEST_F(HandleOverlayCanvas, ASecondNodeOfTheSameLayerReplacesTheFirstsHandles)
     SceneNodeCache* nodeCache = cacheOf(content);
     ASSERT_NE(nodeCache, nullptr);
     ASSERT_TRUE(o->hasNode(layerCache));
-    o->nodeSelectionAdded(nodeCache, core().selection()->retrieveComponentSelection(content, PointComponent));
+    o->nodeSelectionAdded(nodeCache, core::selection()->retrieveComponentSelection(content, PointComponent));
     EXPECT_FALSE(o->hasNode(layerCache));
     EXPECT_TRUE(o->hasNode(nodeCache));
     EXPECT_EQ(o->handles(nodeCache).size(), 2);
@@ -928,7 +933,7 @@ TEST_P(PendingHandleDrag, MovesThePendingHandleWhichStaysShown)
     ASSERT_NE(tool, nullptr);
     tool->setParameterValue(BaseEditTool::DrawModeParameter, 1);
     tool->setParameterValue(BaseEditTool::DrawActiveModeParameter, 2);
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     settle();
     // A curve started with a drag: its first point and pending handle.
     auto pixel = [&](const point_d& scene) {
@@ -1005,12 +1010,12 @@ TEST_F(HandleOverlayCanvas, PaintingShowsDiscsLinesTheRingAndTheHoveredOutline)
     BaseEditTool* tool = useTool(MoveTool::PointMoveToolId);
     ASSERT_NE(tool, nullptr);
     tool->setParameterValue(BaseEditTool::GizmoParameter, true);
-    core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+    core::selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
     settle();
     const QImage baseline = canvas->grab().toImage();
     // The points selected by clicks, as a person does: the gizmo follows
     // the selection layer's clicks.
-    core().selection()->setSelectionMode(PointComponent);
+    core::selection()->setSelectionMode(PointComponent);
     click(QPoint(100, 200));
     for (const QPoint& p : {QPoint(200, 120), QPoint(300, 200)}) {
         press(p, Qt::ShiftModifier);

@@ -10,6 +10,9 @@
 #include "plugins/shapes/edits/move_component_node.h"
 #include "plugins/shapes/edits/move_graphic_node.h"
 #include "plugins/shapes/edits/set_active_point_node.h"
+#include "studio/commands/undo_manager.h"
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
 
 #include "tests/plugins/shapes/canvas/shapes_canvas_fixture.h"
 
@@ -323,7 +326,7 @@ TEST_F(DrawingCanvas, AComponentDragReleasedAtItsStartLeavesNoNodeAndNoStep)
         hitContent(c, 0);
         return new MoveComponentModifier(node);
     };
-    UndoManager* undo = core().undo();
+    UndoManager* undo = UndoManager::current();
     const QByteArray before = beforeRecord();
     // A real move of point 0 first: one node, one step.
     press(QPoint(100, 100));
@@ -346,7 +349,7 @@ TEST_F(DrawingCanvas, AComponentDragReleasedAtItsStartLeavesNoNodeAndNoStep)
     EXPECT_EQ(record(), moved);
     // The release where the drag began empties the component selection and
     // keeps the mode: redo reads the moved node's mask in it.
-    EXPECT_EQ(core().selection()->selectionMode(), PointComponent);
+    EXPECT_EQ(core::selection()->selectionMode(), PointComponent);
 
     for (int i = 0; i < 2; ++i) {
         undo->undo();
@@ -368,7 +371,7 @@ TEST_F(DrawingCanvas, AZeroDragOfANodeWhoseCreationWasNotRecordedStillLeavesNoNo
         hitContent(c, 0);
         return new MoveComponentModifier(node);
     };
-    UndoManager* undo = core().undo();
+    UndoManager* undo = UndoManager::current();
     const int steps = undo->currentStack() ? undo->currentStack()->size() : 0;
     press(QPoint(100, 100));
     dragTo(QPoint(100, 100), QPoint(120, 90));

@@ -16,12 +16,14 @@
 
 #include "studio/commands/undo_manager.h"
 #include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/selection_set.h"
 #include "studio/graph/undo.h"
 #include "studio/nodes/transform_points_node.h"
 #include "studio/parameter_views/parameter_toolbar.h"
 #include "studio/parameter_views/parameter_view.h"
+#include "studio/tools/tool_manager.h"
 #include "studio/viewport/gizmo_shapes.h"
 #include "studio/viewport/tool_gizmo.h"
 #include "studio/viewport/uber_selection_layer.h"
@@ -52,7 +54,7 @@ protected:
             for (const ToolInformation& info : {MoveTool::pointMoveInfo(), MoveTool::spanMoveInfo(),
                                                 MoveTool::segmentMoveInfo(), MoveTool::pathMoveInfo(),
                                                 MoveTool::graphicMoveInfo()})
-                core().tools()->registerPluginTool(info.id, info.factory, ToolManager::AlwaysEnabled, {});
+                core::tools()->registerPluginTool(info.id, info.factory, ToolManager::AlwaysEnabled, {});
         }
         // The project's own scene on the canvas, so that presses reach its
         // layers through the selection layer.
@@ -63,9 +65,9 @@ protected:
 
     MoveTool* useTool(const QByteArray& id)
     {
-        core().tools()->activateTool(id);
+        core::tools()->activateTool(id);
         settle();
-        return dynamic_cast<MoveTool*>(core().tools()->currentTool());
+        return dynamic_cast<MoveTool*>(core::tools()->currentTool());
     }
 
     // A layer holding `g`, evaluated.
@@ -79,7 +81,7 @@ protected:
     // (the top graphic when empty).
     void selectComponents(Component kind, const std::vector<unsigned int>& indices, GraphicId id = GraphicId())
     {
-        SelectionManager* selection = core().selection();
+        SelectionManager* selection = core::selection();
         selection->setSelection(QList<Node*>({layer}), SelectionReplace);
         selection->setSelectionMode(kind);
         GraphicMask mask(kind);
@@ -95,7 +97,7 @@ protected:
 
     GraphicMask selectionOf(Node* node, Component kind)
     {
-        return core().selection()->retrieveComponentSelection(node, kind);
+        return core::selection()->retrieveComponentSelection(node, kind);
     }
 
     QList<Node*> nodesOfKind(const QByteArray& kind) const
@@ -107,10 +109,10 @@ protected:
         return found;
     }
 
-    int undoSteps() { return core().undo()->size(); }
+    int undoSteps() { return UndoManager::current()->size(); }
     QString newestStep()
     {
-        UndoManager* undo = core().undo();
+        UndoManager* undo = UndoManager::current();
         const int at = undo->index() - 1;
         return at >= 0 && at < undo->size() ? undo->undoAtIndex(at)->name() : QString();
     }
@@ -174,7 +176,7 @@ protected:
     // Undo of the newest step gives the record of before.
     void expectUndoRestores(const QByteArray& before)
     {
-        core().undo()->undo();
+        UndoManager::current()->undo();
         settle();
         EXPECT_EQ(record(), before);
     }
@@ -204,7 +206,7 @@ TEST_F(EditToolsCanvas, TheFiveMoveToolsChooseTheirModesFeaturesAndToolBar)
         ASSERT_NE(tool, nullptr);
         EXPECT_EQ(tool->editMode(), BaseEditTool::EditingMode);
         EXPECT_EQ(int(tool->componentMode()), c.componentMode);
-        EXPECT_EQ(core().selection()->selectionMode(), c.selectionMode);
+        EXPECT_EQ(core::selection()->selectionMode(), c.selectionMode);
         EXPECT_EQ(tool->selectionLayerFeatures(), c.features);
         EXPECT_EQ(controller()->selectionLayer()->features(), c.features);
     }
@@ -305,7 +307,7 @@ TEST_F(EditToolsCanvas, ArrowKeysNudgeThePointSelectionIntoOneMoveNode)
     ASSERT_NE(nudged, nullptr);
     EXPECT_EQ(nudged->points[0], point_d(115, 100));
     EXPECT_EQ(nudged->points[1], point_d(200, 95));
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     expectUndoRestores(before);
 }
@@ -363,8 +365,8 @@ TEST_P(EvaluatedNudges, AddUpInOneMoveNode)
     controller()->setTransform(view);
     settle();
     if (c.way == EvaluatedNudgeCase::ByMarquee) {
-        core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
-        core().selection()->setSelectionMode(PointComponent);
+        core::selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+        core::selection()->setSelectionMode(PointComponent);
         settle();
         // A band from above-left of the first point to below-right of the
         // last one asked for.
@@ -376,8 +378,8 @@ TEST_P(EvaluatedNudges, AddUpInOneMoveNode)
         dragTo(a, b);
         release(b);
     } else if (c.way == EvaluatedNudgeCase::ByClicks) {
-        core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
-        core().selection()->setSelectionMode(PointComponent);
+        core::selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+        core::selection()->setSelectionMode(PointComponent);
         settle();
         const point_d points[] = {point_d(100, 100), point_d(200, 100)};
         bool first = true;
@@ -724,7 +726,7 @@ protected:
         if (!evaluated(content))
             return nullptr;
         useTool(MoveTool::SpanMoveToolId);
-        core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+        core::selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
         settle();
         // A click on span 1 selects it; the pivot follows to its centre.
         click(QPoint(200, 115));
@@ -859,7 +861,7 @@ TEST_F(GizmoCanvas, ThePivotStaysWhereItIsDuringADragAndResetRecentres)
         const bounds_d b = selectionLayer->selectionBounds();
         return point_d(b.x1 + (b.x2 - b.x1) * 0.5, b.y1 + (b.y2 - b.y1) * 0.5);
     };
-    core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+    core::selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
     click(QPoint(250, 200));
     selectComponents(SpanComponent, {2});
     selectionLayer->setFeatures(selectionLayer->features());
@@ -871,7 +873,7 @@ TEST_F(GizmoCanvas, ThePivotStaysWhereItIsDuringADragAndResetRecentres)
     // Reset re-centres a placed pivot and clears its rotation.
     dragGizmo(pixelOf(gizmo->pivotPosition()), QPoint(50, 50));
     EXPECT_TRUE(gizmo->pivotPlaced());
-    MoveTool* tool = dynamic_cast<MoveTool*>(core().tools()->currentTool());
+    MoveTool* tool = dynamic_cast<MoveTool*>(core::tools()->currentTool());
     ASSERT_NE(tool, nullptr);
     tool->setParameterValue(BaseEditTool::ResetParameter, tool->parameterValue(BaseEditTool::ResetParameter).toInt() + 1);
     EXPECT_FALSE(gizmo->pivotPlaced());
@@ -886,7 +888,7 @@ TEST_F(GizmoCanvas, ThePivotStaysWhereItIsDuringADragAndResetRecentres)
     EXPECT_EQ(gizmo->pivotPosition(), point_d(0, 0));
 
     // The switch hides and shows.
-    core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+    core::selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
     click(QPoint(200, 115));
     tool->setParameterValue(BaseEditTool::GizmoParameter, false);
     EXPECT_FALSE(gizmo->pivotGizmo()->visible());
@@ -925,7 +927,7 @@ TEST_F(GizmoCanvas, TheTransformBracketMapsThePivotIntoTheLayer)
     const int steps = undoSteps();
 
     // No component selection: nothing appended.
-    core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+    core::selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
     tool->beginTransform(trans_affine());
     EXPECT_TRUE(nodesOfKind(TransformPointsNode::IdType).isEmpty());
     EXPECT_EQ(undoSteps(), steps);

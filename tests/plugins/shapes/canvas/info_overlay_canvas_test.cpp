@@ -19,6 +19,8 @@
 #include "studio/parameters/parameter.h"
 
 #include "kernel/graphic/graphic.h"
+#include "studio/document/selection_manager.h"
+#include "studio/evaluation/cache_manager.h"
 
 #include <QImage>
 #include <QFont>
@@ -65,7 +67,7 @@ protected:
                          Resource::LanguageJson));
         }
         PluginFactory::current()->registerPluginOverlay(VirudiInfoOverlayId, &VirudiInfoOverlay::createLayer);
-        core().selection()->setSelectionMode(PointComponent);
+        core::selection()->setSelectionMode(PointComponent);
         // A canvas made after the registration, so its stack holds the overlay.
         canvas = std::make_unique<viewport::ViewportCanvas>();
         canvas->resize(400, 300);
@@ -85,7 +87,7 @@ protected:
     void TearDown() override
     {
         // Later tests start in the point mode.
-        core().selection()->setSelectionMode(PointComponent);
+        core::selection()->setSelectionMode(PointComponent);
         ShapesCanvasTest::TearDown();
     }
 
@@ -109,7 +111,7 @@ protected:
 
     void select(const QList<Node*>& nodes)
     {
-        core().selection()->setSelection(nodes, SelectionReplace);
+        core::selection()->setSelection(nodes, SelectionReplace);
         settle();
     }
 
@@ -206,7 +208,7 @@ TEST_F(InfoOverlayCanvas, SpansSegmentsPathsAndChildGraphicsAreLabelledAtTheCent
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.mode));
         // Linked, the overlay follows the canvas's selection mode.
-        core().selection()->setSelectionMode(c.mode);
+        core::selection()->setSelectionMode(c.mode);
         settle();
         EXPECT_EQ(overlay->mode(), c.mode);
         EXPECT_EQ(labels(), c.expected);
@@ -269,17 +271,17 @@ TEST_F(InfoOverlayCanvas, VariableLabelsShowTheValuesInSixDigitsAndTheDefaultBey
                                        {"-0.5", point_i(0, 100)}};
     EXPECT_EQ(labels(), points);
     // The span variable holds the default for every span.
-    core().selection()->setSelectionMode(SpanComponent);
+    core::selection()->setSelectionMode(SpanComponent);
     settle();
     EXPECT_EQ(labels(), (std::vector<Label> {{"7", point_i(50, 0)},
                                              {"7", point_i(100, 50)},
                                              {"7", point_i(50, 100)},
                                              {"7", point_i(0, 50)}}));
     // No double variable of that name for the kind, or none at all.
-    core().selection()->setSelectionMode(SegmentComponent);
+    core::selection()->setSelectionMode(SegmentComponent);
     settle();
     EXPECT_TRUE(overlay->labels().empty());
-    core().selection()->setSelectionMode(PointComponent);
+    core::selection()->setSelectionMode(PointComponent);
     for (const char* name : {"count", "missing"}) {
         overlay->setParameterValue(VirudiInfoOverlay::VariableNameParameter, QString::fromLatin1(name));
         EXPECT_TRUE(overlay->labels().empty()) << name;
@@ -293,10 +295,10 @@ TEST_F(InfoOverlayCanvas, VariableLabelsShowTheValuesInSixDigitsAndTheDefaultBey
 TEST_F(InfoOverlayCanvas, LinkedTheModeFollowsTheCanvasUnlinkedItStays)
 {
     EXPECT_EQ(overlay->parameterValue(VirudiInfoOverlay::ModeParameter).toInt(), 0);
-    core().selection()->setSelectionMode(SpanComponent);
+    core::selection()->setSelectionMode(SpanComponent);
     EXPECT_EQ(overlay->parameterValue(VirudiInfoOverlay::ModeParameter).toInt(), 1);
     overlay->setParameterValue(VirudiInfoOverlay::LinkParameter, false);
-    core().selection()->setSelectionMode(PathComponent);
+    core::selection()->setSelectionMode(PathComponent);
     EXPECT_EQ(overlay->parameterValue(VirudiInfoOverlay::ModeParameter).toInt(), 1);
     EXPECT_EQ(overlay->mode(), SpanComponent);
     // Linking again takes the canvas's current mode.
@@ -304,7 +306,7 @@ TEST_F(InfoOverlayCanvas, LinkedTheModeFollowsTheCanvasUnlinkedItStays)
     EXPECT_EQ(overlay->parameterValue(VirudiInfoOverlay::ModeParameter).toInt(), 3);
     EXPECT_EQ(overlay->mode(), PathComponent);
     // Modes the overlay does not show leave it as it is.
-    core().selection()->setSelectionMode(LayerComponent);
+    core::selection()->setSelectionMode(LayerComponent);
     EXPECT_EQ(overlay->mode(), PathComponent);
 
     // A new overlay starts in the canvas's mode when it is one it labels;
@@ -317,7 +319,7 @@ TEST_F(InfoOverlayCanvas, LinkedTheModeFollowsTheCanvasUnlinkedItStays)
     };
     const Start starts[] = {{SegmentComponent, SegmentComponent, 2}, {GraphicComponent, PointComponent, 0}};
     for (const Start& start : starts) {
-        core().selection()->setSelectionMode(start.canvas);
+        core::selection()->setSelectionMode(start.canvas);
         std::unique_ptr<ViewportLayer> fresh(VirudiInfoOverlay::createLayer());
         fresh->init();
         EXPECT_EQ(static_cast<VirudiInfoOverlay*>(fresh.get())->mode(), start.mode);
@@ -420,7 +422,7 @@ TEST_F(InfoOverlayCanvas, ANodeWithoutOutputGivesNoLabels)
     ASSERT_EQ(overlay->labels().size(), 4u);
     // The render node's cache loses its output, as before a first pass.
     Node* render = Layer::getRenderNode(shown, 0);
-    NodeCache* cache = core().cacheManager()->cacheForNode(render, true, false);
+    NodeCache* cache = core::cacheManager()->cacheForNode(render, true, false);
     ASSERT_NE(cache, nullptr);
     cache->setData(render->defaultOutputPortId(), nullptr, false, 0);
     ASSERT_EQ(cache->defaultOutputData(), nullptr);

@@ -34,6 +34,9 @@
 
 #include "kernel/paint/material.h"
 #include "kernel/raster/raster.h"
+#include "studio/evaluation/cache_controller.h"
+#include "studio/evaluation/cache_manager.h"
+#include "studio/tools/tool_manager.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -57,14 +60,14 @@ protected:
         if (!registered) {
             registered = true;
             for (const ToolInformation& info : {FillTool::info(), GradientTool::info(), PatternTool::info()})
-                core().tools()->registerPluginTool(info.id, info.factory, ToolManager::AlwaysEnabled, {});
+                core::tools()->registerPluginTool(info.id, info.factory, ToolManager::AlwaysEnabled, {});
             if (Localization* texts = core::localization()) {
                 const QString root = QDir::cleanPath(QStringLiteral(KREL_TEST_DATA_DIR "/../../../../.."));
                 texts->loadFromResource(Resource(root + QStringLiteral("/plugins/shapes/resources/lang/en.json"),
                                                  Resource::LanguageJson));
             }
         }
-        savedSelectionMode = core().selection()->selectionMode();
+        savedSelectionMode = core::selection()->selectionMode();
         canvas->resize(800, 400);
         canvas->showScene(dynamic_cast<SceneCache*>(core().cache()), GraphAddress());
         controller()->setTransform(trans_affine());
@@ -75,17 +78,17 @@ protected:
     {
         // The path mode sets the path selection mode: the next test starts
         // from the mode this one found.
-        core().tools()->setTool(nullptr);
-        core().selection()->setSelectionMode(savedSelectionMode);
+        core::tools()->setTool(nullptr);
+        core::selection()->setSelectionMode(savedSelectionMode);
         ShapesCanvasTest::TearDown();
     }
 
     template <class T>
     T* useTool(const QByteArray& id)
     {
-        core().tools()->activateTool(id);
+        core::tools()->activateTool(id);
         settle();
-        return dynamic_cast<T*>(core().tools()->currentTool());
+        return dynamic_cast<T*>(core::tools()->currentTool());
     }
 
     template <class T>
@@ -107,17 +110,17 @@ protected:
     }
 
     // Steps that undo would walk back through.
-    int undoSteps() { return core().undo()->index(); }
+    int undoSteps() { return UndoManager::current()->index(); }
     QString newestStep()
     {
-        UndoManager* undo = core().undo();
+        UndoManager* undo = UndoManager::current();
         const int at = undo->index() - 1;
         return at >= 0 && at < undo->size() ? undo->undoAtIndex(at)->name() : QString();
     }
     void undoTo(int steps)
     {
-        while (core().undo()->index() > steps)
-            core().undo()->undo();
+        while (UndoManager::current()->index() > steps)
+            UndoManager::current()->undo();
         settle();
     }
 
@@ -170,7 +173,7 @@ protected:
     {
         addContent(g);
         ASSERT_TRUE(evaluated(content));
-        SelectionManager* selection = core().selection();
+        SelectionManager* selection = core::selection();
         selection->setSelection(QList<Node*>({layer}), SelectionReplace);
         selection->setSelectionMode(mode);
         if (!paths.empty()) {
@@ -198,8 +201,8 @@ protected:
     QStringList stepNames()
     {
         QStringList names;
-        for (int i = 0; i < core().undo()->size(); ++i)
-            names << core().undo()->undoAtIndex(i)->name();
+        for (int i = 0; i < UndoManager::current()->size(); ++i)
+            names << UndoManager::current()->undoAtIndex(i)->name();
         return names;
     }
 
@@ -266,7 +269,7 @@ protected:
     }
     BaseMaterialTool* currentMaterialTool()
     {
-        return dynamic_cast<BaseMaterialTool*>(core().tools()->currentTool());
+        return dynamic_cast<BaseMaterialTool*>(core::tools()->currentTool());
     }
 
     Component savedSelectionMode = PointComponent;
@@ -331,7 +334,7 @@ TEST_F(MaterialToolsCanvas, AFillClickAppendsAColourFillAfterTheRenderNodeAndUnd
 
     // The colour changed while the node is the tool's own reaches it.
     const Color green(0.0, 1.0, 0.0, 0.0, 1.0);
-    core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+    core::selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
     settle();
     EXPECT_EQ(tool->nodes(), QList<Node*>({fill}));
     tool->setParameterValue(FillTool::ColorParameterId, QVariant::fromValue(green));
@@ -369,7 +372,7 @@ TEST_F(MaterialToolsCanvas, ColourVariableModeAppendsFillColourAndShiftRetargets
     ASSERT_NE(out, nullptr);
     GraphicMask second(PathComponent);
     second.maskForGraphic(*out).fromVector({1});
-    SelectionManager* selection = core().selection();
+    SelectionManager* selection = core::selection();
     selection->setSelection(QList<Node*>({layer}), SelectionReplace);
     selection->setComponentSelection(SelectionSet(layer, second), SelectionReplace);
     settle();
@@ -409,7 +412,7 @@ TEST_F(MaterialToolsCanvas, AFillPressOnASpanOrOnNothingChangesNothingAndIsNever
     click(QPoint(600, 300));
     EXPECT_EQ(record(), before);
     EXPECT_EQ(undoSteps(), steps);
-    core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+    core::selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
     settle();
     struct Case
     {
@@ -465,7 +468,7 @@ TEST_F(MaterialToolsCanvas, AFillClickUndoesByteForByteInBothModes)
         EXPECT_EQ(pathsOf(back->parameterValue(MaskedVirudiModifierNode::MaskParameterId)), filled) << mode;
         undoTo(steps);
         EXPECT_EQ(record(), before) << mode;
-        core().tools()->setTool(nullptr);
+        core::tools()->setTool(nullptr);
         settle();
     }
 }
@@ -494,17 +497,17 @@ TEST_F(MaterialToolsCanvas, MaterialModesSetSelectionModeAndFeaturesAndResetOnly
             QSignalSpy modes(tool, &BaseMaterialTool::modeChanged);
             tool->setParameterValue(0, c.mode);
             EXPECT_EQ(modes.count(), 1);
-            EXPECT_EQ(core().selection()->selectionMode(), c.selection) << c.mode;
+            EXPECT_EQ(core::selection()->selectionMode(), c.selection) << c.mode;
             EXPECT_EQ(tool->selectionLayerFeatures() & ~Tool::ShowGizmoLayerFeature, c.features) << c.mode;
         }
         QSignalSpy resets(tool, &BaseMaterialTool::resetClicked);
         QSignalSpy modes(tool, &BaseMaterialTool::modeChanged);
-        const Component mode = core().selection()->selectionMode();
+        const Component mode = core::selection()->selectionMode();
         const unsigned int features = tool->selectionLayerFeatures();
         tool->setParameterValue(1, tool->parameterValue(1).toInt() + 1);
         EXPECT_EQ(resets.count(), 1);
         EXPECT_EQ(modes.count(), 0);
-        EXPECT_EQ(core().selection()->selectionMode(), mode);
+        EXPECT_EQ(core::selection()->selectionMode(), mode);
         EXPECT_EQ(tool->selectionLayerFeatures(), features);
     }
     BaseMaterialTool base(QByteArrayLiteral("krel.test.material_tool"));
@@ -530,7 +533,7 @@ TEST_F(MaterialToolsCanvas, AGradientDragOnTheSelectedLayerPlacesItsFillInOneSte
     expectPlacement(placement(layer, Layer::FillTransformParameter), make(10, 10, 30, 30, 0));
     EXPECT_EQ(undoSteps(), steps + 1);
     EXPECT_EQ(newestStep(), QStringLiteral("Parameter Change"));
-    EXPECT_EQ(core().settings()->material().fill(), GradientFill) << "the new material is the default one";
+    EXPECT_EQ(core::settings()->material().fill(), GradientFill) << "the new material is the default one";
     expectRoundTrip(before, record());
     undoTo(steps);
     EXPECT_EQ(record(), before);
@@ -571,7 +574,7 @@ TEST_F(MaterialToolsCanvas, AGradientDragOnTheSelectedLayerPlacesItsFillInOneSte
 
     // Mode 1 places the stroke's gradient.
     tool->setParameterValue(0, 1);
-    core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+    core::selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
     settle();
     const QVariant fillPlacement = layer->parameterValue(Layer::FillTransformParameter);
     drag(QPoint(20, 30), QPoint(20, 70));
@@ -659,7 +662,7 @@ TEST_P(MaterialToolsPathMode, AppendsOneMaterialFillPerUncoveredPathAndDragsACov
             miss.setSelectionType(ViewportMouseEvent::SpanSelection, info);
             EXPECT_EQ(base->mousePressAfterSelectionEvent(&miss), ViewportLayer::NotTaken);
             EXPECT_FALSE(base->isPressed());
-            EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+            EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
             ViewportMouseEvent move(QEvent::MouseMove, point_i(280, 170), Qt::NoButton, Qt::LeftButton,
                                     Qt::NoModifier);
             base->mouseMoveEvent(&move);
@@ -667,7 +670,7 @@ TEST_P(MaterialToolsPathMode, AppendsOneMaterialFillPerUncoveredPathAndDragsACov
         }
         press(QPoint(700, 350));
         EXPECT_FALSE(base->isPressed());
-        EXPECT_EQ(core().undo()->pendingCapture(), nullptr);
+        EXPECT_EQ(UndoManager::current()->pendingCapture(), nullptr);
         dragTo(QPoint(700, 350), QPoint(720, 360));
         release(QPoint(720, 360));
         EXPECT_EQ(record(), placed);
@@ -691,7 +694,7 @@ TEST_F(MaterialToolsCanvas, APathModeReselectClickGivesTheWholeStoredPathSelecti
     ASSERT_NE(tool, nullptr);
     tool->setParameterValue(0, 2);
     showSelected(twoSquares(point_d(100, 100), point_d(300, 100)), PathComponent, {0, 1});
-    const GraphicMask stored = core().selection()->retrieveComponentSelection(content, PathComponent);
+    const GraphicMask stored = core::selection()->retrieveComponentSelection(content, PathComponent);
     ASSERT_TRUE(stored.hasSelection());
     const QByteArray before = beforeRecord();
     const int steps = undoSteps();
@@ -906,7 +909,7 @@ TEST_F(MaterialToolsCanvas, OnARasterTheDefaultPlacementRunsAcrossTheMiddle)
     layer->setRenderNode(held, 0);
     content = held;
     layer->setParameterValue(Layer::FillTransformParameter, QVariant::fromValue(make(0, 0, 0, 0, 0)));
-    core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+    core::selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
     settle();
     auto* handles = overlay<GradientToolOverlay>();
     ASSERT_NE(handles, nullptr);
@@ -939,9 +942,9 @@ TEST_F(MaterialToolsCanvas, ALayerInsertedDuringAPassGetsItsHandlesFromTheScenes
 {
     BaseMaterialTool* tool = useTool<BaseMaterialTool>(GradientTool::TypeName);
     ASSERT_NE(tool, nullptr);
-    NodeCache* sceneCache = core().cacheManager()->cacheForNode(m_scene, false, false);
+    NodeCache* sceneCache = core::cacheManager()->cacheForNode(m_scene, false, false);
     ASSERT_NE(sceneCache, nullptr);
-    ASSERT_TRUE(spinUntil([&] { return !core().controller()->isEvaluating(); }, 10000));
+    ASSERT_TRUE(spinUntil([&] { return !core::controller()->isEvaluating(); }, 10000));
     // As a running pass holds it.
     sceneCache->setIsEvaluating(true);
     auto* picture = new Raster(40, 20, RGBA8, Color(1.0, 0.0, 0.0, 0.0, 1.0));
@@ -953,11 +956,11 @@ TEST_F(MaterialToolsCanvas, ALayerInsertedDuringAPassGetsItsHandlesFromTheScenes
     held->setLayer(layer);
     layer->setRenderNode(held, 0);
     content = held;
-    core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+    core::selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
     settle();
     auto* handles = overlay<GradientToolOverlay>();
     ASSERT_NE(handles, nullptr);
-    EXPECT_EQ(core().cacheManager()->cacheForNode(layer, false, false), nullptr);
+    EXPECT_EQ(core::cacheManager()->cacheForNode(layer, false, false), nullptr);
     sceneCache->setIsEvaluating(false);
     ASSERT_TRUE(spinUntil([&] { return handles->nodeCache() && handles->nodeCache()->defaultOutputData(); }, 10000));
     EXPECT_EQ(handles->node(), static_cast<Node*>(layer));
@@ -974,7 +977,7 @@ TEST_F(MaterialToolsCanvas, WithoutAnOutputTheZeroPlacementStaysAndADeletedCache
     EXPECT_FALSE(handles->startHandle()->visible()) << "no target, no handles";
     addContentNode();
     layer->setParameterValue(Layer::FillTransformParameter, QVariant::fromValue(make(0, 0, 0, 0, 0)));
-    core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+    core::selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
     EXPECT_EQ(handles->node(), static_cast<Node*>(layer));
     // A pass that holds the scene when the layer comes in makes the handles
     // wait for the scene's own cache of it until the pass ends.
@@ -992,7 +995,7 @@ TEST_F(MaterialToolsCanvas, WithoutAnOutputTheZeroPlacementStaysAndADeletedCache
     EXPECT_FALSE(handles->startHandle()->visible());
     // The cache in this test lives on: the test takes the listener off.
     cache->removeEventListener(handles);
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     EXPECT_EQ(handles->node(), nullptr);
 }
 

@@ -14,6 +14,8 @@
 
 #include "kernel/graphic/graphics_utilities.h"
 #include "kernel/paint/material.h"
+#include "studio/core/core.h"
+#include "studio/tools/tool_manager.h"
 
 #include <cmath>
 
@@ -97,10 +99,10 @@ protected:
         static bool registered = false;
         if (!registered) {
             registered = true;
-            core().tools()->registerPluginTool(
+            core::tools()->registerPluginTool(
                 OneStepToolId, [] { return new ModifierTestTool(OneStepToolId, 1); }, ToolManager::AlwaysEnabled,
                 {});
-            core().tools()->registerPluginTool(
+            core::tools()->registerPluginTool(
                 TwoStepToolId, [] { return new ModifierTestTool(TwoStepToolId, 2); }, ToolManager::AlwaysEnabled,
                 {});
         }
@@ -114,8 +116,8 @@ protected:
 
     ModifierTestTool* activate(const QByteArray& id)
     {
-        core().tools()->activateTool(id);
-        return dynamic_cast<ModifierTestTool*>(core().tools()->currentTool());
+        core::tools()->activateTool(id);
+        return dynamic_cast<ModifierTestTool*>(core::tools()->currentTool());
     }
 
     // A layer rendering a static vector node that holds `g`.

@@ -9,9 +9,13 @@
 #include "plugins/shapes/pen/virudi_pen_tool.h"
 
 #include "studio/commands/undo_manager.h"
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
+#include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/port.h"
 #include "studio/graph/undo.h"
+#include "studio/tools/tool_manager.h"
 
 #include <QTabletEvent>
 
@@ -33,7 +37,7 @@ protected:
         if (!registered) {
             registered = true;
             const ToolInformation info = VirudiPenTool::info();
-            core().tools()->registerPluginTool(info.id, info.factory, ToolManager::AlwaysEnabled, {});
+            core::tools()->registerPluginTool(info.id, info.factory, ToolManager::AlwaysEnabled, {});
         }
         // The project's own scene on the canvas: strokes land in it, and its
         // cache is the one the preview waits for.
@@ -44,9 +48,9 @@ protected:
 
     VirudiPenTool* usePen()
     {
-        core().tools()->activateTool(VirudiPenTool::TypeName);
+        core::tools()->activateTool(VirudiPenTool::TypeName);
         settle();
-        return dynamic_cast<VirudiPenTool*>(core().tools()->currentTool());
+        return dynamic_cast<VirudiPenTool*>(core::tools()->currentTool());
     }
 
     VirudiPenPreviewOverlay* overlay() const
@@ -92,10 +96,10 @@ protected:
         QApplication::sendEvent(canvas.get(), &event);
     }
 
-    int undoSteps() { return core().undo()->size(); }
+    int undoSteps() { return UndoManager::current()->size(); }
     QString newestStep()
     {
-        UndoManager* undo = core().undo();
+        UndoManager* undo = UndoManager::current();
         const int at = undo->index() - 1;
         return at >= 0 && at < undo->size() ? undo->undoAtIndex(at)->name() : QString();
     }
@@ -127,7 +131,7 @@ TEST_F(PenCanvas, AClickWithoutMovingMakesNothing)
 
 TEST_F(PenCanvas, ADragMakesAPenNodeInANewLayerWithItsSamplesInTheScene)
 {
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     VirudiPenTool* tool = usePen();
     ASSERT_NE(tool, nullptr);
     const QByteArray before = beforeRecord();
@@ -188,7 +192,7 @@ TEST_F(PenCanvas, ADragMakesAPenNodeInANewLayerWithItsSamplesInTheScene)
     // One "Add nodes" step; undoing it gives the project of before.
     EXPECT_EQ(undoSteps(), steps + 1);
     EXPECT_EQ(newestStep(), QStringLiteral("Add nodes"));
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(record(), before);
     EXPECT_TRUE(pens().isEmpty());
@@ -196,7 +200,7 @@ TEST_F(PenCanvas, ADragMakesAPenNodeInANewLayerWithItsSamplesInTheScene)
 
 TEST_F(PenCanvas, TheToolsSettingsReachTheNode)
 {
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     VirudiPenTool* tool = usePen();
     ASSERT_NE(tool, nullptr);
     tool->setParameterValue(VirudiPenTool::RefinementParameter, 35.0);
@@ -217,7 +221,7 @@ TEST_F(PenCanvas, TheToolsSettingsReachTheNode)
 
 TEST_F(PenCanvas, ASecondStrokeIsAppendedAfterTheFirst)
 {
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     ASSERT_NE(usePen(), nullptr);
     const int steps = undoSteps();
     stroke(zigzag(QPoint(30, 40)));
@@ -274,7 +278,7 @@ TEST_F(PenCanvas, AStrokeOverATranslatedLayerIsTakenIntoItsNode)
     // (beside the line, so kept whole only without stump removal).
     pen->setParameterValue(VirudiPenNode::RemoveStumpsParameter, false);
     ASSERT_TRUE(evaluated(pen));
-    auto* cache = dynamic_cast<SceneNodeCache*>(core().cacheManager()->cacheForNode(pen, true, false));
+    auto* cache = dynamic_cast<SceneNodeCache*>(core::cacheManager()->cacheForNode(pen, true, false));
     ASSERT_NE(cache, nullptr);
     const Graphic* out = outputOf(pen);
     ASSERT_NE(out, nullptr);
@@ -312,7 +316,7 @@ TEST_F(PenCanvas, ASelectedNodeWithoutAnInverseGetsAStrokeOfItsOwn)
 
 TEST_F(PenCanvas, TabletPressureReachesThePressureVariable)
 {
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     ASSERT_NE(usePen(), nullptr);
     const QVector<QPoint> points = zigzag(QPoint(40, 200));
     tablet(QEvent::TabletPress, points.first(), 0.3, Qt::LeftButton);

@@ -46,6 +46,7 @@
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/parameter_views/parameter_toolbar.h"
 #include "studio/parameter_views/parameter_view.h"
+#include "studio/tools/tool_manager.h"
 
 #include <QDir>
 
@@ -79,7 +80,7 @@ protected:
                   GridTool::info(), ArcTool::info(), GearTool::info(), StarTool::info(), TorusTool::info(),
                   SpiralTool::info(), ChamferTool::info(), DetachPathTool::info(), OffsetTool::info(),
                   SpiralModifierTool::info()}) {
-                core().tools()->registerPluginTool(info.id, info.factory, ToolManager::AlwaysEnabled, {});
+                core::tools()->registerPluginTool(info.id, info.factory, ToolManager::AlwaysEnabled, {});
                 factories().insert(info.id, info.factory);
             }
             // The option lists and labels come from the plug-in's language
@@ -107,9 +108,9 @@ protected:
     template <class T = NodeTool>
     T* useTool(const QByteArray& id)
     {
-        core().tools()->activateTool(id);
+        core::tools()->activateTool(id);
         settle();
-        Tool* tool = core().tools()->currentTool();
+        Tool* tool = core::tools()->currentTool();
         if (tool && factories().contains(id)) {
             std::unique_ptr<Tool> pristine(factories().value(id)());
             for (unsigned int parameter : pristine->parameterIds())
@@ -132,10 +133,10 @@ protected:
         return found.size() == 1 ? found.first() : nullptr;
     }
 
-    int undoSteps() { return core().undo()->size(); }
+    int undoSteps() { return UndoManager::current()->size(); }
     QString newestStep()
     {
-        UndoManager* undo = core().undo();
+        UndoManager* undo = UndoManager::current();
         const int at = undo->index() - 1;
         return at >= 0 && at < undo->size() ? undo->undoAtIndex(at)->name() : QString();
     }
@@ -195,7 +196,7 @@ protected:
         }
         for (Node* node : contents)
             EXPECT_TRUE(evaluated(node));
-        SelectionManager* selection = core().selection();
+        SelectionManager* selection = core::selection();
         selection->setSelection(layers, SelectionReplace);
         selection->setSelectionMode(kind);
         for (int i = 0; i < layers.size(); ++i) {
@@ -222,7 +223,7 @@ protected:
         ASSERT_NE(g, nullptr);
         GraphicMask mask(kind);
         mask.maskForGraphic(*g).fromVector(indices);
-        SelectionManager* selection = core().selection();
+        SelectionManager* selection = core::selection();
         selection->setSelection(QList<Node*>({layerNode}), SelectionReplace);
         selection->setSelectionMode(kind);
         selection->setComponentSelection(SelectionSet(layerNode, mask), SelectionReplace);
@@ -311,7 +312,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ShapeToolsCanvas, ConstructingAToolSetsTheSelectionModeItsComponentsNeed)
 {
-    SelectionManager* selection = core().selection();
+    SelectionManager* selection = core::selection();
     struct Case
     {
         QByteArray tool;
@@ -332,7 +333,7 @@ TEST_F(ShapeToolsCanvas, ConstructingAToolSetsTheSelectionModeItsComponentsNeed)
         {OffsetTool::ToolId, LayerComponent, SpanComponent},
     };
     for (const Case& c : cases) {
-        core().tools()->setTool(nullptr);
+        core::tools()->setTool(nullptr);
         selection->setSelectionMode(c.before);
         ASSERT_NE(useTool(c.tool), nullptr);
         EXPECT_EQ(selection->selectionMode(), c.after) << c.tool.constData() << " from " << int(c.before);
@@ -604,7 +605,7 @@ TEST_F(ShapeToolsCanvas, ACompletedDragIsOneEditStepThatUndoesToTheRecordOfBefor
     EXPECT_EQ(undoSteps(), steps + 1);
     EXPECT_EQ(newestStep(), QStringLiteral("Edit"));
     ASSERT_TRUE(evaluated(circle));
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(record(), before);
     EXPECT_TRUE(nodesOfKind(EllipseNode::IdType).isEmpty());
@@ -874,7 +875,7 @@ TEST_F(ShapeToolsCanvas, AnUndoDuringARunCompletesItAndTakesItAway)
     drag(O, O + QPoint(40, 30));
     ASSERT_EQ(nodesOfKind(RectangleNode::IdType).size(), 1);
     const int steps = undoSteps();
-    const int index = core().undo()->index();
+    const int index = UndoManager::current()->index();
 
     NodeTool* stars = useTool(StarTool::TypeName);
     ASSERT_NE(stars, nullptr);
@@ -883,15 +884,15 @@ TEST_F(ShapeToolsCanvas, AnUndoDuringARunCompletesItAndTakesItAway)
     ASSERT_EQ(stars->currentStep(), 1) << "the run waits for the point radius";
     EXPECT_EQ(undoSteps(), steps);
 
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(stars->currentStep(), 0);
     EXPECT_EQ(nodesOfKind(RectangleNode::IdType).size(), 1) << "the shape drawn before stays";
     EXPECT_TRUE(nodesOfKind(StarNode::IdType).isEmpty());
-    EXPECT_EQ(core().undo()->index(), index);
-    ASSERT_TRUE(core().undo()->canRedo());
+    EXPECT_EQ(UndoManager::current()->index(), index);
+    ASSERT_TRUE(UndoManager::current()->canRedo());
 
-    core().undo()->redo();
+    UndoManager::current()->redo();
     settle();
     ASSERT_EQ(nodesOfKind(StarNode::IdType).size(), 1);
     EXPECT_DOUBLE_EQ(value(nodesOfKind(StarNode::IdType).first(), 7), 90.0) << "the star as it was drawn";
@@ -1024,8 +1025,8 @@ TEST_F(ShapeToolsCanvas, OnePressChamfersEveryLayersSelectedPointsAndOneDragSets
     tool->setParameterValue(ChamferTool::ModeParameter, 2);
     const QList<Node*> contents =
         showSelected({square(point_d(100, 100)), square(point_d(400, 100))}, PointComponent, {0, 2});
-    const GraphicMask firstMask = core().selection()->retrieveComponentSelection(contents[0], PointComponent);
-    const GraphicMask secondMask = core().selection()->retrieveComponentSelection(contents[1], PointComponent);
+    const GraphicMask firstMask = core::selection()->retrieveComponentSelection(contents[0], PointComponent);
+    const GraphicMask secondMask = core::selection()->retrieveComponentSelection(contents[1], PointComponent);
     const int steps = undoSteps();
 
     // A press on a span makes nothing.
@@ -1033,7 +1034,7 @@ TEST_F(ShapeToolsCanvas, OnePressChamfersEveryLayersSelectedPointsAndOneDragSets
     EXPECT_TRUE(nodesOfKind(ChamferNode::IdType).isEmpty());
     release(QPoint(150, 100));
     EXPECT_EQ(undoSteps(), steps);
-    SelectionManager* selection = core().selection();
+    SelectionManager* selection = core::selection();
     selection->setSelection(QList<Node*>({contents[0]->layer(), contents[1]->layer()}), SelectionReplace);
     selection->setComponentSelection(SelectionSet(contents[0]->layer(), firstMask), SelectionReplace);
     selection->setComponentSelection(SelectionSet(contents[1]->layer(), secondMask), SelectionAdd);
@@ -1100,10 +1101,10 @@ TEST_F(ShapeToolsCanvas, APressThatSelectsNoAcceptedKindAnswersZero)
 
 TEST_F(ShapeToolsCanvas, TheOffsetToolDragsAlongTheNormalInStepsOfFiveWithShift)
 {
-    core().selection()->setSelectionMode(PointComponent);
+    core::selection()->setSelectionMode(PointComponent);
     NodeTool* tool = useTool(OffsetTool::ToolId);
     ASSERT_NE(tool, nullptr);
-    EXPECT_EQ(core().selection()->selectionMode(), SpanComponent);
+    EXPECT_EQ(core::selection()->selectionMode(), SpanComponent);
     const QList<Node*> contents = showSelected({square(point_d(100, 100))}, SpanComponent, {0});
     const int steps = undoSteps();
     const QPoint at(150, 100);
@@ -1199,7 +1200,7 @@ TEST_F(ShapeToolsCanvas, NodeEditClicksCopyTheLastNodeButTheirCarriedParameters)
     ASSERT_EQ(render, last);
     ASSERT_TRUE(evaluated(last));
     // The corner at (200, 100) of the chamfered output, selected alone.
-    SelectionManager* selection = core().selection();
+    SelectionManager* selection = core::selection();
     GraphicMask other(PointComponent);
     const Graphic* g = outputOf(last);
     ASSERT_NE(g, nullptr);

@@ -11,7 +11,7 @@
 #include "studio/viewport/viewport_test_support.h"
 
 #include "studio/commands/graph_builder.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/graph/layer.h"
 #include "studio/gui/gui_manager.h"
@@ -22,6 +22,8 @@
 #include "studio/viewport/viewport_controller.h"
 
 #include "kernel/graphic/graphic.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/cache_manager.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -72,7 +74,7 @@ protected:
             // have registered the kinds first.
             for (const NodeInformation& info : shapesNodeInfos())
                 PluginFactory::current()->registerPluginNode(info);
-            core().tools()->registerPluginTool(
+            core::tools()->registerPluginTool(
                 EditToolId, [] { return new EditTestTool; }, ToolManager::AlwaysEnabled, {});
         }
         openScene();
@@ -90,7 +92,7 @@ protected:
     void TearDown() override
     {
         EditTestTool::gesture() = nullptr;
-        core().tools()->setTool(nullptr);
+        core::tools()->setTool(nullptr);
         canvas.reset();
         settle();
         CommandTest::TearDown();
@@ -101,8 +103,8 @@ protected:
     // The edit tool made current.
     EditTestTool* useEditTool()
     {
-        core().tools()->activateTool(EditToolId);
-        return dynamic_cast<EditTestTool*>(core().tools()->currentTool());
+        core::tools()->activateTool(EditToolId);
+        return dynamic_cast<EditTestTool*>(core::tools()->currentTool());
     }
 
     // A layer rendering a new static vector node, still without a graphic:
@@ -136,8 +138,8 @@ protected:
     {
         return spinUntil(
             [&] {
-                NodeCache* cache = core().cacheManager()->cacheForNode(node, true, false);
-                CacheController* c = core().controller();
+                NodeCache* cache = core::cacheManager()->cacheForNode(node, true, false);
+                CacheController* c = core::controller();
                 // The output is read only once no pass can be writing it.
                 if (!cache || !c || c->isEvaluating() || cache->isInPass() || cache->isWashing())
                     return false;
@@ -149,7 +151,7 @@ protected:
 
     const Graphic* outputOf(Node* node)
     {
-        NodeCache* cache = core().cacheManager()->cacheForNode(node, true, false);
+        NodeCache* cache = core::cacheManager()->cacheForNode(node, true, false);
         return cache ? static_cast<const Graphic*>(cache->defaultOutputData()) : nullptr;
     }
 
@@ -157,7 +159,7 @@ protected:
     // content's graphic, without the index of what was hit.
     void hitContentGraphic(ToolContext& context)
     {
-        NodeCache* cache = core().cacheManager()->cacheForNode(content, true, false);
+        NodeCache* cache = core::cacheManager()->cacheForNode(content, true, false);
         const auto* g = cache ? static_cast<const Graphic*>(cache->defaultOutputData()) : nullptr;
         context.info.cache = cache;
         context.info.rootGraphic = const_cast<Graphic*>(g);

@@ -7,10 +7,13 @@
 #include "plugins/shapes/edits/clone_component_node.h"
 #include "plugins/shapes/edits/detach_path_node.h"
 #include "plugins/shapes/edits/offset_component_node.h"
+#include "studio/core/core.h"
+#include "studio/evaluation/cache_manager.h"
 
 #include "tests/plugins/shapes/canvas/shapes_canvas_fixture.h"
 
 #include "studio/parameters/mask_parameter.h"
+#include "studio/tools/tool_manager.h"
 #include "studio/tools/virudi_node_edit_tool.h"
 
 #include <cmath>
@@ -58,7 +61,7 @@ protected:
         static bool registered = false;
         if (!registered) {
             registered = true;
-            core().tools()->registerPluginTool(
+            core::tools()->registerPluginTool(
                 NodeToolId, [] { return new NodeEditTestTool; }, ToolManager::AlwaysEnabled, {});
         }
     }
@@ -69,7 +72,7 @@ protected:
         ShapesCanvasTest::TearDown();
     }
 
-    void useTool(const QByteArray& id) { core().tools()->activateTool(id); }
+    void useTool(const QByteArray& id) { core::tools()->activateTool(id); }
 
     // The hit record the selection layer writes for a press on the
     // content's graphic.
@@ -130,7 +133,7 @@ TEST_P(OffsetDrags, SetTheDistanceToTheTravelAlongTheNormal)
     EXPECT_EQ(feedback(), (QStringList {QStringLiteral("Offset:"), QString::fromLatin1(c.shown)}));
     release(at + c.travel, c.modifiers);
     EXPECT_TRUE(feedback().isEmpty());
-    auto* tool = dynamic_cast<NodeEditTestTool*>(core().tools()->currentTool());
+    auto* tool = dynamic_cast<NodeEditTestTool*>(core::tools()->currentTool());
     ASSERT_NE(tool, nullptr);
     EXPECT_TRUE(tool->temporaryModifiers().isEmpty()) << "the release ends the modifier";
     ASSERT_TRUE(evaluated(node));
@@ -223,7 +226,7 @@ TEST_F(SpanPathCanvas, ADetachPathDragSetsTheOffsetAndShowsItsRows)
     release(QPoint(150, 104), Qt::ShiftModifier);
     EXPECT_TRUE(feedback().isEmpty());
     ASSERT_TRUE(evaluated(node));
-    NodeCache* cache = core().cacheManager()->cacheForNode(node, true, false);
+    NodeCache* cache = core::cacheManager()->cacheForNode(node, true, false);
     const auto* out = static_cast<const Graphic*>(cache->defaultOutputData());
     ASSERT_NE(out, nullptr);
     // The outline shares its segment with the other direction's path: the
@@ -273,7 +276,7 @@ TEST_F(SpanPathCanvas, AShiftedCloneDragKeepsToTheDominantAxisOfTheViewTravel)
     release(QPoint(205, 140));
     EXPECT_TRUE(feedback().isEmpty());
     ASSERT_TRUE(evaluated(node));
-    NodeCache* cache = core().cacheManager()->cacheForNode(node, true, false);
+    NodeCache* cache = core::cacheManager()->cacheForNode(node, true, false);
     const auto* out = static_cast<const Graphic*>(cache->defaultOutputData());
     ASSERT_NE(out, nullptr);
     EXPECT_EQ(out->spanCount, 2u) << "the line and its clone";

@@ -11,6 +11,7 @@
 #include "studio/nodes/source_nodes.h"
 
 #include "kernel/graphic/graphic_builder.h"
+#include "studio/plugins/plugin_factory.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
@@ -65,13 +66,13 @@ protected:
     // the command lives on, as a menu's does, until its picking is done.
     int runOnSelection(const QByteArray& id)
     {
-        m_command.reset(core().plugins()->createCommand(nullptr, id));
+        m_command.reset(PluginFactory::installed()->createCommand(nullptr, id));
         Command* command = m_command.get();
         if (!command)
             return -1;
         CommandContext context;
-        context.core = &core();
-        context.selection = core().selection();
+        context.takeServices();
+        context.selection = core::selection();
         context.arguments = command->arguments();
         const int answer = command->execute(context);
         settle();
@@ -134,11 +135,11 @@ TEST_F(ClonesInTheProgram, TheCloneHandlesEditTheGridAndTheRadiusEachDragOneUndo
 
     // The width handle sits at half the grid width right of the crosshair.
     QByteArray before = record();
-    const int steps = core().undo()->size();
+    const int steps = UndoManager::current()->size();
     drag(onCanvas(layer, point_d(centre.x + 44, centre.y)), onCanvas(layer, point_d(centre.x + 150, centre.y)));
     EXPECT_DOUBLE_EQ(node->parameterValue(6).toDouble(), 300.0);
-    EXPECT_EQ(core().undo()->size(), steps + 1);
-    core().undo()->undo();
+    EXPECT_EQ(UndoManager::current()->size(), steps + 1);
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(record(), before) << "one undo step restores the record";
 
@@ -150,7 +151,7 @@ TEST_F(ClonesInTheProgram, TheCloneHandlesEditTheGridAndTheRadiusEachDragOneUndo
     before = record();
     drag(onCanvas(layer, point_d(centre.x + 48, centre.y)), onCanvas(layer, point_d(centre.x + 70, centre.y + 9)));
     EXPECT_DOUBLE_EQ(node->parameterValue(10).toDouble(), 70.0) << "the radius takes the handle's x";
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(record(), before);
 }
@@ -171,7 +172,7 @@ TEST_F(ClonesInTheProgram, TheAlongPathCommandAndAClickOnAPathLayerAppendTheNode
     select({shape});
     settle();
     const QByteArray before = record();
-    const int steps = core().undo()->size();
+    const int steps = UndoManager::current()->size();
 
     ASSERT_EQ(runOnSelection(kAlongPathCommand), 2);
     EXPECT_TRUE(nodesOfKind(kAlongPath).isEmpty()) << "it waits for the pick";
@@ -183,13 +184,13 @@ TEST_F(ClonesInTheProgram, TheAlongPathCommandAndAClickOnAPathLayerAppendTheNode
     Node* made = nodesOfKind(kAlongPath).first();
     EXPECT_EQ(sourceOf(made->dataPort(0)), shapeContent);
     EXPECT_EQ(sourceOf(made->dataPort(1)), pathContent) << "the path arrives on port 1";
-    EXPECT_EQ(core().undo()->size(), steps + 1) << "one undo step";
+    EXPECT_EQ(UndoManager::current()->size(), steps + 1) << "one undo step";
     ASSERT_TRUE(evaluated(made));
     const Graphic* out = outputOf(made);
     ASSERT_NE(out, nullptr);
     EXPECT_FALSE(out->points.empty()) << "copies along the square's outline";
 
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_TRUE(nodesOfKind(kAlongPath).isEmpty());
     EXPECT_EQ(record(), before);

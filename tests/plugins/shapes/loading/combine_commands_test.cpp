@@ -20,6 +20,9 @@
 
 #include "kernel/graphic/graphic_builder.h"
 #include "kernel/paint/material.h"
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
+#include "studio/plugins/plugin_factory.h"
 
 #include <QTest>
 
@@ -62,10 +65,10 @@ protected:
         EXPECT_TRUE(evaluated(content));
         return layer;
     }
-    int steps() { return core().undo()->size(); }
+    int steps() { return UndoManager::current()->size(); }
     QString newestStep()
     {
-        UndoManager* undo = core().undo();
+        UndoManager* undo = UndoManager::current();
         Undo* step = undo->size() > 0 ? undo->undoAtIndex(undo->size() - 1) : nullptr;
         return step ? step->name() : QString();
     }
@@ -101,7 +104,7 @@ protected:
 
 TEST_F(CombineCommands, TheEightCommandsAndTheMergePickingAreRegistered)
 {
-    PluginFactory* registry = core().plugins();
+    PluginFactory* registry = PluginFactory::installed();
     const char* types[] = {"double", "integer", "point", "vector", "color"};
     for (int type = 0; type < 5; ++type) {
         const QByteArray id = QByteArray("krel.plugin.command.create_variable.") + types[type];
@@ -154,7 +157,7 @@ TEST_F(CombineCommands, CreateVariableAppendsOneNodePerVectorLayerInOneStep)
         EXPECT_NE(node->layer(), raster);
         EXPECT_EQ(Layer::getRenderNode(node->layer(), 0), node);
     }
-    QList<Node*> selected = core().selection()->currentNodeSelection();
+    QList<Node*> selected = core::selection()->currentNodeSelection();
     EXPECT_EQ(QSet<Node*>(selected.begin(), selected.end()), QSet<Node*>(made.begin(), made.end()));
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(newestStep(), QStringLiteral("Create Variable"));
@@ -172,7 +175,7 @@ TEST_F(CombineCommands, CreateVariableWithNothingSelectedChangesNothing)
     EXPECT_TRUE(nodesOfKind(kCreateVariable).isEmpty());
     EXPECT_EQ(record(), record0);
     EXPECT_EQ(steps(), before);
-    EXPECT_TRUE(core().selection()->currentNodeSelection().isEmpty());
+    EXPECT_TRUE(core::selection()->currentNodeSelection().isEmpty());
 }
 
 // ---- Extract to layer ----
@@ -189,7 +192,7 @@ protected:
         layer->setPosition(point_d(10, 20));
         layer->setParameterValue(Layer::OpacityParameter, 0.5);
         EXPECT_TRUE(evaluated(layer->renderNode(0)));
-        SelectionManager* selection = core().selection();
+        SelectionManager* selection = core::selection();
         selection->setSelectionMode(mode);
         select({layer});
         selection->storeComponentSelection(layer->renderNode(0), mask);
@@ -209,7 +212,7 @@ protected:
 TEST_F(ExtractToLayer, SpansGoToANewLayerPlacedAndSetUpLikeTheSource)
 {
     Layer* source = prepare(SpanComponent, GraphicMask());
-    core().selection()->storeComponentSelection(source->renderNode(0), maskOf(source, SpanComponent, 2, 2));
+    core::selection()->storeComponentSelection(source->renderNode(0), maskOf(source, SpanComponent, 2, 2));
     Node* content = source->renderNode(0);
     const int before = steps();
     const QByteArray record0 = beforeRecord();
@@ -248,9 +251,9 @@ TEST_F(ExtractToLayer, InLayerModeTheComponentSelectionInForceIsExtractedAsPaths
     Node* content = source->renderNode(0);
     SelectionSet set(LayerComponent);
     set.insertMask(source, maskOf(source, LayerComponent, 1, 1));
-    core().selection()->setComponentSelection(set, SelectionReplace);
-    ASSERT_EQ(core().selection()->selectionMode(), LayerComponent);
-    ASSERT_TRUE(core().selection()->retrieveComponentSelection(content, Component(0)).hasSelection());
+    core::selection()->setComponentSelection(set, SelectionReplace);
+    ASSERT_EQ(core::selection()->selectionMode(), LayerComponent);
+    ASSERT_TRUE(core::selection()->retrieveComponentSelection(content, Component(0)).hasSelection());
     const int before = steps();
     const QByteArray record0 = beforeRecord();
     ASSERT_EQ(runCommand("krel.plugin.command.extract_to_layer"), 2);
@@ -307,7 +310,7 @@ TEST_F(CombineCommands, ChildrenToLayersMakesOneNumberedLayerPerChild)
     Layer* other = vectorLayer(QStringLiteral("Other"), withChildren(2));
     Layer* bare = vectorLayer(QStringLiteral("Bare"), withChildren(0));
     select({shapes, other, bare});
-    const QList<Node*> selectedBefore = core().selection()->currentNodeSelection();
+    const QList<Node*> selectedBefore = core::selection()->currentNodeSelection();
     const int before = steps();
     const QByteArray record0 = beforeRecord();
     ASSERT_EQ(runCommand("krel.plugin.command.virudi_children_to_layers"), 2);
@@ -330,7 +333,7 @@ TEST_F(CombineCommands, ChildrenToLayersMakesOneNumberedLayerPerChild)
     EXPECT_EQ(layerNamed(QStringLiteral("Other 3")), nullptr);
     EXPECT_EQ(layerNamed(QStringLiteral("Bare 1")), nullptr);
     EXPECT_EQ(rootLayers().size(), 3 + 5);
-    EXPECT_EQ(core().selection()->currentNodeSelection(), selectedBefore);
+    EXPECT_EQ(core::selection()->currentNodeSelection(), selectedBefore);
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(newestStep(), QStringLiteral("Virudi Children to Layers"));
     expectRoundTrip(record0, record());
@@ -371,7 +374,7 @@ TEST_F(CombineCommands, TwoLayersAtOnePlacementMergeWithoutAPointTransform)
     EXPECT_EQ(rootLayers(), QList<Layer*>({a}));
     EXPECT_EQ(contentB->layer(), a);
     EXPECT_EQ(Layer::getRenderNode(a, 0), merge);
-    EXPECT_EQ(core().selection()->currentNodeSelection(), QList<Node*>({merge}));
+    EXPECT_EQ(core::selection()->currentNodeSelection(), QList<Node*>({merge}));
     ASSERT_TRUE(evaluated(merge));
     EXPECT_EQ(outputOf(merge)->points.size(), 10u);
     EXPECT_EQ(steps(), before + 1);

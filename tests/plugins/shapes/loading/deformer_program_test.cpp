@@ -95,10 +95,10 @@ protected:
         settle();
     }
 
-    int undoSize() { return core().undo()->index(); }
+    int undoSize() { return UndoManager::current()->index(); }
     QString lastStepName()
     {
-        UndoManager* undo = core().undo();
+        UndoManager* undo = UndoManager::current();
         if (undo->index() < 1)
             return QString();
         Undo* step = undo->undoAtIndex(undo->index() - 1);
@@ -131,7 +131,7 @@ TEST_F(DeformersInTheProgram, TheBendRingTurnsTheDirectionAndShiftStepsItByFifte
     drag(onCanvas(gizmos, point_d(r, 50 + r)), onCanvas(gizmos, point_d(-r, 50 + r)));
     EXPECT_NEAR(bend->parameterValue(6).toDouble(), 90.0, 1.5);
     EXPECT_EQ(undoSize(), steps + 1);
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(record(), before) << "the drag is one undo step";
 
@@ -181,7 +181,7 @@ TEST_F(DeformersInTheProgram, ThePerspectiveEdgeHandleMovesItsTwoCornersAndFitSe
     EXPECT_EQ(at(7), point_d(100, 20));
     EXPECT_EQ(at(8), point_d(100, 100));
     EXPECT_EQ(at(9), point_d(0, 100));
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(record(), before) << "the drag is one undo step";
 
@@ -228,12 +228,12 @@ TEST_P(BooleanPicking, PicksASecondLayerAndWritesItsMode)
     settle();
     const QByteArray before = record();
     const int steps = undoSize();
-    std::unique_ptr<Command> command(core().plugins()->createCommand(nullptr, c.command));
+    std::unique_ptr<Command> command(PluginFactory::installed()->createCommand(nullptr, c.command));
     ASSERT_NE(command, nullptr);
     EXPECT_EQ(command->enableMode(), Command::VirudiSelection);
     CommandContext context;
-    context.core = &core();
-    context.selection = core().selection();
+    context.takeServices();
+    context.selection = core::selection();
     command->execute(context);
     EXPECT_TRUE(nodesOfKind(kBoolean).isEmpty()) << "waits for the pick";
     // The user picks the second layer.
@@ -250,10 +250,10 @@ TEST_P(BooleanPicking, PicksASecondLayerAndWritesItsMode)
     EXPECT_EQ(undoSize(), steps + 1);
     const QByteArray after = record();
     for (int i = 0; i < 2; ++i) {
-        core().undo()->undo();
+        UndoManager::current()->undo();
         settle();
         EXPECT_EQ(record(), before) << "undo " << i;
-        core().undo()->redo();
+        UndoManager::current()->redo();
         settle();
         EXPECT_EQ(record(), after) << "redo " << i;
     }
@@ -277,11 +277,11 @@ TEST_F(DeformersInTheProgram, ThePathDeformCommandLinksThePickToThePathInput)
     m_scene->sortForDependencies();
     select({a});
     settle();
-    std::unique_ptr<Command> command(core().plugins()->createCommand(nullptr, "krel.plugin.command.path_deform"));
+    std::unique_ptr<Command> command(PluginFactory::installed()->createCommand(nullptr, "krel.plugin.command.path_deform"));
     ASSERT_NE(command, nullptr);
     CommandContext context;
-    context.core = &core();
-    context.selection = core().selection();
+    context.takeServices();
+    context.selection = core::selection();
     command->execute(context);
     select({raster});
     settle();
@@ -300,8 +300,8 @@ TEST_F(DeformersInTheProgram, ThePickingCommandsAreOffForARasterOrNoSelection)
     Layer* a = squareLayer(QStringLiteral("A"));
     m_scene->sortForDependencies();
     auto* container = new CommandContainer(nullptr, "krel.test.picking");
-    Command* boolean = core().plugins()->createCommand(container, "krel.plugin.command.graphic_boolean_union");
-    Command* path = core().plugins()->createCommand(container, "krel.plugin.command.path_deform");
+    Command* boolean = PluginFactory::installed()->createCommand(container, "krel.plugin.command.graphic_boolean_union");
+    Command* path = PluginFactory::installed()->createCommand(container, "krel.plugin.command.path_deform");
     ASSERT_NE(boolean, nullptr);
     ASSERT_NE(path, nullptr);
     container->addCommand(boolean);

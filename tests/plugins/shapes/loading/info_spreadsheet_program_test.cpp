@@ -17,6 +17,8 @@
 #include "studio/parameters/option_parameter.h"
 
 #include "kernel/graphic/graphic.h"
+#include "studio/document/selection_manager.h"
+#include "studio/tools/tool_manager.h"
 
 #include <QAbstractItemModelTester>
 #include <QAction>
@@ -46,7 +48,7 @@ protected:
     {
         ShapesProgramTest::SetUp();
         openScene();
-        core().selection()->setSelectionMode(PointComponent);
+        core::selection()->setSelectionMode(PointComponent);
     }
 
     void TearDown() override
@@ -57,7 +59,7 @@ protected:
             for (ViewportController* c : core().gui()->viewports())
                 if (ViewportLayer* info = c->findLayerByType(QByteArrayLiteral("krel.layer.virudi_info")))
                     info->setEnabled(false);
-        core().selection()->setSelectionMode(PointComponent);
+        core::selection()->setSelectionMode(PointComponent);
         // The panel's own window goes with it.
         if (Panel* shown = core().gui() ? core().gui()->findPanel(kPanelId) : nullptr) {
             QWidget* window = shown->window();
@@ -231,7 +233,7 @@ TEST_F(InfoAndSpreadsheetInTheProgram, LinkedTheTableFollowsTheCanvasModeUnlinke
     QAction* link = menuEntry(QStringLiteral("Link to Scene"));
     ASSERT_NE(link, nullptr);
     EXPECT_TRUE(link->isChecked());
-    SelectionManager* selection = core().selection();
+    SelectionManager* selection = core::selection();
 
     selection->setSelectionMode(SpanComponent);
     settle();
@@ -263,7 +265,7 @@ TEST_F(InfoAndSpreadsheetInTheProgram, PointsSelectedOnTheCanvasSelectTheirRowsA
     ViewportController* c = viewport(QByteArrayLiteral("krel.test.none"));
     ASSERT_NE(c, nullptr);
     select({layer});
-    core().tools()->activateTool(QByteArrayLiteral("krel.plugin.tool.point_move"));
+    core::tools()->activateTool(QByteArrayLiteral("krel.plugin.tool.point_move"));
     settle();
     // A click on the third point of the canvas, 60, 80 being the scene's origin.
     const QPoint third(60 + 120, 80 + 120);
@@ -271,7 +273,7 @@ TEST_F(InfoAndSpreadsheetInTheProgram, PointsSelectedOnTheCanvasSelectTheirRowsA
     QTest::mouseClick(m_canvas, Qt::LeftButton, Qt::NoModifier, third);
     settle();
     Node* render = Layer::getRenderNode(layer, 0);
-    const GraphicMask onCanvas = core().selection()->retrieveComponentSelection(render, PointComponent);
+    const GraphicMask onCanvas = core::selection()->retrieveComponentSelection(render, PointComponent);
     ASSERT_TRUE(onCanvas.hasSelection());
     EXPECT_EQ(onCanvas.masks.front().toVector(4), std::vector<unsigned int>({2}));
     EXPECT_EQ(selectedRows(), std::vector<int>({2}));
@@ -284,13 +286,13 @@ TEST_F(InfoAndSpreadsheetInTheProgram, PointsSelectedOnTheCanvasSelectTheirRowsA
     EXPECT_EQ(selectedRows(), std::vector<int>({0, 2}));
 
     // Clicking rows selects them in the table only.
-    const GraphicMask before = core().selection()->retrieveComponentSelection(render, PointComponent);
+    const GraphicMask before = core::selection()->retrieveComponentSelection(render, PointComponent);
     table->show();
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
                       table->visualRect(table->model()->index(1, 0)).center());
     settle();
     EXPECT_EQ(selectedRows(), std::vector<int>({1}));
-    const GraphicMask after = core().selection()->retrieveComponentSelection(render, PointComponent);
+    const GraphicMask after = core::selection()->retrieveComponentSelection(render, PointComponent);
     ASSERT_TRUE(after.hasSelection());
     EXPECT_EQ(after.masks.front().toVector(4), before.masks.front().toVector(4));
 }
@@ -339,7 +341,7 @@ TEST_F(InfoAndSpreadsheetInTheProgram, ThePanelOpensInTheCanvasModeWithItsTitleA
     select({vectorLayer(points({{0, 0}, {10, 0}, {10, 10}}))});
     // Whatever the link, opening takes the canvas's mode; a mode without a
     // table leaves the points.
-    core().selection()->setSelectionMode(SegmentComponent);
+    core::selection()->setSelectionMode(SegmentComponent);
     ASSERT_TRUE(openPanel());
     EXPECT_EQ(panel->name(), QStringLiteral("Spreadsheet"));
     EXPECT_FALSE(panel->toolbarIsHidden());
@@ -372,7 +374,7 @@ TEST_F(InfoAndSpreadsheetInTheProgram, TheInfoOverlayTakesTheStandInsPlaceWithIt
     settle();
     // Three labels grown by 70 around the points, at the canvas's origin.
     EXPECT_EQ(info->bounds(), bounds_i(60 - 70, 80 - 70, 60 + 10 + 70, 80 + 10 + 70));
-    core().selection()->setSelectionMode(SpanComponent);
+    core::selection()->setSelectionMode(SpanComponent);
     EXPECT_EQ(info->parameterValue(3).toInt(), 1);
     select({});
     settle();

@@ -8,12 +8,14 @@
 #include "shapes_program_fixture.h"
 
 #include "studio/commands/command.h"
+#include "studio/core/core.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/graph_utils.h"
 #include "studio/nodes/node_library_item.h"
+#include "studio/plugins/plugin_factory.h"
 #include "support/log_capture.h"
 
 #include <QDataStream>
@@ -59,12 +61,12 @@ protected:
     }
     int runOnSelection(const QByteArray& id)
     {
-        m_command.reset(core().plugins()->createCommand(nullptr, id));
+        m_command.reset(PluginFactory::installed()->createCommand(nullptr, id));
         if (!m_command)
             return -1;
         CommandContext context;
-        context.core = &core();
-        context.selection = core().selection();
+        context.takeServices();
+        context.selection = core::selection();
         context.arguments = m_command->arguments();
         const int answer = m_command->execute(context);
         settle();
@@ -94,7 +96,7 @@ protected:
 TEST_F(SavedScene, ANewEllipseAsksForNoMissingParameter)
 {
     LogCapture log;
-    std::unique_ptr<Node> made(core().plugins()->createNode(kEllipse, true));
+    std::unique_ptr<Node> made(PluginFactory::installed()->createNode(kEllipse, true));
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(missingLookups(log), 0);
     for (unsigned int id = 5; id <= 11; ++id)
@@ -106,8 +108,8 @@ TEST_F(SavedScene, ANewEllipseAsksForNoMissingParameter)
 // nothing asks for them before they are there.
 TEST_F(SavedScene, AnOlderEllipseRecordKeepsItsValuesAndGainsTheMissingOnesQuietly)
 {
-    std::unique_ptr<Node> fresh(core().plugins()->createNode(kEllipse, true));
-    std::unique_ptr<Node> old(core().plugins()->createNode(kEllipse, true));
+    std::unique_ptr<Node> fresh(PluginFactory::installed()->createNode(kEllipse, true));
+    std::unique_ptr<Node> old(PluginFactory::installed()->createNode(kEllipse, true));
     ASSERT_TRUE(fresh && old);
     old->setParameterValue(5, QVariant::fromValue(point_d(12, 34)));
     old->setParameterValue(6, 77.0);
@@ -165,7 +167,7 @@ TEST_F(SavedScene, OpeningAsksForNoMissingParameterAndEveryValueComesBack)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath(QStringLiteral("shapes.brv"));
-    ASSERT_TRUE(core().project()->saveProjectAs(path));
+    ASSERT_TRUE(Project::current()->saveProjectAs(path));
     core().closeProject(false);
     settle();
 

@@ -29,6 +29,9 @@
 #include "studio/viewport/viewport_controller.h"
 
 #include "kernel/graphic/graphic.h"
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
+#include "studio/plugins/plugin_factory.h"
 
 #include <QMouseEvent>
 
@@ -42,8 +45,8 @@ class ShapesProgramTest : public CommandTest
 protected:
     void TearDown() override
     {
-        core().tools()->setTool(nullptr);
-        core().selection()->clearSelection();
+        core::tools()->setTool(nullptr);
+        core::selection()->clearSelection();
         settle();
         CommandTest::TearDown();
     }
@@ -51,7 +54,7 @@ protected:
     // Runs a registered command with its own arguments, as a menu does.
     int runCommand(const QByteArray& id)
     {
-        std::unique_ptr<Command> command(core().plugins()->createCommand(nullptr, id));
+        std::unique_ptr<Command> command(PluginFactory::installed()->createCommand(nullptr, id));
         if (!command)
             return -1;
         CommandContext context;
@@ -69,14 +72,14 @@ protected:
         return found;
     }
 
-    NodeCache* cacheOf(Node* node) { return core().cacheManager()->cacheForNode(node, true, false); }
+    NodeCache* cacheOf(Node* node) { return core::cacheManager()->cacheForNode(node, true, false); }
 
     // Lets the cache controller evaluate until the node's cache is clean.
     bool evaluated(Node* node)
     {
         return spinUntil([&] {
             NodeCache* cache = cacheOf(node);
-            CacheController* controller = core().controller();
+            CacheController* controller = core::controller();
             return cache && !cache->isDirty() && !cache->isWashing() && controller && !controller->isEvaluating();
         });
     }
@@ -94,7 +97,7 @@ protected:
     ViewportController* viewport(const QByteArray& kind, const QPoint& origin = QPoint(60, 80))
     {
         auto* tool = new NodeTool(QByteArrayLiteral("krel.test.shapes.node_tool"), kind, 1);
-        core().tools()->setTool(tool);
+        core::tools()->setTool(tool);
         tool->setSelectionLayerFeatures(tool->selectionLayerFeatures() | Tool::ShowGizmoLayerFeature);
         ViewportController* c = showViewportPanel(origin, m_canvas);
         if (c)

@@ -18,6 +18,7 @@
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/plugins/iplugin.h"
+#include "studio/plugins/plugin_factory.h"
 #include "studio/tools/tool_feedback_info.h"
 #include "studio/tools/tool_manager.h"
 #include "studio/viewport/pick_and_append_node_command.h"
@@ -49,7 +50,7 @@ const QByteArray kPointDisk = QByteArrayLiteral("krel.plugin.node.point_disk");
 class ShapesInTheProgram : public ShapesProgramTest
 {
 protected:
-    IPlugin* plugin() { return core().plugins()->pluginWithId("krel.plugins.virudi"); }
+    IPlugin* plugin() { return PluginFactory::installed()->pluginWithId("krel.plugins.virudi"); }
 
     // Adds a node of the kind with nothing selected, as the menu command
     // does, and waits for its first evaluation.
@@ -96,7 +97,7 @@ TEST_F(ShapesInTheProgram, LoadsThroughTheRegistryAndReportsItself)
 
 TEST_F(ShapesInTheProgram, RegistersTheBuiltRowsAsTheContractFillsThem)
 {
-    PluginFactory* registry = core().plugins();
+    PluginFactory* registry = PluginFactory::installed();
     int built = 0;
     for (const ShapesRow& row : shapesRowsSpec()) {
         const NodeInformation info = registry->getNodeInfo(row.id);
@@ -152,7 +153,7 @@ TEST_F(ShapesInTheProgram, RegistersTheBuiltRowsAsTheContractFillsThem)
     EXPECT_EQ(registry->getNodeInfo(kNull).categories,
               QVector<QByteArray>({QByteArrayLiteral("krel.core.node_category.virudi")}));
     for (const ShapesToolRowSpec& row : shapesToolRowsSpec())
-        EXPECT_EQ(core().tools()->hasTool(row.id), row.built) << row.id;
+        EXPECT_EQ(core::tools()->hasTool(row.id), row.built) << row.id;
 
     std::unique_ptr<Command> panel(registry->createCommand(nullptr, "krel.plugin.command.create_spreadsheet_panel"));
     ASSERT_NE(dynamic_cast<CreatePanelCommand*>(panel.get()), nullptr);
@@ -230,7 +231,7 @@ TEST_F(ShapesInTheProgram, DraggingTheRectanglesFarCornerInCentreModeIsOneUndoSt
     ASSERT_TRUE(evaluated(node));
     EXPECT_NEAR(outputOf(node)->bounds.x2, 50.0, 1e-9);
 
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(record(), before) << "one undo step restores the record";
     ASSERT_FALSE(nodesOfKind(kRectangle).isEmpty()) << "the undo took the node away";
@@ -335,7 +336,7 @@ TEST_F(ShapesInTheProgram, TheLinesControlHandleShowsItsCoordinatesAndIsOneUndoS
     EXPECT_EQ(titles, (QStringList {QStringLiteral("X:"), QStringLiteral("Y:")}));
     EXPECT_EQ(texts, (QStringList {QString::number(40.0, 'g', 6), QString::number(30.0, 'g', 6)}));
 
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(record(), before) << "one undo step restores the record";
 
@@ -387,7 +388,7 @@ TEST_F(ShapesInTheProgram, ThePolygonsRotationHandleTurnsItFromItsRotationAtTheP
     drag(onCanvas(layer, point_d(50 * std::cos(at), 50 * std::sin(at))),
          onCanvas(layer, point_d(50 * std::cos(to), 50 * std::sin(to))));
     EXPECT_NEAR(node->parameterValue(7).toDouble(), 100.0, 2.5);
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(record(), before) << "one undo step restores the record";
 }
@@ -476,7 +477,7 @@ TEST_F(ShapesInTheProgram, TheStarsRadiusHandleShowsItsRowAndSitsOnTheRoundedVal
     EXPECT_DOUBLE_EQ(node->parameterValue(6).toDouble(), 70.0);
     EXPECT_EQ(seen.titles, QStringList {QStringLiteral("Radius 1:")});
     EXPECT_EQ(seen.texts, QStringList {QStringLiteral("70")});
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(record(), before) << "one undo step restores the record";
 
@@ -511,7 +512,7 @@ TEST_F(ShapesInTheProgram, TheTorusCentreShowsWhereItIs)
     EXPECT_DOUBLE_EQ(centre.x, 10.0);
     EXPECT_DOUBLE_EQ(centre.y, 20.0);
     EXPECT_EQ(seen.texts.join(QString()), QStringLiteral("Center: 10, 20"));
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(record(), before) << "one undo step restores the record";
 }
@@ -537,7 +538,7 @@ TEST_F(ShapesInTheProgram, AGridCornerDragKeepsTheOppositeCornerAndNormalises)
     EXPECT_DOUBLE_EQ(corner.y, -25.0);
     EXPECT_DOUBLE_EQ(node->parameterValue(6).toDouble(), 50.0);
     EXPECT_DOUBLE_EQ(node->parameterValue(7).toDouble(), 25.0);
-    core().undo()->undo();
+    UndoManager::current()->undo();
     settle();
     EXPECT_EQ(record(), before) << "one undo step restores the record";
 }

@@ -16,6 +16,8 @@
 
 #include "kernel/graphic/graphic_builder.h"
 #include "kernel/paint/material.h"
+#include "studio/core/core.h"
+#include "studio/plugins/plugin_factory.h"
 
 #include <QImage>
 #include <QMetaObject>
@@ -50,7 +52,7 @@ protected:
     void SetUp() override
     {
         ShapesProgramTest::SetUp();
-        m_material = core().settings()->material();
+        m_material = core::settings()->material();
     }
     void TearDown() override
     {
@@ -58,7 +60,7 @@ protected:
         ShapesProgramTest::TearDown();
         // Selecting the recoloured layer made its material the one new
         // shapes take.
-        core().settings()->setMaterial(m_material, false);
+        core::settings()->setMaterial(m_material, false);
     }
 
     // The scene evaluated, and the canvas painted with what it shows.
@@ -88,10 +90,10 @@ protected:
     // One recorded parameter edit, as a parameter view makes it.
     void edit(Node* node, const QList<std::pair<unsigned int, QVariant>>& values)
     {
-        core().undo()->startParameterCapture(node);
+        UndoManager::current()->startParameterCapture(node);
         for (const auto& v : values)
             node->setParameterValue(v.first, v.second);
-        core().undo()->endCapture();
+        UndoManager::current()->endCapture();
     }
 
     // The node of a kind that its command adds behind the selection (or on
@@ -107,12 +109,12 @@ protected:
 
     int runOnSelection(const QByteArray& id)
     {
-        m_command.reset(core().plugins()->createCommand(nullptr, id));
+        m_command.reset(PluginFactory::installed()->createCommand(nullptr, id));
         if (!m_command)
             return -1;
         CommandContext context;
-        context.core = &core();
-        context.selection = core().selection();
+        context.takeServices();
+        context.selection = core::selection();
         context.arguments = m_command->arguments();
         const int answer = m_command->execute(context);
         settle();
@@ -143,7 +145,7 @@ TEST_P(UndoPictures, AfterUndoingEverythingTheCanvasShowsWhatItShowsPaintedAfres
     }
     ASSERT_TRUE(shown());
     const QImage empty = picture();
-    UndoManager* undo = core().undo();
+    UndoManager* undo = UndoManager::current();
     const int start = undo->size();
 
     // The star, edited, moved and recoloured, with a linear clone.
@@ -192,7 +194,7 @@ TEST_P(UndoPictures, AfterUndoingEverythingTheCanvasShowsWhatItShowsPaintedAfres
             EXPECT_TRUE(picturesBelongToLayers(c)) << "undo " << i;
         } else if (u.duringPasses) {
             ASSERT_TRUE(spinUntil([&] {
-                CacheController* controller = core().controller();
+                CacheController* controller = core::controller();
                 NodeCache* cache = cacheOf(m_scene);
                 return (controller && controller->isEvaluating()) || (cache && !cache->isDirty() && !cache->isWashing());
             }));

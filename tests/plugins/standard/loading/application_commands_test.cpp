@@ -5,7 +5,9 @@
 #include "studio/commands/command_container.h"
 #include "studio/commands/command_manager.h"
 #include "studio/core/auto_updater.h"
+#include "studio/core/core.h"
 #include "studio/core/help_manager.h"
+#include "studio/document/project.h"
 #include "studio/document/selection_manager.h"
 #include "studio/gui/about_window.h"
 #include "studio/gui/main_window.h"
@@ -72,7 +74,7 @@ protected:
 
     QAction* entry(const char* commandId)
     {
-        CommandContainer* root = core().commands()->rootContainer();
+        CommandContainer* root = core::commands()->rootContainer();
         return root ? root->actionForCommandId(commandId) : nullptr;
     }
 
@@ -118,9 +120,9 @@ private:
 
 TEST_F(ApplicationCommands, AreEnabledWithNoProjectAndNoSelection)
 {
-    ASSERT_EQ(core().project(), nullptr);
-    ASSERT_TRUE(core().selection()->currentNodeSelection().isEmpty());
-    ASSERT_EQ(core().selection()->firstNode(), nullptr);
+    ASSERT_EQ(Project::current(), nullptr);
+    ASSERT_TRUE(core::selection()->currentNodeSelection().isEmpty());
+    ASSERT_EQ(core::selection()->firstNode(), nullptr);
     ASSERT_TRUE(core().gui()->menubar()->isEnabled());
     for (const char* id : {"krel.plugin.command.about", "krel.plugin.command.show_quickstart",
                            "krel.plugin.command.update_application"}) {
@@ -216,7 +218,7 @@ TEST_F(ApplicationCommands, StatusDocksIntoTheMainWindow)
 
 TEST_F(ApplicationCommands, UndoPanelOpensInANewWindowOfItsOwnSize)
 {
-    std::unique_ptr<Panel> sample(core().plugins()->createPanel("krel.panel.undo"));
+    std::unique_ptr<Panel> sample(PluginFactory::installed()->createPanel("krel.panel.undo"));
     ASSERT_NE(sample, nullptr);
     const QSize own = sample->size();
     sample.reset();
@@ -284,7 +286,7 @@ protected:
 
 TEST_F(HelpLinks, TheFirstOpensOneWindowAndTheNextGoesToItsPanel)
 {
-    HelpManager* help = core().help();
+    HelpManager* help = core::help();
     const QUrl page = help->urlForId("krel.panel.status");
     ASSERT_TRUE(page.isLocalFile());
     const unsigned int windows = core().gui()->windowCount();
@@ -335,12 +337,12 @@ TEST_F(HelpLinks, APageOutsideTheHelpFoldersOpensNothing)
     page.close();
     TableOnlyPlugin plugin;
     plugin.setFolderPath(folder.path());
-    core().help()->pluginAdded(&plugin);
-    ASSERT_TRUE(QFileInfo::exists(core().help()->urlForId("krel.test.help.outside").toLocalFile()));
+    core::help()->pluginAdded(&plugin);
+    ASSERT_TRUE(QFileInfo::exists(core::help()->urlForId("krel.test.help.outside").toLocalFile()));
 
     const unsigned int windows = core().gui()->windowCount();
     const int topLevels = QApplication::topLevelWidgets().size();
-    core().help()->showHelp("krel.test.help.outside");
+    core::help()->showHelp("krel.test.help.outside");
     settle();
     EXPECT_EQ(core().gui()->windowCount(), windows);
     EXPECT_EQ(QApplication::topLevelWidgets().size(), topLevels);

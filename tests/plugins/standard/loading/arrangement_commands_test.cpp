@@ -6,6 +6,7 @@
 #include "scene_commands_fixture.h"
 
 #include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
 
 #include <cmath>
 
@@ -156,7 +157,7 @@ TEST_F(ArrangeLayers, NothingSelectedOrALayerThatCannotBePlacedStaysWhereItIs)
     const QList<bounds_d> rects {{50, 50, 100, 100}, {150, 120, 230, 160}};
     const QList<Layer*> layers = sceneOf(rects);
     ASSERT_EQ(layers.size(), 2);
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     settle();
     const int steps = undo()->index();
     EXPECT_EQ(run(kLeft), 0);
@@ -258,7 +259,7 @@ TEST_F(ArrangeLayers, ThreeNodesOfOneLayerAreNotDistributedAndWriteNoNaN)
     }
     ASSERT_NE(viewport(), nullptr);
     ASSERT_TRUE(evaluated());
-    core().selection()->setSelection(nodes, SelectionReplace);
+    core::selection()->setSelection(nodes, SelectionReplace);
     settle();
     ASSERT_EQ(m_viewport->selectionLayer()->nodes().size(), 3);
     const int steps = undo()->index();

@@ -5,10 +5,12 @@
 // byte for byte.
 
 #include "scene_commands_fixture.h"
+#include "studio/core/core.h"
 
 #include "support/log_capture.h"
 
 #include "studio/document/raster_scene.h"
+#include "studio/document/selection_manager.h"
 #include "studio/graph/graph_utils.h"
 #include "studio/graph/port.h"
 #include "studio/graph/serialized_node.h"
@@ -63,7 +65,7 @@ protected:
     bool showsAgain(const QImage& picture)
     {
         // The selection's outline is not the scene's picture.
-        core().selection()->clearSelection();
+        core::selection()->clearSelection();
         settle();
         QImage last;
         const bool same = spinUntil(
@@ -86,7 +88,7 @@ protected:
     }
     void select(const QList<Node*>& nodes)
     {
-        core().selection()->setSelection(nodes, SelectionReplace);
+        core::selection()->setSelection(nodes, SelectionReplace);
         settle();
     }
     static QList<Node*> ofKind(Graph* graph, const QByteArray& kind)
@@ -141,7 +143,7 @@ TEST_F(GraphCommands, PackagingTheMiddleNodePutsAnInstanceInItsPlaceAndKeepsTheP
     Node* c = abc[2];
     ASSERT_NE(viewport(), nullptr);
     ASSERT_TRUE(evaluated());
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     const QImage picture = canvasImage();
     ASSERT_NE(picture.pixel(at(point_d(100, 75))), picture.pixel(QPoint(2, 2))) << "the rectangle shows";
     // The moved node is deleted from the source graph: keep what names it.
@@ -190,7 +192,7 @@ TEST_F(GraphCommands, ASelectedRunIsPackagedFromItsFirstNodeWhicheverWasSelected
     const QList<Node*> abcd = chain({40, 30, 160, 120}, {kTransform, kMaterial, kTransform}, QStringLiteral("L"));
     ASSERT_NE(viewport(), nullptr);
     ASSERT_TRUE(evaluated());
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     const QImage picture = canvasImage();
     const QString bName = abcd[1]->name();
     const QString cName = abcd[2]->name();
@@ -312,14 +314,14 @@ TEST_F(GraphCommands, CuttingWithNothingSelectedChangesNothing)
 {
     openScene(true, 300, 200);
     rectLayer({40, 30, 120, 100}, QStringLiteral("A"));
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     QApplication::clipboard()->setText(QStringLiteral("kept"));
     const QByteArray before = beforeRecord();
     Command* cut = command(kCut);
     ASSERT_NE(cut, nullptr);
     CommandContext context;
-    context.core = &core();
-    context.selection = core().selection();
+    context.takeServices();
+    context.selection = core::selection();
     EXPECT_EQ(cut->execute(context), 2);
     EXPECT_EQ(record(), before);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
@@ -335,8 +337,8 @@ TEST_F(GraphCommands, FramingSelectedBlocksLogsAndAsksTheGraphPanel)
     // The module's graph panel, when it registers one.
     auto panel = std::unique_ptr<Panel>(PluginFactory::current()->createPanel(QByteArrayLiteral("krel.panel.graph")));
     CommandContext context;
-    context.core = &core();
-    context.selection = core().selection();
+    context.takeServices();
+    context.selection = core::selection();
     context.panel = panel.get();
     LogCapture log;
     EXPECT_EQ(frame->execute(context), 2);

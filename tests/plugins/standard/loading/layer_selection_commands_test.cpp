@@ -4,7 +4,7 @@
 
 #include "scene_commands_fixture.h"
 
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/nodes/node_library_item.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/selection_set.h"
@@ -12,6 +12,9 @@
 #include "studio/gui/text_input_pop_over.h"
 
 #include "kernel/graphic/graphic_mask.h"
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
+#include "studio/evaluation/cache_manager.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -80,7 +83,7 @@ protected:
     }
     void select(const QList<Node*>& nodes)
     {
-        core().selection()->setSelection(nodes, SelectionReplace);
+        core::selection()->setSelection(nodes, SelectionReplace);
         settle();
     }
 
@@ -125,11 +128,11 @@ protected:
 
     std::vector<unsigned int> pointsOf(Layer* layer, unsigned int count)
     {
-        NodeCache* cache = core().cacheManager()->cacheForNode(layer->renderNode(0), true, false);
+        NodeCache* cache = core::cacheManager()->cacheForNode(layer->renderNode(0), true, false);
         const auto* g = cache ? static_cast<const Graphic*>(cache->defaultOutputData(0)) : nullptr;
         if (!g)
             return {};
-        GraphicMask mask(core().selection()->retrieveComponentSelection(layer->renderNode(0), PointComponent));
+        GraphicMask mask(core::selection()->retrieveComponentSelection(layer->renderNode(0), PointComponent));
         return mask.maskForGraphic(*g).toVector(count);
     }
 };
@@ -186,7 +189,7 @@ TEST_F(LayerCommands, AnEmptyNameRenamesNothingAndNoLayerMeansNoPrompt)
     cancel(p);
     EXPECT_EQ(a->name(), QStringLiteral("Sky"));
 
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     settle();
     EXPECT_EQ(run(kRename), 0);
     EXPECT_EQ(prompt(), nullptr);
@@ -202,7 +205,7 @@ TEST_F(LayerCommands, LayersGoneWhileThePromptIsOpenAreSkipped)
     ASSERT_EQ(run(kRename), 2);
     TextInputPopOver* p = prompt();
     ASSERT_NE(p, nullptr);
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     Node* content = a->renderNode(0);
     m_scene->removeNode(content);
     delete content;
@@ -276,25 +279,25 @@ TEST_F(LayerCommands, ModeCommandsKeepOneCheckedActionInStepWithTheMode)
         return flags;
     };
     EXPECT_EQ(run(kModes[1].id), 2);
-    EXPECT_EQ(core().selection()->selectionMode(), PointComponent);
+    EXPECT_EQ(core::selection()->selectionMode(), PointComponent);
     EXPECT_EQ(checked(), (QList<bool> {false, true, false, false, false}));
 
     // A tool switching to layers: the layer action follows with no second
     // change of mode.
     QList<Component> changes;
     const QMetaObject::Connection watch = QObject::connect(
-        core().selection(), &SelectionManager::selectionModeChanged, commands.first(),
+        core::selection(), &SelectionManager::selectionModeChanged, commands.first(),
         [&](Component m) { changes << m; });
-    core().selection()->setSelectionMode(Component(32));
+    core::selection()->setSelectionMode(Component(32));
     settle();
     QObject::disconnect(watch);
     EXPECT_EQ(changes, QList<Component> {LayerComponent});
     EXPECT_EQ(checked(), (QList<bool> {true, false, false, false, false}));
-    EXPECT_EQ(core().selection()->selectionMode(), LayerComponent);
+    EXPECT_EQ(core::selection()->selectionMode(), LayerComponent);
 
     for (int i = 0; i < commands.size(); ++i) {
         EXPECT_EQ(run(kModes[i].id), 2);
-        EXPECT_EQ(core().selection()->selectionMode(), kModes[i].mode);
+        EXPECT_EQ(core::selection()->selectionMode(), kModes[i].mode);
         QList<bool> expected {false, false, false, false, false};
         expected[i] = true;
         EXPECT_EQ(checked(), expected) << kModes[i].id;
@@ -308,7 +311,7 @@ TEST_F(LayerCommands, LayerLevelSelectAllTakesRootLayersAndInverseNestedOnesWith
     Layer* inner = rectLayer({10, 10, 50, 50}, QStringLiteral("Inner"), group);
     Layer* root = rectLayer({60, 10, 100, 50}, QStringLiteral("Root"));
     settle();
-    core().selection()->setSelectionMode(LayerComponent);
+    core::selection()->setSelectionMode(LayerComponent);
     EXPECT_EQ(run(kSelectAll), 2);
     EXPECT_EQ(selectedSet(), (QSet<Node*> {group, root}));
 
@@ -330,10 +333,10 @@ TEST_F(LayerCommands, PointLevelInverseCoversEveryPointOfALargeGraphic)
     Layer* layer = graphicLayer(manyPoints(5000), QStringLiteral("Many"));
     ASSERT_NE(viewport(), nullptr);
     ASSERT_TRUE(evaluated());
-    SelectionManager* selection = core().selection();
+    SelectionManager* selection = core::selection();
     selection->setSelection(QList<Node*>({layer}), SelectionReplace);
     selection->setSelectionMode(PointComponent);
-    NodeCache* cache = core().cacheManager()->cacheForNode(layer->renderNode(0), true, false);
+    NodeCache* cache = core::cacheManager()->cacheForNode(layer->renderNode(0), true, false);
     ASSERT_NE(cache, nullptr);
     const auto* g = static_cast<const Graphic*>(cache->defaultOutputData(0));
     ASSERT_EQ(g->points.size(), 5000u);
@@ -367,10 +370,10 @@ TEST_F(LayerCommands, SelectedNodesWithoutVectorContentAreLeftOut)
     openScene(false, 300, 200);
     Layer* layer = rasterLayer(40, 40, point_d(10, 10), QStringLiteral("Block"));
     settle();
-    core().selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
-    core().selection()->setSelectionMode(PointComponent);
+    core::selection()->setSelection(QList<Node*>({layer}), SelectionReplace);
+    core::selection()->setSelectionMode(PointComponent);
     EXPECT_EQ(run(kSelectAll), 2);
-    EXPECT_TRUE(core().selection()->currentSelection().maskHash().isEmpty());
+    EXPECT_TRUE(core::selection()->currentSelection().maskHash().isEmpty());
 }
 
 TEST_F(LayerCommands, PixelLevelDeselectLeavesNoSelectionAndInverseThenSelectsTheWholeScene)
@@ -378,7 +381,7 @@ TEST_F(LayerCommands, PixelLevelDeselectLeavesNoSelectionAndInverseThenSelectsTh
     Scene* scene = openScene(false, 120, 80);
     rasterLayer(40, 40, point_d(10, 10), QStringLiteral("Block"));
     settle();
-    core().selection()->setSelectionMode(Component(64));
+    core::selection()->setSelectionMode(Component(64));
 
     EXPECT_EQ(run(kSelectAll), 2);
     ASSERT_TRUE(scene->hasPixelSelection());
@@ -392,7 +395,7 @@ TEST_F(LayerCommands, PixelLevelDeselectLeavesNoSelectionAndInverseThenSelectsTh
     EXPECT_EQ(run(kInverse), 2);
     ASSERT_TRUE(scene->hasPixelSelection());
     EXPECT_EQ(rectOf(scene->pixelSelectionBounds()), QRect(QPoint(0, 0), QPoint(120, 80)));
-    EXPECT_EQ(int(core().selection()->selectionMode()), 64);
+    EXPECT_EQ(int(core::selection()->selectionMode()), 64);
 
     // Inverting everything leaves nothing.
     EXPECT_EQ(run(kInverse), 2);

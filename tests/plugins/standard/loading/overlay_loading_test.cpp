@@ -6,6 +6,7 @@
 #include "studio/widgets/widget_fixture.h"
 
 #include "studio/core/core.h"
+#include "studio/document/project.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/gui/panel.h"
 #include "studio/nodes/graphic_scene.h"
@@ -39,7 +40,7 @@ protected:
 TEST_F(OverlaysInTheProgram, TheManagerAddsTheRegisteredOverlayToTheViewport)
 {
     const QByteArray overlayId = QByteArrayLiteral("krel.plugin.overlay.rows_and_columns");
-    EXPECT_TRUE(core().plugins()->layerIds().contains(overlayId));
+    EXPECT_TRUE(PluginFactory::installed()->layerIds().contains(overlayId));
     EXPECT_EQ(translateString("krel.panel.overlay_manager"), QStringLiteral("Overlays"));
     openSceneItem([] { return new GraphicScene(); }, 300, 300);
     QWidget* canvas = nullptr;
@@ -49,7 +50,7 @@ TEST_F(OverlaysInTheProgram, TheManagerAddsTheRegisteredOverlayToTheViewport)
     c->setIsSnapEnabled(true);
     settle();
 
-    std::unique_ptr<Panel> panel(core().plugins()->createPanel(QByteArrayLiteral("krel.panel.overlay_manager")));
+    std::unique_ptr<Panel> panel(PluginFactory::installed()->createPanel(QByteArrayLiteral("krel.panel.overlay_manager")));
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(QByteArray(panel->metaObject()->className()), QByteArray("krel::standard::OverlayManager"));
     panel->init();
@@ -90,7 +91,7 @@ TEST_F(OverlaysInTheProgram, TheManagerAddsTheRegisteredOverlayToTheViewport)
     EXPECT_EQ(rowCount(panel.get()), rowsBefore);
     c->setIsSnapEnabled(false);
     panel.reset();
-    if (core().project())
+    if (Project::current())
         core().closeProject(false);
     settle();
 }

@@ -41,6 +41,7 @@
 #include "kernel/graphic/graphic_builder.h"
 #include "kernel/paint/material.h"
 #include "kernel/raster/raster.h"
+#include "studio/core/core.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -68,9 +69,9 @@ protected:
 
     void TearDown() override
     {
-        core().tools()->setTool(nullptr);
-        core().selection()->setSelectionMode(LayerComponent);
-        core().selection()->clearSelection();
+        core::tools()->setTool(nullptr);
+        core::selection()->setSelectionMode(LayerComponent);
+        core::selection()->clearSelection();
         settle();
         WidgetTest::TearDown();
     }
@@ -159,8 +160,8 @@ protected:
     bool evaluated()
     {
         const bool done = spinUntil([&] {
-            CacheController* controller = core().controller();
-            NodeCache* cache = core().cacheManager()->cacheForNode(m_scene, false, false);
+            CacheController* controller = core::controller();
+            NodeCache* cache = core::cacheManager()->cacheForNode(m_scene, false, false);
             return controller && !controller->evaluationTimer()->isActive() && !controller->isEvaluating() && cache
                    && !cache->isDirty() && !cache->isWashing();
         });
@@ -208,22 +209,22 @@ protected:
     // tool: a click on the first, Shift-clicks on the others.
     void pick(const QList<point_d>& points)
     {
-        core().tools()->activateTool(LayerSelectionTool::ToolId);
+        core::tools()->activateTool(LayerSelectionTool::ToolId);
         // The tool switches the selection mode, which can arm a pass: the
         // clicks wait for it, as they would hit layers being re-measured.
         settleEvaluation();
         for (int i = 0; i < points.size(); ++i)
             click(at(points[i]), i ? Qt::ShiftModifier : Qt::NoModifier);
-        core().tools()->setTool(nullptr);
+        core::tools()->setTool(nullptr);
         settle();
     }
-    QList<Node*> selected() { return core().selection()->currentNodeSelection(); }
+    QList<Node*> selected() { return core::selection()->currentNodeSelection(); }
 
     // The command of the id in the main menus' container, made there as a
     // menu entry makes it.
     Command* command(const QByteArray& id)
     {
-        CommandContainer* root = core().commands()->rootContainer();
+        CommandContainer* root = core::commands()->rootContainer();
         Command* found = root->findCommand(id);
         return found ? found : root->createCommand(id);
     }
@@ -234,12 +235,12 @@ protected:
         Command* c = command(id);
         if (!c)
             return -1;
-        const int result = core().commands()->executeCommand(id, c->arguments());
+        const int result = core::commands()->executeCommand(id, c->arguments());
         settle();
         return result;
     }
 
-    UndoManager* undo() { return core().undo(); }
+    UndoManager* undo() { return UndoManager::current(); }
     QByteArray record() const { return normalisedRecord(m_scene); }
 
     // Undo gives `before`, redo `after`, twice over; a difference shows as

@@ -6,6 +6,10 @@
 #include "studio/graph/selection_set.h"
 
 #include "kernel/graphic/graphic_mask.h"
+#include "studio/commands/command_manager.h"
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
+#include "studio/evaluation/cache_manager.h"
 
 #include <vector>
 
@@ -34,13 +38,13 @@ protected:
     // The layer's render output, as its cache holds it.
     const Graphic* graphicOf(Layer* layer)
     {
-        NodeCache* cache = core().cacheManager()->cacheForNode(layer->renderNode(0), true, false);
+        NodeCache* cache = core::cacheManager()->cacheForNode(layer->renderNode(0), true, false);
         return cache ? static_cast<const Graphic*>(cache->defaultOutputData(0)) : nullptr;
     }
     // Selects the layer and, in the mode, the components given.
     void selectComponents(Layer* layer, Component kind, const std::vector<unsigned int>& indices)
     {
-        SelectionManager* selection = core().selection();
+        SelectionManager* selection = core::selection();
         selection->setSelection(QList<Node*>({layer}), SelectionReplace);
         selection->setSelectionMode(kind);
         GraphicMask mask(kind);
@@ -51,7 +55,7 @@ protected:
     std::vector<unsigned int> componentsOf(Layer* layer, Component kind)
     {
         const Graphic* g = graphicOf(layer);
-        GraphicMask mask(core().selection()->retrieveComponentSelection(layer->renderNode(0), kind));
+        GraphicMask mask(core::selection()->retrieveComponentSelection(layer->renderNode(0), kind));
         const unsigned int count = kind == SpanComponent ? unsigned(g->spanCount) : unsigned(g->points.size());
         return mask.maskForGraphic(*g).toVector(count);
     }
@@ -105,11 +109,11 @@ TEST_F(SelectionCommands, OtherModesAndUnevaluatedLayersKeepTheirSelection)
     ASSERT_NE(viewport(), nullptr);
     ASSERT_TRUE(evaluated());
     selectComponents(layer, SegmentComponent, {0});
-    const SelectionSet segments = core().selection()->currentSelection();
+    const SelectionSet segments = core::selection()->currentSelection();
     EXPECT_EQ(run(kGrow), 2);
     EXPECT_EQ(run(kShrink), 2);
-    EXPECT_EQ(core().selection()->currentSelection(), segments);
-    EXPECT_EQ(core().selection()->selectionMode(), SegmentComponent);
+    EXPECT_EQ(core::selection()->currentSelection(), segments);
+    EXPECT_EQ(core::selection()->selectionMode(), SegmentComponent);
 }
 
 TEST_F(SelectionCommands, ALayerNeverEvaluatedKeepsItsSelection)
@@ -120,15 +124,15 @@ TEST_F(SelectionCommands, ALayerNeverEvaluatedKeepsItsSelection)
     auto* content = static_cast<StaticVirudiNode*>(layer->renderNode(0));
     ASSERT_NE(command(kGrow), nullptr);
     const std::shared_ptr<const Graphic> held = content->graphic();
-    SelectionManager* selection = core().selection();
+    SelectionManager* selection = core::selection();
     selection->setSelection(QList<Node*>({layer}), SelectionReplace);
     selection->setSelectionMode(SpanComponent);
     GraphicMask mask(SpanComponent);
     mask.maskForGraphic(*held).fromVector({2});
     selection->setComponentSelection(SelectionSet(layer, mask), SelectionReplace);
-    NodeCache* cache = core().cacheManager()->cacheForNode(content, true, false);
+    NodeCache* cache = core::cacheManager()->cacheForNode(content, true, false);
     ASSERT_TRUE(!cache || cache->isEmpty()) << "the layer was evaluated already";
-    EXPECT_EQ(core().commands()->executeCommand(kGrow, {}), 2);
+    EXPECT_EQ(core::commands()->executeCommand(kGrow, {}), 2);
     GraphicMask now(selection->retrieveComponentSelection(content, SpanComponent));
     EXPECT_EQ(now.maskForGraphic(*held).toVector(5), (std::vector<unsigned int> {2}));
     ASSERT_TRUE(evaluated());
@@ -154,7 +158,7 @@ TEST_F(SelectionCommands, LayerModeCropsToTheSelectionTruncatedTowardZero)
     EXPECT_EQ(other->position(), point_d(otherAt.x - 10, otherAt.y - 5));
 
     // Nothing selected: empty bounds leave the scene as it is.
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     settle();
     EXPECT_EQ(run(kCrop), 2);
     EXPECT_EQ(m_scene->width(), 89);
@@ -174,7 +178,7 @@ protected:
             rasterLayer(40, 40, point_d(20, 20), QStringLiteral("A"));
         ASSERT_NE(viewport(), nullptr);
         ASSERT_TRUE(evaluated());
-        core().selection()->clearSelection();
+        core::selection()->clearSelection();
         Color on;
         on.fromQColor(Qt::white);
         auto* mask = new Raster(100, 200, Gray8, on);
@@ -182,7 +186,7 @@ protected:
         m_scene->setPixelSelection(mask);
         ASSERT_TRUE(m_scene->hasPixelSelection());
         ASSERT_EQ(m_scene->pixelSelectionBounds(), bounds_i(10, 20, 110, 220));
-        core().selection()->setSelectionMode(Component(64));
+        core::selection()->setSelectionMode(Component(64));
         settle();
         EXPECT_EQ(run(kCrop), 2);
     }
@@ -211,7 +215,7 @@ TEST_F(SelectionCommands, APixelSelectionEnablesCropWhileNoNodeIsSelected)
     Command* crop = command(kCrop);
     ASSERT_NE(crop, nullptr);
     EXPECT_EQ(crop->enableMode(), Command::SceneNodeSelection);
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     settle();
     EXPECT_FALSE(crop->action()->isEnabled());
     Color on;

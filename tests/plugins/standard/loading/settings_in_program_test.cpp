@@ -23,7 +23,7 @@ class SettingsInTheProgram : public WidgetTest
 
 TEST_F(SettingsInTheProgram, TheEditorListsTheModulesPagesWithTheirTitles)
 {
-    std::unique_ptr<Panel> panel(core().plugins()->createPanel(QByteArrayLiteral("krel.panel.settings_editor")));
+    std::unique_ptr<Panel> panel(PluginFactory::installed()->createPanel(QByteArrayLiteral("krel.panel.settings_editor")));
     ASSERT_NE(panel, nullptr);
     panel->init();
     // The module's classes are not linked here: the panel is read through

@@ -23,7 +23,7 @@ namespace standard_loading_test {
 class StandardInTheProgram : public WidgetTest
 {
 protected:
-    IPlugin* plugin() { return core().plugins()->pluginWithId(QByteArrayLiteral("krel.core.plugins")); }
+    IPlugin* plugin() { return PluginFactory::installed()->pluginWithId(QByteArrayLiteral("krel.core.plugins")); }
 };
 
 TEST_F(StandardInTheProgram, LoadsAndReportsItself)
@@ -61,7 +61,7 @@ TEST_F(StandardInTheProgram, RegistersItsCommandsWithTheirTexts)
     for (const char* id : {"krel.plugin.command.about", "krel.plugin.command.show_quickstart",
                            "krel.plugin.command.update_application", "krel.plugin.command.create_status",
                            "krel.plugin.command.create_help"}) {
-        std::unique_ptr<Command> command(core().plugins()->createCommand(nullptr, id));
+        std::unique_ptr<Command> command(PluginFactory::installed()->createCommand(nullptr, id));
         ASSERT_NE(command, nullptr) << id;
         EXPECT_EQ(command->id(), QByteArray(id));
         EXPECT_EQ(command->enableMode(), Command::Always) << id;

@@ -2,7 +2,7 @@
 // as the running program sees them once the module has loaded.
 
 #include "studio/core/core.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/plugins/iplugin.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/widgets/widget_fixture.h"
@@ -49,7 +49,7 @@ TEST_F(StandardResources, CursorsAndHintIconsLoadAtTheirSizes)
 // only what it gave, so a repeated key would empty the shipped file.
 TEST_F(StandardResources, NodeColourSettingsHaveDefaults)
 {
-    IPlugin* plugin = core().plugins()->pluginWithId(QByteArrayLiteral("krel.core.plugins"));
+    IPlugin* plugin = PluginFactory::installed()->pluginWithId(QByteArrayLiteral("krel.core.plugins"));
     ASSERT_NE(plugin, nullptr);
     QFile file(plugin->folderPath() + QStringLiteral("/settings.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

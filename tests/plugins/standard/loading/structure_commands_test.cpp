@@ -4,6 +4,10 @@
 // redo give the records of before and after byte for byte.
 
 #include "scene_commands_fixture.h"
+#include "studio/commands/command_manager.h"
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
+#include "studio/evaluation/cache_manager.h"
 
 #include "support/log_capture.h"
 
@@ -72,7 +76,7 @@ protected:
     }
     const Graphic* graphicOut(Node* node)
     {
-        NodeCache* cache = core().cacheManager()->cacheForNode(node, true, false);
+        NodeCache* cache = core::cacheManager()->cacheForNode(node, true, false);
         return cache && cache->defaultOutputDataType(0) == DataGraphic
                    ? static_cast<const Graphic*>(cache->defaultOutputData(0))
                    : nullptr;
@@ -150,10 +154,10 @@ TEST_F(LayerStructure, ALayerNeverEvaluatedKeepsItsChain)
     Layer* fresh = rectLayer({100, 100, 150, 150}, QStringLiteral("Fresh"));
     Node* content = fresh->renderNode(0);
     ASSERT_NE(command(kBake), nullptr);
-    core().selection()->setSelection(QList<Node*>({fresh}), SelectionReplace);
-    NodeCache* cache = core().cacheManager()->cacheForNode(content, true, false);
+    core::selection()->setSelection(QList<Node*>({fresh}), SelectionReplace);
+    NodeCache* cache = core::cacheManager()->cacheForNode(content, true, false);
     ASSERT_TRUE(!cache || cache->isEmpty()) << "the layer was evaluated already";
-    EXPECT_EQ(core().commands()->executeCommand(kBake, {}), 2);
+    EXPECT_EQ(core::commands()->executeCommand(kBake, {}), 2);
     EXPECT_EQ(fresh->nodes(), QList<Node*>({content}));
     EXPECT_EQ(fresh->renderNode(0), content);
     ASSERT_TRUE(evaluated());
@@ -174,7 +178,7 @@ TEST_F(LayerStructure, ExplodingALayerHandsItsChildrenToItsParentInPlace)
     ASSERT_TRUE(evaluated());
     const QList<bounds_d> placed {boundsOf(a), boundsOf(b), boundsOf(c)};
     ASSERT_TRUE(placed[0].isValid());
-    core().selection()->setSelection(QList<Node*>({l}), SelectionReplace);
+    core::selection()->setSelection(QList<Node*>({l}), SelectionReplace);
     settle();
     const QByteArray before = beforeRecord();
 
@@ -228,7 +232,7 @@ TEST_F(LayerStructure, ExplodingATopLevelLayerMakesItsChildrenTopLevel)
     Layer* b = rectLayer({60, 10, 90, 40}, QStringLiteral("B"), top);
     ASSERT_NE(viewport(), nullptr);
     ASSERT_TRUE(evaluated());
-    core().selection()->setSelection(QList<Node*>({top}), SelectionReplace);
+    core::selection()->setSelection(QList<Node*>({top}), SelectionReplace);
     settle();
     const QByteArray before = beforeRecord();
     EXPECT_EQ(run(kExplode), 2);
@@ -264,7 +268,7 @@ TEST_F(LayerStructure, LayersToGraphWarnsWithoutLayersAndOpensTheDialogWithThem)
     rectLayer({10, 10, 40, 40}, QStringLiteral("A"));
     ASSERT_NE(viewport(), nullptr);
     ASSERT_TRUE(evaluated());
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     settle();
     {
         LogCapture log;
@@ -341,7 +345,7 @@ TEST_F(LayerStructure, ARasterLayerGetsARasterNullAndNothingSelectedDoesNothing)
     rasterLayer(40, 30, point_d(20, 20), QStringLiteral("A"));
     ASSERT_NE(viewport(), nullptr);
     ASSERT_TRUE(evaluated());
-    core().selection()->clearSelection();
+    core::selection()->clearSelection();
     settle();
     const QByteArray before = beforeRecord();
     EXPECT_EQ(run(kDuplicate), 0);

@@ -5,9 +5,11 @@
 // byte for byte, view data included.
 
 #include "scene_commands_fixture.h"
+#include "studio/core/core.h"
+#include "studio/document/selection_manager.h"
 
 #include "studio/graph/graph.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/plugins/plugin_factory.h"
 
@@ -45,7 +47,7 @@ void maskablePicked(Scene* scene)
             layer = each;
     ASSERT_NE(layer, nullptr);
     Node* source = layer->renderNode(0);
-    Node* invert = KrelCore::instance()->plugins()->createNode(QByteArrayLiteral("krel.plugin.node.raster.invert"), true);
+    Node* invert = PluginFactory::installed()->createNode(QByteArrayLiteral("krel.plugin.node.raster.invert"), true);
     ASSERT_NE(invert, nullptr);
     scene->insertNode(invert);
     invert->setLayer(layer);
@@ -200,7 +202,7 @@ TEST_P(ViewDataRoundTrip, UndoAndRedoGiveTheRecordsByteForByte)
     for (Layer* layer : m_scene->rootLayers())
         if (layer->name().mid(1).toInt() < c.selected)
             picked.append(layer);
-    core().selection()->setSelection(picked, SelectionReplace);
+    core::selection()->setSelection(picked, SelectionReplace);
     settle();
     ASSERT_EQ(selected().size(), c.selected);
     if (c.prepare)

@@ -6,7 +6,7 @@
 
 #include "studio/core/core.h"
 #include "studio/plugins/iplugin.h"
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/plugins/node_information.h"
 #include "studio/graph/node.h"
 

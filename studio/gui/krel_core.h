@@ -1,12 +1,21 @@
 #pragma once
 // The application object: creates, owns and destroys every manager, runs
 // the evaluation thread, prepares the user's application-data folder,
-// feeds the resource files to the managers and runs the quit sequence.
+// feeds the resource files to the managers and runs the quit sequence. It is
+// the top of the framework: it installs its managers and its shell services
+// into `studio/core/core.h`'s table and announces projects through
+// `ProjectEvents`, which is how every floor below reaches them; the open
+// project is `Project::current()`, the undo manager `UndoManager::current()`
+// and the registry `PluginFactory::installed()`.
 
 #include "kernel/paint/material.h"
+#include "studio/commands/undo_manager.h"
 #include "studio/core/message.h"
+#include "studio/core/project_events.h"
 #include "studio/core/resource_manager.h"
+#include "studio/document/project.h"
 #include "studio/parameters/graph_address.h"
+#include "studio/plugins/plugin_factory.h"
 
 #include <QApplication>
 #include <QDir>
@@ -70,21 +79,14 @@ public:
     QHash<QString, QString> licenses() const;
     int quitState() const;
 
-    // Managers.
-    Settings* settings() const;
-    CommandManager* commands() const;
-    ToolManager* tools() const;
-    HelpManager* help() const;
-    PluginFactory* plugins() const;
-    GraphSessionManager* sessions() const;
+    // The managers only the application object hands out; the others are
+    // reached through `studio/core/core.h`.
     Memory* memory() const;
     ParameterFactory* parameters() const;
     GuiManager* gui() const;
     FileManager* fileManager() const;
     ResourceManager* resources() const;
-    Localization* localization() const;
-    IconFactory* icons() const;
-    Project* project() const;
+    // The active session's graph.
     Graph* graph() const;
     // The active graph when it is a scene; null otherwise.
     Graph* scene() const;
@@ -92,32 +94,23 @@ public:
     // The active session's address; empty when no session is active.
     GraphAddress graphAddress() const;
     EvaluationPool* evaluationPool() const;
-    CacheController* controller() const;
-    CacheManager* cacheManager() const;
-    SelectionManager* selection() const;
-    UndoManager* undo() const;
     UpdateChecker* updateChecker() const;
     static QString appDataPath();
-
-    void setParameterToLink(Node* node, const unsigned int& parameterId);
-    bool hasParameterToLink(Node** node, unsigned int* parameterId) const;
 
     static void alert(const QString& message, const QString& title);
     static bool confirm(const QString& message, const QString& title);
 
-    // Keys and shortcuts.
-    bool keyIsDown(int key) const;
+    // Keys and shortcuts (held keys and the keyboard override are offered
+    // to every floor as `core::keyIsDown` and `core::setKeyboardOverride`).
     QSet<int> keysDown() const;
     QKeySequence activeSequence() const;
-    void setKeyboardOverride(bool on);
     bool keyboardOverride() const;
 
-    // Message bus.
+    // Message bus (messages are sent with `core::sendMessage`).
     // Adds a handler and answers its number, which stays its own until it is
     // removed, whatever other handlers come and go.
     int addMessageHandler(std::function<bool(Message)> handler);
     void removeMessageHandler(int number);
-    bool sendMessage(const Message& message);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -166,15 +159,16 @@ signals:
     // Never emitted by the application object itself; material controls
     // announce edits of the default material through it.
     void materialDidUpdate(const krel::Material& material);
-    void projectWillOpen(krel::Project* project);
-    void projectDidOpen(krel::Project* project);
-    void projectWillClose(krel::Project* project);
-    void projectDidClose(krel::Project* project);
 
 protected:
     bool event(QEvent* event) override;
 
 private:
+    bool keyIsDown(int key) const;
+    void setKeyboardOverride(bool on);
+    bool sendMessage(const Message& message);
+    void setParameterToLink(Node* node, unsigned int parameterId);
+    bool hasParameterToLink(Node** node, unsigned int* parameterId) const;
     void buildApplicationDataFolder();
     // Names the plug-ins the loader refused, once per start.
     void showRefusedPlugins();

@@ -1,8 +1,8 @@
-#include "studio/core/krel_core.h"
+#include "studio/gui/krel_core.h"
 #include "studio/core/scratch_manager.h"
 
 #include "studio/core/logging.h"
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 #include "studio/core/core.h"
 #include "studio/core/file_manager.h"
 #include "studio/document/graph_session_manager.h"
@@ -13,6 +13,7 @@
 #include "studio/core/localization.h"
 #include "studio/core/memory.h"
 #include "studio/core/notifier.h"
+#include "studio/core/project_events.h"
 #include "studio/core/program_version.h"
 #include "studio/plugins/iplugin.h"
 #include "studio/plugins/plugin_factory.h"
@@ -179,6 +180,8 @@ struct KrelCore::Impl {
     // Set by a field while it has the focus; modal pop-overs hold the
     // override through the GUI manager's counter instead.
     bool keyboardOverride = false;
+    // Announces the project's comings and goings to every floor.
+    std::unique_ptr<ProjectEvents> events;
     std::unique_ptr<PopOverNotifier> notifier;
     Notifier* previousNotifier = nullptr;
     // The plug-ins the loader refused are named once per start, on the
@@ -207,6 +210,34 @@ KrelCore::KrelCore(int& argc, char** argv) : QApplication(argc, argv), d(std::ma
     // entered in the teardown list as it is made; the project and the GUI,
     // made later, hold their place in the list from here.
     core::installServices(&d->settings, &d->localization, &d->icons);
+    core::Managers managers;
+    managers.selection = &d->selection;
+    managers.tools = &d->tools;
+    managers.help = &d->help;
+    managers.commands = &d->commands;
+    managers.sessions = &d->sessions;
+    managers.cacheManager = &d->cacheManager;
+    managers.controller = &d->controller;
+    core::installManagers(managers);
+    core::Shell shell;
+    shell.keyIsDown = [this](int key) { return keyIsDown(key); };
+    shell.setKeyboardOverride = [this](bool on) { setKeyboardOverride(on); };
+    shell.sendMessage = [this](const Message& message) { return sendMessage(message); };
+    shell.setParameterToLink = [this](Node* node, unsigned int id) { setParameterToLink(node, id); };
+    shell.hasParameterToLink = [this](Node** node, unsigned int* id) { return hasParameterToLink(node, id); };
+    shell.obscureAllExcept = [this](const QList<QByteArray>& panelIds) {
+        if (d->gui)
+            d->gui->obscureAllExcept(panelIds);
+    };
+    shell.setIsObscured = [this](bool obscured) {
+        if (d->gui)
+            d->gui->setIsObscured(obscured);
+    };
+    core::installShell(std::move(shell));
+    // Before any manager: the managers follow the project from their
+    // construction or their `init`.
+    d->events = std::make_unique<ProjectEvents>();
+    ProjectEvents::install(d->events.get());
     d->evaluationThread = new QThread(this);
     d->evaluationPool = std::make_unique<EvaluationPool>();
     EvaluationPool::setApplicationPool(d->evaluationPool.get());
@@ -214,8 +245,8 @@ KrelCore::KrelCore(int& argc, char** argv) : QApplication(argc, argv), d(std::ma
     // The memory monitor comes first: its first reading is taken before
     // anything listens to it.
     d->own(d->memory, new Memory(this));
-    d->own(d->updateChecker, new UpdateChecker(this));
-    d->own(d->fileManager, new FileManager(this));
+    d->own(d->updateChecker, new UpdateChecker());
+    d->own(d->fileManager, new FileManager());
     d->own(d->resources, new ResourceManager());
     d->own(d->settings, new Settings(this));
     connect(this, &KrelCore::applicationQuitBegan, d->settings, &Settings::saveToFiles);
@@ -235,14 +266,14 @@ KrelCore::KrelCore(int& argc, char** argv) : QApplication(argc, argv), d(std::ma
         delete gui;
     });
     d->own(d->controller, new CacheController());
-    connect(this, &KrelCore::projectWillClose, d->controller, &CacheController::projectWillClose);
+    connect(d->events.get(), &ProjectEvents::projectWillClose, d->controller, &CacheController::projectWillClose);
     d->own(d->cacheManager, new CacheManager());
     d->own(d->sessions, new GraphSessionManager(this));
     d->own(d->undo, new UndoManager(this));
     d->own(d->help, new HelpManager(this));
     ParameterFactory::install(d->parameters);
     PluginFactory::install(d->plugins);
-    d->plugins->setHost(this, [this](const ResourceManager& resources) {
+    d->plugins->setHost([this](const ResourceManager& resources) {
         if (d->resources)
             d->resources->mergeResources(resources);
     });
@@ -324,6 +355,10 @@ KrelCore::~KrelCore()
     while (!d->teardown.isEmpty())
         d->teardown.takeLast()();
     core::installServices(nullptr, nullptr, nullptr);
+    core::installManagers(core::Managers());
+    core::installShell(core::Shell());
+    ProjectEvents::install(nullptr);
+    d->events.reset();
     setRunningVersion(QVersionNumber());
 }
 
@@ -378,11 +413,11 @@ void KrelCore::init(const ResourceManager& resources)
     d->commands->init();
     d->selection->init(d->sessions);
     // Directly: the close waits until no job runs before caches go.
-    connect(this, &KrelCore::projectWillClose, d->evaluationPool.get(), &EvaluationPool::projectWillClose,
-            Qt::DirectConnection);
+    connect(d->events.get(), &ProjectEvents::projectWillClose, d->evaluationPool.get(),
+            &EvaluationPool::projectWillClose, Qt::DirectConnection);
     d->cacheManager->init(d->memory);
     d->cacheManager->setEvaluationPool(d->evaluationPool.get());
-    GraphRenderUtils::installServices(d->cacheManager, this);
+    GraphRenderUtils::installServices(d->cacheManager, d->events.get());
 
     d->plugins->loadPluginsFromFolder(pluginDirectory());
 
@@ -603,14 +638,14 @@ void KrelCore::closeNow()
     d->selection->clearSelection();
     // The pool cancels and drains its jobs on this signal, so no job runs
     // while the caches go.
-    emit projectWillClose(project);
+    emit d->events->projectWillClose(project);
     // The controller lets go of its cache before the caches are cleared, so
     // it never holds one that was deleted.
     d->controller->setCache(nullptr);
     d->cacheManager->clearAll();
     d->project = nullptr;
     Project::setCurrent(nullptr);
-    emit projectDidClose(nullptr);
+    emit d->events->projectDidClose(nullptr);
     delete project;
 }
 
@@ -691,11 +726,11 @@ void KrelCore::openProject(Project* project)
         Project* p = held->release();
         if (!p)
             return;
-        emit projectWillOpen(p);
+        emit d->events->projectWillOpen(p);
         d->project = p;
         Project::setCurrent(p);
         p->init();
-        emit projectDidOpen(p);
+        emit d->events->projectDidOpen(p);
         // The graph that was being edited when the project was saved opens again.
         if (LibraryItem* item = p->activeGraph().toLibraryItem())
             item->edit();
@@ -720,9 +755,7 @@ bool KrelCore::saveProject()
     if (!command)
         return false;
     CommandContext context;
-    context.core = this;
-    context.project = d->project;
-    context.selection = d->selection;
+    context.takeServices();
     return command->execute(context) == 2;
 }
 
@@ -951,20 +984,11 @@ QDir KrelCore::pluginDirectory()
 void KrelCore::addLicense(const QString& library, const QString& file) { d->licenses.insert(library, file); }
 QHash<QString, QString> KrelCore::licenses() const { return d->licenses; }
 int KrelCore::quitState() const { return d->quitState; }
-Settings* KrelCore::settings() const { return d->settings; }
-CommandManager* KrelCore::commands() const { return d->commands; }
-ToolManager* KrelCore::tools() const { return d->tools; }
-HelpManager* KrelCore::help() const { return d->help; }
-PluginFactory* KrelCore::plugins() const { return d->plugins; }
-GraphSessionManager* KrelCore::sessions() const { return d->sessions; }
 Memory* KrelCore::memory() const { return d->memory; }
 ParameterFactory* KrelCore::parameters() const { return d->parameters; }
 GuiManager* KrelCore::gui() const { return d->gui; }
 FileManager* KrelCore::fileManager() const { return d->fileManager; }
 ResourceManager* KrelCore::resources() const { return d->resources; }
-Localization* KrelCore::localization() const { return d->localization; }
-IconFactory* KrelCore::icons() const { return d->icons; }
-Project* KrelCore::project() const { return d->project; }
 Graph* KrelCore::graph() const
 {
     const GraphSession* s = d->sessions ? d->sessions->activeSession() : nullptr;
@@ -988,10 +1012,6 @@ GraphAddress KrelCore::graphAddress() const
     return s ? s->address() : GraphAddress();
 }
 EvaluationPool* KrelCore::evaluationPool() const { return d->evaluationPool.get(); }
-CacheController* KrelCore::controller() const { return d->controller; }
-CacheManager* KrelCore::cacheManager() const { return d->cacheManager; }
-SelectionManager* KrelCore::selection() const { return d->selection; }
-UndoManager* KrelCore::undo() const { return d->undo; }
 UpdateChecker* KrelCore::updateChecker() const { return d->updateChecker; }
 
 QString KrelCore::appDataPath()
@@ -999,7 +1019,7 @@ QString KrelCore::appDataPath()
     return core::appDataPath();
 }
 
-void KrelCore::setParameterToLink(Node* node, const unsigned int& parameterId)
+void KrelCore::setParameterToLink(Node* node, unsigned int parameterId)
 {
     d->linkNode = node;
     d->linkParameter = parameterId;

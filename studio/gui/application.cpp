@@ -1,13 +1,10 @@
-#include "studio/core/application.h"
+#include "studio/gui/application.h"
 
-#include "studio/core/help_manager.h"
-#include "studio/core/krel_core.h"
 #include "studio/core/windows_updater.h"
 #include "studio/document/project.h"
-#include "studio/document/selection_manager.h"
-#include "studio/evaluation/cache_manager.h"
 #include "studio/gui/alert_pop_over.h"
 #include "studio/gui/gui_manager.h"
+#include "studio/gui/krel_core.h"
 #include "studio/gui/text_input_pop_over.h"
 #include "studio/tools/tool_feedback_info.h"
 
@@ -22,79 +19,27 @@ KrelCore* app()
     return KrelCore::instance();
 }
 
+void showTextPrompt(const QString& title, const QString& text, std::function<void(QString)> callback,
+                    QWidget* parent)
+{
+    auto* popOver = new TextInputPopOver(title, text, std::move(callback), parent);
+    popOver->show();
+}
+
+// The prompt needs no application object, so it is there as soon as the
+// library is loaded, as the kind table is.
+const bool textPromptInstalled = [] {
+    core::installTextPrompt(&showTextPrompt);
+    return true;
+}();
+
 } // namespace
 
 namespace core {
 
-void setNodeSelection(const QList<Node*>& nodes, SelectionMode mode)
-{
-    app()->selection()->setSelection(nodes, mode);
-}
-
-void setNodeSelection(Node* node, SelectionMode mode)
-{
-    app()->selection()->setSelection(node, mode);
-}
-
-void clearNodeSelection()
-{
-    app()->selection()->clearSelection();
-}
-
-void clearComponentSelection()
-{
-    app()->selection()->clearComponentSelection();
-}
-
-QList<Node*> nodeSelection()
-{
-    return app()->selection()->currentNodeSelection();
-}
-
-Component selectionMode()
-{
-    return app()->selection()->selectionMode();
-}
-
-void showHint(const HelpHint& hint)
-{
-    // Widgets give hints also where no application object runs (a dialog
-    // shown on its own).
-    if (HelpManager* help = app() ? app()->help() : nullptr)
-        help->setHint(hint);
-}
-
-void clearHint()
-{
-    if (HelpManager* help = app() ? app()->help() : nullptr)
-        help->clearHint();
-}
-
-void obscureAllExcept(const QList<QByteArray>& panelIds)
-{
-    if (GuiManager* gui = app() ? app()->gui() : nullptr)
-        gui->obscureAllExcept(panelIds);
-}
-
-void setIsObscured(bool obscured)
-{
-    if (GuiManager* gui = app() ? app()->gui() : nullptr)
-        gui->setIsObscured(obscured);
-}
-
-NodeCache* cacheForNode(Node* node, bool search, bool create)
-{
-    return app()->cacheManager()->cacheForNode(node, search, create);
-}
-
-Project* project()
-{
-    return app()->project();
-}
-
 Library* library()
 {
-    Project* open = app()->project();
+    Project* open = Project::current();
     return open ? open->library() : nullptr;
 }
 
@@ -114,13 +59,6 @@ void alert(const QString& message, std::function<void()> callback, QWidget* pare
 void alert(const QString& message, QWidget* parent)
 {
     alert(message, [] {}, parent);
-}
-
-void promptText(const QString& title, const QString& text, std::function<void(QString)> callback,
-                QWidget* parent)
-{
-    auto* popOver = new TextInputPopOver(title, text, std::move(callback), parent);
-    popOver->show();
 }
 
 } // namespace core
@@ -154,8 +92,7 @@ void WindowsUpdater::update()
         if (auto* core = KrelCore::instance())
             core->quitApplication();
     };
-    KrelCore* core = KrelCore::instance();
-    if (core && core->project()) {
+    if (KrelCore::instance() && Project::current()) {
         core::confirm(QStringLiteral("Updating requires Brevancor to restart. Do you want to continue?"),
                       {DialogButtonType::Yes, DialogButtonType::No},
                       [run](DialogButtonType answer) {
