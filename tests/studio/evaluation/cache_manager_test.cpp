@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -323,8 +325,10 @@ TEST_P(DrainTest, ACacheAJobHoldsIsDeletedOnlyAfterTheJobIsOut)
         entered = true;
         QElapsedTimer held;
         held.start();
+        // Cancelling sends no notice: the step watches the flag itself,
+        // giving the thread up between looks; the limit only ends a fault.
         while (!job.load()->isCancelled() && held.elapsed() < 10000)
-            QThread::usleep(100);
+            std::this_thread::yield();
     };
     members[2]->hook = [&](NodeCache*) { ++laterSteps; };
     top->markWashing();

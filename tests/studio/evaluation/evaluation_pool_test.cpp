@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -276,8 +278,10 @@ TEST_F(PoolFixture, ClosingAProjectWaitsUntilNoJobRuns)
             inHook = true;
             QElapsedTimer held;
             held.start();
+            // Cancelling sends no notice: the step watches the flag itself,
+            // giving the thread up between looks; the limit only ends a fault.
             while (!job.load()->isCancelled() && held.elapsed() < 10000)
-                QThread::usleep(100);
+                std::this_thread::yield();
             inHook = false;
         };
     chain.cache->setIsEvaluating(true);
