@@ -42,6 +42,14 @@ Node* materialTarget(Node* node)
     return (node && (node->attributes() & Node::TakesMaterial)) ? node : nullptr;
 }
 
+// Whether `id` still names a material parameter of the node: the id was
+// found earlier and the node may have changed since.
+bool namesMaterial(Node* node, unsigned int id)
+{
+    Parameter* parameter = node && id ? node->parameter(id) : nullptr;
+    return parameter && parameter->parameterType() == DataMaterial;
+}
+
 // The first material parameter of the node, 0 when it has none.
 unsigned int materialParameterOf(Node* node)
 {
@@ -138,8 +146,7 @@ void MaterialEditor::receiveEvent(int code, void* sender, void* a, void* b)
         // next edit would write the member's material over it.
         Node* target = materialTarget(shown);
         if (target && target != shown) {
-            Parameter* parameter = m_parameterId ? target->parameter(m_parameterId) : nullptr;
-            if (!parameter || parameter->parameterType() != DataMaterial)
+            if (!namesMaterial(target, m_parameterId))
                 return;
             m_material = target->parameterValue(m_parameterId).value<Material>();
             updateMaterial();
@@ -229,8 +236,7 @@ void MaterialEditor::writeMaterialToNode()
     if (!target || !m_parameterId)
         return;
     // The id was found on this very node; check it still names a material.
-    Parameter* parameter = target->node() ? target->node()->parameter(m_parameterId) : nullptr;
-    if (!parameter || parameter->parameterType() != DataMaterial)
+    if (!namesMaterial(target->node(), m_parameterId))
         return;
     target->setParameterValue(m_parameterId, QVariant::fromValue(m_material));
 }
