@@ -35,15 +35,26 @@ protected:
             layers.append(rectLayer(rects[i], QStringLiteral("Layer %1").arg(i)));
         if (!viewport() || !evaluated())
             return {};
+        m_rects = rects;
+        m_layers = layers;
         return layers;
     }
+    // Selects the layers of the rectangles as the layer panel does, through
+    // the selection manager: what these tests try is the commands, and
+    // picking by clicks is tried by the selection tests.
     void pickAll(const QList<bounds_d>& rects)
     {
-        QList<point_d> points;
+        QList<Node*> chosen;
         for (const bounds_d& r : rects)
-            points.append(middle(r));
-        pick(points);
+            for (int i = 0; i < m_rects.size(); ++i)
+                if (m_rects[i].x1 == r.x1 && m_rects[i].y1 == r.y1 && m_rects[i].x2 == r.x2 && m_rects[i].y2 == r.y2)
+                    chosen.append(m_layers[i]);
+        core::selection()->setSelection(chosen, SelectionReplace);
+        settle();
     }
+
+    QList<bounds_d> m_rects;
+    QList<Layer*> m_layers;
 };
 
 TEST_F(ArrangeLayers, TheTenArrangementIdsCarryTheirFixedArguments)
