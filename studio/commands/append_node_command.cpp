@@ -21,7 +21,7 @@ int AppendNodeCommand::execute(const CommandContext&) const
     for (Node* node : added)
         node->initAfterUserAdded();
     builder.finalize();
-    return 2;
+    return Acted;
 }
 
 } // namespace krel

@@ -14,7 +14,7 @@ AttachBoltCommand::AttachBoltCommand(CommandContainer* container, const QByteArr
 int AttachBoltCommand::execute(const CommandContext&) const
 {
     GraphUtils::addBoltToScene(m_boltType, true, true, {});
-    return 2;
+    return Acted;
 }
 
 } // namespace krel

@@ -81,7 +81,7 @@ Command::~Command()
 
 void Command::init() {}
 
-int Command::execute(const CommandContext&) const { return 2; }
+int Command::execute(const CommandContext&) const { return Acted; }
 
 void Command::changeEnabledState(bool enabled)
 {

@@ -91,7 +91,11 @@ public:
 
     // Called once by the container that created the command.
     virtual void init();
-    // 2 when the command acted, 0 when it stopped early.
+    // What `execute` answers: the command acted, or it stopped early
+    // without acting (nothing suitable selected, an argument missing). It
+    // stays an int status, as callers pass it on unread.
+    enum Status : int { Stopped = 0, Acted = 2 };
+
     virtual int execute(const CommandContext& context) const;
     virtual void changeEnabledState(bool enabled);
 

@@ -15,13 +15,13 @@ int CreatePanelCommand::execute(const CommandContext& context) const
 {
     const auto panel = context.arguments.constFind(QStringLiteral("panelId"));
     if (panel == context.arguments.constEnd())
-        return 0;
+        return Stopped;
     const QByteArray panelId = panel->toByteArray();
     const GuiHooks& hooks = guiHooks();
     if (context.arguments.contains(QStringLiteral("insert"))) {
         if (hooks.insertPanel)
             hooks.insertPanel(panelId, 0);
-        return 2;
+        return Acted;
     }
     QSizeF size(0, 0);
     const auto dimensions = context.arguments.constFind(QStringLiteral("dimensions"));
@@ -29,7 +29,7 @@ int CreatePanelCommand::execute(const CommandContext& context) const
         size = dimensions->toSizeF();
     if (hooks.createWindow)
         hooks.createWindow(panelId, size.width(), size.height());
-    return 2;
+    return Acted;
 }
 
 } // namespace krel

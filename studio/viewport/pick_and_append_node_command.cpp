@@ -145,7 +145,7 @@ int PickAndAppendNodeCommand::execute(const CommandContext& context) const
             self->build(filled);
     });
     session->setFilter([](Node* node) { return pickRendersVector(node); });
-    return 2;
+    return Acted;
 }
 
 void PickAndAppendNodeCommand::build(QVector<PickStep> steps) const

@@ -33,7 +33,7 @@ int AppendPerspectiveCommand::execute(const CommandContext&) const
     NodeCache* cache = render && caches ? caches->cacheForNode(render, true, true) : nullptr;
     if (!cache) {
         qCDebug(lcCommands) << "No cache";
-        return 0;
+        return Stopped;
     }
 
     builder.setInitialValues(GraphBuilder::Values());
@@ -58,7 +58,7 @@ int AppendPerspectiveCommand::execute(const CommandContext&) const
         }
     }
     builder.finalize();
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::pixels

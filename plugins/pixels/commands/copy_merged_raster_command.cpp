@@ -38,22 +38,22 @@ int CopyMergedRasterCommand::execute(const CommandContext&) const
     KrelCore* app = KrelCore::instance();
     Graph* graph = app ? app->graph() : nullptr;
     if (!graph || !(graph->attributes() & Node::SceneAttribute) || graph->defaultOutputDataType() != DataRaster)
-        return 0;
+        return Stopped;
     auto* scene = dynamic_cast<Scene*>(graph);
     CacheManager* caches = core::cacheManager();
     NodeCache* cache = caches ? caches->cacheForNode(graph, true, true) : nullptr;
     if (!scene || !cache)
-        return 0;
+        return Stopped;
     auto* merged = static_cast<Raster*>(cache->data(graph->defaultOutputPortId(), 0));
     if (!merged || !merged->pixelData())
-        return 0;
+        return Stopped;
     std::unique_ptr<Raster> masked;
     SelectionManager* selection = core::selection();
     if (scene->hasPixelSelection() && selection
         && int(selection->selectionMode()) == PixelSelectionLayer::PixelSelectionMode)
         masked.reset(RasterUtilities::maskedRaster(merged, scene->pixelSelection()));
     RasterClipboard::write(masked ? *masked : *merged);
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::pixels

@@ -67,9 +67,9 @@ int CopyRasterLayerCommand::execute(const CommandContext&) const
 {
     std::unique_ptr<Raster> raster(selectedLayerRaster(nullptr));
     if (!raster)
-        return 0;
+        return Stopped;
     RasterClipboard::write(*raster);
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::pixels

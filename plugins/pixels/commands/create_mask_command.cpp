@@ -147,7 +147,7 @@ int CreateMaskCommand::execute(const CommandContext&) const
     } else {
         qDeleteAll(inputs);
     }
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::pixels

@@ -33,11 +33,11 @@ int CutRasterLayerCommand::execute(const CommandContext&) const
     // Taken before the graph changes: the append re-evaluates the layer.
     std::unique_ptr<Raster> raster(CopyRasterLayerCommand::selectedLayerRaster(&layer));
     if (!raster || !layer)
-        return 0;
+        return Stopped;
     if (Node* render = layer->renderNode(0))
         GraphBuilder::appendToNode(DeletePixelsNode::IdType, render, 0x73, GraphBuilder::Values());
     RasterClipboard::write(*raster);
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::pixels

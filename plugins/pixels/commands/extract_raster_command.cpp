@@ -65,7 +65,7 @@ int ExtractRasterCommand::execute(const CommandContext&) const
         undo->endGroup();
     if (selection)
         selection->setSelection(made, SelectionReplace, SelectionManager::NoOptions);
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::pixels

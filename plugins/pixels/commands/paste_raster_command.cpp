@@ -49,14 +49,14 @@ int PasteRasterCommand::execute(const CommandContext&) const
     std::unique_ptr<Raster> raster(clipboard ? RasterClipboard::fromMimeData(clipboard->mimeData(QClipboard::Clipboard))
                                              : nullptr);
     if (!raster)
-        return 0;
+        return Stopped;
     Node* node = GraphBuilder::insertNode(StaticRasterNode::IdType, 0x73, GraphBuilder::Values());
     auto* pasted = dynamic_cast<StaticRasterNode*>(node);
     if (!pasted)
-        return 0;
+        return Stopped;
     pasted->setName(QStringLiteral("Pasted Raster"));
     pasted->setRaster(raster.release());
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::pixels

@@ -21,7 +21,7 @@ int CreateVariableCommand::execute(const CommandContext& context) const
     SelectionManager* selection = context.selection ? context.selection : (core::selection());
     UndoManager* undo = UndoManager::current();
     if (!selection)
-        return 2;
+        return Acted;
     const QVariant type = context.arguments.value(QStringLiteral("type"));
     const QList<Node*> chosen = selection->currentNodeSelection();
     QList<Node*> created;
@@ -50,7 +50,7 @@ int CreateVariableCommand::execute(const CommandContext& context) const
         undo->endGroup();
     if (grouped || !created.isEmpty())
         selection->setSelection(created, SelectionReplace, 0);
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::shapes

@@ -52,7 +52,7 @@ int ExtractComponentCommand::execute(const CommandContext& context) const
     UndoManager* undo = UndoManager::current();
     Graph* graph = core ? core->graph() : nullptr;
     if (!selection || !graph)
-        return 2;
+        return Acted;
     const SelectionSet current = selection->currentSelection();
     if (undo)
         undo->startGroup(QStringLiteral("Extract"));
@@ -102,7 +102,7 @@ int ExtractComponentCommand::execute(const CommandContext& context) const
     if (undo)
         undo->endGroup();
     selection->setComponentSelection(result, SelectionReplace);
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::shapes

@@ -60,7 +60,7 @@ int MergeVirudiCommand::execute(const CommandContext& context) const
     SelectionManager* selection = context.selection ? context.selection : (core::selection());
     if (selection && selection->currentNodeSelection().size() >= 2)
         performMerge(QList<Node*>(selection->currentNodeSelection()));
-    return 2;
+    return Acted;
 }
 
 void MergeVirudiCommand::performMerge(const QList<Node*>& nodes) const

@@ -35,7 +35,7 @@ int VirudiChildrenToLayersCommand::execute(const CommandContext& context) const
     UndoManager* undo = UndoManager::current();
     CacheManager* caches = core::cacheManager();
     if (!selection)
-        return 2;
+        return Acted;
     const QList<Node*> chosen = selection->currentNodeSelection();
     if (undo)
         undo->startGroup(QStringLiteral("Virudi Children to Layers"));
@@ -77,7 +77,7 @@ int VirudiChildrenToLayersCommand::execute(const CommandContext& context) const
     if (undo)
         undo->endGroup();
     selection->setSelection(chosen, SelectionReplace, 0);
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::shapes

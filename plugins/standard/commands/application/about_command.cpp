@@ -18,7 +18,7 @@ int AboutCommand::execute(const CommandContext& context) const
     Q_UNUSED(context)
     auto* window = new AboutWindow();
     window->show();
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

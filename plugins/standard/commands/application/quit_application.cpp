@@ -21,7 +21,7 @@ int QuitApplication::execute(const CommandContext&) const
 {
     if (KrelCore* core = KrelCore::instance())
         core->quitApplication();
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

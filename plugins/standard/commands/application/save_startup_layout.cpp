@@ -28,7 +28,7 @@ int SaveStartupLayout::execute(const CommandContext&) const
     KrelCore* core = KrelCore::instance();
     if (GuiManager* gui = core ? core->gui() : nullptr)
         gui->saveLayout(layoutPath());
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

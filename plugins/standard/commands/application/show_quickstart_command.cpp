@@ -18,7 +18,7 @@ int ShowQuickstartCommand::execute(const CommandContext& context) const
     Q_UNUSED(context)
     auto* widget = new QuickStartWidget();
     widget->show();
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

@@ -15,7 +15,7 @@ int UpdateApplication::execute(const CommandContext& context) const
     if (KrelCore* core = KrelCore::instance())
         if (UpdateChecker* checker = core->updateChecker())
             checker->update();
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

@@ -22,7 +22,7 @@ int CloseGraph::execute(const CommandContext&) const
     GraphSessionManager* sessions = core::sessions();
     if (GraphSession* session = sessions ? sessions->activeSession() : nullptr)
         session->close();
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

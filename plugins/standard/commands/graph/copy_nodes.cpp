@@ -20,7 +20,7 @@ int CopyNodes::execute(const CommandContext& context) const
     const QList<Node*> nodes = Layer::layersToNodes(Layer::layersUsedInList(commandNodeSelection(context)));
     if (!nodes.isEmpty())
         GraphUtils::copyNodes(nodes);
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

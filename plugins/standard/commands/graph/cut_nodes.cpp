@@ -25,10 +25,10 @@ int CutNodes::execute(const CommandContext& context) const
     const QList<Node*> layers = Layer::layersToNodes(Layer::layersUsedInList(selected));
     // An empty list would make the clipboard take the whole selection.
     if (layers.isEmpty())
-        return 2;
+        return Acted;
     GraphUtils::copyNodes(layers);
     GraphUtils::deleteNodes(Layer::layersToNodes(Layer::layersUsedInList(selected)));
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

@@ -22,7 +22,7 @@ int DeleteNodes::execute(const CommandContext& context) const
     if (UndoManager* undo = commandUndo(context))
         undo->storeSelection();
     GraphUtils::deleteNodes(Layer::layersToNodes(Layer::layersUsedInList(nodes)));
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

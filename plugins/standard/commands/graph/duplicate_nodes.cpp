@@ -79,7 +79,7 @@ int DuplicateNodes::execute(const CommandContext& context) const
         const QList<Layer*> roots = Layer::rootLayersUsedInList(Layer::layersUsedInList(duplicated));
         if (!roots.isEmpty() && selection)
             selection->setSelection(Layer::layersToNodes(roots), SelectionReplace, 0);
-        return 2;
+        return Acted;
     }
 
     const QList<Node*> nodes = commandNodeSelection(context);
@@ -94,7 +94,7 @@ int DuplicateNodes::execute(const CommandContext& context) const
     recordCopies(undo, duplicated, before);
     if (!duplicated.isEmpty() && selection)
         selection->setSelection(duplicated.first(), SelectionReplace, 0);
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

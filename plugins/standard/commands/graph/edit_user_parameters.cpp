@@ -22,7 +22,7 @@ int EditUserParameters::execute(const CommandContext& context) const
     KrelCore* core = KrelCore::instance();
     auto* window = new UserParameterPanel(core ? core->graph() : nullptr);
     window->show();
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

@@ -17,7 +17,7 @@ int FrameAllBlocks::execute(const CommandContext& context) const
 {
     if (auto* panel = qobject_cast<GraphPanel*>(context.panel))
         panel->frameAll();
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

@@ -20,7 +20,7 @@ int FrameSelectedBlocks::execute(const CommandContext& context) const
     qCDebug(lcCommands) << "Frame blocks";
     if (auto* panel = qobject_cast<GraphPanel*>(context.panel))
         panel->frameSelected();
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

@@ -69,7 +69,7 @@ int PackageNodesCommand::execute(const CommandContext& context) const
 {
     const QList<Node*> selected = commandNodeSelection(context);
     if (selected.isEmpty())
-        return 0;
+        return Stopped;
     const QSet<Node*> chosen(selected.begin(), selected.end());
 
     // The chain around the first selected node; a graph has no cycles, but
@@ -92,7 +92,7 @@ int PackageNodesCommand::execute(const CommandContext& context) const
     auto* firstScene = dynamic_cast<SceneNode*>(first);
     Scene* source = firstScene ? firstScene->scene() : nullptr;
     if (!source)
-        return 0;
+        return Stopped;
     Scene* package = nullptr;
     switch (first->defaultInputDataType()) {
     case DataRaster:
@@ -102,7 +102,7 @@ int PackageNodesCommand::execute(const CommandContext& context) const
         package = new GraphicScene();
         break;
     default:
-        return 0;
+        return Stopped;
     }
 
     const QUuid firstId = first->uniqueId();
@@ -176,7 +176,7 @@ int PackageNodesCommand::execute(const CommandContext& context) const
         delete package;
         if (undo)
             undo->endGroup();
-        return 2;
+        return Acted;
     }
     instance->setContainedNode(package);
     {
@@ -193,7 +193,7 @@ int PackageNodesCommand::execute(const CommandContext& context) const
 
     if (SelectionManager* selection = commandSelection(context))
         selection->setSelection(instance, SelectionReplace, 0);
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

@@ -32,7 +32,7 @@ int PasteNodes::execute(const CommandContext& context) const
     if (!layers.isEmpty())
         if (SelectionManager* selection = commandSelection(context))
             selection->setSelection(Layer::layersToNodes(layers), SelectionReplace, 0);
-    return 2;
+    return Acted;
 }
 
 bool PasteNodes::clipboardHasNodes()

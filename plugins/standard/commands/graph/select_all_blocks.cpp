@@ -15,7 +15,7 @@ Command* SelectAllBlocks::create(CommandContainer* container)
 int SelectAllBlocks::execute(const CommandContext& context) const
 {
     Q_UNUSED(context)
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

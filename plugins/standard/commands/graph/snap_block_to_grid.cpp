@@ -20,7 +20,7 @@ Command* SnapBlockToGrid::create(CommandContainer* container)
 int SnapBlockToGrid::execute(const CommandContext& context) const
 {
     Q_UNUSED(context)
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

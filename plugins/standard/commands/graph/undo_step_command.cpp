@@ -33,7 +33,7 @@ int DoUndo::execute(const CommandContext& context) const
 {
     if (UndoManager* undo = commandUndo(context))
         undo->undo();
-    return 2;
+    return Acted;
 }
 
 void DoUndo::undoUpdated()
@@ -60,7 +60,7 @@ int DoRedo::execute(const CommandContext& context) const
 {
     if (UndoManager* undo = commandUndo(context))
         undo->redo();
-    return 2;
+    return Acted;
 }
 
 void DoRedo::undoUpdated()

@@ -28,7 +28,7 @@ int AlignLayerCommand::execute(const CommandContext& context) const
     ViewportController* viewport = arrangementViewport();
     UberSelectionLayer* selection = viewport ? viewport->selectionLayer() : nullptr;
     if (!selection || selection->nodes().isEmpty())
-        return 0;
+        return Stopped;
     const int mode = context.arguments.value(QStringLiteral("mode")).toInt();
     return align(selection->selectedLayers(), QFlags<Qt::AlignmentFlag>(QFlag(mode))) ? 2 : 0;
 }

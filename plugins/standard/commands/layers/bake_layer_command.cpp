@@ -100,7 +100,7 @@ int BakeLayerCommand::execute(const CommandContext& context) const
         undo->endGroup();
     if (selection)
         selection->setSelection(Layer::layersToNodes(baked), SelectionReplace, 0);
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

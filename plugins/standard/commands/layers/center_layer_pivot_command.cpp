@@ -21,7 +21,7 @@ int CenterLayerPivotCommand::execute(const CommandContext&) const
     ViewportController* viewport = arrangementViewport();
     UberSelectionLayer* selection = viewport ? viewport->selectionLayer() : nullptr;
     if (!selection)
-        return 0;
+        return Stopped;
     const unsigned int channel = viewport->sceneChannel();
     int changed = 0;
     for (LayerCache* cache : selection->selectedLayerCaches()) {

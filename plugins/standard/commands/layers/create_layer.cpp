@@ -26,17 +26,17 @@ int CreateLayer::execute(const CommandContext& context) const
     KrelCore* core = KrelCore::instance();
     Graph* graph = core ? core->graph() : nullptr;
     if (!graph || !(graph->attributes() & Node::SceneAttribute))
-        return 2;
+        return Acted;
     auto* scene = dynamic_cast<Scene*>(graph);
     if (!scene)
-        return 2;
+        return Acted;
     Layer* layer = scene->createLayer(nullptr);
     if (!layer)
-        return 2;
+        return Acted;
     layer->setName(QStringLiteral("New Layer"));
     if (UndoManager* undo = commandUndo(context))
         undo->push(new CreateNodeUndo(layer, false));
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

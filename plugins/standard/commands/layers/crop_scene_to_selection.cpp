@@ -55,18 +55,18 @@ int CropSceneToSelection::execute(const CommandContext& context) const
     GuiManager* gui = core ? core->gui() : nullptr;
     ViewportController* viewport = gui ? gui->activeViewport() : nullptr;
     if (!viewport)
-        return 0;
+        return Stopped;
     Scene* scene = core ? dynamic_cast<Scene*>(core->scene()) : nullptr;
     if (!scene)
-        return 2;
+        return Acted;
     SelectionManager* selection = commandSelection(context);
     if (selection && int(selection->selectionMode()) == PixelSelectionMode) {
         if (scene->defaultOutputDataType() != DataRaster)
-            return 2;
+            return Acted;
         const bounds_i b = scene->pixelSelectionBounds();
         if (b.x1 <= b.x2 && b.y1 <= b.y2)
             scene->resize(b);
-        return 2;
+        return Acted;
     }
     UberSelectionLayer* layer = viewport->selectionLayer();
     const bounds_d b = layer ? layer->selectionBounds() : bounds_d();
@@ -75,7 +75,7 @@ int CropSceneToSelection::execute(const CommandContext& context) const
         crop = bounds_i(cropTruncated(b.x1), cropTruncated(b.y1), cropTruncated(b.x2), cropTruncated(b.y2));
     // Empty bounds leave the scene as it is.
     scene->resize(crop);
-    return 2;
+    return Acted;
 }
 
 void CropSceneToSelection::changeEnabledState(bool enabled)

@@ -31,7 +31,7 @@ int DistributeLayerCommand::execute(const CommandContext& context) const
     ViewportController* viewport = arrangementViewport();
     UberSelectionLayer* selection = viewport ? viewport->selectionLayer() : nullptr;
     if (!selection)
-        return 0;
+        return Stopped;
     const int mode = context.arguments.value(QStringLiteral("mode")).toInt();
 
     // Spacing needs three measured layers. The selected nodes can be fewer
@@ -50,7 +50,7 @@ int DistributeLayerCommand::execute(const CommandContext& context) const
             entries.push_back({cache, b});
     }
     if (entries.size() < 3)
-        return 0;
+        return Stopped;
     const int n = int(entries.size());
 
     UndoManager* undo = UndoManager::current();
@@ -111,7 +111,7 @@ int DistributeLayerCommand::execute(const CommandContext& context) const
     }
     if (undo)
         undo->endCapture();
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

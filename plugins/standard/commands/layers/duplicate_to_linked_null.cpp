@@ -28,10 +28,10 @@ int DuplicateToLinkedNull::execute(const CommandContext& context) const
 {
     const QList<Node*> nodes = commandNodeSelection(context);
     if (nodes.isEmpty())
-        return 0;
+        return Stopped;
     auto* render = dynamic_cast<SceneNode*>(Layer::getRenderNode(nodes.first(), 0));
     if (!render)
-        return 0;
+        return Stopped;
     return duplicate(render) ? 2 : 0;
 }
 

@@ -39,7 +39,7 @@ int ExplodeLayerCommand::execute(const CommandContext& context) const
         GraphUtils::deleteNodes(Layer::layersToNodes(layers));
     if (undo)
         undo->endGroup();
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

@@ -18,7 +18,7 @@ int GroupLayersCommand::execute(const CommandContext& context) const
     if (Layer* group = GraphUtils::groupNodes())
         if (SelectionManager* selection = commandSelection(context))
             selection->setSelection(group, SelectionReplace, 0);
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

@@ -22,12 +22,12 @@ int LayersToGraphCommand::execute(const CommandContext& context) const
     const QList<Layer*> layers = Layer::layersUsedInList(commandNodeSelection(context));
     if (layers.isEmpty()) {
         qCWarning(lcCommands) << "No layers selected";
-        return 0;
+        return Stopped;
     }
     // The dialog deletes itself when accepted or rejected.
     auto* dialog = new LayersToGraphDialog(layers, nullptr);
     dialog->show();
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

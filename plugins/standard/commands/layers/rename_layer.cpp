@@ -38,7 +38,7 @@ int RenameLayer::execute(const CommandContext& context) const
         text = text.isEmpty() ? layer->name() : QStringLiteral("(Multiple Values)");
     }
     if (layers.isEmpty())
-        return 0;
+        return Stopped;
     KrelCore* app = KrelCore::instance();
     GuiManager* gui = app ? app->gui() : nullptr;
     core::promptText(
@@ -53,7 +53,7 @@ int RenameLayer::execute(const CommandContext& context) const
             }
         },
         gui ? gui->mainWindow() : nullptr);
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

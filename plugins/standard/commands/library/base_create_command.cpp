@@ -149,7 +149,7 @@ int CreateFolder::execute(const CommandContext&) const
     const QModelIndex index = createItem(new FolderItem());
     if (LibraryPanel* owner = panel(); owner && index.isValid())
         owner->tree()->edit(index);
-    return 2;
+    return Acted;
 }
 
 // ---- create material --------------------------------------------------------------------
@@ -168,7 +168,7 @@ int CreateMaterial::execute(const CommandContext&) const
     const QModelIndex index = createItem(new MaterialItem(QStringLiteral("Material")));
     if (LibraryPanel* owner = panel(); owner && index.isValid())
         owner->tree()->edit(index);
-    return 2;
+    return Acted;
 }
 
 // ---- create raster ----------------------------------------------------------------------
@@ -189,7 +189,7 @@ int CreateRaster::execute(const CommandContext&) const
     dialog->raise();
     dialog->activateWindow();
     connect(dialog, &CreateSceneDialog::sceneCreated, this, &CreateRaster::dialogFinished);
-    return 2;
+    return Acted;
 }
 
 void CreateRaster::dialogFinished(Scene* scene)

@@ -142,9 +142,9 @@ int EditItem::execute(const CommandContext& context) const
 {
     const QList<LibraryItem*> items = selectedItems(contextPanel(context));
     if (items.isEmpty())
-        return 0;
+        return Stopped;
     items.first()->edit();
-    return 2;
+    return Acted;
 }
 
 // ---- rename -----------------------------------------------------------------------------
@@ -162,7 +162,7 @@ int RenameItem::execute(const CommandContext& context) const
 {
     const QList<LibraryItem*> items = selectedItems(contextPanel(context));
     if (items.isEmpty() || items.first()->isReadOnly())
-        return 0;
+        return Stopped;
     LibraryItem* item = items.first();
     auto held = std::make_shared<HeldItems>(QList<LibraryItem*> {item});
     core::promptText(
@@ -175,7 +175,7 @@ int RenameItem::execute(const CommandContext& context) const
                     found->setName(name);
         },
         popOverParent());
-    return 2;
+    return Acted;
 }
 
 // ---- duplicate --------------------------------------------------------------------------
@@ -198,7 +198,7 @@ int DuplicateItem::execute(const CommandContext& context) const
             clones.append(copy);
     if (panel && panel->tree())
         panel->tree()->selectItems(clones);
-    return 2;
+    return Acted;
 }
 
 // ---- copy and cut -----------------------------------------------------------------------
@@ -231,7 +231,7 @@ int CopyItem::copySelection(LibraryPanel* panel)
 int CopyItem::execute(const CommandContext& context) const
 {
     copySelection(contextPanel(context));
-    return 2;
+    return Acted;
 }
 
 const QByteArray CutItem::IdType = QByteArrayLiteral("krel.plugin.command.library.cut_item");
@@ -247,14 +247,14 @@ int CutItem::execute(const CommandContext& context) const
 {
     LibraryPanel* panel = contextPanel(context);
     if (!panel)
-        return 2;
+        return Acted;
     const QList<LibraryItem*> items = gatherSelection(panel);
     CopyItem::copySelection(panel);
     panel->tree()->clearFocus();
     for (LibraryItem* item : items)
         if (item->parent() && !item->isReadOnly())
             item->deleteItem();
-    return 2;
+    return Acted;
 }
 
 // ---- delete -----------------------------------------------------------------------------
@@ -279,7 +279,7 @@ int DeleteItem::execute(const CommandContext& context) const
     for (LibraryItem* item : gathered)
         count += item->isFolder() ? static_cast<FolderItem*>(item)->familySize() : 1;
     if (count < 1)
-        return 0;
+        return Stopped;
     QString message;
     if (count == 1) {
         message = translateString("krel.plugin.command.library.delete_item.dialog.message");
@@ -309,7 +309,7 @@ int DeleteItem::execute(const CommandContext& context) const
             }
         },
         popOverParent());
-    return 2;
+    return Acted;
 }
 
 // ---- group into a new folder ------------------------------------------------------------
@@ -328,11 +328,11 @@ int MovetoFolder::execute(const CommandContext& context) const
     LibraryPanel* panel = contextPanel(context);
     const QList<LibraryItem*> items = gatherSelection(panel);
     if (!panel || items.isEmpty())
-        return 2;
+        return Acted;
     panel->tree()->clearSelection();
     FolderItem* parent = items.first()->parent();
     if (!parent)
-        return 2;
+        return Acted;
     auto* group = new FolderItem();
     group->setName(QStringLiteral("Group"));
     parent->addChild(group);
@@ -352,7 +352,7 @@ int MovetoFolder::execute(const CommandContext& context) const
         panel->tree()->setCurrentIndex(index);
         panel->tree()->edit(index);
     }
-    return 2;
+    return Acted;
 }
 
 // ---- show in the file system ------------------------------------------------------------
@@ -371,7 +371,7 @@ int ShowInFileSystem::execute(const CommandContext& context) const
     const QList<LibraryItem*> items = selectedItems(contextPanel(context));
     LibraryItem* item = items.isEmpty() ? nullptr : items.first();
     Q_UNUSED(item)
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

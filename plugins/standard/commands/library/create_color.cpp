@@ -25,7 +25,7 @@ int CreateColor::execute(const CommandContext&) const
     Settings* settings = core::settings();
     const Material material = settings ? settings->material() : Material();
     editName(createItem(new ColorItem(material.fillColor(), QStringLiteral("Color"))));
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

@@ -25,7 +25,7 @@ int CreateGradient::execute(const CommandContext&) const
     Settings* settings = core::settings();
     const Material material = settings ? settings->material() : Material();
     editName(createItem(new GradientItem(material.fillGradient(), QStringLiteral("Gradient"))));
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

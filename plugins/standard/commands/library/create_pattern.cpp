@@ -25,7 +25,7 @@ int CreatePattern::execute(const CommandContext&) const
     dialog->show();
     dialog->raise();
     dialog->activateWindow();
-    return 2;
+    return Acted;
 }
 
 void CreatePattern::rasterCreated(const Raster& raster)

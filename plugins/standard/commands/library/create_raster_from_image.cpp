@@ -52,7 +52,7 @@ int CreateRasterFromImage::execute(const CommandContext& context) const
         const QString chosen =
             QFileDialog::getOpenFileName(nullptr, QStringLiteral("Import"), folder, ImportAsset::fileFilter(suffixes));
         if (chosen.isEmpty())
-            return 2;
+            return Acted;
         paths << chosen;
         RememberedPaths::rememberFolderOf(RememberedPaths::ImportKey, chosen);
     } else {
@@ -64,11 +64,11 @@ int CreateRasterFromImage::execute(const CommandContext& context) const
     Project* project = Project::current();
     Library* library = project ? project->library() : nullptr;
     if (!library)
-        return 2;
+        return Acted;
     const QList<LibraryItem*> made = library->importFiles(paths, nullptr);
     if (!made.isEmpty())
         openItem(made.first());
-    return 2;
+    return Acted;
 }
 
 void CreateRasterFromImage::openItem(LibraryItem* item) const

@@ -27,7 +27,7 @@ int CreateScene::execute(const CommandContext&) const
     connect(dialog, &CreateSceneDialog::sceneCreated, this, &CreateScene::dialogFinished);
     dialog->show();
     dialog->activateWindow();
-    return 2;
+    return Acted;
 }
 
 void CreateScene::dialogFinished(Scene* scene)

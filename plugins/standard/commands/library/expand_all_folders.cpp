@@ -19,7 +19,7 @@ int ExpandAllFolders::execute(const CommandContext& context) const
 {
     if (LibraryPanel* panel = BaseItemCommand::contextPanel(context))
         panel->tree()->expandAll();
-    return 2;
+    return Acted;
 }
 
 const QByteArray CollapseAllFolders::IdType =
@@ -36,7 +36,7 @@ int CollapseAllFolders::execute(const CommandContext& context) const
 {
     if (LibraryPanel* panel = BaseItemCommand::contextPanel(context))
         panel->tree()->collapseAll();
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

@@ -34,10 +34,10 @@ int ExportItems::execute(const CommandContext& context) const
     const QString path = QFileDialog::getSaveFileName(nullptr, QStringLiteral("Export Items"), folder,
                                                       QStringLiteral("Library (*.brvlib)"));
     if (path.isEmpty())
-        return 2;
+        return Acted;
     RememberedPaths::rememberFolderOf(RememberedPaths::ExportKey, path);
     if (!panel)
-        return 2;
+        return Acted;
     QList<LibraryItem*> items;
     if (QItemSelectionModel* selection = panel->tree()->selectionModel())
         for (const QModelIndex& row : selection->selectedRows(0))
@@ -45,10 +45,10 @@ int ExportItems::execute(const CommandContext& context) const
                 items.append(item);
     panel->tree()->clearSelection();
     if (items.isEmpty() || !project || project != Project::current() || !project->library())
-        return 2;
+        return Acted;
     if (!project->library()->exportItems(items, path))
         core::alert(QStringLiteral("The library file could not be written to %1.").arg(path), nullptr);
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

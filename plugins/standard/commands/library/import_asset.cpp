@@ -41,7 +41,7 @@ int ImportAsset::execute(const CommandContext& context) const
 {
     Project* project = context.project ? context.project : Project::current();
     if (!project || !project->library() || !project->library()->rootFolder())
-        return 2;
+        return Acted;
     QString folder;
     {
         QSettings store;
@@ -67,7 +67,7 @@ int ImportAsset::execute(const CommandContext& context) const
         gui->setIsLocked(false);
     }
     if (files.isEmpty())
-        return 2;
+        return Acted;
     {
         QSettings store;
         store.beginGroup(QStringLiteral("app"));
@@ -77,7 +77,7 @@ int ImportAsset::execute(const CommandContext& context) const
     project = Project::current();
     Library* library = project ? project->library() : nullptr;
     if (!library || !library->rootFolder())
-        return 2;
+        return Acted;
     FolderItem* target = library->rootFolder();
     if (LibraryPanel* panel = BaseItemCommand::contextPanel(context)) {
         const QList<LibraryItem*> selected = BaseItemCommand::selectedItems(panel);
@@ -93,7 +93,7 @@ int ImportAsset::execute(const CommandContext& context) const
         panel->tree()->clearSelection();
     }
     library->importFiles(files, target);
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

@@ -40,18 +40,18 @@ int ImportItems::execute(const CommandContext& context) const
         gui->setIsLocked(false);
     }
     if (path.isEmpty())
-        return 2;
+        return Acted;
     RememberedPaths::rememberFolderOf(RememberedPaths::ImportKey, path);
     // The project of the context, unless it closed while the dialog was open.
     Project* project = Project::current();
     if (context.project && wanted != project)
-        return 2;
+        return Acted;
     Library* library = project ? project->library() : nullptr;
     if (!library)
-        return 2;
+        return Acted;
     if (!library->importItems(path, nullptr))
         core::alert(QStringLiteral("The library file %1 could not be read.").arg(path), nullptr);
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

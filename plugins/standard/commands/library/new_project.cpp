@@ -70,19 +70,19 @@ int NewProject::execute(const CommandContext&) const
 {
     if (KrelCore* core = KrelCore::instance())
         core->openProject(new Project(false));
-    return 2;
+    return Acted;
 }
 
 int LoadProject::execute(const CommandContext&) const
 {
     KrelCore* core = KrelCore::instance();
     if (!core)
-        return 0;
+        return Stopped;
     const QString path = chooseProjectFile();
     if (path.isEmpty())
-        return 0;
+        return Stopped;
     core->loadProject(path);
-    return 2;
+    return Acted;
 }
 
 // A project never saved asks for its file, through the save-as command.
@@ -97,11 +97,11 @@ int SaveProjectAs::execute(const CommandContext&) const
     KrelCore* core = KrelCore::instance();
     QPointer<Project> project = Project::current();
     if (!project)
-        return 0;
+        return Stopped;
     const QString path = chooseProjectSavePath(project);
     // The dialog runs an event loop: the project may have closed meanwhile.
     if (path.isEmpty() || Project::current() != project)
-        return 0;
+        return Stopped;
     return core->saveProjectAs(path) ? 2 : 0;
 }
 
@@ -109,7 +109,7 @@ int CloseProject::execute(const CommandContext&) const
 {
     if (KrelCore* core = KrelCore::instance())
         core->closeProject(true, {});
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

@@ -115,7 +115,7 @@ int PasteItem::execute(const CommandContext& context) const
     Project* project = context.project ? context.project : Project::current();
     Library* library = project ? project->library() : nullptr;
     if (!library || !library->rootFolder())
-        return 2;
+        return Acted;
     LibraryPanel* panel = BaseItemCommand::contextPanel(context);
     FolderItem* target = library->rootFolder();
     const QList<LibraryItem*> selected = BaseItemCommand::selectedItems(panel);
@@ -126,10 +126,10 @@ int PasteItem::execute(const CommandContext& context) const
     const QMimeData* data = clipboard ? clipboard->mimeData(QClipboard::Clipboard) : nullptr;
     const QString format = QString::fromLatin1(LibraryItem::LibraryItemMime);
     if (!data || !data->hasFormat(format))
-        return 2;
+        return Acted;
     const QList<LibraryItem*> items = readClipboardItems(data->data(format));
     if (items.isEmpty())
-        return 2;
+        return Acted;
     makeIdsUnique(items, library);
     QList<LibraryItem*> pasted;
     for (LibraryItem* item : items) {
@@ -140,7 +140,7 @@ int PasteItem::execute(const CommandContext& context) const
     }
     if (panel && panel->tree())
         panel->tree()->selectItems(pasted);
-    return 2;
+    return Acted;
 }
 
 } // namespace krel::standard

@@ -162,7 +162,7 @@ int ComponentSelectionCommand::execute(const CommandContext& context) const
     KrelCore* core = KrelCore::instance();
     SelectionManager* selection = commandSelection(context);
     if (!selection)
-        return 2;
+        return Acted;
     Graph* graph = core ? core->graph() : nullptr;
     const Component mode = selection->selectionMode();
     SelectionSet set(mode);
@@ -175,7 +175,7 @@ int ComponentSelectionCommand::execute(const CommandContext& context) const
         changeComponentSelection(core, graph, selection, mode, set, m_action);
     }
     selection->setComponentSelection(set, SelectionReplace);
-    return 2;
+    return Acted;
 }
 
 const QByteArray ComponentSelectAll::IdType = QByteArrayLiteral("krel.plugin.command.scene.component_select_all");

@@ -24,7 +24,7 @@ int SelectionModeCommand::execute(const CommandContext& context) const
 {
     if (SelectionManager* selection = commandSelection(context))
         selection->setSelectionMode(m_component);
-    return 2;
+    return Acted;
 }
 
 void SelectionModeCommand::selectionModeChanged(krel::Component mode)
