@@ -6,7 +6,7 @@
 #include "fuzz/fuzz_application.h"
 #include "studio/gui/krel_core.h"
 #include "studio/plugins/plugin_factory.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/graph.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"

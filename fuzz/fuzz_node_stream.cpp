@@ -11,7 +11,7 @@
 #include "studio/document/raster_scene.h"
 #include "studio/graph/bolt.h"
 #include "studio/graph/graph.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/port.h"
 #include "studio/graph/scene_node.h"

@@ -13,7 +13,7 @@
 #include "studio/document/project.h"
 #include "studio/document/raster_scene.h"
 #include "studio/graph/graph.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/port.h"
 #include "studio/graph/scene_node.h"

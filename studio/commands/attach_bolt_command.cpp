@@ -1,6 +1,6 @@
 #include "studio/commands/attach_bolt_command.h"
 
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 
 namespace krel {
 

@@ -2,7 +2,7 @@
 // clipboard as a node stream and nothing else. Reading a stream gives every
 // node a fresh id, so one copy pastes any number of times.
 
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 
 #include "studio/commands/graph_utils_support.h"
 #include "studio/commands/render_node_undo.h"

@@ -1,7 +1,7 @@
 // Deleting nodes with whole layer families, and finding the layers related
 // to a set of nodes (GraphUtils).
 
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 
 #include "studio/commands/delete_bolt_undo.h"
 #include "studio/commands/delete_node_undo.h"

@@ -3,7 +3,7 @@
 // stream in memory, so copies get fresh ids and keep their links, masks
 // and layer structure as pasting does.
 
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 
 #include "studio/commands/create_node_undo.h"
 #include "studio/commands/graph_utils_support.h"

@@ -1,6 +1,6 @@
 // Inserting library items into a graph as instance nodes (GraphUtils).
 
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/graph_utils_support.h"

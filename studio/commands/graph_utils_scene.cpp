@@ -4,7 +4,7 @@
 // they reach the scenes, the registry, the undo records and the graph
 // builder.
 
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 
 #include "kernel/graphic/graphic_mask.h"
 #include "studio/commands/create_bolt_undo.h"
@@ -19,6 +19,7 @@
 #include "studio/document/selection_manager.h"
 #include "studio/graph/bolt.h"
 #include "studio/graph/graph.h"
+#include "studio/graph/graph_reach.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
@@ -94,6 +95,11 @@ void pushCreations(UndoManager* undo, const QList<Node*>& nodes, const QString& 
 } // namespace
 
 // ---- Adding nodes ----
+
+bool GraphUtils::checkForFinite(Node* source, Node* start)
+{
+    return krel::checkForFinite(source, start);
+}
 
 QList<Node*> GraphUtils::addNodeToScene(Node* node, bool toSelection)
 {

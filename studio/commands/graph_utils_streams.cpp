@@ -2,7 +2,7 @@
 // because reading places nodes into scenes (new layers) and falls back on
 // the active graph session, both above the graph floor.
 
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 
 #include "kernel/graphic/graphic_mask.h"
 #include "studio/commands/graph_utils_support.h"

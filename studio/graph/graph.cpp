@@ -5,7 +5,7 @@
 #include "kernel/geometry/stream_utils.h"
 #include "studio/core/notifier.h"
 #include "studio/graph/graph_sorter.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/graph/graph_reach.h"
 #include "studio/graph/link_counters.h"
 #include "studio/graph/undo_stack.h"
 #include "studio/parameters/event_code.h"
@@ -128,7 +128,7 @@ struct Graph::Impl
     }
 
     // Whether linking an output of `source` to an input of `start` closes a
-    // loop: the answer of the walk in `GraphUtils::checkForFinite`, found
+    // loop: the answer of the walk in `checkForFinite`, found
     // without walking the whole graph when the member order allows.
     bool linkClosesLoop(Node* source, Node* start)
     {
@@ -137,7 +137,7 @@ struct Graph::Impl
         const int from = position(source);
         const int to = position(start);
         if (!inOrder() || from < 0 || to < 0 || !linksStayInside())
-            return !GraphUtils::checkForFinite(source, start);
+            return !checkForFinite(source, start);
         // The walk from `start` reaches only members after it.
         if (to > from)
             return false;
@@ -173,7 +173,7 @@ struct Graph::Impl
             });
         }
         if (found == 2)
-            return !GraphUtils::checkForFinite(source, start);
+            return !checkForFinite(source, start);
         return found == 1;
     }
 

@@ -55,7 +55,7 @@ public:
     // Links.
     // Whether linking an output of `source` to an input of `start` would
     // close a loop (`source` reachable from `start` downstream, or the two
-    // the same): the answer of `GraphUtils::checkForFinite`, negated, read
+    // the same): the answer of `checkForFinite` (graph_reach.h), negated, read
     // off the member order where the graph can trust it and found by the
     // whole walk where it cannot. The test `connectPorts` makes.
     bool linkClosesLoop(Node* source, Node* start);

@@ -65,6 +65,10 @@ struct NodeServices
     std::function<void()> endUndoCapture;
     // Finds or makes the cache of the node.
     std::function<NodeCache*(Node*)> cacheForNode;
+    // Appends a new node of the kind behind `after` in its scene with the
+    // graph-editing operations (links, layers and converters as they
+    // place them); null when nothing could be placed.
+    std::function<Node*(const QByteArray& kind, Node* after)> appendNode;
 };
 
 class Node : public AbstractParameterModel, public IEventListener

@@ -30,6 +30,7 @@
 #include "studio/parameters/parameter.h"
 #include "studio/commands/command_container.h"
 #include "studio/commands/command_manager.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/evaluation/cache_controller.h"
 #include "studio/evaluation/cache_manager.h"
@@ -295,6 +296,9 @@ KrelCore::KrelCore(int& argc, char** argv) : QApplication(argc, argv), d(std::ma
     };
     nodeServices.cacheForNode = [this](Node* node) -> NodeCache* {
         return d->cacheManager ? d->cacheManager->cacheForNode(node, true, true) : nullptr;
+    };
+    nodeServices.appendNode = [](const QByteArray& kind, Node* after) {
+        return GraphUtils::appendNodeToScene(kind, after);
     };
     Node::installServices(std::move(nodeServices));
     Scene::installDialogs(openSceneDialog<ChannelEditorDialog>, openSceneDialog<SceneResizeDialog>);

@@ -1,7 +1,7 @@
 #include "studio/gui/node_menu.h"
 
 #include "studio/gui/krel_core.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/gui/create_node_menu.h"

@@ -6,7 +6,6 @@
 #include "studio/evaluation/node_cache.h"
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/graph/graph.h"
-#include "studio/graph/graph_utils.h"
 #include "studio/parameters/library_item_parameter.h"
 #include "studio/parameters/mask_parameter.h"
 #include "studio/parameters/transform_parameter.h"
@@ -116,7 +115,8 @@ SetMaterialNode* SetMaterialNode::getMaterialNode(Node* node)
         return own;
     if (node->defaultOutputDataType() != DataGraphic)
         return nullptr;
-    auto* added = dynamic_cast<SetMaterialNode*>(GraphUtils::appendNodeToScene(IdType, node));
+    const auto& append = Node::services().appendNode;
+    auto* added = append ? dynamic_cast<SetMaterialNode*>(append(IdType, node)) : nullptr;
     if (added && node->isSelected()) {
         if (SelectionManager* manager = nodeSelectionManager())
             manager->setSelection(static_cast<Node*>(added), SelectionAdd);

@@ -7,7 +7,7 @@
 #include "studio/core/logging.h"
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_controller.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/graph/scene_node.h"

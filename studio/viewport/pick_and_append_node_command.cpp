@@ -10,7 +10,7 @@
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/graph/graph.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/port.h"
 #include "studio/graph/scene_node.h"

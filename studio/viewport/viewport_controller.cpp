@@ -13,7 +13,7 @@
 #include "studio/evaluation/node_cache.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/evaluation/scene_node_cache.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/scene_channel.h"
 #include "studio/graph/scene_node.h"

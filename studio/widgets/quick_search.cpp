@@ -3,7 +3,7 @@
 #include "studio/commands/command_manager.h"
 #include "studio/core/core.h"
 #include "studio/core/qdrawing_utils.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/node.h"
 #include "studio/plugins/plugin_factory.h"
 

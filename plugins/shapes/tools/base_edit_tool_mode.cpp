@@ -14,7 +14,7 @@
 #include "studio/core/help_manager.h"
 #include "studio/gui/krel_core.h"
 #include "studio/evaluation/cache_controller.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/parameters/data_type.h"
 #include "studio/parameters/mask_parameter.h"

@@ -11,7 +11,7 @@
 // Threading: GUI thread only.
 
 #include "studio/document/selection_manager.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/tools/tool_context.h"
 
 #include "kernel/geometry/component.h"

@@ -6,7 +6,7 @@
 #include "plugins/shapes/variables/fill_material_node.h"
 
 #include "studio/commands/undo_manager.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/parameters/color_parameter.h"
 #include "studio/parameters/option_parameter.h"
 

@@ -6,7 +6,7 @@
 
 #include "studio/commands/graph_builder.h"
 #include "studio/core/logging.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/nodes/vector_node_bases.h"
 
 #include "kernel/graphic/graphic_mask.h"

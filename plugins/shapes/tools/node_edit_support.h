@@ -6,7 +6,7 @@
 //
 // Threading: GUI thread only.
 
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/node.h"
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/parameters/mask_parameter.h"

@@ -10,7 +10,7 @@
 #include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/graph.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/graph/serialized_node.h"

@@ -12,7 +12,7 @@
 #include "studio/document/selection_manager.h"
 #include "studio/gui/application.h"
 #include "studio/graph/graph.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"

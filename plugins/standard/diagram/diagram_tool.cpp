@@ -18,7 +18,7 @@
 #include "studio/core/settings.h"
 #include "studio/document/scene.h"
 #include "studio/graph/graph.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"

@@ -16,7 +16,7 @@
 #include "studio/document/library_item.h"
 #include "studio/document/project.h"
 #include "studio/graph/graph.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"

@@ -6,7 +6,7 @@
 #include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/bolt.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/layer.h"
 #include "studio/gui/create_node_menu.h"
 #include "studio/plugins/node_information.h"

@@ -11,7 +11,7 @@
 #include "studio/core/save_file.h"
 #include "studio/document/project.h"
 #include "studio/gui/create_node_menu.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
 #include "studio/plugins/plugin_factory.h"

@@ -12,7 +12,7 @@
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/scene_cache.h"
 #include "studio/graph/bolt.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/layer.h"
 #include "studio/gui/node_menu.h"
 #include "studio/widgets/krel_line_edit.h"

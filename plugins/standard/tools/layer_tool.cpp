@@ -13,7 +13,7 @@
 #include "studio/evaluation/instance_cache.h"
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/scene_cache.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/layer.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/parameter_views/parameter_toolbar.h"

@@ -8,7 +8,7 @@
 #include "plugins/standard/diagram/diagram.h"
 #include "plugins/standard/panels/graph_panel.h"
 #include "studio/commands/command_container.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/gui/gui_manager.h"
 #include "studio/gui/menu_factory.h"
 #include "studio/gui/text_input_pop_over.h"

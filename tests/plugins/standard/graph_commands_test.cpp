@@ -17,7 +17,7 @@
 #include "studio/document/graph_session_manager.h"
 #include "studio/document/project.h"
 #include "studio/document/selection_manager.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/serialized_node.h"
 #include "studio/gui/panel.h"
 #include "tests/plugins/standard/diagram_viewer_fixture.h"

@@ -14,7 +14,7 @@
 #include "studio/commands/command_container.h"
 #include "studio/core/core.h"
 #include "studio/document/selection_manager.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/serialized_node.h"
 #include "studio/gui/alert_pop_over.h"
 #include "studio/gui/create_node_menu.h"

@@ -14,7 +14,7 @@
 #include "studio/evaluation/layer_cache.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/evaluation/scene_cache.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/node_drag.h"
 #include "studio/parameters/event_code.h"
 #include "support/event_loop.h"

@@ -12,7 +12,7 @@
 #include "studio/document/library.h"
 #include "studio/document/project.h"
 #include "studio/document/selection_manager.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/nodes/node_library_item.h"
 #include "studio/plugins/plugin_factory.h"
 #include "studio/widgets/krel_line_edit.h"

@@ -11,7 +11,7 @@
 #include "studio/document/graph_session.h"
 #include "studio/document/graph_session_manager.h"
 #include "studio/evaluation/cache_manager.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/undo_group.h"
 #include "studio/nodes/instance_node.h"
 #include "studio/nodes/virudi_to_raster_node.h"

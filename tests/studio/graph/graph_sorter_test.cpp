@@ -1,6 +1,6 @@
 #include "studio/graph/graph_sorter.h"
 
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "tests/studio/graph/graph_test_nodes.h"
 
 #include <gtest/gtest.h>

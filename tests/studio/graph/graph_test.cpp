@@ -1,6 +1,6 @@
 #include "studio/graph/graph.h"
 
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/parameters/event_code.h"
 #include "studio/graph/serialized_node.h"
 #include "studio/core/notifier.h"

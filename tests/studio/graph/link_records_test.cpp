@@ -8,7 +8,7 @@
 
 #include "studio/graph/graph.h"
 
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "tests/studio/graph/graph_test_nodes.h"
 #include "tests/studio/graph/record_test_kinds.h"
 

@@ -3,6 +3,7 @@
 
 #include "node_test_support.h"
 
+#include "studio/commands/graph_utils.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/document/graph_session_manager.h"
 #include "studio/document/library.h"
@@ -167,9 +168,19 @@ struct ActiveGraph
         project = std::make_unique<Project>();
         Project::setCurrent(project.get());
         undo.init(&sessions, nullptr, nullptr);
+        // The graph-editing operations place appended nodes, as the
+        // application object installs them.
+        NodeServices services = Node::services();
+        services.appendNode = [](const QByteArray& kind, Node* after) {
+            return GraphUtils::appendNodeToScene(kind, after);
+        };
+        Node::installServices(services);
     }
     ~ActiveGraph()
     {
+        NodeServices services = Node::services();
+        services.appendNode = nullptr;
+        Node::installServices(services);
         sessions.projectWillCloseSlot(project.get());
         caches.clearAll();
         Project::setCurrent(nullptr);

@@ -6,7 +6,7 @@
 #include "node_records_support.h"
 
 #include "kernel/graphic/graphic_mask.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "support/log_capture.h"
 
 #include <QBuffer>

@@ -18,7 +18,7 @@
 #include "studio/commands/layer_undo.h"
 #include "studio/commands/port_undo.h"
 #include "studio/commands/render_node_undo.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "support/log_capture.h"
 
 #include <gtest/gtest.h>

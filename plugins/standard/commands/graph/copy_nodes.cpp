@@ -1,7 +1,7 @@
 #include "plugins/standard/commands/graph/copy_nodes.h"
 
 #include "plugins/standard/commands/command_context.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/layer.h"
 
 namespace krel::standard {

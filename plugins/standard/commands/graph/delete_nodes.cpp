@@ -2,7 +2,7 @@
 
 #include "plugins/standard/commands/command_context.h"
 #include "studio/commands/undo_manager.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/layer.h"
 
 namespace krel::standard {

@@ -9,7 +9,7 @@
 #include "studio/gui/application.h"
 #include "studio/document/selection_manager.h"
 #include "studio/graph/graph.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/layer.h"
 #include "studio/gui/panel.h"
 

@@ -7,7 +7,7 @@
 #include "studio/gui/krel_core.h"
 #include "studio/document/raster_scene.h"
 #include "studio/document/selection_manager.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/port.h"
 #include "studio/nodes/graph_inputs_node.h"

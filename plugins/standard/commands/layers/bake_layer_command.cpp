@@ -8,7 +8,7 @@
 #include "studio/document/selection_manager.h"
 #include "studio/evaluation/cache_manager.h"
 #include "studio/evaluation/node_cache.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/layer.h"
 #include "studio/nodes/source_nodes.h"
 #include "studio/plugins/plugin_factory.h"

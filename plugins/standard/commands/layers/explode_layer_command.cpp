@@ -6,7 +6,7 @@
 #include "studio/commands/undo_manager.h"
 #include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/layer.h"
 
 namespace krel::standard {

@@ -4,7 +4,7 @@
 
 #include "studio/gui/krel_core.h"
 #include "studio/document/selection_manager.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/layer.h"
 
 namespace krel::standard {

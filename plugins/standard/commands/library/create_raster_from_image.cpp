@@ -12,7 +12,7 @@
 #include "studio/document/project.h"
 #include "studio/document/raster_scene.h"
 #include "studio/document/value_items.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/layer.h"
 #include "studio/nodes/graphic_scene.h"
 #include "studio/nodes/node_library_item.h"

@@ -11,7 +11,7 @@
 #include "support/log_capture.h"
 
 #include "studio/core/core.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/selection_set.h"
 #include "studio/nodes/source_nodes.h"
 #include "studio/parameters/option_parameter.h"

@@ -11,7 +11,7 @@
 
 #include "studio/document/raster_scene.h"
 #include "studio/document/selection_manager.h"
-#include "studio/graph/graph_utils.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/graph/port.h"
 #include "studio/graph/serialized_node.h"
 #include "studio/nodes/graph_inputs_node.h"

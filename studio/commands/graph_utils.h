@@ -14,9 +14,10 @@
 // touched, in the order made; every node returned already belongs to its
 // graph (or, for bolts, to its layer).
 //
-// Most members sit with the commands (studio/commands/graph_utils_*.cpp),
-// which reach the scenes, the registry, the undo manager and the graph
-// builder; the cycle test is the graph's own.
+// The members are defined beside it (graph_utils_*.cpp): they reach the
+// scenes, the registry, the undo manager and the graph builder. The cycle
+// test is the graph's own (studio/graph/graph_reach.h); the member of that
+// name answers with it.
 //
 // Threading: GUI thread.
 
@@ -118,7 +119,7 @@ public:
     // True when `source` cannot be reached from `start` by following the
     // links of output ports (data and parameter ports) downstream; false
     // when the two are the same node. Used to refuse links that would
-    // close a cycle (graph_utils.cpp).
+    // close a cycle (the graph's own test, graph_reach.h).
     static bool checkForFinite(Node* source, Node* start);
 
     // ---- Duplicating, grouping, moving, deleting ----

@@ -1,4 +1,4 @@
-#include "studio/graph/graph_utils.h"
+#include "studio/graph/graph_reach.h"
 
 #include "studio/graph/node.h"
 #include "studio/graph/port.h"
@@ -8,7 +8,7 @@
 
 namespace krel {
 
-bool GraphUtils::checkForFinite(Node* source, Node* start)
+bool checkForFinite(Node* source, Node* start)
 {
     if (start == source)
         return false;
