@@ -41,7 +41,7 @@ inline void sourceOverFaded(std::uint8_t* d, std::uint32_t s, std::uint32_t cons
     storeSourceOverPixel(d, addBytes(faded, qtByteMul(loadSourceOverPixel(d), (~faded) >> 24)));
 }
 
-void sourceOverRowScalar(std::uint8_t* d, const std::uint8_t* s, unsigned width, unsigned opacity256)
+inline void sourceOverRowScalar(std::uint8_t* d, const std::uint8_t* s, unsigned width, unsigned opacity256)
 {
     if (opacity256 >= 256) {
         for (unsigned x = 0; x < width; ++x)
@@ -82,7 +82,7 @@ inline __m128i sourceOverInverseAlpha128(__m128i s)
     return _mm_sub_epi16(_mm_set1_epi16(0xff), a);
 }
 
-void sourceOverRowSse2(std::uint8_t* d, const std::uint8_t* s, unsigned width, unsigned opacity256)
+inline void sourceOverRowSse2(std::uint8_t* d, const std::uint8_t* s, unsigned width, unsigned opacity256)
 {
     unsigned x = 0;
     if (opacity256 >= 256) {
@@ -137,7 +137,7 @@ __attribute__((target("avx2"))) inline __m256i sourceOverInverseAlpha256(__m256i
     return _mm256_sub_epi16(_mm256_set1_epi16(0xff), a);
 }
 
-__attribute__((target("avx2"))) void sourceOverRowAvx2(std::uint8_t* d, const std::uint8_t* s, unsigned width,
+__attribute__((target("avx2"))) inline void sourceOverRowAvx2(std::uint8_t* d, const std::uint8_t* s, unsigned width,
                                              unsigned opacity256)
 {
     unsigned x = 0;
@@ -183,19 +183,45 @@ int detectedSourceOverRoute() { return 0; }
 
 std::atomic<int> g_forcedSourceOverRoute {-1};
 
-using SourceOverRow = void (*)(std::uint8_t*, const std::uint8_t*, unsigned, unsigned);
+// Whole blocks per route, the row loop inside: blocks of a few pixels a
+// row (glyphs, small dirty areas) would otherwise pay a call per row.
+void sourceOverBlockScalar(std::uint8_t* d, std::ptrdiff_t dstStride, const std::uint8_t* s,
+                           std::ptrdiff_t srcStride, unsigned width, unsigned rows, unsigned opacity256)
+{
+    for (unsigned y = 0; y < rows; ++y, d += dstStride, s += srcStride)
+        sourceOverRowScalar(d, s, width, opacity256);
+}
 
-SourceOverRow sourceOverRowFor(int route)
+#ifdef KREL_SOURCE_OVER_X86
+
+void sourceOverBlockSse2(std::uint8_t* d, std::ptrdiff_t dstStride, const std::uint8_t* s, std::ptrdiff_t srcStride,
+                         unsigned width, unsigned rows, unsigned opacity256)
+{
+    for (unsigned y = 0; y < rows; ++y, d += dstStride, s += srcStride)
+        sourceOverRowSse2(d, s, width, opacity256);
+}
+
+__attribute__((target("avx2"))) void sourceOverBlockAvx2(std::uint8_t* d, std::ptrdiff_t dstStride,
+                                                         const std::uint8_t* s, std::ptrdiff_t srcStride,
+                                                         unsigned width, unsigned rows, unsigned opacity256)
+{
+    for (unsigned y = 0; y < rows; ++y, d += dstStride, s += srcStride)
+        sourceOverRowAvx2(d, s, width, opacity256);
+}
+
+#endif
+
+SourceOverBlock sourceOverBlockFor(int route)
 {
 #ifdef KREL_SOURCE_OVER_X86
     if (route >= 3)
-        return sourceOverRowAvx2;
+        return sourceOverBlockAvx2;
     if (route >= 2)
-        return sourceOverRowSse2;
+        return sourceOverBlockSse2;
 #else
     (void)route;
 #endif
-    return sourceOverRowScalar;
+    return sourceOverBlockScalar;
 }
 
 } // namespace
@@ -209,14 +235,14 @@ int sourceOverRoute()
 
 void forceSourceOverRoute(int route) { g_forcedSourceOverRoute.store(route, std::memory_order_relaxed); }
 
+SourceOverBlock sourceOverBlock() { return sourceOverBlockFor(sourceOverRoute()); }
+
 void sourceOverRowsPre8(std::uint8_t* dst, std::ptrdiff_t dstStride, const std::uint8_t* src,
                         std::ptrdiff_t srcStride, unsigned width, unsigned rows, unsigned opacity256)
 {
     if (!dst || !src || width == 0 || opacity256 == 0)
         return;
-    const SourceOverRow row = sourceOverRowFor(sourceOverRoute());
-    for (unsigned y = 0; y < rows; ++y, dst += dstStride, src += srcStride)
-        row(dst, src, width, opacity256);
+    sourceOverBlockFor(sourceOverRoute())(dst, dstStride, src, srcStride, width, rows, opacity256);
 }
 
 } // namespace krel::blend

@@ -35,6 +35,13 @@ inline std::uint32_t addBytes(std::uint32_t a, std::uint32_t b)
 void sourceOverRowsPre8(std::uint8_t* dst, std::ptrdiff_t dstStride, const std::uint8_t* src,
                         std::ptrdiff_t srcStride, unsigned width, unsigned rows, unsigned opacity256);
 
+// The route sourceOverRowsPre8 takes at the moment, as a function of the
+// same arguments, for callers that blend many small blocks in a row (a
+// dirty block of glyphs): it saves choosing the route for each block.
+using SourceOverBlock = void (*)(std::uint8_t* dst, std::ptrdiff_t dstStride, const std::uint8_t* src,
+                                 std::ptrdiff_t srcStride, unsigned width, unsigned rows, unsigned opacity256);
+SourceOverBlock sourceOverBlock();
+
 // Which route sourceOverRowsPre8 takes: 0 scalar, 2 SSE2, 3 AVX2. Tests
 // force a route to compare it with the scalar one; -1 returns to the
 // automatic choice.

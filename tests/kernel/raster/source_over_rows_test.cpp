@@ -156,4 +156,42 @@ TEST(SourceOverRows, EveryAlphaOverEveryDestinationByteMatchesThePainter)
     }
 }
 
+// Blocks a few pixels wide (glyphs), through the route handed out for
+// many small blocks: every width across the vector steps and their tails,
+// with row strides of their own, against the scalar route.
+TEST_P(SourceOverRoutes, SmallBlocksHandedOutGiveTheScalarBytes)
+{
+    const int route = GetParam();
+    if (route > blend::sourceOverRoute())
+        GTEST_SKIP() << "this processor lacks the route";
+    std::mt19937 random(7);
+    for (unsigned width = 1; width <= 21; ++width) {
+        for (unsigned opacity : {256u, 200u}) {
+            const unsigned rows = 5;
+            const std::ptrdiff_t srcStride = std::ptrdiff_t(width + 3) * 4;
+            const std::ptrdiff_t dstStride = 40 * 4;
+            std::vector<std::uint8_t> src(std::size_t(srcStride) * rows);
+            for (std::size_t i = 0; i < src.size(); i += 4) {
+                // Premultiplied, with blank and opaque pixels among them.
+                const unsigned kind = random() % 4;
+                const std::uint8_t a = kind == 0 ? 0 : kind == 1 ? 255 : std::uint8_t(random() % 256);
+                for (int c = 0; c < 3; ++c)
+                    src[i + std::size_t(c)] = a ? std::uint8_t(random() % (a + 1u)) : 0;
+                src[i + 3] = a;
+            }
+            std::vector<std::uint8_t> start(std::size_t(dstStride) * rows);
+            for (std::uint8_t& b : start)
+                b = std::uint8_t(random());
+            std::vector<std::uint8_t> expected = start;
+            blend::forceSourceOverRoute(0);
+            blend::sourceOverBlock()(expected.data() + 8, dstStride, src.data(), srcStride, width, rows, opacity);
+            std::vector<std::uint8_t> got = start;
+            blend::forceSourceOverRoute(route);
+            blend::sourceOverBlock()(got.data() + 8, dstStride, src.data(), srcStride, width, rows, opacity);
+            blend::forceSourceOverRoute(-1);
+            EXPECT_EQ(got, expected) << "width " << width << ", opacity " << opacity;
+        }
+    }
+}
+
 } // namespace source_over_rows_test
