@@ -1,6 +1,6 @@
 // What showing a graphic's components costs on the GUI thread, for 100,000
 // points (5,000 in the smoke run): the info overlay rebuilding its labels
-// and painting them into a 1920 x 1080 picture, and the spreadsheet panel's
+// and painting them into a 1920 x 1080 picture (first and later paints), and the spreadsheet panel's
 // point table taking a new graphic while a table view shows it, beside the
 // same view over a plain table model of the same rows.
 
@@ -54,6 +54,17 @@ void BM_InfoLabelsRebuild(benchmark::State& state)
 }
 BENCHMARK(BM_InfoLabelsRebuild)->Unit(benchmark::kMillisecond);
 
+void paintInfoLabels(QImage& image, const std::vector<VirudiInfoOverlay::PointInfo>& labels,
+                     VirudiInfoOverlay::ShapedLabels& shaped)
+{
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    VirudiInfoOverlay::paintLabels(&painter, labels, trans_affine(), Qt::black, 12, bounds_d(0, 0, 1920, 1080),
+                                   shaped);
+}
+
+// A repaint: what the first paint laid out is kept, as between the
+// overlay's paints. The first paint is made before timing.
 void BM_InfoLabelsPaint1080p(benchmark::State& state)
 {
     krel::bench::ensureApplication();
@@ -63,14 +74,27 @@ void BM_InfoLabelsPaint1080p(benchmark::State& state)
     VirudiInfoOverlay::collectLabels(&g, trans_affine(), PointComponent, std::string(), labels, bounds);
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     VirudiInfoOverlay::ShapedLabels shaped;
-    for (auto _ : state) {
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        VirudiInfoOverlay::paintLabels(&painter, labels, trans_affine(), Qt::black, 12,
-                                       bounds_d(0, 0, 1920, 1080), shaped);
-    }
+    paintInfoLabels(image, labels, shaped);
+    for (auto _ : state)
+        paintInfoLabels(image, labels, shaped);
 }
 BENCHMARK(BM_InfoLabelsPaint1080p)->Unit(benchmark::kMillisecond);
+
+// The first paint of new labels: every text laid out, every glyph made.
+void BM_InfoLabelsFirstPaint1080p(benchmark::State& state)
+{
+    krel::bench::ensureApplication();
+    Graphic g = spread(pointCount());
+    std::vector<VirudiInfoOverlay::PointInfo> labels;
+    bounds_i bounds;
+    VirudiInfoOverlay::collectLabels(&g, trans_affine(), PointComponent, std::string(), labels, bounds);
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        VirudiInfoOverlay::ShapedLabels shaped;
+        paintInfoLabels(image, labels, shaped);
+    }
+}
+BENCHMARK(BM_InfoLabelsFirstPaint1080p)->Unit(benchmark::kMillisecond);
 
 // The same rows as the point table, from a plain vector, reset wholesale.
 class PlainPointModel : public QAbstractTableModel

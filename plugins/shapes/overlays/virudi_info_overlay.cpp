@@ -153,8 +153,11 @@ void VirudiInfoOverlay::paintLabels(QPainter* painter, const std::vector<PointIn
     // stays near the size of what is shown.
     if (std::size_t(shaped.texts.size()) > 2 * labels.size() + 1024)
         shaped.texts.clear();
+    if (shaped.glyphs.layoutCount() > 2 * labels.size() + 1024)
+        shaped.glyphs.clear();
     shaped.lastTexts.resize(labels.size());
     shaped.last.resize(labels.size());
+    shaped.lastLayout.resize(labels.size(), -1);
     // Layers painted after this one share the painter; they must find its
     // transform, pen and font as they were.
     painter->save();
@@ -180,32 +183,56 @@ void VirudiInfoOverlay::paintLabels(QPainter* painter, const std::vector<PointIn
     // A turned or sheared view writes each label as it goes: kept layouts
     // would place its glyphs differently there.
     const bool keep = view.type() <= QTransform::TxScale;
+    // Where the painter allows it, labels are laid glyph by glyph; the rest
+    // (and any label that cannot be) are drawn by Qt from kept layouts.
+    const bool quick = keep && shaped.glyphs.begin(painter, view, font, color);
+    if (shaped.glyphGeneration != shaped.glyphs.generation()) {
+        std::fill(shaped.lastLayout.begin(), shaped.lastLayout.end(), -1);
+        shaped.glyphGeneration = shaped.glyphs.generation();
+    }
     for (std::size_t i = 0; i < labels.size(); ++i) {
         const PointInfo& label = labels[i];
         const qreal x = label.position.x;
         const qreal y = label.position.y;
         if (cull && (y < reach.top() || y > reach.bottom() || x > reach.right()))
             continue;
-        if (keep && shaped.lastTexts[i] != label.text) {
-            auto it = shaped.texts.find(label.text);
-            if (it == shaped.texts.end()) {
-                QStaticText text(QString::fromLatin1(label.text));
-                text.setTextFormat(Qt::PlainText);
-                text.prepare(view, font);
-                it = shaped.texts.insert(label.text, text);
-            }
-            shaped.lastTexts[i] = label.text;
-            shaped.last[i] = *it;
-        }
         if (!keep) {
             painter->drawText(QPoint(label.position.x, label.position.y), QString::fromLatin1(label.text));
             continue;
         }
-        const QStaticText& text = shaped.last[i];
+        // A label kept from the last paint still shares its text's bytes.
+        const QByteArray& last = shaped.lastTexts[i];
+        const bool same = last.constData() == label.text.constData() && last.size() == label.text.size();
+        if (!same && last != label.text) {
+            shaped.lastTexts[i] = label.text;
+            shaped.last[i] = QStaticText();
+            shaped.lastLayout[i] = -1;
+        }
+        // The text's box starts an ascent above the baseline.
+        const QPointF topLeft(x, y - ascent);
+        if (quick) {
+            int& layout = shaped.lastLayout[i];
+            if (layout < 0)
+                layout = shaped.glyphs.layoutFor(label.text);
+            if (cull && x + shaped.glyphs.width(layout) < reach.left())
+                continue;
+            if (shaped.glyphs.draw(layout, topLeft))
+                continue;
+        }
+        QStaticText& text = shaped.last[i];
+        if (text.text().isEmpty() && !label.text.isEmpty()) {
+            auto it = shaped.texts.find(label.text);
+            if (it == shaped.texts.end()) {
+                QStaticText made(QString::fromLatin1(label.text));
+                made.setTextFormat(Qt::PlainText);
+                made.prepare(view, font);
+                it = shaped.texts.insert(label.text, made);
+            }
+            text = *it;
+        }
         if (cull && x + text.size().width() < reach.left())
             continue;
-        // The text's box starts an ascent above the baseline.
-        painter->drawStaticText(QPointF(x, y - ascent), text);
+        painter->drawStaticText(topLeft, text);
     }
     painter->restore();
 }

@@ -8,6 +8,8 @@
 //
 // GUI thread only.
 
+#include "plugins/shapes/overlays/label_glyph_painter.h"
+
 #include "kernel/geometry/component.h"
 #include "kernel/geometry/primitives.h"
 #include "studio/viewport/selected_nodes_layer.h"
@@ -89,6 +91,12 @@ public:
         // their text skip the look-up.
         std::vector<QByteArray> lastTexts;
         std::vector<QStaticText> last;
+        // Labels drawn glyph by glyph where the painter allows it, with
+        // each label's layout there (-1 not yet looked up) for the
+        // painter's generation `glyphGeneration`.
+        LabelGlyphPainter glyphs;
+        std::vector<int> lastLayout;
+        quint64 glyphGeneration = 0;
     };
     // Draws the labels through `transform`, leaving the painter as it was:
     // only those that can reach `rect` (view pixels), each from its text

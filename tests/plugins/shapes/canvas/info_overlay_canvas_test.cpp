@@ -26,9 +26,11 @@
 #include <QFont>
 #include <QPainter>
 #include <QPen>
+#include <QRegion>
 #include <QTransform>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -519,6 +521,127 @@ TEST(InfoOverlayLabels, KeptLayoutsPaintWhatWritingEachLabelPaintsUnderAnyViewAn
             painter.end();
             EXPECT_TRUE(image == expected) << c.name << ", pass " << pass;
         }
+    }
+}
+
+// What lies under the labels before they are drawn.
+enum class Ground { Nothing, White, Noise };
+
+QImage groundImage(Ground ground, const QSize& size)
+{
+    QImage image(size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(ground == Ground::White ? QColor(Qt::white) : QColor(Qt::transparent));
+    if (ground == Ground::Noise) {
+        // Every alpha and every channel value below it, premultiplied.
+        std::uint32_t seed = 12345;
+        for (int y = 0; y < image.height(); ++y) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                seed = seed * 1664525u + 1013904223u;
+                const int a = int(seed >> 24);
+                const int r = a ? int((seed >> 16) & 0xff) % (a + 1) : 0;
+                const int g = a ? int((seed >> 8) & 0xff) % (a + 1) : 0;
+                const int b = a ? int(seed & 0xff) % (a + 1) : 0;
+                row[x] = qRgba(r, g, b, a);
+            }
+        }
+    }
+    return image;
+}
+
+// A table of labels: texts of every kind the overlay writes, on a grid
+// `step` pixels apart (overlapping when small), starting at `origin`.
+std::vector<VirudiInfoOverlay::PointInfo> labelGrid(int step, const point_i& origin, const QSize& size)
+{
+    const char* texts[] = {"0", "12", "345", "-1.5", "100000", "7", "12", "0.333333", "98765", "-2.5e+07", "nan",
+                           "inf", "4"};
+    std::vector<VirudiInfoOverlay::PointInfo> labels;
+    int k = 0;
+    for (int y = origin.y; y < size.height() + 30; y += step) {
+        for (int x = origin.x; x < size.width() + 30; x += step + 11) {
+            labels.push_back({QByteArray(texts[k % 13]), point_i(x, y)});
+            ++k;
+        }
+    }
+    return labels;
+}
+
+TEST(InfoOverlayLabels, LabelsLaidGlyphByGlyphPaintWhatQtPaintsOnAnyGroundViewClipAndColour)
+{
+    const QSize size(240, 150);
+    struct Case {
+        const char* name;
+        QTransform view;
+        QRegion clip;
+        Ground ground;
+        QColor color;
+        int step;
+        point_i origin;
+        bool glyphByGlyph;
+    };
+    const QRegion whole(0, 0, size.width(), size.height());
+    const QRegion twoRects = QRegion(10, 10, 90, 60) + QRegion(120, 70, 100, 70);
+    const QColor blue(Qt::darkBlue);
+    const QColor seeThrough(200, 30, 60, 128);
+    const QColor fine = QColor::fromRgbF(0.3, 0.55, 0.9, 0.7);
+    const Case cases[] = {
+        {"identity on nothing", QTransform(), whole, Ground::Nothing, blue, 17, point_i(-40, -20), true},
+        {"identity on white", QTransform(), whole, Ground::White, blue, 17, point_i(-40, -20), true},
+        {"identity on noise", QTransform(), whole, Ground::Noise, blue, 17, point_i(-40, -20), true},
+        {"see-through colour on noise", QTransform(), whole, Ground::Noise, seeThrough, 17, point_i(-3, 5), true},
+        {"16-bit colour on noise", QTransform(), whole, Ground::Noise, fine, 17, point_i(-3, 5), true},
+        {"labels on top of each other", QTransform(), whole, Ground::Noise, seeThrough, 3, point_i(-7, 2), true},
+        {"moved by whole pixels", QTransform::fromTranslate(13, -7), whole, Ground::Noise, blue, 17,
+         point_i(-40, -20), true},
+        {"moved by a fraction", QTransform::fromTranslate(13.37, -7.61), whole, Ground::Noise, blue, 9,
+         point_i(-40, -20), true},
+        {"moved by 1/64ths", QTransform::fromTranslate(0.015625 * 23, 0.015625 * 45), whole, Ground::Noise, blue,
+         7, point_i(-40, -20), true},
+        {"moved left of the edge", QTransform::fromTranslate(-0.3, 0.2), whole, Ground::White, blue, 8,
+         point_i(-40, -20), true},
+        {"a glyph on the left edge", QTransform::fromTranslate(40, 0), whole, Ground::White, blue, 17,
+         point_i(-40, -20), true},
+        {"two clip rectangles", QTransform::fromTranslate(0.5, 0.25), twoRects, Ground::Noise, blue, 9,
+         point_i(-40, -20), true},
+        {"zoomed in", QTransform(2, 0, 0, 2, -30, -20), whole, Ground::Noise, blue, 17, point_i(-40, -20), false},
+        {"zoomed out", QTransform(0.5, 0, 0, 0.5, 10, 5), whole, Ground::Noise, blue, 17, point_i(-40, -20), false},
+    };
+    for (const Case& c : cases) {
+        const std::vector<VirudiInfoOverlay::PointInfo> labels = labelGrid(c.step, c.origin, size);
+        QImage expected = groundImage(c.ground, size);
+        {
+            QPainter painter(&expected);
+            painter.setClipRegion(c.clip);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setPen(QPen(c.color));
+            painter.setFont(QFont(QStringLiteral("Courier New"), 11));
+            painter.setTransform(c.view);
+            for (const VirudiInfoOverlay::PointInfo& label : labels)
+                painter.drawText(QPoint(label.position.x, label.position.y), QString::fromLatin1(label.text));
+        }
+        VirudiInfoOverlay::ShapedLabels shaped;
+        const QRect box = c.clip.boundingRect();
+        // The first paint lays the texts out, the second draws them kept.
+        for (int pass = 0; pass < 2; ++pass) {
+            QImage image = groundImage(c.ground, size);
+            QPainter painter(&image);
+            painter.setClipRegion(c.clip);
+            const trans_affine t(c.view.m11(), c.view.m12(), c.view.m21(), c.view.m22(), c.view.dx(), c.view.dy());
+            VirudiInfoOverlay::paintLabels(&painter, labels, t, c.color, 11,
+                                           bounds_d(box.left(), box.top(), box.right() + 1, box.bottom() + 1), shaped);
+            painter.end();
+            // Stored pixels, premultiplied as they are.
+            int differing = 0;
+            for (int y = 0; y < size.height(); ++y) {
+                const auto* got = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+                const auto* want = reinterpret_cast<const QRgb*>(expected.constScanLine(y));
+                for (int x = 0; x < size.width(); ++x)
+                    differing += got[x] != want[x] ? 1 : 0;
+            }
+            EXPECT_EQ(differing, 0) << c.name << ", pass " << pass;
+        }
+        // The cases meant for it were drawn glyph by glyph, not by Qt.
+        EXPECT_EQ(shaped.glyphs.layoutCount() > 0, c.glyphByGlyph) << c.name;
     }
 }
 
