@@ -142,7 +142,8 @@ void RasterScene::renderLayer(LayerCache* layer, SceneCache* cache, Raster* targ
     if (!layer || !cache)
         return;
     const unsigned int channel = cache->channelId();
-    if (!layer->isRenderable(channel) || !layer->isVisible())
+    // Renderable includes visible.
+    if (!layer->isRenderable(channel))
         return;
     if (context.target != DefaultTarget && !layer->boolValue(Layer::ExportParameter))
         return;
@@ -157,7 +158,6 @@ void RasterScene::renderLayer(LayerCache* layer, SceneCache* cache, Raster* targ
     auto* raster = static_cast<Raster*>(layer->dataCache(channel));
     if (!raster || raster->isNull() || !target || !region.isValid())
         return;
-    const unsigned int mode = unsigned(layer->integerValue(Layer::BlendingModeParameter));
     const point_i position(compositeInt(raster->position.x), compositeInt(raster->position.y));
     const Scene* own = cache->scene();
     const point_d shift = own && own != this ? point_d(own->offset().x - offset().x, own->offset().y - offset().y)
@@ -166,8 +166,11 @@ void RasterScene::renderLayer(LayerCache* layer, SceneCache* cache, Raster* targ
                         compositeInt(std::min(region.y1, region.y2) + shift.y),
                         compositeInt(std::max(region.x1, region.x2) + shift.x),
                         compositeInt(std::max(region.y1, region.y2) + shift.y));
+    // Before the mode and opacity are looked up: most layers of a small
+    // dirty region end here.
     if (!compositeCanTouch(target, raster, position, clip))
         return;
+    const unsigned int mode = unsigned(layer->integerValue(Layer::BlendingModeParameter));
     RasterUtilities::composite(target, raster, mode, position, clip, layer->familyOpacity() / 100.0);
 }
 
