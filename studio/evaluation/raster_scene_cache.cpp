@@ -149,14 +149,11 @@ void RasterScene::renderLayer(LayerCache* layer, SceneCache* cache, Raster* targ
         return;
     if (Layer* node = layer->layerNode())
         node->evaluateBolts(layer, context);
-    SceneNodeCache* render = layer->renderCache(channel);
-    if (!render || !render->defaultOutputData(channel) || layer->isClipping())
-        return;
     // Only raster data composites; anything else in the slot is skipped.
-    if (layer->dataCacheType(channel) != DataRaster)
+    if (!target || !region.isValid() || layer->dataCacheType(channel) != DataRaster)
         return;
     auto* raster = static_cast<Raster*>(layer->dataCache(channel));
-    if (!raster || raster->isNull() || !target || !region.isValid())
+    if (!raster || raster->isNull())
         return;
     const point_i position(compositeInt(raster->position.x), compositeInt(raster->position.y));
     const Scene* own = cache->scene();
@@ -166,9 +163,13 @@ void RasterScene::renderLayer(LayerCache* layer, SceneCache* cache, Raster* targ
                         compositeInt(std::min(region.y1, region.y2) + shift.y),
                         compositeInt(std::max(region.x1, region.x2) + shift.x),
                         compositeInt(std::max(region.y1, region.y2) + shift.y));
-    // Before the mode and opacity are looked up: most layers of a small
+    // Before the render output, the clipping flag, the mode and the opacity
+    // are looked up (each under the cache's lock): most layers of a small
     // dirty region end here.
     if (!compositeCanTouch(target, raster, position, clip))
+        return;
+    SceneNodeCache* render = layer->renderCache(channel);
+    if (!render || !render->defaultOutputData(channel) || layer->isClipping())
         return;
     const unsigned int mode = unsigned(layer->integerValue(Layer::BlendingModeParameter));
     RasterUtilities::composite(target, raster, mode, position, clip, layer->familyOpacity() / 100.0);
