@@ -143,14 +143,14 @@ __attribute__((target("avx2"))) inline void sourceOverRowAvx2(std::uint8_t* d, c
     unsigned x = 0;
     if (opacity256 >= 256) {
         const __m256i alphaMask = _mm256_set1_epi32(int(0xff000000u));
-        const __m256i zero = _mm256_setzero_si256();
         for (; x + 8 <= width; x += 8) {
             const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * std::size_t(x)));
-            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(src, alphaMask), alphaMask)) == -1) {
+            // Every alpha byte set: the group replaces what is there.
+            if (_mm256_testc_si256(src, alphaMask)) {
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * std::size_t(x)), src);
                 continue;
             }
-            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(src, zero)) == -1)
+            if (_mm256_testz_si256(src, src))
                 continue;
             const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * std::size_t(x)));
             const __m256i out = _mm256_add_epi8(src, sourceOverByteMul256(dst, sourceOverInverseAlpha256(src)));
@@ -167,6 +167,36 @@ __attribute__((target("avx2"))) inline void sourceOverRowAvx2(std::uint8_t* d, c
         }
     }
     sourceOverRowSse2(d + 4 * std::size_t(x), s + 4 * std::size_t(x), width - x, opacity256);
+}
+
+// Full opacity without looking for wholly clear or opaque groups first:
+// for blocks where those are rare (glyphs) the looks cost more than they
+// save. The sum gives the same bytes: a clear source keeps the
+// destination (x * 255 / 255 is x in this rounding), an opaque one
+// replaces it (x * 0 is 0).
+inline void sourceOverDenseRowSse2(std::uint8_t* d, const std::uint8_t* s, unsigned width)
+{
+    unsigned x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i src = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * std::size_t(x)));
+        const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + 4 * std::size_t(x)));
+        const __m128i out = _mm_add_epi8(src, sourceOverByteMul128(dst, sourceOverInverseAlpha128(src)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * std::size_t(x)), out);
+    }
+    sourceOverRowScalar(d + 4 * std::size_t(x), s + 4 * std::size_t(x), width - x, 256);
+}
+
+__attribute__((target("avx2"))) inline void sourceOverDenseRowAvx2(std::uint8_t* d, const std::uint8_t* s,
+                                                                   unsigned width)
+{
+    unsigned x = 0;
+    for (; x + 8 <= width; x += 8) {
+        const __m256i src = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * std::size_t(x)));
+        const __m256i dst = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 4 * std::size_t(x)));
+        const __m256i out = _mm256_add_epi8(src, sourceOverByteMul256(dst, sourceOverInverseAlpha256(src)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * std::size_t(x)), out);
+    }
+    sourceOverDenseRowSse2(d + 4 * std::size_t(x), s + 4 * std::size_t(x), width - x);
 }
 
 int detectedSourceOverRoute()
@@ -209,7 +239,43 @@ __attribute__((target("avx2"))) void sourceOverBlockAvx2(std::uint8_t* d, std::p
         sourceOverRowAvx2(d, s, width, opacity256);
 }
 
+void sourceOverDenseBlockSse2(std::uint8_t* d, std::ptrdiff_t dstStride, const std::uint8_t* s,
+                              std::ptrdiff_t srcStride, unsigned width, unsigned rows, unsigned opacity256)
+{
+    if (opacity256 < 256) {
+        sourceOverBlockSse2(d, dstStride, s, srcStride, width, rows, opacity256);
+        return;
+    }
+    for (unsigned y = 0; y < rows; ++y, d += dstStride, s += srcStride)
+        sourceOverDenseRowSse2(d, s, width);
+}
+
+__attribute__((target("avx2"))) void sourceOverDenseBlockAvx2(std::uint8_t* d, std::ptrdiff_t dstStride,
+                                                              const std::uint8_t* s, std::ptrdiff_t srcStride,
+                                                              unsigned width, unsigned rows, unsigned opacity256)
+{
+    if (opacity256 < 256) {
+        sourceOverBlockAvx2(d, dstStride, s, srcStride, width, rows, opacity256);
+        return;
+    }
+    for (unsigned y = 0; y < rows; ++y, d += dstStride, s += srcStride)
+        sourceOverDenseRowAvx2(d, s, width);
+}
+
 #endif
+
+SourceOverBlock sourceOverDenseBlockFor(int route)
+{
+#ifdef KREL_SOURCE_OVER_X86
+    if (route >= 3)
+        return sourceOverDenseBlockAvx2;
+    if (route >= 2)
+        return sourceOverDenseBlockSse2;
+#else
+    (void)route;
+#endif
+    return sourceOverBlockScalar;
+}
 
 SourceOverBlock sourceOverBlockFor(int route)
 {
@@ -236,6 +302,8 @@ int sourceOverRoute()
 void forceSourceOverRoute(int route) { g_forcedSourceOverRoute.store(route, std::memory_order_relaxed); }
 
 SourceOverBlock sourceOverBlock() { return sourceOverBlockFor(sourceOverRoute()); }
+
+SourceOverBlock sourceOverDenseBlock() { return sourceOverDenseBlockFor(sourceOverRoute()); }
 
 void sourceOverRowsPre8(std::uint8_t* dst, std::ptrdiff_t dstStride, const std::uint8_t* src,
                         std::ptrdiff_t srcStride, unsigned width, unsigned rows, unsigned opacity256)

@@ -41,6 +41,9 @@ void sourceOverRowsPre8(std::uint8_t* dst, std::ptrdiff_t dstStride, const std::
 using SourceOverBlock = void (*)(std::uint8_t* dst, std::ptrdiff_t dstStride, const std::uint8_t* src,
                                  std::ptrdiff_t srcStride, unsigned width, unsigned rows, unsigned opacity256);
 SourceOverBlock sourceOverBlock();
+// The same bytes by a route for blocks whose pixels are seldom wholly clear
+// or opaque several in a row (glyphs): it does not look for those first.
+SourceOverBlock sourceOverDenseBlock();
 
 // Which route sourceOverRowsPre8 takes: 0 scalar, 2 SSE2, 3 AVX2. Tests
 // force a route to compare it with the scalar one; -1 returns to the

@@ -156,7 +156,7 @@ TEST(SourceOverRows, EveryAlphaOverEveryDestinationByteMatchesThePainter)
     }
 }
 
-// Blocks a few pixels wide (glyphs), through the route handed out for
+// Blocks a few pixels wide (glyphs), through the routes handed out for
 // many small blocks: every width across the vector steps and their tails,
 // with row strides of their own, against the scalar route.
 TEST_P(SourceOverRoutes, SmallBlocksHandedOutGiveTheScalarBytes)
@@ -186,10 +186,14 @@ TEST_P(SourceOverRoutes, SmallBlocksHandedOutGiveTheScalarBytes)
             blend::forceSourceOverRoute(0);
             blend::sourceOverBlock()(expected.data() + 8, dstStride, src.data(), srcStride, width, rows, opacity);
             std::vector<std::uint8_t> got = start;
+            std::vector<std::uint8_t> dense = start;
             blend::forceSourceOverRoute(route);
             blend::sourceOverBlock()(got.data() + 8, dstStride, src.data(), srcStride, width, rows, opacity);
+            blend::sourceOverDenseBlock()(dense.data() + 8, dstStride, src.data(), srcStride, width, rows,
+                                          opacity);
             blend::forceSourceOverRoute(-1);
             EXPECT_EQ(got, expected) << "width " << width << ", opacity " << opacity;
+            EXPECT_EQ(dense, expected) << "dense, width " << width << ", opacity " << opacity;
         }
     }
 }
