@@ -90,7 +90,7 @@ bool LabelGlyphPainter::begin(QPainter* painter, const QTransform& view, const Q
     m_image = image;
     m_bits = image->bits();
     m_view = view;
-    m_blend = blend::sourceOverBlock();
+    m_blend = blend::sourceOverDenseBlock();
     m_ready = true;
     return true;
 }
