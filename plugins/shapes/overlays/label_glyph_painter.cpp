@@ -47,13 +47,21 @@ bool LabelGlyphPainter::begin(QPainter* painter, const QTransform& view, const Q
     if (image->isNull() || image->format() != QImage::Format_ARGB32_Premultiplied
         || image->devicePixelRatioF() != 1.0)
         return false;
-    if (view.type() > QTransform::TxTranslate || painter->deviceTransform() != view)
+    if (view.type() > QTransform::TxScale || painter->deviceTransform() != view)
         return false;
+    double scale = 1.0;
+    if (view.type() == QTransform::TxScale) {
+        scale = view.m11();
+        int exponent = 0;
+        if (view.m22() != scale || !(scale > 0.0) || std::frexp(scale, &exponent) != 0.5 || exponent < -8
+            || exponent > 8)
+            return false;
+    }
     if (painter->compositionMode() != QPainter::CompositionMode_SourceOver || painter->opacity() != 1.0)
         return false;
     const double pixels = font.pixelSize() > 0 ? double(font.pixelSize())
                                                : font.pointSizeF() * image->logicalDpiY() / 72.0;
-    if (!(pixels > 0.0 && pixels < kCachedGlyphPixels))
+    if (!(pixels > 0.0 && pixels * scale < kCachedGlyphPixels))
         return false;
 
     const int hints = int(painter->renderHints());
@@ -62,13 +70,14 @@ bool LabelGlyphPainter::begin(QPainter* painter, const QTransform& view, const Q
         m_font = font;
         m_hints = hints;
     }
-    if (color != m_color || color.spec() != m_color.spec()) {
-        // Pictures hold the pen's colour; layouts stay.
+    if (color != m_color || color.spec() != m_color.spec() || scale != m_scale) {
+        // Pictures hold the pen's colour at the view's scale; layouts stay.
         m_pictures.clear();
         std::fill(m_phases.begin(), m_phases.end(), -1);
         for (Layout& layout : m_layouts)
             layout.phases = -1;
         m_color = color;
+        m_scale = scale;
     }
 
     m_clip.clear();
@@ -157,11 +166,9 @@ LabelGlyphPainter::Layout LabelGlyphPainter::makeLayout(const QByteArray& text)
             if (!(std::abs(at.x()) < kPlacementLimit && std::abs(at.y()) < kPlacementLimit))
                 return out;
             out.glyphs.push_back(Glyph {slotOf(run.rawFont(), indexes.at(i)), toSixtyFourths(at.x()),
-                                        toSixtyFourths(at.y())});
+                                        toSixtyFourths(at.y()), 0, 0});
         }
     }
-    for (const Glyph& g : out.glyphs)
-        out.leftmost = std::min(out.leftmost, g.dx);
     out.usable = true;
     return out;
 }
@@ -210,6 +217,7 @@ LabelGlyphPainter::Picture LabelGlyphPainter::render(int slot, int phaseX, int p
     QRectF box = font.boundingRect(s.glyph);
     if (!box.isValid())
         box = QRectF(0.0, 0.0, 1.0, 1.0);
+    box = QRectF(box.topLeft() * m_scale, box.bottomRight() * m_scale);
     if (!(std::abs(box.left()) < kGlyphLimit && std::abs(box.right()) < kGlyphLimit
           && std::abs(box.top()) < kGlyphLimit && std::abs(box.bottom()) < kGlyphLimit))
         return out;
@@ -226,10 +234,13 @@ LabelGlyphPainter::Picture LabelGlyphPainter::render(int slot, int phaseX, int p
         QPainter painter(&canvas);
         painter.setRenderHints(QPainter::RenderHints(m_hints));
         painter.setPen(QPen(m_color));
+        // At a power-of-two scale the glyph lands exactly at its phase.
+        painter.setTransform(QTransform::fromScale(m_scale, m_scale));
         QGlyphRun run;
         run.setRawFont(font);
         run.setGlyphIndexes(QVector<quint32> {s.glyph});
-        run.setPositions(QVector<QPointF> {QPointF(originX + phaseX / 64.0, originY + phaseY / 64.0)});
+        run.setPositions(QVector<QPointF> {
+            QPointF((originX + phaseX / 64.0) / m_scale, (originY + phaseY / 64.0) / m_scale)});
         painter.drawGlyphRun(QPointF(0.0, 0.0), run);
     }
     int x1 = w;
@@ -280,6 +291,18 @@ bool LabelGlyphPainter::draw(int layout, const QPointF& topLeft)
     const int fx = toSixtyFourths(at.x());
     const int fy = toSixtyFourths(at.y());
     Layout& l = m_layouts[std::size_t(layout)];
+    if (l.scale != m_scale) {
+        // Qt maps each glyph's layout position through the view's scale and
+        // takes the 1/64 pixel below; at a power of two the product is exact.
+        l.leftmost = 0;
+        for (Glyph& g : l.glyphs) {
+            g.dx = toSixtyFourths(m_scale * (g.lx / 64.0));
+            g.dy = toSixtyFourths(m_scale * (g.ly / 64.0));
+            l.leftmost = std::min(l.leftmost, g.dx);
+        }
+        l.scale = m_scale;
+        l.phases = -1;
+    }
     resolve(l, fx, fy);
     // Every glyph is looked at before any is drawn, so that a text left to
     // Qt is drawn by Qt alone. Qt picks a glyph placed exactly on the

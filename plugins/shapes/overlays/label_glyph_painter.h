@@ -9,7 +9,9 @@
 //
 // It serves only where Qt draws text from its glyph cache with positions it
 // works out in 1/64 pixel: an image painted directly (no device scaling),
-// a view that only moves, the source-over mode at full opacity, glyphs
+// a view that moves and scales by a power of two (where every position
+// Qt works out is exact, whichever way it adds), the source-over mode at
+// full opacity, glyphs
 // small enough for the cache, and a clip made of rectangles. Everything
 // else (and each text it cannot lay out the same way) is left to the caller.
 //
@@ -64,8 +66,10 @@ private:
     struct Glyph
     {
         int slot = 0;   // index into m_slots: the font and glyph index
-        int dx = 0;     // position from the text's placement, in 1/64 pixel
-        int dy = 0;
+        int lx = 0;     // position in the layout, in 1/64 logical unit
+        int ly = 0;
+        int dx = 0;     // position from the text's placement at the
+        int dy = 0;     // layout's scale, in 1/64 pixel
     };
     struct Layout
     {
@@ -73,6 +77,7 @@ private:
         double width = 0.0;
         std::vector<Glyph> glyphs;
         int leftmost = 0;   // the smallest dx
+        double scale = 0.0; // of dx and dy, 0 before they are worked out
         // The pictures of the glyphs for the phases of the last placement
         // (-1 none yet): texts placed at whole pixels share them.
         int phases = -1;
@@ -113,6 +118,7 @@ private:
     QImage* m_image = nullptr;
     uchar* m_bits = nullptr;
     QTransform m_view;
+    double m_scale = 1.0;
     QVector<QRect> m_clip;
 
     QHash<QByteArray, int> m_layoutIndex;

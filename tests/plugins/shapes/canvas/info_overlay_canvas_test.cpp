@@ -24,9 +24,11 @@
 
 #include <QImage>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
 #include <QRegion>
+#include <QStaticText>
 #include <QTransform>
 
 #include <algorithm>
@@ -603,21 +605,41 @@ TEST(InfoOverlayLabels, LabelsLaidGlyphByGlyphPaintWhatQtPaintsOnAnyGroundViewCl
          point_i(-40, -20), true},
         {"two clip rectangles", QTransform::fromTranslate(0.5, 0.25), twoRects, Ground::Noise, blue, 9,
          point_i(-40, -20), true},
-        {"zoomed in", QTransform(2, 0, 0, 2, -30, -20), whole, Ground::Noise, blue, 17, point_i(-40, -20), false},
-        {"zoomed out", QTransform(0.5, 0, 0, 0.5, 10, 5), whole, Ground::Noise, blue, 17, point_i(-40, -20), false},
+        {"zoomed in twice", QTransform(2, 0, 0, 2, -30, -20), whole, Ground::Noise, blue, 17, point_i(-40, -20),
+         true},
+        {"zoomed out by half", QTransform(0.5, 0, 0, 0.5, 10, 5), whole, Ground::Noise, blue, 17,
+         point_i(-40, -20), true},
+        {"zoomed out by a quarter, moved by fractions", QTransform(0.25, 0, 0, 0.25, 10.3, 5.77), whole,
+         Ground::Noise, seeThrough, 13, point_i(-40, -20), true},
+        {"zoomed in twice, moved by fractions", QTransform(2, 0, 0, 2, -30.45, -20.2), twoRects, Ground::White,
+         blue, 13, point_i(-40, -20), true},
+        {"zoomed by another factor", QTransform(1.37, 0, 0, 1.37, 3, 4), whole, Ground::Noise, blue, 17,
+         point_i(-40, -20), false},
+        {"zoomed in past the glyph cache", QTransform(4, 0, 0, 4, -30, -20), whole, Ground::Noise, blue, 17,
+         point_i(-40, -20), false},
+        {"stretched", QTransform(2, 0, 0, 1, 0, 0), whole, Ground::Noise, blue, 17, point_i(-40, -20), false},
+        {"mirrored", QTransform(-1, 0, 0, 1, 230, 0), whole, Ground::Noise, blue, 17, point_i(-40, -20), false},
     };
     for (const Case& c : cases) {
         const std::vector<VirudiInfoOverlay::PointInfo> labels = labelGrid(c.step, c.origin, size);
+        // Each label laid out and drawn by Qt on its own, with its box an
+        // ascent above the baseline, as the overlay has drawn them so far.
         QImage expected = groundImage(c.ground, size);
         {
+            const QFont font(QStringLiteral("Courier New"), 11);
             QPainter painter(&expected);
             painter.setClipRegion(c.clip);
             painter.setRenderHint(QPainter::Antialiasing, true);
             painter.setPen(QPen(c.color));
-            painter.setFont(QFont(QStringLiteral("Courier New"), 11));
+            painter.setFont(font);
             painter.setTransform(c.view);
-            for (const VirudiInfoOverlay::PointInfo& label : labels)
-                painter.drawText(QPoint(label.position.x, label.position.y), QString::fromLatin1(label.text));
+            const qreal ascent = QFontMetricsF(font, &expected).ascent();
+            for (const VirudiInfoOverlay::PointInfo& label : labels) {
+                QStaticText text(QString::fromLatin1(label.text));
+                text.setTextFormat(Qt::PlainText);
+                text.prepare(c.view, font);
+                painter.drawStaticText(QPointF(label.position.x, label.position.y - ascent), text);
+            }
         }
         VirudiInfoOverlay::ShapedLabels shaped;
         const QRect box = c.clip.boundingRect();
