@@ -97,7 +97,9 @@ bool LabelGlyphPainter::begin(QPainter* painter, const QTransform& view, const Q
         m_clip.append(whole);
     }
     m_image = image;
-    m_bits = image->bits();
+    // The bytes the painter writes: a non-const look would copy them first
+    // if the picture were shared, and the painter would not see ours.
+    m_bits = const_cast<uchar*>(image->constBits());
     m_view = view;
     m_blend = blend::sourceOverDenseBlock();
     m_ready = true;

@@ -9,11 +9,11 @@
 //
 // It serves only where Qt draws text from its glyph cache with positions it
 // works out in 1/64 pixel: an image painted directly (no device scaling),
-// a view that moves and scales by a power of two (where every position
-// Qt works out is exact, whichever way it adds), the source-over mode at
-// full opacity, glyphs
-// small enough for the cache, and a clip made of rectangles. Everything
-// else (and each text it cannot lay out the same way) is left to the caller.
+// a view that moves and scales by a power of two (where every position Qt
+// works out is exact, whichever way it adds), the source-over mode at full
+// opacity and glyphs small enough for the cache. Everything else (and each
+// text it cannot lay out the same way) is left to the caller. The painter's
+// clip is read back as a region: callers clip with rectangles or regions.
 //
 // GUI thread only.
 
