@@ -57,8 +57,14 @@ QList<View> subdivideViews(const View& view, int overlap)
     QList<View> strips;
     const std::int64_t w = std::int64_t(view.width());
     const std::int64_t h = std::int64_t(view.height());
+    // Small images are never cut, so they never ask for the thread count
+    // (the platform reads it afresh on every call).
+    if (w * h < 10000) {
+        strips.append(view);
+        return strips;
+    }
     const int threads = stripThreadCount();
-    if (w * h < 10000 || threads <= 1) {
+    if (threads <= 1) {
         strips.append(view);
         return strips;
     }

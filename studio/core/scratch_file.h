@@ -53,6 +53,10 @@ public:
     // could not be written.
     virtual bool saveToDisk();
     virtual ScratchFile* clone() const { return nullptr; }
+    // Called just before a file read with the project's index that no
+    // holder claimed is deleted: whatever it made of its content belongs to
+    // nobody else.
+    virtual void dropUnclaimedContent() {}
     virtual void readFromStream(QDataStream& stream, const QVersionNumber& version);
     virtual void writeToStream(QDataStream& stream);
 
@@ -192,6 +196,8 @@ public:
     void unloadFromMemory() override;
     bool isModified() const override { return false; }
     bool saveToDisk() override;
+    // A cache read back by a file nobody claimed is the file's to delete.
+    void dropUnclaimedContent() override;
     void readFromStream(QDataStream& stream, const QVersionNumber& version) override;
     void writeToStream(QDataStream& stream) override;
 
@@ -204,6 +210,11 @@ private:
     struct Listener;
     void holdCache(NodeCache* cache);
     void cacheFromBytes();
+    // The cache of the byte array record at the stream's position, read
+    // without copying the record; null (the stream where it was) when the
+    // record has to be read as bytes. `tried` tells whether a cache was
+    // made and its reading failed.
+    NodeCache* cacheInPlace(QDataStream& stream, const QUuid& id, const QVersionNumber& version, bool* tried);
     NodeCache* m_cache = nullptr;
     QByteArray m_bytes;
     // The version of the program that wrote the bytes held.

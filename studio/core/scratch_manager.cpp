@@ -454,6 +454,7 @@ void ScratchManager::deleteUnclaimedFiles(int type)
             going.append(file);
     // Each leaves the tables and the set as it is deleted.
     for (ScratchFile* file : qAsConst(going)) {
+        file->dropUnclaimedContent();
         removeScratchFile(file);
         delete file;
     }
@@ -501,9 +502,22 @@ void ScratchManager::writeToStream(QDataStream& stream) const
     writeScratchTable(stream, d->caches);
 }
 
+namespace {
+ScratchManager* s_indexBeingRead = nullptr;
+} // namespace
+
+ScratchManager* ScratchManager::indexBeingRead()
+{
+    return s_indexBeingRead;
+}
+
 bool ScratchManager::readFromStream(QDataStream& stream)
 {
-    return readScratchTable(stream, *this, d->unclaimed) && readScratchTable(stream, *this, d->unclaimed);
+    ScratchManager* outer = s_indexBeingRead;
+    s_indexBeingRead = this;
+    const bool ok = readScratchTable(stream, *this, d->unclaimed) && readScratchTable(stream, *this, d->unclaimed);
+    s_indexBeingRead = outer;
+    return ok;
 }
 
 } // namespace krel

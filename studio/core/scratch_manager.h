@@ -122,6 +122,11 @@ public:
     // Reads an index written in any order. False (stream status not Ok) for
     // a damaged index; the files read so far stay in the tables.
     bool readFromStream(QDataStream& stream);
+    // The manager whose index is being read, while `readFromStream` runs
+    // (null at any other time): a file read with the index finds there the
+    // files read before it, which are not its manager's until the entry is
+    // read whole.
+    static ScratchManager* indexBeingRead();
 
     // The ended run's folder that this manager's project was restored from;
     // emptied and released once the project is opened.

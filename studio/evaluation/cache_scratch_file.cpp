@@ -9,7 +9,9 @@
 
 #include <QBuffer>
 #include <QDebug>
+#include <QIODevice>
 
+#include <algorithm>
 #include <climits>
 
 namespace krel {
@@ -77,6 +79,16 @@ void CacheScratchFile::releaseCache()
     dispatchEvent(131, nullptr, nullptr); // unloaded
 }
 
+void CacheScratchFile::dropUnclaimedContent()
+{
+    if (!m_cache)
+        return;
+    NodeCache* cache = m_cache;
+    cache->destroy();
+    releaseCache();
+    delete cache;
+}
+
 void CacheScratchFile::loadIntoMemory()
 {
     if (m_cache)
@@ -124,18 +136,133 @@ void CacheScratchFile::readFromStream(QDataStream& stream, const QVersionNumber&
     QUuid id;
     if (!readContentHeader(stream, CacheFile, &id))
         return;
+    bool tried = false;
+    NodeCache* cache = cacheInPlace(stream, id.isNull() ? uniqueId() : id, version, &tried);
     QByteArray bytes;
-    stream >> bytes;
-    if (stream.status() != QDataStream::Ok)
-        return;
+    if (!cache) {
+        stream >> bytes;
+        if (stream.status() != QDataStream::Ok)
+            return;
+    }
     if (!id.isNull())
         setUniqueId(id);
     setIsLoadedInMemory(true);
     m_bytes = bytes;
     m_bytesVersion = version;
-    cacheFromBytes();
+    if (cache) {
+        holdCache(cache);
+        return;
+    }
+    // A record that failed in place fails from its bytes too.
+    if (!tried)
+        cacheFromBytes();
     if (!m_bytes.isEmpty())
         setIsLoadedInMemory(false);
+}
+
+namespace {
+
+// One record of a longer stream, [start, start + length) of the device, as a
+// device of its own: a record read in place ends where its length says,
+// damaged or not, and the image reader's inflate limit sees the bytes left
+// in the record.
+class RecordWindow : public QIODevice
+{
+public:
+    RecordWindow(QIODevice* source, qint64 start, qint64 length)
+        : m_source(source), m_start(start), m_length(length)
+    {
+    }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_length; }
+    bool seek(qint64 pos) override
+    {
+        if (pos < 0 || pos > m_length)
+            return false;
+        return QIODevice::seek(pos);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 at = pos();
+        const qint64 n = std::min(maxSize, m_length - at);
+        if (n <= 0)
+            return 0;
+        if (m_source->pos() != m_start + at && !m_source->seek(m_start + at))
+            return -1;
+        return m_source->read(data, n);
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QIODevice* m_source;
+    qint64 m_start;
+    qint64 m_length;
+};
+
+} // namespace
+
+NodeCache* CacheScratchFile::cacheInPlace(QDataStream& stream, const QUuid& id, const QVersionNumber& version,
+                                          bool* tried)
+{
+    *tried = false;
+    // A scene's record runs to hundreds of megabytes: where the node it was
+    // written for is known, the cache is read straight from the stream
+    // instead of from a copy of its bytes. Everything else goes the way of
+    // the bytes, which are kept until a cache can be made of them.
+    ScratchManager* manager = scratchManager() ? scratchManager() : ScratchManager::indexBeingRead();
+    QIODevice* device = stream.device();
+    if (m_cache || !manager || !device || device->isSequential() || stream.status() != QDataStream::Ok)
+        return nullptr;
+    auto* nodeFile = dynamic_cast<NodeScratchFile*>(manager->findScratchFile(id, NodeFile));
+    if (!nodeFile)
+        return nullptr;
+    nodeFile->loadIntoMemory();
+    Node* node = nodeFile->node();
+    if (!node)
+        return nullptr;
+    // The byte array's form: its length (all ones for a null array), then
+    // its bytes.
+    const qint64 at = device->pos();
+    quint32 length = 0;
+    stream >> length;
+    const qint64 start = device->pos();
+    const auto giveBack = [&] {
+        stream.resetStatus();
+        device->seek(at);
+    };
+    if (stream.status() != QDataStream::Ok || length == 0 || length == 0xffffffffu
+        || qint64(length) > device->size() - start) {
+        giveBack();
+        return nullptr;
+    }
+    NodeCache* cache = node->createCache(nullptr);
+    if (!cache) {
+        giveBack();
+        return nullptr;
+    }
+    *tried = true;
+    bool read = false;
+    {
+        RecordWindow window(device, start, qint64(length));
+        window.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        QDataStream in(&window);
+        NodeCache::ReadInfo info;
+        info.version = version;
+        info.withData = false;
+        cache->readFromStream(in, info);
+        read = in.status() == QDataStream::Ok;
+    }
+    if (read && device->seek(start + qint64(length)))
+        return cache;
+    // A damaged record gives no cache; its bytes are read as they stand.
+    qCWarning(lcEvaluation) << "could not read the cache of" << id.toString();
+    cache->destroy();
+    delete cache;
+    giveBack();
+    return nullptr;
 }
 
 void CacheScratchFile::cacheFromBytes()

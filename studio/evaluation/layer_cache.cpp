@@ -891,12 +891,11 @@ void LayerCache::restore()
     for (LayerCacheChannel* c : qAsConst(m_d->channels)) {
         if (c->renderNodeId.isNull() || !owner)
             continue;
-        for (NodeCache* n : owner->nodes()) {
-            if (n->nodeUniqueId() == c->renderNodeId) {
-                c->renderCache = dynamic_cast<SceneNodeCache*>(n);
-                break;
-            }
-        }
+        // Every layer of a scene restores its channels after a read: the
+        // owner's index keeps that linear in the scene's size.
+        NodeCache* n = owner->cacheForUniqueId(c->renderNodeId, false);
+        if (n && n != owner)
+            c->renderCache = dynamic_cast<SceneNodeCache*>(n);
     }
 }
 

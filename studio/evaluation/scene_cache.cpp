@@ -1,5 +1,6 @@
 #include "studio/evaluation/scene_cache.h"
 
+
 #include "studio/core/logging.h"
 #include "studio/document/scene.h"
 #include "studio/evaluation/evaluation_job.h"
@@ -13,6 +14,7 @@
 #include "kernel/raster/raster.h"
 
 #include <QPair>
+#include <QSet>
 
 #include <atomic>
 #include <mutex>
@@ -100,17 +102,25 @@ SceneCache::SceneCache(Scene* scene, NodeCache* parent, unsigned int channelId)
     m_d->channelId = channelId;
     if (!scene)
         return;
+    // Sets beside the lists: a scene of thousands of layers must not search
+    // its lists once per layer.
+    QSet<LayerCache*> inLayers;
+    QSet<LayerCache*> inRoots;
     std::function<void(Layer*)> addFamily = [&](Layer* layer) {
         auto* cache = dynamic_cast<LayerCache*>(cacheForNode(layer, false));
-        if (cache && !m_d->layers.contains(cache))
+        if (cache && !inLayers.contains(cache)) {
+            inLayers.insert(cache);
             m_d->layers.append(cache);
+        }
         for (Layer* child : layer->children())
             addFamily(child);
     };
     for (Layer* root : scene->rootLayers()) {
         auto* cache = dynamic_cast<LayerCache*>(cacheForNode(root, false));
-        if (cache && !m_d->rootLayers.contains(cache))
+        if (cache && !inRoots.contains(cache)) {
+            inRoots.insert(cache);
             m_d->rootLayers.append(cache);
+        }
         addFamily(root);
     }
 }

@@ -5,6 +5,7 @@
 #include "pool_thread.h"
 
 #include "studio/core/memory.h"
+#include "studio/core/program_version.h"
 #include "studio/core/scratch_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/document/library.h"
@@ -28,6 +29,8 @@
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
+#include <string>
 
 namespace krel::test {
 namespace cache_manager_test {
@@ -453,6 +456,158 @@ TEST_F(ProjectFixture, ACacheRecordWrittenInPlaceIsTheGatheredRecord)
         stream << graph->uniqueId() << qint32(ScratchFile::CacheFile) << body << qint32(7);
     }
     EXPECT_EQ(inPlace, gathered);
+}
+
+// A cache record read with the project's index, where the node it was
+// written for was read before it, is read straight from the stream: the
+// file holds the cache as soon as the index is read, and the stream goes on
+// after the record whatever the cache took of it. A record that does not
+// read keeps its bytes, to be written again as they were.
+struct InPlaceCase
+{
+    const char* name;
+    // The record from the cache's whole bytes.
+    std::function<QByteArray(const QByteArray&)> record;
+    bool cacheMade;
+};
+
+class CacheRecordInPlace : public ProjectFixture, public ::testing::WithParamInterface<InPlaceCase>
+{
+};
+
+TEST_P(CacheRecordInPlace, TheIndexReadsTheRecordAndGoesOnAfterIt)
+{
+    const InPlaceCase& c = GetParam();
+    QByteArray body;
+    {
+        std::unique_ptr<NodeCache> made(graph->createCache(nullptr));
+        ASSERT_NE(made, nullptr);
+        made->setValue(4242, 1.5);
+        QDataStream out(&body, QIODevice::WriteOnly);
+        NodeCache::WriteInfo info;
+        info.withData = false;
+        made->writeToStream(out, info);
+        made->destroy();
+    }
+    const QByteArray record = c.record(body);
+    QByteArray index;
+    {
+        QDataStream out(&index, QIODevice::WriteOnly);
+        out << quint32(0) << quint32(1) << graph->uniqueId() << programVersion() << qint32(ScratchFile::CacheFile)
+            << graph->uniqueId() << qint32(ScratchFile::CacheFile) << record << qint32(7);
+    }
+    ScratchManager* scratch = ScratchManager::current();
+    ASSERT_NE(scratch->findScratchFile(graph->uniqueId(), ScratchFile::NodeFile), nullptr);
+    LogCapture log;
+    QBuffer device(&index);
+    device.open(QIODevice::ReadOnly);
+    QDataStream in(&device);
+    ASSERT_TRUE(scratch->readFromStream(in));
+    qint32 after = 0;
+    in >> after;
+    EXPECT_EQ(after, 7);
+    auto* file = dynamic_cast<CacheScratchFile*>(scratch->findScratchFile(graph->uniqueId(), ScratchFile::CacheFile));
+    ASSERT_NE(file, nullptr);
+    if (c.cacheMade) {
+        ASSERT_NE(file->cache(), nullptr);
+        EXPECT_EQ(file->cache()->node(), graph);
+        EXPECT_EQ(file->cache()->value(4242).toDouble(), 1.5);
+        return;
+    }
+    EXPECT_EQ(file->cache(), nullptr);
+    QByteArray written;
+    {
+        QDataStream out(&written, QIODevice::WriteOnly);
+        file->writeToStream(out);
+    }
+    QByteArray expected;
+    {
+        QDataStream out(&expected, QIODevice::WriteOnly);
+        out << graph->uniqueId() << qint32(ScratchFile::CacheFile) << record;
+    }
+    EXPECT_EQ(written, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, CacheRecordInPlace,
+    ::testing::Values(InPlaceCase{"Whole", [](const QByteArray& b) { return b; }, true},
+                      InPlaceCase{"FollowedByBytesTheCacheDoesNotRead",
+                                  [](const QByteArray& b) { return b + QByteArray(24, '\x5a'); }, true},
+                      InPlaceCase{"CutShort", [](const QByteArray& b) { return b.left(b.size() / 2); }, false},
+                      InPlaceCase{"NoCacheAtAll", [](const QByteArray&) { return QByteArray(64, '\xff'); }, false}),
+    [](const ::testing::TestParamInfo<InPlaceCase>& info) { return std::string(info.param.name); });
+
+// A project file read and saved again without being opened gives its bytes
+// back, whether its cache record was read into a cache or (damaged) kept as
+// bytes; either way the rest of the file reads.
+TEST(CacheManagerProjectFile, AReadProjectSavesItsCacheRecordAsItWasRead)
+{
+    ensureValueTypes();
+    registerRecordKinds();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("in_place.brv"));
+    const QString marker = QStringLiteral("a cached value that marks the record");
+    QUuid itemId, graphId;
+    {
+        auto project = std::make_unique<Project>();
+        Project::setCurrent(project.get());
+        project->scratchManager()->init();
+        auto* graph = new Graph(GraphKind, 0);
+        graph->insertNode(new Node(PlainKind, 0));
+        auto* item = new NodeLibraryItem(graph, NodeLibraryItem::TypeId, QStringLiteral("Cached"));
+        project->library()->addItem(item, project->library()->rootFolder());
+        itemId = item->uniqueId();
+        graphId = graph->uniqueId();
+        CacheManager caches;
+        NodeCache* cache = caches.createCache(graph);
+        ASSERT_NE(cache, nullptr);
+        cache->setValue(4242, marker);
+        ASSERT_TRUE(project->saveProjectAs(path));
+        caches.clearAll();
+        Project::setCurrent(nullptr);
+    }
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray intact = file.readAll();
+    file.close();
+    // The marker's variant is its type, a null flag, its length and its
+    // UTF-16 characters: an unknown type makes the cache record unreadable.
+    QByteArray utf16;
+    {
+        QDataStream out(&utf16, QIODevice::WriteOnly);
+        out << marker;
+    }
+    const int at = intact.indexOf(utf16.mid(4));
+    ASSERT_GT(at, 9);
+    ASSERT_EQ(intact.mid(at - 9, 4), QByteArray::fromHex("0000000a"));
+    QByteArray damaged = intact;
+    damaged.replace(at - 9, 4, QByteArray::fromHex("fffffffe"));
+
+    for (const QByteArray& bytes : {intact, damaged}) {
+        const bool whole = bytes == intact;
+        {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(out.write(bytes), bytes.size());
+        }
+        LogCapture log;
+        std::unique_ptr<Project> read(Project::loadProject(path));
+        ASSERT_NE(read, nullptr) << whole;
+        EXPECT_NE(read->library()->findItemById(itemId), nullptr) << whole;
+        auto* cacheFile =
+            dynamic_cast<CacheScratchFile*>(read->scratchManager()->findScratchFile(graphId, ScratchFile::CacheFile));
+        ASSERT_NE(cacheFile, nullptr) << whole;
+        if (whole) {
+            ASSERT_NE(cacheFile->cache(), nullptr);
+            EXPECT_EQ(cacheFile->cache()->value(4242).toString(), marker);
+        } else {
+            EXPECT_EQ(cacheFile->cache(), nullptr);
+        }
+        ASSERT_TRUE(read->saveProjectAs(path)) << whole;
+        QFile again(path);
+        ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(again.readAll() == bytes) << whole;
+    }
 }
 
 } // namespace cache_manager_test

@@ -308,6 +308,40 @@ TEST(SceneCache, StreamCarriesTheBoundsAndMarksTheSceneDirty)
     back->destroy();
 }
 
+// Read back, every layer's channel leads to the cache of its own render
+// node in the new scene cache, never to another layer's or the old cache's.
+TEST(SceneCache, ReadLayersFindTheirOwnRenderCaches)
+{
+    LayerScene s;
+    QVector<QPair<Layer*, PaintNode*>> layers;
+    for (int i = 0; i < 6; ++i) {
+        Layer* layer = s.addLayer();
+        layers.append({layer, s.addPaint(layer)});
+    }
+    s.makeCache();
+    for (const auto& entry : qAsConst(layers))
+        ASSERT_EQ(s.layerCache(entry.first)->renderCache(1), s.cache->cacheForNode(entry.second, false));
+    QByteArray bytes;
+    {
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        s.cache->writeToStream(out, NodeCache::WriteInfo{});
+    }
+    std::unique_ptr<SceneCache> back(static_cast<SceneCache*>(s.scene.createCache(nullptr)));
+    s.cache->destroy();
+    s.cache.reset();
+    QDataStream in(bytes);
+    NodeCache::ReadInfo info;
+    info.version = QVersionNumber(1, 2, 5);
+    back->readFromStream(in, info);
+    ASSERT_EQ(in.status(), QDataStream::Ok);
+    for (const auto& entry : qAsConst(layers)) {
+        LayerCache* lc = back->cacheForLayer(entry.first);
+        ASSERT_NE(lc, nullptr);
+        EXPECT_EQ(lc->renderCache(1), back->cacheForNode(entry.second, false));
+    }
+    back->destroy();
+}
+
 TEST(SceneCache, ACacheOutlivingItsSceneNoLongerReadsIt)
 {
     // An undo may delete an instance's content while a pass holds the
