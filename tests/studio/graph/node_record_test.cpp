@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QVersionNumber>
 
 #include <memory>
@@ -148,6 +149,65 @@ TEST_F(NodeRecord, RoundTripKeepsEverythingButTheLinks)
     EXPECT_DOUBLE_EQ(back->parameterTrack(2)->valueAtFrame(10.0).toDouble(), 5.0);
     EXPECT_EQ(back->graph(), nullptr);
     EXPECT_EQ(back->parent(), nullptr);
+}
+
+// A device that cannot go back: the record's body is gathered first there.
+class OneWay : public QIODevice
+{
+public:
+    explicit OneWay(QByteArray* bytes) : m_bytes(bytes) { open(WriteOnly); }
+    bool isSequential() const override { return true; }
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        m_bytes->append(data, int(size));
+        return size;
+    }
+
+private:
+    QByteArray* m_bytes;
+};
+
+// A graph's record written straight into a device that can go back (its
+// length set after its body) is the record a device that cannot go back
+// gets, byte for byte, wherever it starts, and what follows it stays in
+// place.
+TEST_F(NodeRecord, ARecordWrittenInPlaceIsTheGatheredRecord)
+{
+    auto top = make(test::GraphKind);
+    auto* graph = static_cast<Graph*>(top.get());
+    for (int i = 0; i < 3; ++i) {
+        auto member = make(i == 1 ? test::GraphKind : test::PlainKind);
+        member->setName(QStringLiteral("Member %1").arg(i));
+        if (i == 1)
+            static_cast<Graph*>(member.get())->insertNode(make(test::PlainKind).release());
+        graph->insertNode(member.release());
+    }
+    QByteArray gathered("lead");
+    {
+        OneWay device(&gathered);
+        QDataStream out(&device);
+        out << top.get() << qint32(7);
+        ASSERT_EQ(out.status(), QDataStream::Ok);
+    }
+    QByteArray inPlace("lead");
+    {
+        QBuffer device(&inPlace);
+        ASSERT_TRUE(device.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(device.seek(4));
+        QDataStream out(&device);
+        out << top.get() << qint32(7);
+        ASSERT_EQ(out.status(), QDataStream::Ok);
+    }
+    EXPECT_EQ(inPlace, gathered);
+    QDataStream in(inPlace.mid(4));
+    Node* read = nullptr;
+    qint32 after = 0;
+    in >> read >> after;
+    std::unique_ptr<Node> back(read);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(static_cast<Graph*>(back.get())->nodeCount(), 3);
+    EXPECT_EQ(after, 7);
 }
 
 TEST_F(NodeRecord, LongNamesAreReadWhole)
