@@ -178,21 +178,26 @@ public:
     qint64 size() const override { return m_length; }
     bool seek(qint64 pos) override
     {
-        if (pos < 0 || pos > m_length)
+        if (pos < 0 || pos > m_length || !QIODevice::seek(pos))
             return false;
-        return QIODevice::seek(pos);
+        m_at = pos;
+        return true;
     }
 
 protected:
+    // Reads at the window's own place in the source, which runs ahead of
+    // pos() by what this device holds in its buffer.
     qint64 readData(char* data, qint64 maxSize) override
     {
-        const qint64 at = pos();
-        const qint64 n = std::min(maxSize, m_length - at);
+        const qint64 n = std::min(maxSize, m_length - m_at);
         if (n <= 0)
             return 0;
-        if (m_source->pos() != m_start + at && !m_source->seek(m_start + at))
+        if (m_source->pos() != m_start + m_at && !m_source->seek(m_start + m_at))
             return -1;
-        return m_source->read(data, n);
+        const qint64 read = m_source->read(data, n);
+        if (read > 0)
+            m_at += read;
+        return read;
     }
     qint64 writeData(const char*, qint64) override { return -1; }
 
@@ -200,6 +205,7 @@ private:
     QIODevice* m_source;
     qint64 m_start;
     qint64 m_length;
+    qint64 m_at = 0;
 };
 
 } // namespace
@@ -247,7 +253,8 @@ NodeCache* CacheScratchFile::cacheInPlace(QDataStream& stream, const QUuid& id, 
     bool read = false;
     {
         RecordWindow window(device, start, qint64(length));
-        window.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        // Buffered: the cache reads a few bytes at a time.
+        window.open(QIODevice::ReadOnly);
         QDataStream in(&window);
         NodeCache::ReadInfo info;
         info.version = version;
