@@ -1,6 +1,7 @@
 // The cache kind of scratch file: it makes, reads and writes node caches,
 // which sit on this floor.
 #include "studio/core/logging.h"
+#include "studio/core/record_window.h"
 #include "studio/core/scratch_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/evaluation/node_cache.h"
@@ -9,9 +10,7 @@
 
 #include <QBuffer>
 #include <QDebug>
-#include <QIODevice>
 
-#include <algorithm>
 #include <climits>
 
 namespace krel {
@@ -159,56 +158,6 @@ void CacheScratchFile::readFromStream(QDataStream& stream, const QVersionNumber&
     if (!m_bytes.isEmpty())
         setIsLoadedInMemory(false);
 }
-
-namespace {
-
-// One record of a longer stream, [start, start + length) of the device, as a
-// device of its own: a record read in place ends where its length says,
-// damaged or not, and the image reader's inflate limit sees the bytes left
-// in the record.
-class RecordWindow : public QIODevice
-{
-public:
-    RecordWindow(QIODevice* source, qint64 start, qint64 length)
-        : m_source(source), m_start(start), m_length(length)
-    {
-    }
-
-    bool isSequential() const override { return false; }
-    qint64 size() const override { return m_length; }
-    bool seek(qint64 pos) override
-    {
-        if (pos < 0 || pos > m_length || !QIODevice::seek(pos))
-            return false;
-        m_at = pos;
-        return true;
-    }
-
-protected:
-    // Reads at the window's own place in the source, which runs ahead of
-    // pos() by what this device holds in its buffer.
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const qint64 n = std::min(maxSize, m_length - m_at);
-        if (n <= 0)
-            return 0;
-        if (m_source->pos() != m_start + m_at && !m_source->seek(m_start + m_at))
-            return -1;
-        const qint64 read = m_source->read(data, n);
-        if (read > 0)
-            m_at += read;
-        return read;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    QIODevice* m_source;
-    qint64 m_start;
-    qint64 m_length;
-    qint64 m_at = 0;
-};
-
-} // namespace
 
 NodeCache* CacheScratchFile::cacheInPlace(QDataStream& stream, const QUuid& id, const QVersionNumber& version,
                                           bool* tried)

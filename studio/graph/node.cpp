@@ -2,6 +2,7 @@
 #include "studio/graph/node_private.h"
 
 #include "studio/core/logging.h"
+#include "studio/core/record_window.h"
 #include "studio/core/core.h"
 #include "studio/core/program_version.h"
 #include "studio/core/version_header.h"
@@ -1592,13 +1593,42 @@ QDataStream& operator>>(QDataStream& stream, Node*& node)
     }
     ++recordDepth;
     made->readBoilerplateFromStream(stream, info);
-    QByteArray body;
-    stream >> body;
-    if (stream.status() == QDataStream::Ok) {
-        QDataStream in(body);
-        made->readFromStream(in, info);
-        if (in.status() != QDataStream::Ok)
-            qCWarning(lcGraph) << "Damaged node body:" << type;
+    // The body is a byte array: its length, then its bytes. An outermost
+    // body (a whole scene runs to tens of megabytes) is read in place where
+    // the device can seek; anything else is read from a copy, as written.
+    bool inPlace = false;
+    QIODevice* device = stream.device();
+    if (recordDepth == 1 && device && !device->isSequential() && stream.status() == QDataStream::Ok) {
+        const qint64 at = device->pos();
+        quint32 length = 0;
+        stream >> length;
+        const qint64 start = device->pos();
+        if (stream.status() == QDataStream::Ok && length != 0xffffffffu && qint64(length) <= device->size() - start) {
+            inPlace = true;
+            {
+                RecordWindow window(device, start, qint64(length));
+                window.open(QIODevice::ReadOnly);
+                QDataStream in(&window);
+                made->readFromStream(in, info);
+                if (in.status() != QDataStream::Ok)
+                    qCWarning(lcGraph) << "Damaged node body:" << type;
+            }
+            if (!device->seek(start + qint64(length)))
+                stream.setStatus(QDataStream::ReadPastEnd);
+        } else {
+            stream.resetStatus();
+            device->seek(at);
+        }
+    }
+    if (!inPlace) {
+        QByteArray body;
+        stream >> body;
+        if (stream.status() == QDataStream::Ok) {
+            QDataStream in(body);
+            made->readFromStream(in, info);
+            if (in.status() != QDataStream::Ok)
+                qCWarning(lcGraph) << "Damaged node body:" << type;
+        }
     }
     --recordDepth;
     if (depthRefused) {
