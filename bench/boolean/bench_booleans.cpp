@@ -109,7 +109,7 @@ BENCHMARK(BM_SelfIntersectRose)->Unit(benchmark::kMillisecond);
 
 // A regular star polygon {n/k} with k = (n - 1) / 2, drawn as one closed
 // outline of straight spans: each span crosses 2 (k - 1) others, n (k - 1)
-// crossings in all (about 1,000, 3,400, 9,500 and 38,000 for the rows
+// crossings in all (about 1,000, 3,400, 9,500, 38,000 and 153,000 for the rows
 // below): a growth row for cutting, splitting the outline at every new
 // point and merging the pairs of points each crossing leaves.
 Graphic starPolygon(int n)
@@ -143,6 +143,6 @@ void BM_SelfIntersectStar(benchmark::State& state)
     state.counters["crossings"] = double(crossings);
 }
 // Points of the star (prime, so it is one outline).
-BENCHMARK(BM_SelfIntersectStar)->Arg(47)->Arg(83)->Arg(139)->Arg(277)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelfIntersectStar)->Arg(47)->Arg(83)->Arg(139)->Arg(277)->Arg(555)->Unit(benchmark::kMillisecond);
 
 } // namespace bench_booleans

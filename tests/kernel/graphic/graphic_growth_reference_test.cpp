@@ -355,6 +355,146 @@ TEST(RemoveDuplicatePoints, MatchesReplacingPairByPair)
     }
 }
 
+// Points in tight clusters (many on one spot, some exactly), in chains
+// where each point lies on the next but not on the one after, spread
+// apart, and a few that are no numbers or infinite, numbered in the order
+// made or shuffled, so that which pair comes first decides what is left.
+std::vector<point_d> crowdedPoints(std::mt19937& rng, int count)
+{
+    std::uniform_real_distribution<double> coordinate(-40.0, 40.0);
+    std::uniform_real_distribution<double> jitter(-0.045, 0.045);
+    std::vector<point_d> out;
+    while (int(out.size()) < count) {
+        const int kind = int(rng() % 10);
+        const point_d at(coordinate(rng), coordinate(rng));
+        if (kind < 3) {
+            const int n = 2 + int(rng() % 12);
+            for (int k = 0; k < n; ++k)
+                out.push_back(rng() % 3 == 0 ? at : point_d(at.x + jitter(rng), at.y + jitter(rng)));
+        } else if (kind < 6) {
+            // 0.06 apart: each lies on its neighbours only.
+            const int n = 3 + int(rng() % 20);
+            const double angle = double(rng() % 360) * M_PI / 180.0;
+            for (int k = 0; k < n; ++k)
+                out.push_back(point_d(at.x + 0.06 * k * std::cos(angle) * (rng() % 2 ? 1.0 : 0.99),
+                                      at.y + 0.06 * k * std::sin(angle) * 0.5));
+        } else if (kind < 9) {
+            out.push_back(at);
+        } else {
+            const double odd[] = {std::numeric_limits<double>::quiet_NaN(),
+                                  std::numeric_limits<double>::infinity(),
+                                  -std::numeric_limits<double>::infinity()};
+            out.push_back(rng() % 2 ? point_d(odd[rng() % 3], at.y) : point_d(at.x, odd[rng() % 3]));
+        }
+    }
+    out.resize(std::size_t(count));
+    // Half the time in the order they were made, so that runs along the
+    // numbering pass through clusters and chains.
+    if (rng() % 2 == 0)
+        std::shuffle(out.begin(), out.end(), rng);
+    return out;
+}
+
+// Long and short segments over crowded points: runs along the numbering
+// (so neighbouring spans often join points lying on each other and
+// shrink), runs in random order, some closed; with `broken`, spans naming
+// points past the list and spans whose numbers disagree with their places.
+Graphic crowdedDrawing(std::mt19937& rng, int pointCount, int segmentCount, bool broken)
+{
+    Graphic g;
+    for (const point_d& p : crowdedPoints(rng, pointCount))
+        g.addPoint(p);
+    const auto n = std::uint32_t(g.points.size());
+    for (int s = 0; s < segmentCount; ++s) {
+        const int length = rng() % 4 == 0 ? 1 + int(rng() % 4) : 20 + int(rng() % 300);
+        std::vector<std::uint32_t> chain;
+        std::uint32_t at = std::uint32_t(rng() % n);
+        const bool ordered = rng() % 2 == 0;
+        for (int k = 0; k <= length; ++k) {
+            chain.push_back(at);
+            at = ordered ? (at + 1 + std::uint32_t(rng() % 2)) % n : std::uint32_t(rng() % n);
+        }
+        if (length > 1 && rng() % 3 == 0)
+            chain.back() = chain.front();
+        std::vector<Span> list;
+        for (int k = 0; k < length; ++k) {
+            std::uint32_t a = chain[std::size_t(k)];
+            std::uint32_t b = chain[std::size_t(k) + 1];
+            if (broken && rng() % 50 == 0)
+                b = n + 3u;
+            const point_d pa = a < n ? g.points[a] : point_d(0.0, 0.0);
+            const point_d pb = b < n ? g.points[b] : point_d(1.0, 1.0);
+            list.emplace_back(std::uint32_t(k), a, b, pa, pb);
+        }
+        g.createSegment(std::move(list));
+        if (broken && rng() % 4 == 0 && g.segments.back().spans.size() > 2) {
+            Segment& last = g.segments.back();
+            last.spans[rng() % last.spans.size()].index = std::uint32_t(rng() % last.spans.size());
+        }
+    }
+    return g;
+}
+
+TEST(RemoveDuplicatePoints, MatchesReplacingPairByPairOnCrowdedOutlines)
+{
+    std::mt19937 rng(7);
+    const auto spanTotal = [](const Graphic& g) {
+        std::size_t n = 0;
+        for (const Segment& s : g.segments)
+            n += s.spans.size();
+        return n;
+    };
+    int shrunk = 0;
+    for (int round = 0; round < 60; ++round) {
+        const bool broken = round % 4 == 3;
+        Graphic g = crowdedDrawing(rng, 60 + int(rng() % 500), 1 + round % 6, broken);
+        const std::size_t before = spanTotal(g);
+        Graphic expected(g);
+        referenceRemoveDuplicatePoints(expected);
+        g.removeDuplicatePoints();
+        SCOPED_TRACE(round);
+        // Points that are no numbers compare unequal field by field: the
+        // records show every field.
+        test::expectSameGraphicBytes(g, expected);
+        shrunk += spanTotal(g) < before ? 1 : 0;
+    }
+    // Most rounds lose spans that shrank to nothing on the way.
+    EXPECT_GT(shrunk, 30);
+}
+
+// One closed outline through every point of a few dense spots, in
+// shuffled order: most pairs join points a long run apart.
+TEST(RemoveDuplicatePoints, MatchesReplacingPairByPairOnOneOutlineThroughDenseSpots)
+{
+    std::mt19937 rng(11);
+    for (int round = 0; round < 8; ++round) {
+        Graphic g;
+        std::uniform_real_distribution<double> jitter(-0.08, 0.08);
+        const int spots = 1 + round;
+        for (int i = 0; i < 400; ++i) {
+            const int spot = int(rng() % std::uint32_t(spots));
+            g.addPoint(point_d(double(spot) * 0.15 + jitter(rng), jitter(rng)));
+        }
+        std::vector<std::uint32_t> order(g.points.size());
+        for (std::uint32_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::shuffle(order.begin(), order.end(), rng);
+        std::vector<Span> list;
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const std::uint32_t a = order[k];
+            const std::uint32_t b = order[(k + 1) % order.size()];
+            list.emplace_back(std::uint32_t(k), a, b, g.points[a], g.points[b]);
+        }
+        g.createSegment(std::move(list));
+        Graphic expected(g);
+        referenceRemoveDuplicatePoints(expected);
+        g.removeDuplicatePoints();
+        SCOPED_TRACE(round);
+        test::expectSameGraphicBytes(g, expected);
+        test::expectSameGraphic(g, expected, false);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Lattices
 
