@@ -169,9 +169,7 @@ void chamferPolygonArcs(benchmark::State& state)
 BENCHMARK(chamferPolygonArcs)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Every other span of the outline selected, so that every run is split off
-// at both ends. Arguments: spans, keep the source. Keeping the source still
-// splits the outline at the run ends one run at a time, which grows with the
-// square of the size: those rows stop at 3000 spans for the smoke run's sake.
+// at both ends. Arguments: spans, keep the source.
 void extrudeOutline(benchmark::State& state)
 {
     const int corners = int(state.range(0));
@@ -203,6 +201,8 @@ BENCHMARK(extrudeOutline)
     ->Args({100000, 0})
     ->Args({1000, 1})
     ->Args({3000, 1})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
     ->Unit(benchmark::kMillisecond);
 
 // Open polylines of four straight spans each, their points numbered along

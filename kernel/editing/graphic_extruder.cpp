@@ -1,6 +1,7 @@
 #include "kernel/editing/graphic_extruder.h"
 
 #include "kernel/graphic/graphic.h"
+#include "kernel/graphic/graphic_builder.h"
 #include "kernel/graphic/mask_component_graphic_iterator.h"
 #include "kernel/graphic/path_iterators.h"
 
@@ -322,25 +323,38 @@ void GraphicExtruder::chunkify(ComponentMask& spanMask, Graphic* graphic, std::v
     }
 }
 
+std::vector<Span> GraphicExtruder::joiningSpans(const ExtrudeChunk& chunk, const Graphic& g, std::uint32_t firstNew,
+                                                std::uint32_t lastNew)
+{
+    std::vector<Span> spans;
+    if (chunk.points.empty())
+        return spans;
+    const std::uint32_t first = chunk.points.front().index;
+    const std::uint32_t last = chunk.points.back().index;
+    const std::size_t count = g.points.size();
+    if (first >= count || last >= count)
+        return spans;
+    std::vector<std::uint32_t> chain {first};
+    if (firstNew <= lastNew)
+        for (std::uint64_t i = firstNew; i <= lastNew && i < count; ++i)
+            chain.push_back(std::uint32_t(i));
+    chain.push_back(last);
+    for (std::size_t k = 0; k + 1 < chain.size(); ++k)
+        spans.emplace_back(std::uint32_t(k), chain[k], chain[k + 1], g.points[chain[k]], g.points[chain[k + 1]]);
+    return spans;
+}
+
 void GraphicExtruder::createSpans(ExtrudeChunk& chunk, Graphic* graphic, std::uint32_t firstNew,
                                   std::uint32_t lastNew, ComponentMask& out)
 {
     if (!graphic || chunk.points.empty())
         return;
     Graphic& g = *graphic;
+    const std::vector<Span> spans = joiningSpans(chunk, g, firstNew, lastNew);
+    if (spans.empty())
+        return;
     const std::uint32_t first = chunk.points.front().index;
     const std::uint32_t last = chunk.points.back().index;
-    const std::size_t count = g.points.size();
-    if (first >= count || last >= count)
-        return;
-    std::vector<std::uint32_t> chain {first};
-    if (firstNew <= lastNew)
-        for (std::uint64_t i = firstNew; i <= lastNew && i < count; ++i)
-            chain.push_back(std::uint32_t(i));
-    chain.push_back(last);
-    std::vector<Span> spans;
-    for (std::size_t k = 0; k + 1 < chain.size(); ++k)
-        spans.emplace_back(std::uint32_t(k), chain[k], chain[k + 1], g.points[chain[k]], g.points[chain[k + 1]]);
     g.createSegment(spans);
     const std::size_t created = g.segments.size() - 1;
     g.splitSegmentsAtPoint(first);
@@ -420,12 +434,47 @@ GraphicMask GraphicExtruder::extrudeSpans(GraphicMask& mask, Graphic* graphic, c
         };
 
         if (keepSource) {
+            // Each run's new points and the segment joining them to its ends
+            // first, then all segments inserted at once: inserting them one
+            // by one cut the rest of the outline off again every time.
+            std::vector<Segment> made;
+            made.reserve(chunks.size());
             for (ExtrudeChunk& c : chunks) {
                 const std::uint32_t f = std::uint32_t(g.points.size());
                 for (std::size_t i = 0; i < c.points.size(); ++i)
                     g.addPoint(target(c, i));
-                ComponentMask& r = result.maskForGraphic(g);
-                createSpans(c, &g, f, std::uint32_t(g.points.size()) - 1, r);
+                std::vector<Span> spans = joiningSpans(c, g, f, std::uint32_t(g.points.size()) - 1);
+                if (!spans.empty())
+                    made.emplace_back(spans, &g);
+            }
+            std::vector<std::uint32_t> starts;
+            std::vector<std::uint32_t> lengths;
+            {
+                GraphicBuilder builder(&g);
+                builder.insertSegments(std::move(made), starts, lengths);
+            }
+            ComponentMask& r = result.maskForGraphic(g);
+            std::vector<ComponentMask::MaskBlock> ranges;
+            for (std::size_t k = 0; k < starts.size(); ++k)
+                if (lengths[k] >= 3)
+                    ranges.emplace_back(starts[k] + 1, starts[k] + lengths[k] - 2);
+            if (r.blocks.empty()) {
+                // Selecting the ranges one by one leaves their union, sorted,
+                // with touching ranges joined.
+                std::sort(ranges.begin(), ranges.end(), [](const auto& a, const auto& b) {
+                    return a.first < b.first || (a.first == b.first && a.last < b.last);
+                });
+                for (const ComponentMask::MaskBlock& b : ranges) {
+                    if (!r.blocks.empty() && b.first <= std::uint64_t(r.blocks.back().last) + 1)
+                        r.blocks.back().last = std::max(r.blocks.back().last, b.last);
+                    else
+                        r.blocks.push_back(b);
+                    r.lowerBound = std::min(r.lowerBound, b.first);
+                    r.upperBound = std::max(r.upperBound, b.last);
+                }
+            } else {
+                for (const ComponentMask::MaskBlock& b : ranges)
+                    r.setRange(b.first, b.last, true);
             }
         } else {
             // Moves chunk point i, now at idx; `at` is the index its distance is read at.

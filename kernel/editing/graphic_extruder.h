@@ -9,6 +9,7 @@
 
 #include "kernel/geometry/primitives.h"
 #include "kernel/graphic/graphic_mask.h"
+#include "kernel/graphic/span.h"
 
 #include <cstdint>
 #include <string>
@@ -38,6 +39,10 @@ public:
     void chunkify(ComponentMask& spanMask, Graphic* graphic, std::vector<ExtrudeChunk>* chunks, bool joinAdjacent);
     // The segment from the chunk's first point through the new points
     // firstNew..lastNew to its last point; selects its spans between new points.
+    // The spans from a run's first point through the new points
+    // `firstNew`..`lastNew` to its last point; none when an end is missing.
+    static std::vector<Span> joiningSpans(const ExtrudeChunk& chunk, const Graphic& g, std::uint32_t firstNew,
+                                          std::uint32_t lastNew);
     void createSpans(ExtrudeChunk& chunk, Graphic* graphic, std::uint32_t firstNew, std::uint32_t lastNew,
                      ComponentMask& out);
     // Detaches the run at both ends by zero-length spans, keeping every

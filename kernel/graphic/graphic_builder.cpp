@@ -341,7 +341,41 @@ struct SplitPass
 
 } // namespace
 
-bool GraphicBuilder::splitSegmentsInOnePass(const std::vector<std::uint32_t>& points)
+void GraphicBuilder::insertSegments(std::vector<Segment> segments, std::vector<std::uint32_t>& startIndices,
+                                    std::vector<std::uint32_t>& lengths)
+{
+    startIndices.clear();
+    lengths.clear();
+    if (!graphic || segments.empty())
+        return;
+    Graphic& g = *graphic;
+    std::vector<std::uint32_t> ends;
+    ends.reserve(2 * segments.size());
+    bool whole = true;
+    for (const Segment& s : segments) {
+        whole = whole && !s.spans.empty();
+        if (!whole)
+            break;
+        ends.push_back(s.firstPointIndex());
+        ends.push_back(s.lastPointIndex());
+    }
+    if (whole && splitSegmentsInOnePass(ends, &segments, &startIndices, &lengths)) {
+        g.reindexSpans();
+        m_unnumbered = nullptr;
+        return;
+    }
+    for (Segment& s : segments) {
+        const std::uint32_t at = g.insertSegment(std::move(s));
+        startIndices.push_back(g.segments[at].startIndex());
+        lengths.push_back(std::uint32_t(g.segments[at].spans.size()));
+    }
+    if (m_split)
+        m_split->valid = false;
+}
+
+bool GraphicBuilder::splitSegmentsInOnePass(const std::vector<std::uint32_t>& points, std::vector<Segment>* inserted,
+                                            std::vector<std::uint32_t>* startIndices,
+                                            std::vector<std::uint32_t>* lengths)
 {
     Graphic& g = *graphic;
     if (!m_split)
@@ -358,6 +392,18 @@ bool GraphicBuilder::splitSegmentsInOnePass(const std::vector<std::uint32_t>& po
             if (sp.startPoint >= pointCount || sp.endPoint >= pointCount)
                 return false;
         total += s.spans.size();
+    }
+    if (inserted) {
+        if (points.size() != 2 * inserted->size())
+            return false;
+        for (const Segment& s : *inserted) {
+            for (const Span& sp : s.spans)
+                if (sp.startPoint >= pointCount || sp.endPoint >= pointCount)
+                    return false;
+            total += s.spans.size();
+        }
+        if (g.segments.size() + 3 * inserted->size() >= NoIndex)
+            return false;
     }
     if (total >= NoIndex)
         return false;
@@ -404,8 +450,52 @@ bool GraphicBuilder::splitSegmentsInOnePass(const std::vector<std::uint32_t>& po
     const std::uint32_t minus = std::uint32_t(-1);
     std::uint64_t spanCount = g.spanCount;
 
+    // Inserted segments: their pieces and where they stand, the spans
+    // before each as its insertion's renumbering counts them.
+    std::vector<std::uint32_t> insertedPiece;
+    std::uint64_t liveTotal = 0;
+    for (const SplitPiece& p : pass.pieces)
+        liveTotal += p.len;
+    std::uint32_t current = NoIndex;
+    std::uint64_t before = 0;
+    const auto finishInsertion = [&]() {
+        if (current == NoIndex)
+            return;
+        startIndices->push_back(std::uint32_t(before));
+        lengths->push_back(pass.pieces[current].len);
+    };
+
     std::vector<std::uint32_t> work;
-    for (std::uint32_t point : points) {
+    for (std::size_t step = 0; step < points.size(); ++step) {
+        if (inserted && step % 2 == 0) {
+            finishInsertion();
+            // As `Graphic::insertSegment`: appended (with its limits), the
+            // spans renumbered after the splits before.
+            Segment& s = (*inserted)[step / 2];
+            s.findLimits();
+            spanCount = liveTotal;
+            SplitPiece p;
+            p.list = std::uint32_t(pass.lists.size());
+            p.len = std::uint32_t(s.spans.size());
+            p.startIndex = std::uint32_t(spanCount);
+            spanCount += p.len;
+            before = liveTotal;
+            liveTotal += p.len;
+            std::vector<Span> spans = s.spans.take();
+            for (std::uint32_t q = 0; q < spans.size(); ++q)
+                pass.madePlaces[spans[q].startPoint].push_back(SplitPass::Place {p.list, q});
+            pass.lists.push_back(std::move(spans));
+            pass.cover.emplace_back();
+            current = std::uint32_t(pass.pieces.size());
+            insertedPiece.push_back(current);
+            pass.pieces.push_back(p);
+            pass.enter(current);
+            countEnds(pass.pieces[current], 1);
+        }
+        // Each insertion's splits begin from spans numbered afresh.
+        if (inserted)
+            spanCount = liveTotal;
+        const std::uint32_t point = points[step];
         if (point >= pointCount)
             continue;
         work.clear();
@@ -467,6 +557,8 @@ bool GraphicBuilder::splitSegmentsInOnePass(const std::vector<std::uint32_t>& po
             tail.cut = true;
             tail.startIndex = std::uint32_t(spanCount);
             spanCount += tail.len;
+            if (current != NoIndex && id < current)
+                before -= tail.len;
             S.len = pos;
             S.cut = true;
             S.base = S.startIndex;
@@ -481,6 +573,9 @@ bool GraphicBuilder::splitSegmentsInOnePass(const std::vector<std::uint32_t>& po
         }
     }
 
+    if (inserted)
+        finishInsertion();
+
     // Written back: untouched segments get their own list again, the rest
     // their windows, and the pieces cut off follow as new segments.
     std::vector<std::vector<Span>> result(pass.pieces.size());
@@ -489,6 +584,13 @@ bool GraphicBuilder::splitSegmentsInOnePass(const std::vector<std::uint32_t>& po
         if (p.cut || p.turned)
             result[id] = pass.written(p);
     }
+    // An inserted segment never cut nor turned holds its own list whole.
+    for (const std::uint32_t id : insertedPiece) {
+        const SplitPiece& p = pass.pieces[id];
+        if (!p.cut && !p.turned)
+            result[id] = std::move(pass.lists[p.list]);
+    }
+    std::size_t nextInserted = 0;
     for (std::uint32_t id = 0; id < original; ++id) {
         const SplitPiece& p = pass.pieces[id];
         Segment& s = g.segments[id];
@@ -498,9 +600,15 @@ bool GraphicBuilder::splitSegmentsInOnePass(const std::vector<std::uint32_t>& po
     }
     g.segments.reserve(pass.pieces.size());
     for (std::size_t id = original; id < pass.pieces.size(); ++id) {
-        Segment tail(&g, 0, NoIndex);
-        tail.spans = std::move(result[id]);
-        g.addSegment(std::move(tail));
+        if (nextInserted < insertedPiece.size() && insertedPiece[nextInserted] == id) {
+            Segment& s = (*inserted)[nextInserted++];
+            s.spans = std::move(result[id]);
+            g.addSegment(std::move(s));
+        } else {
+            Segment tail(&g, 0, NoIndex);
+            tail.spans = std::move(result[id]);
+            g.addSegment(std::move(tail));
+        }
         g.segments.back().setStartIndex(pass.pieces[id].startIndex);
     }
     g.spanCount = spanCount;

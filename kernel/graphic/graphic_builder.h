@@ -113,6 +113,16 @@ public:
     // builder goes.
     void splitSegmentsAtPoints(const std::vector<std::uint32_t>& points);
 
+    // `Graphic::insertSegment` for each segment in turn (appended, then the
+    // graphic's segments split at its first and last points), in one pass
+    // where the graphic allows it. Spans keep their numbers in their
+    // segments; their graphic-wide numbers are the caller's to renumber
+    // (`Graphic::recalculate`). `startIndices` and `lengths` get each
+    // inserted segment's start index and span count as they were right
+    // after its own insertion.
+    void insertSegments(std::vector<Segment> segments, std::vector<std::uint32_t>& startIndices,
+                        std::vector<std::uint32_t>& lengths);
+
 private:
     struct SplitIndex;
 
@@ -122,7 +132,12 @@ private:
     // The same splits for a whole list of points in one pass over windows of
     // the segments' spans; false (nothing done) when the index cannot
     // describe the graphic.
-    bool splitSegmentsInOnePass(const std::vector<std::uint32_t>& points);
+    // With `inserted`, each of them is appended before its two points
+    // (`points` holds two per inserted segment) and the spans are numbered
+    // as `insertSegments` says.
+    bool splitSegmentsInOnePass(const std::vector<std::uint32_t>& points, std::vector<Segment>* inserted = nullptr,
+                                std::vector<std::uint32_t>* startIndices = nullptr,
+                                std::vector<std::uint32_t>* lengths = nullptr);
     bool withinTolerance(const point_d& a, const point_d& b) const;
     bool mergesWithLastPoint(const point_d& p) const;
     Span& newSpan(Span::SpanType type);

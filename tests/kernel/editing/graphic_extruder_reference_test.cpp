@@ -340,6 +340,32 @@ TEST(GraphicExtruderReference, LongOutlines)
     }
 }
 
+// Keeping the source on long outlines: every run's new segment is inserted,
+// cutting the outline at both ends of the run, and later runs cut the
+// pieces earlier ones left, so the start each result range is read at moves.
+TEST(GraphicExtruderReference, LongOutlinesKeepingTheSource)
+{
+    std::mt19937 rng(2026121604);
+    std::uniform_int_distribution<int> percent(0, 99);
+    for (int round = 0; round < 60; ++round) {
+        ExtrudeCase c;
+        c.graphic = randomOutlines(rng, 3, 80);
+        c.mask = randomSpanMask(rng, c.graphic);
+        c.mode = percent(rng) < 50 ? Mode::Offset : Mode::Distance;
+        c.distance = -2.0;
+        c.offset = point_d(0.5, 2.0);
+        c.joinAdjacent = percent(rng) < 50;
+        c.keepSource = true;
+        Graphic expected = c.graphic;
+        const GraphicMask expectedResult = runReference(c, expected);
+        Graphic actual = c.graphic;
+        const GraphicMask actualResult = runExtruder(c, actual);
+        expectSameOutcome(actual, expected, actualResult, expectedResult, round);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
 // Graphics whose numbering the single pass cannot trust (stale span
 // numbers, a segment owned by no graphic) are split chunk by chunk, with the
 // same outcome as before.
@@ -348,24 +374,28 @@ TEST(GraphicExtruderReference, InconsistentGraphicsSplitOneAtATime)
     std::mt19937 rng(2026121503);
     for (int round = 0; round < 100; ++round) {
         ExtrudeCase c = randomCase(rng);
-        c.keepSource = false;
         if (c.graphic.segments.size() < 2)
             continue;
         if (round % 2)
             c.graphic.segments[1].setStartIndex(c.graphic.segments[1].startIndex() + 1);
         else
             c.graphic.segments[0].graphic = nullptr;
-        Graphic expected = c.graphic;
-        Graphic actual = c.graphic;
-        if (round % 2 == 0) {
-            expected.segments[0].graphic = nullptr;
-            actual.segments[0].graphic = nullptr;
+        // Both ways: the inserted segments of a kept source go one by one too.
+        for (const bool keep : {false, true}) {
+            c.keepSource = keep;
+            Graphic expected = c.graphic;
+            Graphic actual = c.graphic;
+            if (round % 2 == 0) {
+                expected.segments[0].graphic = nullptr;
+                actual.segments[0].graphic = nullptr;
+            }
+            const GraphicMask expectedResult = runReference(c, expected);
+            const GraphicMask actualResult = runExtruder(c, actual);
+            SCOPED_TRACE(round);
+            SCOPED_TRACE(keep);
+            ASSERT_EQ(toBytes(actual), toBytes(expected));
+            ASSERT_EQ(toBytes(actualResult), toBytes(expectedResult));
         }
-        const GraphicMask expectedResult = runReference(c, expected);
-        const GraphicMask actualResult = runExtruder(c, actual);
-        SCOPED_TRACE(round);
-        ASSERT_EQ(toBytes(actual), toBytes(expected));
-        ASSERT_EQ(toBytes(actualResult), toBytes(expectedResult));
     }
 }
 
