@@ -79,9 +79,10 @@ public:
     }
     SharedList& operator=(const Vector& items)
     {
-        if (isOwn())
+        if (isOwn()) {
             m_block->items = items;
-        else
+            m_block->settled.store(false, std::memory_order_relaxed);
+        } else
             *this = SharedList(items);
         return *this;
     }
@@ -99,6 +100,7 @@ public:
     Vector& edit()
     {
         detach();
+        m_block->settled.store(false, std::memory_order_relaxed);
         return m_block->items;
     }
     // Takes the items out, leaving this list empty; copies them only when
@@ -116,6 +118,16 @@ public:
 
     // Whether another list holds the same block.
     bool isShared() const { return m_block && m_block->count.load(std::memory_order_acquire) != 1; }
+    // A mark an owner may set on the items while it reads them: that they
+    // are in a state it settled (a graphic's spans: each as measuring it
+    // again would leave it). Every write access takes it away (a shared
+    // block is copied first, so the copies keep theirs).
+    bool settled() const { return m_block && m_block->settled.load(std::memory_order_acquire); }
+    void markSettled() const
+    {
+        if (m_block)
+            m_block->settled.store(true, std::memory_order_release);
+    }
     bool sharesWith(const SharedList& other) const { return m_block && m_block == other.m_block; }
     // Makes the block this list's own (copying it when shared).
     void detach()
@@ -161,9 +173,10 @@ public:
 
     void clear() noexcept
     {
-        if (isOwn())
+        if (isOwn()) {
             m_block->items.clear();
-        else
+            m_block->settled.store(false, std::memory_order_relaxed);
+        } else
             release();
     }
     void reserve(size_type n)
@@ -261,6 +274,7 @@ private:
         explicit Block(const Vector& v) : items(v) {}
         explicit Block(Vector&& v) : items(std::move(v)) {}
         std::atomic<int> count {1};
+        std::atomic<bool> settled {false};
         Vector items;
     };
 

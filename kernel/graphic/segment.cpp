@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace krel {
 
@@ -391,9 +392,28 @@ void Segment::recalculate()
     if (spans.isShared()) {
         // Measured on the side first: spans another copy holds are made this
         // segment's own only when measuring changes one of them, so copies
-        // of an unchanged outline keep sharing it.
+        // of an unchanged outline keep sharing it. Spans marked settled were
+        // all found unchanged by measuring: one whose ends still read the
+        // same points and whose number still follows from its place would
+        // be measured to itself again, so it is taken as it is.
         const SpanList& shared = spans;
+        const bool settled = shared.settled();
+        const SharedList<point_d>* points = graphic ? &std::as_const(graphic->points) : nullptr;
+        const auto unmoved = [&](const Span& s) {
+            if (s.globalIndex != s.index + m_startIndex)
+                return false;
+            if (!points)
+                return true;
+            return (s.startPoint >= points->size()
+                    || sameBits(&(*points)[s.startPoint], &s.startPosition, sizeof(point_d)))
+                && (s.endPoint >= points->size() || sameBits(&(*points)[s.endPoint], &s.endPosition, sizeof(point_d)));
+        };
         for (; from < shared.size(); ++from) {
+            if (settled && unmoved(shared[from])) {
+                length += shared[from].length;
+                bounds.include(shared[from].bounds);
+                continue;
+            }
             Span s = shared[from];
             if (graphic)
                 s.updatePoints(*graphic);
@@ -405,8 +425,10 @@ void Segment::recalculate()
             length += s.length;
             bounds.include(s.bounds);
         }
-        if (from == shared.size())
+        if (from == shared.size()) {
+            shared.markSettled();
             return;
+        }
     }
     for (auto it = spans.begin() + std::ptrdiff_t(from); it != spans.end(); ++it) {
         Span& s = *it;

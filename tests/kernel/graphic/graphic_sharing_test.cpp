@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <utility>
@@ -175,6 +177,139 @@ TEST_P(GraphicSharingEdit, LeavesTheOtherSideAsItWasAndMatchesTheUnsharedEdit)
 
 INSTANTIATE_TEST_SUITE_P(Edits, GraphicSharingEdit, testing::Combine(testing::ValuesIn(kEdits), testing::Bool()),
                          editName);
+
+// Outlines of lines and curves, some controls not numbers, some positions
+// negative zeros, a few spans naming points past the list.
+Graphic seededOutlines(std::mt19937& rng)
+{
+    Graphic g;
+    std::uniform_real_distribution<double> coordinate(-50.0, 50.0);
+    const int outlines = 2 + int(rng() % 6);
+    for (int o = 0; o < outlines; ++o) {
+        const auto base = std::uint32_t(g.points.size());
+        const std::uint32_t n = 2 + std::uint32_t(rng() % 7);
+        for (std::uint32_t i = 0; i < n; ++i)
+            g.addPoint(rng() % 9 == 0 ? point_d(-0.0, 0.0) : point_d(coordinate(rng), coordinate(rng)));
+        std::vector<Span> spans;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::uint32_t a = base + i;
+            std::uint32_t b = base + (i + 1) % n;
+            if (rng() % 15 == 0)
+                b = 100000u;
+            const point_d pb = b < g.points.size() ? g.points[b] : point_d(1.0, 2.0);
+            if (rng() % 2) {
+                vector_d out(coordinate(rng) / 5.0, coordinate(rng) / 5.0);
+                if (rng() % 8 == 0)
+                    out = vector_d(std::nan(""), 1.0);
+                spans.push_back(Span(i, a, b, g.points[a], out, vector_d(coordinate(rng) / 5.0, 2.0), pb));
+            } else {
+                spans.push_back(Span(i, a, b, g.points[a], pb));
+            }
+        }
+        g.createSegment(std::move(spans));
+    }
+    g.recalculate();
+    return g;
+}
+
+// The copy with lists of its own: measured as if nothing was ever shared.
+Graphic unshared(const Graphic& g)
+{
+    Graphic copy = g;
+    copy.points.edit();
+    for (Segment& s : copy.segments)
+        s.spans.edit();
+    return copy;
+}
+
+// Edits a link of a chain makes between measuring: points moved (onto a
+// negative zero too), a span's stored values written without measuring,
+// a span's number or a segment's start changed, a segment removed (the
+// later ones start elsewhere), or nothing at all.
+void seededEdit(std::mt19937& rng, Graphic& g)
+{
+    std::uniform_real_distribution<double> coordinate(-50.0, 50.0);
+    const int kind = int(rng() % 8);
+    if (g.segments.empty() || g.points.empty())
+        return;
+    Segment& s = g.segments[rng() % g.segments.size()];
+    if (kind == 0) {
+        g.points[rng() % g.points.size()] = point_d(coordinate(rng), coordinate(rng));
+    } else if (kind == 1) {
+        const std::size_t at = rng() % g.points.size();
+        g.points[at] = point_d(g.points[at].x == 0.0 ? -0.0 : 0.0, std::as_const(g.points)[at].y);
+    } else if (kind == 2 && !s.spans.empty()) {
+        s.spans[rng() % s.spans.size()].setControlOut(vector_d(coordinate(rng), 0.5));
+    } else if (kind == 3 && !s.spans.empty()) {
+        s.spans[rng() % s.spans.size()].startPosition = point_d(coordinate(rng), 7.0);
+    } else if (kind == 4 && !s.spans.empty()) {
+        s.spans[rng() % s.spans.size()].globalIndex += 3;
+    } else if (kind == 5) {
+        s.setStartIndex(s.startIndex() + 1);
+    } else if (kind == 6 && g.segments.size() > 1) {
+        g.removeSegment(std::uint32_t(rng() % g.segments.size()));
+    }
+}
+
+// Measuring a chain of copies, each edited a little, takes spans found
+// unchanged before as they are; every link comes out bit for bit as
+// measuring everything afresh leaves it.
+TEST(GraphicSharing, SettledSpansMeasureAsMeasuringAfresh)
+{
+    std::mt19937 rng(1216);
+    int takenAsTheyAre = 0;
+    for (int round = 0; round < 40; ++round) {
+        std::vector<Graphic> chain;
+        chain.push_back(seededOutlines(rng));
+        for (int link = 0; link < 12; ++link) {
+            Graphic next = chain.back();
+            seededEdit(rng, next);
+            if (rng() % 3 == 0)
+                seededEdit(rng, next);
+            Graphic fresh = unshared(next);
+            for (const Segment& seg : next.segments)
+                takenAsTheyAre += seg.spans.settled() && seg.spans.isShared() ? 1 : 0;
+            next.recalculate();
+            fresh.recalculate();
+            SCOPED_TRACE(round * 100 + link);
+            ASSERT_EQ(record(next), record(fresh));
+            for (std::size_t i = 0; i < next.segments.size(); ++i) {
+                EXPECT_EQ(next.segments[i].length, fresh.segments[i].length);
+                krel::test::expectSameBounds(next.segments[i].bounds, fresh.segments[i].bounds, "segment");
+            }
+            // An earlier link measured again is as it was.
+            const std::size_t back = rng() % chain.size();
+            const QByteArray before = record(chain[back]);
+            chain[back].recalculate();
+            ASSERT_EQ(record(chain[back]), before);
+            chain.push_back(std::move(next));
+        }
+    }
+    // The chains met settled spans they took as they were.
+    EXPECT_GT(takenAsTheyAre, 100);
+}
+
+// Writing a settled list takes the mark away; copying it first leaves the
+// mark on the other side.
+TEST(GraphicSharing, WritingASettledListTakesItsMarkAway)
+{
+    Graphic original = twoOutlines();
+    Graphic copy = original;
+    copy.recalculate();
+    ASSERT_TRUE(copy.segments[1].spans.settled());
+    Graphic other = copy;
+    other.segments[1].spans[0].setControlOut(vector_d(1, 1));
+    EXPECT_FALSE(other.segments[1].spans.settled());
+    EXPECT_TRUE(copy.segments[1].spans.settled());
+    // A list of its own loses the mark on writing too.
+    Graphic last = copy;
+    copy = Graphic();
+    original = Graphic();
+    ASSERT_FALSE(last.segments[1].spans.isShared());
+    ASSERT_TRUE(last.segments[1].spans.settled());
+    last.segments[1].spans[2].startPosition = point_d(3, 3);
+    EXPECT_FALSE(last.segments[1].spans.settled());
+}
 
 TEST(GraphicSharing, CopiesOfCopiesShareOneBlockAndLetItGoInAnyOrder)
 {
