@@ -109,7 +109,7 @@ void BM_RemoveUnusedPoints(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_RemoveUnusedPoints)->Arg(4000)->Arg(16000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RemoveUnusedPoints)->Arg(4000)->Arg(16000)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond);
 
 // A lattice of `range(0)` x `range(0)` cells drawn as the grid generator
 // draws it (rows, then column pieces that cut the rows at each crossing),

@@ -100,7 +100,8 @@ public:
     Vector& edit()
     {
         detach();
-        m_block->settled.store(false, std::memory_order_relaxed);
+        if (m_block->settled.load(std::memory_order_relaxed))
+            m_block->settled.store(false, std::memory_order_relaxed);
         return m_block->items;
     }
     // Takes the items out, leaving this list empty; copies them only when

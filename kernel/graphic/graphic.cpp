@@ -933,11 +933,12 @@ void Graphic::removeUnusedPoints()
             lower(s.lowestPoint);
         lower(s.highestPoint);
     }
+    std::vector<point_d>& own = points.edit();
     std::size_t kept = 0;
     for (std::size_t i = 0; i < count; ++i)
         if (used[i])
-            points[kept++] = points[i];
-    points.resize(kept);
+            own[kept++] = own[i];
+    own.resize(kept);
     reindexSpans();
 }
 
