@@ -390,6 +390,12 @@ void autosaveRow(benchmark::State& state, int layers)
         total += seconds;
         state.SetIterationTime(seconds);
     }
+    // What the pass leaves in the folder: the changed scene's file is most
+    // of it, and its size bounds what any autosave of it must write.
+    qint64 folderBytes = 0;
+    for (const QFileInfo& info : QDir(ScratchManager::scratchPath()).entryInfoList(QDir::Files))
+        folderBytes += info.size();
+    state.counters["scratch_mb"] = double(folderBytes) / (1024.0 * 1024.0);
     report(state, "autosave", layers, total / double(state.iterations()));
 }
 

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace krel {
 
@@ -144,6 +145,45 @@ void readColorSpace(QDataStream& s, QColorSpace& space)
     if (cache.kept.size() >= KeptColorSpaces)
         cache.kept.removeFirst();
     cache.kept.append(qMakePair(profile, space));
+}
+
+// Writing takes the same turn the other way: Qt builds a named space's
+// profile anew on every write, and a document writes the same space once
+// per raster. A space is known again by the data it shares with its copies
+// (a copy kept here holds that data, so any change made to a raster's space
+// first gives the raster data of its own, and the kept bytes can never go
+// stale); a few are kept per thread.
+static_assert(sizeof(QColorSpace) == sizeof(void*), "a colour space is one pointer to its shared data");
+
+const void* sharedDataOf(const QColorSpace& space)
+{
+    const void* data = nullptr;
+    std::memcpy(&data, static_cast<const void*>(&space), sizeof(data));
+    return data;
+}
+
+struct KeptProfile
+{
+    QColorSpace space;
+    QByteArray profile;
+};
+
+// As QDataStream writes a colour space: its ICC profile as a byte array.
+void writeColorSpace(QDataStream& s, const QColorSpace& space)
+{
+    thread_local std::vector<KeptProfile> kept;
+    const void* data = sharedDataOf(space);
+    for (const KeptProfile& entry : kept) {
+        if (sharedDataOf(entry.space) == data) {
+            s << entry.profile;
+            return;
+        }
+    }
+    QByteArray profile = space.iccProfile();
+    if (kept.size() >= std::size_t(KeptColorSpaces))
+        kept.erase(kept.begin());
+    kept.push_back({space, profile});
+    s << profile;
 }
 
 quint32 bigEndian32(const char* p)
@@ -294,7 +334,8 @@ void writeRecord(QDataStream& s, const Raster& r, int quality)
     s << qint32(hasImage || noPixels ? r.width() : 0) << qint32(hasImage || noPixels ? r.height() : 0);
     s << qint32(r.pitch()) << qint32(r.channelCount()) << qint32(r.channelSize());
     s << r.position.x << r.position.y << r.isPremultiplied() << qint32(r.format()) << r.hasAlpha;
-    s << r.colorSpace << r.color << qint32(r.attributes());
+    writeColorSpace(s, r.colorSpace);
+    s << r.color << qint32(r.attributes());
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 #include <QTemporaryFile>
 
 #include <cstring>
+#include <iterator>
+#include <string>
 
 namespace raster_record_test {
 
@@ -444,6 +446,49 @@ TEST(RasterRecord, ColourSpacesReadBackEachTheirOwn)
             }
             EXPECT_EQ(toBytes(back), toBytes(r)) << "written again as read, round " << round;
         }
+    }
+}
+
+// A record ends in the colour space as Qt writes it, whatever spaces were
+// written before: spaces taking turns, more of them than a writer keeps, a
+// raster's own space changed after it was written, and no space at all.
+TEST(RasterRecord, ColourSpaceBytesAreQtsOwnWhateverWasWrittenBefore)
+{
+    QColorSpace own(QColorSpace::Primaries::AdobeRgb, 2.0f);
+    const QColorSpace spaces[] = {QColorSpace(QColorSpace::SRgb),      QColorSpace(QColorSpace::DisplayP3),
+                                  QColorSpace(),                       QColorSpace(QColorSpace::AdobeRgb),
+                                  QColorSpace(QColorSpace::SRgbLinear), QColorSpace(QColorSpace::Primaries::ProPhotoRgb, 2.2f),
+                                  QColorSpace(QColorSpace::Primaries::AdobeRgb, 1.5f),
+                                  QColorSpace(QColorSpace::ProPhotoRgb), QColorSpace(QColorSpace::Primaries::SRgb, 1.8f),
+                                  QColorSpace(QColorSpace::Primaries::DciP3D65, 2.4f), QColorSpace(QColorSpace::SRgb),
+                                  QColorSpace::fromIccProfile(QColorSpace(QColorSpace::DisplayP3).iccProfile())};
+    auto expectQtsTail = [](const Raster& r, const std::string& what) {
+        QByteArray tail;
+        {
+            QDataStream out(&tail, QIODevice::WriteOnly);
+            out << r.colorSpace << r.color << qint32(r.attributes());
+        }
+        const QByteArray bytes = toBytes(r);
+        EXPECT_EQ(bytes.right(tail.size()), tail) << what;
+    };
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < std::size(spaces); ++i) {
+            Raster r = sample(RGBA8, 3, 3);
+            r.colorSpace = spaces[i];
+            expectQtsTail(r, "space " + std::to_string(i) + " round " + std::to_string(round));
+        }
+    }
+    // A space only this raster holds, changed in place after each write.
+    Raster r = sample(RGBA8, 3, 3);
+    r.colorSpace = own;
+    own = QColorSpace();
+    const float gammas[] = {2.0f, 1.0f, 2.6f, 1.0f};
+    for (float gamma : gammas) {
+        r.colorSpace.setTransferFunction(QColorSpace::TransferFunction::Gamma, gamma);
+        expectQtsTail(r, "gamma " + std::to_string(gamma));
+        r.colorSpace.setPrimaries(QColorSpace::Primaries::SRgb);
+        expectQtsTail(r, "primaries changed, gamma " + std::to_string(gamma));
+        r.colorSpace.setPrimaries(QColorSpace::Primaries::AdobeRgb);
     }
 }
 
