@@ -1,5 +1,7 @@
 #include "kernel/paint/material.h"
 
+#include "kernel/geometry/record_buffer.h"
+
 #include <QByteArray>
 #include <QIODevice>
 
@@ -177,12 +179,11 @@ quint32 Material::memoryUsage() const
 
 QDataStream& operator<<(QDataStream& s, const Material& m)
 {
-    QByteArray body;
-    {
-        QDataStream b(&body, QIODevice::WriteOnly);
+    s << MaterialRecordVersion;
+    writeByteArrayRecord(s, [&m](QDataStream& b) {
         b << m.m_fillData << m.m_strokeFillData << m.m_stroke << m.m_inherit << m.m_autoClose;
-    }
-    return s << MaterialRecordVersion << body;
+    });
+    return s;
 }
 
 QDataStream& operator>>(QDataStream& s, Material& m)

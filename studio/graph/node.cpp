@@ -15,6 +15,7 @@
 #include "studio/parameters/stored_variant.h"
 #include "studio/parameters/track.h"
 
+#include "kernel/geometry/record_buffer.h"
 #include "kernel/geometry/stream_utils.h"
 
 #include <QColor>
@@ -1518,50 +1519,14 @@ QDataStream& operator<<(QDataStream& stream, Node* node)
     stream << writerVersion() << node->nodeType() << qint32(node->version());
     const Node::WriteInfo info;
     node->writeBoilerplateToStream(stream, info);
-    // The body is a byte array: its length, then its bytes. An outermost
-    // record (a whole scene runs to tens of megabytes) goes straight into a
-    // device that can go back, its length set after it, instead of being
-    // gathered in memory first; the records inside it are small.
-    QIODevice* device = stream.device();
-    if (writeDepth == 0 && device && !device->isSequential() && !(device->openMode() & QIODevice::Append)
-        && stream.status() == QDataStream::Ok) {
-        const qint64 lengthAt = device->pos();
-        stream << quint32(0);
-        const qint64 start = device->pos();
-        bool written = stream.status() == QDataStream::Ok;
-        if (written) {
-            QDataStream out(device);
-            ++writeDepth;
-            node->writeToStream(out, info);
-            --writeDepth;
-            written = out.status() == QDataStream::Ok;
-        }
-        const qint64 end = device->pos();
-        const qint64 length = end - start;
-        // A byte array holds less than 2 GiB.
-        if (!written || length < 0 || length >= qint64(INT_MAX) || !device->seek(lengthAt)) {
-            stream.setStatus(QDataStream::WriteFailed);
-            return stream;
-        }
-        stream << quint32(length);
-        if (!device->seek(end))
-            stream.setStatus(QDataStream::WriteFailed);
-        return stream;
-    }
-    QByteArray body;
-    bool written = true;
-    {
-        QDataStream out(&body, QIODevice::WriteOnly);
+    // The body as a byte array; members' records go straight into the
+    // enclosing graph's body instead of each being gathered and copied.
+    writeByteArrayRecord(stream, [&](QDataStream& out) {
         ++writeDepth;
         node->writeToStream(out, info);
         --writeDepth;
-        written = out.status() == QDataStream::Ok;
-    }
-    if (!written) {
-        stream.setStatus(QDataStream::WriteFailed);
-        return stream;
-    }
-    return stream << body;
+    });
+    return stream;
 }
 
 QDataStream& operator>>(QDataStream& stream, Node*& node)

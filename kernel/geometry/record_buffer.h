@@ -1,0 +1,97 @@
+#pragma once
+// Records that carry their body as a byte array: a 32-bit length, then the
+// bytes (the form `QDataStream << QByteArray` writes; a body that writes
+// nothing is an empty array). Node and material records nest them many
+// levels deep, and gathering each body in a byte array of its own copies
+// every byte once per level and pays a buffer device's bookkeeping on every
+// small write.
+//
+// `writeByteArrayRecord` gives the same bytes: where the stream already
+// writes into a `RecordBuffer`, the body goes straight into it and its
+// length is filled in afterwards; otherwise the body is gathered in a
+// `RecordBuffer` of its own and written once.
+//
+// Any thread; a buffer belongs to the thread that writes into it.
+
+#include <QDataStream>
+#include <QIODevice>
+
+#include <utility>
+#include <vector>
+
+namespace krel {
+
+// A write-only device over a growing block of memory. Writes append; the
+// only change to bytes already written is `patchLength`.
+class RecordBuffer : public QIODevice
+{
+public:
+    RecordBuffer();
+    ~RecordBuffer() override;
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return qint64(m_bytes.size()); }
+
+    const char* constData() const { return m_bytes.data(); }
+    // Puts a 32-bit big-endian length at `at`, where a placeholder was written.
+    void patchLength(qint64 at, quint32 length);
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    std::vector<char> m_bytes;
+};
+
+namespace detail {
+// The in-place start and end of a body written into `buffer` through
+// `stream` (which writes into it): writes the length placeholder and
+// answers where the length goes.
+qint64 beginInPlaceBody(QDataStream& stream, RecordBuffer& buffer);
+// Fills in the length of the body written since `lengthAt`; false (the
+// stream failed) when it cannot be held by a byte array.
+bool endInPlaceBody(QDataStream& stream, RecordBuffer& buffer, qint64 lengthAt);
+// Writes a gathered body as a byte array.
+void writeGatheredBody(QDataStream& stream, const RecordBuffer& body);
+} // namespace detail
+
+// Writes the bytes `writeBody(QDataStream&)` writes as one byte array. The
+// body gets a stream of its own with the default settings (as a stream over
+// a byte array has); when that stream fails, the outer one is marked failed
+// and nothing is written after the length.
+template <class WriteBody>
+void writeByteArrayRecord(QDataStream& stream, WriteBody&& writeBody)
+{
+    if (stream.status() != QDataStream::Ok)
+        return;
+    if (auto* buffer = dynamic_cast<RecordBuffer*>(stream.device())) {
+        const qint64 lengthAt = detail::beginInPlaceBody(stream, *buffer);
+        bool ok = false;
+        {
+            QDataStream body(buffer);
+            std::forward<WriteBody>(writeBody)(body);
+            ok = body.status() == QDataStream::Ok;
+        }
+        if (!ok) {
+            stream.setStatus(QDataStream::WriteFailed);
+            return;
+        }
+        detail::endInPlaceBody(stream, *buffer, lengthAt);
+        return;
+    }
+    RecordBuffer gathered;
+    bool ok = false;
+    {
+        QDataStream body(&gathered);
+        std::forward<WriteBody>(writeBody)(body);
+        ok = body.status() == QDataStream::Ok;
+    }
+    if (!ok) {
+        stream.setStatus(QDataStream::WriteFailed);
+        return;
+    }
+    detail::writeGatheredBody(stream, gathered);
+}
+
+} // namespace krel

@@ -1,0 +1,143 @@
+#include "kernel/geometry/record_buffer.h"
+
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QDataStream>
+#include <QTemporaryFile>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace record_buffer_test {
+
+using namespace krel;
+
+// A record as the byte-array form writes it: a head, the body gathered in a
+// byte array of its own, a tail. Bodies nest: each level writes its
+// children's records inside its own body.
+struct Level {
+    QByteArray head;
+    std::vector<Level> children;
+    QByteArray tail;
+};
+
+void writeGathered(QDataStream& out, const Level& level)
+{
+    out.writeRawData(level.head.constData(), level.head.size());
+    QByteArray body;
+    {
+        QDataStream b(&body, QIODevice::WriteOnly);
+        for (const Level& child : level.children)
+            writeGathered(b, child);
+        b.writeRawData(level.tail.constData(), level.tail.size());
+    }
+    out << body;
+}
+
+void writeWithBuffer(QDataStream& out, const Level& level)
+{
+    out.writeRawData(level.head.constData(), level.head.size());
+    writeByteArrayRecord(out, [&level](QDataStream& b) {
+        for (const Level& child : level.children)
+            writeWithBuffer(b, child);
+        b.writeRawData(level.tail.constData(), level.tail.size());
+    });
+}
+
+QByteArray gathered(const Level& level)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    writeGathered(out, level);
+    out << qint32(77);
+    return bytes;
+}
+
+QByteArray withBuffer(const Level& level)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    writeWithBuffer(out, level);
+    out << qint32(77);
+    return bytes;
+}
+
+Level leaf(const QByteArray& head, const QByteArray& tail) { return Level{head, {}, tail}; }
+
+// The same bytes as bodies gathered in byte arrays, at every depth,
+// including bodies that write nothing (a null byte array) and bodies that
+// hold nothing but empty children.
+TEST(RecordBuffer, NestedBodiesGiveTheBytesOfGatheredBodies)
+{
+    const QByteArray big(70000, 'x');
+    struct Case {
+        std::string name;
+        Level level;
+    };
+    const std::vector<Case> cases = {
+        {"empty body", leaf("h", "")},
+        {"empty head and body", leaf("", "")},
+        {"one level", leaf("head", "tail")},
+        {"children with empty bodies", Level{"p", {leaf("a", ""), leaf("", ""), leaf("b", "")}, ""}},
+        {"three levels", Level{"top", {Level{"mid", {leaf("low", "1"), leaf("low2", "22")}, "m"}, leaf("x", "y")}, "t"}},
+        {"a large body among small ones", Level{"g", {leaf("s", "1"), leaf("b", big), leaf("s", "2")}, "end"}},
+        {"deep chain", Level{"1", {Level{"2", {Level{"3", {Level{"4", {leaf("5", "")}, ""}}, "3"}}, ""}}, "1"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(withBuffer(c.level), gathered(c.level)) << c.name;
+}
+
+// A record written into a file (a device other than the buffer) is gathered
+// once and gives the same bytes.
+TEST(RecordBuffer, RecordsWrittenIntoAFileAreTheGatheredRecords)
+{
+    const Level level{"top", {leaf("a", "1"), Level{"b", {leaf("c", "")}, "2"}}, "3"};
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    {
+        QDataStream out(&file);
+        writeWithBuffer(out, level);
+        out << qint32(77);
+        ASSERT_EQ(out.status(), QDataStream::Ok);
+    }
+    file.seek(0);
+    EXPECT_EQ(file.readAll(), gathered(level));
+}
+
+// A body whose stream fails fails the record's stream, at any depth.
+TEST(RecordBuffer, AFailedBodyFailsTheRecord)
+{
+    for (int depth = 0; depth < 3; ++depth) {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        std::function<void(QDataStream&, int)> write = [&](QDataStream& s, int left) {
+            writeByteArrayRecord(s, [&](QDataStream& b) {
+                b << qint32(left);
+                if (left == 0)
+                    b.setStatus(QDataStream::WriteFailed);
+                else
+                    write(b, left - 1);
+            });
+        };
+        write(out, depth);
+        EXPECT_EQ(out.status(), QDataStream::WriteFailed) << depth;
+    }
+}
+
+// Patching lengths never reaches past what was written.
+TEST(RecordBuffer, PatchesOutsideTheBytesChangeNothing)
+{
+    RecordBuffer buffer;
+    buffer.write("abcdef", 6);
+    buffer.patchLength(-1, 1);
+    buffer.patchLength(3, 1);
+    buffer.patchLength(6, 1);
+    EXPECT_EQ(QByteArray(buffer.constData(), int(buffer.size())), QByteArray("abcdef"));
+    buffer.patchLength(2, 0x01020304u);
+    EXPECT_EQ(QByteArray(buffer.constData(), int(buffer.size())), QByteArray("ab\x01\x02\x03\x04", 6));
+}
+
+} // namespace record_buffer_test
