@@ -15,6 +15,8 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
 
 namespace krel {
@@ -166,12 +168,39 @@ NodeCache* NodeCache::rootCache() const
     return const_cast<NodeCache*>(c);
 }
 
+namespace {
+
+// Each conversion to local time has the C library look at the time-zone
+// file again, and a saved scene's cache record shows the evaluation time of
+// every layer's cache, most of them taken in the same few milliseconds. The
+// conversions of the last instants seen are kept for a short while (a
+// change of the system's zone is seen after at most that long).
+QDateTime localTimeOf(qint64 instant)
+{
+    struct Kept {
+        qint64 instant = 0;
+        QDateTime local;
+        std::chrono::steady_clock::time_point made;
+    };
+    static thread_local std::array<Kept, 64> kept;
+    Kept& entry = kept[std::size_t(quint64(instant) % kept.size())];
+    const auto now = std::chrono::steady_clock::now();
+    if (entry.local.isValid() && entry.instant == instant && now - entry.made < std::chrono::seconds(1))
+        return entry.local;
+    entry.instant = instant;
+    entry.local = QDateTime::fromMSecsSinceEpoch(instant);
+    entry.made = now;
+    return entry.local;
+}
+
+} // namespace
+
 QDateTime NodeCache::lastEvaluationTime() const
 {
     const qint64 t = m_lastTime.load(std::memory_order_relaxed);
     if (t == std::numeric_limits<qint64>::min())
         return QDateTime();
-    return QDateTime::fromMSecsSinceEpoch(t);
+    return localTimeOf(t);
 }
 
 void NodeCache::setLastEvaluationTime(const QDateTime& time)

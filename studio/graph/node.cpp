@@ -731,11 +731,16 @@ void Node::readBoilerplateFromStream(QDataStream& stream, const ReadInfo& info)
 void Node::writeToStream(QDataStream& stream, const WriteInfo& info)
 {
     Q_UNUSED(info)
-    QList<unsigned int> parameterIds = d->parameters.keys();
-    std::sort(parameterIds.begin(), parameterIds.end());
-    stream << quint32(parameterIds.size());
-    for (unsigned int id : qAsConst(parameterIds))
-        stream << quint32(id) << d->parameters.value(id);
+    // In id order: a hash's own order changes from one process to the next.
+    std::vector<std::pair<unsigned int, Parameter*>> parameters;
+    parameters.reserve(std::size_t(d->parameters.size()));
+    for (auto it = d->parameters.cbegin(); it != d->parameters.cend(); ++it)
+        parameters.emplace_back(it.key(), it.value());
+    std::sort(parameters.begin(), parameters.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    stream << quint32(parameters.size());
+    for (const auto& entry : parameters)
+        stream << quint32(entry.first) << entry.second;
     stream << quint32(d->userParameters.size());
     for (const UserParameterEntry& e : qAsConst(d->userParameters))
         stream << e;

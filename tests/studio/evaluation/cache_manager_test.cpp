@@ -99,6 +99,28 @@ TEST_F(ProjectFixture, AFileEvaluatedBeforeTheNodeChangedGivesAFreshEmptyCache)
     EXPECT_FALSE(second->lastEvaluationTime().isValid());
 }
 
+// A cache's evaluation time is its own instant in local time, whatever
+// instants were asked for before (equal ones, ones that differ by a
+// multiple of a small table's size, ones far apart, none).
+TEST_F(ProjectFixture, EvaluationTimesAreEachTheirOwnInstant)
+{
+    NodeCache* cache = manager->createCache(graph);
+    ASSERT_NE(cache, nullptr);
+    const qint64 base = QDateTime(QDate(2026, 3, 29), QTime(0, 59, 59, 999), Qt::UTC).toMSecsSinceEpoch();
+    const qint64 offsets[] = {0, 0, 64, 128, 1, 65, -64, 3600000, 3600064, 0, 7 * 24 * 3600000LL, 1, -1};
+    for (int round = 0; round < 2; ++round) {
+        for (qint64 offset : offsets) {
+            cache->setLastEvaluationTime(QDateTime::fromMSecsSinceEpoch(base + offset, Qt::UTC));
+            const QDateTime seen = cache->lastEvaluationTime();
+            EXPECT_EQ(seen.toMSecsSinceEpoch(), base + offset) << offset;
+            EXPECT_EQ(seen.timeSpec(), Qt::LocalTime) << offset;
+            EXPECT_EQ(seen.time(), QDateTime::fromMSecsSinceEpoch(base + offset).time()) << offset;
+        }
+        cache->setLastEvaluationTime(QDateTime());
+        EXPECT_FALSE(cache->lastEvaluationTime().isValid());
+    }
+}
+
 TEST_F(ProjectFixture, AFileEvaluatedAfterTheNodeChangedIsReadBack)
 {
     NodeCache* first = manager->createCache(graph);
