@@ -1,6 +1,9 @@
 #include "kernel/geometry/record_buffer.h"
 
+#include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
 
 namespace krel {
 
@@ -9,13 +12,16 @@ RecordBuffer::RecordBuffer()
     open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 
-RecordBuffer::~RecordBuffer() = default;
+RecordBuffer::~RecordBuffer()
+{
+    std::free(m_data);
+}
 
 void RecordBuffer::patchLength(qint64 at, quint32 length)
 {
-    if (at < 0 || at + 4 > qint64(m_bytes.size()))
+    if (at < 0 || at + 4 > m_size)
         return;
-    char* out = m_bytes.data() + at;
+    char* out = m_data + at;
     out[0] = char(length >> 24);
     out[1] = char(length >> 16);
     out[2] = char(length >> 8);
@@ -34,9 +40,19 @@ qint64 RecordBuffer::writeData(const char* data, qint64 size)
     if (size <= 0)
         return 0;
     // A byte array holds less than 2 GiB; so does what is written into one.
-    if (qint64(m_bytes.size()) + size >= qint64(INT_MAX))
+    const qint64 needed = m_size + size;
+    if (needed >= qint64(INT_MAX))
         return -1;
-    m_bytes.insert(m_bytes.end(), data, data + size);
+    if (needed > m_capacity) {
+        const qint64 capacity = std::min<qint64>(qint64(INT_MAX), std::max<qint64>({needed, 2 * m_capacity, 256}));
+        auto* grown = static_cast<char*>(std::realloc(m_data, std::size_t(capacity)));
+        if (!grown)
+            return -1;
+        m_data = grown;
+        m_capacity = capacity;
+    }
+    std::memcpy(m_data + m_size, data, std::size_t(size));
+    m_size = needed;
     return size;
 }
 

@@ -17,7 +17,6 @@
 #include <QIODevice>
 
 #include <utility>
-#include <vector>
 
 namespace krel {
 
@@ -30,9 +29,9 @@ public:
     ~RecordBuffer() override;
 
     bool isSequential() const override { return false; }
-    qint64 size() const override { return qint64(m_bytes.size()); }
+    qint64 size() const override { return m_size; }
 
-    const char* constData() const { return m_bytes.data(); }
+    const char* constData() const { return m_data; }
     // Puts a 32-bit big-endian length at `at`, where a placeholder was written.
     void patchLength(qint64 at, quint32 length);
 
@@ -41,7 +40,11 @@ protected:
     qint64 writeData(const char* data, qint64 size) override;
 
 private:
-    std::vector<char> m_bytes;
+    // Grown with realloc: the large blocks of a scene's record then grow in
+    // place instead of being copied with the old block still held.
+    char* m_data = nullptr;
+    qint64 m_size = 0;
+    qint64 m_capacity = 0;
 };
 
 namespace detail {
