@@ -1,8 +1,10 @@
+#include "kernel/paint/material.h"
 #include "kernel/paint/pattern.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
 #include <QVariant>
 
 #include <cmath>
@@ -317,6 +319,52 @@ TEST(Pattern, SharedPixelsStayValuesOfTheirOwn)
     ASSERT_EQ(test::fromBytes(test::toBytes(other), otherBack), QDataStream::Ok);
     EXPECT_NE(std::as_const(otherBack).raster().pixelData(), std::as_const(third).raster().pixelData());
     EXPECT_EQ(pixel(otherBack.raster(), 0, 0)[0], 11);
+}
+
+// The record a pattern writes is the one a fresh pattern with the same
+// values writes (its own pixel buffer and a colour space of its own made
+// from the same profile): patterns sharing their pixels and space, a shared
+// pattern changed after it was written, a pattern whose own raster and
+// space are changed in place between writes, and materials holding them.
+TEST(Pattern, SharedAndChangedPatternsWriteAsFreshOnesDo)
+{
+    auto fresh = [](const Pattern& p) {
+        Pattern f = p;
+        Raster r(p.raster());
+        r.colorSpace = QColorSpace::fromIccProfile(p.raster().colorSpace.iccProfile());
+        f.setRaster(r);
+        return f;
+    };
+    auto expectWrittenAsFresh = [&](const Pattern& p, const char* what) {
+        EXPECT_EQ(test::toBytes(p), test::toBytes(fresh(p))) << what;
+        Material material;
+        material.setFillPattern(p);
+        material.setStrokePattern(p);
+        Material freshMaterial;
+        freshMaterial.setFillPattern(fresh(p));
+        freshMaterial.setStrokePattern(fresh(p));
+        EXPECT_EQ(test::toBytes(material), test::toBytes(freshMaterial)) << what << " in a material";
+    };
+    Pattern a;
+    a.setRaster(bgra(6, 5, 10, 20, 30, 255));
+    Pattern b = a;
+    expectWrittenAsFresh(a, "a, shared");
+    expectWrittenAsFresh(b, "b, shared");
+    // b changes after it was written: its pixels and its space.
+    b.raster().pixelData()[0] = 99;
+    b.raster().colorSpace.setTransferFunction(QColorSpace::TransferFunction::Gamma, 2.0f);
+    expectWrittenAsFresh(a, "a, after b changed");
+    expectWrittenAsFresh(b, "b, changed");
+    // a now holds its raster alone: changed in place between writes,
+    // including a space only it holds.
+    a.raster().colorSpace = QColorSpace(QColorSpace::Primaries::AdobeRgb, 2.2f);
+    expectWrittenAsFresh(a, "a, own space");
+    a.raster().colorSpace.setTransferFunction(QColorSpace::TransferFunction::Gamma, 1.0f);
+    a.raster().pixelData()[1] = 7;
+    expectWrittenAsFresh(a, "a, own space changed in place");
+    a.raster().colorSpace.setPrimaries(QColorSpace::Primaries::DciP3D65);
+    expectWrittenAsFresh(a, "a, own space changed in place again");
+    EXPECT_NE(test::toBytes(a), test::toBytes(b));
 }
 
 } // namespace pattern_test
