@@ -40,7 +40,10 @@ qint64 RecordBuffer::writeData(const char* data, qint64 size)
     if (size <= 0)
         return 0;
     // A byte array holds less than 2 GiB; so does what is written into one.
-    const qint64 needed = m_size + size;
+    // Writes go where the device stands: at the end, or over bytes already
+    // written after a seek back (a record that fills in a length itself).
+    const qint64 at = std::min(pos(), m_size);
+    const qint64 needed = std::max(m_size, at + size);
     if (needed >= qint64(INT_MAX))
         return -1;
     if (needed > m_capacity) {
@@ -51,7 +54,7 @@ qint64 RecordBuffer::writeData(const char* data, qint64 size)
         m_data = grown;
         m_capacity = capacity;
     }
-    std::memcpy(m_data + m_size, data, std::size_t(size));
+    std::memcpy(m_data + at, data, std::size_t(size));
     m_size = needed;
     return size;
 }

@@ -20,8 +20,8 @@
 
 namespace krel {
 
-// A write-only device over a growing block of memory. Writes append; the
-// only change to bytes already written is `patchLength`.
+// A write-only device over a growing block of memory. Writes go where the
+// device stands (the end, unless a writer seeks back to fill something in).
 class RecordBuffer : public QIODevice
 {
 public:

@@ -127,6 +127,36 @@ TEST(RecordBuffer, AFailedBodyFailsTheRecord)
     }
 }
 
+// A writer that seeks back to fill in a length of its own (as a cache
+// record written in place does) gets the bytes a byte array's buffer gives.
+TEST(RecordBuffer, WritesAfterASeekBackLandWhereTheDeviceStands)
+{
+    auto write = [](QIODevice& device) {
+        QDataStream out(&device);
+        out << qint32(1);
+        const qint64 lengthAt = device.pos();
+        out << quint32(0) << qint32(2) << qint32(3);
+        const qint64 end = device.pos();
+        device.seek(lengthAt);
+        out << quint32(end - lengthAt - 4);
+        device.seek(end);
+        out << qint32(4);
+        device.seek(2);
+        out << qint16(-1) << qint64(5);
+        device.seek(device.size());
+        out << qint8(6);
+    };
+    QByteArray expected;
+    {
+        QBuffer buffer(&expected);
+        buffer.open(QIODevice::WriteOnly);
+        write(buffer);
+    }
+    RecordBuffer buffer;
+    write(buffer);
+    EXPECT_EQ(QByteArray(buffer.constData(), int(buffer.size())), expected);
+}
+
 // Patching lengths never reaches past what was written.
 TEST(RecordBuffer, PatchesOutsideTheBytesChangeNothing)
 {
