@@ -1,5 +1,6 @@
 #include "studio/core/scratch_file.h"
 
+#include "studio/core/gathered_writes.h"
 #include "studio/core/logging.h"
 #include "studio/core/program_version.h"
 #include "studio/core/save_file.h"
@@ -90,10 +91,11 @@ bool ScratchFile::saveToDisk()
     QSaveFile file(path());
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok) {
-        QDataStream stream(&file);
+        GatheredWrites gathered(&file);
+        QDataStream stream(&gathered);
         stream << programVersion() << qint32(d->type);
         writeToStream(stream);
-        ok = stream.status() == QDataStream::Ok && commitSaveFile(file);
+        ok = stream.status() == QDataStream::Ok && gathered.finish() && commitSaveFile(file);
     }
     if (!ok) {
         file.cancelWriting();

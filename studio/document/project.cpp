@@ -1,5 +1,6 @@
 #include "studio/document/project.h"
 
+#include "studio/core/gathered_writes.h"
 #include "studio/core/logging.h"
 #include "studio/core/notifier.h"
 #include "studio/core/program_version.h"
@@ -174,9 +175,10 @@ bool Project::saveProjectAs(const QString& path)
     QSaveFile file(path);
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok) {
-        QDataStream stream(&file);
+        GatheredWrites gathered(&file);
+        QDataStream stream(&gathered);
         stream << programVersion() << this << currentActiveGraph();
-        ok = stream.status() == QDataStream::Ok && commitSaveFile(file);
+        ok = stream.status() == QDataStream::Ok && gathered.finish() && commitSaveFile(file);
     }
     if (!ok) {
         file.cancelWriting();

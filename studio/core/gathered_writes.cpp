@@ -1,0 +1,89 @@
+#include "studio/core/gathered_writes.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace krel {
+
+namespace {
+// Large enough that a file device writes each block straight through.
+constexpr qint64 BlockBytes = 1024 * 1024;
+} // namespace
+
+GatheredWrites::GatheredWrites(QIODevice* target) : m_target(target)
+{
+    m_data = static_cast<char*>(std::malloc(std::size_t(BlockBytes)));
+    m_capacity = m_data ? BlockBytes : 0;
+    open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    if (m_target && !m_target->isSequential())
+        QIODevice::seek(m_target->pos());
+}
+
+GatheredWrites::~GatheredWrites()
+{
+    std::free(m_data);
+}
+
+bool GatheredWrites::isSequential() const
+{
+    return !m_target || m_target->isSequential();
+}
+
+qint64 GatheredWrites::size() const
+{
+    if (!m_target)
+        return 0;
+    return std::max(m_target->size(), m_target->pos() + m_size);
+}
+
+bool GatheredWrites::seek(qint64 pos)
+{
+    if (!m_target || m_target->isSequential() || !handOver() || !m_target->seek(pos))
+        return false;
+    return QIODevice::seek(pos);
+}
+
+bool GatheredWrites::finish()
+{
+    return handOver();
+}
+
+bool GatheredWrites::handOver()
+{
+    if (m_failed)
+        return false;
+    if (m_size == 0)
+        return true;
+    const qint64 written = m_target ? m_target->write(m_data, m_size) : -1;
+    m_failed = written != m_size;
+    m_size = 0;
+    return !m_failed;
+}
+
+qint64 GatheredWrites::readData(char* data, qint64 maxSize)
+{
+    Q_UNUSED(data)
+    Q_UNUSED(maxSize)
+    return -1;
+}
+
+qint64 GatheredWrites::writeData(const char* data, qint64 size)
+{
+    if (m_failed || !m_target || !m_data)
+        return -1;
+    if (size <= 0)
+        return 0;
+    if (m_size + size > m_capacity) {
+        if (!handOver())
+            return -1;
+        // A block larger than the buffer goes straight through.
+        if (size >= m_capacity)
+            return m_target->write(data, size) == size ? size : (m_failed = true, -1);
+    }
+    std::memcpy(m_data + m_size, data, std::size_t(size));
+    m_size += size;
+    return size;
+}
+
+} // namespace krel

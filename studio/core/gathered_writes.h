@@ -1,0 +1,46 @@
+#pragma once
+// Gathers the many small writes of a record stream in memory and hands them
+// to the device under it (a file being saved) in large blocks: every write
+// into a file device pays its bookkeeping, and a project's records are made
+// of millions of writes of a few bytes.
+//
+// Seeking (a record that fills in a length after its body) hands what is
+// gathered to the device first and moves it too. `finish` hands over the
+// rest; a write the device does not take whole fails the write that made
+// it, or `finish`, so a stream over this device sees every failure.
+//
+// One thread; the device under it must stay open while this one lives.
+
+#include <QIODevice>
+
+namespace krel {
+
+class GatheredWrites : public QIODevice
+{
+public:
+    // Opens for writing at the device's present position.
+    explicit GatheredWrites(QIODevice* target);
+    ~GatheredWrites() override;
+
+    bool isSequential() const override;
+    qint64 size() const override;
+    bool seek(qint64 pos) override;
+
+    // Hands everything gathered to the device; false when it took less.
+    bool finish();
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override;
+    qint64 writeData(const char* data, qint64 size) override;
+
+private:
+    bool handOver();
+
+    QIODevice* m_target = nullptr;
+    char* m_data = nullptr;
+    qint64 m_size = 0;
+    qint64 m_capacity = 0;
+    bool m_failed = false;
+};
+
+} // namespace krel
