@@ -17,15 +17,16 @@ RecordBuffer::~RecordBuffer()
     std::free(m_data);
 }
 
-void RecordBuffer::patchLength(qint64 at, quint32 length)
+bool RecordBuffer::patchLength(qint64 at, quint32 length)
 {
     if (at < 0 || at + 4 > m_size)
-        return;
+        return false;
     char* out = m_data + at;
     out[0] = char(length >> 24);
     out[1] = char(length >> 16);
     out[2] = char(length >> 8);
     out[3] = char(length);
+    return true;
 }
 
 qint64 RecordBuffer::readData(char* data, qint64 maxSize)
@@ -61,22 +62,18 @@ qint64 RecordBuffer::writeData(const char* data, qint64 size)
 
 namespace detail {
 
-qint64 beginInPlaceBody(QDataStream& stream, RecordBuffer& buffer)
+qint64 beginInPlaceBody(QDataStream& stream)
 {
-    const qint64 lengthAt = buffer.size();
+    const qint64 lengthAt = stream.device()->pos();
     stream << quint32(0);
     return lengthAt;
 }
 
-bool endInPlaceBody(QDataStream& stream, RecordBuffer& buffer, qint64 lengthAt)
+void endInPlaceBody(QDataStream& stream, LengthPatching& device, qint64 lengthAt)
 {
-    const qint64 length = buffer.size() - (lengthAt + 4);
-    if (length < 0 || length >= qint64(INT_MAX)) {
+    const qint64 length = stream.device()->pos() - (lengthAt + 4);
+    if (length < 0 || length >= qint64(INT_MAX) || !device.patchLength(lengthAt, quint32(length)))
         stream.setStatus(QDataStream::WriteFailed);
-        return false;
-    }
-    buffer.patchLength(lengthAt, quint32(length));
-    return true;
 }
 
 void writeGatheredBody(QDataStream& stream, const RecordBuffer& body)

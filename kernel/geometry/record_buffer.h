@@ -6,10 +6,11 @@
 // every byte once per level and pays a buffer device's bookkeeping on every
 // small write.
 //
-// `writeByteArrayRecord` gives the same bytes: where the stream already
-// writes into a `RecordBuffer`, the body goes straight into it and its
-// length is filled in afterwards; otherwise the body is gathered in a
-// `RecordBuffer` of its own and written once.
+// `writeByteArrayRecord` gives the same bytes: where the stream writes into
+// a device that can fill in lengths (a `RecordBuffer`, or a file's gathered
+// writes), the body goes straight into it and its length is filled in
+// afterwards; otherwise the body is gathered in a `RecordBuffer` of its own
+// and written once.
 //
 // Any thread; a buffer belongs to the thread that writes into it.
 
@@ -20,9 +21,24 @@
 
 namespace krel {
 
+// A device that can fill in a length written earlier at a position of its
+// own, so that a body can be written straight into it. Devices that
+// implement it are QIODevices.
+class LengthPatching
+{
+public:
+    virtual ~LengthPatching() = default;
+    // Whether patching works now (a device over a stream that cannot go
+    // back cannot).
+    virtual bool canPatchLengths() const = 0;
+    // Puts a 32-bit big-endian length at `at`, where a placeholder was
+    // written, and stays where it was; false when that failed.
+    virtual bool patchLength(qint64 at, quint32 length) = 0;
+};
+
 // A write-only device over a growing block of memory. Writes go where the
 // device stands (the end, unless a writer seeks back to fill something in).
-class RecordBuffer : public QIODevice
+class RecordBuffer : public QIODevice, public LengthPatching
 {
 public:
     RecordBuffer();
@@ -32,8 +48,8 @@ public:
     qint64 size() const override { return m_size; }
 
     const char* constData() const { return m_data; }
-    // Puts a 32-bit big-endian length at `at`, where a placeholder was written.
-    void patchLength(qint64 at, quint32 length);
+    bool canPatchLengths() const override { return true; }
+    bool patchLength(qint64 at, quint32 length) override;
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;
@@ -48,13 +64,12 @@ private:
 };
 
 namespace detail {
-// The in-place start and end of a body written into `buffer` through
-// `stream` (which writes into it): writes the length placeholder and
-// answers where the length goes.
-qint64 beginInPlaceBody(QDataStream& stream, RecordBuffer& buffer);
-// Fills in the length of the body written since `lengthAt`; false (the
-// stream failed) when it cannot be held by a byte array.
-bool endInPlaceBody(QDataStream& stream, RecordBuffer& buffer, qint64 lengthAt);
+// Writes the length placeholder through `stream` and answers where it is.
+qint64 beginInPlaceBody(QDataStream& stream);
+// Fills in the length of the body written since the placeholder at
+// `lengthAt`; marks the stream failed when the length cannot be held by a
+// byte array or not be filled in.
+void endInPlaceBody(QDataStream& stream, LengthPatching& device, qint64 lengthAt);
 // Writes a gathered body as a byte array.
 void writeGatheredBody(QDataStream& stream, const RecordBuffer& body);
 } // namespace detail
@@ -68,11 +83,13 @@ void writeByteArrayRecord(QDataStream& stream, WriteBody&& writeBody)
 {
     if (stream.status() != QDataStream::Ok)
         return;
-    if (auto* buffer = dynamic_cast<RecordBuffer*>(stream.device())) {
-        const qint64 lengthAt = detail::beginInPlaceBody(stream, *buffer);
+    QIODevice* device = stream.device();
+    auto* patching = dynamic_cast<LengthPatching*>(device);
+    if (patching && patching->canPatchLengths()) {
+        const qint64 lengthAt = detail::beginInPlaceBody(stream);
         bool ok = false;
         {
-            QDataStream body(buffer);
+            QDataStream body(device);
             std::forward<WriteBody>(writeBody)(body);
             ok = body.status() == QDataStream::Ok;
         }
@@ -80,7 +97,7 @@ void writeByteArrayRecord(QDataStream& stream, WriteBody&& writeBody)
             stream.setStatus(QDataStream::WriteFailed);
             return;
         }
-        detail::endInPlaceBody(stream, *buffer, lengthAt);
+        detail::endInPlaceBody(stream, *patching, lengthAt);
         return;
     }
     RecordBuffer gathered;

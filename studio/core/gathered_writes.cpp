@@ -49,6 +49,32 @@ bool GatheredWrites::finish()
     return handOver();
 }
 
+bool GatheredWrites::canPatchLengths() const
+{
+    return m_target && !m_target->isSequential() && !m_failed;
+}
+
+bool GatheredWrites::patchLength(qint64 at, quint32 length)
+{
+    if (!canPatchLengths() || at < 0)
+        return false;
+    const char bytes[4] = {char(length >> 24), char(length >> 16), char(length >> 8), char(length)};
+    // Where the gathered bytes start in the device.
+    const qint64 blockStart = pos() - m_size;
+    if (at >= blockStart && at + 4 <= blockStart + m_size) {
+        std::memcpy(m_data + (at - blockStart), bytes, sizeof(bytes));
+        return true;
+    }
+    const qint64 end = pos();
+    if (at + 4 > end || !handOver())
+        return false;
+    if (!m_target->seek(at) || m_target->write(bytes, 4) != 4 || !m_target->seek(end)) {
+        m_failed = true;
+        return false;
+    }
+    return true;
+}
+
 bool GatheredWrites::handOver()
 {
     if (m_failed)

@@ -5,17 +5,21 @@
 // of millions of writes of a few bytes.
 //
 // Seeking (a record that fills in a length after its body) hands what is
-// gathered to the device first and moves it too. `finish` hands over the
+// gathered to the device first and moves it too; bodies written with
+// `writeByteArrayRecord` go straight through and have their lengths filled
+// in among the gathered bytes, or in the device when those went before. `finish` hands over the
 // rest; a write the device does not take whole fails the write that made
 // it, or `finish`, so a stream over this device sees every failure.
 //
 // One thread; the device under it must stay open while this one lives.
 
+#include "kernel/geometry/record_buffer.h"
+
 #include <QIODevice>
 
 namespace krel {
 
-class GatheredWrites : public QIODevice
+class GatheredWrites : public QIODevice, public LengthPatching
 {
 public:
     // Opens for writing at the device's present position.
@@ -28,6 +32,11 @@ public:
 
     // Hands everything gathered to the device; false when it took less.
     bool finish();
+
+    // Lengths are filled in among the gathered bytes, or in the device when
+    // they were handed over already (a device that can seek).
+    bool canPatchLengths() const override;
+    bool patchLength(qint64 at, quint32 length) override;
 
 protected:
     qint64 readData(char* data, qint64 maxSize) override;

@@ -162,11 +162,11 @@ TEST(RecordBuffer, PatchesOutsideTheBytesChangeNothing)
 {
     RecordBuffer buffer;
     buffer.write("abcdef", 6);
-    buffer.patchLength(-1, 1);
-    buffer.patchLength(3, 1);
-    buffer.patchLength(6, 1);
+    EXPECT_FALSE(buffer.patchLength(-1, 1));
+    EXPECT_FALSE(buffer.patchLength(3, 1));
+    EXPECT_FALSE(buffer.patchLength(6, 1));
     EXPECT_EQ(QByteArray(buffer.constData(), int(buffer.size())), QByteArray("abcdef"));
-    buffer.patchLength(2, 0x01020304u);
+    EXPECT_TRUE(buffer.patchLength(2, 0x01020304u));
     EXPECT_EQ(QByteArray(buffer.constData(), int(buffer.size())), QByteArray("ab\x01\x02\x03\x04", 6));
 }
 

@@ -98,6 +98,66 @@ TEST(GatheredWrites, ASaveFileHoldsTheBytesWritten)
     EXPECT_EQ(back.readAll(), direct(120000, 2 * 1024 * 1024, QByteArray()));
 }
 
+// Bodies nested as node records nest them, written straight through: the
+// bytes of bodies gathered in byte arrays, with lengths filled in among the
+// gathered bytes, in bytes already handed over, and across the two.
+void nestedGathered(QDataStream& out, int level, int leafBytes)
+{
+    out << qint32(level);
+    QByteArray body;
+    {
+        QDataStream b(&body, QIODevice::WriteOnly);
+        if (level == 0)
+            b.writeRawData(QByteArray(leafBytes, char('a' + leafBytes % 26)).constData(), leafBytes);
+        else
+            for (int child = 0; child < 3; ++child)
+                nestedGathered(b, level - 1, leafBytes + child * 1001);
+        b << qint16(level);
+    }
+    out << body;
+}
+
+void nestedInPlace(QDataStream& out, int level, int leafBytes)
+{
+    out << qint32(level);
+    writeByteArrayRecord(out, [&](QDataStream& b) {
+        if (level == 0)
+            b.writeRawData(QByteArray(leafBytes, char('a' + leafBytes % 26)).constData(), leafBytes);
+        else
+            for (int child = 0; child < 3; ++child)
+                nestedInPlace(b, level - 1, leafBytes + child * 1001);
+        b << qint16(level);
+    });
+}
+
+TEST(GatheredWrites, NestedBodiesWrittenStraightThroughAreTheGatheredOnes)
+{
+    // Leaf sizes around the block size put lengths on every side of it.
+    const int leafSizes[] = {0, 3, 40000, 349000, 1024 * 1024 - 9, 1024 * 1024 + 3};
+    for (int leaf : leafSizes) {
+        QByteArray expected("x");
+        {
+            QDataStream out(&expected, QIODevice::WriteOnly | QIODevice::Append);
+            nestedGathered(out, 3, leaf);
+            out << qint32(-1);
+        }
+        QByteArray bytes("x");
+        QBuffer target(&bytes);
+        target.open(QIODevice::WriteOnly);
+        target.seek(1);
+        {
+            GatheredWrites gathered(&target);
+            QDataStream out(&gathered);
+            nestedInPlace(out, 3, leaf);
+            out << qint32(-1);
+            EXPECT_EQ(out.status(), QDataStream::Ok) << leaf;
+            EXPECT_TRUE(gathered.finish()) << leaf;
+        }
+        EXPECT_EQ(bytes.size(), expected.size()) << leaf;
+        EXPECT_TRUE(bytes == expected) << leaf;
+    }
+}
+
 // A device that takes only so many bytes, and then answers a short count.
 class ShortDevice : public QBuffer
 {
