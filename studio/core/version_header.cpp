@@ -63,4 +63,27 @@ QDataStream& readVersionNumber(QDataStream& stream, QVersionNumber& version)
     return stream;
 }
 
+void writeVersionNumber(QDataStream& stream, const QVersionNumber& version)
+{
+    // The kept bytes are those of a big-endian stream, the default.
+    if (stream.byteOrder() != QDataStream::BigEndian) {
+        stream << version;
+        return;
+    }
+    struct Kept {
+        QVersionNumber version;
+        QByteArray bytes;
+    };
+    thread_local Kept kept;
+    if (kept.bytes.isEmpty() || kept.version != version || kept.version.segmentCount() != version.segmentCount()) {
+        QByteArray bytes;
+        {
+            QDataStream out(&bytes, QIODevice::WriteOnly);
+            out << version;
+        }
+        kept = Kept{version, bytes};
+    }
+    stream.writeRawData(kept.bytes.constData(), kept.bytes.size());
+}
+
 } // namespace krel

@@ -19,4 +19,10 @@ QVersionNumber readVersionHeader(QIODevice& device);
 // (stream status not Ok) instead of allocating.
 QDataStream& readVersionNumber(QDataStream& stream, QVersionNumber& version);
 
+// Writes a QVersionNumber as `stream << version` does. Every node and
+// parameter record starts with the writer's version, so the bytes of the
+// last version written are kept (per thread) and written again while the
+// version stays the same.
+void writeVersionNumber(QDataStream& stream, const QVersionNumber& version);
+
 } // namespace krel

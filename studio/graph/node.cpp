@@ -1521,7 +1521,8 @@ QDataStream& operator<<(QDataStream& stream, Node* node)
         stream.setStatus(QDataStream::WriteFailed);
         return stream;
     }
-    stream << writerVersion() << node->nodeType() << qint32(node->version());
+    writeVersionNumber(stream, writerVersion());
+    stream << node->nodeType() << qint32(node->version());
     const Node::WriteInfo info;
     node->writeBoilerplateToStream(stream, info);
     // The body as a byte array; members' records go straight into the

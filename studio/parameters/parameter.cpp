@@ -304,7 +304,8 @@ QDataStream& operator<<(QDataStream& stream, Parameter* parameter)
         stream.setStatus(QDataStream::WriteFailed);
         return stream;
     }
-    stream << applicationVersion() << qint32(parameter->parameterType()) << parameter->customType();
+    writeVersionNumber(stream, applicationVersion());
+    stream << qint32(parameter->parameterType()) << parameter->customType();
     parameter->writeToStream(stream);
     return stream;
 }
