@@ -424,12 +424,31 @@ void blendSolidRunsPre8(std::uint8_t* first, std::ptrdiff_t stride, unsigned row
                                g, b, a, covers + runs[2 * k], 0);
         return;
     }
+    // The opaque pixel is made once; short pieces under full cover (the
+    // sides of a stroke are a pixel or two wide) are written with a store
+    // or two each instead of through the run fill, whose set-up would cost
+    // more than their pixels.
+    const std::uint8_t bytes[4] = {std::uint8_t(b), std::uint8_t(g), std::uint8_t(r), 255};
+    std::uint32_t word = 0;
+    std::memcpy(&word, bytes, 4);
+    const std::uint64_t pair = std::uint64_t(word) | (std::uint64_t(word) << 32);
     for (unsigned row = 0; row < rows; ++row) {
         std::uint8_t* p = first + std::ptrdiff_t(row) * stride;
         for (unsigned k = 0; k < n; ++k) {
             const Piece& piece = pieces[k];
+            std::uint8_t* q = p + 4 * std::size_t(piece.from);
+            const unsigned len = piece.to - piece.from;
             if (piece.full) {
-                fillOpaque(p + 4 * std::size_t(piece.from), piece.to - piece.from, r, g, b);
+                if (len <= 4) {
+                    if (len & 1u)
+                        std::memcpy(q + 4 * std::size_t(len - 1), &word, 4);
+                    if (len >= 2)
+                        std::memcpy(q, &pair, 8);
+                    if (len == 4)
+                        std::memcpy(q + 8, &pair, 8);
+                } else {
+                    fillOpaque(q, len, r, g, b);
+                }
             } else {
                 for (unsigned x = piece.from; x < piece.to; ++x)
                     blendOnePre8(p + 4 * std::size_t(x), r, g, b, a, covers[x]);

@@ -15,7 +15,10 @@
 #include <agg_trans_affine.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace krel::render_detail {
@@ -375,48 +378,70 @@ void fillAxisRectsNonZero(Base& base, const AxisRects& set, double clipX1, doubl
     if (n == 0)
         return;
     const unsigned width = unsigned(px2 - px1 + 1);
-    std::vector<agg::int8u>& covers = scratch.covers;
-    std::vector<unsigned>& runs = scratch.runs;
-    if (covers.size() < width)
-        covers.resize(width);
+    std::vector<agg::int8u>& coverStore = scratch.covers;
+    if (coverStore.size() < width)
+        coverStore.resize(width);
+    agg::int8u* const covers = coverStore.data();
 
     // Alphas change only at the pixel rows and columns that hold an edge:
     // between those, rows share one cover array and its runs, and a row's
-    // alpha is constant from one such column to the next.
+    // alpha is constant from one such column to the next. The breaks are
+    // a handful: within 64 of the first they are put in order as bits of
+    // one word, otherwise sorted in place.
+    constexpr int MaxBreaks = 4 * AxisRects::Max;
     const auto breaks = [&](bool across, int* out) {
+        int values[MaxBreaks];
         int m = 0;
+        int low = INT_MAX;
+        int high = INT_MIN;
         for (int k = 0; k < n; ++k) {
             const int lo = (across ? e[k].xl : e[k].yt) >> shift;
             const int hi = ((across ? e[k].xr : e[k].yb) - 1) >> shift;
-            out[m++] = lo;
-            out[m++] = lo + 1;
-            out[m++] = hi;
-            out[m++] = hi + 1;
+            values[m++] = lo;
+            values[m++] = lo + 1;
+            values[m++] = hi;
+            values[m++] = hi + 1;
+            low = std::min(low, lo);
+            high = std::max(high, hi + 1);
         }
-        std::sort(out, out + m);
-        return int(std::unique(out, out + m) - out);
+        if (high - low < 64) {
+            std::uint64_t bits = 0;
+            for (int i = 0; i < m; ++i)
+                bits |= std::uint64_t(1) << (values[i] - low);
+            int count = 0;
+            for (; bits; bits &= bits - 1)
+                out[count++] = low + __builtin_ctzll(bits);
+            return count;
+        }
+        std::sort(values, values + m);
+        const int count = int(std::unique(values, values + m) - values);
+        std::copy(values, values + count, out);
+        return count;
     };
     const agg::int8u full = agg::int8u(gamma[ScanlineRasterizer<>::aa_mask]);
-    int rowBreaks[4 * AxisRects::Max];
-    int columnBreaks[4 * AxisRects::Max];
+    int rowBreaks[MaxBreaks];
+    int columnBreaks[MaxBreaks];
     const int rowCount = breaks(false, rowBreaks);
     const int columnCount = breaks(true, columnBreaks);
     // Each column's horizontal overlap with each rectangle, worked out once;
     // rectangles past the set's count overlap nothing, so the sums below
     // run over all four without a test.
-    int wx[4 * AxisRects::Max][AxisRects::Max] = {};
+    int wx[MaxBreaks][AxisRects::Max];
     for (int c = 0; c + 1 < columnCount; ++c) {
         const int colLeft = columnBreaks[c] << shift;
-        for (int k = 0; k < n; ++k)
-            wx[c][k] = std::max(0, std::min(e[k].xr, colLeft + scale) - std::max(e[k].xl, colLeft));
+        for (int k = 0; k < AxisRects::Max; ++k)
+            wx[c][k] = k < n ? std::max(0, std::min(e[k].xr, colLeft + scale) - std::max(e[k].xl, colLeft)) : 0;
     }
     // Rows of equal vertical overlaps with every rectangle have the same
-    // alphas: neighbouring bands of such rows are blended as one.
+    // alphas: neighbouring bands of such rows are blended as one. Every
+    // column interval starts at most one run.
+    unsigned runs[MaxBreaks + 2];
+    unsigned clipped[MaxBreaks + 2];
     const auto blendBand = [&](int py, int end, const int* wy) {
         int sy[AxisRects::Max] = {};
         for (int k = 0; k < n; ++k)
             sy[k] = e[k].sign * wy[k];
-        runs.clear();
+        unsigned runEnds = 0;
         bool open = false;
         for (int c = 0; c + 1 < columnCount; ++c) {
             int sum = 0;
@@ -435,21 +460,19 @@ void fillAxisRectsNonZero(Base& base, const AxisRects& set, double clipX1, doubl
             const unsigned to = unsigned(columnBreaks[c + 1] - px1);
             // The runs never read a zero alpha, so those are not written.
             if (alpha != 0)
-                for (unsigned i = from; i < to; ++i)
-                    covers[i] = alpha;
+                std::memset(covers + from, alpha, to - from);
             if (alpha != 0 && !open) {
-                runs.push_back(from);
+                runs[runEnds++] = from;
                 open = true;
             } else if (alpha == 0 && open) {
-                runs.push_back(from);
+                runs[runEnds++] = from;
                 open = false;
             }
         }
         if (open)
-            runs.push_back(width);
-        if (runs.size() == 2) {
-            blendSolidRows(base, px1 + int(runs[0]), py, int(runs[1] - runs[0]), end - py, color,
-                           covers.data() + runs[0]);
+            runs[runEnds++] = width;
+        if (runEnds == 2) {
+            blendSolidRows(base, px1 + int(runs[0]), py, int(runs[1] - runs[0]), end - py, color, covers + runs[0]);
             return;
         }
         // Several runs (the sides of a stroke), clipped as blendSolidRows
@@ -458,19 +481,17 @@ void fillAxisRectsNonZero(Base& base, const AxisRects& set, double clipX1, doubl
         const int y2 = std::min(end - 1, base.ymax());
         if (y1 > y2)
             return;
-        std::vector<unsigned>& clipped = scratch.clipped;
-        clipped.clear();
-        for (std::size_t k = 0; k < runs.size(); k += 2) {
+        unsigned clippedEnds = 0;
+        for (unsigned k = 0; k < runEnds; k += 2) {
             const int from = std::max(px1 + int(runs[k]), base.xmin());
             const int to = std::min(px1 + int(runs[k + 1]) - 1, base.xmax());
             if (from <= to) {
-                clipped.push_back(unsigned(from - px1));
-                clipped.push_back(unsigned(to + 1 - px1));
+                clipped[clippedEnds++] = unsigned(from - px1);
+                clipped[clippedEnds++] = unsigned(to + 1 - px1);
             }
         }
-        if (!clipped.empty())
-            base.ren().blend_solid_row_runs(px1, y1, unsigned(y2 - y1 + 1), clipped.data(),
-                                            unsigned(clipped.size() / 2), color, covers.data());
+        if (clippedEnds != 0)
+            base.ren().blend_solid_row_runs(px1, y1, unsigned(y2 - y1 + 1), clipped, clippedEnds / 2, color, covers);
     };
     int pendingWy[AxisRects::Max] = {};
     int pendingFrom = 0;

@@ -205,8 +205,7 @@ bool clearOfSubpixelRounding(double v)
 // rounding, so every coordinate must lie clear of the rasteriser's
 // rounding, where such an error cannot show. Short sides (below twice h)
 // make the stroker cut the inner corners, and are left to it.
-bool mitredRectangleStroke(const Graphic& g, const trans_affine& T, double thickness, VertexPath& scratch,
-                           AxisRects& out)
+bool mitredRectangleStroke(const Graphic& g, const trans_affine& T, double thickness, AxisRects& out)
 {
     if (g.paths.size() != 2 || g.segments.size() != 1)
         return false;
@@ -218,12 +217,48 @@ bool mitredRectangleStroke(const Graphic& g, const trans_affine& T, double thick
             return false;
     if (g.paths[0].segments.front().reversed == g.paths[1].segments.front().reversed)
         return false;
-    if (!mayBeAxisRectangle(g.paths[0], false))
-        return false;
-    scratch.remove_all();
-    PathConverter::pathToAgg(g.paths[0], scratch, trans_affine(), false);
+    for (const Span& span : segment.spans)
+        if (span.type != Span::Line)
+            return false;
+    // The vertices pathToAgg would give the first path (a move, then the
+    // spans' ends), read without a vertex path.
+    struct Corners {
+        double x[6];
+        double y[6];
+        unsigned cmd[6];
+        unsigned n = 0;
+        bool overflow = false;
+        void add(const point_d& p, unsigned c)
+        {
+            if (n == 6) {
+                overflow = true;
+                return;
+            }
+            x[n] = p.x;
+            y[n] = p.y;
+            cmd[n++] = c;
+        }
+        void moveTo(const point_d& p) { add(p, agg::path_cmd_move_to); }
+        void lineTo(const point_d& p) { add(p, agg::path_cmd_line_to); }
+        void cubicTo(const point_d&, const point_d&, const point_d&) { overflow = true; }
+        // The source protocol axisAlignedRectangle reads.
+        unsigned i = 0;
+        void rewind(unsigned) { i = 0; }
+        unsigned vertex(double* vx, double* vy)
+        {
+            if (i >= n)
+                return agg::path_cmd_stop;
+            *vx = x[i];
+            *vy = y[i];
+            return cmd[i++];
+        }
+    } corners;
+    struct Unmapped {
+        point_d map(const point_d& p) const { return p; }
+    };
+    PathConverter::walkPath(g.paths[0], Unmapped {}, false, corners);
     AxisRect r;
-    if (!axisAlignedRectangle(scratch, T, r))
+    if (corners.overflow || !axisAlignedRectangle(corners, T, r))
         return false;
     const double h = double(float(thickness));
     if (!(h > 0.0) || !std::isfinite(h))
@@ -577,7 +612,7 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
                                  gammaPowerTable(renderer.gamma)[0] == 0;
         if (closedForms && !thicknessVar && stroke.outerJoin() == Stroke::OuterJoinMiter) {
             AxisRects rects;
-            if (mitredRectangleStroke(g, T, d / 2.0, scratch.path, rects)) {
+            if (mitredRectangleStroke(g, T, d / 2.0, rects)) {
                 fillAxisRectsNonZero(base, rects, box.x1, box.y1, box.x2, box.y2, gammaPowerTable(renderer.gamma),
                                      strokeColor, scratch.rects);
                 return;

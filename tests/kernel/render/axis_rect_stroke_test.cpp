@@ -82,12 +82,12 @@ VertexPath strokeOutline(Graphic& g, const trans_affine& m, double width, Stroke
     return outline;
 }
 
-template <class Kind>
+// W x H pixels; wide buffers put the rectangles' edges more than 64 pixels
+// apart.
+template <class Kind, unsigned W = 31, unsigned H = 27>
 void compareSetWithRasteriser(std::mt19937& rng)
 {
     using color_type = typename Kind::color_type;
-    constexpr unsigned W = 31;
-    constexpr unsigned H = 27;
     Buffer fast(W, H, sizeof(typename color_type::value_type));
     for (auto& b : fast.bytes)
         b = std::uint8_t(rng() % 3 == 0 ? 0 : rng());
@@ -155,6 +155,19 @@ TEST(AxisRectStroke, RectangleSetsMatchTheRasteriserForEveryPixelKind)
         compareSetWithRasteriser<PixelKind8Plain>(rng);
         compareSetWithRasteriser<PixelKind16Pre>(rng);
         compareSetWithRasteriser<PixelKind16Plain>(rng);
+        if (HasFatalFailure())
+            return;
+    }
+}
+
+// Sets spread over more than 64 pixels across and down.
+TEST(AxisRectStroke, WideRectangleSetsMatchTheRasteriser)
+{
+    std::mt19937 rng(1612u);
+    for (int trial = 0; trial < 300; ++trial) {
+        SCOPED_TRACE(trial);
+        compareSetWithRasteriser<PixelKind8Pre, 150, 131>(rng);
+        compareSetWithRasteriser<PixelKind16Plain, 97, 160>(rng);
         if (HasFatalFailure())
             return;
     }
