@@ -36,6 +36,9 @@ public:
     // radian at 32 pixels reads 2,000 cells whole for 100 marked). The
     // smallest boxes skip the marks and read their rows whole.
     static constexpr long MarkedFrom = 16L * 16L;
+    // Strokes write few cells for their box (their rows are mostly empty
+    // inside as well as out), so their boxes may be larger: 2 MiB of sums.
+    static constexpr long MaxStrokeCells = 512L * 512L;
     static constexpr int MaxSide = 4096;
 
     DenseCells() = default;
@@ -43,8 +46,9 @@ public:
     DenseCells& operator=(const DenseCells&) = delete;
 
     // Starts an empty grid over the pixels x1..x2, y1..y2 (inclusive).
-    // False, leaving no grid, when the box is empty or too large.
-    bool begin(int x1, int y1, int x2, int y2)
+    // False, leaving no grid, when the box is empty or holds more than
+    // `maxCells` (at most MaxStrokeCells) cells.
+    bool begin(int x1, int y1, int x2, int y2, long maxCells = MaxCells)
     {
         clear();
         if (x1 < 0 || y1 < 0 || x2 < x1 || y2 < y1 || x2 >= INT_MAX >> agg::poly_subpixel_shift ||
@@ -52,7 +56,7 @@ public:
             return false;
         const long w = long(x2) - x1 + 1;
         const long h = long(y2) - y1 + 1;
-        if (w > MaxSide || h > MaxSide || w * h > MaxCells)
+        if (w > MaxSide || h > MaxSide || w * h > std::min(maxCells, MaxStrokeCells))
             return false;
         m_x1 = x1;
         m_y1 = y1;

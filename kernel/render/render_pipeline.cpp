@@ -287,6 +287,31 @@ bool mitredRectangleStroke(const Graphic& g, const trans_affine& T, double thick
     return true;
 }
 
+// Promises the rasteriser that a stroke's outline stays in the pixels of
+// the mapped control points' box grown by `reach` half-widths of
+// `halfWidth`, when that box lies inside the clip box (so that nothing of
+// the outline is clipped) and is small enough for the dense grid. Whether
+// the grid was taken; the caller adds the outline again, after a reset,
+// should a line leave the box.
+bool strokeCellBox(RasterizerDbl& ras, const bounds_d& controlBox, const bounds_d& box, double halfWidth)
+{
+    constexpr double reach = 4.0;
+    if (!controlBox.isValid() || !(halfWidth >= 0.0))
+        return false;
+    const double grow = reach * halfWidth + 1.0;
+    const double x1 = controlBox.x1 - grow;
+    const double y1 = controlBox.y1 - grow;
+    const double x2 = controlBox.x2 + grow;
+    const double y2 = controlBox.y2 + grow;
+    if (!(x1 >= box.x1 && y1 >= box.y1 && x2 <= box.x2 && y2 <= box.y2))
+        return false;
+    if (!((x2 - x1) * (y2 - y1) <= double(DenseCells::MaxStrokeCells)))
+        return false;
+    ras.cellBox(int(std::floor(x1)), int(std::floor(y1)), int(std::floor(x2)), int(std::floor(y2)),
+                DenseCells::MaxStrokeCells);
+    return true;
+}
+
 // Keeps the vertices an outline generator hands out, as the rasteriser's
 // add_path would read them.
 struct VertexCollector {
@@ -619,6 +644,21 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
             }
         }
         adv_compound_shape_stroke shape(const_cast<Graphic*>(&g), thicknessVar, d / 2.0, T, 1.0);
+        // An outline that stays well inside the clip box takes its cells in
+        // the dense grid, as small fills do, when the box is small enough:
+        // no cell list to sort. The box is the mapped control points grown
+        // by the farthest a join or cap can reach (four half-widths, the
+        // stroker's miter limit); an outline that leaves it anyway is
+        // added again without the grid.
+        const bool inGrid = !thicknessVar && !g_rasteriseAllStrokes.load(std::memory_order_relaxed) &&
+                            strokeCellBox(ras, controlBox, box, d / 2.0);
+        const auto addOutline = [&](auto&& add) {
+            add();
+            if (inGrid && ras.cellBoxBroken()) {
+                ras.reset();
+                add();
+            }
+        };
         if (closedForms && mayStrokeAsRectangles(g, T)) {
             // The outline of an axis-aligned rectangle's stroke is two
             // rectangles, whose coverage has a closed form; anything else
@@ -633,9 +673,9 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
                                      strokeColor, scratch.rects);
                 return;
             }
-            ras.add_path(outline, 0);
+            addOutline([&] { ras.add_path(outline, 0); });
         } else {
-            addOffsetStrokes(ras, shape, stroke);
+            addOutline([&] { addOffsetStrokes(ras, shape, stroke); });
         }
     }
 

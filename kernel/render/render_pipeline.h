@@ -34,8 +34,8 @@ ColorT preparedColor(const Color& color, bool premultiply)
     return out;
 }
 
-// Tests hold every stroke to the rasteriser with this, to compare the
-// closed forms with it.
+// Tests hold every stroke to the rasteriser and its sorted cell list with
+// this, to compare the closed forms and the strokes' cell grid with it.
 void rasteriseAllStrokes(bool on);
 
 // Draws one graphic with the kind's blending. `materialOverride`, when

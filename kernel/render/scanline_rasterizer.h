@@ -177,7 +177,8 @@ public:
     // the box breaks the promise: the rasteriser drops the cells and
     // says so (cellBoxBroken), and the caller adds its contours again
     // after a reset, without the promise.
-    void cellBox(int x1, int y1, int x2, int y2)
+    // `maxCells` bounds the grid's size (DenseCells::begin).
+    void cellBox(int x1, int y1, int x2, int y2, long maxCells = DenseCells::MaxCells)
     {
         if (m_dense.active() || m_outline.total_cells() != 0 || m_status != Initial)
             return;
@@ -187,7 +188,7 @@ public:
         // coverage at zero.
         if (!m_autoClose || m_gamma[0] != 0)
             return;
-        m_dense.begin(x1, y1, x2, y2);
+        m_dense.begin(x1, y1, x2, y2, maxCells);
     }
     bool cellBoxBroken() const { return m_denseBroken; }
     void clip_box(double x1, double y1, double x2, double y2)
