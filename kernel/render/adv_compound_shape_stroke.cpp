@@ -22,12 +22,12 @@ float adv_compound_shape_stroke::widthAt(std::uint32_t pointIndex) const
 
 void adv_compound_shape_stroke::addCoincident(const adv_vertex_dist& v)
 {
-    m_working.add(v);
+    m_working->add(v);
 }
 
 void adv_compound_shape_stroke::plainAdd(const adv_vertex_dist& v)
 {
-    m_working.agg::pod_bvector<adv_vertex_dist, 6>::add(v);
+    m_working->agg::pod_bvector<adv_vertex_dist, 6>::add(v);
 }
 
 void adv_compound_shape_stroke::createStrokePaths()
@@ -36,7 +36,8 @@ void adv_compound_shape_stroke::createStrokePaths()
         return;
     const Graphic& g = *m_graphic;
     for (const Path& path : g.paths) {
-        m_working.remove_all();
+        // Each path's list is built where it is kept.
+        m_working = std::make_unique<AdvVertexList>();
         double startX = 0.0;
         double startY = 0.0;
         float startWidth = float(m_thickness);
@@ -79,10 +80,7 @@ void adv_compound_shape_stroke::createStrokePaths()
             }
         }
         addCoincident(adv_vertex_dist(startX, startY, startWidth, agg::path_cmd_line_to));
-        auto copy = std::make_unique<AdvVertexList>();
-        for (unsigned i = 0; i < m_working.size(); ++i)
-            copy->agg::pod_bvector<adv_vertex_dist, 6>::add(m_working[i]);
-        strokePaths.push_back(std::move(copy));
+        strokePaths.push_back(std::move(m_working));
     }
 }
 

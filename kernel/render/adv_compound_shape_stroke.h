@@ -53,7 +53,8 @@ private:
     double m_thickness = 0.0;
     double m_bias = 0.0;
     unsigned m_readIndex = 0;
-    AdvVertexList m_working;
+    // The list of the path being built.
+    std::unique_ptr<AdvVertexList> m_working;
 };
 
 } // namespace krel

@@ -25,10 +25,11 @@ void adv_vcgen_offset::step(unsigned&)
         m_prevStatus = stop;
         return;
     }
+    // The neighbours around the closed polygon, without a division each.
     const unsigned i = m_srcVertex;
-    const adv_vertex_dist& p = m_src[(i + n - 1) % n];
+    const adv_vertex_dist& p = m_src[i == 0 ? n - 1 : i - 1];
     const adv_vertex_dist& c = m_src[i];
-    const adv_vertex_dist& q = m_src[(i + 1) % n];
+    const adv_vertex_dist& q = m_src[i + 1 == n ? 0 : i + 1];
     // Doubling back: the neighbours coincide and the end gets a cap.
     if (qFuzzyCompare(p.x, q.x) && qFuzzyCompare(p.y, q.y))
         stroker.calc_cap(m_out, c, q, c.dist);
