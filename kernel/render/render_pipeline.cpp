@@ -195,6 +195,56 @@ bool clearOfSubpixelRounding(double v)
     return std::fabs(f - 0.5) > 1e-6;
 }
 
+// The vertices pathToAgg gives a path of a few straight spans (with the
+// closing end-of-polygon a closed fill adds), held on the stack: enough to
+// tell whether they are one axis-aligned rectangle without a vertex path.
+// A path of more vertices, or of curves, overflows, and is read the usual
+// way. A source of vertices in the protocol axisAlignedRectangle reads.
+struct PathCorners {
+    static constexpr unsigned Capacity = 10;
+    double x[Capacity];
+    double y[Capacity];
+    unsigned cmd[Capacity];
+    unsigned n = 0;
+    bool overflow = false;
+
+    void read(const Path& path, bool allowRepeats, bool close)
+    {
+        struct Unmapped {
+            point_d map(const point_d& p) const { return p; }
+        };
+        PathConverter::walkPath(path, Unmapped {}, allowRepeats, *this);
+        // VertexPath::close_polygon: an end of polygon after a vertex only.
+        if (close && n > 0 && agg::is_vertex(cmd[n - 1]))
+            add(point_d(0.0, 0.0), agg::path_cmd_end_poly | agg::path_flags_close);
+    }
+    void add(const point_d& p, unsigned c)
+    {
+        if (n == Capacity) {
+            overflow = true;
+            return;
+        }
+        x[n] = p.x;
+        y[n] = p.y;
+        cmd[n++] = c;
+    }
+    // walkPath's sink.
+    void moveTo(const point_d& p) { add(p, agg::path_cmd_move_to); }
+    void lineTo(const point_d& p) { add(p, agg::path_cmd_line_to); }
+    void cubicTo(const point_d&, const point_d&, const point_d&) { overflow = true; }
+    // The vertex source.
+    unsigned at = 0;
+    void rewind(unsigned) { at = 0; }
+    unsigned vertex(double* vx, double* vy)
+    {
+        if (at >= n)
+            return agg::path_cmd_stop;
+        *vx = x[at];
+        *vy = y[at];
+        return cmd[at++];
+    }
+};
+
 // The offset stroker's outline of one closed contour of four straight
 // spans that T maps onto an axis-aligned rectangle, stroked at the
 // half-width h with mitred joins, found without running the stroker: the
@@ -220,43 +270,8 @@ bool mitredRectangleStroke(const Graphic& g, const trans_affine& T, double thick
     for (const Span& span : segment.spans)
         if (span.type != Span::Line)
             return false;
-    // The vertices pathToAgg would give the first path (a move, then the
-    // spans' ends), read without a vertex path.
-    struct Corners {
-        double x[6];
-        double y[6];
-        unsigned cmd[6];
-        unsigned n = 0;
-        bool overflow = false;
-        void add(const point_d& p, unsigned c)
-        {
-            if (n == 6) {
-                overflow = true;
-                return;
-            }
-            x[n] = p.x;
-            y[n] = p.y;
-            cmd[n++] = c;
-        }
-        void moveTo(const point_d& p) { add(p, agg::path_cmd_move_to); }
-        void lineTo(const point_d& p) { add(p, agg::path_cmd_line_to); }
-        void cubicTo(const point_d&, const point_d&, const point_d&) { overflow = true; }
-        // The source protocol axisAlignedRectangle reads.
-        unsigned i = 0;
-        void rewind(unsigned) { i = 0; }
-        unsigned vertex(double* vx, double* vy)
-        {
-            if (i >= n)
-                return agg::path_cmd_stop;
-            *vx = x[i];
-            *vy = y[i];
-            return cmd[i++];
-        }
-    } corners;
-    struct Unmapped {
-        point_d map(const point_d& p) const { return p; }
-    };
-    PathConverter::walkPath(g.paths[0], Unmapped {}, false, corners);
+    PathCorners corners;
+    corners.read(g.paths[0], false, false);
     AxisRect r;
     if (corners.overflow || !axisAlignedRectangle(corners, T, r))
         return false;
@@ -478,16 +493,23 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
         // A rectangle along the pixel axes gets its coverage in closed
         // form; the rasteriser would give the same pixels slower. The test
         // reads a vertex path, which only a path that may be one is given.
+        // The corners are read onto the stack first; only a path that is
+        // not a rectangle after all pays for the vertex path.
         VertexPath* vertices = nullptr;
         if ((style.type == ColorFill || style.type == GradientFill) && mayBeAxisRectangle(path, !autoClose)) {
-            vertices = &scratch.path;
-            vertices->remove_all();
-            PathConverter::pathToAgg(path, *vertices, identity, !autoClose);
-            if (autoClose)
-                vertices->close_polygon();
+            PathCorners corners;
+            corners.read(path, !autoClose, autoClose);
             const int* table = gammaPowerTable(renderer.gamma);
             AxisRect rect;
-            if (table[0] == 0 && axisAlignedRectangle(*vertices, T, rect)) {
+            const bool isRect = !corners.overflow && table[0] == 0 && axisAlignedRectangle(corners, T, rect);
+            vertices = &scratch.path;
+            vertices->remove_all();
+            if (!isRect) {
+                PathConverter::pathToAgg(path, *vertices, identity, !autoClose);
+                if (autoClose)
+                    vertices->close_polygon();
+            }
+            if (isRect) {
                 if (style.type == GradientFill) {
                     Gradient gradient = style.gradient;
                     if (gradient.type >= Gradient::AlongStroke)
