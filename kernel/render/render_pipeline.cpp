@@ -478,16 +478,17 @@ void renderGraphicBody(row_accessor<unsigned char>& rows, const Graphic& g, boun
         // The fill is read where it lives: copying it would copy the
         // gradient's stops and the pattern for every path.
         const MaterialFill* fill = &effective;
+        if (fillVar && !fillVar->value(element).inherit)
+            fill = &fillVar->value(element);
+        const MaterialFill& style = *fill;
+        // A path without a fill needs no paint transform.
+        if (style.type == NoFill)
+            continue;
         trans_affine F = g.inheritFillTransform ? renderer.fillTransform : g.fillTransform;
         if (transformVar)
             F = transformVar->value(element);
         if (isZero(F, 1e-14))
             F = effective.defaultTransform(g.selfBounds);
-        if (fillVar && !fillVar->value(element).inherit)
-            fill = &fillVar->value(element);
-        const MaterialFill& style = *fill;
-        if (style.type == NoFill)
-            continue;
 
         ras.reset();
         // A rectangle along the pixel axes gets its coverage in closed
