@@ -299,14 +299,22 @@ void axisRectBlocks(const AxisRect& r, double clipX1, double clipY1, double clip
         while (end <= py2 && overlap(end) == wy)
             ++end;
         if (wy != lastWy) {
-            for (int px = px1; px <= px2; ++px) {
+            const auto alphaAt = [&](int px) {
                 const int colLeft = px << shift;
                 const int wx = std::min(xr, colLeft + scale) - std::max(xl, colLeft);
                 int cover = (wx * wy + round) >> shift;
                 if (cover > ScanlineRasterizer<>::aa_mask)
                     cover = ScanlineRasterizer<>::aa_mask;
-                covers[unsigned(px - px1)] = agg::int8u(gamma[cover]);
-            }
+                return agg::int8u(gamma[cover]);
+            };
+            // Only the first and last columns hold a vertical edge: every
+            // column between them overlaps the rectangle wholly, so they
+            // share one alpha.
+            covers[0] = alphaAt(px1);
+            if (width > 1)
+                covers[width - 1] = alphaAt(px2);
+            if (width > 2)
+                std::memset(covers.data() + 1, alphaAt(px1 + 1), width - 2);
             runs.clear();
             unsigned i = 0;
             while (i < width) {
