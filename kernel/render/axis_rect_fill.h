@@ -115,6 +115,34 @@ struct AxisRects {
 
 namespace axis_rect_detail {
 
+// Sets n alphas to v. The runs between a set's edges are a few pixels, for
+// which a library call costs more than the bytes: those take two
+// overlapping word stores (or single bytes).
+inline void fillAlphas(agg::int8u* p, unsigned n, agg::int8u v)
+{
+    if (n >= 16) {
+        std::memset(p, v, n);
+        return;
+    }
+    if (n >= 8) {
+        const std::uint64_t word = 0x0101010101010101ull * v;
+        std::memcpy(p, &word, 8);
+        std::memcpy(p + n - 8, &word, 8);
+        return;
+    }
+    if (n >= 4) {
+        const std::uint32_t word = 0x01010101u * v;
+        std::memcpy(p, &word, 4);
+        std::memcpy(p + n - 4, &word, 4);
+        return;
+    }
+    if (n > 0) {
+        p[0] = v;
+        p[n / 2] = v;
+        p[n - 1] = v;
+    }
+}
+
 // Drops repeated points and points between two neighbours on the same
 // vertical or horizontal line (the cells of the two edges add up to those
 // of the one), then reads what is left as one rectangle.
@@ -314,7 +342,7 @@ void axisRectBlocks(const AxisRect& r, double clipX1, double clipY1, double clip
             if (width > 1)
                 covers[width - 1] = alphaAt(px2);
             if (width > 2)
-                std::memset(covers.data() + 1, alphaAt(px1 + 1), width - 2);
+                axis_rect_detail::fillAlphas(covers.data() + 1, width - 2, alphaAt(px1 + 1));
             runs.clear();
             unsigned i = 0;
             while (i < width) {
@@ -468,7 +496,7 @@ void fillAxisRectsNonZero(Base& base, const AxisRects& set, double clipX1, doubl
             const unsigned to = unsigned(columnBreaks[c + 1] - px1);
             // The runs never read a zero alpha, so those are not written.
             if (alpha != 0)
-                std::memset(covers + from, alpha, to - from);
+                axis_rect_detail::fillAlphas(covers + from, to - from, alpha);
             if (alpha != 0 && !open) {
                 runs[runEnds++] = from;
                 open = true;
