@@ -16,12 +16,14 @@ AlignBolt::AlignBolt() : Bolt(IdType, BoltKindAttributes) {}
 
 QVariant AlignBolt::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    const QVariant name = nameFrom({{AlignToParameter, "Align To"},
-                                    {HorizontalAlignmentParameter, "Horizontal Alignment"},
-                                    {VerticalAlignmentParameter, "Vertical Alignment"},
-                                    {PaddingParameter, "Padding"}},
-                                   id, role);
-    return name.isValid() ? name : Node::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {AlignToParameter, plain("Align To")},
+        {HorizontalAlignmentParameter, plain("Horizontal Alignment")},
+        {VerticalAlignmentParameter, plain("Vertical Alignment")},
+        {PaddingParameter, plain("Padding")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : Node::parameterData(id, role);
 }
 
 void AlignBolt::init()

@@ -16,9 +16,12 @@ AlignChildrenBolt::AlignChildrenBolt() : Bolt(IdType, BoltKindAttributes) {}
 
 QVariant AlignChildrenBolt::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    const QVariant name =
-        nameFrom({{AlignmentModeParameter, "Alignment Mode"}, {PaddingParameter, "Padding"}}, id, role);
-    return name.isValid() ? name : Node::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {AlignmentModeParameter, plain("Alignment Mode")},
+        {PaddingParameter, plain("Padding")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : Node::parameterData(id, role);
 }
 
 void AlignChildrenBolt::init()

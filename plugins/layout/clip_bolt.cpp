@@ -354,9 +354,12 @@ ClipBolt::ClipBolt() : Bolt(IdType, BoltKindAttributes) {}
 
 QVariant ClipBolt::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    const QVariant name =
-        nameFrom({{ClearLayerParameter, "Clear Layer"}, {SvgCompatibleParameter, "SVG Compatible"}}, id, role);
-    return name.isValid() ? name : Node::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {ClearLayerParameter, plain("Clear Layer")},
+        {SvgCompatibleParameter, plain("SVG Compatible")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : Node::parameterData(id, role);
 }
 
 void ClipBolt::init()

@@ -86,16 +86,5 @@ void addBoltGroup(AbstractParameterModel* model, ParameterLayout* layout, const 
     layout->addWidget(group);
 }
 
-QVariant nameFrom(std::initializer_list<std::pair<unsigned int, const char*>> names, unsigned int id,
-                  Parameter::ParameterRole role)
-{
-    if (role != Parameter::NameRole)
-        return QVariant();
-    for (const auto& entry : names)
-        if (entry.first == id)
-            return QString::fromLatin1(entry.second);
-    return QVariant();
-}
-
 } // namespace layout
 } // namespace krel

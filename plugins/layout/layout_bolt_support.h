@@ -4,6 +4,7 @@
 // cache, and the parameter panel and names every bolt builds the same way.
 
 #include "studio/parameters/parameter.h"
+#include "studio/parameters/parameter_rows.h"
 
 #include "kernel/geometry/primitives.h"
 
@@ -23,6 +24,9 @@ class NodeCache;
 class ParameterLayout;
 
 namespace layout {
+
+// Every bolt here describes its parameters with a row table.
+using namespace krel::rows;
 
 // The attribute word every bolt kind is made with.
 constexpr int BoltKindAttributes = 0x20000;
@@ -55,10 +59,6 @@ void moveLayerBySceneOffset(LayerCache* layer, const point_d& offset);
 // The one panel group of a bolt: the translated type id, the ids in order.
 void addBoltGroup(AbstractParameterModel* model, ParameterLayout* layout, const QByteArray& typeId,
                   std::initializer_list<unsigned int> ids);
-
-// The role-2 name of an id in the table, or an invalid variant.
-QVariant nameFrom(std::initializer_list<std::pair<unsigned int, const char*>> names, unsigned int id,
-                  Parameter::ParameterRole role);
 
 } // namespace layout
 } // namespace krel

@@ -43,15 +43,17 @@ LinearLayoutBolt::LinearLayoutBolt() : Bolt(IdType, BoltKindAttributes) {}
 
 QVariant LinearLayoutBolt::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    const QVariant name = nameFrom({{DirectionParameter, "Direction"},
-                                    {AutospacingParameter, "Autospacing"},
-                                    {SpacingParameter, "Spacing"},
-                                    {PaddingParameter, "Padding"},
-                                    {HorizontalAlignmentParameter, "Horizontal Alignment"},
-                                    {VerticalAlignmentParameter, "Vertical Alignment"},
-                                    {PixelPerfectParameter, "Pixel Perfect"}},
-                                   id, role);
-    return name.isValid() ? name : Node::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {DirectionParameter, plain("Direction")},
+        {AutospacingParameter, plain("Autospacing")},
+        {SpacingParameter, plain("Spacing")},
+        {PaddingParameter, plain("Padding")},
+        {HorizontalAlignmentParameter, plain("Horizontal Alignment")},
+        {VerticalAlignmentParameter, plain("Vertical Alignment")},
+        {PixelPerfectParameter, plain("Pixel Perfect")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : Node::parameterData(id, role);
 }
 
 void LinearLayoutBolt::init()

@@ -18,15 +18,16 @@ PaddingBolt::PaddingBolt() : Bolt(IdType, BoltKindAttributes) {}
 
 QVariant PaddingBolt::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id == PaddingParameter && role == Parameter::NameRole)
-        return translate(9);
-    const QVariant name = nameFrom({{SeparateValuesParameter, "Use Seperate Values"},
-                                    {TopParameter, "Top"},
-                                    {BottomParameter, "Bottom"},
-                                    {LeftParameter, "Left"},
-                                    {RightParameter, "Right"}},
-                                   id, role);
-    return name.isValid() ? name : Node::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {PaddingParameter, common(9)},
+        {SeparateValuesParameter, plain("Use Seperate Values")},
+        {TopParameter, plain("Top")},
+        {BottomParameter, plain("Bottom")},
+        {LeftParameter, plain("Left")},
+        {RightParameter, plain("Right")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : Node::parameterData(id, role);
 }
 
 void PaddingBolt::init()

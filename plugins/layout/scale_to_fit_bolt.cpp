@@ -17,11 +17,13 @@ ScaleToFitBolt::ScaleToFitBolt() : Bolt(IdType, BoltKindAttributes) {}
 
 QVariant ScaleToFitBolt::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    const QVariant name = nameFrom({{FitVerticalParameter, "Fit Vertical"},
-                                    {FitHorizontalParameter, "Fit Horizontal"},
-                                    {PaddingParameter, "Padding"}},
-                                   id, role);
-    return name.isValid() ? name : Node::parameterData(id, role);
+    static const ParameterRow rows[] = {
+        {FitVerticalParameter, plain("Fit Vertical")},
+        {FitHorizontalParameter, plain("Fit Horizontal")},
+        {PaddingParameter, plain("Padding")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : Node::parameterData(id, role);
 }
 
 void ScaleToFitBolt::init()

@@ -13,6 +13,7 @@
 #include "studio/parameters/color_parameter.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/option_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/parameters/rect_d_parameter.h"
 #include "studio/parameters/string_parameter.h"
 #include "studio/parameters/variant_value.h"
@@ -84,22 +85,21 @@ NodeInformation RasterTextNode::info()
 
 QVariant RasterTextNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case FontParameter: return translateString("krel.plugin.node.text.font");
-        case TextParameter: return translateString("krel.plugin.node.text.text");
-        case BoundsParameter: return QStringLiteral("Bounds");
-        case FontSizeParameter: return translateString("krel.plugin.node.text.font_size");
-        case LeadingParameter: return translateString("krel.plugin.node.text.leading");
-        case SpacingParameter: return QStringLiteral("Character Spacing");
-        case HorizontalAlignmentParameter: return QStringLiteral("Horizontal Alignment");
-        case VerticalAlignmentParameter: return QStringLiteral("Vertical Alignment");
-        case WrapTextParameter: return QStringLiteral("Wrap Text");
-        case FillColorParameter: return QStringLiteral("Fill Color");
-        default: break;
-        }
-    }
-    return SceneNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {FontParameter, key("krel.plugin.node.text.font")},
+        {TextParameter, key("krel.plugin.node.text.text")},
+        {BoundsParameter, plain("Bounds")},
+        {FontSizeParameter, key("krel.plugin.node.text.font_size")},
+        {LeadingParameter, key("krel.plugin.node.text.leading")},
+        {SpacingParameter, plain("Character Spacing")},
+        {HorizontalAlignmentParameter, plain("Horizontal Alignment")},
+        {VerticalAlignmentParameter, plain("Vertical Alignment")},
+        {WrapTextParameter, plain("Wrap Text")},
+        {FillColorParameter, plain("Fill Color")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : SceneNode::parameterData(id, role);
 }
 
 void RasterTextNode::init()

@@ -11,6 +11,7 @@
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/option_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/parameters/point_d_parameter.h"
 #include "studio/parameters/string_parameter.h"
 
@@ -121,24 +122,20 @@ bool TextNode::setParameterValue(const unsigned int& id, const QVariant& value)
 
 QVariant TextNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case FontParameter: return translateString(IdType + ".font");
-        case TextParameter: return translateString(IdType + ".text");
-        case PositionParameter: return translate(TextCommonPosition);
-        case FontSizeParameter: return translateString(IdType + ".font_size");
-        case LeadingParameter: return translateString(IdType + ".leading");
-        case SpacingParameter: return QStringLiteral("Spacing");
-        case HorizontalAlignmentParameter: return QStringLiteral("Horizontal Alignment");
-        case VerticalAlignmentParameter: return QStringLiteral("Vertical Alignment");
-        case SeparateCharactersParameter: return QStringLiteral("Seperate Characters");
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole) {
-        if (id == FontSizeParameter || id == PositionParameter)
-            return TextLengthUnits;
-    }
-    return GraphicGeneratorNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {FontParameter, key("krel.plugin.node.text.font")},
+        {TextParameter, key("krel.plugin.node.text.text")},
+        {PositionParameter, common(TextCommonPosition), TextLengthUnits},
+        {FontSizeParameter, key("krel.plugin.node.text.font_size"), TextLengthUnits},
+        {LeadingParameter, key("krel.plugin.node.text.leading")},
+        {SpacingParameter, plain("Spacing")},
+        {HorizontalAlignmentParameter, plain("Horizontal Alignment")},
+        {VerticalAlignmentParameter, plain("Vertical Alignment")},
+        {SeparateCharactersParameter, plain("Seperate Characters")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : GraphicGeneratorNode::parameterData(id, role);
 }
 
 void TextNode::init()

@@ -8,6 +8,7 @@
 #include "studio/graph/node.h"
 #include "studio/parameter_views/font_parameter_view.h"
 #include "studio/parameters/option_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/parameters/string_parameter.h"
 #include "studio/viewport/viewport_controller.h"
 
@@ -98,18 +99,14 @@ int TextTool::mouseUp(const ToolContext& context)
 
 QVariant TextTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case FontParameter: return QStringLiteral("Font");
-        case HorizontalParameter: return QStringLiteral("Horizontal");
-        case VerticalParameter: return QStringLiteral("Vertical");
-        default: break;
-        }
-    } else if (role == Parameter::ViewFlagsRole) {
-        if (id == HorizontalParameter || id == VerticalParameter)
-            return TextToolIconsOnly;
-    }
-    return Tool::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {FontParameter, plain("Font")},
+        {HorizontalParameter, plain("Horizontal"), 0, 0, TextToolIconsOnly},
+        {VerticalParameter, plain("Vertical"), 0, 0, TextToolIconsOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : Tool::parameterData(id, role);
 }
 
 void TextTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)

@@ -4,6 +4,7 @@
 // one parameter group.
 
 #include "studio/parameters/parameter.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/node_information.h"
 
 #include "kernel/raster/color.h"
@@ -25,6 +26,9 @@ class ParameterLayout;
 
 namespace calc {
 
+// Every kind here describes its parameters with a row table.
+using namespace krel::rows;
+
 // Every parameter of these kinds re-evaluates its node when it changes.
 constexpr unsigned int kDirty = 0x82;
 
@@ -35,54 +39,6 @@ constexpr int kPercentUnits = 3072;
 
 // The default of every colour parameter of these kinds.
 Color opaqueRed();
-
-// How a parameter is named: a text shown as it stands, a key of the
-// language file, or an entry of the program's common word list.
-struct ParameterName
-{
-    enum Kind { Plain, Key, Common };
-    Kind kind;
-    const char* text;
-    int common;
-
-    QString translated() const;
-};
-
-constexpr ParameterName plain(const char* text) { return {ParameterName::Plain, text, 0}; }
-constexpr ParameterName key(const char* languageKey) { return {ParameterName::Key, languageKey, 0}; }
-constexpr ParameterName common(int index) { return {ParameterName::Common, nullptr, index}; }
-
-// What a row says about its parameter besides the name and units.
-enum RowFlag : unsigned int {
-    // Read-only: the kind computes the value.
-    ReadOnly = 1,
-    // Not read-only, even while its input port is connected.
-    Writable = 2,
-    // Animatable whatever its channels.
-    Animatable = 4,
-};
-
-// One parameter of a kind: its id, name, unit dimensions (0: none of its
-// own) and flags. Without ReadOnly or Writable, and without units, the
-// kind's base answers.
-struct ParameterRow
-{
-    unsigned int id;
-    ParameterName name;
-    int units;
-    unsigned int flags;
-};
-
-// The row's answer for `id` in `role`: the name (also the tooltip's source),
-// the units, read-only and animatable as its flags say; an invalid variant
-// where the rows say nothing, for the kind's base to answer.
-QVariant rowData(const ParameterRow* rows, std::size_t count, unsigned int id, Parameter::ParameterRole role);
-
-template <std::size_t N>
-QVariant rowData(const ParameterRow (&rows)[N], unsigned int id, Parameter::ParameterRole role)
-{
-    return rowData(rows, N, id, role);
-}
 
 // A record for a kind whose input and output carry `dataType` (0: the kind
 // works on no content).

@@ -11,6 +11,7 @@
 #include "studio/parameters/button_parameter.h"
 #include "studio/parameters/event_code.h"
 #include "studio/parameters/library_item_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/plugin_factory.h"
 
 #include "kernel/raster/raster.h"
@@ -39,13 +40,13 @@ NodeInformation RasterFromFileNode::info()
 
 QVariant RasterFromFileNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        if (id == PathParameter)
-            return translateString(IdType + ".path");
-        if (id == ReloadParameter)
-            return translateString(IdType + ".reload");
-    }
-    return SceneNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {PathParameter, key("krel.plugin.node.raster_from_file.path")},
+        {ReloadParameter, key("krel.plugin.node.raster_from_file.reload")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : SceneNode::parameterData(id, role);
 }
 
 void RasterFromFileNode::init()

@@ -6,6 +6,7 @@
 #include "studio/document/value_items.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/nodes/node_library_item.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/parameters/variant_value.h"
 
 #include "kernel/raster/raster.h"
@@ -37,9 +38,10 @@ NodeInformation RasterLibraryItemNode::info()
 
 QVariant RasterLibraryItemNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole && id == ItemParameter)
-        return QStringLiteral("Item");
-    return SceneNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {{ItemParameter, plain("Item")}};
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : SceneNode::parameterData(id, role);
 }
 
 void RasterLibraryItemNode::init()

@@ -10,6 +10,7 @@
 #include "studio/parameters/color_parameter.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/option_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/parameters/point_d_parameter.h"
 #include "studio/parameters/unit_manager.h"
 #include "studio/parameters/value_parameter.h"
@@ -73,36 +74,22 @@ NodeInformation RasterToPatternNode::info()
 
 QVariant RasterToPatternNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    switch (role) {
-    case Parameter::NameRole:
-        switch (id) {
-        case PatternParameter: return QStringLiteral("Pattern");
-        case WrapModeParameter: return QStringLiteral("Wrap Mode");
-        case ScaleModeParameter: return QStringLiteral("Scale Mode");
-        case TranslateParameter: return QStringLiteral("Translate");
-        case ScaleParameter: return QStringLiteral("Scale");
-        case RotateParameter: return QStringLiteral("Rotate");
-        case AlphaParameter: return QStringLiteral("Alpha");
-        case UseTintParameter: return QStringLiteral("Use Tint");
-        case TintParameter: return QStringLiteral("Tint");
-        case UseBackgroundParameter: return QStringLiteral("Use Background");
-        case BackgroundParameter: return QStringLiteral("Background");
-        default: break;
-        }
-        break;
-    case Parameter::UnitMaskRole:
-        if (id == RotateParameter)
-            return int(Degree | Radian);
-        if (id == ScaleParameter || id == AlphaParameter)
-            return int(Percent | Decimal);
-        break;
-    case Parameter::ReadOnlyRole:
-        if (id == PatternParameter)
-            return true;
-        break;
-    default: break;
-    }
-    return SceneNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {PatternParameter, plain("Pattern"), 0, ReadOnly},
+        {WrapModeParameter, plain("Wrap Mode")},
+        {ScaleModeParameter, plain("Scale Mode")},
+        {TranslateParameter, plain("Translate")},
+        {ScaleParameter, plain("Scale"), int(Percent | Decimal)},
+        {RotateParameter, plain("Rotate"), int(Degree | Radian)},
+        {AlphaParameter, plain("Alpha"), int(Percent | Decimal)},
+        {UseTintParameter, plain("Use Tint")},
+        {TintParameter, plain("Tint")},
+        {UseBackgroundParameter, plain("Use Background")},
+        {BackgroundParameter, plain("Background")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : SceneNode::parameterData(id, role);
 }
 
 void RasterToPatternNode::init()

@@ -8,6 +8,7 @@
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/color_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/parameters/point_d_parameter.h"
 #include "studio/parameters/unit_manager.h"
 #include "studio/parameters/variant_value.h"
@@ -67,24 +68,13 @@ NodeInformation SamplePixel::info()
 
 QVariant SamplePixel::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    switch (role) {
-    case Parameter::NameRole:
-        if (id == PositionParameter)
-            return translate(SamplePixelPositionText);
-        if (id == ColorParameter)
-            return QStringLiteral("Color");
-        break;
-    case Parameter::UnitMaskRole:
-        if (id == PositionParameter)
-            return int(Pixel);
-        break;
-    case Parameter::ReadOnlyRole:
-        if (id == ColorParameter)
-            return true;
-        break;
-    default: break;
-    }
-    return SceneNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {PositionParameter, common(SamplePixelPositionText), int(Pixel)},
+        {ColorParameter, plain("Color"), 0, ReadOnly},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : SceneNode::parameterData(id, role);
 }
 
 void SamplePixel::init()

@@ -6,6 +6,7 @@
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/port.h"
 #include "studio/nodes/vector_node_bases.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/parameters/variant_value.h"
 
 #include "kernel/graphic/graphic.h"
@@ -73,9 +74,10 @@ NodeInformation VirudiLibraryItemNode::info()
 
 QVariant VirudiLibraryItemNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole && id == ItemParameter)
-        return QStringLiteral("Item");
-    return Node::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {{ItemParameter, plain("Item")}};
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : Node::parameterData(id, role);
 }
 
 void VirudiLibraryItemNode::init()

@@ -6,6 +6,7 @@
 #include "studio/parameters/color_parameter.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/viewport/layer_snapping.h"
 #include "studio/viewport/snap_manager.h"
 #include "studio/viewport/viewport_controller.h"
@@ -99,22 +100,18 @@ void RowsAndColumnsOverlay::paint(QPainter* painter, row_accessor<unsigned char>
 
 QVariant RowsAndColumnsOverlay::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case RowCountParameter: return QStringLiteral("Row Count");
-        case ColumnCountParameter: return QStringLiteral("Column Count");
-        case RowMarginParameter: return QStringLiteral("Row Margin");
-        case ColumnMarginParameter: return QStringLiteral("Column Margin");
-        case LineColorParameter: return QStringLiteral("Line Color");
-        case MarginColorParameter: return QStringLiteral("Margin Color");
-        case ToleranceParameter: return translateString(QByteArrayLiteral("krel.layer.grid.tolerence"));
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole) {
-        if (id == RowMarginParameter || id == ColumnMarginParameter)
-            return kSceneLengthUnits;
-    }
-    return ViewportLayer::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {RowCountParameter, plain("Row Count")},
+        {ColumnCountParameter, plain("Column Count")},
+        {RowMarginParameter, plain("Row Margin"), int(kSceneLengthUnits)},
+        {ColumnMarginParameter, plain("Column Margin"), int(kSceneLengthUnits)},
+        {LineColorParameter, plain("Line Color")},
+        {MarginColorParameter, plain("Margin Color")},
+        {ToleranceParameter, key("krel.layer.grid.tolerence")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ViewportLayer::parameterData(id, role);
 }
 
 void RowsAndColumnsOverlay::layoutParameters(AbstractParameterModel* model, ParameterLayout* layout)

@@ -1,0 +1,70 @@
+#pragma once
+// A kind's parameters described as a table: one row per parameter giving
+// its name, the units it may be shown in, its flags and its view flags.
+// A kind answers `parameterData` from its rows and leaves every role a row
+// says nothing about to its base, so the table holds only what differs.
+
+#include "studio/parameters/parameter.h"
+
+#include <QString>
+#include <QVariant>
+
+#include <cstddef>
+
+namespace krel {
+
+// How a parameter is named: a text shown as it stands, a key of the
+// language file, or an entry of the program's common word list.
+struct ParameterName
+{
+    enum Kind { Plain, Key, Common };
+    Kind kind;
+    const char* text;
+    int common;
+
+    QString translated() const;
+};
+
+// The words a row table is written in, kept in their own namespace for
+// the files that write tables to bring in.
+namespace rows {
+
+constexpr ParameterName plain(const char* text) { return {ParameterName::Plain, text, 0}; }
+constexpr ParameterName key(const char* languageKey) { return {ParameterName::Key, languageKey, 0}; }
+constexpr ParameterName common(int index) { return {ParameterName::Common, nullptr, index}; }
+
+// What a row says about its parameter besides the name, units and view.
+enum Flag : unsigned int {
+    // Read-only: the kind computes the value.
+    ReadOnly = 1,
+    // Not read-only, even while its input port is connected.
+    Writable = 2,
+    // Animatable whatever its channels.
+    Animatable = 4,
+};
+
+} // namespace rows
+
+// One parameter of a kind: its id, name, unit dimensions (0: none of its
+// own), flags and view flags (0: the base's). Without ReadOnly or Writable
+// the base answers whether it is read-only.
+struct ParameterRow
+{
+    unsigned int id;
+    ParameterName name;
+    int units = 0;
+    unsigned int flags = 0;
+    int view = 0;
+};
+
+// The row's answer for `id` in `role`; an invalid variant where the rows
+// say nothing, for the kind's base to answer.
+QVariant rowData(const ParameterRow* rows, std::size_t count, unsigned int id, Parameter::ParameterRole role);
+
+template <std::size_t N>
+QVariant rowData(const ParameterRow (&rows)[N], unsigned int id, Parameter::ParameterRole role)
+{
+    return rowData(rows, N, id, role);
+}
+
+} // namespace krel
