@@ -12,6 +12,7 @@
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/mask_parameter.h"
 #include "studio/parameters/option_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 
 #include "kernel/geometry/vertex_path.h"
 #include "kernel/graphic/graphic.h"
@@ -79,22 +80,18 @@ void PathRasterDeformNode::init()
 
 QVariant PathRasterDeformNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case MaskParameterId: return translate(2);
-        case StartParameter: return translate(3);
-        case SideOffsetParameter: return translate(34);
-        case ScaleParameter: return translateString("krel.plugin.node.path_deformer.scale");
-        case AxisParameter: return translate(35);
-        case FlipXParameter: return translateString("krel.plugin.node.path_deformer.flip_x");
-        case FlipYParameter: return translateString("krel.plugin.node.path_deformer.flip_y");
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole) {
-        if (id == SideOffsetParameter || id == StartParameter || id == ScaleParameter)
-            return 3072;
-    }
-    return RasterModifierNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {MaskParameterId, common(2)},
+        {StartParameter, common(3), 3072},
+        {SideOffsetParameter, common(34), 3072},
+        {ScaleParameter, key("krel.plugin.node.path_deformer.scale"), 3072},
+        {AxisParameter, common(35)},
+        {FlipXParameter, key("krel.plugin.node.path_deformer.flip_x")},
+        {FlipYParameter, key("krel.plugin.node.path_deformer.flip_y")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 bool PathRasterDeformNode::setParameterValue(const unsigned int& id, const QVariant& value)

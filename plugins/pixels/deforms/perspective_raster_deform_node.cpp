@@ -18,6 +18,7 @@
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/button_parameter.h"
 #include "studio/parameters/option_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/parameters/point_d_parameter.h"
 #include "studio/viewport/perspective_graphic_layer.h"
 #include "studio/viewport/pixel_selection_layer.h"
@@ -288,21 +289,20 @@ void PerspectiveRasterDeformNode::init()
 
 QVariant PerspectiveRasterDeformNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case SourceAParameter: return translateString("krel.plugin.node.perspective_deform.source_a");
-        case SourceBParameter: return translateString("krel.plugin.node.perspective_deform.source_b");
-        case TargetAParameter: return translateString("krel.plugin.node.perspective_deform.target_a");
-        case TargetBParameter: return translateString("krel.plugin.node.perspective_deform.target_b");
-        case TargetCParameter: return translateString("krel.plugin.node.perspective_deform.target_c");
-        case TargetDParameter: return translateString("krel.plugin.node.perspective_deform.target_d");
-        case OverlayModeParameter: return translateString("krel.plugin.node.perspective_deform.overlay_mode");
-        case FitToBoundsParameter: return translateString("krel.plugin.node.perspective_deform.fit_to_bounds");
-        case ResetParameter: return translateString("krel.plugin.node.perspective_deform.reset");
-        default: break;
-        }
-    }
-    return RasterModifierNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {SourceAParameter, key("krel.plugin.node.perspective_deform.source_a")},
+        {SourceBParameter, key("krel.plugin.node.perspective_deform.source_b")},
+        {TargetAParameter, key("krel.plugin.node.perspective_deform.target_a")},
+        {TargetBParameter, key("krel.plugin.node.perspective_deform.target_b")},
+        {TargetCParameter, key("krel.plugin.node.perspective_deform.target_c")},
+        {TargetDParameter, key("krel.plugin.node.perspective_deform.target_d")},
+        {OverlayModeParameter, key("krel.plugin.node.perspective_deform.overlay_mode")},
+        {FitToBoundsParameter, key("krel.plugin.node.perspective_deform.fit_to_bounds")},
+        {ResetParameter, key("krel.plugin.node.perspective_deform.reset")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 bool PerspectiveRasterDeformNode::setParameterValue(const unsigned int& id, const QVariant& value)

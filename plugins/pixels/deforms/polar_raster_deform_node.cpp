@@ -6,6 +6,7 @@
 
 #include "studio/evaluation/node_cache.h"
 #include "studio/parameters/double_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/parameters/point_d_parameter.h"
 
 #include "kernel/raster/raster.h"
@@ -29,16 +30,15 @@ void PolarRasterDeformNode::init()
 
 QVariant PolarRasterDeformNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case AmountParameter: return QStringLiteral("Amount");
-        case RadiusParameter: return QStringLiteral("Radius");
-        case TwistParameter: return QStringLiteral("Twist");
-        case CenterParameter: return QStringLiteral("Center");
-        default: break;
-        }
-    }
-    return RasterModifierNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {AmountParameter, plain("Amount")},
+        {RadiusParameter, plain("Radius")},
+        {TwistParameter, plain("Twist")},
+        {CenterParameter, plain("Center")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 bool PolarRasterDeformNode::setParameterValue(const unsigned int& id, const QVariant& value)

@@ -6,6 +6,7 @@
 #include "studio/evaluation/node_cache.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/double_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 
 #include <algorithm>
 
@@ -107,18 +108,15 @@ void BlackAndWhiteNode::init()
 
 QVariant BlackAndWhiteNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case RedParameter: return QStringLiteral("Red");
-        case GreenParameter: return QStringLiteral("Green");
-        case BlueParameter: return QStringLiteral("Blue");
-        case ConvertParameter: return QStringLiteral("Convert to Grayscale");
-        default: break;
-        }
-    }
-    if (role == Parameter::UnitMaskRole && (id == RedParameter || id == GreenParameter || id == BlueParameter))
-        return 3072;
-    return RasterModifierNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {RedParameter, plain("Red"), 3072},
+        {GreenParameter, plain("Green"), 3072},
+        {BlueParameter, plain("Blue"), 3072},
+        {ConvertParameter, plain("Convert to Grayscale")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 void BlackAndWhiteNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -5,6 +5,7 @@
 
 #include "studio/evaluation/node_cache.h"
 #include "studio/parameters/double_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -129,15 +130,13 @@ void BrightnessContrastNode::init()
 
 QVariant BrightnessContrastNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        if (id == BrightnessParameter)
-            return QStringLiteral("Brightness");
-        if (id == ContrastParameter)
-            return QStringLiteral("Contrast");
-    }
-    if (role == Parameter::UnitMaskRole && (id == BrightnessParameter || id == ContrastParameter))
-        return 3072;
-    return RasterModifierNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {BrightnessParameter, plain("Brightness"), 3072},
+        {ContrastParameter, plain("Contrast"), 3072},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 void BrightnessContrastNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -5,6 +5,7 @@
 
 #include "studio/evaluation/node_cache.h"
 #include "studio/parameters/option_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 
 #include "kernel/raster/raster.h"
 
@@ -66,9 +67,12 @@ void ColorSpaceConvertNode::init()
 
 QVariant ColorSpaceConvertNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole && id == ColorSpaceParameter)
-        return QStringLiteral("Color Space");
-    return RasterModifierNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {ColorSpaceParameter, plain("Color Space")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 void ColorSpaceConvertNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

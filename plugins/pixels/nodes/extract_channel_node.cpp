@@ -7,6 +7,7 @@
 #include "studio/evaluation/node_cache.h"
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/parameters/option_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 
 #include "kernel/raster/pixel_buffer.h"
 #include "kernel/raster/raster.h"
@@ -113,9 +114,12 @@ void ExtractChannelNode::init()
 
 QVariant ExtractChannelNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole && id == ChannelParameter)
-        return QStringLiteral("Channel");
-    return SceneNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {ChannelParameter, plain("Channel")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : SceneNode::parameterData(id, role);
 }
 
 void ExtractChannelNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

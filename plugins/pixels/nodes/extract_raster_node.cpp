@@ -8,6 +8,7 @@
 #include "studio/nodes/raster_modifier_node.h"
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 
 #include "kernel/raster/mask_blend.h"
 #include "kernel/raster/raster.h"
@@ -39,9 +40,12 @@ void ExtractRasterNode::init()
 
 QVariant ExtractRasterNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole && id == KeepOriginalParameter)
-        return QStringLiteral("Keep Original");
-    return SceneNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {KeepOriginalParameter, plain("Keep Original")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : SceneNode::parameterData(id, role);
 }
 
 void ExtractRasterNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

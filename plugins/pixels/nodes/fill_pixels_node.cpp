@@ -9,6 +9,7 @@
 #include "studio/graph/port.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/color_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 
 #include "kernel/paint/material.h"
 #include "kernel/raster/raster.h"
@@ -58,13 +59,13 @@ void FillPixelsNode::init()
 
 QVariant FillPixelsNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        if (id == ColorParameter)
-            return QStringLiteral("Color");
-        if (id == ExpandParameter)
-            return QStringLiteral("Expand If Needed");
-    }
-    return RasterModifierNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {ColorParameter, plain("Color")},
+        {ExpandParameter, plain("Expand If Needed")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 void FillPixelsNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -3,6 +3,7 @@
 #include "plugins/pixels/plugin/pixel_node_support.h"
 
 #include "studio/parameters/option_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 
 #include "kernel/raster/strips.h"
 
@@ -135,9 +136,12 @@ void FindRasterEdgesNode::init()
 
 QVariant FindRasterEdgesNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole && id == ModeParameter)
-        return QStringLiteral("Mode");
-    return RasterModifierNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {ModeParameter, plain("Mode")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 void FindRasterEdgesNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

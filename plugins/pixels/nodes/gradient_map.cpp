@@ -4,6 +4,7 @@
 #include "plugins/pixels/plugin/raster_views.h"
 
 #include "studio/evaluation/node_cache.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/parameters/value_parameter.h"
 #include "studio/parameters/variant_value.h"
 
@@ -102,9 +103,12 @@ void GradientMap::init()
 
 QVariant GradientMap::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole && id == GradientParameter)
-        return QStringLiteral("Gradient");
-    return RasterModifierNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {GradientParameter, plain("Gradient")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 void GradientMap::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -6,6 +6,7 @@
 
 #include "studio/evaluation/node_cache.h"
 #include "studio/parameters/double_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 
 #include "kernel/raster/strips.h"
 
@@ -198,16 +199,18 @@ bool HistogramNode::setParameterValue(const unsigned int& id, const QVariant& va
 
 QVariant HistogramNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    const bool level = id >= ValueMinParameter && id <= MaxParameter;
-    if (role == Parameter::NameRole && level) {
-        static const char* const names[] = {"Value Min", "Value Max", "Min", "Mid", "Max"};
-        return QString::fromLatin1(names[id - ValueMinParameter]);
-    }
-    if (role == Parameter::UnitMaskRole && level)
-        return 3072;
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {ValueMinParameter, plain("Value Min"), 3072},
+        {ValueMaxParameter, plain("Value Max"), 3072},
+        {MinParameter, plain("Min"), 3072},
+        {MidParameter, plain("Mid"), 3072},
+        {MaxParameter, plain("Max"), 3072},
+    };
     if (role == Parameter::ViewFlagsRole && id == HistogramParameterId)
         return 3;
-    return RasterModifierNode::parameterData(id, role);
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 ParameterView* HistogramNode::createParameterView(const unsigned int& id, ParameterViewTarget target,

@@ -5,6 +5,7 @@
 
 #include "studio/evaluation/node_cache.h"
 #include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 
 namespace krel::pixels {
 
@@ -53,16 +54,15 @@ void InvertChannelNode::init()
 
 QVariant InvertChannelNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case RedParameter: return QStringLiteral("Invert Red");
-        case GreenParameter: return QStringLiteral("Invert Green");
-        case BlueParameter: return QStringLiteral("Invert Blue");
-        case AlphaParameter: return QStringLiteral("Invert Alpha");
-        default: break;
-        }
-    }
-    return RasterModifierNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {RedParameter, plain("Invert Red")},
+        {GreenParameter, plain("Invert Green")},
+        {BlueParameter, plain("Invert Blue")},
+        {AlphaParameter, plain("Invert Alpha")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 void InvertChannelNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -3,6 +3,7 @@
 #include "plugins/pixels/plugin/pixel_node_support.h"
 
 #include "studio/evaluation/node_cache.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/parameters/point_d_parameter.h"
 
 #include <cmath>
@@ -105,9 +106,12 @@ void OffsetPixelsNode::init()
 
 QVariant OffsetPixelsNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole && id == OffsetParameter)
-        return QStringLiteral("Offset");
-    return RasterModifierNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {OffsetParameter, plain("Offset")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 void OffsetPixelsNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

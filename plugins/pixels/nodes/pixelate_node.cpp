@@ -8,6 +8,7 @@
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -91,16 +92,15 @@ void PixelateNode::init()
 
 QVariant PixelateNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case SizeParameter: return QStringLiteral("Pixel Size");
-        case SquareParameter: return QStringLiteral("Pixel Square");
-        case WidthParameter: return QStringLiteral("Pixel Width");
-        case HeightParameter: return QStringLiteral("Pixel Height");
-        default: break;
-        }
-    }
-    return RasterModifierNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {SizeParameter, plain("Pixel Size")},
+        {SquareParameter, plain("Pixel Square")},
+        {WidthParameter, plain("Pixel Width")},
+        {HeightParameter, plain("Pixel Height")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 void PixelateNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -4,6 +4,7 @@
 
 #include "studio/evaluation/node_cache.h"
 #include "studio/parameters/double_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/parameters/point_d_parameter.h"
 #include "studio/parameters/unit_manager.h"
 
@@ -84,24 +85,15 @@ void RadialTransitionNode::init()
 
 QVariant RadialTransitionNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case CenterParameter: return QStringLiteral("Center");
-        case SoftenParameter: return QStringLiteral("Soften");
-        case StartAngleParameter: return QStringLiteral("Start Angle");
-        case AmountParameter: return QStringLiteral("Amount");
-        default: break;
-        }
-    }
-    if (role == Parameter::UnitMaskRole) {
-        if (id == CenterParameter)
-            return 255;
-        if (id == StartAngleParameter)
-            return int(Degree) | int(Radian);
-        if (id == AmountParameter)
-            return int(Percent) | int(Decimal);
-    }
-    return RasterTransitionNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {CenterParameter, plain("Center"), 255},
+        {SoftenParameter, plain("Soften")},
+        {StartAngleParameter, plain("Start Angle"), int(Degree) | int(Radian)},
+        {AmountParameter, plain("Amount"), int(Percent) | int(Decimal)},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : RasterTransitionNode::parameterData(id, role);
 }
 
 void RadialTransitionNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -5,6 +5,7 @@
 #include "studio/core/core.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/parameters/option_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 
 #include "kernel/raster/raster.h"
 
@@ -28,9 +29,12 @@ void RasterMultiplyNode::init()
 
 QVariant RasterMultiplyNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole && id == ModeParameter)
-        return translate(14);
-    return RasterModifierNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {ModeParameter, common(14)},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 void RasterMultiplyNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -10,6 +10,7 @@
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/parameters/unit_manager.h"
 
 #include "kernel/raster/raster.h"
@@ -39,20 +40,17 @@ void ResizeRasterBounds::init()
 
 QVariant ResizeRasterBounds::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case AmountParameter: return QStringLiteral("Amount");
-        case TopParameter: return QStringLiteral("Top");
-        case BottomParameter: return QStringLiteral("Bottom");
-        case LeftParameter: return QStringLiteral("Left");
-        case RightParameter: return QStringLiteral("Right");
-        case LinkedParameter: return QStringLiteral("Linked");
-        default: break;
-        }
-    }
-    if (role == Parameter::UnitMaskRole && id >= AmountParameter && id <= RightParameter)
-        return int(Pixel);
-    return SceneNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {AmountParameter, plain("Amount"), int(Pixel)},
+        {TopParameter, plain("Top"), int(Pixel)},
+        {BottomParameter, plain("Bottom"), int(Pixel)},
+        {LeftParameter, plain("Left"), int(Pixel)},
+        {RightParameter, plain("Right"), int(Pixel)},
+        {LinkedParameter, plain("Linked")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : SceneNode::parameterData(id, role);
 }
 
 void ResizeRasterBounds::layoutParameters(NodeCache* cache, ParameterLayout* layout)

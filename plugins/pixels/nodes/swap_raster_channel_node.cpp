@@ -5,6 +5,7 @@
 
 #include "studio/evaluation/node_cache.h"
 #include "studio/parameters/option_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 
 namespace krel::pixels {
 
@@ -74,16 +75,15 @@ void SwapRasterChannelNode::init()
 
 QVariant SwapRasterChannelNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case RedParameter: return QStringLiteral("Red");
-        case GreenParameter: return QStringLiteral("Green");
-        case BlueParameter: return QStringLiteral("Blue");
-        case AlphaParameter: return QStringLiteral("Alpha");
-        default: break;
-        }
-    }
-    return RasterModifierNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {RedParameter, plain("Red")},
+        {GreenParameter, plain("Green")},
+        {BlueParameter, plain("Blue")},
+        {AlphaParameter, plain("Alpha")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 void SwapRasterChannelNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -5,6 +5,7 @@
 #include "studio/evaluation/node_cache.h"
 #include "studio/parameters/color_parameter.h"
 #include "studio/parameters/option_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 
 namespace krel::pixels {
 
@@ -67,13 +68,13 @@ void TintNode::init()
 
 QVariant TintNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        if (id == ModeParameter)
-            return QStringLiteral("Mode");
-        if (id == ColorParameter)
-            return QStringLiteral("Color");
-    }
-    return RasterModifierNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {ModeParameter, plain("Mode")},
+        {ColorParameter, plain("Color")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : RasterModifierNode::parameterData(id, role);
 }
 
 void TintNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -9,6 +9,7 @@
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/layer_transform.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/parameters/point_d_parameter.h"
 #include "studio/parameters/unit_manager.h"
 
@@ -231,18 +232,15 @@ void TransformPixelsNode::init()
 
 QVariant TransformPixelsNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case PositionParameter: return QStringLiteral("Position");
-        case PivotParameter: return QStringLiteral("Pivot");
-        case RotationParameter: return QStringLiteral("Rotation");
-        case ScaleParameter: return QStringLiteral("Scale");
-        default: break;
-        }
-    }
-    if (role == Parameter::UnitMaskRole && id == ScaleParameter)
-        return int(Percent) | int(Decimal);
-    return SceneNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {PositionParameter, plain("Position")},
+        {PivotParameter, plain("Pivot")},
+        {RotationParameter, plain("Rotation")},
+        {ScaleParameter, plain("Scale"), int(Percent) | int(Decimal)},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : SceneNode::parameterData(id, role);
 }
 
 void TransformPixelsNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

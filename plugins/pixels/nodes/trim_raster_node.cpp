@@ -9,6 +9,7 @@
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 
 #include "kernel/raster/raster.h"
 
@@ -33,9 +34,12 @@ void TrimRasterNode::init()
 
 QVariant TrimRasterNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole && id == PaddingParameter)
-        return QStringLiteral("Padding");
-    return SceneNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {PaddingParameter, plain("Padding")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : SceneNode::parameterData(id, role);
 }
 
 void TrimRasterNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

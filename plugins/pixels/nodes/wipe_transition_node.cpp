@@ -4,6 +4,7 @@
 
 #include "studio/evaluation/node_cache.h"
 #include "studio/parameters/double_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/parameters/unit_manager.h"
 
 #include "kernel/geometry/primitives.h"
@@ -79,17 +80,14 @@ void WipeTransitionNode::init()
 
 QVariant WipeTransitionNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case AmountParameter: return QStringLiteral("Amount");
-        case SoftenParameter: return QStringLiteral("Soften");
-        case RotateParameter: return QStringLiteral("Rotate");
-        default: break;
-        }
-    }
-    if (role == Parameter::UnitMaskRole && id == AmountParameter)
-        return int(Percent) | int(Decimal);
-    return RasterTransitionNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {AmountParameter, plain("Amount"), int(Percent) | int(Decimal)},
+        {SoftenParameter, plain("Soften")},
+        {RotateParameter, plain("Rotate")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : RasterTransitionNode::parameterData(id, role);
 }
 
 void WipeTransitionNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

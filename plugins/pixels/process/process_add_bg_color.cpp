@@ -2,6 +2,7 @@
 
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/color_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 
 #include <algorithm>
 
@@ -39,9 +40,12 @@ ProcessAddBGColor::ProcessAddBGColor() : ProcessRasterPlugin(IdType)
 
 QVariant ProcessAddBGColor::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole && id == 0)
-        return QStringLiteral("Color");
-    return ProcessRasterPlugin::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {0, plain("Color")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ProcessRasterPlugin::parameterData(id, role);
 }
 
 Raster ProcessAddBGColor::process(const Raster& source, const QHash<unsigned int, QVariant>& values)

@@ -2,6 +2,7 @@
 
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/option_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 
 #include <QImage>
 
@@ -17,9 +18,12 @@ ProcessFlip::ProcessFlip() : ProcessRasterPlugin(IdType)
 
 QVariant ProcessFlip::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole && id == 0)
-        return QStringLiteral("Mode");
-    return ProcessRasterPlugin::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {0, plain("Mode")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ProcessRasterPlugin::parameterData(id, role);
 }
 
 Raster ProcessFlip::process(const Raster& source, const QHash<unsigned int, QVariant>& values)

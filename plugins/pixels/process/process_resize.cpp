@@ -2,6 +2,7 @@
 
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/option_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/parameters/point_d_parameter.h"
 
 #include <QImage>
@@ -45,13 +46,14 @@ ProcessResize::ProcessResize() : ProcessRasterPlugin(IdType)
 
 QVariant ProcessResize::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        if (id == PercentParameter || id == PixelParameter)
-            return QStringLiteral("Dimensions");
-        if (id == ModeParameter)
-            return QStringLiteral("Mode");
-    }
-    return ProcessRasterPlugin::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {PercentParameter, plain("Dimensions")},
+        {PixelParameter, plain("Dimensions")},
+        {ModeParameter, plain("Mode")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ProcessRasterPlugin::parameterData(id, role);
 }
 
 Raster ProcessResize::process(const Raster& source, const QHash<unsigned int, QVariant>& values)

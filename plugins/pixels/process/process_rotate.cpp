@@ -2,6 +2,7 @@
 
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/option_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 
 namespace krel::pixels {
 
@@ -16,9 +17,12 @@ ProcessRotate::ProcessRotate() : ProcessRasterPlugin(IdType)
 
 QVariant ProcessRotate::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole && id == 0)
-        return QStringLiteral("Mode");
-    return ProcessRasterPlugin::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {0, plain("Mode")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ProcessRasterPlugin::parameterData(id, role);
 }
 
 Raster ProcessRotate::process(const Raster& source, const QHash<unsigned int, QVariant>& values)

@@ -2,6 +2,7 @@
 
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/integer_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 
 namespace krel::pixels {
 
@@ -14,9 +15,12 @@ ProcessTrim::ProcessTrim() : ProcessRasterPlugin(IdType)
 
 QVariant ProcessTrim::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole && id == 0)
-        return QStringLiteral("Padding");
-    return ProcessRasterPlugin::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {0, plain("Padding")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : ProcessRasterPlugin::parameterData(id, role);
 }
 
 Raster ProcessTrim::process(const Raster& source, const QHash<unsigned int, QVariant>& values)

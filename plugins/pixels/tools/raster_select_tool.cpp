@@ -12,6 +12,7 @@
 #include "studio/document/selection_manager.h"
 #include "studio/graph/node.h"
 #include "studio/parameters/bool_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/viewport/pixel_selection_layer.h"
 #include "studio/viewport/viewport_controller.h"
 
@@ -383,13 +384,10 @@ ViewportLayer* RasterSelectTool::createGizmoLayer()
 
 QVariant RasterSelectTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (id == AntialiasParameter) {
-        if (role == Parameter::NameRole)
-            return QStringLiteral("Antialias");
-        if (role == Parameter::ViewFlagsRole)
-            return 1;
-    }
-    return Tool::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {{AntialiasParameter, plain("Antialias"), 0, 0, 1}};
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : Tool::parameterData(id, role);
 }
 
 } // namespace krel::pixels
