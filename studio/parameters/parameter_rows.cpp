@@ -2,6 +2,8 @@
 
 #include "studio/core/core.h"
 
+#include <QByteArray>
+
 namespace krel {
 
 QString ParameterName::translated() const
@@ -39,6 +41,14 @@ QVariant rowData(const ParameterRow* rows, std::size_t count, unsigned int id, P
         case Parameter::ViewFlagsRole:
             if (row.view != 0)
                 return row.view;
+            break;
+        case Parameter::TooltipRole:
+            if (row.tooltip)
+                return QString::fromUtf8(row.tooltip);
+            break;
+        case Parameter::IconRole:
+            if (row.icon)
+                return QByteArray(row.icon);
             break;
         default: break;
         }

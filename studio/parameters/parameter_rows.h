@@ -46,8 +46,9 @@ enum Flag : unsigned int {
 } // namespace rows
 
 // One parameter of a kind: its id, name, unit dimensions (0: none of its
-// own), flags and view flags (0: the base's). Without ReadOnly or Writable
-// the base answers whether it is read-only.
+// own), flags, view flags (0: the base's), a tooltip of its own (null: the
+// base's, which is the name) and an icon id (null: none of its own).
+// Without ReadOnly or Writable the base answers whether it is read-only.
 struct ParameterRow
 {
     unsigned int id;
@@ -55,6 +56,8 @@ struct ParameterRow
     int units = 0;
     unsigned int flags = 0;
     int view = 0;
+    const char* tooltip = nullptr;
+    const char* icon = nullptr;
 };
 
 // The row's answer for `id` in `role`; an invalid variant where the rows

@@ -4,6 +4,7 @@
 #include "studio/nodes/noise_node_features.h"
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/parameters/variable_parameter.h"
 
 #include "kernel/graphic/graphic.h"
@@ -44,9 +45,10 @@ QVariant NoiseDeformNode::parameterData(const unsigned int& id, Parameter::Param
     const QVariant shared = NoiseNodeFeatures::parameterData(NoiseBase, id, role, &handled);
     if (handled)
         return shared;
-    if (id == AmountVariableParameter && role == Parameter::NameRole)
-        return QStringLiteral("Amount Variable");
-    return MaskedVirudiModifierNode::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {{AmountVariableParameter, plain("Amount Variable")}};
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : MaskedVirudiModifierNode::parameterData(id, role);
 }
 
 void NoiseDeformNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)

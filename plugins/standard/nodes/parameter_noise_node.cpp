@@ -6,6 +6,7 @@
 #include "studio/parameter_views/parameter_layout.h"
 #include "studio/parameter_views/parameter_view_group.h"
 #include "studio/parameters/double_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/parameters/point_d_parameter.h"
 
 #include "kernel/noise/noise_generator.h"
@@ -49,16 +50,14 @@ QVariant parameterNoiseData(const unsigned int& id, Parameter::ParameterRole rol
     *handled = true;
     if (known)
         return shared;
-    if (id == ParameterNoiseOutput && role == Parameter::ReadOnlyRole)
-        return true;
-    if (role == Parameter::NameRole) {
-        if (id == ParameterNoiseOutput)
-            return QStringLiteral("Output");
-        if (id == ParameterNoiseLocation)
-            return QStringLiteral("Sample Location");
-    }
-    *handled = false;
-    return QVariant();
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {ParameterNoiseOutput, plain("Output"), 0, ReadOnly},
+        {ParameterNoiseLocation, plain("Sample Location")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    *handled = answer.isValid();
+    return answer;
 }
 
 void layoutParameterNoise(const QByteArray& id, NodeCache* cache, ParameterLayout* layout)

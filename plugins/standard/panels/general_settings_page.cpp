@@ -10,6 +10,7 @@
 #include "studio/parameters/double_parameter.h"
 #include "studio/parameters/integer_parameter.h"
 #include "studio/parameters/option_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 
 #include <QColor>
 #include <QStringList>
@@ -140,21 +141,20 @@ void GeneralSettingsPage::layoutParameters()
 
 QVariant GeneralSettingsPage::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case LanguageId: return QStringLiteral("Language");
-        case AccentColorId: return QStringLiteral("Accent Color");
-        case UndoSizeId: return translateString(kUndoSizeKey);
-        case ScaleIncreaseId: return QStringLiteral("Parameter Increase Scale");
-        case ScaleDecreaseId: return QStringLiteral("Parameter Decrease Scale");
-        case SaveOnExitId: return QStringLiteral("Save Layout on Exit");
-        case UpdateFrequencyId: return QStringLiteral("Check for Updates");
-        case BackgroundDownloadId: return QStringLiteral("Download Updates in the Background");
-        case ViewportMarginId: return QStringLiteral("Viewport Selection Margin");
-        default: break;
-        }
-    }
-    return SettingsPage::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {LanguageId, plain("Language")},
+        {AccentColorId, plain("Accent Color")},
+        {UndoSizeId, key("krel.settings.undo.max_size")},
+        {ScaleIncreaseId, plain("Parameter Increase Scale")},
+        {ScaleDecreaseId, plain("Parameter Decrease Scale")},
+        {SaveOnExitId, plain("Save Layout on Exit")},
+        {UpdateFrequencyId, plain("Check for Updates")},
+        {BackgroundDownloadId, plain("Download Updates in the Background")},
+        {ViewportMarginId, plain("Viewport Selection Margin")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : SettingsPage::parameterData(id, role);
 }
 
 bool GeneralSettingsPage::setParameterValue(const unsigned int& id, const QVariant& value)

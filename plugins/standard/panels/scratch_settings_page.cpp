@@ -5,6 +5,7 @@
 #include "studio/core/qdrawing_utils.h"
 #include "studio/parameters/integer_parameter.h"
 #include "studio/parameters/library_item_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/parameters/unit_manager.h"
 
 #include <QDir>
@@ -52,13 +53,13 @@ void ScratchSettingsPage::layoutParameters()
 
 QVariant ScratchSettingsPage::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        if (id == FolderId)
-            return translateString(kScratchFolderKey);
-        if (id == FrequencyId)
-            return translateString(kScratchFrequencyKey);
-    }
-    return SettingsPage::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {FolderId, key("krel.settings.scratch")},
+        {FrequencyId, key("krel.settings.scratch_save_frequency")},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : SettingsPage::parameterData(id, role);
 }
 
 bool ScratchSettingsPage::setParameterValue(const unsigned int& id, const QVariant& value)

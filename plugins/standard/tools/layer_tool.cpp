@@ -20,6 +20,7 @@
 #include "studio/parameters/bool_parameter.h"
 #include "studio/parameters/button_parameter.h"
 #include "studio/parameters/option_parameter.h"
+#include "studio/parameters/parameter_rows.h"
 #include "studio/plugins/tool_information.h"
 #include "studio/viewport/snap_manager.h"
 #include "studio/viewport/uber_selection_layer.h"
@@ -179,32 +180,14 @@ ViewportLayer* LayerTool::createGizmoLayer()
 
 QVariant LayerTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    switch (id) {
-    case CoordinateParameter:
-        if (role == Parameter::NameRole)
-            return QStringLiteral("Pivot");
-        if (role == Parameter::TooltipRole)
-            return QStringLiteral("Pivot Location");
-        break;
-    case ResetParameter:
-        if (role == Parameter::NameRole)
-            return QStringLiteral("Reset");
-        if (role == Parameter::TooltipRole)
-            return QStringLiteral("Reset Gizmo");
-        if (role == Parameter::IconRole)
-            return QByteArrayLiteral("krel.core.reset");
-        break;
-    case PixelParameter:
-        if (role == Parameter::NameRole)
-            return QStringLiteral("Pixel");
-        if (role == Parameter::TooltipRole)
-            return QStringLiteral("Select raster layers by pixel");
-        if (role == Parameter::ViewFlagsRole)
-            return 1;
-        break;
-    default: break;
-    }
-    return Tool::parameterData(id, role);
+    using namespace krel::rows;
+    static const ParameterRow rows[] = {
+        {CoordinateParameter, plain("Pivot"), 0, 0, 0, "Pivot Location"},
+        {ResetParameter, plain("Reset"), 0, 0, 0, "Reset Gizmo", "krel.core.reset"},
+        {PixelParameter, plain("Pixel"), 0, 0, 1, "Select raster layers by pixel"},
+    };
+    const QVariant answer = rowData(rows, id, role);
+    return answer.isValid() ? answer : Tool::parameterData(id, role);
 }
 
 void LayerTool::buildToolbar(ParameterToolbar* toolbar)
