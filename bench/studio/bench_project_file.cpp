@@ -9,6 +9,7 @@
 
 #include "bench/studio/bench_application.h"
 #include "studio/core/scratch_file.h"
+#include "studio/graph/node_scratch_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"

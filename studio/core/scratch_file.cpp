@@ -16,6 +16,40 @@ namespace krel {
 
 namespace {
 bool s_scratchFilesJoinOpenProject = true;
+
+constexpr int kKindCount = 4;
+
+// Filled while the library loads, before anything reads a record.
+ScratchFile::Maker* kindMakers()
+{
+    static ScratchFile::Maker makers[kKindCount] = {};
+    return makers;
+}
+
+ScratchFile::ProjectFileMaker& projectFileMaker()
+{
+    static ScratchFile::ProjectFileMaker maker = nullptr;
+    return maker;
+}
+} // namespace
+
+bool ScratchFile::installKind(ScratchFileType type, Maker make)
+{
+    if (int(type) >= 0 && int(type) < kKindCount)
+        kindMakers()[type] = make;
+    return true;
+}
+
+bool ScratchFile::installProjectFileMaker(ProjectFileMaker make)
+{
+    projectFileMaker() = make;
+    return true;
+}
+
+std::unique_ptr<ScratchFile> ScratchFile::makeProjectFile(Project* project)
+{
+    const ProjectFileMaker make = projectFileMaker();
+    return make ? make(project) : nullptr;
 }
 
 bool ScratchFile::joinsOpenProject()
@@ -183,6 +217,53 @@ void ScratchFile::setScratchManager(ScratchManager* manager)
 ScratchManager* ScratchFile::scratchManager() const
 {
     return d->manager;
+}
+
+QDataStream& operator<<(QDataStream& stream, ScratchFile* file)
+{
+    stream << programVersion() << qint32(file ? file->type() : -1);
+    if (file)
+        file->writeToStream(stream);
+    return stream;
+}
+
+QDataStream& operator>>(QDataStream& stream, ScratchFile*& file)
+{
+    file = nullptr;
+    QVersionNumber version;
+    qint32 kind = -1;
+    readVersionNumber(stream, version);
+    stream >> kind;
+    if (stream.status() != QDataStream::Ok)
+        return stream;
+    if (version > programVersion()) {
+        qCWarning(lcCore) << "scratch record of a newer version:" << version.toString();
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return stream;
+    }
+    const ScratchFile::Maker make = kind >= 0 && kind < kKindCount ? kindMakers()[kind] : nullptr;
+    if (!make) {
+        qCWarning(lcCore) << "unknown scratch file kind:" << kind;
+        stream.setStatus(QDataStream::ReadCorruptData);
+        return stream;
+    }
+    // The file read belongs to the record being read, not to the open
+    // project, which may hold a file of the same id.
+    const bool joins = ScratchFile::joinsOpenProject();
+    ScratchFile::setJoinsOpenProject(false);
+    ScratchFile* read = make();
+    ScratchFile::setJoinsOpenProject(joins);
+    read->readFromStream(stream, version);
+    if (stream.status() != QDataStream::Ok) {
+        delete read;
+        return stream;
+    }
+    // A library record carries no id and kind, whose reading marks a file
+    // loaded: a library file read from a record stays unloaded.
+    if (read->type() != ScratchFile::LibraryFile)
+        read->setIsLoadedInMemory(true);
+    file = read;
+    return stream;
 }
 
 } // namespace krel

@@ -1,10 +1,14 @@
 #pragma once
 // Scratch files: open work kept in the scratch folder so it can be paged
 // out of memory, autosaved and recovered after a crash. One file per stored
-// node, per saved evaluation cache, and one for the project itself.
+// node, per saved evaluation cache, one per library and one for the project
+// itself.
 //
-// The node kind needs the node model, which sits above this floor: its
-// members that touch the node are defined in studio/graph/node_scratch_file.cpp.
+// This is the kind-neutral base and the record that names a file's kind.
+// Each kind lives beside what it saves (graph/node_scratch_file.h,
+// document/project_scratch_file.h, document/library_scratch_file.h,
+// evaluation/cache_scratch_file.h) and installs its maker here when the
+// library loads, so the record reader makes kinds it cannot name.
 //
 // Threading: GUI thread only.
 
@@ -15,15 +19,11 @@
 #include <QUuid>
 #include <QVersionNumber>
 
-#include <functional>
 #include <memory>
 
 namespace krel {
 
 class IEventListener;
-class Library;
-class Node;
-class NodeCache;
 class Project;
 class ScratchManager;
 
@@ -82,6 +82,17 @@ public:
     static bool joinsOpenProject();
     static void setJoinsOpenProject(bool join);
 
+    // An empty file of one kind, for the record reader to fill.
+    using Maker = ScratchFile* (*)();
+    // Installs the maker of `type`'s files; true, for a kind's file to keep
+    // in a constant that runs this when the library loads.
+    static bool installKind(ScratchFileType type, Maker make);
+    // The file that keeps a project's own record.
+    using ProjectFileMaker = std::unique_ptr<ScratchFile> (*)(Project* project);
+    static bool installProjectFileMaker(ProjectFileMaker make);
+    // Null when no maker is installed.
+    static std::unique_ptr<ScratchFile> makeProjectFile(Project* project);
+
 protected:
     // The reading and writing of the file on disk, without the events.
     bool readFile();
@@ -93,134 +104,6 @@ protected:
 private:
     struct Impl;
     std::unique_ptr<Impl> d;
-};
-
-// One node with everything it owns. The file owns its node.
-class NodeScratchFile : public ScratchFile
-{
-public:
-    NodeScratchFile();
-    explicit NodeScratchFile(Node* node);
-    ~NodeScratchFile() override;
-
-    void unloadFromMemory() override;
-    bool isModified() const override;
-    bool saveToDisk() override;
-    void readFromStream(QDataStream& stream, const QVersionNumber& version) override;
-    void writeToStream(QDataStream& stream) override;
-
-    // The node in memory; null while the file is not loaded.
-    Node* node() const { return m_node; }
-    // Loads the file when the node is not in memory, then calls `use`.
-    void getNode(const std::function<void(Node*)>& use);
-    QDateTime lastSaved() const { return m_lastSaved; }
-
-private:
-    void dropNode();
-    Node* m_node = nullptr;
-    QDateTime m_lastSaved;
-    // The node's modification stamp at the last save: the node counts as
-    // changed when its stamp moved, whatever the clock did in between.
-    QDateTime m_savedStamp;
-    // The node's edit count at the last save: an edit in the same clock
-    // tick as the save moves no stamp but still counts.
-    quint64 m_savedCount = 0;
-};
-
-// The project without its graphs (those are in the node files). A project
-// the file read is the file's to give away or delete; one it was made for
-// belongs to whoever made it. Defined in studio/document/project_scratch_file.cpp.
-class ProjectScratchFile : public ScratchFile
-{
-public:
-    ProjectScratchFile();
-    explicit ProjectScratchFile(Project* project);
-    ~ProjectScratchFile() override;
-
-    // Never read back over an open project: a project file is read only
-    // by recovery, through readFromStream.
-    void loadIntoMemory() override {}
-    void readFromStream(QDataStream& stream, const QVersionNumber& version) override;
-    void writeToStream(QDataStream& stream) override;
-
-    Project* project() const { return m_project; }
-    // Hands the project read over to the caller.
-    Project* takeProject();
-
-private:
-    Project* m_project = nullptr;
-    bool m_ownsProject = false;
-};
-
-// One library, as its library record without an id or kind; named with the
-// default extension "tmp". A library it was made for belongs to whoever made
-// it; one it read is its own. Defined in studio/document/library_scratch_file.cpp.
-class LibraryScratchFile : public ScratchFile
-{
-public:
-    LibraryScratchFile();
-    // Writes the library to disk at once.
-    explicit LibraryScratchFile(Library* library);
-    ~LibraryScratchFile() override;
-
-    // The library lives in memory with its owner; there is nothing to page.
-    void loadIntoMemory() override {}
-    void unloadFromMemory() override {}
-    // Reads a library record into a library of the file's own: a file made
-    // by the record reader holds none to read into.
-    void readFromStream(QDataStream& stream, const QVersionNumber& version) override;
-    void writeToStream(QDataStream& stream) override;
-
-    Library* library() const { return m_library; }
-
-private:
-    Library* m_library = nullptr;
-    bool m_ownsLibrary = false;
-};
-
-// The evaluation cache of one node, under the node's id. The file owns the
-// cache it holds until the cache is destroyed (its node goes, or the cache
-// manager destroys it), when the file lets go of it. Defined in
-// studio/evaluation/cache_scratch_file.cpp.
-class CacheScratchFile : public ScratchFile
-{
-public:
-    CacheScratchFile();
-    // A fresh cache made by the node, saved at once.
-    explicit CacheScratchFile(Node* node);
-    ~CacheScratchFile() override;
-
-    // Reads the cache back when none is held; stays unloaded when no cache
-    // came of the file.
-    void loadIntoMemory() override;
-    void unloadFromMemory() override;
-    bool isModified() const override { return false; }
-    bool saveToDisk() override;
-    // A cache read back by a file nobody claimed is the file's to delete.
-    void dropUnclaimedContent() override;
-    void readFromStream(QDataStream& stream, const QVersionNumber& version) override;
-    void writeToStream(QDataStream& stream) override;
-
-    NodeCache* cache() const { return m_cache; }
-    QDateTime lastSaved() const { return m_lastSaved; }
-    // Forgets the cache without deleting it: whoever calls this deletes it.
-    void releaseCache();
-
-private:
-    struct Listener;
-    void holdCache(NodeCache* cache);
-    void cacheFromBytes();
-    // The cache of the byte array record at the stream's position, read
-    // without copying the record; null (the stream where it was) when the
-    // record has to be read as bytes. `tried` tells whether a cache was
-    // made and its reading failed.
-    NodeCache* cacheInPlace(QDataStream& stream, const QUuid& id, const QVersionNumber& version, bool* tried);
-    NodeCache* m_cache = nullptr;
-    QByteArray m_bytes;
-    // The version of the program that wrote the bytes held.
-    QVersionNumber m_bytesVersion;
-    QDateTime m_lastSaved;
-    std::unique_ptr<Listener> m_listener;
 };
 
 // The scratch file record: writer's version, kind, content.

@@ -214,7 +214,7 @@ struct ScratchManager::Impl
     // Read with the index and not claimed by a holder yet: the manager's.
     QSet<ScratchFile*> unclaimed;
     Project* project = nullptr;
-    std::unique_ptr<ProjectScratchFile> projectFile;
+    std::unique_ptr<ScratchFile> projectFile;
     QString recoveredFrom;
     bool initialised = false;
 };
@@ -328,7 +328,7 @@ void ScratchManager::init()
             saved = file->saveToDisk() && saved;
     }
     if (!d->projectFile && d->project)
-        d->projectFile = std::make_unique<ProjectScratchFile>(d->project);
+        d->projectFile = ScratchFile::makeProjectFile(d->project);
     if (d->projectFile)
         saved = d->projectFile->saveToDisk() && saved;
     if (!d->recoveredFrom.isEmpty()) {

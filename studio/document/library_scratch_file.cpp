@@ -1,9 +1,13 @@
-// The library kind of scratch file: it reads and writes library records,
-// which live on this floor.
-#include "studio/core/scratch_file.h"
+#include "studio/document/library_scratch_file.h"
+
 #include "studio/document/library.h"
 
 namespace krel {
+
+namespace {
+[[maybe_unused]] const bool kLibraryFilesInstalled =
+    ScratchFile::installKind(ScratchFile::LibraryFile, []() -> ScratchFile* { return new LibraryScratchFile(); });
+} // namespace
 
 LibraryScratchFile::LibraryScratchFile() : ScratchFile(QUuid(), LibraryFile, false) {}
 

@@ -1,9 +1,16 @@
-// The project kind of scratch file: it writes the project's scratch form,
-// which lives on this floor.
-#include "studio/core/scratch_file.h"
+#include "studio/document/project_scratch_file.h"
+
 #include "studio/document/project.h"
 
 namespace krel {
+
+namespace {
+[[maybe_unused]] const bool kProjectFilesInstalled =
+    ScratchFile::installKind(ScratchFile::ProjectFile, []() -> ScratchFile* { return new ProjectScratchFile(); }) &&
+    ScratchFile::installProjectFileMaker([](Project* project) -> std::unique_ptr<ScratchFile> {
+        return std::make_unique<ProjectScratchFile>(project);
+    });
+} // namespace
 
 ProjectScratchFile::ProjectScratchFile() : ScratchFile(QUuid(), ProjectFile, false)
 {

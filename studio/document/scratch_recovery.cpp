@@ -2,6 +2,7 @@
 // closing it. It reads project records, which live on this floor.
 #include "studio/core/logging.h"
 #include "studio/core/scratch_file.h"
+#include "studio/document/project_scratch_file.h"
 #include "studio/core/scratch_folders.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/document/library.h"

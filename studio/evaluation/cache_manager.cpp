@@ -2,6 +2,7 @@
 
 #include "studio/core/logging.h"
 #include "studio/core/scratch_file.h"
+#include "studio/evaluation/cache_scratch_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/document/graph_session.h"
 #include "studio/evaluation/evaluation_pool.h"

@@ -1,11 +1,11 @@
-// The cache kind of scratch file: it makes, reads and writes node caches,
-// which sit on this floor.
+#include "studio/evaluation/cache_scratch_file.h"
+
 #include "studio/core/logging.h"
 #include "studio/core/record_window.h"
-#include "studio/core/scratch_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/evaluation/node_cache.h"
 #include "studio/graph/node.h"
+#include "studio/graph/node_scratch_file.h"
 #include "studio/parameters/event_code.h"
 
 #include <QBuffer>
@@ -14,6 +14,11 @@
 #include <climits>
 
 namespace krel {
+
+namespace {
+[[maybe_unused]] const bool kCacheFilesInstalled =
+    ScratchFile::installKind(ScratchFile::CacheFile, []() -> ScratchFile* { return new CacheScratchFile(); });
+} // namespace
 
 // The file hears its cache's destroy request through this, so that the file
 // never holds a cache that is going away.

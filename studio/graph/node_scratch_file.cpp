@@ -1,14 +1,15 @@
-// The node kind of scratch file and the scratch file record: they read and
-// write node records, which sit on this floor.
-#include "studio/core/logging.h"
-#include "studio/core/program_version.h"
-#include "studio/core/scratch_file.h"
-#include "studio/core/version_header.h"
+#include "studio/graph/node_scratch_file.h"
+
 #include "studio/graph/node.h"
 
 #include <QDebug>
 
 namespace krel {
+
+namespace {
+[[maybe_unused]] const bool kNodeFilesInstalled =
+    ScratchFile::installKind(ScratchFile::NodeFile, []() -> ScratchFile* { return new NodeScratchFile(); });
+} // namespace
 
 NodeScratchFile::NodeScratchFile() : ScratchFile(QUuid(), NodeFile, false)
 {
@@ -116,76 +117,6 @@ void NodeScratchFile::writeToStream(QDataStream& stream)
         return;
     }
     stream << uniqueId() << qint32(NodeFile) << m_node;
-}
-
-QDataStream& operator<<(QDataStream& stream, ScratchFile* file)
-{
-    stream << programVersion() << qint32(file ? file->type() : -1);
-    if (file)
-        file->writeToStream(stream);
-    return stream;
-}
-
-QDataStream& operator>>(QDataStream& stream, ScratchFile*& file)
-{
-    file = nullptr;
-    QVersionNumber version;
-    qint32 kind = -1;
-    readVersionNumber(stream, version);
-    stream >> kind;
-    if (stream.status() != QDataStream::Ok)
-        return stream;
-    if (version > programVersion()) {
-        qCWarning(lcCore) << "scratch record of a newer version:" << version.toString();
-        stream.setStatus(QDataStream::ReadCorruptData);
-        return stream;
-    }
-    ScratchFile* read = nullptr;
-    switch (kind) {
-    case ScratchFile::NodeFile: {
-        const bool joins = ScratchFile::joinsOpenProject();
-        ScratchFile::setJoinsOpenProject(false);
-        read = new NodeScratchFile();
-        ScratchFile::setJoinsOpenProject(joins);
-        break;
-    }
-    case ScratchFile::LibraryFile: {
-        const bool joins = ScratchFile::joinsOpenProject();
-        ScratchFile::setJoinsOpenProject(false);
-        read = new LibraryScratchFile();
-        ScratchFile::setJoinsOpenProject(joins);
-        break;
-    }
-    case ScratchFile::ProjectFile: {
-        const bool joins = ScratchFile::joinsOpenProject();
-        ScratchFile::setJoinsOpenProject(false);
-        read = new ProjectScratchFile();
-        ScratchFile::setJoinsOpenProject(joins);
-        break;
-    }
-    case ScratchFile::CacheFile: {
-        const bool joins = ScratchFile::joinsOpenProject();
-        ScratchFile::setJoinsOpenProject(false);
-        read = new CacheScratchFile();
-        ScratchFile::setJoinsOpenProject(joins);
-        break;
-    }
-    default:
-        qCWarning(lcCore) << "unknown scratch file kind:" << kind;
-        stream.setStatus(QDataStream::ReadCorruptData);
-        return stream;
-    }
-    read->readFromStream(stream, version);
-    if (stream.status() != QDataStream::Ok) {
-        delete read;
-        return stream;
-    }
-    // A library record carries no id and kind, whose reading marks a file
-    // loaded: a library file read from a record stays unloaded.
-    if (read->type() != ScratchFile::LibraryFile)
-        read->setIsLoadedInMemory(true);
-    file = read;
-    return stream;
 }
 
 } // namespace krel

@@ -4,6 +4,7 @@
 #include "studio/core/core.h"
 #include "studio/core/logging.h"
 #include "studio/core/scratch_file.h"
+#include "studio/graph/node_scratch_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"

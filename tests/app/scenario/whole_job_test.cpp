@@ -22,6 +22,7 @@
 #include "studio/core/core.h"
 #include "studio/gui/krel_core.h"
 #include "studio/core/scratch_file.h"
+#include "studio/graph/node_scratch_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/document/project.h"
 #include "studio/evaluation/cache_controller.h"

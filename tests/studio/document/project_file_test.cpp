@@ -6,6 +6,7 @@
 #include "studio/core/program_version.h"
 #include "studio/core/project_events.h"
 #include "studio/core/scratch_file.h"
+#include "studio/graph/node_scratch_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"

@@ -2,6 +2,9 @@
 // back in, and the scratch index of a project.
 
 #include "studio/core/scratch_file.h"
+#include "studio/graph/node_scratch_file.h"
+#include "studio/document/project_scratch_file.h"
+#include "studio/document/library_scratch_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/document/folder_item.h"
 #include "studio/document/library.h"

@@ -3,6 +3,7 @@
 // and the autosave timer and the close follow their own project.
 
 #include "studio/core/scratch_file.h"
+#include "studio/graph/node_scratch_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/document/library.h"
 #include "studio/document/project.h"

@@ -7,6 +7,7 @@
 #include "studio/core/memory.h"
 #include "studio/core/program_version.h"
 #include "studio/core/scratch_file.h"
+#include "studio/evaluation/cache_scratch_file.h"
 #include "studio/core/scratch_manager.h"
 #include "studio/document/library.h"
 #include "studio/document/raster_scene.h"

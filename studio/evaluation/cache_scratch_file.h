@@ -1,0 +1,64 @@
+#pragma once
+// The scratch file of one node's saved evaluation cache.
+//
+// Threading: GUI thread only.
+
+#include "studio/core/scratch_file.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QUuid>
+#include <QVersionNumber>
+
+#include <memory>
+
+namespace krel {
+
+class Node;
+class NodeCache;
+
+// The evaluation cache of one node, under the node's id. The file owns the
+// cache it holds until the cache is destroyed (its node goes, or the cache
+// manager destroys it), when the file lets go of it.
+class CacheScratchFile : public ScratchFile
+{
+public:
+    CacheScratchFile();
+    // A fresh cache made by the node, saved at once.
+    explicit CacheScratchFile(Node* node);
+    ~CacheScratchFile() override;
+
+    // Reads the cache back when none is held; stays unloaded when no cache
+    // came of the file.
+    void loadIntoMemory() override;
+    void unloadFromMemory() override;
+    bool isModified() const override { return false; }
+    bool saveToDisk() override;
+    // A cache read back by a file nobody claimed is the file's to delete.
+    void dropUnclaimedContent() override;
+    void readFromStream(QDataStream& stream, const QVersionNumber& version) override;
+    void writeToStream(QDataStream& stream) override;
+
+    NodeCache* cache() const { return m_cache; }
+    QDateTime lastSaved() const { return m_lastSaved; }
+    // Forgets the cache without deleting it: whoever calls this deletes it.
+    void releaseCache();
+
+private:
+    struct Listener;
+    void holdCache(NodeCache* cache);
+    void cacheFromBytes();
+    // The cache of the byte array record at the stream's position, read
+    // without copying the record; null (the stream where it was) when the
+    // record has to be read as bytes. `tried` tells whether a cache was
+    // made and its reading failed.
+    NodeCache* cacheInPlace(QDataStream& stream, const QUuid& id, const QVersionNumber& version, bool* tried);
+    NodeCache* m_cache = nullptr;
+    QByteArray m_bytes;
+    // The version of the program that wrote the bytes held.
+    QVersionNumber m_bytesVersion;
+    QDateTime m_lastSaved;
+    std::unique_ptr<Listener> m_listener;
+};
+
+} // namespace krel

@@ -1,0 +1,49 @@
+#pragma once
+// The scratch file of one stored node: the node with everything it owns,
+// paged out to the scratch folder and read back on demand.
+//
+// Threading: GUI thread only.
+
+#include "studio/core/scratch_file.h"
+
+#include <QDateTime>
+
+#include <functional>
+
+namespace krel {
+
+class Node;
+
+// One node with everything it owns. The file owns its node.
+class NodeScratchFile : public ScratchFile
+{
+public:
+    NodeScratchFile();
+    explicit NodeScratchFile(Node* node);
+    ~NodeScratchFile() override;
+
+    void unloadFromMemory() override;
+    bool isModified() const override;
+    bool saveToDisk() override;
+    void readFromStream(QDataStream& stream, const QVersionNumber& version) override;
+    void writeToStream(QDataStream& stream) override;
+
+    // The node in memory; null while the file is not loaded.
+    Node* node() const { return m_node; }
+    // Loads the file when the node is not in memory, then calls `use`.
+    void getNode(const std::function<void(Node*)>& use);
+    QDateTime lastSaved() const { return m_lastSaved; }
+
+private:
+    void dropNode();
+    Node* m_node = nullptr;
+    QDateTime m_lastSaved;
+    // The node's modification stamp at the last save: the node counts as
+    // changed when its stamp moved, whatever the clock did in between.
+    QDateTime m_savedStamp;
+    // The node's edit count at the last save: an edit in the same clock
+    // tick as the save moves no stamp but still counts.
+    quint64 m_savedCount = 0;
+};
+
+} // namespace krel
