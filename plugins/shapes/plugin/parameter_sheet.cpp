@@ -1,0 +1,53 @@
+#include "plugins/shapes/plugin/parameter_sheet.h"
+
+#include "studio/core/core.h"
+#include "studio/parameter_views/parameter_layout.h"
+#include "studio/parameter_views/parameter_view_group.h"
+
+namespace krel::shapes {
+
+QString SheetName::resolve(const QByteArray& kind) const
+{
+    if (!m_text)
+        return translate(m_common);
+    if (m_literal)
+        return QString::fromUtf8(m_text);
+    return translateString(kind + m_text);
+}
+
+QVariant Sheet::data(const QByteArray& kind, unsigned int id, Parameter::ParameterRole role) const
+{
+    for (const SheetRow& row : *this) {
+        if (row.id != id)
+            continue;
+        if (role == Parameter::NameRole)
+            return row.name.resolve(kind);
+        if (role == Parameter::UnitMaskRole && row.units != 0)
+            return row.units;
+        break;
+    }
+    return {};
+}
+
+void Sheet::layOut(NodeCache* cache, ParameterLayout* layout, const QByteArray& kind) const
+{
+    if (!cache || !layout)
+        return;
+    auto* group = new ParameterViewGroup(cache, translateString(kind));
+    for (const SheetRow& row : *this)
+        group->addParameter(row.id);
+    layout->addWidget(group);
+}
+
+void layOutGroup(NodeCache* cache, ParameterLayout* layout, const QByteArray& kind,
+                 std::initializer_list<unsigned int> ids)
+{
+    if (!cache || !layout)
+        return;
+    auto* group = new ParameterViewGroup(cache, translateString(kind));
+    for (unsigned int id : ids)
+        group->addParameter(id);
+    layout->addWidget(group);
+}
+
+} // namespace krel::shapes

@@ -1,0 +1,81 @@
+#pragma once
+// The parameter sheet of a vector kind as a table: for each of its own
+// parameters the name it shows and the unit set it offers, in the order the
+// kind's group lays them out. The kinds answer the name and unit roles and
+// build their group from the table instead of spelling each out again.
+
+#include "plugins/shapes/plugin/shapes_support.h"
+
+#include "studio/parameters/parameter.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+#include <cstddef>
+#include <initializer_list>
+
+namespace krel {
+class NodeCache;
+class ParameterLayout;
+} // namespace krel
+
+namespace krel::shapes {
+
+// A parameter's name: an entry of the common list, a language key below the
+// kind's id (".radius1" of "krel.plugin.node.star"), or a text shown as it is.
+class SheetName
+{
+public:
+    constexpr SheetName(CommonText common) : m_common(common) {}
+    static constexpr SheetName key(const char* suffix) { return SheetName(suffix, false); }
+    static constexpr SheetName text(const char* text) { return SheetName(text, true); }
+
+    // The name as the kind `kind` shows it.
+    QString resolve(const QByteArray& kind) const;
+
+private:
+    constexpr SheetName(const char* text, bool literal) : m_text(text), m_literal(literal) {}
+
+    int m_common = -1;
+    const char* m_text = nullptr;
+    bool m_literal = false;
+};
+
+// One row of a sheet; `units` 0 offers no unit set.
+struct SheetRow {
+    unsigned int id;
+    SheetName name;
+    int units = 0;
+};
+
+// A view of a kind's table, usually a constant array beside the kind.
+class Sheet
+{
+public:
+    template <std::size_t N>
+    constexpr Sheet(const SheetRow (&rows)[N]) : m_rows(rows), m_size(N)
+    {
+    }
+
+    const SheetRow* begin() const { return m_rows; }
+    const SheetRow* end() const { return m_rows + m_size; }
+
+    // The name or the unit set the sheet gives `id` in `role`; an invalid
+    // variant where it gives none, so the caller asks its base.
+    QVariant data(const QByteArray& kind, unsigned int id, Parameter::ParameterRole role) const;
+    // Adds one group titled by the kind's name with the sheet's parameters
+    // in order; nothing without a cache or a layout.
+    void layOut(NodeCache* cache, ParameterLayout* layout, const QByteArray& kind) const;
+
+private:
+    const SheetRow* m_rows;
+    std::size_t m_size;
+};
+
+// One group titled by the kind's name holding `ids` in order; nothing
+// without a cache or a layout.
+void layOutGroup(NodeCache* cache, ParameterLayout* layout, const QByteArray& kind,
+                 std::initializer_list<unsigned int> ids);
+
+} // namespace krel::shapes
