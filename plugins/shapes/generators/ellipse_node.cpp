@@ -27,7 +27,21 @@ namespace krel::shapes {
 
 const QByteArray EllipseNode::IdType = QByteArrayLiteral("krel.plugin.node.ellipse");
 
-EllipseNode::EllipseNode() : GraphicGeneratorNode(IdType, 0)
+namespace {
+
+constexpr SheetRow EllipseSheet[] = {
+    {EllipseNode::CentreParameter, CommonCentre, LengthUnits},
+    {EllipseNode::RadiusParameter, CommonRadius, LengthUnits},
+    {EllipseNode::WidthRadiusParameter, SheetName::key(".width_radius"), LengthUnits},
+    {EllipseNode::HeightRadiusParameter, SheetName::key(".height_radius"), LengthUnits},
+    {EllipseNode::ModeParameter, CommonMode},
+    {EllipseNode::RoundnessParameter, CommonRoundness},
+    {EllipseNode::CountParameter, CommonSubdivisions},
+};
+
+} // namespace
+
+EllipseNode::EllipseNode() : ParameterSheetNode<GraphicGeneratorNode>(IdType, EllipseSheet)
 {
     setVersion(FormatVersion);
 }
@@ -75,31 +89,6 @@ void EllipseNode::addMissingParameters()
                                      CircleMode, LayoutDirtyFlags));
     addParameter(DoubleParameter::createBounded(RoundnessParameter, 0.0, -1.0, 1.0, ValueDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, ValueDirtyFlags));
-}
-
-QVariant EllipseNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case CentreParameter: return translate(CommonCentre);
-        case RadiusParameter: return translate(CommonRadius);
-        case WidthRadiusParameter: return translateString(IdType + ".width_radius");
-        case HeightRadiusParameter: return translateString(IdType + ".height_radius");
-        case ModeParameter: return translate(CommonMode);
-        case RoundnessParameter: return translate(CommonRoundness);
-        case CountParameter: return translate(CommonSubdivisions);
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole) {
-        switch (id) {
-        case CentreParameter:
-        case RadiusParameter:
-        case WidthRadiusParameter:
-        case HeightRadiusParameter: return LengthUnits;
-        default: break;
-        }
-    }
-    return GraphicGeneratorNode::parameterData(id, role);
 }
 
 void EllipseNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -2,6 +2,8 @@
 // The grid generator: a rectangle divided into rows and columns of cells by
 // straight lines, with its four corner handles on the canvas.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 #include "studio/viewport/node_gizmo_layer.h"
@@ -12,7 +14,7 @@ class PointGizmo;
 
 namespace krel::shapes {
 
-class GridNode : public GraphicGeneratorNode
+class GridNode : public SheetGeneratorNode
 {
 public:
     static const QByteArray IdType;
@@ -28,8 +30,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;
     NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
 };

@@ -27,7 +27,24 @@ namespace krel::shapes {
 
 const QByteArray TorusNode::IdType = QByteArrayLiteral("krel.plugin.node.torus");
 
-TorusNode::TorusNode() : GraphicGeneratorNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow TorusSheet[] = {
+    {TorusNode::CentreParameter, CommonCentre, LengthUnits},
+    {TorusNode::RadiusParameter, CommonRadius, LengthUnits},
+    {TorusNode::ThicknessParameter, SheetName::text("Thickness")},
+    {TorusNode::WidthRadiusParameter, SheetName::key(".width_radius"), LengthUnits},
+    {TorusNode::HeightRadiusParameter, SheetName::key(".height_radius"), LengthUnits},
+    {TorusNode::DistanceParameter, CommonDistance, AngleUnits},
+    {TorusNode::StartParameter, SheetName::text("Start"), AngleUnits},
+    {TorusNode::EndParameter, SheetName::text("End"), AngleUnits},
+    {TorusNode::ModeParameter, CommonMode},
+    {TorusNode::CountParameter, CommonSubdivisions},
+};
+
+} // namespace
+
+TorusNode::TorusNode() : ParameterSheetNode<GraphicGeneratorNode>(IdType, TorusSheet) {}
 
 NodeInformation TorusNode::info()
 {
@@ -50,37 +67,6 @@ void TorusNode::init()
                                                                        QStringLiteral("Ellipse")}),
                                      CircleMode, LayoutDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 4, 4, ValueDirtyFlags));
-}
-
-QVariant TorusNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case CentreParameter: return translate(CommonCentre);
-        case RadiusParameter: return translate(CommonRadius);
-        case ThicknessParameter: return QStringLiteral("Thickness");
-        case WidthRadiusParameter: return translateString(IdType + ".width_radius");
-        case HeightRadiusParameter: return translateString(IdType + ".height_radius");
-        case DistanceParameter: return translate(CommonDistance);
-        case StartParameter: return QStringLiteral("Start");
-        case EndParameter: return QStringLiteral("End");
-        case ModeParameter: return translate(CommonMode);
-        case CountParameter: return translate(CommonSubdivisions);
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole) {
-        switch (id) {
-        case CentreParameter:
-        case RadiusParameter:
-        case WidthRadiusParameter:
-        case HeightRadiusParameter: return LengthUnits;
-        case DistanceParameter:
-        case StartParameter:
-        case EndParameter: return AngleUnits;
-        default: break;
-        }
-    }
-    return GraphicGeneratorNode::parameterData(id, role);
 }
 
 void TorusNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
