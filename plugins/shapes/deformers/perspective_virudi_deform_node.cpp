@@ -85,7 +85,9 @@ bool perspectiveRectToQuad(const point_d& lo, const point_d& hi, const point_d q
 }
 
 PerspectiveVirudiDeformNode::PerspectiveVirudiDeformNode()
-    : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, PerspectiveVirudiDeformSheet) {}
+    : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, PerspectiveVirudiDeformSheet)
+{
+}
 
 NodeInformation PerspectiveVirudiDeformNode::info()
 {

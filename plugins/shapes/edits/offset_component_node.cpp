@@ -210,7 +210,9 @@ void selectMatchingSpans(Graphic& g, const std::vector<Span>& offsets, GraphicMa
 }
 
 OffsetComponentNode::OffsetComponentNode()
-    : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, OffsetComponentSheet) {}
+    : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, OffsetComponentSheet)
+{
+}
 
 NodeInformation OffsetComponentNode::info()
 {

@@ -32,7 +32,9 @@ constexpr SheetRow ExtractComponentSheet[] = {
 } // namespace
 
 ExtractComponentNode::ExtractComponentNode()
-    : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, ExtractComponentSheet) {}
+    : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, ExtractComponentSheet)
+{
+}
 
 NodeInformation ExtractComponentNode::info()
 {

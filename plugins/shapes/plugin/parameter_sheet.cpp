@@ -29,14 +29,18 @@ QVariant Sheet::data(const QByteArray& kind, unsigned int id, Parameter::Paramet
     return {};
 }
 
-void Sheet::layOut(NodeCache* cache, ParameterLayout* layout, const QByteArray& kind) const
+ParameterViewGroup* Sheet::group(NodeCache* cache, const QByteArray& kind) const
 {
-    if (!cache || !layout)
-        return;
     auto* group = new ParameterViewGroup(cache, translateString(kind));
     for (const SheetRow& row : *this)
         group->addParameter(row.id);
-    layout->addWidget(group);
+    return group;
+}
+
+void Sheet::layOut(NodeCache* cache, ParameterLayout* layout, const QByteArray& kind) const
+{
+    if (cache && layout)
+        layout->addWidget(group(cache, kind));
 }
 
 void layOutGroup(NodeCache* cache, ParameterLayout* layout, const QByteArray& kind,

@@ -18,6 +18,7 @@
 namespace krel {
 class NodeCache;
 class ParameterLayout;
+class ParameterViewGroup;
 } // namespace krel
 
 namespace krel::shapes {
@@ -28,6 +29,8 @@ class SheetName
 {
 public:
     constexpr SheetName(CommonText common) : m_common(common) {}
+    // An entry of the common list by its index.
+    static constexpr SheetName common(int index) { return SheetName(CommonText(index)); }
     static constexpr SheetName key(const char* suffix) { return SheetName(suffix, false); }
     static constexpr SheetName text(const char* text) { return SheetName(text, true); }
 
@@ -64,8 +67,10 @@ public:
     // The name or the unit set the sheet gives `id` in `role`; an invalid
     // variant where it gives none, so the caller asks its base.
     QVariant data(const QByteArray& kind, unsigned int id, Parameter::ParameterRole role) const;
-    // Adds one group titled by the kind's name with the sheet's parameters
-    // in order; nothing without a cache or a layout.
+    // A group titled by the kind's name with the sheet's parameters in
+    // order.
+    ParameterViewGroup* group(NodeCache* cache, const QByteArray& kind) const;
+    // Adds that group to `layout`; nothing without a cache or a layout.
     void layOut(NodeCache* cache, ParameterLayout* layout, const QByteArray& kind) const;
 
 private:

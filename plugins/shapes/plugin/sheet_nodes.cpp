@@ -1,5 +1,7 @@
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
+#include "studio/parameter_views/parameter_layout.h"
+
 namespace krel::shapes {
 
 void SheetGeneratorNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
@@ -13,5 +15,16 @@ void SheetModifierNode::layoutModifierParameters(NodeCache* cache, ParameterLayo
     sheet().layOut(cache, layout, nodeType());
     MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
+
+template <typename Base>
+void SheetMaskNode<Base>::layoutParameters(NodeCache* cache, ParameterLayout* layout)
+{
+    Base::layoutParameters(cache, layout);
+    if (layout)
+        layout->addGroup(this->sheet().group(cache, this->nodeType()));
+}
+
+template class SheetMaskNode<VirudiMaskGeneratorNode>;
+template class SheetMaskNode<VirudiMaskModifierNode>;
 
 } // namespace krel::shapes

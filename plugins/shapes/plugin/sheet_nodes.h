@@ -1,7 +1,7 @@
 #pragma once
 // Vector node bases that take their own parameters' names and unit sets
-// from a sheet (plugin/parameter_sheet.h), and the generator and masked
-// modifier bases that also lay the sheet out as the kind's group. A kind
+// from a sheet (plugin/parameter_sheet.h), and the generator, masked
+// modifier and mask bases that also lay the sheet out as the kind's group. A kind
 // whose group depends on its values overrides the layout and keeps the
 // names.
 
@@ -49,5 +49,20 @@ public:
 protected:
     using ParameterSheetNode::ParameterSheetNode;
 };
+
+// The mask kinds: the sheet's group follows the mask base's rows, made
+// without a cache too.
+template <typename Base>
+class SheetMaskNode : public ParameterSheetNode<Base>
+{
+public:
+    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
+
+protected:
+    using ParameterSheetNode<Base>::ParameterSheetNode;
+};
+
+extern template class SheetMaskNode<VirudiMaskGeneratorNode>;
+extern template class SheetMaskNode<VirudiMaskModifierNode>;
 
 } // namespace krel::shapes

@@ -46,7 +46,9 @@ constexpr SheetRow CustomizeStrokeSheet[] = {
 } // namespace
 
 CustomizeStrokeNode::CustomizeStrokeNode()
-    : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, CustomizeStrokeSheet) {}
+    : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, CustomizeStrokeSheet)
+{
+}
 
 NodeInformation CustomizeStrokeNode::info()
 {
