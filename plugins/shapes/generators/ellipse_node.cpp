@@ -136,16 +136,20 @@ NodeGizmoLayer* EllipseNode::createGizmoLayer(SceneNodeCache* cache)
     return new EllipseLayer(cache);
 }
 
-EllipseLayer::EllipseLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
+EllipseLayer::EllipseLayer(SceneNodeCache* cache) : EllipseLayer(cache, true) {}
+
+EllipseLayer::EllipseLayer(SceneNodeCache* cache, bool tooltips) : NodeGizmoLayer(cache)
 {
     centre = new CrosshairGizmo();
-    centre->setTooltip(translate(CommonPosition));
     horizontal = new PointGizmo(point_i(0, 0));
-    horizontal->setTooltip(translate(CommonRadius));
     horizontal->setCursor(QCursor(Qt::SizeHorCursor));
     vertical = new PointGizmo(point_i(0, 0));
-    vertical->setTooltip(translate(CommonRadius));
     vertical->setCursor(QCursor(Qt::SizeVerCursor));
+    if (tooltips) {
+        centre->setTooltip(translate(CommonPosition));
+        horizontal->setTooltip(translate(CommonRadius));
+        vertical->setTooltip(translate(CommonRadius));
+    }
     addGizmo(centre, OnTop);
     addGizmo(horizontal, OnTop);
     addGizmo(vertical, OnTop);
@@ -173,21 +177,38 @@ void EllipseLayer::gizmoModified(GizmoMouseEvent* event)
         return;
     ToolGizmo* gizmo = event->gizmo();
     const point_d drag = event->parentPosition();
-    ViewportController* controller = viewport();
-    const auto label = [controller](double length) {
-        return controller ? controller->convertAndLabel(length) : QString::number(length, 'g', 6);
-    };
     if (gizmo == centre) {
         values->setNodeValue(EllipseNode::CentreParameter, QVariant::fromValue(drag));
-        CreateToolFeedback({QStringLiteral("X:"), QStringLiteral("Y:")}, {label(drag.x), label(drag.y)});
+        showCentreFeedback(drag);
     } else if (gizmo == horizontal) {
         values->setNodeValue(EllipseNode::RadiusParameter, drag.x);
         values->setNodeValue(EllipseNode::WidthRadiusParameter, drag.x);
-        CreateToolFeedback(QStringLiteral("Radius: "), label(drag.x));
+        showRadiusFeedback(drag.x);
     } else if (gizmo == vertical) {
         values->setNodeValue(EllipseNode::HeightRadiusParameter, drag.y);
-        CreateToolFeedback(QStringLiteral("Radius: "), label(drag.y));
+        showRadiusFeedback(drag.y);
     }
+}
+
+namespace {
+
+// Lengths in the viewport's display unit where there is a viewport.
+QString viewportLength(ViewportController* controller, double length)
+{
+    return controller ? controller->convertAndLabel(length) : QString::number(length, 'g', 6);
+}
+
+} // namespace
+
+void EllipseLayer::showCentreFeedback(const point_d& drag)
+{
+    CreateToolFeedback({QStringLiteral("X:"), QStringLiteral("Y:")},
+                       {viewportLength(viewport(), drag.x), viewportLength(viewport(), drag.y)});
+}
+
+void EllipseLayer::showRadiusFeedback(double length)
+{
+    CreateToolFeedback(QStringLiteral("Radius: "), viewportLength(viewport(), length));
 }
 
 } // namespace krel::shapes

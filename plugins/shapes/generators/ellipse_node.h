@@ -47,7 +47,8 @@ private:
 };
 
 // A centre crosshair with a horizontal radius handle and, for ellipses, a
-// vertical one, both relative to the centre.
+// vertical one, both relative to the centre. The torus numbers the same
+// parameters alike and reuses the layer.
 class EllipseLayer : public NodeGizmoLayer
 {
     Q_OBJECT
@@ -60,6 +61,15 @@ public:
     CrosshairGizmo* centre = nullptr;
     PointGizmo* horizontal = nullptr;
     PointGizmo* vertical = nullptr;
+
+protected:
+    // `tooltips`: the handles name themselves.
+    EllipseLayer(SceneNodeCache* cache, bool tooltips);
+
+    // What a drag of the centre to `drag`, or of a radius to `length`,
+    // shows.
+    virtual void showCentreFeedback(const point_d& drag);
+    virtual void showRadiusFeedback(double length);
 };
 
 } // namespace krel::shapes

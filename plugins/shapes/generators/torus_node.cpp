@@ -165,52 +165,27 @@ NodeGizmoLayer* TorusNode::createGizmoLayer(SceneNodeCache* cache)
     return new TorusLayer(cache);
 }
 
-TorusLayer::TorusLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
+// The layer is the ellipse's, which reads and writes these by the
+// ellipse's numbers.
+static_assert(unsigned(TorusNode::CentreParameter) == unsigned(EllipseNode::CentreParameter)
+                  && unsigned(TorusNode::RadiusParameter) == unsigned(EllipseNode::RadiusParameter)
+                  && unsigned(TorusNode::WidthRadiusParameter) == unsigned(EllipseNode::WidthRadiusParameter)
+                  && unsigned(TorusNode::HeightRadiusParameter) == unsigned(EllipseNode::HeightRadiusParameter)
+                  && unsigned(TorusNode::ModeParameter) == unsigned(EllipseNode::ModeParameter)
+                  && int(TorusNode::EllipseMode) == int(EllipseNode::EllipseMode),
+              "the torus shares the ellipse's handle parameters");
+
+TorusLayer::TorusLayer(SceneNodeCache* cache) : EllipseLayer(cache, false) {}
+
+void TorusLayer::showCentreFeedback(const point_d& drag)
 {
-    centre = new CrosshairGizmo();
-    horizontal = new PointGizmo(point_i(0, 0));
-    horizontal->setCursor(QCursor(Qt::SizeHorCursor));
-    vertical = new PointGizmo(point_i(0, 0));
-    vertical->setCursor(QCursor(Qt::SizeVerCursor));
-    addGizmo(centre, OnTop);
-    addGizmo(horizontal, OnTop);
-    addGizmo(vertical, OnTop);
-    horizontal->setParentGizmo(centre);
-    vertical->setParentGizmo(centre);
+    CreateToolFeedback(QStringLiteral("Center: ") + QString::number(drag.x, 'g', 6) + QStringLiteral(", ")
+                       + QString::number(drag.y, 'g', 6));
 }
 
-void TorusLayer::layoutGizmos()
+void TorusLayer::showRadiusFeedback(double length)
 {
-    SceneNodeCache* values = cache();
-    if (!values)
-        return;
-    const bool ellipse = values->parameterValue(TorusNode::ModeParameter).toInt() == TorusNode::EllipseMode;
-    centre->setPosition(values->pointValue(TorusNode::CentreParameter));
-    horizontal->setPosition(
-        point_d(values->doubleValue(ellipse ? TorusNode::WidthRadiusParameter : TorusNode::RadiusParameter), 0.0));
-    vertical->setVisible(ellipse);
-    vertical->setPosition(point_d(0.0, values->doubleValue(TorusNode::HeightRadiusParameter)));
-}
-
-void TorusLayer::gizmoModified(GizmoMouseEvent* event)
-{
-    SceneNodeCache* values = cache();
-    if (!values || !event)
-        return;
-    ToolGizmo* gizmo = event->gizmo();
-    const point_d drag = event->parentPosition();
-    if (gizmo == centre) {
-        values->setNodeValue(TorusNode::CentreParameter, QVariant::fromValue(drag));
-        CreateToolFeedback(QStringLiteral("Center: ")
-                           + QString::number(drag.x, 'g', 6) + QStringLiteral(", ") + QString::number(drag.y, 'g', 6));
-    } else if (gizmo == horizontal) {
-        values->setNodeValue(TorusNode::RadiusParameter, drag.x);
-        values->setNodeValue(TorusNode::WidthRadiusParameter, drag.x);
-        CreateToolFeedback(QStringLiteral("Radius: ") + QString::number(drag.x, 'g', 6));
-    } else if (gizmo == vertical) {
-        values->setNodeValue(TorusNode::HeightRadiusParameter, drag.y);
-        CreateToolFeedback(QStringLiteral("Radius: ") + QString::number(drag.y, 'g', 6));
-    }
+    CreateToolFeedback(QStringLiteral("Radius: ") + QString::number(length, 'g', 6));
 }
 
 } // namespace krel::shapes
