@@ -22,7 +22,10 @@ public:
     }
 
 protected:
-    ParameterSheetNode(const QByteArray& type, const Sheet& sheet) : Base(type, 0), m_sheet(sheet) {}
+    ParameterSheetNode(const QByteArray& type, const Sheet& sheet, int attributes = 0)
+        : Base(type, attributes), m_sheet(sheet)
+    {
+    }
 
     const Sheet& sheet() const { return m_sheet; }
 
