@@ -15,7 +15,7 @@ constexpr unsigned int ShapeToolFeatures = 0x204000;
 } // namespace
 
 ShapeTool::ShapeTool(const QByteArray& toolId, const QByteArray& nodeType, unsigned int stepCount,
-                     std::vector<Link> links, bool keyTriggersMove)
+                     std::vector<ToolLink> links, bool keyTriggersMove)
     : NodeTool(toolId, nodeType, stepCount), m_links(std::move(links))
 {
     if (keyTriggersMove)
@@ -27,7 +27,7 @@ ShapeTool::ShapeTool(const QByteArray& toolId, const QByteArray& nodeType, unsig
 QVariant ShapeTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
     if (role == Parameter::NameRole) {
-        for (const Link& link : m_links)
+        for (const ToolLink& link : m_links)
             if (link.tool == id)
                 return link.name.resolve(this->id());
     }
@@ -38,7 +38,7 @@ void ShapeTool::updateParameterValue(const unsigned int& id, const QVariant& val
 {
     if (!node)
         return;
-    for (const Link& link : m_links) {
+    for (const ToolLink& link : m_links) {
         if (link.tool == id) {
             node->setParameterValue(link.node, value);
             return;
@@ -54,7 +54,7 @@ void ShapeTool::draw(const Values& values)
 
 bool ShapeTool::drawing() const { return m_node && nodes().contains(m_node); }
 
-TwoRadiusTool::TwoRadiusTool(const QByteArray& toolId, const QByteArray& nodeType, const Shape& shape,
+TwoRadiusTool::TwoRadiusTool(const QByteArray& toolId, const QByteArray& nodeType, const TwoRadiusIds& shape,
                              const char* cornersKey)
     : ShapeTool(toolId, nodeType, 2,
                 {{0, SheetName::key(cornersKey), shape.corners}, {1, CommonSubdivisions, shape.count}}),

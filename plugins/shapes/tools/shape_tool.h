@@ -23,7 +23,7 @@ class ShapeTool : public NodeTool
 public:
     // A tool-bar parameter, its name (a key below the tool's id) and the
     // parameter of the drawn node it feeds.
-    struct Link {
+    struct ToolLink {
         unsigned int tool;
         SheetName name;
         unsigned int node;
@@ -35,7 +35,7 @@ public:
 protected:
     // `keyTriggersMove`: a modifier key redraws as a move would.
     ShapeTool(const QByteArray& toolId, const QByteArray& nodeType, unsigned int stepCount,
-              std::vector<Link> links, bool keyTriggersMove = false);
+              std::vector<ToolLink> links, bool keyTriggersMove = false);
 
     // Makes the drawing's node from `values` and selects it.
     void draw(const Values& values);
@@ -46,7 +46,7 @@ protected:
     Node* m_node = nullptr;
 
 private:
-    std::vector<Link> m_links;
+    std::vector<ToolLink> m_links;
 };
 
 // The gear and the star: the first drag sets both radii, the next move the
@@ -56,7 +56,7 @@ class TwoRadiusTool : public ShapeTool
     Q_OBJECT
 public:
     // The drawn node's parameters and the few ways the two tools differ.
-    struct Shape {
+    struct TwoRadiusIds {
         unsigned int centre, corners, radius1, radius2, count;
         // The press of the closing click completes the shape (otherwise its
         // release does).
@@ -71,10 +71,11 @@ public:
 
 protected:
     // `corners` and `count` are the tool's own parameters 0 and 1.
-    TwoRadiusTool(const QByteArray& toolId, const QByteArray& nodeType, const Shape& shape, const char* cornersKey);
+    TwoRadiusTool(const QByteArray& toolId, const QByteArray& nodeType, const TwoRadiusIds& shape,
+                  const char* cornersKey);
 
 private:
-    Shape m_shape;
+    TwoRadiusIds m_shape;
 };
 
 } // namespace krel::shapes
