@@ -24,6 +24,8 @@ QVariant Sheet::data(const QByteArray& kind, unsigned int id, Parameter::Paramet
             return row.name.resolve(kind);
         if (role == Parameter::UnitMaskRole && row.units != 0)
             return row.units;
+        if (role == Parameter::ViewFlagsRole && row.view != 0)
+            return row.view;
         break;
     }
     return {};

@@ -45,11 +45,15 @@ private:
     bool m_literal = false;
 };
 
-// One row of a sheet; `units` 0 offers no unit set.
+// View flags: a parameter's options show as icon buttons without texts.
+constexpr int IconButtons = 4;
+
+// One row of a sheet; `units` 0 offers no unit set, `view` 0 no view flags.
 struct SheetRow {
     unsigned int id;
     SheetName name;
     int units = 0;
+    int view = 0;
 };
 
 // A view of a kind's table, usually a constant array beside the kind.
@@ -64,8 +68,9 @@ public:
     const SheetRow* begin() const { return m_rows; }
     const SheetRow* end() const { return m_rows + m_size; }
 
-    // The name or the unit set the sheet gives `id` in `role`; an invalid
-    // variant where it gives none, so the caller asks its base.
+    // The name, the unit set or the view flags the sheet gives `id` in
+    // `role`; an invalid variant where it gives none, so the caller asks
+    // its base.
     QVariant data(const QByteArray& kind, unsigned int id, Parameter::ParameterRole role) const;
     // A group titled by the kind's name with the sheet's parameters in
     // order.
