@@ -8,11 +8,13 @@ namespace krel::shapes {
 
 QString SheetName::resolve(const QByteArray& kind) const
 {
-    if (!m_text)
-        return translate(m_common);
-    if (m_literal)
-        return QString::fromUtf8(m_text);
-    return translateString(kind + m_text);
+    switch (m_source) {
+    case KindKey: return translateString(kind + m_text);
+    case WholeKey: return translateString(QByteArray(m_text));
+    case Text: return QString::fromUtf8(m_text);
+    case Common: break;
+    }
+    return translate(m_common);
 }
 
 QVariant Sheet::data(const QByteArray& kind, unsigned int id, Parameter::ParameterRole role) const

@@ -24,25 +24,29 @@ class ParameterViewGroup;
 namespace krel::shapes {
 
 // A parameter's name: an entry of the common list, a language key below the
-// kind's id (".radius1" of "krel.plugin.node.star"), or a text shown as it is.
+// kind's id (".radius1" of "krel.plugin.node.star"), a whole language key
+// (a name another kind's texts already hold), or a text shown as it is.
 class SheetName
 {
 public:
     constexpr SheetName(CommonText common) : m_common(common) {}
     // An entry of the common list by its index.
     static constexpr SheetName common(int index) { return SheetName(CommonText(index)); }
-    static constexpr SheetName key(const char* suffix) { return SheetName(suffix, false); }
-    static constexpr SheetName text(const char* text) { return SheetName(text, true); }
+    static constexpr SheetName key(const char* suffix) { return SheetName(suffix, KindKey); }
+    static constexpr SheetName wholeKey(const char* key) { return SheetName(key, WholeKey); }
+    static constexpr SheetName text(const char* text) { return SheetName(text, Text); }
 
     // The name as the kind `kind` shows it.
     QString resolve(const QByteArray& kind) const;
 
 private:
-    constexpr SheetName(const char* text, bool literal) : m_text(text), m_literal(literal) {}
+    enum Source { Common, KindKey, WholeKey, Text };
+
+    constexpr SheetName(const char* text, Source source) : m_text(text), m_source(source) {}
 
     int m_common = -1;
     const char* m_text = nullptr;
-    bool m_literal = false;
+    Source m_source = Common;
 };
 
 // View flags: a parameter's options show as icon buttons without texts.
