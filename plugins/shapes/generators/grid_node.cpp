@@ -84,13 +84,7 @@ NodeGizmoLayer* GridNode::createGizmoLayer(SceneNodeCache* cache)
     return new GridNodeLayer(cache);
 }
 
-GridNodeLayer::GridNodeLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
-{
-    for (PointGizmo** handle : {&a, &b, &c, &d}) {
-        *handle = new PointGizmo(point_i(0, 0));
-        addGizmo(*handle, OnTop);
-    }
-}
+GridNodeLayer::GridNodeLayer(SceneNodeCache* cache) : CornerHandlesLayer(cache) {}
 
 void GridNodeLayer::layoutGizmos()
 {

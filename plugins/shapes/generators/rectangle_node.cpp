@@ -119,13 +119,7 @@ NodeGizmoLayer* RectangleNode::createGizmoLayer(SceneNodeCache* cache)
     return new RectangleLayer(cache);
 }
 
-RectangleLayer::RectangleLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
-{
-    for (PointGizmo** handle : {&a, &b, &c, &d}) {
-        *handle = new PointGizmo(point_i(0, 0));
-        addGizmo(*handle, OnTop);
-    }
-}
+RectangleLayer::RectangleLayer(SceneNodeCache* cache) : CornerHandlesLayer(cache) {}
 
 void RectangleLayer::layoutGizmos()
 {

@@ -3,15 +3,12 @@
 // corners) and a size, with rounded corners and subdivided sides, and its
 // four corner handles on the canvas.
 
+#include "plugins/shapes/generators/corner_handles_layer.h"
 #include "plugins/shapes/plugin/sheet_nodes.h"
 
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 #include "studio/viewport/node_gizmo_layer.h"
-
-namespace krel {
-class PointGizmo;
-} // namespace krel
 
 namespace krel::shapes {
 
@@ -41,7 +38,7 @@ public:
 
 // Corner handles A (the origin), B, C and D (the far corner); B and C only
 // show in the corner mode.
-class RectangleLayer : public NodeGizmoLayer
+class RectangleLayer : public CornerHandlesLayer
 {
     Q_OBJECT
 public:
@@ -49,11 +46,6 @@ public:
 
     void layoutGizmos() override;
     void gizmoModified(GizmoMouseEvent* event) override;
-
-    PointGizmo* a = nullptr;
-    PointGizmo* b = nullptr;
-    PointGizmo* c = nullptr;
-    PointGizmo* d = nullptr;
 };
 
 } // namespace krel::shapes
