@@ -21,8 +21,8 @@ class ShapeTool : public NodeTool
 {
     Q_OBJECT
 public:
-    // A tool-bar parameter, its name (a key below the tool's id) and the
-    // parameter of the drawn node it feeds.
+    // A tool-bar parameter, its name (a common text or a key below the
+    // tool's id) and the parameter of the drawn node it feeds.
     struct ToolLink {
         unsigned int tool;
         SheetName name;
