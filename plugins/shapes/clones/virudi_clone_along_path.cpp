@@ -61,7 +61,31 @@ VariableParameter* alongPathVariable(unsigned int id)
 const QByteArray VirudiCloneAlongPath::IdType = QByteArrayLiteral("krel.plugin.node.virudi_clone_along_path");
 const QByteArray VirudiCloneAlongPath::CommandId = QByteArrayLiteral("krel.plugin.command.virudi_clone_along_path");
 
-VirudiCloneAlongPath::VirudiCloneAlongPath() : SceneNode(IdType, VectorInput)
+namespace {
+
+// Most names are the point clone's, whose texts hold them.
+constexpr SheetRow VirudiCloneAlongPathSheet[] = {
+    {VirudiCloneAlongPath::MaskParameterId,
+     SheetName::wholeKey("krel.plugin.node.virudi_clone_to_points.point_mask")},
+    {VirudiCloneAlongPath::AlignParameter,
+     SheetName::wholeKey("krel.plugin.node.virudi_clone_to_points.align_to_normals")},
+    {VirudiCloneAlongPath::MergeParameter, SheetName::wholeKey("krel.plugin.node.virudi_clone_to_points.merge")},
+    {VirudiCloneAlongPath::PreTranslateParameter,
+     SheetName::wholeKey("krel.plugin.node.virudi_clone_to_points.pre_translate")},
+    {VirudiCloneAlongPath::PreRotateParameter,
+     SheetName::wholeKey("krel.plugin.node.virudi_clone_to_points.pre_rotate")},
+    {VirudiCloneAlongPath::SpacingParameter, SheetName::text("Spacing")},
+    {VirudiCloneAlongPath::ScaleCurveParameter, SheetName::text("Scale")},
+    {VirudiCloneAlongPath::ScaleVariableParameter, SheetName::text("Scale")},
+    {VirudiCloneAlongPath::RotateCurveParameter, SheetName::text("Rotate")},
+    {VirudiCloneAlongPath::RotateVariableParameter, SheetName::text("Rotate")},
+    {VirudiCloneAlongPath::ScaleSpacingParameter, SheetName::text("Scale Spacing")},
+};
+
+} // namespace
+
+VirudiCloneAlongPath::VirudiCloneAlongPath()
+    : ParameterSheetNode<SceneNode>(IdType, VirudiCloneAlongPathSheet, VectorInput)
 {
     setVersion(2);
 }
@@ -138,28 +162,6 @@ void VirudiCloneAlongPath::initDefaultConnection(void* upstream, NodeCache* cach
     SceneNode::initDefaultConnection(upstream, cache);
     if (const bounds_d* b = connectedCloneBounds(upstream))
         setParameterValue(PreTranslateParameter, QVariant::fromValue(cloneCentre(*b)));
-}
-
-QVariant VirudiCloneAlongPath::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        const QByteArray keys("krel.plugin.node.virudi_clone_to_points");
-        switch (id) {
-        case MaskParameterId: return translateString(keys + ".point_mask");
-        case AlignParameter: return translateString(keys + ".align_to_normals");
-        case MergeParameter: return translateString(keys + ".merge");
-        case PreTranslateParameter: return translateString(keys + ".pre_translate");
-        case PreRotateParameter: return translateString(keys + ".pre_rotate");
-        case SpacingParameter: return QStringLiteral("Spacing");
-        case ScaleCurveParameter:
-        case ScaleVariableParameter: return QStringLiteral("Scale");
-        case RotateCurveParameter:
-        case RotateVariableParameter: return QStringLiteral("Rotate");
-        case ScaleSpacingParameter: return QStringLiteral("Scale Spacing");
-        default: break;
-        }
-    }
-    return SceneNode::parameterData(id, role);
 }
 
 void VirudiCloneAlongPath::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -35,7 +35,22 @@ LayerTransform linearCloneTransform(const NodeCache* cache, unsigned int id)
 
 const QByteArray VirudiCloneLinear::IdType = QByteArrayLiteral("krel.plugin.node.virudi_clone_linear");
 
-VirudiCloneLinear::VirudiCloneLinear() : SceneNode(IdType, VectorInput) {}
+namespace {
+
+constexpr SheetRow VirudiCloneLinearSheet[] = {
+    {VirudiCloneLinear::StartPositionParameter, SheetName::text("Start Position"), LengthUnits},
+    {VirudiCloneLinear::EndPositionParameter, SheetName::text("End Position"), LengthUnits},
+    {VirudiCloneLinear::CountParameter, SheetName::text("Copy Count")},
+    {VirudiCloneLinear::PreTransformParameter, SheetName::text("Pre Transform")},
+    {VirudiCloneLinear::StartTransformParameter, SheetName::text("Start Transform")},
+    {VirudiCloneLinear::EndTransformParameter, SheetName::text("End Transform")},
+    {VirudiCloneLinear::MergeParameter, SheetName::wholeKey("krel.plugin.node.virudi_clone.merge_clones")},
+    {VirudiCloneLinear::ReverseParameter, SheetName::text("Reverse Order")},
+};
+
+} // namespace
+
+VirudiCloneLinear::VirudiCloneLinear() : ParameterSheetNode<SceneNode>(IdType, VirudiCloneLinearSheet, VectorInput) {}
 
 NodeInformation VirudiCloneLinear::info()
 {
@@ -56,26 +71,6 @@ void VirudiCloneLinear::init()
     addParameter(new TransformParameter(EndTransformParameter, LayerTransform(), ValueDirtyFlags));
     addParameter(new BoolParameter(MergeParameter, false, ValueDirtyFlags));
     addParameter(new BoolParameter(ReverseParameter, false, ValueDirtyFlags));
-}
-
-QVariant VirudiCloneLinear::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case StartPositionParameter: return QStringLiteral("Start Position");
-        case EndPositionParameter: return QStringLiteral("End Position");
-        case CountParameter: return QStringLiteral("Copy Count");
-        case PreTransformParameter: return QStringLiteral("Pre Transform");
-        case StartTransformParameter: return QStringLiteral("Start Transform");
-        case EndTransformParameter: return QStringLiteral("End Transform");
-        case MergeParameter: return translateString("krel.plugin.node.virudi_clone.merge_clones");
-        case ReverseParameter: return QStringLiteral("Reverse Order");
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole && (id == StartPositionParameter || id == EndPositionParameter)) {
-        return LengthUnits;
-    }
-    return SceneNode::parameterData(id, role);
 }
 
 void VirudiCloneLinear::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -4,6 +4,8 @@
 // from a start transform to an end transform, with a crosshair at each end
 // of the line.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 #include "studio/viewport/node_gizmo_layer.h"
@@ -15,7 +17,7 @@ struct LayerTransform;
 
 namespace krel::shapes {
 
-class VirudiCloneLinear : public SceneNode
+class VirudiCloneLinear : public ParameterSheetNode<SceneNode>
 {
 public:
     static const QByteArray IdType;
@@ -35,7 +37,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
     // `upstream` is the graphic on the first input.

@@ -24,7 +24,27 @@ namespace krel::shapes {
 
 const QByteArray VirudiCloneNode::IdType = QByteArrayLiteral("krel.plugin.node.virudi_clone");
 
-VirudiCloneNode::VirudiCloneNode() : SceneNode(IdType, VectorInput) {}
+namespace {
+
+constexpr SheetRow VirudiCloneSheet[] = {
+    {VirudiCloneNode::ModeParameter, CommonMode},
+    {VirudiCloneNode::PositionParameter, CommonCentre, LengthUnits},
+    {VirudiCloneNode::WidthCountParameter, SheetName::key(".width_count")},
+    {VirudiCloneNode::HeightCountParameter, SheetName::key(".height_count")},
+    {VirudiCloneNode::CircleCountParameter, SheetName::key(".circle_count")},
+    {VirudiCloneNode::GridWidthParameter, SheetName::key(".grid_width")},
+    {VirudiCloneNode::GridHeightParameter, SheetName::key(".grid_height")},
+    {VirudiCloneNode::RadiusParameter, CommonRadius},
+    {VirudiCloneNode::StartAngleParameter, CommonAngle, AngleUnits},
+    {VirudiCloneNode::AlignParameter, SheetName::key(".align_to_circle")},
+    {VirudiCloneNode::MergeParameter, SheetName::key(".merge_clones")},
+    {VirudiCloneNode::PreRotateParameter, SheetName::key(".pre_rotate"), AngleUnits},
+    {VirudiCloneNode::PreTranslateParameter, SheetName::key(".pre_translate"), LengthUnits},
+};
+
+} // namespace
+
+VirudiCloneNode::VirudiCloneNode() : ParameterSheetNode<SceneNode>(IdType, VirudiCloneSheet, VectorInput) {}
 
 NodeInformation VirudiCloneNode::info()
 {
@@ -53,37 +73,6 @@ void VirudiCloneNode::init()
     addParameter(new BoolParameter(MergeParameter, false, ValueDirtyFlags));
     addParameter(new DoubleParameter(PreRotateParameter, 0.0, ValueDirtyFlags));
     addParameter(new PointDParameter(PreTranslateParameter, point_d(0.0, 0.0), ValueDirtyFlags));
-}
-
-QVariant VirudiCloneNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case ModeParameter: return translate(CommonMode);
-        case PositionParameter: return translate(CommonCentre);
-        case WidthCountParameter: return translateString(IdType + ".width_count");
-        case HeightCountParameter: return translateString(IdType + ".height_count");
-        case CircleCountParameter: return translateString(IdType + ".circle_count");
-        case GridWidthParameter: return translateString(IdType + ".grid_width");
-        case GridHeightParameter: return translateString(IdType + ".grid_height");
-        case RadiusParameter: return translate(CommonRadius);
-        case StartAngleParameter: return translate(CommonAngle);
-        case AlignParameter: return translateString(IdType + ".align_to_circle");
-        case MergeParameter: return translateString(IdType + ".merge_clones");
-        case PreRotateParameter: return translateString(IdType + ".pre_rotate");
-        case PreTranslateParameter: return translateString(IdType + ".pre_translate");
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole) {
-        switch (id) {
-        case PositionParameter:
-        case PreTranslateParameter: return LengthUnits;
-        case StartAngleParameter:
-        case PreRotateParameter: return AngleUnits;
-        default: break;
-        }
-    }
-    return SceneNode::parameterData(id, role);
 }
 
 void VirudiCloneNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

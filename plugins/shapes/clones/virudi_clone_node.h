@@ -3,6 +3,8 @@
 // circle, either as children or merged into one graphic, with a crosshair
 // for the position and handles for the grid size or the circle radius.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 #include "studio/viewport/node_gizmo_layer.h"
@@ -14,7 +16,7 @@ class PointGizmo;
 
 namespace krel::shapes {
 
-class VirudiCloneNode : public SceneNode
+class VirudiCloneNode : public ParameterSheetNode<SceneNode>
 {
 public:
     static const QByteArray IdType;
@@ -40,7 +42,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
     // `upstream` is the graphic on the first input.

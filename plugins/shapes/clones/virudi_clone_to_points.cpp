@@ -39,9 +39,26 @@ void colorEveryPath(Graphic& graphic, const Color& color)
 } // namespace
 
 const QByteArray VirudiCloneToPoints::IdType = QByteArrayLiteral("krel.plugin.node.virudi_clone_to_points");
+
+namespace {
+
+constexpr SheetRow VirudiCloneToPointsSheet[] = {
+    {VirudiCloneToPoints::MaskParameterId, SheetName::key(".point_mask")},
+    {VirudiCloneToPoints::AlignParameter, SheetName::key(".align_to_normals")},
+    {VirudiCloneToPoints::MergeParameter, SheetName::key(".merge")},
+    {VirudiCloneToPoints::PreTranslateParameter, SheetName::key(".pre_translate")},
+    {VirudiCloneToPoints::PreRotateParameter, SheetName::key(".pre_rotate")},
+    {VirudiCloneToPoints::ScaleVariableParameter, SheetName::text("Scale")},
+    {VirudiCloneToPoints::RotateVariableParameter, SheetName::text("Rotate")},
+};
+
+} // namespace
 const QByteArray VirudiCloneToPoints::CommandId = QByteArrayLiteral("krel.plugin.command.virudi_clone_to_points");
 
-VirudiCloneToPoints::VirudiCloneToPoints() : SceneNode(IdType, VectorInput) {}
+VirudiCloneToPoints::VirudiCloneToPoints()
+    : ParameterSheetNode<SceneNode>(IdType, VirudiCloneToPointsSheet, VectorInput)
+{
+}
 
 NodeInformation VirudiCloneToPoints::info()
 {
@@ -94,23 +111,6 @@ void VirudiCloneToPoints::initDefaultConnection(void* upstream, NodeCache* cache
     SceneNode::initDefaultConnection(upstream, cache);
     if (const bounds_d* b = connectedCloneBounds(upstream))
         setParameterValue(PreTranslateParameter, QVariant::fromValue(cloneCentre(*b)));
-}
-
-QVariant VirudiCloneToPoints::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case MaskParameterId: return translateString(IdType + ".point_mask");
-        case AlignParameter: return translateString(IdType + ".align_to_normals");
-        case MergeParameter: return translateString(IdType + ".merge");
-        case PreTranslateParameter: return translateString(IdType + ".pre_translate");
-        case PreRotateParameter: return translateString(IdType + ".pre_rotate");
-        case ScaleVariableParameter: return QStringLiteral("Scale");
-        case RotateVariableParameter: return QStringLiteral("Rotate");
-        default: break;
-        }
-    }
-    return SceneNode::parameterData(id, role);
 }
 
 void VirudiCloneToPoints::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -5,6 +5,8 @@
 // "color" variable.
 
 #include "studio/nodes/prepared_node_cache.h"
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
@@ -15,7 +17,7 @@
 
 namespace krel::shapes {
 
-class VirudiCloneToPoints : public SceneNode, public IPreparingNode
+class VirudiCloneToPoints : public ParameterSheetNode<SceneNode>, public IPreparingNode
 {
 public:
     static const QByteArray IdType;
@@ -49,7 +51,6 @@ public:
     void initialConnect(Port* port) override;
     // `upstream` is the clone source on the first input.
     void initDefaultConnection(void* upstream, NodeCache* cache) override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     NodeCache* createCache(NodeCache* parent) override;
     std::shared_ptr<const PreparedState> prepareEvaluation(NodeCache* cache) const override;

@@ -19,7 +19,16 @@ namespace krel::shapes {
 
 const QByteArray AlignPointsNode::IdType = QByteArrayLiteral("krel.plugin.node.align_points");
 
-AlignPointsNode::AlignPointsNode() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow AlignPointsSheet[] = {
+    {AlignPointsNode::ModeParameter, CommonMode, 0, IconButtons},
+    {AlignPointsNode::AngleParameter, CommonAngle, AngleUnits},
+};
+
+} // namespace
+
+AlignPointsNode::AlignPointsNode() : SheetModifierNode(IdType, AlignPointsSheet) {}
 
 NodeInformation AlignPointsNode::info()
 {
@@ -39,34 +48,6 @@ void AlignPointsNode::init()
     auto* angle = new DoubleParameter(AngleParameter, 0.0, ValueDirtyFlags);
     angle->setUnit(Degree);
     addParameter(angle);
-}
-
-QVariant AlignPointsNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (id == ModeParameter) {
-        if (role == Parameter::NameRole)
-            return translate(CommonMode);
-        // The modes show as icon buttons without texts.
-        if (role == Parameter::ViewFlagsRole)
-            return 4;
-    } else if (id == AngleParameter) {
-        if (role == Parameter::NameRole)
-            return translate(CommonAngle);
-        if (role == Parameter::UnitMaskRole)
-            return AngleUnits;
-    }
-    return MaskedVirudiModifierNode::parameterData(id, role);
-}
-
-void AlignPointsNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(ModeParameter);
-        group->addParameter(AngleParameter);
-        layout->addWidget(group);
-    }
-    MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 
 void AlignPointsNode::initDefaultConnection(void* upstream, NodeCache* cache)

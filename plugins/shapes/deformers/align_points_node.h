@@ -5,12 +5,14 @@
 // other. Points of all selected graphics align together, each measured
 // through its own graphic's transform.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
-class AlignPointsNode : public MaskedVirudiModifierNode
+class AlignPointsNode : public SheetModifierNode
 {
 public:
     static const QByteArray IdType;
@@ -22,8 +24,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     // Aligns in the frame of the upstream node's placement.
     void initDefaultConnection(void* upstream, NodeCache* cache) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,

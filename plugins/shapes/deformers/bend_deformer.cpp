@@ -23,6 +23,19 @@ namespace krel::shapes {
 
 const QByteArray BendDeformer::IdType = QByteArrayLiteral("krel.plugin.node.bend");
 
+namespace {
+
+constexpr SheetRow BendDeformerSheet[] = {
+    {BendDeformer::PivotParameter, CommonCentre, LengthUnits},
+    {BendDeformer::LengthParameter, SheetName::key(".length"), LengthUnits},
+    {BendDeformer::DirectionParameter, CommonAngle, AngleUnits},
+    {BendDeformer::AngleParameter, CommonRotation, AngleUnits},
+    {BendDeformer::ReflectParameter, SheetName::key(".reflect")},
+    {BendDeformer::PivotDeformParameter, SheetName::text("Pivot Deform")},
+};
+
+} // namespace
+
 point_d deformPoint(const point_d& p, const point_d& pivot, double k, double r, double length, double direction,
                     bool reflect)
 {
@@ -52,7 +65,7 @@ point_d deformPoint(const point_d& p, const point_d& pivot, double k, double r, 
     return point_d(pivot.x + x * c - y * s, pivot.y + x * s + y * c);
 }
 
-BendDeformer::BendDeformer() : MaskedVirudiModifierNode(IdType, 0) {}
+BendDeformer::BendDeformer() : SheetModifierNode(IdType, BendDeformerSheet) {}
 
 NodeInformation BendDeformer::info()
 {
@@ -71,30 +84,6 @@ void BendDeformer::init()
     addParameter(new BoolParameter(PivotDeformParameter, false, ValueDirtyFlags));
 }
 
-QVariant BendDeformer::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case AngleParameter: return translate(CommonRotation);
-        case DirectionParameter: return translate(CommonAngle);
-        case PivotParameter: return translate(CommonCentre);
-        case LengthParameter: return translateString(IdType + ".length");
-        case ReflectParameter: return translateString(IdType + ".reflect");
-        case PivotDeformParameter: return QStringLiteral("Pivot Deform");
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole) {
-        switch (id) {
-        case AngleParameter:
-        case DirectionParameter: return AngleUnits;
-        case PivotParameter:
-        case LengthParameter: return LengthUnits;
-        default: break;
-        }
-    }
-    return MaskedVirudiModifierNode::parameterData(id, role);
-}
-
 bool BendDeformer::setParameterValue(const unsigned int& id, const QVariant& value)
 {
     const bool changed = MaskedVirudiModifierNode::setParameterValue(id, value);
@@ -110,18 +99,6 @@ void BendDeformer::setParameterData(const unsigned int& id, Parameter::Parameter
     // A value set through its role reaches setParameterValue, which keeps
     // the selection's kind; exposing or locking must not touch it.
     MaskedVirudiModifierNode::setParameterData(id, role, value);
-}
-
-void BendDeformer::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        for (unsigned int id : {PivotParameter, LengthParameter, DirectionParameter, AngleParameter,
-                                ReflectParameter, PivotDeformParameter})
-            group->addParameter(id);
-        layout->addWidget(group);
-    }
-    MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 
 void BendDeformer::initDefaultConnection(void* upstream, NodeCache* cache)

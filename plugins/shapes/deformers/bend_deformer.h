@@ -7,6 +7,8 @@
 // graphics are carried rigidly instead. BendLayer edits the pivot, the
 // length and the direction on the canvas.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 #include "studio/viewport/node_gizmo_layer.h"
@@ -24,7 +26,7 @@ namespace krel::shapes {
 point_d deformPoint(const point_d& p, const point_d& pivot, double k, double r, double length, double direction,
                     bool reflect);
 
-class BendDeformer : public MaskedVirudiModifierNode
+class BendDeformer : public SheetModifierNode
 {
 public:
     static const QByteArray IdType;
@@ -41,13 +43,11 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     // The selection's kind follows "Pivot Deform" whenever its value is set
     // (graphics when on, spans when off), so that it names what the node
     // walks; other roles leave the selection alone.
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
     void setParameterData(const unsigned int& id, Parameter::ParameterRole role, const QVariant& value) override;
-    void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     // The pivot at the middle of the upstream graphic's left edge, the
     // length its width.
     void initDefaultConnection(void* upstream, NodeCache* cache) override;

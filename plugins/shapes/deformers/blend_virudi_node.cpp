@@ -22,6 +22,11 @@ const QByteArray BlendVirudiNode::IdType = QByteArrayLiteral("krel.plugin.node.b
 
 namespace {
 
+constexpr SheetRow BlendVirudiSheet[] = {
+    {BlendVirudiNode::AmountParameter, CommonRotation, RatioUnits},
+    {BlendVirudiNode::AmountVariableParameter, SheetName::text("Amount Variable")},
+};
+
 // NaN counts as nothing, values past the ends as the ends.
 double blendFraction(double t)
 {
@@ -55,7 +60,7 @@ void blendControls(Graphic& g1, const Graphic& g2, Amounts&& amountAt)
 
 } // namespace
 
-BlendVirudiNode::BlendVirudiNode() : MaskedVirudiModifierNode(IdType, 0) {}
+BlendVirudiNode::BlendVirudiNode() : SheetModifierNode(IdType, BlendVirudiSheet) {}
 
 NodeInformation BlendVirudiNode::info()
 {
@@ -72,30 +77,6 @@ void BlendVirudiNode::init()
     addParameter(DoubleParameter::createBounded(AmountParameter, 50, 0.0, 100.0, ValueDirtyFlags));
     addParameter(new VariableParameter(AmountVariableParameter, VariableDouble, PointComponent, InputPort,
                                        QStringLiteral("blend"), QString(), ValueDirtyFlags));
-}
-
-QVariant BlendVirudiNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (id == AmountParameter) {
-        if (role == Parameter::NameRole)
-            return translate(CommonRotation);
-        if (role == Parameter::UnitMaskRole)
-            return RatioUnits;
-    } else if (id == AmountVariableParameter && role == Parameter::NameRole) {
-        return QStringLiteral("Amount Variable");
-    }
-    return MaskedVirudiModifierNode::parameterData(id, role);
-}
-
-void BlendVirudiNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(AmountParameter);
-        group->addParameter(AmountVariableParameter);
-        layout->addWidget(group);
-    }
-    MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 
 void BlendVirudiNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask&, GraphicMask&,

@@ -5,12 +5,14 @@
 // two graphics of the same structure; where counts differ only as many
 // elements as both have take part. No selection; children are not blended.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
-class BlendVirudiNode : public MaskedVirudiModifierNode
+class BlendVirudiNode : public SheetModifierNode
 {
 public:
     static const QByteArray IdType;
@@ -21,8 +23,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
                          const EvaluationContext& context) const override;
 };

@@ -29,6 +29,18 @@ const QByteArray PathDeformer::IdType = QByteArrayLiteral("krel.plugin.node.path
 
 namespace {
 
+constexpr SheetRow PathDeformerSheet[] = {
+    {PathDeformer::PositionParameter, CommonPosition, RatioUnits},
+    {PathDeformer::OffsetParameter, CommonDistance, RatioUnits},
+    {PathDeformer::ScaleParameter, SheetName::key(".scale"), RatioUnits},
+    {PathDeformer::SegmentParameter, SheetName::key(".segment")},
+    {PathDeformer::AxisParameter, CommonAxis},
+    {PathDeformer::FlipXParameter, SheetName::key(".flip_x")},
+    {PathDeformer::FlipYParameter, SheetName::key(".flip_y")},
+    {PathDeformer::PivotDeformParameter, SheetName::text("Pivot Deform")},
+    {PathDeformer::RotatePivotsParameter, SheetName::text("Rotate Pivots")},
+};
+
 // The connected graphic on `port`, or null.
 const Graphic* pathDeformerInput(SceneNodeCache* cache, unsigned int port)
 {
@@ -52,7 +64,7 @@ void pathDeformerCurve(const Segment& segment, VertexPath& out)
 
 } // namespace
 
-PathDeformer::PathDeformer() : MaskedVirudiModifierNode(IdType, 0) {}
+PathDeformer::PathDeformer() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, PathDeformerSheet) {}
 
 NodeInformation PathDeformer::info()
 {
@@ -79,28 +91,6 @@ void PathDeformer::init()
     addParameter(new BoolParameter(FlipYParameter, false, ValueDirtyFlags));
     addParameter(new BoolParameter(PivotDeformParameter, false, LayoutDirtyFlags));
     addParameter(new BoolParameter(RotatePivotsParameter, true, ValueDirtyFlags));
-}
-
-QVariant PathDeformer::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case PositionParameter: return translate(CommonPosition);
-        case OffsetParameter: return translate(CommonDistance);
-        case ScaleParameter: return translateString(IdType + ".scale");
-        case SegmentParameter: return translateString(IdType + ".segment");
-        case AxisParameter: return translate(CommonAxis);
-        case FlipXParameter: return translateString(IdType + ".flip_x");
-        case FlipYParameter: return translateString(IdType + ".flip_y");
-        case PivotDeformParameter: return QStringLiteral("Pivot Deform");
-        case RotatePivotsParameter: return QStringLiteral("Rotate Pivots");
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole) {
-        if (id == PositionParameter || id == OffsetParameter || id == ScaleParameter)
-            return RatioUnits;
-    }
-    return MaskedVirudiModifierNode::parameterData(id, role);
 }
 
 void PathDeformer::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)

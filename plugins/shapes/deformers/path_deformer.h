@@ -6,12 +6,14 @@
 // scale. With a rail the geometry is stretched between rail and path
 // instead. In pivot-deform mode the selected children are carried rigidly.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
-class PathDeformer : public MaskedVirudiModifierNode
+class PathDeformer : public ParameterSheetNode<MaskedVirudiModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -33,7 +35,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
                          const EvaluationContext& context) const override;

@@ -30,6 +30,19 @@ const QByteArray PerspectiveVirudiDeformNode::IdType = QByteArrayLiteral("krel.p
 
 namespace {
 
+constexpr SheetRow PerspectiveVirudiDeformSheet[] = {
+    {PerspectiveVirudiDeformNode::DeformModeParameter, CommonMode},
+    {PerspectiveVirudiDeformNode::SourceAParameter, SheetName::key(".source_a")},
+    {PerspectiveVirudiDeformNode::SourceBParameter, SheetName::key(".source_b")},
+    {PerspectiveVirudiDeformNode::TargetAParameter, SheetName::key(".target_a")},
+    {PerspectiveVirudiDeformNode::TargetBParameter, SheetName::key(".target_b")},
+    {PerspectiveVirudiDeformNode::TargetCParameter, SheetName::key(".target_c")},
+    {PerspectiveVirudiDeformNode::TargetDParameter, SheetName::key(".target_d")},
+    {PerspectiveVirudiDeformNode::OverlayModeParameter, SheetName::key(".overlay_mode")},
+    {PerspectiveVirudiDeformNode::FitToBoundsParameter, SheetName::key(".fit_to_bounds")},
+    {PerspectiveVirudiDeformNode::ResetParameter, SheetName::key(".reset")},
+};
+
 QVariant perspectiveValue(const point_d& p)
 {
     return QVariant::fromValue(p);
@@ -71,7 +84,10 @@ bool perspectiveRectToQuad(const point_d& lo, const point_d& hi, const point_d q
     return true;
 }
 
-PerspectiveVirudiDeformNode::PerspectiveVirudiDeformNode() : MaskedVirudiModifierNode(IdType, 0) {}
+PerspectiveVirudiDeformNode::PerspectiveVirudiDeformNode()
+    : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, PerspectiveVirudiDeformSheet)
+{
+}
 
 NodeInformation PerspectiveVirudiDeformNode::info()
 {
@@ -93,26 +109,6 @@ void PerspectiveVirudiDeformNode::init()
                                      ShapeTarget, LayoutDirtyFlags));
     addParameter(new ButtonParameter(FitToBoundsParameter, ValueDirtyFlags));
     addParameter(new ButtonParameter(ResetParameter, ValueDirtyFlags));
-}
-
-QVariant PerspectiveVirudiDeformNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case DeformModeParameter: return translate(CommonMode);
-        case SourceAParameter: return translateString(IdType + ".source_a");
-        case SourceBParameter: return translateString(IdType + ".source_b");
-        case TargetAParameter: return translateString(IdType + ".target_a");
-        case TargetBParameter: return translateString(IdType + ".target_b");
-        case TargetCParameter: return translateString(IdType + ".target_c");
-        case TargetDParameter: return translateString(IdType + ".target_d");
-        case OverlayModeParameter: return translateString(IdType + ".overlay_mode");
-        case FitToBoundsParameter: return translateString(IdType + ".fit_to_bounds");
-        case ResetParameter: return translateString(IdType + ".reset");
-        default: break;
-        }
-    }
-    return MaskedVirudiModifierNode::parameterData(id, role);
 }
 
 bool PerspectiveVirudiDeformNode::setParameterValue(const unsigned int& id, const QVariant& value)

@@ -8,6 +8,8 @@
 // source rectangle with its two corners, or the quad with its corners and
 // the middles of its edges.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 #include "studio/viewport/node_gizmo_layer.h"
@@ -20,7 +22,7 @@ namespace krel::shapes {
 // rectangle without area, three corners of the quad on one line).
 bool perspectiveRectToQuad(const point_d& lo, const point_d& hi, const point_d quad[4], double m[9]);
 
-class PerspectiveVirudiDeformNode : public MaskedVirudiModifierNode
+class PerspectiveVirudiDeformNode : public ParameterSheetNode<MaskedVirudiModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -43,7 +45,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     // The two buttons act here and store nothing.
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;

@@ -23,6 +23,11 @@ const QByteArray CloneComponentNode::IdType = QByteArrayLiteral("krel.plugin.nod
 
 namespace {
 
+constexpr SheetRow CloneComponentSheet[] = {
+    {CloneComponentNode::OffsetParameter, CommonPosition},
+    {CloneComponentNode::KindParameter, CommonMode},
+};
+
 std::uint64_t clonedKindCount(const Graphic& g, int kind)
 {
     switch (kind) {
@@ -90,7 +95,7 @@ void keepSelectedForClone(Graphic& work, const GraphicMask& input, GraphicMask& 
 
 } // namespace
 
-CloneComponentNode::CloneComponentNode() : MaskedVirudiModifierNode(IdType, 0) {}
+CloneComponentNode::CloneComponentNode() : SheetModifierNode(IdType, CloneComponentSheet) {}
 
 NodeInformation CloneComponentNode::info()
 {
@@ -107,28 +112,6 @@ void CloneComponentNode::init()
                                                        {QStringLiteral("Point"), QStringLiteral("Span"),
                                                         QStringLiteral("Segment"), QStringLiteral("Path")}),
                                      ClonePoints, ValueDirtyFlags));
-}
-
-QVariant CloneComponentNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        if (id == OffsetParameter)
-            return translate(CommonPosition);
-        if (id == KindParameter)
-            return translate(CommonMode);
-    }
-    return MaskedVirudiModifierNode::parameterData(id, role);
-}
-
-void CloneComponentNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(OffsetParameter);
-        group->addParameter(KindParameter);
-        layout->addWidget(group);
-    }
-    MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 
 void CloneComponentNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,

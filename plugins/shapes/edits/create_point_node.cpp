@@ -18,7 +18,15 @@ namespace krel::shapes {
 
 const QByteArray CreatePointNode::IdType = QByteArrayLiteral("krel.plugin.node.create_point");
 
-CreatePointNode::CreatePointNode() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow CreatePointSheet[] = {
+    {CreatePointNode::PositionParameter, CommonPosition},
+};
+
+} // namespace
+
+CreatePointNode::CreatePointNode() : SheetModifierNode(IdType, CreatePointSheet) {}
 
 NodeInformation CreatePointNode::info()
 {
@@ -30,23 +38,6 @@ void CreatePointNode::init()
 {
     MaskedVirudiModifierNode::init();
     addParameter(new PointDParameter(PositionParameter, point_d(0.0, 0.0), ValueDirtyFlags));
-}
-
-QVariant CreatePointNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (id == PositionParameter && role == Parameter::NameRole)
-        return translate(CommonPosition);
-    return MaskedVirudiModifierNode::parameterData(id, role);
-}
-
-void CreatePointNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(PositionParameter);
-        layout->addWidget(group);
-    }
-    MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 
 void CreatePointNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask&, GraphicMask& output,

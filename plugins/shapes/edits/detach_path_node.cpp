@@ -20,7 +20,15 @@ namespace krel::shapes {
 
 const QByteArray DetachPathNode::IdType = QByteArrayLiteral("krel.plugin.node.detach_path");
 
-DetachPathNode::DetachPathNode() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow DetachPathSheet[] = {
+    {DetachPathNode::OffsetParameter, CommonPosition},
+};
+
+} // namespace
+
+DetachPathNode::DetachPathNode() : SheetModifierNode(IdType, DetachPathSheet) {}
 
 NodeInformation DetachPathNode::info()
 {
@@ -32,23 +40,6 @@ void DetachPathNode::init()
 {
     MaskedVirudiModifierNode::init();
     addParameter(new PointDParameter(OffsetParameter, point_d(0.0, 0.0), ValueDirtyFlags));
-}
-
-QVariant DetachPathNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (id == OffsetParameter && role == Parameter::NameRole)
-        return translate(CommonPosition);
-    return MaskedVirudiModifierNode::parameterData(id, role);
-}
-
-void DetachPathNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(OffsetParameter);
-        layout->addWidget(group);
-    }
-    MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 
 void DetachPathNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,

@@ -5,6 +5,8 @@
 // selection. Its modifier turns the detach path tool's drag into the
 // offset.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 #include "studio/tools/node_tool_modifier.h"
@@ -18,7 +20,7 @@ class Node;
 
 namespace krel::shapes {
 
-class DetachPathNode : public MaskedVirudiModifierNode
+class DetachPathNode : public SheetModifierNode
 {
 public:
     static const QByteArray IdType;
@@ -28,8 +30,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
                          const EvaluationContext& context) const override;
 };

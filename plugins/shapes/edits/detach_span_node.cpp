@@ -17,7 +17,15 @@ namespace krel::shapes {
 
 const QByteArray DetachSpanNode::IdType = QByteArrayLiteral("krel.plugin.node.detach_span");
 
-DetachSpanNode::DetachSpanNode() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow DetachSpanSheet[] = {
+    {DetachSpanNode::OffsetParameter, CommonPosition},
+};
+
+} // namespace
+
+DetachSpanNode::DetachSpanNode() : SheetModifierNode(IdType, DetachSpanSheet) {}
 
 NodeInformation DetachSpanNode::info()
 {
@@ -29,23 +37,6 @@ void DetachSpanNode::init()
 {
     MaskedVirudiModifierNode::init();
     addParameter(new PointDParameter(OffsetParameter, point_d(0.0, 0.0), ValueDirtyFlags));
-}
-
-QVariant DetachSpanNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (id == OffsetParameter && role == Parameter::NameRole)
-        return translate(CommonPosition);
-    return MaskedVirudiModifierNode::parameterData(id, role);
-}
-
-void DetachSpanNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(OffsetParameter);
-        layout->addWidget(group);
-    }
-    MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 
 void DetachSpanNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,

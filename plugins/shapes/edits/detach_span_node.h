@@ -3,12 +3,14 @@
 // cut-out of their own in the same graphic, moves the cut-out by its offset
 // and leaves it selected, so that the next edit works on it.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
-class DetachSpanNode : public MaskedVirudiModifierNode
+class DetachSpanNode : public SheetModifierNode
 {
 public:
     static const QByteArray IdType;
@@ -18,8 +20,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
                          const EvaluationContext& context) const override;
 };

@@ -22,7 +22,15 @@ namespace krel::shapes {
 
 const QByteArray DistributePointsNode::IdType = QByteArrayLiteral("krel.plugin.node.distribute_points");
 
-DistributePointsNode::DistributePointsNode() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow DistributePointsSheet[] = {
+    {DistributePointsNode::AxisParameter, CommonMode},
+};
+
+} // namespace
+
+DistributePointsNode::DistributePointsNode() : SheetModifierNode(IdType, DistributePointsSheet) {}
 
 NodeInformation DistributePointsNode::info()
 {
@@ -37,23 +45,6 @@ void DistributePointsNode::init()
         AxisParameter,
         translatedOptions(IdType + ".axes", {QStringLiteral("Horizontal"), QStringLiteral("Vertical")}), Horizontal,
         ValueDirtyFlags));
-}
-
-QVariant DistributePointsNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (id == AxisParameter && role == Parameter::NameRole)
-        return translate(CommonMode);
-    return MaskedVirudiModifierNode::parameterData(id, role);
-}
-
-void DistributePointsNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(AxisParameter);
-        layout->addWidget(group);
-    }
-    MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 
 void DistributePointsNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,

@@ -229,6 +229,12 @@ void clearFeedback()
 
 void appendAngleGuides(const std::vector<point_d>& anchors, const point_d& query, QVector<SnapResult>& results)
 {
+    appendAngleGuides(anchors, query, results, SnapResult::LineKind, false);
+}
+
+void appendAngleGuides(const std::vector<point_d>& anchors, const point_d& query, QVector<SnapResult>& results,
+                       int kind, bool anchorReference)
+{
     constexpr double tolerance = 5.0;
     for (const point_d& c : anchors) {
         for (double degrees : {0.0, 45.0, 90.0, 135.0}) {
@@ -248,9 +254,9 @@ void appendAngleGuides(const std::vector<point_d>& anchors, const point_d& query
             if (!(distance < tolerance))
                 continue;
             SnapResult r;
-            r.kind = SnapResult::LineKind;
+            r.kind = kind;
             r.point = foot;
-            r.reference = query;
+            r.reference = anchorReference ? c : query;
             r.label = QStringLiteral("Point");
             r.distance = distance;
             r.angle = degrees;

@@ -107,8 +107,13 @@ QString feedbackNumber(double value);
 QString curveFeedback(const point_d& h);
 
 // Angle guides through each anchor at 0, 45, 90 and 135 degrees that pass
-// closer than 5 scene units to the query point, in that order.
+// closer than 5 scene units to the query point, in that order: line guides
+// referred to the query point.
 void appendAngleGuides(const std::vector<point_d>& anchors, const point_d& query, QVector<SnapResult>& results);
+// The same guides of the snap kind `kind`, referred to their anchor where
+// `anchorReference` says so.
+void appendAngleGuides(const std::vector<point_d>& anchors, const point_d& query, QVector<SnapResult>& results,
+                       int kind, bool anchorReference);
 
 // A drag of a drawing or move node: the release takes down the feedback the
 // drag showed and ends the gesture.

@@ -26,7 +26,15 @@ namespace krel::shapes {
 
 const QByteArray InsertPointNode::IdType = QByteArrayLiteral("krel.plugin.node.insert_point");
 
-InsertPointNode::InsertPointNode() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow InsertPointSheet[] = {
+    {InsertPointNode::PercentageParameter, SheetName::key(".percentage"), RatioUnits},
+};
+
+} // namespace
+
+InsertPointNode::InsertPointNode() : SheetModifierNode(IdType, InsertPointSheet) {}
 
 NodeInformation InsertPointNode::info()
 {
@@ -40,27 +48,6 @@ void InsertPointNode::init()
     auto* percentage = DoubleParameter::createBounded(PercentageParameter, 0.0, 0.0, 100.0, ValueDirtyFlags);
     percentage->setUnit(Percent);
     addParameter(percentage);
-}
-
-QVariant InsertPointNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (id == PercentageParameter) {
-        if (role == Parameter::NameRole)
-            return translateString(IdType + ".percentage");
-        if (role == Parameter::UnitMaskRole)
-            return RatioUnits;
-    }
-    return MaskedVirudiModifierNode::parameterData(id, role);
-}
-
-void InsertPointNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(PercentageParameter);
-        layout->addWidget(group);
-    }
-    MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 
 void InsertPointNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,

@@ -17,7 +17,15 @@ namespace krel::shapes {
 
 const QByteArray MoveAlongNormalsNode::IdType = QByteArrayLiteral("krel.plugin.node.move_along_normal");
 
-MoveAlongNormalsNode::MoveAlongNormalsNode() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow MoveAlongNormalsSheet[] = {
+    {MoveAlongNormalsNode::DistanceParameter, CommonDistance},
+};
+
+} // namespace
+
+MoveAlongNormalsNode::MoveAlongNormalsNode() : SheetModifierNode(IdType, MoveAlongNormalsSheet) {}
 
 NodeInformation MoveAlongNormalsNode::info()
 {
@@ -32,23 +40,6 @@ void MoveAlongNormalsNode::init()
     addParameter(new DoubleParameter(DistanceParameter, 5, ValueDirtyFlags));
     if (MaskParameter* mask = maskParameter())
         mask->setType(SpanComponent);
-}
-
-QVariant MoveAlongNormalsNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (id == DistanceParameter && role == Parameter::NameRole)
-        return translate(CommonDistance);
-    return MaskedVirudiModifierNode::parameterData(id, role);
-}
-
-void MoveAlongNormalsNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(DistanceParameter);
-        layout->addWidget(group);
-    }
-    MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 
 void MoveAlongNormalsNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,

@@ -2,12 +2,14 @@
 // The move along normals node offsets the selected spans in place,
 // sideways along their normals by a signed distance.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
-class MoveAlongNormalsNode : public MaskedVirudiModifierNode
+class MoveAlongNormalsNode : public SheetModifierNode
 {
 public:
     static const QByteArray IdType;
@@ -17,8 +19,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
                          const EvaluationContext& context) const override;
 };

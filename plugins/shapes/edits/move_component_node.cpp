@@ -26,7 +26,15 @@ namespace krel::shapes {
 
 const QByteArray MoveComponentNode::IdType = QByteArrayLiteral("krel.plugin.node.move_component");
 
-MoveComponentNode::MoveComponentNode() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow MoveComponentSheet[] = {
+    {MoveComponentNode::OffsetParameter, CommonPosition, LengthUnits},
+};
+
+} // namespace
+
+MoveComponentNode::MoveComponentNode() : SheetModifierNode(IdType, MoveComponentSheet) {}
 
 NodeInformation MoveComponentNode::info()
 {
@@ -38,27 +46,6 @@ void MoveComponentNode::init()
 {
     MaskedVirudiModifierNode::init();
     addParameter(new PointDParameter(OffsetParameter, point_d(0.0, 0.0), ValueDirtyFlags));
-}
-
-QVariant MoveComponentNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (id == OffsetParameter) {
-        if (role == Parameter::NameRole)
-            return translate(CommonPosition);
-        if (role == Parameter::UnitMaskRole)
-            return LengthUnits;
-    }
-    return MaskedVirudiModifierNode::parameterData(id, role);
-}
-
-void MoveComponentNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(OffsetParameter);
-        layout->addWidget(group);
-    }
-    MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 
 void MoveComponentNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,

@@ -22,7 +22,17 @@ namespace krel::shapes {
 
 const QByteArray MoveControlPointNode::IdType = QByteArrayLiteral("krel.plugin.node.move_control_point");
 
-MoveControlPointNode::MoveControlPointNode() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow MoveControlPointSheet[] = {
+    {MoveControlPointNode::OffsetParameter, SheetName::key(".offset"), LengthUnits},
+    {MoveControlPointNode::HandleTypeParameter, SheetName::key(".handle_type")},
+    {MoveControlPointNode::LinkParameter, SheetName::key(".link")},
+};
+
+} // namespace
+
+MoveControlPointNode::MoveControlPointNode() : SheetModifierNode(IdType, MoveControlPointSheet) {}
 
 NodeInformation MoveControlPointNode::info()
 {
@@ -40,33 +50,6 @@ void MoveControlPointNode::init()
                                      ControlPointMover::OutputHandle, ValueDirtyFlags));
     addParameter(new PointDParameter(OffsetParameter, point_d(0.0, 0.0), ValueDirtyFlags));
     addParameter(new BoolParameter(LinkParameter, false, ValueDirtyFlags, 1, DataBool));
-}
-
-QVariant MoveControlPointNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        if (id == HandleTypeParameter)
-            return translateString(IdType + ".handle_type");
-        if (id == OffsetParameter)
-            return translateString(IdType + ".offset");
-        if (id == LinkParameter)
-            return translateString(IdType + ".link");
-    } else if (role == Parameter::UnitMaskRole && id == OffsetParameter) {
-        return LengthUnits;
-    }
-    return MaskedVirudiModifierNode::parameterData(id, role);
-}
-
-void MoveControlPointNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(OffsetParameter);
-        group->addParameter(HandleTypeParameter);
-        group->addParameter(LinkParameter);
-        layout->addWidget(group);
-    }
-    MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 
 void MoveControlPointNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,

@@ -21,7 +21,15 @@ namespace krel::shapes {
 
 const QByteArray MoveGraphicNode::IdType = QByteArrayLiteral("krel.plugin.node.move_graphic");
 
-MoveGraphicNode::MoveGraphicNode() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow MoveGraphicSheet[] = {
+    {MoveGraphicNode::OffsetParameter, CommonPosition},
+};
+
+} // namespace
+
+MoveGraphicNode::MoveGraphicNode() : SheetModifierNode(IdType, MoveGraphicSheet) {}
 
 NodeInformation MoveGraphicNode::info()
 {
@@ -33,23 +41,6 @@ void MoveGraphicNode::init()
 {
     MaskedVirudiModifierNode::init();
     addParameter(new PointDParameter(OffsetParameter, point_d(0.0, 0.0), ValueDirtyFlags));
-}
-
-QVariant MoveGraphicNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (id == OffsetParameter && role == Parameter::NameRole)
-        return translate(CommonPosition);
-    return MaskedVirudiModifierNode::parameterData(id, role);
-}
-
-void MoveGraphicNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(OffsetParameter);
-        layout->addWidget(group);
-    }
-    MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 
 void MoveGraphicNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask&,

@@ -40,6 +40,14 @@ const QByteArray OffsetComponentNode::IdType = QByteArrayLiteral("krel.plugin.no
 
 namespace {
 
+constexpr SheetRow OffsetComponentSheet[] = {
+    {OffsetComponentNode::DistanceParameter, CommonDistance},
+    {OffsetComponentNode::CloneParameter, SheetName::text("Clone")},
+    {OffsetComponentNode::JoinParameter, SheetName::text("Join")},
+    {OffsetComponentNode::SubdivideModeParameter, SheetName::text("Subdivide Mode")},
+    {OffsetComponentNode::SubdivisionsParameter, CommonSubdivisions},
+};
+
 // The spans one graphic's offset produced, kept across the removals.
 struct SpanIndexData
 {
@@ -201,7 +209,10 @@ void selectMatchingSpans(Graphic& g, const std::vector<Span>& offsets, GraphicMa
     }
 }
 
-OffsetComponentNode::OffsetComponentNode() : MaskedVirudiModifierNode(IdType, 0) {}
+OffsetComponentNode::OffsetComponentNode()
+    : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, OffsetComponentSheet)
+{
+}
 
 NodeInformation OffsetComponentNode::info()
 {
@@ -223,21 +234,6 @@ void OffsetComponentNode::init()
     addParameter(IntegerParameter::createBounded(SubdivisionsParameter, 2, 0, 10, ValueDirtyFlags));
     if (MaskParameter* mask = maskParameter())
         mask->setType(SpanComponent);
-}
-
-QVariant OffsetComponentNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case DistanceParameter: return translate(CommonDistance);
-        case CloneParameter: return QStringLiteral("Clone");
-        case JoinParameter: return QStringLiteral("Join");
-        case SubdivideModeParameter: return QStringLiteral("Subdivide Mode");
-        case SubdivisionsParameter: return translate(CommonSubdivisions);
-        default: break;
-        }
-    }
-    return MaskedVirudiModifierNode::parameterData(id, role);
 }
 
 void OffsetComponentNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)

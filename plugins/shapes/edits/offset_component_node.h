@@ -6,6 +6,8 @@
 // spans. The offsets are the output selection. Its modifier turns a drag
 // across the span under the press into the distance.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 #include "studio/tools/node_tool_modifier.h"
@@ -20,7 +22,7 @@ class Node;
 
 namespace krel::shapes {
 
-class OffsetComponentNode : public MaskedVirudiModifierNode
+class OffsetComponentNode : public ParameterSheetNode<MaskedVirudiModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -37,7 +39,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
                          const EvaluationContext& context) const override;

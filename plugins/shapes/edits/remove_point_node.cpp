@@ -18,7 +18,15 @@ namespace krel::shapes {
 
 const QByteArray RemovePointNode::IdType = QByteArrayLiteral("krel.plugin.node.remove_point");
 
-RemovePointNode::RemovePointNode() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow RemovePointSheet[] = {
+    {RemovePointNode::ModeParameter, CommonMode},
+};
+
+} // namespace
+
+RemovePointNode::RemovePointNode() : SheetModifierNode(IdType, RemovePointSheet) {}
 
 NodeInformation RemovePointNode::info()
 {
@@ -32,23 +40,6 @@ void RemovePointNode::init()
     addParameter(new OptionParameter(
         ModeParameter, translatedOptions(IdType + ".modes", {QStringLiteral("Delete"), QStringLiteral("Disolve")}),
         DeleteMode, ValueDirtyFlags));
-}
-
-QVariant RemovePointNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (id == ModeParameter && role == Parameter::NameRole)
-        return translate(CommonMode);
-    return MaskedVirudiModifierNode::parameterData(id, role);
-}
-
-void RemovePointNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(ModeParameter);
-        layout->addWidget(group);
-    }
-    MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 
 void RemovePointNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,

@@ -4,12 +4,14 @@
 // or dissolving them, which joins the two spans meeting at a point into one
 // so the path stays connected.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
-class RemovePointNode : public MaskedVirudiModifierNode
+class RemovePointNode : public SheetModifierNode
 {
 public:
     static const QByteArray IdType;
@@ -20,8 +22,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
                          const EvaluationContext& context) const override;
 };

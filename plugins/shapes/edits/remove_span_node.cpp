@@ -15,6 +15,14 @@ namespace krel::shapes {
 
 const QByteArray RemoveSpanNode::IdType = QByteArrayLiteral("krel.plugin.node.remove_span");
 
+namespace {
+
+constexpr SheetRow RemoveSpanSheet[] = {
+    {RemoveSpanNode::RemovePointsParameter, SheetName::key(".remove_points")},
+};
+
+} // namespace
+
 void removeSelectedSpans(Graphic& root, const GraphicMask& spans, bool unusedPoints)
 {
     for (const ComponentMask& entry : spans.masks) {
@@ -29,7 +37,7 @@ void removeSelectedSpans(Graphic& root, const GraphicMask& spans, bool unusedPoi
     }
 }
 
-RemoveSpanNode::RemoveSpanNode() : MaskedVirudiModifierNode(IdType, 0) {}
+RemoveSpanNode::RemoveSpanNode() : SheetModifierNode(IdType, RemoveSpanSheet) {}
 
 NodeInformation RemoveSpanNode::info()
 {
@@ -41,23 +49,6 @@ void RemoveSpanNode::init()
 {
     MaskedVirudiModifierNode::init();
     addParameter(new BoolParameter(RemovePointsParameter, true, ValueDirtyFlags, 1, DataBool));
-}
-
-QVariant RemoveSpanNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (id == RemovePointsParameter && role == Parameter::NameRole)
-        return translateString(IdType + ".remove_points");
-    return MaskedVirudiModifierNode::parameterData(id, role);
-}
-
-void RemoveSpanNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(RemovePointsParameter);
-        layout->addWidget(group);
-    }
-    MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 
 void RemoveSpanNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input,

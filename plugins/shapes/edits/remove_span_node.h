@@ -3,6 +3,8 @@
 // evaluated, and by default the points no span uses any more. Its output
 // selection is empty: what the spans were is gone.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
@@ -13,7 +15,7 @@ class GraphicMask;
 
 namespace krel::shapes {
 
-class RemoveSpanNode : public MaskedVirudiModifierNode
+class RemoveSpanNode : public SheetModifierNode
 {
 public:
     static const QByteArray IdType;
@@ -23,8 +25,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
                          const EvaluationContext& context) const override;
 };

@@ -19,7 +19,16 @@ namespace krel::shapes {
 
 const QByteArray SetActivePointNode::IdType = QByteArrayLiteral("krel.plugin.node.set_active_point");
 
-SetActivePointNode::SetActivePointNode() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow SetActivePointSheet[] = {
+    {SetActivePointNode::SetPointModeParameter, SheetName::key(".set_point_mode")},
+    {SetActivePointNode::OutHandleParameter, SheetName::key(".out_handle"), LengthUnits},
+};
+
+} // namespace
+
+SetActivePointNode::SetActivePointNode() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, SetActivePointSheet) {}
 
 NodeInformation SetActivePointNode::info()
 {
@@ -36,19 +45,6 @@ void SetActivePointNode::init()
                                                         QStringLiteral("Clear")}),
                                      TogglePoint, ValueDirtyFlags));
     addParameter(new PointDParameter(OutHandleParameter, point_d(0.0, 0.0), ValueDirtyFlags));
-}
-
-QVariant SetActivePointNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        if (id == SetPointModeParameter)
-            return translateString(IdType + ".set_point_mode");
-        if (id == OutHandleParameter)
-            return translateString(IdType + ".out_handle");
-    } else if (role == Parameter::UnitMaskRole && id == OutHandleParameter) {
-        return LengthUnits;
-    }
-    return MaskedVirudiModifierNode::parameterData(id, role);
 }
 
 void SetActivePointNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)

@@ -6,6 +6,8 @@
 
 #include "plugins/shapes/edits/drawing_support.h"
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
@@ -13,7 +15,7 @@
 
 namespace krel::shapes {
 
-class SetActivePointNode : public MaskedVirudiModifierNode
+class SetActivePointNode : public ParameterSheetNode<MaskedVirudiModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -27,7 +29,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
                          const EvaluationContext& context) const override;

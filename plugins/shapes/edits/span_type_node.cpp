@@ -19,7 +19,15 @@ namespace krel::shapes {
 
 const QByteArray SpanTypeNode::IdType = QByteArrayLiteral("krel.plugin.node.span_type");
 
-SpanTypeNode::SpanTypeNode() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow SpanTypeSheet[] = {
+    {SpanTypeNode::SpanTypeParameter, CommonMode},
+};
+
+} // namespace
+
+SpanTypeNode::SpanTypeNode() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, SpanTypeSheet) {}
 
 NodeInformation SpanTypeNode::info()
 {
@@ -32,13 +40,6 @@ void SpanTypeNode::init()
     MaskedVirudiModifierNode::init();
     addParameter(new OptionParameter(SpanTypeParameter, {QStringLiteral("Line"), QStringLiteral("Curve")}, 0,
                                      ValueDirtyFlags));
-}
-
-QVariant SpanTypeNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole && id == SpanTypeParameter)
-        return translate(CommonMode);
-    return MaskedVirudiModifierNode::parameterData(id, role);
 }
 
 void SpanTypeNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)

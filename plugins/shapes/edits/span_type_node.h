@@ -3,12 +3,14 @@
 // to a graphic by the user it picks its default from the spans it selects:
 // curves when most of them are lines.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
-class SpanTypeNode : public MaskedVirudiModifierNode
+class SpanTypeNode : public ParameterSheetNode<MaskedVirudiModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -18,7 +20,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     void initDefaultConnection(void* upstream, NodeCache* cache) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,

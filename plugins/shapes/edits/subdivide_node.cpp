@@ -23,7 +23,17 @@ namespace krel::shapes {
 
 const QByteArray SubdivideNode::IdType = QByteArrayLiteral("krel.plugin.node.subdivide");
 
-SubdivideNode::SubdivideNode() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow SubdivideSheet[] = {
+    {SubdivideNode::ModeParameter, CommonMode},
+    {SubdivideNode::CountParameter, CommonSubdivisions},
+    {SubdivideNode::MaximumLengthParameter, SheetName::key(".maximum_length")},
+};
+
+} // namespace
+
+SubdivideNode::SubdivideNode() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, SubdivideSheet) {}
 
 NodeInformation SubdivideNode::info()
 {
@@ -40,19 +50,6 @@ void SubdivideNode::init()
         LayoutDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, ValueDirtyFlags));
     addParameter(DoubleParameter::createBoundedMin(MaximumLengthParameter, 10.0, 0.0, ValueDirtyFlags));
-}
-
-QVariant SubdivideNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        if (id == ModeParameter)
-            return translate(CommonMode);
-        if (id == CountParameter)
-            return translate(CommonSubdivisions);
-        if (id == MaximumLengthParameter)
-            return translateString(IdType + ".maximum_length");
-    }
-    return MaskedVirudiModifierNode::parameterData(id, role);
 }
 
 void SubdivideNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)

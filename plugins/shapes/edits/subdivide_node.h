@@ -3,6 +3,8 @@
 // step: a fixed number of cuts per span, or as many as keep each piece no
 // longer than a maximum length. It selects every piece of every cut span.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
@@ -11,7 +13,7 @@
 
 namespace krel::shapes {
 
-class SubdivideNode : public MaskedVirudiModifierNode
+class SubdivideNode : public ParameterSheetNode<MaskedVirudiModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -28,7 +30,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
                          const EvaluationContext& context) const override;

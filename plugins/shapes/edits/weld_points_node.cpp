@@ -21,7 +21,15 @@ namespace krel::shapes {
 
 const QByteArray WeldPointsNode::IdType = QByteArrayLiteral("krel.plugin.node.weld_points");
 
-WeldPointsNode::WeldPointsNode() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow WeldPointsSheet[] = {
+    {WeldPointsNode::DistanceParameter, SheetName::key(".distance")},
+};
+
+} // namespace
+
+WeldPointsNode::WeldPointsNode() : SheetModifierNode(IdType, WeldPointsSheet) {}
 
 NodeInformation WeldPointsNode::info()
 {
@@ -33,23 +41,6 @@ void WeldPointsNode::init()
 {
     MaskedVirudiModifierNode::init();
     addParameter(DoubleParameter::createBoundedMin(DistanceParameter, 0.5, 0.0, ValueDirtyFlags));
-}
-
-QVariant WeldPointsNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (id == DistanceParameter && role == Parameter::NameRole)
-        return translateString(IdType + ".distance");
-    return MaskedVirudiModifierNode::parameterData(id, role);
-}
-
-void WeldPointsNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        group->addParameter(DistanceParameter);
-        layout->addWidget(group);
-    }
-    MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 
 namespace {

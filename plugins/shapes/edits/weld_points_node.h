@@ -7,6 +7,8 @@
 
 #include "kernel/geometry/primitives.h"
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
@@ -25,7 +27,7 @@ struct WeldData
     bool welded = false;
 };
 
-class WeldPointsNode : public MaskedVirudiModifierNode
+class WeldPointsNode : public SheetModifierNode
 {
 public:
     static const QByteArray IdType;
@@ -35,8 +37,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
                          const EvaluationContext& context) const override;
 

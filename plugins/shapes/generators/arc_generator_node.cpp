@@ -23,7 +23,20 @@ namespace krel::shapes {
 
 const QByteArray ArcGeneratorNode::IdType = QByteArrayLiteral("krel.plugin.node.arc");
 
-ArcGeneratorNode::ArcGeneratorNode() : GraphicGeneratorNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow ArcGeneratorSheet[] = {
+    {ArcGeneratorNode::PointAParameter, SheetName::key(".point_a"), LengthUnits},
+    {ArcGeneratorNode::PointBParameter, SheetName::key(".point_b"), LengthUnits},
+    {ArcGeneratorNode::BulgeParameter, CommonHeight, LengthUnits},
+    {ArcGeneratorNode::CountParameter, CommonSubdivisions},
+    {ArcGeneratorNode::ModeParameter, CommonMode},
+    {ArcGeneratorNode::ClosedParameter, SheetName::text("Closed")},
+};
+
+} // namespace
+
+ArcGeneratorNode::ArcGeneratorNode() : SheetGeneratorNode(IdType, ArcGeneratorSheet) {}
 
 NodeInformation ArcGeneratorNode::info()
 {
@@ -42,41 +55,6 @@ void ArcGeneratorNode::init()
                                      CurveMode, ValueDirtyFlags));
     addParameter(new BoolParameter(ClosedParameter, false, ValueDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 4, 3, ValueDirtyFlags));
-}
-
-QVariant ArcGeneratorNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case PointAParameter: return translateString(IdType + ".point_a");
-        case PointBParameter: return translateString(IdType + ".point_b");
-        case BulgeParameter: return translate(CommonHeight);
-        case ModeParameter: return translate(CommonMode);
-        case ClosedParameter: return QStringLiteral("Closed");
-        case CountParameter: return translate(CommonSubdivisions);
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole) {
-        switch (id) {
-        case PointAParameter:
-        case PointBParameter:
-        case BulgeParameter: return LengthUnits;
-        default: break;
-        }
-    }
-    return GraphicGeneratorNode::parameterData(id, role);
-}
-
-void ArcGeneratorNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    GraphicGeneratorNode::layoutParameters(cache, layout);
-    if (!cache || !layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    for (unsigned int id : {PointAParameter, PointBParameter, BulgeParameter, CountParameter, ModeParameter,
-                            ClosedParameter})
-        group->addParameter(id);
-    layout->addWidget(group);
 }
 
 void ArcGeneratorNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const

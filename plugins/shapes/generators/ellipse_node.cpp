@@ -27,7 +27,21 @@ namespace krel::shapes {
 
 const QByteArray EllipseNode::IdType = QByteArrayLiteral("krel.plugin.node.ellipse");
 
-EllipseNode::EllipseNode() : GraphicGeneratorNode(IdType, 0)
+namespace {
+
+constexpr SheetRow EllipseSheet[] = {
+    {EllipseNode::CentreParameter, CommonCentre, LengthUnits},
+    {EllipseNode::RadiusParameter, CommonRadius, LengthUnits},
+    {EllipseNode::WidthRadiusParameter, SheetName::key(".width_radius"), LengthUnits},
+    {EllipseNode::HeightRadiusParameter, SheetName::key(".height_radius"), LengthUnits},
+    {EllipseNode::ModeParameter, CommonMode},
+    {EllipseNode::RoundnessParameter, CommonRoundness},
+    {EllipseNode::CountParameter, CommonSubdivisions},
+};
+
+} // namespace
+
+EllipseNode::EllipseNode() : ParameterSheetNode<GraphicGeneratorNode>(IdType, EllipseSheet)
 {
     setVersion(FormatVersion);
 }
@@ -77,31 +91,6 @@ void EllipseNode::addMissingParameters()
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, ValueDirtyFlags));
 }
 
-QVariant EllipseNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case CentreParameter: return translate(CommonCentre);
-        case RadiusParameter: return translate(CommonRadius);
-        case WidthRadiusParameter: return translateString(IdType + ".width_radius");
-        case HeightRadiusParameter: return translateString(IdType + ".height_radius");
-        case ModeParameter: return translate(CommonMode);
-        case RoundnessParameter: return translate(CommonRoundness);
-        case CountParameter: return translate(CommonSubdivisions);
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole) {
-        switch (id) {
-        case CentreParameter:
-        case RadiusParameter:
-        case WidthRadiusParameter:
-        case HeightRadiusParameter: return LengthUnits;
-        default: break;
-        }
-    }
-    return GraphicGeneratorNode::parameterData(id, role);
-}
-
 void EllipseNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
 {
     if (cache && layout) {
@@ -147,16 +136,20 @@ NodeGizmoLayer* EllipseNode::createGizmoLayer(SceneNodeCache* cache)
     return new EllipseLayer(cache);
 }
 
-EllipseLayer::EllipseLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
+EllipseLayer::EllipseLayer(SceneNodeCache* cache) : EllipseLayer(cache, true) {}
+
+EllipseLayer::EllipseLayer(SceneNodeCache* cache, bool tooltips) : NodeGizmoLayer(cache)
 {
     centre = new CrosshairGizmo();
-    centre->setTooltip(translate(CommonPosition));
     horizontal = new PointGizmo(point_i(0, 0));
-    horizontal->setTooltip(translate(CommonRadius));
     horizontal->setCursor(QCursor(Qt::SizeHorCursor));
     vertical = new PointGizmo(point_i(0, 0));
-    vertical->setTooltip(translate(CommonRadius));
     vertical->setCursor(QCursor(Qt::SizeVerCursor));
+    if (tooltips) {
+        centre->setTooltip(translate(CommonPosition));
+        horizontal->setTooltip(translate(CommonRadius));
+        vertical->setTooltip(translate(CommonRadius));
+    }
     addGizmo(centre, OnTop);
     addGizmo(horizontal, OnTop);
     addGizmo(vertical, OnTop);
@@ -184,21 +177,38 @@ void EllipseLayer::gizmoModified(GizmoMouseEvent* event)
         return;
     ToolGizmo* gizmo = event->gizmo();
     const point_d drag = event->parentPosition();
-    ViewportController* controller = viewport();
-    const auto label = [controller](double length) {
-        return controller ? controller->convertAndLabel(length) : QString::number(length, 'g', 6);
-    };
     if (gizmo == centre) {
         values->setNodeValue(EllipseNode::CentreParameter, QVariant::fromValue(drag));
-        CreateToolFeedback({QStringLiteral("X:"), QStringLiteral("Y:")}, {label(drag.x), label(drag.y)});
+        showCentreFeedback(drag);
     } else if (gizmo == horizontal) {
         values->setNodeValue(EllipseNode::RadiusParameter, drag.x);
         values->setNodeValue(EllipseNode::WidthRadiusParameter, drag.x);
-        CreateToolFeedback(QStringLiteral("Radius: "), label(drag.x));
+        showRadiusFeedback(drag.x);
     } else if (gizmo == vertical) {
         values->setNodeValue(EllipseNode::HeightRadiusParameter, drag.y);
-        CreateToolFeedback(QStringLiteral("Radius: "), label(drag.y));
+        showRadiusFeedback(drag.y);
     }
+}
+
+namespace {
+
+// Lengths in the viewport's display unit where there is a viewport.
+QString viewportLength(ViewportController* controller, double length)
+{
+    return controller ? controller->convertAndLabel(length) : QString::number(length, 'g', 6);
+}
+
+} // namespace
+
+void EllipseLayer::showCentreFeedback(const point_d& drag)
+{
+    CreateToolFeedback({QStringLiteral("X:"), QStringLiteral("Y:")},
+                       {viewportLength(viewport(), drag.x), viewportLength(viewport(), drag.y)});
+}
+
+void EllipseLayer::showRadiusFeedback(double length)
+{
+    CreateToolFeedback(QStringLiteral("Radius: "), viewportLength(viewport(), length));
 }
 
 } // namespace krel::shapes

@@ -3,6 +3,8 @@
 // quarter curves made rounder or flatter and subdivided, and its centre
 // and radius handles on the canvas.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 #include "studio/viewport/node_gizmo_layer.h"
@@ -14,7 +16,7 @@ class PointGizmo;
 
 namespace krel::shapes {
 
-class EllipseNode : public GraphicGeneratorNode
+class EllipseNode : public ParameterSheetNode<GraphicGeneratorNode>
 {
 public:
     static const QByteArray IdType;
@@ -34,7 +36,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;
     NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
@@ -46,7 +47,8 @@ private:
 };
 
 // A centre crosshair with a horizontal radius handle and, for ellipses, a
-// vertical one, both relative to the centre.
+// vertical one, both relative to the centre. The torus numbers the same
+// parameters alike and reuses the layer.
 class EllipseLayer : public NodeGizmoLayer
 {
     Q_OBJECT
@@ -59,6 +61,15 @@ public:
     CrosshairGizmo* centre = nullptr;
     PointGizmo* horizontal = nullptr;
     PointGizmo* vertical = nullptr;
+
+protected:
+    // `tooltips`: the handles name themselves.
+    EllipseLayer(SceneNodeCache* cache, bool tooltips);
+
+    // What a drag of the centre to `drag`, or of a radius to `length`,
+    // shows.
+    virtual void showCentreFeedback(const point_d& drag);
+    virtual void showRadiusFeedback(double length);
 };
 
 } // namespace krel::shapes

@@ -21,7 +21,21 @@ namespace krel::shapes {
 
 const QByteArray GearGeneratorNode::IdType = QByteArrayLiteral("krel.plugin.node.gear");
 
-GearGeneratorNode::GearGeneratorNode() : GraphicGeneratorNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow GearGeneratorSheet[] = {
+    {GearGeneratorNode::CentreParameter, SheetName::key(".center"), LengthUnits},
+    {GearGeneratorNode::Radius1Parameter, SheetName::key(".radius1"), LengthUnits},
+    {GearGeneratorNode::Radius2Parameter, SheetName::key(".radius2"), LengthUnits},
+    {GearGeneratorNode::InsetParameter, SheetName::text("Inset"), RatioUnits},
+    {GearGeneratorNode::TeethParameter, SheetName::key(".teeth")},
+    {GearGeneratorNode::CountParameter, CommonSubdivisions},
+    {GearGeneratorNode::RotationParameter, CommonAngle, AngleUnits},
+};
+
+} // namespace
+
+GearGeneratorNode::GearGeneratorNode() : SheetGeneratorNode(IdType, GearGeneratorSheet) {}
 
 NodeInformation GearGeneratorNode::info()
 {
@@ -38,44 +52,6 @@ void GearGeneratorNode::init()
     addParameter(new DoubleParameter(RotationParameter, 0, ValueDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(TeethParameter, 8, 3, ValueDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, ValueDirtyFlags));
-}
-
-QVariant GearGeneratorNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case CentreParameter: return translateString(IdType + ".center");
-        case Radius1Parameter: return translateString(IdType + ".radius1");
-        case Radius2Parameter: return translateString(IdType + ".radius2");
-        case InsetParameter: return QStringLiteral("Inset");
-        case RotationParameter: return translate(CommonAngle);
-        case TeethParameter: return translateString(IdType + ".teeth");
-        case CountParameter: return translate(CommonSubdivisions);
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole) {
-        switch (id) {
-        case CentreParameter:
-        case Radius1Parameter:
-        case Radius2Parameter: return LengthUnits;
-        case InsetParameter: return RatioUnits;
-        case RotationParameter: return AngleUnits;
-        default: break;
-        }
-    }
-    return GraphicGeneratorNode::parameterData(id, role);
-}
-
-void GearGeneratorNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    GraphicGeneratorNode::layoutParameters(cache, layout);
-    if (!cache || !layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    for (unsigned int id : {CentreParameter, Radius1Parameter, Radius2Parameter, InsetParameter, TeethParameter,
-                            CountParameter, RotationParameter})
-        group->addParameter(id);
-    layout->addWidget(group);
 }
 
 void GearGeneratorNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const

@@ -7,7 +7,7 @@
 
 namespace krel::shapes {
 
-class GearGeneratorNode : public GraphicGeneratorNode
+class GearGeneratorNode : public SheetGeneratorNode
 {
 public:
     static const QByteArray IdType;
@@ -25,8 +25,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;
     NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
 };

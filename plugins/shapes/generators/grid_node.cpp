@@ -23,7 +23,19 @@ namespace krel::shapes {
 
 const QByteArray GridNode::IdType = QByteArrayLiteral("krel.plugin.node.grid");
 
-GridNode::GridNode() : GraphicGeneratorNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow GridSheet[] = {
+    {GridNode::CornerParameter, CommonPosition, LengthUnits},
+    {GridNode::WidthParameter, CommonWidth, LengthUnits},
+    {GridNode::HeightParameter, CommonHeight, LengthUnits},
+    {GridNode::ColumnsParameter, SheetName::key(".columns")},
+    {GridNode::RowsParameter, SheetName::key(".rows")},
+};
+
+} // namespace
+
+GridNode::GridNode() : SheetGeneratorNode(IdType, GridSheet) {}
 
 NodeInformation GridNode::info()
 {
@@ -38,39 +50,6 @@ void GridNode::init()
     addParameter(new DoubleParameter(HeightParameter, 75.0, ValueDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(ColumnsParameter, 4, 1, ValueDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(RowsParameter, 4, 1, ValueDirtyFlags));
-}
-
-QVariant GridNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case CornerParameter: return translate(CommonPosition);
-        case WidthParameter: return translate(CommonWidth);
-        case HeightParameter: return translate(CommonHeight);
-        case ColumnsParameter: return translateString(IdType + ".columns");
-        case RowsParameter: return translateString(IdType + ".rows");
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole) {
-        switch (id) {
-        case CornerParameter:
-        case WidthParameter:
-        case HeightParameter: return LengthUnits;
-        default: break;
-        }
-    }
-    return GraphicGeneratorNode::parameterData(id, role);
-}
-
-void GridNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    GraphicGeneratorNode::layoutParameters(cache, layout);
-    if (!cache || !layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    for (unsigned int id : {CornerParameter, WidthParameter, HeightParameter, ColumnsParameter, RowsParameter})
-        group->addParameter(id);
-    layout->addWidget(group);
 }
 
 void GridNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const
@@ -105,13 +84,7 @@ NodeGizmoLayer* GridNode::createGizmoLayer(SceneNodeCache* cache)
     return new GridNodeLayer(cache);
 }
 
-GridNodeLayer::GridNodeLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
-{
-    for (PointGizmo** handle : {&a, &b, &c, &d}) {
-        *handle = new PointGizmo(point_i(0, 0));
-        addGizmo(*handle, OnTop);
-    }
-}
+GridNodeLayer::GridNodeLayer(SceneNodeCache* cache) : CornerHandlesLayer(cache) {}
 
 void GridNodeLayer::layoutGizmos()
 {

@@ -2,17 +2,16 @@
 // The grid generator: a rectangle divided into rows and columns of cells by
 // straight lines, with its four corner handles on the canvas.
 
+#include "plugins/shapes/generators/corner_handles_layer.h"
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 #include "studio/viewport/node_gizmo_layer.h"
 
-namespace krel {
-class PointGizmo;
-} // namespace krel
-
 namespace krel::shapes {
 
-class GridNode : public GraphicGeneratorNode
+class GridNode : public SheetGeneratorNode
 {
 public:
     static const QByteArray IdType;
@@ -28,8 +27,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;
     NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
 };
@@ -37,7 +34,7 @@ public:
 // The grid node's corner handles, A (top left), B, C and D (bottom right);
 // a drag keeps the opposite corner. The viewport's own grid layer is
 // another class, outside this plug-in.
-class GridNodeLayer : public NodeGizmoLayer
+class GridNodeLayer : public CornerHandlesLayer
 {
     Q_OBJECT
 public:
@@ -45,11 +42,6 @@ public:
 
     void layoutGizmos() override;
     void gizmoModified(GizmoMouseEvent* event) override;
-
-    PointGizmo* a = nullptr;
-    PointGizmo* b = nullptr;
-    PointGizmo* c = nullptr;
-    PointGizmo* d = nullptr;
 };
 
 } // namespace krel::shapes

@@ -23,7 +23,21 @@ namespace krel::shapes {
 
 const QByteArray LineNode::IdType = QByteArrayLiteral("krel.plugin.node.line");
 
-LineNode::LineNode() : GraphicGeneratorNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow LineSheet[] = {
+    {LineNode::PointAParameter, SheetName::key(".point_a"), LengthUnits},
+    {LineNode::PointBParameter, SheetName::key(".point_b"), LengthUnits},
+    {LineNode::ControlInParameter, SheetName::key(".control_in"), LengthUnits},
+    {LineNode::ControlOutParameter, SheetName::key(".control_out"), LengthUnits},
+    {LineNode::CustomControlPointsParameter, SheetName::key(".custom_control_points")},
+    {LineNode::CountParameter, CommonSubdivisions},
+    {LineNode::ModeParameter, CommonMode},
+};
+
+} // namespace
+
+LineNode::LineNode() : ParameterSheetNode<GraphicGeneratorNode>(IdType, LineSheet) {}
 
 NodeInformation LineNode::info()
 {
@@ -55,31 +69,6 @@ bool LineNode::setParameterValue(const unsigned int& id, const QVariant& value)
         setParameterValue(ControlInParameter, QVariant::fromValue(along(0.75)));
     }
     return Node::setParameterValue(id, value);
-}
-
-QVariant LineNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case PointAParameter: return translateString(IdType + ".point_a");
-        case PointBParameter: return translateString(IdType + ".point_b");
-        case ControlInParameter: return translateString(IdType + ".control_in");
-        case ControlOutParameter: return translateString(IdType + ".control_out");
-        case CustomControlPointsParameter: return translateString(IdType + ".custom_control_points");
-        case CountParameter: return translate(CommonSubdivisions);
-        case ModeParameter: return translate(CommonMode);
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole) {
-        switch (id) {
-        case PointAParameter:
-        case PointBParameter:
-        case ControlInParameter:
-        case ControlOutParameter: return LengthUnits;
-        default: break;
-        }
-    }
-    return GraphicGeneratorNode::parameterData(id, role);
 }
 
 void LineNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -3,6 +3,8 @@
 // its curve handles either on the chord or placed by hand, with its end and
 // control handles on the canvas.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 #include "studio/viewport/node_gizmo_layer.h"
@@ -14,7 +16,7 @@ class PointGizmo;
 
 namespace krel::shapes {
 
-class LineNode : public GraphicGeneratorNode
+class LineNode : public ParameterSheetNode<GraphicGeneratorNode>
 {
 public:
     static const QByteArray IdType;
@@ -36,7 +38,6 @@ public:
     // Writing the mode or the custom-handles switch, even with its current
     // value, first puts both handles back on the chord.
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;
     NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;

@@ -27,7 +27,19 @@ namespace krel::shapes {
 
 const QByteArray NSidedNode::IdType = QByteArrayLiteral("krel.plugin.node.n_sided");
 
-NSidedNode::NSidedNode() : GraphicGeneratorNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow NSidedSheet[] = {
+    {NSidedNode::CentreParameter, SheetName::key(".center"), LengthUnits},
+    {NSidedNode::RadiusParameter, SheetName::key(".radius"), LengthUnits},
+    {NSidedNode::SidesParameter, SheetName::key(".sides")},
+    {NSidedNode::CountParameter, CommonSubdivisions},
+    {NSidedNode::RotationParameter, SheetName::key(".rotation"), AngleUnits},
+};
+
+} // namespace
+
+NSidedNode::NSidedNode() : SheetGeneratorNode(IdType, NSidedSheet) {}
 
 NodeInformation NSidedNode::info()
 {
@@ -42,39 +54,6 @@ void NSidedNode::init()
     addParameter(new DoubleParameter(RotationParameter, 0, ValueDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(SidesParameter, 5, 3, ValueDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, ValueDirtyFlags));
-}
-
-QVariant NSidedNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case CentreParameter: return translateString(IdType + ".center");
-        case RadiusParameter: return translateString(IdType + ".radius");
-        case RotationParameter: return translateString(IdType + ".rotation");
-        case SidesParameter: return translateString(IdType + ".sides");
-        case CountParameter: return translate(CommonSubdivisions);
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole) {
-        switch (id) {
-        case CentreParameter:
-        case RadiusParameter: return LengthUnits;
-        case RotationParameter: return AngleUnits;
-        default: break;
-        }
-    }
-    return GraphicGeneratorNode::parameterData(id, role);
-}
-
-void NSidedNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    GraphicGeneratorNode::layoutParameters(cache, layout);
-    if (!cache || !layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    for (unsigned int id : {CentreParameter, RadiusParameter, SidesParameter, CountParameter, RotationParameter})
-        group->addParameter(id);
-    layout->addWidget(group);
 }
 
 void NSidedNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const

@@ -2,6 +2,8 @@
 // The regular polygon generator: n equal sides around a centre, turned by a
 // rotation, with its centre, radius and rotation handles on the canvas.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 #include "studio/viewport/node_gizmo_layer.h"
@@ -13,7 +15,7 @@ class PointGizmo;
 
 namespace krel::shapes {
 
-class NSidedNode : public GraphicGeneratorNode
+class NSidedNode : public SheetGeneratorNode
 {
 public:
     static const QByteArray IdType;
@@ -29,8 +31,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;
     NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
 };

@@ -30,7 +30,20 @@ point_d describeFermatPoint(const point_d& centre, std::int64_t index, double sp
 
 const QByteArray PointDiskNode::IdType = QByteArrayLiteral("krel.plugin.node.point_disk");
 
-PointDiskNode::PointDiskNode() : GraphicGeneratorNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow PointDiskSheet[] = {
+    {PointDiskNode::CentreParameter, CommonPosition, LengthUnits},
+    {PointDiskNode::SpacingParameter, CommonSpacing},
+    {PointDiskNode::PointCountParameter, SheetName::text("Point Count")},
+    {PointDiskNode::OffsetParameter, SheetName::text("Offset")},
+    {PointDiskNode::DeltaParameter, SheetName::text("Delta")},
+    {PointDiskNode::ReverseParameter, SheetName::text("Reverse")},
+};
+
+} // namespace
+
+PointDiskNode::PointDiskNode() : SheetGeneratorNode(IdType, PointDiskSheet) {}
 
 NodeInformation PointDiskNode::info()
 {
@@ -46,36 +59,6 @@ void PointDiskNode::init()
     addParameter(IntegerParameter::createBoundedMin(PointCountParameter, 64, 1, ValueDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(OffsetParameter, 0, 0, ValueDirtyFlags));
     addParameter(new BoolParameter(ReverseParameter, false, ValueDirtyFlags));
-}
-
-QVariant PointDiskNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case CentreParameter: return translate(CommonPosition);
-        case DeltaParameter: return QStringLiteral("Delta");
-        case SpacingParameter: return translate(CommonSpacing);
-        case PointCountParameter: return QStringLiteral("Point Count");
-        case OffsetParameter: return QStringLiteral("Offset");
-        case ReverseParameter: return QStringLiteral("Reverse");
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole && id == CentreParameter) {
-        return LengthUnits;
-    }
-    return GraphicGeneratorNode::parameterData(id, role);
-}
-
-void PointDiskNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    GraphicGeneratorNode::layoutParameters(cache, layout);
-    if (!cache || !layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    for (unsigned int id :
-         {CentreParameter, SpacingParameter, PointCountParameter, OffsetParameter, DeltaParameter, ReverseParameter})
-        group->addParameter(id);
-    layout->addWidget(group);
 }
 
 void PointDiskNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const

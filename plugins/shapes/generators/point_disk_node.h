@@ -3,6 +3,8 @@
 // the golden angle from the one before, with its centre handle on the
 // canvas.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 #include "studio/viewport/node_gizmo_layer.h"
@@ -17,7 +19,7 @@ namespace krel::shapes {
 // index × 137.508° × angleFactor − 90°.
 point_d describeFermatPoint(const point_d& centre, std::int64_t index, double spacing, double angleFactor);
 
-class PointDiskNode : public GraphicGeneratorNode
+class PointDiskNode : public SheetGeneratorNode
 {
 public:
     static const QByteArray IdType;
@@ -34,8 +36,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;
     NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
 };

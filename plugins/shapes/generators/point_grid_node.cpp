@@ -25,7 +25,21 @@ namespace krel::shapes {
 
 const QByteArray PointGridNode::IdType = QByteArrayLiteral("krel.plugin.node.point_grid");
 
-PointGridNode::PointGridNode() : GraphicGeneratorNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow PointGridSheet[] = {
+    {PointGridNode::TopLeftParameter, SheetName::text("Top Left Point"), LengthUnits},
+    {PointGridNode::BottomRightParameter, SheetName::text("Bottom Right Point"), LengthUnits},
+    {PointGridNode::ModeParameter, CommonMode},
+    {PointGridNode::RowsParameter, SheetName::text("Rows")},
+    {PointGridNode::ColumnsParameter, SheetName::text("Columns")},
+    {PointGridNode::RadiusParameter, CommonRadius, LengthUnits},
+    {PointGridNode::ReverseParameter, SheetName::text("Reverse")},
+};
+
+} // namespace
+
+PointGridNode::PointGridNode() : ParameterSheetNode<GraphicGeneratorNode>(IdType, PointGridSheet) {}
 
 NodeInformation PointGridNode::info()
 {
@@ -45,30 +59,6 @@ void PointGridNode::init()
     addParameter(IntegerParameter::createBoundedMin(ColumnsParameter, 10, 1, ValueDirtyFlags));
     addParameter(DoubleParameter::createBoundedMin(RadiusParameter, 20, 0, ValueDirtyFlags));
     addParameter(new BoolParameter(ReverseParameter, false, ValueDirtyFlags));
-}
-
-QVariant PointGridNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case TopLeftParameter: return QStringLiteral("Top Left Point");
-        case BottomRightParameter: return QStringLiteral("Bottom Right Point");
-        case ModeParameter: return translate(CommonMode);
-        case RowsParameter: return QStringLiteral("Rows");
-        case ColumnsParameter: return QStringLiteral("Columns");
-        case RadiusParameter: return translate(CommonRadius);
-        case ReverseParameter: return QStringLiteral("Reverse");
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole) {
-        switch (id) {
-        case TopLeftParameter:
-        case BottomRightParameter:
-        case RadiusParameter: return LengthUnits;
-        default: break;
-        }
-    }
-    return GraphicGeneratorNode::parameterData(id, role);
 }
 
 void PointGridNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -2,6 +2,8 @@
 // The point grid generator: a rectangular or hexagonal lattice of points
 // between two corners, with its two corner handles on the canvas.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 #include "studio/viewport/node_gizmo_layer.h"
@@ -12,7 +14,7 @@ class PointGizmo;
 
 namespace krel::shapes {
 
-class PointGridNode : public GraphicGeneratorNode
+class PointGridNode : public ParameterSheetNode<GraphicGeneratorNode>
 {
 public:
     static const QByteArray IdType;
@@ -31,7 +33,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;
     NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;

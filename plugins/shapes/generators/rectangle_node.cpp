@@ -24,7 +24,21 @@ namespace krel::shapes {
 
 const QByteArray RectangleNode::IdType = QByteArrayLiteral("krel.plugin.node.rectangle");
 
-RectangleNode::RectangleNode() : GraphicGeneratorNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow RectangleSheet[] = {
+    {RectangleNode::ModeParameter, CommonMode},
+    {RectangleNode::OriginParameter, SheetName::key(".origin"), LengthUnits},
+    {RectangleNode::Point2Parameter, SheetName::key(".point_2"), LengthUnits},
+    {RectangleNode::WidthParameter, SheetName::key(".width"), LengthUnits},
+    {RectangleNode::HeightParameter, SheetName::key(".height"), LengthUnits},
+    {RectangleNode::RadiusParameter, SheetName::key(".corner_radius"), LengthUnits},
+    {RectangleNode::CountParameter, CommonSubdivisions},
+};
+
+} // namespace
+
+RectangleNode::RectangleNode() : ParameterSheetNode<GraphicGeneratorNode>(IdType, RectangleSheet) {}
 
 NodeInformation RectangleNode::info()
 {
@@ -45,32 +59,6 @@ void RectangleNode::init()
     addParameter(new DoubleParameter(HeightParameter, 75.0, ValueDirtyFlags));
     addParameter(DoubleParameter::createBoundedMin(RadiusParameter, 0.0, 0.0, ValueDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, ValueDirtyFlags));
-}
-
-QVariant RectangleNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case ModeParameter: return translate(CommonMode);
-        case OriginParameter: return translateString(IdType + ".origin");
-        case Point2Parameter: return translateString(IdType + ".point_2");
-        case WidthParameter: return translateString(IdType + ".width");
-        case HeightParameter: return translateString(IdType + ".height");
-        case RadiusParameter: return translateString(IdType + ".corner_radius");
-        case CountParameter: return translate(CommonSubdivisions);
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole) {
-        switch (id) {
-        case OriginParameter:
-        case Point2Parameter:
-        case WidthParameter:
-        case HeightParameter:
-        case RadiusParameter: return LengthUnits;
-        default: break;
-        }
-    }
-    return GraphicGeneratorNode::parameterData(id, role);
 }
 
 void RectangleNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
@@ -131,13 +119,7 @@ NodeGizmoLayer* RectangleNode::createGizmoLayer(SceneNodeCache* cache)
     return new RectangleLayer(cache);
 }
 
-RectangleLayer::RectangleLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
-{
-    for (PointGizmo** handle : {&a, &b, &c, &d}) {
-        *handle = new PointGizmo(point_i(0, 0));
-        addGizmo(*handle, OnTop);
-    }
-}
+RectangleLayer::RectangleLayer(SceneNodeCache* cache) : CornerHandlesLayer(cache) {}
 
 void RectangleLayer::layoutGizmos()
 {

@@ -3,17 +3,16 @@
 // corners) and a size, with rounded corners and subdivided sides, and its
 // four corner handles on the canvas.
 
+#include "plugins/shapes/generators/corner_handles_layer.h"
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 #include "studio/viewport/node_gizmo_layer.h"
 
-namespace krel {
-class PointGizmo;
-} // namespace krel
-
 namespace krel::shapes {
 
-class RectangleNode : public GraphicGeneratorNode
+class RectangleNode : public ParameterSheetNode<GraphicGeneratorNode>
 {
 public:
     static const QByteArray IdType;
@@ -32,7 +31,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;
     NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
@@ -40,7 +38,7 @@ public:
 
 // Corner handles A (the origin), B, C and D (the far corner); B and C only
 // show in the corner mode.
-class RectangleLayer : public NodeGizmoLayer
+class RectangleLayer : public CornerHandlesLayer
 {
     Q_OBJECT
 public:
@@ -48,11 +46,6 @@ public:
 
     void layoutGizmos() override;
     void gizmoModified(GizmoMouseEvent* event) override;
-
-    PointGizmo* a = nullptr;
-    PointGizmo* b = nullptr;
-    PointGizmo* c = nullptr;
-    PointGizmo* d = nullptr;
 };
 
 } // namespace krel::shapes

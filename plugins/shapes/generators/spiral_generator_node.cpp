@@ -24,7 +24,21 @@ namespace krel::shapes {
 
 const QByteArray SpiralGeneratorNode::IdType = QByteArrayLiteral("krel.plugin.node.spiral");
 
-SpiralGeneratorNode::SpiralGeneratorNode() : GraphicGeneratorNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow SpiralGeneratorSheet[] = {
+    {SpiralGeneratorNode::CentreParameter, SheetName::text("Center"), LengthUnits},
+    {SpiralGeneratorNode::Radius1Parameter, SheetName::text("Radius 1"), LengthUnits},
+    {SpiralGeneratorNode::Radius2Parameter, SheetName::text("Radius 2"), LengthUnits},
+    {SpiralGeneratorNode::Angle1Parameter, SheetName::text("Angle 1"), AngleUnits},
+    {SpiralGeneratorNode::Angle2Parameter, SheetName::text("Angle 2"), AngleUnits},
+    {SpiralGeneratorNode::CountParameter, CommonSubdivisions},
+    {SpiralGeneratorNode::ModeParameter, CommonMode},
+};
+
+} // namespace
+
+SpiralGeneratorNode::SpiralGeneratorNode() : SheetGeneratorNode(IdType, SpiralGeneratorSheet) {}
 
 NodeInformation SpiralGeneratorNode::info()
 {
@@ -44,44 +58,6 @@ void SpiralGeneratorNode::init()
                                                                       {QStringLiteral("Curves"),
                                                                        QStringLiteral("Lines")}),
                                      CurveMode, ValueDirtyFlags));
-}
-
-QVariant SpiralGeneratorNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case CentreParameter: return QStringLiteral("Center");
-        case Radius1Parameter: return QStringLiteral("Radius 1");
-        case Radius2Parameter: return QStringLiteral("Radius 2");
-        case Angle1Parameter: return QStringLiteral("Angle 1");
-        case Angle2Parameter: return QStringLiteral("Angle 2");
-        case CountParameter: return translate(CommonSubdivisions);
-        case ModeParameter: return translate(CommonMode);
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole) {
-        switch (id) {
-        case CentreParameter:
-        case Radius1Parameter:
-        case Radius2Parameter: return LengthUnits;
-        case Angle1Parameter:
-        case Angle2Parameter: return AngleUnits;
-        default: break;
-        }
-    }
-    return GraphicGeneratorNode::parameterData(id, role);
-}
-
-void SpiralGeneratorNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    GraphicGeneratorNode::layoutParameters(cache, layout);
-    if (!cache || !layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    for (unsigned int id : {CentreParameter, Radius1Parameter, Radius2Parameter, Angle1Parameter, Angle2Parameter,
-                            CountParameter, ModeParameter})
-        group->addParameter(id);
-    layout->addWidget(group);
 }
 
 void SpiralGeneratorNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const

@@ -3,6 +3,8 @@
 // a first radius and angle to a second, around a centre, with its centre
 // and radius handles on the canvas.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 #include "studio/viewport/node_gizmo_layer.h"
@@ -14,7 +16,7 @@ class PointGizmo;
 
 namespace krel::shapes {
 
-class SpiralGeneratorNode : public GraphicGeneratorNode
+class SpiralGeneratorNode : public SheetGeneratorNode
 {
 public:
     static const QByteArray IdType;
@@ -33,8 +35,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;
     NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
 };

@@ -26,7 +26,20 @@ namespace krel::shapes {
 
 const QByteArray StarNode::IdType = QByteArrayLiteral("krel.plugin.node.star");
 
-StarNode::StarNode() : GraphicGeneratorNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow StarSheet[] = {
+    {StarNode::CentreParameter, SheetName::key(".center"), LengthUnits},
+    {StarNode::Radius1Parameter, SheetName::key(".radius1"), LengthUnits},
+    {StarNode::Radius2Parameter, SheetName::key(".radius2"), LengthUnits},
+    {StarNode::PointCountParameter, SheetName::key(".point_count")},
+    {StarNode::CountParameter, CommonSubdivisions},
+    {StarNode::RotationParameter, CommonAngle, AngleUnits},
+};
+
+} // namespace
+
+StarNode::StarNode() : SheetGeneratorNode(IdType, StarSheet) {}
 
 NodeInformation StarNode::info()
 {
@@ -42,42 +55,6 @@ void StarNode::init()
     addParameter(new DoubleParameter(RotationParameter, 0, ValueDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(PointCountParameter, 8, 3, ValueDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, ValueDirtyFlags));
-}
-
-QVariant StarNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case CentreParameter: return translateString(IdType + ".center");
-        case Radius1Parameter: return translateString(IdType + ".radius1");
-        case Radius2Parameter: return translateString(IdType + ".radius2");
-        case RotationParameter: return translate(CommonAngle);
-        case PointCountParameter: return translateString(IdType + ".point_count");
-        case CountParameter: return translate(CommonSubdivisions);
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole) {
-        switch (id) {
-        case CentreParameter:
-        case Radius1Parameter:
-        case Radius2Parameter: return LengthUnits;
-        case RotationParameter: return AngleUnits;
-        default: break;
-        }
-    }
-    return GraphicGeneratorNode::parameterData(id, role);
-}
-
-void StarNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    GraphicGeneratorNode::layoutParameters(cache, layout);
-    if (!cache || !layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    for (unsigned int id : {CentreParameter, Radius1Parameter, Radius2Parameter, PointCountParameter, CountParameter,
-                            RotationParameter})
-        group->addParameter(id);
-    layout->addWidget(group);
 }
 
 void StarNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext&) const

@@ -3,6 +3,8 @@
 // centre, with its centre and two radius handles on the canvas. The gear's
 // handles behave the same way and reuse the star's layer.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 #include "studio/viewport/node_gizmo_layer.h"
@@ -14,7 +16,7 @@ class PointGizmo;
 
 namespace krel::shapes {
 
-class StarNode : public GraphicGeneratorNode
+class StarNode : public SheetGeneratorNode
 {
 public:
     static const QByteArray IdType;
@@ -31,8 +33,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;
     NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
 };

@@ -27,7 +27,24 @@ namespace krel::shapes {
 
 const QByteArray TorusNode::IdType = QByteArrayLiteral("krel.plugin.node.torus");
 
-TorusNode::TorusNode() : GraphicGeneratorNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow TorusSheet[] = {
+    {TorusNode::CentreParameter, CommonCentre, LengthUnits},
+    {TorusNode::RadiusParameter, CommonRadius, LengthUnits},
+    {TorusNode::ThicknessParameter, SheetName::text("Thickness")},
+    {TorusNode::WidthRadiusParameter, SheetName::key(".width_radius"), LengthUnits},
+    {TorusNode::HeightRadiusParameter, SheetName::key(".height_radius"), LengthUnits},
+    {TorusNode::DistanceParameter, CommonDistance, AngleUnits},
+    {TorusNode::StartParameter, SheetName::text("Start"), AngleUnits},
+    {TorusNode::EndParameter, SheetName::text("End"), AngleUnits},
+    {TorusNode::ModeParameter, CommonMode},
+    {TorusNode::CountParameter, CommonSubdivisions},
+};
+
+} // namespace
+
+TorusNode::TorusNode() : ParameterSheetNode<GraphicGeneratorNode>(IdType, TorusSheet) {}
 
 NodeInformation TorusNode::info()
 {
@@ -50,37 +67,6 @@ void TorusNode::init()
                                                                        QStringLiteral("Ellipse")}),
                                      CircleMode, LayoutDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(CountParameter, 4, 4, ValueDirtyFlags));
-}
-
-QVariant TorusNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case CentreParameter: return translate(CommonCentre);
-        case RadiusParameter: return translate(CommonRadius);
-        case ThicknessParameter: return QStringLiteral("Thickness");
-        case WidthRadiusParameter: return translateString(IdType + ".width_radius");
-        case HeightRadiusParameter: return translateString(IdType + ".height_radius");
-        case DistanceParameter: return translate(CommonDistance);
-        case StartParameter: return QStringLiteral("Start");
-        case EndParameter: return QStringLiteral("End");
-        case ModeParameter: return translate(CommonMode);
-        case CountParameter: return translate(CommonSubdivisions);
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole) {
-        switch (id) {
-        case CentreParameter:
-        case RadiusParameter:
-        case WidthRadiusParameter:
-        case HeightRadiusParameter: return LengthUnits;
-        case DistanceParameter:
-        case StartParameter:
-        case EndParameter: return AngleUnits;
-        default: break;
-        }
-    }
-    return GraphicGeneratorNode::parameterData(id, role);
 }
 
 void TorusNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
@@ -179,52 +165,27 @@ NodeGizmoLayer* TorusNode::createGizmoLayer(SceneNodeCache* cache)
     return new TorusLayer(cache);
 }
 
-TorusLayer::TorusLayer(SceneNodeCache* cache) : NodeGizmoLayer(cache)
+// The layer is the ellipse's, which reads and writes these by the
+// ellipse's numbers.
+static_assert(unsigned(TorusNode::CentreParameter) == unsigned(EllipseNode::CentreParameter)
+                  && unsigned(TorusNode::RadiusParameter) == unsigned(EllipseNode::RadiusParameter)
+                  && unsigned(TorusNode::WidthRadiusParameter) == unsigned(EllipseNode::WidthRadiusParameter)
+                  && unsigned(TorusNode::HeightRadiusParameter) == unsigned(EllipseNode::HeightRadiusParameter)
+                  && unsigned(TorusNode::ModeParameter) == unsigned(EllipseNode::ModeParameter)
+                  && int(TorusNode::EllipseMode) == int(EllipseNode::EllipseMode),
+              "the torus shares the ellipse's handle parameters");
+
+TorusLayer::TorusLayer(SceneNodeCache* cache) : EllipseLayer(cache, false) {}
+
+void TorusLayer::showCentreFeedback(const point_d& drag)
 {
-    centre = new CrosshairGizmo();
-    horizontal = new PointGizmo(point_i(0, 0));
-    horizontal->setCursor(QCursor(Qt::SizeHorCursor));
-    vertical = new PointGizmo(point_i(0, 0));
-    vertical->setCursor(QCursor(Qt::SizeVerCursor));
-    addGizmo(centre, OnTop);
-    addGizmo(horizontal, OnTop);
-    addGizmo(vertical, OnTop);
-    horizontal->setParentGizmo(centre);
-    vertical->setParentGizmo(centre);
+    CreateToolFeedback(QStringLiteral("Center: ") + QString::number(drag.x, 'g', 6) + QStringLiteral(", ")
+                       + QString::number(drag.y, 'g', 6));
 }
 
-void TorusLayer::layoutGizmos()
+void TorusLayer::showRadiusFeedback(double length)
 {
-    SceneNodeCache* values = cache();
-    if (!values)
-        return;
-    const bool ellipse = values->parameterValue(TorusNode::ModeParameter).toInt() == TorusNode::EllipseMode;
-    centre->setPosition(values->pointValue(TorusNode::CentreParameter));
-    horizontal->setPosition(
-        point_d(values->doubleValue(ellipse ? TorusNode::WidthRadiusParameter : TorusNode::RadiusParameter), 0.0));
-    vertical->setVisible(ellipse);
-    vertical->setPosition(point_d(0.0, values->doubleValue(TorusNode::HeightRadiusParameter)));
-}
-
-void TorusLayer::gizmoModified(GizmoMouseEvent* event)
-{
-    SceneNodeCache* values = cache();
-    if (!values || !event)
-        return;
-    ToolGizmo* gizmo = event->gizmo();
-    const point_d drag = event->parentPosition();
-    if (gizmo == centre) {
-        values->setNodeValue(TorusNode::CentreParameter, QVariant::fromValue(drag));
-        CreateToolFeedback(QStringLiteral("Center: ")
-                           + QString::number(drag.x, 'g', 6) + QStringLiteral(", ") + QString::number(drag.y, 'g', 6));
-    } else if (gizmo == horizontal) {
-        values->setNodeValue(TorusNode::RadiusParameter, drag.x);
-        values->setNodeValue(TorusNode::WidthRadiusParameter, drag.x);
-        CreateToolFeedback(QStringLiteral("Radius: ") + QString::number(drag.x, 'g', 6));
-    } else if (gizmo == vertical) {
-        values->setNodeValue(TorusNode::HeightRadiusParameter, drag.y);
-        CreateToolFeedback(QStringLiteral("Radius: ") + QString::number(drag.y, 'g', 6));
-    }
+    CreateToolFeedback(QStringLiteral("Radius: ") + QString::number(length, 'g', 6));
 }
 
 } // namespace krel::shapes

@@ -3,18 +3,16 @@
 // around a circle or an ellipse, with the ellipse's centre and radius
 // handles on the canvas.
 
+#include "plugins/shapes/generators/ellipse_node.h"
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 #include "studio/viewport/node_gizmo_layer.h"
 
-namespace krel {
-class CrosshairGizmo;
-class PointGizmo;
-} // namespace krel
-
 namespace krel::shapes {
 
-class TorusNode : public GraphicGeneratorNode
+class TorusNode : public ParameterSheetNode<GraphicGeneratorNode>
 {
 public:
     static const QByteArray IdType;
@@ -37,26 +35,21 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, const EvaluationContext& context) const override;
     NodeGizmoLayer* createGizmoLayer(SceneNodeCache* cache) override;
 };
 
-// The ellipse's handles without tooltips: a centre crosshair, a horizontal
-// radius handle and, for ellipses, a vertical one.
-class TorusLayer : public NodeGizmoLayer
+// The ellipse's handles without tooltips, their drags shown as plain text.
+class TorusLayer : public EllipseLayer
 {
     Q_OBJECT
 public:
     explicit TorusLayer(SceneNodeCache* cache);
 
-    void layoutGizmos() override;
-    void gizmoModified(GizmoMouseEvent* event) override;
-
-    CrosshairGizmo* centre = nullptr;
-    PointGizmo* horizontal = nullptr;
-    PointGizmo* vertical = nullptr;
+protected:
+    void showCentreFeedback(const point_d& drag) override;
+    void showRadiusFeedback(double length) override;
 };
 
 } // namespace krel::shapes

@@ -14,7 +14,15 @@ namespace krel::shapes {
 
 const QByteArray ConvertMaskNode::IdType = QByteArrayLiteral("krel.plugin.node.mask_convert");
 
-ConvertMaskNode::ConvertMaskNode() : VirudiMaskModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow ConvertMaskSheet[] = {
+    {ConvertMaskNode::TargetKindParameter, SheetName::common(KindText)},
+};
+
+} // namespace
+
+ConvertMaskNode::ConvertMaskNode() : SheetMaskNode<VirudiMaskModifierNode>(IdType, ConvertMaskSheet) {}
 
 NodeInformation ConvertMaskNode::info()
 {
@@ -29,23 +37,6 @@ void ConvertMaskNode::init()
                                      {QStringLiteral("Point"), QStringLiteral("Span"), QStringLiteral("Segment"),
                                       QStringLiteral("Path"), QStringLiteral("Graphic")},
                                      0, ValueDirtyFlags));
-}
-
-QVariant ConvertMaskNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole && id == TargetKindParameter)
-        return translate(KindText);
-    return VirudiMaskModifierNode::parameterData(id, role);
-}
-
-void ConvertMaskNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    VirudiMaskModifierNode::layoutParameters(cache, layout);
-    if (!layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    group->addParameter(TargetKindParameter);
-    layout->addGroup(group);
 }
 
 void ConvertMaskNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicMask& mask,

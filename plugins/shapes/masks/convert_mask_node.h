@@ -1,12 +1,14 @@
 #pragma once
 // Expresses the incoming selection in another component kind.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
-class ConvertMaskNode : public VirudiMaskModifierNode
+class ConvertMaskNode : public SheetMaskNode<VirudiMaskModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -16,8 +18,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicMask& mask,
                          const EvaluationContext& context) const override;
 };

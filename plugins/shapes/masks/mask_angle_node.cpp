@@ -17,7 +17,16 @@ namespace krel::shapes {
 
 const QByteArray MaskAngleNode::IdType = QByteArrayLiteral("krel.plugin.node.mask_angle");
 
-MaskAngleNode::MaskAngleNode() : VirudiMaskGeneratorNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow MaskAngleSheet[] = {
+    {MaskAngleNode::ThresholdParameter, SheetName::common(ThresholdText), AngleUnits},
+    {MaskAngleNode::NameParameter, SheetName::key(".mask_name")},
+};
+
+} // namespace
+
+MaskAngleNode::MaskAngleNode() : ParameterSheetNode<VirudiMaskGeneratorNode>(IdType, MaskAngleSheet) {}
 
 NodeInformation MaskAngleNode::info()
 {
@@ -29,19 +38,6 @@ void MaskAngleNode::init()
     VirudiMaskGeneratorNode::init();
     addParameter(new DoubleParameter(ThresholdParameter, 0.0, ValueDirtyFlags));
     setParameterValue(NameParameter, QStringLiteral("angle"));
-}
-
-QVariant MaskAngleNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        if (id == ThresholdParameter)
-            return translate(ThresholdText);
-        if (id == NameParameter)
-            return translateString(IdType + ".mask_name");
-    } else if (role == Parameter::UnitMaskRole && id == ThresholdParameter) {
-        return AngleUnits;
-    }
-    return VirudiMaskGeneratorNode::parameterData(id, role);
 }
 
 void MaskAngleNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

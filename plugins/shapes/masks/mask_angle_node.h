@@ -3,6 +3,8 @@
 // angle, judged along each path in its direction of travel. Paths marked
 // interior are passed over.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
@@ -24,7 +26,7 @@ struct AngleData
     std::uint32_t pointIndex = 0;
 };
 
-class MaskAngleNode : public VirudiMaskGeneratorNode
+class MaskAngleNode : public ParameterSheetNode<VirudiMaskGeneratorNode>
 {
 public:
     static const QByteArray IdType;
@@ -34,7 +36,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicMask& mask,
                          const EvaluationContext& context) const override;

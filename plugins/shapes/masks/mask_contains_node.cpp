@@ -17,7 +17,16 @@ namespace krel::shapes {
 
 const QByteArray MaskContainsNode::IdType = QByteArrayLiteral("krel.plugin.node.mask_contains");
 
-MaskContainsNode::MaskContainsNode() : VirudiMaskGeneratorNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow MaskContainsSheet[] = {
+    {MaskContainsNode::ComponentTypeParameter, SheetName::common(KindText)},
+    {MaskContainsNode::IntersectionModeParameter, SheetName::key(".intersection")},
+};
+
+} // namespace
+
+MaskContainsNode::MaskContainsNode() : SheetMaskNode<VirudiMaskGeneratorNode>(IdType, MaskContainsSheet) {}
 
 NodeInformation MaskContainsNode::info()
 {
@@ -37,28 +46,6 @@ void MaskContainsNode::init()
         IdType + ".intersection_modes",
         {QStringLiteral("Whole Span"), QStringLiteral("Span Bounds"), QStringLiteral("Centre of Bounds")});
     addParameter(new OptionParameter(IntersectionModeParameter, modes, 0, ValueDirtyFlags));
-}
-
-QVariant MaskContainsNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        if (id == ComponentTypeParameter)
-            return translate(KindText);
-        if (id == IntersectionModeParameter)
-            return translateString(IdType + ".intersection");
-    }
-    return VirudiMaskGeneratorNode::parameterData(id, role);
-}
-
-void MaskContainsNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    VirudiMaskGeneratorNode::layoutParameters(cache, layout);
-    if (!layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    group->addParameter(ComponentTypeParameter);
-    group->addParameter(IntersectionModeParameter);
-    layout->addGroup(group);
 }
 
 void MaskContainsNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicMask& mask,

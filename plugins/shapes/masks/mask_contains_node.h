@@ -2,12 +2,14 @@
 // Selects the points or spans of a graphic that lie inside a second
 // graphic, the intersector, given on an optional input.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
-class MaskContainsNode : public VirudiMaskGeneratorNode
+class MaskContainsNode : public SheetMaskNode<VirudiMaskGeneratorNode>
 {
 public:
     static const QByteArray IdType;
@@ -20,8 +22,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicMask& mask,
                          const EvaluationContext& context) const override;
 };

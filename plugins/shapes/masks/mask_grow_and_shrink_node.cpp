@@ -16,7 +16,18 @@ namespace krel::shapes {
 
 const QByteArray MaskGrowAndShrinkNode::IdType = QByteArrayLiteral("krel.plugin.node.mask_grow_and_shrink");
 
-MaskGrowAndShrinkNode::MaskGrowAndShrinkNode() : VirudiMaskModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow MaskGrowAndShrinkSheet[] = {
+    {MaskGrowAndShrinkNode::StepsParameter, SheetName::key(".steps")},
+};
+
+} // namespace
+
+MaskGrowAndShrinkNode::MaskGrowAndShrinkNode()
+    : SheetMaskNode<VirudiMaskModifierNode>(IdType, MaskGrowAndShrinkSheet)
+{
+}
 
 NodeInformation MaskGrowAndShrinkNode::info()
 {
@@ -27,23 +38,6 @@ void MaskGrowAndShrinkNode::init()
 {
     VirudiMaskModifierNode::init();
     addParameter(IntegerParameter::createBounded(StepsParameter, 1, -100, 100, ValueDirtyFlags));
-}
-
-QVariant MaskGrowAndShrinkNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole && id == StepsParameter)
-        return translateString(IdType + ".steps");
-    return VirudiMaskModifierNode::parameterData(id, role);
-}
-
-void MaskGrowAndShrinkNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    VirudiMaskModifierNode::layoutParameters(cache, layout);
-    if (!layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    group->addParameter(StepsParameter);
-    layout->addGroup(group);
 }
 
 void MaskGrowAndShrinkNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicMask& mask,

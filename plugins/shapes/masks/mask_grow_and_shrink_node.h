@@ -2,12 +2,14 @@
 // Grows the incoming selection by a number of connectivity steps, or
 // shrinks it for a negative number.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
-class MaskGrowAndShrinkNode : public VirudiMaskModifierNode
+class MaskGrowAndShrinkNode : public SheetMaskNode<VirudiMaskModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -17,8 +19,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicMask& mask,
                          const EvaluationContext& context) const override;
 };

@@ -15,7 +15,16 @@ namespace krel::shapes {
 
 const QByteArray MaskIndexNode::IdType = QByteArrayLiteral("krel.plugin.node.mask_index");
 
-MaskIndexNode::MaskIndexNode() : VirudiMaskGeneratorNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow MaskIndexSheet[] = {
+    {MaskIndexNode::ComponentTypeParameter, SheetName::key(".type")},
+    {MaskIndexNode::IndexParameter, SheetName::key(".index")},
+};
+
+} // namespace
+
+MaskIndexNode::MaskIndexNode() : SheetMaskNode<VirudiMaskGeneratorNode>(IdType, MaskIndexSheet) {}
 
 NodeInformation MaskIndexNode::info()
 {
@@ -30,28 +39,6 @@ void MaskIndexNode::init()
                             QStringLiteral("Path"), QStringLiteral("Graphic")});
     addParameter(new OptionParameter(ComponentTypeParameter, types, 0, ValueDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(IndexParameter, 0, 0, ValueDirtyFlags));
-}
-
-QVariant MaskIndexNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        if (id == ComponentTypeParameter)
-            return translateString(IdType + ".type");
-        if (id == IndexParameter)
-            return translateString(IdType + ".index");
-    }
-    return VirudiMaskGeneratorNode::parameterData(id, role);
-}
-
-void MaskIndexNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    VirudiMaskGeneratorNode::layoutParameters(cache, layout);
-    if (!layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    group->addParameter(ComponentTypeParameter);
-    group->addParameter(IndexParameter);
-    layout->addGroup(group);
 }
 
 void MaskIndexNode::evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicMask& mask,

@@ -21,7 +21,17 @@ namespace krel::shapes {
 
 const QByteArray MaskRandomNode::IdType = QByteArrayLiteral("krel.plugin.node.mask_random");
 
-MaskRandomNode::MaskRandomNode() : VirudiMaskGeneratorNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow MaskRandomSheet[] = {
+    {MaskRandomNode::ComponentTypeParameter, SheetName::key(".comp_type")},
+    {MaskRandomNode::ProbabilityParameter, SheetName::key(".probablity"), RatioUnits},
+    {MaskRandomNode::SeedParameter, SheetName::key(".seed")},
+};
+
+} // namespace
+
+MaskRandomNode::MaskRandomNode() : SheetMaskNode<VirudiMaskGeneratorNode>(IdType, MaskRandomSheet) {}
 
 NodeInformation MaskRandomNode::info()
 {
@@ -37,33 +47,6 @@ void MaskRandomNode::init()
     addParameter(new OptionParameter(ComponentTypeParameter, types, 0, ValueDirtyFlags));
     addParameter(DoubleParameter::createBounded(ProbabilityParameter, 50, 0.0, 100.0, ValueDirtyFlags));
     addParameter(IntegerParameter::createBoundedMin(SeedParameter, 0, 0, ValueDirtyFlags));
-}
-
-QVariant MaskRandomNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case ComponentTypeParameter: return translateString(IdType + ".comp_type");
-        case ProbabilityParameter: return translateString(IdType + ".probablity");
-        case SeedParameter: return translateString(IdType + ".seed");
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole && id == ProbabilityParameter) {
-        return RatioUnits;
-    }
-    return VirudiMaskGeneratorNode::parameterData(id, role);
-}
-
-void MaskRandomNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    VirudiMaskGeneratorNode::layoutParameters(cache, layout);
-    if (!layout)
-        return;
-    auto* group = new ParameterViewGroup(cache, translateString(IdType));
-    group->addParameter(ComponentTypeParameter);
-    group->addParameter(ProbabilityParameter);
-    group->addParameter(SeedParameter);
-    layout->addGroup(group);
 }
 
 namespace {

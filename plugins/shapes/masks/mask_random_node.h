@@ -3,12 +3,14 @@
 // seeded from the seed parameter, serves the whole hierarchy in a fixed
 // order, so equal inputs and settings give equal masks.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
-class MaskRandomNode : public VirudiMaskGeneratorNode
+class MaskRandomNode : public SheetMaskNode<VirudiMaskGeneratorNode>
 {
 public:
     static const QByteArray IdType;
@@ -18,8 +20,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, NodeCache* cache, GraphicMask& mask,
                          const EvaluationContext& context) const override;
 };

@@ -28,7 +28,18 @@ namespace krel::shapes {
 
 const QByteArray VirudiExtrudeNode::IdType = QByteArrayLiteral("krel.plugin.node.extrude_component");
 
-VirudiExtrudeNode::VirudiExtrudeNode() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow VirudiExtrudeSheet[] = {
+    {VirudiExtrudeNode::DirectionParameter, SheetName::common(DirectionText)},
+    {VirudiExtrudeNode::SelfIntersectParameter, SheetName::text("Self Intersect")},
+    {VirudiExtrudeNode::RemoveInternalParameter, SheetName::text("Remove Interal")},
+    {VirudiExtrudeNode::InsetParameter, SheetName::text("Inset")},
+};
+
+} // namespace
+
+VirudiExtrudeNode::VirudiExtrudeNode() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, VirudiExtrudeSheet) {}
 
 NodeInformation VirudiExtrudeNode::info()
 {
@@ -45,20 +56,6 @@ void VirudiExtrudeNode::init()
     addParameter(new DoubleParameter(InsetParameter, 0, ValueDirtyFlags));
     if (MaskParameter* mask = maskParameter())
         mask->setType(SpanComponent);
-}
-
-QVariant VirudiExtrudeNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case DirectionParameter: return translate(DirectionText);
-        case SelfIntersectParameter: return QStringLiteral("Self Intersect");
-        case RemoveInternalParameter: return QStringLiteral("Remove Interal");
-        case InsetParameter: return QStringLiteral("Inset");
-        default: break;
-        }
-    }
-    return MaskedVirudiModifierNode::parameterData(id, role);
 }
 
 void VirudiExtrudeNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)

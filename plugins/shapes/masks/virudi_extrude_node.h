@@ -7,6 +7,8 @@
 // silhouette. The base can be inset first, and the result split at its
 // self-intersections.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
@@ -27,7 +29,7 @@ struct InsertData
     double t = 0.0;
 };
 
-class VirudiExtrudeNode : public MaskedVirudiModifierNode
+class VirudiExtrudeNode : public ParameterSheetNode<MaskedVirudiModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -42,7 +44,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
                          const EvaluationContext& context) const override;

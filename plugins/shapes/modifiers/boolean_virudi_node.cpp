@@ -20,7 +20,16 @@ namespace krel::shapes {
 
 const QByteArray BooleanVirudiNode::IdType = QByteArrayLiteral("krel.plugin.node.graphic_boolean");
 
-BooleanVirudiNode::BooleanVirudiNode() : SceneNode(IdType, 0x1000) {}
+namespace {
+
+constexpr SheetRow BooleanVirudiSheet[] = {
+    {BooleanVirudiNode::ModeParameter, CommonMode, 0, IconButtons},
+    {BooleanVirudiNode::RemoveNonInteriorParameter, SheetName::text("Remove Non-Interior Lines")},
+};
+
+} // namespace
+
+BooleanVirudiNode::BooleanVirudiNode() : ParameterSheetNode<SceneNode>(IdType, BooleanVirudiSheet, 0x1000) {}
 
 NodeInformation BooleanVirudiNode::info()
 {
@@ -47,20 +56,6 @@ void BooleanVirudiNode::init()
                                                         QStringLiteral("Remove Stubs")}),
                                      DefaultMode, LayoutDirtyFlags));
     addParameter(new BoolParameter(RemoveNonInteriorParameter, false, ValueDirtyFlags));
-}
-
-QVariant BooleanVirudiNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (id == ModeParameter) {
-        if (role == Parameter::NameRole)
-            return translate(CommonMode);
-        // The modes show as icon buttons where the icon set has them.
-        if (role == Parameter::ViewFlagsRole)
-            return 4;
-    } else if (id == RemoveNonInteriorParameter && role == Parameter::NameRole) {
-        return QStringLiteral("Remove Non-Interior Lines");
-    }
-    return SceneNode::parameterData(id, role);
 }
 
 void BooleanVirudiNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

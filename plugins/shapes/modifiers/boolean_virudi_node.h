@@ -4,12 +4,14 @@
 // differences, intersection and its variants), through the kernel's Bezier
 // booleans. Whole graphics: no selection.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/scene_node.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
-class BooleanVirudiNode : public SceneNode
+class BooleanVirudiNode : public ParameterSheetNode<SceneNode>
 {
 public:
     static const QByteArray IdType;
@@ -22,7 +24,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
 };

@@ -21,7 +21,20 @@ namespace krel::shapes {
 
 const QByteArray ChamferNode::IdType = QByteArrayLiteral("krel.plugin.node.chamfer");
 
-ChamferNode::ChamferNode() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow ChamferSheet[] = {
+    {ChamferNode::ModeParameter, SheetName::key(".mode")},
+    {ChamferNode::AmountModeParameter, SheetName::key(".amount_mode")},
+    {ChamferNode::AmountVariableParameter, SheetName::key(".amount_var")},
+    {ChamferNode::AmountParameter, SheetName::key(".amount"), LengthUnits},
+    {ChamferNode::RelativeAmountParameter, SheetName::text("Relative Amount"), RatioUnits},
+    {ChamferNode::KeepPointsParameter, SheetName::key(".keep_points")},
+};
+
+} // namespace
+
+ChamferNode::ChamferNode() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, ChamferSheet) {}
 
 NodeInformation ChamferNode::info()
 {
@@ -49,27 +62,6 @@ void ChamferNode::init()
     addParameter(DoubleParameter::createBoundedMin(AmountParameter, 4, 0.0, ValueDirtyFlags));
     addParameter(DoubleParameter::createBounded(RelativeAmountParameter, 25, 0.0, 100.0, ValueDirtyFlags));
     addParameter(new BoolParameter(KeepPointsParameter, false, ValueDirtyFlags));
-}
-
-QVariant ChamferNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case ModeParameter: return translateString(IdType + ".mode");
-        case AmountModeParameter: return translateString(IdType + ".amount_mode");
-        case AmountVariableParameter: return translateString(IdType + ".amount_var");
-        case AmountParameter: return translateString(IdType + ".amount");
-        case RelativeAmountParameter: return QStringLiteral("Relative Amount");
-        case KeepPointsParameter: return translateString(IdType + ".keep_points");
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole) {
-        if (id == AmountParameter)
-            return LengthUnits;
-        if (id == RelativeAmountParameter)
-            return RatioUnits;
-    }
-    return MaskedVirudiModifierNode::parameterData(id, role);
 }
 
 void ChamferNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)

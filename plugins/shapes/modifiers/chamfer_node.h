@@ -6,13 +6,15 @@
 // of the graphic. ChamferModifier lets the chamfer tool drag the absolute
 // amount on the canvas.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 #include "studio/tools/node_tool_modifier.h"
 
 namespace krel::shapes {
 
-class ChamferNode : public MaskedVirudiModifierNode
+class ChamferNode : public ParameterSheetNode<MaskedVirudiModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -30,7 +32,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,

@@ -21,7 +21,20 @@ namespace krel::shapes {
 
 const QByteArray ExtractComponentNode::IdType = QByteArrayLiteral("krel.plugin.node.extract_component");
 
-ExtractComponentNode::ExtractComponentNode() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow ExtractComponentSheet[] = {
+    {ExtractComponentNode::KindParameter, CommonMode},
+    {ExtractComponentNode::TransformParameterId, SheetName::text("Transform")},
+    {ExtractComponentNode::DeleteOriginalParameter, SheetName::text("Delete Original")},
+};
+
+} // namespace
+
+ExtractComponentNode::ExtractComponentNode()
+    : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, ExtractComponentSheet)
+{
+}
 
 NodeInformation ExtractComponentNode::info()
 {
@@ -83,19 +96,6 @@ void ExtractComponentNode::initialConnect(Port* port)
     else if (mode == PathComponent)
         kind = PathKind;
     setParameterValue(KindParameter, kind);
-}
-
-QVariant ExtractComponentNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case KindParameter: return translate(CommonMode);
-        case TransformParameterId: return QStringLiteral("Transform");
-        case DeleteOriginalParameter: return QStringLiteral("Delete Original");
-        default: break;
-        }
-    }
-    return MaskedVirudiModifierNode::parameterData(id, role);
 }
 
 void ExtractComponentNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)

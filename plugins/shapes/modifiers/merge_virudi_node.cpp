@@ -44,7 +44,17 @@ struct MergePrepared : PreparedState
 
 const QByteArray MergeVirudiNode::IdType = QByteArrayLiteral("krel.plugin.node.merge_virudi");
 
-MergeVirudiNode::MergeVirudiNode() : SceneNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow MergeVirudiSheet[] = {
+    {MergeVirudiNode::MergeAsChildParameter, SheetName::text("Merge as Child")},
+    {MergeVirudiNode::GlobalCoordinatesParameter, SheetName::text("Use Global Coordinates")},
+    {MergeVirudiNode::ReverseOrderParameter, SheetName::text("Reverse Order")},
+};
+
+} // namespace
+
+MergeVirudiNode::MergeVirudiNode() : ParameterSheetNode<SceneNode>(IdType, MergeVirudiSheet) {}
 
 NodeInformation MergeVirudiNode::info()
 {
@@ -75,19 +85,6 @@ void MergeVirudiNode::init()
     addParameter(new BoolParameter(MergeAsChildParameter, false, ValueDirtyFlags));
     addParameter(new BoolParameter(GlobalCoordinatesParameter, false, ValueDirtyFlags));
     addParameter(new BoolParameter(ReverseOrderParameter, false, ValueDirtyFlags));
-}
-
-QVariant MergeVirudiNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case MergeAsChildParameter: return QStringLiteral("Merge as Child");
-        case GlobalCoordinatesParameter: return QStringLiteral("Use Global Coordinates");
-        case ReverseOrderParameter: return QStringLiteral("Reverse Order");
-        default: break;
-        }
-    }
-    return SceneNode::parameterData(id, role);
 }
 
 void MergeVirudiNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -5,13 +5,15 @@
 // when the node's step is prepared, on the GUI thread; the evaluation reads
 // only that copy.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/prepared_node_cache.h"
 #include "studio/nodes/scene_node.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
-class MergeVirudiNode : public SceneNode, public IPreparingNode
+class MergeVirudiNode : public ParameterSheetNode<SceneNode>, public IPreparingNode
 {
 public:
     static const QByteArray IdType;
@@ -26,7 +28,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     NodeCache* createCache(NodeCache* parent) override;
     std::shared_ptr<const PreparedState> prepareEvaluation(NodeCache* cache) const override;

@@ -18,7 +18,18 @@ namespace krel::shapes {
 
 const QByteArray SelfIntersectVirudiNode::IdType = QByteArrayLiteral("krel.plugin.node.virudi_self_intersector");
 
-SelfIntersectVirudiNode::SelfIntersectVirudiNode() : SceneNode(IdType, 0x1000) {}
+namespace {
+
+constexpr SheetRow SelfIntersectVirudiSheet[] = {
+    {SelfIntersectVirudiNode::RemoveStumpsParameter, SheetName::text("Remove Non-Interior Lines")},
+};
+
+} // namespace
+
+SelfIntersectVirudiNode::SelfIntersectVirudiNode()
+    : ParameterSheetNode<SceneNode>(IdType, SelfIntersectVirudiSheet, 0x1000)
+{
+}
 
 NodeInformation SelfIntersectVirudiNode::info()
 {
@@ -32,13 +43,6 @@ void SelfIntersectVirudiNode::init()
     addDataPort(portWithEmptyData(DataGraphic, InputPort, QStringLiteral("Input"), InputDirection));
     addDataPort(portWithEmptyData(DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
     addParameter(new BoolParameter(RemoveStumpsParameter, false, ValueDirtyFlags));
-}
-
-QVariant SelfIntersectVirudiNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (id == RemoveStumpsParameter && role == Parameter::NameRole)
-        return QStringLiteral("Remove Non-Interior Lines");
-    return SceneNode::parameterData(id, role);
 }
 
 void SelfIntersectVirudiNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -3,12 +3,14 @@
 // graphic crosses itself, so that every crossing becomes a shared point;
 // optionally the dangling spans left over are removed.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/scene_node.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
-class SelfIntersectVirudiNode : public SceneNode
+class SelfIntersectVirudiNode : public ParameterSheetNode<SceneNode>
 {
 public:
     static const QByteArray IdType;
@@ -19,7 +21,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
 };

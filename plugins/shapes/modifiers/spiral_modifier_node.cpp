@@ -57,7 +57,26 @@ struct SpiralVariable
 
 const QByteArray SpiralModifierNode::IdType = QByteArrayLiteral("krel.plugin.node.spiral_modifier");
 
-SpiralModifierNode::SpiralModifierNode() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow SpiralModifierSheet[] = {
+    {SpiralModifierNode::Radius1Parameter, SheetName::text("Radius 1"), LengthUnits},
+    {SpiralModifierNode::Radius2Parameter, SheetName::text("Radius 2"), LengthUnits},
+    {SpiralModifierNode::Angle1Parameter, SheetName::text("Angle 1"), AngleUnits},
+    {SpiralModifierNode::Angle2Parameter, SheetName::text("Angle 2"), AngleUnits},
+    {SpiralModifierNode::CountParameter, CommonSubdivisions},
+    {SpiralModifierNode::MaxSpanAngleParameter, SheetName::text("Max Span Angle"), AngleUnits},
+    {SpiralModifierNode::ModeParameter, CommonMode},
+    {SpiralModifierNode::SpanModeParameter, SheetName::text("Span Mode")},
+    {SpiralModifierNode::Radius1VariableParameter, SheetName::text("Radius 1 Variable")},
+    {SpiralModifierNode::Radius2VariableParameter, SheetName::text("Radius 2 Variable")},
+    {SpiralModifierNode::Angle1VariableParameter, SheetName::text("Angle 1 Variable")},
+    {SpiralModifierNode::Angle2VariableParameter, SheetName::text("Angle 2 Variable")},
+};
+
+} // namespace
+
+SpiralModifierNode::SpiralModifierNode() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, SpiralModifierSheet) {}
 
 NodeInformation SpiralModifierNode::info()
 {
@@ -88,37 +107,6 @@ void SpiralModifierNode::init()
     for (const auto& [id, proposed] : variables)
         addParameter(new VariableParameter(id, VariableDouble, PointComponent, VariableParameter::DefaultInputPort,
                                            QString::fromLatin1(proposed), QString(), ValueDirtyFlags));
-}
-
-QVariant SpiralModifierNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case Radius1Parameter: return QStringLiteral("Radius 1");
-        case Radius2Parameter: return QStringLiteral("Radius 2");
-        case Angle1Parameter: return QStringLiteral("Angle 1");
-        case Angle2Parameter: return QStringLiteral("Angle 2");
-        case CountParameter: return translate(CommonSubdivisions);
-        case MaxSpanAngleParameter: return QStringLiteral("Max Span Angle");
-        case ModeParameter: return translate(CommonMode);
-        case SpanModeParameter: return QStringLiteral("Span Mode");
-        case Radius1VariableParameter: return QStringLiteral("Radius 1 Variable");
-        case Radius2VariableParameter: return QStringLiteral("Radius 2 Variable");
-        case Angle1VariableParameter: return QStringLiteral("Angle 1 Variable");
-        case Angle2VariableParameter: return QStringLiteral("Angle 2 Variable");
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole) {
-        switch (id) {
-        case Radius1Parameter:
-        case Radius2Parameter: return LengthUnits;
-        case Angle1Parameter:
-        case Angle2Parameter:
-        case MaxSpanAngleParameter: return AngleUnits;
-        default: break;
-        }
-    }
-    return MaskedVirudiModifierNode::parameterData(id, role);
 }
 
 void SpiralModifierNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)

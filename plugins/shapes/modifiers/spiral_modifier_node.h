@@ -6,13 +6,15 @@
 // variables of the graphic. SpiralModifier is the spiral tool's two-step
 // drag: the first sets the radius, the second the angle.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 #include "studio/tools/node_tool_modifier.h"
 
 namespace krel::shapes {
 
-class SpiralModifierNode : public MaskedVirudiModifierNode
+class SpiralModifierNode : public ParameterSheetNode<MaskedVirudiModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -40,7 +42,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     // A new span mode swaps the count and maximum angle rows at once.
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;

@@ -20,7 +20,15 @@ namespace krel::shapes {
 
 const QByteArray StrokeVirudiNode::IdType = QByteArrayLiteral("krel.plugin.node.stroke_virudi");
 
-StrokeVirudiNode::StrokeVirudiNode() : SceneNode(IdType, 0x1000) {}
+namespace {
+
+constexpr SheetRow StrokeVirudiSheet[] = {
+    {StrokeVirudiNode::MaterialParameterId, SheetName::text("Material")},
+};
+
+} // namespace
+
+StrokeVirudiNode::StrokeVirudiNode() : ParameterSheetNode<SceneNode>(IdType, StrokeVirudiSheet, 0x1000) {}
 
 NodeInformation StrokeVirudiNode::info()
 {
@@ -34,13 +42,6 @@ void StrokeVirudiNode::init()
     addDataPort(portWithEmptyData(DataGraphic, InputPort, QStringLiteral("Input"), InputDirection));
     addDataPort(portWithEmptyData(DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
     addParameter(new MaterialParameter(MaterialParameterId, Material(), ValueDirtyFlags));
-}
-
-QVariant StrokeVirudiNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (id == MaterialParameterId && role == Parameter::NameRole)
-        return QStringLiteral("Material");
-    return SceneNode::parameterData(id, role);
 }
 
 void StrokeVirudiNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

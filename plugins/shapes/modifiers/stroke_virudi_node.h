@@ -5,12 +5,14 @@
 // "thickness" and "offset" variables), and the outline replaces the
 // graphic's content. Children are neither stroked nor kept.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/scene_node.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
-class StrokeVirudiNode : public SceneNode
+class StrokeVirudiNode : public ParameterSheetNode<SceneNode>
 {
 public:
     static const QByteArray IdType;
@@ -21,7 +23,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;
     // Starts from the material of the layer the node belongs to.

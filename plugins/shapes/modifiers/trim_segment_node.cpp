@@ -21,7 +21,17 @@ namespace krel::shapes {
 
 const QByteArray TrimSegmentNode::IdType = QByteArrayLiteral("krel.plugin.node.trim_segment");
 
-TrimSegmentNode::TrimSegmentNode() : MaskedVirudiModifierNode(IdType, 0)
+namespace {
+
+constexpr SheetRow TrimSegmentSheet[] = {
+    {TrimSegmentNode::StartParameter, SheetName::text("Start"), RatioUnits},
+    {TrimSegmentNode::EndParameter, SheetName::text("End"), RatioUnits},
+    {TrimSegmentNode::GrowthVariableParameter, SheetName::text("Growth Variable")},
+};
+
+} // namespace
+
+TrimSegmentNode::TrimSegmentNode() : SheetModifierNode(IdType, TrimSegmentSheet)
 {
     setVersion(FormatVersion);
 }
@@ -50,32 +60,6 @@ void TrimSegmentNode::readFromStream(QDataStream& stream, const ReadInfo& info)
         addParameter(new VariableParameter(GrowthVariableParameter, VariableDouble, PointComponent,
                                            VariableParameter::DefaultInputPort, QString(), QString(),
                                            ValueDirtyFlags));
-}
-
-QVariant TrimSegmentNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case StartParameter: return QStringLiteral("Start");
-        case EndParameter: return QStringLiteral("End");
-        case GrowthVariableParameter: return QStringLiteral("Growth Variable");
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole && (id == StartParameter || id == EndParameter)) {
-        return RatioUnits;
-    }
-    return MaskedVirudiModifierNode::parameterData(id, role);
-}
-
-void TrimSegmentNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)
-{
-    if (cache && layout) {
-        auto* group = new ParameterViewGroup(cache, translateString(IdType));
-        for (unsigned int id : {StartParameter, EndParameter, GrowthVariableParameter})
-            group->addParameter(id);
-        layout->addWidget(group);
-    }
-    MaskedVirudiModifierNode::layoutModifierParameters(cache, layout);
 }
 
 void TrimSegmentNode::evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask&,

@@ -5,12 +5,14 @@
 // Records of the first format lack the variable parameter, which reading
 // adds.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
-class TrimSegmentNode : public MaskedVirudiModifierNode
+class TrimSegmentNode : public SheetModifierNode
 {
 public:
     static const QByteArray IdType;
@@ -21,8 +23,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
                          const EvaluationContext& context) const override;
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;

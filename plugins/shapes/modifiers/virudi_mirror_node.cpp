@@ -88,7 +88,21 @@ GraphicMask freshAllPointMask()
 
 const QByteArray VirudiMirrorNode::IdType = QByteArrayLiteral("krel.plugin.node.mirror");
 
-VirudiMirrorNode::VirudiMirrorNode() : MaskedVirudiModifierNode(IdType, 0)
+namespace {
+
+constexpr SheetRow VirudiMirrorSheet[] = {
+    {VirudiMirrorNode::PointParameter, CommonPosition, LengthUnits},
+    {VirudiMirrorNode::AngleParameter, CommonAngle, AngleUnits},
+    {VirudiMirrorNode::WeldParameter, SheetName::key(".weld")},
+    {VirudiMirrorNode::JoinModeParameter, SheetName::key(".join_mode")},
+    {VirudiMirrorNode::AlignParameter, SheetName::key(".align")},
+    {VirudiMirrorNode::JoinMaskParameter, SheetName::text("Join Mask")},
+    {VirudiMirrorNode::WeldToleranceParameter, SheetName::text("Weld Tolerance"), LengthUnits},
+};
+
+} // namespace
+
+VirudiMirrorNode::VirudiMirrorNode() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, VirudiMirrorSheet)
 {
     setVersion(FormatVersion);
 }
@@ -156,28 +170,6 @@ void VirudiMirrorNode::readFromStream(QDataStream& stream, const ReadInfo& info)
 bool VirudiMirrorNode::setParameterValue(const unsigned int& id, const QVariant& value)
 {
     return MaskedVirudiModifierNode::setParameterValue(id, value);
-}
-
-QVariant VirudiMirrorNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case PointParameter: return translate(CommonPosition);
-        case AngleParameter: return translate(CommonAngle);
-        case WeldParameter: return translateString(IdType + ".weld");
-        case JoinModeParameter: return translateString(IdType + ".join_mode");
-        case AlignParameter: return translateString(IdType + ".align");
-        case JoinMaskParameter: return QStringLiteral("Join Mask");
-        case WeldToleranceParameter: return QStringLiteral("Weld Tolerance");
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole) {
-        if (id == PointParameter || id == WeldToleranceParameter)
-            return LengthUnits;
-        if (id == AngleParameter)
-            return AngleUnits;
-    }
-    return MaskedVirudiModifierNode::parameterData(id, role);
 }
 
 void VirudiMirrorNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

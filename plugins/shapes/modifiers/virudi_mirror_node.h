@@ -5,6 +5,8 @@
 // their reflections with new spans, so that half a shape becomes a whole
 // one. MirrorLayer shows the line as a crosshair with a rotation ring.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 #include "studio/viewport/node_gizmo_layer.h"
@@ -18,7 +20,7 @@ class RingGizmo;
 
 namespace krel::shapes {
 
-class VirudiMirrorNode : public MaskedVirudiModifierNode
+class VirudiMirrorNode : public ParameterSheetNode<MaskedVirudiModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -47,7 +49,6 @@ public:
     void initialConnect(Port* port) override;
     void initDefaultConnection(void* upstream, NodeCache* cache) override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,

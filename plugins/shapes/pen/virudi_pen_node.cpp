@@ -32,6 +32,15 @@ const QByteArray VirudiPenNode::IdType = QByteArrayLiteral("krel.plugin.node.vir
 
 namespace {
 
+constexpr SheetRow PenSheet[] = {
+    {VirudiPenNode::LineModeParameter, CommonMode},
+    {VirudiPenNode::RefinementParameter, SheetName::text("Refinement"), RatioUnits},
+    {VirudiPenNode::ClosePathParameter, SheetName::text("Close Path")},
+    {VirudiPenNode::ConnectRadiusParameter, SheetName::text("Connect Radius"), 1},
+    {VirudiPenNode::ThicknessParameter, SheetName::text("Thickness")},
+    {VirudiPenNode::RemoveStumpsParameter, SheetName::text("Remove Stumps")},
+};
+
 QStringList penThicknessModes()
 {
     return translatedOptions(VirudiPenNode::IdType + ".thickness_modes",
@@ -48,7 +57,7 @@ double penSquaredDistance(const StrokeData& sample, const point_d& p)
 
 } // namespace
 
-VirudiPenNode::VirudiPenNode() : SceneNode(IdType, 0x1000)
+VirudiPenNode::VirudiPenNode() : ParameterSheetNode<SceneNode>(IdType, PenSheet, 0x1000)
 {
     setVersion(FormatVersion);
 }
@@ -93,27 +102,6 @@ void VirudiPenNode::addMissingParameters()
                             FittedCurves, LayoutDirtyFlags));
     add(new BoolParameter(ClosePathParameter, false, ValueDirtyFlags));
     add(new BoolParameter(RemoveStumpsParameter, true, ValueDirtyFlags));
-}
-
-QVariant VirudiPenNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case LineModeParameter: return translate(CommonMode);
-        case RefinementParameter: return QStringLiteral("Refinement");
-        case ClosePathParameter: return QStringLiteral("Close Path");
-        case ConnectRadiusParameter: return QStringLiteral("Connect Radius");
-        case ThicknessParameter: return QStringLiteral("Thickness");
-        case RemoveStumpsParameter: return QStringLiteral("Remove Stumps");
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole) {
-        if (id == RefinementParameter)
-            return RatioUnits;
-        if (id == ConnectRadiusParameter)
-            return 1;
-    }
-    return SceneNode::parameterData(id, role);
 }
 
 void VirudiPenNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

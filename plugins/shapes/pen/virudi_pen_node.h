@@ -9,6 +9,8 @@
 // taken under the lock `addData` and `markStrokeComplete` append under, so
 // a job never sees an append half done.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/commands/stroke_data.h"
 #include "studio/evaluation/scene_node_cache.h"
 #include "studio/nodes/scene_node.h"
@@ -26,7 +28,7 @@ class Graphic;
 
 namespace krel::shapes {
 
-class VirudiPenNode : public SceneNode
+class VirudiPenNode : public ParameterSheetNode<SceneNode>
 {
 public:
     static const QByteArray IdType;
@@ -53,7 +55,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void prepareCache(NodeCache* cache, int flags) const override;
     NodeCache* createCache(NodeCache* parent) override;

@@ -27,6 +27,13 @@ const QByteArray VirudiPenTool::TypeName = QByteArrayLiteral("krel.plugin.tool.v
 
 namespace {
 
+// The tool-bar rows, named and measured as the node's.
+constexpr SheetRow PenToolSheet[] = {
+    {VirudiPenTool::RefinementParameter, SheetName::text("Refinement"), RatioUnits},
+    {VirudiPenTool::ConnectRadiusParameter, SheetName::text("Connect Radius"), 1},
+    {VirudiPenTool::ThicknessParameter, SheetName::text("Thickness")},
+};
+
 QCursor penToolPointer()
 {
     // The standard plug-in's pointer: present only while its resources are.
@@ -97,20 +104,8 @@ ViewportLayer* VirudiPenTool::createGizmoLayer()
 
 QVariant VirudiPenTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
 {
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case RefinementParameter: return QStringLiteral("Refinement");
-        case ConnectRadiusParameter: return QStringLiteral("Connect Radius");
-        case ThicknessParameter: return QStringLiteral("Thickness");
-        default: break;
-        }
-    } else if (role == Parameter::UnitMaskRole) {
-        if (id == RefinementParameter)
-            return RatioUnits;
-        if (id == ConnectRadiusParameter)
-            return 1;
-    }
-    return Tool::parameterData(id, role);
+    const QVariant own = Sheet(PenToolSheet).data(TypeName, id, role);
+    return own.isValid() ? own : Tool::parameterData(id, role);
 }
 
 void VirudiPenTool::committed(VirudiPenPreviewOverlay* overlay)

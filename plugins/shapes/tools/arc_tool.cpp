@@ -14,51 +14,23 @@ namespace krel::shapes {
 
 using namespace shape_tool_support;
 
-namespace {
-
-constexpr unsigned int ArcToolDirtyFlags = 0x82;
-constexpr unsigned int ArcToolFeatures = 0x204000;
-
-} // namespace
-
 const QByteArray ArcTool::TypeName = QByteArrayLiteral("krel.plugin.tool.arc");
 
-ArcTool::ArcTool() : NodeTool(TypeName, ArcGeneratorNode::IdType, 2)
+ArcTool::ArcTool()
+    : ShapeTool(TypeName, ArcGeneratorNode::IdType, 2,
+                {{ModeParameter, CommonMode, ArcGeneratorNode::ModeParameter},
+                 {CountParameter, CommonSubdivisions, ArcGeneratorNode::CountParameter}}, true)
 {
-    setKeyTriggersMouseMove(true);
-    setUseContinuousSnapping(true);
-    setSelectionLayerFeatures(ArcToolFeatures);
     setCarryoverParameters(ArcGeneratorNode::PointAParameter);
     setHints({makeHint({{QStringLiteral("Draw a line"), HintOption::Drag},
                         {QStringLiteral("Constrain"), HintOption::Shift}}),
               makeHint({{QStringLiteral("Adjust the shape of the arc"), HintOption::Drag}})});
     addParameter(new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.arc.modes"), 0,
-                                     ArcToolDirtyFlags));
-    addParameter(IntegerParameter::createBoundedMin(CountParameter, 3, 3, ArcToolDirtyFlags));
+                                     ValueDirtyFlags));
+    addParameter(IntegerParameter::createBoundedMin(CountParameter, 3, 3, ValueDirtyFlags));
 }
 
 ToolInformation ArcTool::info() { return toolInformation<ArcTool>(TypeName); }
-
-QVariant ArcTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case ModeParameter: return translate(14);
-        case CountParameter: return translate(33);
-        default: break;
-        }
-    }
-    return NodeTool::parameterData(id, role);
-}
-
-void ArcTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
-{
-    forwardParameter(node, id, value,
-                     {
-                         {ModeParameter, ArcGeneratorNode::ModeParameter},
-                         {CountParameter, ArcGeneratorNode::CountParameter},
-                     });
-}
 
 int ArcTool::mouseDown(const ToolContext& context)
 {
@@ -74,14 +46,13 @@ int ArcTool::mouseDown(const ToolContext& context)
         {ArcGeneratorNode::ModeParameter, parameterValue(ModeParameter)},
         {ArcGeneratorNode::BulgeParameter, 0},
     };
-    m_node = createNode(values);
-    selectNodes();
+    draw(values);
     return 1;
 }
 
 int ArcTool::mouseMove(const ToolContext& context)
 {
-    if (!m_node || !nodes().contains(m_node))
+    if (!drawing())
         return 1;
     const point_d s = context.scenePosition;
     const double d = length(s - m_anchor);

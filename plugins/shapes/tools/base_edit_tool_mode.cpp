@@ -5,6 +5,7 @@
 #include "plugins/shapes/edits/span_type_node.h"
 #include "plugins/shapes/edits/subdivide_node.h"
 #include "plugins/shapes/tools/base_edit_tool.h"
+#include "plugins/shapes/tools/node_edit_support.h"
 
 #include "studio/commands/graph_builder.h"
 #include "studio/commands/graph_utils_support.h"
@@ -262,18 +263,7 @@ void BaseEditToolMode::appendGestureNodes(const QByteArray& type, Component kind
         undo->endGroup();
 }
 
-void BaseEditToolMode::setSelectionMask(Node* node, const GraphicMask& mask)
-{
-    if (!node)
-        return;
-    // A new node adopts the selection of the graphic it was connected to;
-    // the edit works on the user's selection, so the mask is made custom
-    // before it is given.
-    if (auto* masked = dynamic_cast<MaskedVirudiModifierNode*>(node))
-        if (MaskParameter* parameter = masked->maskParameter())
-            parameter->setMaskMode(MaskParameter::Custom);
-    node->setParameterValue(MaskedVirudiModifierNode::MaskParameterId, QVariant::fromValue(mask));
-}
+void BaseEditToolMode::setSelectionMask(Node* node, const GraphicMask& mask) { node_edit_support::giveMask(node, mask); }
 
 void BaseEditToolMode::runContextMenu(QMenu* menu)
 {

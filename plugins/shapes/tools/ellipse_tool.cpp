@@ -15,56 +15,27 @@ namespace krel::shapes {
 
 using namespace shape_tool_support;
 
-namespace {
-
-// Tool parameters are pushed into the nodes of the run when they change.
-constexpr unsigned int EllipseToolDirtyFlags = 0x82;
-constexpr unsigned int EllipseToolFeatures = 0x204000;
-
-} // namespace
-
 const QByteArray EllipseTool::TypeName = QByteArrayLiteral("krel.plugin.tool.ellipse");
 
-EllipseTool::EllipseTool() : NodeTool(TypeName, EllipseNode::IdType, 1)
+EllipseTool::EllipseTool()
+    : ShapeTool(TypeName, EllipseNode::IdType, 1,
+                {{ModeParameter, CommonMode, EllipseNode::ModeParameter},
+                 {CountParameter, CommonSubdivisions, EllipseNode::CountParameter}}, true)
 {
-    setKeyTriggersMouseMove(true);
-    setUseContinuousSnapping(true);
-    setSelectionLayerFeatures(EllipseToolFeatures);
     setCarryoverParameters(EllipseNode::CentreParameter);
     setHint(makeHint({{QStringLiteral("Draw shape"), HintOption::Drag},
                       {QStringLiteral("Toggle between circle and ellipse"), HintOption::Alt},
                       {QStringLiteral("Draw from bounds"), HintOption::Ctrl},
                       {QStringLiteral("Constrain"), HintOption::Shift}}));
     addParameter(new OptionParameter(ModeParameter, translateStringList(TypeName + ".modes"), 0,
-                                     EllipseToolDirtyFlags));
-    addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, EllipseToolDirtyFlags));
+                                     ValueDirtyFlags));
+    addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, ValueDirtyFlags));
     if (KrelCore::instance())
         if (SelectionManager* selection = core::selection())
             selection->setSelectionMode(LayerComponent);
 }
 
 ToolInformation EllipseTool::info() { return toolInformation<EllipseTool>(TypeName); }
-
-QVariant EllipseTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case ModeParameter: return translate(14);
-        case CountParameter: return translate(33);
-        default: break;
-        }
-    }
-    return NodeTool::parameterData(id, role);
-}
-
-void EllipseTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
-{
-    forwardParameter(node, id, value,
-                     {
-                         {ModeParameter, EllipseNode::ModeParameter},
-                         {CountParameter, EllipseNode::CountParameter},
-                     });
-}
 
 int EllipseTool::mouseDown(const ToolContext& context)
 {
@@ -78,14 +49,13 @@ int EllipseTool::mouseDown(const ToolContext& context)
         {EllipseNode::CountParameter, parameterValue(CountParameter)},
         {EllipseNode::ModeParameter, parameterValue(ModeParameter)},
     };
-    m_node = createNode(values);
-    selectNodes();
+    draw(values);
     return 1;
 }
 
 int EllipseTool::mouseMove(const ToolContext& context)
 {
-    if (!m_node || !nodes().contains(m_node))
+    if (!drawing())
         return 1;
     const point_d p = snapped(context, context.scenePosition);
     const double d = length(p - m_anchor);

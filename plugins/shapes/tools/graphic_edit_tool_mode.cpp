@@ -15,12 +15,10 @@
 
 namespace krel::shapes {
 
-GraphicEditToolMode::GraphicEditToolMode(BaseEditTool* tool) : BaseEditToolMode(tool, GraphicComponent)
+GraphicEditToolMode::GraphicEditToolMode(BaseEditTool* tool)
+    : ComponentEditToolMode(tool, GraphicComponent, HitKind, SelectionFeatures)
 {
-    modeChanged();
 }
-
-void GraphicEditToolMode::modeChanged() { applySelectionFeatures(SelectionFeatures); }
 
 bool GraphicEditToolMode::keyDown(const ToolContext& context)
 {
@@ -30,14 +28,6 @@ bool GraphicEditToolMode::keyDown(const ToolContext& context)
     case Qt::Key_Insert: subdivide(1); return true;
     default: return BaseEditToolMode::keyDown(context);
     }
-}
-
-bool GraphicEditToolMode::keyUp(const ToolContext& context) { return resetCursorOnControlUp(context); }
-
-int GraphicEditToolMode::hoverMove(const ToolContext& context)
-{
-    showHoverCursor(context, HitKind);
-    return 0;
 }
 
 int GraphicEditToolMode::mousePressEvent(const ToolContext& context)

@@ -5,13 +5,13 @@
 //
 // Threading: GUI thread only.
 
-#include "plugins/shapes/tools/base_edit_tool_mode.h"
+#include "plugins/shapes/tools/component_edit_tool_mode.h"
 
 class QMenu;
 
 namespace krel::shapes {
 
-class GraphicEditToolMode : public BaseEditToolMode
+class GraphicEditToolMode : public ComponentEditToolMode
 {
     Q_OBJECT
 public:
@@ -21,10 +21,7 @@ public:
     explicit GraphicEditToolMode(BaseEditTool* tool);
 
     bool keyDown(const ToolContext& context) override;
-    bool keyUp(const ToolContext& context) override;
     int mousePressEvent(const ToolContext& context) override;
-    int hoverMove(const ToolContext& context) override;
-    void modeChanged() override;
     int mouseMoveEvent(const ToolContext& context) override;
     // Also drops a pending move: a press released where it began moves
     // nothing later.
@@ -33,7 +30,7 @@ public:
     void handleMoveGraphics();
     bool movePending() const { return m_movePending; }
     // The menu a right click on a graphic opens; the caller owns it.
-    QMenu* createContextMenu();
+    QMenu* createContextMenu() override;
 
 public slots:
     void convertPointsSlot();

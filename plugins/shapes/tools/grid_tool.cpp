@@ -13,50 +13,23 @@ namespace krel::shapes {
 
 using namespace shape_tool_support;
 
-namespace {
-
-constexpr unsigned int GridToolDirtyFlags = 0x82;
-constexpr unsigned int GridToolFeatures = 0x204000;
-
-} // namespace
-
 const QByteArray GridTool::TypeName = QByteArrayLiteral("krel.plugin.tool.grid");
 
-GridTool::GridTool() : NodeTool(TypeName, GridNode::IdType, 1)
+GridTool::GridTool()
+    : ShapeTool(TypeName, GridNode::IdType, 1,
+                {{ColumnsParameter, SheetName::key(".columns"), GridNode::ColumnsParameter},
+                 {RowsParameter, SheetName::key(".rows"), GridNode::RowsParameter}})
 {
-    setUseContinuousSnapping(true);
-    setSelectionLayerFeatures(GridToolFeatures);
     setSelectionMode(SelectCreated);
     setCarryoverParameters(
         QVector<unsigned int> {GridNode::CornerParameter, GridNode::WidthParameter, GridNode::HeightParameter});
     setHint(makeHint({{QStringLiteral("Draw a rectangle"), HintOption::Drag},
                       {QStringLiteral("Constrain"), HintOption::Shift}}));
-    addParameter(IntegerParameter::createBoundedMin(ColumnsParameter, 4, 1, GridToolDirtyFlags));
-    addParameter(IntegerParameter::createBoundedMin(RowsParameter, 4, 1, GridToolDirtyFlags));
+    addParameter(IntegerParameter::createBoundedMin(ColumnsParameter, 4, 1, ValueDirtyFlags));
+    addParameter(IntegerParameter::createBoundedMin(RowsParameter, 4, 1, ValueDirtyFlags));
 }
 
 ToolInformation GridTool::info() { return toolInformation<GridTool>(TypeName); }
-
-QVariant GridTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case ColumnsParameter: return translateString("krel.plugin.tool.grid.columns");
-        case RowsParameter: return translateString("krel.plugin.tool.grid.rows");
-        default: break;
-        }
-    }
-    return NodeTool::parameterData(id, role);
-}
-
-void GridTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
-{
-    forwardParameter(node, id, value,
-                     {
-                         {ColumnsParameter, GridNode::ColumnsParameter},
-                         {RowsParameter, GridNode::RowsParameter},
-                     });
-}
 
 int GridTool::mouseDown(const ToolContext& context)
 {
@@ -69,14 +42,13 @@ int GridTool::mouseDown(const ToolContext& context)
         {GridNode::ColumnsParameter, parameterValue(ColumnsParameter)},
         {GridNode::RowsParameter, parameterValue(RowsParameter)},
     };
-    m_node = createNode(values);
-    selectNodes();
+    draw(values);
     return 1;
 }
 
 int GridTool::mouseMove(const ToolContext& context)
 {
-    if (!m_node || !nodes().contains(m_node))
+    if (!drawing())
         return 1;
     const point_d p = snapped(context, context.scenePosition);
     // The origin stays at the press whichever way the drag goes.

@@ -11,40 +11,19 @@ namespace krel::shapes {
 
 using namespace shape_tool_support;
 
-namespace {
-
-constexpr unsigned int LineToolDirtyFlags = 0x82;
-constexpr unsigned int LineToolFeatures = 0x204000;
-
-} // namespace
-
 const QByteArray LineTool::TypeName = QByteArrayLiteral("krel.plugin.tool.line");
 
-LineTool::LineTool() : NodeTool(TypeName, LineNode::IdType, 1)
+LineTool::LineTool()
+    : ShapeTool(TypeName, LineNode::IdType, 1,
+                {{CountParameter, CommonSubdivisions, LineNode::CountParameter}}, true)
 {
-    setKeyTriggersMouseMove(true);
-    setUseContinuousSnapping(true);
-    setSelectionLayerFeatures(LineToolFeatures);
     setCarryoverParameters(QVector<unsigned int> {LineNode::PointAParameter, LineNode::PointBParameter});
     setHint(makeHint({{QStringLiteral("Draw a line"), HintOption::Drag},
                       {QStringLiteral("Constrain"), HintOption::Shift}}));
-    addParameter(new IntegerParameter(CountParameter, 1, LineToolDirtyFlags));
+    addParameter(new IntegerParameter(CountParameter, 1, ValueDirtyFlags));
 }
 
 ToolInformation LineTool::info() { return toolInformation<LineTool>(TypeName); }
-
-QVariant LineTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole && id == CountParameter)
-        return translate(33);
-    return NodeTool::parameterData(id, role);
-}
-
-void LineTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
-{
-    if (node && id == CountParameter)
-        node->setParameterValue(LineNode::CountParameter, value);
-}
 
 int LineTool::mouseDown(const ToolContext& context)
 {
@@ -54,8 +33,7 @@ int LineTool::mouseDown(const ToolContext& context)
         {LineNode::PointBParameter, QVariant::fromValue(context.scenePosition)},
         {LineNode::CountParameter, parameterValue(CountParameter)},
     };
-    m_node = createNode(values);
-    selectNodes();
+    draw(values);
     m_anchor = snapped(context, context.scenePosition);
     return 1;
 }

@@ -5,14 +5,13 @@
 //
 // Threading: GUI thread only.
 
-#include "studio/plugins/tool_information.h"
-#include "studio/tools/node_tool.h"
+#include "plugins/shapes/tools/shape_tool.h"
 
-#include "kernel/geometry/primitives.h"
+#include "studio/plugins/tool_information.h"
 
 namespace krel::shapes {
 
-class LineTool : public NodeTool
+class LineTool : public ShapeTool
 {
     Q_OBJECT
 public:
@@ -22,15 +21,9 @@ public:
     LineTool();
     static ToolInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void updateParameterValue(const unsigned int& id, const QVariant& value, Node* node) override;
     int mouseDown(const ToolContext& context) override;
     int mouseMove(const ToolContext& context) override;
     int mouseUp(const ToolContext& context) override;
-
-private:
-    point_d m_anchor {0.0, 0.0};
-    Node* m_node = nullptr;
 };
 
 } // namespace krel::shapes

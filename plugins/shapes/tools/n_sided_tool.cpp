@@ -13,48 +13,21 @@ namespace krel::shapes {
 
 using namespace shape_tool_support;
 
-namespace {
-
-constexpr unsigned int NSidedToolDirtyFlags = 0x82;
-constexpr unsigned int NSidedToolFeatures = 0x204000;
-
-} // namespace
-
 const QByteArray NSidedTool::TypeName = QByteArrayLiteral("krel.plugin.tool.n_sided");
 
-NSidedTool::NSidedTool() : NodeTool(TypeName, NSidedNode::IdType, 1)
+NSidedTool::NSidedTool()
+    : ShapeTool(TypeName, NSidedNode::IdType, 1,
+                {{SidesParameter, SheetName::key(".sides"), NSidedNode::SidesParameter},
+                 {CountParameter, CommonSubdivisions, NSidedNode::CountParameter}})
 {
-    setUseContinuousSnapping(true);
-    setSelectionLayerFeatures(NSidedToolFeatures);
     setCarryoverParameters(NSidedNode::CentreParameter);
     setHint(makeHint({{QStringLiteral("Draw shape"), HintOption::Drag},
                       {QStringLiteral("Constrain"), HintOption::Shift}}));
-    addParameter(IntegerParameter::createBoundedMin(SidesParameter, 5, 3, NSidedToolDirtyFlags));
-    addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, NSidedToolDirtyFlags));
+    addParameter(IntegerParameter::createBoundedMin(SidesParameter, 5, 3, ValueDirtyFlags));
+    addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, ValueDirtyFlags));
 }
 
 ToolInformation NSidedTool::info() { return toolInformation<NSidedTool>(TypeName); }
-
-QVariant NSidedTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case SidesParameter: return translateString("krel.plugin.tool.n_sided.sides");
-        case CountParameter: return translate(33);
-        default: break;
-        }
-    }
-    return NodeTool::parameterData(id, role);
-}
-
-void NSidedTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
-{
-    forwardParameter(node, id, value,
-                     {
-                         {SidesParameter, NSidedNode::SidesParameter},
-                         {CountParameter, NSidedNode::CountParameter},
-                     });
-}
 
 int NSidedTool::mouseDown(const ToolContext& context)
 {
@@ -67,14 +40,13 @@ int NSidedTool::mouseDown(const ToolContext& context)
         {NSidedNode::RotationParameter, 0},
         {NSidedNode::CountParameter, parameterValue(CountParameter)},
     };
-    m_node = createNode(values);
-    selectNodes();
+    draw(values);
     return 1;
 }
 
 int NSidedTool::mouseMove(const ToolContext& context)
 {
-    if (!m_node || !nodes().contains(m_node))
+    if (!drawing())
         return 1;
     if (option(context)) {
         // Turned with the drag as it looks on screen.

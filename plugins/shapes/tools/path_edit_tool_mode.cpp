@@ -8,9 +8,10 @@
 
 namespace krel::shapes {
 
-PathEditToolMode::PathEditToolMode(BaseEditTool* tool) : BaseEditToolMode(tool, PathComponent) { modeChanged(); }
-
-void PathEditToolMode::modeChanged() { applySelectionFeatures(SelectionFeatures); }
+PathEditToolMode::PathEditToolMode(BaseEditTool* tool)
+    : ComponentEditToolMode(tool, PathComponent, HitKind, SelectionFeatures)
+{
+}
 
 bool PathEditToolMode::keyDown(const ToolContext& context)
 {
@@ -23,23 +24,6 @@ bool PathEditToolMode::keyDown(const ToolContext& context)
         return BaseEditToolMode::keyDown(context);
     default: return BaseEditToolMode::keyDown(context);
     }
-}
-
-bool PathEditToolMode::keyUp(const ToolContext& context) { return resetCursorOnControlUp(context); }
-
-int PathEditToolMode::hoverMove(const ToolContext& context)
-{
-    showHoverCursor(context, HitKind);
-    return 0;
-}
-
-int PathEditToolMode::mousePressEvent(const ToolContext& context)
-{
-    if (isContextPress(context)) {
-        runContextMenu(createContextMenu());
-        return 0;
-    }
-    return armGestureOnSelection(context, HitKind);
 }
 
 QMenu* PathEditToolMode::createContextMenu()

@@ -5,13 +5,13 @@
 //
 // Threading: GUI thread only.
 
-#include "plugins/shapes/tools/base_edit_tool_mode.h"
+#include "plugins/shapes/tools/component_edit_tool_mode.h"
 
 class QMenu;
 
 namespace krel::shapes {
 
-class PathEditToolMode : public BaseEditToolMode
+class PathEditToolMode : public ComponentEditToolMode
 {
     Q_OBJECT
 public:
@@ -21,12 +21,8 @@ public:
     explicit PathEditToolMode(BaseEditTool* tool);
 
     bool keyDown(const ToolContext& context) override;
-    bool keyUp(const ToolContext& context) override;
-    int mousePressEvent(const ToolContext& context) override;
-    int hoverMove(const ToolContext& context) override;
-    void modeChanged() override;
     // The menu a right click on a graphic opens; the caller owns it.
-    QMenu* createContextMenu();
+    QMenu* createContextMenu() override;
 
 public slots:
     void detachSlot();

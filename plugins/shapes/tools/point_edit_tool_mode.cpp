@@ -1,6 +1,7 @@
 #include "plugins/shapes/tools/point_edit_tool_mode.h"
 
 #include "plugins/shapes/edits/create_point_node.h"
+#include "plugins/shapes/edits/drawing_support.h"
 #include "plugins/shapes/edits/draw_span_node.h"
 #include "plugins/shapes/edits/insert_point_node.h"
 #include "plugins/shapes/edits/join_span_node.h"
@@ -352,33 +353,7 @@ void PointEditToolMode::snap(const point_d& point, QVector<SnapResult>& results,
 {
     if (!tool() || tool()->hasModifiers())
         return;
-    for (const point_d& p : m_drawTargets) {
-        for (const double degrees : {0.0, 45.0, 90.0, 135.0}) {
-            const double a = degrees * kPi / 180.0;
-            const point_d d(std::cos(a), std::sin(a));
-            const point_d n(std::cos(a - kPi / 2.0), std::sin(a - kPi / 2.0));
-            const double det = d.x * n.y - d.y * n.x;
-            if (std::fabs(det) < 1e-30)
-                continue;
-            // p + t d = point + u n: the foot of the perpendicular.
-            const double rx = point.x - p.x;
-            const double ry = point.y - p.y;
-            const double t = (rx * n.y - ry * n.x) / det;
-            const point_d foot(p.x + t * d.x, p.y + t * d.y);
-            const double distance = std::hypot(point.x - foot.x, point.y - foot.y);
-            if (!(distance < 5.0))
-                continue;
-            SnapResult r;
-            r.kind = SnapResult::BoundsKind;
-            r.point = foot;
-            r.reference = p;
-            r.label = QStringLiteral("Point");
-            r.distance = distance;
-            r.angle = degrees;
-            r.tolerance = 5.0;
-            results.append(r);
-        }
-    }
+    appendAngleGuides(m_drawTargets, point, results, SnapResult::BoundsKind, true);
 }
 
 // ---- Press ------------------------------------------------------------------

@@ -17,56 +17,28 @@ namespace krel::shapes {
 
 using namespace shape_tool_support;
 
-namespace {
-
-constexpr unsigned int RectangleToolDirtyFlags = 0x82;
-constexpr unsigned int RectangleToolFeatures = 0x204000;
-
-} // namespace
-
 const QByteArray RectangleTool::TypeName = QByteArrayLiteral("krel.plugin.tool.rectangle");
 
-RectangleTool::RectangleTool() : NodeTool(TypeName, RectangleNode::IdType, 1)
+RectangleTool::RectangleTool()
+    : ShapeTool(TypeName, RectangleNode::IdType, 1,
+                {{ModeParameter, CommonMode, RectangleNode::ModeParameter},
+                 {CountParameter, CommonSubdivisions, RectangleNode::CountParameter},
+                 {RadiusParameter, SheetName::key(".radius"), RectangleNode::RadiusParameter}})
 {
-    setUseContinuousSnapping(true);
-    setSelectionLayerFeatures(RectangleToolFeatures);
     setSelectionMode(ClearSelection);
     setCarryoverParameters(RectangleNode::OriginParameter);
     setHint(makeHint({{QStringLiteral("Draw a rectangle"), HintOption::Drag},
                       {QStringLiteral("Constrain"), HintOption::Shift}}));
     addParameter(new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.rectangle.modes"), 0,
-                                     RectangleToolDirtyFlags));
-    addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, RectangleToolDirtyFlags));
-    addParameter(DoubleParameter::createBoundedMin(RadiusParameter, 0.0, 0.0, RectangleToolDirtyFlags));
+                                     ValueDirtyFlags));
+    addParameter(IntegerParameter::createBoundedMin(CountParameter, 1, 1, ValueDirtyFlags));
+    addParameter(DoubleParameter::createBoundedMin(RadiusParameter, 0.0, 0.0, ValueDirtyFlags));
     if (KrelCore::instance())
         if (SelectionManager* selection = core::selection())
             selection->setSelectionMode(LayerComponent);
 }
 
 ToolInformation RectangleTool::info() { return toolInformation<RectangleTool>(TypeName); }
-
-QVariant RectangleTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case ModeParameter: return translate(14);
-        case CountParameter: return translate(33);
-        case RadiusParameter: return translateString("krel.plugin.tool.rectangle.radius");
-        default: break;
-        }
-    }
-    return NodeTool::parameterData(id, role);
-}
-
-void RectangleTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
-{
-    forwardParameter(node, id, value,
-                     {
-                         {ModeParameter, RectangleNode::ModeParameter},
-                         {CountParameter, RectangleNode::CountParameter},
-                         {RadiusParameter, RectangleNode::RadiusParameter},
-                     });
-}
 
 int RectangleTool::mouseDown(const ToolContext& context)
 {
@@ -81,14 +53,13 @@ int RectangleTool::mouseDown(const ToolContext& context)
         {RectangleNode::CountParameter, parameterValue(CountParameter)},
         {RectangleNode::RadiusParameter, parameterValue(RadiusParameter)},
     };
-    m_node = createNode(values);
-    selectNodes();
+    draw(values);
     return 1;
 }
 
 int RectangleTool::mouseMove(const ToolContext& context)
 {
-    if (!m_node || !nodes().contains(m_node))
+    if (!drawing())
         return 1;
     point_d p = snapped(context, context.scenePosition);
     if (shift(context))

@@ -5,9 +5,10 @@
 
 namespace krel::shapes {
 
-SegmentEditToolMode::SegmentEditToolMode(BaseEditTool* tool) : BaseEditToolMode(tool, SegmentComponent) { modeChanged(); }
-
-void SegmentEditToolMode::modeChanged() { applySelectionFeatures(SelectionFeatures); }
+SegmentEditToolMode::SegmentEditToolMode(BaseEditTool* tool)
+    : ComponentEditToolMode(tool, SegmentComponent, HitKind, SelectionFeatures)
+{
+}
 
 bool SegmentEditToolMode::keyDown(const ToolContext& context)
 {
@@ -20,19 +21,6 @@ bool SegmentEditToolMode::keyDown(const ToolContext& context)
         return BaseEditToolMode::keyDown(context);
     default: return BaseEditToolMode::keyDown(context);
     }
-}
-
-bool SegmentEditToolMode::keyUp(const ToolContext& context) { return resetCursorOnControlUp(context); }
-
-int SegmentEditToolMode::hoverMove(const ToolContext& context)
-{
-    showHoverCursor(context, HitKind);
-    return 0;
-}
-
-int SegmentEditToolMode::mousePressEvent(const ToolContext& context)
-{
-    return armGestureOnSelection(context, HitKind);
 }
 
 } // namespace krel::shapes

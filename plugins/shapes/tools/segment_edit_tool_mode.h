@@ -5,13 +5,11 @@
 //
 // Threading: GUI thread only.
 
-#include "plugins/shapes/tools/base_edit_tool_mode.h"
-
-class QMenu;
+#include "plugins/shapes/tools/component_edit_tool_mode.h"
 
 namespace krel::shapes {
 
-class SegmentEditToolMode : public BaseEditToolMode
+class SegmentEditToolMode : public ComponentEditToolMode
 {
     Q_OBJECT
 public:
@@ -21,10 +19,6 @@ public:
     explicit SegmentEditToolMode(BaseEditTool* tool);
 
     bool keyDown(const ToolContext& context) override;
-    bool keyUp(const ToolContext& context) override;
-    int mousePressEvent(const ToolContext& context) override;
-    int hoverMove(const ToolContext& context) override;
-    void modeChanged() override;
 };
 
 } // namespace krel::shapes

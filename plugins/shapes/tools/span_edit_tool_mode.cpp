@@ -7,9 +7,10 @@
 
 namespace krel::shapes {
 
-SpanEditToolMode::SpanEditToolMode(BaseEditTool* tool) : BaseEditToolMode(tool, SpanComponent) { modeChanged(); }
-
-void SpanEditToolMode::modeChanged() { applySelectionFeatures(SelectionFeatures); }
+SpanEditToolMode::SpanEditToolMode(BaseEditTool* tool)
+    : ComponentEditToolMode(tool, SpanComponent, HitKind, SelectionFeatures)
+{
+}
 
 bool SpanEditToolMode::keyDown(const ToolContext& context)
 {
@@ -22,23 +23,6 @@ bool SpanEditToolMode::keyDown(const ToolContext& context)
         return false;
     default: return BaseEditToolMode::keyDown(context);
     }
-}
-
-bool SpanEditToolMode::keyUp(const ToolContext& context) { return resetCursorOnControlUp(context); }
-
-int SpanEditToolMode::hoverMove(const ToolContext& context)
-{
-    showHoverCursor(context, HitKind);
-    return 0;
-}
-
-int SpanEditToolMode::mousePressEvent(const ToolContext& context)
-{
-    if (isContextPress(context)) {
-        runContextMenu(createContextMenu());
-        return 0;
-    }
-    return armGestureOnSelection(context, HitKind);
 }
 
 QMenu* SpanEditToolMode::createContextMenu()

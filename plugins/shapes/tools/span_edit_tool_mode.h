@@ -5,13 +5,13 @@
 //
 // Threading: GUI thread only.
 
-#include "plugins/shapes/tools/base_edit_tool_mode.h"
+#include "plugins/shapes/tools/component_edit_tool_mode.h"
 
 class QMenu;
 
 namespace krel::shapes {
 
-class SpanEditToolMode : public BaseEditToolMode
+class SpanEditToolMode : public ComponentEditToolMode
 {
     Q_OBJECT
 public:
@@ -21,12 +21,8 @@ public:
     explicit SpanEditToolMode(BaseEditTool* tool);
 
     bool keyDown(const ToolContext& context) override;
-    bool keyUp(const ToolContext& context) override;
-    int mousePressEvent(const ToolContext& context) override;
-    int hoverMove(const ToolContext& context) override;
-    void modeChanged() override;
     // The menu a right click on a graphic opens; the caller owns it.
-    QMenu* createContextMenu();
+    QMenu* createContextMenu() override;
 
 public slots:
     void convertPointsSlot();

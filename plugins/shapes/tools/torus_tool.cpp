@@ -14,19 +14,13 @@ namespace krel::shapes {
 
 using namespace shape_tool_support;
 
-namespace {
-
-constexpr unsigned int TorusToolDirtyFlags = 0x82;
-constexpr unsigned int TorusToolFeatures = 0x204000;
-
-} // namespace
-
 const QByteArray TorusTool::TypeName = QByteArrayLiteral("krel.plugin.tool.torus");
 
-TorusTool::TorusTool() : NodeTool(TypeName, TorusNode::IdType, 2)
+TorusTool::TorusTool()
+    : ShapeTool(TypeName, TorusNode::IdType, 2,
+                {{ModeParameter, CommonMode, TorusNode::ModeParameter},
+                 {CountParameter, CommonSubdivisions, TorusNode::CountParameter}})
 {
-    setUseContinuousSnapping(true);
-    setSelectionLayerFeatures(TorusToolFeatures);
     setCarryoverParameters(TorusNode::CentreParameter);
     setHints({makeHint({{QStringLiteral("Draw the radius of the torus"), HintOption::Drag},
                         {QStringLiteral("Constrain"), HintOption::Shift}}),
@@ -34,32 +28,11 @@ TorusTool::TorusTool() : NodeTool(TypeName, TorusNode::IdType, 2)
                         {QStringLiteral("Constrain"), HintOption::Shift},
                         {QStringLiteral("Complete the shape"), HintOption::LeftClick}})});
     addParameter(new OptionParameter(ModeParameter, translateStringList("krel.plugin.node.torus.modes"), 0,
-                                     TorusToolDirtyFlags));
-    addParameter(IntegerParameter::createBoundedMin(CountParameter, 4, 4, TorusToolDirtyFlags));
+                                     ValueDirtyFlags));
+    addParameter(IntegerParameter::createBoundedMin(CountParameter, 4, 4, ValueDirtyFlags));
 }
 
 ToolInformation TorusTool::info() { return toolInformation<TorusTool>(TypeName); }
-
-QVariant TorusTool::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case ModeParameter: return translate(14);
-        case CountParameter: return translate(33);
-        default: break;
-        }
-    }
-    return NodeTool::parameterData(id, role);
-}
-
-void TorusTool::updateParameterValue(const unsigned int& id, const QVariant& value, Node* node)
-{
-    forwardParameter(node, id, value,
-                     {
-                         {ModeParameter, TorusNode::ModeParameter},
-                         {CountParameter, TorusNode::CountParameter},
-                     });
-}
 
 int TorusTool::mouseDown(const ToolContext& context)
 {
@@ -79,14 +52,13 @@ int TorusTool::mouseDown(const ToolContext& context)
         {TorusNode::CountParameter, parameterValue(CountParameter)},
         {TorusNode::ModeParameter, parameterValue(ModeParameter)},
     };
-    m_node = createNode(values);
-    selectNodes();
+    draw(values);
     return 1;
 }
 
 int TorusTool::mouseMove(const ToolContext& context)
 {
-    if (!m_node || !nodes().contains(m_node))
+    if (!drawing())
         return 1;
     const point_d v = context.sceneDeltaFromPress;
     const double d = length(v);

@@ -6,14 +6,13 @@
 //
 // Threading: GUI thread only.
 
-#include "studio/plugins/tool_information.h"
-#include "studio/tools/node_tool.h"
+#include "plugins/shapes/tools/shape_tool.h"
 
-#include "kernel/geometry/primitives.h"
+#include "studio/plugins/tool_information.h"
 
 namespace krel::shapes {
 
-class TorusTool : public NodeTool
+class TorusTool : public ShapeTool
 {
     Q_OBJECT
 public:
@@ -23,14 +22,10 @@ public:
     TorusTool();
     static ToolInformation info();
 
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
-    void updateParameterValue(const unsigned int& id, const QVariant& value, Node* node) override;
     int mouseDown(const ToolContext& context) override;
     int mouseMove(const ToolContext& context) override;
 
 private:
-    point_d m_anchor {0.0, 0.0};
-    Node* m_node = nullptr;
     // The radius the first drag ended with.
     double m_radius = 0.0;
 };

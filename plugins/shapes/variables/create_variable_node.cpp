@@ -126,7 +126,21 @@ Gradient createVariableGradient(NodeCache* cache)
 
 const QByteArray CreateVariableNode::IdType = QByteArrayLiteral("krel.plugin.node.create_variable");
 
-CreateVariableNode::CreateVariableNode() : VirudiVariableGeneratorNode(IdType, 0)
+namespace {
+
+constexpr SheetRow CreateVariableSheet[] = {
+    {CreateVariableNode::ValueParameter, SheetName::common(9)},
+    {CreateVariableNode::UseCurveParameter, SheetName::key(".use_curve")},
+    {CreateVariableNode::Bound1Parameter, SheetName::common(41)},
+    {CreateVariableNode::Bound2Parameter, SheetName::common(42)},
+    {CreateVariableNode::CurveParameterId, SheetName::common(43)},
+    {CreateVariableNode::GradientParameterId, SheetName::common(22)},
+    {CreateVariableNode::InterpolationParameter, SheetName::text("Interpolation")},
+};
+
+} // namespace
+
+CreateVariableNode::CreateVariableNode() : ParameterSheetNode<VirudiVariableGeneratorNode>(IdType, CreateVariableSheet)
 {
     setVersion(FormatVersion);
 }
@@ -168,23 +182,6 @@ void CreateVariableNode::readFromStream(QDataStream& stream, const ReadInfo& inf
     // the segments.
     if (info.nodeVersion <= 1)
         addInterpolationParameter();
-}
-
-QVariant CreateVariableNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case ValueParameter: return translate(9);
-        case UseCurveParameter: return translateString(IdType + ".use_curve");
-        case Bound1Parameter: return translate(41);
-        case Bound2Parameter: return translate(42);
-        case CurveParameterId: return translate(43);
-        case GradientParameterId: return translate(22);
-        case InterpolationParameter: return QStringLiteral("Interpolation");
-        default: break;
-        }
-    }
-    return VirudiVariableGeneratorNode::parameterData(id, role);
 }
 
 bool CreateVariableNode::setParameterValue(const unsigned int& id, const QVariant& value)

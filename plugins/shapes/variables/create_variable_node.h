@@ -4,12 +4,14 @@
 // segment or over all points, or colours from a gradient in the same two
 // ways. The base finds or makes the variable; this node only fills it.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/variable_generator_node.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
-class CreateVariableNode : public VirudiVariableGeneratorNode
+class CreateVariableNode : public ParameterSheetNode<VirudiVariableGeneratorNode>
 {
 public:
     static const QByteArray IdType;
@@ -29,7 +31,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void readFromStream(QDataStream& stream, const ReadInfo& info) override;

@@ -32,7 +32,23 @@ unsigned strokeDecorationField(NodeCache* cache, unsigned int id)
 
 const QByteArray CustomizeStrokeNode::IdType = QByteArrayLiteral("krel.plugin.node.customize_stroke");
 
-CustomizeStrokeNode::CustomizeStrokeNode() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow CustomizeStrokeSheet[] = {
+    {CustomizeStrokeNode::CapParameter, SheetName::text("Cap")},
+    {CustomizeStrokeNode::InnerJoinParameter, SheetName::text("Inner Join")},
+    {CustomizeStrokeNode::OuterJoinParameter, SheetName::text("Outer Join")},
+    {CustomizeStrokeNode::ThicknessParameter, SheetName::text("Thickness")},
+    {CustomizeStrokeNode::OffsetParameter, SheetName::text("Offset")},
+    {CustomizeStrokeNode::DashModeParameter, SheetName::text("Dash Mode")},
+};
+
+} // namespace
+
+CustomizeStrokeNode::CustomizeStrokeNode()
+    : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, CustomizeStrokeSheet)
+{
+}
 
 NodeInformation CustomizeStrokeNode::info()
 {
@@ -57,22 +73,6 @@ void CustomizeStrokeNode::init()
                                      {QStringLiteral("None"), QStringLiteral("Absolute"), QStringLiteral("Relative"),
                                       defaultText},
                                      DefaultOption, ValueDirtyFlags));
-}
-
-QVariant CustomizeStrokeNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case CapParameter: return QStringLiteral("Cap");
-        case InnerJoinParameter: return QStringLiteral("Inner Join");
-        case OuterJoinParameter: return QStringLiteral("Outer Join");
-        case ThicknessParameter: return QStringLiteral("Thickness");
-        case OffsetParameter: return QStringLiteral("Offset");
-        case DashModeParameter: return QStringLiteral("Dash Mode");
-        default: break;
-        }
-    }
-    return MaskedVirudiModifierNode::parameterData(id, role);
 }
 
 void CustomizeStrokeNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)

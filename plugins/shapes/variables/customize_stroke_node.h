@@ -5,12 +5,14 @@
 // variable. The renderer combines the word with the material's stroke, a
 // field of 3 keeping the material's own setting.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
-class CustomizeStrokeNode : public MaskedVirudiModifierNode
+class CustomizeStrokeNode : public ParameterSheetNode<MaskedVirudiModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -29,7 +31,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,
                          const EvaluationContext& context) const override;

@@ -16,7 +16,15 @@ namespace krel::shapes {
 
 const QByteArray FillColorNode::IdType = QByteArrayLiteral("krel.plugin.node.fill_color");
 
-FillColorNode::FillColorNode() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow FillColorSheet[] = {
+    {FillColorNode::ColorParameterId, SheetName::key(".color")},
+};
+
+} // namespace
+
+FillColorNode::FillColorNode() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, FillColorSheet) {}
 
 NodeInformation FillColorNode::info()
 {
@@ -29,13 +37,6 @@ void FillColorNode::init()
     MaskedVirudiModifierNode::init();
     addParameter(new ColorParameter(ColorParameterId, Color(1.0, 0.0, 0.0, 0.0, 1.0, Color::RGB, false),
                                     ValueDirtyFlags));
-}
-
-QVariant FillColorNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole && id == ColorParameterId)
-        return translateString(IdType + ".color");
-    return MaskedVirudiModifierNode::parameterData(id, role);
 }
 
 void FillColorNode::layoutModifierParameters(NodeCache* cache, ParameterLayout* layout)

@@ -82,7 +82,21 @@ trans_affine fillPlacementOf(NodeCache* cache)
 
 const QByteArray FillMaterialNode::IdType = QByteArrayLiteral("krel.plugin.node.fill_material");
 
-FillMaterialNode::FillMaterialNode() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow FillMaterialSheet[] = {
+    {FillMaterialNode::ColorParameterId, SheetName::wholeKey("krel.plugin.node.fill_color.color")},
+    {FillMaterialNode::GradientParameterId, SheetName::text("Gradient")},
+    {FillMaterialNode::PatternParameterId, SheetName::text("Pattern")},
+    {FillMaterialNode::ModeParameter, SheetName::text("Mode")},
+    {FillMaterialNode::TransformParameterId, SheetName::text("Transform")},
+    {FillMaterialNode::ResetTransformsParameter, SheetName::text("Reset Transforms")},
+    {FillMaterialNode::InheritParameter, SheetName::text("Inherit from Vector")},
+};
+
+} // namespace
+
+FillMaterialNode::FillMaterialNode() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, FillMaterialSheet) {}
 
 NodeInformation FillMaterialNode::info()
 {
@@ -107,23 +121,6 @@ void FillMaterialNode::init()
     addParameter(new TransformParameter(TransformParameterId, unset, ValueDirtyFlags));
     addParameter(new BoolParameter(InheritParameter, false, LayoutDirtyFlags));
     addParameter(new BoolParameter(ResetTransformsParameter, false, ValueDirtyFlags));
-}
-
-QVariant FillMaterialNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case ColorParameterId: return translateString("krel.plugin.node.fill_color.color");
-        case GradientParameterId: return QStringLiteral("Gradient");
-        case PatternParameterId: return QStringLiteral("Pattern");
-        case ModeParameter: return QStringLiteral("Mode");
-        case TransformParameterId: return QStringLiteral("Transform");
-        case ResetTransformsParameter: return QStringLiteral("Reset Transforms");
-        case InheritParameter: return QStringLiteral("Inherit from Vector");
-        default: break;
-        }
-    }
-    return MaskedVirudiModifierNode::parameterData(id, role);
 }
 
 bool FillMaterialNode::setParameterValue(const unsigned int& id, const QVariant& value)

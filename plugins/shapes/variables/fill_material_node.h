@@ -5,12 +5,14 @@
 // "transform" that the renderer reads when it paints each path. The
 // graphic's material itself is left alone.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
 namespace krel::shapes {
 
-class FillMaterialNode : public MaskedVirudiModifierNode
+class FillMaterialNode : public ParameterSheetNode<MaskedVirudiModifierNode>
 {
 public:
     static const QByteArray IdType;
@@ -30,7 +32,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     // Switching to "Pattern" while the pattern has no picture gives it the
     // program's default pattern.
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;

@@ -65,7 +65,22 @@ void SegmentData::setStartLength(double length)
 
 const QByteArray GrowthVariableNode::IdType = QByteArrayLiteral("krel.plugin.node.growth_variable");
 
-GrowthVariableNode::GrowthVariableNode() : SceneNode(IdType, VectorInput)
+namespace {
+
+constexpr SheetRow GrowthVariableSheet[] = {
+    {GrowthVariableNode::StartingPointsParameter, SheetName::text("Starting Points")},
+    {GrowthVariableNode::MinParameter, SheetName::text("Min")},
+    {GrowthVariableNode::MaxParameter, SheetName::text("Max")},
+    {GrowthVariableNode::NormalizeParameter, SheetName::text("Normalize")},
+    {GrowthVariableNode::NameParameter, SheetName::common(36)},
+    {GrowthVariableNode::TypeParameter, SheetName::common(44), 0, IconButtons},
+    {GrowthVariableNode::GradientParameterId, SheetName::text("Gradient")},
+    {GrowthVariableNode::InvertParameter, SheetName::text("Invert")},
+};
+
+} // namespace
+
+GrowthVariableNode::GrowthVariableNode() : ParameterSheetNode<SceneNode>(IdType, GrowthVariableSheet, VectorInput)
 {
     setVersion(2);
 }
@@ -95,26 +110,6 @@ void GrowthVariableNode::init()
     addParameter(new BoolParameter(InvertParameter, false, ValueDirtyFlags));
     addDataPort(portWithEmptyData(DataGraphic, InputPort, QStringLiteral("Input"), InputDirection));
     addDataPort(portWithEmptyData(DataGraphic, OutputPort, QStringLiteral("Output"), OutputDirection));
-}
-
-QVariant GrowthVariableNode::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case StartingPointsParameter: return QStringLiteral("Starting Points");
-        case MinParameter: return QStringLiteral("Min");
-        case MaxParameter: return QStringLiteral("Max");
-        case NormalizeParameter: return QStringLiteral("Normalize");
-        case NameParameter: return translate(36);
-        case TypeParameter: return translate(44);
-        case GradientParameterId: return QStringLiteral("Gradient");
-        case InvertParameter: return QStringLiteral("Invert");
-        default: break;
-        }
-    } else if (role == Parameter::ViewFlagsRole && id == TypeParameter) {
-        return 4;
-    }
-    return SceneNode::parameterData(id, role);
 }
 
 void GrowthVariableNode::layoutParameters(NodeCache* cache, ParameterLayout* layout)

@@ -5,6 +5,8 @@
 // Suits strokes that thicken or fade from where a drawing starts to where
 // its branches end.
 
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/scene_node.h"
 #include "studio/nodes/variable_generator_node.h"
 #include "studio/plugins/node_information.h"
@@ -43,7 +45,7 @@ struct SegmentData
     void setStartLength(double length);
 };
 
-class GrowthVariableNode : public SceneNode, public IVirudiVariableGeneratorNode
+class GrowthVariableNode : public ParameterSheetNode<SceneNode>, public IVirudiVariableGeneratorNode
 {
 public:
     static const QByteArray IdType;
@@ -64,7 +66,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     void layoutParameters(NodeCache* cache, ParameterLayout* layout) override;
     void initDefaultConnection(void* upstream, NodeCache* cache) override;
     void evaluate(NodeCache* cache, const EvaluationContext& context) const override;

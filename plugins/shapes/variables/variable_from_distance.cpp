@@ -71,7 +71,24 @@ point_d componentPosition(const Graphic& graphic, Component component, std::uint
 
 const QByteArray VariableFromDistance::IdType = QByteArrayLiteral("krel.plugin.node.variable_from_distance");
 
-VariableFromDistance::VariableFromDistance() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow VariableFromDistanceSheet[] = {
+    {VariableFromDistance::ComponentParameter, SheetName::common(39), 0, IconButtons},
+    {VariableFromDistance::NameParameter, SheetName::common(36)},
+    {VariableFromDistance::MinDistanceParameter, SheetName::key(".min_distance")},
+    {VariableFromDistance::MaxDistanceParameter, SheetName::key(".max_distance")},
+    {VariableFromDistance::MinValueParameter, SheetName::key(".min_value")},
+    {VariableFromDistance::MaxValueParameter, SheetName::key(".max_value")},
+    {VariableFromDistance::CurveParameterId, SheetName::common(43)},
+};
+
+} // namespace
+
+VariableFromDistance::VariableFromDistance()
+    : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, VariableFromDistanceSheet)
+{
+}
 
 NodeInformation VariableFromDistance::info()
 {
@@ -98,25 +115,6 @@ void VariableFromDistance::init()
     addParameter(new DoubleParameter(MinValueParameter, 0.0, ValueDirtyFlags));
     addParameter(new DoubleParameter(MaxValueParameter, 1.0, ValueDirtyFlags));
     addParameter(new CurveParameter(CurveParameterId, ValueDirtyFlags));
-}
-
-QVariant VariableFromDistance::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case ComponentParameter: return translate(39);
-        case NameParameter: return translate(36);
-        case MinDistanceParameter: return translateString(IdType + ".min_distance");
-        case MaxDistanceParameter: return translateString(IdType + ".max_distance");
-        case MinValueParameter: return translateString(IdType + ".min_value");
-        case MaxValueParameter: return translateString(IdType + ".max_value");
-        case CurveParameterId: return translate(43);
-        default: break;
-        }
-    } else if (role == Parameter::ViewFlagsRole && id == ComponentParameter) {
-        return 4;
-    }
-    return MaskedVirudiModifierNode::parameterData(id, role);
 }
 
 bool VariableFromDistance::setParameterValue(const unsigned int& id, const QVariant& value)

@@ -8,6 +8,8 @@
 // bounds.
 
 #include "studio/nodes/variable_generator_node.h"
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
@@ -30,7 +32,7 @@ std::vector<point_d> componentPositions(const Graphic& graphic, Component compon
 // The position of one component; the index must name one.
 point_d componentPosition(const Graphic& graphic, Component component, std::uint32_t index);
 
-class VariableFromDistance : public MaskedVirudiModifierNode, public IVirudiVariableGeneratorNode
+class VariableFromDistance : public ParameterSheetNode<MaskedVirudiModifierNode>, public IVirudiVariableGeneratorNode
 {
 public:
     static const QByteArray IdType;
@@ -49,7 +51,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
     void evaluateGraphic(Graphic* graphic, SceneNodeCache* cache, GraphicMask& input, GraphicMask& output,

@@ -39,7 +39,20 @@ const PortCache* rasterLink(const NodeCache* cache)
 
 const QByteArray VariableFromPixel::IdType = QByteArrayLiteral("krel.plugin.node.variable_from_pixel");
 
-VariableFromPixel::VariableFromPixel() : MaskedVirudiModifierNode(IdType, 0) {}
+namespace {
+
+constexpr SheetRow VariableFromPixelSheet[] = {
+    {VariableFromPixel::TypeParameter, SheetName::common(44)},
+    {VariableFromPixel::ComponentParameter, SheetName::common(39)},
+    {VariableFromPixel::ConversionParameter, SheetName::key(".conversion")},
+    {VariableFromPixel::NameParameter, SheetName::common(36)},
+    {VariableFromPixel::MinimumParameter, SheetName::common(41)},
+    {VariableFromPixel::MaximumParameter, SheetName::common(42)},
+};
+
+} // namespace
+
+VariableFromPixel::VariableFromPixel() : ParameterSheetNode<MaskedVirudiModifierNode>(IdType, VariableFromPixelSheet) {}
 
 NodeInformation VariableFromPixel::info()
 {
@@ -74,22 +87,6 @@ void VariableFromPixel::init()
     addParameter(new StringParameter(NameParameter, QString(), ValueDirtyFlags));
     addParameter(new DoubleParameter(MinimumParameter, 0.0, ValueDirtyFlags));
     addParameter(new DoubleParameter(MaximumParameter, 1.0, ValueDirtyFlags));
-}
-
-QVariant VariableFromPixel::parameterData(const unsigned int& id, Parameter::ParameterRole role) const
-{
-    if (role == Parameter::NameRole) {
-        switch (id) {
-        case TypeParameter: return translate(44);
-        case ComponentParameter: return translate(39);
-        case ConversionParameter: return translateString(IdType + ".conversion");
-        case NameParameter: return translate(36);
-        case MinimumParameter: return translate(41);
-        case MaximumParameter: return translate(42);
-        default: break;
-        }
-    }
-    return MaskedVirudiModifierNode::parameterData(id, role);
 }
 
 bool VariableFromPixel::setParameterValue(const unsigned int& id, const QVariant& value)

@@ -4,6 +4,8 @@
 // it scaled onto a range, into a per-component variable.
 
 #include "studio/nodes/variable_generator_node.h"
+#include "plugins/shapes/plugin/sheet_nodes.h"
+
 #include "studio/nodes/vector_node_bases.h"
 #include "studio/plugins/node_information.h"
 
@@ -15,7 +17,7 @@ class Raster;
 
 namespace krel::shapes {
 
-class VariableFromPixel : public MaskedVirudiModifierNode, public IVirudiVariableGeneratorNode
+class VariableFromPixel : public ParameterSheetNode<MaskedVirudiModifierNode>, public IVirudiVariableGeneratorNode
 {
 public:
     static const QByteArray IdType;
@@ -37,7 +39,6 @@ public:
     static NodeInformation info();
 
     void init() override;
-    QVariant parameterData(const unsigned int& id, Parameter::ParameterRole role) const override;
     // A new variable type re-lays the parameters.
     bool setParameterValue(const unsigned int& id, const QVariant& value) override;
     void layoutModifierParameters(NodeCache* cache, ParameterLayout* layout) override;
