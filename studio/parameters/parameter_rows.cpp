@@ -2,28 +2,28 @@
 
 #include "studio/core/core.h"
 
-#include <QByteArray>
-
 namespace krel {
 
-QString ParameterName::translated() const
+QString ParameterName::translated(const QByteArray& kindId) const
 {
     switch (kind) {
     case Plain: return QString::fromUtf8(text);
     case Key: return translateString(text);
+    case KindKey: return translateString(kindId + text);
     case Common: return translate(common);
     }
     return QString();
 }
 
-QVariant rowData(const ParameterRow* rows, std::size_t count, unsigned int id, Parameter::ParameterRole role)
+QVariant rowData(const ParameterRow* rows, std::size_t count, unsigned int id, Parameter::ParameterRole role,
+                 const QByteArray& kindId)
 {
     for (std::size_t i = 0; i < count; ++i) {
         const ParameterRow& row = rows[i];
         if (row.id != id)
             continue;
         switch (role) {
-        case Parameter::NameRole: return row.name.translated();
+        case Parameter::NameRole: return row.name.translated(kindId);
         case Parameter::UnitMaskRole:
             if (row.units != 0)
                 return row.units;

@@ -6,6 +6,7 @@
 
 #include "studio/parameters/parameter.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QVariant>
 
@@ -14,15 +15,17 @@
 namespace krel {
 
 // How a parameter is named: a text shown as it stands, a key of the
-// language file, or an entry of the program's common word list.
+// language file, a key below the kind's id (".radius1" of
+// "krel.plugin.node.star"), or an entry of the program's common word list.
 struct ParameterName
 {
-    enum Kind { Plain, Key, Common };
+    enum Kind { Plain, Key, KindKey, Common };
     Kind kind;
     const char* text;
     int common;
 
-    QString translated() const;
+    // The name as the kind `kindId` shows it.
+    QString translated(const QByteArray& kindId = QByteArray()) const;
 };
 
 // The words a row table is written in, kept in their own namespace for
@@ -31,6 +34,7 @@ namespace rows {
 
 constexpr ParameterName plain(const char* text) { return {ParameterName::Plain, text, 0}; }
 constexpr ParameterName key(const char* languageKey) { return {ParameterName::Key, languageKey, 0}; }
+constexpr ParameterName kindKey(const char* suffix) { return {ParameterName::KindKey, suffix, 0}; }
 constexpr ParameterName common(int index) { return {ParameterName::Common, nullptr, index}; }
 
 // What a row says about its parameter besides the name, units and view.
@@ -60,14 +64,17 @@ struct ParameterRow
     const char* icon = nullptr;
 };
 
-// The row's answer for `id` in `role`; an invalid variant where the rows
-// say nothing, for the kind's base to answer.
-QVariant rowData(const ParameterRow* rows, std::size_t count, unsigned int id, Parameter::ParameterRole role);
+// The row's answer for `id` in `role`, names below `kindId` read under it;
+// an invalid variant where the rows say nothing, for the kind's base to
+// answer.
+QVariant rowData(const ParameterRow* rows, std::size_t count, unsigned int id, Parameter::ParameterRole role,
+                 const QByteArray& kindId = QByteArray());
 
 template <std::size_t N>
-QVariant rowData(const ParameterRow (&rows)[N], unsigned int id, Parameter::ParameterRole role)
+QVariant rowData(const ParameterRow (&rows)[N], unsigned int id, Parameter::ParameterRole role,
+                 const QByteArray& kindId = QByteArray())
 {
-    return rowData(rows, N, id, role);
+    return rowData(rows, N, id, role, kindId);
 }
 
 } // namespace krel

@@ -64,22 +64,18 @@ const QByteArray VirudiCloneAlongPath::CommandId = QByteArrayLiteral("krel.plugi
 namespace {
 
 // Most names are the point clone's, whose texts hold them.
-constexpr SheetRow VirudiCloneAlongPathSheet[] = {
-    {VirudiCloneAlongPath::MaskParameterId,
-     SheetName::wholeKey("krel.plugin.node.virudi_clone_to_points.point_mask")},
-    {VirudiCloneAlongPath::AlignParameter,
-     SheetName::wholeKey("krel.plugin.node.virudi_clone_to_points.align_to_normals")},
-    {VirudiCloneAlongPath::MergeParameter, SheetName::wholeKey("krel.plugin.node.virudi_clone_to_points.merge")},
-    {VirudiCloneAlongPath::PreTranslateParameter,
-     SheetName::wholeKey("krel.plugin.node.virudi_clone_to_points.pre_translate")},
-    {VirudiCloneAlongPath::PreRotateParameter,
-     SheetName::wholeKey("krel.plugin.node.virudi_clone_to_points.pre_rotate")},
-    {VirudiCloneAlongPath::SpacingParameter, SheetName::text("Spacing")},
-    {VirudiCloneAlongPath::ScaleCurveParameter, SheetName::text("Scale")},
-    {VirudiCloneAlongPath::ScaleVariableParameter, SheetName::text("Scale")},
-    {VirudiCloneAlongPath::RotateCurveParameter, SheetName::text("Rotate")},
-    {VirudiCloneAlongPath::RotateVariableParameter, SheetName::text("Rotate")},
-    {VirudiCloneAlongPath::ScaleSpacingParameter, SheetName::text("Scale Spacing")},
+constexpr ParameterRow VirudiCloneAlongPathSheet[] = {
+    {VirudiCloneAlongPath::MaskParameterId, key("krel.plugin.node.virudi_clone_to_points.point_mask")},
+    {VirudiCloneAlongPath::AlignParameter, key("krel.plugin.node.virudi_clone_to_points.align_to_normals")},
+    {VirudiCloneAlongPath::MergeParameter, key("krel.plugin.node.virudi_clone_to_points.merge")},
+    {VirudiCloneAlongPath::PreTranslateParameter, key("krel.plugin.node.virudi_clone_to_points.pre_translate")},
+    {VirudiCloneAlongPath::PreRotateParameter, key("krel.plugin.node.virudi_clone_to_points.pre_rotate")},
+    {VirudiCloneAlongPath::SpacingParameter, plain("Spacing")},
+    {VirudiCloneAlongPath::ScaleCurveParameter, plain("Scale")},
+    {VirudiCloneAlongPath::ScaleVariableParameter, plain("Scale")},
+    {VirudiCloneAlongPath::RotateCurveParameter, plain("Rotate")},
+    {VirudiCloneAlongPath::RotateVariableParameter, plain("Rotate")},
+    {VirudiCloneAlongPath::ScaleSpacingParameter, plain("Scale Spacing")},
 };
 
 } // namespace

@@ -37,15 +37,15 @@ const QByteArray VirudiCloneLinear::IdType = QByteArrayLiteral("krel.plugin.node
 
 namespace {
 
-constexpr SheetRow VirudiCloneLinearSheet[] = {
-    {VirudiCloneLinear::StartPositionParameter, SheetName::text("Start Position"), LengthUnits},
-    {VirudiCloneLinear::EndPositionParameter, SheetName::text("End Position"), LengthUnits},
-    {VirudiCloneLinear::CountParameter, SheetName::text("Copy Count")},
-    {VirudiCloneLinear::PreTransformParameter, SheetName::text("Pre Transform")},
-    {VirudiCloneLinear::StartTransformParameter, SheetName::text("Start Transform")},
-    {VirudiCloneLinear::EndTransformParameter, SheetName::text("End Transform")},
-    {VirudiCloneLinear::MergeParameter, SheetName::wholeKey("krel.plugin.node.virudi_clone.merge_clones")},
-    {VirudiCloneLinear::ReverseParameter, SheetName::text("Reverse Order")},
+constexpr ParameterRow VirudiCloneLinearSheet[] = {
+    {VirudiCloneLinear::StartPositionParameter, plain("Start Position"), LengthUnits},
+    {VirudiCloneLinear::EndPositionParameter, plain("End Position"), LengthUnits},
+    {VirudiCloneLinear::CountParameter, plain("Copy Count")},
+    {VirudiCloneLinear::PreTransformParameter, plain("Pre Transform")},
+    {VirudiCloneLinear::StartTransformParameter, plain("Start Transform")},
+    {VirudiCloneLinear::EndTransformParameter, plain("End Transform")},
+    {VirudiCloneLinear::MergeParameter, key("krel.plugin.node.virudi_clone.merge_clones")},
+    {VirudiCloneLinear::ReverseParameter, plain("Reverse Order")},
 };
 
 } // namespace

@@ -26,20 +26,20 @@ const QByteArray VirudiCloneNode::IdType = QByteArrayLiteral("krel.plugin.node.v
 
 namespace {
 
-constexpr SheetRow VirudiCloneSheet[] = {
-    {VirudiCloneNode::ModeParameter, CommonMode},
-    {VirudiCloneNode::PositionParameter, CommonCentre, LengthUnits},
-    {VirudiCloneNode::WidthCountParameter, SheetName::key(".width_count")},
-    {VirudiCloneNode::HeightCountParameter, SheetName::key(".height_count")},
-    {VirudiCloneNode::CircleCountParameter, SheetName::key(".circle_count")},
-    {VirudiCloneNode::GridWidthParameter, SheetName::key(".grid_width")},
-    {VirudiCloneNode::GridHeightParameter, SheetName::key(".grid_height")},
-    {VirudiCloneNode::RadiusParameter, CommonRadius},
-    {VirudiCloneNode::StartAngleParameter, CommonAngle, AngleUnits},
-    {VirudiCloneNode::AlignParameter, SheetName::key(".align_to_circle")},
-    {VirudiCloneNode::MergeParameter, SheetName::key(".merge_clones")},
-    {VirudiCloneNode::PreRotateParameter, SheetName::key(".pre_rotate"), AngleUnits},
-    {VirudiCloneNode::PreTranslateParameter, SheetName::key(".pre_translate"), LengthUnits},
+constexpr ParameterRow VirudiCloneSheet[] = {
+    {VirudiCloneNode::ModeParameter, common(CommonMode)},
+    {VirudiCloneNode::PositionParameter, common(CommonCentre), LengthUnits},
+    {VirudiCloneNode::WidthCountParameter, kindKey(".width_count")},
+    {VirudiCloneNode::HeightCountParameter, kindKey(".height_count")},
+    {VirudiCloneNode::CircleCountParameter, kindKey(".circle_count")},
+    {VirudiCloneNode::GridWidthParameter, kindKey(".grid_width")},
+    {VirudiCloneNode::GridHeightParameter, kindKey(".grid_height")},
+    {VirudiCloneNode::RadiusParameter, common(CommonRadius)},
+    {VirudiCloneNode::StartAngleParameter, common(CommonAngle), AngleUnits},
+    {VirudiCloneNode::AlignParameter, kindKey(".align_to_circle")},
+    {VirudiCloneNode::MergeParameter, kindKey(".merge_clones")},
+    {VirudiCloneNode::PreRotateParameter, kindKey(".pre_rotate"), AngleUnits},
+    {VirudiCloneNode::PreTranslateParameter, kindKey(".pre_translate"), LengthUnits},
 };
 
 } // namespace

@@ -42,14 +42,14 @@ const QByteArray VirudiCloneToPoints::IdType = QByteArrayLiteral("krel.plugin.no
 
 namespace {
 
-constexpr SheetRow VirudiCloneToPointsSheet[] = {
-    {VirudiCloneToPoints::MaskParameterId, SheetName::key(".point_mask")},
-    {VirudiCloneToPoints::AlignParameter, SheetName::key(".align_to_normals")},
-    {VirudiCloneToPoints::MergeParameter, SheetName::key(".merge")},
-    {VirudiCloneToPoints::PreTranslateParameter, SheetName::key(".pre_translate")},
-    {VirudiCloneToPoints::PreRotateParameter, SheetName::key(".pre_rotate")},
-    {VirudiCloneToPoints::ScaleVariableParameter, SheetName::text("Scale")},
-    {VirudiCloneToPoints::RotateVariableParameter, SheetName::text("Rotate")},
+constexpr ParameterRow VirudiCloneToPointsSheet[] = {
+    {VirudiCloneToPoints::MaskParameterId, kindKey(".point_mask")},
+    {VirudiCloneToPoints::AlignParameter, kindKey(".align_to_normals")},
+    {VirudiCloneToPoints::MergeParameter, kindKey(".merge")},
+    {VirudiCloneToPoints::PreTranslateParameter, kindKey(".pre_translate")},
+    {VirudiCloneToPoints::PreRotateParameter, kindKey(".pre_rotate")},
+    {VirudiCloneToPoints::ScaleVariableParameter, plain("Scale")},
+    {VirudiCloneToPoints::RotateVariableParameter, plain("Rotate")},
 };
 
 } // namespace

@@ -21,9 +21,9 @@ const QByteArray AlignPointsNode::IdType = QByteArrayLiteral("krel.plugin.node.a
 
 namespace {
 
-constexpr SheetRow AlignPointsSheet[] = {
-    {AlignPointsNode::ModeParameter, CommonMode, 0, IconButtons},
-    {AlignPointsNode::AngleParameter, CommonAngle, AngleUnits},
+constexpr ParameterRow AlignPointsSheet[] = {
+    {AlignPointsNode::ModeParameter, common(CommonMode), 0, 0, IconButtons},
+    {AlignPointsNode::AngleParameter, common(CommonAngle), AngleUnits},
 };
 
 } // namespace

@@ -25,13 +25,13 @@ const QByteArray BendDeformer::IdType = QByteArrayLiteral("krel.plugin.node.bend
 
 namespace {
 
-constexpr SheetRow BendDeformerSheet[] = {
-    {BendDeformer::PivotParameter, CommonCentre, LengthUnits},
-    {BendDeformer::LengthParameter, SheetName::key(".length"), LengthUnits},
-    {BendDeformer::DirectionParameter, CommonAngle, AngleUnits},
-    {BendDeformer::AngleParameter, CommonRotation, AngleUnits},
-    {BendDeformer::ReflectParameter, SheetName::key(".reflect")},
-    {BendDeformer::PivotDeformParameter, SheetName::text("Pivot Deform")},
+constexpr ParameterRow BendDeformerSheet[] = {
+    {BendDeformer::PivotParameter, common(CommonCentre), LengthUnits},
+    {BendDeformer::LengthParameter, kindKey(".length"), LengthUnits},
+    {BendDeformer::DirectionParameter, common(CommonAngle), AngleUnits},
+    {BendDeformer::AngleParameter, common(CommonRotation), AngleUnits},
+    {BendDeformer::ReflectParameter, kindKey(".reflect")},
+    {BendDeformer::PivotDeformParameter, plain("Pivot Deform")},
 };
 
 } // namespace

@@ -22,9 +22,9 @@ const QByteArray BlendVirudiNode::IdType = QByteArrayLiteral("krel.plugin.node.b
 
 namespace {
 
-constexpr SheetRow BlendVirudiSheet[] = {
-    {BlendVirudiNode::AmountParameter, CommonRotation, RatioUnits},
-    {BlendVirudiNode::AmountVariableParameter, SheetName::text("Amount Variable")},
+constexpr ParameterRow BlendVirudiSheet[] = {
+    {BlendVirudiNode::AmountParameter, common(CommonRotation), RatioUnits},
+    {BlendVirudiNode::AmountVariableParameter, plain("Amount Variable")},
 };
 
 // NaN counts as nothing, values past the ends as the ends.

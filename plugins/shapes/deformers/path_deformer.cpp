@@ -29,16 +29,16 @@ const QByteArray PathDeformer::IdType = QByteArrayLiteral("krel.plugin.node.path
 
 namespace {
 
-constexpr SheetRow PathDeformerSheet[] = {
-    {PathDeformer::PositionParameter, CommonPosition, RatioUnits},
-    {PathDeformer::OffsetParameter, CommonDistance, RatioUnits},
-    {PathDeformer::ScaleParameter, SheetName::key(".scale"), RatioUnits},
-    {PathDeformer::SegmentParameter, SheetName::key(".segment")},
-    {PathDeformer::AxisParameter, CommonAxis},
-    {PathDeformer::FlipXParameter, SheetName::key(".flip_x")},
-    {PathDeformer::FlipYParameter, SheetName::key(".flip_y")},
-    {PathDeformer::PivotDeformParameter, SheetName::text("Pivot Deform")},
-    {PathDeformer::RotatePivotsParameter, SheetName::text("Rotate Pivots")},
+constexpr ParameterRow PathDeformerSheet[] = {
+    {PathDeformer::PositionParameter, common(CommonPosition), RatioUnits},
+    {PathDeformer::OffsetParameter, common(CommonDistance), RatioUnits},
+    {PathDeformer::ScaleParameter, kindKey(".scale"), RatioUnits},
+    {PathDeformer::SegmentParameter, kindKey(".segment")},
+    {PathDeformer::AxisParameter, common(CommonAxis)},
+    {PathDeformer::FlipXParameter, kindKey(".flip_x")},
+    {PathDeformer::FlipYParameter, kindKey(".flip_y")},
+    {PathDeformer::PivotDeformParameter, plain("Pivot Deform")},
+    {PathDeformer::RotatePivotsParameter, plain("Rotate Pivots")},
 };
 
 // The connected graphic on `port`, or null.

@@ -30,17 +30,17 @@ const QByteArray PerspectiveVirudiDeformNode::IdType = QByteArrayLiteral("krel.p
 
 namespace {
 
-constexpr SheetRow PerspectiveVirudiDeformSheet[] = {
-    {PerspectiveVirudiDeformNode::DeformModeParameter, CommonMode},
-    {PerspectiveVirudiDeformNode::SourceAParameter, SheetName::key(".source_a")},
-    {PerspectiveVirudiDeformNode::SourceBParameter, SheetName::key(".source_b")},
-    {PerspectiveVirudiDeformNode::TargetAParameter, SheetName::key(".target_a")},
-    {PerspectiveVirudiDeformNode::TargetBParameter, SheetName::key(".target_b")},
-    {PerspectiveVirudiDeformNode::TargetCParameter, SheetName::key(".target_c")},
-    {PerspectiveVirudiDeformNode::TargetDParameter, SheetName::key(".target_d")},
-    {PerspectiveVirudiDeformNode::OverlayModeParameter, SheetName::key(".overlay_mode")},
-    {PerspectiveVirudiDeformNode::FitToBoundsParameter, SheetName::key(".fit_to_bounds")},
-    {PerspectiveVirudiDeformNode::ResetParameter, SheetName::key(".reset")},
+constexpr ParameterRow PerspectiveVirudiDeformSheet[] = {
+    {PerspectiveVirudiDeformNode::DeformModeParameter, common(CommonMode)},
+    {PerspectiveVirudiDeformNode::SourceAParameter, kindKey(".source_a")},
+    {PerspectiveVirudiDeformNode::SourceBParameter, kindKey(".source_b")},
+    {PerspectiveVirudiDeformNode::TargetAParameter, kindKey(".target_a")},
+    {PerspectiveVirudiDeformNode::TargetBParameter, kindKey(".target_b")},
+    {PerspectiveVirudiDeformNode::TargetCParameter, kindKey(".target_c")},
+    {PerspectiveVirudiDeformNode::TargetDParameter, kindKey(".target_d")},
+    {PerspectiveVirudiDeformNode::OverlayModeParameter, kindKey(".overlay_mode")},
+    {PerspectiveVirudiDeformNode::FitToBoundsParameter, kindKey(".fit_to_bounds")},
+    {PerspectiveVirudiDeformNode::ResetParameter, kindKey(".reset")},
 };
 
 QVariant perspectiveValue(const point_d& p)

@@ -23,9 +23,9 @@ const QByteArray CloneComponentNode::IdType = QByteArrayLiteral("krel.plugin.nod
 
 namespace {
 
-constexpr SheetRow CloneComponentSheet[] = {
-    {CloneComponentNode::OffsetParameter, CommonPosition},
-    {CloneComponentNode::KindParameter, CommonMode},
+constexpr ParameterRow CloneComponentSheet[] = {
+    {CloneComponentNode::OffsetParameter, common(CommonPosition)},
+    {CloneComponentNode::KindParameter, common(CommonMode)},
 };
 
 std::uint64_t clonedKindCount(const Graphic& g, int kind)

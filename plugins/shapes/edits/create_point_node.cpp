@@ -20,8 +20,8 @@ const QByteArray CreatePointNode::IdType = QByteArrayLiteral("krel.plugin.node.c
 
 namespace {
 
-constexpr SheetRow CreatePointSheet[] = {
-    {CreatePointNode::PositionParameter, CommonPosition},
+constexpr ParameterRow CreatePointSheet[] = {
+    {CreatePointNode::PositionParameter, common(CommonPosition)},
 };
 
 } // namespace

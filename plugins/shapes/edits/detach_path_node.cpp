@@ -22,8 +22,8 @@ const QByteArray DetachPathNode::IdType = QByteArrayLiteral("krel.plugin.node.de
 
 namespace {
 
-constexpr SheetRow DetachPathSheet[] = {
-    {DetachPathNode::OffsetParameter, CommonPosition},
+constexpr ParameterRow DetachPathSheet[] = {
+    {DetachPathNode::OffsetParameter, common(CommonPosition)},
 };
 
 } // namespace

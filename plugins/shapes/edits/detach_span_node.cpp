@@ -19,8 +19,8 @@ const QByteArray DetachSpanNode::IdType = QByteArrayLiteral("krel.plugin.node.de
 
 namespace {
 
-constexpr SheetRow DetachSpanSheet[] = {
-    {DetachSpanNode::OffsetParameter, CommonPosition},
+constexpr ParameterRow DetachSpanSheet[] = {
+    {DetachSpanNode::OffsetParameter, common(CommonPosition)},
 };
 
 } // namespace

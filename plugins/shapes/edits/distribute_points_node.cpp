@@ -24,8 +24,8 @@ const QByteArray DistributePointsNode::IdType = QByteArrayLiteral("krel.plugin.n
 
 namespace {
 
-constexpr SheetRow DistributePointsSheet[] = {
-    {DistributePointsNode::AxisParameter, CommonMode},
+constexpr ParameterRow DistributePointsSheet[] = {
+    {DistributePointsNode::AxisParameter, common(CommonMode)},
 };
 
 } // namespace

@@ -28,8 +28,8 @@ const QByteArray InsertPointNode::IdType = QByteArrayLiteral("krel.plugin.node.i
 
 namespace {
 
-constexpr SheetRow InsertPointSheet[] = {
-    {InsertPointNode::PercentageParameter, SheetName::key(".percentage"), RatioUnits},
+constexpr ParameterRow InsertPointSheet[] = {
+    {InsertPointNode::PercentageParameter, kindKey(".percentage"), RatioUnits},
 };
 
 } // namespace

@@ -19,8 +19,8 @@ const QByteArray MoveAlongNormalsNode::IdType = QByteArrayLiteral("krel.plugin.n
 
 namespace {
 
-constexpr SheetRow MoveAlongNormalsSheet[] = {
-    {MoveAlongNormalsNode::DistanceParameter, CommonDistance},
+constexpr ParameterRow MoveAlongNormalsSheet[] = {
+    {MoveAlongNormalsNode::DistanceParameter, common(CommonDistance)},
 };
 
 } // namespace

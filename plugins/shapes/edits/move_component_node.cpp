@@ -28,8 +28,8 @@ const QByteArray MoveComponentNode::IdType = QByteArrayLiteral("krel.plugin.node
 
 namespace {
 
-constexpr SheetRow MoveComponentSheet[] = {
-    {MoveComponentNode::OffsetParameter, CommonPosition, LengthUnits},
+constexpr ParameterRow MoveComponentSheet[] = {
+    {MoveComponentNode::OffsetParameter, common(CommonPosition), LengthUnits},
 };
 
 } // namespace

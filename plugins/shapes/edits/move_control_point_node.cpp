@@ -24,10 +24,10 @@ const QByteArray MoveControlPointNode::IdType = QByteArrayLiteral("krel.plugin.n
 
 namespace {
 
-constexpr SheetRow MoveControlPointSheet[] = {
-    {MoveControlPointNode::OffsetParameter, SheetName::key(".offset"), LengthUnits},
-    {MoveControlPointNode::HandleTypeParameter, SheetName::key(".handle_type")},
-    {MoveControlPointNode::LinkParameter, SheetName::key(".link")},
+constexpr ParameterRow MoveControlPointSheet[] = {
+    {MoveControlPointNode::OffsetParameter, kindKey(".offset"), LengthUnits},
+    {MoveControlPointNode::HandleTypeParameter, kindKey(".handle_type")},
+    {MoveControlPointNode::LinkParameter, kindKey(".link")},
 };
 
 } // namespace

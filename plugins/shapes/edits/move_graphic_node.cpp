@@ -23,8 +23,8 @@ const QByteArray MoveGraphicNode::IdType = QByteArrayLiteral("krel.plugin.node.m
 
 namespace {
 
-constexpr SheetRow MoveGraphicSheet[] = {
-    {MoveGraphicNode::OffsetParameter, CommonPosition},
+constexpr ParameterRow MoveGraphicSheet[] = {
+    {MoveGraphicNode::OffsetParameter, common(CommonPosition)},
 };
 
 } // namespace

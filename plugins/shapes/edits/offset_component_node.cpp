@@ -40,12 +40,12 @@ const QByteArray OffsetComponentNode::IdType = QByteArrayLiteral("krel.plugin.no
 
 namespace {
 
-constexpr SheetRow OffsetComponentSheet[] = {
-    {OffsetComponentNode::DistanceParameter, CommonDistance},
-    {OffsetComponentNode::CloneParameter, SheetName::text("Clone")},
-    {OffsetComponentNode::JoinParameter, SheetName::text("Join")},
-    {OffsetComponentNode::SubdivideModeParameter, SheetName::text("Subdivide Mode")},
-    {OffsetComponentNode::SubdivisionsParameter, CommonSubdivisions},
+constexpr ParameterRow OffsetComponentSheet[] = {
+    {OffsetComponentNode::DistanceParameter, common(CommonDistance)},
+    {OffsetComponentNode::CloneParameter, plain("Clone")},
+    {OffsetComponentNode::JoinParameter, plain("Join")},
+    {OffsetComponentNode::SubdivideModeParameter, plain("Subdivide Mode")},
+    {OffsetComponentNode::SubdivisionsParameter, common(CommonSubdivisions)},
 };
 
 // The spans one graphic's offset produced, kept across the removals.

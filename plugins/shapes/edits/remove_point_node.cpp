@@ -20,8 +20,8 @@ const QByteArray RemovePointNode::IdType = QByteArrayLiteral("krel.plugin.node.r
 
 namespace {
 
-constexpr SheetRow RemovePointSheet[] = {
-    {RemovePointNode::ModeParameter, CommonMode},
+constexpr ParameterRow RemovePointSheet[] = {
+    {RemovePointNode::ModeParameter, common(CommonMode)},
 };
 
 } // namespace

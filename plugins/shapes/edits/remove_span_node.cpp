@@ -17,8 +17,8 @@ const QByteArray RemoveSpanNode::IdType = QByteArrayLiteral("krel.plugin.node.re
 
 namespace {
 
-constexpr SheetRow RemoveSpanSheet[] = {
-    {RemoveSpanNode::RemovePointsParameter, SheetName::key(".remove_points")},
+constexpr ParameterRow RemoveSpanSheet[] = {
+    {RemoveSpanNode::RemovePointsParameter, kindKey(".remove_points")},
 };
 
 } // namespace

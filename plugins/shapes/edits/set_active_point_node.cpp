@@ -21,9 +21,9 @@ const QByteArray SetActivePointNode::IdType = QByteArrayLiteral("krel.plugin.nod
 
 namespace {
 
-constexpr SheetRow SetActivePointSheet[] = {
-    {SetActivePointNode::SetPointModeParameter, SheetName::key(".set_point_mode")},
-    {SetActivePointNode::OutHandleParameter, SheetName::key(".out_handle"), LengthUnits},
+constexpr ParameterRow SetActivePointSheet[] = {
+    {SetActivePointNode::SetPointModeParameter, kindKey(".set_point_mode")},
+    {SetActivePointNode::OutHandleParameter, kindKey(".out_handle"), LengthUnits},
 };
 
 } // namespace

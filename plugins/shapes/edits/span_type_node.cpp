@@ -21,8 +21,8 @@ const QByteArray SpanTypeNode::IdType = QByteArrayLiteral("krel.plugin.node.span
 
 namespace {
 
-constexpr SheetRow SpanTypeSheet[] = {
-    {SpanTypeNode::SpanTypeParameter, CommonMode},
+constexpr ParameterRow SpanTypeSheet[] = {
+    {SpanTypeNode::SpanTypeParameter, common(CommonMode)},
 };
 
 } // namespace

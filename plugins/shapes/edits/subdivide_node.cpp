@@ -25,10 +25,10 @@ const QByteArray SubdivideNode::IdType = QByteArrayLiteral("krel.plugin.node.sub
 
 namespace {
 
-constexpr SheetRow SubdivideSheet[] = {
-    {SubdivideNode::ModeParameter, CommonMode},
-    {SubdivideNode::CountParameter, CommonSubdivisions},
-    {SubdivideNode::MaximumLengthParameter, SheetName::key(".maximum_length")},
+constexpr ParameterRow SubdivideSheet[] = {
+    {SubdivideNode::ModeParameter, common(CommonMode)},
+    {SubdivideNode::CountParameter, common(CommonSubdivisions)},
+    {SubdivideNode::MaximumLengthParameter, kindKey(".maximum_length")},
 };
 
 } // namespace

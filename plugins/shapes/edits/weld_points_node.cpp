@@ -23,8 +23,8 @@ const QByteArray WeldPointsNode::IdType = QByteArrayLiteral("krel.plugin.node.we
 
 namespace {
 
-constexpr SheetRow WeldPointsSheet[] = {
-    {WeldPointsNode::DistanceParameter, SheetName::key(".distance")},
+constexpr ParameterRow WeldPointsSheet[] = {
+    {WeldPointsNode::DistanceParameter, kindKey(".distance")},
 };
 
 } // namespace

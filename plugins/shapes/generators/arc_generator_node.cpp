@@ -25,13 +25,13 @@ const QByteArray ArcGeneratorNode::IdType = QByteArrayLiteral("krel.plugin.node.
 
 namespace {
 
-constexpr SheetRow ArcGeneratorSheet[] = {
-    {ArcGeneratorNode::PointAParameter, SheetName::key(".point_a"), LengthUnits},
-    {ArcGeneratorNode::PointBParameter, SheetName::key(".point_b"), LengthUnits},
-    {ArcGeneratorNode::BulgeParameter, CommonHeight, LengthUnits},
-    {ArcGeneratorNode::CountParameter, CommonSubdivisions},
-    {ArcGeneratorNode::ModeParameter, CommonMode},
-    {ArcGeneratorNode::ClosedParameter, SheetName::text("Closed")},
+constexpr ParameterRow ArcGeneratorSheet[] = {
+    {ArcGeneratorNode::PointAParameter, kindKey(".point_a"), LengthUnits},
+    {ArcGeneratorNode::PointBParameter, kindKey(".point_b"), LengthUnits},
+    {ArcGeneratorNode::BulgeParameter, common(CommonHeight), LengthUnits},
+    {ArcGeneratorNode::CountParameter, common(CommonSubdivisions)},
+    {ArcGeneratorNode::ModeParameter, common(CommonMode)},
+    {ArcGeneratorNode::ClosedParameter, plain("Closed")},
 };
 
 } // namespace

@@ -29,14 +29,14 @@ const QByteArray EllipseNode::IdType = QByteArrayLiteral("krel.plugin.node.ellip
 
 namespace {
 
-constexpr SheetRow EllipseSheet[] = {
-    {EllipseNode::CentreParameter, CommonCentre, LengthUnits},
-    {EllipseNode::RadiusParameter, CommonRadius, LengthUnits},
-    {EllipseNode::WidthRadiusParameter, SheetName::key(".width_radius"), LengthUnits},
-    {EllipseNode::HeightRadiusParameter, SheetName::key(".height_radius"), LengthUnits},
-    {EllipseNode::ModeParameter, CommonMode},
-    {EllipseNode::RoundnessParameter, CommonRoundness},
-    {EllipseNode::CountParameter, CommonSubdivisions},
+constexpr ParameterRow EllipseSheet[] = {
+    {EllipseNode::CentreParameter, common(CommonCentre), LengthUnits},
+    {EllipseNode::RadiusParameter, common(CommonRadius), LengthUnits},
+    {EllipseNode::WidthRadiusParameter, kindKey(".width_radius"), LengthUnits},
+    {EllipseNode::HeightRadiusParameter, kindKey(".height_radius"), LengthUnits},
+    {EllipseNode::ModeParameter, common(CommonMode)},
+    {EllipseNode::RoundnessParameter, common(CommonRoundness)},
+    {EllipseNode::CountParameter, common(CommonSubdivisions)},
 };
 
 } // namespace

@@ -23,14 +23,14 @@ const QByteArray GearGeneratorNode::IdType = QByteArrayLiteral("krel.plugin.node
 
 namespace {
 
-constexpr SheetRow GearGeneratorSheet[] = {
-    {GearGeneratorNode::CentreParameter, SheetName::key(".center"), LengthUnits},
-    {GearGeneratorNode::Radius1Parameter, SheetName::key(".radius1"), LengthUnits},
-    {GearGeneratorNode::Radius2Parameter, SheetName::key(".radius2"), LengthUnits},
-    {GearGeneratorNode::InsetParameter, SheetName::text("Inset"), RatioUnits},
-    {GearGeneratorNode::TeethParameter, SheetName::key(".teeth")},
-    {GearGeneratorNode::CountParameter, CommonSubdivisions},
-    {GearGeneratorNode::RotationParameter, CommonAngle, AngleUnits},
+constexpr ParameterRow GearGeneratorSheet[] = {
+    {GearGeneratorNode::CentreParameter, kindKey(".center"), LengthUnits},
+    {GearGeneratorNode::Radius1Parameter, kindKey(".radius1"), LengthUnits},
+    {GearGeneratorNode::Radius2Parameter, kindKey(".radius2"), LengthUnits},
+    {GearGeneratorNode::InsetParameter, plain("Inset"), RatioUnits},
+    {GearGeneratorNode::TeethParameter, kindKey(".teeth")},
+    {GearGeneratorNode::CountParameter, common(CommonSubdivisions)},
+    {GearGeneratorNode::RotationParameter, common(CommonAngle), AngleUnits},
 };
 
 } // namespace

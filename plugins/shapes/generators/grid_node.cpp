@@ -25,12 +25,12 @@ const QByteArray GridNode::IdType = QByteArrayLiteral("krel.plugin.node.grid");
 
 namespace {
 
-constexpr SheetRow GridSheet[] = {
-    {GridNode::CornerParameter, CommonPosition, LengthUnits},
-    {GridNode::WidthParameter, CommonWidth, LengthUnits},
-    {GridNode::HeightParameter, CommonHeight, LengthUnits},
-    {GridNode::ColumnsParameter, SheetName::key(".columns")},
-    {GridNode::RowsParameter, SheetName::key(".rows")},
+constexpr ParameterRow GridSheet[] = {
+    {GridNode::CornerParameter, common(CommonPosition), LengthUnits},
+    {GridNode::WidthParameter, common(CommonWidth), LengthUnits},
+    {GridNode::HeightParameter, common(CommonHeight), LengthUnits},
+    {GridNode::ColumnsParameter, kindKey(".columns")},
+    {GridNode::RowsParameter, kindKey(".rows")},
 };
 
 } // namespace

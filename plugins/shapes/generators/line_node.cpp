@@ -25,14 +25,14 @@ const QByteArray LineNode::IdType = QByteArrayLiteral("krel.plugin.node.line");
 
 namespace {
 
-constexpr SheetRow LineSheet[] = {
-    {LineNode::PointAParameter, SheetName::key(".point_a"), LengthUnits},
-    {LineNode::PointBParameter, SheetName::key(".point_b"), LengthUnits},
-    {LineNode::ControlInParameter, SheetName::key(".control_in"), LengthUnits},
-    {LineNode::ControlOutParameter, SheetName::key(".control_out"), LengthUnits},
-    {LineNode::CustomControlPointsParameter, SheetName::key(".custom_control_points")},
-    {LineNode::CountParameter, CommonSubdivisions},
-    {LineNode::ModeParameter, CommonMode},
+constexpr ParameterRow LineSheet[] = {
+    {LineNode::PointAParameter, kindKey(".point_a"), LengthUnits},
+    {LineNode::PointBParameter, kindKey(".point_b"), LengthUnits},
+    {LineNode::ControlInParameter, kindKey(".control_in"), LengthUnits},
+    {LineNode::ControlOutParameter, kindKey(".control_out"), LengthUnits},
+    {LineNode::CustomControlPointsParameter, kindKey(".custom_control_points")},
+    {LineNode::CountParameter, common(CommonSubdivisions)},
+    {LineNode::ModeParameter, common(CommonMode)},
 };
 
 } // namespace

@@ -29,12 +29,12 @@ const QByteArray NSidedNode::IdType = QByteArrayLiteral("krel.plugin.node.n_side
 
 namespace {
 
-constexpr SheetRow NSidedSheet[] = {
-    {NSidedNode::CentreParameter, SheetName::key(".center"), LengthUnits},
-    {NSidedNode::RadiusParameter, SheetName::key(".radius"), LengthUnits},
-    {NSidedNode::SidesParameter, SheetName::key(".sides")},
-    {NSidedNode::CountParameter, CommonSubdivisions},
-    {NSidedNode::RotationParameter, SheetName::key(".rotation"), AngleUnits},
+constexpr ParameterRow NSidedSheet[] = {
+    {NSidedNode::CentreParameter, kindKey(".center"), LengthUnits},
+    {NSidedNode::RadiusParameter, kindKey(".radius"), LengthUnits},
+    {NSidedNode::SidesParameter, kindKey(".sides")},
+    {NSidedNode::CountParameter, common(CommonSubdivisions)},
+    {NSidedNode::RotationParameter, kindKey(".rotation"), AngleUnits},
 };
 
 } // namespace

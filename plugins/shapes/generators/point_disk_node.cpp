@@ -32,13 +32,13 @@ const QByteArray PointDiskNode::IdType = QByteArrayLiteral("krel.plugin.node.poi
 
 namespace {
 
-constexpr SheetRow PointDiskSheet[] = {
-    {PointDiskNode::CentreParameter, CommonPosition, LengthUnits},
-    {PointDiskNode::SpacingParameter, CommonSpacing},
-    {PointDiskNode::PointCountParameter, SheetName::text("Point Count")},
-    {PointDiskNode::OffsetParameter, SheetName::text("Offset")},
-    {PointDiskNode::DeltaParameter, SheetName::text("Delta")},
-    {PointDiskNode::ReverseParameter, SheetName::text("Reverse")},
+constexpr ParameterRow PointDiskSheet[] = {
+    {PointDiskNode::CentreParameter, common(CommonPosition), LengthUnits},
+    {PointDiskNode::SpacingParameter, common(CommonSpacing)},
+    {PointDiskNode::PointCountParameter, plain("Point Count")},
+    {PointDiskNode::OffsetParameter, plain("Offset")},
+    {PointDiskNode::DeltaParameter, plain("Delta")},
+    {PointDiskNode::ReverseParameter, plain("Reverse")},
 };
 
 } // namespace

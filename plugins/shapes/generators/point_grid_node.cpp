@@ -27,14 +27,14 @@ const QByteArray PointGridNode::IdType = QByteArrayLiteral("krel.plugin.node.poi
 
 namespace {
 
-constexpr SheetRow PointGridSheet[] = {
-    {PointGridNode::TopLeftParameter, SheetName::text("Top Left Point"), LengthUnits},
-    {PointGridNode::BottomRightParameter, SheetName::text("Bottom Right Point"), LengthUnits},
-    {PointGridNode::ModeParameter, CommonMode},
-    {PointGridNode::RowsParameter, SheetName::text("Rows")},
-    {PointGridNode::ColumnsParameter, SheetName::text("Columns")},
-    {PointGridNode::RadiusParameter, CommonRadius, LengthUnits},
-    {PointGridNode::ReverseParameter, SheetName::text("Reverse")},
+constexpr ParameterRow PointGridSheet[] = {
+    {PointGridNode::TopLeftParameter, plain("Top Left Point"), LengthUnits},
+    {PointGridNode::BottomRightParameter, plain("Bottom Right Point"), LengthUnits},
+    {PointGridNode::ModeParameter, common(CommonMode)},
+    {PointGridNode::RowsParameter, plain("Rows")},
+    {PointGridNode::ColumnsParameter, plain("Columns")},
+    {PointGridNode::RadiusParameter, common(CommonRadius), LengthUnits},
+    {PointGridNode::ReverseParameter, plain("Reverse")},
 };
 
 } // namespace

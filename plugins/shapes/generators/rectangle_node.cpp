@@ -26,14 +26,14 @@ const QByteArray RectangleNode::IdType = QByteArrayLiteral("krel.plugin.node.rec
 
 namespace {
 
-constexpr SheetRow RectangleSheet[] = {
-    {RectangleNode::ModeParameter, CommonMode},
-    {RectangleNode::OriginParameter, SheetName::key(".origin"), LengthUnits},
-    {RectangleNode::Point2Parameter, SheetName::key(".point_2"), LengthUnits},
-    {RectangleNode::WidthParameter, SheetName::key(".width"), LengthUnits},
-    {RectangleNode::HeightParameter, SheetName::key(".height"), LengthUnits},
-    {RectangleNode::RadiusParameter, SheetName::key(".corner_radius"), LengthUnits},
-    {RectangleNode::CountParameter, CommonSubdivisions},
+constexpr ParameterRow RectangleSheet[] = {
+    {RectangleNode::ModeParameter, common(CommonMode)},
+    {RectangleNode::OriginParameter, kindKey(".origin"), LengthUnits},
+    {RectangleNode::Point2Parameter, kindKey(".point_2"), LengthUnits},
+    {RectangleNode::WidthParameter, kindKey(".width"), LengthUnits},
+    {RectangleNode::HeightParameter, kindKey(".height"), LengthUnits},
+    {RectangleNode::RadiusParameter, kindKey(".corner_radius"), LengthUnits},
+    {RectangleNode::CountParameter, common(CommonSubdivisions)},
 };
 
 } // namespace

@@ -26,14 +26,14 @@ const QByteArray SpiralGeneratorNode::IdType = QByteArrayLiteral("krel.plugin.no
 
 namespace {
 
-constexpr SheetRow SpiralGeneratorSheet[] = {
-    {SpiralGeneratorNode::CentreParameter, SheetName::text("Center"), LengthUnits},
-    {SpiralGeneratorNode::Radius1Parameter, SheetName::text("Radius 1"), LengthUnits},
-    {SpiralGeneratorNode::Radius2Parameter, SheetName::text("Radius 2"), LengthUnits},
-    {SpiralGeneratorNode::Angle1Parameter, SheetName::text("Angle 1"), AngleUnits},
-    {SpiralGeneratorNode::Angle2Parameter, SheetName::text("Angle 2"), AngleUnits},
-    {SpiralGeneratorNode::CountParameter, CommonSubdivisions},
-    {SpiralGeneratorNode::ModeParameter, CommonMode},
+constexpr ParameterRow SpiralGeneratorSheet[] = {
+    {SpiralGeneratorNode::CentreParameter, plain("Center"), LengthUnits},
+    {SpiralGeneratorNode::Radius1Parameter, plain("Radius 1"), LengthUnits},
+    {SpiralGeneratorNode::Radius2Parameter, plain("Radius 2"), LengthUnits},
+    {SpiralGeneratorNode::Angle1Parameter, plain("Angle 1"), AngleUnits},
+    {SpiralGeneratorNode::Angle2Parameter, plain("Angle 2"), AngleUnits},
+    {SpiralGeneratorNode::CountParameter, common(CommonSubdivisions)},
+    {SpiralGeneratorNode::ModeParameter, common(CommonMode)},
 };
 
 } // namespace

@@ -28,13 +28,13 @@ const QByteArray StarNode::IdType = QByteArrayLiteral("krel.plugin.node.star");
 
 namespace {
 
-constexpr SheetRow StarSheet[] = {
-    {StarNode::CentreParameter, SheetName::key(".center"), LengthUnits},
-    {StarNode::Radius1Parameter, SheetName::key(".radius1"), LengthUnits},
-    {StarNode::Radius2Parameter, SheetName::key(".radius2"), LengthUnits},
-    {StarNode::PointCountParameter, SheetName::key(".point_count")},
-    {StarNode::CountParameter, CommonSubdivisions},
-    {StarNode::RotationParameter, CommonAngle, AngleUnits},
+constexpr ParameterRow StarSheet[] = {
+    {StarNode::CentreParameter, kindKey(".center"), LengthUnits},
+    {StarNode::Radius1Parameter, kindKey(".radius1"), LengthUnits},
+    {StarNode::Radius2Parameter, kindKey(".radius2"), LengthUnits},
+    {StarNode::PointCountParameter, kindKey(".point_count")},
+    {StarNode::CountParameter, common(CommonSubdivisions)},
+    {StarNode::RotationParameter, common(CommonAngle), AngleUnits},
 };
 
 } // namespace

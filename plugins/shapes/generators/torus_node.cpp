@@ -29,17 +29,17 @@ const QByteArray TorusNode::IdType = QByteArrayLiteral("krel.plugin.node.torus")
 
 namespace {
 
-constexpr SheetRow TorusSheet[] = {
-    {TorusNode::CentreParameter, CommonCentre, LengthUnits},
-    {TorusNode::RadiusParameter, CommonRadius, LengthUnits},
-    {TorusNode::ThicknessParameter, SheetName::text("Thickness")},
-    {TorusNode::WidthRadiusParameter, SheetName::key(".width_radius"), LengthUnits},
-    {TorusNode::HeightRadiusParameter, SheetName::key(".height_radius"), LengthUnits},
-    {TorusNode::DistanceParameter, CommonDistance, AngleUnits},
-    {TorusNode::StartParameter, SheetName::text("Start"), AngleUnits},
-    {TorusNode::EndParameter, SheetName::text("End"), AngleUnits},
-    {TorusNode::ModeParameter, CommonMode},
-    {TorusNode::CountParameter, CommonSubdivisions},
+constexpr ParameterRow TorusSheet[] = {
+    {TorusNode::CentreParameter, common(CommonCentre), LengthUnits},
+    {TorusNode::RadiusParameter, common(CommonRadius), LengthUnits},
+    {TorusNode::ThicknessParameter, plain("Thickness")},
+    {TorusNode::WidthRadiusParameter, kindKey(".width_radius"), LengthUnits},
+    {TorusNode::HeightRadiusParameter, kindKey(".height_radius"), LengthUnits},
+    {TorusNode::DistanceParameter, common(CommonDistance), AngleUnits},
+    {TorusNode::StartParameter, plain("Start"), AngleUnits},
+    {TorusNode::EndParameter, plain("End"), AngleUnits},
+    {TorusNode::ModeParameter, common(CommonMode)},
+    {TorusNode::CountParameter, common(CommonSubdivisions)},
 };
 
 } // namespace

@@ -16,8 +16,8 @@ const QByteArray ConvertMaskNode::IdType = QByteArrayLiteral("krel.plugin.node.m
 
 namespace {
 
-constexpr SheetRow ConvertMaskSheet[] = {
-    {ConvertMaskNode::TargetKindParameter, SheetName::common(KindText)},
+constexpr ParameterRow ConvertMaskSheet[] = {
+    {ConvertMaskNode::TargetKindParameter, common(KindText)},
 };
 
 } // namespace

@@ -19,9 +19,9 @@ const QByteArray MaskAngleNode::IdType = QByteArrayLiteral("krel.plugin.node.mas
 
 namespace {
 
-constexpr SheetRow MaskAngleSheet[] = {
-    {MaskAngleNode::ThresholdParameter, SheetName::common(ThresholdText), AngleUnits},
-    {MaskAngleNode::NameParameter, SheetName::key(".mask_name")},
+constexpr ParameterRow MaskAngleSheet[] = {
+    {MaskAngleNode::ThresholdParameter, common(ThresholdText), AngleUnits},
+    {MaskAngleNode::NameParameter, kindKey(".mask_name")},
 };
 
 } // namespace

@@ -19,9 +19,9 @@ const QByteArray MaskContainsNode::IdType = QByteArrayLiteral("krel.plugin.node.
 
 namespace {
 
-constexpr SheetRow MaskContainsSheet[] = {
-    {MaskContainsNode::ComponentTypeParameter, SheetName::common(KindText)},
-    {MaskContainsNode::IntersectionModeParameter, SheetName::key(".intersection")},
+constexpr ParameterRow MaskContainsSheet[] = {
+    {MaskContainsNode::ComponentTypeParameter, common(KindText)},
+    {MaskContainsNode::IntersectionModeParameter, kindKey(".intersection")},
 };
 
 } // namespace

@@ -18,8 +18,8 @@ const QByteArray MaskGrowAndShrinkNode::IdType = QByteArrayLiteral("krel.plugin.
 
 namespace {
 
-constexpr SheetRow MaskGrowAndShrinkSheet[] = {
-    {MaskGrowAndShrinkNode::StepsParameter, SheetName::key(".steps")},
+constexpr ParameterRow MaskGrowAndShrinkSheet[] = {
+    {MaskGrowAndShrinkNode::StepsParameter, kindKey(".steps")},
 };
 
 } // namespace

@@ -17,9 +17,9 @@ const QByteArray MaskIndexNode::IdType = QByteArrayLiteral("krel.plugin.node.mas
 
 namespace {
 
-constexpr SheetRow MaskIndexSheet[] = {
-    {MaskIndexNode::ComponentTypeParameter, SheetName::key(".type")},
-    {MaskIndexNode::IndexParameter, SheetName::key(".index")},
+constexpr ParameterRow MaskIndexSheet[] = {
+    {MaskIndexNode::ComponentTypeParameter, kindKey(".type")},
+    {MaskIndexNode::IndexParameter, kindKey(".index")},
 };
 
 } // namespace

@@ -23,10 +23,10 @@ const QByteArray MaskRandomNode::IdType = QByteArrayLiteral("krel.plugin.node.ma
 
 namespace {
 
-constexpr SheetRow MaskRandomSheet[] = {
-    {MaskRandomNode::ComponentTypeParameter, SheetName::key(".comp_type")},
-    {MaskRandomNode::ProbabilityParameter, SheetName::key(".probablity"), RatioUnits},
-    {MaskRandomNode::SeedParameter, SheetName::key(".seed")},
+constexpr ParameterRow MaskRandomSheet[] = {
+    {MaskRandomNode::ComponentTypeParameter, kindKey(".comp_type")},
+    {MaskRandomNode::ProbabilityParameter, kindKey(".probablity"), RatioUnits},
+    {MaskRandomNode::SeedParameter, kindKey(".seed")},
 };
 
 } // namespace

@@ -30,11 +30,11 @@ const QByteArray VirudiExtrudeNode::IdType = QByteArrayLiteral("krel.plugin.node
 
 namespace {
 
-constexpr SheetRow VirudiExtrudeSheet[] = {
-    {VirudiExtrudeNode::DirectionParameter, SheetName::common(DirectionText)},
-    {VirudiExtrudeNode::SelfIntersectParameter, SheetName::text("Self Intersect")},
-    {VirudiExtrudeNode::RemoveInternalParameter, SheetName::text("Remove Interal")},
-    {VirudiExtrudeNode::InsetParameter, SheetName::text("Inset")},
+constexpr ParameterRow VirudiExtrudeSheet[] = {
+    {VirudiExtrudeNode::DirectionParameter, common(DirectionText)},
+    {VirudiExtrudeNode::SelfIntersectParameter, plain("Self Intersect")},
+    {VirudiExtrudeNode::RemoveInternalParameter, plain("Remove Interal")},
+    {VirudiExtrudeNode::InsetParameter, plain("Inset")},
 };
 
 } // namespace

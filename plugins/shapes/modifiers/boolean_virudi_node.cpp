@@ -22,9 +22,9 @@ const QByteArray BooleanVirudiNode::IdType = QByteArrayLiteral("krel.plugin.node
 
 namespace {
 
-constexpr SheetRow BooleanVirudiSheet[] = {
-    {BooleanVirudiNode::ModeParameter, CommonMode, 0, IconButtons},
-    {BooleanVirudiNode::RemoveNonInteriorParameter, SheetName::text("Remove Non-Interior Lines")},
+constexpr ParameterRow BooleanVirudiSheet[] = {
+    {BooleanVirudiNode::ModeParameter, common(CommonMode), 0, 0, IconButtons},
+    {BooleanVirudiNode::RemoveNonInteriorParameter, plain("Remove Non-Interior Lines")},
 };
 
 } // namespace

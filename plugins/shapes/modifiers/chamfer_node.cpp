@@ -23,13 +23,13 @@ const QByteArray ChamferNode::IdType = QByteArrayLiteral("krel.plugin.node.chamf
 
 namespace {
 
-constexpr SheetRow ChamferSheet[] = {
-    {ChamferNode::ModeParameter, SheetName::key(".mode")},
-    {ChamferNode::AmountModeParameter, SheetName::key(".amount_mode")},
-    {ChamferNode::AmountVariableParameter, SheetName::key(".amount_var")},
-    {ChamferNode::AmountParameter, SheetName::key(".amount"), LengthUnits},
-    {ChamferNode::RelativeAmountParameter, SheetName::text("Relative Amount"), RatioUnits},
-    {ChamferNode::KeepPointsParameter, SheetName::key(".keep_points")},
+constexpr ParameterRow ChamferSheet[] = {
+    {ChamferNode::ModeParameter, kindKey(".mode")},
+    {ChamferNode::AmountModeParameter, kindKey(".amount_mode")},
+    {ChamferNode::AmountVariableParameter, kindKey(".amount_var")},
+    {ChamferNode::AmountParameter, kindKey(".amount"), LengthUnits},
+    {ChamferNode::RelativeAmountParameter, plain("Relative Amount"), RatioUnits},
+    {ChamferNode::KeepPointsParameter, kindKey(".keep_points")},
 };
 
 } // namespace

@@ -23,10 +23,10 @@ const QByteArray ExtractComponentNode::IdType = QByteArrayLiteral("krel.plugin.n
 
 namespace {
 
-constexpr SheetRow ExtractComponentSheet[] = {
-    {ExtractComponentNode::KindParameter, CommonMode},
-    {ExtractComponentNode::TransformParameterId, SheetName::text("Transform")},
-    {ExtractComponentNode::DeleteOriginalParameter, SheetName::text("Delete Original")},
+constexpr ParameterRow ExtractComponentSheet[] = {
+    {ExtractComponentNode::KindParameter, common(CommonMode)},
+    {ExtractComponentNode::TransformParameterId, plain("Transform")},
+    {ExtractComponentNode::DeleteOriginalParameter, plain("Delete Original")},
 };
 
 } // namespace

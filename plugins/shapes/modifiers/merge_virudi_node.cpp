@@ -46,10 +46,10 @@ const QByteArray MergeVirudiNode::IdType = QByteArrayLiteral("krel.plugin.node.m
 
 namespace {
 
-constexpr SheetRow MergeVirudiSheet[] = {
-    {MergeVirudiNode::MergeAsChildParameter, SheetName::text("Merge as Child")},
-    {MergeVirudiNode::GlobalCoordinatesParameter, SheetName::text("Use Global Coordinates")},
-    {MergeVirudiNode::ReverseOrderParameter, SheetName::text("Reverse Order")},
+constexpr ParameterRow MergeVirudiSheet[] = {
+    {MergeVirudiNode::MergeAsChildParameter, plain("Merge as Child")},
+    {MergeVirudiNode::GlobalCoordinatesParameter, plain("Use Global Coordinates")},
+    {MergeVirudiNode::ReverseOrderParameter, plain("Reverse Order")},
 };
 
 } // namespace

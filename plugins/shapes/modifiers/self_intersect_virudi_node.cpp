@@ -20,8 +20,8 @@ const QByteArray SelfIntersectVirudiNode::IdType = QByteArrayLiteral("krel.plugi
 
 namespace {
 
-constexpr SheetRow SelfIntersectVirudiSheet[] = {
-    {SelfIntersectVirudiNode::RemoveStumpsParameter, SheetName::text("Remove Non-Interior Lines")},
+constexpr ParameterRow SelfIntersectVirudiSheet[] = {
+    {SelfIntersectVirudiNode::RemoveStumpsParameter, plain("Remove Non-Interior Lines")},
 };
 
 } // namespace

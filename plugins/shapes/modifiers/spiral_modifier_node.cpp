@@ -59,19 +59,19 @@ const QByteArray SpiralModifierNode::IdType = QByteArrayLiteral("krel.plugin.nod
 
 namespace {
 
-constexpr SheetRow SpiralModifierSheet[] = {
-    {SpiralModifierNode::Radius1Parameter, SheetName::text("Radius 1"), LengthUnits},
-    {SpiralModifierNode::Radius2Parameter, SheetName::text("Radius 2"), LengthUnits},
-    {SpiralModifierNode::Angle1Parameter, SheetName::text("Angle 1"), AngleUnits},
-    {SpiralModifierNode::Angle2Parameter, SheetName::text("Angle 2"), AngleUnits},
-    {SpiralModifierNode::CountParameter, CommonSubdivisions},
-    {SpiralModifierNode::MaxSpanAngleParameter, SheetName::text("Max Span Angle"), AngleUnits},
-    {SpiralModifierNode::ModeParameter, CommonMode},
-    {SpiralModifierNode::SpanModeParameter, SheetName::text("Span Mode")},
-    {SpiralModifierNode::Radius1VariableParameter, SheetName::text("Radius 1 Variable")},
-    {SpiralModifierNode::Radius2VariableParameter, SheetName::text("Radius 2 Variable")},
-    {SpiralModifierNode::Angle1VariableParameter, SheetName::text("Angle 1 Variable")},
-    {SpiralModifierNode::Angle2VariableParameter, SheetName::text("Angle 2 Variable")},
+constexpr ParameterRow SpiralModifierSheet[] = {
+    {SpiralModifierNode::Radius1Parameter, plain("Radius 1"), LengthUnits},
+    {SpiralModifierNode::Radius2Parameter, plain("Radius 2"), LengthUnits},
+    {SpiralModifierNode::Angle1Parameter, plain("Angle 1"), AngleUnits},
+    {SpiralModifierNode::Angle2Parameter, plain("Angle 2"), AngleUnits},
+    {SpiralModifierNode::CountParameter, common(CommonSubdivisions)},
+    {SpiralModifierNode::MaxSpanAngleParameter, plain("Max Span Angle"), AngleUnits},
+    {SpiralModifierNode::ModeParameter, common(CommonMode)},
+    {SpiralModifierNode::SpanModeParameter, plain("Span Mode")},
+    {SpiralModifierNode::Radius1VariableParameter, plain("Radius 1 Variable")},
+    {SpiralModifierNode::Radius2VariableParameter, plain("Radius 2 Variable")},
+    {SpiralModifierNode::Angle1VariableParameter, plain("Angle 1 Variable")},
+    {SpiralModifierNode::Angle2VariableParameter, plain("Angle 2 Variable")},
 };
 
 } // namespace

@@ -22,8 +22,8 @@ const QByteArray StrokeVirudiNode::IdType = QByteArrayLiteral("krel.plugin.node.
 
 namespace {
 
-constexpr SheetRow StrokeVirudiSheet[] = {
-    {StrokeVirudiNode::MaterialParameterId, SheetName::text("Material")},
+constexpr ParameterRow StrokeVirudiSheet[] = {
+    {StrokeVirudiNode::MaterialParameterId, plain("Material")},
 };
 
 } // namespace

@@ -23,10 +23,10 @@ const QByteArray TrimSegmentNode::IdType = QByteArrayLiteral("krel.plugin.node.t
 
 namespace {
 
-constexpr SheetRow TrimSegmentSheet[] = {
-    {TrimSegmentNode::StartParameter, SheetName::text("Start"), RatioUnits},
-    {TrimSegmentNode::EndParameter, SheetName::text("End"), RatioUnits},
-    {TrimSegmentNode::GrowthVariableParameter, SheetName::text("Growth Variable")},
+constexpr ParameterRow TrimSegmentSheet[] = {
+    {TrimSegmentNode::StartParameter, plain("Start"), RatioUnits},
+    {TrimSegmentNode::EndParameter, plain("End"), RatioUnits},
+    {TrimSegmentNode::GrowthVariableParameter, plain("Growth Variable")},
 };
 
 } // namespace

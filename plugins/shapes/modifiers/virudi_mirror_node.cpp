@@ -90,14 +90,14 @@ const QByteArray VirudiMirrorNode::IdType = QByteArrayLiteral("krel.plugin.node.
 
 namespace {
 
-constexpr SheetRow VirudiMirrorSheet[] = {
-    {VirudiMirrorNode::PointParameter, CommonPosition, LengthUnits},
-    {VirudiMirrorNode::AngleParameter, CommonAngle, AngleUnits},
-    {VirudiMirrorNode::WeldParameter, SheetName::key(".weld")},
-    {VirudiMirrorNode::JoinModeParameter, SheetName::key(".join_mode")},
-    {VirudiMirrorNode::AlignParameter, SheetName::key(".align")},
-    {VirudiMirrorNode::JoinMaskParameter, SheetName::text("Join Mask")},
-    {VirudiMirrorNode::WeldToleranceParameter, SheetName::text("Weld Tolerance"), LengthUnits},
+constexpr ParameterRow VirudiMirrorSheet[] = {
+    {VirudiMirrorNode::PointParameter, common(CommonPosition), LengthUnits},
+    {VirudiMirrorNode::AngleParameter, common(CommonAngle), AngleUnits},
+    {VirudiMirrorNode::WeldParameter, kindKey(".weld")},
+    {VirudiMirrorNode::JoinModeParameter, kindKey(".join_mode")},
+    {VirudiMirrorNode::AlignParameter, kindKey(".align")},
+    {VirudiMirrorNode::JoinMaskParameter, plain("Join Mask")},
+    {VirudiMirrorNode::WeldToleranceParameter, plain("Weld Tolerance"), LengthUnits},
 };
 
 } // namespace

@@ -32,13 +32,13 @@ const QByteArray VirudiPenNode::IdType = QByteArrayLiteral("krel.plugin.node.vir
 
 namespace {
 
-constexpr SheetRow PenSheet[] = {
-    {VirudiPenNode::LineModeParameter, CommonMode},
-    {VirudiPenNode::RefinementParameter, SheetName::text("Refinement"), RatioUnits},
-    {VirudiPenNode::ClosePathParameter, SheetName::text("Close Path")},
-    {VirudiPenNode::ConnectRadiusParameter, SheetName::text("Connect Radius"), 1},
-    {VirudiPenNode::ThicknessParameter, SheetName::text("Thickness")},
-    {VirudiPenNode::RemoveStumpsParameter, SheetName::text("Remove Stumps")},
+constexpr ParameterRow PenSheet[] = {
+    {VirudiPenNode::LineModeParameter, common(CommonMode)},
+    {VirudiPenNode::RefinementParameter, plain("Refinement"), RatioUnits},
+    {VirudiPenNode::ClosePathParameter, plain("Close Path")},
+    {VirudiPenNode::ConnectRadiusParameter, plain("Connect Radius"), 1},
+    {VirudiPenNode::ThicknessParameter, plain("Thickness")},
+    {VirudiPenNode::RemoveStumpsParameter, plain("Remove Stumps")},
 };
 
 QStringList penThicknessModes()

@@ -28,10 +28,10 @@ const QByteArray VirudiPenTool::TypeName = QByteArrayLiteral("krel.plugin.tool.v
 namespace {
 
 // The tool-bar rows, named and measured as the node's.
-constexpr SheetRow PenToolSheet[] = {
-    {VirudiPenTool::RefinementParameter, SheetName::text("Refinement"), RatioUnits},
-    {VirudiPenTool::ConnectRadiusParameter, SheetName::text("Connect Radius"), 1},
-    {VirudiPenTool::ThicknessParameter, SheetName::text("Thickness")},
+constexpr ParameterRow PenToolSheet[] = {
+    {VirudiPenTool::RefinementParameter, plain("Refinement"), RatioUnits},
+    {VirudiPenTool::ConnectRadiusParameter, plain("Connect Radius"), 1},
+    {VirudiPenTool::ThicknessParameter, plain("Thickness")},
 };
 
 QCursor penToolPointer()

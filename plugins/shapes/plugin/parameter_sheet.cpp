@@ -6,37 +6,15 @@
 
 namespace krel::shapes {
 
-QString SheetName::resolve(const QByteArray& kind) const
-{
-    switch (m_source) {
-    case KindKey: return translateString(kind + m_text);
-    case WholeKey: return translateString(QByteArray(m_text));
-    case Text: return QString::fromUtf8(m_text);
-    case Common: break;
-    }
-    return translate(m_common);
-}
-
 QVariant Sheet::data(const QByteArray& kind, unsigned int id, Parameter::ParameterRole role) const
 {
-    for (const SheetRow& row : *this) {
-        if (row.id != id)
-            continue;
-        if (role == Parameter::NameRole)
-            return row.name.resolve(kind);
-        if (role == Parameter::UnitMaskRole && row.units != 0)
-            return row.units;
-        if (role == Parameter::ViewFlagsRole && row.view != 0)
-            return row.view;
-        break;
-    }
-    return {};
+    return rowData(m_rows, m_size, id, role, kind);
 }
 
 ParameterViewGroup* Sheet::group(NodeCache* cache, const QByteArray& kind) const
 {
     auto* group = new ParameterViewGroup(cache, translateString(kind));
-    for (const SheetRow& row : *this)
+    for (const ParameterRow& row : *this)
         group->addParameter(row.id);
     return group;
 }

@@ -18,8 +18,8 @@ const QByteArray ArcTool::TypeName = QByteArrayLiteral("krel.plugin.tool.arc");
 
 ArcTool::ArcTool()
     : ShapeTool(TypeName, ArcGeneratorNode::IdType, 2,
-                {{ModeParameter, CommonMode, ArcGeneratorNode::ModeParameter},
-                 {CountParameter, CommonSubdivisions, ArcGeneratorNode::CountParameter}}, true)
+                {{ModeParameter, common(CommonMode), ArcGeneratorNode::ModeParameter},
+                 {CountParameter, common(CommonSubdivisions), ArcGeneratorNode::CountParameter}}, true)
 {
     setCarryoverParameters(ArcGeneratorNode::PointAParameter);
     setHints({makeHint({{QStringLiteral("Draw a line"), HintOption::Drag},

@@ -19,8 +19,8 @@ const QByteArray EllipseTool::TypeName = QByteArrayLiteral("krel.plugin.tool.ell
 
 EllipseTool::EllipseTool()
     : ShapeTool(TypeName, EllipseNode::IdType, 1,
-                {{ModeParameter, CommonMode, EllipseNode::ModeParameter},
-                 {CountParameter, CommonSubdivisions, EllipseNode::CountParameter}}, true)
+                {{ModeParameter, common(CommonMode), EllipseNode::ModeParameter},
+                 {CountParameter, common(CommonSubdivisions), EllipseNode::CountParameter}}, true)
 {
     setCarryoverParameters(EllipseNode::CentreParameter);
     setHint(makeHint({{QStringLiteral("Draw shape"), HintOption::Drag},

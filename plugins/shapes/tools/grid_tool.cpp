@@ -17,8 +17,8 @@ const QByteArray GridTool::TypeName = QByteArrayLiteral("krel.plugin.tool.grid")
 
 GridTool::GridTool()
     : ShapeTool(TypeName, GridNode::IdType, 1,
-                {{ColumnsParameter, SheetName::key(".columns"), GridNode::ColumnsParameter},
-                 {RowsParameter, SheetName::key(".rows"), GridNode::RowsParameter}})
+                {{ColumnsParameter, kindKey(".columns"), GridNode::ColumnsParameter},
+                 {RowsParameter, kindKey(".rows"), GridNode::RowsParameter}})
 {
     setSelectionMode(SelectCreated);
     setCarryoverParameters(

@@ -15,7 +15,7 @@ const QByteArray LineTool::TypeName = QByteArrayLiteral("krel.plugin.tool.line")
 
 LineTool::LineTool()
     : ShapeTool(TypeName, LineNode::IdType, 1,
-                {{CountParameter, CommonSubdivisions, LineNode::CountParameter}}, true)
+                {{CountParameter, common(CommonSubdivisions), LineNode::CountParameter}}, true)
 {
     setCarryoverParameters(QVector<unsigned int> {LineNode::PointAParameter, LineNode::PointBParameter});
     setHint(makeHint({{QStringLiteral("Draw a line"), HintOption::Drag},

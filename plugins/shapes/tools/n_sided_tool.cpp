@@ -17,8 +17,8 @@ const QByteArray NSidedTool::TypeName = QByteArrayLiteral("krel.plugin.tool.n_si
 
 NSidedTool::NSidedTool()
     : ShapeTool(TypeName, NSidedNode::IdType, 1,
-                {{SidesParameter, SheetName::key(".sides"), NSidedNode::SidesParameter},
-                 {CountParameter, CommonSubdivisions, NSidedNode::CountParameter}})
+                {{SidesParameter, kindKey(".sides"), NSidedNode::SidesParameter},
+                 {CountParameter, common(CommonSubdivisions), NSidedNode::CountParameter}})
 {
     setCarryoverParameters(NSidedNode::CentreParameter);
     setHint(makeHint({{QStringLiteral("Draw shape"), HintOption::Drag},

@@ -21,9 +21,9 @@ const QByteArray RectangleTool::TypeName = QByteArrayLiteral("krel.plugin.tool.r
 
 RectangleTool::RectangleTool()
     : ShapeTool(TypeName, RectangleNode::IdType, 1,
-                {{ModeParameter, CommonMode, RectangleNode::ModeParameter},
-                 {CountParameter, CommonSubdivisions, RectangleNode::CountParameter},
-                 {RadiusParameter, SheetName::key(".radius"), RectangleNode::RadiusParameter}})
+                {{ModeParameter, common(CommonMode), RectangleNode::ModeParameter},
+                 {CountParameter, common(CommonSubdivisions), RectangleNode::CountParameter},
+                 {RadiusParameter, kindKey(".radius"), RectangleNode::RadiusParameter}})
 {
     setSelectionMode(ClearSelection);
     setCarryoverParameters(RectangleNode::OriginParameter);

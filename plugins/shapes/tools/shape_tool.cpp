@@ -29,7 +29,7 @@ QVariant ShapeTool::parameterData(const unsigned int& id, Parameter::ParameterRo
     if (role == Parameter::NameRole) {
         for (const ToolLink& link : m_links)
             if (link.tool == id)
-                return link.name.resolve(this->id());
+                return link.name.translated(this->id());
     }
     return NodeTool::parameterData(id, role);
 }
@@ -57,7 +57,7 @@ bool ShapeTool::drawing() const { return m_node && nodes().contains(m_node); }
 TwoRadiusTool::TwoRadiusTool(const QByteArray& toolId, const QByteArray& nodeType, const TwoRadiusIds& shape,
                              const char* cornersKey)
     : ShapeTool(toolId, nodeType, 2,
-                {{0, SheetName::key(cornersKey), shape.corners}, {1, CommonSubdivisions, shape.count}}),
+                {{0, kindKey(cornersKey), shape.corners}, {1, common(CommonSubdivisions), shape.count}}),
       m_shape(shape)
 {
 }

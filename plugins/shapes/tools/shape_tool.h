@@ -25,7 +25,7 @@ public:
     // tool's id) and the parameter of the drawn node it feeds.
     struct ToolLink {
         unsigned int tool;
-        SheetName name;
+        ParameterName name;
         unsigned int node;
     };
 

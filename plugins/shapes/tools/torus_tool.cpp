@@ -18,8 +18,8 @@ const QByteArray TorusTool::TypeName = QByteArrayLiteral("krel.plugin.tool.torus
 
 TorusTool::TorusTool()
     : ShapeTool(TypeName, TorusNode::IdType, 2,
-                {{ModeParameter, CommonMode, TorusNode::ModeParameter},
-                 {CountParameter, CommonSubdivisions, TorusNode::CountParameter}})
+                {{ModeParameter, common(CommonMode), TorusNode::ModeParameter},
+                 {CountParameter, common(CommonSubdivisions), TorusNode::CountParameter}})
 {
     setCarryoverParameters(TorusNode::CentreParameter);
     setHints({makeHint({{QStringLiteral("Draw the radius of the torus"), HintOption::Drag},

@@ -128,14 +128,14 @@ const QByteArray CreateVariableNode::IdType = QByteArrayLiteral("krel.plugin.nod
 
 namespace {
 
-constexpr SheetRow CreateVariableSheet[] = {
-    {CreateVariableNode::ValueParameter, SheetName::common(9)},
-    {CreateVariableNode::UseCurveParameter, SheetName::key(".use_curve")},
-    {CreateVariableNode::Bound1Parameter, SheetName::common(41)},
-    {CreateVariableNode::Bound2Parameter, SheetName::common(42)},
-    {CreateVariableNode::CurveParameterId, SheetName::common(43)},
-    {CreateVariableNode::GradientParameterId, SheetName::common(22)},
-    {CreateVariableNode::InterpolationParameter, SheetName::text("Interpolation")},
+constexpr ParameterRow CreateVariableSheet[] = {
+    {CreateVariableNode::ValueParameter, common(9)},
+    {CreateVariableNode::UseCurveParameter, kindKey(".use_curve")},
+    {CreateVariableNode::Bound1Parameter, common(41)},
+    {CreateVariableNode::Bound2Parameter, common(42)},
+    {CreateVariableNode::CurveParameterId, common(43)},
+    {CreateVariableNode::GradientParameterId, common(22)},
+    {CreateVariableNode::InterpolationParameter, plain("Interpolation")},
 };
 
 } // namespace

@@ -34,13 +34,13 @@ const QByteArray CustomizeStrokeNode::IdType = QByteArrayLiteral("krel.plugin.no
 
 namespace {
 
-constexpr SheetRow CustomizeStrokeSheet[] = {
-    {CustomizeStrokeNode::CapParameter, SheetName::text("Cap")},
-    {CustomizeStrokeNode::InnerJoinParameter, SheetName::text("Inner Join")},
-    {CustomizeStrokeNode::OuterJoinParameter, SheetName::text("Outer Join")},
-    {CustomizeStrokeNode::ThicknessParameter, SheetName::text("Thickness")},
-    {CustomizeStrokeNode::OffsetParameter, SheetName::text("Offset")},
-    {CustomizeStrokeNode::DashModeParameter, SheetName::text("Dash Mode")},
+constexpr ParameterRow CustomizeStrokeSheet[] = {
+    {CustomizeStrokeNode::CapParameter, plain("Cap")},
+    {CustomizeStrokeNode::InnerJoinParameter, plain("Inner Join")},
+    {CustomizeStrokeNode::OuterJoinParameter, plain("Outer Join")},
+    {CustomizeStrokeNode::ThicknessParameter, plain("Thickness")},
+    {CustomizeStrokeNode::OffsetParameter, plain("Offset")},
+    {CustomizeStrokeNode::DashModeParameter, plain("Dash Mode")},
 };
 
 } // namespace

@@ -18,8 +18,8 @@ const QByteArray FillColorNode::IdType = QByteArrayLiteral("krel.plugin.node.fil
 
 namespace {
 
-constexpr SheetRow FillColorSheet[] = {
-    {FillColorNode::ColorParameterId, SheetName::key(".color")},
+constexpr ParameterRow FillColorSheet[] = {
+    {FillColorNode::ColorParameterId, kindKey(".color")},
 };
 
 } // namespace

@@ -84,14 +84,14 @@ const QByteArray FillMaterialNode::IdType = QByteArrayLiteral("krel.plugin.node.
 
 namespace {
 
-constexpr SheetRow FillMaterialSheet[] = {
-    {FillMaterialNode::ColorParameterId, SheetName::wholeKey("krel.plugin.node.fill_color.color")},
-    {FillMaterialNode::GradientParameterId, SheetName::text("Gradient")},
-    {FillMaterialNode::PatternParameterId, SheetName::text("Pattern")},
-    {FillMaterialNode::ModeParameter, SheetName::text("Mode")},
-    {FillMaterialNode::TransformParameterId, SheetName::text("Transform")},
-    {FillMaterialNode::ResetTransformsParameter, SheetName::text("Reset Transforms")},
-    {FillMaterialNode::InheritParameter, SheetName::text("Inherit from Vector")},
+constexpr ParameterRow FillMaterialSheet[] = {
+    {FillMaterialNode::ColorParameterId, key("krel.plugin.node.fill_color.color")},
+    {FillMaterialNode::GradientParameterId, plain("Gradient")},
+    {FillMaterialNode::PatternParameterId, plain("Pattern")},
+    {FillMaterialNode::ModeParameter, plain("Mode")},
+    {FillMaterialNode::TransformParameterId, plain("Transform")},
+    {FillMaterialNode::ResetTransformsParameter, plain("Reset Transforms")},
+    {FillMaterialNode::InheritParameter, plain("Inherit from Vector")},
 };
 
 } // namespace

@@ -67,15 +67,15 @@ const QByteArray GrowthVariableNode::IdType = QByteArrayLiteral("krel.plugin.nod
 
 namespace {
 
-constexpr SheetRow GrowthVariableSheet[] = {
-    {GrowthVariableNode::StartingPointsParameter, SheetName::text("Starting Points")},
-    {GrowthVariableNode::MinParameter, SheetName::text("Min")},
-    {GrowthVariableNode::MaxParameter, SheetName::text("Max")},
-    {GrowthVariableNode::NormalizeParameter, SheetName::text("Normalize")},
-    {GrowthVariableNode::NameParameter, SheetName::common(36)},
-    {GrowthVariableNode::TypeParameter, SheetName::common(44), 0, IconButtons},
-    {GrowthVariableNode::GradientParameterId, SheetName::text("Gradient")},
-    {GrowthVariableNode::InvertParameter, SheetName::text("Invert")},
+constexpr ParameterRow GrowthVariableSheet[] = {
+    {GrowthVariableNode::StartingPointsParameter, plain("Starting Points")},
+    {GrowthVariableNode::MinParameter, plain("Min")},
+    {GrowthVariableNode::MaxParameter, plain("Max")},
+    {GrowthVariableNode::NormalizeParameter, plain("Normalize")},
+    {GrowthVariableNode::NameParameter, common(36)},
+    {GrowthVariableNode::TypeParameter, common(44), 0, 0, IconButtons},
+    {GrowthVariableNode::GradientParameterId, plain("Gradient")},
+    {GrowthVariableNode::InvertParameter, plain("Invert")},
 };
 
 } // namespace

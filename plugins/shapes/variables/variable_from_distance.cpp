@@ -73,14 +73,14 @@ const QByteArray VariableFromDistance::IdType = QByteArrayLiteral("krel.plugin.n
 
 namespace {
 
-constexpr SheetRow VariableFromDistanceSheet[] = {
-    {VariableFromDistance::ComponentParameter, SheetName::common(39), 0, IconButtons},
-    {VariableFromDistance::NameParameter, SheetName::common(36)},
-    {VariableFromDistance::MinDistanceParameter, SheetName::key(".min_distance")},
-    {VariableFromDistance::MaxDistanceParameter, SheetName::key(".max_distance")},
-    {VariableFromDistance::MinValueParameter, SheetName::key(".min_value")},
-    {VariableFromDistance::MaxValueParameter, SheetName::key(".max_value")},
-    {VariableFromDistance::CurveParameterId, SheetName::common(43)},
+constexpr ParameterRow VariableFromDistanceSheet[] = {
+    {VariableFromDistance::ComponentParameter, common(39), 0, 0, IconButtons},
+    {VariableFromDistance::NameParameter, common(36)},
+    {VariableFromDistance::MinDistanceParameter, kindKey(".min_distance")},
+    {VariableFromDistance::MaxDistanceParameter, kindKey(".max_distance")},
+    {VariableFromDistance::MinValueParameter, kindKey(".min_value")},
+    {VariableFromDistance::MaxValueParameter, kindKey(".max_value")},
+    {VariableFromDistance::CurveParameterId, common(43)},
 };
 
 } // namespace

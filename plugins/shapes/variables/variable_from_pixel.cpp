@@ -41,13 +41,13 @@ const QByteArray VariableFromPixel::IdType = QByteArrayLiteral("krel.plugin.node
 
 namespace {
 
-constexpr SheetRow VariableFromPixelSheet[] = {
-    {VariableFromPixel::TypeParameter, SheetName::common(44)},
-    {VariableFromPixel::ComponentParameter, SheetName::common(39)},
-    {VariableFromPixel::ConversionParameter, SheetName::key(".conversion")},
-    {VariableFromPixel::NameParameter, SheetName::common(36)},
-    {VariableFromPixel::MinimumParameter, SheetName::common(41)},
-    {VariableFromPixel::MaximumParameter, SheetName::common(42)},
+constexpr ParameterRow VariableFromPixelSheet[] = {
+    {VariableFromPixel::TypeParameter, common(44)},
+    {VariableFromPixel::ComponentParameter, common(39)},
+    {VariableFromPixel::ConversionParameter, kindKey(".conversion")},
+    {VariableFromPixel::NameParameter, common(36)},
+    {VariableFromPixel::MinimumParameter, common(41)},
+    {VariableFromPixel::MaximumParameter, common(42)},
 };
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "studio/core/project_events.h"
 #include "studio/core/scratch_file.h"
 #include "studio/core/scratch_manager.h"
+#include "studio/graph/node_scratch_file.h"
 #include "studio/core/settings.h"
 #include "studio/core/update_checker.h"
 #include "studio/document/folder_item.h"
