@@ -9,13 +9,13 @@
 #include "studio/graph/port.h"
 #include "studio/parameter_views/parameter_connection_button.h"
 #include "studio/parameters/double_parameter.h"
+#include "studio/widgets/popup_menu_driver.h"
 #include "studio/widgets/widget_fixture.h"
 
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTimer>
 
 namespace krel::test {
 namespace parameter_connection_button_test {
@@ -181,16 +181,16 @@ TEST_F(ParameterConnectionButtonTest, ThreeConnectionsOfferAMenuAndTheChoiceSele
     qint64 chosen = -1;
     // The menu runs inside the press; a person reads it and picks the
     // second entry.
-    QTimer::singleShot(50, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
+    PopupMenuAnswer person;
+    person.arm([&](QMenu* menu) {
         menuAt = menu->pos();
         for (QAction* action : menu->actions())
             offered << action->text();
         QAction* second = menu->actions().value(1);
-        if (!second)
+        if (!second) {
+            menu->close();
             return;
+        }
         const QPoint at = menu->actionGeometry(second).center();
         QCursor::setPos(menu->mapToGlobal(at));
         QTest::mouseMove(menu, at);
