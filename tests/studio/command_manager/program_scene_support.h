@@ -70,8 +70,8 @@ inline bool showsOriginAt(const ViewportController* c, const QPoint& origin)
 
 // The main window's viewport panel (inserted when missing) and the
 // controller of its canvas, at scale 1 with the scene origin at `origin`
-// (until the canvas is laid out anew) and snapping off; null without one. `canvas` is the panel's widget once
-// there is a panel.
+// (until the canvas is laid out anew) and snapping off; null without one.
+// `canvas` is the panel's widget once there is a panel.
 inline ViewportController* showViewportPanel(const QPoint& origin, QWidget*& canvas)
 {
     GuiManager* gui = KrelCore::instance()->gui();
