@@ -447,7 +447,12 @@ void ViewportCanvas::paintLayer(ViewportLayer* layer)
 {
     Impl::LayerPicture& picture = d->pictures[layer];
     ++d->layerPaints;
-    const QRegion area = picture.dirty & QRegion(rect());
+    // A layer drawing through the row accessor is clipped only to the
+    // rectangle it is given, not to the painter's region: the whole
+    // rectangle is cleared and handed over, or where the dirty area is in
+    // pieces (a diagonal pan uncovers two strips) the layer would draw a
+    // second time over the picture kept between them.
+    const QRegion area((picture.dirty & QRegion(rect())).boundingRect());
     QPainter painter(&picture.image);
     painter.setClipRegion(area);
     painter.setCompositionMode(QPainter::CompositionMode_Source);

@@ -121,6 +121,7 @@ NodeEditorMode::~NodeEditorMode()
 
 void NodeEditorMode::detachFromEditor()
 {
+    forgetAwaited();
     stopWatching();
     KrelCore* core = KrelCore::instance();
     if (core && m_messageHandler >= 0)
@@ -147,8 +148,30 @@ bool NodeEditorMode::panelKeyRelease(QKeyEvent*)
 
 void NodeEditorMode::setNode(Node* node)
 {
+    awaitNode(node);
+}
+
+void NodeEditorMode::awaitNode(Node* node)
+{
+    if (node != m_node || !m_awaited) {
+        forgetAwaited();
+        if (node) {
+            node->addEventListener(this, kNodeEditorModeListenerKey);
+            m_awaited = node;
+        }
+    }
     m_node = node;
     m_refreshTimer->start(RefreshDelayMs);
+}
+
+void NodeEditorMode::forgetAwaited()
+{
+    // A node also watched for the loaded sheet keeps its listener.
+    Node* awaited = m_awaited;
+    m_awaited = nullptr;
+    if (awaited && awaited != m_cacheNode && awaited != m_renderNode
+        && static_cast<AbstractParameterModel*>(awaited) != static_cast<AbstractParameterModel*>(m_cache))
+        awaited->removeEventListener(this);
 }
 
 void NodeEditorMode::scheduleRefresh()
@@ -171,6 +194,8 @@ void NodeEditorMode::receiveEvent(int code, void* sender, void* a, void* b)
             m_cacheNode = nullptr;
         if (sender == static_cast<AbstractParameterModel*>(m_cache))
             m_cache = nullptr;
+        if (sender == static_cast<AbstractParameterModel*>(m_awaited))
+            m_awaited = nullptr;
         if (sender == static_cast<AbstractParameterModel*>(m_node)) {
             m_node = nullptr;
             m_refreshTimer->stop();
@@ -180,6 +205,7 @@ void NodeEditorMode::receiveEvent(int code, void* sender, void* a, void* b)
     case CacheDeleted: {
         // What is watched is going away: let go of all of it now, while the
         // pointers are still good, and never load it again.
+        forgetAwaited();
         stopWatching();
         m_refreshTimer->stop();
         m_node = nullptr;
@@ -261,6 +287,7 @@ void NodeEditorMode::loadParameters(Node* node)
     page->setProperty("styleClass", QStringLiteral("parameter"));
     if (m_cache && m_layout)
         m_layout->saveState();
+    forgetAwaited();
     stopWatching();
     // The old sheet goes with the old page when the scroll area takes the
     // new one.
@@ -440,8 +467,7 @@ bool NodeEditorMode::handleMessage(Node* node)
 {
     if (!m_node || !node || node->graph() != m_node->graph())
         return false;
-    m_node = node;
-    m_refreshTimer->start(RefreshDelayMs);
+    awaitNode(node);
     return false;
 }
 

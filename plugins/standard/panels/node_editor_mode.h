@@ -94,6 +94,8 @@ private:
     void buildFamilyInfo(Node* node);
     QMenu* buildStreamMenu(QMenu* previous, bool upstream);
     void stopWatching();
+    void awaitNode(Node* node);
+    void forgetAwaited();
     void scheduleRefresh();
     bool handleMessage(Node* node);
 
@@ -117,6 +119,10 @@ private:
     Node* m_cacheNode = nullptr;
     KrelScrollArea* m_scrollArea = nullptr;
     Node* m_node = nullptr;
+    // The node set but not loaded yet, listened to until it is loaded: one
+    // deleted before the refresh timer fires (an undo or redo can take it
+    // away) is dropped instead of loaded.
+    Node* m_awaited = nullptr;
     Node* m_renderNode = nullptr;
     int m_messageHandler = -1;
     int m_loads = 0;

@@ -133,6 +133,12 @@ void UserParameterPanel::removeClicked()
             parameters.append(parameter);
     }
     const int before = m_node ? m_node->userParameterCount() : 0;
+    // A disabled button hands its focus on to the list, and a list that
+    // gains the focus without a current row makes its first row current:
+    // Remove would come back on beside an empty editor. The list takes
+    // the focus while the removed row is still current.
+    if (m_remove->hasFocus())
+        m_list->setFocus(Qt::OtherFocusReason);
     for (Parameter* parameter : parameters)
         m_model->removeParameter(parameter);
     m_remove->setEnabled(false);

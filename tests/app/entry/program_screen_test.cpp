@@ -4,6 +4,7 @@
 // same docks in the same areas.
 
 #include "studio/gui/layout_file.h"
+#include "support/picture_output.h"
 
 #include <gtest/gtest.h>
 
@@ -33,20 +34,6 @@ QString programDirectory()
 QString referencePath()
 {
     return QDir::cleanPath(QStringLiteral(KREL_TEST_DATA_DIR) + QStringLiteral("/../../references/program_window.png"));
-}
-
-// Where a failing comparison leaves the picture it got: beside the XML
-// report when there is one.
-QString outputDirectory()
-{
-    const std::string output = ::testing::GTEST_FLAG(output);
-    const std::string prefix = "xml:";
-    if (output.rfind(prefix, 0) == 0) {
-        const QFileInfo report(QString::fromStdString(output.substr(prefix.size())));
-        if (report.absoluteDir().exists())
-            return report.absolutePath();
-    }
-    return QDir::tempPath();
 }
 
 // The screen of a virtual X server, read from the XWD file it keeps its
@@ -106,7 +93,7 @@ double matchingFraction(const QImage& got, const QImage& reference, int toleranc
     const double fraction = matchingFraction(got, reference, 8);
     if (fraction >= 0.995)
         return ::testing::AssertionSuccess();
-    const QString actual = outputDirectory() + QLatin1Char('/') + name + QStringLiteral(".actual.png");
+    const QString actual = krel::test::actualPicturePath(name);
     got.save(actual);
     return ::testing::AssertionFailure() << name.toStdString() << ": " << fraction * 100.0
                                          << " % of pixels within 8; the picture got is " << actual.toStdString();

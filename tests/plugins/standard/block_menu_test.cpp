@@ -14,11 +14,11 @@
 #include "studio/gui/text_input_pop_over.h"
 #include "studio/parameters/double_parameter.h"
 #include "tests/plugins/standard/diagram_viewer_fixture.h"
+#include "tests/studio/widgets/popup_menu_driver.h"
 
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QPointer>
-#include <QTimer>
 
 #include <map>
 #include <memory>
@@ -640,12 +640,11 @@ TEST_F(BlockMenuTest, ContextMenuOnABlockOpensTheBlockMenuAndLeavesTheBlockUnloc
 
     QString title;
     QStringList items;
-    QTimer::singleShot(200, [&] {
-        if (auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            title = popup->title();
-            items = texts(popup);
-            popup->close();
-        }
+    PopupMenuAnswer person;
+    person.arm([&](QMenu* popup) {
+        title = popup->title();
+        items = texts(popup);
+        popup->close();
     });
     QCursor::setPos(viewport()->mapToGlobal(at));
     QContextMenuEvent event(QContextMenuEvent::Mouse, at, viewport()->mapToGlobal(at));

@@ -221,18 +221,12 @@ TEST_F(GraphPanelMenu, TheEntriesFollowTheSelectionAndTheClipboard)
     Node* a = addAt(QStringLiteral("A"), QPoint(0, 0));
     showPanel();
     const auto enabledEntries = [&] {
-        QStringList enabled;
-        QTimer::singleShot(30, [&] {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                for (QAction* action : menu->actions())
-                    if (!action->isSeparator() && action->isEnabled())
-                        enabled << action->text();
-                menu->close();
-            }
-        });
+        PopupMenuDriver driver;
+        driver.arm({});
         m_panel->nodesMenu();
+        EXPECT_TRUE(driver.finished);
         settle();
-        return enabled;
+        return driver.enabled.value(0);
     };
     QStringList enabled = enabledEntries();
     EXPECT_TRUE(enabled.contains(QStringLiteral("Frame All")));

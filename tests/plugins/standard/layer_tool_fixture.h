@@ -119,7 +119,7 @@ protected:
         ViewportController* c = canvas->controller();
         c->setIsSnapEnabled(false);
         c->setPixelSnapEnabled(false);
-        c->setTransform(trans_affine(scale, 0, 0, scale, origin.x(), origin.y()));
+        setViewOrigin(c, origin, scale);
         if (core().gui())
             core().gui()->setActiveViewport(c);
         settle();

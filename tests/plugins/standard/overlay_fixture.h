@@ -71,8 +71,7 @@ protected:
         ViewportController* c = canvas->controller();
         c->setIsSnapEnabled(true);
         c->setPixelSnapEnabled(false);
-        c->setScale(scale);
-        c->setTransform(trans_affine(scale, 0, 0, scale, origin.x(), origin.y()));
+        setViewOrigin(c, origin, scale);
         canvases.push_back(std::move(canvas));
         if (activate && core().gui())
             core().gui()->setActiveViewport(c);

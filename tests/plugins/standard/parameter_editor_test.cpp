@@ -300,6 +300,29 @@ TEST_F(ParameterEditorTest, DestroyingTheShownNodeClearsTheEditorAndDropsTheMode
     EXPECT_TRUE(next.isNull());
 }
 
+// A node the editor was asked to show is deleted before its page is built
+// (an undo or redo can take it away within the delay): the page is never
+// built for it, and the editor goes on with the next node.
+TEST_F(ParameterEditorTest, ANodeDeletedBeforeItsPageIsBuiltIsNeverLoaded)
+{
+    select(a);
+    ASSERT_TRUE(shows(a));
+    QPointer<NodeEditorMode> mode = nodeMode();
+    const int before = mode->loadCount();
+    editor->selectNode(d);
+    ASSERT_TRUE(mode->refreshTimer()->isActive());
+    core().graph()->removeNode(d);
+    delete d;
+    d = nullptr;
+    EXPECT_TRUE(spinPastTimer(NodeEditorMode::RefreshDelayMs));
+    settle();
+    if (mode) {
+        EXPECT_EQ(mode->loadCount(), before);
+    }
+    select(b);
+    ASSERT_TRUE(shows(b));
+}
+
 // A node with 100 parameters in 10 groups.
 class WideNode : public Node
 {

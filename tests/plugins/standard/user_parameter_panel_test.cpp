@@ -2,6 +2,7 @@
 // the offered types through the Add menu, choosing and removing rows, and
 // a fresh window for every opening.
 
+#include "studio/widgets/popup_menu_driver.h"
 #include "studio/widgets/widget_fixture.h"
 
 #include "plugins/standard/commands/graph/edit_user_parameters.h"
@@ -20,7 +21,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QTreeView>
 
 #include <memory>
@@ -67,10 +67,8 @@ protected:
     QStringList addThroughMenu(UserParameterPanel* window, int pick)
     {
         QStringList offered;
-        QTimer::singleShot(0, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu)
-                return;
+        PopupMenuAnswer person;
+        person.arm([&](QMenu* menu) {
             for (QAction* action : menu->actions()) {
                 offered << action->text();
                 EXPECT_TRUE(action->shortcut().isEmpty());

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace krel {
 namespace canvas_navigation_test {
 
@@ -38,6 +40,34 @@ public:
     }
     int paints = 0;
     std::vector<bounds_d> clips;
+};
+
+// Shades the view square of a scene square with half-transparent black
+// through the row accessor, as the rasterisers draw: within the rectangle
+// it is given, whatever the painter's clip.
+class ShadingLayer : public RecordingLayer
+{
+public:
+    explicit ShadingLayer(QStringList* log) : RecordingLayer(log, "shading", 1, true, "krel.test.shading") {}
+    void paint(QPainter*, row_accessor<unsigned char> rows, const trans_affine& transform,
+               const bounds_d& rect) override
+    {
+        const point_d a = transform.map(point_d(100, 100));
+        const point_d b = transform.map(point_d(300, 300));
+        const int x1 = std::max(int(a.x), int(rect.x1));
+        const int y1 = std::max(int(a.y), int(rect.y1));
+        const int x2 = std::min(int(b.x), int(rect.x2));
+        const int y2 = std::min(int(b.y), int(rect.y2));
+        for (int y = y1; y < y2; ++y) {
+            unsigned char* row = rows.row_ptr(y);
+            for (int x = x1; x < x2; ++x) {
+                unsigned char* p = row + 4 * x;
+                for (int channel = 0; channel < 3; ++channel)
+                    p[channel] = static_cast<unsigned char>(p[channel] / 2);
+                p[3] = static_cast<unsigned char>(p[3] / 2 + 128);
+            }
+        }
+    }
 };
 
 class Navigation : public ::testing::Test
@@ -185,6 +215,30 @@ TEST_F(Navigation, APanShiftsTheScenePictureAndPaintsOnlyTheUncoveredStrip)
     const QImage after = canvas->grab().toImage();
     EXPECT_EQ(after.pixelColor(int(moved.x) + 1, int(moved.y) + 1), QColor(Qt::magenta));
     EXPECT_EQ(before.pixelColor(int(mark.x) + 1, int(mark.y) + 1), QColor(Qt::magenta));
+}
+
+// A diagonal pan uncovers two strips; what the layer paints again there
+// must not land a second time on the picture kept between them.
+TEST_F(Navigation, ADiagonalPanShowsWhatTheNewViewRenderedAfreshShows)
+{
+    auto* shading = new ShadingLayer(&log);
+    c()->addLayer(shading, ViewportController::AboveCategory);
+    canvas->repaint();
+    const point_d inside = toView(point_d(200, 200));
+    const QColor shaded = canvas->grab().toImage().pixelColor(int(inside.x), int(inside.y));
+    ASSERT_NE(shaded, QColor(c()->backgroundColor())) << "the square is shaded";
+
+    wheel(QPoint(400, 300), QPoint(-40, -40));
+    canvas->repaint();
+    const point_d moved = toView(point_d(200, 200));
+    ASSERT_NE(moved.x, inside.x);
+    ASSERT_NE(moved.y, inside.y);
+    const QImage after = canvas->grab().toImage();
+    EXPECT_EQ(after.pixelColor(int(moved.x), int(moved.y)), shaded);
+    const point_d corner = toView(point_d(110, 110));
+    EXPECT_EQ(after.pixelColor(int(corner.x), int(corner.y)), shaded);
+    c()->removeLayer(shading);
+    delete shading;
 }
 
 TEST_F(Navigation, AWheelZoomShowsTheScaledPictureAndRendersWhenTheWheelRests)

@@ -14,6 +14,8 @@
 
 #include <QPoint>
 
+#include <cmath>
+
 namespace krel::test {
 
 // Opens a project whose one item, the scene `make` answers (owned by the
@@ -34,22 +36,42 @@ auto openSceneItem(Make make, double width, double height) -> decltype(make())
     return scene;
 }
 
-// Sets the canvas's view as a test needs it. The canvas keeps a picture of
-// every layer and redraws it only for its own view changes or a layer's
-// request: each layer is drawn anew in the view set here, not left as
-// painted in the view before (the canvas's own fitted one) until the next
-// evaluation happens to repaint it.
-inline void setViewTransform(ViewportController* c, const trans_affine& transform)
+// Shows the scene at `scale` with its origin on canvas pixel `origin`. The
+// canvas derives its view from the controller's scale and offset each time
+// it is laid out or the scene's bounds change, so the view is set through
+// those two: a transform set on the controller directly would be replaced
+// by the next relayout. A relayout still moves the scene with the canvas's
+// centre; where a point shows at a given moment is `canvasPoint`.
+inline void setViewOrigin(ViewportController* c, const QPoint& origin, double scale = 1.0)
 {
-    c->setTransform(transform);
-    for (ViewportLayer* layer : c->layers())
-        layer->requestRedraw(bounds_i());
+    c->setScale(scale);
+    // The canvas maps a scene point P to s * (P + offset - scene centre) +
+    // viewport centre.
+    const double s = c->scale();
+    const point_i centre = c->center();
+    const point_d sceneCentre = c->sceneCenter();
+    c->setOffset(point_d((origin.x() - centre.x) / s + sceneCentre.x, (origin.y() - centre.y) / s + sceneCentre.y));
+}
+
+// The canvas pixel where the scene point shows now, through the view the
+// canvas has at this moment (and the hierarchy of the scenes above it).
+inline QPoint canvasPoint(const ViewportController* c, const point_d& p)
+{
+    const point_d v = (c->hierarchyTransform() * c->transform()).map(p);
+    return QPoint(int(std::lround(v.x)), int(std::lround(v.y)));
+}
+
+// Whether the canvas shows the scene at scale 1 with its origin at `origin`.
+inline bool showsOriginAt(const ViewportController* c, const QPoint& origin)
+{
+    const trans_affine t = c->hierarchyTransform() * c->transform();
+    return t.sx == 1.0 && t.sy == 1.0 && t.shx == 0.0 && t.shy == 0.0 && t.tx == origin.x() && t.ty == origin.y();
 }
 
 // The main window's viewport panel (inserted when missing) and the
 // controller of its canvas, at scale 1 with the scene origin at `origin`
-// and snapping off; null without one. `canvas` is the panel's widget once
-// there is a panel.
+// (until the canvas is laid out anew) and snapping off; null without one.
+// `canvas` is the panel's widget once there is a panel.
 inline ViewportController* showViewportPanel(const QPoint& origin, QWidget*& canvas)
 {
     GuiManager* gui = KrelCore::instance()->gui();
@@ -65,7 +87,7 @@ inline ViewportController* showViewportPanel(const QPoint& origin, QWidget*& can
         if (c->widget() == canvas) {
             c->setIsSnapEnabled(false);
             c->setPixelSnapEnabled(false);
-            setViewTransform(c, trans_affine::translation(origin.x(), origin.y()));
+            setViewOrigin(c, origin);
             return c;
         }
     return nullptr;

@@ -706,8 +706,8 @@ int scenario_window_close_quits(int& argc, char** argv)
     CHECK(core.launchGui());
     int quitBegan = 0;
     QObject::connect(&core, &KrelCore::applicationQuitBegan, [&] { ++quitBegan; });
-    QTimer::singleShot(0, [&] { core.gui()->mainWindow()->close(); });
-    QTimer::singleShot(10000, [&] { QCoreApplication::exit(7); });
+    QTimer::singleShot(0, &core, [&] { core.gui()->mainWindow()->close(); });
+    QTimer::singleShot(10000, &core, [&] { QCoreApplication::exit(7); });
     const int code = core.exec();
     CHECK(code == 0);
     CHECK(quitBegan == 1);

@@ -83,7 +83,7 @@ TEST_F(ControllerFixture, AChangeDuringAPassStartsExactlyOneMoreTenMillisecondsA
         if (completions != 1)
             return;
         // The completion re-arms the timer after announcing itself.
-        QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, &controller, [&] {
             timerArmed = controller.evaluationTimer()->isActive();
             interval = controller.evaluationTimer()->interval();
         });

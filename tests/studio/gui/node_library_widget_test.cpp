@@ -185,7 +185,8 @@ TEST_F(NodeLibraryTest, AfterADragNoRowStaysSelected)
     QCursor::setPos(viewport->mapToGlobal(at));
     QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, at);
     bool escaped = false;
-    QTimer::singleShot(100, [&escaped] {
+    QObject timerOwner;
+    QTimer::singleShot(100, &timerOwner, [&escaped] {
         escaped = true;
         QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
         if (target)

@@ -90,7 +90,8 @@ TEST_F(WindowTest, WindowZeroWithAModifiedProjectAsksBeforeClosing)
     // Quitting ends every nested event loop from then on (menus, dialogs),
     // which the later tests of this program open: a pass of the
     // application's own loop clears that state again.
-    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QObject timerOwner;
+    QTimer::singleShot(0, &timerOwner, [] { QCoreApplication::exit(0); });
     QCoreApplication::exec();
 }
 

@@ -36,7 +36,6 @@
 #include "studio/widgets/widget_fixture.h"
 
 #include <QPushButton>
-#include <QTimer>
 
 namespace krel::test {
 namespace mask_parameter_view_test {
@@ -260,25 +259,11 @@ TEST_F(MaskParameterViewTest, AModelThatIsNoNodeCacheStartsNoPickingAndListsNoEm
     EXPECT_EQ(parameter->maskMode(), MaskParameter::None);
 
     PopupMenuDriver driver;
-    bool disabledEntry = false;
-    QTimer::singleShot(5, view, [&] {
-        // Looked at while the menu is up, before the driver dismisses it.
-        std::function<void()> look = [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (!menu) {
-                QTimer::singleShot(5, view, look);
-                return;
-            }
-            for (QAction* action : menu->actions())
-                disabledEntry = disabledEntry || (action->text() == "No Embedded Masks" && !action->isEnabled());
-        };
-        look();
-    });
     driver.arm({});
     click(view->embeddedButton());
     ASSERT_TRUE(driver.finished);
     EXPECT_EQ(driver.seen.value(0), QStringList{QStringLiteral("No Embedded Masks")});
-    EXPECT_TRUE(disabledEntry);
+    EXPECT_TRUE(driver.enabled.value(0).isEmpty());
     EXPECT_EQ(parameter->maskMode(), MaskParameter::None);
     EXPECT_EQ(undoSize(), steps);
 }

@@ -9,13 +9,13 @@
 #include "studio/graph/port.h"
 #include "studio/parameter_views/parameter_connection_button.h"
 #include "studio/parameters/double_parameter.h"
+#include "studio/widgets/popup_menu_driver.h"
 #include "studio/widgets/widget_fixture.h"
 
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QPointer>
 #include <QSignalSpy>
-#include <QTimer>
 
 namespace krel::test {
 namespace parameter_connection_button_test {
@@ -102,6 +102,16 @@ protected:
     // Waits until any request armed so far has gone out: they go 10 ms
     // after the choice.
     static void waitForRequests() { ASSERT_TRUE(spinPastTimer(10)); }
+    // A click after which no event loop turns, so the button's delayed
+    // request has surely not run yet (the fixture's click settles, and on
+    // a loaded machine the delay can pass while it does).
+    static void clickBeforeTheDelay(QWidget* target)
+    {
+        const QPoint local = target->rect().center();
+        QCursor::setPos(target->mapToGlobal(local));
+        QCoreApplication::processEvents();
+        QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, local);
+    }
 
     static QColor pixel(QWidget* w, int x, int y) { return w->grab().toImage().pixelColor(x, y); }
 
@@ -181,16 +191,16 @@ TEST_F(ParameterConnectionButtonTest, ThreeConnectionsOfferAMenuAndTheChoiceSele
     qint64 chosen = -1;
     // The menu runs inside the press; a person reads it and picks the
     // second entry.
-    QTimer::singleShot(50, [&] {
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!menu)
-            return;
+    PopupMenuAnswer person;
+    person.arm([&](QMenu* menu) {
         menuAt = menu->pos();
         for (QAction* action : menu->actions())
             offered << action->text();
         QAction* second = menu->actions().value(1);
-        if (!second)
+        if (!second) {
+            menu->close();
             return;
+        }
         const QPoint at = menu->actionGeometry(second).center();
         QCursor::setPos(menu->mapToGlobal(at));
         QTest::mouseMove(menu, at);
@@ -202,7 +212,8 @@ TEST_F(ParameterConnectionButtonTest, ThreeConnectionsOfferAMenuAndTheChoiceSele
     ASSERT_GE(chosen, 0) << "no menu came up";
     EXPECT_EQ(offered, QStringList({"Alpha/Gain", "Beta/Gain", "Gamma/Gain"}));
     EXPECT_EQ(menuAt, b->mapToGlobal(QPoint(b->width(), 0)));
-    EXPECT_TRUE(sent.isEmpty());
+    // The release settles, and a loaded machine may spend the delay there.
+    EXPECT_TRUE(sent.isEmpty() || sent[0].at - chosen >= 10) << "the request waits for the delay";
     EXPECT_TRUE(spinUntil([this] { return !sent.isEmpty(); }, 2000));
     ASSERT_EQ(sent.size(), 1);
     EXPECT_EQ(sent[0].id, ParameterConnectionButton::SelectMessage);
@@ -233,14 +244,14 @@ TEST_F(ParameterConnectionButtonTest, AConnectionOrButtonGoneBeforeTheDelaySends
 {
     wire(1);
     ParameterConnectionButton* b = button(OutputDirection);
-    click(b);
+    clickBeforeTheDelay(b);
     core().graph()->disconnectPorts(out(), in(0));
     waitForRequests();
     EXPECT_TRUE(sent.isEmpty());
 
     wire(1);
     QPointer<ParameterConnectionButton> doomed = button(OutputDirection);
-    click(doomed);
+    clickBeforeTheDelay(doomed);
     delete doomed.data();
     waitForRequests();
     EXPECT_TRUE(sent.isEmpty());

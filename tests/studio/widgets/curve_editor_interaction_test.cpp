@@ -4,12 +4,12 @@
 // context menu, the frame marker and the pan and zoom gestures.
 
 #include "curve_editor_fixture.h"
+#include "popup_menu_driver.h"
 #include "studio/core/core.h"
 
 #include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QTimer>
 
 namespace krel::test {
 namespace curve_editor_interaction_test {
@@ -215,23 +215,12 @@ TEST_F(CurveEditorInteraction, ARightPressOnEmptySpaceKeepsTheSelectionAndTheMen
 
     // The menu opens at the press; a click on "Delete Selected" in the open
     // popup deletes and closing it returns to state 0.
-    bool clicked = false;
-    QTimer::singleShot(50, [&] {
-        auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!popup)
-            return;
-        for (QAction* action : popup->actions()) {
-            if (action->text() == QStringLiteral("Delete Selected")) {
-                QTest::mouseClick(popup, Qt::LeftButton, Qt::NoModifier, popup->actionGeometry(action).center());
-                clicked = true;
-            }
-        }
-        if (!clicked)
-            popup->close();
-    });
+    PopupMenuDriver driver;
+    driver.arm({QStringLiteral("Delete Selected")});
     QContextMenuEvent menu(QContextMenuEvent::Mouse, empty, editor->mapToGlobal(empty));
     QApplication::sendEvent(editor, &menu);
-    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(driver.finished);
+    EXPECT_TRUE(driver.seen.value(0).contains(QStringLiteral("Delete Selected")));
     EXPECT_EQ(editor->state(), CurveEditor::Idle);
     EXPECT_EQ(xsOf(editor->splineAtIndex(id)), (std::vector<double> {0, 2}));
     releaseAt(editor, empty);

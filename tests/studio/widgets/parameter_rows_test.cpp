@@ -29,13 +29,13 @@
 #include "studio/widgets/arrow_widget.h"
 #include "studio/widgets/parameter_spin_box.h"
 #include "support/log_capture.h"
+#include "popup_menu_driver.h"
 #include "widget_fixture.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QSignalSpy>
-#include <QTimer>
 
 namespace krel::test {
 namespace parameter_rows_test {
@@ -580,36 +580,13 @@ TEST_F(ParameterRowsTest, ChoosingAUnitInTheOpenMenuChangesEveryView)
     auto* first = show(new DoubleParameterView(cache, node->decimal(Length), 0, 0));
     auto* second = show(new DoubleParameterView(cache, node->decimal(Length), 0, 0));
     auto* button = show(new ParameterMenuButton(cache, Length), QSize(20, 20));
-    bool chose = false;
     // The menu runs modally; a person opens "Units" and clicks "Inch".
-    QTimer::singleShot(50, [&] {
-        auto* top = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        if (!top)
-            return;
-        QAction* units = entry(top, QStringLiteral("Units"));
-        if (!units) {
-            top->close();
-            return;
-        }
-        QTest::mouseClick(top, Qt::LeftButton, Qt::NoModifier, top->actionGeometry(units).center());
-        QTimer::singleShot(50, [&, top] {
-            auto* sub = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            QAction* inch = sub ? entry(sub, QStringLiteral("Inch")) : nullptr;
-            if (!inch) {
-                top->close();
-                return;
-            }
-            chose = true;
-            QTest::mouseClick(sub, Qt::LeftButton, Qt::NoModifier, sub->actionGeometry(inch).center());
-        });
-    });
-    // Whatever happens, no menu is left open to block the run.
-    QTimer::singleShot(3000, [] {
-        while (QWidget* popup = QApplication::activePopupWidget())
-            popup->close();
-    });
+    PopupMenuDriver driver;
+    driver.arm({QStringLiteral("Units"), QStringLiteral("Inch")});
     click(button);
-    ASSERT_TRUE(chose);
+    ASSERT_TRUE(driver.finished);
+    ASSERT_EQ(driver.seen.size(), 2) << "the units menu was not reached";
+    ASSERT_TRUE(driver.seen[1].contains(QStringLiteral("Inch")));
     EXPECT_EQ(node->decimal(Length)->unit(), Inch);
     EXPECT_EQ(first->field()->suffix(), QStringLiteral(" in"));
     EXPECT_EQ(second->field()->suffix(), QStringLiteral(" in"));
@@ -747,16 +724,12 @@ TEST_F(ParameterRowsTest, PlugInEntriesComeBeforeHelpAndLiveAsLongAsTheMenu)
     // Opened and closed by a person: the plug-ins go with the menu.
     auto* button = show(new ParameterMenuButton(node, Speed), QSize(20, 20));
     probe().active = true;
-    bool seen = false;
-    QTimer::singleShot(50, [&] {
-        if (auto* open = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-            seen = entry(open, QStringLiteral("Probe Entry")) != nullptr;
-            open->close();
-        }
-    });
+    PopupMenuDriver driver;
+    driver.arm({});
     click(button);
     probe().active = false;
-    EXPECT_TRUE(seen);
+    ASSERT_TRUE(driver.finished);
+    EXPECT_TRUE(driver.seen.value(0).contains(QStringLiteral("Probe Entry")));
     EXPECT_EQ(probe().parameter, static_cast<void*>(node->parameter(Speed)));
     EXPECT_EQ(probe().cache, nullptr) << "a model that is no cache hands none";
     EXPECT_EQ(probe().alive, 0);

@@ -26,6 +26,8 @@ struct PopupMenuDriver
     QList<QStringList> seen;
     // The checked entries' texts, in the order of `seen`.
     QList<QStringList> checked;
+    // The entries a person could take, in the order of `seen`.
+    QList<QStringList> enabled;
     bool finished = false;
 
     // An empty path dismisses the menu.
@@ -38,6 +40,7 @@ struct PopupMenuDriver
         m_waiting.start();
         seen.clear();
         checked.clear();
+        enabled.clear();
         finished = false;
         m_previous = nullptr;
         poll();
@@ -62,16 +65,19 @@ private:
             return;
         }
         m_previous = menu;
-        QStringList texts, on;
+        QStringList texts, on, active;
         for (QAction* action : menu->actions()) {
             if (action->isSeparator())
                 continue;
             texts << action->text();
             if (action->isChecked())
                 on << action->text();
+            if (action->isEnabled())
+                active << action->text();
         }
         seen << texts;
         checked << on;
+        enabled << active;
         if (m_step >= m_path.size()) {
             QTest::keyClick(menu, Qt::Key_Escape);
             // Every menu of the chain closes.
@@ -107,6 +113,44 @@ private:
     int m_step = 0;
     QElapsedTimer m_waiting;
     QPointer<QMenu> m_previous;
+    std::unique_ptr<QObject> m_polls = std::make_unique<QObject>();
+};
+
+// Answers the next popup menu once it is open, as a person does who reads
+// it first: `answer` gets the menu and must take an entry or close it.
+// Arm it before whatever opens the menu. The polls end with this object,
+// so a menu that never opened leaves nothing behind to act on another
+// test's menu.
+struct PopupMenuAnswer
+{
+    bool answered = false;
+
+    void arm(std::function<void(QMenu*)> answer)
+    {
+        m_polls = std::make_unique<QObject>();
+        m_answer = std::move(answer);
+        m_waiting.start();
+        answered = false;
+        poll();
+    }
+
+private:
+    void poll()
+    {
+        QTimer::singleShot(10, m_polls.get(), [this] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || !menu->isVisible()) {
+                if (m_waiting.elapsed() < 20000)
+                    poll();
+                return;
+            }
+            answered = true;
+            m_answer(menu);
+        });
+    }
+
+    std::function<void(QMenu*)> m_answer;
+    QElapsedTimer m_waiting;
     std::unique_ptr<QObject> m_polls = std::make_unique<QObject>();
 };
 

@@ -4,13 +4,16 @@
 //
 // A picture matches when at least 99.5 % of its pixels are within 8 of the
 // reference on every channel (alpha included). A failing comparison writes
-// the picture it got, `<name>.actual.png`, into the folder of the test's
-// XML report (else the temporary folder) and names it in the failure.
+// the picture it got, `<name>.<suite>.<test>.<process id>.actual.png`, into
+// the folder of the test's XML report (else the temporary folder) and names
+// it in the failure.
 // References change only by a deliberate commit: running with
 // KREL_UPDATE_REFERENCES=1 writes the picture got as the new reference.
 //
 // Pictures with text use DejaVu Sans (Debian's fonts-dejavu-core):
 // `ReferenceFont` sets it as the application's font for one test.
+
+#include "support/picture_output.h"
 
 #include <gtest/gtest.h>
 
@@ -32,19 +35,6 @@ namespace krel::test {
 inline QString referenceDirectory()
 {
     return QDir::cleanPath(QStringLiteral(KREL_TEST_DATA_DIR) + QStringLiteral("/../references"));
-}
-
-// Where a failing comparison leaves the picture it got.
-inline QString screenshotOutputDirectory()
-{
-    const std::string output = ::testing::GTEST_FLAG(output);
-    const std::string prefix = "xml:";
-    if (output.rfind(prefix, 0) == 0) {
-        const QFileInfo report(QString::fromStdString(output.substr(prefix.size())));
-        if (report.absoluteDir().exists())
-            return report.absolutePath();
-    }
-    return QDir::tempPath();
 }
 
 struct ImageDifference
@@ -91,7 +81,7 @@ inline ::testing::AssertionResult matchesReference(const QImage& got, const QStr
     }
     const QImage reference(referencePath);
     const auto keepActual = [&] {
-        const QString path = screenshotOutputDirectory() + QLatin1Char('/') + name + QStringLiteral(".actual.png");
+        const QString path = actualPicturePath(name);
         got.save(path);
         return path.toStdString();
     };

@@ -42,7 +42,7 @@ TEST(ScreenshotCompare, AMissingReferenceFailsAndLeavesThePictureGot)
     const ::testing::AssertionResult result =
         matchesReference(filled(Qt::green), QStringLiteral("screenshot_compare_test_no_such_reference"));
     EXPECT_FALSE(result);
-    const QString written = screenshotOutputDirectory() + QStringLiteral("/screenshot_compare_test_no_such_reference.actual.png");
+    const QString written = actualPicturePath(QStringLiteral("screenshot_compare_test_no_such_reference"));
     EXPECT_TRUE(QFile::exists(written)) << written.toStdString();
     EXPECT_EQ(QImage(written).pixelColor(5, 5), QColor(Qt::green));
     QFile::remove(written);

@@ -68,7 +68,12 @@ protected:
         return tool && tool->id() == kTextTool ? tool : nullptr;
     }
 
-    static QPoint onCanvas(double x, double y) { return kOrigin + QPoint(int(x), int(y)); }
+    // Where the scene point shows on the canvas now (a relayout re-derives
+    // the view from the canvas's size).
+    QPoint onCanvas(double x, double y) const
+    {
+        return m_viewport ? canvasPoint(m_viewport, point_d(x, y)) : kOrigin + QPoint(int(x), int(y));
+    }
 
     void sendMove(const QPoint& p, Qt::MouseButtons buttons)
     {

@@ -185,7 +185,7 @@ protected:
         ViewportController* c = canvas->controller();
         c->setIsSnapEnabled(false);
         c->setPixelSnapEnabled(false);
-        c->setTransform(trans_affine::translation(origin.x(), origin.y()));
+        setViewOrigin(c, origin);
         settle();
         return c;
     }

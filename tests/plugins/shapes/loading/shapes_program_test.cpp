@@ -427,7 +427,7 @@ TEST_F(ShapesInTheProgram, TheCanvasShowsTheSceneAndTheStarsHandlesAsItsPicture)
     // Room for the whole scene beside the window's other panels.
     m_canvas->window()->resize(1600, 900);
     settle();
-    setViewTransform(c, trans_affine::translation(60, 80));
+    setViewOrigin(c, QPoint(60, 80));
     select({star->layer()});
     settle();
     NodeGizmoLayer* layer = gizmoLayer(c, "krel::shapes::StarLayer");
@@ -437,15 +437,22 @@ TEST_F(ShapesInTheProgram, TheCanvasShowsTheSceneAndTheStarsHandlesAsItsPicture)
     ASSERT_GE(m_canvas->width(), 400);
     ASSERT_GE(m_canvas->height(), 300);
     // The canvas draws what the caches hold once they have been painted:
-    // wait until two grabs in a row agree.
+    // wait until two grabs in a row agree, in the view the picture is of
+    // (a late relayout of the resized window re-derives the canvas's view).
     QImage got;
     spinUntil([&] {
         settle();
+        if (!showsOriginAt(c, QPoint(60, 80))) {
+            setViewOrigin(c, QPoint(60, 80));
+            got = QImage();
+            return false;
+        }
         const QImage next = m_canvas->grab(QRect(0, 0, 400, 300)).toImage();
         const bool same = next == got;
         got = next;
         return same;
     });
+    EXPECT_TRUE(showsOriginAt(c, QPoint(60, 80)));
     EXPECT_TRUE(matchesReference(got, QStringLiteral("shapes_canvas")));
 }
 

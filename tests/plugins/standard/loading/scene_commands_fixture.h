@@ -2,7 +2,7 @@
 // The fixture of the standard plug-in's scene commands in the running
 // program: a project whose one item, a vector or raster scene, is the
 // active graph and shows in the stand-in viewport panel at scale 1 (a
-// scene point p lands on canvas pixel p + origin), layers of filled
+// scene point p shows where `at` answers), layers of filled
 // rectangles or raster blocks, layers picked by clicks on the canvas with
 // the layer selection tool, and commands run by id through the command
 // manager with the arguments their registration gave them, as a menu entry
@@ -182,8 +182,13 @@ protected:
         return cache ? cache->globalFamilyBounds(1) : bounds_d();
     }
 
+    // Where the scene point shows on the canvas now: a relayout of the
+    // window re-derives the canvas's view, so this is asked when it is
+    // used, never kept.
     QPoint at(const point_d& p) const
     {
+        if (m_viewport)
+            return canvasPoint(m_viewport, p);
         return QPoint(int(std::lround(p.x)) + Origin.x(), int(std::lround(p.y)) + Origin.y());
     }
     void hover(const QPoint& p)
@@ -197,11 +202,19 @@ protected:
                          Qt::NoModifier);
         QApplication::sendEvent(m_canvas, &move);
     }
-    void click(const QPoint& p, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    // A click on the scene point where the canvas shows it when the button
+    // goes down. Hovering turns the event loop, where a pending relayout
+    // may move the view: the cursor follows the point until it stays put.
+    void click(const point_d& p, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
-        hover(p);
-        QTest::mousePress(m_canvas, Qt::LeftButton, modifiers, p);
-        QTest::mouseRelease(m_canvas, Qt::LeftButton, modifiers, p);
+        QPoint where = at(p);
+        hover(where);
+        for (int moves = 0; moves < 20 && at(p) != where; ++moves) {
+            where = at(p);
+            hover(where);
+        }
+        QTest::mousePress(m_canvas, Qt::LeftButton, modifiers, where);
+        QTest::mouseRelease(m_canvas, Qt::LeftButton, modifiers, where);
         settle();
     }
 
@@ -214,7 +227,7 @@ protected:
         // clicks wait for it, as they would hit layers being re-measured.
         settleEvaluation();
         for (int i = 0; i < points.size(); ++i)
-            click(at(points[i]), i ? Qt::ShiftModifier : Qt::NoModifier);
+            click(points[i], i ? Qt::ShiftModifier : Qt::NoModifier);
         core::tools()->setTool(nullptr);
         settle();
     }
