@@ -241,6 +241,10 @@ struct Graph::Impl
         if (selectedKept) {
             if (selected.isEmpty())
                 return out;
+            if (selected.size() == 1) {
+                out.append(*selected.cbegin());
+                return out;
+            }
             std::vector<std::pair<int, Node*>> placed;
             placed.reserve(std::size_t(selected.size()));
             for (Node* n : selected) {
