@@ -504,7 +504,7 @@ void Graph::linkTested(Port* a, Port* b, bool place)
 {
     if (b->isConnected() && !b->allowMultiple())
         disconnectPorts(b->firstConnection(), b);
-    if (b->connections().contains(a) || a->connections().contains(b))
+    if (b->isLinkedTo(a) || a->isLinkedTo(b))
         return;
 
     const bool inOrder = g->inOrder();
@@ -552,7 +552,7 @@ void Graph::connectPorts(const SerializedConnection& connection, bool raw)
         qCDebug(lcGraph) << "Could not find ports";
         return;
     }
-    if (out->connections().contains(in))
+    if (out->isLinkedTo(in))
         return;
     if (!raw) {
         ++g->restoringLinks;
@@ -750,7 +750,7 @@ void Graph::connectRecordLinks(const QVector<SerializedConnection>& connections)
     // No link of the set can close a loop, so none needs its own test.
     if (!g->placeRecordLinks) {
         for (const auto& link : links) {
-            if (link.first->connections().contains(link.second) || !link.first->canConnect(link.second))
+            if (link.first->isLinkedTo(link.second) || !link.first->canConnect(link.second))
                 continue;
             linkTested(link.first, link.second, false);
         }
@@ -801,7 +801,7 @@ void Graph::connectRecordLinks(const QVector<SerializedConnection>& connections)
         Port* a = link.first;
         Port* b = link.second;
         // The tests the one-by-one path makes when it reaches the record.
-        if (a->connections().contains(b) || !a->canConnect(b))
+        if (a->isLinkedTo(b) || !a->canConnect(b))
             continue;
         // Links wait in the batch only from a list in dependency order.
         const bool inOrder = !pending.isEmpty() || g->inOrder();
@@ -810,7 +810,7 @@ void Graph::connectRecordLinks(const QVector<SerializedConnection>& connections)
             linkTested(a, b);
             continue;
         }
-        if (b->connections().contains(a))
+        if (b->isLinkedTo(a))
             continue;
         const quint64 before = portLinksMade();
         linkTested(a, b, false);
@@ -1242,7 +1242,7 @@ void Graph::linkRead(const QVector<SerializedConnection>& connections)
             qCDebug(lcGraph) << "Could not find ports";
             continue;
         }
-        if (r.out->connections().contains(r.in))
+        if (r.out->isLinkedTo(r.in))
             continue;
         // Everything downstream relies on links going from an output to an
         // input of another node without closing a cycle; a damaged file
