@@ -115,9 +115,10 @@ TEST_P(PortLinkCounts, AnswerAsTheListDoes)
             output.removeAllConnections();
         // Every far port asked, both listed ones and the rest: the lists
         // grow past the length where counts are kept and shrink below it.
-        if (step % 7 == 0)
+        if (step % 7 == 0) {
             for (const auto& p : far)
                 ASSERT_EQ(output.isLinkedTo(p.get()), output.connections().contains(p.get())) << "step " << step;
+        }
         ASSERT_EQ(output.isLinkedTo(other), output.connections().contains(other)) << "step " << step;
     }
 }
