@@ -7,6 +7,13 @@
 // reopened scene, at 1,000, 3,000 and 10,000 layers. The application is the real one with the built vector module in
 // its extensions folder.
 //
+// The rows after them time the edits whose cost grew with the document:
+// one more layer added in front of the N there are (`AddLayer`), the undo
+// and the redo of deleting every second layer with its shape in one step
+// (`DeleteUndo`, `DeleteRedo`: N nodes of a scene of 2N), and one output
+// linked to N inputs one link at a time and the output's links broken
+// again (`FanOutLink`, `FanOutUnlink`).
+//
 // Every row reports the process's peak resident memory so far
 // (`peak_rss_mb`) and the peak during the row itself (`row_peak_rss_mb`);
 // a row at more than 1,000 layers also reports its cost growth from the
@@ -21,6 +28,7 @@
 #include "tests/support/graph_pass.h"
 
 #include "studio/commands/graph_builder.h"
+#include "studio/commands/graph_utils.h"
 #include "studio/commands/undo_manager.h"
 #include "studio/gui/krel_core.h"
 #include "studio/core/resource_manager.h"
@@ -31,6 +39,7 @@
 #include "studio/evaluation/graph_cache.h"
 #include "studio/graph/layer.h"
 #include "studio/graph/node.h"
+#include "studio/graph/port.h"
 #include "studio/nodes/graphic_scene.h"
 #include "studio/nodes/node_library_item.h"
 #include "studio/plugins/plugin_factory.h"
@@ -55,6 +64,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace bench_project_scale {
 
@@ -473,6 +483,121 @@ void evaluateReopenedRow(benchmark::State& state, int layers)
     report(state, "evaluate_reopened", layers, seconds);
 }
 
+// One more layer put in front of the N there are, as one step; the step is
+// undone untimed between the timed ones.
+void addLayerRow(benchmark::State& state, int layers)
+{
+    if (!prepare(layers, Stage::Evaluated)) {
+        state.SkipWithError("the project could not be set up");
+        return;
+    }
+    UndoManager* undo = UndoManager::current();
+    resetRowPeak();
+    double total = 0.0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const bool ok = addLayer(g_session.scene, layers);
+        const double seconds = since(start);
+        total += seconds;
+        state.SetIterationTime(seconds);
+        undo->undo();
+        if (!ok || g_session.scene->rootLayers().size() != layers) {
+            state.SkipWithError("the layer was not added and taken back");
+            return;
+        }
+    }
+    report(state, "add_layer", layers, total / double(state.iterations()));
+}
+
+// Every second layer deleted with its shape in one step (N nodes); the
+// row times the undo or the redo of that step, the other direction runs
+// untimed between. The scene is whole again at the end.
+void deleteRow(benchmark::State& state, int layers, bool timeUndo)
+{
+    if (!prepare(layers, Stage::Evaluated)) {
+        state.SkipWithError("the project could not be set up");
+        return;
+    }
+    UndoManager* undo = UndoManager::current();
+    QList<Node*> doomed;
+    const QVector<Layer*> rootLayers = g_session.scene->rootLayers();
+    for (int i = 0; i < rootLayers.size(); i += 2)
+        doomed.append(rootLayers.at(i));
+    GraphUtils::deleteNodes(doomed);
+    const int left = layers - int(doomed.size());
+    resetRowPeak();
+    double total = 0.0;
+    bool whole = true;
+    for (auto _ : state) {
+        if (!timeUndo)
+            undo->undo();
+        const auto start = Clock::now();
+        if (timeUndo)
+            undo->undo();
+        else
+            undo->redo();
+        const double seconds = since(start);
+        total += seconds;
+        state.SetIterationTime(seconds);
+        whole = whole && g_session.scene->rootLayers().size() == (timeUndo ? layers : left);
+        if (timeUndo)
+            undo->redo();
+        whole = whole && g_session.scene->rootLayers().size() == left;
+    }
+    undo->undo();
+    if (!whole || g_session.scene->rootLayers().size() != layers) {
+        state.SkipWithError("undo and redo did not give the scene back");
+        return;
+    }
+    report(state, timeUndo ? "delete_undo" : "delete_redo", layers, total / double(state.iterations()));
+}
+
+// A plain graph of one source and N nodes, each with a multiple input and
+// an output.
+Node* addPortNode(Graph& graph)
+{
+    auto* node = new Node(QByteArrayLiteral("krel.bench.node"), 0);
+    auto* in = new Port(nullptr, DataGraphic, 0, QStringLiteral("Input"), InputDirection);
+    in->setAllowMultiple(true);
+    node->addDataPort(in);
+    node->addDataPort(new Port(nullptr, DataGraphic, 1, QStringLiteral("Output"), OutputDirection));
+    graph.insertNode(node);
+    return node;
+}
+
+// One output linked to the inputs of N nodes one link at a time, or all
+// those links of the output broken at once.
+void fanOutRow(benchmark::State& state, int links, bool timeLink)
+{
+    double total = 0.0;
+    for (auto _ : state) {
+        Graph graph(QByteArrayLiteral("krel.bench.graph"), 0);
+        Port* out = addPortNode(graph)->defaultOutputPort();
+        std::vector<Port*> inputs;
+        inputs.reserve(std::size_t(links));
+        for (int i = 0; i < links; ++i)
+            inputs.push_back(addPortNode(graph)->defaultInputPort());
+        resetRowPeak();
+        auto start = Clock::now();
+        for (Port* in : inputs)
+            graph.connectPorts(out, in);
+        double seconds = since(start);
+        const bool linked = out->connectionCount() == links;
+        if (!timeLink) {
+            start = Clock::now();
+            graph.disconnectPort(out);
+            seconds = since(start);
+        }
+        total += seconds;
+        state.SetIterationTime(seconds);
+        if (!linked || out->connectionCount() != (timeLink ? links : 0)) {
+            state.SkipWithError("the links were not made or broken");
+            return;
+        }
+    }
+    report(state, timeLink ? "fan_out_link" : "fan_out_unlink", links, total / double(state.iterations()));
+}
+
 void registerRows()
 {
     for (int layers : Sizes) {
@@ -493,6 +618,22 @@ void registerRows()
         row("Save", saveRow)->Iterations(1);
         row("Reopen", reopenRow)->Iterations(1);
         row("EvaluateReopened", evaluateReopenedRow)->Iterations(1);
+    }
+    for (int layers : Sizes) {
+        const std::string n = std::to_string(layers);
+        auto row = [&](const std::string& name, auto function) {
+            return benchmark::RegisterBenchmark(("BM_ProjectScale_" + name + "/" + n).c_str(),
+                                                [function, layers](benchmark::State& state) {
+                                                    function(state, layers);
+                                                })
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond);
+        };
+        row("AddLayer", addLayerRow)->Iterations(10);
+        row("DeleteUndo", [](benchmark::State& s, int l) { deleteRow(s, l, true); })->Iterations(3);
+        row("DeleteRedo", [](benchmark::State& s, int l) { deleteRow(s, l, false); })->Iterations(3);
+        row("FanOutLink", [](benchmark::State& s, int l) { fanOutRow(s, l, true); })->Iterations(3);
+        row("FanOutUnlink", [](benchmark::State& s, int l) { fanOutRow(s, l, false); })->Iterations(3);
     }
 }
 

@@ -30,12 +30,12 @@ QVector<GraphAddress> selectedAddresses(Graph* graph)
     QVector<GraphAddress> out;
     if (!graph)
         return out;
-    // Read through a const list: a loop over the returned copy would detach
-    // it and copy every member once per record of a many-node step.
-    const QList<Node*> members = graph->nodes();
-    for (Node* n : members)
-        if (n->isSelected())
-            out.append(n->address());
+    // The graph keeps its selected members: every record of a step asks,
+    // and reading every member each time would make a step cost the
+    // graph's size.
+    const QList<Node*> selected = graph->selectedNodes();
+    for (Node* n : selected)
+        out.append(n->address());
     return out;
 }
 

@@ -154,6 +154,51 @@ struct Scene::Impl
     // Two members were seen with one id: a member leaving may uncover
     // another, so removal rebuilds the table instead of editing it.
     bool sharedIds = false;
+    // The number the root layers' indices are kept relative to (see
+    // Layer::setIndexBase): a layer put in front of the others, or taken
+    // from the front, changes it instead of renumbering every layer.
+    std::shared_ptr<int> rootBase = std::make_shared<int>(0);
+    // Whether every root layer's index is its position in the root list;
+    // only then can a shift of the base stand in for renumbering. A list
+    // that names one layer twice never counts as numbered.
+    bool rootsNumbered = true;
+    bool rootListedTwice = false;
+
+    // Makes the root list the layers given, attached to a new base, and
+    // finds out whether they are numbered. The layers listed before may be
+    // gone (a graph read deletes its members first); any still alive keep
+    // the old base, which no longer moves.
+    void setRoots(const QVector<Layer*>& layers)
+    {
+        rootBase = std::make_shared<int>(0);
+        rootLayers = layers;
+        rootListedTwice = false;
+        rootsNumbered = true;
+        for (int k = 0; k < rootLayers.size(); ++k) {
+            Layer* layer = rootLayers.at(k);
+            if (layer->hasIndexBase(rootBase.get()))
+                rootListedTwice = true;
+            layer->setIndexBase(rootBase);
+            rootsNumbered = rootsNumbered && layer->index() == k;
+        }
+        rootsNumbered = rootsNumbered && !rootListedTwice;
+    }
+    // The root layers from `from` on take their positions as indices, each
+    // having stood `shift` places off; those before keep theirs. With the
+    // list numbered but for that, the shorter side is touched: moving the
+    // base by `shift` and giving the leading layers their positions back.
+    void renumberRootsFrom(int from, int shift)
+    {
+        const int n = rootLayers.size();
+        if (rootsNumbered && from < n - from) {
+            *rootBase += shift;
+            for (int k = 0; k < from; ++k)
+                rootLayers.at(k)->setIndex(k);
+        } else {
+            for (int k = from; k < n; ++k)
+                rootLayers.at(k)->setIndex(k);
+        }
+    }
 };
 
 void Scene::installDialogs(DialogOpener channelEditor, DialogOpener resizeDialog)
@@ -655,12 +700,13 @@ void Scene::copyFrom(const Node& other)
     m_d->defaultChannel = o.defaultChannel;
     // The source's present root layers: the ids it last read are stale once
     // its tree changed, and a copy without roots would show nothing.
-    m_d->rootLayers.clear();
+    QVector<Layer*> roots;
     for (const Layer* root : o.rootLayers) {
         Layer* mine = asLayer(findNodeByUniqueId(root->uniqueId()));
-        if (mine && !m_d->rootLayers.contains(mine))
-            m_d->rootLayers.append(mine);
+        if (mine && !roots.contains(mine))
+            roots.append(mine);
     }
+    m_d->setRoots(roots);
 }
 
 void Scene::writeToStream(QDataStream& stream, const WriteInfo& info)
@@ -734,13 +780,14 @@ void Scene::readFromStream(QDataStream& stream, const ReadInfo& info)
     m_d->colorDepth = quint32(depth);
     m_d->pixelFormat = PixelFormat(format);
 
-    m_d->rootLayers.clear();
+    QVector<Layer*> roots;
     for (const QUuid& id : qAsConst(m_d->rootLayerIds)) {
         // An id that names nothing, or no layer, leaves no entry.
         Layer* layer = asLayer(findNodeByUniqueId(id));
-        if (layer && !m_d->rootLayers.contains(layer))
-            m_d->rootLayers.append(layer);
+        if (layer && !roots.contains(layer))
+            roots.append(layer);
     }
+    m_d->setRoots(roots);
     const QVector<Unit> units = UnitManager::breakdownUnits(Unit(LengthUnits));
     const int at = parameterValue(UnitParameter).toInt();
     if (at >= 0 && at < units.size())
@@ -778,11 +825,16 @@ void Scene::addChildRelationship(Layer* parent, Layer* layer, int index)
         } else {
             at = std::min(index, int(m_d->rootLayers.size()));
         }
+        if (layer->hasIndexBase(m_d->rootBase.get())) {
+            m_d->rootListedTwice = true;
+            m_d->rootsNumbered = false;
+        }
+        layer->setIndexBase(m_d->rootBase);
         layer->setIndex(at);
         dispatchEvent(ChildRelationshipWillBeAdded, nullptr, layer);
         m_d->rootLayers.insert(at, layer);
-        for (int k = at; k < m_d->rootLayers.size(); ++k)
-            m_d->rootLayers.at(k)->setIndex(k);
+        m_d->renumberRootsFrom(at + 1, 1);
+        layer->setIndex(at);
     }
     dispatchEvent(ChildRelationshipAdded, parent, layer);
     markModified();
@@ -803,8 +855,15 @@ void Scene::removeChildRelationship(Layer* parent, Layer* layer)
             return;
         dispatchEvent(ChildRelationshipWillBeRemoved, nullptr, layer);
         m_d->rootLayers.remove(at);
-        for (int k = 0; k < m_d->rootLayers.size(); ++k)
-            m_d->rootLayers.at(k)->setIndex(k);
+        if (!m_d->rootListedTwice || !m_d->rootLayers.contains(layer))
+            layer->setIndexBase(nullptr);
+        // Every root layer takes its position: those behind the one that
+        // went stood one place further.
+        if (!m_d->rootsNumbered)
+            m_d->renumberRootsFrom(0, 0);
+        else
+            m_d->renumberRootsFrom(at, -1);
+        m_d->rootsNumbered = !m_d->rootListedTwice;
     }
     dispatchEvent(ChildRelationshipRemoved, parent, layer);
     markModified();
@@ -831,6 +890,7 @@ void Scene::moveLayerToIndex(Layer* layer, int index)
         m_d->rootLayers.move(from, to);
         for (int k = 0; k < m_d->rootLayers.size(); ++k)
             m_d->rootLayers.at(k)->setIndex(k);
+        m_d->rootsNumbered = !m_d->rootListedTwice;
     }
     qint32 pair[2] = {old, to};
     dispatchEvent(LayerMoved, layer, pair);

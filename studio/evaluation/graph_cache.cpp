@@ -88,12 +88,34 @@ void GraphCache::destroy()
     NodeCache::destroy();
 }
 
+namespace {
+
+// Reports a port link from `holder` to `held` to the graph whose member
+// `held` is.
+void noteLinkHolder(NodeCache* holder, NodeCache* held)
+{
+    if (GraphCache* graph = held ? held->graphCache() : nullptr)
+        graph->noteHolder(holder, held);
+}
+
+} // namespace
+
+void GraphCache::noteHolder(NodeCache* holder, NodeCache* held)
+{
+    if (holder && held)
+        m_holders[held].insert(holder);
+}
+
 void GraphCache::linkPorts(NodeCache* source, Port* sourcePort, NodeCache* target, Port* targetPort)
 {
-    if (PortCache* out = source->port(sourcePort->id()))
+    if (PortCache* out = source->port(sourcePort->id())) {
         out->addConnection(target, targetPort->id());
-    if (PortCache* in = target->port(targetPort->id()))
+        noteLinkHolder(source, target);
+    }
+    if (PortCache* in = target->port(targetPort->id())) {
         in->addConnection(source, sourcePort->id());
+        noteLinkHolder(target, source);
+    }
 }
 
 void GraphCache::init()
@@ -222,6 +244,8 @@ void GraphCache::connectNodes(NodeCache* source, Port* sourcePort, NodeCache* ta
     if (in && out) {
         in->addConnection(source, sourcePort->id());
         out->addConnection(target, targetPort->id());
+        noteLinkHolder(target, source);
+        noteLinkHolder(source, target);
     } else {
         qCWarning(lcEvaluation) << "A port is missing, cannot connect";
     }
@@ -271,13 +295,39 @@ void GraphCache::removeNode(NodeCache* cache)
     nodeWasRemoved(cache);
     m_children.remove(i);
     forgetChild(cache);
-    // No member may keep a link or dependency to the cache that goes.
-    for (NodeCache* child : qAsConst(m_children)) {
+    // No member may keep a link or dependency to the cache that goes. The
+    // members that may are listed when the cache is this graph's own;
+    // another's is looked for in every member.
+    auto release = [cache](NodeCache* child) {
         child->removeDependent(cache);
         for (PortCache* p : child->ports())
             while (p->connections.contains(cache))
                 p->removeConnection(cache);
+    };
+    if (cache->graphCache() == this) {
+        const QSet<NodeCache*> holders = m_holders.take(cache);
+        for (NodeCache* holder : holders)
+            if (m_indexedAs.contains(holder))
+                release(holder);
+    } else {
+        for (NodeCache* child : qAsConst(m_children))
+            release(child);
     }
+    // What the cache kept itself no longer has it as a holder. Its lists
+    // may name caches that are gone: they are only looked up, never read.
+    auto letGo = [this, cache](NodeCache* held) {
+        const auto found = m_holders.find(held);
+        if (found != m_holders.end()) {
+            found->remove(cache);
+            if (found->isEmpty())
+                m_holders.erase(found);
+        }
+    };
+    for (const DependentData& d : cache->dependents())
+        letGo(d.cache);
+    for (const PortCache* p : cache->ports())
+        for (NodeCache* far : p->connections)
+            letGo(far);
     markDirty(DirtyAny);
     dispatchEvent(CacheNodeRemoved, cache, nullptr);
     cache->destroy();

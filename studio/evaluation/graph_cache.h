@@ -14,6 +14,7 @@
 #include <QVariant>
 #include <QHash>
 #include <QPair>
+#include <QSet>
 #include <QVector>
 
 namespace krel {
@@ -58,6 +59,13 @@ public:
     virtual void nodeWasRemoved(NodeCache* cache);
 
     Graph* graph() const { return m_graph; }
+
+    // Notes that `holder` now keeps `held` among its dependants or in a
+    // port's links. Whoever adds such a reference to a cache of this graph
+    // reports it (NodeCache::addDependent does; so do the graph cache's own
+    // port links), so that a member that goes is looked for only in the
+    // members that may keep it, not in every member.
+    void noteHolder(NodeCache* holder, NodeCache* held);
     const QVector<NodeCache*>& nodes() const { return m_children; }
     QVector<NodeCache*>::const_iterator constBegin() const { return m_children.constBegin(); }
     QVector<NodeCache*>::const_iterator constEnd() const { return m_children.constEnd(); }
@@ -98,6 +106,11 @@ private:
     QHash<QUuid, NodeCache*> m_byId;
     QHash<NodeCache*, QPair<Node*, QUuid>> m_indexedAs;
     bool m_sharedKeys = false;
+    // The members that may keep each member of this graph (the keys) in
+    // their dependants or port links: every holder that does is listed,
+    // while a listed one may since have let go or gone, so a listed holder
+    // is visited only while it is a member.
+    QHash<NodeCache*, QSet<NodeCache*>> m_holders;
 };
 
 } // namespace krel

@@ -22,6 +22,7 @@
 #include "kernel/render/graphic_renderer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace krel {
@@ -65,7 +66,10 @@ struct LayerCache::Impl
     LayoutOffset padding;
     Color outlineColor{false};
     double zDepth = 0.0;
+    // Relative to `*indexBase` while the scene cache shares one with its
+    // root layers; index() is the sum.
     qint32 index = 0;
+    std::shared_ptr<const int> indexBase;
     bool clipping = false;
 
     // Guards the records' fields and data, the rectangles and the values
@@ -95,7 +99,7 @@ LayerCache::LayerCache(Layer* layer, NodeCache* parent) : SceneNodeCache(layer, 
         boltCache->addDependent(this, DependentData::Data);
         m_d->bolts.append(boltCache);
     }
-    m_d->index = layer->index();
+    setIndex(layer->index());
 }
 
 LayerCache::~LayerCache()
@@ -151,7 +155,7 @@ void LayerCache::init()
     }
     {
         std::lock_guard<std::recursive_mutex> guard(m_d->lock);
-        m_d->index = layer->index();
+        setIndex(layer->index());
         m_d->outlineColor = variantAs(layer->parameterValue(Layer::ColorParameterId), Color(false));
     }
     m_d->children.clear();
@@ -201,9 +205,9 @@ void LayerCache::addChild(LayerCache* child)
         m_d->children.append(child);
     for (LayerCache* c : qAsConst(m_d->children))
         if (Layer* l = c->layerNode())
-            c->m_d->index = l->index();
+            c->setIndex(l->index());
     std::stable_sort(m_d->children.begin(), m_d->children.end(),
-                     [](const LayerCache* a, const LayerCache* b) { return a->m_d->index < b->m_d->index; });
+                     [](const LayerCache* a, const LayerCache* b) { return a->index() < b->index(); });
     markDirty(0x200000);
 }
 
@@ -211,14 +215,14 @@ void LayerCache::removeChild(LayerCache* child)
 {
     m_d->children.removeOne(child);
     for (int i = 0; i < m_d->children.size(); ++i)
-        m_d->children.at(i)->m_d->index = i;
+        m_d->children.at(i)->setIndex(i);
     markDirty(0x400000);
 }
 
 void LayerCache::sortChildren()
 {
     std::stable_sort(m_d->children.begin(), m_d->children.end(),
-                     [](const LayerCache* a, const LayerCache* b) { return a->m_d->index < b->m_d->index; });
+                     [](const LayerCache* a, const LayerCache* b) { return a->index() < b->index(); });
     markDirty(0x20000);
 }
 
@@ -230,7 +234,7 @@ void LayerCache::setParentLayerCache(LayerCache* parent)
         m_d->parentLayerCache->removeChild(this);
     m_d->parentLayerCache = parent;
     if (Layer* l = layerNode())
-        m_d->index = l->index();
+        setIndex(l->index());
     if (parent)
         parent->addChild(this);
 }
@@ -258,8 +262,35 @@ LayerCache* LayerCache::childAtReverseIndex(int i) const
 }
 
 QVector<BoltCache*> LayerCache::bolts() const { return m_d->bolts; }
-int LayerCache::index() const { return m_d->index; }
-void LayerCache::setIndex(int index) { m_d->index = index; }
+namespace {
+
+std::atomic<quint64> layerCacheIndexWrites{0};
+
+} // namespace
+
+int LayerCache::index() const { return m_d->indexBase ? m_d->index + *m_d->indexBase : m_d->index; }
+
+void LayerCache::setIndex(int index)
+{
+    if (!m_d->indexBase) {
+        m_d->index = index;
+        return;
+    }
+    // Only a root cache's index bears on a root list's numbering.
+    m_d->index = index - *m_d->indexBase;
+    layerCacheIndexWrites.fetch_add(1, std::memory_order_relaxed);
+}
+
+void LayerCache::setIndexBase(std::shared_ptr<const int> base)
+{
+    const int at = index();
+    m_d->indexBase = std::move(base);
+    m_d->index = m_d->indexBase ? at - *m_d->indexBase : at;
+}
+
+bool LayerCache::hasIndexBase(const int* base) const { return base && m_d->indexBase.get() == base; }
+
+quint64 LayerCache::indexWrites() { return layerCacheIndexWrites.load(std::memory_order_relaxed); }
 
 void LayerCache::moveChild(int from, int to)
 {
@@ -267,7 +298,7 @@ void LayerCache::moveChild(int from, int to)
     if (from >= 0 && from < n && to >= 0 && to < n && from != to)
         m_d->children.move(from, to);
     for (int i = 0; i < m_d->children.size(); ++i)
-        m_d->children.at(i)->m_d->index = i;
+        m_d->children.at(i)->setIndex(i);
 }
 
 void LayerCache::forgetLayerCache(LayerCache* cache)
@@ -1032,7 +1063,7 @@ void LayerCache::handleEvent(int code, void* sender, void* a, void* b)
             if (m_d->parentLayerCache)
                 m_d->parentLayerCache->removeChild(this);
             m_d->parentLayerCache = parent;
-            m_d->index = l->index();
+            setIndex(l->index());
             if (parent)
                 parent->addChild(this);
         });
@@ -1157,7 +1188,7 @@ void LayerCache::handleEvent(int code, void* sender, void* a, void* b)
     case ChildLayersReindexed:
         whenIdle([this] {
             std::stable_sort(m_d->children.begin(), m_d->children.end(),
-                             [](const LayerCache* x, const LayerCache* y) { return x->m_d->index < y->m_d->index; });
+                             [](const LayerCache* x, const LayerCache* y) { return x->index() < y->index(); });
             markDirty(0x20080);
         });
         break;
@@ -1178,7 +1209,7 @@ void LayerCache::writeToStream(QDataStream& stream, const WriteInfo& info)
     writeLayerBounds(stream, m_d->familyBounds);
     writeLayerBounds(stream, m_d->familyLayoutBounds);
     stream << m_d->outlineColor;
-    stream << m_d->padding << m_d->zDepth << qint32(m_d->index) << m_d->clipping;
+    stream << m_d->padding << m_d->zDepth << qint32(index()) << m_d->clipping;
 }
 
 void LayerCache::readFromStream(QDataStream& stream, const ReadInfo& info)
@@ -1197,7 +1228,7 @@ void LayerCache::readFromStream(QDataStream& stream, const ReadInfo& info)
         stream >> m_d->outlineColor;
     qint32 index = 0;
     stream >> m_d->padding >> m_d->zDepth >> index >> m_d->clipping;
-    m_d->index = index;
+    setIndex(index);
 }
 
 // ---- Thumbnails ----

@@ -99,6 +99,17 @@ public:
     int index() const;
     // The scene cache keeps root layers' indices equal to their positions.
     void setIndex(int index);
+    // While the cache sits in the scene cache's root list its index is kept
+    // relative to a number the scene cache shares with every root layer, as
+    // the scene keeps its root layers' (Layer::setIndexBase): a layer put in
+    // front moves the others by one change of it. Null detaches; the index
+    // stays.
+    void setIndexBase(std::shared_ptr<const int> base);
+    bool hasIndexBase(const int* base) const;
+    // How many times the index of a layer cache in a root list was written;
+    // the scene cache trusts its root list's numbering only while nobody
+    // else wrote one.
+    static quint64 indexWrites();
     // Moves the child at one position to another and renumbers them all.
     void moveChild(int from, int to);
     // Drops every link to a layer cache that is about to be deleted.

@@ -254,6 +254,8 @@ void NodeCache::addDependent(NodeCache* cache, DependentData::DependentType type
         if (d.cache == cache)
             return;
     m_dependents.append(DependentData{cache, type});
+    if (GraphCache* graph = cache ? cache->m_graphCache : nullptr)
+        graph->noteHolder(this, cache);
 }
 
 void NodeCache::removeDependent(NodeCache* cache)

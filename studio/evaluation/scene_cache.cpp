@@ -73,6 +73,48 @@ struct SceneCache::Impl
     QVector<std::function<void()>> deferred;
     int pendingHealth = -1;
     std::atomic<int> layerMarks{0};
+
+    // The number the root caches' indices are kept relative to (see
+    // LayerCache::setIndexBase), and whether every root cache's index is
+    // its position, as of the count of index writes noted beside it: any
+    // other write since may have changed one, and then the list is
+    // renumbered whole, as it always was. A list naming one cache twice is
+    // never trusted.
+    std::shared_ptr<int> rootBase = std::make_shared<int>(0);
+    bool rootsNumbered = false;
+    bool rootListedTwice = false;
+    quint64 indexWritesSeen = 0;
+
+    void attachRoot(LayerCache* cache)
+    {
+        if (cache->hasIndexBase(rootBase.get()))
+            rootListedTwice = true;
+        cache->setIndexBase(rootBase);
+    }
+    bool numbered() const
+    {
+        return rootsNumbered && !rootListedTwice && indexWritesSeen == LayerCache::indexWrites();
+    }
+    // Every root cache takes its position as index. With `trusted`, those
+    // before `from` hold theirs already and those from it on stand `shift`
+    // places off; the shorter side is written, the rest follow the base.
+    void renumberRoots(bool trusted, int from, int shift)
+    {
+        const int n = rootLayers.size();
+        if (!trusted) {
+            for (int i = 0; i < n; ++i)
+                rootLayers.at(i)->setIndex(i);
+        } else if (from < n - from) {
+            *rootBase += shift;
+            for (int i = 0; i < from; ++i)
+                rootLayers.at(i)->setIndex(i);
+        } else {
+            for (int i = from; i < n; ++i)
+                rootLayers.at(i)->setIndex(i);
+        }
+        rootsNumbered = true;
+        indexWritesSeen = LayerCache::indexWrites();
+    }
 };
 
 // ---- Members of the scene kinds that need the cache ----
@@ -120,6 +162,8 @@ SceneCache::SceneCache(Scene* scene, NodeCache* parent, unsigned int channelId)
         if (cache && !inRoots.contains(cache)) {
             inRoots.insert(cache);
             m_d->rootLayers.append(cache);
+            m_d->attachRoot(cache);
+            m_d->rootsNumbered = false;
         }
         addFamily(root);
     }
@@ -242,7 +286,8 @@ void SceneCache::nodeWasRemoved(NodeCache* cache)
     if (!layerCache)
         return;
     m_d->layers.removeOne(layerCache);
-    m_d->rootLayers.removeOne(layerCache);
+    if (m_d->rootLayers.removeOne(layerCache))
+        m_d->rootsNumbered = false;
     // The cache is deleted next: nothing may keep pointing at it.
     if (m_d->isolatedLayer == layerCache)
         m_d->isolatedLayer = nullptr;
@@ -451,22 +496,28 @@ void SceneCache::insertRoot(LayerCache* cache)
 {
     if (!cache)
         return;
+    const bool trusted = m_d->numbered();
+    m_d->attachRoot(cache);
     int at = cache->index();
-    if (at < 0)
+    if (at < 0 || at > m_d->rootLayers.size())
         at = m_d->rootLayers.size();
-    if (at > m_d->rootLayers.size())
-        m_d->rootLayers.append(cache);
-    else
-        m_d->rootLayers.insert(at, cache);
-    for (int i = 0; i < m_d->rootLayers.size(); ++i)
-        m_d->rootLayers.at(i)->setIndex(i);
+    m_d->rootLayers.insert(at, cache);
+    // The new cache takes its place below, moved with those in front.
+    m_d->renumberRoots(trusted && !m_d->rootListedTwice, at + 1, 1);
+    cache->setIndex(at);
+    m_d->indexWritesSeen = LayerCache::indexWrites();
 }
 
 void SceneCache::removeRoot(LayerCache* cache)
 {
-    m_d->rootLayers.removeOne(cache);
-    for (int i = 0; i < m_d->rootLayers.size(); ++i)
-        m_d->rootLayers.at(i)->setIndex(i);
+    const bool trusted = m_d->numbered();
+    const int at = m_d->rootLayers.indexOf(cache);
+    if (at >= 0) {
+        m_d->rootLayers.remove(at);
+        if (!m_d->rootListedTwice || !m_d->rootLayers.contains(cache))
+            cache->setIndexBase(nullptr);
+    }
+    m_d->renumberRoots(trusted && at >= 0, at, -1);
 }
 
 void SceneCache::changeIndex(LayerCache* cache, int previous)
@@ -484,8 +535,7 @@ void SceneCache::changeIndex(LayerCache* cache, int previous)
     const int n = m_d->rootLayers.size();
     if (previous >= 0 && previous < n && to >= 0 && to < n && previous != to)
         m_d->rootLayers.move(previous, to);
-    for (int i = 0; i < m_d->rootLayers.size(); ++i)
-        m_d->rootLayers.at(i)->setIndex(i);
+    m_d->renumberRoots(false, 0, 0);
     markDirty(0x800100);
 }
 

@@ -62,6 +62,12 @@ struct Graph::Impl
     bool saveDirty = false;
     // Members by the sender pointer their events carry.
     QHash<const void*, Node*> bySender;
+    // The selected members, kept from the members' selection events, so
+    // that asking for the selection (every creation record does) need not
+    // read every member. Trusted while no member is listed twice; then the
+    // member list alone answers.
+    QSet<Node*> selected;
+    bool selectedKept = true;
     // Members by id, the first listed member winning as in a search down
     // the list. Built at the first search and kept exact while complete;
     // when two members share an id, a removal or a new order rebuilds it.
@@ -222,6 +228,46 @@ struct Graph::Impl
         idsComplete = true;
         return byId.value(id, nullptr);
     }
+    void noteMember(Node* node)
+    {
+        if (node->isSelected())
+            selected.insert(node);
+    }
+    // The selected members in member order; read off their positions when
+    // each sits where its sort index says, else found in the list.
+    QList<Node*> selectedMembers() const
+    {
+        QList<Node*> out;
+        if (selectedKept) {
+            if (selected.isEmpty())
+                return out;
+            if (selected.size() == 1) {
+                out.append(*selected.cbegin());
+                return out;
+            }
+            std::vector<std::pair<int, Node*>> placed;
+            placed.reserve(std::size_t(selected.size()));
+            for (Node* n : selected) {
+                const int at = position(n);
+                if (at < 0) {
+                    placed.clear();
+                    break;
+                }
+                placed.emplace_back(at, n);
+            }
+            if (!placed.empty()) {
+                std::sort(placed.begin(), placed.end());
+                out.reserve(int(placed.size()));
+                for (const auto& entry : placed)
+                    out.append(entry.second);
+                return out;
+            }
+        }
+        for (Node* n : qAsConst(nodes))
+            if (n->isSelected())
+                out.append(n);
+        return out;
+    }
     void clearIds()
     {
         byId.clear();
@@ -239,6 +285,7 @@ Graph::~Graph()
     const QList<Node*> members = g->nodes;
     g->nodes.clear();
     g->bySender.clear();
+    g->selected.clear();
     for (Node* n : members)
         delete n;
     delete g->undoStack;
@@ -254,8 +301,11 @@ void Graph::insertNode(Node* node)
     // that was a member may still be listed.
     if (node->graph() == this || nodeHasAnyLink(node))
         g->ordered = false;
+    if (g->isMember(node))
+        g->selectedKept = false;
     g->nodes.append(node);
     g->bySender.insert(senderKey(node), node);
+    g->noteMember(node);
     g->indexId(node);
     nodeAdded(node);
     node->setGraph(this);
@@ -332,6 +382,7 @@ void Graph::removeNode(Node* node)
                 g->sortIndicesSeen = nodeSortIndexWrites();
         }
         g->bySender.remove(senderKey(node));
+        g->selected.remove(node);
         g->unindexId(node);
         nodeRemoved(node);
     }
@@ -406,11 +457,7 @@ QList<Node*>::const_iterator Graph::constEnd() const { return g->nodes.constEnd(
 
 QList<Node*> Graph::selectedNodes() const
 {
-    QList<Node*> selected;
-    for (Node* n : qAsConst(g->nodes))
-        if (n->isSelected())
-            selected.append(n);
-    return selected;
+    return g->selectedMembers();
 }
 
 Node* Graph::findNodeByName(const QString& name) const
@@ -457,7 +504,7 @@ void Graph::linkTested(Port* a, Port* b, bool place)
 {
     if (b->isConnected() && !b->allowMultiple())
         disconnectPorts(b->firstConnection(), b);
-    if (b->connections().contains(a) || a->connections().contains(b))
+    if (b->isLinkedTo(a) || a->isLinkedTo(b))
         return;
 
     const bool inOrder = g->inOrder();
@@ -505,7 +552,7 @@ void Graph::connectPorts(const SerializedConnection& connection, bool raw)
         qCDebug(lcGraph) << "Could not find ports";
         return;
     }
-    if (out->connections().contains(in))
+    if (out->isLinkedTo(in))
         return;
     if (!raw) {
         ++g->restoringLinks;
@@ -703,7 +750,7 @@ void Graph::connectRecordLinks(const QVector<SerializedConnection>& connections)
     // No link of the set can close a loop, so none needs its own test.
     if (!g->placeRecordLinks) {
         for (const auto& link : links) {
-            if (link.first->connections().contains(link.second) || !link.first->canConnect(link.second))
+            if (link.first->isLinkedTo(link.second) || !link.first->canConnect(link.second))
                 continue;
             linkTested(link.first, link.second, false);
         }
@@ -754,7 +801,7 @@ void Graph::connectRecordLinks(const QVector<SerializedConnection>& connections)
         Port* a = link.first;
         Port* b = link.second;
         // The tests the one-by-one path makes when it reaches the record.
-        if (a->connections().contains(b) || !a->canConnect(b))
+        if (a->isLinkedTo(b) || !a->canConnect(b))
             continue;
         // Links wait in the batch only from a list in dependency order.
         const bool inOrder = !pending.isEmpty() || g->inOrder();
@@ -763,7 +810,7 @@ void Graph::connectRecordLinks(const QVector<SerializedConnection>& connections)
             linkTested(a, b);
             continue;
         }
-        if (b->connections().contains(a))
+        if (b->isLinkedTo(a))
             continue;
         const quint64 before = portLinksMade();
         linkTested(a, b, false);
@@ -1008,6 +1055,7 @@ void Graph::copyFrom(const Node& other)
             continue;
         g->nodes.append(copy);
         g->bySender.insert(senderKey(copy), copy);
+        g->noteMember(copy);
         g->indexId(copy);
         nodeAdded(copy);
         added.append(copy);
@@ -1051,7 +1099,13 @@ void Graph::receiveEvent(int code, void* sender, void* a, void* b)
     case TrackRemoved: dispatchEvent(NodeTrackRemoved, member, a); break;
     case TrackKeysChanged: dispatchEvent(NodeTrackKeysChanged, member, a); break;
     case NodeSelected:
-    case NodeDeselected: dispatchEvent(NodeSelectionChanged, member, nullptr); break;
+    case NodeDeselected:
+        if (member->isSelected())
+            g->selected.insert(member);
+        else
+            g->selected.remove(member);
+        dispatchEvent(NodeSelectionChanged, member, nullptr);
+        break;
     default: break;
     }
 }
@@ -1082,6 +1136,8 @@ void Graph::readFromStream(QDataStream& stream, const ReadInfo& info)
         delete n;
     }
     g->nodes.clear();
+    g->selected.clear();
+    g->selectedKept = true;
     g->numbered = 0;
     // The order read is trusted only once the sort below has checked it:
     // until then the links read are tested by the whole walk.
@@ -1110,6 +1166,7 @@ void Graph::readFromStream(QDataStream& stream, const ReadInfo& info)
             continue;
         g->nodes.append(n);
         g->bySender.insert(senderKey(n), n);
+        g->noteMember(n);
         g->indexId(n);
     }
     for (Node* n : qAsConst(g->nodes)) {
@@ -1185,7 +1242,7 @@ void Graph::linkRead(const QVector<SerializedConnection>& connections)
             qCDebug(lcGraph) << "Could not find ports";
             continue;
         }
-        if (r.out->connections().contains(r.in))
+        if (r.out->isLinkedTo(r.in))
             continue;
         // Everything downstream relies on links going from an output to an
         // input of another node without closing a cycle; a damaged file

@@ -74,7 +74,10 @@ struct Layer::Impl
     // own stored channel bits.
     QVector<QUuid> storedRenderNodeIds;
     Layer* owner = nullptr;
+    // Relative to `*indexBase` while the scene shares one with its root
+    // layers; index() is the sum.
     qint32 index = -1;
+    std::shared_ptr<const int> indexBase;
     qint32 pendingIndex = -1;
     QList<SceneNode*> renderNodes;
     QVector<Layer*> children;
@@ -256,8 +259,17 @@ void Layer::destroy()
 
 // ---- The tree ----
 
-int Layer::index() const { return m_d->index; }
-void Layer::setIndex(int index) { m_d->index = index; }
+int Layer::index() const { return m_d->indexBase ? m_d->index + *m_d->indexBase : m_d->index; }
+void Layer::setIndex(int index) { m_d->index = m_d->indexBase ? index - *m_d->indexBase : index; }
+
+void Layer::setIndexBase(std::shared_ptr<const int> base)
+{
+    const int at = index();
+    m_d->indexBase = std::move(base);
+    setIndex(at);
+}
+
+bool Layer::hasIndexBase(const int* base) const { return base && m_d->indexBase.get() == base; }
 int Layer::pendingIndex() const { return m_d->pendingIndex; }
 void Layer::setPendingIndex(int index) { m_d->pendingIndex = index; }
 int Layer::childCount() const { return m_d->children.size(); }
@@ -694,7 +706,7 @@ void Layer::recomputeTransformPorts()
 void Layer::writeToStream(QDataStream& stream, const WriteInfo& info)
 {
     SceneNode::writeToStream(stream, info);
-    stream << qint32(m_d->index);
+    stream << qint32(index());
     QVector<QUuid> ids;
     for (Layer* child : qAsConst(m_d->children))
         ids.append(child->uniqueId());
@@ -719,12 +731,12 @@ void Layer::readFromStream(QDataStream& stream, const ReadInfo& info)
     SceneNode::readFromStream(stream, info);
     qint32 index = -1;
     stream >> index;
-    m_d->index = index;
+    setIndex(index);
     m_d->storedChildIds = readIdList(stream);
     m_d->storedNodeIds = readIdList(stream);
     m_d->storedRenderNodeIds = readIdList(stream);
     stream >> m_d->snapEnabled;
-    m_d->pendingIndex = m_d->index;
+    m_d->pendingIndex = this->index();
 
     quint32 count = 0;
     stream >> count;
@@ -809,8 +821,8 @@ void Layer::copyFrom(const Node& other)
     m_d->storedRenderNodeIds.clear();
     for (SceneNode* n : qAsConst(source->m_d->renderNodes))
         m_d->storedRenderNodeIds.append(n->uniqueId());
-    m_d->index = source->m_d->index;
-    m_d->pendingIndex = source->m_d->index;
+    setIndex(source->index());
+    m_d->pendingIndex = source->index();
     m_d->snapEnabled = source->m_d->snapEnabled;
     m_d->transformPorts = source->m_d->transformPorts;
     for (Bolt* bolt : qAsConst(source->m_d->bolts)) {

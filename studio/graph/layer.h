@@ -23,6 +23,8 @@
 #include <QUuid>
 #include <QVector>
 
+#include <memory>
+
 namespace krel {
 
 class Bolt;
@@ -139,6 +141,12 @@ public:
     // The scene's tools for keeping the tree; they only change this layer's
     // lists and fields.
     void setIndex(int index);
+    // While the layer sits at the scene's root its index is kept relative
+    // to a number the scene shares with every root layer: a layer put in
+    // front of the others (every new layer is) moves them all down by one
+    // change of that number. Null detaches the layer; the index stays.
+    void setIndexBase(std::shared_ptr<const int> base);
+    bool hasIndexBase(const int* base) const;
     int pendingIndex() const;
     void setPendingIndex(int index);
     // Inserts the child at position i (clamped) and renumbers the children

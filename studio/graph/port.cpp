@@ -7,6 +7,7 @@
 #include "studio/graph/node.h"
 
 #include <QColor>
+#include <QHash>
 
 #include <atomic>
 
@@ -68,6 +69,11 @@ struct Port::Impl
     QVector<Port*> connections;
     int attributes = 0;
     bool neverConnected = true;
+    // How often each port is listed in `connections`, kept while the list
+    // is long; `countedSize` is the list's size it was kept for, so a list
+    // changed some other way is counted afresh.
+    mutable QHash<const Port*, int> counted;
+    mutable int countedSize = -1;
     // Values the port made for itself; `data` may point at one of them.
     std::unique_ptr<Raster> ownRaster;
     std::unique_ptr<Graphic> ownGraphic;
@@ -179,13 +185,51 @@ quint64 portLinksMade()
     return portLinksMadeCount.load(std::memory_order_relaxed);
 }
 
+namespace {
+
+// Below this many links a port's list is read instead of counted.
+constexpr int kCountedLinks = 32;
+
+} // namespace
+
 void Port::addConnection(Port* port)
 {
+    const bool kept = d->countedSize == d->connections.size();
     d->connections.append(port);
+    if (kept) {
+        ++d->counted[port];
+        d->countedSize = d->connections.size();
+    }
     portLinksMadeCount.fetch_add(1, std::memory_order_relaxed);
 }
-void Port::removeConnection(Port* port) { d->connections.removeOne(port); }
-void Port::removeAllConnections() { d->connections.clear(); }
+void Port::removeConnection(Port* port)
+{
+    const bool kept = d->countedSize == d->connections.size();
+    if (!d->connections.removeOne(port) || !kept)
+        return;
+    const auto found = d->counted.find(port);
+    if (found != d->counted.end() && --found.value() == 0)
+        d->counted.erase(found);
+    d->countedSize = d->connections.size();
+}
+void Port::removeAllConnections()
+{
+    d->connections.clear();
+    d->counted.clear();
+    d->countedSize = -1;
+}
+bool Port::isLinkedTo(const Port* port) const
+{
+    if (d->connections.size() < kCountedLinks)
+        return d->connections.contains(const_cast<Port*>(port));
+    if (d->countedSize != d->connections.size()) {
+        d->counted.clear();
+        for (const Port* p : qAsConst(d->connections))
+            ++d->counted[p];
+        d->countedSize = d->connections.size();
+    }
+    return d->counted.contains(port);
+}
 QVector<Port*>& Port::connections() { return d->connections; }
 const QVector<Port*>& Port::connections() const { return d->connections; }
 int Port::connectionCount() const { return d->connections.size(); }

@@ -94,6 +94,10 @@ public:
     const QVector<Port*>& connections() const;
     int connectionCount() const;
     bool isConnected() const;
+    // Whether the port's links name `port`; a long list (an output feeding
+    // many inputs) is answered from a count of its entries kept beside it,
+    // so that linking k inputs one by one does not read k lists. GUI thread.
+    bool isLinkedTo(const Port* port) const;
     Port* firstConnection() const;
     bool canConnect(const Port* other) const;
 

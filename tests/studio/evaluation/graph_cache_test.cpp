@@ -9,6 +9,8 @@
 
 #include <QDataStream>
 
+#include <random>
+
 namespace krel {
 namespace graph_cache_test {
 
@@ -271,6 +273,64 @@ TEST(GraphCacheMemory, UnusedSceneMembersLoseTheirData)
     EXPECT_FALSE(cache->cacheForNode(layer, false)->isEmpty());
     cache->destroy();
 }
+
+// Whatever references members hold to each other (links, dependants the
+// graph makes, dependants added as a layer cache adds them), a member that
+// goes is left in no remaining member's dependants or port links. Checked
+// right after each removal, before a new cache could take the address.
+class GraphCacheRemoval : public ::testing::TestWithParam<unsigned>
+{};
+
+TEST_P(GraphCacheRemoval, LeavesNoMemberHoldingTheCacheThatWent)
+{
+    std::mt19937 random(GetParam());
+    Graph graph("krel.test.graph", 0);
+    for (int i = 0; i < 12; ++i)
+        graph.insertNode(new test::ChainNode(QStringLiteral("N%1").arg(i)));
+    std::unique_ptr<GraphCache> cache(static_cast<GraphCache*>(graph.createCache(nullptr)));
+    auto pick = [&]() -> Node* {
+        return graph.nodeCount() == 0 ? nullptr : graph.nodeAtIndex(int(random() % unsigned(graph.nodeCount())));
+    };
+    int made = 12;
+    int removals = 0;
+    for (int step = 0; step < 500; ++step) {
+        const unsigned what = random() % 10;
+        if (what < 4) {
+            Node* a = pick();
+            Node* b = pick();
+            if (a && b && a != b)
+                graph.connectPorts(a->defaultOutputPort(), b->defaultInputPort());
+        } else if (what < 5) {
+            Node* a = pick();
+            if (a && a->defaultInputPort()->isConnected())
+                graph.disconnectPort(a->defaultInputPort());
+        } else if (what < 7) {
+            NodeCache* holder = cache->cacheForNode(pick(), false);
+            NodeCache* held = cache->cacheForNode(pick(), false);
+            if (holder && held && holder != held)
+                holder->addDependent(held, NodeCache::DependentData::Data);
+        } else if (what < 8) {
+            graph.insertNode(new test::ChainNode(QStringLiteral("N%1").arg(++made)));
+        } else if (Node* gone = pick()) {
+            NodeCache* goneCache = cache->cacheForNode(gone, false);
+            ASSERT_NE(goneCache, nullptr);
+            graph.removeNode(gone);
+            ++removals;
+            for (NodeCache* member : cache->nodes()) {
+                ASSERT_NE(member, goneCache);
+                for (const NodeCache::DependentData& d : member->dependents())
+                    ASSERT_NE(d.cache, goneCache) << "step " << step;
+                for (const PortCache* p : member->ports())
+                    ASSERT_FALSE(p->connections.contains(goneCache)) << "step " << step;
+            }
+            delete gone;
+        }
+    }
+    EXPECT_GT(removals, 20);
+    cache->destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, GraphCacheRemoval, ::testing::Values(5u, 19u, 777u));
 
 } // namespace graph_cache_test
 } // namespace krel

@@ -7,6 +7,7 @@
 #include <QDataStream>
 
 #include <memory>
+#include <random>
 
 namespace krel {
 namespace scene_cache_test {
@@ -369,6 +370,59 @@ TEST(SceneCache, ACacheOutlivingItsSceneNoLongerReadsIt)
     EXPECT_EQ(static_cast<SceneCache*>(held.get())->scene(), nullptr);
     held->markDirty(0x100);
 }
+
+// The root caches' indices are kept relative to a number the scene cache
+// shares with them. Whatever the edits (layers put in front, taken out
+// anywhere, moved, sent under another layer and back), the root list is
+// the scene's and every root cache's index is its place in it, as
+// renumbering the list would make it; one that left keeps its index.
+class SceneCacheRootIndices : public ::testing::TestWithParam<unsigned>
+{};
+
+TEST_P(SceneCacheRootIndices, AreThePlacesInTheRootListAfterEveryEdit)
+{
+    std::mt19937 random(GetParam());
+    LayerScene s;
+    for (int i = 0; i < 4; ++i)
+        s.addLayer();
+    s.makeCache();
+    auto pick = [&](int size) { return std::uniform_int_distribution<int>(0, size - 1)(random); };
+    for (int step = 0; step < 300; ++step) {
+        const QVector<Layer*> roots = s.scene.rootLayers();
+        const int what = roots.size() < 3 ? 0 : pick(5);
+        if (what <= 1) {
+            s.addLayer();
+        } else if (what == 2) {
+            Layer* gone = roots.at(pick(roots.size()));
+            LayerCache* goneCache = s.layerCache(gone);
+            ASSERT_NE(goneCache, nullptr);
+            s.scene.removeChildRelationship(nullptr, gone);
+            const int kept = goneCache->index();
+            s.addLayer();
+            ASSERT_EQ(goneCache->index(), kept) << "step " << step;
+            // Back at a place of its own.
+            s.scene.addChildRelationship(nullptr, gone, pick(roots.size()));
+        } else if (what == 3) {
+            s.scene.moveLayerToIndex(roots.at(pick(roots.size())), pick(roots.size()));
+        } else {
+            Layer* child = roots.at(pick(roots.size()));
+            Layer* parent = roots.at(pick(roots.size()));
+            if (child != parent && child->childCount() == 0) {
+                child->setParentLayer(parent, 0);
+                child->setParentLayer(nullptr, pick(roots.size()));
+            }
+        }
+        const QVector<Layer*> now = s.scene.rootLayers();
+        const QVector<LayerCache*> caches = s.cache->rootLayers();
+        ASSERT_EQ(caches.size(), now.size()) << "step " << step;
+        for (int k = 0; k < caches.size(); ++k) {
+            ASSERT_EQ(caches.at(k), s.layerCache(now.at(k))) << "step " << step;
+            ASSERT_EQ(caches.at(k)->index(), k) << "step " << step;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, SceneCacheRootIndices, ::testing::Values(4u, 17u, 321u));
 
 } // namespace scene_cache_test
 } // namespace krel
