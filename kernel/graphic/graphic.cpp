@@ -1,6 +1,7 @@
 #include "kernel/graphic/graphic.h"
 #include "kernel/graphic/spare_lists.h"
 
+#include "kernel/geometry/fresh_uuid.h"
 #include "kernel/geometry/kernel_logging.h"
 #include "kernel/graphic/compound_path_tracer.h"
 #include "kernel/graphic/graphic_builder.h"
@@ -39,7 +40,7 @@ auto listAt(List& list, std::size_t i) -> decltype(&*list.begin())
 // Construction, copying, lifetime
 
 Graphic::Graphic()
-    : id(QUuid::createUuid())
+    : id(freshUuid())
     , defaultPath(this)
     , exterior(this)
     , emptySegment(this, NoIndex, NoIndex)

@@ -5,18 +5,48 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace krel {
 
 namespace {
 constexpr qint16 GradientRecordVersion = 2;
+
+// Opaque black at 0 and opaque white at 1: the one list every default
+// gradient holds. Never destroyed, so gradients that outlive other statics
+// can still let go of it.
+const SharedList<Gradient::StopData>& defaultStops()
+{
+    static const auto* stops = new SharedList<Gradient::StopData>(
+        {{Color(0, 0, 0, 0, 1), 0.0, 0.5}, {Color(1, 1, 1, 0, 1), 1.0, 0.5}});
+    return *stops;
 }
 
-Gradient::Gradient()
+// Exactly the same numbers: a list read back equal to the default list
+// shares it, and one that differs in any bit keeps its own.
+bool sameStopBits(double a, double b)
 {
-    stops.push_back({Color(0, 0, 0, 0, 1), 0.0, 0.5});
-    stops.push_back({Color(1, 1, 1, 0, 1), 1.0, 0.5});
+    return std::memcmp(&a, &b, sizeof(double)) == 0;
 }
+
+bool sameStop(const Gradient::StopData& a, const Gradient::StopData& b)
+{
+    const Color& x = a.color;
+    const Color& y = b.color;
+    return sameStopBits(a.position, b.position) && sameStopBits(a.midpoint, b.midpoint)
+        && sameStopBits(x.alpha(), y.alpha()) && x.format == y.format && x.inherit == y.inherit
+        && std::equal(x.channels.begin(), x.channels.end(), y.channels.begin(),
+                      [](double p, double q) { return sameStopBits(p, q); });
+}
+
+bool areDefaultStops(const std::vector<Gradient::StopData>& stops)
+{
+    const std::vector<Gradient::StopData>& d = defaultStops().list();
+    return stops.size() == d.size() && std::equal(stops.begin(), stops.end(), d.begin(), sameStop);
+}
+} // namespace
+
+Gradient::Gradient() : stops(defaultStops()) {}
 
 Gradient::Gradient(const Color& a, const Color& b)
 {
@@ -175,7 +205,10 @@ QDataStream& operator>>(QDataStream& s, Gradient& g)
     g.factor = factor;
     g.dither = dither;
     g.rotation = rotation;
-    g.stops = std::move(stops);
+    if (areDefaultStops(stops))
+        g.stops = defaultStops();
+    else
+        g.stops = std::move(stops);
     return s;
 }
 

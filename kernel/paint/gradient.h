@@ -6,7 +6,15 @@
 // The fields are public: the gradient editor and the renderer read and
 // write them directly. The editing operations keep `stops` ascending by
 // position; a stream reader appends them as stored.
+//
+// The stop list is shared between copies until one is written (see
+// `SharedList`), and every gradient with the default stops, made or read,
+// shares one list: a project holds several default gradients per layer
+// (each material's fills and their patterns' tints), and a list of its own
+// for each cost a heap block apiece. Code that only reads the stops of a
+// gradient it may write reads through a const gradient.
 
+#include "kernel/geometry/shared_list.h"
 #include "kernel/raster/color.h"
 
 #include <QDataStream>
@@ -67,7 +75,7 @@ public:
     bool operator==(const Gradient& o) const;
     bool operator!=(const Gradient& o) const { return !(*this == o); }
 
-    std::vector<StopData> stops;
+    SharedList<StopData> stops;
     // Quantisation of a position; 0 means none.
     qint32 steps = 512;
     qint32 overshoot = Clamp;

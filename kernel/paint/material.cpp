@@ -5,7 +5,10 @@
 #include <QByteArray>
 #include <QIODevice>
 
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <utility>
 
 namespace krel {
 
@@ -101,87 +104,106 @@ QDataStream& operator>>(QDataStream& s, MaterialFill& f)
     return s;
 }
 
+namespace {
+
+// Material records up to this size are remembered for the next read: an
+// equal record shares the block. A larger one carries a pattern's picture,
+// which the memory must not keep alive past its material.
+constexpr int RememberedRecordLimit = 4096;
+constexpr std::size_t RememberedRecords = 8;
+
+} // namespace
+
 Material::Material()
 {
-    m_strokeFillData.color = Color(0.0, 0.0, 0.0, 0.0, 1.0);
+    // Never destroyed: materials that outlive other statics can still let go
+    // of it.
+    static const auto* shared = [] {
+        auto* data = new QSharedDataPointer<Data>(new Data);
+        (*data)->strokeFillData.color = Color(0.0, 0.0, 0.0, 0.0, 1.0);
+        return data;
+    }();
+    d = *shared;
 }
 
 void Material::setFillColor(const Color& color)
 {
-    m_fillData.color = color;
-    m_inherit = false;
+    d->fillData.color = color;
+    d->inherit = false;
 }
 
 void Material::setStrokeColor(const Color& color)
 {
-    m_strokeFillData.color = color;
-    m_inherit = false;
+    d->strokeFillData.color = color;
+    d->inherit = false;
 }
 
 void Material::setFillGradient(const Gradient& gradient)
 {
-    m_fillData.gradient = gradient;
-    m_inherit = false;
+    d->fillData.gradient = gradient;
+    d->inherit = false;
 }
 
 void Material::setStrokeGradient(const Gradient& gradient)
 {
-    m_strokeFillData.gradient = gradient;
-    m_inherit = false;
+    d->strokeFillData.gradient = gradient;
+    d->inherit = false;
 }
 
 void Material::setFillPattern(const Pattern& pattern)
 {
-    m_fillData.pattern = pattern;
-    m_inherit = false;
+    d->fillData.pattern = pattern;
+    d->inherit = false;
 }
 
 void Material::setStrokePattern(const Pattern& pattern)
 {
-    m_strokeFillData.pattern = pattern;
-    m_inherit = false;
+    d->strokeFillData.pattern = pattern;
+    d->inherit = false;
 }
 
 void Material::setFill(FillType type)
 {
-    m_fillData.type = type;
-    m_inherit = false;
+    d->fillData.type = type;
+    d->inherit = false;
 }
 
 void Material::setStrokeFill(FillType type)
 {
-    m_strokeFillData.type = type;
-    m_inherit = false;
+    d->strokeFillData.type = type;
+    d->inherit = false;
 }
 
 void Material::setStroke(const Stroke& stroke)
 {
-    m_stroke = stroke;
-    m_inherit = false;
+    d->stroke = stroke;
+    d->inherit = false;
 }
 
 Material Material::compacted() const
 {
     Material out;
-    out.m_fillData = m_fillData.compacted();
-    out.m_strokeFillData = m_strokeFillData.compacted();
-    out.m_stroke = m_stroke;
-    out.m_inherit = m_inherit;
-    out.m_autoClose = m_autoClose;
+    Data& o = *out.d;
+    o.fillData = d->fillData.compacted();
+    o.strokeFillData = d->strokeFillData.compacted();
+    o.stroke = d->stroke;
+    o.inherit = d->inherit;
+    o.autoClose = d->autoClose;
     return out;
 }
 
 quint32 Material::memoryUsage() const
 {
-    return m_fillData.pattern.memoryUsage() + m_fillData.gradient.memoryUsage()
-         + m_strokeFillData.pattern.memoryUsage() + m_strokeFillData.gradient.memoryUsage() + 2136u;
+    return d->fillData.pattern.memoryUsage() + d->fillData.gradient.memoryUsage()
+         + d->strokeFillData.pattern.memoryUsage() + d->strokeFillData.gradient.memoryUsage() + 2136u;
 }
 
 QDataStream& operator<<(QDataStream& s, const Material& m)
 {
     s << MaterialRecordVersion;
     writeByteArrayRecord(s, [&m](QDataStream& b) {
-        b << m.m_fillData << m.m_strokeFillData << m.m_stroke << m.m_inherit << m.m_autoClose;
+        const Material::Data& d = *m.d;
+        b << d.fillData << d.strokeFillData << d.stroke << d.inherit << d.autoClose;
     });
     return s;
 }
@@ -197,24 +219,54 @@ QDataStream& operator>>(QDataStream& s, Material& m)
     if (s.status() != QDataStream::Ok)
         return s;
 
+    // The last records read on this thread and what they gave: reading the
+    // same bytes again gives the same material. A layer's records alternate
+    // between a few materials (its parameter, its cache, its graphics), so a
+    // few are kept. A version 2 body keeps the material's own auto-close
+    // flag, so only later records are remembered.
+    struct Remembered {
+        QByteArray body;
+        Material material;
+    };
+    thread_local std::array<Remembered, RememberedRecords> remembered;
+    thread_local std::size_t nextSlot = 0;
+    const bool remember = version >= 3 && body.size() <= RememberedRecordLimit;
+    if (remember) {
+        for (const Remembered& r : remembered) {
+            if (!r.body.isNull() && r.body == body) {
+                m = r.material;
+                return s;
+            }
+        }
+    }
+
     QDataStream b(body);
     MaterialFill fill;
     MaterialFill strokeFill;
     Stroke stroke;
     bool inherit = false;
     b >> fill >> strokeFill >> stroke >> inherit;
-    bool autoClose = m.m_autoClose;
+    bool autoClose = std::as_const(m).d->autoClose;
     if (version >= 3)
         b >> autoClose;
     if (b.status() != QDataStream::Ok) {
         s.setStatus(QDataStream::ReadCorruptData);
         return s;
     }
-    m.m_fillData = std::move(fill);
-    m.m_strokeFillData = std::move(strokeFill);
-    m.m_stroke = stroke;
-    m.m_inherit = inherit;
-    m.m_autoClose = autoClose;
+    Material read;
+    Material::Data& d = *read.d;
+    d.fillData = std::move(fill);
+    d.strokeFillData = std::move(strokeFill);
+    d.stroke = stroke;
+    d.inherit = inherit;
+    d.autoClose = autoClose;
+    m = read;
+    if (remember) {
+        Remembered& slot = remembered[nextSlot];
+        nextSlot = (nextSlot + 1) % remembered.size();
+        slot.body = body;
+        slot.material = read;
+    }
     return s;
 }
 

@@ -12,6 +12,8 @@
 
 #include <QDataStream>
 #include <QMetaType>
+#include <QSharedData>
+#include <QSharedDataPointer>
 #include <QtGlobal>
 
 namespace krel {
@@ -41,26 +43,31 @@ public:
 QDataStream& operator<<(QDataStream& s, const MaterialFill& f);
 QDataStream& operator>>(QDataStream& s, MaterialFill& f);
 
+// The parts live in one block shared between copies until one of them is
+// written (implicit sharing): a project keeps a material in every layer's
+// parameters, its cache and each graphic it draws, nearly all of them
+// equal. Every default material shares one block, and a record read right
+// after an equal one shares that one's block.
 class Material {
 public:
     // Red colour fill, black colour stroke, default stroke, inherit on.
     Material();
 
-    Color fillColor() const { return m_fillData.color; }
-    Color strokeColor() const { return m_strokeFillData.color; }
-    Gradient fillGradient() const { return m_fillData.gradient; }
-    Gradient strokeGradient() const { return m_strokeFillData.gradient; }
-    const Pattern& fillPattern() const { return m_fillData.pattern; }
-    const Pattern& strokePattern() const { return m_strokeFillData.pattern; }
-    FillType fill() const { return m_fillData.type; }
-    FillType strokeFill() const { return m_strokeFillData.type; }
-    const MaterialFill& fillData() const { return m_fillData; }
-    const MaterialFill& strokeFillData() const { return m_strokeFillData; }
+    Color fillColor() const { return d->fillData.color; }
+    Color strokeColor() const { return d->strokeFillData.color; }
+    Gradient fillGradient() const { return d->fillData.gradient; }
+    Gradient strokeGradient() const { return d->strokeFillData.gradient; }
+    const Pattern& fillPattern() const { return d->fillData.pattern; }
+    const Pattern& strokePattern() const { return d->strokeFillData.pattern; }
+    FillType fill() const { return d->fillData.type; }
+    FillType strokeFill() const { return d->strokeFillData.type; }
+    const MaterialFill& fillData() const { return d->fillData; }
+    const MaterialFill& strokeFillData() const { return d->strokeFillData; }
     // By reference, as the fills: a copy allocates the dashes, and the
     // renderer reads the stroke on every render.
-    const Stroke& stroke() const { return m_stroke; }
-    bool inherit() const { return m_inherit; }
-    bool autoClose() const { return m_autoClose; }
+    const Stroke& stroke() const { return d->stroke; }
+    bool inherit() const { return d->inherit; }
+    bool autoClose() const { return d->autoClose; }
 
     // Each replaces one part and switches inherit off; the colour, gradient
     // and pattern setters leave the fill type alone.
@@ -75,24 +82,29 @@ public:
     void setStroke(const Stroke& stroke);
 
     // Replace a whole fill; inherit is left as it is.
-    void setFillData(const MaterialFill& fill) { m_fillData = fill; }
-    void setStrokeFillData(const MaterialFill& fill) { m_strokeFillData = fill; }
-    void setInherit(bool on) { m_inherit = on; }
-    void setAutoClose(bool on) { m_autoClose = on; }
+    void setFillData(const MaterialFill& fill) { d->fillData = fill; }
+    void setStrokeFillData(const MaterialFill& fill) { d->strokeFillData = fill; }
+    void setInherit(bool on) { d->inherit = on; }
+    void setAutoClose(bool on) { d->autoClose = on; }
 
     // Only the active parts of both fills, stroke and switches kept.
     Material compacted() const;
     quint32 memoryUsage() const;
+    // Whether the two share one block of parts (so are equal).
+    bool sharesWith(const Material& other) const { return d == other.d; }
 
     friend QDataStream& operator<<(QDataStream& s, const Material& m);
     friend QDataStream& operator>>(QDataStream& s, Material& m);
 
 private:
-    MaterialFill m_fillData;
-    MaterialFill m_strokeFillData;
-    Stroke m_stroke;
-    bool m_inherit = true;
-    bool m_autoClose = false;
+    struct Data : QSharedData {
+        MaterialFill fillData;
+        MaterialFill strokeFillData;
+        Stroke stroke;
+        bool inherit = true;
+        bool autoClose = false;
+    };
+    QSharedDataPointer<Data> d;
 };
 
 // Version 3 record: the body travels in a byte array. Records of version 1
@@ -103,6 +115,9 @@ QDataStream& operator<<(QDataStream& s, const Material& m);
 QDataStream& operator>>(QDataStream& s, Material& m);
 
 } // namespace krel
+
+// One pointer that moves as plain bytes: a QVariant holds it in place.
+Q_DECLARE_TYPEINFO(krel::Material, Q_MOVABLE_TYPE);
 
 Q_DECLARE_METATYPE(krel::MaterialFill)
 Q_DECLARE_METATYPE(krel::Material)

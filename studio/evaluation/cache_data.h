@@ -12,10 +12,15 @@
 #include "studio/parameters/data_type.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QDataStream>
 #include <QUuid>
 #include <QVariant>
 #include <QVector>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace krel {
 
@@ -93,6 +98,101 @@ struct CachedParameter
 {
     QVariant value;
     qint32 state = 0;
+};
+
+// A cache's parameter values by id, kept in one list in id order: a layer's
+// cache holds some thirty, and a hash table took a heap node for each of
+// them in every cache. The members that QHash has work as QHash's do;
+// inserting or erasing moves the entries behind, so an iterator is used
+// only until the next insert.
+class CachedParameterTable
+{
+    using Entry = std::pair<unsigned int, CachedParameter>;
+    using Entries = std::vector<Entry>;
+
+    template <class Base, class Value>
+    class Iterator
+    {
+    public:
+        Iterator() = default;
+        explicit Iterator(Base at) : m_at(at) {}
+        unsigned int key() const { return m_at->first; }
+        Value& value() const { return m_at->second; }
+        Value& operator*() const { return m_at->second; }
+        Value* operator->() const { return &m_at->second; }
+        Iterator& operator++()
+        {
+            ++m_at;
+            return *this;
+        }
+        bool operator==(const Iterator& o) const { return m_at == o.m_at; }
+        bool operator!=(const Iterator& o) const { return m_at != o.m_at; }
+        Base base() const { return m_at; }
+
+    private:
+        Base m_at {};
+    };
+
+public:
+    using iterator = Iterator<Entries::iterator, CachedParameter>;
+    using const_iterator = Iterator<Entries::const_iterator, const CachedParameter>;
+
+    iterator begin() { return iterator(m_entries.begin()); }
+    iterator end() { return iterator(m_entries.end()); }
+    const_iterator begin() const { return const_iterator(m_entries.cbegin()); }
+    const_iterator end() const { return const_iterator(m_entries.cend()); }
+    const_iterator constBegin() const { return begin(); }
+    const_iterator constEnd() const { return end(); }
+
+    int size() const { return int(m_entries.size()); }
+    bool isEmpty() const { return m_entries.empty(); }
+    bool contains(unsigned int id) const { return find(id) != end(); }
+    iterator find(unsigned int id)
+    {
+        const auto at = lowerBound(m_entries.begin(), m_entries.end(), id);
+        return iterator(at != m_entries.end() && at->first == id ? at : m_entries.end());
+    }
+    const_iterator find(unsigned int id) const
+    {
+        const auto at = lowerBound(m_entries.cbegin(), m_entries.cend(), id);
+        return const_iterator(at != m_entries.cend() && at->first == id ? at : m_entries.cend());
+    }
+    const_iterator constFind(unsigned int id) const { return find(id); }
+    // The value of `id`, or a default one.
+    CachedParameter value(unsigned int id) const
+    {
+        const const_iterator at = find(id);
+        return at == end() ? CachedParameter() : *at;
+    }
+    // Replaces the value of an id already there.
+    iterator insert(unsigned int id, const CachedParameter& value)
+    {
+        auto at = lowerBound(m_entries.begin(), m_entries.end(), id);
+        if (at != m_entries.end() && at->first == id)
+            at->second = value;
+        else
+            at = m_entries.insert(at, Entry(id, value));
+        return iterator(at);
+    }
+    void clear() { m_entries.clear(); }
+    void reserve(int n) { m_entries.reserve(std::size_t(std::max(n, 0))); }
+    QHash<unsigned int, CachedParameter> toHash() const
+    {
+        QHash<unsigned int, CachedParameter> out;
+        out.reserve(size());
+        for (const Entry& e : m_entries)
+            out.insert(e.first, e.second);
+        return out;
+    }
+
+private:
+    template <class It>
+    static It lowerBound(It first, It last, unsigned int id)
+    {
+        return std::lower_bound(first, last, id, [](const Entry& e, unsigned int key) { return e.first < key; });
+    }
+
+    Entries m_entries;
 };
 
 class PortCache

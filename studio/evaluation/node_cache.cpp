@@ -18,6 +18,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <iterator>
 
 namespace krel {
 
@@ -49,6 +50,7 @@ NodeCache::NodeCache(Node* node, NodeCache* parent)
     m_nodeUniqueId = node->uniqueId();
     m_nodeAttributes = node->attributes();
     m_nodeVersion = int(node->version());
+    m_parameters.reserve(int(std::distance(node->constBegin(), node->constEnd())));
     for (auto it = node->constBegin(); it != node->constEnd(); ++it)
         m_parameters.insert(it.key(), CachedParameter{it.value()->value(), 2});
     m_enabled.store(node->isEnabled(), std::memory_order_relaxed);
@@ -212,7 +214,7 @@ void NodeCache::setLastEvaluationTime(const QDateTime& time)
 QHash<unsigned int, CachedParameter> NodeCache::parameters() const
 {
     std::lock_guard<std::mutex> lock(m_tableMutex);
-    return m_parameters;
+    return m_parameters.toHash();
 }
 
 PortCache* NodeCache::port(unsigned int id) const
@@ -374,7 +376,11 @@ void NodeCache::restore() {}
 unsigned int NodeCache::memoryUsage() const
 {
     unsigned int usage = sizeof(NodeCache);
-    const QHash<unsigned int, CachedParameter> table = parameters();
+    CachedParameterTable table;
+    {
+        std::lock_guard<std::mutex> lock(m_tableMutex);
+        table = m_parameters;
+    }
     for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
         usage += sizeof(unsigned int) + sizeof(CachedParameter);
         if (Parameter* p = parameter(it.key()))
@@ -943,14 +949,16 @@ void NodeCache::writeToStream(QDataStream& stream, const WriteInfo& info)
         for (const StoredCacheData* record : qAsConst(m_outputs))
             stream << *record;
     }
-    const QHash<unsigned int, CachedParameter> table = parameters();
+    CachedParameterTable table;
+    {
+        std::lock_guard<std::mutex> lock(m_tableMutex);
+        table = m_parameters;
+    }
     stream << qint32(table.size());
-    // In id order: hash order changes with each process's hash seed, and a
-    // project read and saved again must give the bytes it was read from.
-    QList<unsigned int> ids = table.keys();
-    std::sort(ids.begin(), ids.end());
-    for (const unsigned int id : qAsConst(ids))
-        stream << quint32(id) << table.value(id);
+    // In id order (the table's own): a project read and saved again must
+    // give the bytes it was read from.
+    for (auto it = table.constBegin(); it != table.constEnd(); ++it)
+        stream << quint32(it.key()) << it.value();
     stream << m_nodeName << m_nodeType << m_nodeUniqueId << qint32(m_nodeVersion)
            << qint32(m_defaultInputType) << qint32(m_defaultOutputType) << qint32(m_defaultInputPort)
            << qint32(m_defaultOutputPort) << m_frame << lastEvaluationTime();
@@ -995,7 +1003,7 @@ void NodeCache::readFromStream(QDataStream& stream, const ReadInfo& info)
     stream >> count;
     if (count < 0)
         stream.setStatus(QDataStream::ReadCorruptData);
-    QHash<unsigned int, CachedParameter> table;
+    CachedParameterTable table;
     for (qint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
         quint32 key = 0;
         CachedParameter value;

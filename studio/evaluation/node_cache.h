@@ -263,7 +263,7 @@ private:
     void propagateWashing();
 
     mutable std::mutex m_tableMutex;
-    QHash<unsigned int, CachedParameter> m_parameters;
+    CachedParameterTable m_parameters;
     QVector<StoredCacheData*> m_outputs;
     QVector<PortCache*> m_ports;
     QVector<DependentData> m_dependents;

@@ -1,5 +1,6 @@
 #include "studio/graph/port.h"
 
+#include "kernel/geometry/fresh_uuid.h"
 #include "kernel/graphic/graphic.h"
 #include "kernel/raster/raster.h"
 #include "studio/core/core.h"
@@ -62,7 +63,7 @@ struct Port::Impl
     DataType type = DataUnknown;
     unsigned int id = 0;
     QString name;
-    QUuid uniqueId = QUuid::createUuid();
+    QUuid uniqueId = freshUuid();
     QByteArray customType;
     Node* node = nullptr;
     Color color;

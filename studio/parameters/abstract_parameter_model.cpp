@@ -6,6 +6,8 @@
 #include "studio/parameters/parameter_factory.h"
 #include "studio/parameters/unit_manager.h"
 
+#include "kernel/geometry/fresh_uuid.h"
+
 namespace krel {
 
 namespace {
@@ -31,7 +33,7 @@ const AbstractParameterModel::DocumentUnits& AbstractParameterModel::documentUni
 struct AbstractParameterModel::Impl
 {
     EventDispatcher dispatcher;
-    QUuid uniqueId = QUuid::createUuid();
+    QUuid uniqueId = freshUuid();
 };
 
 AbstractParameterModel::AbstractParameterModel() : d(new Impl) {}

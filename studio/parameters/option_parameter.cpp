@@ -1,7 +1,9 @@
 #include "studio/parameters/option_parameter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
 
 namespace krel {
 
@@ -93,6 +95,19 @@ void OptionParameter::readFromStream(QDataStream& stream, const QVersionNumber& 
     }
     if (stream.status() != QDataStream::Ok)
         return;
+    // A project holds the same few option lists in every layer: a list read
+    // equal to one read shortly before shares its labels instead of keeping
+    // a copy of its own.
+    thread_local std::array<QStringList, 8> recent;
+    thread_local std::size_t next = 0;
+    for (const QStringList& known : recent) {
+        if (!known.isEmpty() && known == options) {
+            m_options = known;
+            return;
+        }
+    }
+    recent[next] = options;
+    next = (next + 1) % recent.size();
     m_options = options;
 }
 

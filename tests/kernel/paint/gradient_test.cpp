@@ -7,6 +7,8 @@
 #include <QVariant>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace gradient_test {
 
@@ -260,6 +262,55 @@ TEST(Gradient, RecordRoundTrips)
     EXPECT_TRUE(back.dither);
     EXPECT_EQ(back.rotation, 30);
     EXPECT_EQ(QVariant::fromValue(g).value<Gradient>(), g);
+}
+
+// Every default gradient, made or read, holds one stop list; writing to one
+// copy gives it a list of its own and leaves the others as they were.
+TEST(Gradient, DefaultStopsAreSharedUntilOneIsWritten)
+{
+    const Gradient first;
+    Gradient second;
+    EXPECT_TRUE(second.stops.sharesWith(first.stops));
+
+    Gradient read = threeStops();
+    ASSERT_EQ(test::fromBytes(test::toBytes(first), read), QDataStream::Ok);
+    EXPECT_TRUE(read.stops.sharesWith(first.stops));
+    EXPECT_EQ(read, first);
+
+    second.addColor(Color(1, 0, 0, 0, 1), 0.5, 0.5);
+    read.stops[1].midpoint = 0.25;
+    read.flip();
+    EXPECT_FALSE(second.stops.sharesWith(first.stops));
+    EXPECT_EQ(second.stops.size(), 3u);
+    EXPECT_EQ(first.stops.size(), 2u);
+    EXPECT_EQ(first.stops[1].midpoint, 0.5);
+    EXPECT_EQ(first.stops[0].position, 0.0);
+    EXPECT_EQ(Gradient(), first);
+    EXPECT_EQ(test::toBytes(Gradient()), test::toBytes(first));
+}
+
+// A stored list shares the default one only when every number is the same
+// bit for bit: anything else keeps its own list and writes back unchanged.
+TEST(Gradient, StopsThatDifferInAnyBitKeepTheirOwnList)
+{
+    const Gradient reference;
+    const std::vector<std::function<void(Gradient::StopData&)>> edits = {
+        [](Gradient::StopData& s) { s.position = -0.0; },
+        [](Gradient::StopData& s) { s.midpoint = std::nextafter(0.5, 1.0); },
+        [](Gradient::StopData& s) { s.color.format = Color::HSV; },
+        [](Gradient::StopData& s) { s.color.inherit = true; },
+        [](Gradient::StopData& s) { s.color.channels[2] = 1e-300; },
+        [](Gradient::StopData& s) { s.color.m_alpha = 0.999; },
+    };
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+        Gradient g;
+        edits[i](g.stops[0]);
+        const QByteArray bytes = test::toBytes(g);
+        Gradient back;
+        ASSERT_EQ(test::fromBytes(bytes, back), QDataStream::Ok) << i;
+        EXPECT_FALSE(back.stops.sharesWith(reference.stops)) << i;
+        EXPECT_EQ(test::toBytes(back), bytes) << i;
+    }
 }
 
 TEST(Gradient, ReaderAppendsUnsortedAndKeepsLow16BitsOfSteps)

@@ -5,6 +5,8 @@
 
 #include <QVariant>
 
+#include <vector>
+
 namespace material_test {
 
 using namespace krel;
@@ -180,6 +182,86 @@ TEST(Material, RecordRoundTrips)
 
     const Material viaVariant = QVariant::fromValue(m).value<Material>();
     EXPECT_EQ(viaVariant.fill(), PatternFill);
+}
+
+// Copies share their parts until one is written; whatever is written to
+// one copy (directly, or through a variant holding it) leaves the others.
+TEST(Material, CopiesAreIndependentValues)
+{
+    Material a;
+    a.setFillColor(Color(0, 0, 1, 0, 1));
+    Material b = a;
+    const QVariant held = QVariant::fromValue(a);
+    EXPECT_TRUE(b.sharesWith(a));
+
+    b.setFillColor(Color(0, 1, 0, 0, 1));
+    b.setStrokeGradient(Gradient(Color(1, 0, 0, 0, 1), Color(0, 1, 0, 0, 1)));
+    a.setAutoClose(true);
+    EXPECT_FALSE(b.sharesWith(a));
+    EXPECT_EQ(a.fillColor(), Color(0, 0, 1, 0, 1));
+    EXPECT_EQ(a.strokeGradient(), Gradient());
+    EXPECT_EQ(b.fillColor(), Color(0, 1, 0, 0, 1));
+    EXPECT_FALSE(b.autoClose());
+    const Material fromVariant = held.value<Material>();
+    EXPECT_EQ(fromVariant.fillColor(), Color(0, 0, 1, 0, 1));
+    EXPECT_FALSE(fromVariant.autoClose());
+    EXPECT_TRUE(Material().sharesWith(Material()));
+}
+
+// Equal records read one after another share one material (a project reads
+// the same few materials thousands of times); each is still a value of its
+// own, and writes back the bytes it was read from.
+TEST(Material, EqualRecordsReadShareTheirParts)
+{
+    auto made = [](const Color& fill, bool autoClose) {
+        Material m;
+        m.setFillColor(fill);
+        m.setAutoClose(autoClose);
+        return test::toBytes(m);
+    };
+    const QByteArray red = made(Color(1, 0, 0, 0, 1), false);
+    const QByteArray blue = made(Color(0, 0, 1, 0, 1), true);
+    std::vector<Material> read;
+    for (const QByteArray* bytes : {&red, &blue, &red, &blue, &red}) {
+        Material m;
+        ASSERT_EQ(test::fromBytes(*bytes, m), QDataStream::Ok);
+        EXPECT_EQ(test::toBytes(m), *bytes);
+        read.push_back(m);
+    }
+    EXPECT_TRUE(read[2].sharesWith(read[0]));
+    EXPECT_TRUE(read[4].sharesWith(read[0]));
+    EXPECT_TRUE(read[3].sharesWith(read[1]));
+    EXPECT_FALSE(read[1].sharesWith(read[0]));
+
+    read[2].setFillColor(Color(0, 1, 0, 0, 1));
+    EXPECT_EQ(read[0].fillColor(), Color(1, 0, 0, 0, 1));
+    Material again;
+    ASSERT_EQ(test::fromBytes(red, again), QDataStream::Ok);
+    EXPECT_EQ(again.fillColor(), Color(1, 0, 0, 0, 1));
+    EXPECT_EQ(test::toBytes(again), red);
+}
+
+// A version 2 record has no auto-close flag: the material keeps its own,
+// however often the same record was read before.
+TEST(Material, OlderRecordsReadAgainKeepTheMaterialsOwnFlag)
+{
+    const Material source;
+    QByteArray body;
+    {
+        QDataStream b(&body, QIODevice::WriteOnly);
+        b << source.fillData() << source.strokeFillData() << source.stroke() << false;
+    }
+    QByteArray v2;
+    {
+        QDataStream s(&v2, QIODevice::WriteOnly);
+        s << qint16(2) << body;
+    }
+    for (bool autoClose : {true, false, true}) {
+        Material m;
+        m.setAutoClose(autoClose);
+        ASSERT_EQ(test::fromBytes(v2, m), QDataStream::Ok);
+        EXPECT_EQ(m.autoClose(), autoClose);
+    }
 }
 
 TEST(Material, OlderVersions)

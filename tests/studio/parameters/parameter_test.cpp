@@ -110,6 +110,31 @@ TEST(ParameterRecord, DoubleKeepsBoundsAndUnit)
     EXPECT_EQ(d->channelCount(), 1u);
 }
 
+// Option lists read one after another (a project holds the same few in
+// every layer) each come back as written, whatever was read before them.
+TEST(ParameterRecord, OptionListsReadInTurnKeepTheirOwnLabels)
+{
+    const QStringList first{QStringLiteral("a"), QStringLiteral("bb"), QStringLiteral("c")};
+    const QStringList lists[] = {first, {QStringLiteral("x")}, {QStringLiteral("a"), QStringLiteral("bb")}, first, {}};
+    for (const QStringList& labels : lists) {
+        OptionParameter p(4, labels, 0, 2);
+        const QByteArray bytes = write(&p);
+        QDataStream::Status status;
+        auto back = read(bytes, &status);
+        ASSERT_EQ(status, QDataStream::Ok);
+        auto* o = dynamic_cast<OptionParameter*>(back.get());
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->options(), labels);
+        EXPECT_EQ(write(o), bytes);
+        // Cut inside its labels, the same record is refused, not completed
+        // from the list read before.
+        if (!labels.isEmpty()) {
+            read(bytes.left(bytes.size() - 2), &status);
+            EXPECT_NE(status, QDataStream::Ok);
+        }
+    }
+}
+
 TEST(ParameterRecord, OtherNumericKindsRoundTrip)
 {
     {
