@@ -12,6 +12,8 @@ namespace {
 // rasters that outlive static destruction can still let go of theirs.
 struct KeptBuffers {
     static constexpr int Capacity = 2;
+    // Larger buffers are freed: idle memory stays bounded by twice this.
+    static constexpr std::size_t LargestKept = std::size_t(128) << 20;
     std::mutex mutex;
     unsigned char* data[Capacity] = {};
     std::size_t bytes[Capacity] = {};
@@ -53,7 +55,7 @@ void deletePixelBuffer(unsigned char* data, std::size_t bytes)
 {
     if (!data)
         return;
-    if (bytes < LargeBufferBytes) {
+    if (bytes < LargeBufferBytes || bytes > KeptBuffers::LargestKept) {
         delete[] data;
         return;
     }

@@ -5,9 +5,9 @@
 // pixels into them; buffers from `LargeBufferBytes` on are advised for huge
 // pages, which the system then faults in 2 MiB at a time. A pass that makes
 // a frame usually lets go of one of the same size just before, so the last
-// two large buffers let go of are kept and handed to the next requests of
-// their exact size, whose pages are then in memory already. Every buffer,
-// kept or not, comes from `new[]`.
+// two large buffers let go of (up to 128 MiB each, an 8K RGBA8 frame) are
+// kept and handed to the next requests of their exact size, whose pages are
+// then in memory already. Every buffer, kept or not, comes from `new[]`.
 
 #include <cstddef>
 
@@ -18,8 +18,8 @@ namespace krel {
 unsigned char* newPixelBuffer(std::size_t bytes);
 
 // Lets go of `data`, a buffer from `new[]` of at least `bytes` bytes: large
-// ones are kept for reuse (the oldest kept one freed in their place), the
-// others freed. Null does nothing.
+// ones up to 128 MiB are kept for reuse (the oldest kept one freed in their
+// place), the others freed. Null does nothing.
 void deletePixelBuffer(unsigned char* data, std::size_t bytes);
 
 } // namespace krel
