@@ -9,7 +9,6 @@
 #include "kernel/raster/premultiply.h"
 #include "kernel/raster/raster.h"
 
-#include <cstring>
 
 namespace krel::pixels {
 
@@ -44,9 +43,8 @@ void RasterMultiplyNode::layoutParameters(NodeCache* cache, ParameterLayout* lay
 
 namespace {
 
-// Premultiplies `source` into `destination`, views of one size, row by row:
-// each row is copied and premultiplied while it is still in cache, with the
-// arithmetic of premultiplying a copy in place.
+// Premultiplies `source` into `destination`, views of one size, in one
+// pass with the arithmetic of premultiplying a copy in place.
 void premultiplyInto(const bgra8c_view& source, const bgra8_view& destination)
 {
     struct Pair {
@@ -61,12 +59,9 @@ void premultiplyInto(const bgra8c_view& source, const bgra8_view& destination)
         pairs.append(Pair {from.at(i), to.at(i)});
     blockingStripMap(pairs, [](Pair& pair) {
         const std::ptrdiff_t w = pair.destination.width();
-        for (std::ptrdiff_t y = 0; y < pair.destination.height(); ++y) {
-            void* to = &*pair.destination.row_begin(y);
-            const void* from = &*pair.source.row_begin(y);
-            std::memcpy(to, from, std::size_t(w) * 4);
-            premultiplyView(boost::gil::subimage_view(pair.destination, 0, int(y), int(w), 1));
-        }
+        for (std::ptrdiff_t y = 0; y < pair.destination.height(); ++y)
+            premultiplyPixels(reinterpret_cast<const std::uint8_t*>(&*pair.source.row_begin(y)),
+                              reinterpret_cast<std::uint8_t*>(&*pair.destination.row_begin(y)), std::size_t(w));
     });
 }
 
