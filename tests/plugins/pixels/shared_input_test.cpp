@@ -7,6 +7,7 @@
 
 #include "pixel_scene_fixture.h"
 
+#include "plugins/pixels/nodes/masked_alpha.h"
 #include "plugins/pixels/plugin/raster_views.h"
 
 #include <QRandomGenerator>
@@ -157,6 +158,45 @@ TEST(RasterMultiply, NodeMatchesConvertingACopyOnARandomCorpus)
         EXPECT_TRUE(sameRaster(*out, want));
         EXPECT_EQ(out->colorSpace, want.colorSpace);
         EXPECT_EQ(out->isPremultiplied(), !demultiply);
+    }
+}
+
+// Weighing alpha by an 8-bit mask, selected and unselected, over 8-bit
+// rasters the mask covers in part, at odd sizes and offsets: every byte is
+// the per-pixel arithmetic's, alpha times the mask's weight or its
+// complement, a weight of 0 outside the mask.
+TEST(MaskedAlpha, EightBitWeighingMatchesThePerPixelArithmetic)
+{
+    QRandomGenerator random(5);
+    for (int round = 0; round < 16; ++round) {
+        SCOPED_TRACE(round);
+        const PixelFormat format = round % 2 ? Gray8 : RGBA8;
+        const unsigned w = 1 + random.bounded(97u);
+        const unsigned h = 1 + random.bounded(61u);
+        std::unique_ptr<Raster> raster(randomRaster(w, h, format, quint32(round)));
+        raster->position = point_d(random.bounded(7) - 3, random.bounded(7) - 3);
+        const unsigned mw = 1 + random.bounded(80u);
+        const unsigned mh = 1 + random.bounded(50u);
+        std::unique_ptr<Raster> mask(randomRaster(mw, mh, Gray8, quint32(50 + round)));
+        mask->position = point_d(random.bounded(30) - 10, random.bounded(20) - 10);
+        const bounds_i region(random.bounded(20) - 10, random.bounded(20) - 10, 40 + random.bounded(60),
+                              30 + random.bounded(40));
+        const bool selected = round % 4 < 2;
+        Raster want(*raster);
+        const std::size_t offset = format == RGBA8 ? 3 : 0;
+        const int px = int(raster->position.x), py = int(raster->position.y);
+        const int mx = int(mask->position.x), my = int(mask->position.y);
+        for (int y = std::max(region.y1, py); y < std::min(region.y2, py + int(h)); ++y)
+            for (int x = std::max(region.x1, px); x < std::min(region.x2, px + int(w)); ++x) {
+                const bool inside = x >= mx && y >= my && x < mx + int(mask->width()) && y < my + int(mask->height());
+                const unsigned char* at = mask->pixelData() + std::size_t(y - my) * mask->scanWidth();
+                const double m = inside ? at[x - mx] / 255.0 : 0.0;
+                unsigned char* p = want.pixelData() + std::size_t(y - py) * want.scanWidth()
+                    + std::size_t(x - px) * want.pitch() + offset;
+                *p = std::uint8_t(double(*p) * (selected ? m : -m + 1.0));
+            }
+        weighAlphaByMask(*raster, region, *mask, selected ? MaskWeighting::Selected : MaskWeighting::Unselected);
+        EXPECT_TRUE(samePixels(*raster, want));
     }
 }
 
